@@ -1,0 +1,78 @@
+# Helpers shared by every folder of the tree.
+
+# Warnings that hold on our own code (never on third-party headers).
+function(zarq_warnings target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# zarq_library(<name> [QT] [DEPS targets...])
+# One library per folder, built from every .cpp in it. A folder without
+# sources yet is an interface library so that dependents link already.
+# Without QT the library gets no Qt include path at all, so a stray Qt
+# include fails to build.
+function(zarq_library name)
+  cmake_parse_arguments(ARG "QT" "" "DEPS;QT_COMPONENTS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target zarq_${name})
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    zarq_warnings(${target})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  if(ARG_QT)
+    set(comps Core ${ARG_QT_COMPONENTS})
+    foreach(c IN LISTS comps)
+      if(srcs)
+        target_link_libraries(${target} PUBLIC Qt6::${c})
+      else()
+        target_link_libraries(${target} INTERFACE Qt6::${c})
+      endif()
+    endforeach()
+    if(srcs)
+      target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+  endif()
+  add_library(zarq::${name} ALIAS ${target})
+endfunction()
+
+# zarq_tests(<folder> [QT] [DEPS targets...] [LABEL label])
+# One test program per folder, named <folder>_tests, from every .cpp in the
+# calling directory. Qt test programs start a QApplication on the offscreen
+# platform through our own main.
+function(zarq_tests folder)
+  cmake_parse_arguments(ARG "QT" "LABEL" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(target ${folder}_tests)
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} zarq_test_support GTest::gtest GTest::gmock)
+  if(ARG_QT)
+    target_link_libraries(${target} PRIVATE zarq_qt_test_main)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  else()
+    target_link_libraries(${target} PRIVATE zarq_test_main)
+  endif()
+  target_compile_definitions(${target} PRIVATE ZARQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  zarq_warnings(${target})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+    if(ARG_QT)
+      set(ARG_LABEL gui)
+    endif()
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,163 @@
+#include "platform/CodePage.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<char32_t, 64> kWin1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+};
+
+// 0xB0..0xDF of DOS-866: shades and box drawing.
+constexpr std::array<char32_t, 48> kDos866Box = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+};
+
+constexpr std::array<char32_t, 16> kDos866Tail = {
+    0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
+};
+
+struct Tables {
+    std::array<char32_t, 256> win1251{};
+    std::array<char32_t, 256> dos866{};
+    Tables() {
+        for (int i = 0; i < 128; ++i) win1251[i] = dos866[i] = char32_t(i);
+        for (int i = 0; i < 64; ++i) win1251[0x80 + i] = kWin1251High[i];
+        for (int i = 0; i < 64; ++i) win1251[0xC0 + i] = char32_t(0x0410 + i);
+        for (int i = 0; i < 48; ++i) dos866[0x80 + i] = char32_t(0x0410 + i);
+        for (int i = 0; i < 48; ++i) dos866[0xB0 + i] = kDos866Box[i];
+        for (int i = 0; i < 16; ++i) dos866[0xE0 + i] = char32_t(0x0440 + i);
+        for (int i = 0; i < 16; ++i) dos866[0xF0 + i] = kDos866Tail[i];
+    }
+};
+
+const Tables& AllTables() {
+    static const Tables t;
+    return t;
+}
+
+int ByteOf(CodePage page, char32_t cp) {
+    if (cp < 0x80) return int(cp);
+    // Cyrillic letters are by far the most frequent: answer them directly.
+    if (cp >= 0x0410 && cp <= 0x044F) {
+        if (page == CodePage::Win1251) return int(0xC0 + (cp - 0x0410));
+        return cp < 0x0440 ? int(0x80 + (cp - 0x0410)) : int(0xE0 + (cp - 0x0440));
+    }
+    const char32_t* t = CodePageTable(page);
+    for (int i = 0x80; i < 256; ++i)
+        if (t[i] == cp) return i;
+    return -1;
+}
+
+}  // namespace
+
+const char32_t* CodePageTable(CodePage page) {
+    const Tables& t = AllTables();
+    return page == CodePage::Win1251 ? t.win1251.data() : t.dos866.data();
+}
+
+char32_t NextCodePoint(std::string_view s, size_t& pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+    else { ++pos; return 0xFFFD; }
+    if (pos + len > s.size()) { ++pos; return 0xFFFD; }
+    for (int i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[pos + i]);
+        if ((b & 0xC0) != 0x80) { ++pos; return 0xFFFD; }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++pos; return 0xFFFD; }
+    pos += len;
+    return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsValidUtf8(std::string_view s) {
+    size_t pos = 0;
+    while (pos < s.size()) {
+        const size_t before = pos;
+        const char32_t cp = NextCodePoint(s, pos);
+        // A genuine U+FFFD takes three bytes; the error marker takes one.
+        if (cp == 0xFFFD && pos - before != 3) return false;
+    }
+    return true;
+}
+
+std::string FromUtf8(CodePage page, std::string_view utf8, bool* lossless) {
+    std::string out;
+    out.reserve(utf8.size());
+    bool all = true;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[pos]);
+        if (b < 0x80) {  // ASCII run: the common case on the wire
+            out += char(b);
+            ++pos;
+            continue;
+        }
+        const size_t before = pos;
+        const char32_t cp = NextCodePoint(utf8, pos);
+        const int byte = (cp == 0xFFFD && pos - before != 3) ? -1 : ByteOf(page, cp);
+        if (byte < 0) {
+            out += '?';
+            all = false;
+        } else {
+            out += char(byte);
+        }
+    }
+    if (lossless) *lossless = all;
+    return out;
+}
+
+std::string ToUtf8(CodePage page, std::string_view bytes) {
+    const char32_t* t = CodePageTable(page);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            out += c;
+        else
+            AppendUtf8(out, t[b]);
+    }
+    return out;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The two single-byte code pages that bytes leaving the process use:
+// Windows-1251 for protocol texts, trade-library records and grid exports,
+// DOS-866 for documents and signature footers. Inside the program every text
+// is UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class CodePage { Win1251, Dos866 };
+
+//! Unicode code point of each byte of the code page.
+const char32_t* CodePageTable(CodePage page);
+
+//! UTF-8 to the code page; a character the page lacks (or a broken UTF-8
+//! sequence) becomes "?". `lossless` (when given) tells whether none did.
+std::string FromUtf8(CodePage page, std::string_view utf8, bool* lossless = nullptr);
+
+//! Code-page bytes to UTF-8; every byte has a character.
+std::string ToUtf8(CodePage page, std::string_view bytes);
+
+//! True when the bytes are well-formed UTF-8 (no overlong forms or surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
+//! Decodes one code point at `pos` and advances it; broken input yields
+//! U+FFFD and advances by one byte.
+char32_t NextCodePoint(std::string_view utf8, size_t& pos);
+
+//! Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t cp);

@@ -1,0 +1,119 @@
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+std::string HomeDir() {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env) home = env;
+    else if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+    while (!home.empty() && home.back() == '/') home.pop_back();
+    return home;
+}
+
+void MakeDirs(const std::string& path, unsigned mode) {
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/') MakeDir(path.substr(0, i), mode);
+}
+
+}  // namespace
+
+std::string AppDataBase() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base = (xdg && xdg[0] == '/') ? std::string(xdg) : HomeDir() + "/.local/share";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base;
+}
+
+std::string AppDataDir() {
+    const std::string dir = AppDataBase() + "/Zarq Terminal";
+    MakeDirs(dir, 0700);
+    return dir + "/";
+}
+
+std::string CurrentDir() {
+    std::vector<char> buf(4096);
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return "/";
+        buf.resize(buf.size() * 2);
+    }
+    std::string dir(buf.data());
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool MakeDir(const std::string& path, unsigned mode) {
+    if (::mkdir(path.c_str(), mode) == 0) return true;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void DeleteAllFiles(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+    ::closedir(d);
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') base += '/';
+    for (const auto& n : names) {
+        const std::string p = base + n;
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
+    }
+}
+
+std::string BareFileName(std::string_view name) {
+    const size_t cut = name.find_last_of("/\\");
+    if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+    // A drive prefix such as "C:" is a folder part too.
+    if (const size_t colon = name.find_last_of(':'); colon != std::string_view::npos)
+        name.remove_prefix(colon + 1);
+    if (const size_t nul = name.find('\0'); nul != std::string_view::npos) name = name.substr(0, nul);
+    if (name == "." || name == "..") return {};
+    return std::string(name);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view contents) {
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    contents.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) contents.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Where the program keeps its files. Every path here ends in "/" when it
+// names a folder, as the rest of the program composes names by appending.
+#include <string>
+#include <string_view>
+
+//! $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
+std::string AppDataBase();
+
+//! The program's data folder: AppDataBase() + "/Zarq Terminal/", created
+//! (mode 0700, parents first) when missing.
+std::string AppDataDir();
+
+//! The current folder followed by "/".
+std::string CurrentDir();
+
+//! Creates one folder with the given mode; true when it exists afterwards.
+bool MakeDir(const std::string& path, unsigned mode = 0755);
+
+//! Deletes every plain file of a folder (not sub-folders); missing folder is fine.
+void DeleteAllFiles(const std::string& folder);
+
+//! Reduces a name that came from outside (the server, a file) to a bare file
+//! name: no folder part, no "." or "..", no NUL. Empty when nothing is left.
+std::string BareFileName(std::string_view name);
+
+//! Writes a whole file through a temporary file in the same folder and a
+//! rename, so that a crash leaves either the old or the new contents.
+bool WriteFileAtomically(const std::string& path, std::string_view contents);
+
+//! Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& contents);

@@ -1,0 +1,110 @@
+#include "platform/Paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/Clock.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (value) setenv(name, value, 1); else unsetenv(name);
+    }
+    ~EnvVar() {
+        if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(Paths, DataFolderFollowsXdgDataHome) {
+    testenv::TempDir tmp;
+    EnvVar xdg("XDG_DATA_HOME", tmp.path().c_str());
+    const std::string dir = AppDataDir();
+    EXPECT_EQ(dir, tmp.path() + "Zarq Terminal/");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Paths, RelativeOrMissingXdgFallsBackToHome) {
+    testenv::TempDir home;
+    EnvVar h("HOME", home.path().c_str());
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+        EnvVar xdg("XDG_DATA_HOME", value);
+        EXPECT_EQ(AppDataBase(), home.path() + ".local/share") << (value ? value : "(unset)");
+    }
+}
+
+TEST(Paths, BareFileNameStripsEveryFolderPart) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"report.pdf", "report.pdf"},
+        {"../../etc/passwd", "passwd"},
+        {"C:\\docs\\a.txt", "a.txt"},
+        {"C:evil.txt", "evil.txt"},
+        {"/abs/path/x", "x"},
+        {"..", ""},
+        {".", ""},
+        {"dir/", ""},
+        {std::string("a\0b", 3), "a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BareFileName(c.in), c.out) << c.in;
+}
+
+TEST(Paths, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
+    testenv::TempDir tmp;
+    const std::string file = tmp.path() + "ZARQ.ini";
+    ASSERT_TRUE(WriteFileAtomically(file, "old contents that are longer"));
+    ASSERT_TRUE(WriteFileAtomically(file, "new"));
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(file, back));
+    EXPECT_EQ(back, "new");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) (void)e, ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_FALSE(WriteFileAtomically(tmp.path() + "missing/dir/file", "x"));
+    EXPECT_FALSE(ReadWholeFile(tmp.path() + "absent", back));
+}
+
+TEST(Paths, DeleteAllFilesKeepsSubfolders) {
+    testenv::TempDir tmp;
+    std::ofstream(tmp.path() + "a.p8") << "key";
+    std::ofstream(tmp.path() + "b.cert") << "cert";
+    ASSERT_TRUE(MakeDir(tmp.path() + "ca"));
+    std::ofstream(tmp.path() + "ca/root.cert") << "ca";
+    DeleteAllFiles(tmp.path());
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() + "a.p8"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() + "b.cert"));
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() + "ca/root.cert"));
+    DeleteAllFiles(tmp.path() + "no-such-folder");  // nothing to do, no failure
+}
+
+TEST(Clock, FakeClockIsInstalledAndRemoved) {
+    FakeClock fake;
+    fake.Set({2024, 2, 29, 23, 59, 59, 0});
+    IClock* prev = SetClock(&fake);
+    EXPECT_EQ(Clock().Now().day, 29);
+    fake.Advance(1500);
+    EXPECT_EQ(Clock().MonotonicMs(), 1500);
+    SetClock(prev);
+    EXPECT_NE(&Clock(), static_cast<IClock*>(&fake));
+    const int64_t a = Clock().MonotonicMs();
+    EXPECT_GE(Clock().MonotonicMs(), a);
+}
+
+}  // namespace

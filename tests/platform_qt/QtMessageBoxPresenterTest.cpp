@@ -1,0 +1,89 @@
+#include "platform/qt/QtMessageBoxPresenter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+// Acts on the box once its modal loop runs.
+void WhenBoxShows(std::function<void(QMessageBox*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        act(box);
+    });
+}
+
+void PressEscape(QMessageBox* box) {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(box, &esc);
+}
+
+struct ButtonCase {
+    unsigned flags;
+    QMessageBox::StandardButton click;
+    int expected;
+};
+
+class QtPresenterButtons : public ::testing::TestWithParam<ButtonCase> {};
+
+TEST_P(QtPresenterButtons, ClickAnswersTheWindowsCode) {
+    const auto c = GetParam();
+    QtMessageBoxPresenter presenter;
+    WhenBoxShows([c](QMessageBox* box) { box->button(c.click)->click(); });
+    EXPECT_EQ(presenter.Show("text", "caption", c.flags), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, QtPresenterButtons,
+    ::testing::Values(ButtonCase{MB_OK, QMessageBox::Ok, IDOK},
+                      ButtonCase{MB_OKCANCEL, QMessageBox::Cancel, IDCANCEL},
+                      ButtonCase{MB_ABORTRETRYIGNORE, QMessageBox::Ignore, IDIGNORE},
+                      ButtonCase{MB_YESNOCANCEL, QMessageBox::No, IDNO},
+                      ButtonCase{MB_YESNO, QMessageBox::Yes, IDYES},
+                      ButtonCase{MB_RETRYCANCEL, QMessageBox::Retry, IDRETRY}));
+
+TEST(QtPresenter, EscapeAnswersCancelOrTheLoneOk) {
+    QtMessageBoxPresenter presenter;
+    WhenBoxShows(PressEscape);
+    EXPECT_EQ(presenter.Show("t", "c", MB_OKCANCEL), IDCANCEL);
+    WhenBoxShows(PressEscape);
+    EXPECT_EQ(presenter.Show("t", "c", MB_OK), IDOK);
+}
+
+TEST(QtPresenter, CaptionTextIconAndDefaultButton) {
+    QtMessageBoxPresenter presenter;
+    WhenBoxShows([](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8("Системное сообщение"));
+        EXPECT_EQ(box->text(), QStringLiteral("Close the window?"));
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->defaultButton()->click();
+    });
+    EXPECT_EQ(presenter.Show("Close the window?", "Системное сообщение", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2),
+              IDNO);
+}
+
+TEST(QtPresenter, SecondBoxOpensOnTopOfTheFirstWithoutBlocking) {
+    QtMessageBoxPresenter presenter;
+    testenv::FakeSystemLog log;
+    SetMessageBoxPresenter(&presenter);
+    int inner = 0;
+    WhenBoxShows([&](QMessageBox* outer) {
+        WhenBoxShows([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+        inner = MsgBox("second", "c", MB_YESNO);
+        outer->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(MsgBox("first", "c", MB_YESNO), IDYES);
+    EXPECT_EQ(inner, IDNO);
+    SetMessageBoxPresenter(nullptr);
+}
+
+}  // namespace
