@@ -140,7 +140,7 @@ std::string FloatToTrimText(double x, bool keepZero) {
         if (text.back() == '.') text.pop_back();
     }
     // A value below the tenth decimal prints as "-0": it is zero all the same.
-    if (text == "-0") text = "0";
+    if (text == "-0") text.erase(0, 1);
     if (text == "0" && !keepZero) return {};
     return text;
 }
