@@ -5,7 +5,7 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build test bench fuzz clean
+.PHONY: all deps configure build test asan bench fuzz clean
 
 all: build
 
@@ -21,6 +21,12 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: deps
+	cmake -S . -B build-asan -G "$(GENERATOR)" -DZARQ_SANITIZE=ON -DZARQ_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
 bench: build
 	$(BUILD)/bench/zarq_bench --benchmark_counters_tabular=true
 
@@ -35,4 +41,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(BUILD) $(FUZZDIR)
+	rm -rf $(BUILD) $(FUZZDIR) build-asan
