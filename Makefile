@@ -29,6 +29,8 @@ asan: deps
 
 bench: build
 	$(BUILD)/bench/zarq_bench --benchmark_counters_tabular=true
+	$(BUILD)/tests/trade/trade_bench
+	ZARQ_TRADE_STRESS_SECONDS=60 $(BUILD)/tests/trade/trade_tests --gtest_filter=MultiProcessTest.StressRun
 
 # libFuzzer under ASan/UBSan; each target runs FUZZ_SECONDS over a copy of its corpus.
 fuzz: deps

@@ -1,0 +1,30 @@
+// Loading and unloading the library: the process attaches every area when the
+// library is loaded, and gives up its presence when it is unloaded or exits.
+// A failed attach leaves an unattached library behind: every function then
+// answers "no room" or zeros and tradeAttachError() tells why.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "trade/TradeLibrary.h"
+
+namespace {
+
+trade::Library* gLibrary = nullptr;
+
+__attribute__((constructor)) void LoadTradeLibrary() {
+    const char* shortWaits = std::getenv("ZARQ_TRADE_SHORT_WAITS");
+    trade::Waits waits = shortWaits && std::strcmp(shortWaits, "1") == 0 ? trade::Waits::Short() : trade::Waits{};
+    gLibrary = new (std::nothrow) trade::Library(std::move(waits));
+    if (!gLibrary) return;
+    gLibrary->Attach(trade::DataFolder());
+    trade::SetCurrent(gLibrary);
+}
+
+// The views stay mapped and the library object stays alive: other threads
+// of the process may still be inside a call, and the kernel unmaps at exit.
+__attribute__((destructor)) void UnloadTradeLibrary() {
+    if (gLibrary) gLibrary->areas().Leave();
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "trade/SharedAreas.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trade {
+
+const AreaSpec kAreas[kAreaCount] = {
+    {"dllmemfilemap_o1", "ordersto.map", 200002},
+    {"dllmemfilemap_o2", "ordersfrom.map", 4000002},
+    {"dllmemfilemap1", nullptr, 8416002},
+    {"dllmemfilemap4", nullptr, 40006},
+    {"dllmemfilemap7", "conforders.map", 16002},
+    {"dllmemfilemap8", "satisfyorders.map", 40002},
+    {"dllmemfilemap3", "delorders.map", 16002},
+    {"dllmemfilemap6", "repoconfirm.map", 1602},
+    {"dllmemfilemap_ri", nullptr, 10800002},
+    {"dllmemfilemap2", "deal.map", 22400002},
+    {"dllmemfilemapT1", "transitto.map", 76002},
+    {"dllmemfilemapT2", "transitfrom.map", 7600002},
+    {"dllmemfilemap_cv", nullptr, 40},
+    {"dllmemfilemap_dc", "dealconfirm.map", 1602},
+    {"dllmemfilemap_tc", "transitconfirm.map", 1602},
+    {"dllmemfilemap_pd", "pricedohod.map", 224002},
+    {"dllmemfilemap_v", "volume.map", 256002},
+    {"dllmemfilemap_soq", nullptr, 64002},
+};
+
+namespace {
+
+constexpr const char* kFolderName = "Zarq Terminal TEST";
+constexpr const char* kHoldersName = "holders";
+constexpr std::size_t kHoldersSize = sizeof(std::uint64_t) * kAreaCount;
+
+std::string ErrorText(int err) {
+    char buf[256];
+    // GNU strerror_r: returns the text, which need not be in buf.
+    return strerror_r(err, buf, sizeof buf);
+}
+
+// Creates every missing folder of `path`, the last ones private to the user.
+void MakeFolders(const std::string& path) {
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (!part.empty() && part.back() != '/') ::mkdir(part.c_str(), 0700);
+        }
+    }
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::uint64_t Fnv1a64(const std::string& text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+int RetryFlock(int fd, int op) {
+    int rc;
+    do {
+        rc = ::flock(fd, op);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+int OpenLockFile(const std::string& path) {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+std::string DataFolder() {
+    std::string base;
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the XDG rules say.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        base = HomeFolder();
+        if (base.empty()) return {};
+        base += "/.local/share";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base == "/") base.clear();
+    return base + "/" + kFolderName + "/";
+}
+
+std::string MemoryAreaName(const std::string& folder, const char* mapping) {
+    static const char* digits = "0123456789abcdef";
+    std::uint64_t h = Fnv1a64(folder);
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) hex[static_cast<std::size_t>(i)] = digits[h & 15];
+    return "/zarq-trade-" + std::to_string(getuid()) + "-" + hex + "-" + mapping;
+}
+
+void UnlinkMemoryAreas(const std::string& folder) {
+    for (const AreaSpec& spec : kAreas)
+        if (!spec.file) ::shm_unlink(MemoryAreaName(folder, spec.mapping).c_str());
+    ::shm_unlink(MemoryAreaName(folder, kHoldersName).c_str());
+}
+
+SharedAreas::~SharedAreas() {
+    Leave();
+    UnmapAll();
+}
+
+bool SharedAreas::Fail(const std::string& what, const std::string& path, int err) {
+    error_ = what + " " + path + ": " + ErrorText(err);
+    UnmapAll();
+    if (presenceFd_ >= 0) ::close(presenceFd_);
+    presenceFd_ = -1;
+    return false;
+}
+
+void SharedAreas::UnmapAll() {
+    for (int i = 0; i < kAreaCount; ++i) {
+        if (bases_[i]) ::munmap(bases_[i], kAreas[i].size);
+        bases_[i] = nullptr;
+    }
+    if (holders_) ::munmap(holders_, kHoldersSize);
+    holders_ = nullptr;
+    attached_ = false;
+}
+
+namespace {
+
+// Maps one area. `first`: no other process is attached, so the area starts
+// clean: a file keeps its slots but loses a stale busy byte, a memory object
+// is zero-filled.
+std::uint8_t* MapArea(const std::string& path, bool isFile, std::size_t size, bool first,
+                      std::string& what) {
+    int fd = isFile ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)
+                    : ::shm_open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        what = isFile ? "open" : "shm_open";
+        return nullptr;
+    }
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    what = "stat";
+    if (ok && !isFile && first && st.st_size != 0) {
+        ok = ::ftruncate(fd, 0) == 0;  // shrinking and growing again zero-fills
+        st.st_size = 0;
+        what = "ftruncate";
+    }
+    // Never shrink a file: a longer one is used up to the area's size.
+    if (ok && static_cast<std::size_t>(st.st_size) < size) {
+        ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+        what = "ftruncate";
+    }
+    void* view = MAP_FAILED;
+    if (ok) {
+        view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        what = "mmap";
+    }
+    int err = errno;
+    ::close(fd);
+    if (view == MAP_FAILED) {
+        errno = err;
+        return nullptr;
+    }
+    auto* base = static_cast<std::uint8_t*>(view);
+    if (isFile && first) std::atomic_ref<std::uint8_t>(base[0]).store(0, std::memory_order_release);
+    return base;
+}
+
+}  // namespace
+
+bool SharedAreas::Attach(const std::string& folder) {
+    if (attached_) return true;
+    error_.clear();
+    if (folder.empty()) return Fail("folder", "(no home folder)", ENOENT);
+    MakeFolders(folder);
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) return Fail("folder", folder, errno);
+    folder_ = std::string(real) + "/";
+    if (folder_.size() + 32 >= PATH_MAX) return Fail("folder", folder_, ENAMETOOLONG);
+
+    // Attaches one at a time, so that "nobody else is present" stays true
+    // until this process has cleaned the areas and declared itself.
+    const std::string lockPath = folder_ + "trade.lock";
+    int lockFd = OpenLockFile(lockPath);
+    if (lockFd < 0) return Fail("open", lockPath, errno);
+    if (RetryFlock(lockFd, LOCK_EX) != 0) {
+        int err = errno;
+        ::close(lockFd);
+        return Fail("flock", lockPath, err);
+    }
+    auto failLocked = [&](const std::string& what, const std::string& path, int err) {
+        ::close(lockFd);
+        return Fail(what, path, err);
+    };
+
+    const std::string presencePath = folder_ + "trade.presence";
+    presenceFd_ = OpenLockFile(presencePath);
+    if (presenceFd_ < 0) return failLocked("open", presencePath, errno);
+    if (RetryFlock(presenceFd_, LOCK_EX | LOCK_NB) == 0)
+        first_ = true;
+    else if (errno == EWOULDBLOCK)
+        first_ = false;
+    else
+        return failLocked("flock", presencePath, errno);
+
+    std::string what;
+    for (int i = 0; i < kAreaCount; ++i) {
+        const AreaSpec& spec = kAreas[i];
+        std::string path = spec.file ? folder_ + spec.file : MemoryAreaName(folder_, spec.mapping);
+        bases_[i] = MapArea(path, spec.file != nullptr, spec.size, first_, what);
+        if (!bases_[i]) return failLocked(what, path, errno);
+    }
+    std::string holdersPath = MemoryAreaName(folder_, kHoldersName);
+    holders_ = reinterpret_cast<std::uint64_t*>(MapArea(holdersPath, false, kHoldersSize, first_, what));
+    if (!holders_) return failLocked(what, holdersPath, errno);
+
+    // Shared from now on: later arrivals see that someone is present.
+    if (RetryFlock(presenceFd_, LOCK_SH) != 0) return failLocked("flock", presencePath, errno);
+    ::close(lockFd);
+    attached_ = true;
+    return true;
+}
+
+void SharedAreas::Leave() {
+    if (presenceFd_ < 0) return;
+    int lockFd = OpenLockFile(folder_ + "trade.lock");
+    if (lockFd >= 0 && RetryFlock(lockFd, LOCK_EX) == 0 && RetryFlock(presenceFd_, LOCK_EX | LOCK_NB) == 0)
+        UnlinkMemoryAreas(folder_);
+    ::close(presenceFd_);
+    presenceFd_ = -1;
+    if (lockFd >= 0) ::close(lockFd);
+}
+
+}  // namespace trade

@@ -1,0 +1,98 @@
+#pragma once
+// The eighteen shared areas of the trade library: where they live, how a
+// process maps them, and the rule that the first process to arrive (no other
+// process attached) starts them clean.
+//
+// Thirteen areas are files in the library's folder; five live in POSIX shared
+// memory under names made from the user id and a hash of that folder, so that
+// processes meet exactly when they work out the same folder. Who else is
+// attached is told by a shared flock on a presence file; locks die with their
+// process, so a crashed process counts as gone.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace trade {
+
+enum AreaId : int {
+    kOrderQueue,
+    kOrderTable,
+    kInstrumentTable,
+    kQuotList,
+    kConfOrderQueue,
+    kSatisfyQueue,
+    kDelOrderQueue,
+    kRepoConfirmQueue,
+    kRepoInfoTable,
+    kDealTable,
+    kTransitQueue,
+    kTransitTable,
+    kClientState,
+    kDealConfirmQueue,
+    kTransitConfirmQueue,
+    kPriceDohod,
+    kVolume,
+    kQuotSystem,
+    kAreaCount
+};
+
+struct AreaSpec {
+    const char* mapping;  // the area's name; memory areas are named after it
+    const char* file;     // backing file in the folder, nullptr for a memory area
+    std::size_t size;
+};
+
+//! The areas in the order a process attaches them.
+extern const AreaSpec kAreas[kAreaCount];
+
+//! "$XDG_DATA_HOME/Zarq Terminal TEST/" (XDG_DATA_HOME defaults to
+//! ~/.local/share), ending in "/". Empty when no home folder can be found.
+std::string DataFolder();
+
+//! Name of a memory area (or of "holders") for a canonical folder path.
+std::string MemoryAreaName(const std::string& folder, const char* mapping);
+
+//! Removes the memory objects of a folder (tests and the last process out).
+void UnlinkMemoryAreas(const std::string& folder);
+
+class SharedAreas {
+public:
+    SharedAreas() = default;
+    ~SharedAreas();
+    SharedAreas(const SharedAreas&) = delete;
+    SharedAreas& operator=(const SharedAreas&) = delete;
+
+    //! Maps every area of `folder` (created when missing). On failure maps
+    //! nothing, keeps the reason in error() and returns false.
+    bool Attach(const std::string& folder);
+
+    //! Gives up this process's presence; the last process out removes the
+    //! memory objects, which the next first process would zero anyway. The
+    //! views stay mapped: other threads may still be inside a call.
+    void Leave();
+
+    bool attached() const { return attached_; }
+    bool first() const { return first_; }  // no other process was attached
+    const std::string& error() const { return error_; }
+    const std::string& folder() const { return folder_; }  // canonical, ends in "/"
+
+    std::uint8_t* base(AreaId id) const { return bases_[id]; }
+    //! Where the holder of an area's busy byte is noted (pid and start time
+    //! of the process that holds it; 0 when free or not yet noted). Kept in a
+    //! memory object of our own, beside the areas; nullptr when not attached.
+    std::uint64_t* holder(AreaId id) const { return holders_ ? holders_ + id : nullptr; }
+
+private:
+    bool Fail(const std::string& what, const std::string& path, int err);
+    void UnmapAll();
+
+    std::uint8_t* bases_[kAreaCount]{};
+    std::uint64_t* holders_ = nullptr;
+    int presenceFd_ = -1;
+    bool attached_ = false;
+    bool first_ = false;
+    std::string folder_;
+    std::string error_;
+};
+
+}  // namespace trade

@@ -1,0 +1,341 @@
+#include "trade/SyncRequests.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "trade/SlotTable.h"
+
+namespace trade {
+
+namespace {
+
+constexpr std::size_t kQuestionSlots = 8000;
+constexpr std::size_t kQuotSystemSlots = 8000;
+
+// Answers of the blocking calls that come from the library itself.
+constexpr double kNoSlot = 1.0;
+constexpr double kUnknownInstrument = -1.0;
+
+constexpr std::uint8_t kListIdle = TRADE_QUOTLIST_IDLE;
+constexpr std::uint8_t kListRequested = TRADE_QUOTLIST_REQUESTED;
+constexpr std::uint8_t kListReady = TRADE_QUOTLIST_READY;
+constexpr std::uint8_t kListClaiming = TRADE_QUOTLIST_CLAIMING;
+constexpr std::size_t kListIndexOffset = 1;
+constexpr std::size_t kListLinesOffset = 5;
+
+// Slots of record type R after the busy byte.
+template <class R>
+struct Slots {
+    std::uint8_t* base;
+    std::uint8_t* at(std::size_t i) const { return base + 1 + i * sizeof(R); }
+    bool free(std::size_t i) const { return AllZero(at(i), sizeof(R)); }
+    R read(std::size_t i) const {
+        R r;
+        std::memcpy(&r, at(i), sizeof r);
+        return r;
+    }
+    void write(std::size_t i, const R& r) const { std::memcpy(at(i), &r, sizeof r); }
+    void clear(std::size_t i) const { std::memset(at(i), 0, sizeof(R)); }
+    //! Into the first free slot; false when there is none.
+    bool add(const R& r, std::size_t slots) const {
+        for (std::size_t i = 0; i < slots; ++i) {
+            if (free(i)) {
+                write(i, r);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+bool Complete(const PriceDohodRecord& r) { return r.yieldPresent == 1 && r.pricePresent == 1; }
+
+// The question that the terminal's getter last handed to this thread. The
+// answer names only the instrument: another question of the same instrument
+// may land in a lower free slot between the terminal's get and its answer,
+// and must not receive this question's answer.
+struct Handed {
+    const std::uint8_t* base = nullptr;
+    std::size_t index = 0;
+};
+thread_local Handed tHandedPriceDohod;
+thread_local Handed tHandedVolume;
+
+// The first question for which `match` holds; kQuestionSlots when none.
+template <class R, class Match>
+std::size_t FindQuestion(const Slots<R>& slots, Match match) {
+    for (std::size_t i = 0; i < kQuestionSlots; ++i)
+        if (!slots.free(i) && match(slots.read(i))) return i;
+    return kQuestionSlots;
+}
+
+template <class R>
+bool PostQuestion(const Area& area, const R& question) {
+    AreaLock lock(area);
+    return Slots<R>{area.base}.add(question, kQuestionSlots);
+}
+
+// The poll: a copy of the first open question that matches. Once its answer
+// is complete it is collected, and its slot is freed for the next question.
+template <class R, class Match, class Done>
+R CollectQuestion(const Area& area, Match match, Done complete) {
+    R out{};
+    if (!area.base) return out;
+    Slots<R> slots{area.base};
+    AreaLock lock(area);
+    std::size_t i = FindQuestion(slots, [&](const R& r) { return r.collected == 0 && match(r); });
+    if (i == kQuestionSlots) return out;
+    out = slots.read(i);
+    if (complete(out)) {
+        out.collected = 1;
+        slots.clear(i);
+    }
+    return out;
+}
+
+// The terminal's getter: the first question not yet answered.
+template <class R, class Answered>
+R HandOut(const Area& area, Handed& handed, Answered answered) {
+    R out{};
+    if (!area.base) return out;
+    Slots<R> slots{area.base};
+    AreaLock lock(area);
+    std::size_t i = FindQuestion(slots, [&](const R& r) { return r.collected == 0 && !answered(r); });
+    if (i == kQuestionSlots) return out;
+    handed = {area.base, i};
+    return slots.read(i);
+}
+
+// The terminal's answer goes to the question it was handed when that still
+// waits for an answer of this instrument, else to the first one that does.
+template <class R, class Answered, class Fill>
+void AnswerQuestion(const Area& area, const Handed& handed, std::int32_t id, Answered answered, Fill fill) {
+    if (!area.base) return;
+    Slots<R> slots{area.base};
+    AreaLock lock(area);
+    auto waiting = [&](const R& r) { return r.instrumentId == id && !answered(r); };
+    const bool handedWaits = handed.base == area.base && handed.index < kQuestionSlots &&
+                             !slots.free(handed.index) && waiting(slots.read(handed.index));
+    const std::size_t i = handedWaits ? handed.index : FindQuestion(slots, waiting);
+    if (i == kQuestionSlots) return;
+    R r = slots.read(i);
+    fill(r);
+    slots.write(i, r);
+}
+
+bool VolumeAnswered(const VolumeRecord& r) { return r.answered != 0; }
+
+struct QuotCopy {
+    std::int32_t count = 0;
+    ShortQuotRecord lines[ShortQuotList::kLines];
+};
+
+// The list as this thread last received it: another requester's answer may
+// overwrite the shared lines as soon as this one hands the list back.
+thread_local std::unique_ptr<QuotCopy> tQuotCopy;
+
+QuotCopy& ThreadQuotCopy() {
+    if (!tQuotCopy) tQuotCopy = std::make_unique<QuotCopy>();
+    return *tQuotCopy;
+}
+
+}  // namespace
+
+// ---- price and yield ----
+
+double PriceDohodRequests::Ask(std::int32_t id, double value, bool wantPrice) {
+    // No instrument has id 0, and its request would look like the end of
+    // the queue to the terminal's service loop, which would then never
+    // reach the requests behind it.
+    if (id == 0) return kUnknownInstrument;
+    if (!area_.base) return kNoSlot;
+    PriceDohodRecord question{};
+    question.instrumentId = id;
+    if (wantPrice) {
+        question.yield = value;
+        question.yieldPresent = 1;
+    } else {
+        question.price = value;
+        question.pricePresent = 1;
+    }
+    if (!PostQuestion(area_, question)) return kNoSlot;
+    for (;;) {
+        area_.waits->Sleep(area_.waits->syncSleepMs);
+        PriceDohodRecord answer = Poll(id, value);
+        if (wantPrice && answer.pricePresent == 1) return answer.price;
+        if (!wantPrice && answer.yieldPresent == 1) return answer.yield;
+    }
+}
+
+PriceDohodRecord PriceDohodRequests::Poll(std::int32_t id, double value) {
+    return CollectQuestion<PriceDohodRecord>(
+        area_, [&](const PriceDohodRecord& r) { return r.instrumentId == id && (r.price == value || r.yield == value); },
+        Complete);
+}
+
+PriceDohodRecord PriceDohodRequests::NextOpen() {
+    return HandOut<PriceDohodRecord>(area_, tHandedPriceDohod, Complete);
+}
+
+void PriceDohodRequests::Answer(std::int32_t id, double value) {
+    AnswerQuestion<PriceDohodRecord>(area_, tHandedPriceDohod, id, Complete, [&](PriceDohodRecord& r) {
+        if (r.pricePresent == 0) {
+            r.price = value;
+            r.pricePresent = 1;
+        }
+        if (r.yieldPresent == 0) {
+            r.yield = value;
+            r.yieldPresent = 1;
+        }
+    });
+}
+
+// ---- volume ----
+
+double VolumeRequests::Ask(std::int32_t id, double price, std::int32_t quantity) {
+    if (id == 0) return kUnknownInstrument;  // as for price and yield
+    if (!area_.base) return kNoSlot;
+    VolumeRecord question{};
+    question.instrumentId = id;
+    question.price = price;
+    question.quantity = quantity;
+    if (!PostQuestion(area_, question)) return kNoSlot;
+    for (;;) {
+        area_.waits->Sleep(area_.waits->syncSleepMs);
+        VolumeRecord answer = Poll(id, price, quantity);
+        if (answer.answered == 1) return answer.volume;
+    }
+}
+
+VolumeRecord VolumeRequests::Poll(std::int32_t id, double price, std::int32_t quantity) {
+    return CollectQuestion<VolumeRecord>(
+        area_,
+        [&](const VolumeRecord& r) { return r.instrumentId == id && r.price == price && r.quantity == quantity; },
+        [](const VolumeRecord& r) { return r.answered == 1; });
+}
+
+VolumeRecord VolumeRequests::NextOpen() { return HandOut<VolumeRecord>(area_, tHandedVolume, VolumeAnswered); }
+
+void VolumeRequests::Answer(std::int32_t id, double volume) {
+    AnswerQuestion<VolumeRecord>(area_, tHandedVolume, id, VolumeAnswered, [&](VolumeRecord& r) {
+        r.volume = volume;
+        r.answered = 1;
+    });
+}
+
+// ---- system of quotation ----
+
+std::int8_t QuotSystemTable::Put(std::int32_t id, std::int32_t code) {
+    if (!area_.base) return 1;
+    Slots<QuotSystemRecord> slots{area_.base};
+    const QuotSystemRecord record{id, code};
+    AreaLock lock(area_);
+    for (std::size_t i = 0; i < kQuotSystemSlots; ++i) {
+        if (slots.read(i).instrumentId == id) {
+            slots.write(i, record);
+            return 0;
+        }
+    }
+    return slots.add(record, kQuotSystemSlots) ? 0 : 1;
+}
+
+std::int32_t QuotSystemTable::Get(std::int32_t id) {
+    if (!area_.base) return -1;
+    Slots<QuotSystemRecord> slots{area_.base};
+    AreaLock lock(area_);
+    for (std::size_t i = 0; i < kQuotSystemSlots; ++i) {
+        QuotSystemRecord r = slots.read(i);
+        if (r.instrumentId == id) return r.code;
+    }
+    return -1;
+}
+
+// ---- short quote list ----
+
+std::int32_t ShortQuotList::Request(std::int32_t id) {
+    if (!area_.base) return 0;
+    const Waits& w = *area_.waits;
+    std::atomic_ref<std::uint8_t> status(area_.base[0]);
+    QuotCopy& copy = ThreadQuotCopy();
+    copy.count = 0;
+
+    // Claim: 0 -> 3 in one step, so two requesters never both own the list.
+    // A status that nobody changes for the whole wait was left by a requester
+    // that gave up or died (a late answer, a claim never finished): take it.
+    std::uint8_t seen = status.load(std::memory_order_acquire);
+    for (int unchanged = 0;; ++unchanged) {
+        std::uint8_t expected = kListIdle;
+        if (status.compare_exchange_strong(expected, kListClaiming, std::memory_order_acq_rel)) break;
+        if (expected != seen) {
+            seen = expected;
+            unchanged = 0;
+        } else if (unchanged >= w.claimStalePolls) {
+            if (status.compare_exchange_strong(expected, kListClaiming, std::memory_order_acq_rel)) break;
+            seen = expected;
+            unchanged = 0;
+        }
+        w.Sleep(w.claimSleepMs);
+    }
+    // The id is in place before the terminal can see status 1.
+    std::memcpy(area_.base + kListIndexOffset, &id, sizeof id);
+    status.store(kListRequested, std::memory_order_release);
+
+    for (int i = 0; i < w.quotPolls && status.load(std::memory_order_acquire) != kListReady; ++i)
+        w.Sleep(w.quotSleepMs);
+
+    std::uint8_t s = kListRequested;
+    if (status.compare_exchange_strong(s, kListIdle, std::memory_order_acq_rel)) return 0;  // no answer
+    if (s != kListReady) return 0;  // taken from us after all: not ours to reset
+    std::int32_t last;
+    std::memcpy(&last, area_.base + kListIndexOffset, sizeof last);
+    std::int32_t count = last < 0 ? 0 : (last >= kLines ? kLines : last + 1);
+    std::memcpy(copy.lines, area_.base + kListLinesOffset, static_cast<std::size_t>(count) * sizeof(ShortQuotRecord));
+    copy.count = count;
+    status.compare_exchange_strong(s, kListIdle, std::memory_order_acq_rel);
+    return count;
+}
+
+ShortQuotRecord ShortQuotList::Line(std::int32_t n) const {
+    ShortQuotRecord out{};
+    if (tQuotCopy) {
+        if (n >= 0 && n < tQuotCopy->count) out = tQuotCopy->lines[n];
+    } else if (area_.base && n >= 0 && n < kLines) {
+        std::memcpy(&out, area_.base + kListLinesOffset + static_cast<std::size_t>(n) * sizeof out, sizeof out);
+    }
+    return out;
+}
+
+std::int8_t ShortQuotList::Status() const {
+    if (!area_.base) return 0;
+    return static_cast<std::int8_t>(std::atomic_ref<std::uint8_t>(area_.base[0]).load(std::memory_order_acquire));
+}
+
+std::int32_t ShortQuotList::Instrument() const {
+    std::int32_t id = 0;
+    if (area_.base) std::memcpy(&id, area_.base + kListIndexOffset, sizeof id);
+    return id;
+}
+
+std::int8_t ShortQuotList::PutLine(const ShortQuotRecord& line, std::int32_t index) {
+    if (!area_.base || index >= kLines) return 1;
+    if (index < 0) {
+        const std::int32_t empty = -1;
+        std::memcpy(area_.base + kListIndexOffset, &empty, sizeof empty);
+        return 0;
+    }
+    std::memcpy(area_.base + kListIndexOffset, &index, sizeof index);
+    std::memcpy(area_.base + kListLinesOffset + static_cast<std::size_t>(index) * sizeof line, &line, sizeof line);
+    return 0;
+}
+
+void ShortQuotList::MarkReady() {
+    if (!area_.base) return;
+    // Only a list that is still requested: a late answer after the requester
+    // gave up must not leave "ready" behind for nobody.
+    std::uint8_t expected = kListRequested;
+    std::atomic_ref<std::uint8_t>(area_.base[0]).compare_exchange_strong(expected, kListReady,
+                                                                         std::memory_order_acq_rel);
+}
+
+}  // namespace trade
