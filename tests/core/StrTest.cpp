@@ -107,7 +107,7 @@ const Row kSamples[] = {
     {308, "Нетто/СумТОП", "Нетто/СумТОП"},
     {310, "МО (кредит)", "Мо (кредит)"},
     {410, "SSL", "SSL"},
-    {431, " Время ответа", " Response time"},
+    {431, "Время отклика", " Response time"},
     {453, "", ""},
     {482, "", "Currency options"},
     {487, "", "Message type"},
@@ -135,7 +135,7 @@ const Row kSamples[] = {
     {857, "Смена невозможна. Дата расчетов сегодня!", "Смена невозможна. Дата расчетов сегодня!"},
     {878, "%s и более процентов.\r\nОК - подтвердить ввод заявки, Отмена - исправить заявку.",
      "%s or more percent.\r\nOK - confirm order input, Cancel - correct the order."},
-    {903, "\nЗапишите вид ошибки и сообщите разработчикам.",
+    {903, "\nЗапишите характер ошибки и сообщите его разработчикам.",
      "\nNote the kind of error and inform the developers."},
     {943, "MT599(подформат 990) - уведомление о закрытии торгов ",
      "MT599(подформат 990) -\tуведомление о закрытии торгов "},
@@ -153,7 +153,7 @@ const Row kSamples[] = {
     {978, "Удовлетворена частично и удалена пользователем", "osDeal + osUserRemoved + + osTrade"},
     {1006, "Отвергнута пользователем системы подтверждения и удалена оператором",
      "osRejectedConf + osOperatorRemoved + osTrade"},
-    {1008, "Перевести в 'Ожидает расчетов'", "Convert to 'Waits for settlement'"},
+    {1008, "Перевести в 'Waits for settlement'", "Convert to 'Waits for settlement'"},
 };
 
 TEST_F(StrTest, SampleRowsInBothLanguages)
