@@ -7,6 +7,11 @@ function(zarq_warnings target)
     return()
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 reports overlapping copies inside std::string that cannot happen
+  # (its bug 105329) at -O3 and under the sanitizers.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # zarq_library(<name> [QT] [DEPS targets...])

@@ -1,6 +1,10 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,9 +34,37 @@ constexpr std::array<char32_t, 16> kDos866Tail = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
+// What the converters look up, per code page: the UTF-8 form of every byte,
+// and the byte of every code point from U+0080 to U+07FF (two-byte UTF-8,
+// where the Cyrillic letters lie) or of the few higher ones the page has.
+struct PageTables {
+    // The UTF-8 bytes of each byte (at most three: every character of these
+    // pages lies below U+10000), padded to four so that one store writes them.
+    std::array<std::array<char, 4>, 256> utf8{};
+    std::array<std::uint8_t, 256> utf8Length{};
+    std::array<std::int16_t, 0x800 - 0x80> fromTwoByte{};
+    std::vector<std::pair<char32_t, std::uint8_t>> fromHigher;  // sorted by code point
+
+    void Fill(const std::array<char32_t, 256>& page) {
+        fromTwoByte.fill(-1);
+        for (int b = 0; b < 256; ++b) {
+            std::string form;
+            AppendUtf8(form, page[b]);
+            utf8Length[b] = static_cast<std::uint8_t>(form.size());
+            std::copy(form.begin(), form.end(), utf8[b].begin());
+            const char32_t cp = page[b];
+            if (b < 0x80) continue;
+            if (cp < 0x800) fromTwoByte[cp - 0x80] = static_cast<std::int16_t>(b);
+            else fromHigher.emplace_back(cp, static_cast<std::uint8_t>(b));
+        }
+        std::sort(fromHigher.begin(), fromHigher.end());
+    }
+};
+
 struct Tables {
     std::array<char32_t, 256> win1251{};
     std::array<char32_t, 256> dos866{};
+    PageTables win1251Lookup, dos866Lookup;
     Tables() {
         for (int i = 0; i < 128; ++i) win1251[i] = dos866[i] = char32_t(i);
         for (int i = 0; i < 64; ++i) win1251[0x80 + i] = kWin1251High[i];
@@ -41,6 +73,8 @@ struct Tables {
         for (int i = 0; i < 48; ++i) dos866[0xB0 + i] = kDos866Box[i];
         for (int i = 0; i < 16; ++i) dos866[0xE0 + i] = char32_t(0x0440 + i);
         for (int i = 0; i < 16; ++i) dos866[0xF0 + i] = kDos866Tail[i];
+        win1251Lookup.Fill(win1251);
+        dos866Lookup.Fill(dos866);
     }
 };
 
@@ -49,17 +83,16 @@ const Tables& AllTables() {
     return t;
 }
 
-int ByteOf(CodePage page, char32_t cp) {
+const PageTables& LookupOf(CodePage page) {
+    const Tables& t = AllTables();
+    return page == CodePage::Win1251 ? t.win1251Lookup : t.dos866Lookup;
+}
+
+int ByteOf(const PageTables& page, char32_t cp) {
     if (cp < 0x80) return int(cp);
-    // Cyrillic letters are by far the most frequent: answer them directly.
-    if (cp >= 0x0410 && cp <= 0x044F) {
-        if (page == CodePage::Win1251) return int(0xC0 + (cp - 0x0410));
-        return cp < 0x0440 ? int(0x80 + (cp - 0x0410)) : int(0xE0 + (cp - 0x0440));
-    }
-    const char32_t* t = CodePageTable(page);
-    for (int i = 0x80; i < 256; ++i)
-        if (t[i] == cp) return i;
-    return -1;
+    if (cp < 0x800) return page.fromTwoByte[cp - 0x80];
+    const auto it = std::lower_bound(page.fromHigher.begin(), page.fromHigher.end(), std::make_pair(cp, std::uint8_t(0)));
+    return it != page.fromHigher.end() && it->first == cp ? it->second : -1;
 }
 
 }  // namespace
@@ -123,41 +156,54 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::string FromUtf8(CodePage page, std::string_view utf8, bool* lossless) {
-    std::string out;
-    out.reserve(utf8.size());
+    const PageTables& lookup = LookupOf(page);
+    // Every sequence, even a broken byte, gives exactly one byte: the result
+    // is never longer than the input.
+    std::string out(utf8.size(), '\0');
+    char* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
     bool all = true;
     size_t pos = 0;
-    while (pos < utf8.size()) {
-        const auto b = static_cast<unsigned char>(utf8[pos]);
-        if (b < 0x80) {  // ASCII run: the common case on the wire
-            out += char(b);
+    while (pos < size) {
+        const unsigned b0 = in[pos];
+        if (b0 < 0x80) {
+            *o++ = char(b0);
             ++pos;
             continue;
         }
-        const size_t before = pos;
-        const char32_t cp = NextCodePoint(utf8, pos);
-        const int byte = (cp == 0xFFFD && pos - before != 3) ? -1 : ByteOf(page, cp);
+        int byte;
+        if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < size && (in[pos + 1] & 0xC0) == 0x80) {
+            // Two-byte form: the Cyrillic letters and the Latin-1 signs.
+            byte = lookup.fromTwoByte[(((b0 & 0x1F) << 6) | (in[pos + 1] & 0x3F)) - 0x80];
+            pos += 2;
+        } else {
+            const size_t before = pos;
+            const char32_t cp = NextCodePoint(utf8, pos);
+            byte = (cp == 0xFFFD && pos - before != 3) ? -1 : ByteOf(lookup, cp);
+        }
         if (byte < 0) {
-            out += '?';
+            *o++ = '?';
             all = false;
         } else {
-            out += char(byte);
+            *o++ = char(byte);
         }
     }
+    out.resize(size_t(o - out.data()));
     if (lossless) *lossless = all;
     return out;
 }
 
 std::string ToUtf8(CodePage page, std::string_view bytes) {
-    const char32_t* t = CodePageTable(page);
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    const PageTables& lookup = LookupOf(page);
+    // Room for the longest form of every byte and the padding of the last.
+    std::string out(bytes.size() * 3 + 1, '\0');
+    char* o = out.data();
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out += c;
-        else
-            AppendUtf8(out, t[b]);
+        std::memcpy(o, lookup.utf8[b].data(), 4);
+        o += lookup.utf8Length[b];
     }
+    out.resize(size_t(o - out.data()));
     return out;
 }
