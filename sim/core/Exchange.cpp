@@ -1,0 +1,392 @@
+#include "sim/core/Exchange.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/core/Protocol.h"
+
+namespace sim {
+
+namespace {
+
+// Order state bits.
+constexpr std::int64_t kOsLimit = 1;
+constexpr std::int64_t kOsTrade = 2;
+constexpr std::int64_t kOsUserRemoved = 8;
+constexpr std::int64_t kOsSysRemoved = 32;
+constexpr std::int64_t kOsDeal = 64;
+
+constexpr int kInstrument = 48;
+constexpr int kLimitOrder = 53;
+constexpr int kMarketOrder = 54;
+constexpr int kDirectOrder = 55;
+constexpr int kRepoOrder = 77;
+constexpr int kTwoSidedOrder = 97;
+constexpr int kDeal = 27;
+constexpr int kQuote = 31;
+constexpr int kTradeAccount = 23;
+constexpr int kSentMessage = 39;
+constexpr int kReceivedMessage = 40;
+constexpr std::uint32_t kMessagesGroup = 6;
+
+bool IsOrder(int type) {
+    return type == kLimitOrder || type == kMarketOrder || type == kDirectOrder || type == kRepoOrder || type == kTwoSidedOrder;
+}
+
+int RemovedFormOf(int type) {
+    switch (type) {
+    case kLimitOrder: return 59;
+    case kMarketOrder: return 60;
+    case kDirectOrder: return 61;
+    case kRepoOrder: return 78;
+    default: return 0;
+    }
+}
+
+void SetField(const TypeDef& t, Values& v, std::string_view name, std::int64_t value) {
+    const int f = t.Find(name);
+    if (f >= 0) v.SetInt(t, f, value);
+}
+
+// Copies every field that both types name alike.
+void CopyByName(const Object& from, const TypeDef& to, Values& into) {
+    for (std::size_t i = 0; i < to.fields.size(); ++i) {
+        const FieldDef& f = to.fields[i];
+        if (f.IsPlaceholder() || f.IsGroupLink()) continue;
+        const int src = from.def->Find(f.name);
+        if (src < 0 || from.def->fields[src].layout != f.layout) continue;
+        const FieldDef& sf = from.def->fields[src];
+        for (std::size_t k = 0; k < f.layout.size(); ++k) {
+            if (f.layout[k] == Prim::Text) into.texts[f.slots[k]] = from.values.texts[sf.slots[k]];
+            else into.nums[f.slots[k]] = from.values.nums[sf.slots[k]];
+        }
+    }
+}
+
+bool Live(const Object& order) {
+    return order.Int("RestQuantity") > 0 && (order.Int("State") & (kOsUserRemoved | kOsSysRemoved)) == 0;
+}
+
+bool SamePrice(double a, double b) { return std::fabs(a - b) < 1e-9; }
+
+}  // namespace
+
+Exchange::Exchange(Store& store, StoreListener& listener, Now now)
+    : store_(store), listener_(listener), now_(std::move(now)) {}
+
+Object& Exchange::Put(int type, std::uint32_t gid, Values values, std::uint32_t id) {
+    Object& o = store_.Create(type, gid, std::move(values), id);
+    if (IsOrder(type)) orderNumber_ = std::max(orderNumber_, static_cast<std::uint32_t>(o.Int("Number")));
+    if (type == kDeal) dealNumber_ = std::max(dealNumber_, static_cast<std::uint32_t>(o.Int("Serial")));
+    listener_.Created(o);
+    return o;
+}
+
+Mask Exchange::Set(Object& o, const Values& values, const Mask& mask) {
+    const Mask changed = store_.Change(o, values, mask);
+    listener_.Changed(o, changed);
+    return changed;
+}
+
+void Exchange::Remove(std::uint32_t id) {
+    const Object* o = store_.Find(id);
+    if (!o) return;
+    const std::uint32_t gid = o->gid;
+    store_.Delete(id);
+    listener_.Deleted(id, gid);
+}
+
+std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid, Values v, std::uint32_t* newId) {
+    const TypeDef* t = store_.catalogue().Find(type);
+    if (!t) return kErrInvalidType;
+    const Group* g = store_.FindGroup(gid);
+    if (!g) return kErrWrongGid;
+    if (t->wnd != g->wnd && !(t->wnd == 30 && g->wnd == 15)) return kErrWrongGid;
+    const auto [time, date] = now_();
+
+    if (type == kSentMessage) {
+        // A sent message is delivered as a received one, from the sender.
+        const TypeDef* rt = store_.catalogue().Find(kReceivedMessage);
+        Values rv = Catalogue::Blank(*rt);
+        for (std::size_t i = 0; i < rt->fields.size(); ++i) {
+            const int src = t->Find(rt->fields[i].name);
+            if (src >= 0 && rt->fields[i].name != "NickName" && !rt->fields[i].IsPlaceholder()) {
+                const FieldDef& sf = t->fields[src];
+                const FieldDef& df = rt->fields[i];
+                if (df.layout[0] == Prim::Text) rv.texts[df.slots[0]] = v.texts[sf.slots[0]];
+                else rv.nums[df.slots[0]] = v.nums[sf.slots[0]];
+            }
+        }
+        rv.SetStr(*rt, rt->Find("NickName"), who.nick);
+        SetField(*rt, rv, "Time", time);
+        Object& m = Put(kReceivedMessage, kMessagesGroup, std::move(rv));
+        if (newId) *newId = m.id;
+        return 0;
+    }
+
+    if (IsOrder(type)) {
+        const Object* instr = store_.OwnerOf(gid);
+        if (!instr || instr->Type() != kInstrument) return kErrWrongGid;
+        const int qty = t->Find("Quantity");
+        if (v.Int(*t, qty) <= 0) return kErrWrongVolumeLot;
+        const auto acc = static_cast<std::uint32_t>(v.Int(*t, t->Find("TrdAccId")));
+        if (acc != 0) {
+            const Object* a = store_.Find(acc);
+            if (!a || a->Type() != kTradeAccount) return kErrWrongTradeAccount;
+        }
+        SetField(*t, v, "Number", ++orderNumber_);
+        SetField(*t, v, "UserId", who.userId);
+        SetField(*t, v, "RegTime", time);
+        SetField(*t, v, "RegDate", date);
+        SetField(*t, v, "State", type == kMarketOrder ? kOsTrade : kOsLimit);
+        SetField(*t, v, "RestQuantity", v.Int(*t, qty));
+        SetField(*t, v, "QuotQuantity", v.Int(*t, qty));
+        if (t->Find("RestVolContr") >= 0) v.SetReal(*t, t->Find("RestVolContr"), v.Real(*t, t->Find("VolContr")));
+        if (type == kRepoOrder || type == kDirectOrder) SetField(*t, v, "FromFirmId", who.firmId);
+    }
+    const double price = type == kLimitOrder ? v.Real(*t, t->Find("Price")) : 0;
+    if (type == kLimitOrder) {
+        // The terminal finds an order's line when the order arrives, so the
+        // line is there first.
+        if (const Object* line = QuoteAt(gid, price, true)) SetField(*t, v, "QuotId", line->id);
+    }
+    Object& o = Put(type, gid, std::move(v));
+    if (newId) *newId = o.id;
+    if (type == kLimitOrder) {
+        if (matching) Match(o);
+        Requote(gid, price);
+    }
+    return 0;
+}
+
+std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uint32_t id, const Values& values,
+                               const Mask& mask) {
+    (void)who;
+    if (!store_.FindGroup(gid)) return kErrWrongGid;
+    Object* o = store_.Find(id);
+    if (!o || o->gid != gid) return kErrWrongId;
+    for (int bit : mask.Bits()) {
+        // Bit 9 may come forced (an order's change always carries it);
+        // any other field the class never sends in changes is constant.
+        if (bit >= static_cast<int>(o->def->fields.size())) return kErrPacket;
+        if (!(o->def->fields[bit].flags & kInChange) && bit != 9) return kErrConstField;
+    }
+    if (o->Type() != kLimitOrder) {
+        Set(*o, values, mask);
+        return 0;
+    }
+    // A new price moves the order to the quotation line of that price, in
+    // the same update.
+    const double before = o->Real("Price");
+    const double after = values.Real(*o->def, o->Field("Price"));
+    Values v = values;
+    Mask m = mask;
+    if (!SamePrice(before, after)) {
+        if (const Object* line = QuoteAt(gid, after, true)) {
+            v.SetInt(*o->def, o->Field("QuotId"), line->id);
+            m.Set(o->Field("QuotId"));
+        }
+    }
+    Set(*o, v, m);
+    if (!SamePrice(before, after)) Requote(gid, before);
+    Requote(gid, after);
+    return 0;
+}
+
+std::uint16_t Exchange::Delete(const Requester& who, std::uint32_t gid, std::uint32_t id) {
+    if (!store_.FindGroup(gid)) return kErrWrongGid;
+    Object* o = store_.Find(id);
+    if (!o || o->gid != gid) return kErrWrongId;
+    if (IsOrder(o->Type())) Withdraw(*o, who.userId, kOsUserRemoved);
+    else Remove(id);
+    return 0;
+}
+
+void Exchange::Withdraw(Object& order, std::uint32_t byUser, std::int64_t stateBits) {
+    const int removedType = RemovedFormOf(order.Type());
+    const bool quoted = order.Type() == kLimitOrder;
+    const double price = quoted ? order.Real("Price") : 0;
+    const std::uint32_t gid = order.gid;
+    Object* instr = store_.OwnerOf(order.gid);
+    Group* inactive = instr ? store_.SubGroup(*instr, "InactiveOrderGroup") : nullptr;
+    if (removedType && inactive) {
+        const TypeDef* rt = store_.catalogue().Find(removedType);
+        Values rv = Catalogue::Blank(*rt);
+        CopyByName(order, *rt, rv);
+        const auto [time, date] = now_();
+        SetField(*rt, rv, "State", order.Int("State") | stateBits);
+        SetField(*rt, rv, "RemTime", time);
+        SetField(*rt, rv, "RemDate", date);
+        SetField(*rt, rv, "RemUserId", byUser);
+        Remove(order.id);
+        Put(removedType, inactive->gid, std::move(rv));
+    } else {
+        Remove(order.id);
+    }
+    if (quoted) Requote(gid, price);
+}
+
+Object* Exchange::QuoteAt(std::uint32_t orderGroup, double price, bool make) {
+    Object* instr = store_.OwnerOf(orderGroup);
+    Group* quotes = instr ? store_.SubGroup(*instr, "QuotGroup") : nullptr;
+    if (!quotes) return nullptr;
+    for (std::uint32_t id : quotes->members) {
+        Object* q = store_.Find(id);
+        if (q && q->Type() == kQuote && SamePrice(q->Real("Price"), price)) return q;
+    }
+    if (!make) return nullptr;
+    const TypeDef* qt = store_.catalogue().Find(kQuote);
+    Values v = Catalogue::Blank(*qt);
+    v.SetReal(*qt, qt->Find("Price"), price);
+    return &Put(kQuote, quotes->gid, std::move(v));
+}
+
+void Exchange::Requote(std::uint32_t orderGroup, double price) {
+    const Group* g = store_.FindGroup(orderGroup);
+    if (!g) return;
+    std::int64_t sell = 0, buy = 0;
+    for (std::uint32_t id : g->members) {
+        const Object* o = store_.Find(id);
+        if (!o || o->Type() != kLimitOrder || !Live(*o) || !SamePrice(o->Real("Price"), price)) continue;
+        (o->Int("Direction") == 1 ? sell : buy) += o->Int("RestQuantity");
+    }
+    Object* line = QuoteAt(orderGroup, price, sell + buy > 0);
+    if (!line) return;
+    if (sell + buy == 0) {
+        Remove(line->id);
+        return;
+    }
+    Values v = line->values;
+    v.SetInt(*line->def, line->Field("SellVolume"), sell);
+    v.SetInt(*line->def, line->Field("BuyVolume"), buy);
+    Mask m;
+    m.Set(line->Field("SellVolume"));
+    m.Set(line->Field("BuyVolume"));
+    Set(*line, v, m);
+}
+
+void Exchange::RequoteAll() {
+    std::vector<std::pair<std::uint32_t, double>> levels;
+    for (const auto& [gid, g] : store_.Groups()) {
+        if (g.wnd != 15) continue;
+        for (std::uint32_t id : g.members) {
+            const Object* o = store_.Find(id);
+            if (o && o->Type() == kLimitOrder) levels.emplace_back(gid, o->Real("Price"));
+        }
+    }
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first && SamePrice(a.second, b.second); }),
+                 levels.end());
+    for (const auto& [gid, price] : levels) {
+        Requote(gid, price);
+        if (const Object* line = QuoteAt(gid, price, false)) {
+            for (std::uint32_t id : std::vector<std::uint32_t>(store_.FindGroup(gid)->members.begin(), store_.FindGroup(gid)->members.end())) {
+                Object* o = store_.Find(id);
+                if (!o || o->Type() != kLimitOrder || !SamePrice(o->Real("Price"), price) || o->Int("QuotId") == line->id) continue;
+                Values v = o->values;
+                v.SetInt(*o->def, o->Field("QuotId"), line->id);
+                Mask m;
+                m.Set(o->Field("QuotId"));
+                Set(*o, v, m);
+            }
+        }
+    }
+}
+
+void Exchange::Match(Object& taker) {
+    const std::uint32_t gid = taker.gid;
+    const std::uint32_t takerId = taker.id;
+    for (;;) {
+        Object* t = store_.Find(takerId);
+        if (!t || !Live(*t)) return;
+        const bool buy = t->Int("Direction") == 0;
+        const double limit = t->Real("Price");
+        Object* best = nullptr;
+        const Group* g = store_.FindGroup(gid);
+        if (!g) return;
+        for (std::uint32_t id : g->members) {
+            Object* m = store_.Find(id);
+            if (!m || m->id == takerId || m->Type() != kLimitOrder || !Live(*m)) continue;
+            if ((m->Int("Direction") == 0) == buy) continue;
+            const double p = m->Real("Price");
+            if (buy ? p > limit + 1e-9 : p < limit - 1e-9) continue;
+            if (!best) {
+                best = m;
+                continue;
+            }
+            const double bp = best->Real("Price");
+            const bool better = buy ? p < bp - 1e-9 : p > bp + 1e-9;
+            const bool same = std::fabs(p - bp) <= 1e-9;
+            if (better || (same && m->Int("Number") < best->Int("Number"))) best = m;
+        }
+        if (!best) return;
+        const auto qty = static_cast<std::uint32_t>(std::min(t->Int("RestQuantity"), best->Int("RestQuantity")));
+        Trade(*t, *best, qty, best->Real("Price"));
+    }
+}
+
+void Exchange::Trade(Object& taker, Object& maker, std::uint32_t qty, double price) {
+    Object* instr = store_.OwnerOf(taker.gid);
+    Group* deals = instr ? store_.SubGroup(*instr, "DealGroup") : nullptr;
+    const auto [time, date] = now_();
+    const std::uint32_t serial = ++dealNumber_;
+    const std::uint32_t takerId = taker.id;
+    const std::uint32_t makerId = maker.id;
+    for (std::uint32_t orderId : {takerId, makerId}) {
+        Object& order = *store_.Find(orderId);
+        if (deals) {
+            const TypeDef* dt = store_.catalogue().Find(kDeal);
+            Values dv = Catalogue::Blank(*dt);
+            SetField(*dt, dv, "TrdAccId", order.Int("TrdAccId"));
+            SetField(*dt, dv, "Serial", serial);
+            SetField(*dt, dv, "OrdSerial", order.Int("Number"));
+            SetField(*dt, dv, "Direction", order.Int("Direction"));
+            dv.SetReal(*dt, dt->Find("Price"), price);
+            SetField(*dt, dv, "Quantity", qty);
+            SetField(*dt, dv, "Time", time);
+            SetField(*dt, dv, "Date", date);
+            SetField(*dt, dv, "OrderId", order.id);
+            SetField(*dt, dv, "FizId", order.Int("Fiz"));
+            SetField(*dt, dv, "SettlDate", date);
+            dv.SetReal(*dt, dt->Find("Amount"), price * qty);
+            const Object* user = store_.Find(static_cast<std::uint32_t>(order.Int("UserId")));
+            if (user && user->def->Find("NickName") >= 0) dv.SetStr(*dt, dt->Find("UserNick"), user->Str("NickName"));
+            Put(kDeal, deals->gid, std::move(dv));
+        }
+        Object& o = *store_.Find(orderId);
+        const double orderPrice = o.Real("Price");
+        const std::uint32_t orderGroup = o.gid;
+        Values v = o.values;
+        const std::int64_t rest = o.Int("RestQuantity") - qty;
+        v.SetInt(*o.def, o.Field("RestQuantity"), rest);
+        v.SetInt(*o.def, o.Field("State"), o.Int("State") | kOsDeal);
+        Mask m;
+        m.Set(o.Field("RestQuantity"));
+        m.Set(o.Field("State"));
+        Set(o, v, m);
+        if (rest <= 0) Withdraw(*store_.Find(orderId), 0, kOsSysRemoved);
+        else Requote(orderGroup, orderPrice);
+    }
+    if (instr) {
+        Values v = instr->values;
+        Mask m;
+        const TypeDef& it = *instr->def;
+        const int last = it.Find("LastDeal");
+        v.SetReal(it, last, price, 0);
+        v.SetInt(it, last, qty, 1);
+        m.Set(last);
+        const int total = it.Find("TotalQty");
+        v.SetInt(it, total, instr->Int("TotalQty") + qty);
+        m.Set(total);
+        const int count = it.Find("DealCount");
+        v.SetInt(it, count, instr->Int("DealCount") + 1);
+        m.Set(count);
+        const int lastDate = it.Find("LastDealDate");
+        v.SetInt(it, lastDate, date);
+        m.Set(lastDate);
+        Set(*instr, v, m);
+    }
+}
+
+}  // namespace sim

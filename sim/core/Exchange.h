@@ -1,0 +1,74 @@
+#pragma once
+// What the server does with numbered requests beyond storing fields: order
+// numbers and states, removed forms of withdrawn orders, delivered text
+// messages, and a simple match of crossing limit orders into deal pairs
+// (enough for a demo market, not an exchange's matching rules).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sim/core/Store.h"
+
+namespace sim {
+
+//! Told of every change to the store, so that sessions can be updated.
+class StoreListener {
+public:
+    virtual ~StoreListener() = default;
+    virtual void Created(const Object& o) = 0;
+    virtual void Changed(const Object& o, const Mask& fields) = 0;
+    //! The object's sub-groups went with it.
+    virtual void Deleted(std::uint32_t id, std::uint32_t gid) = 0;
+};
+
+//! Who asks.
+struct Requester {
+    std::uint32_t userId = 0;
+    std::string nick;
+    std::uint32_t firmId = 0;
+    int kind = 0;
+};
+
+class Exchange {
+public:
+    //! Packed time of day and date for stamps the server sets.
+    using Now = std::function<std::pair<std::int32_t, std::int32_t>()>;
+
+    Exchange(Store& store, StoreListener& listener, Now now);
+
+    //! A create request; answers the server's error code (0 done).
+    std::uint16_t Create(const Requester& who, int type, std::uint32_t gid, Values values, std::uint32_t* newId);
+    //! A change request with the mask of the fields it carries.
+    std::uint16_t Change(const Requester& who, std::uint32_t gid, std::uint32_t id, const Values& values,
+                         const Mask& mask);
+    //! A delete request.
+    std::uint16_t Delete(const Requester& who, std::uint32_t gid, std::uint32_t id);
+
+    // The same without checks, telling the listener: for scenarios and the
+    // control channel.
+    Object& Put(int type, std::uint32_t gid, Values values, std::uint32_t id = 0);
+    Mask Set(Object& o, const Values& values, const Mask& mask);
+    void Remove(std::uint32_t id);
+
+    //! Brings the quotation line of an instrument's order group at a price
+    //! in line with the live limit orders there (made, changed or removed).
+    void Requote(std::uint32_t orderGroup, double price);
+    //! The same for every price of every order group.
+    void RequoteAll();
+
+    bool matching = true;  //!< cross limit orders into deals
+
+private:
+    void Match(Object& order);
+    void Trade(Object& taker, Object& maker, std::uint32_t qty, double price);
+    void Withdraw(Object& order, std::uint32_t byUser, std::int64_t stateBits);
+    Object* QuoteAt(std::uint32_t orderGroup, double price, bool make);
+
+    Store& store_;
+    StoreListener& listener_;
+    Now now_;
+    std::uint32_t orderNumber_ = 0;
+    std::uint32_t dealNumber_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,54 @@
+#pragma once
+// Scenario files (JSON): the server's settings, its users and objects; and
+// a generator of large markets for benchmarks.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/core/Server.h"
+
+namespace sim {
+
+//! Reads a JSON file; throws std::runtime_error naming the file.
+nlohmann::json ReadJsonFile(const std::string& path);
+
+//! Loads a scenario into a server that no terminal uses yet (or pushes its
+//! objects to the sessions there are); quotation lines are made from the
+//! limit orders. Throws std::runtime_error naming the
+//! object and field at fault. Answers the ids given to the objects' keys.
+std::map<std::string, std::uint32_t> LoadScenario(Server& server, const nlohmann::json& scenario);
+
+//! Field values of a type from a JSON object {"Field": value, ...}: numbers,
+//! texts, arrays for fields of several wire parts, "YYYY-MM-DD" for packed
+//! dates and "HH:MM[:SS]" for packed times of day (in any long field). `resolve` turns "@..." references into
+//! numbers. Throws std::runtime_error.
+Values ValuesFromJson(const TypeDef& t, const nlohmann::json& fields,
+                      const std::function<std::int64_t(const std::string&)>& resolve, Mask* given = nullptr);
+
+//! Packed forms of "YYYY-MM-DD" and "HH:MM[:SS]"; throw std::runtime_error.
+std::int32_t ParseDate(const std::string& text);
+std::int32_t ParseTime(const std::string& text);
+
+struct MarketSize {
+    int instruments = 10000;
+    int orders = 100000;       // limit orders, spread evenly over the instruments
+    int tradeAccounts = 10;
+    int positionsPerAccount = 5;
+};
+
+//! What the generator made.
+struct GeneratedMarket {
+    std::uint32_t market = 0;
+    std::uint32_t tradeAccount = 0;  // the first one
+    std::uint32_t firstInstrument = 0;
+    std::uint32_t user = 0;          // trader "bench", password "bench"
+};
+
+//! Adds a market of the given size (one market, one sector, groups of 100
+//! instruments, resting orders that do not cross, trade accounts with
+//! positions, a firm, an organisation and the trader "bench").
+GeneratedMarket GenerateMarket(Server& server, const MarketSize& size);
+
+}  // namespace sim
