@@ -1,0 +1,115 @@
+#pragma once
+// The display column: one object per field of an item that a grid window can
+// show. A column knows its code (1..246, the key of its title), who may see
+// it, its format kind and default width; it turns the live value of its item
+// into the cell text, tells the cell's alignment, gives the plain text of the
+// text export and compares itself with the column of the same code of
+// another item. Columns never copy their value: each call reads the item's
+// field as it stands, so a changed item shows its new value at the next
+// redraw.
+//
+// Texts are returned by value (UTF-8), so two texts of columns of one class
+// can be held and compared at the same time.
+//
+// The classes of the family live in core/ColumnClasses.h (plain fields and
+// prices), core/ColumnStates.h (state and code texts) and core/ColumnLink.h
+// (columns that show a field of another item).
+#include <cstdint>
+#include <string>
+
+class TItem;
+
+//! Alignment codes of a cell, the grid's own values.
+constexpr int ColAlignLeft = 0;
+constexpr int ColAlignRight = 2;
+constexpr int ColAlignCenter = 6;
+
+//! Format kinds: the grid window chooses its sort format from them.
+constexpr uint8_t ColKindUnsigned = 0;
+constexpr uint8_t ColKindText = 1;
+constexpr uint8_t ColKindSigned = 2;
+constexpr uint8_t ColKindFixed = 3;
+constexpr uint8_t ColKindLetter = 4;
+constexpr uint8_t ColKindDate = 5;
+constexpr uint8_t ColKindFlag = 6;
+
+//! Column codes run from 1 to this value.
+constexpr int MaxColumnCode = 246;
+
+//! The mask of a column that every user sees in every window.
+constexpr uint32_t ColShowAlways = 0xFFFFFFFFu;
+//! Bits a window adds to the user-kind bit: one group, a whole window type.
+constexpr uint32_t ColMaskGroupWindow = 0x10;
+constexpr uint32_t ColMaskTypeWindow = 0x08;
+
+//! True when a column of this mask is shown to a user of this kind (1..32)
+//! in a window bound to one group (groupWindow) or over a whole window type.
+//! A user kind outside 1..32 sees nothing.
+bool ColumnShown(uint32_t mask, int userKind, bool groupWindow);
+
+class TColumn1 {
+public:
+    TColumn1(uint8_t colId, uint32_t mask, uint8_t kind, int width);
+    //! Copies code, mask, kind and width only: a prototype keeps such bare
+    //! copies of its class's columns, which hold no values.
+    TColumn1(const TColumn1& other);
+    TColumn1& operator=(const TColumn1&) = delete;
+    virtual ~TColumn1();
+
+    //! The cell text; a bare column raises Exception "TColumn1 can't have contents".
+    virtual std::string Text() const;
+    //! The cell's alignment code (ColAlign*).
+    virtual int Align() const;
+    //! The text written by the text export; the base gives Text().
+    virtual std::string PlainText() const;
+    //! -1, 0 or 1 against the column of the same code of another item; the
+    //! base compares the two texts byte by byte as unsigned codes.
+    virtual int Compare(const TColumn1& other) const;
+
+    uint8_t ColId;
+    uint32_t Mask;
+    uint8_t Kind;
+    int Width;
+};
+
+//! The byte-wise comparison of two texts that the base Compare uses: a
+//! prefix is the smaller; -1, 0 or 1.
+int CompareColumnTexts(const std::string& a, const std::string& b);
+
+//! The title of a column code in the current language (LangRus); codes 0
+//! and 247..255 raise EColumnUnknown.
+std::string ColumnTitle(int code);
+//! The longer hint of a column code (Russian only); "" for most codes.
+std::string ColumnHint(int code);
+
+//! What the price columns read of an instrument. The instrument class
+//! answers it; a column finds it as the owner item's OwnerInstrument.
+struct TInstrumentFigures {
+    int VisualPrecision = 4;  //!< decimals shown for prices
+    bool Dohod = false;       //!< prices are shown with their yield
+    bool Obrat = false;       //!< prices of this instrument are yields
+    int PriceCalcWay = 0;     //!< 1: the opening price is the previous average price
+    double AvgYield = 0;      //!< the stored yield of that average price
+    double Atom = 1;          //!< divisor of average prices
+    int KredDays = 0;         //!< days of the automatic repo
+    bool Kred = false;        //!< the instrument's market runs automatic repo
+};
+
+class IInstrumentFigures {
+public:
+    virtual ~IInstrumentFigures() = default;
+    //! The display figures of the instrument as they stand.
+    virtual TInstrumentFigures Figures() const = 0;
+    //! The yield of a price of this instrument, in percent.
+    virtual double DohodFromPrice(double price) const = 0;
+};
+
+// The index of link columns, keyed by the number their key field holds.
+//! The item with this number is being deleted: every link column showing it
+//! forgets it and its owner's rows are redrawn.
+void LinkColumnsUnlink(uint32_t objId);
+//! The item with this number arrived or changed: every link column keyed
+//! by it resolves again and its owner's rows are redrawn. 0 does nothing.
+void LinkColumnsRelink(uint32_t objId);
+//! Moves the link columns whose key field changed since they were indexed.
+void LinkColumnsResort();

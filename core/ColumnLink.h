@@ -1,0 +1,126 @@
+#pragma once
+// Link columns show a column of another item: an order its instrument's
+// name, a deal its trade account, a cash account its firm. The column holds
+// a pointer to its owner's field with the linked item's number, finds that
+// item by window type and number, and shows the linked item's column of a
+// given code.
+//
+// Every link column is indexed under the number it links by, so that the
+// arrival, change or deletion of an item reaches exactly the columns that
+// show it. A column that holds a linked item is always indexed under that
+// item's number: a column re-keys itself whenever it resolves by another
+// number (its owner's field changed, or it follows its alternative number),
+// so the deletion of the item always reaches it and no column keeps a
+// pointer into a freed item.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/ColumnClasses.h"
+
+class TLinkColumn;
+
+//! The index of link columns: every column once, keyed by a number.
+class TFastList {
+public:
+    using Map = std::multimap<uint32_t, TLinkColumn*>;
+
+    //! Indexes the column under the key.
+    void Add(uint32_t key, TLinkColumn* column);
+    //! Takes the column out; false when it is not indexed.
+    bool Remove(TLinkColumn* column);
+    //! Moves the column to another key.
+    void Rekey(TLinkColumn* column, uint32_t key);
+    //! The columns indexed under the key, in no particular order.
+    std::vector<TLinkColumn*> ColumnsOf(uint32_t key) const;
+    //! Re-keys every column whose number changed since it was indexed.
+    void Resort();
+    std::size_t Count() const { return map_.size(); }
+
+private:
+    Map map_;
+};
+
+//! The index in force; exists while at least one link column exists.
+extern TFastList* LinkIndex;
+
+class TLinkColumn : public TColumn1 {
+public:
+    //! altFlag and altKey may be none; a set altFlag byte makes the column
+    //! link by altKey instead of key. Indexes and resolves the column.
+    TLinkColumn(uint8_t colId, TByteField altFlag, const uint32_t* altKey, uint32_t mask, TItem* owner,
+                uint8_t linkedCode, const uint32_t* key, int wndType, int width);
+    TLinkColumn(const TLinkColumn&) = delete;
+    //! Takes the column out of the index; the last one frees the index.
+    ~TLinkColumn() override;
+
+    //! "" for number 0; "KZT" and "KZT (клиентский счет)" for 500 and 501 in
+    //! the key field; the linked column's text; "???" for an unknown item.
+    std::string Text() const override;
+    //! The linked column's alignment, centred without one.
+    int Align() const override;
+    //! By the linked columns as they stand; another class sorts after.
+    int Compare(const TColumn1& other) const override;
+
+    //! Finds the linked item and column anew; returns the column or none.
+    virtual TColumn1* Resolve() const;
+    //! Forgets the linked item (it is being deleted).
+    void Unlink() const;
+
+    TItem* Owner() const { return owner_; }
+    int WndType() const { return wndType_; }
+    TItem* ResolvedItem() const { return resolvedItem_; }
+    TColumn1* ResolvedColumn() const { return resolvedCol_; }
+    //! The number the column links by now: the alternative when its flag is set.
+    uint32_t LinkNumber() const;
+    //! The number the column is indexed under.
+    uint32_t IndexedKey() const { return indexedKey_; }
+
+protected:
+    TItem* owner_;
+    const uint32_t* key_;
+    mutable int wndType_;
+    uint8_t linkedCode_;
+
+private:
+    friend class TFastList;
+
+    const uint32_t* altKey_;
+    TByteField altFlag_;
+    mutable bool altInUse_ = false;
+    mutable TItem* resolvedItem_ = nullptr;
+    mutable TColumn1* resolvedCol_ = nullptr;
+    mutable uint32_t indexedKey_ = 0;
+    // Where the column sits in the index, so that it leaves it without a search.
+    bool indexed_ = false;
+    TFastList::Map::iterator entry_;
+};
+
+//! What the rights object column reads of its right; the right class answers it.
+class IRightObject {
+public:
+    virtual ~IRightObject() = default;
+    //! The right's object item, looked up on first use; none when absent.
+    virtual TItem* Object() const = 0;
+    //! The object type code of the right's owner.
+    virtual uint16_t OwnerType() const = 0;
+    //! The window type of the right's object, 0 while unknown.
+    virtual int ObjectWndType() const = 0;
+};
+
+//! The object of a right: one of the fixed object kinds 1 and 3 to 5, or an
+//! item of the window type the right names, shown by name with a prefix of
+//! its kind.
+class TRtObjColumn : public TLinkColumn {
+public:
+    //! The owner must be a right: another raises Exception "Wrong Owner type
+    //! in TRtObjColumn ructor" (the text as the program has always written it).
+    TRtObjColumn(const uint32_t* number, uint32_t mask, TItem* owner);
+    std::string Text() const override;
+    int Align() const override;
+    TColumn1* Resolve() const override;
+
+private:
+    const IRightObject* right_;
+};

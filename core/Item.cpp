@@ -1,0 +1,264 @@
+#include "core/Item.h"
+
+#include <string>
+
+#include "core/Column.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/MainServices.h"
+#include "core/Option.h"
+#include "core/ProtocolServices.h"
+#include "core/ScalarOptions.h"
+#include "core/WndInfo.h"
+
+TItem::TItem(TOpList* options) : options_(options) {}
+
+TItem::TItem(uint32_t objId, TItemGroup* group) {
+    if (!group) throw Exception("NULL pGrp in TItem::TItem()");
+    ObjID = objId;
+    GID = group->GID;
+    group_ = group;
+}
+
+TItem::~TItem() {
+    if (IProtocolServices* protocol = ProtocolServices()) protocol->ItemDeleted(*this);
+    // Sub-groups before columns: their items' notices may still ask this
+    // item for its name. DestroyItem has normally freed them already.
+    DeleteSubGroups();
+    columns_.clear();
+}
+
+void DestroyItem(TItem* item) {
+    if (!item) return;
+    item->DeleteSubGroups();
+    delete item;
+}
+
+bool TItem::IsDeleted() const { return false; }
+bool TItem::IsActive() const { return active_; }
+bool TItem::IsAvailable() const { return IsActive(); }
+uint32_t TItem::RowColor() const { return 0; }
+
+void TItem::DefineOptions() {
+    options_->Emplace<TNoOption>();
+    options_->Emplace<TNoOption>();
+}
+
+void TItem::DefineColumns() {}
+TItem* TItem::Firm() const { return nullptr; }
+TItem* TItem::Organ() const { return nullptr; }
+bool TItem::IsShown() const { return true; }
+double TItem::GetDouble1() const { return 0.0; }
+uint8_t TItem::GetByte1() const { return 0; }
+double TItem::GetDouble2() const { return 0.0; }
+uint8_t TItem::GetByte2() const { return 0; }
+
+void TItem::SetGroupId(uint32_t gid) {
+    GID = gid;
+    group_ = FindGroup(gid);
+}
+
+void TItem::SetGroup(TItemGroup* group) {
+    group_ = group;
+    GID = group ? group->GID : 0;
+}
+
+uint16_t TItem::ObjType() const { return AbstractObjType; }
+
+void TItem::ReadFrom(ILetterFields& letter, int mode) {
+    options_->ReadFrom(letter, *this, mode);
+    AfterFieldsRead(mode);
+}
+
+void TItem::AfterFieldsRead(int mode) {
+    IMainServices& main = MainServices();
+    if (mode == ReadChange) {
+        main.DoChildAction(caItemChanged, group_, this);
+        // A position account's change shows in its trade account's row too.
+        if (group_ && group_->WndType() == wtPosAccounts && group_->Owner()) {
+            TItem* owner = group_->Owner();
+            main.DoChildAction(caItemChanged, owner->Group(), owner);
+        }
+    }
+    if (group_) {
+        switch (group_->WndType()) {
+        case 1: case 2: case 3: case 4: case 6: case 7: case 9: case 10: case 11: case 23: case 24:
+            LinkColumnsRelink(ObjID);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!options_) return;
+    if ((mode & ReadFull) && main.Started()) options_->OnNewItem(*this);
+    options_->AfterRead(*this);
+}
+
+void TItem::WriteTo(ILetterFields& letter) { options_->WriteTo(letter); }
+void TItem::ChangedMask(TMask& mask) { options_->ChangedMask(mask, *this); }
+void TItem::FlagMask(TMask& mask, int mode) { options_->FlagMask(mask, mode); }
+
+void TItem::CopyFrom(const TItem* source) {
+    if (source) {
+        ObjID = source->ObjID;
+        GID = source->GID;
+        group_ = source->group_;
+    }
+    options_->CopyFrom(*this, source);
+}
+
+void TItem::Clear() { options_->Clear(*this); }
+void TItem::ControlsToItem() { options_->ControlsToItem(*this); }
+void TItem::ItemToControls() { options_->ItemToControls(*this); }
+bool TItem::AnyChanged() { return options_->AnyChanged(*this); }
+void TItem::OnActionFailed() {}
+
+TItem* TItem::OwnerInstrument() const {
+    TItem* owner = group_ ? group_->Owner() : nullptr;
+    if (owner && owner->ObjType() == 48 && owner->WndType() == wtInstruments) return owner;
+    return nullptr;
+}
+
+bool TItem::BelongsTo(uint32_t gid) const { return GID == gid; }
+
+std::string TItem::Name() const {
+    const TColumn1* column = FindCol(2);
+    if (!column) column = FindCol(3);
+    if (column) return column->Text();
+    return std::to_string(ObjID);
+}
+
+void TItem::Arrived() {}
+
+void TItem::SetActive(bool flag) {
+    if (flag == active_) return;
+    active_ = flag;
+    MainServices().DoChildAction(caItemChanged, group_, this);
+}
+
+void TItem::DefaultAction() {}
+std::optional<std::string> TItem::DefaultActionCaption() const { return std::nullopt; }
+void TItem::DoAction(int) {}
+void TItem::AddItem() {}
+
+void TItem::RequestDelete() {
+    if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcDelAction(*this);
+}
+
+void TItem::Properties() {}
+std::optional<std::string> TItem::ActName(int) const { return std::nullopt; }
+uint32_t TItem::ClassMask() const { return 0; }
+
+int TItem::Compare(const TItem& other, int colCode) const {
+    if (group_ && other.group_ && group_ != other.group_) {
+        int r = group_->Compare(*other.group_);
+        if (r != 0) return r;
+    }
+    int c = colCode;
+    if (c == 0 || c > MaxColumnCode) c = sortCol_;
+    if (c >= 1 && c <= MaxColumnCode) {
+        const TColumn1* mine = FindCol(c);
+        const TColumn1* theirs = other.FindCol(c);
+        if (mine && theirs) {
+            int r = mine->Compare(*theirs);
+            if (r < 0) return -1;
+            if (r > 0) return 1;
+        }
+    }
+    return ObjID < other.ObjID ? -1 : 1;
+}
+
+int TItem::CompareText(const TItem&, int) const { return 0; }
+TItemGroup* TItem::PosAccGroup() const { return nullptr; }
+
+void TItem::AddCol(std::unique_ptr<TColumn1> column) {
+    if (FindCol(column->ColId)) throw Exception("Adding Column already in List");
+    if (ObjID != 0) {
+        columns_.push_back(std::move(column));
+    } else {
+        // Prototypes describe columns without values: a bare copy.
+        columns_.push_back(std::make_unique<TColumn1>(static_cast<const TColumn1&>(*column)));
+    }
+}
+
+TColumn1* TItem::Col(int index) const {
+    if (index < 0 || index >= ColCount()) throw Exception("Column index out of bounds in TItem::Col()");
+    return columns_[static_cast<size_t>(index)].get();
+}
+
+TColumn1* TItem::FindCol(int colCode) const {
+    for (const auto& column : columns_)
+        if (column->ColId == colCode) return column.get();
+    return nullptr;
+}
+
+void TItem::SetSortCol(int colCode) {
+    if (colCode <= 0 || colCode > MaxColumnCode) throw EColumnUnknown();
+    sortCol_ = static_cast<uint8_t>(colCode);
+}
+
+void TItem::RequestUpdate() {
+    if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcGetItem(GID, ObjID, version_);
+}
+
+std::string TItem::KindName() const { return std::to_string(static_cast<int>(WndType())) + ":" + Name(); }
+
+std::string TItem::Path() const {
+    if (!group_) return "???";
+    if (TItem* owner = group_->Owner()) return owner->Path() + "|" + KindName();
+    return KindName();
+}
+
+TItem* TItem::OwnerOfType(int wndType) const {
+    const TItem* item = this;
+    while (item) {
+        if (item->WndType() == wndType) return const_cast<TItem*>(item);
+        if (!item->group_) return nullptr;
+        item = item->group_->Owner();
+    }
+    return nullptr;
+}
+
+void TItem::AddSubGroup(TItemGroup* group) {
+    if (!firstSubGroup_)
+        firstSubGroup_ = group;
+    else
+        firstSubGroup_->AppendSibling(group);
+}
+
+void TItem::DeleteSubGroups() {
+    // Unhook the chain first: a group's destructor may look at its owner.
+    TItemGroup* group = firstSubGroup_;
+    firstSubGroup_ = nullptr;
+    while (group) {
+        TItemGroup* next = group->NextSibling();
+        delete group;
+        group = next;
+    }
+}
+
+TItemGroup* TItem::SubGroup(int n) const {
+    TItemGroup* group = firstSubGroup_;
+    for (int i = 0; group && i < n; ++i) group = group->NextSibling();
+    return n < 0 ? nullptr : group;
+}
+
+int TItem::SubGroupCount() const {
+    int n = 0;
+    for (TItemGroup* group = firstSubGroup_; group; group = group->NextSibling()) ++n;
+    return n;
+}
+
+int TItem::Resort() {
+    TItemGroup* group = group_;
+    if (!group) return -1;
+    int index = group->IndexOf(this);
+    if (index < 0) return -1;
+    group->DeleteAt(index, false);
+    return group->Add(this);
+}
+
+TItem* FindItem(int wndType, uint32_t objId) {
+    TWndInfo* list = GetWndInfo(wndType, false);
+    return list ? list->FindById(objId) : nullptr;
+}

@@ -1,0 +1,243 @@
+#pragma once
+// The base of every object the trading server replicates to the terminal.
+// An item carries the number the server gave it, the group that holds it,
+// its class's shared field descriptors and its own display columns. Its
+// virtual operations are the one interface through which the protocol
+// layer, the groups and window-type lists, the grid windows and the dialogs
+// talk to any kind of object.
+//
+// Ownership: a live item belongs to the window-type list of its kind, which
+// frees it (through DestroyItem); groups, the favourites group and link
+// columns only refer to it. An item owns its columns and its chain of
+// sub-groups, never its option list.
+//
+// Compare is not a strict weak ordering (it never answers 0 and answers 1
+// for an item against itself): it serves the binary insertion of groups and
+// window-type lists only. Never hand it to std::sort or an ordered container.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ILetterFields;
+class TColumn1;
+class TItemGroup;
+class TMask;
+class TOpList;
+
+//! Window types: the kinds of items, each with its own window-type list.
+enum TWndType : int {
+    wtMarkets = 1,
+    wtSectors = 2,
+    wtGroups = 3,
+    wtInstruments = 4,
+    wtCurrencies = 5,
+    wtCashAccounts = 6,
+    wtTrdAccounts = 7,
+    wtPosAccounts = 8,
+    wtUsers = 9,
+    wtFirms = 10,
+    wtOrgans = 11,
+    wtRights = 12,
+    wtQuots = 13,
+    wtDeals = 14,
+    wtOrders = 15,
+    wtInactiveOrders = 16,
+    wtMessages = 17,
+    wtCommands = 18,
+    wtSessions = 19,
+    wtDepository = 20,
+    wtDirQuots = 21,
+    wtRepoInfo = 22,
+    wtTransit = 23,
+    wtGroupParams = 24,
+    wtValuation = 25,
+    wtInactiveTransit = 26,
+    wtSchedule = 27,
+    wtReportDescs = 28,
+    wtMMQuots = 29,
+    wtPrelimOrders = 30,
+    wtGraf = 31,
+    wtGrafHist = 32,
+    wtFavourites = 33,
+    wtRepoKP = 34,
+    wtPosAccOpers = 35,
+};
+constexpr int MaxWndType = 35;
+
+//! The object type code of abstract classes, never registered.
+constexpr uint16_t AbstractObjType = 0xFFFF;
+//! The object type code of preliminary periodic quotations (B-orders).
+constexpr uint16_t BOrderObjType = 97;
+
+//! Read modes of a letter: a full object, an incoming change.
+constexpr int ReadFull = 2;
+constexpr int ReadChange = 8;
+
+class TItem {
+public:
+    //! A prototype: number 0, no group, the class's option list.
+    explicit TItem(TOpList* options);
+    //! The item of number objId in a group; raises Exception
+    //! "NULL pGrp in TItem::TItem()" without a group.
+    TItem(uint32_t objId, TItemGroup* group);
+    //! Tells the pending requests, then frees the sub-groups and the columns.
+    virtual ~TItem();
+    TItem(const TItem&) = delete;
+    TItem& operator=(const TItem&) = delete;
+
+    // Virtual operations, with the base behaviours.
+    //! No item class is ever in a deleted state.
+    virtual bool IsDeleted() const;
+    virtual bool IsActive() const;
+    //! Grid windows of instruments draw the row in bold while true.
+    virtual bool IsAvailable() const;
+    //! Row colour 0x00BBGGRR; 0 leaves the grid's default.
+    virtual uint32_t RowColor() const;
+    //! Appends the class's descriptors to its option list, base first.
+    virtual void DefineOptions();
+    //! Adds the class's columns with AddCol, base first.
+    virtual void DefineColumns();
+    virtual TItem* Firm() const;
+    virtual TItem* Organ() const;
+    //! An item that answers false is not counted as a row.
+    virtual bool IsShown() const;
+    virtual double GetDouble1() const;
+    virtual uint8_t GetByte1() const;
+    virtual double GetDouble2() const;
+    virtual uint8_t GetByte2() const;
+    //! Stores the group number and the group registered under it (maybe none).
+    virtual void SetGroupId(uint32_t gid);
+    //! Stores the group and takes its number (0 without group).
+    virtual void SetGroup(TItemGroup* group);
+    //! The class's object type code; AbstractObjType in abstract classes.
+    virtual uint16_t ObjType() const;
+    //! Reads the item from a received letter (mode ReadFull or ReadChange),
+    //! then tells whoever shows it.
+    virtual void ReadFrom(ILetterFields& letter, int mode);
+    //! Writes what the bound controls, variables and status slots hold.
+    virtual void WriteTo(ILetterFields& letter);
+    //! Sets the bits of the descriptors whose control differs from the item.
+    virtual void ChangedMask(TMask& mask);
+    //! Sets the bits of the descriptors that carry the flag of a mode.
+    virtual void FlagMask(TMask& mask, int mode);
+    //! nullptr clears every field; otherwise copies number, group and fields.
+    virtual void CopyFrom(const TItem* source);
+    virtual void Clear();
+    virtual void ControlsToItem();
+    virtual void ItemToControls();
+    virtual bool AnyChanged();
+    //! A pending create request of the item was refused.
+    virtual void OnActionFailed();
+    //! The owner of the item's group when it is a current instrument.
+    virtual TItem* OwnerInstrument() const;
+    virtual bool BelongsTo(uint32_t gid) const;
+    //! The code-2 column's text, else the code-3 column's, else the number.
+    virtual std::string Name() const;
+    //! Called once after an item created from a letter joined its group.
+    virtual void Arrived();
+    //! A changed flag is stored and the row redrawn.
+    virtual void SetActive(bool flag);
+    virtual TWndType WndType() const = 0;
+    //! Run by a double click on the row.
+    virtual void DefaultAction();
+    //! The caption of the default action; none when there is none.
+    virtual std::optional<std::string> DefaultActionCaption() const;
+    //! Runs context command n (from 1).
+    virtual void DoAction(int n);
+    //! Opens the dialog for a new item of the class.
+    virtual void AddItem();
+    //! Sends the delete request of the item.
+    virtual void RequestDelete();
+    //! Opens the item's dialog.
+    virtual void Properties();
+    //! The caption of command n; none when the command does not exist or the
+    //! current user may not run it; "-" is a separator.
+    virtual std::optional<std::string> ActName(int n) const;
+    virtual uint32_t ClassMask() const;
+    //! The order of items in groups and grid windows; never 0 (see above).
+    virtual int Compare(const TItem& other, int colCode) const;
+    //! A secondary comparison for sorting by text.
+    virtual int CompareText(const TItem& other, int colCode) const;
+    virtual TItemGroup* PosAccGroup() const;
+
+    // Columns.
+    //! Adds a column; a code already present raises Exception "Adding Column
+    //! already in List" and the column is dropped. A prototype keeps a bare
+    //! copy (code, mask, kind, width) in place of the given column.
+    void AddCol(std::unique_ptr<TColumn1> column);
+    //! Column at a position; another raises Exception "Column index out of
+    //! bounds in TItem::Col()".
+    TColumn1* Col(int index) const;
+    int ColCount() const { return static_cast<int>(columns_.size()); }
+    //! The first column of a code, nullptr when absent.
+    TColumn1* FindCol(int colCode) const;
+    //! 0 or 247 and above raise EColumnUnknown and keep the old value.
+    void SetSortCol(int colCode);
+    int SortCol() const { return sortCol_; }
+
+    // Bookkeeping.
+    void SetVersion(int32_t version) { version_ = version; }
+    int32_t Version() const { return version_; }
+    //! Asks the server for a fresh copy of the item.
+    void RequestUpdate();
+    //! "<window type>:<Name>".
+    std::string KindName() const;
+    //! The owners' kind names, outermost first, joined by "|"; "???" without
+    //! group. Saved window lists key on it, so the form is fixed.
+    std::string Path() const;
+    //! The item or the nearest owner up the group chain of a window type.
+    TItem* OwnerOfType(int wndType) const;
+    void SetFavouriteFlag(bool flag) { favourite_ = flag; }
+    bool IsFavourite() const { return favourite_; }
+    TItemGroup* Group() const { return group_; }
+    TOpList* Options() const { return options_; }
+    void SetOptions(TOpList* options) { options_ = options; }
+
+    // The chain of sub-groups, owned by the item.
+    void AddSubGroup(TItemGroup* group);
+    //! Frees every sub-group, first to last.
+    void DeleteSubGroups();
+    TItemGroup* SubGroup(int n) const;
+    int SubGroupCount() const;
+    //! Moves the item to its sorted place in its group: -1 when the group
+    //! does not list it, else the group's Add answer.
+    int Resort();
+
+    uint32_t ObjID = 0;
+    uint32_t GID = 0;
+    //! Set by a group refresh that restarts its sweep.
+    bool Stale = false;
+    //! The grid window asked the server for the item's confidential data.
+    bool ConfShown = false;
+
+protected:
+    //! What follows the reading of the fields: the row redraw of a change,
+    //! the link columns, the descriptors' new-item and after-read steps.
+    void AfterFieldsRead(int mode);
+
+private:
+    int32_t version_ = 0;
+    TItemGroup* group_ = nullptr;
+    bool active_ = false;
+    bool favourite_ = false;
+    uint8_t sortCol_ = 0;
+    TItemGroup* firstSubGroup_ = nullptr;
+    TOpList* options_ = nullptr;
+    std::vector<std::unique_ptr<TColumn1>> columns_;
+};
+
+//! Frees an item: its sub-groups first, while the item is still whole (their
+//! notices may ask the owner for its path), then the item.
+void DestroyItem(TItem* item);
+
+struct TItemDeleter {
+    void operator()(TItem* item) const { DestroyItem(item); }
+};
+//! An item not yet handed to its window-type list.
+using TItemPtr = std::unique_ptr<TItem, TItemDeleter>;
+
+//! The item of a number in the list of a window type; nullptr when the list
+//! or the item does not exist.
+TItem* FindItem(int wndType, uint32_t objId);

@@ -1,0 +1,119 @@
+#pragma once
+// Item groups: the set of items one grid window shows. Every item carries
+// the id of its group; the group keeps its items sorted for display, keeps
+// the B-orders (object type 97) in a list of their own, knows the
+// window-type list of its kind and tells the main window about every item
+// that comes or goes. GroupMap finds groups by id, GroupPathMap by path.
+// Group 23 is the favourites group: it lists the instruments the user has
+// marked, whichever group holds them.
+//
+// A group's lists only refer to items; the window-type list of their kind
+// owns them. Groups belong to whoever made them: root groups to the group
+// registry, sub-groups to their owner item.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class TItem;
+class TWndInfo;
+
+//! The id of the favourites group (window type 33).
+constexpr uint32_t FavouritesGid = 23;
+
+class TItemGroup {
+public:
+    //! Registers the group in GroupMap and binds the window-type list of its
+    //! type. An id already taken raises Exception "Item Group <id> already
+    //! exists!oldOwner   new Owner <owner id>" (0 without owner), and
+    //! nothing is registered.
+    TItemGroup(uint32_t gid, int wndType, TItem* owner);
+    //! Lets every item go as DeleteAt does (link columns, favourites, grid
+    //! windows told first) and frees it, frees the B-orders of the group,
+    //! leaves both maps and tells the main window the group is reset.
+    virtual ~TItemGroup();
+    TItemGroup(const TItemGroup&) = delete;
+    TItemGroup& operator=(const TItemGroup&) = delete;
+
+    //! Adds a newly created item: 0 when added, -1 when refused. A refused
+    //! item is left nowhere (no favourites, no window-type list); the caller
+    //! frees it.
+    int Add(TItem* item);
+
+    // The favourites group, whichever group these are called on.
+    //! Lists a favourite instrument in group 23 once: sorted by short name,
+    //! or appended during a full update; false when it does nothing.
+    bool AddFavourite(TItem* item);
+    //! Drops the item from group 23 (not freed).
+    void RemoveFavourite(TItem* item);
+    //! Sorts group 23 by short name.
+    void SortFavourites();
+
+    //! Removes the item at an index of the items list, freed with the flag.
+    void DeleteAt(int index, bool free);
+    //! DeleteAt of the item with that number; nothing when absent.
+    void DeleteById(uint32_t objId, bool free);
+    //! The same for a B-order; nothing when absent.
+    void DeleteBOrderById(uint32_t objId, bool free);
+
+    //! The item of the items list with that number (B-orders not searched).
+    TItem* FindById(uint32_t objId) const;
+    TItem* FindBOrder(uint32_t objId) const;
+    int IndexOf(const TItem* item) const;
+    int IndexOfId(uint32_t objId) const;
+    //! The item's row among the shown items; -1 when not listed.
+    int ShownIndexOf(const TItem* item) const;
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    TItem* Item(int index) const { return items_.at(static_cast<size_t>(index)); }
+    const std::vector<TItem*>& Items() const { return items_; }
+    const std::vector<TItem*>& BOrders() const { return bOrders_; }
+
+    //! "<window type>" or "<window type>|<owner's path>"; saved window lists
+    //! key on it.
+    std::string Path() const;
+    //! Appends a group to the end of this group's chain of next siblings.
+    void AppendSibling(TItemGroup* group);
+    TItemGroup* NextSibling() const { return nextSibling_; }
+    //! The owner's window type, 0 without owner.
+    int OwnerWndType() const;
+    //! Owners' order when both have owners, else the order of the ids.
+    virtual int Compare(const TItemGroup& other) const;
+
+    TItem* Owner() const { return owner_; }
+    int WndType() const;
+    TWndInfo* WndInfo() const { return wndInfo_; }
+
+    const uint32_t GID;
+
+private:
+    //! Where an item of this group lives: the group's list, or the B-order
+    //! list for a B-order offered to another list.
+    TWndInfo* HomeList(const TItem* item) const;
+    //! DeleteAt for entry index of the items or the B-order list.
+    void DropEntry(std::vector<TItem*>& list, size_t index, bool free);
+    //! What a leaving item's watchers must hear before it is freed.
+    void LetGo(TItem* item, bool fromItems);
+    void IndexItem(TItem* item);
+
+    std::vector<TItem*> items_;
+    std::vector<TItem*> bOrders_;
+    std::unordered_map<uint32_t, TItem*> byId_;  // the items list by number
+    TItem* owner_;
+    TItemGroup* nextSibling_ = nullptr;
+    TWndInfo* wndInfo_ = nullptr;
+};
+
+//! The group with that id, nullptr when none.
+TItemGroup* FindGroup(uint32_t gid);
+//! The count of a group's items; no group raises Exception
+//! "Wrong this in TItemGroup::GetCount()".
+int GroupCount(const TItemGroup* group);
+
+//! Group id to group (refers, owns nothing).
+std::map<uint32_t, TItemGroup*>& GroupMap();
+//! Path text to group (refers, owns nothing); a group's entries leave with it.
+std::map<std::string, TItemGroup*>& GroupPathMap();
+
+//! True while a full update runs: new favourites are appended unsorted.
+extern bool FullUpdateRunning;

@@ -1,0 +1,44 @@
+#pragma once
+// What items, groups and window-type lists need of the main window and its
+// grid windows. The shell implements it over its MDI children; tests record
+// the calls. Calls are direct (never posted): a grid window must have let go
+// of a row before the item behind it is freed.
+#include <cstdint>
+
+class TItem;
+class TItemGroup;
+
+//! What happened to a row: added, changed, deleted, or the whole group.
+enum TChildAction : int {
+    caItemAdded = 0,
+    caItemChanged = 1,
+    caItemDeleted = 2,
+    caGroupReset = 3,  //!< a window of one group closes, a window over a type refills
+};
+
+class IMainServices {
+public:
+    virtual ~IMainServices() = default;
+    //! Tells every grid window that shows the group about one of its items
+    //! (or, with caGroupReset and no item, about the whole group).
+    virtual void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) = 0;
+    //! Repaints every grid window of a window type, of one group when gid is not 0.
+    virtual void DoChildInvalidate(int wndType, uint32_t gid) = 0;
+    //! Shows the market-maker quotes window again for the filter key of a
+    //! quote that just arrived (ShowChild of type 29, no group, flag 0, the key).
+    virtual void ReshowMMQuotes(TItem& quote) = 0;
+    //! The main window's start flag: set once the first full update after
+    //! start-up has finished, never cleared.
+    virtual bool Started() const = 0;
+    //! False while the please-wait dialog of a full update is shown.
+    virtual bool Hidden() const = 0;
+    //! True when some grid window is active; gid is the group it shows (0
+    //! for a window over a whole window type).
+    virtual bool ActiveChild(uint32_t& gid) const = 0;
+};
+
+//! The services in force; a silent stand-in (not started, hidden, no active
+//! window) until the shell or a test installs its own.
+IMainServices& MainServices();
+//! Installs the services (nullptr: the silent stand-in); returns the previous.
+IMainServices* SetMainServices(IMainServices* services);

@@ -1,0 +1,175 @@
+#pragma once
+// Field descriptors: every item class describes its fields once, as an
+// ordered list of descriptors that read the fields from letters, write them
+// into requests, bind them to dialog controls, clear and copy them, and mark
+// them in the 128-bit field mask. A descriptor's place in its list is its
+// field's place on the wire and the number of its bit in the mask.
+//
+// Descriptors reach their field through a typed accessor (a member pointer
+// of the concrete item class, or a member of a block embedded in it), made
+// when the class fills its list; the item framework hands them a TItem.
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "core/LetterFields.h"
+
+class TItem;
+class TMask;
+
+//! Descriptor flag bits, and the read and write modes that ask for them.
+enum OptionFlags : int {
+    ofCreate = 1,     //!< sent in create requests (outgoing create, mode 1)
+    ofFull = 2,       //!< part of a full object from the server (mode 2)
+    ofChange = 4,     //!< sent in change requests when its control differs
+    ofUpdate = 8,     //!< may be changed by an incoming update (mode 8)
+    ofReserved = 16,  //!< set in some lists; no mode asks for it
+};
+
+//! The flags kept by a descriptor whose control or variable is missing: the
+//! field is read from the server but never sent.
+constexpr int UnboundFlags(int flags) { return flags & (ofFull | ofUpdate); }
+
+namespace option_detail {
+
+// A member of type M can stand for a field of type V when both are the same,
+// or integers of one size that the language lets alias each other: the
+// signed and unsigned forms of one type, or any one-byte integer or enum.
+template <class M, class V>
+concept FieldOf =
+    std::same_as<M, V> ||
+    (sizeof(M) == sizeof(V) && !std::same_as<M, bool> && !std::same_as<V, bool> &&
+     std::is_integral_v<V> &&
+     ((sizeof(V) == 1 && (std::is_integral_v<M> || std::is_enum_v<M>)) ||
+      (std::is_integral_v<M> && std::same_as<std::make_unsigned_t<M>, std::make_unsigned_t<V>>)));
+
+template <class V, class M>
+V& As(M& member) {
+    if constexpr (std::same_as<M, V>) return member;
+    else return reinterpret_cast<V&>(member);
+}
+
+}  // namespace option_detail
+
+//! The way to one field of type V inside an item of some class.
+template <class V>
+class FieldRef {
+public:
+    //! A data member of the item class T (derived from TItem).
+    template <class T, class M>
+        requires option_detail::FieldOf<M, V>
+    FieldRef(M T::*member)  // NOLINT: a member pointer converts implicitly
+        : get_([member](TItem& item) -> V& { return option_detail::As<V>(static_cast<T&>(item).*member); }) {}
+
+    //! A member of a block embedded in the item class T.
+    template <class T, class B, class M>
+        requires option_detail::FieldOf<M, V>
+    FieldRef(B T::*block, M B::*member)
+        : get_([block, member](TItem& item) -> V& {
+              return option_detail::As<V>((static_cast<T&>(item).*block).*member);
+          }) {}
+
+    V& operator()(TItem& item) const { return get_(item); }
+    const V& operator()(const TItem& item) const { return get_(const_cast<TItem&>(item)); }
+
+private:
+    std::function<V&(TItem&)> get_;
+};
+
+//! The descriptor base. The item given to each operation is the item whose
+//! field is meant.
+class TOption {
+public:
+    explicit TOption(int flags) : Flags(flags) {}
+    virtual ~TOption() = default;
+    TOption(const TOption&) = delete;
+    TOption& operator=(const TOption&) = delete;
+
+    //! True only in the sub-group descriptor.
+    virtual bool IsGroupLink() const { return false; }
+    //! False only in the placeholder, which keeps nothing.
+    virtual bool HasField() const { return true; }
+
+    //! Field to control, variable or status slot.
+    virtual void ItemToControls(TItem& item) = 0;
+    //! Whether the control, variable or slot differs from the field.
+    virtual bool Changed(const TItem& item) const = 0;
+    //! Reads the field under the letter's next mask bit.
+    virtual void ReadFrom(ILetterFields& letter, TItem& item, int mode) = 0;
+    //! Writes what the control, variable or slot holds now (not what an item
+    //! holds) under the letter's next mask bit.
+    virtual void WriteTo(ILetterFields& letter) const = 0;
+    virtual void Clear(TItem& item);
+    //! Control, variable or slot to field.
+    virtual void ControlsToItem(TItem& item) = 0;
+    virtual void Copy(TItem& destination, const TItem& source);
+    virtual void OnNewItem(TItem& item);
+    virtual void AfterRead(TItem& item);
+
+    //! The flag bits (OptionFlags).
+    const int Flags;
+
+protected:
+    //! Whether the flags share a bit with a read mode.
+    bool ModeAllows(int mode) const { return (Flags & mode) != 0; }
+};
+
+//! The descriptor list of one item class, in wire order. It owns its
+//! descriptors and holds at most 128, as many as the mask has bits.
+class TOpList {
+public:
+    static constexpr int MaxOptions = 128;
+
+    TOpList() = default;
+    TOpList(const TOpList&) = delete;
+    TOpList& operator=(const TOpList&) = delete;
+
+    //! Appends a descriptor; a 129th raises, since no mask could carry it.
+    void Add(std::unique_ptr<TOption> option);
+    //! Makes and appends a descriptor; answers it.
+    template <class Kind, class... Args>
+    Kind& Emplace(Args&&... args) {
+        auto option = std::make_unique<Kind>(std::forward<Args>(args)...);
+        Kind& kind = *option;
+        Add(std::move(option));
+        return kind;
+    }
+
+    int Count() const { return static_cast<int>(options_.size()); }
+    //! Entry i; raises for an index outside the list and for an empty entry.
+    TOption& Option(int i) const;
+
+    void ItemToControls(TItem& item) const;
+    void ControlsToItem(TItem& item) const;
+    void Clear(TItem& item) const;
+    //! True at the first entry that reports a change; later ones are not asked.
+    bool AnyChanged(const TItem& item) const;
+    //! Copies every field from the source; without one, clears every field.
+    void CopyFrom(TItem& item, const TItem* source) const;
+    //! Reads every entry; an entry's failure of the program's exception family
+    //! is logged and raised again as one Exception that names the entry and
+    //! the item's object type; the entries after it are not read.
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) const;
+    void WriteTo(ILetterFields& letter) const;
+    void OnNewItem(TItem& item) const;
+    void AfterRead(TItem& item) const;
+    //! One mask bit per entry from the mask's cursor on: set when the entry's
+    //! flags share a bit with the mode.
+    void FlagMask(TMask& mask, int mode) const;
+    //! One mask bit per entry: set when the entry has flag 4 and reports a
+    //! change (only such entries are asked).
+    void ChangedMask(TMask& mask, const TItem& item) const;
+
+private:
+    //! Calls f on every entry, first to last; an empty entry raises.
+    template <class F>
+    void Each(F f) const {
+        for (int i = 0; i < Count(); ++i) f(Option(i));
+    }
+
+    std::vector<std::unique_ptr<TOption>> options_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// How field descriptors turn the texts of dialog edits into numbers and cut
+// the texts they send. The conversions never depend on the locale: the same
+// edit text must give the same value under a Russian or an English desktop.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/Exceptions.h"
+
+//! A text that is not an integer, raised by StrToInt.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+//! The C decimal conversion: leading white space skipped, an optional sign,
+//! digits up to the first other character; no digits give 0. Beyond the
+//! range of the result the value sticks at its lowest or highest.
+std::int32_t DecimalToLong(std::string_view text);
+std::int64_t DecimalToInt64(std::string_view text);
+
+//! An integer edit that must hold a number: blanks around it allowed, an
+//! optional sign, decimal digits only, within the 32-bit range. Anything
+//! else (an empty text too) raises EConvertError "'text' is not a valid
+//! integer value".
+std::int32_t StrToInt(std::string_view text);
+
+//! The C floating conversion of the longest number at the front of the text
+//! (white space skipped, sign, digits, one point, an exponent, inf, nan);
+//! no number gives 0.0. The decimal point is always '.'.
+double StrToD(std::string_view text);
+
+//! The first n characters (not bytes) of a UTF-8 text; the codec sends each
+//! character as one Windows-1251 byte, so this is also the wire length.
+std::string FirstChars(std::string_view text, std::size_t n);

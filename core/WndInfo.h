@@ -1,0 +1,98 @@
+#pragma once
+// Window-type lists: for every window type one list of all items of that
+// kind, whichever group holds them, sorted by the items' own comparison and
+// indexed by object number. The list owns its items and frees them. It also
+// answers what depends on the kind alone: titles, the add and delete
+// permissions of the logged-in user, the help context.
+//
+// One more list of window type 29 may exist: the filtered list of the
+// market-maker quotes of one key, which the main window builds while its
+// filtered window is open. It owns nothing.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Item.h"
+
+class TWndInfo {
+public:
+    //! The list of a window type, entered in the table; a type outside
+    //! 1..35 raises Exception "Wrong WndType in TWndInfo constructor".
+    explicit TWndInfo(int wndType);
+    //! The filtered list of market-maker quotes (type 29), not in the table;
+    //! while it lives GetWndInfo(29) answers it.
+    TWndInfo();
+    //! Leaves the table (or the filtered slot); frees no item.
+    ~TWndInfo();
+    TWndInfo(const TWndInfo&) = delete;
+    TWndInfo& operator=(const TWndInfo&) = delete;
+
+    int Type() const { return type_; }
+    bool IsFiltered() const { return filtered_; }
+
+    //! 0 when added, -1 when refused (another kind, a number already held,
+    //! an equal comparison). A B-order offered to another list goes to the
+    //! B-order list and the answer is 0.
+    int Add(TItem* item);
+    //! Removes entry index; frees the item with the flag.
+    void DeleteAt(int index, bool free);
+    //! Removes the first item with that number; when absent the orders list
+    //! asks the B-order list, any other raises EWndInfoWrongItem.
+    void Remove(uint32_t objId, bool free);
+    //! Removes exactly this item (the orders list also asks the B-order
+    //! list); false when neither holds it.
+    bool RemoveItem(TItem* item, bool free);
+    //! Removes and frees every item of a group, then has the windows of the
+    //! type and group repainted.
+    void DeleteGroupItems(uint32_t gid);
+
+    //! Entry index; outside the list raises EWndInfoWrongIndex.
+    TItem* Item(int index) const;
+    int Count() const { return static_cast<int>(items_.size()); }
+    TItem* FindById(uint32_t objId) const;
+    int IndexOfId(uint32_t objId) const;
+    int IndexOf(const TItem* item) const;
+    //! True when this very item is in the list.
+    bool Holds(const TItem* item) const { return FindById(item->ObjID) == item; }
+    bool HasGroup(uint32_t gid) const;
+
+    //! May the logged-in user add items of this kind in the active window.
+    bool CanAdd() const;
+    //! May the logged-in user delete items of this kind.
+    bool CanDelete() const;
+    int HelpContext() const { return type_ == 4 ? 130 : 120; }
+
+private:
+    //! Takes entry index out of the list and the index; answers the item.
+    TItem* Take(size_t index);
+    //! Frees an item that has left this list.
+    void Free(TItem* item);
+
+    std::vector<TItem*> items_;
+    std::unordered_map<uint32_t, TItem*> byId_;
+    int type_;
+    bool filtered_ = false;
+};
+
+//! The list of a window type (for 29 the filtered list while it lives);
+//! made when missing and create is set, else nullptr.
+TWndInfo* GetWndInfo(int wndType, bool create);
+//! The list of a window type in the table, never the filtered one.
+TWndInfo* TableWndInfo(int wndType, bool create);
+//! The filtered list of market-maker quotes, nullptr when none.
+TWndInfo* FilteredMMList();
+//! Frees every list of the table and the items they own. For the end of
+//! the program (after every group is gone) and for tests.
+void FreeWndInfoTable();
+
+//! The texts of a window type in the current language. A type without the
+//! text raises Exception "Title not defined for this type", "ShortTitle not
+//! defined for this type: <type>", "ElementName not defined for this type".
+std::string Title(int wndType);
+std::string ShortTitle(int wndType);
+std::string ElementName(int wndType);
+
+//! An equal comparison met by a sorted insertion: three log lines and the
+//! message box "Compare == 0 in <where> - look on the system log".
+void LogEqualCompare(const char* where, const TItem* inserted, const TItem* compared);

@@ -1,0 +1,346 @@
+// Item groups: sorted insertion, refusals that leave nothing behind,
+// favourites, B-orders, removal, and the destruction of a group while the
+// grid windows still show it.
+#include "core/ItemGroup.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/ItemFakes.h"
+
+using namespace itemtest;
+
+namespace {
+
+class ItemGroupTest : public ItemModel {
+protected:
+    std::vector<uint32_t> Ids(const std::vector<TItem*>& items) {
+        std::vector<uint32_t> ids;
+        for (TItem* item : items) ids.push_back(item->ObjID);
+        return ids;
+    }
+    Instrument* Favourite(uint32_t id, TItemGroup* group, std::string name) {
+        Instrument* item = Make<Instrument>(id, group, std::move(name));
+        item->SetFavouriteFlag(true);
+        return item;
+    }
+};
+
+// A B-order class whose comparison answers 0 from its second call on, as
+// no real class does: the B-order list's search passes, the group's walk
+// meets the tie.
+class Tied final : public TestItem<wtPrelimOrders, 97> {
+public:
+    using TestItem::TestItem;
+    int Compare(const TItem&, int) const override { return ++calls >= 2 ? 0 : -1; }
+    static inline int calls = 0;
+};
+
+TEST_F(ItemGroupTest, SecondGroupWithTheSameIdRaisesAndKeepsTheFirst) {
+    TItemGroup* first = Root(7, wtMarkets);
+    struct Case {
+        TItem* owner;
+        const char* text;
+    };
+    TItemGroup* markets = Root(1, wtMarkets);
+    std::unique_ptr<Market> owner(Make<Market>(42, markets));
+    for (Case c : {Case{nullptr, "Item Group 7 already exists!oldOwner   new Owner 0"},
+                   Case{owner.get(), "Item Group 7 already exists!oldOwner   new Owner 42"}}) {
+        try {
+            TItemGroup duplicate(7, wtSectors, c.owner);
+            FAIL() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.text);
+        }
+        EXPECT_EQ(FindGroup(7), first);
+        EXPECT_EQ(first->WndType(), wtMarkets);
+    }
+}
+
+TEST_F(ItemGroupTest, AddKeepsItemsSortedAndTellsTheGridWindows) {
+    TItemGroup* group = Root(4, wtInstruments);
+    for (uint32_t id : {5u, 0x90000000u, 1u, 3u}) ASSERT_EQ(group->Add(Make<Instrument>(id, group)), 0);
+    EXPECT_EQ(Ids(group->Items()), (std::vector<uint32_t>{1, 3, 5, 0x90000000u}));
+    EXPECT_EQ(main.Ids(caItemAdded, group), (std::vector<uint32_t>{5, 0x90000000u, 1, 3}));
+    EXPECT_EQ(GetWndInfo(wtInstruments, false)->Count(), 4);
+    EXPECT_EQ(group->IndexOfId(5), 2);
+    EXPECT_EQ(group->IndexOfId(6), -1);
+    EXPECT_EQ(group->FindById(3), group->Item(1));
+}
+
+TEST_F(ItemGroupTest, ShownIndexCountsOnlyShownRows) {
+    class Hidden final : public TestItem<wtInstruments, 48> {
+    public:
+        using TestItem::TestItem;
+        bool IsShown() const override { return false; }
+    };
+    TItemGroup* group = Root(4, wtInstruments);
+    Instrument* a = Make<Instrument>(1, group);
+    Hidden* b = Make<Hidden>(2, group);
+    Instrument* c = Make<Instrument>(3, group);
+    for (TItem* item : std::initializer_list<TItem*>{a, b, c}) ASSERT_EQ(group->Add(item), 0);
+    EXPECT_EQ(group->ShownIndexOf(a), 0);
+    EXPECT_EQ(group->ShownIndexOf(c), 1);
+    std::unique_ptr<Instrument> outside(Make<Instrument>(4, group));
+    EXPECT_EQ(group->ShownIndexOf(outside.get()), -1);
+}
+
+// A refused item is left nowhere: not among the favourites, not in any
+// window-type list, so the caller can free it.
+TEST_F(ItemGroupTest, RefusedItemsLeaveNoTrace) {
+    Root(FavouritesGid, wtFavourites);
+    TItemGroup* group = Root(4, wtInstruments);
+    TItemGroup* favourites = FindGroup(FavouritesGid);
+    ASSERT_EQ(group->Add(Favourite(1, group, "A")), 0);
+
+    std::unique_ptr<Instrument> twin(Favourite(1, group, "B"));
+    EXPECT_EQ(group->Add(twin.get()), -1);
+    std::unique_ptr<Firm> stranger(Make<Firm>(2, group));
+    EXPECT_EQ(group->Add(stranger.get()), -1);
+
+    EXPECT_EQ(favourites->GetCount(), 1);
+    EXPECT_NE(favourites->Item(0), twin.get());
+    EXPECT_EQ(group->GetCount(), 1);
+    EXPECT_EQ(GetWndInfo(wtInstruments, false)->IndexOf(twin.get()), -1);
+    EXPECT_EQ(GetWndInfo(wtFirms, false), nullptr);
+}
+
+TEST_F(ItemGroupTest, BOrderWithAnEqualComparisonIsTakenBackOut) {
+    TItemGroup* orders = Root(30000, wtOrders);
+    Tied::calls = 0;
+    ASSERT_EQ(orders->Add(Make<Tied>(1, orders)), 0);
+    std::unique_ptr<Tied> tied(Make<Tied>(2, orders));
+    EXPECT_EQ(orders->Add(tied.get()), -1);
+    TWndInfo* bOrders = GetWndInfo(wtPrelimOrders, false);
+    EXPECT_EQ(bOrders->IndexOf(tied.get()), -1);
+    EXPECT_EQ(bOrders->Count(), 1);
+    ASSERT_GE(log.lines.size(), 3u);  // then the box's own lines
+    EXPECT_EQ(log.lines[0], "Compare == 0 in TItemGroup::Add()");
+    EXPECT_EQ(log.lines[1], " - Inserting item: id 2, ObjType 97");
+    EXPECT_EQ(log.lines[2], " - Comparing item: id 1, ObjType 97");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Compare == 0 in TItemGroup::Add() - look on the system log");
+}
+
+TEST_F(ItemGroupTest, BOrdersLiveInTheirOwnListAndTheBOrderWindowType) {
+    TItemGroup* orders = Root(30000, wtOrders);
+    ASSERT_EQ(orders->Add(Make<Order>(5, orders)), 0);
+    for (uint32_t id : {9u, 2u}) ASSERT_EQ(orders->Add(Make<BOrder>(id, orders)), 0);
+    EXPECT_EQ(Ids(orders->BOrders()), (std::vector<uint32_t>{2, 9}));
+    EXPECT_EQ(orders->GetCount(), 1);
+    EXPECT_EQ(orders->FindById(9), nullptr);
+    ASSERT_NE(orders->FindBOrder(9), nullptr);
+    EXPECT_EQ(GetWndInfo(wtOrders, false)->Count(), 1);
+    EXPECT_EQ(GetWndInfo(wtPrelimOrders, false)->Count(), 2);
+
+    // A second B-order of a number the B-order list holds is refused by the
+    // group too, instead of being listed with no list to free it.
+    std::unique_ptr<BOrder> twin(Make<BOrder>(9, orders));
+    EXPECT_EQ(orders->Add(twin.get()), -1);
+    EXPECT_EQ(orders->BOrders().size(), 2u);
+
+    main.actions.clear();
+    orders->DeleteBOrderById(9, true);
+    orders->DeleteBOrderById(77, true);
+    EXPECT_EQ(Ids(orders->BOrders()), std::vector<uint32_t>{2});
+    EXPECT_EQ(GetWndInfo(wtPrelimOrders, false)->FindById(9), nullptr);
+    EXPECT_EQ(main.Ids(caItemDeleted), std::vector<uint32_t>{9});
+}
+
+TEST_F(ItemGroupTest, FavouritesAppendDuringAFullUpdateAndSortAfter) {
+    Root(FavouritesGid, wtFavourites);
+    TItemGroup* favourites = FindGroup(FavouritesGid);
+    TItemGroup* group = Root(4, wtInstruments);
+    FullUpdateRunning = true;
+    ASSERT_EQ(group->Add(Favourite(1, group, "C")), 0);
+    ASSERT_EQ(group->Add(Favourite(2, group, "A")), 0);
+    ASSERT_EQ(group->Add(Make<Instrument>(3, group, "B")), 0);  // not a favourite
+    EXPECT_EQ(Ids(favourites->Items()), (std::vector<uint32_t>{1, 2}));
+    FullUpdateRunning = false;
+    ASSERT_EQ(group->Add(Favourite(4, group, "B")), 0);
+    ASSERT_EQ(group->Add(Favourite(5, group, "C")), 0);  // after the equal text
+    EXPECT_EQ(Ids(favourites->Items()), (std::vector<uint32_t>{4, 1, 2, 5}));
+    // The please-wait dialog appends too.
+    main.hidden = false;
+    ASSERT_EQ(group->Add(Favourite(6, group, "A")), 0);
+    EXPECT_EQ(favourites->Items().back()->ObjID, 6u);
+    // Sorting: ascending, equal texts in reverse of their earlier order.
+    group->SortFavourites();
+    EXPECT_EQ(Ids(favourites->Items()), (std::vector<uint32_t>{6, 2, 4, 5, 1}));
+    EXPECT_EQ(main.Ids(caItemAdded, favourites), (std::vector<uint32_t>{1, 2, 4, 5, 6}));
+    // An instrument already listed is not listed twice.
+    EXPECT_FALSE(group->AddFavourite(group->FindById(1)));
+}
+
+TEST_F(ItemGroupTest, DeleteAtLetsGoOfEverythingBeforeFreeing) {
+    Root(FavouritesGid, wtFavourites);
+    TItemGroup* favourites = FindGroup(FavouritesGid);
+    TItemGroup* group = Root(4, wtInstruments);
+    ASSERT_EQ(group->Add(Favourite(1, group, "A")), 0);
+    ASSERT_EQ(group->Add(Make<Instrument>(2, group, "B")), 0);
+    main.actions.clear();
+    TestItemBase::OnDestroy() = [this](TItem* item) { EXPECT_FALSE(main.Shows(item)) << item->ObjID; };
+
+    group->DeleteById(1, true);
+    ASSERT_EQ(main.actions.size(), 2u);
+    EXPECT_EQ(main.actions[0].group, group);
+    EXPECT_EQ(main.actions[1].group, favourites);
+    EXPECT_EQ(main.actions[1].action, caItemDeleted);
+    EXPECT_EQ(favourites->GetCount(), 0);
+    EXPECT_EQ(main.invalidates.back(), (std::pair<int, uint32_t>{wtInstruments, 4}));
+    EXPECT_EQ(GetWndInfo(wtInstruments, false)->FindById(1), nullptr);
+
+    // An absent number does nothing at all.
+    main.actions.clear();
+    main.invalidates.clear();
+    group->DeleteById(1, true);
+    EXPECT_TRUE(main.actions.empty());
+    EXPECT_TRUE(main.invalidates.empty());
+    EXPECT_THROW(group->DeleteAt(5, true), Exception);
+}
+
+TEST_F(ItemGroupTest, DeleteWithoutFreeKeepsTheItemForAnotherAdd) {
+    TItemGroup* group = Root(4, wtInstruments);
+    Instrument* item = Make<Instrument>(1, group);
+    ASSERT_EQ(group->Add(item), 0);
+    group->DeleteAt(0, false);
+    EXPECT_EQ(GetWndInfo(wtInstruments, false)->Count(), 0);
+    EXPECT_EQ(group->Add(item), 0);
+    EXPECT_EQ(group->Item(0), item);
+}
+
+TEST_F(ItemGroupTest, PathsAndComparisons) {
+    TItemGroup* three = Root(3, wtInstruments);
+    TItemGroup* twentyOne = Root(21, wtTransit);
+    EXPECT_EQ(three->Path(), "4");
+    EXPECT_EQ(three->OwnerWndType(), 0);
+    EXPECT_EQ(three->Compare(*twentyOne), -1);
+    EXPECT_EQ(twentyOne->Compare(*three), 1);
+    EXPECT_EQ(three->Compare(*three), 0);
+    // Ids compare as unsigned numbers: a signed 32-bit difference would
+    // call 0x90000000 smaller than 1.
+    TItemGroup* high = Root(0x90000000u, wtInstruments);
+    TItemGroup* one = Root(1, wtInstruments);
+    EXPECT_EQ(one->Compare(*high), -1);
+    EXPECT_EQ(high->Compare(*one), 1);
+
+    // Owned groups follow their owners.
+    TItemGroup* markets = Root(2, wtMarkets);
+    Market* a = Make<Market>(10, markets, "B");
+    Market* b = Make<Market>(11, markets, "A");
+    ASSERT_EQ(markets->Add(a), 0);
+    ASSERT_EQ(markets->Add(b), 0);
+    auto* ga = new TItemGroup(500, wtSectors, a);
+    auto* gb = new TItemGroup(501, wtSectors, b);
+    a->AddSubGroup(ga);
+    b->AddSubGroup(gb);
+    EXPECT_EQ(ga->Compare(*gb), a->Compare(*b, 0));
+    EXPECT_EQ(ga->Path(), "2|1:B");
+    EXPECT_EQ(ga->OwnerWndType(), wtMarkets);
+
+    EXPECT_EQ(GroupCount(three), 0);
+    try {
+        GroupCount(nullptr);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Wrong this in TItemGroup::GetCount()");
+    }
+}
+
+// The server deletes a market while windows show its instruments: its
+// favourites, B-orders and paths go, and every row goes before its item.
+TEST_F(ItemGroupTest, DeletingAnOwnerLetsGoOfAllItsGroupsItems) {
+    Root(FavouritesGid, wtFavourites);
+    TItemGroup* favourites = FindGroup(FavouritesGid);
+    TItemGroup* markets = Root(1, wtMarkets);
+    Market* market = Make<Market>(10, markets, "M");
+    ASSERT_EQ(markets->Add(market), 0);
+    auto* instruments = new TItemGroup(100, wtInstruments, market);
+    market->AddSubGroup(instruments);
+    auto* orders = new TItemGroup(101, wtOrders, market);
+    market->AddSubGroup(orders);
+    GroupPathMap()[instruments->Path()] = instruments;
+    GroupPathMap()["saved elsewhere"] = instruments;
+    GroupPathMap()[markets->Path()] = markets;
+    for (uint32_t id : {1u, 2u, 3u}) ASSERT_EQ(instruments->Add(Favourite(id, instruments, "I")), 0);
+    ASSERT_EQ(orders->Add(Make<Order>(7, orders)), 0);
+    ASSERT_EQ(orders->Add(Make<BOrder>(8, orders)), 0);
+    ASSERT_EQ(favourites->GetCount(), 3);
+    // A B-order of another group stays.
+    TItemGroup* otherOrders = Root(102, wtOrders);
+    ASSERT_EQ(otherOrders->Add(Make<BOrder>(9, otherOrders)), 0);
+
+    std::vector<uint32_t> freed;
+    TestItemBase::OnDestroy() = [&](TItem* item) {
+        EXPECT_FALSE(main.Shows(item)) << "freed while shown: " << item->ObjID;
+        freed.push_back(item->ObjID);
+    };
+    markets->DeleteById(10, true);
+
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed, (std::vector<uint32_t>{1, 2, 3, 7, 8, 10}));
+    EXPECT_EQ(favourites->GetCount(), 0);
+    EXPECT_EQ(FindGroup(100), nullptr);
+    EXPECT_EQ(FindGroup(101), nullptr);
+    EXPECT_EQ(GroupPathMap().size(), 1u);
+    EXPECT_EQ(GroupPathMap().count("1"), 1u);
+    EXPECT_EQ(GetWndInfo(wtPrelimOrders, false)->Count(), 1);
+    EXPECT_EQ(GetWndInfo(wtInstruments, false)->Count(), 0);
+    ASSERT_EQ(protocol.deletedGroups.size(), 2u);
+    // Each group's reset comes after its rows went.
+    for (TItemGroup* gone : {instruments, orders}) {
+        size_t lastRow = 0, reset = 0;
+        for (size_t i = 0; i < main.actions.size(); ++i) {
+            if (main.actions[i].group != gone) continue;
+            if (main.actions[i].action == caItemDeleted) lastRow = i;
+            if (main.actions[i].action == caGroupReset) reset = i;
+        }
+        EXPECT_LT(lastRow, reset);
+        EXPECT_EQ(main.rows.count(gone), 0u);
+    }
+    TestItemBase::OnDestroy() = nullptr;
+}
+
+TEST_F(ItemGroupTest, DestroyingTheFavouritesGroupFreesNoInstrument) {
+    Root(FavouritesGid, wtFavourites);
+    TItemGroup* group = Root(4, wtInstruments);
+    ASSERT_EQ(group->Add(Favourite(1, group, "A")), 0);
+    ASSERT_EQ(group->Add(Favourite(2, group, "B")), 0);
+    // Deleting from the favourites group itself only unlists the instrument.
+    TItemGroup* favourites = FindGroup(FavouritesGid);
+    favourites->DeleteById(2, true);
+    EXPECT_EQ(favourites->GetCount(), 1);
+    EXPECT_EQ(favourites->Item(0)->ObjID, 1u);
+    EXPECT_EQ(GetWndInfo(wtInstruments, false)->FindById(2), group->Item(1));
+    DropRoot(favourites);
+    EXPECT_EQ(GetWndInfo(wtInstruments, false)->FindById(1), group->Item(0));
+    // Without a favourites group, favourites are simply not listed.
+    ASSERT_EQ(group->Add(Favourite(3, group, "C")), 0);
+}
+
+TEST_F(ItemGroupTest, MarketMakerQuotesAndTheFilteredList) {
+    TItemGroup* quotes = Root(40, wtMMQuots);
+    ASSERT_EQ(quotes->Add(Make<MMQuote>(1, quotes)), 0);
+    EXPECT_TRUE(main.reshown.empty());
+    {
+        TWndInfo filtered;
+        EXPECT_EQ(GetWndInfo(wtMMQuots, false), &filtered);
+        ASSERT_EQ(filtered.Add(quotes->Item(0)), 0);
+        ASSERT_EQ(quotes->Add(Make<MMQuote>(2, quotes)), 0);
+        EXPECT_EQ(main.reshown, std::vector<uint32_t>{2});
+        // A group made now still binds the list that owns its items.
+        TItemGroup* late = Root(41, wtMMQuots);
+        EXPECT_EQ(late->WndInfo(), TableWndInfo(wtMMQuots, false));
+        // Quote 2 is not in the filtered list: its removal must not raise.
+        quotes->DeleteById(2, true);
+        quotes->DeleteById(1, true);
+        EXPECT_EQ(filtered.Count(), 0);
+        ASSERT_EQ(quotes->Add(Make<MMQuote>(3, quotes)), 0);
+        ASSERT_EQ(filtered.Add(quotes->Item(0)), 0);
+        // The group goes: the filtered list lets go of its quote too.
+        DropRoot(quotes);
+        EXPECT_EQ(filtered.Count(), 0);
+    }
+    EXPECT_EQ(GetWndInfo(wtMMQuots, false), TableWndInfo(wtMMQuots, false));
+}
+
+}  // namespace

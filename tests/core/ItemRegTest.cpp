@@ -1,0 +1,213 @@
+// The item type registry and the road of incoming create and change letters.
+#include "core/ItemReg.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/Mask.h"
+#include "tests/core/ItemFakes.h"
+
+using namespace itemtest;
+
+namespace {
+
+class ItemRegTest : public ItemModel {
+protected:
+    //! Registers the instrument class and answers its root group.
+    TItemGroup* Instruments() {
+        TItemReg::Register(std::make_unique<TReg<Instrument>>());
+        TItemReg::DefineAllOptions();
+        return Root(4, wtInstruments);
+    }
+    //! Answers the result of a create letter carrying a value.
+    bool Create(TItemGroup* group, uint32_t objId, int32_t version, int32_t value) {
+        ScriptLetter letter({value});
+        return ReceiveNewItem(48, objId, version, *group, mask, letter);
+    }
+    TMask mask;
+};
+
+// An abstract-looking class: answers the code of abstract classes.
+class Abstract final : public TestItemBase {
+public:
+    using TestItemBase::TestItemBase;
+    TWndType WndType() const override { return wtUsers; }
+};
+
+std::string RegisterError(std::unique_ptr<TItemReg> reg) {
+    try {
+        TItemReg::Register(std::move(reg));
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no exception";
+}
+
+TEST_F(ItemRegTest, WrongAndDuplicateCodesRaiseWithTheirTexts) {
+    EXPECT_EQ(RegisterError(std::make_unique<TReg<Abstract>>()), "Wrong ObjType in TItemReg::Register()");
+    EXPECT_EQ(RegisterError(std::make_unique<TReg<TestItem<wtUsers, 256>>>()),
+              "Wrong ObjType in TItemReg::Register()");
+    TItemReg::Register(std::make_unique<TReg<Market>>());
+    using OtherMarket = TestItem<wtSectors, 17>;
+    EXPECT_EQ(RegisterError(std::make_unique<TReg<OtherMarket>>()), "Duplicate ObjType in TItemReg::Register()");
+    // The first registration stands.
+    EXPECT_EQ(TItemReg::Prototype(17)->WndType(), wtMarkets);
+}
+
+TEST_F(ItemRegTest, UnregisteredCodesAnswerNone) {
+    TItemReg::Register(std::make_unique<TReg<Market>>());
+    TItemGroup* group = Root(1, wtMarkets);
+    for (unsigned code : {0u, 1u, 255u, 256u, 65535u}) {
+        EXPECT_EQ(TItemReg::Find(code), nullptr) << code;
+        EXPECT_EQ(TItemReg::Prototype(code), nullptr) << code;
+        EXPECT_EQ(TItemReg::NewItem(code, 5, group), nullptr) << code;
+    }
+}
+
+TEST_F(ItemRegTest, NewItemHasTheClassListAndLiveColumns) {
+    TItemReg::Register(std::make_unique<TReg<Instrument>>());
+    TItemGroup* group = Root(4, wtInstruments);
+    TItemPtr item = TItemReg::NewItem(48, 9, group);
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(dynamic_cast<Instrument*>(item.get()), nullptr);
+    EXPECT_EQ(item->Options(), TItemReg::Find(48)->Options());
+    EXPECT_EQ(item->ObjID, 9u);
+    EXPECT_EQ(item->Group(), group);
+    static_cast<TestItemBase&>(*item).name = "live";
+    EXPECT_EQ(item->Col(0)->Text(), "live");
+    // The prototype: number 0, no group, bare columns.
+    TItem* proto = TItemReg::Prototype(48);
+    EXPECT_EQ(proto->ObjID, 0u);
+    EXPECT_EQ(proto->Group(), nullptr);
+    EXPECT_THROW(proto->Col(0)->Text(), Exception);
+    // A class's new item needs a group.
+    EXPECT_THROW(TItemReg::NewItem(48, 10, nullptr), Exception);
+}
+
+TEST_F(ItemRegTest, DefineAllOptionsRunsInCodeOrder) {
+    Market::DefineOrder().clear();
+    Sector::DefineOrder().clear();
+    // Registered market first; the sector's list still fills first.
+    TItemReg::Register(std::make_unique<TReg<Market>>());
+    TItemReg::Register(std::make_unique<TReg<Sector>>());
+    TItemReg::Register(std::make_unique<TReg<Firm>>());
+    EXPECT_EQ(TItemReg::Find(17)->Options()->Count(), 0);
+    TItemReg::DefineAllOptions();
+    std::vector<uint16_t> seen;
+    for (auto* list : {&Sector::DefineOrder(), &Market::DefineOrder(), &Firm::DefineOrder()})
+        seen.insert(seen.end(), list->begin(), list->end());
+    EXPECT_EQ(seen, (std::vector<uint16_t>{15, 17, 34}));
+    // Two placeholders, the value, the sub-group id.
+    EXPECT_EQ(TItemReg::Find(17)->Options()->Count(), 4);
+    EXPECT_EQ(TItemReg::Find(34)->Options()->Count(), 3);
+}
+
+TEST_F(ItemRegTest, TypeCodeTableIsComplete) {
+    auto codes = ItemTypeCodes();
+    ASSERT_EQ(codes.size(), 54u);
+    std::set<std::string> names;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LT(codes[i - 1].code, codes[i].code);
+        }
+        EXPECT_GE(codes[i].wndType, 1);
+        EXPECT_LE(codes[i].wndType, MaxWndType);
+        EXPECT_NE(codes[i].wndType, wtFavourites);
+        names.insert(codes[i].className);
+    }
+    EXPECT_EQ(names.size(), 54u);
+    EXPECT_EQ(codes.front().code, 5);
+    EXPECT_EQ(codes.back().code, 120);
+    EXPECT_EQ(std::string(codes[19].className), "TCurInstr");
+    EXPECT_EQ(codes[19].code, 48);
+    EXPECT_EQ(codes[19].wndType, wtInstruments);
+}
+
+TEST_F(ItemRegTest, StartUpCheckNamesMissingAndMisplacedClasses) {
+    TItemReg::Register(std::make_unique<TReg<Market>>());
+    using WrongFirm = TestItem<wtOrgans, 34>;  // a firm must answer type 10
+    TItemReg::Register(std::make_unique<TReg<WrongFirm>>());
+    const uint16_t expected[] = {15, 17, 34};
+    EXPECT_EQ(MissingItemClasses(expected), (std::vector<uint16_t>{15, 34}));
+}
+
+// The road of a create letter.
+TEST_F(ItemRegTest, CreateLetterAddsTheItemAndEntersThePath) {
+    TItemGroup* group = Instruments();
+    ASSERT_TRUE(Create(group, 77, 3, 5));
+    TItem* item = group->FindById(77);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Version(), 3);
+    EXPECT_EQ(static_cast<TestItemBase*>(item)->value, 5);
+    EXPECT_EQ(static_cast<TestItemBase*>(item)->arrived, 1);
+    EXPECT_EQ(mask.Pos(), 0);
+    EXPECT_EQ(GroupPathMap().at("4"), group);
+    EXPECT_EQ(main.Ids(caItemAdded, group), std::vector<uint32_t>{77});
+
+    // An unregistered code creates nothing.
+    ScriptLetter other({int32_t{1}});
+    EXPECT_FALSE(ReceiveNewItem(49, 78, 1, *group, mask, other));
+    EXPECT_EQ(group->GetCount(), 1);
+}
+
+TEST_F(ItemRegTest, CreateLetterOfAHeldNumberFreesTheNewItem) {
+    TItemGroup* group = Instruments();
+    ASSERT_TRUE(Create(group, 7, 1, 1));
+    TItem* held = group->FindById(7);
+    EXPECT_FALSE(Create(group, 7, 2, 2));
+    EXPECT_EQ(group->FindById(7), held);
+    EXPECT_EQ(GetWndInfo(wtInstruments, false)->Count(), 1);
+    EXPECT_EQ(log.lines.back(), "The same ID in TWndInfo::Add()7");
+    // The fixture's leak check counts the refused item as freed.
+}
+
+// A create whose read fails half-way frees the item and the sub-group it
+// already made, so the next correct create of the object works.
+TEST_F(ItemRegTest, FailedCreateFreesTheItemAndItsSubGroup) {
+    using Owner = TestItem<wtMarkets, 17, wtSectors>;
+    // Value, then the sub-group id, then a failing extra descriptor.
+    class Failing final : public Owner {
+    public:
+        using Owner::Owner;
+        void DefineOptions() override {
+            Owner::DefineOptions();
+            Options()->Emplace<LongOption>([](TItem& item) -> int32_t& { return static_cast<TestItemBase&>(item).value; },
+                                           ofFull);
+        }
+    };
+    TItemReg::Register(std::make_unique<TReg<Failing>>());
+    TItemReg::DefineAllOptions();
+    TItemGroup* markets = Root(1, wtMarkets);
+    const int living = TestItemBase::Living();
+    ScriptLetter broken({int32_t{1}, int32_t{600}, ScriptLetter::Fail{}});
+    EXPECT_THROW(ReceiveNewItem(17, 9, 1, *markets, mask, broken), Exception);
+    EXPECT_EQ(TestItemBase::Living(), living);
+    EXPECT_EQ(FindGroup(600), nullptr);
+    EXPECT_EQ(markets->GetCount(), 0);
+    EXPECT_TRUE(main.Ids(caItemAdded).empty());
+
+    ScriptLetter good({int32_t{1}, int32_t{600}, int32_t{3}});
+    ASSERT_TRUE(ReceiveNewItem(17, 9, 2, *markets, mask, good));
+    TItem* market = markets->FindById(9);
+    ASSERT_NE(market, nullptr);
+    EXPECT_EQ(FindGroup(600), market->SubGroup(0));
+}
+
+TEST_F(ItemRegTest, FailedChangeClearsTheVersion) {
+    TItemGroup* group = Instruments();
+    ASSERT_TRUE(Create(group, 7, 5, 1));
+    TItem* item = group->FindById(7);
+
+    ScriptLetter change({int32_t{2}});
+    ReceiveChange(*item, 6, change);
+    EXPECT_EQ(item->Version(), 6);
+    EXPECT_EQ(static_cast<TestItemBase*>(item)->value, 2);
+
+    ScriptLetter broken({ScriptLetter::Fail{}});
+    EXPECT_THROW(ReceiveChange(*item, 7, broken), Exception);
+    EXPECT_EQ(item->Version(), 0);
+    EXPECT_EQ(group->FindById(7), item);
+}
+
+}  // namespace

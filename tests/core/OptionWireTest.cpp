@@ -1,0 +1,358 @@
+// The descriptor list on the wire: a test class with one descriptor of
+// every kind reads a full object and a change, and writes a create request
+// and a change request, byte for byte against the golden frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ItemGroup.h"
+#include "core/LetterFields.h"
+#include "core/Mask.h"
+#include "core/Packet.h"
+#include "tests/core/OptionTestItem.h"
+#include "tests/support/TestEnv.h"
+#include "tests/vectors/GoldenFrames.h"
+
+namespace {
+
+using namespace optest;
+
+const golden::Frame& Golden(const std::string& name) {
+    static const std::vector<golden::Frame> frames = golden::LoadFrames(testenv::DataPath() + "vectors/frames.txt");
+    for (const auto& f : frames)
+        if (f.name == name) return f;
+    throw std::runtime_error("no golden frame " + name);
+}
+
+//! A letter body being written, with its mask.
+struct Outgoing {
+    TData block;
+    TPacket packet;
+    TMask mask;
+    MaskedPacketFields fields{packet, mask};
+    Outgoing() { packet.SetBody(&block); }
+    std::vector<std::uint8_t> Body() const { return {block.Body(), block.Body() + block.BodyLength()}; }
+};
+
+//! A received letter body, with its mask.
+struct Incoming {
+    TData block;
+    TPacket packet;
+    TMask mask;
+    MaskedPacketFields fields{packet, mask};
+    explicit Incoming(const std::vector<std::uint8_t>& body) : block(TData::FromBody(body.data(), body.size())) {
+        packet.SetBody(&block);
+    }
+};
+
+class OptionWireTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StatusLong.fill(0);
+        StatusByte.fill(0);
+        StatusShort = 0;
+    }
+    void TearDown() override { item.reset(); }
+
+    //! Reads a full object as the letter reader does: the mask from the
+    //! class's flag 2, cursor back to bit 0, then the fields.
+    void ReadFull(Item& target, const std::vector<std::uint8_t>& body) {
+        Incoming in(body);
+        model.list.FlagMask(in.mask, ofFull);
+        in.mask.SetPos(0);
+        model.list.ReadFrom(in.fields, target, ofFull);
+        EXPECT_EQ(in.packet.Left(), 0u);
+    }
+
+    testenv::FakeSystemLog log;
+    Model model;
+    Dialog& d = model.dialog;
+    std::unique_ptr<Item> item = model.NewItem();
+};
+
+TEST_F(OptionWireTest, FullObject) {
+    ReadFull(*item, Golden("items_full_object").body);
+    EXPECT_EQ(item->Id, 1001);
+    EXPECT_EQ(item->SubGid, 77001);
+    EXPECT_EQ(item->Rights, 5) << "a firm's right is the long's top byte";
+    EXPECT_EQ(item->Flag, 1);
+    EXPECT_EQ(item->Letter, 'A');
+    EXPECT_EQ(item->Signed, -2);
+    EXPECT_EQ(item->Radio, 2);
+    EXPECT_EQ(item->LongState, -5);
+    EXPECT_EQ(item->State, 3);
+    EXPECT_EQ(item->Name, "Газпром");
+    EXPECT_EQ(item->Note, "line one\r\nline two");
+    EXPECT_EQ(item->Wnd, 17);
+    EXPECT_EQ(item->Short, -3);
+    EXPECT_EQ(item->Number, -123456);
+    EXPECT_EQ(item->Big, 4294967295u);
+    EXPECT_EQ(item->Small, 200);
+    EXPECT_EQ(item->Time, (9 << 16) | (30 << 8));
+    EXPECT_EQ(item->Date, (2024 << 16) | (3 << 8) | 15);
+    EXPECT_EQ(item->Price, 1234.5);
+    EXPECT_EQ(item->Amount, 1.2346);
+    EXPECT_EQ(item->Shown, 0.5);
+    EXPECT_EQ(item->Volume.Value, 99.25);
+    EXPECT_EQ(item->Volume.Count, 10);
+    EXPECT_EQ(item->DtDate, (2025 << 16) | (12 << 8) | 31);
+    EXPECT_EQ(item->DtTime, (23 << 16) | (59 << 8));
+    EXPECT_EQ(item->Seven, (std::array<char, 7>{1, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(item->Eight, (std::array<char, 8>{1, 2, 0, 44, 1, 1, 0, 0}));
+    EXPECT_EQ(item->Unbound, 42) << "a descriptor without its edit still reads";
+
+    // The sub-group is made once, with the id read, the item as owner.
+    ASSERT_NE(item->Sub, nullptr);
+    EXPECT_EQ(item->Sub->GID, 77001u);
+    EXPECT_EQ(item->Sub->Owner(), item.get());
+    EXPECT_EQ(item->SubGroupCount(), 1);
+    model.list.AfterRead(*item);
+    EXPECT_EQ(GroupPathMap().at(item->Sub->Path()), item->Sub);
+
+    TItemGroup* first = item->Sub;
+    std::vector<std::uint8_t> again = Golden("items_full_object").body;
+    again[7] = 0x2d;  // another sub-group id
+    ReadFull(*item, again);
+    EXPECT_EQ(item->Sub, first) << "an item never gets a second sub-group";
+    EXPECT_EQ(item->SubGroupCount(), 1);
+    EXPECT_NE(item->SubGid, 77001);
+}
+
+TEST_F(OptionWireTest, SubGroupWhoseIdIsTakenIsLoggedAndDropped) {
+    TItemGroup taken(77001, wtGroups, nullptr);
+    ReadFull(*item, Golden("items_full_object").body);
+    EXPECT_EQ(item->Sub, nullptr);
+    EXPECT_EQ(item->SubGroupCount(), 0);
+    ASSERT_GE(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[log.lines.size() - 2], "TGIDOption::ReadFrom() can't create a new ItemGroup");
+    EXPECT_EQ(log.lines.back().rfind("Item Group 77001 already exists!", 0), 0u) << log.lines.back();
+    EXPECT_EQ(item->Unbound, 42) << "the rest of the letter is read";
+}
+
+TEST_F(OptionWireTest, Change) {
+    ReadFull(*item, Golden("items_full_object").body);
+    Incoming in(Golden("items_change").body);
+    in.packet.GetMask(in.mask);
+    PlaceholderByte = 0;
+    model.list.ReadFrom(in.fields, *item, ofUpdate);
+    EXPECT_EQ(in.packet.Left(), 0u);
+    EXPECT_EQ(in.mask.Pos(), OptionCount);
+
+    EXPECT_EQ(PlaceholderByte, 7) << "a placeholder reads into the shared byte";
+    EXPECT_EQ(item->Rights, 9) << "flag 8: the update is stored";
+    EXPECT_EQ(item->Radio, 2) << "no flag 8: read and dropped";
+    EXPECT_EQ(item->Name, "Лукойл");
+    EXPECT_EQ(item->Number, 77);
+    EXPECT_EQ(item->Time, (14 << 16) | (15 << 8));
+    EXPECT_EQ(item->Volume.Value, 1.5);
+    EXPECT_EQ(item->Volume.Count, 3);
+    EXPECT_EQ(item->Eight, (std::array<char, 8>{0, 1, 1, static_cast<char>(200), 0, 0, 1, 1}));
+    // Fields whose bit is clear keep their values.
+    EXPECT_EQ(item->Id, 1001);
+    EXPECT_EQ(item->Letter, 'A');
+    EXPECT_EQ(item->Date, (2024 << 16) | (3 << 8) | 15);
+    EXPECT_EQ(item->Unbound, 42);
+}
+
+TEST_F(OptionWireTest, CreateRequest) {
+    d.id = 2002;
+    d.rights.rights = 0x0b;
+    d.rights.ownerType = 87;  // an internet trader: byte 1
+    d.flag.checked = true;
+    d.letter = 'Z';
+    d.signedEdit.text = "-100";
+    d.radio.index = 1;
+    d.name.text = "Новый";
+    d.note.lines = {"a", "b"};
+    d.wnd = 17;
+    d.number.text = " -42abc";
+    d.big.text = "4294967295";
+    d.small.text = "255";
+    d.hours.text = "7";
+    d.minutes.text = "5";
+    d.year.text = "2025";
+    d.month.text = "13";
+    d.day.text = "0";
+    d.price.text = "10.005";
+    d.amount.text = "1 234.5";
+    d.shown.text = "0.1";
+    d.volume.text = "2.5";
+    d.count.text = "12";
+    d.dtYear.text = "2024";
+    d.dtMonth.text = "2";
+    d.dtDay.text = "29";
+    for (int i : {0, 1, 6}) d.seven[static_cast<size_t>(i)].checked = true;
+    d.e0.checked = true;
+    d.e1.index = 0;
+    d.e3.text = "300";
+    d.e7.checked = true;
+    // Slots that a create never carries.
+    StatusLong[1] = 55;
+    StatusShort = 66;
+
+    // The builder: the mask of flag 1, not sent, then the fields.
+    Outgoing out;
+    model.list.FlagMask(out.mask, ofCreate);
+    out.mask.SetPos(0);
+    model.list.WriteTo(out.fields);
+    EXPECT_EQ(out.Body(), Golden("items_create_request").body);
+
+    // The receiving side reads the same set back.
+    Incoming in(out.Body());
+    model.list.FlagMask(in.mask, ofCreate);
+    in.mask.SetPos(0);
+    item->OwnerType = 87;
+    model.list.ReadFrom(in.fields, *item, ofCreate);
+    EXPECT_EQ(in.packet.Left(), 0u);
+    EXPECT_EQ(item->Id, 2002);
+    EXPECT_EQ(item->Rights, 0x0b);
+    EXPECT_EQ(item->Radio, 1);
+    EXPECT_EQ(item->Note, "a\r\nb");
+    EXPECT_EQ(item->Small, 255);
+    EXPECT_EQ(item->Date, (2025 << 16) | (1 << 8) | 31);
+    EXPECT_EQ(item->DtTime, -1);
+    EXPECT_EQ(item->Amount, 1234.5);
+    EXPECT_EQ(item->LongState, 0) << "not in a create";
+}
+
+TEST_F(OptionWireTest, ChangeRequest) {
+    ReadFull(*item, Golden("items_full_object").body);
+    model.list.ItemToControls(*item);
+    StatusShort = item->Short;
+    // The user edits, an action changes a state.
+    d.radio.index = 0;
+    StatusLong[1] = 9;
+    d.name.text = "Роснефть";
+    d.note.SetText("short");
+    StatusShort = 4;
+    d.number.text = "7";
+    d.price.text = "1234.5005";  // within the two-decimal tolerance
+
+    Outgoing out;
+    model.list.ChangedMask(out.mask, *item);
+    ASSERT_FALSE(out.mask.IsEmpty());
+    out.packet.PutMask(out.mask);
+    out.mask.SetPos(0);
+    model.list.WriteTo(out.fields);
+    EXPECT_EQ(out.Body(), Golden("items_change_request").body);
+
+    // Applied as an update, the request gives the item the edited values.
+    Incoming in(out.Body());
+    in.packet.GetMask(in.mask);
+    model.list.ReadFrom(in.fields, *item, ofUpdate);
+    EXPECT_EQ(in.packet.Left(), 0u);
+    EXPECT_EQ(item->LongState, 9);
+    EXPECT_EQ(item->Name, "Роснефть");
+    EXPECT_EQ(item->Note, "short");
+    EXPECT_EQ(item->Short, 4);
+    EXPECT_EQ(item->Number, 7);
+    EXPECT_EQ(item->Radio, 2) << "the radio descriptor takes no updates";
+}
+
+TEST_F(OptionWireTest, ReadErrorNamesTheEntryAndTheType) {
+    ReadFull(*item, Golden("items_full_object").body);
+    item->OwnerType = 5;  // a root user owns no rights
+    item->Flag = 9;
+    log.lines.clear();
+    Incoming in(Golden("items_full_object").body);
+    model.list.FlagMask(in.mask, ofFull);
+    in.mask.SetPos(0);
+    const std::string want =
+        "Error reading option 4 in object type 250 (Wrong ObjType in TRtOption::MaskOffset())";
+    try {
+        model.list.ReadFrom(in.fields, *item, ofFull);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(typeid(e), typeid(Exception));
+        EXPECT_EQ(e.Message(), want);
+    }
+    EXPECT_EQ(log.lines, std::vector<std::string>{want});
+    EXPECT_EQ(in.mask.Pos(), iRights) << "the owner is asked before the long is read";
+    EXPECT_EQ(item->Flag, 9) << "entries after the failing one are not read";
+
+    // A codec error is wrapped the same way; its class is not kept.
+    std::vector<std::uint8_t> cut = Golden("items_full_object").body;
+    cut.resize(8);  // the sub-group id's long breaks off
+    Incoming broken(cut);
+    model.list.FlagMask(broken.mask, ofFull);
+    broken.mask.SetPos(0);
+    try {
+        model.list.ReadFrom(broken.fields, *item, ofFull);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(typeid(e), typeid(Exception));
+        EXPECT_EQ(e.Message().rfind("Error reading option 3 in object type 250 (", 0), 0u) << e.Message();
+    }
+}
+
+TEST_F(OptionWireTest, ForeignErrorsPassUnchanged) {
+    struct Failing : TOption {
+        Failing() : TOption(ofFull) {}
+        void ItemToControls(TItem&) override {}
+        bool Changed(const TItem&) const override { return false; }
+        void ReadFrom(ILetterFields&, TItem&, int) override { throw std::runtime_error("not ours"); }
+        void WriteTo(ILetterFields&) const override {}
+        void ControlsToItem(TItem&) override {}
+    };
+    TOpList list;
+    list.Emplace<Failing>();
+    Incoming in({});
+    EXPECT_THROW(list.ReadFrom(in.fields, *item, ofFull), std::runtime_error);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(OptionWireTest, RightsWriteTheDialogOwnersByte) {
+    const struct {
+        int owner;
+        std::int32_t sent;
+    } cases[] = {{10, 0x5a}, {88, 0x5a00}, {9, 0x5a0000}, {34, 0x5a000000}};
+    TOpList rights;
+    rights.Emplace<TRtOption>(&Item::Rights, &Item::OwnerTypeOf, &d.rights, ofCreate);
+    d.rights.rights = 0x5a;
+    for (const auto& c : cases) {
+        d.rights.ownerType = c.owner;
+        Outgoing out;
+        rights.FlagMask(out.mask, ofCreate);
+        out.mask.SetPos(0);
+        rights.WriteTo(out.fields);
+        Incoming in(out.Body());
+        EXPECT_EQ(in.packet.GetLong(), c.sent) << c.owner;
+    }
+    d.rights.ownerType = 0;
+    Outgoing out;
+    EXPECT_THROW(rights.WriteTo(out.fields), Exception) << "a right without owner";
+}
+
+TEST_F(OptionWireTest, UpdateWithoutFlag8ChangesAllButRadioAndRights) {
+    TOpList plain;
+    plain.Emplace<TCharOption>(&Item::Letter, &d.letter, ofFull);
+    plain.Emplace<TRtOption>(&Item::Rights, &Item::OwnerTypeOf, &d.rights, ofFull);
+    plain.Emplace<TRadioOption>(&Item::Radio, &d.radio, ofFull);
+    Outgoing out;
+    out.packet.PutChar('x');
+    out.packet.PutLong(0x7f000000);
+    out.packet.PutChar(1);
+    Incoming in(out.Body());
+    plain.FlagMask(in.mask, ofFull);
+    in.mask.SetPos(0);
+    item->Rights = 3;
+    item->Radio = 2;
+    plain.ReadFrom(in.fields, *item, ofUpdate);
+    EXPECT_EQ(in.packet.Left(), 0u) << "every field is consumed";
+    EXPECT_EQ(item->Letter, 'x');
+    EXPECT_EQ(item->Rights, 3);
+    EXPECT_EQ(item->Radio, 2);
+}
+
+TEST_F(OptionWireTest, ReadingWithAClearBitKeepsTheRightsByte) {
+    // Only the bit of entry iRights is clear; its mode allows updates.
+    TOpList rights;
+    rights.Emplace<TRtOption>(&Item::Rights, &Item::OwnerTypeOf, &d.rights, ofFull | ofUpdate);
+    item->Rights = 3;
+    Incoming in({});
+    rights.ReadFrom(in.fields, *item, ofUpdate);
+    EXPECT_EQ(item->Rights, 3);
+}
+
+}  // namespace

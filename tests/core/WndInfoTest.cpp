@@ -1,0 +1,228 @@
+// Window-type lists: the table, insertion and its refusals, removal, the
+// B-order fallback of the orders list, and the texts of the window types.
+#include "core/WndInfo.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Str.h"
+#include "tests/core/ItemFakes.h"
+
+using namespace itemtest;
+
+namespace {
+
+class WndInfoTest : public ItemModel {
+protected:
+    void TearDown() override {
+        LangRus = 1;
+        ItemModel::TearDown();
+    }
+};
+
+TEST_F(WndInfoTest, ListsAreMadeOnDemandForValidTypesOnly) {
+    EXPECT_EQ(GetWndInfo(12, false), nullptr);
+    TWndInfo* rights = GetWndInfo(12, true);
+    ASSERT_NE(rights, nullptr);
+    EXPECT_EQ(rights->Type(), 12);
+    EXPECT_EQ(GetWndInfo(12, false), rights);
+    for (int bad : {0, 36, -1}) {
+        try {
+            TWndInfo list(bad);
+            FAIL() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Wrong WndType in TWndInfo constructor");
+        }
+        EXPECT_EQ(GetWndInfo(bad, false), nullptr);
+    }
+    EXPECT_EQ(rights->HelpContext(), 120);
+    EXPECT_EQ(GetWndInfo(wtInstruments, true)->HelpContext(), 130);
+}
+
+TEST_F(WndInfoTest, AddRefusesOtherKindsAndHeldNumbersAnywhere) {
+    TItemGroup* group = Root(4, wtInstruments);
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    std::vector<std::unique_ptr<TItem>> items;
+    for (uint32_t id : {10u, 20u, 30u, 40u, 50u}) {
+        items.emplace_back(Make<Instrument>(id, group));
+        ASSERT_EQ(list->Add(items.back().get()), 0);
+    }
+    std::unique_ptr<Firm> firm(Make<Firm>(60, group));
+    EXPECT_EQ(list->Add(firm.get()), -1);
+    // A held number is refused wherever it lies, not only on the search path.
+    for (uint32_t id : {30u, 50u, 10u}) {
+        std::unique_ptr<Instrument> twin(Make<Instrument>(id, group));
+        EXPECT_EQ(list->Add(twin.get()), -1) << id;
+        EXPECT_EQ(log.lines.back(), "The same ID in TWndInfo::Add()" + std::to_string(id));
+        EXPECT_EQ(list->FindById(id), items[id / 10 - 1].get());
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(list->Count(), 5);
+    EXPECT_EQ(list->IndexOfId(40), 3);
+    EXPECT_EQ(list->IndexOf(items[1].get()), 1);
+    // Leave them to their unique pointers.
+    while (list->Count()) list->DeleteAt(0, false);
+}
+
+TEST_F(WndInfoTest, EqualComparisonIsRefusedWithTheLogAndTheBox) {
+    class Tied final : public TestItem<wtInstruments, 48> {
+    public:
+        using TestItem::TestItem;
+        int Compare(const TItem&, int) const override { return 0; }
+    };
+    TItemGroup* group = Root(4, wtInstruments);
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    ASSERT_EQ(group->Add(Make<Tied>(1, group)), 0);
+    std::unique_ptr<Tied> tied(Make<Tied>(2, group));
+    EXPECT_EQ(list->Add(tied.get()), -1);
+    log.lines.resize(std::min<size_t>(log.lines.size(), 3));  // the box logs after these
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Compare == 0 in TWndInfo::Add()",
+                                                   " - Inserting item: id 2, ObjType 48",
+                                                   " - Comparing item: id 1, ObjType 48"}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Compare == 0 in TWndInfo::Add() - look on the system log");
+    EXPECT_EQ(list->Count(), 1);
+}
+
+TEST_F(WndInfoTest, BOrdersOfferedToTheOrdersListGoToTheirOwnList) {
+    TItemGroup* orders = Root(30000, wtOrders);
+    TWndInfo* list = GetWndInfo(wtOrders, false);
+    EXPECT_EQ(GetWndInfo(wtPrelimOrders, false), nullptr);
+    BOrder* bOrder = Make<BOrder>(5, orders);
+    EXPECT_EQ(list->Add(bOrder), 0);
+    EXPECT_EQ(list->Add(bOrder), 0);  // refused there, still 0 here
+    TWndInfo* bOrders = GetWndInfo(wtPrelimOrders, false);
+    ASSERT_NE(bOrders, nullptr);
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(bOrders->Count(), 1);
+
+    // Removal by number falls back to the B-order list; an id neither
+    // holds raises, as it does in any other list.
+    list->Remove(5, true);
+    EXPECT_EQ(bOrders->FindById(5), nullptr);
+    EXPECT_THROW(list->Remove(5, true), EWndInfoWrongItem);
+    EXPECT_THROW(GetWndInfo(wtInstruments, true)->Remove(1, true), EWndInfoWrongItem);
+}
+
+TEST_F(WndInfoTest, RemovalByIdentityAndByIndex) {
+    TItemGroup* group = Root(4, wtInstruments);
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    Instrument* a = Make<Instrument>(1, group);
+    ASSERT_EQ(list->Add(a), 0);
+    std::unique_ptr<Instrument> stranger(Make<Instrument>(1, group));
+    EXPECT_FALSE(list->RemoveItem(stranger.get(), true));  // same number, other item
+    EXPECT_EQ(list->FindById(1), a);
+    EXPECT_TRUE(list->RemoveItem(a, true));
+    EXPECT_EQ(list->FindById(1), nullptr);
+    for (int bad : {-1, 0, 1}) EXPECT_THROW(list->Item(bad), EWndInfoWrongIndex) << bad;
+    EXPECT_THROW(list->DeleteAt(0, true), EWndInfoWrongIndex);
+}
+
+TEST_F(WndInfoTest, DeleteGroupItemsFreesOnlyThatGroupsItems) {
+    TItemGroup* one = Root(4, wtInstruments);
+    TItemGroup* two = Root(5, wtInstruments);
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    for (uint32_t id : {1u, 2u, 3u}) ASSERT_EQ(list->Add(Make<Instrument>(id, id == 2 ? two : one)), 0);
+    EXPECT_TRUE(list->HasGroup(5));
+    list->DeleteGroupItems(4);
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->Item(0)->ObjID, 2u);
+    EXPECT_FALSE(list->HasGroup(4));
+    EXPECT_EQ(main.invalidates.back(), (std::pair<int, uint32_t>{wtInstruments, 4}));
+    list->DeleteGroupItems(5);
+}
+
+TEST_F(WndInfoTest, TheFilteredListOwnsNothing) {
+    TItemGroup* group = Root(40, wtMMQuots);
+    ASSERT_EQ(group->Add(Make<MMQuote>(1, group)), 0);
+    TItem* quote = group->Item(0);
+    {
+        TWndInfo filtered;
+        EXPECT_TRUE(filtered.IsFiltered());
+        EXPECT_EQ(FilteredMMList(), &filtered);
+        ASSERT_EQ(filtered.Add(quote), 0);
+        filtered.DeleteAt(0, true);
+        ASSERT_EQ(filtered.Add(quote), 0);
+    }
+    EXPECT_EQ(FilteredMMList(), nullptr);
+    EXPECT_EQ(GetWndInfo(wtMMQuots, false)->FindById(1), quote);
+}
+
+struct TitleCase {
+    int wndType;
+    const char* title[2];  // Russian, English
+    const char* shortTitle[2];
+    const char* element[2];
+};
+
+class WndTitleTest : public ::testing::TestWithParam<TitleCase> {
+protected:
+    void TearDown() override { LangRus = 1; }
+};
+
+TEST_P(WndTitleTest, TextsInBothLanguages) {
+    const TitleCase& c = GetParam();
+    for (int lang : {1, 0}) {
+        LangRus = lang;
+        const int i = lang == 1 ? 0 : 1;
+        EXPECT_EQ(Title(c.wndType), c.title[i]);
+        if (c.shortTitle[i]) {
+            EXPECT_EQ(ShortTitle(c.wndType), c.shortTitle[i]);
+        } else {
+            EXPECT_THROW(ShortTitle(c.wndType), Exception);
+        }
+        EXPECT_EQ(ElementName(c.wndType), c.element[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WndTitleTest,
+    ::testing::Values(
+        TitleCase{1, {"Рынки", "Markets"}, {"Рынки", "Markets"}, {"Рынок", "Market"}},
+        TitleCase{12, {"Права", "Rights"}, {"Права", "Rights"}, {"Права", "Rights"}},
+        TitleCase{15, {"Заявки", "Quotations"}, {"Заявки", "Quotations"}, {"Заявка", "Order"}},
+        TitleCase{16, {"Неактивные заявки", "Non-active quotations"}, {"Неактивные заявки", "Inactive Orders"},
+                  {"Заявка", "Order"}},
+        TitleCase{17, {"Сообщения", "Message Board"}, {"Сообщения", "Message Board"}, {"Сообщение", "Hello!"}},
+        TitleCase{20, {"Депозитарий", "Depository"}, {"Депозитарий", "Depository"}, {"Депозитарий", "Depository"}},
+        TitleCase{27, {"Календарь", "Schedule"}, {nullptr, nullptr}, {"Календарь", "Schedule"}},
+        TitleCase{28, {"Описание отчетов", "Reports Description"}, {nullptr, nullptr},
+                  {"Описание отчетов", "Reports Description"}},
+        TitleCase{31, {"Graf", "Graf"}, {"Graf", "Graf"}, {"Данные для графиков", "Данные для графиков"}},
+        TitleCase{32, {"GrafHist", "GrafHist"}, {"GrafHist", "GrafHist"},
+                  {"Данные для истории графиков", "Данные для истории графиков"}},
+        TitleCase{33, {"Избранные финансовые инструменты", "Favourite instruments"}, {"Инструменты", "Instruments"},
+                  {"Инструмент", "Instrument"}},
+        TitleCase{34, {"Компенсационные платежи", "Compensatory payments"}, {"Repo Payments", "Repo Payments"},
+                  {"Компенсационные платежи", "Compensatory payments"}},
+        TitleCase{35, {"История зачислений/списаний", "Operations history"},
+                  {"История зачислений/списаний", "Operations history"}, {"Операция", "Operation"}}));
+
+TEST(WndTitles, EveryTypeHasATitleAndMissingTextsRaise) {
+    for (int t = 1; t <= MaxWndType; ++t) {
+        EXPECT_FALSE(Title(t).empty()) << t;
+        EXPECT_FALSE(ElementName(t).empty()) << t;
+    }
+    try {
+        ShortTitle(27);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "ShortTitle not defined for this type: 27");
+    }
+    for (int bad : {0, 36}) {
+        try {
+            Title(bad);
+            FAIL() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Title not defined for this type");
+        }
+        try {
+            ElementName(bad);
+            FAIL() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "ElementName not defined for this type");
+        }
+        EXPECT_THROW(ShortTitle(bad), Exception);
+    }
+}
+
+}  // namespace
