@@ -14,6 +14,14 @@ function(zarq_warnings target)
   endif()
 endfunction()
 
+# Test programs are mostly GoogleTest macro expansions: optimising them hard
+# costs build time and buys nothing (the code under test keeps its flags).
+function(zarq_test_build_flags target)
+  if(CMAKE_BUILD_TYPE MATCHES "RelWithDebInfo|Release")
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
+endfunction()
+
 # zarq_library(<name> [QT] [DEPS targets...])
 # One library per folder, built from every .cpp in it. A folder without
 # sources yet is an interface library so that dependents link already.
@@ -71,6 +79,7 @@ function(zarq_tests folder)
   endif()
   target_compile_definitions(${target} PRIVATE ZARQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   zarq_warnings(${target})
+  zarq_test_build_flags(${target})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
     if(ARG_QT)
