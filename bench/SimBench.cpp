@@ -185,17 +185,26 @@ void BM_SimFirstLoad(benchmark::State& state) {
     sim::GenerateMarket(simulator.server(), size);
     const std::uint16_t port = simulator.Start();
     std::size_t objects = 0;
+    std::uint64_t writes = 0, reads = 0;
     for (auto _ : state) {
         LeanClient c(port);
         c.LogIn("bench", "bench");
         objects += FirstLoad(c, static_cast<std::size_t>(state.range(1)));
+        const auto counters = simulator.Call([](sim::Server& s) { return s.Session(s.LastSession())->counters; });
+        writes += counters.writes;
+        reads += counters.reads;
     }
+    // How many objects each wake-up of the server carries.
+    state.counters["objects/write"] = benchmark::Counter(static_cast<double>(objects) / static_cast<double>(writes));
+    state.counters["objects/read"] = benchmark::Counter(static_cast<double>(objects) / static_cast<double>(reads));
     state.counters["objects"] = benchmark::Counter(static_cast<double>(objects) / static_cast<double>(state.iterations()));
     state.counters["objects/s"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kIsRate);
 }
 
-// Eight groups in flight is the terminal's way and bounds what it can take;
-// sixty-four shows what the simulator itself can stream.
+// Eight groups in flight is the terminal's way and bounds what it can take
+// (every round trip wakes both sides); sixty-four shows what the simulator
+// itself can stream. objects/read and objects/write show how many objects a
+// server wake-up carries.
 BENCHMARK(BM_SimFirstLoad)
     ->Args({0, 8})
     ->Args({0, 64})

@@ -1,5 +1,6 @@
 #include "sim/core/Catalogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -213,6 +214,7 @@ Catalogue Catalogue::FromJson(std::string_view text) {
                 if (!names.insert(f.name).second) Bad(where, "field name " + f.name + " twice");
                 for (Prim p : f.layout) f.slots.push_back(p == Prim::Text ? t.texts++ : t.numbers++);
             }
+            t.full = t.FlagMask(kInFull);
             c.types_.emplace(t.code, std::move(t));
         }
     } catch (const json::exception& e) {
@@ -240,21 +242,83 @@ Values Catalogue::Blank(const TypeDef& t) {
     return v;
 }
 
+namespace {
+
+// Gathers the fields of an object in a local buffer and hands them to the
+// writer in a few appends instead of one a field: a refresh writes little
+// else. A field that would take the body past its limit goes to the writer
+// on its own, which refuses it with nothing of it written.
+class Staged {
+public:
+    explicit Staged(Writer& w) : w_(w) {}
+
+    void Fixed(std::uint8_t tag, std::uint64_t v, int bytes) {
+        if (!Fits(static_cast<std::size_t>(bytes) + 1)) return Direct(tag, v);
+        buf_[n_++] = static_cast<char>(tag);
+        for (int i = 0; i < bytes; ++i) buf_[n_++] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    void Text(const std::string& utf8) {
+        // Only plain ASCII short enough is staged; anything else takes the
+        // writer's own path (code page, length check).
+        const std::size_t size = utf8.size();
+        bool ascii = size <= kMaxText;
+        for (std::size_t i = 0; ascii && i < size; ++i) ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+        if (!ascii || !Fits(size + 2)) {
+            Flush();
+            w_.Text(utf8);
+            return;
+        }
+        // As the writer does: a zero byte ends the text, the rest is zeros.
+        const std::size_t chars = std::min(size, utf8.find('\0'));
+        buf_[n_++] = static_cast<char>(size + kTagText);
+        std::memcpy(buf_ + n_, utf8.data(), chars);
+        std::memset(buf_ + n_ + chars, 0, size - chars + 1);
+        n_ += size + 1;
+    }
+    void Flush() {
+        if (n_) w_.Raw(std::string_view(buf_, n_));
+        n_ = 0;
+    }
+
+private:
+    bool Fits(std::size_t n) {
+        if (n_ + n > sizeof buf_) Flush();
+        return w_.Size() + n_ + n <= kMaxBodyToClient;
+    }
+    void Direct(std::uint8_t tag, std::uint64_t v) {
+        Flush();
+        switch (tag) {
+        case kTagChar: w_.Char(static_cast<std::uint8_t>(v)); break;
+        case kTagWord: w_.Word(static_cast<std::uint16_t>(v)); break;
+        case kTagLong: w_.Long(static_cast<std::int32_t>(static_cast<std::uint32_t>(v))); break;
+        default: w_.Double(BitsReal(v)); break;
+        }
+    }
+
+    Writer& w_;
+    char buf_[2048];
+    std::size_t n_ = 0;
+};
+
+}  // namespace
+
 void Catalogue::Write(Writer& w, const TypeDef& t, const Values& v, const Mask& which) {
+    Staged out(w);
     for (std::size_t i = 0; i < t.fields.size(); ++i) {
         if (!which.Get(static_cast<int>(i))) continue;
         const FieldDef& f = t.fields[i];
         for (std::size_t k = 0; k < f.layout.size(); ++k) {
             const int s = f.slots[k];
             switch (f.layout[k]) {
-            case Prim::Char: w.Char(static_cast<std::uint8_t>(v.nums[s])); break;
-            case Prim::Word: w.Word(static_cast<std::uint16_t>(v.nums[s])); break;
-            case Prim::Long: w.Long(static_cast<std::int32_t>(static_cast<std::uint32_t>(v.nums[s]))); break;
-            case Prim::Double: w.Double(BitsReal(v.nums[s])); break;
-            case Prim::Text: w.Text(v.texts[s]); break;
+            case Prim::Char: out.Fixed(kTagChar, v.nums[s] & 0xFF, 1); break;
+            case Prim::Word: out.Fixed(kTagWord, v.nums[s] & 0xFFFF, 2); break;
+            case Prim::Long: out.Fixed(kTagLong, v.nums[s] & 0xFFFFFFFFu, 4); break;
+            case Prim::Double: out.Fixed(kTagDouble, v.nums[s], 8); break;
+            case Prim::Text: out.Text(v.texts[s]); break;
             }
         }
     }
+    out.Flush();
 }
 
 void Catalogue::Read(Reader& r, const TypeDef& t, Values& v, const Mask& which) {

@@ -47,6 +47,7 @@ struct TypeDef {
     std::vector<FieldDef> fields;
     int numbers = 0;  // numeric slots of a value set
     int texts = 0;    // text slots of a value set
+    Mask full;        // FlagMask(kInFull), kept since every object sent needs it
 
     //! Index of a field by name, -1 when absent.
     int Find(std::string_view name) const;

@@ -42,7 +42,7 @@ bool FullObject(Reader& r, const Store& store, int type, Line& line) {
         return false;
     }
     Values v = Catalogue::Blank(*t);
-    const Mask m = t->FlagMask(kInFull);
+    const Mask& m = t->full;
     Catalogue::Read(r, *t, v, m);
     const std::string fields = Catalogue::Describe(*t, v, m);
     if (!fields.empty()) line.Word(fields);

@@ -22,6 +22,7 @@ constexpr std::uint32_t kUsersGroup = 5;
 constexpr std::uint32_t kTradeAccountsGroup = 19;
 constexpr std::size_t kMaxSuperUpdateGroups = 30000;   // keeps the letter far below the receive buffer
 constexpr std::size_t kTradeAccountLetterLimit = 120000;
+constexpr auto kStayAwake = std::chrono::microseconds(100);  // see RunOnce
 
 using AnswerPair = std::pair<std::uint16_t, std::uint16_t>;
 
@@ -42,6 +43,38 @@ bool IsStandardRoot(std::uint32_t gid) {
         if (g == gid) return true;
     return false;
 }
+
+// The objects a terminal holds. Ids are handed out densely from 1000 up,
+// so a bitmap serves them without a node per id; ids a scenario puts far
+// beyond go to a set.
+class IdSet {
+public:
+    void insert(std::uint32_t id) {
+        if (id >= kDense) {
+            sparse_.insert(id);
+            return;
+        }
+        if (id / 64 >= bits_.size()) bits_.resize(std::max<std::size_t>(id / 64 + 1, bits_.size() * 2), 0);
+        bits_[id / 64] |= Bit(id);
+    }
+    //! Answers whether the id was there.
+    bool erase(std::uint32_t id) {
+        if (id >= kDense) return sparse_.erase(id) != 0;
+        if (!count(id)) return false;
+        bits_[id / 64] &= ~Bit(id);
+        return true;
+    }
+    bool count(std::uint32_t id) const {
+        if (id >= kDense) return sparse_.count(id) != 0;
+        return id / 64 < bits_.size() && (bits_[id / 64] & Bit(id)) != 0;
+    }
+
+private:
+    static constexpr std::uint32_t kDense = 1u << 24;  // 2 MB of bits at the most
+    static std::uint64_t Bit(std::uint32_t id) { return std::uint64_t{1} << (id % 64); }
+    std::vector<std::uint64_t> bits_;
+    std::unordered_set<std::uint32_t> sparse_;
+};
 
 }  // namespace
 
@@ -80,7 +113,7 @@ struct Server::Conn {
     std::optional<AnswerPair> reversed;
     std::vector<AnswerPair> merged;
 
-    std::unordered_set<std::uint32_t> objects;  // objects this terminal holds
+    IdSet objects;  // objects this terminal holds
 
     bool Open() const { return info.state != SessionState::Closed; }
     bool In() const { return info.state == SessionState::LoggedIn; }
@@ -137,10 +170,12 @@ void Server::Wake() {
 // ---- the loop
 
 void Server::RunOnce(int maxWaitMs) {
-    std::vector<pollfd> fds;
+    std::vector<pollfd>& fds = pollFds_;
+    std::vector<int>& ids = pollIds_;
+    fds.clear();
+    ids.clear();
     fds.push_back({wakeFd_, POLLIN, 0});
     for (int l : listeners_) fds.push_back({l, POLLIN, 0});
-    std::vector<int> ids;
     for (auto& [id, c] : conns_) {
         if (c->fd < 0) continue;
         fds.push_back({c->fd, static_cast<short>(POLLIN | (c->wantWrite ? POLLOUT : 0)), 0});
@@ -151,7 +186,19 @@ void Server::RunOnce(int maxWaitMs) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timers_.begin()->first - Clock::now());
         wait = std::max(0, std::min<int>(wait, static_cast<int>(left.count()) + 1));
     }
-    const int n = ::poll(fds.data(), fds.size(), wait);
+    // Right after traffic the terminal's next letter is usually a few
+    // microseconds away (it answers every refresh letter at once): looking
+    // again for a short while spares the thread going to sleep and being
+    // woken, which costs more than the wait itself. Idle, it just sleeps.
+    int n = 0;
+    if (active_ && wait > 0) {
+        const auto until = Clock::now() + kStayAwake;
+        do {
+            n = ::poll(fds.data(), fds.size(), 0);
+        } while (n == 0 && Clock::now() < until);
+    }
+    if (n == 0) n = ::poll(fds.data(), fds.size(), wait);
+    active_ = n > 0;
     if (n > 0) {
         if (fds[0].revents) {
             std::uint64_t v;
@@ -178,6 +225,7 @@ void Server::After(int ms, int connId, std::function<void(Conn&)> fn) {
 }
 
 void Server::RunTimers() {
+    if (timers_.empty()) return;
     const auto now = Clock::now();
     while (!timers_.empty() && timers_.begin()->first <= now) {
         auto [connId, fn] = std::move(timers_.begin()->second);
@@ -234,6 +282,7 @@ void Server::ReadLetters(Conn& c) {
     for (;;) {
         const ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
+            ++c.info.counters.reads;
             c.info.counters.bytesIn += static_cast<std::uint64_t>(n);
             c.in.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
             std::string body;
@@ -245,6 +294,9 @@ void Server::ReadLetters(Conn& c) {
                 return;
             }
             if (c.fd < 0) return;
+            // A short read took all there was; the poll reports anything
+            // newer, so asking again would only cost a call.
+            if (static_cast<std::size_t>(n) < sizeof buf) return;
             continue;
         }
         if (n == 0) {
@@ -310,6 +362,18 @@ void Server::Emit(Conn& c, const std::string& body, bool refreshAnswer) {
         f.cutNext = false;
         cut = f.cutAfter;
     }
+    if (!cut && f.mergeFrames <= 1 && f.frameDelayMs == 0 && c.pending.empty() && c.merge.empty()) {
+        // Nothing shapes the stream: the frame goes straight to the bytes
+        // ready for the socket.
+        const auto n = static_cast<std::uint32_t>(body.size());
+        const char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                                static_cast<char>(n >> 24)};
+        c.wire.append(length, sizeof length);
+        c.wire.append(body);
+        c.queued += body.size() + sizeof length;
+        Ready(c);
+        return;
+    }
     EmitFrameBytes(c, MakeFrame(body), cut, f.cutAction);
 }
 
@@ -356,6 +420,10 @@ void Server::Pump(Conn& c) {
             Pump(cc);
         });
     }
+    Ready(c);
+}
+
+void Server::Ready(Conn& c) {
     if (batching_) {
         if (!c.dirty) {
             c.dirty = true;
@@ -382,7 +450,7 @@ void Server::WriteTo(Conn& c) {
             else if (c.stopAction == CutAction::Reset) Shut(c, true, "cut in the stream");
             return;
         }
-        const auto now = Clock::now();
+        const auto now = c.nextChunk == Clock::time_point{} ? c.nextChunk : Clock::now();
         if (now < c.nextChunk) {
             c.wantWrite = false;
             if (!c.chunkTimer) {
@@ -657,14 +725,15 @@ void Server::GroupRequest(Conn& c, std::uint32_t gid, std::int32_t req, std::uin
         Emit(c, Writer().Char(kRefreshEnd).Long(static_cast<std::int32_t>(gid)).Long(req).Body(), true);
         return;
     }
-    Writer w;
+    Writer& w = scratch_;
+    w.Clear();
     w.Char(e->second.deleted ? kRefreshDeleted : kRefreshItem).Long(static_cast<std::int32_t>(gid)).Long(req);
     w.Long(static_cast<std::int32_t>(e->second.id)).Long(static_cast<std::int32_t>(e->first));
     Emit(c, w.Body(), true);
 }
 
 void Server::FullObject(Writer& w, const Object& o) {
-    Catalogue::Write(w, *o.def, o.values, o.def->FlagMask(kInFull));
+    Catalogue::Write(w, *o.def, o.values, o.def->full);
 }
 
 void Server::TradeAccounts(Conn& c, std::uint32_t gid, std::int32_t req, std::uint32_t stamp) {
@@ -707,7 +776,8 @@ void Server::TradeAccounts(Conn& c, std::uint32_t gid, std::int32_t req, std::ui
 }
 
 void Server::SendObject(Conn& c, const Object& o) {
-    Writer w;
+    Writer& w = scratch_;
+    w.Clear();
     w.Char(kUpdate).Long(static_cast<std::int32_t>(o.gid)).Long(static_cast<std::int32_t>(o.id));
     w.Long(static_cast<std::int32_t>(o.version)).Char(kUpdCreate).Word(static_cast<std::uint16_t>(o.Type()));
     FullObject(w, o);

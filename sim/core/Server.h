@@ -3,6 +3,8 @@
 // sockets, driven by one poll loop (RunOnce) that a single thread calls.
 // Every method of Server belongs to that thread; Simulator runs it on a
 // thread of its own and hands calls over.
+#include <poll.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -54,9 +56,10 @@ enum class SessionState { Version, Hello, Digest, Confirm, LoggedIn, Closed };
 struct Counters {
     std::uint64_t framesIn = 0, framesOut = 0, bytesIn = 0, bytesOut = 0;
     std::uint64_t writes = 0;         // sends to the socket (a split stream takes several a frame)
+    std::uint64_t reads = 0;          // receives that brought bytes
     std::uint64_t objectsSent = 0;    // full objects (updates code 1 and trade-account records)
     std::uint64_t itemRequests = 0;
-    std::map<std::uint32_t, int> groupRequests;  // group and trade-account requests per group
+    std::unordered_map<std::uint32_t, int> groupRequests;  // group and trade-account requests per group
     double lastRoundTrip = -1, lastTraffic = -1;
     int protocolErrors = 0;           // letters that broke the rules
 };
@@ -146,6 +149,7 @@ private:
     void ReadLetters(Conn& c);
     void WriteTo(Conn& c);
     void Pump(Conn& c);
+    void Ready(Conn& c);
     void Shut(Conn& c, bool reset, const std::string& why);
     void After(int ms, int connId, std::function<void(Conn&)> fn);
     void RunTimers();
@@ -191,6 +195,11 @@ private:
     // something to send are written once the reading is done.
     bool batching_ = false;
     std::vector<int> dirty_;
+    // Kept between turns of the loop so that a turn allocates nothing.
+    std::vector<pollfd> pollFds_;
+    std::vector<int> pollIds_;
+    Writer scratch_;       // bodies of the letters a refresh streams
+    bool active_ = false;  // the last turn had something to do
 };
 
 }  // namespace sim

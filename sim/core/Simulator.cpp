@@ -30,22 +30,23 @@ void Simulator::Post(std::function<void()> job) {
 }
 
 void Simulator::Loop() {
-    while (!stop_) {
-        server_->RunOnce(200);
-        std::deque<std::function<void()>> jobs;
+    // The calls of one turn are swapped out whole; the two vectors trade
+    // their room back and forth, so a turn allocates nothing.
+    std::vector<std::function<void()>> jobs;
+    auto runJobs = [&] {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             jobs.swap(jobs_);
         }
         for (auto& job : jobs) job();
+        jobs.clear();
+    };
+    while (!stop_) {
+        server_->RunOnce(200);
+        runJobs();
     }
     // Calls that came too late still get their answer (run here, in order).
-    std::deque<std::function<void()>> jobs;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        jobs.swap(jobs_);
-    }
-    for (auto& job : jobs) job();
+    runJobs();
 }
 
 }  // namespace sim

@@ -4,7 +4,6 @@
 // 127.0.0.1 and talk to it over a real socket.
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "sim/core/Server.h"
 
@@ -52,7 +52,7 @@ private:
     std::unique_ptr<Server> server_;
     std::thread thread_;
     std::mutex mutex_;
-    std::deque<std::function<void()>> jobs_;
+    std::vector<std::function<void()>> jobs_;
     std::atomic<bool> stop_{false};
 };
 

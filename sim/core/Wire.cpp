@@ -12,6 +12,12 @@ void PutLe(std::string& out, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
+bool IsAscii(std::string_view s) {
+    for (char ch : s)
+        if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    return true;
+}
+
 std::uint64_t GetLe(std::string_view s, std::size_t at, int bytes) {
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(s[at + i])) << (8 * i);
@@ -44,39 +50,8 @@ std::string FromCp1251(std::string_view bytes) { return ToUtf8(CodePage::Win1251
 
 // ---- Writer
 
-void Writer::Room(std::size_t n) const {
-    if (body_.size() + n > kMaxBodyToClient)
-        throw WireError("a body over " + std::to_string(kMaxBodyToClient) + " bytes cannot be received");
-}
-
-Writer& Writer::Long(std::int32_t v) {
-    Room(5);
-    body_.push_back(static_cast<char>(kTagLong));
-    PutLe(body_, static_cast<std::uint32_t>(v), 4);
-    return *this;
-}
-
-Writer& Writer::Char(std::uint8_t v) {
-    Room(2);
-    body_.push_back(static_cast<char>(kTagChar));
-    body_.push_back(static_cast<char>(v));
-    return *this;
-}
-
-Writer& Writer::Word(std::uint16_t v) {
-    Room(3);
-    body_.push_back(static_cast<char>(kTagWord));
-    PutLe(body_, v, 2);
-    return *this;
-}
-
-Writer& Writer::Double(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Room(9);
-    body_.push_back(static_cast<char>(kTagDouble));
-    PutLe(body_, bits, 8);
-    return *this;
+void Writer::TooLong() {
+    throw WireError("a body over " + std::to_string(kMaxBodyToClient) + " bytes cannot be received");
 }
 
 Writer& Writer::MaskField(const Mask& m) {
@@ -95,7 +70,11 @@ Writer& Writer::MaskField(const Mask& m) {
     return *this;
 }
 
-Writer& Writer::Text(std::string_view utf8) { return TextBytes(ToCp1251(utf8)); }
+Writer& Writer::Text(std::string_view utf8) {
+    // Plain ASCII is the same in both encodings; only the rest needs the
+    // code page (and a copy).
+    return IsAscii(utf8) ? TextBytes(utf8) : TextBytes(ToCp1251(utf8));
+}
 
 Writer& Writer::TextBytes(std::string_view cp1251) {
     Room(cp1251.size() + 2);

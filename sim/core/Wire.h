@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,10 +53,16 @@ struct Mask {
 //! (WireError) and nothing of it is written.
 class Writer {
 public:
-    Writer& Long(std::int32_t v);
-    Writer& Char(std::uint8_t v);
-    Writer& Word(std::uint16_t v);
-    Writer& Double(double v);
+    // The fixed-size fields are inline: every object the server streams is
+    // mostly these.
+    Writer& Long(std::int32_t v) { return Fixed(kTagLong, static_cast<std::uint32_t>(v), 4); }
+    Writer& Char(std::uint8_t v) { return Fixed(kTagChar, v, 1); }
+    Writer& Word(std::uint16_t v) { return Fixed(kTagWord, v, 2); }
+    Writer& Double(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return Fixed(kTagDouble, bits, 8);
+    }
     Writer& MaskField(const Mask& m);
     Writer& Text(std::string_view utf8);
     Writer& TextBytes(std::string_view cp1251);  //!< already encoded
@@ -63,11 +70,25 @@ public:
     Writer& Raw(std::string_view bytes);  //!< bytes as they are, for faults
 
     const std::string& Body() const { return body_; }
+    //! Starts a new body, keeping the room the last one took.
+    void Clear() { body_.clear(); }
     std::string Frame() const;  //!< length word and body
     std::size_t Size() const { return body_.size(); }
 
 private:
-    void Room(std::size_t n) const;
+    void Room(std::size_t n) const {
+        if (body_.size() + n > kMaxBodyToClient) TooLong();
+    }
+    [[noreturn]] static void TooLong();
+    //! A tag and its little-endian value in one append.
+    Writer& Fixed(std::uint8_t tag, std::uint64_t v, int bytes) {
+        Room(static_cast<std::size_t>(bytes) + 1);
+        char field[9];
+        field[0] = static_cast<char>(tag);
+        for (int i = 0; i < bytes; ++i) field[1 + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        body_.append(field, static_cast<std::size_t>(bytes) + 1);
+        return *this;
+    }
     std::string body_;
 };
 

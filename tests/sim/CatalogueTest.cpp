@@ -4,6 +4,11 @@
 // objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+
 #include "sim/core/Catalogue.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
@@ -139,33 +144,249 @@ TEST(Catalogue, SharedListsTakeChanges) {
     EXPECT_EQ(c.Find(3)->fields[2].flags, 3);
 }
 
-// Where a golden vector carries an item update with a full object of a
-// catalogued type, the rest of its operations must be that type's
-// full-object fields in order, wire kind by wire kind.
-TEST(Catalogue, AgreesWithTheGoldenFramesWhereTheyCarryObjects) {
+// Writing an object's fields gives the same bytes as writing them one by
+// one, whatever the texts hold, and refuses a field past the body limit
+// the same way, with the fields before it written.
+TEST(Catalogue, WritesAnObjectAsTheWriterWritesItsFieldsOneByOne) {
+    const sim::TypeDef& t = *Cat().Find(50);
+    const std::string texts[][3] = {
+        {"KZT", "", std::string(250, 'a')},
+        {std::string("a\0b", 3), "Тенге", "x"},
+        {"€", std::string(250, 'z'), std::string("\0", 1)},
+    };
+    for (const auto& row : texts) {
+        sim::Values v = sim::Catalogue::Blank(t);
+        v.SetStr(t, t.Find("Name"), row[0]);
+        v.SetStr(t, t.Find("FullNameRus"), row[1]);
+        v.SetStr(t, t.Find("FullNameEng"), row[2]);
+        v.SetReal(t, t.Find("UstKurs"), -2.5);
+        sim::Writer byField;
+        byField.Text(row[0]).Text(row[1]).Text(row[2]).Double(-2.5);
+        sim::Writer whole;
+        sim::Catalogue::Write(whole, t, v, t.full);
+        EXPECT_EQ(whole.Body(), byField.Body()) << row[0];
+    }
+
+    sim::Values v = sim::Catalogue::Blank(t);
+    v.SetStr(t, t.Find("Name"), "KZT");
+    v.SetStr(t, t.Find("FullNameRus"), std::string(100, 'r'));
+    // Room for the three texts (7 + 102 + 2 bytes) but not for the rate.
+    const std::string filler(sim::kMaxBodyToClient - 115, 'f');
+    sim::Writer whole;
+    whole.Raw(filler);
+    EXPECT_THROW(sim::Catalogue::Write(whole, t, v, t.full), sim::WireError);
+    const std::string expected = sim::Writer().Raw(filler).Text("KZT").Text(std::string(100, 'r')).Text("").Body();
+    EXPECT_EQ(whole.Size(), expected.size());
+    EXPECT_TRUE(whole.Body() == expected);
+    v.SetStr(t, t.Find("Name"), std::string(251, 'n'));
+    sim::Writer tooLong;
+    EXPECT_THROW(sim::Catalogue::Write(tooLong, t, v, t.full), sim::WireError);
+    EXPECT_EQ(tooLong.Size(), 0u);
+}
+
+// ---- Agreement with the golden frames ----
+
+golden::OpKind KindOf(sim::Prim p) {
+    switch (p) {
+        case sim::Prim::Char:
+            return golden::OpKind::Char;
+        case sim::Prim::Word:
+            return golden::OpKind::Word;
+        case sim::Prim::Long:
+            return golden::OpKind::Long;
+        case sim::Prim::Double:
+            return golden::OpKind::Double;
+        case sim::Prim::Text:
+            return golden::OpKind::Text;
+    }
+    return golden::OpKind::Tag;
+}
+
+//! Whether an operation holds the value the catalogue read into one wire
+//! part of a field; answers the difference, or nothing.
+std::string SameValue(const golden::Op& op, sim::Prim p, const sim::Values& v, int slot) {
+    const std::uint64_t n = p == sim::Prim::Text ? 0 : v.nums[slot];
+    bool same = false;
+    switch (p) {
+        case sim::Prim::Char:
+            same = static_cast<std::uint8_t>(op.number) == n;
+            break;
+        case sim::Prim::Word:
+            same = static_cast<std::uint16_t>(op.number) == n;
+            break;
+        case sim::Prim::Long:
+            same = static_cast<std::int32_t>(op.number) == static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+            break;
+        case sim::Prim::Double: {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &op.real, sizeof bits);
+            same = bits == n;
+            break;
+        }
+        case sim::Prim::Text:
+            same = op.text == v.texts[slot];
+            break;
+    }
+    return same ? "" : "value differs";
+}
+
+//! An item-update letter decoded through the catalogue.
+struct Decoded {
+    int code = 0;  // update code: 1 full object, 2 change
+    int type = 0;  // object type of a full object
+    const sim::TypeDef* def = nullptr;
+    sim::Mask mask;
+    sim::Values values;
+    std::size_t fieldsAt = 0;  // body offset of the first field
+    std::string fault;         // empty when the frame agrees with the catalogue
+};
+
+//! Reads an item-update letter (head, then the object's fields) through the
+//! catalogue, as the server's own reader would, and compares every field's
+//! wire kind and value with the frame's operations. A change carries no
+//! type, so `changeType` names it.
+Decoded DecodeObject(const golden::Frame& f, int changeType) {
+    Decoded d;
+    const std::string body(f.body.begin(), f.body.end());
+    try {
+        sim::Reader r(body);
+        if (r.Char() != 4) throw sim::WireError("not an item update");
+        r.Long();  // group
+        r.Long();  // object id
+        r.Long();  // version
+        d.code = r.Char();
+        if (d.code == 1) {
+            d.type = r.Word();
+        } else if (d.code == 2) {
+            d.type = changeType;
+        } else {
+            throw sim::WireError("update code " + std::to_string(d.code) + " carries no fields");
+        }
+        d.def = Cat().Find(d.type);
+        if (!d.def) throw sim::WireError("type " + std::to_string(d.type) + " is not catalogued");
+        d.mask = d.code == 1 ? d.def->FlagMask(sim::kInFull) : r.MaskField();
+        d.fieldsAt = r.Pos();
+        d.values = sim::Catalogue::Blank(*d.def);
+        sim::Catalogue::Read(r, *d.def, d.values, d.mask);
+        if (!r.AtEnd()) throw sim::WireError(std::to_string(r.Left()) + " bytes after the last field");
+    } catch (const sim::WireError& e) {
+        d.fault = e.what();
+        return d;
+    }
+    // The head takes six operations either way: the type word of a full
+    // object, the mask of a change.
+    if (d.code == 2 && (f.ops[5].kind != golden::OpKind::Mask || f.ops[5].bits != d.mask.Bits())) {
+        d.fault = "the change mask differs";
+        return d;
+    }
+    std::size_t op = 6;
+    for (int bit : d.mask.Bits()) {
+        const sim::FieldDef& field = d.def->fields[bit];
+        for (std::size_t k = 0; k < field.layout.size(); ++k, ++op) {
+            const std::string where =
+                "field " + std::to_string(bit) + " (" + field.name + ") part " + std::to_string(k);
+            if (op >= f.ops.size()) {
+                d.fault = where + ": no operation left";
+                return d;
+            }
+            if (f.ops[op].kind != KindOf(field.layout[k])) {
+                d.fault = where + ": wire kind differs";
+                return d;
+            }
+            if (auto m = SameValue(f.ops[op], field.layout[k], d.values, field.slots[k]); !m.empty()) {
+                d.fault = where + ": " + m;
+                return d;
+            }
+        }
+    }
+    if (op != f.ops.size()) d.fault = std::to_string(f.ops.size() - op) + " operations beyond the catalogued fields";
+    return d;
+}
+
+// Every golden full object of a catalogued type, whoever added it, reads
+// through the catalogue to exactly its operations.
+TEST(Catalogue, ReadsEveryGoldenFullObjectOfACataloguedType) {
     const auto frames = golden::LoadFrames(testenv::DataPath() + "vectors/frames.txt");
-    int headers = 0;
+    int objects = 0;
     for (const auto& f : frames) {
         const auto& ops = f.ops;
-        if (ops.size() < 6 || ops[0].kind != golden::OpKind::Char || ops[0].number != 4 || ops[4].number != 1 ||
-            ops[5].kind != golden::OpKind::Word)
+        if (ops.size() < 7 || ops[0].kind != golden::OpKind::Char || ops[0].number != 4 || ops[4].number != 1 ||
+            ops[5].kind != golden::OpKind::Word || !Cat().Find(static_cast<int>(ops[5].number)))
             continue;
-        ++headers;
-        const sim::TypeDef* t = Cat().Find(static_cast<int>(ops[5].number));
-        if (!t || ops.size() == 6) continue;
-        std::vector<golden::OpKind> expected;
-        for (int b : t->FlagMask(sim::kInFull).Bits())
-            for (sim::Prim p : t->fields[b].layout)
-                expected.push_back(p == sim::Prim::Char   ? golden::OpKind::Char
-                                   : p == sim::Prim::Word ? golden::OpKind::Word
-                                   : p == sim::Prim::Long ? golden::OpKind::Long
-                                   : p == sim::Prim::Double ? golden::OpKind::Double
-                                                            : golden::OpKind::Text);
-        std::vector<golden::OpKind> got;
-        for (std::size_t i = 6; i < ops.size(); ++i) got.push_back(ops[i].kind);
-        EXPECT_EQ(got, expected) << f.name;
+        ++objects;
+        EXPECT_EQ(DecodeObject(f, 0).fault, "") << f.name;
     }
-    EXPECT_GE(headers, 1) << "the file has an item-update head";
+    EXPECT_GE(objects, 5);
 }
+
+struct GoldenObject {
+    const char* frame;
+    int type;
+    const char* fields;  // the catalogue's names and the values read, as the transcript shows them
+};
+
+void PrintTo(const GoldenObject& g, std::ostream* os) { *os << g.frame; }
+
+class GoldenObjects : public ::testing::TestWithParam<GoldenObject> {};
+
+// The frames of real object types, written from the classes' own field
+// lists: the catalogue reads them field by field to the same wire kinds,
+// values and names, and writes the same bytes back.
+TEST_P(GoldenObjects, ReadThroughTheCatalogueWithTheirNamesAndValues) {
+    const GoldenObject& g = GetParam();
+    const auto frames = golden::LoadFrames(testenv::DataPath() + "vectors/frames.txt");
+    const auto it =
+        std::find_if(frames.begin(), frames.end(), [&](const golden::Frame& f) { return f.name == g.frame; });
+    ASSERT_NE(it, frames.end()) << "no golden frame " << g.frame;
+    const Decoded d = DecodeObject(*it, g.type);
+    ASSERT_EQ(d.fault, "");
+    EXPECT_EQ(d.type, g.type);
+    EXPECT_EQ(sim::Catalogue::Describe(*d.def, d.values, d.mask), g.fields);
+    sim::Writer w;
+    sim::Catalogue::Write(w, *d.def, d.values, d.mask);
+    EXPECT_EQ(w.Body(), std::string(it->body.begin() + static_cast<std::ptrdiff_t>(d.fieldsAt), it->body.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, GoldenObjects,
+    ::testing::Values(
+        GoldenObject{"object_market_full", 17,
+                     "ChildGroup=101 FullNameRus=\"Рынок акций\" FullNameEng=\"Shares market\" Name=\"SHARES\" Stock=1 "
+                     "MarketCode=\"A\" AcntCode=\"S\" Kred=0 MarketCommand=0 FuturesChk=0 ServerFlag=1 AvtMM=1"},
+        GoldenObject{"object_market_change", 17, "FullNameEng=\"Equities\" Kred=1 MarketCommand=6 ServerFlag=0"},
+        GoldenObject{"object_sector_full", 15,
+                     "ChildGroup=102 RepoGroup=103 FullNameRus=\"Сектор основных акций\" FullNameEng=\"Main shares "
+                     "sector\" Name=\"MAIN\" SectorCommand=0 Blocked=0 ClearingWay=1 SecurityChar=1 Clearing=1 "
+                     "Opening=1 AccCode=\"M\" BLimOrderEnabled=1 Depoex=0 OrdWait=30 Nmax=120 Frank=0 NewFrank=1 "
+                     "newrules=1 RepoRestrict=365 RandomFrank=45 SpecTChk=0 SwopChk=0 StopStock=1 "
+                     "StopStockPers=15 FrankPers=20 AuctPers=10 TimeOut=5 DelaySettl=0 specType=2 "
+                     "ContrCurrId=1010 Atom=1 Lot=10 Min=1 PriceZoom=100 PriceCalcWay=3 PriceCalcWay0=1 "
+                     "DaysClose=0 DaysCupon=0 Nmin=2 NminPlus=1 Tplus=1 OrderKinds=(1,1,0,1,0,1,1) "
+                     "MaxOrderVolume=1000000 HiddenQtyEnabled=1 WaitForBuyConfirm=0 SaveOrderForNextTrade=1 "
+                     "CashLimitCheck=1 InstrLimitCheck=1 SelfDealEnabled=0 VisualPrecision=2 PriceStep=0.01 "
+                     "CalcPriceDispPerc=15.5 LastDealPriceDispPerc=10.25 OpenPosLimitPerc=25 "
+                     "NoLimOpenPosMax=50000 SwiftDiv=1 BuyLim=5.5 SellLim=6.75 CmsnAddFixed=100 "
+                     "CmsnAddBrPerc=0.015 SpreadAll=12.5 SpreadOne=25 CrossGroup=1 CrossCurrId=1011 CuponBox=0 "
+                     "CuponYear=5 Dohod=0 VolContrExists=1 Veksel=0 MarketGroupI=7 ForcedCloseTime=1056256 "
+                     "MarzhEnbd=1 Netting=0 RepoNetting=0 Participants30=42"},
+        GoldenObject{"object_sector_change", 15,
+                     "SectorCommand=8 Blocked=1 OrderKinds=(1,0,1,1,1,0,0) PriceStep=0.05 ForcedCloseTime=-1 "
+                     "Participants30=43"},
+        GoldenObject{"object_group_full", 46,
+                     "ChildGroup=104 FullNameRus=\"Первый класс ликвидности\" FullNameEng=\"Liquidity class one\" "
+                     "Name=\"A1\" SwiftCode=253 MarketGroup=4 ChkObj=1 IndexLess1=0 Category1=1 StopCat1=30 "
+                     "ServerByte=129 tplus_sec=2"},
+        GoldenObject{"object_group_change", 46, "Name=\"A2\" ServerByte=5 tplus_sec=200"},
+        GoldenObject{
+            "object_currency_full", 50,
+            "Name=\"KZT\" FullNameRus=\"Казахстанский тенге\" FullNameEng=\"Kazakhstan tenge\" UstKurs=1.2345"},
+        GoldenObject{"object_currency_change", 50, "FullNameRus=\"Тенге «KZT»\" UstKurs=471.0625"},
+        GoldenObject{"object_depo_message_full", 70,
+                     "InstrumentId=1005 Number=123456 SentDate=132711182 SentTime=659200 RcvdDate=0 RcvdTime=-1 "
+                     "ServerValue=-7 Status=65534 Reference=\"REF-001\" MsgType=3 Comment1=\"Принято\" Comment2=\"\" "
+                     "Text1=\"line one\\r\\nline two\" Text2=\"\" Outgoing=1 PairReference=\"PAIR-9\""},
+        GoldenObject{"object_depo_message_change", 70,
+                     "RcvdDate=132711182 RcvdTime=659456 Status=0 Comment1=\"Исполнено\""}),
+    [](const auto& info) { return std::string(info.param.frame); });
 
 }  // namespace

@@ -349,6 +349,30 @@ TEST_F(SimTest, ItemRequestAnswersByTheVersionHeld) {
     EXPECT_EQ(request(v2).at(4).i, 3);
 }
 
+// The server remembers which objects a terminal holds however large their
+// ids: changes and deletions of a currency with an id far above the ones
+// it hands out reach the holder as those of an ordinary one do.
+TEST_F(SimTest, HoldersGetUpdatesWhateverTheObjectsIds) {
+    const std::uint32_t ids[] = {3000000000u, 5000u};
+    OnServer([&](sim::Server& s) {
+        const sim::TypeDef& t = *s.store().catalogue().Find(50);
+        for (std::uint32_t id : ids) s.exchange().Put(50, 8, sim::Catalogue::Blank(t), id);
+    });
+    auto c = Trader();
+    ASSERT_EQ(c->Refresh(8), 7);
+    for (const std::uint32_t id : ids) {
+        ASSERT_TRUE(c->groups[8].count(static_cast<std::int32_t>(id))) << id;
+        OnServer([&](sim::Server& s) { sim::RunCommand(s, "change " + std::to_string(id) + " Name=\"XAU\""); });
+        const auto changed = c->Letter();
+        EXPECT_EQ(changed.at(2).i, static_cast<std::int32_t>(id));
+        EXPECT_EQ(changed.at(4).i, 2) << id;
+        OnServer([&](sim::Server& s) { s.exchange().Remove(id); });
+        const auto deleted = c->Letter();
+        EXPECT_EQ(deleted.at(2).i, static_cast<std::int32_t>(id));
+        EXPECT_EQ(deleted.at(4).i, 3) << id;
+    }
+}
+
 TEST_F(SimTest, SuperUpdateListsChangedGroupsAndConverges) {
     auto c = Trader();
     const std::int32_t stamp0 = OnServer([](sim::Server& s) { return static_cast<std::int32_t>(s.store().Version()); });
