@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -62,6 +63,21 @@ bool ReadProcStat(int pid, ProcStat& out) {
     return true;
 }
 
+// True when a thread of the process other than its first is still there:
+// /proc lists the first thread as a zombie once it has ended, even while
+// the others go on.
+bool OtherThreadsLive(int pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", pid);
+    DIR* dir = ::opendir(path);
+    if (!dir) return false;
+    int threads = 0;
+    while (const dirent* e = ::readdir(dir))
+        if (e->d_name[0] != '.') ++threads;
+    ::closedir(dir);
+    return threads > 1;
+}
+
 std::uint64_t MakeToken(int pid, std::uint64_t startTime) {
     return (static_cast<std::uint64_t>(startTime & 0xffffffffu) << 32) | static_cast<std::uint32_t>(pid);
 }
@@ -102,8 +118,9 @@ bool HolderIsGone(std::uint64_t token) {
     if (pid <= 0) return false;
     ProcStat st;
     if (!ReadProcStat(pid, st)) return ::kill(pid, 0) != 0 && errno == ESRCH;
-    if (st.state == 'Z' || st.state == 'X') return true;  // ended, not yet reaped
-    return MakeToken(pid, st.startTime) != token;          // the pid was reused
+    if (MakeToken(pid, st.startTime) != token) return true;  // the pid was reused
+    // Ended, not yet reaped; but a zombie first thread may have live others.
+    return (st.state == 'Z' || st.state == 'X') && !OtherThreadsLive(pid);
 }
 
 AreaLock::AreaLock(const Area& area) : area_(area) {

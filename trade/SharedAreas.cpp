@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -91,6 +93,12 @@ int OpenLockFile(const std::string& path) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
+// The attached areas of this process, so that a forked child can take a
+// presence of its own for each of them.
+std::mutex gPresentLock;
+trade::SharedAreas* gPresent = nullptr;
+std::once_flag gForkHandlers;
+
 }  // namespace
 
 std::string DataFolder() {
@@ -130,9 +138,64 @@ SharedAreas::~SharedAreas() {
 bool SharedAreas::Fail(const std::string& what, const std::string& path, int err) {
     error_ = what + " " + path + ": " + ErrorText(err);
     UnmapAll();
-    if (presenceFd_ >= 0) ::close(presenceFd_);
-    presenceFd_ = -1;
+    ClosePresence();
     return false;
+}
+
+void SharedAreas::ClosePresence() {
+    if (presenceFd_ < 0) return;
+    {
+        std::lock_guard<std::mutex> guard(gPresentLock);
+        for (SharedAreas** p = &gPresent; *p; p = &(*p)->nextPresent_) {
+            if (*p == this) {
+                *p = nextPresent_;
+                break;
+            }
+        }
+        nextPresent_ = nullptr;
+    }
+    ::close(presenceFd_);
+    presenceFd_ = -1;
+}
+
+// A flock belongs to the open file, which a forked child shares with its
+// parent. Left shared, the child's leaving would turn the parent's lock into
+// the exclusive one of a last process out (dropping the memory areas and
+// blocking every later attach for as long as the parent lives), and so would
+// the parent's leaving before a child that lives on. So before the fork the
+// parent takes a second shared lock on another open file, which only the
+// child keeps. Taken before the fork, it is there before either side can
+// leave; and since this process already holds a shared lock, no one holds
+// the exclusive one and it never waits.
+void SharedAreas::ForkPrepare() {
+    gPresentLock.lock();
+    for (SharedAreas* a = gPresent; a; a = a->nextPresent_) {
+        int fd = ::open(a->presencePath_.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        a->childPresenceFd_ = fd;
+    }
+}
+
+void SharedAreas::ForkParent() {
+    for (SharedAreas* a = gPresent; a; a = a->nextPresent_) {
+        if (a->childPresenceFd_ >= 0) ::close(a->childPresenceFd_);  // the child's copy keeps the lock
+        a->childPresenceFd_ = -1;
+    }
+    gPresentLock.unlock();
+}
+
+void SharedAreas::ForkChild() {
+    for (SharedAreas* a = gPresent; a; a = a->nextPresent_) {
+        if (a->childPresenceFd_ < 0) continue;  // Leave then sees the lock is not its own
+        ::close(a->presenceFd_);                // the parent's copy keeps the parent's lock
+        a->presenceFd_ = a->childPresenceFd_;
+        a->presencePid_ = ::getpid();
+        a->childPresenceFd_ = -1;
+    }
+    gPresentLock.unlock();
 }
 
 void SharedAreas::UnmapAll() {
@@ -237,6 +300,16 @@ bool SharedAreas::Attach(const std::string& folder) {
 
     // Shared from now on: later arrivals see that someone is present.
     if (RetryFlock(presenceFd_, LOCK_SH) != 0) return failLocked("flock", presencePath, errno);
+    presencePath_ = presencePath;
+    presencePid_ = ::getpid();
+    std::call_once(gForkHandlers, [] {
+        ::pthread_atfork(&SharedAreas::ForkPrepare, &SharedAreas::ForkParent, &SharedAreas::ForkChild);
+    });
+    {
+        std::lock_guard<std::mutex> guard(gPresentLock);
+        nextPresent_ = gPresent;
+        gPresent = this;
+    }
     ::close(lockFd);
     attached_ = true;
     return true;
@@ -244,11 +317,12 @@ bool SharedAreas::Attach(const std::string& folder) {
 
 void SharedAreas::Leave() {
     if (presenceFd_ < 0) return;
-    int lockFd = OpenLockFile(folder_ + "trade.lock");
+    // Only a lock of this process's own may become the last one out: one
+    // inherited across a fork is still the parent's too.
+    int lockFd = presencePid_ == ::getpid() ? OpenLockFile(folder_ + "trade.lock") : -1;
     if (lockFd >= 0 && RetryFlock(lockFd, LOCK_EX) == 0 && RetryFlock(presenceFd_, LOCK_EX | LOCK_NB) == 0)
         UnlinkMemoryAreas(folder_);
-    ::close(presenceFd_);
-    presenceFd_ = -1;
+    ClosePresence();
     if (lockFd >= 0) ::close(lockFd);
 }
 

@@ -85,10 +85,20 @@ public:
 private:
     bool Fail(const std::string& what, const std::string& path, int err);
     void UnmapAll();
+    void ClosePresence();
+    //! Around a fork: the child gets a presence on an open file of its own,
+    //! so that neither side's leaving looks like the last one out (see .cpp).
+    static void ForkPrepare();
+    static void ForkParent();
+    static void ForkChild();
 
     std::uint8_t* bases_[kAreaCount]{};
     std::uint64_t* holders_ = nullptr;
     int presenceFd_ = -1;
+    int presencePid_ = 0;                // the process whose lock presenceFd_ holds
+    int childPresenceFd_ = -1;           // taken for a child while a fork is under way
+    std::string presencePath_;
+    SharedAreas* nextPresent_ = nullptr;  // the process's attached areas, for fork
     bool attached_ = false;
     bool first_ = false;
     std::string folder_;

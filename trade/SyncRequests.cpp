@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "trade/SlotTable.h"
 
@@ -37,19 +38,26 @@ struct Slots {
     }
     void write(std::size_t i, const R& r) const { std::memcpy(at(i), &r, sizeof r); }
     void clear(std::size_t i) const { std::memset(at(i), 0, sizeof(R)); }
-    //! Into the first free slot; false when there is none.
-    bool add(const R& r, std::size_t slots) const {
+    //! Into the first free slot; its index, or `slots` when there is none.
+    std::size_t add(const R& r, std::size_t slots) const {
         for (std::size_t i = 0; i < slots; ++i) {
             if (free(i)) {
                 write(i, r);
-                return true;
+                return i;
             }
         }
-        return false;
+        return slots;
     }
 };
 
 bool Complete(const PriceDohodRecord& r) { return r.yieldPresent == 1 && r.pricePresent == 1; }
+
+// The poll's "equals exactly": equal numbers, or the very bits the caller
+// wrote, so that a value that is not a number still finds its own question
+// (NaN equals nothing) instead of waiting for ever on a slot never freed.
+bool SameValue(double stored, double given) {
+    return stored == given || std::memcmp(&stored, &given, sizeof stored) == 0;
+}
 
 // The question that the terminal's getter last handed to this thread. The
 // answer names only the instrument: another question of the same instrument
@@ -70,21 +78,28 @@ std::size_t FindQuestion(const Slots<R>& slots, Match match) {
     return kQuestionSlots;
 }
 
+// Its slot, or kQuestionSlots when all are taken.
 template <class R>
-bool PostQuestion(const Area& area, const R& question) {
+std::size_t PostQuestion(const Area& area, const R& question) {
     AreaLock lock(area);
     return Slots<R>{area.base}.add(question, kQuestionSlots);
 }
 
-// The poll: a copy of the first open question that matches. Once its answer
-// is complete it is collected, and its slot is freed for the next question.
+// The poll: a copy of the caller's own question while it is still there,
+// else of the first open question that matches. Matching alone could hand
+// a blocking caller another question's slot (a question of the other kind
+// whose given value equals ours, or one answered long ago for a requester
+// that died) and so another question's numbers. Once the answer is
+// complete it is collected, and its slot is freed for the next question.
 template <class R, class Match, class Done>
-R CollectQuestion(const Area& area, Match match, Done complete) {
+R CollectQuestion(const Area& area, std::size_t own, Match match, Done complete) {
     R out{};
     if (!area.base) return out;
     Slots<R> slots{area.base};
     AreaLock lock(area);
-    std::size_t i = FindQuestion(slots, [&](const R& r) { return r.collected == 0 && match(r); });
+    auto open = [&](const R& r) { return r.collected == 0 && match(r); };
+    std::size_t i = own < kQuestionSlots && !slots.free(own) && open(slots.read(own)) ? own
+                                                                                      : FindQuestion(slots, open);
     if (i == kQuestionSlots) return out;
     out = slots.read(i);
     if (complete(out)) {
@@ -135,9 +150,11 @@ struct QuotCopy {
 // overwrite the shared lines as soon as this one hands the list back.
 thread_local std::unique_ptr<QuotCopy> tQuotCopy;
 
-QuotCopy& ThreadQuotCopy() {
-    if (!tQuotCopy) tQuotCopy = std::make_unique<QuotCopy>();
-    return *tQuotCopy;
+// No exception may leave an export: without memory for a copy, the caller
+// reads the shared lines as they stand.
+QuotCopy* ThreadQuotCopy() {
+    if (!tQuotCopy) tQuotCopy.reset(new (std::nothrow) QuotCopy);
+    return tQuotCopy.get();
 }
 
 }  // namespace
@@ -159,18 +176,22 @@ double PriceDohodRequests::Ask(std::int32_t id, double value, bool wantPrice) {
         question.price = value;
         question.pricePresent = 1;
     }
-    if (!PostQuestion(area_, question)) return kNoSlot;
+    const std::size_t own = PostQuestion(area_, question);
+    if (own == kQuestionSlots) return kNoSlot;
     for (;;) {
         area_.waits->Sleep(area_.waits->syncSleepMs);
-        PriceDohodRecord answer = Poll(id, value);
+        PriceDohodRecord answer = Poll(id, value, own);
         if (wantPrice && answer.pricePresent == 1) return answer.price;
         if (!wantPrice && answer.yieldPresent == 1) return answer.yield;
     }
 }
 
-PriceDohodRecord PriceDohodRequests::Poll(std::int32_t id, double value) {
+PriceDohodRecord PriceDohodRequests::Poll(std::int32_t id, double value, std::size_t own) {
     return CollectQuestion<PriceDohodRecord>(
-        area_, [&](const PriceDohodRecord& r) { return r.instrumentId == id && (r.price == value || r.yield == value); },
+        area_, own,
+        [&](const PriceDohodRecord& r) {
+            return r.instrumentId == id && (SameValue(r.price, value) || SameValue(r.yield, value));
+        },
         Complete);
 }
 
@@ -200,18 +221,21 @@ double VolumeRequests::Ask(std::int32_t id, double price, std::int32_t quantity)
     question.instrumentId = id;
     question.price = price;
     question.quantity = quantity;
-    if (!PostQuestion(area_, question)) return kNoSlot;
+    const std::size_t own = PostQuestion(area_, question);
+    if (own == kQuestionSlots) return kNoSlot;
     for (;;) {
         area_.waits->Sleep(area_.waits->syncSleepMs);
-        VolumeRecord answer = Poll(id, price, quantity);
+        VolumeRecord answer = Poll(id, price, quantity, own);
         if (answer.answered == 1) return answer.volume;
     }
 }
 
-VolumeRecord VolumeRequests::Poll(std::int32_t id, double price, std::int32_t quantity) {
+VolumeRecord VolumeRequests::Poll(std::int32_t id, double price, std::int32_t quantity, std::size_t own) {
     return CollectQuestion<VolumeRecord>(
-        area_,
-        [&](const VolumeRecord& r) { return r.instrumentId == id && r.price == price && r.quantity == quantity; },
+        area_, own,
+        [&](const VolumeRecord& r) {
+            return r.instrumentId == id && SameValue(r.price, price) && r.quantity == quantity;
+        },
         [](const VolumeRecord& r) { return r.answered == 1; });
 }
 
@@ -237,7 +261,7 @@ std::int8_t QuotSystemTable::Put(std::int32_t id, std::int32_t code) {
             return 0;
         }
     }
-    return slots.add(record, kQuotSystemSlots) ? 0 : 1;
+    return slots.add(record, kQuotSystemSlots) < kQuotSystemSlots ? 0 : 1;
 }
 
 std::int32_t QuotSystemTable::Get(std::int32_t id) {
@@ -257,8 +281,8 @@ std::int32_t ShortQuotList::Request(std::int32_t id) {
     if (!area_.base) return 0;
     const Waits& w = *area_.waits;
     std::atomic_ref<std::uint8_t> status(area_.base[0]);
-    QuotCopy& copy = ThreadQuotCopy();
-    copy.count = 0;
+    QuotCopy* copy = ThreadQuotCopy();
+    if (copy) copy->count = 0;
 
     // Claim: 0 -> 3 in one step, so two requesters never both own the list.
     // A status that nobody changes for the whole wait was left by a requester
@@ -290,8 +314,11 @@ std::int32_t ShortQuotList::Request(std::int32_t id) {
     std::int32_t last;
     std::memcpy(&last, area_.base + kListIndexOffset, sizeof last);
     std::int32_t count = last < 0 ? 0 : (last >= kLines ? kLines : last + 1);
-    std::memcpy(copy.lines, area_.base + kListLinesOffset, static_cast<std::size_t>(count) * sizeof(ShortQuotRecord));
-    copy.count = count;
+    if (copy) {
+        std::memcpy(copy->lines, area_.base + kListLinesOffset,
+                    static_cast<std::size_t>(count) * sizeof(ShortQuotRecord));
+        copy->count = count;
+    }
     status.compare_exchange_strong(s, kListIdle, std::memory_order_acq_rel);
     return count;
 }

@@ -8,6 +8,7 @@
 // a complete answer frees the slot, so the slots never run out; the
 // terminal's getters hand out only questions not yet answered, so its service
 // loop always moves on, and its answer goes to the question it was handed.
+#include <cstddef>
 #include <cstdint>
 
 #include "trade/BusyByte.h"
@@ -15,13 +16,17 @@
 
 namespace trade {
 
+//! A blocking call's own question: the slot it posted into (none: the
+//! exported poll, which takes the first question that matches).
+constexpr std::size_t kNoOwnQuestion = static_cast<std::size_t>(-1);
+
 class PriceDohodRequests {
 public:
     explicit PriceDohodRequests(const Area& area) : area_(area) {}
 
     double PriceFromYield(std::int32_t id, double yield) { return Ask(id, yield, true); }
     double YieldFromPrice(std::int32_t id, double price) { return Ask(id, price, false); }
-    PriceDohodRecord Poll(std::int32_t id, double value);
+    PriceDohodRecord Poll(std::int32_t id, double value, std::size_t own = kNoOwnQuestion);
     PriceDohodRecord NextOpen();
     void Answer(std::int32_t id, double value);
 
@@ -36,7 +41,7 @@ public:
     explicit VolumeRequests(const Area& area) : area_(area) {}
 
     double Ask(std::int32_t id, double price, std::int32_t quantity);
-    VolumeRecord Poll(std::int32_t id, double price, std::int32_t quantity);
+    VolumeRecord Poll(std::int32_t id, double price, std::int32_t quantity, std::size_t own = kNoOwnQuestion);
     VolumeRecord NextOpen();
     void Answer(std::int32_t id, double volume);
 

@@ -614,10 +614,12 @@ TRADE_API int32_t getTransitStatus(int32_t key);
  * The three blocking calls wait (polling once a second) until the terminal has
  * answered; they return 1.0 at once when all 8000 question slots are in use,
  * -1.0 for an instrument the terminal does not know (and at once for id 0).
- * A question is matched by instrument and value: a price question whose yield
- * equals the price of another open question of the same instrument may collect
- * that question's answer. getPriceDohod/putPriceOrDohod and
- * getStructVolume/putVolume are the terminal's side. */
+ * Each blocking call collects the answer to its own question. The exported
+ * polls getPriceDohodID and getVolumeID match by instrument and value only
+ * (for getPriceDohodID the value may be either the price or the yield), so
+ * they may meet another open question with the same numbers first.
+ * getPriceDohod/putPriceOrDohod and getStructVolume/putVolume are the
+ * terminal's side. */
 TRADE_API double getPriceFromDohod(int32_t instrumentId, double yield);
 TRADE_API double getDohodFromPrice(int32_t instrumentId, double price);
 TRADE_API PriceDohodRecord getPriceDohodID(int32_t instrumentId, double value);

@@ -2,7 +2,11 @@
 // Forked children share the parent's views, as processes attached to the
 // same folder do.
 #include <csignal>
+#include <fstream>
+#include <string>
 
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +87,49 @@ TEST(HolderTokens, TellLiveAndEndedProcesses) {
     EXPECT_TRUE(trade::HolderIsGone(token));
     ::close(p[0]);
     ::close(p[1]);
+}
+
+// A process whose first thread has ended while another thread goes on (and
+// may hold a busy byte) reads as a zombie in /proc, but is alive: taking its
+// byte over would let two callers work in one area at once.
+TEST(HolderTokens, AProcessWhoseFirstThreadEndedIsAlive) {
+    int p[2], stop[2];
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        pthread_t worker;
+        static int stopFd;
+        stopFd = stop[0];
+        if (::pthread_create(&worker, nullptr, [](void*) -> void* {
+                char c;
+                (void)!::read(stopFd, &c, 1);  // lives until told
+                ::_exit(0);
+            }, nullptr) != 0)
+            ::_exit(3);
+        std::uint64_t token = trade::OwnHolderToken();
+        if (::write(p[1], &token, sizeof token) != sizeof token) ::_exit(3);
+        // Ends this thread only, without unwinding through the test body.
+        ::syscall(SYS_exit, 0);
+    }
+    std::uint64_t token = 0;
+    ASSERT_EQ(::read(p[0], &token, sizeof token), static_cast<ssize_t>(sizeof token));
+    // Waits until /proc shows the first thread ended (a zombie).
+    const std::string stat = "/proc/" + std::to_string(child) + "/stat";
+    auto state = [&] {
+        std::string text;
+        std::getline(std::ifstream(stat), text);
+        const auto close = text.rfind(')');
+        return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
+    };
+    for (int i = 0; i < 5000 && state() != 'Z'; ++i) ::usleep(1000);
+    ASSERT_EQ(state(), 'Z');
+    EXPECT_FALSE(trade::HolderIsGone(token));
+    char c = 'x';
+    ASSERT_EQ(::write(stop[1], &c, 1), 1);
+    Reap(child);
+    EXPECT_TRUE(trade::HolderIsGone(token));
+    for (int fd : {p[0], p[1], stop[0], stop[1]}) ::close(fd);
 }
 
 TEST_F(BusyByteTest, TheByteOfADeadHolderIsTakenOverAfterTheWait) {

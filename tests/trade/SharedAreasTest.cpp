@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -209,6 +210,70 @@ TEST(AttachFiles, TheLastProcessOutRemovesTheMemoryAreas) {
     second.reset();
     EXPECT_EQ(MemorySize(name), -1);
 }
+
+// An outside program that forks shares its attachment with the child: the
+// child ending (its exit runs the library's unload) or the parent ending
+// first (a program that goes into the background) must not make either of
+// them look like the last one out, which would drop the memory areas from
+// under the other and let the next process start fresh ones beside them.
+struct ForkCase {
+    const char* name;
+    bool childLeaves;  // else the parent leaves while the child lives on
+};
+
+void PrintTo(const ForkCase& c, std::ostream* os) { *os << c.name; }
+
+class ForkTest : public ::testing::TestWithParam<ForkCase> {};
+
+TEST_P(ForkTest, TheOtherSideKeepsTheAreasShared) {
+    tradetest::TempFolder tmp;
+    trade::Library lib;
+    ASSERT_TRUE(lib.Attach(tmp.folder())) << lib.areas().error();
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child: leaves at once, or lives on and publishes a row when told.
+        char c = 0;
+        if (GetParam().childLeaves) {
+            lib.areas().Leave();
+        } else if (::read(toChild[0], &c, 1) == 1) {
+            InstrumentRecord row = faketerm::InstrumentRow(7, 1);
+            lib.instruments().PutTwoPass(&row);
+        }
+        c = 'x';
+        (void)!::write(fromChild[1], &c, 1);
+        std::_Exit(0);
+    }
+    char c = 0;
+    if (GetParam().childLeaves) {
+        ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+        ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+        InstrumentRecord row = faketerm::InstrumentRow(7, 1);
+        ASSERT_EQ(lib.instruments().PutTwoPass(&row), 0);
+    } else {
+        lib.areas().Leave();
+    }
+    trade::Library later;
+    ASSERT_TRUE(later.Attach(tmp.folder())) << later.areas().error();
+    EXPECT_FALSE(later.areas().first());
+    if (!GetParam().childLeaves) {
+        c = 'x';
+        ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+        ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+        ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    }
+    InstrumentRecord seen{};
+    later.instruments().FindInt(offsetof(InstrumentRecord, id), 7, &seen);
+    EXPECT_EQ(seen.id, 7);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attach, ForkTest,
+                         ::testing::Values(ForkCase{"ChildLeaves", true}, ForkCase{"ParentLeaves", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AttachFailure, EveryFunctionAnswersNoRoomAndTellsWhy) {
     tradetest::TempFolder tmp;

@@ -2,7 +2,10 @@
 // system-of-quotation table and the short quote list. The library's waits
 // run the fake terminal instead of sleeping, so every case is one thread
 // and plays out the same way every time.
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,40 @@ TEST_F(SyncTest, VolumeIsAnsweredAndItsSlotFreed) {
     onSleep = [&](int) { terminal.ServeQuestions(); };
     EXPECT_EQ(api.getVolume(4, 101.5, 20), faketerm::VolumeAnswer(101.5, 20));
     EXPECT_EQ(api.getVolume(9, 101.5, 20), -1.0);
+    EXPECT_TRUE(AreaEmpty(trade::kVolume));
+}
+
+// A value that is not a number (an outside program's 0/0) is still the
+// caller's own question: its poll must find it, or the caller waits for ever
+// and the slot in the file-backed area is never freed.
+TEST_F(SyncTest, AQuestionWhoseValueIsNotANumberIsCollected) {
+    struct GaveUp {};
+    onSleep = [&](int) {
+        if (sleeps > 3) throw GaveUp{};
+        terminal.ServeQuestions();
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::function<double()> ask;
+    } cases[] = {
+        {"price from yield", [&] { return api.getPriceFromDohod(5, nan); }},
+        {"yield from price", [&] { return api.getDohodFromPrice(5, nan); }},
+        {"volume", [&] { return api.getVolume(5, nan, 3); }},
+    };
+    for (const auto& c : cases) {
+        sleeps = 0;
+        double got = 0.0;
+        bool answered = false;
+        try {
+            got = c.ask();
+            answered = true;
+        } catch (const GaveUp&) {
+        }
+        EXPECT_TRUE(answered) << c.name;
+        EXPECT_TRUE(std::isnan(got) || !answered) << c.name;
+    }
+    EXPECT_TRUE(AreaEmpty(trade::kPriceDohod));
     EXPECT_TRUE(AreaEmpty(trade::kVolume));
 }
 
@@ -190,6 +227,33 @@ TEST_F(SyncTest, APollMatchesTheValueInEitherField) {
     EXPECT_EQ(got.collected, 1);
     EXPECT_EQ(api.getPriceDohodID(7, 5.0).pricePresent, 0);  // the open one
     EXPECT_EQ(api.getPriceDohodID(8, 5.0).instrumentId, 0);
+}
+
+// A blocking call waits for the answer to its own question. Another open
+// question of the same instrument and value lower down (the other kind of
+// question, or one whose requester died, answered with older data) is not
+// its answer: taking it hands back the other's given value as the result.
+TEST_F(SyncTest, ABlockingCallCollectsItsOwnQuestion) {
+    PriceDohodRecord yieldQuestion{};
+    yieldQuestion.instrumentId = 7;
+    yieldQuestion.price = 3.0;
+    yieldQuestion.pricePresent = 1;
+    WriteSlot(trade::kPriceDohod, 0, yieldQuestion);
+    onSleep = [&](int) { terminal.ServeQuestions(); };
+    EXPECT_EQ(api.getPriceFromDohod(7, 3.0), faketerm::PriceForYield(3.0));
+    // The other question is still there, answered, for its own requester.
+    PriceDohodRecord other = api.getPriceDohodID(7, 3.0);
+    EXPECT_EQ(other.pricePresent, 1);
+    EXPECT_EQ(double(other.yield), faketerm::YieldForPrice(3.0));
+    EXPECT_TRUE(AreaEmpty(trade::kPriceDohod));
+
+    VolumeRecord stale = VolumeQuestion(4, 10.0, 2);
+    stale.volume = 1.0;  // answered long ago; its requester is gone
+    stale.answered = 1;
+    WriteSlot(trade::kVolume, 0, stale);
+    EXPECT_EQ(api.getVolume(4, 10.0, 2), faketerm::VolumeAnswer(10.0, 2));
+    EXPECT_EQ(double(api.getVolumeID(4, 10.0, 2).volume), 1.0);
+    EXPECT_TRUE(AreaEmpty(trade::kVolume));
 }
 
 TEST_F(SyncTest, SystemOfQuotation) {
