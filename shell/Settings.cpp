@@ -5,6 +5,7 @@
 
 #include "core/Folders.h"
 #include "core/Str.h"
+#include "core/UserKind.h"
 #include "platform/Paths.h"
 
 #ifdef ZARQ_DEFAULT_HOST
@@ -29,8 +30,6 @@ const char* const kSystemSection = "System";
 const char* const kBaseNames[5] = {"Desktop", "Desktop_View", "Selected", "FavouriteSelect", "Tabs"};
 const char* const kDefaultSheets[5] = {"Equities", "Forex", "Futures", "Repo", "TBills"};
 
-constexpr int kBroker = 6;
-constexpr int kInternetTrader = 7;
 constexpr int kTransitWindow = 23;
 
 // Windows a new user finds open, by user kind.
@@ -223,13 +222,11 @@ void TSettings::SetUser(const std::string& nick) {
         TIniFile::Batch batch(ini_);
         UserList.Save(user_);
         for (int i = 0; i < 5; ++i) SaveTab(kDefaultSheets[i], i);
-        const auto& windows = kind == kInternetTrader ? kITraderWindows
-                              : kind == kBroker       ? kBrokerWindows
-                                                      : kOtherWindows;
+        const auto& windows = kind == utItrader ? kITraderWindows : kind == utBroker ? kBrokerWindows : kOtherWindows;
         for (const char* key : windows) ini_.WriteInteger(desktopView_, key, 1);
         newUser_ = true;
     }
-    const bool transitUser = kind == kInternetTrader || kind == kBroker;
+    const bool transitUser = kind == utItrader || kind == utBroker;
     if (nick.empty() && newUser_) {
         newUser_ = false;
         if (transitUser && host_) host_->ShowChild(kTransitWindow);
@@ -367,18 +364,20 @@ bool TSettings::SaveTab(const std::string& name, int32_t position) {
 
 bool TSettings::RenameTab(const std::string& oldName, const std::string& newName) {
     if (IsReservedSheet(newName)) return false;
-    // The same sheet (names match regardless of case): copying it onto itself
-    // and erasing the old section would empty it.
-    if (IniNamesEqual(oldName, newName)) return true;
     TIniFile::Batch batch(ini_);
-    const std::string from = SheetSection(oldName), to = SheetSection(newName);
-    if (ini_.SectionExists(from))
-        for (const auto& id : ini_.ReadSection(from)) ini_.WriteInteger(to, id, 1);
-    if (ini_.ValueExists(tabs_, oldName)) {
+    // The position moves to the new name; written afresh, so that a change of
+    // case alone is kept too.
+    if (oldName != newName && ini_.ValueExists(tabs_, oldName)) {
         const std::string position = ini_.ReadString(tabs_, oldName, "");
         ini_.DeleteKey(tabs_, oldName);
         ini_.WriteString(tabs_, newName, position);
     }
+    // The same sheet (names match regardless of case) keeps its section:
+    // copying it onto itself and erasing the old one would empty it.
+    if (IniNamesEqual(oldName, newName)) return true;
+    const std::string from = SheetSection(oldName), to = SheetSection(newName);
+    if (ini_.SectionExists(from))
+        for (const auto& id : ini_.ReadSection(from)) ini_.WriteInteger(to, id, 1);
     ini_.EraseSection(from);
     return true;
 }

@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundCase{-1.5, 0, -2}, RoundCase{-2.5, 0, -3}, RoundCase{0.5, 0, 1},
                       RoundCase{0.4999, 0, 0}, RoundCase{9.999, 2, 10}, RoundCase{99.995, 2, 100},
                       RoundCase{1.2345, 3, 1.235}, RoundCase{1.2344, 3, 1.234}, RoundCase{123.456, 0, 123},
-                      RoundCase{0, 2, 0}, RoundCase{-0.004, 2, 0},
+                      RoundCase{0, 2, 0}, RoundCase{-0.004, 2, 0}, RoundCase{0.125, 2, 0.13},
+                      RoundCase{1e15 + 0.5, 0, 1e15 + 1},  // the half is exact at this size too
                       RoundCase{1.23456789012, 10, 1.23456789},  // more than 8 digits: 8
                       RoundCase{1.7, -1, 2},                     // fewer than 0: 0
                       RoundCase{1e300, 2, 1e300}, RoundCase{-1e300, 0, -1e300}));

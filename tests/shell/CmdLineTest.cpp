@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"/home/user/zarq"}, "Hh", kCmdHostLen, false, ""},
         OptionCase{{"/tmp/x", "-t5"}, "Tt", kCmdIntervalLen, true, "5"},
         OptionCase{{"/I:/home/user/info"}, "Ii", kCmdInfoPathLen, true, "/home/user/info"},
+        OptionCase{{"/I:/home/a"}, "Hh", kCmdHostLen, false, ""},
         OptionCase{{"-I/home/user/info"}, "Ii", kCmdInfoPathLen, true, "/home/user/info"},
         OptionCase{{"/I:/my docs/info"}, "Ii", kCmdInfoPathLen, true, "/my docs/info"},
         // An option letter inside another option's value is part of that value.

@@ -547,6 +547,20 @@ TEST_F(SettingsTest, RenameMoveAndRemoveSheets) {
     EXPECT_TRUE(r.settings->LoadTabs().empty());
 }
 
+TEST_F(SettingsTest, RenameInAnotherCaseTakesTheNewSpellingAndKeepsTheInstruments) {
+    ProgramRun r;
+    r.Login("u", kTrader);
+    r.settings->SaveIDInstrInTab("Forex", 7);
+    EXPECT_TRUE(r.settings->RenameTab("Forex", "FOREX"));
+    EXPECT_EQ(r.settings->LoadTabs(), (std::vector<std::string>{"Equities", "FOREX", "Futures", "Repo", "TBills"}));
+    EXPECT_EQ(r.settings->FindTabOfInstr(7), "FOREX");
+    // The next run sees the new spelling as well.
+    ProgramRun again;
+    again.Login("u", kTrader);
+    EXPECT_EQ(again.settings->LoadTabs()[1], "FOREX");
+    EXPECT_EQ(again.settings->FindTabOfInstr(7), "FOREX");
+}
+
 TEST_F(SettingsTest, SheetsNamedLikeTheUsersOwnSectionsAreRefused) {
     ProgramRun r;
     r.Login("u", kTrader);
