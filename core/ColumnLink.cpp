@@ -172,10 +172,11 @@ void RowChanged(const TLinkColumn& column) {
 
 void LinkColumnsUnlink(uint32_t objId) {
     if (!LinkIndex) return;
-    for (TLinkColumn* column : LinkIndex->ColumnsOf(objId)) {
-        column->Unlink();
-        RowChanged(*column);
-    }
+    // Every column lets go before the first redraw, so that a failing notice
+    // cannot leave a column holding the item that is about to be freed.
+    const std::vector<TLinkColumn*> columns = LinkIndex->ColumnsOf(objId);
+    for (TLinkColumn* column : columns) column->Unlink();
+    for (TLinkColumn* column : columns) RowChanged(*column);
 }
 
 void LinkColumnsRelink(uint32_t objId) {

@@ -173,7 +173,9 @@ TItemGroup* TItem::PosAccGroup() const { return nullptr; }
 
 void TItem::AddCol(std::unique_ptr<TColumn1> column) {
     if (FindCol(column->ColId)) throw Exception("Adding Column already in List");
-    if (ObjID != 0) {
+    // A prototype is the item without number and group; an object that the
+    // server happens to number 0 still lives in a group and shows its fields.
+    if (ObjID != 0 || group_) {
         columns_.push_back(std::move(column));
     } else {
         // Prototypes describe columns without values: a bare copy.

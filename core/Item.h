@@ -164,8 +164,9 @@ public:
 
     // Columns.
     //! Adds a column; a code already present raises Exception "Adding Column
-    //! already in List" and the column is dropped. A prototype keeps a bare
-    //! copy (code, mask, kind, width) in place of the given column.
+    //! already in List" and the column is dropped. A prototype (number 0,
+    //! no group) keeps a bare copy (code, mask, kind, width) in place of the
+    //! given column.
     void AddCol(std::unique_ptr<TColumn1> column);
     //! Column at a position; another raises Exception "Column index out of
     //! bounds in TItem::Col()".

@@ -101,39 +101,72 @@ int TItemGroup::Add(TItem* item) {
     // caller frees) is left nowhere.
     TWndInfo* home = HomeList(item);
     if (home->Add(item) != 0) return -1;
+    try {
+        if (!Insert(item)) {
+            home->RemoveItem(item, false);
+            return -1;
+        }
+        AddFavourite(item);
+        IMainServices& main = MainServices();
+        main.DoChildAction(caItemAdded, this, item);
+        if (item->ObjType() != BOrderObjType && item->WndType() == wtMMQuots && FilteredMMList())
+            main.ReshowMMQuotes(*item);
+    } catch (...) {
+        // A comparison or a notice failed half-way: the caller frees the
+        // item, so nothing may still list or show it.
+        Withdraw(item, home);
+        throw;
+    }
+    return 0;
+}
 
+bool TItemGroup::Insert(TItem* item) {
     if (item->ObjType() == BOrderObjType) {
         size_t pos = 0;
         for (; pos < bOrders_.size(); ++pos) {
             int r = bOrders_[pos]->Compare(*item, 0);
             if (r == 0) {
-                home->RemoveItem(item, false);
                 LogEqualCompare("TItemGroup::Add()", item, bOrders_[pos]);
-                return -1;
+                return false;
             }
             if (r > 0) break;
         }
         bOrders_.insert(bOrders_.begin() + static_cast<std::ptrdiff_t>(pos), item);
-    } else {
-        long low = 0;
-        long high = static_cast<long>(items_.size()) - 1;
-        while (low <= high) {
-            long middle = (low + high) / 2;
-            if (items_[static_cast<size_t>(middle)]->Compare(*item, 0) < 0)
-                low = middle + 1;
-            else
-                high = middle - 1;
-        }
-        items_.insert(items_.begin() + low, item);
-        IndexItem(item);
+        return true;
     }
+    long low = 0;
+    long high = static_cast<long>(items_.size()) - 1;
+    while (low <= high) {
+        long middle = (low + high) / 2;
+        if (items_[static_cast<size_t>(middle)]->Compare(*item, 0) < 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    items_.insert(items_.begin() + low, item);
+    IndexItem(item);
+    return true;
+}
 
-    AddFavourite(item);
-    IMainServices& main = MainServices();
-    main.DoChildAction(caItemAdded, this, item);
-    if (item->ObjType() != BOrderObjType && item->WndType() == wtMMQuots && FilteredMMList())
-        main.ReshowMMQuotes(*item);
-    return 0;
+void TItemGroup::Withdraw(TItem* item, TWndInfo* home) noexcept {
+    // The notices are best effort (the first failure is the one reported);
+    // the removals happen whatever they do.
+    Unlist(item);
+    try {
+        LinkColumnsUnlink(item->ObjID);
+    } catch (...) {
+    }
+    try {
+        MainServices().DoChildAction(caItemDeleted, this, item);
+    } catch (...) {
+    }
+    try {
+        RemoveFavourite(item);
+    } catch (...) {
+    }
+    if (TItemGroup* favourites = FindGroup(FavouritesGid)) favourites->Unlist(item);
+    if (TWndInfo* filtered = FilteredMMList(); filtered && filtered->Holds(item)) filtered->RemoveItem(item, false);
+    home->RemoveItem(item, false);
 }
 
 bool TItemGroup::AddFavourite(TItem* item) {
@@ -159,17 +192,17 @@ bool TItemGroup::AddFavourite(TItem* item) {
 
 void TItemGroup::RemoveFavourite(TItem* item) {
     TItemGroup* favourites = FindGroup(FavouritesGid);
-    if (!favourites) return;
-    auto& list = favourites->items_;
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it == list.end()) return;
+    if (!favourites || favourites->IndexOf(item) < 0) return;
     MainServices().DoChildAction(caItemDeleted, favourites, item);
-    // The notice may have changed the list; look again.
-    it = std::find(list.begin(), list.end(), item);
-    if (it == list.end()) return;
-    list.erase(it);
-    auto entry = favourites->byId_.find(item->ObjID);
-    if (entry != favourites->byId_.end() && entry->second == item) favourites->byId_.erase(entry);
+    // The notice may have changed the list; the removal looks again.
+    favourites->Unlist(item);
+}
+
+void TItemGroup::Unlist(TItem* item) noexcept {
+    std::erase(items_, item);
+    std::erase(bOrders_, item);
+    auto entry = byId_.find(item->ObjID);
+    if (entry != byId_.end() && entry->second == item) byId_.erase(entry);
 }
 
 void TItemGroup::SortFavourites() {

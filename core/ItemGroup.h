@@ -38,7 +38,8 @@ public:
 
     //! Adds a newly created item: 0 when added, -1 when refused. A refused
     //! item is left nowhere (no favourites, no window-type list); the caller
-    //! frees it.
+    //! frees it. So is an item whose comparison or notice raised: the error
+    //! goes on and the caller frees the item.
     int Add(TItem* item);
 
     // The favourites group, whichever group these are called on.
@@ -94,6 +95,13 @@ private:
     void DropEntry(std::vector<TItem*>& list, size_t index, bool free);
     //! What a leaving item's watchers must hear before it is freed.
     void LetGo(TItem* item, bool fromItems);
+    //! Puts an item listed by its window-type list into the items or the
+    //! B-order list; false for a B-order equal to one already there.
+    bool Insert(TItem* item);
+    //! Takes the item out of both lists and the id index, nothing else.
+    void Unlist(TItem* item) noexcept;
+    //! Takes back everything a failed Add did, leaving the item nowhere.
+    void Withdraw(TItem* item, TWndInfo* home) noexcept;
     void IndexItem(TItem* item);
 
     std::vector<TItem*> items_;

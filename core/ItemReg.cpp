@@ -1,6 +1,7 @@
 #include "core/ItemReg.h"
 
 #include <array>
+#include <string>
 
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
@@ -134,6 +135,15 @@ std::vector<uint16_t> MissingItemClasses(std::span<const uint16_t> expected) {
         if (!ok) missing.push_back(code);
     }
     return missing;
+}
+
+void RegisterItemClasses(std::span<const TItemClassUnit> units, std::span<const uint16_t> expected) {
+    for (TItemClassUnit unit : units) unit();
+    const std::vector<uint16_t> missing = MissingItemClasses(expected);
+    if (missing.empty()) return;
+    std::string text = "Item classes missing:";
+    for (uint16_t code : missing) text += " " + std::to_string(code);
+    throw Exception(text);
 }
 
 bool ReceiveNewItem(unsigned code, uint32_t objId, int32_t version, TItemGroup& group, TMask& mask,

@@ -91,6 +91,15 @@ std::span<const TItemTypeCode> ItemTypeCodes();
 //! prototype answers another window type than the table gives.
 std::vector<uint16_t> MissingItemClasses(std::span<const uint16_t> expected);
 
+//! One unit's registration: registers the unit's item classes in its order.
+using TItemClassUnit = void (*)();
+//! The one registration call of the start-up (and of tests): runs the units
+//! in the order given, then checks that every expected code has its class
+//! with the window type of the table. A registration error passes on as it
+//! is; a missing or misplaced class raises Exception "Item classes missing:"
+//! followed by the codes, each after a blank.
+void RegisterItemClasses(std::span<const TItemClassUnit> units, std::span<const uint16_t> expected);
+
 // The road of incoming objects. The connection passes the letter's field
 // operations and its mask; what it does with the answer is its own.
 

@@ -10,6 +10,7 @@ public:
     void DoChildAction(TChildAction, TItemGroup*, TItem*) override {}
     void DoChildInvalidate(int, uint32_t) override {}
     void ReshowMMQuotes(TItem&) override {}
+    void OpenWindow(TItemGroup&, bool) override {}
     bool Started() const override { return false; }
     bool Hidden() const override { return true; }
     bool ActiveChild(uint32_t&) const override { return false; }

@@ -27,6 +27,9 @@ public:
     //! Shows the market-maker quotes window again for the filter key of a
     //! quote that just arrived (ShowChild of type 29, no group, flag 0, the key).
     virtual void ReshowMMQuotes(TItem& quote) = 0;
+    //! Opens the grid window of a group; with testSavedList only when the
+    //! user's saved window list holds the group's path.
+    virtual void OpenWindow(TItemGroup& group, bool testSavedList) = 0;
     //! The main window's start flag: set once the first full update after
     //! start-up has finished, never cleared.
     virtual bool Started() const = 0;

@@ -6,6 +6,7 @@
 #include "core/Exceptions.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
+#include "core/MainServices.h"
 #include "core/OptionText.h"
 
 std::array<std::int32_t, 8> StatusLong{};
@@ -53,6 +54,10 @@ void TGIDOption::ReadFrom(ILetterFields& letter, TItem& item, int) {
 }
 
 void TGIDOption::WriteTo(ILetterFields& letter) const { letter.PutLong(0); }
+
+void TGIDOption::OnNewItem(TItem& item) {
+    if (TItemGroup* group = subGroup_(item)) MainServices().OpenWindow(*group, true);
+}
 
 void TGIDOption::AfterRead(TItem& item) {
     if (TItemGroup* group = subGroup_(item)) GroupPathMap()[group->Path()] = group;

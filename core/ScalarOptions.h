@@ -102,7 +102,9 @@ private:
 
 //! The id of a group that the item owns (a market's sectors, an account's
 //! orders...). Reading it makes the sub-group once, when the item has none
-//! yet, and enters it under its path for the saved windows.
+//! yet, and enters it under its path for the saved windows. An owner that
+//! arrives after start-up has its sub-group's window reopened when the
+//! user's saved window list names it.
 class TGIDOption : public TFieldOption<std::int32_t> {
 public:
     TGIDOption(FieldRef<std::int32_t> field, FieldRef<TItemGroup*> subGroup, int wndType, int flags);
@@ -112,6 +114,7 @@ public:
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem&) override {}
+    void OnNewItem(TItem& item) override;
     void AfterRead(TItem& item) override;
 
 private:

@@ -23,9 +23,14 @@ class RecordingServices : public IMainServices {
 public:
     RecordingServices() : previous_(SetMainServices(this)) {}
     ~RecordingServices() override { SetMainServices(previous_); }
-    void DoChildAction(TChildAction action, TItemGroup*, TItem* item) override { calls.push_back({action, item}); }
+    void DoChildAction(TChildAction action, TItemGroup*, TItem* item) override {
+        calls.push_back({action, item});
+        if (failRedraw) throw Exception("grid failed");
+    }
+    bool failRedraw = false;
     void DoChildInvalidate(int, uint32_t) override {}
     void ReshowMMQuotes(TItem&) override {}
+    void OpenWindow(TItemGroup&, bool) override {}
     bool Started() const override { return true; }
     bool Hidden() const override { return false; }
     bool ActiveChild(uint32_t&) const override { return false; }
@@ -149,6 +154,20 @@ TEST_F(LinkColumnTest, DeletionForgetsTheItemBeforeItIsFreed) {
     EXPECT_EQ(a.Link().ResolvedColumn(), nullptr);
     EXPECT_EQ(a.Link().Compare(b.Link()), -1);  // no resolution left to read
     EXPECT_EQ(a.Link().Text(), "???");
+}
+
+// A redraw that fails must not leave the other columns holding the item
+// that is about to be freed.
+TEST_F(LinkColumnTest, FailingRedrawStillUnlinksEveryColumn) {
+    Instrument* bonds = Arrive(7, "Bonds");
+    Deal a(1, 7), b(2, 7);
+    ASSERT_EQ(b.Link().ResolvedItem(), bonds);
+    services.failRedraw = true;
+    EXPECT_THROW(LinkColumnsUnlink(7), Exception);
+    services.failRedraw = false;
+    EXPECT_EQ(a.Link().ResolvedItem(), nullptr);
+    EXPECT_EQ(b.Link().ResolvedItem(), nullptr);
+    Delete(bonds);
 }
 
 TEST_F(LinkColumnTest, TwoColumnsUnderOneNumberAreBothFound) {

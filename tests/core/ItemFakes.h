@@ -24,11 +24,19 @@
 #include "core/MainServices.h"
 #include "core/Option.h"
 #include "core/ProtocolServices.h"
+#include "core/ScalarOptions.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "tests/support/TestEnv.h"
 
 namespace itemtest {
+
+//! The test items not yet destroyed: one enters when its constructor has
+//! run and leaves as its destructor starts, so membership means "whole".
+inline std::set<const TItem*>& LiveItems() {
+    static std::set<const TItem*> live;
+    return live;
+}
 
 //! The main window as a recorder. It keeps, per group, the rows a grid
 //! window would hold, and reports any item freed while still a row.
@@ -39,12 +47,13 @@ public:
         TItemGroup* group;
         TItem* item;
         uint32_t objId;  // read at the time of the call
+        bool whole;      // the item (if any) was a live test item then
     };
     RecordingMain() { previous_ = SetMainServices(this); }
     ~RecordingMain() override { SetMainServices(previous_); }
 
     void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override {
-        actions.push_back({action, group, item, item ? item->ObjID : 0});
+        actions.push_back({action, group, item, item ? item->ObjID : 0, !item || LiveItems().count(item) > 0});
         if (item) (void)item->Name();  // a freed item trips the sanitizer here
         switch (action) {
         case caItemAdded: rows[group].insert(item); break;
@@ -52,9 +61,13 @@ public:
         case caGroupReset: rows.erase(group); break;
         default: break;
         }
+        if (onAction) onAction(actions.back());
     }
     void DoChildInvalidate(int wndType, uint32_t gid) override { invalidates.emplace_back(wndType, gid); }
     void ReshowMMQuotes(TItem& quote) override { reshown.push_back(quote.ObjID); }
+    void OpenWindow(TItemGroup& group, bool testSavedList) override {
+        opened.push_back({group.GID, testSavedList});
+    }
     bool Started() const override { return started; }
     bool Hidden() const override { return hidden; }
     bool ActiveChild(uint32_t& gid) const override {
@@ -76,9 +89,13 @@ public:
         return ids;
     }
 
+    //! Runs after each action is recorded; a test makes a grid window fail.
+    std::function<void(const Action&)> onAction;
     std::vector<Action> actions;
     std::vector<std::pair<int, uint32_t>> invalidates;
     std::vector<uint32_t> reshown;
+    //! Groups whose window was asked to open, with the saved-list test.
+    std::vector<std::pair<uint32_t, bool>> opened;
     std::map<TItemGroup*, std::set<TItem*>> rows;
     bool started = false;
     bool hidden = true;
@@ -203,9 +220,16 @@ private:
 //! letters, and a count of living test items.
 class TestItemBase : public TItem {
 public:
-    explicit TestItemBase(TOpList* options) : TItem(options) { ++Living(); }
-    TestItemBase(uint32_t objId, TItemGroup* group) : TItem(objId, group) { ++Living(); }
+    explicit TestItemBase(TOpList* options) : TItem(options) {
+        ++Living();
+        LiveItems().insert(this);
+    }
+    TestItemBase(uint32_t objId, TItemGroup* group) : TItem(objId, group) {
+        ++Living();
+        LiveItems().insert(this);
+    }
     ~TestItemBase() override {
+        LiveItems().erase(this);
         --Living();
         if (OnDestroy()) OnDestroy()(this);
     }
@@ -238,9 +262,10 @@ public:
     uint16_t ObjType() const override { return Code; }
     void DefineOptions() override {
         TItem::DefineOptions();
-        Options()->Emplace<LongOption>([](TItem& item) -> int32_t& { return static_cast<TestItemBase&>(item).value; },
-                                       ofFull | ofUpdate);
-        if constexpr (SubGroupType != 0) Options()->Emplace<SubGroupOption>(SubGroupType);
+        TOpList& list = *Options();  // a plain reference keeps Emplace non-dependent for every compiler
+        list.Emplace<LongOption>([](TItem& item) -> int32_t& { return static_cast<TestItemBase&>(item).value; },
+                                 ofFull | ofUpdate);
+        if constexpr (SubGroupType != 0) list.Emplace<SubGroupOption>(SubGroupType);
         DefineOrder().push_back(Code);
     }
     static std::vector<uint16_t>& DefineOrder() {
@@ -260,6 +285,25 @@ using MMQuote = TestItem<wtMMQuots, 95>;
 using Firm = TestItem<wtFirms, 34>;
 using PosAcc = TestItem<wtPosAccounts, 25>;
 using TrdAcc = TestItem<wtTrdAccounts, 23>;
+
+//! A market whose groups of instruments and of orders come from the real
+//! sub-group descriptor: its name, then the two group ids.
+class GidOwner final : public TestItemBase {
+public:
+    using TestItemBase::TestItemBase;
+    TWndType WndType() const override { return wtMarkets; }
+    uint16_t ObjType() const override { return 17; }
+    void DefineOptions() override {
+        TItem::DefineOptions();
+        Options()->Emplace<TStrOption>(&TestItemBase::name, 30, nullptr, ofFull | ofUpdate);
+        Options()->Emplace<TGIDOption>(&GidOwner::instrGid, &GidOwner::instruments, wtInstruments, ofFull);
+        Options()->Emplace<TGIDOption>(&GidOwner::orderGid, &GidOwner::orders, wtOrders, ofFull);
+    }
+    int32_t instrGid = 0;
+    int32_t orderGid = 0;
+    TItemGroup* instruments = nullptr;
+    TItemGroup* orders = nullptr;
+};
 
 //! Makes a test item in a group (with its options and columns when its
 //! class is registered, bare otherwise).

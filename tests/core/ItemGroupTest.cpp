@@ -104,6 +104,30 @@ TEST_F(ItemGroupTest, RefusedItemsLeaveNoTrace) {
     EXPECT_EQ(GetWndInfo(wtFirms, false), nullptr);
 }
 
+// A grid window that fails while it is told about a new item: the error goes
+// on, and the item is left nowhere, so that the caller can free it.
+TEST_F(ItemGroupTest, AddThatFailsHalfWayLeavesTheItemNowhere) {
+    TItemGroup* favourites = Root(FavouritesGid, wtFavourites);
+    TItemGroup* group = Root(4, wtInstruments);
+    ASSERT_EQ(group->Add(Favourite(1, group, "A")), 0);
+    for (TItemGroup* failing : {favourites, group}) {
+        main.onAction = [failing](const RecordingMain::Action& a) {
+            if (a.action == caItemAdded && a.group == failing && a.objId == 2) throw Exception("grid failed");
+        };
+        TItemPtr item(Favourite(2, group, "B"));
+        EXPECT_THROW(group->Add(item.get()), Exception);
+        main.onAction = nullptr;
+        EXPECT_EQ(group->GetCount(), 1);
+        EXPECT_EQ(group->FindById(2), nullptr);
+        EXPECT_EQ(favourites->GetCount(), 1);
+        EXPECT_EQ(GetWndInfo(wtInstruments, false)->FindById(2), nullptr);
+        EXPECT_EQ(GetWndInfo(wtInstruments, false)->Count(), 1);
+        EXPECT_FALSE(main.Shows(item.get()));
+    }
+    ASSERT_EQ(group->Add(Favourite(2, group, "B")), 0);
+    EXPECT_EQ(favourites->GetCount(), 2);
+}
+
 TEST_F(ItemGroupTest, BOrderWithAnEqualComparisonIsTakenBackOut) {
     TItemGroup* orders = Root(30000, wtOrders);
     Tied::calls = 0;

@@ -132,6 +132,43 @@ TEST_F(ItemRegTest, StartUpCheckNamesMissingAndMisplacedClasses) {
     EXPECT_EQ(MissingItemClasses(expected), (std::vector<uint16_t>{15, 34}));
 }
 
+// The start-up's one call: the units in their order, then the check.
+TEST_F(ItemRegTest, RegistrationCallRunsTheUnitsInOrderAndChecks) {
+    static std::vector<int> ran;
+    ran.clear();
+    const TItemClassUnit units[] = {
+        [] {
+            ran.push_back(1);
+            TItemReg::Register(std::make_unique<TReg<Market>>());
+            TItemReg::Register(std::make_unique<TReg<Sector>>());
+        },
+        [] {
+            ran.push_back(2);
+            TItemReg::Register(std::make_unique<TReg<Firm>>());
+        },
+    };
+    const uint16_t present[] = {15, 17, 34};
+    EXPECT_NO_THROW(RegisterItemClasses(units, present));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_NE(TItemReg::Find(34), nullptr);
+
+    TItemReg::ReleaseAll();
+    const uint16_t more[] = {15, 17, 34, 48, 53};
+    try {
+        RegisterItemClasses(units, more);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Item classes missing: 48 53");
+    }
+    // A unit registering twice stops the start-up with the registry's text.
+    try {
+        RegisterItemClasses(std::span(units, 1), present);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Duplicate ObjType in TItemReg::Register()");
+    }
+}
+
 // The road of a create letter.
 TEST_F(ItemRegTest, CreateLetterAddsTheItemAndEntersThePath) {
     TItemGroup* group = Instruments();

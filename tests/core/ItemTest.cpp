@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ItemReg.h"
 #include "core/Mask.h"
 #include "core/ScalarOptions.h"
 #include "tests/core/ItemFakes.h"
@@ -159,6 +160,13 @@ TEST_F(ItemTest, PrototypeKeepsBareColumns) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "TColumn1 can't have contents");
     }
+    // An object the server numbers 0 is no prototype: it lives in a group
+    // and its columns show its fields.
+    TItemGroup* group = Root(4, wtInstruments);
+    Instrument* zero = Make<Instrument>(0, group, "Zero");
+    ASSERT_EQ(group->Add(zero), 0);
+    EXPECT_EQ(zero->Col(0)->Text(), "Zero");
+    EXPECT_EQ(zero->Name(), "Zero");
 }
 
 TEST_F(ItemTest, SetActiveRedrawsOnlyOnChange) {
@@ -192,6 +200,37 @@ TEST_F(ItemTest, ReadFromTellsTheGridWindowsOfAChangeOnly) {
     ASSERT_EQ(main.actions.size(), 1u);
     EXPECT_EQ(main.actions[0].action, caItemChanged);
     EXPECT_EQ(main.actions[0].item, item.get());
+}
+
+// An owner that arrives once the first full update is over has its
+// sub-group's window reopened when the saved window list names it; before
+// that the start-up reopens saved windows itself.
+TEST_F(ItemTest, OwnerArrivingAfterStartOpensItsSavedSubGroupWindow) {
+    TItemReg::Register(std::make_unique<TReg<GidOwner>>());
+    TItemReg::DefineAllOptions();
+    TItemGroup* markets = Root(1, wtMarkets);
+    TMask mask;
+    // The instruments' group gid, the orders' group gid + 100.
+    auto create = [&](uint32_t objId, int32_t gid) {
+        ScriptLetter letter({std::string("M"), gid, gid + 100});
+        return ReceiveNewItem(17, objId, 1, *markets, mask, letter);
+    };
+    ASSERT_TRUE(create(10, 500));
+    EXPECT_TRUE(main.opened.empty()) << "not started yet";
+
+    main.started = true;
+    ASSERT_TRUE(create(11, 501));
+    EXPECT_EQ(main.opened, (std::vector<std::pair<uint32_t, bool>>{{501, true}, {601, true}}));
+    EXPECT_EQ(GroupPathMap().at(FindGroup(501)->Path()), FindGroup(501));
+
+    // A change never reopens; an owner whose sub-group ids clash has no
+    // sub-groups and opens nothing.
+    ScriptLetter change({std::string("M"), int32_t{501}, int32_t{601}});
+    ReceiveChange(*markets->FindById(11), 2, change);
+    ASSERT_TRUE(create(12, 501));
+    EXPECT_EQ(static_cast<GidOwner*>(markets->FindById(12))->instruments, nullptr);
+    EXPECT_EQ(static_cast<GidOwner*>(markets->FindById(12))->orders, nullptr);
+    EXPECT_EQ(main.opened.size(), 2u);
 }
 
 TEST_F(ItemTest, ChangeOfAPositionAccountRedrawsItsTradeAccountToo) {
