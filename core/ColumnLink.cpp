@@ -81,6 +81,14 @@ TColumn1* TLinkColumn::Resolve() const {
     return resolvedCol_;
 }
 
+TColumn1* TLinkColumn::StayUnresolved(uint32_t number) const {
+    if (indexed_ && indexedKey_ != number) {
+        Unlink();
+        LinkIndex->Rekey(const_cast<TLinkColumn*>(this), number);
+    }
+    return resolvedCol_;
+}
+
 void TLinkColumn::Unlink() const {
     resolvedItem_ = nullptr;
     resolvedCol_ = nullptr;
@@ -127,13 +135,13 @@ TRtObjColumn::TRtObjColumn(const uint32_t* number, uint32_t mask, TItem* owner)
 
 TColumn1* TRtObjColumn::Resolve() const {
     const uint32_t number = *key_;
-    if (number == 0) return ResolvedColumn();
+    if (number == 0) return StayUnresolved(number);
     if (number > 5) {
         // The base constructor resolves before this class is made.
         if (!right_) return ResolvedColumn();
         if (wndType_ == 0) wndType_ = right_->ObjectWndType();
         const TItem* object = right_->Object();
-        if (!object) return ResolvedColumn();
+        if (!object) return StayUnresolved(number);
         if (wndType_ == 0) wndType_ = object->WndType();
     }
     return TLinkColumn::Resolve();

@@ -78,6 +78,12 @@ public:
     uint32_t IndexedKey() const { return indexedKey_; }
 
 protected:
+    //! For a resolution that stops without looking the item up: the column
+    //! keeps what it holds while it is still indexed under this number;
+    //! otherwise it lets go of the item of its old number and moves to this
+    //! one, so that the arrival of this number's item reaches it.
+    TColumn1* StayUnresolved(uint32_t number) const;
+
     TItem* owner_;
     const uint32_t* key_;
     mutable int wndType_;

@@ -362,6 +362,33 @@ TEST_F(LinkColumnTest, RightsObjectByNameWithTheKindPrefix) {
     EXPECT_EQ(unknown.Column().Text(), "M> ???");  // the kind from the right, still no object
 }
 
+// A right read again with another object that is not loaded yet: the re-sort
+// still moves its column to the new number, so the object's arrival redraws
+// the row, and the column lets go of the old object it no longer shows.
+TEST_F(LinkColumnTest, ResortMovesARightsColumnWhoseObjectIsNotLoaded) {
+    Instrument* bonds = Arrive(70, "Bonds");
+    Right right(1, 70);
+    right.object = bonds;
+    EXPECT_EQ(right.Column().Text(), "I> Bonds");
+    right.number = 71;
+    right.object = nullptr;
+    LinkColumnsResort();
+    EXPECT_EQ(right.Column().IndexedKey(), 71u);
+    EXPECT_EQ(right.Column().ResolvedItem(), nullptr);
+    EXPECT_TRUE(LinkIndex->ColumnsOf(70).empty());
+
+    right.object = Arrive(71, "Shares");
+    services.calls.clear();
+    LinkColumnsRelink(71);
+    EXPECT_EQ(services.ChangesOf(&right), 1);
+    EXPECT_EQ(right.Column().Text(), "I> Shares");
+
+    right.number = 0;  // no object at all: moved too, holding nothing
+    LinkColumnsResort();
+    EXPECT_EQ(right.Column().IndexedKey(), 0u);
+    EXPECT_EQ(right.Column().ResolvedItem(), nullptr);
+}
+
 TEST_F(LinkColumnTest, RightsObjectColumnRefusesAnOwnerThatIsNoRight) {
     TestItem notARight(5);
     uint32_t number = 70;
