@@ -77,7 +77,6 @@ enum NoticeType : std::uint8_t {
 
 // Error codes the simulator gives on its own.
 enum ServerError : std::uint16_t {
-    kErrNoRights = 1000,
     kErrWrongGid = 1001,
     kErrWrongId = 1002,
     kErrWrongVolumeLot = 1402,
@@ -85,7 +84,6 @@ enum ServerError : std::uint16_t {
     kErrInvalidOper = 7000,
     kErrConstField = 7001,
     kErrInvalidType = 7002,
-    kErrCannotCreate = 7003,
     kErrPacket = 8000,
 };
 

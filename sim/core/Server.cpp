@@ -21,7 +21,9 @@ namespace {
 constexpr std::uint32_t kUsersGroup = 5;
 constexpr std::uint32_t kTradeAccountsGroup = 19;
 constexpr std::size_t kMaxSuperUpdateGroups = 30000;   // keeps the letter far below the receive buffer
-constexpr std::size_t kTradeAccountLetterLimit = 120000;
+// Room for the records of a trade-account letter: the body limit less its
+// oper code, count and closing fields.
+constexpr std::size_t kTradeAccountRoom = kMaxBodyToClient - 32;
 constexpr auto kStayAwake = std::chrono::microseconds(100);  // see RunOnce
 
 using AnswerPair = std::pair<std::uint16_t, std::uint16_t>;
@@ -738,36 +740,60 @@ void Server::FullObject(Writer& w, const Object& o) {
 
 void Server::TradeAccounts(Conn& c, std::uint32_t gid, std::int32_t req, std::uint32_t stamp) {
     const Group& g = *store_.FindGroup(gid);
-    Writer records;
+    // Each account goes into the letter whole, with all its positions, or
+    // waits for the next letter: the letter never grows past what the
+    // terminal can receive. Only an account too big for any letter is cut
+    // short (its last positions left out, noted in the transcript).
+    Writer records, account, positions, one;
+    std::vector<std::uint32_t> sent;
     int n = 0;
     bool more = false;
     for (auto it = g.byVersion.upper_bound(stamp); it != g.byVersion.end(); ++it) {
         if (it->second.deleted) continue;
-        if (n >= static_cast<int>(config_.tradeAccountsPerLetter) || records.Size() > kTradeAccountLetterLimit) {
+        if (n >= static_cast<int>(config_.tradeAccountsPerLetter)) {
             more = true;
             break;
         }
         const Object& acc = *store_.Find(it->second.id);
-        records.Long(static_cast<std::int32_t>(gid)).Long(req).Long(static_cast<std::int32_t>(acc.id));
-        records.Long(static_cast<std::int32_t>(acc.version)).Word(static_cast<std::uint16_t>(acc.Type()));
-        FullObject(records, acc);
-        c.objects.insert(acc.id);
-        ++c.info.counters.objectsSent;
-        std::vector<const Object*> positions;
+        account.Clear();
+        account.Long(static_cast<std::int32_t>(gid)).Long(req).Long(static_cast<std::int32_t>(acc.id));
+        account.Long(static_cast<std::int32_t>(acc.version)).Word(static_cast<std::uint16_t>(acc.Type()));
+        FullObject(account, acc);
+        const std::size_t first = sent.size();
+        sent.push_back(acc.id);
+        positions.Clear();
+        int m = 0, left = 0;
         if (const Group* pg = store_.SubGroup(acc, "PosAccGroup")) {
-            for (const auto& [v, e] : pg->byVersion)
-                if (!e.deleted) positions.push_back(store_.Find(e.id));
+            for (const auto& [v, e] : pg->byVersion) {
+                if (e.deleted) continue;
+                const Object& p = *store_.Find(e.id);
+                one.Clear();
+                one.Long(0).Long(static_cast<std::int32_t>(p.id)).Long(static_cast<std::int32_t>(p.version));
+                one.Word(static_cast<std::uint16_t>(p.Type()));
+                FullObject(one, p);
+                if (left || account.Size() + 5 + positions.Size() + one.Size() > kTradeAccountRoom) {
+                    ++left;
+                    continue;
+                }
+                positions.Raw(one.Body());
+                sent.push_back(p.id);
+                ++m;
+            }
         }
-        records.Long(static_cast<std::int32_t>(positions.size()));
-        for (const Object* p : positions) {
-            records.Long(0).Long(static_cast<std::int32_t>(p->id)).Long(static_cast<std::int32_t>(p->version));
-            records.Word(static_cast<std::uint16_t>(p->Type()));
-            FullObject(records, *p);
-            c.objects.insert(p->id);
-            ++c.info.counters.objectsSent;
+        account.Long(m).Raw(positions.Body());
+        if (n > 0 && records.Size() + account.Size() > kTradeAccountRoom) {
+            sent.resize(first);
+            more = true;
+            break;
         }
+        if (left)
+            Note("#" + std::to_string(c.id) + " trade account " + std::to_string(acc.id) + ": " + std::to_string(left) +
+                 " positions left out, one letter cannot carry them");
+        records.Raw(account.Body());
         ++n;
     }
+    for (std::uint32_t id : sent) c.objects.insert(id);
+    c.info.counters.objectsSent += sent.size();
     Writer w;
     w.Char(kTradeAccounts).Long(n).Raw(records.Body());
     if (more) w.Char(kRefreshRestart).Long(static_cast<std::int32_t>(gid));
@@ -807,7 +833,11 @@ void Server::ItemRequest(Conn& c, std::uint32_t gid, std::uint32_t id, std::uint
     }
     if (version == 0) return SendObject(c, *o);
     c.objects.insert(o->id);
-    const Mask changed = version == o->version ? Mask() : store_.ChangedAfter(*o, version);
+    // A version above the object's own was never given by this run (the
+    // terminal kept it from an earlier one): every field goes, as a change.
+    const Mask changed = version == o->version ? Mask()
+                         : version > o->version ? o->def->full
+                                                : store_.ChangedAfter(*o, version);
     w.Long(static_cast<std::int32_t>(o->version));
     if (changed.Empty()) {
         w.Char(kUpdVersion);

@@ -344,6 +344,22 @@ TEST_F(SimTest, ItemRequestAnswersByTheVersionHeld) {
     ASSERT_EQ(delta.at(4).i, 2);
     EXPECT_EQ(delta.at(5).bits, (std::set<int>{4}));
     EXPECT_EQ(delta.at(6).s, "Shares market");
+    // A version this server never gave the object (one of an earlier run):
+    // every field of the full object, as a change, since the terminal holds
+    // the object and a create would be refused there.
+    const auto foreign = request(v2 + 100000);
+    ASSERT_EQ(foreign.at(4).i, 2);
+    EXPECT_EQ(foreign.at(3).i, v2);
+    ASSERT_EQ(foreign.size(), full.size());
+    for (std::size_t i = 6; i < full.size(); ++i) {
+        EXPECT_EQ(foreign[i].i, full[i].i) << i;
+        EXPECT_EQ(foreign[i].s, full[i].s) << i;
+    }
+    const std::set<int> fullBits = OnServer([&](sim::Server& s) {
+        const auto bits = s.store().Find(static_cast<std::uint32_t>(market))->def->full.Bits();
+        return std::set<int>(bits.begin(), bits.end());
+    });
+    EXPECT_EQ(foreign.at(5).bits, fullBits);
     OnServer([&](sim::Server& s) { s.exchange().Remove(static_cast<std::uint32_t>(market)); });
     EXPECT_EQ(c->Letter().at(4).i, 3);  // pushed deletion
     EXPECT_EQ(request(v2).at(4).i, 3);
@@ -436,6 +452,86 @@ TEST_F(SimTest, TradeAccountsComeWithTheirPositionsInBatches) {
     EXPECT_EQ(second.at(tail).i, 7);
     EXPECT_EQ(second.at(tail + 1).i, 19);
     EXPECT_EQ(second.at(tail + 2).i, 0);
+}
+
+// Accounts with a few hundred positions each: a letter must stop before the
+// account that would take it past what the terminal can receive, and every
+// account must still arrive whole, batch after batch.
+TEST_F(SimTest, TradeAccountLettersStayWithinTheReceiveBuffer) {
+    const auto [accounts, positions] = OnServer([](sim::Server& s) {
+        sim::MarketSize size;
+        size.instruments = 0;
+        size.orders = 0;
+        size.tradeAccounts = 3;
+        size.positionsPerAccount = 240;  // about 58 000 bytes an account
+        sim::GenerateMarket(s, size);
+        std::size_t held = 0;
+        for (std::uint32_t id : s.store().FindGroup(19)->members)
+            held += s.store().SubGroup(*s.store().Find(id), "PosAccGroup")->members.size();
+        return std::make_pair(s.store().FindGroup(19)->members.size(), held);
+    });
+    auto c = LoggedIn("bench", "bench");
+    std::int32_t stamp = 0;
+    std::size_t seen = 0, seenPositions = 0;
+    for (std::int32_t req = 1;; ++req) {
+        c->Send(Body().C(33).L(19).L(req).L(stamp));
+        const auto body = c->Frame();
+        ASSERT_TRUE(body) << "no answer to request " << req;
+        ASSERT_LE(body->size(), 160996u);
+        const auto l = raw::Parse(*body);
+        ASSERT_EQ(l.at(0).i, 34);
+        const std::int64_t n = l.at(1).i;
+        std::size_t at = 2;
+        for (std::int64_t k = 0; k < n; ++k) {
+            stamp = static_cast<std::int32_t>(l.at(at + 3).i);
+            at += 5 + 22;  // record head, then the account's full fields
+            const auto m = static_cast<std::size_t>(l.at(at).i);
+            at += 1 + m * (4 + 29);
+            seenPositions += m;
+            ++seen;
+        }
+        if (l.at(at).i == 7) break;
+        ASSERT_EQ(l.at(at).i, 8);
+        ASSERT_GT(n, 0) << "a letter that says more follow carries at least one account";
+    }
+    EXPECT_EQ(seen, accounts);
+    EXPECT_EQ(seenPositions, positions);
+}
+
+// An account whose positions no letter can carry goes with those that fit,
+// and the transcript says what was left out.
+TEST_F(SimTest, TradeAccountTooBigForAnyLetterGoesWithThePositionsThatFit) {
+    OnServer([](sim::Server& s) {
+        s.config().tradeAccountsPerLetter = 1;
+        sim::MarketSize size;
+        size.instruments = 0;
+        size.orders = 0;
+        size.tradeAccounts = 1;
+        size.positionsPerAccount = 800;  // about 190 000 bytes
+        sim::GenerateMarket(s, size);
+    });
+    auto c = LoggedIn("bench", "bench");
+    std::int32_t stamp = 0;
+    std::int64_t positions = -1;
+    for (std::int32_t req = 1; req < 10; ++req) {
+        c->Send(Body().C(33).L(19).L(req).L(stamp));
+        const auto body = c->Frame();
+        ASSERT_TRUE(body);
+        ASSERT_LE(body->size(), 160996u);
+        const auto l = raw::Parse(*body);
+        ASSERT_EQ(l.at(1).i, 1);
+        stamp = static_cast<std::int32_t>(l.at(2 + 3).i);
+        positions = l.at(2 + 5 + 22).i;
+        if (l.at(2 + 5 + 22 + 1 + static_cast<std::size_t>(positions) * (4 + 29)).i == 7) break;
+    }
+    EXPECT_GT(positions, 500);
+    EXPECT_LT(positions, 800);
+    const bool noted = OnServer([](sim::Server& s) {
+        for (const auto& line : s.Transcript())
+            if (line.find("positions left out") != std::string::npos) return true;
+        return false;
+    });
+    EXPECT_TRUE(noted);
 }
 
 TEST_F(SimTest, UnknownGroupGetsTheGroupErrorReply) {
