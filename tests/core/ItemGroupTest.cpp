@@ -219,7 +219,31 @@ TEST_F(ItemGroupTest, DeleteAtLetsGoOfEverythingBeforeFreeing) {
     group->DeleteById(1, true);
     EXPECT_TRUE(main.actions.empty());
     EXPECT_TRUE(main.invalidates.empty());
-    EXPECT_THROW(group->DeleteAt(5, true), Exception);
+    try {
+        group->DeleteAt(5, true);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds (5)");
+    }
+}
+
+// A new favourite: the favourites window hears of it first, then the windows
+// of its own group; each once.
+TEST_F(ItemGroupTest, NewFavouriteIsAnnouncedToTheFavouritesThenToItsGroup) {
+    TItemGroup* favourites = Root(FavouritesGid, wtFavourites);
+    TItemGroup* group = Root(4, wtInstruments);
+    main.actions.clear();
+    ASSERT_EQ(group->Add(Favourite(1, group, "A")), 0);
+    ASSERT_EQ(main.actions.size(), 2u);
+    EXPECT_EQ(main.actions[0].action, caItemAdded);
+    EXPECT_EQ(main.actions[0].group, favourites);
+    EXPECT_EQ(main.actions[1].action, caItemAdded);
+    EXPECT_EQ(main.actions[1].group, group);
+    // A plain instrument tells its group only.
+    main.actions.clear();
+    ASSERT_EQ(group->Add(Make<Instrument>(2, group, "B")), 0);
+    ASSERT_EQ(main.actions.size(), 1u);
+    EXPECT_EQ(main.actions[0].group, group);
 }
 
 TEST_F(ItemGroupTest, DeleteWithoutFreeKeepsTheItemForAnotherAdd) {

@@ -124,6 +124,25 @@ TEST_F(ItemRegTest, TypeCodeTableIsComplete) {
     EXPECT_EQ(codes[19].wndType, wtInstruments);
 }
 
+// The wire codes, their classes and window types, written out once more by
+// hand: a slip in either copy shows here.
+TEST(ItemTypeCodes, EveryCodeWithItsClassAndWindowType) {
+    const char* const expected =
+        "5 TRootUser 9;6 TOperUser 9;7 TTradUser 9;9 TConfUser 9;10 TAdminUser 9;15 TSector 2;17 TMarket 1;"
+        "21 TCashAcc 6;23 TTrdAcc 7;25 TPosAcc 8;27 TDeal 14;31 TQuot 13;34 TFirm 10;36 TRight 12;"
+        "39 TSentMsg 17;40 TRcvdMsg 17;41 TDirDeal 14;44 TOrgan 11;46 TGroup 3;48 TCurInstr 4;50 TCurr 5;"
+        "53 TLimOrder 15;54 TTrdOrder 15;55 TDirOrder 15;59 TDelLimOrder 16;60 TDelTrdOrder 16;"
+        "61 TDelDirOrder 16;63 TInstrCmd 18;64 TSectorCmd 18;67 TTrdSesn 19;68 TAucSesn 19;70 TDepoMsg 20;"
+        "73 TFirmDirQuot 21;74 TBestDirQuot 21;75 TAvgDirQuot 21;77 TRepoOrder 15;78 TDelRepoOrder 16;"
+        "79 TRepoDeal 14;80 TRepoInfo 22;82 TTransit 23;84 TMprice 24;86 TMtable 25;87 TItradUser 9;"
+        "88 TBrokUser 9;89 TDelTransit 26;91 TSchedule 27;93 TRepdesc 28;95 TNtrade 29;97 TBLimOrder 30;"
+        "99 TGraf 31;101 TGrafHist 32;105 TMarketCmd 18;110 TRepoKP 34;120 TPosAccOperation 35;";
+    std::string actual;
+    for (const TItemTypeCode& row : ItemTypeCodes())
+        actual += std::to_string(row.code) + " " + row.className + " " + std::to_string(row.wndType) + ";";
+    EXPECT_EQ(actual, expected);
+}
+
 TEST_F(ItemRegTest, StartUpCheckNamesMissingAndMisplacedClasses) {
     TItemReg::Register(std::make_unique<TReg<Market>>());
     using WrongFirm = TestItem<wtOrgans, 34>;  // a firm must answer type 10

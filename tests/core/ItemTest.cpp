@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ColumnLink.h"
 #include "core/ItemReg.h"
 #include "core/Mask.h"
 #include "core/ScalarOptions.h"
@@ -59,6 +60,39 @@ TEST_F(ItemTest, CompareNeverAnswersZeroAndOrdersIdsUnsigned) {
     // number (and the sort column, respectively).
     EXPECT_EQ(one->Compare(*high, 3), -1);
     EXPECT_EQ(one->Compare(*high, 247), 1);
+}
+
+// Without a sort column the number alone decides, whatever the texts hold.
+TEST_F(ItemTest, WithoutSortColumnTheNumberAloneDecides) {
+    TItemGroup* group = Root(4, wtInstruments);
+    std::unique_ptr<Instrument> one(Make<Instrument>(1, group, "z"));
+    std::unique_ptr<Instrument> two(Make<Instrument>(2, group, "a"));
+    EXPECT_EQ(one->Compare(*two, 0), -1);
+    EXPECT_EQ(two->Compare(*one, 0), 1);
+    EXPECT_EQ(one->Compare(*two, 2), 1);  // an explicit code still reads the texts
+}
+
+// Name takes the code-2 column, else the code-3 column, else the number; a
+// code-2 column with an empty text gives "" (the number is no fallback then).
+TEST_F(ItemTest, NameFallsBackFromNameToIdColumnToNumber) {
+    struct Case {
+        const char* name;  // column 2, nullptr for none
+        const char* id;    // column 3, nullptr for none
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"SBER", "S1", "SBER"}, {nullptr, "S1", "S1"}, {"", "S1", ""}, {nullptr, "", ""}, {nullptr, nullptr, "4321"},
+    };
+    TItemGroup* group = Root(1, wtMarkets);
+    for (const Case& c : cases) {
+        std::unique_ptr<Market> item(new Market(4321, group));
+        std::string name = c.name ? c.name : "";
+        std::string id = c.id ? c.id : "";
+        if (c.id) item->AddCol(std::make_unique<TextColumn>(3, &id));
+        if (c.name) item->AddCol(std::make_unique<TextColumn>(2, &name));
+        EXPECT_EQ(item->Name(), c.expected) << (c.name ? c.name : "-") << "/" << (c.id ? c.id : "-");
+        EXPECT_EQ(item->KindName(), std::string("1:") + c.expected);
+    }
 }
 
 TEST_F(ItemTest, ItemsOfDifferentGroupsSortByGroupFirst) {
@@ -200,6 +234,64 @@ TEST_F(ItemTest, ReadFromTellsTheGridWindowsOfAChangeOnly) {
     ASSERT_EQ(main.actions.size(), 1u);
     EXPECT_EQ(main.actions[0].action, caItemChanged);
     EXPECT_EQ(main.actions[0].item, item.get());
+}
+
+// A descriptor that counts the read steps that follow the fields.
+class StepOption final : public TOption {
+public:
+    StepOption(int* newItems, int* afterReads) : TOption(ofFull), newItems_(newItems), afterReads_(afterReads) {}
+    void ItemToControls(TItem&) override {}
+    bool Changed(const TItem&) const override { return false; }
+    void ReadFrom(ILetterFields&, TItem&, int) override {}
+    void WriteTo(ILetterFields&) const override {}
+    void ControlsToItem(TItem&) override {}
+    void OnNewItem(TItem&) override { ++*newItems_; }
+    void AfterRead(TItem&) override { ++*afterReads_; }
+
+private:
+    int* newItems_;
+    int* afterReads_;
+};
+
+// After the fields: link columns showing the item resolve it again only for
+// the groups of some window types; the descriptors' new-item step runs for
+// a full object once the first full update is over; their after-read step
+// always runs.
+TEST_F(ItemTest, ReadFromRelinksByGroupTypeAndRunsTheDescriptorSteps) {
+    TItemReg::Register(std::make_unique<TReg<Instrument>>());
+    TItemReg::DefineAllOptions();
+    int newItems = 0, afterReads = 0;
+    TItemReg::Find(48)->Options()->Emplace<StepOption>(&newItems, &afterReads);
+
+    // A firm whose link column shows object 42 of the instruments.
+    TItemGroup* firms = Root(10, wtFirms);
+    Firm* holder = Make<Firm>(1, firms, "F");
+    ASSERT_EQ(firms->Add(holder), 0);
+    const uint32_t key = 42;
+    holder->AddCol(std::make_unique<TLinkColumn>(9, nullptr, nullptr, ColShowAlways, holder, 2, &key, wtInstruments, 10));
+
+    const std::set<int> relinking = {1, 2, 3, 4, 6, 7, 9, 10, 11, 23, 24};
+    for (int type = 1; type <= MaxWndType; ++type) {
+        TItemGroup* group = Root(1000 + static_cast<uint32_t>(type), type);
+        TItemPtr item = TItemReg::NewItem(48, key, group);
+        main.actions.clear();
+        ScriptLetter letter;
+        item->ReadFrom(letter, ReadFull);
+        bool relinked = false;
+        for (const auto& a : main.actions) relinked |= a.action == caItemChanged && a.item == holder;
+        EXPECT_EQ(relinked, relinking.count(type) > 0) << "group of window type " << type;
+    }
+    EXPECT_EQ(newItems, 0) << "not started yet";
+    EXPECT_EQ(afterReads, MaxWndType);
+
+    main.started = true;
+    TItemPtr item = TItemReg::NewItem(48, 7, Root(2000, wtInstruments));
+    ScriptLetter full, change;
+    item->ReadFrom(full, ReadFull);
+    EXPECT_EQ(newItems, 1);
+    item->ReadFrom(change, ReadChange);
+    EXPECT_EQ(newItems, 1) << "a change is no new item";
+    EXPECT_EQ(afterReads, MaxWndType + 2);
 }
 
 // An owner that arrives once the first full update is over has its
