@@ -11,9 +11,8 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// White space as the C library knows it: blank, \t \n \v \f \r.
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A blank in front of every third digit of the integer part, counted from
 // the point (or the end); a sign stays joined to the first digit.
@@ -38,7 +37,66 @@ std::string DecimalText(T n) {
     return std::string(buf, r.ptr);
 }
 
+template <class Int>
+Int Decimal(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    // Collect the magnitude as unsigned, stopping as soon as it passes what
+    // the result can hold; the clamp below gives the C library's answer.
+    using U = std::make_unsigned_t<Int>;
+    const U limit = negative ? U(std::numeric_limits<Int>::max()) + 1 : U(std::numeric_limits<Int>::max());
+    U value = 0;
+    bool over = false;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        const U digit = U(text[i] - '0');
+        if (over || value > (limit - digit) / 10) {
+            over = true;
+            continue;
+        }
+        value = value * 10 + digit;
+    }
+    if (over) return negative ? std::numeric_limits<Int>::min() : std::numeric_limits<Int>::max();
+    if (!negative) return Int(value);
+    return value == limit ? std::numeric_limits<Int>::min() : Int(-Int(value));
+}
+
 }  // namespace
+
+std::int32_t DecimalToLong(std::string_view text) { return Decimal<std::int32_t>(text); }
+
+std::int64_t DecimalToInt64(std::string_view text) { return Decimal<std::int64_t>(text); }
+
+double StrToD(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    bool negative = false;
+    // from_chars takes a '-' itself but never a '+'.
+    if (i < text.size() && text[i] == '+') {
+        ++i;
+        if (i < text.size() && text[i] == '-') return 0.0;
+    }
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    if (first < last && *first == '-') {
+        negative = true;
+        ++first;
+        if (first < last && (*first == '-' || *first == '+')) return 0.0;
+    }
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::invalid_argument) return 0.0;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large gives infinity and too small zero, as strtod answers.
+        const std::string_view number(first, std::size_t(end - first));
+        const std::size_t e = number.find_first_of("eE");
+        const bool tiny = (e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-') ||
+                          number.substr(0, number.find_first_of(".eE")).find_first_not_of('0') == std::string_view::npos;
+        value = tiny ? 0.0 : HUGE_VAL;
+    }
+    return negative ? -value : value;
+}
 
 std::string FixedText(double x, int decimals) {
     // A double has at most 1074 decimals that are not zero; more only pad.
@@ -54,21 +112,11 @@ std::string FixedText(double x, int decimals) {
 int TextToInt(std::string_view text) {
     std::string collected;
     for (char c : text) {
-        if (IsWhite(c)) continue;
+        if (IsCSpace(c)) continue;
         if (!IsDigit(c) && c != '-') break;
         collected += c;
     }
-    // Read as the C library reads a number: one optional sign, then digits.
-    size_t i = 0;
-    const bool negative = !collected.empty() && collected[0] == '-';
-    if (negative) ++i;
-    long long value = 0;
-    for (; i < collected.size() && IsDigit(collected[i]); ++i) {
-        value = value * 10 + (collected[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) break;
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return DecimalToLong(collected);
 }
 
 double TextToFloat(std::string_view text) {
@@ -82,19 +130,7 @@ double TextToFloat(std::string_view text) {
             collected += c;
         }
     }
-    double value = 0;
-    const auto r = std::from_chars(collected.data(), collected.data() + collected.size(), value,
-                                   std::chars_format::fixed);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Without an exponent only a huge integer part can overflow; tiny
-        // fractions underflow to zero, as the C library has it.
-        const size_t digit = collected.find_first_of("123456789");
-        const bool huge = digit != std::string::npos && digit < collected.find('.');
-        const bool negative = !collected.empty() && collected[0] == '-';
-        if (!huge) return 0;
-        return negative ? -HUGE_VAL : HUGE_VAL;
-    }
-    return r.ec == std::errc() ? value : 0;
+    return StrToD(collected);
 }
 
 bool BadFloatText(std::string_view text) {

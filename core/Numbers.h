@@ -13,6 +13,17 @@
 //! Decimals count from 0 to 1100 (beyond that a double has only zeros).
 std::string FixedText(double x, int decimals);
 
+//! The C decimal conversion: leading white space skipped, an optional sign,
+//! digits up to the first other character; no digits give 0. Beyond the
+//! range of the result the value sticks at its lowest or highest.
+std::int32_t DecimalToLong(std::string_view text);
+std::int64_t DecimalToInt64(std::string_view text);
+
+//! The C floating conversion of the longest number at the front of the text
+//! (white space skipped, sign, digits, one point, an exponent, inf, nan);
+//! no number gives 0.0. The decimal point is always '.'.
+double StrToD(std::string_view text);
+
 //! Leading white space and blanks between are skipped, '-' and digits are
 //! collected up to the first other character, and the collection is read as
 //! a decimal integer ("-" alone, "" or "--1" give 0). Beyond the int range

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/Exceptions.h"
+#include "core/Numbers.h"
 
 //! A text that is not an integer, raised by StrToInt.
 class EConvertError : public Exception {
@@ -15,22 +16,11 @@ public:
     using Exception::Exception;
 };
 
-//! The C decimal conversion: leading white space skipped, an optional sign,
-//! digits up to the first other character; no digits give 0. Beyond the
-//! range of the result the value sticks at its lowest or highest.
-std::int32_t DecimalToLong(std::string_view text);
-std::int64_t DecimalToInt64(std::string_view text);
-
 //! An integer edit that must hold a number: blanks around it allowed, an
 //! optional sign, decimal digits only, within the 32-bit range. Anything
 //! else (an empty text too) raises EConvertError "'text' is not a valid
 //! integer value".
 std::int32_t StrToInt(std::string_view text);
-
-//! The C floating conversion of the longest number at the front of the text
-//! (white space skipped, sign, digits, one point, an exponent, inf, nan);
-//! no number gives 0.0. The decimal point is always '.'.
-double StrToD(std::string_view text);
 
 //! The first n characters (not bytes) of a UTF-8 text; the codec sends each
 //! character as one Windows-1251 byte, so this is also the wire length.
