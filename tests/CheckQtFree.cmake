@@ -1,5 +1,5 @@
 # Fails when a file of a Qt-free folder includes a Qt header.
-set(folders core market net trade platform)
+set(folders core market net trade platform sim)
 set(bad "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.c)
