@@ -16,7 +16,7 @@
 #include "core/Mask.h"
 #include "core/OptionText.h"
 #include "core/ScalarOptions.h"
-#include "platform/qt/QtControls.h"
+#include "ui/QtControls.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/QtMessageBoxPresenter.h"
+#include "ui/QtMessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

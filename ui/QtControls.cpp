@@ -1,4 +1,4 @@
-#include "platform/qt/QtControls.h"
+#include "ui/QtControls.h"
 
 #include <algorithm>
 
