@@ -62,6 +62,8 @@ void SetFileByte0(const std::string& path, unsigned char value) {
     ::close(fd);
 }
 
+void ReindexTables(trade::Library&) {}
+
 void LibraryTest::SetUp() {
     lib = AttachAgain();
     ASSERT_TRUE(lib && lib->areas().attached());

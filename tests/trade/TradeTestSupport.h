@@ -44,6 +44,10 @@ TradeApi DirectApi();
 int FileByte0(const std::string& path);
 void SetFileByte0(const std::string& path, unsigned char value);
 
+//! After rows were written straight into the slots (as an earlier run or
+//! another program would leave them): brings the tables' indexes up to date.
+void ReindexTables(trade::Library& lib);
+
 //! A library of this process over its own folder, made current. Its waits
 //! never really sleep: each sleep calls onSleep, which tests use to play the
 //! terminal's side in between.
