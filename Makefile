@@ -18,14 +18,19 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# CTest runs with TMPDIR inside the build folder: whatever a crashed test
+# leaves stays there (`make clean` removes it), and the last case fails when
+# anything is left.
+CTEST = QT_QPA_PLATFORM=offscreen TMPDIR=$(abspath $(1))/tmp ctest --test-dir $(1) --output-on-failure -j $(JOBS)
+
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(call CTEST,$(BUILD))
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
 	cmake -S . -B build-asan -G "$(GENERATOR)" -DZARQ_SANITIZE=ON -DZARQ_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 $(call CTEST,build-asan)
 
 bench: build
 	$(BUILD)/bench/zarq_bench --benchmark_counters_tabular=true

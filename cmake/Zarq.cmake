@@ -8,10 +8,12 @@ function(zarq_warnings target)
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   # GCC 12 reports overlapping copies inside std::string that cannot happen
-  # (its bug 105329) at -O3 and under the sanitizers.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
-  endif()
+  # (its bug 105329) at -O3 and under the sanitizers. Only those GCC builds
+  # get the option, so the compile commands that clang-tidy reads (the
+  # default build's) never carry an option that clang does not know.
+  set(gcc12 $<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>)
+  set(o3_or_sanitized $<OR:$<BOOL:${ZARQ_SANITIZE}>,$<CONFIG:Release>>)
+  target_compile_options(${target} PRIVATE $<$<AND:${gcc12},${o3_or_sanitized}>:-Wno-restrict>)
 endfunction()
 
 # Test programs are mostly GoogleTest macro expansions: optimising them hard
@@ -58,6 +60,40 @@ function(zarq_library name)
   add_library(zarq::${name} ALIAS ${target})
 endfunction()
 
+# Every test runs with TMPDIR in the build folder, so that what a crashed or
+# timed-out test leaves stays there (and `make clean` removes it), and
+# belongs to the fixture whose cleanup case fails when anything is left
+# there (tests/CMakeLists.txt). ENVIRONMENT_MODIFICATION leaves each test's
+# own ENVIRONMENT alone.
+set(ZARQ_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
+set(ZARQ_TEST_PROPERTIES
+  ENVIRONMENT_MODIFICATION "TMPDIR=set:${ZARQ_TEST_TMPDIR}"
+  FIXTURES_REQUIRED zarq.tmpdir)
+
+# zarq_add_test(NAME <name> COMMAND <command...> [LABEL label])
+# A test that is one command, with the run's properties.
+function(zarq_add_test)
+  cmake_parse_arguments(ARG "" "NAME;LABEL" "COMMAND" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} ${ZARQ_TEST_PROPERTIES})
+endfunction()
+
+# zarq_discover_tests(<target> [LABEL label] [PROPERTIES name value...])
+# Every GoogleTest case of a test program as a CTest case of its own, listed
+# when CTest runs, with the run's properties.
+function(zarq_discover_tests target)
+  cmake_parse_arguments(ARG "" "LABEL" "PROPERTIES" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${ARG_LABEL} ${ZARQ_TEST_PROPERTIES} ${ARG_PROPERTIES})
+endfunction()
+
 # zarq_tests(<folder> [QT] [DEPS targets...] [LABEL label])
 # One test program per folder, named <folder>_tests, from every .cpp in the
 # calling directory. Qt test programs start a QApplication on the offscreen
@@ -86,7 +122,5 @@ function(zarq_tests folder)
       set(ARG_LABEL gui)
     endif()
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  zarq_discover_tests(${target} LABEL ${ARG_LABEL} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

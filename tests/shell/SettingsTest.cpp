@@ -81,7 +81,6 @@ struct ProgramRun {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { testenv::UseFreshDataHome(); }
     void TearDown() override {
         LangRus = savedLang_;
         KeysStore = savedKeys_;
@@ -90,6 +89,7 @@ protected:
     static TIniFile Disk() { return TIniFile(TSettings::DefaultFileName()); }
 
 private:
+    testenv::DataHome home_;
     int savedLang_ = LangRus, savedKeys_ = KeysStore;
     std::string savedDiskDir_ = DISK_DIR;
 };

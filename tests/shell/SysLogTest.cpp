@@ -29,7 +29,6 @@ std::string WithCrc(const std::string& body) { return body + " :" + Hex8(Crc32(b
 class SysLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testenv::UseFreshDataHome();
         previousClock_ = SetClock(&clock);
         At(2026, 1, 10, 10, 0, 0);
     }
@@ -52,6 +51,7 @@ protected:
         if (work) work(log);
     }
 
+    testenv::DataHome home_;
     FakeClock clock;
 
 private:

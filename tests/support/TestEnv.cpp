@@ -1,29 +1,64 @@
 #include "tests/support/TestEnv.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace testenv {
 
+namespace fs = std::filesystem;
+
 namespace {
-std::string MakeTemp(const char* prefix) {
-    std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    return templ + "/";
+
+fs::path TestsFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return fs::path(tmp && *tmp ? tmp : "/tmp") / "zarq-tests";
 }
+
+// mkdtemp makes the folder 0700. Programs that run side by side share the
+// parent, and each one removes it when it is the last to leave, so a parent
+// removed between making it and mkdtemp is made again.
+std::string MakeTemp(const char* tag) {
+    const fs::path parent = TestsFolder();
+    std::string templ = (parent / (std::string(program_invocation_short_name) + "-" + tag + "-XXXXXX")).string();
+    for (int attempt = 0;; ++attempt) {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        std::string name = templ;
+        if (mkdtemp(name.data())) return name + "/";
+        if (errno != ENOENT || attempt == 100)
+            throw std::runtime_error("mkdtemp " + templ + ": " + std::strerror(errno));
+    }
+}
+
 }  // namespace
 
-std::string UseFreshDataHome() {
-    const std::string dir = MakeTemp("zarq-home-");
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    return dir;
+bool NeedsFolders() { return !GTEST_FLAG_GET(list_tests) && GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+TempDir::TempDir(const char* tag) : path_(MakeTemp(tag)), owner_(::getpid()) {}
+
+TempDir::~TempDir() {
+    if (::getpid() != owner_) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+    fs::remove(TestsFolder(), ec);  // only when it is empty
 }
 
-TempDir::TempDir() : path_(MakeTemp("zarq-test-")) {}
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+FolderVariable::FolderVariable(const char* variable, const char* tag) : variable_(variable), folder_(tag) {
+    if (const char* old = std::getenv(variable)) previous_ = old;
+    setenv(variable, path().c_str(), 1);
+}
+
+FolderVariable::~FolderVariable() {
+    if (previous_)
+        setenv(variable_.c_str(), previous_->c_str(), 1);
+    else
+        unsetenv(variable_.c_str());
 }
 
 std::string DataPath() { return std::string(ZARQ_TEST_DATA_DIR) + "/"; }

@@ -1,7 +1,10 @@
 #pragma once
-// What every test program shares: a private data folder for the whole run
-// (XDG_DATA_HOME points into a fresh temporary folder, so no test ever
-// touches a real user's files), fakes of the UI seams, and the golden data.
+// What every test program shares: private folders that go when the program
+// (or the fixture) that made them ends, fakes of the UI seams, and the golden
+// data. Every folder lies under $TMPDIR/zarq-tests/ (/tmp when TMPDIR is
+// unset; CTest points TMPDIR into the build folder), named after the program.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,13 +12,16 @@
 
 namespace testenv {
 
-//! Points XDG_DATA_HOME at a new temporary folder and returns it.
-std::string UseFreshDataHome();
+//! False while the program only lists its tests (test discovery) or runs as
+//! a death test's child: then the process makes no folders of its own.
+bool NeedsFolders();
 
-//! A temporary folder removed when the object goes.
+//! A new private folder (mode 0700) under $TMPDIR/zarq-tests/, removed with
+//! everything in it when the object goes (only by the process that made it,
+//! never by a forked child).
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const char* tag = "tmp");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -23,6 +29,38 @@ public:
 
 private:
     std::string path_;
+    int owner_;
+};
+
+//! A TempDir that an environment variable points at while the object lives;
+//! the variable is put back as it was before the folder goes.
+class FolderVariable {
+public:
+    FolderVariable(const char* variable, const char* tag);
+    ~FolderVariable();
+    FolderVariable(const FolderVariable&) = delete;
+    FolderVariable& operator=(const FolderVariable&) = delete;
+    const std::string& path() const { return folder_.path(); }  // ends in "/"
+
+private:
+    std::string variable_;
+    std::optional<std::string> previous_;
+    TempDir folder_;
+};
+
+//! XDG_DATA_HOME for a whole test program (held in main around the run) or
+//! for one fixture (held as a member), so that no test touches a real user's
+//! settings, logs, keys or trade-library areas.
+class DataHome : public FolderVariable {
+public:
+    DataHome() : FolderVariable("XDG_DATA_HOME", "home") {}
+};
+
+//! XDG_RUNTIME_DIR for a Qt test program, which Qt would otherwise make as
+//! runtime-<user> in the temporary folder and leave there.
+class RuntimeDir : public FolderVariable {
+public:
+    RuntimeDir() : FolderVariable("XDG_RUNTIME_DIR", "run") {}
 };
 
 //! The folder of shared test data (golden frames and the like), ending in "/".
