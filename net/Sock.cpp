@@ -1,0 +1,482 @@
+#include "net/Sock.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/OptionText.h"
+#include "net/SocketError.h"
+
+namespace {
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Characters of a UTF-8 text (a Windows-1251 byte each on the wire).
+std::size_t CharCount(const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+// A dotted IPv4 address in the forms the system has always taken
+// ("10.1.2.3", also "10.258" and the like), host byte order.
+bool DottedAddress(const std::string& text, std::uint32_t& address) {
+    in_addr a;
+    if (text.find('\0') != std::string::npos || ::inet_aton(text.c_str(), &a) == 0) return false;
+    address = ntohl(a.s_addr);
+    return true;
+}
+
+}  // namespace
+
+TSock::TSock(const SockServices& services, ISockListener& listener, std::string logPath)
+    : api_(services.socket),
+      hookup_(services.hookup),
+      poster_(services.poster),
+      resolver_(services.resolver),
+      clock_(services.clock),
+      queue_(services.poster, listener),
+      log_(std::move(logPath)),
+      self_(std::make_shared<TSock*>(this)) {
+    hookup_.SetWatcher(this);
+}
+
+TSock::~TSock() {
+    Close();
+    Abandon();
+    hookup_.SetWatcher(nullptr);
+}
+
+std::uint8_t TSock::SocketState() const {
+    switch (phase_) {
+    case Phase::Idle: return 0;
+    case Phase::Lookup: return 1;
+    case Phase::Connected: return 3;
+    default: return 2;
+    }
+}
+
+// ---- opening and connecting
+
+int TSock::Open(const std::string& port, const std::string& host, bool connectNow, const SockProxy& proxy) {
+    if (phase_ == Phase::Connected) return 1;
+    // A second request while an attempt runs starts over: the old socket
+    // and lookup must not live on beside the new ones.
+    Abandon();
+    known_ = false;
+    ClearOutput();
+    port_ = port;
+    host_ = host;
+    const std::int32_t number = StrToInt(port);
+    if (number < 1 || number > 65535) return 2;
+    if (host.empty()) return 3;
+    if (CharCount(host) > MaxHostText) return 4;
+    portNumber_ = static_cast<std::uint16_t>(number);
+    proxy_ = proxy;
+    connectNow_ = connectNow;
+    if (DottedAddress(host, address_)) {
+        known_ = true;
+        if (connectNow_) Connect();
+        return 0;
+    }
+    int error = 0;
+    if (!StartLookup(host, &TSock::ServerLookupDone, error)) {
+        ReportError(SfLookupStart, error);
+        return 5;
+    }
+    phase_ = Phase::Lookup;
+    return 0;
+}
+
+bool TSock::StartLookup(const std::string& host, LookupDone done, int& error) {
+    if (++lastHandle_ == 0) ++lastHandle_;
+    const std::uint32_t handle = lastHandle_;
+    const bool started = resolver_.Resolve(
+        host,
+        [self = std::weak_ptr<TSock*>(self_), handle, done](const LookupResult& result) {
+            const auto alive = self.lock();
+            // The answer to a lookup that was abandoned is dropped.
+            if (!alive || (*alive)->lookupHandle_ != handle) return;
+            (*alive)->lookupHandle_ = 0;
+            ((*alive)->*done)(result);
+        },
+        error);
+    if (started) lookupHandle_ = handle;
+    return started;
+}
+
+void TSock::ServerLookupDone(const LookupResult& result) {
+    phase_ = Phase::Idle;
+    if (result.error != 0) {
+        queue_.PushLookupFailed();
+        return;
+    }
+    address_ = result.address;
+    known_ = true;
+    if (connectNow_) Connect();
+}
+
+void TSock::Connect() {
+    if (!known_ || phase_ == Phase::Connected) return;
+    Abandon();
+    splitter_.Clear();
+    // The rest of a frame cut off by the last connection's end would start
+    // the new stream with garbage.
+    if (outHead_ != 0) ClearOutput();
+    if (proxy_.use) {
+        StartProxy();
+        return;
+    }
+    if (!CreateSocket()) return;
+    phase_ = Phase::Connecting;
+    const int error = BeginConnect(address_, portNumber_);
+    if (error == 0) {
+        Established();
+    } else if (error > 0) {
+        ConnectFailed(SfConnect, WsaErrorFromErrno(error));
+    }
+}
+
+int TSock::BeginConnect(std::uint32_t address, std::uint16_t port) {
+    SetWatch(false, true);
+    const SysResult r = api_.Connect(fd_, address, port);
+    if (!r.Failed()) return 0;
+    return r.error == EINPROGRESS || WouldBlock(r.error) ? -1 : r.error;
+}
+
+int TSock::ConnectOutcome() {
+    const SysResult r = api_.PendingError(fd_);
+    return r.Failed() ? r.error : static_cast<int>(r.value);
+}
+
+bool TSock::CreateSocket() {
+    const SysResult r = api_.Create();
+    if (r.Failed()) {
+        phase_ = Phase::Idle;
+        ReportError(SfSocket, WsaErrorFromErrno(r.error));
+        return false;
+    }
+    fd_ = static_cast<int>(r.value);
+    return true;
+}
+
+// The socket turned writable while connecting: the connect has ended.
+void TSock::ConnectCompleted() {
+    const int error = ConnectOutcome();
+    if (error == 0) {
+        Established();
+    } else {
+        ConnectFailed(SfSelect, WsaErrorFromErrno(error));
+    }
+}
+
+void TSock::Established() {
+    phase_ = Phase::Connected;
+    writable_ = true;
+    SetWatch(true, false);
+    ++serial_;
+    queue_.PushEvent(SeConnected);
+    if (outHead_ < out_.size()) ScheduleFlush();
+}
+
+void TSock::ConnectFailed(int function, int code) {
+    // The socket is of no further use: nobody else would close it.
+    DropSocket();
+    phase_ = Phase::Idle;
+    queue_.PushEvent(SeNotEstablished);
+    ReportError(function, code);
+}
+
+// ---- the proxy
+
+void TSock::StartProxy() {
+    // The broadcast address never names a server (it was always the lookup's
+    // "no address").
+    if (address_ == 0xFFFFFFFFu) return ProxyFailed(Socks5BadAddress);
+    std::int32_t port = 0;
+    try {
+        port = StrToInt(proxy_.port);
+    } catch (const Exception&) {
+        port = 0;
+    }
+    if (port < 1 || port > 65535) return ProxyFailed(Socks5BadAddress);
+    proxyPort_ = static_cast<std::uint16_t>(port);
+    if (proxy_.host.empty()) return ProxyFailed(Socks5NoHost);
+    phase_ = Phase::ProxyLookup;
+    if (DottedAddress(proxy_.host, proxyAddress_)) return ConnectToProxy();
+    int error = 0;
+    if (!StartLookup(proxy_.host, &TSock::ProxyLookupDone, error)) ProxyFailed(Socks5NoHost);
+}
+
+void TSock::ProxyLookupDone(const LookupResult& result) {
+    if (result.error != 0) return ProxyFailed(Socks5NoHost);
+    proxyAddress_ = result.address;
+    ConnectToProxy();
+}
+
+void TSock::ConnectToProxy() {
+    const SysResult created = api_.Create();
+    if (created.Failed()) return ProxyFailed(Socks5NoSocket);
+    fd_ = static_cast<int>(created.value);
+    phase_ = Phase::ProxyConnecting;
+    const int error = BeginConnect(proxyAddress_, proxyPort_);
+    if (error == 0) {
+        StartHandshake();
+    } else if (error > 0) {
+        ProxyFailed(Socks5Unreachable);
+    }
+}
+
+void TSock::StartHandshake() {
+    phase_ = Phase::Handshake;
+    handshake_.emplace(proxy_.auth, proxy_.user, proxy_.password, address_, portNumber_);
+    handshakeOut_ = handshake_->Start();
+    StartReplyWait();
+    SendHandshake();
+}
+
+void TSock::SendHandshake() {
+    while (!handshakeOut_.empty()) {
+        const SysResult r = api_.Send(fd_, handshakeOut_.data(), handshakeOut_.size());
+        if (r.Failed()) {
+            if (!WouldBlock(r.error)) return ProxyFailed(Socks5Refused);
+            break;
+        }
+        handshakeOut_.erase(0, static_cast<std::size_t>(r.value));
+    }
+    SetWatch(true, !handshakeOut_.empty());
+}
+
+void TSock::StartReplyWait() {
+    replyDeadline_ = clock_.MonotonicMs() + ProxyReplyWaitMs;
+    hookup_.StartTimer(ProxyReplyWaitMs);
+}
+
+void TSock::HandshakeData() {
+    std::uint8_t bytes[1024];
+    const SysResult r = api_.Recv(fd_, bytes, sizeof bytes);
+    if (r.Failed() && WouldBlock(r.error)) return;
+    // An error or the proxy closing in the middle of its answer.
+    if (r.value <= 0) return ProxyFailed(Socks5Refused);
+    const std::size_t n = static_cast<std::size_t>(r.value);
+    const std::size_t used = handshake_->Feed({bytes, n}, handshakeOut_);
+    if (handshake_->Failure() != Socks5Ok) return ProxyFailed(handshake_->Failure());
+    if (!handshake_->Done()) {
+        if (used > 0) StartReplyWait();
+        SendHandshake();
+        return;
+    }
+    hookup_.StopTimer();
+    handshake_.reset();
+    Established();
+    // What came after the proxy's answer is the server's.
+    if (used < n) {
+        const std::size_t rest = n - used;
+        std::memcpy(splitter_.Space().data(), bytes + used, rest);
+        log_.LogData(bytes + used, rest, false);
+        SplitFrames(rest);
+    }
+}
+
+void TSock::ProxyFailed(int code) {
+    handshake_.reset();
+    handshakeOut_.clear();
+    lookupHandle_ = 0;
+    DropSocket();
+    phase_ = Phase::Idle;
+    queue_.PushProxyFailed(code);
+}
+
+// ---- closing
+
+void TSock::Abandon() {
+    if (phase_ == Phase::Idle || phase_ == Phase::Connected) return;
+    lookupHandle_ = 0;
+    handshake_.reset();
+    handshakeOut_.clear();
+    DropSocket();
+    phase_ = Phase::Idle;
+}
+
+void TSock::DropSocket() {
+    if (fd_ < 0) return;
+    hookup_.Unwatch();
+    hookup_.StopTimer();
+    readWatched_ = writeWatched_ = false;
+    const SysResult r = api_.Close(fd_);
+    // The system has freed the number even when close failed; keeping it
+    // could later close a descriptor that has been handed out again.
+    fd_ = -1;
+    if (r.Failed()) ReportError(SfCloseSocket, WsaErrorFromErrno(r.error));
+}
+
+void TSock::Close() {
+    if (phase_ != Phase::Connected) return;
+    phase_ = Phase::Idle;
+    writable_ = false;
+    DropSocket();
+    queue_.PushEvent(SeClosed);
+}
+
+// ---- readiness
+
+void TSock::SetWatch(bool read, bool write) {
+    if (fd_ < 0 || (read == readWatched_ && write == writeWatched_)) return;
+    readWatched_ = read;
+    writeWatched_ = write;
+    hookup_.Watch(fd_, read, write);
+}
+
+void TSock::SocketReadable() {
+    switch (phase_) {
+    case Phase::Connected: ReadData(); break;
+    case Phase::Handshake: HandshakeData(); break;
+    default: break;
+    }
+}
+
+void TSock::SocketWritable() {
+    switch (phase_) {
+    case Phase::Connecting: ConnectCompleted(); break;
+    case Phase::ProxyConnecting:
+        if (ConnectOutcome() != 0) return ProxyFailed(Socks5Unreachable);
+        StartHandshake();
+        break;
+    case Phase::Handshake: SendHandshake(); break;
+    case Phase::Connected:
+        writable_ = true;
+        SetWatch(readWatched_, false);
+        Flush();
+        break;
+    default: break;
+    }
+}
+
+void TSock::SocketTimer() {
+    if (phase_ != Phase::Handshake) return;
+    const std::int64_t left = replyDeadline_ - clock_.MonotonicMs();
+    if (left <= 0) return ProxyFailed(Socks5Refused);
+    hookup_.StartTimer(static_cast<int>(left));
+}
+
+// ---- receiving
+
+void TSock::ReadData() {
+    if (phase_ != Phase::Connected) return;
+    const std::span<std::uint8_t> space = splitter_.Space();
+    const SysResult r = api_.Recv(fd_, space.data(), space.size());
+    if (r.Failed()) {
+        if (WouldBlock(r.error)) return;
+        // Reported once: the owner closes the connection; until then the
+        // failing socket is not read again.
+        SetWatch(false, writeWatched_);
+        ReportError(SfRecv, WsaErrorFromErrno(r.error));
+        return;
+    }
+    if (r.value == 0) {
+        Close();
+        return;
+    }
+    log_.LogData(space.data(), static_cast<std::size_t>(r.value), false);
+    SplitFrames(static_cast<std::size_t>(r.value));
+}
+
+void TSock::SplitFrames(std::size_t n) {
+    const auto status =
+        splitter_.Commit(n, [this](std::unique_ptr<TData> frame) { queue_.PushEvent(SeFrame, std::move(frame)); });
+    if (status == FrameSplitter::Status::Ok) return;
+    // Nothing after a length word that no frame may have can be read: close,
+    // so that the owner reconnects, rather than keep a connection that
+    // delivers nothing more.
+    WriteLog(splitter_.BadLength() == 0 ? "TSock::ReadData() - frame of length 0"
+                                        : "TSock::ReadData() - buffer overflow");
+    Close();
+}
+
+// ---- sending
+
+void TSock::Send(const TData& frame) {
+    const std::uint32_t body = frame.BodyLength();
+    if (body > frame.Capacity()) throw Exception("Frame longer than its block in TSock::Send()");
+    const std::size_t size = body + 4u;
+    out_.insert(out_.end(), frame.Bytes(), frame.Bytes() + size);
+    frames_.push_back({outBase_ + out_.size(), body});
+    queuedBytes_ += body;
+    if (out_.size() - outHead_ >= FlushAtOnce) {
+        Flush();
+    } else {
+        ScheduleFlush();
+    }
+}
+
+void TSock::ScheduleFlush() {
+    if (flushPosted_) return;
+    flushPosted_ = true;
+    poster_.Post([self = std::weak_ptr<TSock*>(self_)] {
+        if (const auto alive = self.lock()) {
+            (*alive)->flushPosted_ = false;
+            (*alive)->Flush();
+        }
+    });
+}
+
+void TSock::Flush() {
+    if (phase_ != Phase::Connected || !writable_) return;
+    while (outHead_ < out_.size()) {
+        const SysResult r = api_.Send(fd_, out_.data() + outHead_, out_.size() - outHead_);
+        if (r.Failed()) {
+            writable_ = false;
+            if (WouldBlock(r.error)) {
+                SetWatch(readWatched_, true);
+            } else {
+                ReportError(SfSend, WsaErrorFromErrno(r.error));
+            }
+            break;
+        }
+        outHead_ += static_cast<std::size_t>(r.value);
+        RetireSentFrames();
+    }
+    if (outHead_ == out_.size()) {
+        outBase_ += out_.size();
+        out_.clear();
+        outHead_ = 0;
+    } else if (outHead_ >= FlushAtOnce && outHead_ * 2 >= out_.size()) {
+        // Drop what has been sent, up to the frame that is partly sent (the
+        // log writes frames whole).
+        const OutFrame& head = frames_.front();
+        const std::size_t cut = static_cast<std::size_t>(head.end - head.body - 4 - outBase_);
+        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(cut));
+        outBase_ += cut;
+        outHead_ -= cut;
+    }
+}
+
+void TSock::RetireSentFrames() {
+    const std::uint64_t sent = outBase_ + outHead_;
+    while (!frames_.empty() && frames_.front().end <= sent) {
+        const OutFrame f = frames_.front();
+        frames_.pop_front();
+        if (log_.On()) log_.LogData(out_.data() + (f.end - f.body - 4 - outBase_), f.body + 4u, true);
+        queuedBytes_ -= f.body;
+    }
+}
+
+void TSock::ClearOutput() {
+    out_.clear();
+    frames_.clear();
+    outHead_ = 0;
+    outBase_ = 0;
+    queuedBytes_ = 0;
+}
+
+// ---- failures
+
+void TSock::ReportError(int function, int code, int event) {
+    std::string name;
+    const std::string text = SocketErrorText(function, code, event, name);
+    WriteLog("Winsock internal error in " + name);
+    WriteLog("- " + text);
+    queue_.PushEvent(SeError);
+}

@@ -1,0 +1,202 @@
+#pragma once
+// TSock: the terminal's one TCP connection to the trading server. It resolves
+// the server's host name off the UI thread, connects directly or through a
+// SOCKS5 proxy, sends frames from one batched output buffer, cuts what it
+// receives into frames, and reports everything to its owner (the connection
+// control) through the ordered event queue: frames and the events 2, 5, 6
+// and 10 of WM_SOCKEVENT, and the two failures that the owner shows boxes for.
+// Nothing here blocks, shows a box or calls the owner from inside its own
+// handlers.
+//
+// Usage (the owner implements ISockListener):
+//
+//   TSock sock({socket, hookup, poster, resolver, Clock()}, listener);
+//   sock.Open("1530", "trade.example", true);   // 0 accepted, 1..5 refused
+//   ... listener.SockEvent(SeConnected, {}) arrives from the drain
+//   sock.Send(frame);                           // batched; flushed once per batch
+//   ... listener.SockEvent(SeFrame, block) for each frame received
+//   sock.Close();                               // SeClosed follows
+//
+// SocketState: 0 idle, 1 resolving the server's name, 2 connecting (proxy
+// handshake included), 3 connected. Only state 3 sends, receives and closes.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Packet.h"
+#include "net/FrameSplitter.h"
+#include "net/Resolver.h"
+#include "net/Socket.h"
+#include "net/SocketEventQueue.h"
+#include "net/SocketLog.h"
+#include "net/Socks5.h"
+#include "platform/Clock.h"
+#include "platform/EventHookup.h"
+
+//! What the connection runs on: the system's services or their fakes.
+struct SockServices {
+    ISocket& socket;
+    ISocketHookup& hookup;
+    IPoster& poster;  //!< drains the event queue, runs batched flushes
+    IResolver& resolver;
+    const IClock& clock;  //!< the proxy's reply waits
+};
+
+//! The SOCKS5 proxy settings of a connection.
+struct SockProxy {
+    bool use = false;
+    std::string host, port;
+    bool auth = false;  //!< offer user/password authentication
+    std::string user, password;
+};
+
+class TSock final : private ISocketWatcher {
+public:
+    //! Output waiting beyond this is sent at once instead of after the batch.
+    static constexpr std::size_t FlushAtOnce = 64 * 1024;
+    //! How long the proxy may keep us waiting for each part of its answer.
+    static constexpr int ProxyReplyWaitMs = 3000;
+    //! The longest host text Open takes, in characters.
+    static constexpr std::size_t MaxHostText = 80;
+
+    //! `logPath`: the socket log's file; empty for "socket.log" in the data folder.
+    TSock(const SockServices& services, ISockListener& listener, std::string logPath = {});
+    ~TSock() override;
+    TSock(const TSock&) = delete;
+    TSock& operator=(const TSock&) = delete;
+
+    //! Starts a connection. Results: 0 accepted (connecting, or looking the
+    //! host up); 1 already connected, nothing changed; 2 the port is not in
+    //! 1..65535; 3 empty host; 4 host longer than 80 characters; 5 the lookup
+    //! could not be started (logged, event 10). A port text that is no
+    //! number raises EConvertError. An attempt under way (lookup, connect,
+    //! proxy handshake) is abandoned first: its socket is closed without an
+    //! event and its lookup's answer is dropped. The output queue is emptied.
+    int Open(const std::string& port, const std::string& host, bool connectNow, const SockProxy& proxy = {});
+
+    //! Connects to the address Open found, unless connected; an attempt under
+    //! way is abandoned first. Open and the lookup's answer call it.
+    void Connect();
+
+    //! Closes a connected socket and reports SeClosed; nothing in other states.
+    void Close();
+
+    //! Queues a copy of the frame (length word and body). Sent after the
+    //! current batch of work, or at once when FlushAtOnce bytes wait. The
+    //! owner sends only while connected; the queue outlives a close and is
+    //! emptied by the next Open. Raises Exception when the length word says
+    //! more than the block holds.
+    void Send(const TData& frame);
+
+    //! Sends what the socket takes now; a partly sent frame keeps its place
+    //! and the rest follows when the socket can take more.
+    void Flush();
+
+    //! Reads what the socket has and delivers the complete frames (called
+    //! when the socket is readable).
+    void ReadData();
+
+    //! Switches the socket log on or off.
+    void SetLog(bool on) { log_.SetLog(on); }
+    bool LogOn() const { return log_.On(); }
+    //! Writes bytes to the socket log when it is on.
+    void LogData(const std::uint8_t* bytes, std::size_t count, bool sent) { log_.LogData(bytes, count, sent); }
+
+    std::uint8_t SocketState() const;
+    bool IsConnected() const { return phase_ == Phase::Connected; }
+    //! Sum of the bodies of the frames not completely sent.
+    std::size_t QueuedBytes() const { return queuedBytes_; }
+    //! The host and port texts of the last Open.
+    const std::string& HostText() const { return host_; }
+    const std::string& PortText() const { return port_; }
+    //! Counts established connections: a caller that waited in a nested loop
+    //! compares it to know whether it still talks to the same connection.
+    std::uint32_t ConnectionSerial() const { return serial_; }
+
+private:
+    enum class Phase { Idle, Lookup, ProxyLookup, Connecting, ProxyConnecting, Handshake, Connected };
+    struct OutFrame {
+        std::uint64_t end;  // stream position one past its last byte
+        std::uint32_t body;
+    };
+    using LookupDone = void (TSock::*)(const LookupResult&);
+
+    void SocketReadable() override;
+    void SocketWritable() override;
+    void SocketTimer() override;
+
+    bool StartLookup(const std::string& host, LookupDone done, int& error);
+    void ServerLookupDone(const LookupResult& result);
+    void ProxyLookupDone(const LookupResult& result);
+    bool CreateSocket();
+    //! Starts connecting fd_: 0 connected at once, -1 under way, else the
+    //! errno of a connect that failed at once.
+    int BeginConnect(std::uint32_t address, std::uint16_t port);
+    //! The errno a connect under way ended with; 0 connected.
+    int ConnectOutcome();
+    void ConnectCompleted();
+    void Established();
+    void ConnectFailed(int function, int code);
+    void StartProxy();
+    void ConnectToProxy();
+    void StartHandshake();
+    void SendHandshake();
+    void HandshakeData();
+    void StartReplyWait();
+    void ProxyFailed(int code);
+    void Abandon();
+    void DropSocket();
+    void SetWatch(bool read, bool write);
+    void SplitFrames(std::size_t n);
+    void ScheduleFlush();
+    void RetireSentFrames();
+    void ClearOutput();
+    void ReportError(int function, int code, int event = 0);
+
+    ISocket& api_;
+    ISocketHookup& hookup_;
+    IPoster& poster_;
+    IResolver& resolver_;
+    const IClock& clock_;
+    SocketEventQueue queue_;
+    SocketLog log_;
+
+    Phase phase_ = Phase::Idle;
+    int fd_ = -1;
+    bool readWatched_ = false, writeWatched_ = false;
+    std::uint32_t lookupHandle_ = 0;  // the lookup whose answer is wanted; 0 none
+    std::uint32_t lastHandle_ = 0;
+    std::uint32_t serial_ = 0;
+
+    std::string port_, host_;
+    std::uint16_t portNumber_ = 0;
+    bool connectNow_ = false;
+    bool known_ = false;  // address_ holds the server's address
+    std::uint32_t address_ = 0;
+    SockProxy proxy_;
+    std::uint16_t proxyPort_ = 0;
+    std::uint32_t proxyAddress_ = 0;
+    std::optional<Socks5Handshake> handshake_;
+    std::string handshakeOut_;
+    std::int64_t replyDeadline_ = 0;
+
+    FrameSplitter splitter_;
+
+    // Output: the bytes of every frame not completely sent, one after the
+    // other; outHead_ is the first byte not sent. Positions in frames_ count
+    // from the first byte ever queued, so dropping sent bytes moves nothing.
+    std::vector<std::uint8_t> out_;
+    std::size_t outHead_ = 0;
+    std::uint64_t outBase_ = 0;  // stream position of out_[0]
+    std::deque<OutFrame> frames_;
+    std::size_t queuedBytes_ = 0;
+    bool writable_ = false;
+    bool flushPosted_ = false;
+
+    // Posted tasks hold it weakly: a task that outlives the socket does nothing.
+    std::shared_ptr<TSock*> self_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// IPoster over Qt's event loop: each task is a posted event to a receiver on
+// the thread that made the poster (the UI thread), so tasks run in the order
+// posted, after the events already waiting, and inside nested loops too.
+#include <QObject>
+
+#include "platform/EventHookup.h"
+
+class QtPoster final : public QObject, public IPoster {
+    Q_OBJECT
+public:
+    explicit QtPoster(QObject* parent = nullptr);
+    ~QtPoster() override;
+    //! Safe from any thread; a task still waiting when the poster goes is
+    //! dropped unrun. A task's exception leaves through
+    //! QCoreApplication::notify, the program's exception boundary.
+    void Post(std::function<void()> task) override;
+
+protected:
+    void customEvent(QEvent* event) override;
+};

@@ -1,0 +1,449 @@
+// TSock over the fakes: opening and its refusals, connecting, starting over
+// while an attempt runs, receiving frames, the batched output with partial
+// sends, closing (also when close fails), failures reported in the log's
+// terms, and the socket log.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "core/OptionText.h"
+#include "net/SocketError.h"
+#include "platform/Paths.h"
+#include "tests/net/SockFixture.h"
+
+namespace {
+
+using nettest::Block;
+using nettest::Frame;
+using Strings = std::vector<std::string>;
+
+class Sock : public nettest::SockTestBase {};
+
+// ---- opening
+
+struct OpenCase {
+    const char* name;
+    std::string port, host;
+    int result;
+};
+
+class OpenResult : public Sock, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenResult, Answers) {
+    const OpenCase& c = GetParam();
+    EXPECT_EQ(sock->Open(c.port, c.host, true), c.result);
+    if (c.result != 0) {
+        EXPECT_EQ(sock->SocketState(), 0) << "nothing runs after a refusal";
+        EXPECT_TRUE(api.created.empty());
+        EXPECT_TRUE(resolver.requests.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OpenResult,
+    ::testing::Values(OpenCase{"PortZero", "0", "127.0.0.1", 2}, OpenCase{"PortAbove65535", "70000", "127.0.0.1", 2},
+                      OpenCase{"Port65536", "65536", "127.0.0.1", 2}, OpenCase{"NegativePort", "-1", "127.0.0.1", 2},
+                      OpenCase{"Port65535", "65535", "127.0.0.1", 0}, OpenCase{"Port1", "1", "127.0.0.1", 0},
+                      OpenCase{"EmptyHost", "1530", "", 3},
+                      OpenCase{"HostOf80", "1530", std::string(76, 'h') + ".org", 0},
+                      OpenCase{"HostOf81", "1530", std::string(77, 'h') + ".org", 4},
+                      // Characters count, not bytes.
+                      OpenCase{"CyrillicHostOf80", "1530", [] {
+                                   std::string s;
+                                   for (int i = 0; i < 80; ++i) s += "\xD0\xB6";
+                                   return s;
+                               }(), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sock, APortThatIsNoNumberRaises) {
+    EXPECT_THROW(sock->Open("15x", "127.0.0.1", true), EConvertError);
+    EXPECT_THROW(sock->Open("", "127.0.0.1", true), EConvertError);
+    EXPECT_EQ(sock->SocketState(), 0);
+}
+
+TEST_F(Sock, ADottedAddressConnectsAtOnce) {
+    ASSERT_EQ(sock->Open(" 1530 ", "127.0.0.1", true), 0);
+    EXPECT_EQ(sock->SocketState(), 2);
+    ASSERT_EQ(api.connects.size(), 1u);
+    EXPECT_EQ(api.connects[0].address, 0x7F000001u);
+    EXPECT_EQ(api.connects[0].port, 1530);
+    // The end of the connect shows as writability.
+    EXPECT_TRUE(hookup.write);
+    EXPECT_FALSE(hookup.read);
+    hookup.Writable();
+    EXPECT_EQ(sock->SocketState(), 3);
+    EXPECT_TRUE(hookup.read);
+    EXPECT_FALSE(hookup.write) << "write readiness is level-triggered: watched only while output waits";
+    EXPECT_EQ(Events(), Strings{"2"});
+    EXPECT_EQ(sock->ConnectionSerial(), 1u);
+}
+
+TEST_F(Sock, AConnectThatEndsAtOnceTakesTheSamePath) {
+    api.connectAnswers.push_back({0, 0});
+    ASSERT_EQ(sock->Open("1530", "10.1.2.3", true), 0);
+    EXPECT_TRUE(sock->IsConnected());
+    EXPECT_EQ(Events(), Strings{"2"});
+}
+
+TEST_F(Sock, WithoutConnectNowTheAddressIsOnlyKept) {
+    ASSERT_EQ(sock->Open("1530", "10.1.2.3", false), 0);
+    EXPECT_EQ(sock->SocketState(), 0);
+    EXPECT_TRUE(api.created.empty());
+    sock->Connect();
+    EXPECT_EQ(sock->SocketState(), 2);
+    EXPECT_EQ(api.connects.at(0).address, 0x0A010203u);
+}
+
+TEST_F(Sock, OpenWhileConnectedAnswers1AndChangesNothing) {
+    ConnectDirect();
+    sock->Send(Block("queued"));
+    EXPECT_EQ(sock->Open("1531", "10.0.0.9", true), 1);
+    EXPECT_TRUE(sock->IsConnected());
+    EXPECT_EQ(sock->QueuedBytes(), 6u);
+    EXPECT_TRUE(api.closed.empty());
+    EXPECT_EQ(sock->PortText(), "1530");
+    poster.RunAll();
+    EXPECT_EQ(api.sent, Frame("queued"));
+}
+
+struct RefusalCase {
+    const char* name;
+    bool atOnce;
+    const char* function;
+    const char* text;
+};
+
+class RefusedConnect : public Sock, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedConnect, Reports6Then10AndClosesTheSocket) {
+    if (GetParam().atOnce) {
+        api.connectAnswers.push_back({-1, ECONNREFUSED});
+    } else {
+        api.pendingError = ECONNREFUSED;
+    }
+    ASSERT_EQ(sock->Open("1530", "127.0.0.1", true), 0);
+    hookup.Writable();
+    EXPECT_EQ(Events(), (Strings{"6", "10"}));
+    EXPECT_EQ(syslog.lines, (Strings{std::string("Winsock internal error in ") + GetParam().function,
+                                     std::string("- ") + GetParam().text}));
+    EXPECT_EQ(sock->SocketState(), 0);
+    EXPECT_TRUE(api.open.empty()) << "nobody else would close it";
+    EXPECT_EQ(hookup.fd, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    When, RefusedConnect,
+    ::testing::Values(RefusalCase{"Later", false, "WSAAsyncSelect()", "Undefined error 10061"},
+                      RefusalCase{"AtOnce", true, "connect()",
+                                  "WSAECONNREFUSED: The attempt to connect was forcefully rejected"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sock, NoSocketReportsSocketAndStaysIdle) {
+    api.createError = EMFILE;
+    ASSERT_EQ(sock->Open("1530", "127.0.0.1", true), 0);
+    EXPECT_EQ(Events(), Strings{"10"});
+    EXPECT_EQ(syslog.lines,
+              (Strings{"Winsock internal error in socket()", "- WSAEMFILE: No more file descriptors are available"}));
+    EXPECT_EQ(sock->SocketState(), 0);
+}
+
+// ---- host lookup
+
+TEST_F(Sock, AHostNameIsLookedUpThenConnected) {
+    ASSERT_EQ(sock->Open("1530", "trade.example", true), 0);
+    EXPECT_EQ(sock->SocketState(), 1);
+    ASSERT_EQ(resolver.requests.size(), 1u);
+    EXPECT_EQ(resolver.requests[0].host, "trade.example");
+    resolver.Answer(0, {0, 0xC0A80001u});
+    poster.RunAll();
+    ASSERT_EQ(api.connects.size(), 1u);
+    EXPECT_EQ(api.connects[0].address, 0xC0A80001u);
+    EXPECT_EQ(sock->SocketState(), 2);
+}
+
+TEST_F(Sock, AFailedLookupIsReportedToTheOwnerOnly) {
+    ASSERT_EQ(sock->Open("1530", "nowhere.example", true), 0);
+    resolver.Answer(0, {11001, 0});
+    EXPECT_EQ(Events(), Strings{"lookup failed"});
+    EXPECT_TRUE(syslog.lines.empty());
+    EXPECT_EQ(sock->SocketState(), 0);
+    EXPECT_TRUE(api.created.empty());
+}
+
+TEST_F(Sock, ALookupThatCannotStartAnswers5) {
+    resolver.startError = WsaEWouldBlock;
+    EXPECT_EQ(sock->Open("1530", "trade.example", true), 5);
+    EXPECT_EQ(syslog.lines, (Strings{"Winsock internal error in WSAAsyncGetHostByName()",
+                                     "- WSAEWOULDBLOCK: The asynchronous operation cannot be scheduled at this time"}));
+    EXPECT_EQ(Events(), Strings{"10"});
+    EXPECT_EQ(sock->SocketState(), 0);
+}
+
+TEST_F(Sock, ASecondOpenDropsTheFirstLookupsAnswer) {
+    ASSERT_EQ(sock->Open("1530", "old.example", true), 0);
+    ASSERT_EQ(sock->Open("1531", "new.example", true), 0);
+    resolver.Answer(0, {0, 0x0A000001u});
+    poster.RunAll();
+    EXPECT_TRUE(api.connects.empty()) << "the abandoned lookup's answer is swallowed";
+    EXPECT_EQ(sock->SocketState(), 1);
+    resolver.Answer(1, {0, 0x0A000002u});
+    poster.RunAll();
+    ASSERT_EQ(api.connects.size(), 1u);
+    EXPECT_EQ(api.connects[0].address, 0x0A000002u);
+    EXPECT_EQ(api.connects[0].port, 1531);
+}
+
+TEST_F(Sock, AnAnswerAfterTheSocketWentIsDropped) {
+    ASSERT_EQ(sock->Open("1530", "trade.example", true), 0);
+    sock.reset();
+    resolver.Answer(0, {0, 0x0A000001u});
+    poster.RunAll();
+    EXPECT_TRUE(api.created.empty());
+}
+
+TEST_F(Sock, ASecondOpenWhileConnectingClosesTheOldSocketQuietly) {
+    ASSERT_EQ(sock->Open("1530", "10.0.0.1", true), 0);
+    const int first = api.created.at(0);
+    ASSERT_EQ(sock->Open("1530", "10.0.0.2", true), 0);
+    EXPECT_EQ(api.closed, std::vector<int>{first});
+    ASSERT_EQ(api.created.size(), 2u);
+    EXPECT_EQ(hookup.fd, api.created[1]) << "the new socket is the one watched";
+    hookup.Writable();
+    EXPECT_EQ(Events(), Strings{"2"}) << "no close event for an attempt that never connected";
+    EXPECT_EQ(api.open, std::set<int>{api.created[1]});
+}
+
+// ---- receiving
+
+TEST_F(Sock, FramesAreDeliveredInOrderWhateverTheReads) {
+    ConnectDirect();
+    api.Receive(Frame("one") + Frame("two") + Frame("three").substr(0, 2));
+    hookup.Readable();
+    api.Receive(Frame("three").substr(2, 5));
+    hookup.Readable();
+    api.Receive(Frame("three").substr(7));
+    hookup.Readable();
+    EXPECT_EQ(Events(), (Strings{"frame:one", "frame:two", "frame:three"}));
+}
+
+TEST_F(Sock, FramesBeforeThePeersCloseComeBeforeTheCloseEvent) {
+    ConnectDirect();
+    api.Receive(Frame("last"));
+    api.ReceiveClose();
+    hookup.Readable();
+    hookup.Readable();
+    EXPECT_EQ(Events(), (Strings{"frame:last", "5"}));
+    EXPECT_EQ(sock->SocketState(), 0);
+    EXPECT_TRUE(api.open.empty());
+}
+
+TEST_F(Sock, ABadLengthWordClosesSoThatTheOwnerReconnects) {
+    ConnectDirect();
+    api.Receive(Frame("good") + std::string("\x00\x00\x00\x80", 4) + Frame("never"));
+    hookup.Readable();
+    EXPECT_EQ(Events(), (Strings{"frame:good", "5"}));
+    EXPECT_EQ(syslog.lines, Strings{"TSock::ReadData() - buffer overflow"});
+    EXPECT_TRUE(api.open.empty());
+    // The next connection starts with an empty buffer.
+    api.connectAnswers.push_back({0, 0});
+    ASSERT_EQ(sock->Open("1530", "127.0.0.1", true), 0);
+    api.Receive(Frame("fresh"));
+    hookup.Readable();
+    EXPECT_EQ(Events(), (Strings{"2", "frame:fresh"}));
+}
+
+TEST_F(Sock, ALengthWordOfZeroCloses) {
+    ConnectDirect();
+    api.Receive(std::string(4, '\0'));
+    hookup.Readable();
+    EXPECT_EQ(Events(), Strings{"5"});
+    EXPECT_EQ(syslog.lines, Strings{"TSock::ReadData() - frame of length 0"});
+}
+
+TEST_F(Sock, AReceiveErrorIsReportedOnceAndLeftToTheOwner) {
+    ConnectDirect();
+    api.ReceiveError(ECONNRESET);
+    hookup.Readable();
+    EXPECT_EQ(syslog.lines, (Strings{"Winsock internal error in recv()",
+                                     "- WSAECONNRESET: The connection is reset by the remote side"}));
+    EXPECT_EQ(Events(), Strings{"10"});
+    EXPECT_FALSE(hookup.read) << "a failing socket is not read again and again";
+    EXPECT_TRUE(sock->IsConnected());
+    sock->Close();
+    EXPECT_EQ(Events(), Strings{"5"});
+}
+
+TEST_F(Sock, NothingToReadIsNoFailure) {
+    ConnectDirect();
+    hookup.Readable();
+    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(syslog.lines.empty());
+}
+
+// ---- sending
+
+TEST_F(Sock, FramesSentInOneBatchGoOutInOneSend) {
+    ConnectDirect();
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        sock->Send(Block("frame " + std::to_string(i)));
+        expected += Frame("frame " + std::to_string(i));
+    }
+    EXPECT_EQ(api.sendCalls, 0) << "sent after the batch, not frame by frame";
+    EXPECT_EQ(sock->QueuedBytes(), expected.size() - 400);
+    poster.RunAll();
+    EXPECT_EQ(api.sendCalls, 1);
+    EXPECT_EQ(api.sent, expected);
+    EXPECT_EQ(sock->QueuedBytes(), 0u);
+}
+
+TEST_F(Sock, ALargeBatchIsSentWithoutWaiting) {
+    ConnectDirect();
+    const std::string body(30000, 'b');
+    sock->Send(Block(body));
+    sock->Send(Block(body));
+    EXPECT_EQ(api.sendCalls, 0);
+    sock->Send(Block(body));
+    EXPECT_EQ(api.sendCalls, 1) << "more than FlushAtOnce waited";
+    EXPECT_EQ(api.sent, Frame(body) + Frame(body) + Frame(body));
+}
+
+TEST_F(Sock, APartlySentFrameKeepsItsPlaceAndQueuedBytesStayExact) {
+    ConnectDirect();
+    sock->Send(Block(std::string(10, 'a')));
+    sock->Send(Block(std::string(20, 'b')));
+    api.sendAnswers = {{17, 0}, {-1, EAGAIN}};
+    poster.RunAll();
+    EXPECT_EQ(api.sent.size(), 17u);
+    EXPECT_EQ(sock->QueuedBytes(), 20u) << "the first frame went whole, the second in part";
+    EXPECT_TRUE(hookup.write) << "the rest waits for writability";
+    // More frames queue behind the partly sent one.
+    sock->Send(Block("c"));
+    poster.RunAll();
+    EXPECT_EQ(api.sent.size(), 17u) << "nothing is sent until the socket can take it";
+    api.sendAnswers = {{3, 0}};
+    hookup.Writable();
+    EXPECT_EQ(api.sent, Frame(std::string(10, 'a')) + Frame(std::string(20, 'b')) + Frame("c"));
+    EXPECT_EQ(sock->QueuedBytes(), 0u);
+    EXPECT_FALSE(hookup.write);
+    EXPECT_TRUE(hookup.read);
+}
+
+TEST_F(Sock, ManyPartialSendsOfAHugeQueueLoseNothing) {
+    ConnectDirect();
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string body(5000 + i, static_cast<char>('A' + i % 26));
+        expected += Frame(body);
+        api.sendAnswers.push_back({-1, EAGAIN});
+        sock->Send(Block(body));
+    }
+    api.sendAnswers.clear();
+    while (api.sent.size() < expected.size()) {
+        api.sendAnswers = {{7001, 0}, {-1, EAGAIN}};
+        hookup.Writable();
+        poster.RunAll();
+    }
+    EXPECT_EQ(api.sent, expected);
+    EXPECT_EQ(sock->QueuedBytes(), 0u);
+}
+
+TEST_F(Sock, ASendErrorIsReported) {
+    ConnectDirect();
+    api.sendAnswers = {{-1, EPIPE}};
+    sock->Send(Block("x"));
+    EXPECT_EQ(Events(), Strings{"10"});
+    EXPECT_EQ(syslog.lines, (Strings{"Winsock internal error in send()",
+                                     "- WSAECONNRESET: The connection is reset by the remote side"}));
+    EXPECT_EQ(sock->QueuedBytes(), 1u);
+}
+
+TEST_F(Sock, TheQueueOutlivesACloseAndTheNextOpenEmptiesIt) {
+    ConnectDirect();
+    api.sendAnswers = {{-1, EAGAIN}};
+    sock->Send(Block("left"));
+    poster.RunAll();
+    sock->Close();
+    EXPECT_EQ(sock->QueuedBytes(), 4u);
+    ASSERT_EQ(sock->Open("1530", "127.0.0.1", true), 0);
+    EXPECT_EQ(sock->QueuedBytes(), 0u);
+}
+
+TEST_F(Sock, ABlockWhoseLengthWordPassesItsEndIsRefused) {
+    ConnectDirect();
+    TData block(16);
+    block.SetBodyLength(13);
+    EXPECT_THROW(sock->Send(block), Exception);
+    EXPECT_EQ(sock->QueuedBytes(), 0u);
+}
+
+// ---- closing
+
+TEST_F(Sock, ClosingAnIdleSocketPostsNothing) {
+    sock->Close();
+    ASSERT_EQ(sock->Open("1530", "127.0.0.1", true), 0);
+    sock->Close();  // connecting: not closed by Close
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(poster.posts, 0);
+}
+
+TEST_F(Sock, AFailedCloseForgetsTheDescriptorAndStillReportsTheClose) {
+    ConnectDirect();
+    const int fd = api.created.at(0);
+    api.closeErrors = {EIO};
+    sock->Close();
+    EXPECT_EQ(Events(), (Strings{"10", "5"}));
+    EXPECT_EQ(syslog.lines, (Strings{"Winsock internal error in closesocket()", "- Undefined error 5"}));
+    EXPECT_EQ(hookup.fd, -1);
+    // A later connection never closes that number again: it may belong to
+    // someone else by now.
+    api.nextFd = fd;
+    ASSERT_EQ(sock->Open("1530", "127.0.0.1", true), 0);
+    ASSERT_EQ(sock->Open("1530", "127.0.0.2", true), 0);
+    EXPECT_EQ(api.closed, (std::vector<int>{fd, fd}));
+    EXPECT_EQ(api.connects.size(), 3u);
+}
+
+TEST_F(Sock, DestroyedWithWorkPostedLeavesNothingRunning) {
+    ConnectDirect();
+    sock->Send(Block("x"));
+    api.Receive(Frame("y"));
+    hookup.Readable();
+    sock.reset();
+    EXPECT_TRUE(api.open.empty());
+    EXPECT_EQ(hookup.watcher, nullptr);
+    poster.RunAll();
+    EXPECT_TRUE(listener.got.empty());
+    EXPECT_EQ(api.sendCalls, 0);
+}
+
+// ---- the socket log
+
+TEST_F(Sock, TheSocketLogWritesWholeFramesAndEveryByteRead) {
+    ConnectDirect();
+    sock->SetLog(true);
+    sock->Send(Block(std::string("\x01\x7f\x80\xff", 4)));
+    api.sendAnswers = {{6, 0}, {-1, EAGAIN}};
+    poster.RunAll();
+    EXPECT_EQ(api.sent.size(), 6u) << "a part is not logged";
+    hookup.Writable();
+    api.Receive(std::string("\x02\x00\x00\x00\x10\xab", 6));
+    hookup.Readable();
+    sock->SetLog(false);
+    sock->SetLog(false);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(logDir.path() + "socket.log", text));
+    EXPECT_EQ(text,
+              "10:00:00 - Log open\n"
+              "10:00:00 - Data sent\n"
+              " 4 0 0 0 1 7f ffffff80 ffffffff\n"
+              "10:00:00 - Data received\n"
+              " 2 0 0 0 10 ffffffab\n"
+              "10:00:00 - Log closed\n"
+              "10:00:00 - Log closed\n");
+    EXPECT_EQ(Events(), Strings{"frame:\x10\xab"});
+}
+
+}  // namespace
