@@ -1,0 +1,240 @@
+// TSock over the real socket calls, host lookup and Qt's event loop, against
+// a loopback peer that echoes every byte: connecting by address and by name,
+// frames both ways, a refused port, and SOCKS5 through a real proxy
+// (Debian's microsocks, started here on a free port).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/PosixSocket.h"
+#include "net/Resolver.h"
+#include "net/Sock.h"
+#include "platform/qt/QtPoster.h"
+#include "platform/qt/QtSocketHookup.h"
+#include "tests/net/SockFixture.h"
+
+extern char** environ;
+
+namespace {
+
+using nettest::Block;
+using nettest::Frame;
+using Strings = std::vector<std::string>;
+
+bool RunUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+//! A listening socket on 127.0.0.1 and a free port.
+int Listen(std::uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+//! Accepts connections one after the other and sends back every byte.
+class EchoServer {
+public:
+    EchoServer() : listener_(Listen(port_)) {
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0) return;
+                char buffer[65536];
+                for (ssize_t n; (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;) {
+                    if (::send(c, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
+                }
+                ::close(c);
+            }
+        });
+    }
+    ~EchoServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::uint16_t Port() const { return port_; }
+
+private:
+    std::uint16_t port_ = 0;
+    int listener_;
+    std::thread thread_;
+};
+
+class RealSock : public ::testing::Test {
+protected:
+    void ExpectEcho() {
+        sock.Send(Block("ping"));
+        sock.Send(Block(std::string(100000, 'b')));  // more than one send takes at once
+        sock.Send(Block("pong"));
+        ASSERT_TRUE(RunUntil([&] { return listener.got.size() >= 3; }));
+        ASSERT_EQ(listener.got.size(), 3u);
+        EXPECT_EQ(listener.got[0], "frame:ping");
+        EXPECT_EQ(listener.got[1], "frame:" + std::string(100000, 'b'));
+        EXPECT_EQ(listener.got[2], "frame:pong");
+        EXPECT_EQ(sock.QueuedBytes(), 0u);
+        listener.got.clear();
+        sock.Close();
+        ASSERT_TRUE(RunUntil([&] { return !listener.got.empty(); }));
+        EXPECT_EQ(listener.got, Strings{"5"});
+    }
+
+    bool Connected() {
+        if (!RunUntil([&] { return !listener.got.empty(); })) return false;
+        const bool ok = listener.got == Strings{"2"};
+        EXPECT_EQ(listener.got, Strings{"2"});
+        listener.got.clear();
+        return ok;
+    }
+
+    testenv::FakeSystemLog syslog;
+    testenv::TempDir logDir{"socklog"};
+    EchoServer echo;
+    PosixSocket api;
+    QtSocketHookup hookup;
+    QtPoster poster;
+    PosixResolver resolver{poster};
+    nettest::RecordingListener listener;
+    TSock sock{{api, hookup, poster, resolver, Clock()}, listener, logDir.path() + "socket.log"};
+};
+
+TEST_F(RealSock, ConnectsByAddressAndEchoesFrames) {
+    ASSERT_EQ(sock.Open(std::to_string(echo.Port()), "127.0.0.1", true), 0);
+    ASSERT_TRUE(Connected());
+    ExpectEcho();
+}
+
+TEST_F(RealSock, ConnectsByName) {
+    ASSERT_EQ(sock.Open(std::to_string(echo.Port()), "localhost", true), 0);
+    EXPECT_EQ(sock.SocketState(), 1);
+    ASSERT_TRUE(Connected());
+    ExpectEcho();
+}
+
+TEST_F(RealSock, ARefusedPortGives6Then10) {
+    std::uint16_t port = 0;
+    ::close(Listen(port));  // nobody listens there now
+    ASSERT_EQ(sock.Open(std::to_string(port), "127.0.0.1", true), 0);
+    ASSERT_TRUE(RunUntil([&] { return listener.got.size() >= 2; }));
+    EXPECT_EQ(listener.got, (Strings{"6", "10"}));
+    ASSERT_EQ(syslog.lines.size(), 2u);
+    EXPECT_EQ(syslog.lines[1].substr(0, 2), "- ");
+    EXPECT_NE(syslog.lines[1].find("10061"), std::string::npos) << syslog.lines[1];
+}
+
+// ---- through a real SOCKS5 proxy
+
+//! The proxy program, when installed.
+std::string MicrosocksPath() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string candidate = dirs.substr(at, end - at) + "/microsocks";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return {};
+}
+
+//! microsocks on 127.0.0.1 and a free port, ended by its process id.
+class Microsocks {
+public:
+    Microsocks(const std::string& program, const std::string& user, const std::string& password) {
+        ::close(Listen(port_));
+        std::vector<std::string> args{program, "-i", "127.0.0.1", "-p", std::to_string(port_)};
+        if (!user.empty()) args.insert(args.end(), {"-u", user, "-P", password});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    }
+    ~Microsocks() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    //! Waits until the proxy takes connections.
+    bool Ready() const {
+        QDeadlineTimer deadline(10000);
+        while (pid_ > 0 && !deadline.hasExpired()) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(port_);
+            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(fd);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    std::uint16_t Port() const { return port_; }
+
+private:
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};
+
+struct ProxyCase {
+    const char* name;
+    std::string serverUser, serverPassword;  // the proxy's
+    bool auth;
+    std::string user, password;  // ours
+    bool connects;
+};
+
+class RealProxy : public RealSock, public ::testing::WithParamInterface<ProxyCase> {};
+
+TEST_P(RealProxy, Handshakes) {
+    const std::string program = MicrosocksPath();
+    if (program.empty()) GTEST_SKIP() << "microsocks is not installed (scripts/deps installs it)";
+    const ProxyCase& c = GetParam();
+    Microsocks proxy(program, c.serverUser, c.serverPassword);
+    ASSERT_TRUE(proxy.Ready());
+    SockProxy settings{true, "127.0.0.1", std::to_string(proxy.Port()), c.auth, c.user, c.password};
+    ASSERT_EQ(sock.Open(std::to_string(echo.Port()), "127.0.0.1", true, settings), 0);
+    if (!c.connects) {
+        ASSERT_TRUE(RunUntil([&] { return !listener.got.empty(); }));
+        EXPECT_EQ(listener.got, Strings{"proxy failed 3"});
+        EXPECT_EQ(sock.SocketState(), 0);
+        return;
+    }
+    ASSERT_TRUE(Connected());
+    ExpectEcho();
+}
+
+INSTANTIATE_TEST_SUITE_P(Microsocks, RealProxy,
+                         ::testing::Values(ProxyCase{"Open", "", "", false, "", "", true},
+                                           ProxyCase{"UserAndPassword", "zarq", "s3cret", true, "zarq", "s3cret", true},
+                                           ProxyCase{"WrongPassword", "zarq", "s3cret", true, "zarq", "guess", false},
+                                           ProxyCase{"AuthNotOffered", "zarq", "s3cret", false, "", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
