@@ -2,20 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
 namespace trade {
 
 namespace {
-
-constexpr int kSpins = 100;  // quick retries before the first sleep
 
 void RealSleep(int ms) {
     timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -23,63 +15,35 @@ void RealSleep(int ms) {
     }
 }
 
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
+std::atomic<StepHook> gStepHook{nullptr};
+
+// Keeps the compiler from moving the stores of one step of a change past the
+// stores of the next: what a process killed between two steps has written is
+// then exactly the steps before. (A killed process's stores all reach memory;
+// only their order in the program matters.)
+void StepFence(AreaControl* c) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (StepHook hook = gStepHook.load(std::memory_order_relaxed)) hook(c);
 }
 
-struct ProcStat {
-    char state = 0;
-    std::uint64_t startTime = 0;
-};
-
-// Reads the state and start time (fields 3 and 22) of /proc/<pid>/stat.
-bool ReadProcStat(int pid, ProcStat& out) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[1024];
-    ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return false;
-    buf[n] = 0;
-    // The command name may hold spaces and parentheses: fields follow the last ')'.
-    const char* p = std::strrchr(buf, ')');
-    if (!p || p[1] != ' ') return false;
-    p += 2;
-    out.state = *p;
-    for (int field = 3; field < 22; ++field) {
-        p = std::strchr(p, ' ');
-        if (!p) return false;
-        ++p;
-    }
-    std::uint64_t v = 0;
-    while (*p >= '0' && *p <= '9') v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    out.startTime = v;
-    return true;
+void SetState(AreaControl* c, std::uint32_t state) {
+    StepFence(c);
+    c->journalState = state;
+    StepFence(c);
 }
 
-// True when a thread of the process other than its first is still there:
-// /proc lists the first thread as a zombie once it has ended, even while
-// the others go on.
-bool OtherThreadsLive(int pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/task", pid);
-    DIR* dir = ::opendir(path);
-    if (!dir) return false;
-    int threads = 0;
-    while (const dirent* e = ::readdir(dir))
-        if (e->d_name[0] != '.') ++threads;
-    ::closedir(dir);
-    return threads > 1;
+bool InRows(const AreaControl* c, std::uint64_t offset, std::uint64_t size) {
+    return offset <= c->rowsEnd && size <= c->rowsEnd - offset;
 }
 
-std::uint64_t MakeToken(int pid, std::uint64_t startTime) {
-    return (static_cast<std::uint64_t>(startTime & 0xffffffffu) << 32) | static_cast<std::uint32_t>(pid);
+bool InitRobustMutex(pthread_mutex_t* mutex) {
+    pthread_mutexattr_t attr;
+    if (::pthread_mutexattr_init(&attr) != 0) return false;
+    bool ok = ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
+              ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+              ::pthread_mutex_init(mutex, &attr) == 0;
+    ::pthread_mutexattr_destroy(&attr);
+    return ok;
 }
 
 }  // namespace
@@ -100,59 +64,138 @@ Waits Waits::Short() {
     return w;
 }
 
-std::uint64_t OwnHolderToken() {
-    // Worked out again after a fork: the child is another holder.
-    static std::atomic<std::uint64_t> cached{0};
-    int pid = ::getpid();
-    std::uint64_t token = cached.load(std::memory_order_relaxed);
-    if (token != 0 && static_cast<std::uint32_t>(token) == static_cast<std::uint32_t>(pid)) return token;
-    ProcStat st;
-    token = MakeToken(pid, ReadProcStat(pid, st) ? st.startTime : 0);
-    cached.store(token, std::memory_order_relaxed);
-    return token;
+void ReplayJournal(std::uint8_t* base, AreaControl* c) {
+    const std::uint32_t state = c->journalState;
+    if (state == kJournalIdle) return;
+    const std::uint64_t to = c->journalTo, from = c->journalFrom, size = c->journalSize;
+    // A journal that does not fit the area is not one this library wrote.
+    const bool fits = InRows(c, to, size) && (state == kJournalWrite ? size <= c->journalCapacity : InRows(c, from, size));
+    if (fits) {
+        switch (state) {
+        case kJournalWrite:
+            std::memcpy(base + to, JournalBytes(c), size);
+            break;
+        case kJournalMoveCopy:
+            std::memmove(base + to, base + from, size);
+            SetState(c, kJournalMoveZero);
+            [[fallthrough]];
+        case kJournalMoveZero:
+            std::memset(base + from, 0, size);
+            break;
+        case kJournalZero:
+            std::memset(base + to, 0, size);
+            break;
+        default:
+            break;
+        }
+    }
+    SetState(c, kJournalIdle);
 }
 
-bool HolderIsGone(std::uint64_t token) {
-    if (token == 0) return false;
-    int pid = static_cast<int>(static_cast<std::uint32_t>(token));
-    if (pid <= 0) return false;
-    ProcStat st;
-    if (!ReadProcStat(pid, st)) return ::kill(pid, 0) != 0 && errno == ESRCH;
-    if (MakeToken(pid, st.startTime) != token) return true;  // the pid was reused
-    // Ended, not yet reaped; but a zombie first thread may have live others.
-    return (st.state == 'Z' || st.state == 'X') && !OtherThreadsLive(pid);
+bool ResetControl(std::uint8_t* base, AreaControl* c, std::uint32_t layout, std::size_t rowsEnd,
+                  std::size_t journalCapacity) {
+    const bool ours = c->magic == kControlMagic && c->layout == layout && c->rowsEnd == rowsEnd &&
+                      c->journalCapacity == journalCapacity;
+    if (ours) {
+        ReplayJournal(base, c);
+    } else {
+        std::memset(static_cast<void*>(c), 0, sizeof *c);
+        c->dirty = 1;  // whatever index is there, it is not ours
+    }
+    c->journalState = kJournalIdle;
+    c->rowsEnd = rowsEnd;
+    c->journalCapacity = journalCapacity;
+    c->layout = layout;
+    if (!InitRobustMutex(&c->mutex)) return false;
+    c->magic = kControlMagic;
+    return ours;
 }
 
 AreaLock::AreaLock(const Area& area) : area_(area) {
     if (!area_.base) return;
+    if (area_.control) {
+        int rc = ::pthread_mutex_lock(&area_.control->mutex);
+        if (rc == EOWNERDEAD) {
+            // The holder died inside a call: its byte is ours now, and what it
+            // was changing is put right before anyone reads it.
+            ::pthread_mutex_consistent(&area_.control->mutex);
+            ownerDied_ = true;
+            rc = 0;
+        }
+        mutexHeld_ = rc == 0;
+    }
+    if (ownerDied_)
+        std::atomic_ref<std::uint8_t>(area_.base[0]).store(1, std::memory_order_relaxed);
+    else
+        TakeByte();
+    if (area_.control && area_.control->journalState != kJournalIdle) ReplayJournal(area_.base, area_.control);
+}
+
+// Under the mutex the byte is free unless a process outside it (a build
+// without the control block) holds it: that one is waited for as the byte's
+// own protocol says.
+void AreaLock::TakeByte() {
     std::atomic_ref<std::uint8_t> busy(area_.base[0]);
-    std::atomic_ref<std::uint64_t> holder(*area_.holder);
-    const std::uint64_t me = OwnHolderToken();
-    for (int i = 0; i < kSpins; ++i) {
-        if (busy.exchange(1, std::memory_order_acquire) == 0) {
-            holder.store(me, std::memory_order_relaxed);
-            return;
-        }
-        Pause();
-    }
-    for (int polls = 0;; ++polls) {
-        if (busy.exchange(1, std::memory_order_acquire) == 0) break;
-        if (polls >= area_.waits->takeoverPolls) {
-            // The byte stays 1: whoever swaps the dead holder's token for its
-            // own owns it, and only one waiter can win that swap.
-            std::uint64_t seen = holder.load(std::memory_order_acquire);
-            if (HolderIsGone(seen) && holder.compare_exchange_strong(seen, me, std::memory_order_acq_rel))
-                return;
-        }
-        area_.waits->Sleep(area_.waits->lockSleepMs);
-    }
-    holder.store(me, std::memory_order_relaxed);
+    while (busy.exchange(1, std::memory_order_acquire) != 0) area_.waits->Sleep(area_.waits->lockSleepMs);
 }
 
 AreaLock::~AreaLock() {
     if (!area_.base) return;
-    std::atomic_ref<std::uint64_t>(*area_.holder).store(0, std::memory_order_relaxed);
     std::atomic_ref<std::uint8_t>(area_.base[0]).store(0, std::memory_order_release);
+    if (mutexHeld_) ::pthread_mutex_unlock(&area_.control->mutex);
 }
+
+void JournaledWrite(const Area& area, std::size_t to, const void* bytes, std::size_t size) {
+    AreaControl* c = area.control;
+    if (!c || size > c->journalCapacity) {
+        std::memcpy(area.base + to, bytes, size);
+        return;
+    }
+    std::memcpy(JournalBytes(c), bytes, size);
+    c->journalTo = to;
+    c->journalSize = size;
+    SetState(c, kJournalWrite);
+    std::memcpy(area.base + to, bytes, size);
+    SetState(c, kJournalIdle);
+}
+
+void JournaledZero(const Area& area, std::size_t to, std::size_t size) {
+    AreaControl* c = area.control;
+    if (c) {
+        c->journalTo = to;
+        c->journalSize = size;
+        SetState(c, kJournalZero);
+    }
+    std::memset(area.base + to, 0, size);
+    if (c) SetState(c, kJournalIdle);
+}
+
+void JournaledMove(const Area& area, std::size_t to, std::size_t from, std::size_t size) {
+    AreaControl* c = area.control;
+    if (c) {
+        c->journalTo = to;
+        c->journalFrom = from;
+        c->journalSize = size;
+        SetState(c, kJournalMoveCopy);
+    }
+    std::memcpy(area.base + to, area.base + from, size);
+    if (c) SetState(c, kJournalMoveZero);
+    std::memset(area.base + from, 0, size);
+    if (c) SetState(c, kJournalIdle);
+}
+
+void BeginIndexChange(AreaControl* c) {
+    StepFence(c);
+    c->dirty = 1;
+    StepFence(c);
+}
+
+void EndIndexChange(AreaControl* c) {
+    StepFence(c);
+    c->dirty = 0;
+    StepFence(c);
+}
+
+void SetStepHook(StepHook hook) { gStepHook.store(hook); }
 
 }  // namespace trade

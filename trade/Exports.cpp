@@ -91,9 +91,9 @@ DealRecord getDealById(int32_t dealNo) {
 }
 // Ordered by the deal number, not by the row id that places the rows.
 DealRecord getNextDeal(int32_t dealNo) {
-    trade::TableLayout byDealNo = trade::kDealRows;
-    byDealNo.keyOffset = offsetof(DealRecord, dealNo);
-    return Next<DealRecord>(trade::SlotTable(Current().area(trade::kDealTable), byDealNo), dealNo);
+    DealRecord r;
+    Current().deals().NextBy(offsetof(DealRecord, dealNo), dealNo, &r);
+    return r;
 }
 void clearDealList(int32_t threshold) { Current().deals().Clear(threshold); }
 

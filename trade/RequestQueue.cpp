@@ -28,12 +28,14 @@ std::int8_t RequestQueue::PostLocked(const void* record, std::uint8_t* callerSta
     std::int32_t key;
     std::memcpy(&key, static_cast<const std::uint8_t*>(record) + l_.keyOffset, sizeof key);
     if (key == 0) return 1;
+    std::uint8_t posted[kMaxRequestSize];
+    std::memcpy(posted, record, l_.slotSize);
+    std::memcpy(posted + l_.statusOffset, &kPosted, sizeof kPosted);
     AreaLock lock(area_);
     for (std::size_t i = 0; i < l_.slots; ++i) {
         if (!AllZero(slot(i), l_.slotSize)) continue;
         if (callerStatus) std::memcpy(callerStatus, &kPosted, sizeof kPosted);
-        std::memcpy(slot(i), record, l_.slotSize);
-        std::memcpy(slot(i) + l_.statusOffset, &kPosted, sizeof kPosted);
+        JournaledWrite(area_, Offset(i), posted, l_.slotSize);
         return 0;
     }
     return 1;
@@ -64,7 +66,7 @@ void RequestQueue::Answer(std::int32_t key, std::int32_t value) {
     std::size_t i = FindKey(key);
     if (i == l_.slots) return;
     if (value == 0)
-        std::memset(slot(i), 0, l_.slotSize);
+        JournaledZero(area_, Offset(i), l_.slotSize);
     else
         std::memcpy(slot(i) + l_.statusOffset, &value, sizeof value);
 }
@@ -75,7 +77,7 @@ std::int32_t RequestQueue::Poll(std::int32_t key) {
     std::size_t i = FindKey(key);
     if (i == l_.slots) return 0;
     std::int32_t status = Field(i, l_.statusOffset);
-    if (status != kPosted && status != kTaken) std::memset(slot(i), 0, l_.slotSize);
+    if (status != kPosted && status != kTaken) JournaledZero(area_, Offset(i), l_.slotSize);
     return status;
 }
 

@@ -2,7 +2,8 @@
 // A request queue: slots that outside programs post into and poll by key, and
 // that the terminal takes from and answers. Status 0 free, 1 posted, 2 taken,
 // anything else the terminal's final answer, which the poll hands out once
-// and then frees the slot.
+// and then frees the slot. Posting and freeing a slot go through the area's
+// journal, so a process killed on the way never leaves half a request.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,9 @@ constexpr QueueLayout kRequests1000{16, 1000, 4, 12};   // withdrawals, order co
 constexpr QueueLayout kRequests100{16, 100, 4, 12};     // repo, deal and transit confirmations
 constexpr QueueLayout kSatisfyRequests{40, 1000, 0, 36};
 constexpr QueueLayout kTransitRequests{76, 1000, 0, 12};
+constexpr std::size_t kMaxRequestSize = 200;
+static_assert(kOrderRequests.slotSize <= kMaxRequestSize && kRequests1000.slotSize <= kMaxRequestSize &&
+              kSatisfyRequests.slotSize <= kMaxRequestSize && kTransitRequests.slotSize <= kMaxRequestSize);
 
 class RequestQueue {
 public:
@@ -42,7 +46,8 @@ public:
     std::int32_t Poll(std::int32_t key);
 
 private:
-    std::uint8_t* slot(std::size_t i) const { return area_.base + 1 + i * l_.slotSize; }
+    std::size_t Offset(std::size_t i) const { return 1 + i * l_.slotSize; }
+    std::uint8_t* slot(std::size_t i) const { return area_.base + Offset(i); }
     std::int32_t Field(std::size_t i, std::size_t offset) const;
     std::size_t FindKey(std::int32_t key) const;  // l_.slots when none
     std::int8_t PostLocked(const void* record, std::uint8_t* callerStatus);

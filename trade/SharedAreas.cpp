@@ -1,5 +1,7 @@
 #include "trade/SharedAreas.h"
 
+#include "trade/TableIndex.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -19,31 +21,62 @@
 namespace trade {
 
 const AreaSpec kAreas[kAreaCount] = {
-    {"dllmemfilemap_o1", "ordersto.map", 200002},
-    {"dllmemfilemap_o2", "ordersfrom.map", 4000002},
-    {"dllmemfilemap1", nullptr, 8416002},
-    {"dllmemfilemap4", nullptr, 40006},
-    {"dllmemfilemap7", "conforders.map", 16002},
-    {"dllmemfilemap8", "satisfyorders.map", 40002},
-    {"dllmemfilemap3", "delorders.map", 16002},
-    {"dllmemfilemap6", "repoconfirm.map", 1602},
-    {"dllmemfilemap_ri", nullptr, 10800002},
-    {"dllmemfilemap2", "deal.map", 22400002},
-    {"dllmemfilemapT1", "transitto.map", 76002},
-    {"dllmemfilemapT2", "transitfrom.map", 7600002},
-    {"dllmemfilemap_cv", nullptr, 40},
-    {"dllmemfilemap_dc", "dealconfirm.map", 1602},
-    {"dllmemfilemap_tc", "transitconfirm.map", 1602},
-    {"dllmemfilemap_pd", "pricedohod.map", 224002},
-    {"dllmemfilemap_v", "volume.map", 256002},
-    {"dllmemfilemap_soq", nullptr, 64002},
+    {"dllmemfilemap_o1", "ordersto.map", 200002, true, 200, nullptr},
+    {"dllmemfilemap_o2", "ordersfrom.map", 4000002, true, 200, &kOrderRows},
+    {"dllmemfilemap1", nullptr, 8416002, true, 1052, &kInstrumentRows},
+    {"dllmemfilemap4", nullptr, 40006, false, 0, nullptr},
+    {"dllmemfilemap7", "conforders.map", 16002, true, 16, nullptr},
+    {"dllmemfilemap8", "satisfyorders.map", 40002, true, 40, nullptr},
+    {"dllmemfilemap3", "delorders.map", 16002, true, 16, nullptr},
+    {"dllmemfilemap6", "repoconfirm.map", 1602, true, 16, nullptr},
+    {"dllmemfilemap_ri", nullptr, 10800002, true, 108, &kRepoInfoRows},
+    {"dllmemfilemap2", "deal.map", 22400002, true, 224, &kDealRows},
+    {"dllmemfilemapT1", "transitto.map", 76002, true, 76, nullptr},
+    {"dllmemfilemapT2", "transitfrom.map", 7600002, true, 76, &kTransitRows},
+    {"dllmemfilemap_cv", nullptr, 40, true, 0, nullptr},
+    {"dllmemfilemap_dc", "dealconfirm.map", 1602, true, 16, nullptr},
+    {"dllmemfilemap_tc", "transitconfirm.map", 1602, true, 16, nullptr},
+    {"dllmemfilemap_pd", "pricedohod.map", 224002, true, 28, nullptr},
+    {"dllmemfilemap_v", "volume.map", 256002, true, 32, nullptr},
+    {"dllmemfilemap_soq", nullptr, 64002, true, 8, nullptr},
 };
 
 namespace {
 
+std::size_t ExtensionBytes(const AreaSpec& spec) {
+    if (!spec.busyByte) return 0;
+    return spec.table ? TableExtensionBytes(*spec.table) : sizeof(AreaControl) + Align64(spec.journal);
+}
+
+std::uint32_t LayoutWord(const AreaSpec& spec) {
+    return spec.table ? TableLayoutWord(*spec.table) : static_cast<std::uint32_t>(0x51000000u ^ spec.journal);
+}
+
+// Sets up the control block of an area that this process is the first to
+// map (`empty`: the area was just made, all zeros) and brings its index up
+// to date; later processes take a block of this build as it is.
+AreaControl* PrepareControl(std::uint8_t* base, const AreaSpec& spec, bool first, bool empty) {
+    if (!spec.busyByte) return nullptr;
+    auto* control = reinterpret_cast<AreaControl*>(base + ControlOffset(spec.size));
+    const std::uint32_t layout = LayoutWord(spec);
+    if (!first)
+        return control->magic == kControlMagic && control->layout == layout && control->rowsEnd == spec.size ? control
+                                                                                                              : nullptr;
+    const bool ours = ResetControl(base, control, layout, spec.size, spec.journal);
+    if (control->magic != kControlMagic) return nullptr;  // no lock could be made: the byte alone
+    if (spec.table) {
+        // An index of zeros is the right one for rows of zeros.
+        if (!empty && (control->dirty || !ours)) TableIndex(Area{base, control, nullptr}, *spec.table).Rebuild();
+    }
+    control->dirty = 0;
+    return control;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr const char* kFolderName = "Zarq Terminal TEST";
-constexpr const char* kHoldersName = "holders";
-constexpr std::size_t kHoldersSize = sizeof(std::uint64_t) * kAreaCount;
 
 std::string ErrorText(int err) {
     char buf[256];
@@ -101,6 +134,11 @@ std::once_flag gForkHandlers;
 
 }  // namespace
 
+std::size_t MappedSize(const AreaSpec& spec) {
+    const std::size_t extension = ExtensionBytes(spec);
+    return extension ? ControlOffset(spec.size) + extension : spec.size;
+}
+
 std::string DataFolder() {
     std::string base;
     // A relative XDG_DATA_HOME is invalid and is ignored, as the XDG rules say.
@@ -127,7 +165,6 @@ std::string MemoryAreaName(const std::string& folder, const char* mapping) {
 void UnlinkMemoryAreas(const std::string& folder) {
     for (const AreaSpec& spec : kAreas)
         if (!spec.file) ::shm_unlink(MemoryAreaName(folder, spec.mapping).c_str());
-    ::shm_unlink(MemoryAreaName(folder, kHoldersName).c_str());
 }
 
 SharedAreas::~SharedAreas() {
@@ -200,11 +237,10 @@ void SharedAreas::ForkChild() {
 
 void SharedAreas::UnmapAll() {
     for (int i = 0; i < kAreaCount; ++i) {
-        if (bases_[i]) ::munmap(bases_[i], kAreas[i].size);
+        if (bases_[i]) ::munmap(bases_[i], MappedSize(kAreas[i]));
         bases_[i] = nullptr;
+        controls_[i] = nullptr;
     }
-    if (holders_) ::munmap(holders_, kHoldersSize);
-    holders_ = nullptr;
     attached_ = false;
 }
 
@@ -212,8 +248,8 @@ namespace {
 
 // Maps one area. `first`: no other process is attached, so the area starts
 // clean: a file keeps its slots but loses a stale busy byte, a memory object
-// is zero-filled.
-std::uint8_t* MapArea(const std::string& path, bool isFile, std::size_t size, bool first,
+// is zero-filled. `empty` tells that the area was all zeros when mapped.
+std::uint8_t* MapArea(const std::string& path, bool isFile, std::size_t size, bool first, bool& empty,
                       std::string& what) {
     int fd = isFile ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)
                     : ::shm_open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -229,9 +265,14 @@ std::uint8_t* MapArea(const std::string& path, bool isFile, std::size_t size, bo
         st.st_size = 0;
         what = "ftruncate";
     }
-    // Never shrink a file: a longer one is used up to the area's size.
+    empty = ok && st.st_size == 0;
+    // Never shrink a file: a longer one is used up to the area's size. A
+    // file gets its blocks at once where the file system can: a write into
+    // a hole of a mapped file waits for the file system to find a block (and
+    // with the disk full, kills the process with SIGBUS).
     if (ok && static_cast<std::size_t>(st.st_size) < size) {
-        ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+        if (!isFile || ::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0)
+            ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
         what = "ftruncate";
     }
     void* view = MAP_FAILED;
@@ -291,12 +332,11 @@ bool SharedAreas::Attach(const std::string& folder) {
     for (int i = 0; i < kAreaCount; ++i) {
         const AreaSpec& spec = kAreas[i];
         std::string path = spec.file ? folder_ + spec.file : MemoryAreaName(folder_, spec.mapping);
-        bases_[i] = MapArea(path, spec.file != nullptr, spec.size, first_, what);
+        bool empty = false;
+        bases_[i] = MapArea(path, spec.file != nullptr, MappedSize(spec), first_, empty, what);
         if (!bases_[i]) return failLocked(what, path, errno);
+        controls_[i] = PrepareControl(bases_[i], spec, first_, empty);
     }
-    std::string holdersPath = MemoryAreaName(folder_, kHoldersName);
-    holders_ = reinterpret_cast<std::uint64_t*>(MapArea(holdersPath, false, kHoldersSize, first_, what));
-    if (!holders_) return failLocked(what, holdersPath, errno);
 
     // Shared from now on: later arrivals see that someone is present.
     if (RetryFlock(presenceFd_, LOCK_SH) != 0) return failLocked("flock", presencePath, errno);

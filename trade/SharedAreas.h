@@ -8,11 +8,21 @@
 // processes meet exactly when they work out the same folder. Who else is
 // attached is told by a shared flock on a presence file; locks die with their
 // process, so a crashed process counts as gone.
+//
+// Every area with a busy byte goes on, after its own bytes, with a control
+// block (the lock and the journal, BusyByte.h) and, for a table, its index
+// (TableIndex.h). The first process to arrive sets the control blocks up and
+// rebuilds an index that an earlier build left without one, or that a
+// killed writer left dirty.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "trade/BusyByte.h"
+
 namespace trade {
+
+struct TableLayout;
 
 enum AreaId : int {
     kOrderQueue,
@@ -39,17 +49,24 @@ enum AreaId : int {
 struct AreaSpec {
     const char* mapping;  // the area's name; memory areas are named after it
     const char* file;     // backing file in the folder, nullptr for a memory area
-    std::size_t size;
+    std::size_t size;     // the area's own bytes, busy byte first
+    bool busyByte;        // false: byte 0 is a status, the area has no lock
+    std::size_t journal;  // the largest change that goes through the journal
+    const TableLayout* table;
 };
 
 //! The areas in the order a process attaches them.
 extern const AreaSpec kAreas[kAreaCount];
 
+//! What a process maps of an area: its own bytes, then its control block,
+//! journal and index.
+std::size_t MappedSize(const AreaSpec& spec);
+
 //! "$XDG_DATA_HOME/Zarq Terminal TEST/" (XDG_DATA_HOME defaults to
 //! ~/.local/share), ending in "/". Empty when no home folder can be found.
 std::string DataFolder();
 
-//! Name of a memory area (or of "holders") for a canonical folder path.
+//! Name of a memory area for a canonical folder path.
 std::string MemoryAreaName(const std::string& folder, const char* mapping);
 
 //! Removes the memory objects of a folder (tests and the last process out).
@@ -77,10 +94,10 @@ public:
     const std::string& folder() const { return folder_; }  // canonical, ends in "/"
 
     std::uint8_t* base(AreaId id) const { return bases_[id]; }
-    //! Where the holder of an area's busy byte is noted (pid and start time
-    //! of the process that holds it; 0 when free or not yet noted). Kept in a
-    //! memory object of our own, beside the areas; nullptr when not attached.
-    std::uint64_t* holder(AreaId id) const { return holders_ ? holders_ + id : nullptr; }
+    //! The area's control block; nullptr when not attached, for the short
+    //! quote list, and for an area whose first process was of an earlier
+    //! build without control blocks (it is still attached).
+    AreaControl* control(AreaId id) const { return controls_[id]; }
 
 private:
     bool Fail(const std::string& what, const std::string& path, int err);
@@ -93,7 +110,7 @@ private:
     static void ForkChild();
 
     std::uint8_t* bases_[kAreaCount]{};
-    std::uint64_t* holders_ = nullptr;
+    AreaControl* controls_[kAreaCount]{};
     int presenceFd_ = -1;
     int presencePid_ = 0;                // the process whose lock presenceFd_ holds
     int childPresenceFd_ = -1;           // taken for a child while a fork is under way

@@ -1,5 +1,7 @@
 #include "trade/SlotTable.h"
 
+#include "trade/TableIndex.h"
+
 #include <climits>
 #include <cstring>
 
@@ -136,40 +138,45 @@ void SlotRun::Clear(std::int32_t threshold) {
     }
 }
 
-std::int8_t SlotTable::PutSinglePass(const void* record) {
-    if (!area_.base) return 1;
+template <class R, class Op, class Walk>
+R SlotTable::Locked(R none, Op op, Walk walk) {
+    if (!area_.base) return none;
     AreaLock lock(area_);
-    return run().PutSinglePass(record);
+    if (area_.control && l_.indexCount > 0) {
+        TableIndex index(area_, l_);
+        if (area_.control->dirty) index.Rebuild();
+        return op(index);
+    }
+    SlotRun run(area_.base + 1, l_);
+    return walk(run);
+}
+
+template <class Op, class Walk>
+void SlotTable::Lookup(void* out, Op op, Walk walk) {
+    const bool attached = Locked(false, [&](TableIndex& i) { return op(i), true; }, [&](SlotRun& r) { return walk(r), true; });
+    if (!attached) std::memset(out, 0, l_.slotSize);
+}
+
+std::int8_t SlotTable::PutSinglePass(const void* record) {
+    return Locked<std::int8_t>(
+        1, [&](TableIndex& i) { return i.PutSinglePass(record); }, [&](SlotRun& r) { return r.PutSinglePass(record); });
 }
 
 std::int8_t SlotTable::PutTwoPass(const void* record) {
-    if (!area_.base) return 1;
-    AreaLock lock(area_);
-    return run().PutTwoPass(record);
+    return Locked<std::int8_t>(
+        1, [&](TableIndex& i) { return i.PutTwoPass(record); }, [&](SlotRun& r) { return r.PutTwoPass(record); });
 }
 
 std::int32_t SlotTable::Count() {
-    if (!area_.base) return 0;
-    AreaLock lock(area_);
-    return run().Count();
-}
-
-template <class Find>
-void SlotTable::Lookup(void* out, Find find) {
-    if (!area_.base) {
-        std::memset(out, 0, l_.slotSize);
-        return;
-    }
-    AreaLock lock(area_);
-    find(run());
+    return Locked<std::int32_t>(0, [](TableIndex& i) { return i.Count(); }, [](SlotRun& r) { return r.Count(); });
 }
 
 void SlotTable::ByNum(std::int32_t n, void* out) {
-    Lookup(out, [&](const SlotRun& r) { r.ByNum(n, out); });
+    Lookup(out, [&](TableIndex& i) { i.ByNum(n, out); }, [&](SlotRun& r) { r.ByNum(n, out); });
 }
 
 void SlotTable::FindInt(std::size_t offset, std::int32_t value, void* out) {
-    Lookup(out, [&](const SlotRun& r) { r.FindInt(offset, value, out); });
+    Lookup(out, [&](TableIndex& i) { i.FindInt(offset, value, out); }, [&](SlotRun& r) { r.FindInt(offset, value, out); });
 }
 
 void SlotTable::FindText(std::size_t offset, const void* text15, void* out) {
@@ -177,17 +184,23 @@ void SlotTable::FindText(std::size_t offset, const void* text15, void* out) {
         std::memset(out, 0, l_.slotSize);
         return;
     }
-    Lookup(out, [&](const SlotRun& r) { r.FindText(offset, text15, out); });
+    Lookup(out, [&](TableIndex& i) { i.FindText(offset, text15, out); },
+           [&](SlotRun& r) { r.FindText(offset, text15, out); });
 }
 
-void SlotTable::Next(std::int32_t key, void* out) {
-    Lookup(out, [&](const SlotRun& r) { r.Next(key, out); });
+void SlotTable::NextBy(std::size_t offset, std::int32_t key, void* out) {
+    TableLayout byOffset = l_;
+    byOffset.keyOffset = offset;
+    Lookup(out, [&](TableIndex& i) { i.Next(offset, key, out); },
+           [&](SlotRun&) { SlotRun(area_.base + 1, byOffset).Next(key, out); });
 }
 
 void SlotTable::Clear(std::int32_t threshold) {
-    if (!area_.base) return;
-    AreaLock lock(area_);
-    run().Clear(threshold);
+    Locked(0, [&](TableIndex& i) { return i.Clear(threshold), 0; }, [&](SlotRun& r) { return r.Clear(threshold), 0; });
+}
+
+void SlotTable::Reindex() {
+    Locked(0, [](TableIndex& i) { return i.Rebuild(), 0; }, [](SlotRun&) { return 0; });
 }
 
 }  // namespace trade

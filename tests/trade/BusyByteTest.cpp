@@ -1,12 +1,12 @@
-// The busy byte: holders, and taking over the byte of a holder that died.
-// Forked children share the parent's views, as processes attached to the
-// same folder do.
+// The lock of an area: a holder that dies anywhere in taking, holding or
+// giving back the lock never leaves the area stuck, and the busy byte reads
+// 1 exactly while someone works in the area. Forked children share the
+// parent's views, as processes attached to the same folder do.
+#include <atomic>
 #include <csignal>
-#include <fstream>
-#include <string>
+#include <thread>
 
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +17,34 @@
 
 namespace {
 
-// A child process that takes an area's busy byte and then either ends at
+// Where a holder stops: the steps of taking and giving back the lock.
+enum class Stop {
+    AfterTheMutex,     // the mutex taken, the byte not yet set
+    Holding,           // the whole lock held
+    AfterTheByte,      // the byte given back, the mutex not yet
+};
+
+void StopAt(const trade::Area& area, Stop stop) {
+    switch (stop) {
+    case Stop::AfterTheMutex:
+        ::pthread_mutex_lock(&area.control->mutex);
+        break;
+    case Stop::Holding:
+        new trade::AreaLock(area);  // never released
+        break;
+    case Stop::AfterTheByte:
+        new trade::AreaLock(area);
+        area.base[0] = 0;
+        break;
+    }
+}
+
+// A child process that stops at a step of the lock and then either ends at
 // once or waits until it is killed.
-pid_t ChildHolding(const trade::Area& area, bool stayAlive, int readyPipe) {
+pid_t ChildStopping(const trade::Area& area, Stop stop, bool stayAlive, int readyPipe) {
     pid_t pid = ::fork();
     if (pid == 0) {
-        new trade::AreaLock(area);  // never released
+        StopAt(area, stop);
         char c = 'h';
         if (::write(readyPipe, &c, 1) != 1) ::_exit(3);
         if (stayAlive)
@@ -48,9 +70,9 @@ protected:
         ::close(ready_[1]);
         LibraryTest::TearDown();
     }
-    pid_t Hold(trade::AreaId id, bool stayAlive) {
+    pid_t Hold(trade::AreaId id, Stop stop, bool stayAlive) {
         area_ = lib->area(id);
-        pid_t pid = ChildHolding(area_, stayAlive, ready_[1]);
+        pid_t pid = ChildStopping(area_, stop, stayAlive, ready_[1]);
         char c;
         EXPECT_EQ(::read(ready_[0], &c, 1), 1);
         return pid;
@@ -60,99 +82,55 @@ protected:
     trade::Area area_;
 };
 
-TEST(HolderTokens, TellLiveAndEndedProcesses) {
-    EXPECT_FALSE(trade::HolderIsGone(0));
-    const std::uint64_t me = trade::OwnHolderToken();
-    EXPECT_EQ(static_cast<pid_t>(me & 0xffffffffu), ::getpid());
-    EXPECT_FALSE(trade::HolderIsGone(me));
-    // The same pid with another start time: the pid was given to a new process.
-    EXPECT_TRUE(trade::HolderIsGone(me ^ (std::uint64_t{1} << 40)));
+struct DeathCase {
+    const char* name;
+    Stop stop;
+    bool killed;  // else it ends by itself
+    int byteLeft;
+};
 
-    int p[2];
-    ASSERT_EQ(::pipe(p), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::uint64_t token = trade::OwnHolderToken();
-        if (::write(p[1], &token, sizeof token) != sizeof token) ::_exit(3);
-        ::_exit(0);
-    }
-    std::uint64_t token = 0;
-    ASSERT_EQ(::read(p[0], &token, sizeof token), static_cast<ssize_t>(sizeof token));
-    EXPECT_NE(token, me);  // a fork is another holder
-    // Ended but not yet reaped (a zombie), then reaped: gone either way.
-    siginfo_t info{};
-    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
-    EXPECT_TRUE(trade::HolderIsGone(token));
-    Reap(child);
-    EXPECT_TRUE(trade::HolderIsGone(token));
-    ::close(p[0]);
-    ::close(p[1]);
-}
+void PrintTo(const DeathCase& c, std::ostream* os) { *os << c.name; }
 
-// A process whose first thread has ended while another thread goes on (and
-// may hold a busy byte) reads as a zombie in /proc, but is alive: taking its
-// byte over would let two callers work in one area at once.
-TEST(HolderTokens, AProcessWhoseFirstThreadEndedIsAlive) {
-    int p[2], stop[2];
-    ASSERT_EQ(::pipe(p), 0);
-    ASSERT_EQ(::pipe(stop), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-        pthread_t worker;
-        static int stopFd;
-        stopFd = stop[0];
-        if (::pthread_create(&worker, nullptr, [](void*) -> void* {
-                char c;
-                (void)!::read(stopFd, &c, 1);  // lives until told
-                ::_exit(0);
-            }, nullptr) != 0)
-            ::_exit(3);
-        std::uint64_t token = trade::OwnHolderToken();
-        if (::write(p[1], &token, sizeof token) != sizeof token) ::_exit(3);
-        // Ends this thread only, without unwinding through the test body.
-        ::syscall(SYS_exit, 0);
-    }
-    std::uint64_t token = 0;
-    ASSERT_EQ(::read(p[0], &token, sizeof token), static_cast<ssize_t>(sizeof token));
-    // Waits until /proc shows the first thread ended (a zombie).
-    const std::string stat = "/proc/" + std::to_string(child) + "/stat";
-    auto state = [&] {
-        std::string text;
-        std::getline(std::ifstream(stat), text);
-        const auto close = text.rfind(')');
-        return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-    };
-    for (int i = 0; i < 5000 && state() != 'Z'; ++i) ::usleep(1000);
-    ASSERT_EQ(state(), 'Z');
-    EXPECT_FALSE(trade::HolderIsGone(token));
-    char c = 'x';
-    ASSERT_EQ(::write(stop[1], &c, 1), 1);
-    Reap(child);
-    EXPECT_TRUE(trade::HolderIsGone(token));
-    for (int fd : {p[0], p[1], stop[0], stop[1]}) ::close(fd);
-}
+class HolderDeathTest : public BusyByteTest, public ::testing::WithParamInterface<DeathCase> {};
 
-TEST_F(BusyByteTest, TheByteOfADeadHolderIsTakenOverAfterTheWait) {
+// Every moment at which the earlier take-over lost a dead holder (no holder
+// noted yet, or already cleared) is one where the next caller goes on at once.
+TEST_P(HolderDeathTest, TheNextCallerGoesOnAtOnce) {
     ASSERT_EQ(api.putOrder(faketerm::OrderRequest(8, 1)), 0);
-    pid_t child = Hold(trade::kOrderQueue, false);
+    pid_t child = Hold(trade::kOrderQueue, GetParam().stop, GetParam().killed);
+    if (GetParam().killed) ::kill(child, SIGKILL);
     Reap(child);
-    EXPECT_EQ(lib->area(trade::kOrderQueue).base[0], 1);
+    EXPECT_EQ(lib->area(trade::kOrderQueue).base[0], GetParam().byteLeft);
     EXPECT_EQ(api.getOrderStatus(8), 1);
-    EXPECT_EQ(sleeps, lib->waits().takeoverPolls);  // not a poll earlier
+    EXPECT_EQ(sleeps, 0);
     EXPECT_EQ(lib->area(trade::kOrderQueue).base[0], 0);
+    EXPECT_EQ(api.getOrderStatus(8), 1);  // and the lock works as before
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, HolderDeathTest,
+    ::testing::Values(DeathCase{"EndsAfterTakingTheMutex", Stop::AfterTheMutex, false, 0},
+                      DeathCase{"KilledAfterTakingTheMutex", Stop::AfterTheMutex, true, 0},
+                      DeathCase{"EndsHoldingTheLock", Stop::Holding, false, 1},
+                      DeathCase{"KilledHoldingTheLock", Stop::Holding, true, 1},
+                      DeathCase{"KilledAfterGivingBackTheByte", Stop::AfterTheByte, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BusyByteTest, ALiveHolderIsWaitedFor) {
-    pid_t child = Hold(trade::kDealTable, true);
-    const int killAt = lib->waits().takeoverPolls * 3;
-    onSleep = [&](int) {
-        if (sleeps == killAt) {
-            ::kill(child, SIGKILL);
-            Reap(child);
-        }
-    };
-    EXPECT_EQ(api.getDealCount(), 0);
-    EXPECT_EQ(sleeps, killAt);
+    pid_t child = Hold(trade::kDealTable, Stop::Holding, true);
+    std::atomic<bool> done{false};
+    std::int32_t count = -1;
+    std::thread caller([&] {
+        count = api.getDealCount();
+        done = true;
+    });
+    ::usleep(50 * 1000);
+    EXPECT_FALSE(done);  // the holder lives: the caller cannot have gone on
+    EXPECT_EQ(lib->area(trade::kDealTable).base[0], 1);
+    ::kill(child, SIGKILL);
+    Reap(child);
+    caller.join();
+    EXPECT_EQ(count, 0);
     EXPECT_EQ(lib->area(trade::kDealTable).base[0], 0);
 }
 
@@ -170,6 +148,27 @@ TEST_F(BusyByteTest, EveryOperationReleasesItsByte) {
     api.putUserNick(name);
     for (int i = 0; i < trade::kAreaCount; ++i) EXPECT_EQ(lib->area(static_cast<trade::AreaId>(i)).base[0], 0) << i;
     EXPECT_EQ(sleeps, 0);
+}
+
+// A process outside the lock (a build that only knows the byte) is waited
+// for by the byte's own rule: tries 10 ms apart.
+TEST_F(BusyByteTest, AByteHeldOutsideTheLockIsWaitedFor) {
+    std::uint8_t& busy = lib->area(trade::kClientState).base[0];
+    busy = 1;
+    onSleep = [&](int ms) {
+        EXPECT_EQ(ms, 10);
+        if (sleeps == 3) busy = 0;
+    };
+    EXPECT_EQ(api.getTime(), 0);
+    EXPECT_EQ(sleeps, 3);
+    EXPECT_EQ(busy, 0);
+}
+
+TEST_F(BusyByteTest, EveryAreaWithABusyByteHasItsLockAndTheQuoteListNone) {
+    for (int i = 0; i < trade::kAreaCount; ++i) {
+        const auto id = static_cast<trade::AreaId>(i);
+        EXPECT_EQ(lib->area(id).control != nullptr, id != trade::kQuotList) << trade::kAreas[i].mapping;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -124,13 +125,20 @@ protected:
     }
 };
 
+// An area holds its own bytes first; the control block, journal and index
+// follow them, at a 64-byte boundary.
 TEST_F(AttachTest, MakesEveryAreaAtItsSize) {
     for (const trade::AreaSpec& spec : trade::kAreas) {
+        const long mapped = static_cast<long>(trade::MappedSize(spec));
         if (spec.file)
-            EXPECT_EQ(FileSize(tmp.file(spec.file)), static_cast<long>(spec.size)) << spec.file;
+            EXPECT_EQ(FileSize(tmp.file(spec.file)), mapped) << spec.file;
         else
-            EXPECT_EQ(MemorySize(trade::MemoryAreaName(tmp.folder(), spec.mapping)), static_cast<long>(spec.size))
+            EXPECT_EQ(MemorySize(trade::MemoryAreaName(tmp.folder(), spec.mapping)), mapped) << spec.mapping;
+        if (spec.busyByte)
+            EXPECT_GE(mapped, static_cast<long>(trade::ControlOffset(spec.size) + sizeof(trade::AreaControl)))
                 << spec.mapping;
+        else
+            EXPECT_EQ(mapped, static_cast<long>(spec.size)) << spec.mapping;
     }
     struct stat st{};
     ASSERT_EQ(::stat(tmp.folder().c_str(), &st), 0);
@@ -173,8 +181,69 @@ TEST_F(AttachTest, ADeletedBackingFileComesBackEmpty) {
     ASSERT_EQ(::unlink(tmp.file("ordersto.map").c_str()), 0);
     lib = AttachAgain();
     trade::SetCurrent(lib.get());
-    EXPECT_EQ(FileSize(tmp.file("ordersto.map")), 200002);
+    EXPECT_EQ(FileSize(tmp.file("ordersto.map")), static_cast<long>(trade::MappedSize(trade::kAreas[trade::kOrderQueue])));
     EXPECT_EQ(api.getOrderStatus(21), 0);
+}
+
+// A deal table left by a build without index (its file ends with the rows)
+// or with its index marked dirty is indexed anew by the first to attach.
+struct LeftIndexCase {
+    const char* name;
+    std::function<void(const std::string& dealFile, trade::AreaControl* control)> leave;
+};
+
+void PrintTo(const LeftIndexCase& c, std::ostream* os) { *os << c.name; }
+
+class LeftIndexTest : public AttachTest, public ::testing::WithParamInterface<LeftIndexCase> {};
+
+TEST_P(LeftIndexTest, IsRebuiltOnTheFirstAttach) {
+    for (std::int32_t row = 1; row <= 40; ++row) ASSERT_EQ(api.putDealARM(faketerm::DealRow(row, 1)), 0);
+    trade::AreaControl* control = lib->area(trade::kDealTable).control;
+    GetParam().leave(tmp.file("deal.map"), control);
+    Restart();
+    EXPECT_EQ(api.getDealCount(), 40);
+    EXPECT_EQ(api.getDealById(20).rowId, 39);
+    EXPECT_EQ(api.getNextDeal(19).dealNo, 20);
+    EXPECT_EQ(api.putDealARM(faketerm::DealRow(40, 2)), 0);  // in place, not a second row
+    EXPECT_EQ(api.getDealCount(), 40);
+    EXPECT_EQ(lib->area(trade::kDealTable).control->dirty, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attach, LeftIndexTest,
+    ::testing::Values(LeftIndexCase{"ByABuildWithoutIndex",
+                                    [](const std::string& file, trade::AreaControl*) {
+                                        ASSERT_EQ(::truncate(file.c_str(), 22400002), 0);
+                                    }},
+                      LeftIndexCase{"DirtyAndScribbled",
+                                    [](const std::string&, trade::AreaControl* control) {
+                                        control->dirty = 1;
+                                        std::memset(trade::JournalBytes(control) + trade::Align64(control->journalCapacity),
+                                                    0xab, 64);
+                                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An area whose first process keeps no control block (a build before it) is
+// shared by the busy byte alone, and its rows are walked.
+TEST_F(AttachTest, AnAreaWithoutControlBlockIsWalked) {
+    for (std::int32_t row = 1; row <= 10; ++row) ASSERT_EQ(api.putDealARM(faketerm::DealRow(row, 1)), 0);
+    trade::AreaControl* control = lib->area(trade::kDealTable).control;
+    const std::uint32_t magic = control->magic;
+    control->magic = 0;
+    auto second = AttachAgain();
+    control->magic = magic;
+    ASSERT_EQ(second->area(trade::kDealTable).control, nullptr);
+    EXPECT_NE(second->area(trade::kOrderTable).control, nullptr);
+    trade::SlotTable deals = second->deals();
+    EXPECT_EQ(deals.Count(), 10);
+    DealRecord d{};
+    deals.FindInt(offsetof(DealRecord, dealNo), 3, &d);
+    EXPECT_EQ(d.rowId, 5);
+    const DealRecord row = faketerm::DealRow(11, 1);
+    EXPECT_EQ(deals.PutSinglePass(&row), 0);
+    deals.NextBy(offsetof(DealRecord, dealNo), 5, &d);
+    EXPECT_EQ(d.rowId, 11);
+    EXPECT_EQ(second->area(trade::kDealTable).base[0], 0);
 }
 
 TEST(AttachFiles, AShortFileIsExtendedAndALongOneKept) {
@@ -187,13 +256,13 @@ TEST(AttachFiles, AShortFileIsExtendedAndALongOneKept) {
         shortFile.put('\1');  // a stale busy byte
         shortFile.write(reinterpret_cast<const char*>(&r), sizeof r);
         std::ofstream longFile(tmp.file("deal.map"), std::ios::binary);
-        longFile.seekp(22400002 + 99);
+        longFile.seekp(static_cast<std::streamoff>(trade::MappedSize(trade::kAreas[trade::kDealTable]) + 99));
         longFile.put('x');
     }
     trade::Library lib;
     ASSERT_TRUE(lib.Attach(tmp.folder())) << lib.areas().error();
-    EXPECT_EQ(FileSize(tmp.file("ordersto.map")), 200002);
-    EXPECT_EQ(FileSize(tmp.file("deal.map")), 22400002 + 100);
+    EXPECT_EQ(FileSize(tmp.file("ordersto.map")), static_cast<long>(trade::MappedSize(trade::kAreas[trade::kOrderQueue])));
+    EXPECT_EQ(FileSize(tmp.file("deal.map")), static_cast<long>(trade::MappedSize(trade::kAreas[trade::kDealTable]) + 100));
     EXPECT_EQ(lib.area(trade::kOrderQueue).base[0], 0);
     EXPECT_EQ(lib.orderQueue().Poll(21), 1);
 }

@@ -12,6 +12,7 @@
 #include "tests/trade/FakeTerminal.h"
 #include "tests/trade/TradeTestSupport.h"
 #include "trade/SlotTable.h"
+#include "trade/TableIndex.h"
 
 namespace {
 
@@ -268,6 +269,81 @@ TEST_P(SmallTableTest, AgreesWithTheReferenceModel) {
 INSTANTIATE_TEST_SUITE_P(Tables, SmallTableTest, ::testing::ValuesIn(kTables),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same on the index, on a buffer laid out as an area: after every change
+// the index must agree with the rows. 12 slots bring "full" round; 300 bring
+// clean-ups both small (the trees follow each step) and large (rebuilt).
+struct IndexedCase {
+    TableCase table;
+    std::size_t slots;
+};
+
+void PrintTo(const IndexedCase& c, std::ostream* os) { *os << c.table.name << c.slots; }
+
+class IndexedTableTest : public ::testing::TestWithParam<IndexedCase> {};
+
+TEST_P(IndexedTableTest, AgreesWithTheReferenceModel) {
+    TableCase c = GetParam().table;
+    c.layout.slots = GetParam().slots;
+    const std::size_t rowsEnd = 2 + c.layout.slots * c.layout.slotSize;
+    std::vector<std::uint64_t> words((trade::ControlOffset(rowsEnd) + trade::TableExtensionBytes(c.layout)) / 8 + 1, 0);
+    auto* base = reinterpret_cast<std::uint8_t*>(words.data());
+    auto* control = reinterpret_cast<trade::AreaControl*>(base + trade::ControlOffset(rowsEnd));
+    trade::ResetControl(base, control, trade::TableLayoutWord(c.layout), rowsEnd, c.layout.slotSize);
+    control->dirty = 0;  // rows and index of zeros agree
+    trade::TableIndex index(trade::Area{base, control, nullptr}, c.layout);
+    auto checked = [&] {
+        std::string why;
+        if (!index.Check(&why)) ADD_FAILURE() << why;
+    };
+    auto read = [&](auto fill) {
+        Bytes out(c.layout.slotSize, 0xee);
+        fill(out.data());
+        return out;
+    };
+    TableUnderTest t;
+    t.put = [&](const Bytes& r) {
+        const std::int8_t rc = c.twoPass ? index.PutTwoPass(r.data()) : index.PutSinglePass(r.data());
+        checked();
+        return rc;
+    };
+    t.count = [&] { return index.Count(); };
+    t.byNum = [&](std::int32_t n) { return read([&](void* o) { index.ByNum(n, o); }); };
+    t.findInt.emplace_back(c.layout.keyOffset,
+                           [&](std::int32_t v) { return read([&](void* o) { index.FindInt(c.layout.keyOffset, v, o); }); });
+    for (std::size_t off : c.intLookups)
+        t.findInt.emplace_back(off, [&, off](std::int32_t v) { return read([&](void* o) { index.FindInt(off, v, o); }); });
+    for (std::size_t off : c.textLookups)
+        t.findText.emplace_back(off, [&, off](const char* s) { return read([&](void* o) { index.FindText(off, s, o); }); });
+    if (c.nextKeyOffset >= 0) {
+        const auto offset = static_cast<std::size_t>(c.nextKeyOffset);
+        t.nextKeyOffset = offset;
+        t.next = [&, offset](std::int32_t k) { return read([&](void* o) { index.Next(offset, k, o); }); };
+    }
+    if (c.layout.thresholdOffset >= 0) {
+        t.clear = [&](std::int32_t th) {
+            index.Clear(th);
+            checked();
+        };
+    }
+    t.slots = [&] { return base + 1; };
+
+    RefTable ref(c.layout);
+    RunDifferential(c, ref, t, 20000, 4242);
+    EXPECT_EQ(control->dirty, 0u);
+    EXPECT_EQ(control->journalState, 0u);
+}
+
+std::vector<IndexedCase> IndexedCases() {
+    std::vector<IndexedCase> cases;
+    for (const TableCase& c : kTables)
+        for (std::size_t slots : {12, 300}) cases.push_back({c, slots});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, IndexedTableTest, ::testing::ValuesIn(IndexedCases()), [](const auto& info) {
+    return std::string(info.param.table.name) + std::to_string(info.param.slots);
+});
+
 // ---- the exports over the real areas ----
 
 class TableExportsTest : public tradetest::LibraryTest {
@@ -390,6 +466,7 @@ TEST_F(TableExportsTest, TwoPassPlacementFindsAKeyBehindAHole) {
     // Free the fifth slot of both tables.
     std::memset(lib->area(trade::kInstrumentTable).base + 1 + 4 * sizeof(InstrumentRecord), 0, sizeof(InstrumentRecord));
     std::memset(lib->area(trade::kDealTable).base + 1 + 4 * sizeof(DealRecord), 0, sizeof(DealRecord));
+    tradetest::ReindexTables(*lib);
 
     ASSERT_EQ(api.putInstrument(faketerm::InstrumentRow(10, 2)), 0);
     EXPECT_EQ(api.getInstrumentCount(), 9);
@@ -410,6 +487,7 @@ TEST_F(TableExportsTest, FullTableRefusesANewKeyAndKeepsEveryRow) {
         OrderRecord row = faketerm::OrderRow(i + 1, 1);
         std::memcpy(slots + static_cast<std::size_t>(i) * sizeof row, &row, sizeof row);
     }
+    tradetest::ReindexTables(*lib);
     const Bytes before(slots, slots + 20000 * sizeof(OrderRecord));
     EXPECT_EQ(api.putOrderARM(faketerm::OrderRow(20001, 1)), 1);
     EXPECT_EQ(Bytes(slots, slots + before.size()), before);
@@ -537,6 +615,7 @@ TEST_F(TableExportsTest, ClearingAFullDealTableIsOnePass) {
         d.regTime = i % 2;  // every other row is due
         std::memcpy(slots + static_cast<std::size_t>(i) * sizeof d, &d, sizeof d);
     }
+    tradetest::ReindexTables(*lib);
     api.clearDealList(1);
     ASSERT_EQ(api.getDealCount(), 50000);
     std::vector<bool> seen(100001, false);

@@ -62,7 +62,13 @@ void SetFileByte0(const std::string& path, unsigned char value) {
     ::close(fd);
 }
 
-void ReindexTables(trade::Library&) {}
+void ReindexTables(trade::Library& lib) {
+    lib.orders().Reindex();
+    lib.instruments().Reindex();
+    lib.deals().Reindex();
+    lib.repoInfo().Reindex();
+    lib.transits().Reindex();
+}
 
 void LibraryTest::SetUp() {
     lib = AttachAgain();

@@ -3,7 +3,7 @@
 // transit orders, 20 000 orders, 8 000 instruments) and a quarter full.
 //
 //   put/<table>/existing     a row of a random existing key, written again
-//   put/<table>/new          a random new key into one of the last 1000 free slots
+//   put/<table>/new          a random new key into one of the last tenth of the slots
 //   put/<table>/refused      a new key into the full table (answer: no room)
 //   get<By>/<table>          a random existing key, by every key field
 //   getMissing/<table>       a key that no row has
@@ -232,14 +232,22 @@ void PutExisting(benchmark::State& state, const TableBench& t, bool full) {
     for (auto _ : state) benchmark::DoNotOptimize(t.put(rows[i++ & 4095]));
 }
 
-// Fills the last 1000 free slots with new random keys.
+// Fills the last tenth of the slots with new random keys.
+std::size_t NewRows(const TableBench& t) { return t.layout.slots / 10; }
+
 void PutNew(benchmark::State& state, const TableBench& t) {
-    Filled f(t, t.layout.slots - 1000);
-    std::vector<std::int32_t> fresh(1000);
+    Filled f(t, t.layout.slots - NewRows(t));
+    std::vector<std::int32_t> fresh(NewRows(t));
     std::mt19937 rng(9);
     for (auto& k : fresh) k = static_cast<std::int32_t>(2 * (rng() % (t.layout.slots + 1000)) + 1);
     std::vector<Bytes> rows;
     for (std::int32_t k : fresh) rows.push_back(t.row(k));
+    if (state.range(0)) {
+        // The free slots' pages written once already, as in a table that
+        // was full before a clean-up: no first-touch page faults.
+        std::uint8_t* free = f.lib.area(t.area).base + 1 + (t.layout.slots - NewRows(t)) * t.layout.slotSize;
+        std::memset(free, 0, NewRows(t) * t.layout.slotSize);
+    }
     std::size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(t.put(rows[i++]));
 }
@@ -340,7 +348,11 @@ int main(int argc, char** argv) {
     for (const TableBench& t : tables) {
         const std::string n = t.name;
         reg("put/" + n + "/existing", PutExisting, t, true);
-        reg("put/" + n + "/new", PutNew, t)->Iterations(1000);
+        reg("put/" + n + "/new", PutNew, t)
+            ->Iterations(static_cast<benchmark::IterationCount>(NewRows(t)))
+            ->ArgName("pagesTouched")
+            ->Arg(0)
+            ->Arg(1);
         reg("put/" + n + "/refused", PutRefused, t);
         for (std::size_t i = 0; i < t.lookups.size(); ++i) {
             reg(std::string(t.lookups[i].first) + "/" + n + "/full", GetBy, t, i, true);

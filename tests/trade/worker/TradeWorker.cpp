@@ -9,6 +9,7 @@
 //   reader                reads table rows and checks their checksums
 //   quoter SEED COUNT SECS asks quote lists and checks every line
 //   hold AREA             takes an area's busy byte and keeps it (to be killed)
+//   writer SEED           puts and clears table rows for ever (to be killed)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -280,6 +281,28 @@ int Quoter(const TradeApi& a, unsigned seed, long count, long seconds) {
     return 0;
 }
 
+// Puts deals, orders and instruments of random keys and versions, and now
+// and then clears the deals or orders below a version, until it is killed.
+// The rows' registration time is their version.
+int Writer(const TradeApi& a, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::printf("ready\n");
+    auto version = [&] { return static_cast<std::int32_t>(1 + rng() % 5); };
+    for (;;) {
+        const unsigned what = rng() % 32;
+        if (what < 18)
+            a.putDealARM(faketerm::DealRow(static_cast<std::int32_t>(1 + rng() % 3000), version()));
+        else if (what < 24)
+            a.putOrderARM(faketerm::OrderRow(static_cast<std::int32_t>(1 + rng() % 1000), version()));
+        else if (what < 30)
+            a.putInstrument(faketerm::InstrumentRow(static_cast<std::int32_t>(1 + rng() % 200), version()));
+        else if (what == 30)
+            a.clearDealList(version());
+        else
+            a.clearOrderList(version());
+    }
+}
+
 // Takes a busy byte the way the library does and never gives it back, as a
 // process that dies inside a call would.
 int Hold(int area) {
@@ -321,5 +344,6 @@ int main(int argc, char** argv) {
     if (role == "poster") return Poster(api, static_cast<int>(arg(2)), arg(3), arg(4));
     if (role == "reader") return Reader(api, static_cast<unsigned>(::getpid()));
     if (role == "quoter") return Quoter(api, static_cast<unsigned>(arg(2)), arg(3), arg(4));
+    if (role == "writer") return Writer(api, static_cast<unsigned>(arg(2)));
     return 64;
 }
