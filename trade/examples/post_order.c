@@ -5,9 +5,10 @@
  *
  *   post_order [order-number [instrument-id]]
  *
- * Build: cc post_order.c $(pkg-config --cflags --libs trade)
+ * Build: cc post_order.c -o post_order $(pkg-config --cflags --libs trade)
  * Exit status: 0 with a final answer, 1 when it could not post, 2 when the
- * library could not map its areas, 3 when no answer came within a minute.
+ * library could not map its areas, 3 when no answer came within a minute:
+ * the order then stays queued until a terminal takes it (see below).
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -58,6 +59,11 @@ int main(int argc, char** argv) {
         }
         nanosleep(&pause, NULL);
     }
-    printf("order %" PRId32 ": no answer from the terminal\n", orderNo);
+    /* No terminal took it (or none answered yet): the request stays in the
+     * queue, and a terminal started later takes it and sends the order. */
+    printf("order %" PRId32 ": no answer from the terminal within a minute; the order stays queued "
+           "until a terminal takes it: poll it later with the same number, or withdraw it "
+           "(putDelOrder) once it is on the exchange\n",
+           orderNo);
     return 3;
 }
