@@ -59,6 +59,7 @@ protected:
     //! posted task (queue drains and flushes).
     std::vector<std::string> Events() {
         poster.RunAll();
+        EXPECT_TRUE(boxes.shown.empty()) << "boxes are the owner's to show";
         return std::exchange(listener.got, {});
     }
 
@@ -76,6 +77,7 @@ protected:
     testenv::FakeResolver resolver{poster};
     FakeClock clock;
     testenv::FakeSystemLog syslog;
+    testenv::FakeMessageBoxes boxes;  // the socket itself never shows one
     RecordingListener listener;
     testenv::TempDir logDir{"socklog"};
     std::unique_ptr<TSock> sock =

@@ -228,6 +228,21 @@ TEST_F(Sock, FramesAreDeliveredInOrderWhateverTheReads) {
     EXPECT_EQ(Events(), (Strings{"frame:one", "frame:two", "frame:three"}));
 }
 
+TEST_F(Sock, AReadOfManyFramesCostsAtMostTwoPosts) {
+    ConnectDirect();
+    std::string stream;
+    Strings expected;
+    for (int i = 0; i < 200; ++i) {
+        stream += Frame(std::to_string(i));
+        expected.push_back("frame:" + std::to_string(i));
+    }
+    api.Receive(stream);
+    const int before = poster.posts;
+    hookup.Readable();
+    EXPECT_EQ(Events(), expected);
+    EXPECT_LE(poster.posts - before, 2);
+}
+
 TEST_F(Sock, FramesBeforeThePeersCloseComeBeforeTheCloseEvent) {
     ConnectDirect();
     api.Receive(Frame("last"));
