@@ -4,12 +4,7 @@
 // by a lean client that only answers. The rate must stay far above what a
 // terminal takes, so that the terminal's own benchmarks measure the terminal.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +19,7 @@
 #include "sim/core/Digest.h"
 #include "sim/core/Scenario.h"
 #include "sim/core/Simulator.h"
+#include "tests/sim/RawClient.h"
 
 namespace {
 
@@ -32,25 +28,31 @@ void Long(std::string& b, std::uint32_t v) {
     b.push_back(0);
     for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>(v >> (8 * k)));
 }
+// The value of the long field that starts at `fieldStart` (its tag byte);
+// a letter too short for it is refused.
 std::uint32_t LongAt(const std::string& body, std::size_t fieldStart) {
+    if (fieldStart + 5 > body.size())
+        throw std::runtime_error("letter of " + std::to_string(body.size()) + " bytes has no long at " + std::to_string(fieldStart));
     std::uint32_t v = 0;
     for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(body[fieldStart + 1 + k])) << (8 * k);
     return v;
 }
 
+// A word field's value, bounded the same way.
+std::uint16_t WordAt(const std::string& body, std::size_t fieldStart) {
+    if (fieldStart + 3 > body.size())
+        throw std::runtime_error("letter of " + std::to_string(body.size()) + " bytes has no word at " + std::to_string(fieldStart));
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(body[fieldStart + 1]) | static_cast<std::uint8_t>(body[fieldStart + 2]) << 8);
+}
+
+// Answers letters as fast as it can: the tests' raw client makes the
+// connection, this one batches its writes and reads.
 class LeanClient {
 public:
     explicit LeanClient(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect");
-        const int one = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        conn_.Connect(port);
+        fd_ = conn_.fd();
     }
-    ~LeanClient() { ::close(fd_); }
 
     void Queue(const std::string& body) {
         for (int k = 0; k < 4; ++k) out_.push_back(static_cast<char>(body.size() >> (8 * k)));
@@ -113,6 +115,7 @@ public:
     }
 
 private:
+    raw::Client conn_;
     int fd_ = -1;
     std::string in_, out_, frame_;
 };
@@ -146,12 +149,13 @@ std::size_t FirstLoad(LeanClient& c, std::size_t inFlight) {
     c.Flush();
     while (!flying.empty()) {
         c.Read([&](const std::string& f) {
+            if (f.size() < 2) throw std::runtime_error("empty letter");
             const auto oper = static_cast<std::uint8_t>(f[1]);
             if (oper == 4) {
                 ++objects;
                 // Owners name their sub-groups in their first fields: markets,
                 // sectors and groups one, instruments six (orders second).
-                const auto type = static_cast<std::uint16_t>(static_cast<std::uint8_t>(f[20]) | static_cast<std::uint8_t>(f[21]) << 8);
+                const std::uint16_t type = WordAt(f, 19);
                 if (type == 17 || type == 15 || type == 46) waiting.push_back(LongAt(f, 22));
                 else if (type == 48) waiting.push_back(LongAt(f, 27));
                 return;

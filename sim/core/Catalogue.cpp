@@ -66,6 +66,7 @@ FieldDef ParseField(const json& j, const std::string& where) {
     f.bound = j.value("b", true);
     f.maxLen = j.value("len", 0);
     f.subWnd = j.value("sub", 0);
+    f.secret = j.value("secret", false);
     if (j.contains("w")) {
         f.layout = LayoutOfWire(j.at("w").get<std::string>());
         if (f.layout.empty()) Bad(where, "unknown wire kind " + j.at("w").dump());
@@ -215,6 +216,8 @@ Catalogue Catalogue::FromJson(std::string_view text) {
                 for (Prim p : f.layout) f.slots.push_back(p == Prim::Text ? t.texts++ : t.numbers++);
             }
             t.full = t.FlagMask(kInFull);
+            for (std::size_t i = 0; i < t.fields.size(); ++i)
+                if (t.fields[i].secret) t.secrets.Set(static_cast<int>(i));
             c.types_.emplace(t.code, std::move(t));
         }
     } catch (const json::exception& e) {
@@ -362,6 +365,17 @@ std::string Catalogue::FieldText(const TypeDef& t, const Values& v, int field) {
     return out;
 }
 
+Values Catalogue::WithoutSecrets(const TypeDef& t, Values v) {
+    for (int b : t.secrets.Bits()) {
+        const FieldDef& f = t.fields[static_cast<std::size_t>(b)];
+        for (std::size_t k = 0; k < f.layout.size(); ++k) {
+            if (f.layout[k] == Prim::Text) v.texts[f.slots[k]].clear();
+            else v.nums[f.slots[k]] = 0;
+        }
+    }
+    return v;
+}
+
 std::string Catalogue::Describe(const TypeDef& t, const Values& v, const Mask& which) {
     std::string out;
     for (std::size_t i = 0; i < t.fields.size(); ++i) {
@@ -369,7 +383,7 @@ std::string Catalogue::Describe(const TypeDef& t, const Values& v, const Mask& w
         if (!out.empty()) out += ' ';
         out += t.fields[i].name;
         out += '=';
-        out += FieldText(t, v, static_cast<int>(i));
+        out += t.fields[i].secret ? std::string("(hidden)") : FieldText(t, v, static_cast<int>(i));
     }
     return out;
 }

@@ -32,6 +32,7 @@ struct FieldDef {
     bool bound = true;
     int maxLen = 0;          // text fields: the length byte of the list, 0 when none is given
     int subWnd = 0;          // sub-group links: window type of the sub-group
+    bool secret = false;     // a credential: sent only to its own user, never shown
     std::vector<Prim> layout;  // the wire fields under this one mask bit
     std::vector<int> slots;    // per wire field: index into the numbers or the texts of a value set
 
@@ -48,6 +49,7 @@ struct TypeDef {
     int numbers = 0;  // numeric slots of a value set
     int texts = 0;    // text slots of a value set
     Mask full;        // FlagMask(kInFull), kept since every object sent needs it
+    Mask secrets;     // the secret fields (credentials)
 
     //! Index of a field by name, -1 when absent.
     int Find(std::string_view name) const;
@@ -89,7 +91,10 @@ public:
     static void Write(Writer& w, const TypeDef& t, const Values& v, const Mask& which);
     //! Reads the fields whose bits are set in `which` into `v`.
     static void Read(Reader& r, const TypeDef& t, Values& v, const Mask& which);
-    //! "Name=value" for every field whose bit is set, blank-separated.
+    //! The values with every secret field cleared (numbers 0, texts empty).
+    static Values WithoutSecrets(const TypeDef& t, Values v);
+    //! "Name=value" for every field whose bit is set, blank-separated; a
+    //! secret field shows as "Name=(hidden)".
     static std::string Describe(const TypeDef& t, const Values& v, const Mask& which);
     //! One field's value as text ("1.5", "\"abc\"", "(1.5,10)").
     static std::string FieldText(const TypeDef& t, const Values& v, int field);

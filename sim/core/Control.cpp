@@ -13,30 +13,6 @@ namespace sim {
 
 namespace {
 
-const char kHelp[] =
-    "Sessions are named #N, by nick, or 'next' (faults of sessions still to come);\n"
-    "without one a command acts on the newest session.\n"
-    "  sessions                              list sessions\n"
-    "  split [S] BYTES [DELAY_MS]            write the stream in pieces of BYTES\n"
-    "  merge [S] N                           write N frames at a time\n"
-    "  delay [S] MS                          every frame waits MS before it leaves\n"
-    "  hold [S] BYTES                        stop the stream BYTES into the next frame\n"
-    "  cut [S] BYTES close|reset             close or reset BYTES into the next frame\n"
-    "  cutload [S] N BYTES close|reset|hold  the same at the N-th refresh answer from now\n"
-    "  release [S]                           held bytes, delayed frames and answers go out\n"
-    "  refuse [S] CODE [COUNT] [oper=N] [type=N] [gid=N]   refuse requests (COUNT -1: always)\n"
-    "  answers [S] normal|hold [MS]|reverse|duplicate|drop|beyond|merge N [count=N]\n"
-    "  silent [S] GID | restart [S] GID [N]  group requests unanswered / restarted\n"
-    "  badlength [S] zero|toolong|negative|truncated   broken length word, then close\n"
-    "  letter [S] HEX...                     one frame of that body (e.g. 01 23: oper 35)\n"
-    "  raw [S] HEX...                        bytes into the stream as they are\n"
-    "  notice [S] TYPE | errnotice [S] CODE | ask [S]   letters 24, 18, 12\n"
-    "  close [S] | reset [S]                 end the connection\n"
-    "  create TYPE GID Field=value...        a new object (TYPE: code or class)\n"
-    "  change ID Field=value...              change an object's fields\n"
-    "  delete ID                             delete an object\n"
-    "  show ID                               an object's fields\n";
-
 std::vector<std::string> Split(const std::string& line) {
     std::vector<std::string> out;
     std::string cur;
@@ -63,11 +39,14 @@ long Number(const std::string& s) {
     return v;
 }
 
-std::string HexBytes(const std::vector<std::string>& args, std::size_t from) {
+std::string HexBytes(const std::vector<std::string>& args) {
     std::string out;
-    for (std::size_t i = from; i < args.size(); ++i) {
-        if (args[i].size() != 2) throw std::runtime_error("bytes are two hex digits each: " + args[i]);
-        out.push_back(static_cast<char>(std::stoi(args[i], nullptr, 16)));
+    for (const std::string& a : args) {
+        unsigned v = 0;
+        const auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), v, 16);
+        if (a.size() != 2 || ec != std::errc() || p != a.data() + a.size())
+            throw std::runtime_error("bytes are two hex digits each: " + a);
+        out.push_back(static_cast<char>(v));
     }
     return out;
 }
@@ -116,185 +95,307 @@ CutAction ActionArg(const std::string& s) {
     throw std::runtime_error("close, reset or hold expected, got " + s);
 }
 
+// ---- commands
+
+//! What a command acts on.
+enum class Scope {
+    Server,   // the server as a whole
+    Faults,   // the faults of a session, or of sessions still to come ("next")
+    Session,  // a live session, at once
+};
+
+//! One command line, its session resolved.
+struct Context {
+    Server& server;
+    std::string name;
+    std::vector<std::string> args;  // after the name and the session
+    Faults* faults = nullptr;       // Faults scope: the faults to set
+    int sid = 0;                    // Faults and Session scope: the session (0 for "next")
+
+    void Need(std::size_t n) const {
+        if (args.size() < n) throw std::runtime_error("missing arguments; see help");
+    }
+    long Num(std::size_t i) const { return Number(args.at(i)); }
+};
+
+using Run = std::string (*)(Context&);
+
+struct Command {
+    const char* name;
+    Scope scope;
+    const char* usage;  // the arguments; a Faults or Session command takes [S] first
+    const char* what;
+    Run run;
+};
+
+std::string Help(Context&);
+
+std::string Sessions(Context& x) {
+    std::ostringstream out;
+    for (const auto& s : x.server.Sessions()) {
+        out << "#" << s.id << " " << StateText(s.state) << " nick=\"" << s.nick << "\" user=" << s.userId
+            << " session=" << s.sessionId << " in=" << s.counters.framesIn << " out=" << s.counters.framesOut
+            << " objects=" << s.counters.objectsSent << "\n";
+    }
+    out << "closed sessions: " << x.server.ClosedSessions() << "\n";
+    return out.str();
+}
+
+std::int64_t NoReferences(const std::string& ref) { throw std::runtime_error("references are for scenarios: " + ref); }
+
+std::string Create(Context& x) {
+    x.Need(2);
+    const TypeDef& t = TypeArg(x.server.store().catalogue(), x.args[0]);
+    const Values v = ValuesFromJson(t, FieldArgs(x.args, 2), NoReferences, nullptr, x.server.Now().second);
+    const Object& o = x.server.exchange().Put(t.code, static_cast<std::uint32_t>(x.Num(1)), v);
+    return "created " + t.cls + " " + std::to_string(o.id) + "\n";
+}
+
+Object& ObjectArg(Context& x) {
+    x.Need(1);
+    Object* o = x.server.store().Find(static_cast<std::uint32_t>(x.Num(0)));
+    if (!o) throw std::runtime_error("no object " + x.args[0]);
+    return *o;
+}
+
+std::string Change(Context& x) {
+    Object& o = ObjectArg(x);
+    Mask given;
+    const Values parsed = ValuesFromJson(*o.def, FieldArgs(x.args, 1), NoReferences, &given, x.server.Now().second);
+    Values v = o.values;
+    for (int b : given.Bits()) {
+        const FieldDef& f = o.def->fields[static_cast<std::size_t>(b)];
+        for (std::size_t k = 0; k < f.layout.size(); ++k) {
+            if (f.layout[k] == Prim::Text) v.texts[f.slots[k]] = parsed.texts[f.slots[k]];
+            else v.nums[f.slots[k]] = parsed.nums[f.slots[k]];
+        }
+    }
+    const Mask changed = x.server.exchange().Set(o, v, given);
+    return "changed " + std::to_string(changed.Bits().size()) + " field(s)\n";
+}
+
+std::string Delete(Context& x) {
+    x.server.exchange().Remove(ObjectArg(x).id);
+    return "deleted\n";
+}
+
+std::string Show(Context& x) {
+    const Object& o = ObjectArg(x);
+    return o.def->cls + " " + std::to_string(o.id) + " gid=" + std::to_string(o.gid) + " ver=" + std::to_string(o.version) +
+           " " + Catalogue::Describe(*o.def, o.values, o.def->FlagMask(kInFull | kInCreate | kInChange)) + "\n";
+}
+
+std::string Quit(Context&) { return "error: quit ends the program from its console\n"; }
+
+std::string SplitStream(Context& x) {
+    x.Need(1);
+    x.faults->chunkSize = static_cast<std::size_t>(x.Num(0));
+    x.faults->chunkDelayMs = x.args.size() > 1 ? static_cast<int>(x.Num(1)) : 0;
+    return "ok\n";
+}
+
+std::string Merge(Context& x) {
+    x.Need(1);
+    x.faults->mergeFrames = static_cast<int>(x.Num(0));
+    return "ok\n";
+}
+
+std::string Delay(Context& x) {
+    x.Need(1);
+    x.faults->frameDelayMs = static_cast<int>(x.Num(0));
+    return "ok\n";
+}
+
+std::string Cut(Context& x) {
+    const bool hold = x.name == "hold";
+    x.Need(hold ? 1 : 2);
+    x.faults->cutNext = true;
+    x.faults->cutAfter = static_cast<std::size_t>(x.Num(0));
+    x.faults->cutAction = hold ? CutAction::Hold : ActionArg(x.args[1]);
+    return "ok\n";
+}
+
+std::string CutLoad(Context& x) {
+    x.Need(3);
+    x.faults->cutAtRefreshAnswer = static_cast<int>(x.Num(0));
+    x.faults->cutAfter = static_cast<std::size_t>(x.Num(1));
+    x.faults->cutAction = ActionArg(x.args[2]);
+    return "ok\n";
+}
+
+std::string Refuse(Context& x) {
+    x.Need(1);
+    Refusal r;
+    r.code = static_cast<std::uint16_t>(x.Num(0));
+    for (std::size_t i = 1; i < x.args.size(); ++i) {
+        const std::string& a = x.args[i];
+        if (a.rfind("oper=", 0) == 0) r.oper = static_cast<int>(Number(a.substr(5)));
+        else if (a.rfind("type=", 0) == 0) r.type = static_cast<int>(Number(a.substr(5)));
+        else if (a.rfind("gid=", 0) == 0) r.gid = static_cast<std::uint32_t>(Number(a.substr(4)));
+        else r.count = static_cast<int>(Number(a));
+    }
+    x.faults->refusals.push_back(r);
+    return "ok\n";
+}
+
+std::string Answers(Context& x) {
+    x.Need(1);
+    Faults& f = *x.faults;
+    const std::string& m = x.args[0];
+    f.answerModeCount = -1;
+    for (std::size_t i = 1; i < x.args.size(); ++i)
+        if (x.args[i].rfind("count=", 0) == 0) f.answerModeCount = static_cast<int>(Number(x.args[i].substr(6)));
+    const bool number = x.args.size() > 1 && x.args[1].rfind("count=", 0) != 0;
+    if (m == "normal") f.answerMode = AnswerMode::Normal;
+    else if (m == "hold") {
+        f.answerMode = AnswerMode::Hold;
+        f.answerDelayMs = number ? static_cast<int>(x.Num(1)) : 0;
+    } else if (m == "reverse") f.answerMode = AnswerMode::Reverse;
+    else if (m == "duplicate") f.answerMode = AnswerMode::Duplicate;
+    else if (m == "drop") f.answerMode = AnswerMode::Drop;
+    else if (m == "beyond") f.answerMode = AnswerMode::Beyond;
+    else if (m == "merge") {
+        f.answerMode = AnswerMode::Merge;
+        f.mergeAnswers = number ? static_cast<int>(x.Num(1)) : 2;
+    } else throw std::runtime_error("unknown answer mode " + m);
+    return "ok\n";
+}
+
+std::string Silent(Context& x) {
+    x.Need(1);
+    x.faults->silentGroups.insert(static_cast<std::uint32_t>(x.Num(0)));
+    return "ok\n";
+}
+
+std::string Restart(Context& x) {
+    x.Need(1);
+    x.faults->restartGroups[static_cast<std::uint32_t>(x.Num(0))] = x.args.size() > 1 ? static_cast<int>(x.Num(1)) : 1;
+    return "ok\n";
+}
+
+std::string ReleaseHeld(Context& x) {
+    x.server.Release(x.sid);
+    return "ok\n";
+}
+
+std::string BadLengthWord(Context& x) {
+    x.Need(1);
+    const std::string& k = x.args[0];
+    const BadLength kind = k == "zero"        ? BadLength::Zero
+                           : k == "toolong"   ? BadLength::TooLong
+                           : k == "negative"  ? BadLength::Negative
+                           : k == "truncated" ? BadLength::Truncated
+                                              : throw std::runtime_error("unknown bad length " + k);
+    x.server.SendBadLength(x.sid, kind);
+    return "ok\n";
+}
+
+std::string SendBytes(Context& x) {
+    x.Need(1);
+    const std::string bytes = HexBytes(x.args);
+    if (x.name == "letter") x.server.SendLetter(x.sid, bytes);
+    else x.server.SendRaw(x.sid, bytes);
+    return "ok\n";
+}
+
+std::string Notice(Context& x) {
+    x.Need(1);
+    if (x.name == "notice") x.server.SendNotice(x.sid, static_cast<int>(x.Num(0)));
+    else x.server.SendErrorNotice(x.sid, static_cast<int>(x.Num(0)));
+    return "ok\n";
+}
+
+std::string Ask(Context& x) {
+    x.server.SendAskAnswers(x.sid);
+    return "ok\n";
+}
+
+std::string CloseSession(Context& x) {
+    x.server.Close(x.sid, x.name == "reset");
+    return "ok\n";
+}
+
+// Every command, in the order help lists them.
+const Command kCommands[] = {
+    {"help", Scope::Server, "", "this list", Help},
+    {"sessions", Scope::Server, "", "live sessions, and how many have closed", Sessions},
+    {"quit", Scope::Server, "", "end the simulator (also: exit)", Quit},
+    {"split", Scope::Faults, "BYTES [DELAY_MS]", "write the stream in pieces of BYTES", SplitStream},
+    {"merge", Scope::Faults, "N", "write N frames at a time", Merge},
+    {"delay", Scope::Faults, "MS", "every frame waits MS before it leaves", Delay},
+    {"hold", Scope::Faults, "BYTES", "stop the stream BYTES into the next frame", Cut},
+    {"cut", Scope::Faults, "BYTES close|reset", "close or reset BYTES into the next frame", Cut},
+    {"cutload", Scope::Faults, "N BYTES close|reset|hold", "the same at the N-th refresh answer from now", CutLoad},
+    {"refuse", Scope::Faults, "CODE [COUNT] [oper=N] [type=N] [gid=N]", "refuse requests (COUNT -1: always)", Refuse},
+    {"answers", Scope::Faults, "normal|hold [MS]|reverse|duplicate|drop|beyond|merge N [count=N]",
+     "how numbered answers leave", Answers},
+    {"silent", Scope::Faults, "GID", "group requests go unanswered", Silent},
+    {"restart", Scope::Faults, "GID [N]", "the next N group requests are told to restart", Restart},
+    {"release", Scope::Session, "", "held bytes, delayed frames and answers go out", ReleaseHeld},
+    {"badlength", Scope::Session, "zero|toolong|negative|truncated", "broken length word, then close", BadLengthWord},
+    {"letter", Scope::Session, "HEX...", "one frame of that body (e.g. 01 23: oper 35)", SendBytes},
+    {"raw", Scope::Session, "HEX...", "bytes into the stream as they are", SendBytes},
+    {"notice", Scope::Session, "TYPE", "letter 24", Notice},
+    {"errnotice", Scope::Session, "CODE", "letter 18", Notice},
+    {"ask", Scope::Session, "", "letter 12", Ask},
+    {"close", Scope::Session, "", "close the connection", CloseSession},
+    {"reset", Scope::Session, "", "reset the connection", CloseSession},
+    {"create", Scope::Server, "TYPE GID Field=value...", "a new object (TYPE: code or class)", Create},
+    {"change", Scope::Server, "ID Field=value...", "change an object's fields", Change},
+    {"delete", Scope::Server, "ID", "delete an object", Delete},
+    {"show", Scope::Server, "ID", "an object's fields", Show},
+};
+
+std::string Help(Context&) {
+    std::string out =
+        "Sessions [S] are named #N, by nick, or 'next' (faults of sessions still to come);\n"
+        "without one a command acts on the newest live session.\n";
+    for (const Command& c : kCommands) {
+        std::string head = std::string("  ") + c.name + (c.scope == Scope::Server ? "" : " [S]");
+        if (*c.usage) head += std::string(" ") + c.usage;
+        if (head.size() < 40) head.resize(40, ' ');
+        else head += "  ";
+        out += head + c.what + "\n";
+    }
+    return out;
+}
+
+// Takes the optional session off the arguments.
+void ResolveSession(Context& x, Scope scope) {
+    if (!x.args.empty()) {
+        const std::string& s = x.args[0];
+        if (s == "next") {
+            if (scope == Scope::Session) throw std::runtime_error(x.name + " acts on a session, not on 'next'");
+            x.faults = &x.server.DefaultFaults();
+        } else if (s.size() > 1 && s[0] == '#') {
+            x.sid = static_cast<int>(Number(s.substr(1)));
+        } else {
+            x.sid = x.server.SessionOfNick(s);
+        }
+        if (x.faults || x.sid) x.args.erase(x.args.begin());
+    }
+    if (x.faults) return;
+    if (!x.sid) x.sid = x.server.LastSession();
+    if (!x.sid) throw std::runtime_error("no session");
+    if (scope == Scope::Faults) x.faults = &x.server.FaultsOf(x.sid);
+    const auto info = x.server.Session(x.sid);
+    if (scope == Scope::Session && (!info || info->state == SessionState::Closed))
+        throw std::runtime_error("session #" + std::to_string(x.sid) + " is not live");
+}
+
 }  // namespace
 
 std::string RunCommand(Server& server, const std::string& line) {
-    std::vector<std::string> args = Split(line);
-    if (args.empty()) return "";
-    const std::string cmd = args[0];
+    const std::vector<std::string> words = Split(line);
+    if (words.empty()) return "";
+    Context x{server, words[0], {words.begin() + 1, words.end()}};
     try {
-        if (cmd == "help") return kHelp;
-        if (cmd == "sessions") {
-            std::ostringstream out;
-            for (const auto& s : server.Sessions()) {
-                out << "#" << s.id << " " << StateText(s.state) << " nick=\"" << s.nick << "\" user=" << s.userId
-                    << " session=" << s.sessionId << " in=" << s.counters.framesIn << " out=" << s.counters.framesOut
-                    << " objects=" << s.counters.objectsSent << "\n";
-            }
-            return out.str();
+        for (const Command& c : kCommands) {
+            if (x.name != c.name) continue;
+            if (c.scope != Scope::Server) ResolveSession(x, c.scope);
+            return c.run(x);
         }
-        auto resolve = [&](const std::string& ref) -> std::int64_t {
-            throw std::runtime_error("references are for scenarios: " + ref);
-        };
-        if (cmd == "create") {
-            if (args.size() < 3) throw std::runtime_error("create TYPE GID Field=value...");
-            const TypeDef& t = TypeArg(server.store().catalogue(), args[1]);
-            Values v = ValuesFromJson(t, FieldArgs(args, 3), resolve);
-            const Object& o = server.exchange().Put(t.code, static_cast<std::uint32_t>(Number(args[2])), std::move(v));
-            return "created " + t.cls + " " + std::to_string(o.id) + "\n";
-        }
-        if (cmd == "change" || cmd == "show" || cmd == "delete") {
-            if (args.size() < 2) throw std::runtime_error(cmd + " ID ...");
-            Object* o = server.store().Find(static_cast<std::uint32_t>(Number(args[1])));
-            if (!o) throw std::runtime_error("no object " + args[1]);
-            if (cmd == "delete") {
-                server.exchange().Remove(o->id);
-                return "deleted\n";
-            }
-            if (cmd == "show") {
-                return o->def->cls + " " + std::to_string(o->id) + " gid=" + std::to_string(o->gid) +
-                       " ver=" + std::to_string(o->version) + " " +
-                       Catalogue::Describe(*o->def, o->values, o->def->FlagMask(kInFull | kInCreate | kInChange)) + "\n";
-            }
-            Mask given;
-            const Values parsed = ValuesFromJson(*o->def, FieldArgs(args, 2), resolve, &given);
-            Values v = o->values;
-            for (int b : given.Bits()) {
-                const FieldDef& f = o->def->fields[b];
-                for (std::size_t k = 0; k < f.layout.size(); ++k) {
-                    if (f.layout[k] == Prim::Text) v.texts[f.slots[k]] = parsed.texts[f.slots[k]];
-                    else v.nums[f.slots[k]] = parsed.nums[f.slots[k]];
-                }
-            }
-            const Mask changed = server.exchange().Set(*o, v, given);
-            return "changed " + std::to_string(changed.Bits().size()) + " field(s)\n";
-        }
-
-        // Session commands: an optional session, then the arguments.
-        std::size_t at = 1;
-        Faults* faults = nullptr;
-        int sid = 0;
-        if (args.size() > 1) {
-            const std::string& s = args[1];
-            if (s == "next") {
-                faults = &server.DefaultFaults();
-                at = 2;
-            } else if (s.size() > 1 && s[0] == '#') {
-                sid = static_cast<int>(Number(s.substr(1)));
-                at = 2;
-            } else if (int n = server.SessionOfNick(s)) {
-                sid = n;
-                at = 2;
-            }
-        }
-        if (!faults) {
-            if (!sid) sid = server.LastSession();
-            if (!sid) throw std::runtime_error("no session");
-        }
-        auto F = [&]() -> Faults& { return faults ? *faults : server.FaultsOf(sid); };
-        auto need = [&](std::size_t n) {
-            if (args.size() < at + n) throw std::runtime_error("missing arguments; see help");
-        };
-        auto arg = [&](std::size_t i) -> const std::string& { return args.at(at + i); };
-        auto immediate = [&] {
-            if (faults) throw std::runtime_error(cmd + " acts on a session, not on 'next'");
-        };
-        if (cmd == "split") {
-            need(1);
-            F().chunkSize = static_cast<std::size_t>(Number(arg(0)));
-            F().chunkDelayMs = args.size() > at + 1 ? static_cast<int>(Number(arg(1))) : 0;
-        } else if (cmd == "merge") {
-            need(1);
-            F().mergeFrames = static_cast<int>(Number(arg(0)));
-        } else if (cmd == "delay") {
-            need(1);
-            F().frameDelayMs = static_cast<int>(Number(arg(0)));
-        } else if (cmd == "hold" || cmd == "cut") {
-            need(cmd == "hold" ? 1 : 2);
-            F().cutNext = true;
-            F().cutAfter = static_cast<std::size_t>(Number(arg(0)));
-            F().cutAction = cmd == "hold" ? CutAction::Hold : ActionArg(arg(1));
-        } else if (cmd == "cutload") {
-            need(3);
-            F().cutAtRefreshAnswer = static_cast<int>(Number(arg(0)));
-            F().cutAfter = static_cast<std::size_t>(Number(arg(1)));
-            F().cutAction = ActionArg(arg(2));
-        } else if (cmd == "release") {
-            immediate();
-            server.Release(sid);
-        } else if (cmd == "refuse") {
-            need(1);
-            Refusal r;
-            r.code = static_cast<std::uint16_t>(Number(arg(0)));
-            for (std::size_t i = at + 1; i < args.size(); ++i) {
-                const std::string& a = args[i];
-                if (a.rfind("oper=", 0) == 0) r.oper = static_cast<int>(Number(a.substr(5)));
-                else if (a.rfind("type=", 0) == 0) r.type = static_cast<int>(Number(a.substr(5)));
-                else if (a.rfind("gid=", 0) == 0) r.gid = static_cast<std::uint32_t>(Number(a.substr(4)));
-                else r.count = static_cast<int>(Number(a));
-            }
-            F().refusals.push_back(r);
-        } else if (cmd == "answers") {
-            need(1);
-            Faults& f = F();
-            const std::string& m = arg(0);
-            f.answerModeCount = -1;
-            for (std::size_t i = at + 1; i < args.size(); ++i)
-                if (args[i].rfind("count=", 0) == 0) f.answerModeCount = static_cast<int>(Number(args[i].substr(6)));
-            const bool number = args.size() > at + 1 && args[at + 1].rfind("count=", 0) != 0;
-            if (m == "normal") f.answerMode = AnswerMode::Normal;
-            else if (m == "hold") {
-                f.answerMode = AnswerMode::Hold;
-                f.answerDelayMs = number ? static_cast<int>(Number(arg(1))) : 0;
-            } else if (m == "reverse") f.answerMode = AnswerMode::Reverse;
-            else if (m == "duplicate") f.answerMode = AnswerMode::Duplicate;
-            else if (m == "drop") f.answerMode = AnswerMode::Drop;
-            else if (m == "beyond") f.answerMode = AnswerMode::Beyond;
-            else if (m == "merge") {
-                f.answerMode = AnswerMode::Merge;
-                f.mergeAnswers = number ? static_cast<int>(Number(arg(1))) : 2;
-            } else throw std::runtime_error("unknown answer mode " + m);
-        } else if (cmd == "silent") {
-            need(1);
-            F().silentGroups.insert(static_cast<std::uint32_t>(Number(arg(0))));
-        } else if (cmd == "restart") {
-            need(1);
-            F().restartGroups[static_cast<std::uint32_t>(Number(arg(0)))] =
-                args.size() > at + 1 ? static_cast<int>(Number(arg(1))) : 1;
-        } else if (cmd == "badlength") {
-            immediate();
-            need(1);
-            const std::string& k = arg(0);
-            const BadLength kind = k == "zero" ? BadLength::Zero
-                                   : k == "toolong" ? BadLength::TooLong
-                                   : k == "negative" ? BadLength::Negative
-                                   : k == "truncated" ? BadLength::Truncated
-                                                      : throw std::runtime_error("unknown bad length " + k);
-            server.SendBadLength(sid, kind);
-        } else if (cmd == "letter" || cmd == "raw") {
-            immediate();
-            need(1);
-            const std::string bytes = HexBytes(args, at);
-            if (cmd == "letter") server.SendLetter(sid, bytes);
-            else server.SendRaw(sid, bytes);
-        } else if (cmd == "notice") {
-            immediate();
-            need(1);
-            server.SendNotice(sid, static_cast<int>(Number(arg(0))));
-        } else if (cmd == "errnotice") {
-            immediate();
-            need(1);
-            server.SendErrorNotice(sid, static_cast<int>(Number(arg(0))));
-        } else if (cmd == "ask") {
-            immediate();
-            server.SendAskAnswers(sid);
-        } else if (cmd == "close" || cmd == "reset") {
-            immediate();
-            server.Close(sid, cmd == "reset");
-        } else {
-            return "error: unknown command " + cmd + " (try help)\n";
-        }
-        return "ok\n";
+        return "error: unknown command " + x.name + " (try help)\n";
     } catch (const std::exception& e) {
         return std::string("error: ") + e.what() + "\n";
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,5 +67,21 @@ enum class BadLength {
     Negative,   // 2^31
     Truncated,  // a frame that ends early: the stream closes mid-body
 };
+
+// The decisions the faults make as the session goes; each uses up what it
+// takes (a one-off cut, a counted refusal, a counted restart).
+
+//! Where the next frame is cut, if the faults cut it: `refreshAnswer` says
+//! whether the frame answers a group request.
+std::optional<std::size_t> TakeCut(Faults& f, bool refreshAnswer);
+//! The code a request is refused with, if a refusal matches it (0 becomes
+//! 0xFFFF, since an answer of 0 would be a success).
+std::optional<std::uint16_t> TakeRefusal(Faults& f, int oper, int type, std::uint32_t gid);
+//! Whether a group's requests go unanswered.
+bool IsSilent(const Faults& f, std::uint32_t gid);
+//! Whether a group request is to be answered with "restart".
+bool TakeRestart(Faults& f, std::uint32_t gid);
+//! The bytes of a broken length word fault (then the connection closes).
+std::string BadLengthBytes(BadLength kind);
 
 }  // namespace sim

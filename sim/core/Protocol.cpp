@@ -1,5 +1,7 @@
 #include "sim/core/Protocol.h"
 
+#include <array>
+
 #include <nlohmann/json.hpp>
 
 namespace sim {
@@ -33,36 +35,31 @@ struct Line {
     }
 };
 
-// The fields of a full object of `type`, or a note when the type is not in
-// the catalogue (then nothing more of the body can be read).
-bool FullObject(Reader& r, const Store& store, int type, Line& line) {
-    const TypeDef* t = store.catalogue().Find(type);
+// The fields of `which` of a value set of `t` read from the body, or a note
+// when the type is unknown (then nothing more of the body can be read).
+bool Fields(Reader& r, const TypeDef* t, const Mask& which, Line& line, const char* unknown) {
     if (!t) {
-        line.Word("fields=? (type not in the catalogue)");
+        line.Word(std::string("fields=? (") + unknown + ")");
         return false;
     }
     Values v = Catalogue::Blank(*t);
-    const Mask& m = t->full;
-    Catalogue::Read(r, *t, v, m);
-    const std::string fields = Catalogue::Describe(*t, v, m);
+    Catalogue::Read(r, *t, v, which);
+    const std::string fields = Catalogue::Describe(*t, v, which);
     if (!fields.empty()) line.Word(fields);
     return true;
 }
 
-void Masked(Reader& r, const Store& store, const TypeDef* t, Line& line) {
+bool FullObject(Reader& r, const Store& store, int type, Line& line) {
+    const TypeDef* t = store.catalogue().Find(type);
+    return Fields(r, t, t ? t->full : Mask(), line, "type not in the catalogue");
+}
+
+void Masked(Reader& r, const TypeDef* t, Line& line) {
     const Mask m = r.MaskField();
     std::string bits;
     for (int b : m.Bits()) bits += (bits.empty() ? "" : ",") + std::to_string(b);
     line("mask", "{" + bits + "}");
-    if (!t) {
-        line.Word("fields=? (object unknown)");
-        return;
-    }
-    Values v = Catalogue::Blank(*t);
-    Catalogue::Read(r, *t, v, m);
-    const std::string fields = Catalogue::Describe(*t, v, m);
-    if (!fields.empty()) line.Word(fields);
-    (void)store;
+    Fields(r, t, m, line, "object unknown");
 }
 
 const TypeDef* TypeOfObject(const Store& store, std::uint32_t id) {
@@ -70,263 +67,297 @@ const TypeDef* TypeOfObject(const Store& store, std::uint32_t id) {
     return o ? o->def : nullptr;
 }
 
-void ToClient(Reader& r, const Store& store, Line& line) {
-    const std::uint8_t first = r.Char();
-    const std::uint8_t oper = first & 0x7F;
-    if (first & kErrorBit) {
-        line.Word(std::to_string(first) + " error-reply-to-" + std::to_string(oper));
-        if (oper == kGroupRequest) {
-            line("gid", r.Long());
-            line("req", r.Long());
-            line("code", r.Word());
-        }
-        return;
-    }
-    switch (oper) {
-    case kPasswordRequest: line.Word("1 password-request"); break;
-    case kLoginAnswer: {
-        line.Word("2 login-answer");
-        const int kind = r.Char();
-        line("kind", kind);
-        if (kind == 0) break;
-        line("stamp", r.Long());
-        line("session", r.Long());
-        line("date", r.Long());
-        line("passwordSet", r.Char());
-        if (kind == 3 || kind == 6 || kind == 7) line("firm", r.Long());
-        if (kind == 4) line("organ", r.Long());
-        break;
-    }
-    case kUpdate: {
-        line.Word("4 update");
-        line("gid", r.Long());
-        const auto id = static_cast<std::uint32_t>(r.Long());
-        line("obj", id);
-        line("ver", r.Long());
-        const int code = r.Char();
-        line("code", code);
-        if (code == kUpdCreate) {
-            const int type = r.Word();
-            line("type", TypeName(store, type));
-            FullObject(r, store, type, line);
-        } else if (code == kUpdChange) {
-            Masked(r, store, TypeOfObject(store, id), line);
-        }
-        break;
-    }
-    case kRefreshItem:
-    case kRefreshDeleted:
-        line.Word(oper == kRefreshItem ? "5 refresh-item" : "6 refresh-deleted");
-        line("gid", r.Long());
-        line("req", r.Long());
-        line("obj", r.Long());
-        line("ver", r.Long());
-        break;
-    case kRefreshEnd:
-        line.Word("7 refresh-end");
-        line("gid", r.Long());
-        line("req", r.Long());
-        break;
-    case kRefreshRestart:
-        line.Word("8 refresh-restart");
-        line("gid", r.Long());
-        line("req", r.Long());
-        line("unused", r.Long());
-        break;
-    case kNothing: line.Word("9 nothing"); break;
-    case kAskAnswers: line.Word("12 ask-for-answers"); break;
-    case kAnswers: {
-        line.Word("13 answers");
-        line("session", r.Long());
-        std::string pairs;
-        for (;;) {
-            const int n = r.Word();
-            if (n == 0) break;
-            const int code = r.Word();
-            pairs += (pairs.empty() ? "" : ",") + std::to_string(n) + ":" + std::to_string(code);
-        }
-        line("pairs", "{" + pairs + "}");
-        break;
-    }
-    case kTime:
-        line.Word("15 time");
-        line("time", r.Long());
-        line("date", r.Long());
-        line("tick", DoubleText(r.Double()));
-        break;
-    case kDebugQuestion:
-        line.Word("16 debug-question");
-        line("number", r.Word());
-        break;
-    case kErrorNotice:
-        line.Word("18 error-notice");
-        line("code", r.Word());
-        break;
-    case kVersion:
-        line.Word("19 version");
-        line("text", Quote(r.Text()));
-        line("major", r.Char());
-        line("minor", r.Char());
-        line("hint", r.Char());
-        line("test", r.Char());
-        break;
-    case kSuperUpdate: {
-        line.Word("22 super-update");
-        line("stamp", r.Long());
-        const int n = r.Word();
-        line("n", n);
-        std::string gids;
-        for (int i = 0; i < n; ++i) gids += (i ? "," : "") + std::to_string(r.Long());
-        line("gids", "{" + gids + "}");
-        break;
-    }
-    case kNotice:
-        line.Word("24 notice");
-        line("type", r.Char());
-        break;
-    case kTradeAccounts: {
-        line.Word("34 trade-accounts");
-        const int n = r.Long();
-        line("n", n);
-        for (int i = 0; i < n; ++i) {
-            line.Word("[");
-            line("gid", r.Long());
-            line("req", r.Long());
-            line("obj", r.Long());
-            line("ver", r.Long());
-            const int type = r.Word();
-            line("type", TypeName(store, type));
-            if (!FullObject(r, store, type, line)) return;
-            const int m = r.Long();
-            line("positions", m);
-            for (int k = 0; k < m; ++k) {
-                line.Word("[");
-                line("unused", r.Long());
-                line("obj", r.Long());
-                line("ver", r.Long());
-                const int ptype = r.Word();
-                line("type", TypeName(store, ptype));
-                if (!FullObject(r, store, ptype, line)) return;
-                line.Word("]");
-            }
-            line.Word("]");
-        }
-        const int tail = r.Char();
-        line("then", tail);
-        line("gid", r.Long());
-        if (tail != kRefreshRestart) line("unused", r.Long());
-        break;
-    }
-    default: line.Word(std::to_string(oper) + " unknown-letter"); return;
+// ---- decoders of the letters' fields, after the oper code
+
+using Decoder = void (*)(Reader&, const Store&, Line&);
+
+//! One kind of letter: its oper code, its name in transcripts and the
+//! decoder of its fields (none when the oper code is all of it).
+struct LetterKind {
+    std::uint8_t oper;
+    const char* name;
+    Decoder decode;
+};
+
+void LoginAnswer(Reader& r, const Store&, Line& line) {
+    const int kind = r.Char();
+    line("kind", kind);
+    if (kind == 0) return;
+    line("stamp", r.Long());
+    line("session", r.Long());
+    line("date", r.Long());
+    line("passwordSet", r.Char());
+    if (kind == 3 || kind == 6 || kind == 7) line("firm", r.Long());
+    if (kind == 4) line("organ", r.Long());
+}
+
+void ItemUpdate(Reader& r, const Store& store, Line& line) {
+    line("gid", r.Long());
+    const auto id = static_cast<std::uint32_t>(r.Long());
+    line("obj", id);
+    line("ver", r.Long());
+    const int code = r.Char();
+    line("code", code);
+    if (code == kUpdCreate) {
+        const int type = r.Word();
+        line("type", TypeName(store, type));
+        FullObject(r, store, type, line);
+    } else if (code == kUpdChange) {
+        Masked(r, TypeOfObject(store, id), line);
     }
 }
 
-void FromClient(Reader& r, const Store& store, Line& line) {
-    const std::uint8_t oper = r.Char();
-    auto header = [&](bool withGid) {
-        line("session", r.Long());
-        line("first", r.Word());
-        line("number", r.Word());
-        if (withGid) line("gid", r.Long());
-    };
-    switch (oper) {
-    case kHello:
-        line.Word("1 hello");
-        line("nick", Quote(r.Text()));
-        line("kind", r.Char());
-        break;
-    case kGroupRequest:
-    case kTradeAccountRequest:
-        line.Word(oper == kGroupRequest ? "3 group-request" : "33 trade-account-request");
-        line("gid", r.Long());
-        line("req", r.Long());
-        line("stamp", r.Long());
-        break;
-    case kItemRequest:
-        line.Word("4 item-request");
-        line("gid", r.Long());
+void GidReq(Reader& r, const Store&, Line& line) {
+    line("gid", r.Long());
+    line("req", r.Long());
+}
+
+void RefreshEntry(Reader& r, const Store& store, Line& line) {
+    GidReq(r, store, line);
+    line("obj", r.Long());
+    line("ver", r.Long());
+}
+
+void RefreshRestart(Reader& r, const Store& store, Line& line) {
+    GidReq(r, store, line);
+    line("unused", r.Long());
+}
+
+void AnswerPairs(Reader& r, const Store&, Line& line) {
+    line("session", r.Long());
+    std::string pairs;
+    for (;;) {
+        const int n = r.Word();
+        if (n == 0) break;
+        const int code = r.Word();
+        pairs += (pairs.empty() ? "" : ",") + std::to_string(n) + ":" + std::to_string(code);
+    }
+    line("pairs", "{" + pairs + "}");
+}
+
+void TimeLetter(Reader& r, const Store&, Line& line) {
+    line("time", r.Long());
+    line("date", r.Long());
+    line("tick", DoubleText(r.Double()));
+}
+
+void DebugQuestion(Reader& r, const Store&, Line& line) { line("number", r.Word()); }
+void ErrorNotice(Reader& r, const Store&, Line& line) { line("code", r.Word()); }
+void Notice(Reader& r, const Store&, Line& line) { line("type", r.Char()); }
+
+void Version(Reader& r, const Store&, Line& line) {
+    line("text", Quote(r.Text()));
+    line("major", r.Char());
+    line("minor", r.Char());
+    line("hint", r.Char());
+    line("test", r.Char());
+}
+
+void SuperUpdate(Reader& r, const Store&, Line& line) {
+    line("stamp", r.Long());
+    const int n = r.Word();
+    line("n", n);
+    std::string gids;
+    for (int i = 0; i < n; ++i) gids += (i ? "," : "") + std::to_string(r.Long());
+    line("gids", "{" + gids + "}");
+}
+
+// One record of letter 34 with its positions; false when a type is unknown.
+bool TradeAccountRecord(Reader& r, const Store& store, Line& line) {
+    line.Word("[");
+    RefreshEntry(r, store, line);
+    const int type = r.Word();
+    line("type", TypeName(store, type));
+    if (!FullObject(r, store, type, line)) return false;
+    const int m = r.Long();
+    line("positions", m);
+    for (int k = 0; k < m; ++k) {
+        line.Word("[");
+        line("unused", r.Long());
         line("obj", r.Long());
         line("ver", r.Long());
-        break;
-    case kDeleteRequest:
-        line.Word("6 delete");
-        header(true);
-        line("obj", r.Long());
-        break;
-    case kCreateRequest: {
-        line.Word("10 create");
-        header(true);
-        const int type = r.Word();
-        line("type", TypeName(store, type));
-        const TypeDef* t = store.catalogue().Find(type);
-        if (!t) {
-            line.Word("fields=? (type not in the catalogue)");
-            break;
-        }
-        Values v = Catalogue::Blank(*t);
-        const Mask m = t->FlagMask(kInCreate);
-        Catalogue::Read(r, *t, v, m);
-        const std::string fields = Catalogue::Describe(*t, v, m);
-        if (!fields.empty()) line.Word(fields);
-        break;
+        const int ptype = r.Word();
+        line("type", TypeName(store, ptype));
+        if (!FullObject(r, store, ptype, line)) return false;
+        line.Word("]");
     }
-    case kChangeRequest: {
-        line.Word("11 change");
-        header(true);
-        const auto id = static_cast<std::uint32_t>(r.Long());
-        line("obj", id);
-        Masked(r, store, TypeOfObject(store, id), line);
-        break;
+    line.Word("]");
+    return true;
+}
+
+void TradeAccounts(Reader& r, const Store& store, Line& line) {
+    const int n = r.Long();
+    line("n", n);
+    for (int i = 0; i < n; ++i)
+        if (!TradeAccountRecord(r, store, line)) return;
+    const int tail = r.Char();
+    line("then", tail);
+    line("gid", r.Long());
+    if (tail != kRefreshRestart) line("unused", r.Long());
+}
+
+void Hello(Reader& r, const Store&, Line& line) {
+    line("nick", Quote(r.Text()));
+    line("kind", r.Char());
+}
+
+void GroupRequest(Reader& r, const Store& store, Line& line) {
+    GidReq(r, store, line);
+    line("stamp", r.Long());
+}
+
+void ItemRequest(Reader& r, const Store&, Line& line) {
+    line("gid", r.Long());
+    line("obj", r.Long());
+    line("ver", r.Long());
+}
+
+// The header of a numbered request.
+void Header(Reader& r, Line& line, bool withGid) {
+    line("session", r.Long());
+    line("first", r.Word());
+    line("number", r.Word());
+    if (withGid) line("gid", r.Long());
+}
+
+void DeleteRequest(Reader& r, const Store&, Line& line) {
+    Header(r, line, true);
+    line("obj", r.Long());
+}
+
+void CreateRequest(Reader& r, const Store& store, Line& line) {
+    Header(r, line, true);
+    const int type = r.Word();
+    line("type", TypeName(store, type));
+    const TypeDef* t = store.catalogue().Find(type);
+    Fields(r, t, t ? t->FlagMask(kInCreate) : Mask(), line, "type not in the catalogue");
+}
+
+void ChangeRequest(Reader& r, const Store& store, Line& line) {
+    Header(r, line, true);
+    const auto id = static_cast<std::uint32_t>(r.Long());
+    line("obj", id);
+    Masked(r, TypeOfObject(store, id), line);
+}
+
+void ShutDown(Reader& r, const Store&, Line& line) { Header(r, line, false); }
+
+void AskForAnswers(Reader& r, const Store&, Line& line) {
+    line("session", r.Long());
+    line("first", r.Word());
+}
+
+void ClockTick(Reader& r, const Store&, Line& line) { line("tick", DoubleText(r.Double())); }
+void DisconnectUser(Reader& r, const Store&, Line& line) { line("user", r.Long()); }
+void SuperUpdateRequest(Reader& r, const Store&, Line& line) { line("stamp", r.Long()); }
+void FileOperation(Reader& r, const Store&, Line& line) { line("sub", r.Char()); }
+
+void ChartData(Reader& r, const Store&, Line& line) {
+    line("on", r.Char());
+    line("instrument", r.Long());
+}
+
+void ChartHistory(Reader& r, const Store&, Line& line) {
+    line("instrument", r.Long());
+    line("a", r.Long());
+    line("b", r.Long());
+}
+
+void Traffic(Reader& r, const Store&, Line& line) { line("kbps", DoubleText(r.Double())); }
+void RoundTrip(Reader& r, const Store&, Line& line) { line("seconds", DoubleText(r.Double())); }
+void PrivateData(Reader& r, const Store&, Line& line) { line("account", r.Long()); }
+
+// Every letter, named once.
+constexpr LetterKind kToClient[] = {
+    {kPasswordRequest, "password-request", nullptr}, {kLoginAnswer, "login-answer", LoginAnswer},
+    {kUpdate, "update", ItemUpdate},                 {kRefreshItem, "refresh-item", RefreshEntry},
+    {kRefreshDeleted, "refresh-deleted", RefreshEntry}, {kRefreshEnd, "refresh-end", GidReq},
+    {kRefreshRestart, "refresh-restart", RefreshRestart}, {kNothing, "nothing", nullptr},
+    {kAskAnswers, "ask-for-answers", nullptr},       {kAnswers, "answers", AnswerPairs},
+    {kTime, "time", TimeLetter},                           {kDebugQuestion, "debug-question", DebugQuestion},
+    {kErrorNotice, "error-notice", ErrorNotice},     {kVersion, "version", Version},
+    {kSuperUpdate, "super-update", SuperUpdate},     {kNotice, "notice", Notice},
+    {kTradeAccounts, "trade-accounts", TradeAccounts},
+};
+
+constexpr LetterKind kFromClient[] = {
+    {kHello, "hello", Hello},
+    {kGroupRequest, "group-request", GroupRequest},
+    {kItemRequest, "item-request", ItemRequest},
+    {kDeleteRequest, "delete", DeleteRequest},
+    {kCreateRequest, "create", CreateRequest},
+    {kChangeRequest, "change", ChangeRequest},
+    {kAskForAnswers, "ask-for-answers", AskForAnswers},
+    {kLoginConfirm, "login-confirm", nullptr},
+    {kClockTick, "clock-tick", ClockTick},
+    {kShutDown, "shut-down", ShutDown},
+    {kUpdateCalendar, "update-calendar", nullptr},
+    {kDisconnectUser, "disconnect-user", DisconnectUser},
+    {kSuperUpdateRequest, "super-update", SuperUpdateRequest},
+    {kFileOperation, "file-operation", FileOperation},
+    {kChartData, "chart-data", ChartData},
+    {kChartHistory, "chart-history", ChartHistory},
+    {kTraffic, "traffic", Traffic},
+    {kRoundTrip, "round-trip", RoundTrip},
+    {kClearAccounts, "clear-accounts", nullptr},
+    {kPrivateData, "private-data", PrivateData},
+    {kTradeAccountRequest, "trade-account-request", GroupRequest},
+};
+
+// A table by oper code, for a lookup without a search.
+template <std::size_t N>
+std::array<const LetterKind*, 256> ByOper(const LetterKind (&kinds)[N]) {
+    std::array<const LetterKind*, 256> out{};
+    for (const LetterKind& k : kinds) out[k.oper] = &k;
+    return out;
+}
+
+const LetterKind* FindKind(std::uint8_t oper, bool toClient) {
+    static const auto toClientTable = ByOper(kToClient);
+    static const auto fromClientTable = ByOper(kFromClient);
+    return (toClient ? toClientTable : fromClientTable)[oper];
+}
+
+// The oper code, the letter's name and its fields.
+void Decode(Reader& r, const Store& store, Line& line, std::uint8_t oper, bool toClient) {
+    const LetterKind* kind = FindKind(oper, toClient);
+    if (!kind) {
+        line.Word(std::to_string(oper) + " unknown-letter");
+        return;
     }
-    case kAskForAnswers:
-        line.Word("13 ask-for-answers");
-        line("session", r.Long());
-        line("first", r.Word());
+    line.Word(std::to_string(oper) + " " + kind->name);
+    if (kind->decode) kind->decode(r, store, line);
+}
+
+void ToClient(Reader& r, const Store& store, Line& line) {
+    const std::uint8_t first = r.Char();
+    const std::uint8_t oper = first & 0x7F;
+    if (!(first & kErrorBit)) return Decode(r, store, line, oper, true);
+    line.Word(std::to_string(first) + " error-reply-to-" + std::to_string(oper));
+    if (oper == kGroupRequest) {
+        GidReq(r, store, line);
+        line("code", r.Word());
+    }
+}
+
+void DescribeBare(Reader& r, const Store& store, Line& line, Bare bare) {
+    switch (bare) {
+    case Bare::SessionKind:
+        line.Word("bare session-kind");
+        line("kind", r.Char());
         break;
-    case kLoginConfirm: line.Word("14 login-confirm"); break;
-    case kClockTick:
-        line.Word("15 clock-tick");
-        line("tick", DoubleText(r.Double()));
+    case Bare::Digest:
+        // The digest words are a credential: read, never shown.
+        line.Word("bare password-digest");
+        r.Long();
+        r.Long();
+        line("words", "(hidden)");
         break;
-    case kShutDown:
-        line.Word("17 shut-down");
-        header(false);
+    case Bare::Nick:
+        line.Word("bare nick");
+        line("nick", Quote(r.Text()));
         break;
-    case kUpdateCalendar: line.Word("20 update-calendar"); break;
-    case kDisconnectUser:
-        line.Word("21 disconnect-user");
-        line("user", r.Long());
-        break;
-    case kSuperUpdateRequest:
-        line.Word("22 super-update");
-        line("stamp", r.Long());
-        break;
-    case kFileOperation: line.Word("23 file-operation"); line("sub", r.Char()); return;
-    case kChartData:
-        line.Word("26 chart-data");
-        line("on", r.Char());
-        line("instrument", r.Long());
-        break;
-    case kChartHistory:
-        line.Word("27 chart-history");
-        line("instrument", r.Long());
-        line("a", r.Long());
-        line("b", r.Long());
-        break;
-    case kTraffic:
-        line.Word("28 traffic");
-        line("kbps", DoubleText(r.Double()));
-        break;
-    case kRoundTrip:
-        line.Word("29 round-trip");
-        line("seconds", DoubleText(r.Double()));
-        break;
-    case kClearAccounts: line.Word("31 clear-accounts"); break;
-    case kPrivateData:
-        line.Word("32 private-data");
-        line("account", r.Long());
-        break;
-    default: line.Word(std::to_string(oper) + " unknown-letter"); return;
+    case Bare::None: Decode(r, store, line, r.Char(), false); break;
     }
 }
 
@@ -343,6 +374,11 @@ int UserKindOfType(int objType) {
     case 10: return 8;
     default: return 0;
     }
+}
+
+const char* FromClientName(std::uint8_t oper) {
+    const LetterKind* kind = FindKind(oper, false);
+    return kind ? kind->name : nullptr;
 }
 
 std::string Hex(std::string_view bytes, std::size_t max) {
@@ -375,26 +411,12 @@ std::string DescribeFromClient(std::string_view body, const Store& store, Bare b
     Line line;
     Reader r(body);
     try {
-        switch (bare) {
-        case Bare::SessionKind:
-            line.Word("bare session-kind");
-            line("kind", r.Char());
-            break;
-        case Bare::Digest:
-            line.Word("bare password-digest");
-            line("first", static_cast<std::uint32_t>(r.Long()));
-            line("second", static_cast<std::uint32_t>(r.Long()));
-            break;
-        case Bare::Nick:
-            line.Word("bare nick");
-            line("nick", Quote(r.Text()));
-            break;
-        case Bare::None: FromClient(r, store, line); break;
-        }
+        DescribeBare(r, store, line, bare);
         if (!r.AtEnd()) line("trailing", "[" + Hex(body.substr(r.Pos())) + "]");
     } catch (const WireError& e) {
         line("undecodable", Quote(e.what()));
-        line("bytes", "[" + Hex(body) + "]");
+        // A letter that should have been the digest is not shown either.
+        if (bare != Bare::Digest) line("bytes", "[" + Hex(body) + "]");
     }
     return line.text.empty() ? std::string() : line.text.substr(1);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Letter kinds of the trading connection and the pieces of the login
-// exchange, as the server sees them.
+// exchange, as the server sees them. The oper codes are the enums below;
+// each letter's name and the decoder of its fields are one entry of a table
+// in Protocol.cpp, which the transcript reads.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -96,10 +98,14 @@ inline bool IsUserType(int objType) { return UserKindOfType(objType) != 0; }
 //! What the next bare letter of the login exchange is.
 enum class Bare { None, SessionKind, Digest, Nick };
 
-//! One line of a letter to the terminal, every field named; undecodable
-//! bodies are shown in hex with the reason.
+//! The name of a letter from the terminal, null for an oper code it does
+//! not send.
+const char* FromClientName(std::uint8_t oper);
+//! One line of a letter to the terminal, every field named (secret ones
+//! hidden); undecodable bodies are shown in hex with the reason.
 std::string DescribeToClient(std::string_view body, const Store& store);
-//! One line of a letter from the terminal.
+//! One line of a letter from the terminal; the password digest is never
+//! shown.
 std::string DescribeFromClient(std::string_view body, const Store& store, Bare bare);
 //! Lower-case hex of bytes, blank-separated.
 std::string Hex(std::string_view bytes, std::size_t max = 64);

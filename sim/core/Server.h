@@ -3,8 +3,13 @@
 // sockets, driven by one poll loop (RunOnce) that a single thread calls.
 // Every method of Server belongs to that thread; Simulator runs it on a
 // thread of its own and hands calls over.
-#include <poll.h>
-
+//
+// The work is split by concern: the I/O loop (IoLoop: sockets, poll,
+// timers); the connections' reading, writing and closing (Connections.cpp);
+// the per-connection protocol (SessionProtocol: login, refresh, numbered
+// requests); the fault injection (Faults, OutStream, AnswerBook and the
+// immediate faults in Server.cpp); the updates that store changes cause
+// (Updates.cpp); and the transcript (Server.cpp).
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -14,17 +19,15 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "sim/core/Exchange.h"
 #include "sim/core/Faults.h"
+#include "sim/core/IoLoop.h"
 #include "sim/core/Protocol.h"
 #include "sim/core/Store.h"
 
 namespace sim {
-
-using Clock = std::chrono::steady_clock;
 
 struct ServerConfig {
     std::string versionText = "Zarq trading-server simulator";
@@ -74,6 +77,9 @@ struct SessionInfo {
     Counters counters;
 };
 
+struct Connection;
+class SessionProtocol;
+
 class Server : private StoreListener {
 public:
     explicit Server(ServerConfig config = {}, const Catalogue& catalogue = Catalogue::Builtin());
@@ -88,7 +94,7 @@ public:
     //! or a wake-up, then does what is due.
     void RunOnce(int maxWaitMs);
     //! Makes a RunOnce that waits return early (any thread may call it).
-    void Wake();
+    void Wake() { loop_.Wake(); }
 
     Store& store() { return store_; }
     Exchange& exchange() { return exchange_; }
@@ -98,12 +104,15 @@ public:
     //! The user object with that nick, or null.
     const Object* UserByNick(const std::string& nick) const;
 
-    // Sessions, by the simulator's own session number (1, 2, ...).
-    std::vector<SessionInfo> Sessions() const;
+    // Sessions, by the simulator's own session number (1, 2, ...). A
+    // closed session is let go at the next turn of the loop; the last few
+    // stay known to Session() and all are counted.
+    std::vector<SessionInfo> Sessions() const;  //!< the live ones, oldest first
+    std::size_t ClosedSessions() const { return closedCount_; }
     std::optional<SessionInfo> Session(int id) const;
     //! The newest session of a nick that is not closed, 0 when none.
     int SessionOfNick(const std::string& nick) const;
-    //! The newest session, 0 when none.
+    //! The newest live session, 0 when none.
     int LastSession() const;
     Faults& FaultsOf(int id);
     //! Faults every new session starts with.
@@ -129,63 +138,68 @@ public:
     std::pair<std::int32_t, std::int32_t> Now() const;
 
 private:
-    struct Conn;
-    struct OutFrame {
-        Clock::time_point due;
-        std::string bytes;
-        std::optional<std::size_t> cutAfter;
-        CutAction cutAction = CutAction::Hold;
-    };
+    friend class SessionProtocol;
+    using AnswerPair = std::pair<std::uint16_t, std::uint16_t>;
 
-    // StoreListener
+    // StoreListener (Updates.cpp): the sessions that hold or may see an
+    // object hear of it.
     void Created(const Object& o) override;
     void Changed(const Object& o, const Mask& fields) override;
     void Deleted(std::uint32_t id, std::uint32_t gid) override;
+    //! An update to a session now, or after the answer of the request that
+    //! runs.
+    void Update(Connection& c, const std::string& body);
+    //! A full object's fields as `to` may see them (another user's secret
+    //! fields go as zeros).
+    void WriteFull(Writer& w, const Object& o, const Connection& to) const;
+    //! The fields of a change `to` may see (another user's secret fields
+    //! are left out).
+    Mask Visible(const Object& o, const Mask& fields, const Connection& to) const;
+    void SendObject(Connection& c, const Object& o);  //!< letter 4, code 1
+    bool KnowsGroup(const Connection& c, std::uint32_t gid) const;
 
-    Conn* Find(int id);
-    const Conn* Find(int id) const;
-    void Accept(int listener);
-    void ReadFrom(Conn& c);
-    void ReadLetters(Conn& c);
-    void WriteTo(Conn& c);
-    void Pump(Conn& c);
-    void Ready(Conn& c);
-    void Shut(Conn& c, bool reset, const std::string& why);
-    void After(int ms, int connId, std::function<void(Conn&)> fn);
-    void RunTimers();
+    // Connections (Connections.cpp): accepting, reading, writing, closing.
+    Connection* Find(int id);
+    const Connection* Find(int id) const;
+    Connection* FindOpen(int id);
+    void Accepted(int fd);
+    void ReadFrom(Connection& c);
+    void ReadLetters(Connection& c);
+    void WriteTo(Connection& c);
+    void Pump(Connection& c);
+    void Ready(Connection& c);
+    void Shut(Connection& c, bool reset, const std::string& why);
+    //! Closes the connection once what is queued has gone out.
+    void ShutWhenFlushed(Connection& c);
+    void After(int ms, int connId, std::function<void(Connection&)> fn);
+    void Reap();
 
-    void Emit(Conn& c, const std::string& body, bool refreshAnswer = false);
-    void EmitFrameBytes(Conn& c, std::string bytes, std::optional<std::size_t> cutAfter, CutAction action);
-    void Line(const Conn& c, bool toClient, const std::string& text);
+    // Output of letters, through the session's faults.
+    void Emit(Connection& c, const std::string& body, bool refreshAnswer = false);
+    void EmitFrameBytes(Connection& c, std::string bytes, std::optional<std::size_t> cutAfter, CutAction action);
+    void SendAnswers(Connection& c, const std::vector<AnswerPair>& pairs);
+    //! A numbered answer through the session's answer-mode faults.
+    void Answer(Connection& c, std::uint16_t number, std::uint16_t code);
+
+    // Transcript.
+    void Line(const Connection& c, bool toClient, const std::string& text);
     std::string Stamp() const;
     void Record(std::string line);
-
-    void Handle(Conn& c, const std::string& body);
-    void HandleBare(Conn& c, Reader& r);
-    void LoggedInLetter(Conn& c, Reader& r);
-    void Login(Conn& c, std::uint32_t first, std::uint32_t second);
-    void GroupRequest(Conn& c, std::uint32_t gid, std::int32_t req, std::uint32_t stamp, bool tradeAccounts);
-    void TradeAccounts(Conn& c, std::uint32_t gid, std::int32_t req, std::uint32_t stamp);
-    void ItemRequest(Conn& c, std::uint32_t gid, std::uint32_t id, std::uint32_t version);
-    void Action(Conn& c, std::uint8_t oper, Reader& r);
-    void Answer(Conn& c, std::uint16_t number, std::uint16_t code);
-    void SendAnswers(Conn& c, const std::vector<std::pair<std::uint16_t, std::uint16_t>>& pairs);
-    void SuperUpdate(Conn& c, std::uint32_t stamp);
-    void FullObject(Writer& w, const Object& o);
-    void SendObject(Conn& c, const Object& o);
-    bool KnowsGroup(const Conn& c, std::uint32_t gid) const;
-    void Violation(Conn& c, const std::string& what);
+    void Violation(Connection& c, const std::string& what);
 
     ServerConfig config_;
     Store store_;
     Exchange exchange_;
+    IoLoop loop_;
+    std::unique_ptr<SessionProtocol> protocol_;  // the protocol, for every connection
+    std::function<void(int fd)> accepted_;       // what the loop does with a new connection
     Faults defaultFaults_;
     std::unordered_map<std::uint32_t, UserAuth> auth_;
-    std::vector<int> listeners_;
-    int wakeFd_ = -1;
-    std::map<int, std::unique_ptr<Conn>> conns_;
+    std::map<int, std::unique_ptr<Connection>> conns_;
+    std::deque<SessionInfo> closed_;  // the last sessions let go
+    std::size_t closedCount_ = 0;
+    std::vector<int> reap_;           // closed, to be let go
     int nextConn_ = 1;
-    std::multimap<Clock::time_point, std::pair<int, std::function<void(Conn&)>>> timers_;
     std::deque<std::string> transcript_;
     Clock::time_point started_;
     // While a numbered request runs, the updates it causes wait here (by
@@ -196,10 +210,8 @@ private:
     bool batching_ = false;
     std::vector<int> dirty_;
     // Kept between turns of the loop so that a turn allocates nothing.
-    std::vector<pollfd> pollFds_;
-    std::vector<int> pollIds_;
-    Writer scratch_;       // bodies of the letters a refresh streams
-    bool active_ = false;  // the last turn had something to do
+    std::vector<IoLoop::Watch> watch_;
+    Writer scratch_;  // bodies of the letters a refresh streams
 };
 
 }  // namespace sim

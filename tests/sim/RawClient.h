@@ -198,13 +198,20 @@ class Client {
 public:
     ~Client() { Close(); }
 
+    //! Connects to 127.0.0.1:port, without delay on small writes.
     void Connect(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        Close();
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect failed");
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            const int e = errno;
+            Close();
+            throw std::runtime_error("connect to port " + std::to_string(port) + ": " + std::strerror(e));
+        }
         const int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
@@ -305,6 +312,11 @@ public:
         return version;
     }
     Login LogIn(const std::string& nick, const std::string& password, bool confirm = true) {
+        return LogInWithDigest(nick, Digest(password), confirm);
+    }
+    //! The login with the digest words as given (whatever password they
+    //! came from).
+    Login LogInWithDigest(const std::string& nick, std::pair<std::uint32_t, std::uint32_t> digest, bool confirm = true) {
         Start();
         Send(Body().C(1).T(nick).C(0));
         Login out;
@@ -314,7 +326,7 @@ public:
             return out;
         }
         if (req.size() != 1 || req[0].i != 1) throw std::runtime_error("no password request");
-        const auto [first, second] = Digest(password);
+        const auto [first, second] = digest;
         Send(Body().L(static_cast<std::int32_t>(first)).L(static_cast<std::int32_t>(second)));
         auto ans = Letter();
         while (ans.at(0).i == 24) {

@@ -1,5 +1,5 @@
-// Scenario files, the demo market, the market generator and the control
-// channel's commands.
+// Scenario files, the market generator and the control channel's commands
+// (the demo market has DemoTest.cpp).
 #include <gtest/gtest.h>
 
 #include "sim/core/Control.h"
@@ -8,47 +8,6 @@
 namespace {
 
 using nlohmann::json;
-
-std::string DemoPath() { return std::string(ZARQ_SOURCE_DIR) + "/sim/scenarios/demo.json"; }
-
-std::vector<const sim::Object*> Members(const sim::Server& s, std::uint32_t gid) {
-    std::vector<const sim::Object*> out;
-    const sim::Store& st = const_cast<sim::Server&>(s).store();
-    for (std::uint32_t id : st.FindGroup(gid)->members) out.push_back(st.Find(id));
-    return out;
-}
-
-TEST(Demo, LoadsWithAUserOfEveryKindAndAnOrderBook) {
-    sim::Server server;
-    const auto keys = sim::LoadScenario(server, sim::ReadJsonFile(DemoPath()));
-    std::set<int> kinds;
-    for (const sim::Object* u : Members(server, 5)) kinds.insert(sim::UserKindOfType(u->Type()));
-    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 6, 7, 8}));
-    EXPECT_EQ(Members(server, 2).size(), 2u);
-    const sim::Object& kztk = *server.store().Find(keys.at("kztk"));
-    const auto quotes = Members(server, static_cast<std::uint32_t>(kztk.Int("QuotGroup")));
-    EXPECT_EQ(quotes.size(), 4u) << "one line for each price of the book";
-    for (const sim::Object* o : Members(server, static_cast<std::uint32_t>(kztk.Int("OrderGroup")))) {
-        const sim::Object* line = server.store().Find(static_cast<std::uint32_t>(o->Int("QuotId")));
-        ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->Real("Price"), o->Real("Price"));
-    }
-    EXPECT_EQ(Members(server, static_cast<std::uint32_t>(kztk.Int("DealGroup"))).size(), 2u);
-}
-
-TEST(Demo, EveryUserLogsInWithItsNickAsPassword) {
-    sim::Simulator simulator;
-    sim::LoadScenario(simulator.server(), sim::ReadJsonFile(DemoPath()));
-    const auto nicks = simulator.server().store().FindGroup(5)->members;
-    std::vector<std::string> users;
-    for (std::uint32_t id : nicks) users.push_back(simulator.server().store().Find(id)->Str("NickName"));
-    const std::uint16_t port = simulator.Start();
-    for (const std::string& nick : users) {
-        raw::Client c;
-        c.Connect(port);
-        EXPECT_GT(c.LogIn(nick, nick, false).kind, 0) << nick;
-    }
-}
 
 struct BadScenario {
     const char* name;
@@ -191,7 +150,34 @@ TEST_F(Control, SessionCommandsActAtOnce) {
     EXPECT_EQ(Run("badlength zero"), "ok\n");
     EXPECT_EQ(c->Bytes(4), std::string(4, '\0'));
     EXPECT_TRUE(c->WaitClosed());
-    EXPECT_NE(Run("sessions").find("closed nick=\"trader\""), std::string::npos);
+}
+
+TEST_F(Control, SessionsListsTheLiveOnesAndCountsTheClosed) {
+    auto first = Trader();
+    auto second = LoggedIn("admin", "adm1n");
+    EXPECT_EQ(Run("sessions"), "#1 logged-in nick=\"trader\" user=" + std::to_string(Key("trader")) + " session=" +
+                                   std::to_string(0x53000001) + " in=4 out=3 objects=0\n" +
+                                   "#2 logged-in nick=\"admin\" user=" + std::to_string(Key("admin")) + " session=" +
+                                   std::to_string(0x53000002) + " in=4 out=3 objects=0\n" + "closed sessions: 0\n");
+    first.reset();
+    WaitFor([](sim::Server& s) { return s.Sessions().size() == 1; });
+    const std::string listed = Run("sessions");
+    EXPECT_EQ(listed.find("trader"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("#2 logged-in nick=\"admin\""), std::string::npos) << listed;
+    EXPECT_NE(listed.find("closed sessions: 1\n"), std::string::npos) << listed;
+    EXPECT_EQ(Run("split 3"), "ok\n") << "the newest live session is #2";
+    OnServer([](sim::Server& s) { EXPECT_EQ(s.FaultsOf(2).chunkSize, 3u); });
+    EXPECT_EQ(Run("close #1").rfind("error: ", 0), 0u) << "#1 is gone";
+}
+
+TEST_F(Control, HelpListsEveryCommandItRuns) {
+    const std::string help = Run("help");
+    for (const char* name : {"sessions", "split", "merge", "delay", "hold", "cut", "cutload", "refuse", "answers", "silent",
+                             "restart", "release", "badlength", "letter", "raw", "notice", "errnotice", "ask", "close",
+                             "reset", "create", "change", "delete", "show", "quit"}) {
+        EXPECT_NE(help.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+        EXPECT_EQ(Run(name).find("unknown command"), std::string::npos) << name;
+    }
 }
 
 TEST_F(Control, MistakesAreReportedNotFatal) {

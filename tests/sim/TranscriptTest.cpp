@@ -32,7 +32,7 @@ TEST_F(SimTest, LoginAndFirstLoadReadOneFrameALine) {
     for (const std::string& expected :
          {std::string("#1 S> 19 version text=\"Test server\" major=2 minor=53 hint=0 test=1"),
           std::string("#1 C> bare session-kind kind=0"), std::string("#1 C> 1 hello nick=\"trader\" kind=0"),
-          std::string("#1 S> 1 password-request"), std::string("#1 C> bare password-digest first="),
+          std::string("#1 S> 1 password-request"), std::string("#1 C> bare password-digest words=(hidden)"),
           std::string("#1 S> 2 login-answer kind=3 stamp="), std::string("#1 C> 14 login-confirm"),
           std::string("#1 C> 3 group-request gid=2 req=1 stamp=0"),
           std::string("#1 S> 5 refresh-item gid=2 req=1 obj=" + market + " ver="),

@@ -1,0 +1,241 @@
+// The demo market (sim/scenarios/demo.json) and the generated one, as the
+// terminal will meet them on any day: users who may use the terminal, a
+// trading date and calendar that count from the day the simulator starts,
+// instruments whose volumes and valuations are not 0, and the README's
+// example commands.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "sim/core/Control.h"
+#include "tests/sim/SimFixture.h"
+
+namespace {
+
+std::string DemoPath() { return std::string(ZARQ_SOURCE_DIR) + "/sim/scenarios/demo.json"; }
+
+constexpr std::int32_t Date(int y, int m, int d) { return (y << 16) | (m << 8) | d; }
+
+std::vector<const sim::Object*> Members(sim::Server& s, std::uint32_t gid) {
+    std::vector<const sim::Object*> out;
+    for (std::uint32_t id : s.store().FindGroup(gid)->members) out.push_back(s.store().Find(id));
+    return out;
+}
+
+std::vector<const sim::Object*> OfType(sim::Server& s, int type) {
+    std::vector<const sim::Object*> out;
+    for (const auto& [gid, g] : s.store().Groups())
+        for (std::uint32_t id : g.members)
+            if (const sim::Object* o = s.store().Find(id); o->Type() == type) out.push_back(o);
+    return out;
+}
+
+//! A server whose clock says `date`, with the demo loaded.
+struct DemoOn {
+    explicit DemoOn(std::int32_t date) : server(Config(date)) { keys = sim::LoadScenario(server, sim::ReadJsonFile(DemoPath())); }
+    static sim::ServerConfig Config(std::int32_t date) {
+        sim::ServerConfig c;
+        c.now = [date] { return std::make_pair(simtest::kTime, date); };
+        return c;
+    }
+    sim::Server server;
+    std::map<std::string, std::uint32_t> keys;
+};
+
+TEST(Demo, LoadsWithAUserOfEveryKindAndAnOrderBook) {
+    sim::Server server;
+    const auto keys = sim::LoadScenario(server, sim::ReadJsonFile(DemoPath()));
+    std::set<int> kinds;
+    for (const sim::Object* u : Members(server, 5)) kinds.insert(sim::UserKindOfType(u->Type()));
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 6, 7, 8}));
+    EXPECT_EQ(Members(server, 2).size(), 2u);
+    const sim::Object& kztk = *server.store().Find(keys.at("kztk"));
+    const auto quotes = Members(server, static_cast<std::uint32_t>(kztk.Int("QuotGroup")));
+    EXPECT_EQ(quotes.size(), 4u) << "one line for each price of the book";
+    for (const sim::Object* o : Members(server, static_cast<std::uint32_t>(kztk.Int("OrderGroup")))) {
+        const sim::Object* line = server.store().Find(static_cast<std::uint32_t>(o->Int("QuotId")));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->Real("Price"), o->Real("Price"));
+    }
+    EXPECT_EQ(Members(server, static_cast<std::uint32_t>(kztk.Int("DealGroup"))).size(), 2u);
+}
+
+TEST(Demo, EveryUserLogsInWithItsNickAsPassword) {
+    sim::Simulator simulator;
+    sim::LoadScenario(simulator.server(), sim::ReadJsonFile(DemoPath()));
+    const auto nicks = simulator.server().store().FindGroup(5)->members;
+    std::vector<std::string> users;
+    for (std::uint32_t id : nicks) users.push_back(simulator.server().store().Find(id)->Str("NickName"));
+    const std::uint16_t port = simulator.Start();
+    for (const std::string& nick : users) {
+        raw::Client c;
+        c.Connect(port);
+        EXPECT_GT(c.LogIn(nick, nick, false).kind, 0) << nick;
+    }
+}
+
+// After the first load the terminal ends itself for a user whose status
+// bit 0 (AccessMask) is clear; root and operators are not checked, the
+// demo gives it to them all the same.
+TEST(Demo, EveryUserMayUseTheTerminal) {
+    DemoOn demo(Date(2026, 5, 20));
+    const auto users = Members(demo.server, 5);
+    ASSERT_EQ(users.size(), 9u);
+    for (const sim::Object* u : users) EXPECT_EQ(u->Int("AccessMask") & 1, 1) << u->Str("NickName");
+}
+
+TEST(Demo, GeneratedTraderMayUseTheTerminal) {
+    sim::Server server;
+    sim::MarketSize size;
+    size.instruments = 3;
+    size.orders = 6;
+    const auto m = sim::GenerateMarket(server, size);
+    EXPECT_EQ(server.store().Find(m.user)->Int("AccessMask") & 1, 1);
+}
+
+class DemoDays : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(DemoDays, TradingDateAndCalendarCountFromTheStart) {
+    const std::int32_t today = GetParam();
+    DemoOn demo(today);
+    EXPECT_EQ(demo.server.TradeDate(), today);
+    std::vector<std::int32_t> days;
+    for (const sim::Object* d : Members(demo.server, 13)) days.push_back(static_cast<std::int32_t>(d->Int("Date")));
+    std::sort(days.begin(), days.end());
+    ASSERT_FALSE(days.empty());
+    EXPECT_LT(days.front(), today) << "days before the trading date";
+    // The terminal warns root and operators when the last day is fewer
+    // than 6 days after the trading date.
+    EXPECT_GE(days.back(), sim::AddDays(today, 6));
+    for (std::size_t i = 1; i < days.size(); ++i) EXPECT_EQ(days[i], sim::AddDays(days[i - 1], 1)) << "one a date";
+    for (const sim::Object* d : Members(demo.server, 13)) {
+        const auto date = static_cast<std::int32_t>(d->Int("Date"));
+        const int wd = sim::Weekday(date);
+        if (wd == 0 || wd == 6 || (date & 0xFFFF) == Date(0, 1, 1)) {
+            EXPECT_EQ(d->Int("Holiday"), 1) << date;
+        }
+    }
+    const sim::Object& bond = *demo.server.store().Find(demo.keys.at("bond"));
+    EXPECT_LT(bond.Int("LastPayDate"), today);
+    EXPECT_GT(bond.Int("NextPayDate"), today);
+    EXPECT_GT(bond.Int("CloseDate"), today);
+    for (const sim::Object* o : OfType(demo.server, 53)) EXPECT_EQ(o->Int("RegDate"), today);
+    for (const sim::Object* d : OfType(demo.server, 27)) EXPECT_EQ(d->Int("Date"), today);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, DemoDays,
+                         ::testing::Values(Date(2025, 3, 14), Date(2026, 12, 30), Date(2028, 2, 29), Date(2031, 1, 1)),
+                         [](const auto& info) {
+                             return std::to_string(info.param >> 16) + "_" + std::to_string((info.param >> 8) & 0xFF) +
+                                    "_" + std::to_string(info.param & 0xFF);
+                         });
+
+TEST(Demo, RelativeDatesAndWeekdays) {
+    EXPECT_EQ(sim::ParseDate("today", Date(2024, 2, 28)), Date(2024, 2, 28));
+    EXPECT_EQ(sim::ParseDate("today+1", Date(2024, 2, 28)), Date(2024, 2, 29));
+    EXPECT_EQ(sim::ParseDate("today+2", Date(2024, 2, 28)), Date(2024, 3, 1));
+    EXPECT_EQ(sim::ParseDate("today-1", Date(2025, 1, 1)), Date(2024, 12, 31));
+    EXPECT_EQ(sim::ParseDate("today+366", Date(2024, 1, 1)), Date(2025, 1, 1));
+    EXPECT_EQ(sim::Weekday(Date(1970, 1, 1)), 4);
+    EXPECT_EQ(sim::Weekday(Date(2025, 3, 14)), 5);
+    EXPECT_EQ(sim::Weekday(Date(1969, 12, 28)), 0);
+    for (const char* bad : {"today+", "today*2", "todayx", "today+1d", "yesterday"})
+        EXPECT_THROW(sim::ParseDate(bad, Date(2025, 1, 1)), std::runtime_error) << bad;
+}
+
+TEST(Demo, CalendarMistakesNameTheCalendar) {
+    for (const char* text : {R"({"calendar": {"from": "today", "to": "today-1"}})",
+                             R"({"calendar": {"from": "today", "to": "today+9", "holidays": ["13-01"]}})",
+                             R"({"calendar": {"to": "today+9"}})"}) {
+        sim::Server server;
+        try {
+            sim::LoadScenario(server, nlohmann::json::parse(text));
+            ADD_FAILURE() << "loaded " << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("scenario: calendar: ", 0), 0u) << e.what();
+        }
+    }
+}
+
+// The money volume of `qty` at `price` and the manual valuation price, as
+// the terminal works them out (conversion rate, its base, the corrections).
+struct Worth {
+    double volume = 0, valuation = 0;
+};
+
+Worth WorthOf(const sim::Object& i, double price, double qty) {
+    const double koeff0 = i.Real("koeff0");
+    const double rate = koeff0 == 0 ? i.Real("Kurs") : i.Real("Kurs") / koeff0;
+    const double div = static_cast<double>(static_cast<long>(i.Real("SwiftDiv")));
+    const double count = i.Real("KorrSwiftCnt") / (div == 0 ? 1 : div);
+    const double atom = static_cast<double>(i.Int("Atom"));
+    return {count * qty * rate * (price + i.Real("AccInt")) * i.Real("KorrSwiftPrc") * atom,
+            (i.Real("MarketPrice") + i.Real("AccInt")) * rate * i.Real("KorrSwiftPrc")};
+}
+
+void ExpectWorth(sim::Server& server) {
+    const auto instruments = OfType(server, 48);
+    ASSERT_FALSE(instruments.empty());
+    for (const sim::Object* i : instruments) {
+        const double price = i->Real("OpeningPrice");
+        EXPECT_GT(price, 0) << i->Str("Name");
+        const Worth w = WorthOf(*i, price, 10);
+        EXPECT_GT(w.volume, 0) << i->Str("Name");
+        EXPECT_GT(w.valuation, 0) << i->Str("Name");
+        EXPECT_EQ(i->Real("Kurs"), 1.0) << i->Str("Name") << " trades in tenge";
+    }
+}
+
+TEST(Demo, InstrumentsHaveVolumesAndValuations) {
+    DemoOn demo(Date(2026, 5, 20));
+    ExpectWorth(demo.server);
+    const sim::Object& kztk = *demo.server.store().Find(demo.keys.at("kztk"));
+    EXPECT_DOUBLE_EQ(WorthOf(kztk, 1850, 10).volume, 18500);
+}
+
+TEST(Demo, GeneratedInstrumentsTradeAndHaveVolumes) {
+    sim::Server server(DemoOn::Config(Date(2026, 5, 20)));
+    sim::MarketSize size;
+    size.instruments = 150;
+    size.orders = 300;
+    sim::GenerateMarket(server, size);
+    ExpectWorth(server);
+    const auto currencies = Members(server, 8);
+    ASSERT_EQ(currencies.size(), 1u);
+    for (const sim::Object* i : OfType(server, 48)) {
+        EXPECT_EQ(i->Int("State"), 3) << "trading";
+        EXPECT_EQ(static_cast<std::uint32_t>(i->Int("ContrCurrId")), currencies[0]->id);
+        EXPECT_EQ(i->Int("InstrType"), 1);
+        for (int k = 0; k < 7; ++k) EXPECT_EQ(i->Int("OrderKinds", k), 1);
+    }
+    for (const sim::Object* o : OfType(server, 53)) {
+        EXPECT_DOUBLE_EQ(o->Real("VolContr"), o->Real("Price") * static_cast<double>(o->Int("Quantity")));
+        EXPECT_EQ(o->Int("RegDate"), Date(2026, 5, 20));
+    }
+    sim::GenerateMarket(server, size);
+    EXPECT_EQ(Members(server, 8).size(), 1u) << "a second market trades in the same tenge";
+}
+
+// The examples of the README's "Driving faults by hand" that act on
+// objects, as written there, on the demo.
+TEST(Demo, ReadmeObjectExamplesWork) {
+    std::ifstream readme(std::string(ZARQ_SOURCE_DIR) + "/sim/README.md");
+    ASSERT_TRUE(readme);
+    std::map<std::string, std::string> examples;
+    for (std::string line; std::getline(readme, line);) {
+        const std::string command = line.substr(0, line.find('#'));
+        for (const char* verb : {"create ", "change "})
+            if (line.rfind(verb, 0) == 0) examples[verb] = command.substr(0, command.find_last_not_of(' ') + 1);
+    }
+    ASSERT_EQ(examples.size(), 2u) << "the README shows a create and a change";
+    DemoOn demo(Date(2026, 5, 20));
+    const std::string changed = sim::RunCommand(demo.server, examples["change "]);
+    EXPECT_EQ(changed, "changed 1 field(s)\n") << examples["change "];
+    const sim::Object& kztk = *demo.server.store().Find(demo.keys.at("kztk"));
+    EXPECT_EQ(kztk.Int("State"), 5) << "KZTK is paused";
+    EXPECT_EQ(examples["change "].find("change " + std::to_string(kztk.id) + " "), 0u);
+    const std::string created = sim::RunCommand(demo.server, examples["create "]);
+    EXPECT_EQ(created.rfind("created TRcvdMsg ", 0), 0u) << created;
+}
+
+}  // namespace
