@@ -70,10 +70,12 @@ endfunction()
 set(source_globs *.h *.hpp *.c *.cc *.cpp *.cxx *.inc)
 set(bad "")
 
-# Every top-level folder with sources has a row.
+# Every top-level folder with sources has a row; a build folder, whatever
+# its name, is none of ours.
 file(GLOB tops RELATIVE "${ROOT}" LIST_DIRECTORIES true "${ROOT}/*")
 foreach(top IN LISTS tops)
-  if(NOT IS_DIRECTORY "${ROOT}/${top}" OR top MATCHES "${not_sources}" OR top IN_LIST folders)
+  if(NOT IS_DIRECTORY "${ROOT}/${top}" OR top MATCHES "${not_sources}" OR top IN_LIST folders
+     OR EXISTS "${ROOT}/${top}/CMakeCache.txt")
     continue()
   endif()
   list(TRANSFORM source_globs PREPEND "${ROOT}/${top}/" OUTPUT_VARIABLE globs)
