@@ -28,7 +28,7 @@ set(allowed_includes
   "admin: ${qt_base}"
   "docs: ${qt_base}"
   "dbexport: ${qt_base}"
-  "shell: grids orders admin docs dbexport ${qt_base}"
+  "shell: grids orders admin docs dbexport ${qt_base} trade/trade.h"
   "trade:"
   "sim: platform/CodePage.h"
   "tests: *"
