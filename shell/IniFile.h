@@ -66,6 +66,24 @@ public:
         TIniFile& ini_;
     };
 
+    //! While a Deferred lives, changes are only collected, and its end writes
+    //! nothing either: they reach the disk with the next write of the file
+    //! (any change outside a Batch, the end of a Batch, or UpdateFile). For a
+    //! value written often that the program can rebuild after a crash.
+    class Deferred {
+    public:
+        explicit Deferred(TIniFile& ini) : ini_(ini) { ++ini_.batchDepth_; }
+        ~Deferred() { --ini_.batchDepth_; }
+        Deferred(const Deferred&) = delete;
+        Deferred& operator=(const Deferred&) = delete;
+
+    private:
+        TIniFile& ini_;
+    };
+
+    //! True when changes wait to be written.
+    bool Dirty() const { return dirty_; }
+
 private:
     struct Entry {
         std::string key;   // empty: a line kept as it was (comment, stray text)

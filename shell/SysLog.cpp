@@ -1,6 +1,7 @@
 #include "shell/SysLog.h"
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,11 +29,6 @@ std::string Hex8(uint32_t v) {
     return out;
 }
 
-uint32_t LineCrc(std::string_view line) {
-    uint32_t reg = 0xFFFFFFFFu;
-    if (!line.empty()) Crc32Buf(reg, line.data(), line.size());
-    return ~reg;
-}
 
 bool AllDigits(std::string_view s) {
     for (char c : s)
@@ -80,12 +76,19 @@ TSysLog::TSysLog(TSettings& settings, LineSink sink, std::string dataDir)
     path_ = dataDir + SystemLogFileName(now.year, now.month, now.day);
     RemoveOldFiles(dataDir, now.day);
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) counter_ = 1;
+    if (::stat(path_.c_str(), &st) != 0) {
+        counter_ = 1;
+    } else {
+        // The stored counter lags when the last run ended without writing it.
+        const int64_t last = LastSystemLogNumber(path_);
+        if (last >= counter_ && last < INT32_MAX) counter_ = static_cast<int32_t>(last + 1);
+    }
     AddLine(SystemStartedText);
     previous_ = SetSystemLog(this);
 }
 
 TSysLog::~TSysLog() {
+    Flush();
     ISystemLog* current = SetSystemLog(previous_);
     if (current != this) SetSystemLog(current);
 }
@@ -112,14 +115,46 @@ void TSysLog::AddLine(const std::string& text) {
     const LocalTime t = Clock().Now();
     const std::string line =
         Decimal(t.hour, 2) + ":" + Decimal(t.minute, 2) + ":" + Decimal(t.second, 2) + " " + Decimal(n, 4) + " " + text;
-    const std::string record = line + " :" + Hex8(LineCrc(line)) + "\r\n";
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        WriteAll(fd, record);
-        ::close(fd);
+    AppendToFile(path_, line + " :" + CrcText(line) + "\r\n");
+    {
+        TIniFile::Deferred later(settings_.IniFile());
+        reference_.Save("System");
     }
-    settings_.SaveVar(reference_);
     if (sink_) sink_(line);
+}
+
+void TSysLog::Flush() { settings_.IniFile().UpdateFile(); }
+
+int64_t LastSystemLogNumber(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::string tail(4096, '\0');
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t from = size > off_t(tail.size()) ? size - off_t(tail.size()) : 0;
+    const ssize_t n = size > 0 ? ::pread(fd, tail.data(), tail.size(), from) : 0;
+    ::close(fd);
+    tail.resize(n > 0 ? size_t(n) : 0);
+    auto lines = SplitLogLines(tail);
+    if (from > 0 && !lines.empty()) lines.erase(lines.begin());  // cut in the middle
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const std::string& line = *it;
+        if (line.size() <= kTimeSize || line[2] != ':' || line[5] != ':' || line[8] != ' ') continue;
+        int64_t number = 0;
+        size_t i = kTimeSize;
+        for (; i < line.size() && i < kTimeSize + 12 && line[i] >= '0' && line[i] <= '9'; ++i)
+            number = number * 10 + (line[i] - '0');
+        if (i > kTimeSize) return number;
+    }
+    return 0;
+}
+
+std::string CrcText(std::string_view bytes) { return Hex8(Crc32(bytes)); }
+
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, bytes);
+    return ::close(fd) == 0 && written;
 }
 
 std::vector<std::string> SplitLogLines(std::string_view text) {
@@ -143,7 +178,7 @@ void CheckSystemLog(std::vector<std::string>& lines) {
         std::string_view body;
         if (line.size() >= kSuffixSize) {
             body = std::string_view(line).substr(0, line.size() - kSuffixSize);
-            crcOk = Hex8(LineCrc(body)) == std::string_view(line).substr(line.size() - 8);
+            crcOk = CrcText(body) == std::string_view(line).substr(line.size() - 8);
         }
         bool wrongIndex = true;
         if (body.size() > kTimeSize) {

@@ -5,6 +5,12 @@
 // altered, removed or inserted lines can be found later. The numbering
 // continues across the runs of a day through the settings key "Reference".
 // The window that shows the lines is fed through a callback.
+//
+// The counter is not written to disk with every line: rewriting the whole
+// settings file (with its fsync) per line would cost the UI thread a
+// millisecond and more each time. It goes with the next write of the file
+// and when the log goes (or the process ends through its hooks); a run that
+// ended without either continues from the day file's last number instead.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,8 +41,11 @@ public:
 
     //! Appends one line to the day's file and hands it to the sink. A file
     //! that cannot be written leaves the line on screen only; the counter
-    //! advances and is saved either way.
+    //! advances either way.
     void AddLine(const std::string& text) override;
+
+    //! Writes the counter into the settings file now.
+    void Flush();
 
     void SetLineSink(LineSink sink) { sink_ = std::move(sink); }
     const std::string& FileName() const { return path_; }
@@ -54,6 +63,13 @@ private:
     ISystemLog* previous_ = nullptr;
 };
 
+//! "%08X" of the standard CRC-32 of the bytes.
+std::string CrcText(std::string_view bytes);
+
+//! Appends bytes to a file (made 0600 when missing) and closes it again;
+//! false when it cannot be opened or written.
+bool AppendToFile(const std::string& path, std::string_view bytes);
+
 //! Lines of a text: CR LF, LF and a lone CR each end one.
 std::vector<std::string> SplitLogLines(std::string_view text);
 
@@ -62,6 +78,10 @@ std::vector<std::string> SplitLogLines(std::string_view text);
 //! starts at 1 and follows each line's own number), both in that order. A
 //! line too short to hold a number gets both marks and leaves the sequence.
 void CheckSystemLog(std::vector<std::string>& lines);
+
+//! The line number of the last numbered line of a day file; 0 when the file
+//! is missing or holds none. Reads only the file's tail.
+int64_t LastSystemLogNumber(const std::string& path);
 
 //! Reads a day file into checked lines; false when it cannot be read.
 bool VerifySystemLogFile(const std::string& path, std::vector<std::string>& lines);

@@ -157,8 +157,47 @@ TEST_F(SysLogTest, UnwritableFileLeavesTheScreenAndStillCounts) {
     EXPECT_EQ(screen.size(), 2u);
     EXPECT_EQ(screen.back(), "10:00:00 0002 screen only");
     EXPECT_EQ(log.Counter(), 3);
+    log.Flush();
     EXPECT_EQ(StoredReference(), 3);
     EXPECT_FALSE(Exists(log.FileName()));
+}
+
+TEST_F(SysLogTest, ALineLeavesTheSettingsFileAloneUntilTheNextWriteOfIt) {
+    TSettings settings;
+    TSysLog log(settings);
+    const int32_t stored = StoredReference();
+    log.AddLine("one");
+    log.AddLine("two");
+    EXPECT_EQ(StoredReference(), stored);
+    // Any other change of the file takes the counter with it.
+    settings.IniFile().WriteString("System", "Host", "127.0.0.1");
+    EXPECT_EQ(StoredReference(), 4);
+}
+
+TEST_F(SysLogTest, ARunThatEndedWithoutWritingTheCounterIsContinued) {
+    // The day file of a run that wrote lines 1 to 7 and ended before its
+    // counter reached the settings file, which still says 3.
+    std::string bytes;
+    for (int i = 1; i <= 7; ++i) bytes += WithCrc("09:00:00 000" + std::to_string(i) + " line") + "\r\n";
+    ASSERT_TRUE(WriteFileAtomically(DayFile("20260110.tsl"), bytes));
+    {
+        TSettings settings;
+        settings.IniFile().WriteInteger("System", "Reference", 3);
+    }
+    RunWith([](TSysLog& log) { EXPECT_EQ(log.Counter(), 9); });
+    EXPECT_EQ(Lines(DayFile("20260110.tsl")).back(), WithCrc("10:00:00 0008 " + kStart));
+    EXPECT_EQ(StoredReference(), 9);
+}
+
+TEST(LastSystemLogNumberTest, ReadsTheLastNumberedLineOfTheTail) {
+    testenv::TempDir dir;
+    const std::string path = dir.path() + "day.tsl";
+    EXPECT_EQ(LastSystemLogNumber(path), 0);
+    std::string bytes;
+    for (int i = 1; i <= 500; ++i) bytes += WithCrc("10:00:00 " + std::to_string(1000 + i) + " text of the line") + "\r\n";
+    bytes += "a piece of a broken line\r\n";
+    ASSERT_TRUE(WriteFileAtomically(path, bytes));
+    EXPECT_EQ(LastSystemLogNumber(path), 1500);
 }
 
 TEST_F(SysLogTest, ATextWithLineBreaksIsWrittenUnchangedAndItsPiecesAreMarked) {
