@@ -1,0 +1,195 @@
+#include "shell/TradeFeed.h"
+
+#include "shell/WorkDLL.h"
+
+namespace {
+
+constexpr int32_t kTaken = TRADE_STATUS_TAKEN;
+
+ExternOrder FromRecord(const OrderRecord& r) {
+    ExternOrder o;
+    o.key = r.orderNo;
+    o.instrumentId = r.instrumentId;
+    o.kind = r.kind;
+    o.direction = static_cast<int8_t>(r.direction - 1);
+    o.price = r.price;
+    o.quantity = r.quantity;
+    o.account = TradeText(r.account);
+    o.firm = TradeText(r.firm);
+    o.clientId = r.clientId;
+    o.currencyGroup = r.currencyGroup;
+    o.closeDate = r.closeDate;
+    o.collateralId = r.collateralId;
+    o.marketMakerDuty = r.marketMakerDuty;
+    o.repoRate = r.repoRate;
+    o.supportCoefficient = r.supportCoefficient;
+    o.riskLevel = r.riskLevel;
+    o.expiryOrPayDate = r.expiryOrPayDate;
+    o.expiryTime = r.expiryTime;
+    o.depoSection = r.depoSection;
+    o.periodic = r.periodic;
+    o.settlement = r.settlement;
+    return o;
+}
+
+// Clears the flag however the tick ends.
+class Running {
+public:
+    explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Running() { flag_ = false; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+bool TTradeFeed::UpdateDLL() {
+    if (running_) return true;
+    Running guard(running_);
+    if (!market_.IsDllUser()) return false;
+    QuoteList();
+    Withdrawals();
+    if (!market_.FirstUpdatePending()) {
+        Volumes();
+        PricesAndYields();
+    }
+    Orders();
+    RepoConfirmations();
+    OrderConfirmations();
+    Acceptances();
+    DealConfirmations();
+    TransitConfirmations();
+    TransitOrders();
+    DocumentList();
+    return true;
+}
+
+void TTradeFeed::QuoteList() {
+    if (dll_.getShortQuotListStatus() != TRADE_QUOTLIST_REQUESTED) return;
+    const int32_t id = dll_.getInstrForList();
+    if (market_.InstrumentExists(id)) market_.PutShortQuots(id);
+}
+
+void TTradeFeed::Withdrawals() {
+    for (;;) {
+        const RequestRecord r = dll_.getDelOrder();
+        if (r.status != kTaken) return;
+        if (market_.InstrumentExists(r.instrumentId)) {
+            // One withdrawal a tick: each one waits for its answer.
+            market_.RemoveDllOrder(r.instrumentId, r.key, r.value);
+            return;
+        }
+        dll_.putDelOrderStatus(r.key, tfUnknownObject);
+    }
+}
+
+void TTradeFeed::Volumes() {
+    for (;;) {
+        const VolumeRecord r = dll_.getStructVolume();
+        if (r.instrumentId == 0) return;
+        if (!market_.InstrumentExists(r.instrumentId))
+            dll_.putVolume(r.instrumentId, -1.0);
+        else if (r.answered == 0)
+            dll_.putVolume(r.instrumentId, market_.CalcVolume(r.instrumentId, r.price, r.quantity));
+    }
+}
+
+void TTradeFeed::PricesAndYields() {
+    for (;;) {
+        const PriceDohodRecord r = dll_.getPriceDohod();
+        if (r.instrumentId == 0) return;
+        if (!market_.InstrumentExists(r.instrumentId) || !market_.HasYieldData(r.instrumentId)) {
+            dll_.putPriceOrDohod(r.instrumentId, -1.0);
+            continue;
+        }
+        if (r.yieldPresent == 0) dll_.putPriceOrDohod(r.instrumentId, market_.DohodFromPrice(r.instrumentId, r.price));
+        if (r.pricePresent == 0) dll_.putPriceOrDohod(r.instrumentId, market_.PriceFromDohod(r.instrumentId, r.yield));
+    }
+}
+
+void TTradeFeed::Orders() {
+    for (;;) {
+        const OrderRecord r = dll_.getOrder();
+        if (r.status != kTaken) return;
+        ExternOrder order = FromRecord(r);
+        const auto instrument = market_.FindOrderInstrument(TradeText(r.instrumentName), r.instrumentId);
+        if (!instrument) {
+            dll_.putOrderStatus(order.key, tfUnknownObject);
+            continue;
+        }
+        order.instrumentId = *instrument;
+        if (order.kind < 1 || order.kind > 4 || (market_.IsRepoMarket(order.instrumentId) && order.kind != 2)) {
+            dll_.putOrderStatus(order.key, tfWrongOrderKind);
+            continue;
+        }
+        market_.PutExternOrder(order);
+    }
+}
+
+void TTradeFeed::RepoConfirmations() {
+    for (;;) {
+        const RequestRecord r = dll_.getRepoConfirm();
+        if (r.status != kTaken) return;
+        if (!market_.DoRepoDllRequest(r.instrumentId, r.key, r.value)) dll_.putRepoConfirmStatus(r.key, tfUnknownObject);
+    }
+}
+
+void TTradeFeed::OrderConfirmations() {
+    for (;;) {
+        const RequestRecord r = dll_.getConfOrder();
+        if (r.status != kTaken) return;
+        if (market_.InstrumentExists(r.instrumentId))
+            market_.ConfirmDllOrder(r.instrumentId, r.key, r.value);
+        else
+            dll_.putConfOrderStatus(r.key, tfUnknownObject);
+    }
+}
+
+void TTradeFeed::Acceptances() {
+    for (;;) {
+        const SatisfyRecord r = dll_.getSatisfyOrder();
+        if (r.status != kTaken) return;
+        if (market_.DirectOrderExists(r.exchangeOrderNo))
+            market_.PutExternSatisfy(r.exchangeOrderNo, static_cast<int8_t>(r.direction - 1), r.quantity, r.depoSection,
+                                     TradeText(r.account), r.price);
+        else
+            dll_.putSatisfyOrderStatus(r.exchangeOrderNo, tfNoDirectOrder);
+    }
+}
+
+void TTradeFeed::DealConfirmations() {
+    for (;;) {
+        const RequestRecord r = dll_.getDealConfirm();
+        if (r.status != kTaken) return;
+        if (!market_.DoDealConfirm(r.instrumentId, r.key, r.value)) dll_.putDealConfirmStatus(r.key, tfUnknownObject);
+    }
+}
+
+void TTradeFeed::TransitConfirmations() {
+    for (;;) {
+        const RequestRecord r = dll_.getTransitConfirm();
+        if (r.status != kTaken) return;
+        if (!market_.DoTransitConfirm(r.instrumentId, r.key, r.value))
+            dll_.putTransitConfirmStatus(r.key, tfUnknownObject);
+    }
+}
+
+void TTradeFeed::TransitOrders() {
+    for (;;) {
+        const TransitRecord r = dll_.getTransit();
+        if (r.status != kTaken) return;
+        if (market_.InstrumentExists(r.instrumentId))
+            market_.PutExternTransit(r.instrumentId, static_cast<int8_t>(r.direction - 1), r.quantity, r.id,
+                                     TradeText(r.account), r.price);
+        else
+            dll_.putTransitStatus(r.id, tfUnknownObject);
+    }
+}
+
+void TTradeFeed::DocumentList() {
+    if (const int32_t date = dll_.getAskFiles(); date != 0) market_.RequestDocList(date);
+    dll_.putFilesStatus(market_.IsDocListPending() ? 1 : 0);
+}

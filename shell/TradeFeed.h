@@ -1,0 +1,138 @@
+#pragma once
+// The trade library's feed: one tick of serving the queues that outside
+// trading programs post into (every 200 ms on the UI thread). Each request
+// that is taken is handed to the object or the order dialog that carries it
+// out, or answered at once with a local code when what it names does not
+// exist. The market objects and the order dialogs are reached through
+// ITradeFeedMarket; the library through its binding.
+//
+// A request counts as taken by the status of its copy (2), not by its kind
+// or price: an order of kind 0 or a transit order at price 0 is a request
+// like any other and gets its answer. The quotation list is served only when
+// asked for (status 1). The library's blocking questions are never called.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TWorkDLL;
+
+//! Local answers of the feed.
+enum TradeFeedCode : int32_t {
+    tfUnknownObject = 2000,   //!< the instrument, order, deal, transit order or repo obligation does not exist
+    tfWrongOrderKind = 1401,  //!< kind outside 1..4, or not a repo order on the repo market
+    tfNoDirectOrder = 1712,   //!< the direct order to accept does not exist
+};
+
+//! An order request as the order dialogs take it: the fields of the
+//! record, texts read within their fields' lengths, direction already less one.
+struct ExternOrder {
+    int32_t key = 0;
+    int32_t instrumentId = 0;
+    int8_t kind = 0;
+    int8_t direction = 0;
+    double price = 0;
+    int32_t quantity = 0;
+    std::string account, firm;
+    int32_t clientId = 0;
+    int8_t currencyGroup = 0;
+    int32_t closeDate = 0, collateralId = 0;
+    int8_t marketMakerDuty = 0;
+    double repoRate = 0, supportCoefficient = 0, riskLevel = 0;
+    int32_t expiryOrPayDate = 0, expiryTime = 0;
+    int8_t depoSection = 0, periodic = 0, settlement = 0;
+};
+
+//! What the feed needs of the market objects and of the order dialogs.
+//! Instruments, orders, deals and the rest are named by their numbers.
+class ITradeFeedMarket {
+public:
+    virtual ~ITradeFeedMarket() = default;
+    //! The logged-in user may use the library (true while no user is known).
+    virtual bool IsDllUser() const = 0;
+    virtual bool FirstUpdatePending() const = 0;
+    virtual bool InstrumentExists(int32_t id) const = 0;
+    //! The first instrument whose name is the text and that is not blocked,
+    //! or whose number is the id.
+    virtual std::optional<int32_t> FindOrderInstrument(const std::string& name, int32_t id) const = 0;
+    //! The instrument's market shows "Repo" in its column 2.
+    virtual bool IsRepoMarket(int32_t instrumentId) const = 0;
+    //! The instrument writes its quotation list into the library.
+    virtual void PutShortQuots(int32_t instrumentId) = 0;
+    virtual void RemoveDllOrder(int32_t instrumentId, int32_t key, int32_t code) = 0;
+    virtual double CalcVolume(int32_t instrumentId, double price, int32_t quantity) = 0;
+    virtual bool HasYieldData(int32_t instrumentId) const = 0;
+    virtual double DohodFromPrice(int32_t instrumentId, double price) = 0;
+    //! The price from the yield, less the instrument's accrued interest.
+    virtual double PriceFromDohod(int32_t instrumentId, double yield) = 0;
+    //! The dialog entries of the four order kinds (1 limit, 2 repo, 3 direct,
+    //! 4 market); each answers the request's status itself.
+    virtual void PutExternOrder(const ExternOrder& order) = 0;
+    //! False when no repo obligation of the instrument has that opening deal.
+    virtual bool DoRepoDllRequest(int32_t instrumentId, int32_t key, int32_t code) = 0;
+    virtual void ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) = 0;
+    virtual bool DirectOrderExists(int32_t orderNo) const = 0;
+    virtual void PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity, int8_t depoSection,
+                                  const std::string& account, double price) = 0;
+    //! False when the instrument has no deal of that number.
+    virtual bool DoDealConfirm(int32_t instrumentId, int32_t key, int32_t code) = 0;
+    //! False when the instrument has no transit order of that number.
+    virtual bool DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) = 0;
+    virtual void PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity, int32_t key,
+                                  const std::string& account, double price) = 0;
+    virtual void RequestDocList(int32_t packedDate) = 0;
+    virtual bool IsDocListPending() const = 0;
+};
+
+//! A market with no objects yet: every request names something unknown.
+class EmptyTradeFeedMarket : public ITradeFeedMarket {
+public:
+    bool IsDllUser() const override { return true; }
+    bool FirstUpdatePending() const override { return false; }
+    bool InstrumentExists(int32_t) const override { return false; }
+    std::optional<int32_t> FindOrderInstrument(const std::string&, int32_t) const override { return std::nullopt; }
+    bool IsRepoMarket(int32_t) const override { return false; }
+    void PutShortQuots(int32_t) override {}
+    void RemoveDllOrder(int32_t, int32_t, int32_t) override {}
+    double CalcVolume(int32_t, double, int32_t) override { return -1.0; }
+    bool HasYieldData(int32_t) const override { return false; }
+    double DohodFromPrice(int32_t, double) override { return -1.0; }
+    double PriceFromDohod(int32_t, double) override { return -1.0; }
+    void PutExternOrder(const ExternOrder&) override {}
+    bool DoRepoDllRequest(int32_t, int32_t, int32_t) override { return false; }
+    void ConfirmDllOrder(int32_t, int32_t, int32_t) override {}
+    bool DirectOrderExists(int32_t) const override { return false; }
+    void PutExternSatisfy(int32_t, int8_t, int32_t, int8_t, const std::string&, double) override {}
+    bool DoDealConfirm(int32_t, int32_t, int32_t) override { return false; }
+    bool DoTransitConfirm(int32_t, int32_t, int32_t) override { return false; }
+    void PutExternTransit(int32_t, int8_t, int32_t, int32_t, const std::string&, double) override {}
+    void RequestDocList(int32_t) override {}
+    bool IsDocListPending() const override { return false; }
+};
+
+class TTradeFeed {
+public:
+    TTradeFeed(TWorkDLL& dll, ITradeFeedMarket& market) : dll_(dll), market_(market) {}
+
+    //! One tick. False when the feed is to stop for good (the user may not
+    //! use the library); the caller switches its timer off then. A nested
+    //! call (from a dialog's modal loop inside the tick) returns at once.
+    bool UpdateDLL();
+
+private:
+    void QuoteList();
+    void Withdrawals();
+    void Volumes();
+    void PricesAndYields();
+    void Orders();
+    void RepoConfirmations();
+    void OrderConfirmations();
+    void Acceptances();
+    void DealConfirmations();
+    void TransitConfirmations();
+    void TransitOrders();
+    void DocumentList();
+
+    TWorkDLL& dll_;
+    ITradeFeedMarket& market_;
+    bool running_ = false;
+};

@@ -1,0 +1,255 @@
+// The trade library's feed against the real library: an outside program's
+// requests (posted through the library's own functions) are taken and
+// handed to the market or answered with the local codes.
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "shell/TradeFeed.h"
+#include "shell/WorkDLL.h"
+#include "tests/shell/TradeLibraryFixture.h"
+
+namespace {
+
+// Instruments 1..9 exist; instrument 5 belongs to the repo market.
+class FakeMarket : public EmptyTradeFeedMarket {
+public:
+    bool IsDllUser() const override { return dllUser; }
+    bool FirstUpdatePending() const override { return firstUpdate; }
+    bool InstrumentExists(int32_t id) const override { return id >= 1 && id <= 9; }
+    std::optional<int32_t> FindOrderInstrument(const std::string& name, int32_t id) const override {
+        if (name == "KZTK") return 3;
+        if (InstrumentExists(id)) return id;
+        return std::nullopt;
+    }
+    bool IsRepoMarket(int32_t id) const override { return id == 5; }
+    void PutShortQuots(int32_t id) override { quoteLists.push_back(id); }
+    void RemoveDllOrder(int32_t id, int32_t key, int32_t code) override { removed.push_back({id, key, code}); }
+    double CalcVolume(int32_t, double price, int32_t quantity) override { return price * quantity; }
+    void PutExternOrder(const ExternOrder& order) override {
+        orders.push_back(order);
+        if (onOrder) onOrder();
+    }
+    bool DirectOrderExists(int32_t orderNo) const override { return orderNo == 77; }
+    void PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string& account, double) override {
+        satisfied.push_back(orderNo);
+        satisfyAccount = account;
+    }
+    void PutExternTransit(int32_t id, int8_t, int32_t, int32_t key, const std::string&, double price) override {
+        transits.push_back({id, key, int32_t(price)});
+    }
+    void RequestDocList(int32_t date) override { docDates.push_back(date); }
+    bool IsDocListPending() const override { return !docDates.empty(); }
+
+    bool dllUser = true, firstUpdate = false;
+    std::vector<int32_t> quoteLists, satisfied, docDates;
+    std::vector<std::array<int32_t, 3>> removed, transits;
+    std::vector<ExternOrder> orders;
+    std::string satisfyAccount;
+    std::function<void()> onOrder;
+};
+
+class TradeFeedTest : public TradeLibraryFixture {
+protected:
+    const TWorkDLL::Table& lib() { return dll().Functions(); }
+    bool Tick() {
+        // Made at the first tick: the library is loaded in SetUp.
+        if (!feed_) feed_.emplace(dll(), market);
+        return feed_->UpdateDLL();
+    }
+
+    static RequestRecord Request(int32_t instrument, int32_t key, int32_t code = 0) {
+        RequestRecord r{};
+        r.instrumentId = instrument;
+        r.key = key;
+        r.value = code;
+        return r;
+    }
+    static OrderRecord Order(int32_t key, int8_t kind, int32_t instrument, const char* name = "") {
+        OrderRecord r{};
+        r.orderNo = key;
+        r.kind = kind;
+        r.instrumentId = instrument;
+        std::strncpy(r.instrumentName, name, sizeof r.instrumentName);
+        r.direction = 2;
+        r.price = 99.5;
+        r.quantity = 10;
+        return r;
+    }
+
+    FakeMarket market;
+    std::optional<TTradeFeed> feed_;
+};
+
+TEST_F(TradeFeedTest, AUserWithoutTheLibraryMarkStopsTheFeed) {
+    market.dllUser = false;
+    ASSERT_EQ(lib().putDelOrder(Request(1, 11)), 0);
+    EXPECT_FALSE(Tick());
+    EXPECT_EQ(lib().getDelOrderStatus(11), TRADE_STATUS_POSTED);
+}
+
+TEST_F(TradeFeedTest, OneWithdrawalATickWithUnknownOnesAheadAnsweredAtOnce) {
+    for (auto [instrument, key] : {std::pair{20, 1}, {1, 2}, {30, 3}, {2, 4}, {3, 5}})
+        ASSERT_EQ(lib().putDelOrder(Request(instrument, key, 7)), 0);
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(lib().getDelOrderStatus(1), tfUnknownObject);
+    EXPECT_EQ(market.removed, (std::vector<std::array<int32_t, 3>>{{1, 2, 7}}));
+    EXPECT_EQ(lib().getDelOrderStatus(3), TRADE_STATUS_POSTED);
+    Tick();
+    EXPECT_EQ(lib().getDelOrderStatus(3), tfUnknownObject);
+    Tick();
+    EXPECT_EQ(market.removed.size(), 3u);
+    EXPECT_EQ(market.removed.back()[1], 5);
+}
+
+struct OrderCase {
+    const char* name;
+    int8_t kind;
+    int32_t instrument;
+    const char* instrumentName;
+    int32_t answer;  // 0: handed to the order dialogs
+};
+
+class TradeFeedOrders : public TradeFeedTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(TradeFeedOrders, AreHandedOnOrAnswered) {
+    ASSERT_EQ(lib().putOrder(Order(41, GetParam().kind, GetParam().instrument, GetParam().instrumentName)), 0);
+    Tick();
+    if (GetParam().answer) {
+        EXPECT_EQ(lib().getOrderStatus(41), GetParam().answer);
+        EXPECT_TRUE(market.orders.empty());
+    } else {
+        ASSERT_EQ(market.orders.size(), 1u);
+        EXPECT_EQ(market.orders[0].key, 41);
+        EXPECT_EQ(market.orders[0].direction, 1);
+        EXPECT_EQ(lib().getOrderStatus(41), TRADE_STATUS_TAKEN);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TradeFeedOrders,
+    ::testing::Values(OrderCase{"LimitOrder", 1, 2, "", 0}, OrderCase{"MarketOrderByName", 4, 0, "KZTK", 0},
+                      OrderCase{"RepoOrderOnTheRepoMarket", 2, 5, "", 0},
+                      OrderCase{"UnknownInstrument", 1, 40, "NONE", tfUnknownObject},
+                      OrderCase{"KindFive", 5, 2, "", tfWrongOrderKind},
+                      OrderCase{"KindZeroIsAnsweredToo", 0, 2, "", tfWrongOrderKind},
+                      OrderCase{"LimitOrderOnTheRepoMarket", 1, 5, "", tfWrongOrderKind}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TradeFeedTest, FullLengthTextsAreReadWithinTheirFields) {
+    OrderRecord r = Order(42, 1, 2);
+    // Both fields full, so neither holds a terminating zero.
+    const std::string account(sizeof r.account, 'A'), firm(sizeof r.firm, 'F');
+    std::memcpy(r.account, account.data(), account.size());
+    std::memcpy(r.firm, firm.data(), firm.size());
+    r.currencyGroup = 'Q';
+    ASSERT_EQ(lib().putOrder(r), 0);
+    Tick();
+    ASSERT_EQ(market.orders.size(), 1u);
+    EXPECT_EQ(market.orders[0].account, account);
+    EXPECT_EQ(market.orders[0].firm, firm);
+}
+
+TEST_F(TradeFeedTest, EveryAcceptanceIsServedInOneTick) {
+    for (int32_t orderNo : {76, 77, 78}) {
+        SatisfyRecord s{};
+        s.exchangeOrderNo = orderNo;
+        s.direction = 1;
+        std::memset(s.account, 'S', sizeof s.account);
+        s.depoSection = 9;
+        ASSERT_EQ(lib().putSatisfyOrder(s), 0);
+    }
+    Tick();
+    EXPECT_EQ(lib().getSatisfyOrderStatus(76), tfNoDirectOrder);
+    EXPECT_EQ(lib().getSatisfyOrderStatus(78), tfNoDirectOrder);
+    EXPECT_EQ(market.satisfied, std::vector<int32_t>{77});
+    EXPECT_EQ(market.satisfyAccount, std::string(sizeof SatisfyRecord::account, 'S'));
+}
+
+TEST_F(TradeFeedTest, ConfirmationsOfUnknownObjectsAreAnsweredUnderTheirKeys) {
+    ASSERT_EQ(lib().putRepoConfirm(Request(1, 51)), 0);
+    ASSERT_EQ(lib().putConfOrder(Request(40, 52)), 0);
+    ASSERT_EQ(lib().putDealConfirm(Request(1, 53)), 0);
+    ASSERT_EQ(lib().putTransitConfirm(Request(1, 54)), 0);
+    Tick();
+    for (int32_t key : {51, 52, 53, 54}) EXPECT_EQ(lib().getRepoConfirmStatus(key) + lib().getConfOrderStatus(key) +
+                                                       lib().getDealConfirmStatus(key) + lib().getTransitConfirmStatus(key),
+                                                   tfUnknownObject)
+                                             << key;
+}
+
+TEST_F(TradeFeedTest, TransitOrdersGoToTheDialogEvenAtPriceZero) {
+    TransitRecord unknown{};
+    unknown.id = 61;
+    unknown.instrumentId = 40;
+    unknown.price = 10;
+    TransitRecord free{};
+    free.id = 62;
+    free.instrumentId = 3;
+    free.price = 0;
+    ASSERT_EQ(lib().putTransit(unknown), 0);
+    ASSERT_EQ(lib().putTransit(free), 0);
+    Tick();
+    EXPECT_EQ(lib().getTransitStatus(61), tfUnknownObject);
+    EXPECT_EQ(market.transits, (std::vector<std::array<int32_t, 3>>{{3, 62, 0}}));
+}
+
+TEST_F(TradeFeedTest, TheQuoteListIsServedOnlyWhenAskedFor) {
+    Tick();
+    EXPECT_TRUE(market.quoteLists.empty());
+    std::thread requester([&] { lib().getQuotList(4); });
+    // The requester waits for the list (up to its own limit); serve until it has it.
+    for (int i = 0; i < 2000 && market.quoteLists.empty(); ++i) {
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(market.quoteLists, std::vector<int32_t>{4});
+    dll().putShortQuotListStatus();
+    requester.join();
+}
+
+TEST_F(TradeFeedTest, VolumeQuestionsWaitForTheFirstLoadAndAreThenAnswered) {
+    std::atomic<double> volume{0};
+    market.firstUpdate = true;
+    std::thread requester([&] { volume = lib().getVolume(3, 2.5, 4); });
+    for (int i = 0; i < 20; ++i) {
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(volume, 0.0);
+    market.firstUpdate = false;
+    for (int i = 0; i < 2000 && volume == 0.0; ++i) {
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    requester.join();
+    EXPECT_EQ(volume, 10.0);
+}
+
+TEST_F(TradeFeedTest, ANestedTickFromADialogsLoopDoesNothing) {
+    ASSERT_EQ(lib().putOrder(Order(43, 1, 2)), 0);
+    ASSERT_EQ(lib().putOrder(Order(44, 1, 2)), 0);
+    market.onOrder = [this] {
+        market.onOrder = nullptr;
+        EXPECT_TRUE(Tick());
+        EXPECT_EQ(market.orders.size(), 1u);
+    };
+    Tick();
+    EXPECT_EQ(market.orders.size(), 2u);
+}
+
+TEST_F(TradeFeedTest, TheDocumentListIsAskedForAndItsStatusPublished) {
+    lib().askFiles(0x07E9010A);
+    EXPECT_EQ(lib().getFilesStatus(), 1);
+    Tick();
+    EXPECT_EQ(market.docDates, std::vector<int32_t>{0x07E9010A});
+    EXPECT_EQ(lib().getFilesStatus(), 1);
+    market.docDates.clear();
+    Tick();
+    EXPECT_EQ(lib().getFilesStatus(), 0);
+}
+
+}  // namespace
