@@ -129,23 +129,26 @@ void TTradeFeed::Orders() {
     }
 }
 
-void TTradeFeed::RepoConfirmations() {
+void TTradeFeed::ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL::*answer)(int32_t, int32_t),
+                               const std::function<bool(const RequestRecord&)>& carryOut) {
     for (;;) {
-        const RequestRecord r = dll_.getRepoConfirm();
+        const RequestRecord r = (dll_.*take)();
         if (r.status != kTaken) return;
-        if (!market_.DoRepoDllRequest(r.instrumentId, r.key, r.value)) dll_.putRepoConfirmStatus(r.key, tfUnknownObject);
+        if (!carryOut(r)) (dll_.*answer)(r.key, tfUnknownObject);
     }
 }
 
+void TTradeFeed::RepoConfirmations() {
+    ServeRequests(&TWorkDLL::getRepoConfirm, &TWorkDLL::putRepoConfirmStatus,
+                  [this](const RequestRecord& r) { return market_.DoRepoDllRequest(r.instrumentId, r.key, r.value); });
+}
+
 void TTradeFeed::OrderConfirmations() {
-    for (;;) {
-        const RequestRecord r = dll_.getConfOrder();
-        if (r.status != kTaken) return;
-        if (market_.InstrumentExists(r.instrumentId))
-            market_.ConfirmDllOrder(r.instrumentId, r.key, r.value);
-        else
-            dll_.putConfOrderStatus(r.key, tfUnknownObject);
-    }
+    ServeRequests(&TWorkDLL::getConfOrder, &TWorkDLL::putConfOrderStatus, [this](const RequestRecord& r) {
+        if (!market_.InstrumentExists(r.instrumentId)) return false;
+        market_.ConfirmDllOrder(r.instrumentId, r.key, r.value);
+        return true;
+    });
 }
 
 void TTradeFeed::Acceptances() {
@@ -161,20 +164,13 @@ void TTradeFeed::Acceptances() {
 }
 
 void TTradeFeed::DealConfirmations() {
-    for (;;) {
-        const RequestRecord r = dll_.getDealConfirm();
-        if (r.status != kTaken) return;
-        if (!market_.DoDealConfirm(r.instrumentId, r.key, r.value)) dll_.putDealConfirmStatus(r.key, tfUnknownObject);
-    }
+    ServeRequests(&TWorkDLL::getDealConfirm, &TWorkDLL::putDealConfirmStatus,
+                  [this](const RequestRecord& r) { return market_.DoDealConfirm(r.instrumentId, r.key, r.value); });
 }
 
 void TTradeFeed::TransitConfirmations() {
-    for (;;) {
-        const RequestRecord r = dll_.getTransitConfirm();
-        if (r.status != kTaken) return;
-        if (!market_.DoTransitConfirm(r.instrumentId, r.key, r.value))
-            dll_.putTransitConfirmStatus(r.key, tfUnknownObject);
-    }
+    ServeRequests(&TWorkDLL::getTransitConfirm, &TWorkDLL::putTransitConfirmStatus,
+                  [this](const RequestRecord& r) { return market_.DoTransitConfirm(r.instrumentId, r.key, r.value); });
 }
 
 void TTradeFeed::TransitOrders() {

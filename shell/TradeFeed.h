@@ -11,8 +11,11 @@
 // like any other and gets its answer. The quotation list is served only when
 // asked for (status 1). The library's blocking questions are never called.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "trade/trade.h"
 
 class TWorkDLL;
 
@@ -131,6 +134,10 @@ private:
     void TransitConfirmations();
     void TransitOrders();
     void DocumentList();
+    //! Takes requests of one confirmation queue until none waits; each one
+    //! that carryOut cannot carry out is answered tfUnknownObject.
+    void ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL::*answer)(int32_t, int32_t),
+                       const std::function<bool(const RequestRecord&)>& carryOut);
 
     TWorkDLL& dll_;
     ITradeFeedMarket& market_;
