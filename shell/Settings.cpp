@@ -20,6 +20,13 @@ const char* const DefaultSoundFiles[8] = {
     "Sounds/message.mp3", "Sounds/tamasha.wav", "Sounds/train.wav",           "Sounds/mm.wav",
 };
 
+namespace {
+std::string gSoundBase;
+}  // namespace
+
+std::string SoundBase() { return gSoundBase.empty() ? WorkDir() : gSoundBase; }
+void SetSoundBase(std::string folder) { gSoundBase = std::move(folder); }
+
 const char* const SettingsFileExt = "zarq";
 const char* const SettingsFileFilter = "Registry files (*.zarq)|*.zarq";
 const char* const SettingsImportedText = "Настройки загружены.\nНеобходимо перезапустить программу.";
@@ -183,7 +190,7 @@ void TSettings::ConfigSetup(MainFormSettings& o) {
                                &o.SndFile5, &o.SndFile6, &o.SndFile7, &o.SndFile8};
     for (int i = 0; i < 8; ++i) usr(new TBoolVar(ini, "Snd" + std::to_string(i + 1), snd[i], true));
     for (int i = 0; i < 8; ++i)
-        usr(new TStringVar(ini, "SndFile" + std::to_string(i + 1), sndFile[i], WorkDir() + DefaultSoundFiles[i]));
+        usr(new TStringVar(ini, "SndFile" + std::to_string(i + 1), sndFile[i], SoundBase() + DefaultSoundFiles[i]));
     usr(new TBoolVar(ini, "TranMsg", &o.TranMsg, false));
     usr(new TBoolVar(ini, "Depozit", &o.Depozit, false));
     usr(new TBoolVar(ini, "ColorsGrig", &o.ColorsGrig, false));
@@ -236,7 +243,7 @@ void TSettings::SetUser(const std::string& nick) {
     if (options_ && options_->SndReset != 2) {
         std::string* files[8] = {&options_->SndFile1, &options_->SndFile2, &options_->SndFile3, &options_->SndFile4,
                                  &options_->SndFile5, &options_->SndFile6, &options_->SndFile7, &options_->SndFile8};
-        for (int i = 0; i < 8; ++i) *files[i] = WorkDir() + DefaultSoundFiles[i];
+        for (int i = 0; i < 8; ++i) *files[i] = SoundBase() + DefaultSoundFiles[i];
         options_->SndReset = 2;
     }
 }

@@ -110,8 +110,12 @@ struct MainFormSettings {
     bool TranMsg = false, Depozit = false, ColorsGrig = false, MO = false, ORD = false;
 };
 
-//! The default sound files, relative to the working folder, of events 1 to 8.
+//! The default sound files of events 1 to 8, relative to the sound base.
 extern const char* const DefaultSoundFiles[8];
+//! The folder the default sound files lie below (ending in "/"): the
+//! program's own folder once start-up has set it, the working folder before.
+std::string SoundBase();
+void SetSoundBase(std::string folder);
 
 // ---------------------------------------------------------------- window placement
 

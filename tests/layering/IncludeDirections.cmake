@@ -29,6 +29,7 @@ set(allowed_includes
   "docs: ${qt_base}"
   "dbexport: ${qt_base}"
   "shell: grids orders admin docs dbexport ${qt_base} trade/trade.h"
+  "app: shell"
   "trade:"
   "sim: platform/CodePage.h"
   "tests: *"

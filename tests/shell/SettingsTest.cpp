@@ -126,6 +126,13 @@ TEST_F(SettingsTest, DefaultsOfAnEmptyFile) {
     EXPECT_EQ(o.UpdateTime, 5);
     EXPECT_EQ(o.SndReset, 0);
     EXPECT_EQ(o.SndFile7, WorkDir() + "Sounds/train.wav");
+    SetSoundBase("/opt/zarq/bin/");
+    TSettings other;
+    MainFormSettings shipped;
+    other.ConfigSetup(shipped);
+    other.UserList.Load("nobody");
+    SetSoundBase({});
+    EXPECT_EQ(shipped.SndFile7, "/opt/zarq/bin/Sounds/train.wav");
     EXPECT_FALSE(o.TranMsg || o.Depozit || o.ColorsGrig || o.MO || o.ORD);
     EXPECT_EQ(s.SystemList.Count(), 18);
     EXPECT_EQ(s.UserList.Count(), 28);

@@ -1,0 +1,311 @@
+#pragma once
+// TMainForm: the program's main window. A QMainWindow over an MDI area that
+// holds the grid windows, with the menus, the tool panel, the message strip,
+// the status bar and the fourteen timers. It owns none of the engine: the
+// connection, the session and the market are reached through IShellEngine,
+// the grid windows through IGridWindow, the trade library through its
+// binding. Everything runs on the UI thread.
+//
+// The methods keep their original names (the handlers, the timers' events);
+// the menu entries, tool buttons and timers carry them as object names.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include "core/MainServices.h"
+#include "shell/MenuRules.h"
+#include "shell/MessageStrip.h"
+#include "shell/Settings.h"
+#include "shell/ShellEngine.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TAboutBox;
+class TChildFrame;
+class TFSSaver;
+class TLog2Wnd;
+class TLogWnd;
+class TPleaseWait;
+class TTradeFeed;
+class TUpdateOpt;
+class TWaitingForm;
+class TWorkDLL;
+class TWndInfo;
+class IGridWindow;
+class IGridWindowFactory;
+class ISoundPlayer;
+class ITradeFeedMarket;
+class TStatusPanel;
+
+//! The program's name in the title of its application object (never in
+//! window titles: the title bar shows SetCaption's text alone).
+extern const char* const ApplicationTitle;  // "Orlune Client version 2.53"
+//! The client version the trade library is told.
+constexpr int ClientVersion = 731;
+//! The exchange's trading-support address (a setting of the build).
+extern const char* const SupportAddress;
+
+class TMainForm : public QMainWindow, public IMainServices {
+    Q_OBJECT
+public:
+    //! What the window works with; the engine and the settings are required.
+    struct Services {
+        IShellEngine* engine = nullptr;
+        TSettings* settings = nullptr;
+        TWorkDLL* workDll = nullptr;          //!< none: no trade-library user
+        ITradeFeedMarket* market = nullptr;   //!< none: every request names something unknown
+        IGridWindowFactory* grids = nullptr;  //!< none: the plain list windows
+        ISoundPlayer* player = nullptr;       //!< none: silence
+    };
+
+    //! Builds the window: settings bound and loaded, the command line applied,
+    //! the timers in their start states, the client version published.
+    explicit TMainForm(const Services& services, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- state and settings
+    MainFormSettings Options;  //!< the values bound to the settings file
+    TSettings* Settings;
+    std::vector<std::string> HostList;
+    bool SocketLogOn = false;
+    std::string Password;  //!< the password typed at login
+    std::string LoadStatusText, ConnStatusText;
+    uint32_t AlertColor = 0x0000FF;  //!< 0x00BBGGRR
+    bool TrafficReportDue = true;
+    bool DesktopRestored = false;
+    bool PleaseWaitClosed = false;
+    bool PleaseWaitRequested = false;
+    bool CalendarWarned = false;
+    bool ForcePasswordAsk = true;
+    bool RepoDetailsHidden = false;
+    bool AllTradeAccountsShown = false;
+    bool MsgBlink = false;
+    std::string WaitText;
+    TItem* CurInstr = nullptr;
+
+    IShellEngine& Engine() const { return *engine_; }
+    bool IsConnected() const;
+    bool BattleServer() const;
+    TIniFile* IniFile() { return &Settings->IniFile(); }
+    //! Saves the system and user settings and says so.
+    void SaveOptions();
+    void SaveChild(ISettingsChild& child);
+    bool LoadChild(ISettingsChild& child);
+    void SetInterval(int seconds);
+    void SetTime(int32_t packedDate, int32_t packedTime);
+    TItem* ActiveItem() const;
+    TItem* GetChildFirm() const;
+    QRect GetClientRect() const;
+
+    // ---- windows and menus
+    //! Opens or shows the grid window of a type and group; null while the
+    //! session may not open windows or when none can be made.
+    IGridWindow* ShowChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0);
+    void showTransitIfNeed();
+    //! The index-th MDI child (topmost first) when it is a grid window.
+    IGridWindow* Child(int index) const;
+    //! The first grid window of the type with exactly that group key.
+    IGridWindow* Child(int wndType, uint32_t groupKey) const;
+    //! The active grid window, null when the active child is none.
+    IGridWindow* ActiveGrid() const;
+    //! The MDI children, topmost first.
+    std::vector<QMdiSubWindow*> SubWindows() const;
+    //! The frames of the grid windows, topmost first.
+    std::vector<TChildFrame*> GridFrames() const;
+    void CloseGrpWindows();
+    void CloseAllWindows();
+    void UpdateWndGroups(int wndType);
+    void SetCurInstr(TItem* instrument);
+    void SetCaption();
+    void SetText();
+    void UpdateMenuItems();
+    void MenuActionsSetup();
+    //! The inputs the menu rules read now.
+    MenuInputs MenuState() const;
+    QMdiArea* MdiArea() const { return mdi_; }
+    QAction* Action(const char* name) const;
+
+    // ---- IMainServices
+    void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override;
+    void DoChildInvalidate(int wndType, uint32_t gid) override;
+    void ReshowMMQuotes(TItem& quote) override;
+    void OpenWindow(TItemGroup& group, bool testSavedList) override;
+    bool Started() const override { return DesktopRestored; }
+    bool Hidden() const override { return PleaseWaitClosed; }
+    bool ActiveChild(uint32_t& gid) const override;
+
+    // ---- the clock and the status bar
+    void ClockTimerEvent();
+    void ConnTimerTimer();
+    void TranTimerTimer();
+    void Timer2Timer();
+    void Timer1Timer();
+    //! Draws an owner-drawn panel (4: the load text; 5: the session).
+    void StatusBarDrawPanel(int panel, QPainter& painter, const QRect& rect);
+    //! The text a status panel shows now.
+    QString PanelText(int panel) const;
+    //! Opens the please-wait dialog of a full load (without a loop of its own).
+    void StartPleaseWait();
+    TPleaseWait* PleaseWaitWindow() const { return pleaseWait_; }
+
+    // ---- the other timers and the strip
+    void InstrTimerEvent();
+    void UpdErrTimerTimer();
+    void RCLinkListTimer();
+    void RepoTimerTimer();
+    void GetMessageTimer();
+    void MessageTimerTimer();
+    void messahe_btn_timerTimer();
+    void ShowMessageClick();
+    void ShowMessage2Click();
+    void DllTimerTimer();
+    TMessageStrip* MessageLabel() const { return messageLabel_; }
+
+    // ---- commands
+    void MIConnectClick();
+    void MIDisconnectClick();
+    void MIConnOptClick();
+    void MISocketLogClick();
+    void MISendClick();
+    void MIShutDownClick();
+    void MIMsgsClick();
+    void MISelectClick();
+    void MIRefreshClick();
+    void MIDirQuotClick();
+    void MIBuyClick();
+    void MISellClick();
+    void SellBuyBtnClick();
+    void MIDirOrderClick();
+    void MIRepoOrderClick();
+    void MIRemoveAllClick();
+    void MIPauseAllClick();
+    void MIOLangRusClick();
+    void MIOLangEngClick();
+    void MIOExportClick();
+    void MIOImportClick();
+    void MIDealSoundClick();
+    void MIWExportClick();
+    void N2Click();
+    void MIWCascadeClick();
+    void MIWTileClick();
+    void MIWArrMinClick();
+    void MIWMinAllClick();
+    void MIWCloseClick();
+    void MIWCloseAllClick();
+    void MIContextHelpClick();
+    void MIHelpContentsClick();
+    void MICompanyInfoClick();
+    void MIHelpAboutClick();
+    void MISystemLogClick();
+    void MIActionLogClick();
+    void N12Click();
+    void N20Click();
+    void ShowAllPrivateDataClick();
+    void FeedBackClick();
+    void SpeedButton4Click();
+    //! The help context of the moment: 20 disconnected, 30 not logged in,
+    //! 110 no grid window, else the active grid window's.
+    int HelpContext() const;
+    //! The exit check: false keeps the program running.
+    bool exitAfterPDFExistCheck();
+    void MIExitClick();
+    //! True (after the message) while the first full update keeps commands waiting.
+    bool FirstUpdateGuard() const;
+
+    // ---- sounds
+    void PlayDealSound(const std::string& file, bool forced);
+
+    // ---- forms
+    TWaitingForm* WaitingForm() const { return waiting_; }
+    TFSSaver* FSSaver() const { return lock_; }
+    TLogWnd* LogWnd() const { return logWnd_; }
+    TLog2Wnd* Log2Wnd() const { return log2Wnd_; }
+    TAboutBox* AboutBox() const;
+    TUpdateOpt* UpdateOpt() const;
+    //! Feeds the system-log window (the log's line sink).
+    void AddLogLine(const std::string& line);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct SettingsHost;
+    struct MenuEntry;
+
+    void ConfigSetup();
+    void ApplyCommandLine();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildTimers();
+    QAction* AddAction(QMenu* menu, const MenuEntry& entry);
+    QToolButton* AddButton(const char* name, const QString& text, const QString& hint, void (TMainForm::*handler)());
+    void Apply(const MenuStates& states);
+    void RebuildWindowList();
+    void MergeItemMenu();
+    void Blink();
+    void QueueOnce(std::function<void()> step);
+    void RestoreDesktop();
+    void ClosePleaseWait();
+    void ApplyToggle(const char* action, bool MainFormSettings::*flag);
+    TChildFrame* FrameOf(const IGridWindow* grid) const;
+    void PlaceNewChild(TChildFrame& frame);
+    void InstrumentCommand(::InstrumentCommand command, bool guarded);
+    int64_t ConnectedSeconds() const;
+
+    IShellEngine* engine_;
+    std::unique_ptr<IShellEngine> ownEngine_;
+    std::unique_ptr<SettingsHost> settingsHost_;
+    TWorkDLL* workDll_;
+    ITradeFeedMarket* market_;
+    std::unique_ptr<ITradeFeedMarket> ownMarket_;
+    std::unique_ptr<TTradeFeed> feed_;
+    IGridWindowFactory* grids_;
+    std::unique_ptr<IGridWindowFactory> ownGrids_;
+    ISoundPlayer* player_;
+
+    QMdiArea* mdi_ = nullptr;
+    QToolBar* speedPanel_ = nullptr;
+    QLabel* testBanner_ = nullptr;
+    QWidget* messagePanel_ = nullptr;
+    TMessageStrip* messageLabel_ = nullptr;
+    QToolButton* showMessage_ = nullptr;
+    QToolButton* showMessage2_ = nullptr;
+    TStatusPanel* panels_[6] = {};
+    std::map<std::string, QAction*> actions_;
+    std::map<std::string, QWidget*> buttons_;
+    std::map<std::string, QMenu*> menus_;
+    std::map<std::string, int> captionIds_;
+    QMenu* windowMenu_ = nullptr;
+    std::vector<QAction*> windowList_;
+    QPointer<QMenu> mergedMenu_;
+    QAction* mergedAction_ = nullptr;
+
+    TWaitingForm* waiting_ = nullptr;
+    TFSSaver* lock_ = nullptr;
+    TPleaseWait* pleaseWait_ = nullptr;
+    TLogWnd* logWnd_ = nullptr;
+    TLog2Wnd* log2Wnd_ = nullptr;
+    mutable TAboutBox* about_ = nullptr;
+    mutable TUpdateOpt* updateOpt_ = nullptr;
+
+    bool blinkOn_ = false;
+    bool dllUser_ = true;
+    bool keyChangeScheduled_ = false;
+
+public:
+    QTimer UpdateTimer, ClockTimer, InstrTimer, UpdErrTimer, ConnTimer, Timer1, TranTimer, Timer2, DllTimer,
+        RCLinkList, RepoTimer, GetMessage, MessageTimer, messahe_btn_timer;
+};

@@ -1,0 +1,331 @@
+// The main window's one-second clock and status bar, the please-wait
+// dialog of full loads, and the other periodic work: instrument colours,
+// unanswered requests, link columns, the repo step, the message strip and
+// the trade library's feed.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+
+#include "core/Column.h"
+#include "core/Common.h"
+#include "core/DateTime.h"
+#include "core/Str.h"
+#include "core/ItemGroup.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "platform/Clock.h"
+#include "shell/ChildFrame.h"
+#include "shell/MainForm.h"
+#include "shell/ShellSeams.h"
+#include "shell/StatusPanel.h"
+#include "shell/StatusTexts.h"
+#include "shell/TradeFeed.h"
+#include "shell/Waiting.h"
+#include "shell/WorkDLL.h"
+
+namespace {
+
+QColor FromBgr(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+}  // namespace
+
+void TMainForm::QueueOnce(std::function<void()> step) {
+    // A box opened from inside the clock's own tick would stop the clock while
+    // it is up (Qt does not enter a timer's handler again from a nested loop):
+    // the step runs after the tick instead, its once-flag already set.
+    QTimer::singleShot(0, this, std::move(step));
+}
+
+int64_t TMainForm::ConnectedSeconds() const {
+    const int64_t at = engine_->ConnectedAtMs();
+    if (at < 0) return 0;
+    return std::max<int64_t>(Clock().MonotonicMs() - at, 0) / 1000;
+}
+
+QString TMainForm::PanelText(int panel) const { return panels_[panel]->Text(); }
+
+void TMainForm::RestoreDesktop() {
+    DesktopRestored = true;
+    Settings->SetUser({});
+    try {
+        for (const std::string& key : Settings->DesktopWindowList) {
+            const auto& paths = GroupPathMap();
+            const auto it = paths.find(key);
+            if (it != paths.end())
+                ShowChild(it->second->WndType(), it->second, 0, 0);
+            else if (key.find('|') == std::string::npos)
+                ShowChild(std::atoi(key.c_str()), nullptr, 0, 0);
+        }
+    } catch (...) {
+        // A window that does not open ends the reopening without a word.
+    }
+    Settings->DesktopWindowList.clear();
+    WaitText = Str(795);
+}
+
+void TMainForm::StartPleaseWait() {
+    pleaseWait_->SetText(QString::fromStdString(WaitText));
+    pleaseWait_->show();
+    pleaseWait_->raise();
+}
+
+void TMainForm::ClosePleaseWait() {
+    pleaseWait_->Finish();
+    PleaseWaitClosed = true;
+    for (TChildFrame* frame : GridFrames())
+        if (frame->Grid()->RefillPending()) frame->Grid()->Refill();
+    LinkColumnsResort();
+}
+
+void TMainForm::ClockTimerEvent() {
+    const SessionFacts s = engine_->Session();
+    // The desktop of the first load, once a run.
+    if (!s.firstUpdatePending && !DesktopRestored) RestoreDesktop();
+
+    if (FullUpdateRunning && DesktopRestored && PleaseWaitClosed && PleaseWaitRequested) {
+        StartPleaseWait();
+        PleaseWaitClosed = false;
+        PleaseWaitRequested = false;
+    } else if (!FullUpdateRunning && DesktopRestored && !PleaseWaitClosed) {
+        ClosePleaseWait();
+    }
+
+    if (s.loggedIn) {
+        TTime1 time(ServerTime);
+        time.Tick();
+        ServerTime = time.Packed();
+        panels_[0]->SetText(QString::fromStdString(ServerTimeText(ServerTime)));
+        panels_[1]->SetText(QString::fromStdString(ServerDateText(ServerDate)));
+        if (mdi_->subWindowList().isEmpty() && DesktopRestored && s.sessionKind != 2 && s.passwordIsSet)
+            for (int type : DefaultWindowTypes(::UserType)) ShowChild(type, nullptr, 0, 0);
+        Action("MIChangePassword")->setEnabled(s.sessionKind == 0 && ::UserType != utRoot);
+        Action("SendFile")->setEnabled(SendFileAllowed(::UserType, s.sessionKind));
+        if (workDll_ && dllUser_ && s.isDllUser) {
+            workDll_->putTime(ServerTime);
+            workDll_->putDate(ServerDate);
+            workDll_->putLoadStatus(s.firstUpdatePending ? 1 : 2);
+            workDll_->putUserNick(Options.User);
+        }
+    } else {
+        panels_[0]->SetText({});
+        panels_[1]->SetText({});
+        Action("MIChangePassword")->setEnabled(false);
+    }
+
+    if (!IsConnected()) {
+        panels_[2]->SetText({});
+        panels_[3]->SetText({});
+        ClockTimer.stop();
+        ConnStatusText = "-";
+        panels_[4]->SetDrawer({});
+        panels_[4]->SetText(DisconnectedText);
+        panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
+        AlertColor = 0x0000FF;
+        ConnTimer.start();
+        Action("MISSL")->setEnabled(false);
+        return;
+    }
+
+    QString traffic;
+    if (s.sessionId != 0) {
+        const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
+        if (!s.passwordDialogRunning && !s.firstUpdatePending && !rootOrOper) {
+            const auto user = engine_->FindUserByNick(Options.User);
+            if (user && !user->terminalRight) {
+                ClockTimer.stop();
+                QueueOnce([] {
+                    AppMessageBox(NoTerminalRightText, "", 0);
+                    Seams().endProcess(0);
+                });
+                return;
+            }
+        }
+        if (!CalendarWarned && rootOrOper && !s.firstUpdatePending) {
+            CalendarWarned = true;
+            const int days = CalendarDaysLeft(engine_->LastCalendarDay(), TradeDate);
+            if (CalendarWarningDue(days)) QueueOnce([days] { MsgBox(CalendarWarningText(days)); });
+        }
+        panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
+        LoadStatusText = ::LoadStatusText(s.keyInfoFlag, s.sessionKind, s.firstUpdatePending);
+        Action("MISSL")->setEnabled(!s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
+        Action("MIGenKeysFNC")->setEnabled(::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
+        Action("MIGenOwnKeys")->setEnabled(::UserType != utRoot);
+        const int64_t connected = engine_->ConnectedAtMs() < 0 ? 0 : Clock().MonotonicMs() - engine_->ConnectedAtMs();
+        panels_[2]->SetText(QString::fromStdString(ConnectionTimeText(connected)));
+        const TrafficCounts t = engine_->TakeTraffic();
+        traffic = QString::fromStdString(TrafficText(t.frames, t.bytes, s.firstUpdatePending));
+        if (TrafficReportDue && !s.firstUpdatePending) {
+            engine_->SendTraffic(TrafficRate(t.totalBytes, ConnectedSeconds()));
+            Timer1.start();
+            TrafficReportDue = false;
+            engine_->RebuildValuationTable();
+            engine_->ReopenMMQuoteWindows();
+        }
+    } else {
+        engine_->TakeTraffic();
+    }
+    panels_[3]->SetText(traffic);
+    QPalette p = statusBar()->palette();
+    p.setColor(QPalette::Window, kSilver);
+    statusBar()->setPalette(p);
+    QFont f = statusBar()->font();
+    f.setBold(false);
+    statusBar()->setFont(f);
+    blinkOn_ = false;
+    ConnStatusText = ::ConnStatusText(s.sessionKind, KeysStore);
+
+    if (s.keyChangePending && !keyChangeScheduled_ && engine_->FindUserByNick(Options.User)) {
+        // The password after a key change, a second later: never a sleep.
+        keyChangeScheduled_ = true;
+        QTimer::singleShot(1000, this, [this] {
+            engine_->FinishKeyChange();
+            keyChangeScheduled_ = false;
+        });
+    }
+    if (!s.passwordIsSet && s.sessionKind == 0 && engine_->FindUserByNick(Options.User) && !s.passwordDialogRunning &&
+        ForcePasswordAsk) {
+        ForcePasswordAsk = false;  // until the dialog says otherwise
+        QueueOnce([this] { ForcePasswordAsk = !engine_->AskNewPassword(Password); });
+    }
+    if (!TranTimer.isActive()) {
+        panels_[4]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(4, p, r); });
+        statusBar()->update();
+    }
+    ConnTimer.stop();
+}
+
+void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
+    p.fillRect(r, kSilver);
+    QFont f = p.font();
+    if (panel == 4) {
+        const bool emphasis = Timer1.isActive();
+        f.setBold(emphasis);
+        p.setFont(f);
+        p.setPen(emphasis ? FromBgr(0x008000) : QColor(Qt::black));
+        p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(LoadStatusText));
+        return;
+    }
+    const SessionFacts s = engine_->Session();
+    const QIcon icon = style()->standardIcon(s.sessionKind == 1 || s.sessionKind == 2 ? QStyle::SP_DialogYesButton
+                                                                                       : QStyle::SP_DriveNetIcon);
+    icon.paint(&p, QRect(r.left() + 2, r.top() + 1, 14, 14));
+    p.setPen(Qt::black);
+    p.drawText(r.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ConnStatusText));
+}
+
+void TMainForm::Blink() {
+    blinkOn_ = !blinkOn_;
+    QPalette p = statusBar()->palette();
+    p.setColor(QPalette::Window, blinkOn_ ? FromBgr(AlertColor) : kSilver);
+    statusBar()->setPalette(p);
+    QFont f = statusBar()->font();
+    f.setBold(blinkOn_);
+    statusBar()->setFont(f);
+}
+
+void TMainForm::ConnTimerTimer() { Blink(); }
+void TMainForm::TranTimerTimer() { Blink(); }
+
+void TMainForm::Timer2Timer() {
+    TranTimer.stop();
+    Timer2.stop();
+}
+
+void TMainForm::Timer1Timer() { Timer1.stop(); }
+
+// ---------------------------------------------------------------- the other timers
+
+void TMainForm::InstrTimerEvent() {
+    TWndInfo* info = TableWndInfo(wtInstruments, false);
+    if (!info) return;
+    for (int i = 0; i < info->Count(); ++i) engine_->UpdateRowColor(*info->Item(i));
+}
+
+void TMainForm::UpdErrTimerTimer() { engine_->AskFirstPending(); }
+
+void TMainForm::RCLinkListTimer() { LinkColumnsResort(); }
+
+void TMainForm::RepoTimerTimer() {
+    if (engine_->Session().firstUpdatePending || RepoDetailsHidden) return;
+    try {
+        if (!engine_->HideOtherFirmsDetails()) return;
+        std::vector<QPointer<TChildFrame>> repo;
+        for (TChildFrame* frame : GridFrames())
+            if (frame->Grid()->WndType() == wtRepoInfo) repo.emplace_back(frame);
+        for (auto& frame : repo) {
+            if (!frame) continue;
+            delete frame.data();
+            ShowChild(wtRepoInfo, nullptr, 0, 0);
+        }
+        RepoDetailsHidden = true;
+        WriteLog("makeRepoScip = true");
+    } catch (...) {
+        // Tried again at the next tick.
+    }
+}
+
+void TMainForm::GetMessageTimer() {
+    StripLists& lists = messageLabel_->Lists();
+    const bool critical = lists.Collect(engine_->StripMessages());
+    MsgBlink = critical;
+    if (critical && !messahe_btn_timer.isActive()) messahe_btn_timer.start();
+    if (!lists.Empty() && !MessageTimer.isActive()) MessageTimer.start();
+    // The messages window stays docked above the strip.
+    const int h = std::max(height() / 8, 100);
+    // The strip's top in the MDI area's coordinates.
+    const int top = messagePanel_->mapTo(this, QPoint(0, 0)).y() - mdi_->viewport()->mapTo(this, QPoint(0, 0)).y();
+    const QRect docked(0, top - h - 90, mdi_->viewport()->width() - 5, h + 90 - 34);
+    for (TChildFrame* frame : GridFrames()) {
+        if (frame->Grid()->WndType() != wtMessages) continue;
+        if (frame->isMinimized() || frame->isMaximized()) frame->showNormal();
+        if (frame->geometry() != docked) frame->SetNormalGeometry(docked);
+    }
+}
+
+void TMainForm::MessageTimerTimer() { messageLabel_->Step(); }
+
+void TMainForm::messahe_btn_timerTimer() {
+    for (QToolButton* b : {showMessage_, showMessage2_}) {
+        QPalette p = b->palette();
+        const bool red = MsgBlink && p.color(QPalette::Button) != QColor(0xFF, 0, 0);
+        p.setColor(QPalette::Button, red ? QColor(0xFF, 0, 0) : palette().color(QPalette::Button));
+        b->setPalette(p);
+    }
+    if (!MsgBlink) messahe_btn_timer.stop();
+}
+
+void TMainForm::ShowMessageClick() {
+    ShowChild(wtMessages, nullptr, 0, 0);
+    showMessage_->hide();
+    showMessage_->setEnabled(false);
+    showMessage2_->show();
+    showMessage2_->setEnabled(true);
+}
+
+void TMainForm::ShowMessage2Click() {
+    if (IGridWindow* grid = ShowChild(wtMessages, nullptr, 0, 0)) grid->CloseChild(true);
+    showMessage2_->hide();
+    showMessage2_->setEnabled(false);
+    showMessage_->show();
+    showMessage_->setEnabled(true);
+}
+
+void TMainForm::DllTimerTimer() {
+    if (!feed_ || !dllUser_) {
+        DllTimer.stop();
+        return;
+    }
+    try {
+        if (!feed_->UpdateDLL()) {
+            dllUser_ = false;
+            DllTimer.stop();
+        }
+    } catch (const std::exception& e) {
+        // The rest of the tick is skipped; the next one starts afresh.
+        WriteLog(e.what());
+    }
+}

@@ -1,0 +1,284 @@
+// The main window's commands: connection, options, instruments, windows,
+// help, the emergency stop and the exit check.
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QMdiArea>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "core/Common.h"
+#include "core/Folders.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/Item.h"
+#include "shell/AboutForms.h"
+#include "shell/ChildFrame.h"
+#include "shell/ConnDlg.h"
+#include "shell/Help.h"
+#include "shell/LogWindows.h"
+#include "shell/MainForm.h"
+#include "shell/ScreenLock.h"
+#include "shell/ShellSeams.h"
+#include "shell/SndBox.h"
+#include "shell/Sounds.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* const kAllSessionsPaused =
+    "Извините, по техническим причинам все торговые сессии временно приостановлены.\n"
+    "Sorry, because of technical troubles all trade sessions are paused.";
+
+}  // namespace
+
+bool TMainForm::FirstUpdateGuard() const {
+    if (!Options.WaitFirstUpd || !engine_->Session().firstUpdatePending) return false;
+    MsgBox(Str(788));
+    return true;
+}
+
+void TMainForm::InstrumentCommand(::InstrumentCommand command, bool guarded) {
+    if (guarded && FirstUpdateGuard()) return;
+    if (CurInstr) engine_->Command(*CurInstr, command);
+}
+
+// ---------------------------------------------------------------- connection
+
+void TMainForm::MIConnectClick() { engine_->MIConnectClick(); }
+void TMainForm::MIDisconnectClick() { engine_->MIDisconnectClick(); }
+
+void TMainForm::MIConnOptClick() {
+    TConnDlg dlg(this);
+    dlg.OnKeyStore = [this](int store) {
+        engine_->Run(store == 1 ? ExternalCommand::KeyStoreIKey : ExternalCommand::KeyStoreDiskette);
+    };
+    connect(dlg.HelpBtn, &QPushButton::clicked, this, [] { ShowHelp(478); });
+    FillConnDlg(dlg, Options, Options.UpdateTime, IsConnected());
+    if (dlg.ShowModal() != 1) return;
+    const ConnDlgChanges changes = ApplyConnDlg(dlg, Options, Options.UpdateTime);
+    if (changes.intervalChanged) SetInterval(changes.newInterval);
+    if (changes.addressChanged) engine_->OpenWithSettings();
+    HostList = BuiltInHosts();
+    engine_->SetReconnectPending();
+}
+
+void TMainForm::MISocketLogClick() {
+    SocketLogOn = !SocketLogOn;
+    engine_->SetSocketLog(SocketLogOn);
+    Action("MISocketLog")->setChecked(SocketLogOn);
+}
+
+void TMainForm::MISendClick() {
+    if (FirstUpdateGuard()) return;
+    engine_->Run(ExternalCommand::SendMessage);
+}
+
+void TMainForm::MIShutDownClick() { engine_->SendShutdown(); }
+
+void TMainForm::MIMsgsClick() { ShowMessageClick(); }
+
+void TMainForm::MISelectClick() { engine_->Run(ExternalCommand::SelectInstruments); }
+
+void TMainForm::MIRefreshClick() {
+    const std::size_t queued = engine_->QueuedBytes();
+    if (queued <= 100000)
+        engine_->SendRefresh();
+    else
+        WriteLog("Can't start update: socket buffer size " + std::to_string(queued));
+}
+
+void TMainForm::MIDirQuotClick() { engine_->Run(ExternalCommand::DirectQuotes); }
+
+// ---------------------------------------------------------------- instruments
+
+void TMainForm::MIBuyClick() { InstrumentCommand(::InstrumentCommand::Buy, true); }
+void TMainForm::MISellClick() { InstrumentCommand(::InstrumentCommand::Sell, true); }
+void TMainForm::SellBuyBtnClick() { InstrumentCommand(::InstrumentCommand::TwoSided, true); }
+void TMainForm::MIDirOrderClick() { InstrumentCommand(::InstrumentCommand::Direct, true); }
+void TMainForm::MIRepoOrderClick() { InstrumentCommand(::InstrumentCommand::Repo, true); }
+void TMainForm::MIRemoveAllClick() { InstrumentCommand(::InstrumentCommand::RemoveAll, false); }
+
+// A transit order's alert, kept for the transit items that call it.
+void TMainForm::SpeedButton4Click() { ShowChild(wtTransit, nullptr, 0, 0); }
+
+void TMainForm::MIPauseAllClick() {
+    const SessionFacts s = engine_->Session();
+    if (!s.loggedIn || (::UserType != utRoot && ::UserType != utOperator)) return;
+    if (::UserType == utOperator && !engine_->OperatorMayStopAll()) return;
+    if (MsgBox(Str(751), "", MB_YESNO | MB_ICONERROR) != IDYES) return;
+    // Each state change waits for its answer in a nested loop, where the
+    // instruments may change or go: walk numbers, and look each one up again.
+    for (uint32_t id : engine_->InstrumentIds()) {
+        const auto state = engine_->InstrumentState(id);
+        if (!state || state->second) continue;
+        int next = 0;
+        switch (state->first) {
+            case 3: next = 5; break;
+            case 27: next = 28; break;
+            case 18:
+            case 25:
+            case 26: next = 21; break;
+            case 19: next = 22; break;
+            case 20: next = 23; break;
+            default: continue;
+        }
+        engine_->SendItemState(id, next);
+    }
+    engine_->SendMessageToAll(kAllSessionsPaused);
+}
+
+// ---------------------------------------------------------------- options
+
+void TMainForm::MIOLangRusClick() {
+    if (LangRus == 1) return;
+    LangRus = 1;
+    SetText();
+}
+
+void TMainForm::MIOLangEngClick() {
+    if (LangRus == 0) return;
+    LangRus = 0;
+    SetText();
+}
+
+void TMainForm::MIOExportClick() {
+    const QString file = Seams().saveFile(this, Q(Str(133)), Q(engine_->Session().loginNick) + "." + SettingsFileExt,
+                                          DialogFilter(SettingsFileFilter));
+    if (file.isEmpty()) return;
+    QString name = file;
+    if (!name.endsWith(QString(".") + SettingsFileExt)) name += QString(".") + SettingsFileExt;
+    std::string error;
+    if (!Settings->ExportFile(name.toStdString(), &error)) MsgBox(error);
+}
+
+void TMainForm::MIOImportClick() {
+    const QString file = Seams().openFile(this, Q(Str(134)), Q(engine_->Session().loginNick) + "." + SettingsFileExt,
+                                          DialogFilter(SettingsFileFilter));
+    if (file.isEmpty()) return;
+    std::string error;
+    // A failed import leaves the program running with its settings.
+    if (!Settings->ImportFile(file.toStdString(), &error)) {
+        MsgBox(error);
+        return;
+    }
+    AppMessageBox(SettingsImportedText, "", MB_OK);
+    Seams().endProcess(0);
+}
+
+void TMainForm::MIDealSoundClick() {
+    TSndBox box([this](const std::string& file) { PlayDealSound(file, true); }, this);
+    box.ShowModal(Options);
+}
+
+void TMainForm::PlayDealSound(const std::string& file, bool forced) {
+    if (player_) ::PlayDealSound(*player_, Options, engine_->Session().firstUpdatePending, file, forced);
+}
+
+// ---------------------------------------------------------------- windows, lock, logs, help
+
+void TMainForm::MIWExportClick() {
+    if (ActiveGrid()) engine_->Run(ExternalCommand::ExportGrid);
+}
+
+void TMainForm::N2Click() {
+    lock_->showFullScreen();
+    lock_->exec();
+}
+
+void TMainForm::MISystemLogClick() { logWnd_->ShowWindow(); }
+
+void TMainForm::MIActionLogClick() {
+    log2Wnd_->show();
+    log2Wnd_->raise();
+    log2Wnd_->activateWindow();
+}
+
+int TMainForm::HelpContext() const {
+    if (!IsConnected()) return 20;
+    if (!engine_->Session().loggedIn) return 30;
+    IGridWindow* grid = ActiveGrid();
+    return grid ? grid->HelpContext() : 110;
+}
+
+void TMainForm::MIContextHelpClick() { ShowHelp(HelpContext()); }
+void TMainForm::MIHelpContentsClick() { ShowHelp(0); }
+
+void TMainForm::MICompanyInfoClick() {
+    if (!Options.InfoPath.empty()) QDesktopServices::openUrl(QUrl::fromUserInput(Q(Options.InfoPath)));
+}
+
+void TMainForm::MIHelpAboutClick() { AboutBox()->exec(); }
+
+void TMainForm::FeedBackClick() {
+    if (!*SupportAddress) return;
+    QUrl mail(QString("mailto:") + SupportAddress);
+    QUrlQuery query;
+    query.addQueryItem("subject", Q(engine_->Session().loginNick));
+    query.addQueryItem("body", "Текст");
+    mail.setQuery(query);
+    QDesktopServices::openUrl(mail);
+}
+
+// ---------------------------------------------------------------- data commands
+
+void TMainForm::N12Click() {
+    WriteLog("Calendar refreshed");
+    engine_->SendUpdCalendar();
+}
+
+void TMainForm::N20Click() {
+    if (AppMessageBox("Вы уверены, что хотите очистить ВСЕ счета?", "Внимание!", MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
+        return;
+    engine_->SendClearAccounts();
+}
+
+void TMainForm::ShowAllPrivateDataClick() {
+    AllTradeAccountsShown = true;
+    engine_->SendPrivateData(0);
+    for (TChildFrame* frame : GridFrames()) {
+        switch (frame->WndType()) {
+            case wtDeals:
+            case wtOrders:
+            case wtInactiveOrders:
+            case wtRepoInfo:
+            case wtTransit:
+            case wtInactiveTransit:
+            case wtPrelimOrders: frame->Grid()->Refill(); break;
+            default: break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the end
+
+bool TMainForm::exitAfterPDFExistCheck() {
+    if (Seams().modifiers() & Qt::ShiftModifier) {
+        SaveOptions();
+        return false;
+    }
+    const SessionFacts s = engine_->Session();
+    if (s.loggedIn && MsgBox(Str(739), "", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (Options.SaveOptions) Settings->SaveSystem();
+    engine_->SetConnState(5);
+    engine_->Logout();
+    if (s.sessionKind == 1 || s.sessionKind == 2) {
+        const bool rus = LangRus == 1;
+        std::string text;
+        if (KeysStore == 0)
+            text = (rus ? "Пожалуйста, храните ключевой файл в недоступном для посторонних лиц месте!.\n"
+                          "Расположение ключевого файла:\n"
+                        : "Please, store key-file in private place!\nFile directory:\n") +
+                   DISK_DIR;
+        else
+            text = rus ? "Пожалуйста, извлеките USB-ключ.\nХраните USB-ключ в недоступном для посторонних лиц месте!"
+                       : "Please, remove your USB-key.\nStore USB-key in private place!";
+        AppMessageBox(text, "", MB_OK);
+    }
+    ClearTempFolders();
+    return true;
+}
+
+void TMainForm::MIExitClick() {
+    if (exitAfterPDFExistCheck()) Seams().endProcess(0);
+}

@@ -1,0 +1,269 @@
+// The main window's grid windows: opening, finding, telling them about
+// changes, placing, arranging and closing them, and the Window menu's list.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "shell/ChildFrame.h"
+#include "shell/DefaultTiling.h"
+#include "shell/LogWindows.h"
+#include "shell/MainForm.h"
+
+namespace {
+
+// A filtered list of market-maker quotes belongs to the one window that
+// shows it and goes with it, never with the next window that opens.
+class FilteredListOwner : public QObject {
+public:
+    FilteredListOwner(std::unique_ptr<TWndInfo> list, QObject* parent) : QObject(parent), list_(std::move(list)) {}
+
+private:
+    std::unique_ptr<TWndInfo> list_;
+};
+
+}  // namespace
+
+std::vector<QMdiSubWindow*> TMainForm::SubWindows() const {
+    const auto list = mdi_->subWindowList(QMdiArea::StackingOrder);
+    return std::vector<QMdiSubWindow*>(list.rbegin(), list.rend());
+}
+
+std::vector<TChildFrame*> TMainForm::GridFrames() const {
+    std::vector<TChildFrame*> frames;
+    for (QMdiSubWindow* w : SubWindows())
+        if (auto* frame = qobject_cast<TChildFrame*>(w)) frames.push_back(frame);
+    return frames;
+}
+
+IGridWindow* TMainForm::Child(int index) const {
+    const auto windows = SubWindows();
+    if (index < 0 || index >= int(windows.size())) return nullptr;
+    auto* frame = qobject_cast<TChildFrame*>(windows[size_t(index)]);
+    return frame ? frame->Grid() : nullptr;
+}
+
+IGridWindow* TMainForm::Child(int wndType, uint32_t groupKey) const {
+    for (TChildFrame* frame : GridFrames())
+        if (frame->Grid()->WndType() == wndType && frame->Grid()->GroupKey() == groupKey) return frame->Grid();
+    return nullptr;
+}
+
+IGridWindow* TMainForm::ActiveGrid() const {
+    auto* frame = qobject_cast<TChildFrame*>(mdi_->activeSubWindow());
+    return frame ? frame->Grid() : nullptr;
+}
+
+bool TMainForm::ActiveChild(uint32_t& gid) const {
+    IGridWindow* grid = ActiveGrid();
+    if (!grid) return false;
+    gid = grid->GroupKey();
+    return true;
+}
+
+TChildFrame* TMainForm::FrameOf(const IGridWindow* grid) const {
+    for (TChildFrame* frame : GridFrames())
+        if (frame->Grid() == grid) return frame;
+    return nullptr;
+}
+
+IGridWindow* TMainForm::ShowChild(int wndType, TItemGroup* group, int subIndex, int filter) {
+    const SessionFacts session = engine_->Session();
+    if (session.sessionKind == 2 || session.sessionKind == 10 || !session.passwordIsSet) return nullptr;
+    if (wndType == wtFavourites) return ShowChild(wtInstruments, FindGroup(FavouritesGid), 0, 0);
+    const uint32_t key = group ? group->GID : 0;
+    for (TChildFrame* frame : GridFrames()) {
+        IGridWindow* grid = frame->Grid();
+        if (grid->WndType() != wndType || grid->GroupKey() != key) continue;
+        if (filter == 0) {
+            frame->showNormal();
+            mdi_->setActiveSubWindow(frame);
+            return grid;
+        }
+        // Gone at once, with the filtered list it may own, before the new one is made.
+        delete frame;
+    }
+    TWndInfo* info = GetWndInfo(wndType, true);
+    std::unique_ptr<TWndInfo> filtered;
+    if (filter > 1 && wndType == wtMMQuots) {
+        filtered = std::make_unique<TWndInfo>();
+        if (TWndInfo* all = TableWndInfo(wtMMQuots, false))
+            for (int i = 0; i < all->Count(); ++i)
+                if (engine_->QuoteInstrumentId(*all->Item(i)) == filter) filtered->Add(all->Item(i));
+        info = filtered.get();
+        subIndex = 0;
+    }
+    IGridWindow* grid = grids_->Create(info, group, subIndex, nullptr);
+    auto* widget = dynamic_cast<QWidget*>(grid);
+    if (!widget) return nullptr;
+    auto* frame = new TChildFrame(grid, widget);
+    if (filtered) new FilteredListOwner(std::move(filtered), frame);
+    mdi_->addSubWindow(frame);
+    frame->setWindowTitle(widget->windowTitle());
+    PlaceNewChild(*frame);
+    frame->show();
+    mdi_->setActiveSubWindow(frame);
+    grid->SetText();
+    UpdateMenuItems();
+    return grid;
+}
+
+void TMainForm::PlaceNewChild(TChildFrame& frame) {
+    const QSize area = mdi_->viewport()->size();
+    frame.resize(std::min(area.width() * 2 / 3, 640), std::min(area.height() / 2, 360));
+    if (LoadChild(frame)) return;
+    const QRect now = frame.geometry();
+    const auto tile = DefaultTiling(frame.WindowKey(), ::UserType, area.width(), area.height(),
+                                    {now.left(), now.top(), now.width(), now.height()});
+    if (tile) frame.SetNormalGeometry(QRect(tile->left, tile->top, tile->width, tile->height));
+}
+
+void TMainForm::OpenWindow(TItemGroup& group, bool testSavedList) {
+    if (testSavedList && !Settings->IsDesktopWindow(group.Path())) return;
+    ShowChild(group.WndType(), &group, 0, 0);
+}
+
+void TMainForm::showTransitIfNeed() {
+    const auto frames = GridFrames();
+    if (frames.size() != 3 || SubWindows().size() != 3) return;
+    for (TChildFrame* frame : frames) {
+        const int type = frame->Grid()->WndType();
+        if (type != wtInstruments && type != wtDeals && type != wtOrders) return;
+    }
+    ShowChild(wtTransit, nullptr, 0, 0);
+}
+
+void TMainForm::DoChildAction(TChildAction action, TItemGroup* group, TItem* item) {
+    if (action < caItemAdded || action > caGroupReset) throw Exception("Wrong Action in DoChildAction()");
+    int type = group && group->WndInfo() ? group->WndInfo()->Type() : 0;
+    if (item && item->WndType() == wtPrelimOrders) type = wtPrelimOrders;
+    // A snapshot: a group reset closes windows while the walk goes on.
+    std::vector<QPointer<TChildFrame>> frames;
+    for (TChildFrame* frame : GridFrames()) frames.emplace_back(frame);
+    for (const QPointer<TChildFrame>& frame : frames) {
+        if (!frame) continue;
+        IGridWindow* grid = frame->Grid();
+        const bool favourites = grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments &&
+                                (type == wtFavourites || (item && item->WndType() == wtInstruments));
+        if (!favourites && !(grid->WndType() == type && grid->ShowsGroup(group))) continue;
+        switch (action) {
+            case caItemAdded: grid->ItemAdded(item); break;
+            case caItemChanged: grid->ItemChanged(item); break;
+            case caItemDeleted: grid->ItemDeleted(item); break;
+            case caGroupReset:
+                if (grid->GroupKey() != 0) {
+                    frame->hide();
+                    QMetaObject::invokeMethod(frame, [frame] { frame->Grid()->CloseChild(false); }, Qt::QueuedConnection);
+                } else {
+                    grid->Refill();
+                }
+                break;
+        }
+    }
+}
+
+void TMainForm::DoChildInvalidate(int wndType, uint32_t gid) {
+    for (TChildFrame* frame : GridFrames()) {
+        IGridWindow* grid = frame->Grid();
+        if (grid->WndType() != wndType) continue;
+        if (gid == 0 || grid->GroupKey() == 0 || grid->GroupKey() == gid) {
+            grid->BeforeInvalidate();
+            if (auto* w = dynamic_cast<QWidget*>(grid)) w->update();
+        }
+    }
+}
+
+void TMainForm::ReshowMMQuotes(TItem& quote) { ShowChild(wtMMQuots, nullptr, 0, engine_->QuoteInstrumentId(quote)); }
+
+void TMainForm::CloseGrpWindows() {
+    for (TChildFrame* frame : GridFrames())
+        if (frame->Grid()->GroupKey() != 0) QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainForm::CloseAllWindows() {
+    for (QMdiSubWindow* w : SubWindows()) {
+        if (logWnd_->ChildFrame() == w) continue;
+        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::UpdateWndGroups(int wndType) {
+    for (TChildFrame* frame : GridFrames()) {
+        IGridWindow* grid = frame->Grid();
+        if (grid->WndType() != wndType || grid->GroupKey() == 0) continue;
+        if (TItemGroup* group = FindGroup(grid->GroupKey())) engine_->ScheduleRefresh(*group);
+    }
+}
+
+// ---------------------------------------------------------------- Window menu
+
+void TMainForm::MIWCascadeClick() { mdi_->cascadeSubWindows(); }
+
+void TMainForm::MIWTileClick() { mdi_->tileSubWindows(); }
+
+void TMainForm::MIWArrMinClick() {
+    // Icons along the bottom, left to right.
+    int x = 0;
+    const int bottom = mdi_->viewport()->height();
+    for (QMdiSubWindow* w : SubWindows()) {
+        if (!w->isMinimized()) continue;
+        w->move(x, bottom - w->height());
+        x += w->width();
+    }
+}
+
+void TMainForm::MIWMinAllClick() {
+    const auto windows = SubWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->showMinimized();
+}
+
+void TMainForm::MIWCloseClick() {
+    if (IGridWindow* grid = ActiveGrid())
+        grid->CloseByUser();
+    else if (QMdiSubWindow* w = mdi_->activeSubWindow())
+        w->close();
+}
+
+void TMainForm::MIWCloseAllClick() { CloseAllWindows(); }
+
+void TMainForm::RebuildWindowList() {
+    for (QAction* a : windowList_) {
+        windowMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    windowList_.clear();
+    const auto list = mdi_->subWindowList();
+    for (int i = 0; i < list.size(); ++i) {
+        QMdiSubWindow* w = list[i];
+        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+        a->setObjectName(QString("WindowListItem%1").arg(i + 1));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        QPointer<QMdiSubWindow> target(w);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            mdi_->setActiveSubWindow(target);
+        });
+        windowList_.push_back(a);
+    }
+}
+
+void TMainForm::MergeItemMenu() {
+    // The active grid window's item menu joins the bar after the Actions menu.
+    QMenu* wanted = nullptr;
+    if (IGridWindow* grid = ActiveGrid()) wanted = grid->ItemMenu();
+    if (mergedMenu_ == wanted && mergedAction_) return;
+    if (mergedAction_) {
+        menuBar()->removeAction(mergedAction_);
+        mergedAction_ = nullptr;
+    }
+    mergedMenu_ = wanted;
+    if (!wanted) return;
+    menuBar()->insertMenu(menus_.at("MOptions")->menuAction(), wanted);
+    mergedAction_ = wanted->menuAction();
+}

@@ -1,0 +1,103 @@
+#include "shell/PasswordDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/Str.h"
+
+TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("PasswordDlg");
+    Label2 = new QLabel("ID:");
+    Label2->setObjectName("Label2");
+    UserName = new QLineEdit;
+    UserName->setObjectName("UserName");
+    L_Password = new QLabel;
+    L_Password->setObjectName("L_Password");
+    Password = new QLineEdit;
+    Password->setObjectName("Password");
+    Password->setEchoMode(QLineEdit::Password);
+    LabelPasswordIkey = new QLabel;
+    LabelPasswordIkey->setObjectName("LabelPasswordIkey");
+    EditPasswordIKey = new QLineEdit;
+    EditPasswordIKey->setObjectName("EditPasswordIKey");
+    EditPasswordIKey->setEchoMode(QLineEdit::Password);
+    OffInstrum = new QCheckBox("Не подключать инструменты");
+    OffInstrum->setObjectName("OffInstrum");
+    OKBtn = new QPushButton("OK");
+    OKBtn->setObjectName("OKBtn");
+    CancelBtn = new QPushButton("Cancel");
+    CancelBtn->setObjectName("CancelBtn");
+    ButtonSettings = new QPushButton("Settings");
+    ButtonSettings->setObjectName("ButtonSettings");
+    for (QPushButton* b : {OKBtn, CancelBtn, ButtonSettings}) b->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label2, 0, 0);
+    grid->addWidget(UserName, 0, 1);
+    grid->addWidget(L_Password, 1, 0);
+    grid->addWidget(Password, 1, 1);
+    grid->addWidget(LabelPasswordIkey, 2, 0);
+    grid->addWidget(EditPasswordIKey, 2, 1);
+    grid->addWidget(OffInstrum, 3, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(ButtonSettings);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    setMinimumWidth(320);
+
+    connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    connect(ButtonSettings, &QPushButton::clicked, this, [this] { done(mrSettings); });
+    for (QWidget* w : std::initializer_list<QWidget*>{UserName, Password, EditPasswordIKey, OffInstrum, OKBtn,
+                                                      CancelBtn, ButtonSettings})
+        w->installEventFilter(this);
+}
+
+void TPasswordDlg::Prepare(bool usbPasswordTheSame) {
+    usbSame_ = usbPasswordTheSame;
+    setWindowTitle(QString::fromStdString(Str(510)));
+    L_Password->setText(QString::fromStdString(Str(509)));
+    LabelPasswordIkey->setText(LangRus == 1 ? "Пароль IKey:" : "IKey password:");
+    Password->clear();
+    EditPasswordIKey->clear();
+    LabelPasswordIkey->setVisible(!usbPasswordTheSame);
+    EditPasswordIKey->setVisible(!usbPasswordTheSame);
+    if (!UserName->text().isEmpty())
+        Password->setFocus();
+    else
+        UserName->setFocus();
+}
+
+int TPasswordDlg::ShowModal(bool reconnectSuspended, bool usbPasswordTheSame) {
+    if (reconnectSuspended) return 2;
+    Prepare(usbPasswordTheSame);
+    const int result = exec();
+    if (result == 1 && KeysStore == 1 && TokenLogin) TokenLogin(usbSame_ ? Password->text() : EditPasswordIKey->text());
+    return result;
+}
+
+bool TPasswordDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_X && (key->modifiers() & Qt::AltModifier)) {
+            QApplication::quit();
+            return true;
+        }
+        // Typing in an edit makes Enter confirm the dialog.
+        if (watched == UserName || watched == Password || watched == EditPasswordIKey) {
+            OKBtn->setDefault(true);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                done(1);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The grid window in its plainest form, for as long as the program has no
+// grid unit of its own installed: the names of the items of one group (or of
+// one window type), one per line, refilled when they change. It shows what
+// the terminal holds and lets the main window's window management work.
+#include <QListWidget>
+
+#include "shell/GridWindow.h"
+
+class TWndInfo;
+
+class TPlainChild : public QListWidget, public IGridWindow {
+    Q_OBJECT
+public:
+    TPlainChild(TWndInfo* info, TItemGroup* group, QWidget* parent);
+
+    int WndType() const override { return wndType_; }
+    uint32_t GroupKey() const override { return groupKey_; }
+    std::string WindowKey() const override { return key_; }
+    bool ShowsGroup(const TItemGroup* group) const override;
+    void ItemAdded(TItem*) override { Refill(); }
+    void ItemChanged(TItem*) override { Refill(); }
+    void ItemDeleted(TItem* item) override;
+    void Refill() override;
+    void CloseChild(bool saveLayout) override;
+    void CloseByUser() override { CloseChild(true); }
+    void SetText() override;
+    void SetMenuCaption() override {}
+    QMenu* ItemMenu() override { return nullptr; }
+    int HelpContext() const override;
+    bool RefillPending() const override { return false; }
+    void BeforeInvalidate() override {}
+    void SaveLayout() override {}
+    void RecolorGrid() override {}
+    TItem* CurrentItem() const override { return nullptr; }
+
+private:
+    int wndType_;
+    uint32_t groupKey_;
+    std::string key_;
+};
+
+//! Makes plain windows.
+class PlainChildFactory : public IGridWindowFactory {
+public:
+    IGridWindow* Create(TWndInfo* info, TItemGroup* group, int subIndex, QWidget* parent) override;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The screen lock: a full-screen form on top of everything that lets the
+// user back only with the password of the session typed again (exactly,
+// letter case included). Neither Esc nor a close request removes it.
+#include <functional>
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFSSaver : public QDialog {
+    Q_OBJECT
+public:
+    //! `password` gives the session's password at the moment of each try.
+    explicit TFSSaver(std::function<QString()> password, QWidget* parent = nullptr);
+
+    //! The right password was typed since the last show.
+    bool ScreenUnlocked() const { return unlocked_; }
+    //! "Ок" and Enter in the password edit.
+    void BitBtn1Click();
+
+    QLabel* Label1;
+    QFrame* Panel1;
+    QLabel* L_Password;
+    QLineEdit* Password;
+    QPushButton* BitBtn1;
+
+    void reject() override {}
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<QString()> password_;
+    bool unlocked_ = false;
+};

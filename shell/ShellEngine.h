@@ -1,0 +1,177 @@
+#pragma once
+// What the main window needs of the connection, the session and the market:
+// the connection's state and requests, the facts of the login session, the
+// user and calendar lookups and the current instrument's permissions. The
+// protocol client implements it; until a piece is there its quiet default
+// stands (no connection, nobody logged in), and tests override what they
+// drive. Plain C++: no Qt.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TItem;
+class TItemGroup;
+
+//! The facts of the login session that the shell reads.
+struct SessionFacts {
+    bool loggedIn = false;
+    uint32_t sessionId = 0;
+    //! 0 plain TCP, 1 SSL, 2 SSL for a new client, 10 SSL being set up.
+    int sessionKind = 0;
+    bool passwordIsSet = true;
+    bool testSystem = false;
+    std::string serverName;
+    std::string loginNick;
+    bool firstUpdatePending = false;
+    //! The key-information flag of the login notice (1: keys known).
+    int keyInfoFlag = 0;
+    //! The logged-in user may use the trade library (true while none is known).
+    bool isDllUser = true;
+    bool isBrokAdmin = false;
+    bool isOperMakler = false;
+    //! The logged-in user's own item has arrived.
+    bool currentUserKnown = false;
+    //! The password dialog is up (the clock leaves it alone then).
+    bool passwordDialogRunning = false;
+    //! Keys were changed and the new password still has to be set.
+    bool keyChangePending = false;
+};
+
+//! One user as the clock's right check sees it.
+struct UserFacts {
+    //! Bit 0 of the user's status: the right to use the terminal.
+    bool terminalRight = true;
+};
+
+//! What the current instrument allows, for the Actions menu.
+struct InstrumentFacts {
+    bool canBuy = false, canSell = false, canDirectOrder = false, canRepoOrder = false, repoMarket = false,
+         canRemoveAll = false, canOpenAuction = false, canOpenTrade = false, canPause = false, canContinue = false,
+         canClose = false, sectorTwoSided = false;
+    int tradingState = 0;
+};
+
+//! The instrument commands of the Actions menu and its buttons.
+enum class InstrumentCommand {
+    Buy, Sell, TwoSided, Direct, Repo, RemoveAll, OpenAuction, OpenTrade, PauseSession, ContinueSession,
+    CloseSession, FixingStep
+};
+
+//! One received message of the message strip; a copy, never the item.
+struct StripEntry {
+    uint32_t id = 0;
+    bool available = true;
+    bool critical = false;
+    std::string text;  //!< the whole text, lines joined
+};
+
+//! The commands whose dialogs and work live with other parts of the program;
+//! the main window hands them on.
+enum class ExternalCommand {
+    SendMessage,        //!< the message dialog
+    SendFile,           //!< upload a file to the server
+    ServerDocuments,    //!< the documents on the server
+    LocalDocuments,     //!< view and print the documents received
+    SelectInstruments,  //!< the instrument selection
+    DirectQuotes,       //!< the direct-quotes dialog of a firm and sector
+    DatabaseExport,
+    LoadPositions,      //!< client positions from an XML file
+    KeyStoreDiskette,
+    KeyStoreIKey,
+    GenOwnKeys,
+    GenKeysForNewClient,
+    ChangePassword,
+    ReportSvodMT, ReportSvodMD, ReportSvodDT, ReportSvodDD, ReportSvidT, ReportSvidD,
+    ExportGrid,         //!< the active grid window to a file
+};
+
+//! Frames and bytes both ways since the last call, and bytes since start.
+struct TrafficCounts {
+    int32_t frames = 0;
+    int64_t bytes = 0;
+    int64_t totalBytes = 0;
+};
+
+class IShellEngine {
+public:
+    virtual ~IShellEngine() = default;
+
+    // The connection.
+    //! The socket itself is connected (not what the connection state says).
+    virtual bool IsConnected() const { return false; }
+    virtual int ConnState() const { return 0; }
+    virtual void SetConnState(int) {}
+    //! Bytes of frames not yet sent.
+    virtual std::size_t QueuedBytes() const { return 0; }
+    //! Asks for a connection unless connected (posted, handled later).
+    virtual void MIConnectClick() {}
+    //! Asks to disconnect when connected (posted).
+    virtual void MIDisconnectClick() {}
+    //! The update timer's tick: refresh while registered, reconnect while down.
+    virtual void UpdateTimerEvent() {}
+    virtual void Logout() {}
+    //! Opens a connection with the settings now in force (an address setting
+    //! changed in the settings dialog); nothing changes while connected.
+    virtual void OpenWithSettings() {}
+    virtual void SetReconnectPending() {}
+    virtual void SetSocketLog(bool) {}
+    //! Takes the counters of the traffic since the last call.
+    virtual TrafficCounts TakeTraffic() { return {}; }
+    //! Monotonic milliseconds at which the connection was made; -1 when none.
+    virtual int64_t ConnectedAtMs() const { return -1; }
+
+    // Requests to the server (each sends nothing while nobody is logged in).
+    //! The full refresh, and the super update of the groups.
+    virtual void SendRefresh() {}
+    virtual void SendShutdown() {}
+    virtual void SendUpdCalendar() {}
+    virtual void SendClearAccounts() {}
+    virtual void SendPrivateData(int32_t /*tradeAccount*/) {}
+    virtual void SendTraffic(double /*kbitPerSecond*/) {}
+    //! Asks for the answer of the first pending request, when one is pending.
+    virtual void AskFirstPending() {}
+
+    // The session and its objects.
+    virtual SessionFacts Session() const { return {}; }
+    virtual std::optional<UserFacts> FindUserByNick(const std::string&) const { return std::nullopt; }
+    //! The latest day of the trading calendar (packed), none for an empty one.
+    virtual std::optional<int32_t> LastCalendarDay() const { return std::nullopt; }
+    virtual void RebuildValuationTable() {}
+    virtual void ReopenMMQuoteWindows() {}
+    //! The received messages for the strip (sent ones left out).
+    virtual std::vector<StripEntry> StripMessages() const { return {}; }
+    //! Clears the account details of other firms' repo and negotiated
+    //! orders and obligations; false when the lists are not there yet.
+    virtual bool HideOtherFirmsDetails() { return false; }
+    //! Recolours an instrument's row after its time-dependent state.
+    virtual void UpdateRowColor(TItem&) {}
+    //! The instrument of a market-maker quote (the key of filtered windows).
+    virtual int32_t QuoteInstrumentId(const TItem&) const { return 0; }
+    //! The forced change of an initial password: the password dialog asks
+    //! with the session's password as the old one; true when it ended OK.
+    virtual bool AskNewPassword(const std::string& /*oldPassword*/) { return false; }
+    //! Sets the password after a key change without asking, then finishes it.
+    virtual void FinishKeyChange() {}
+    //! The right of an operator to stop all sessions (a right of rights byte 1).
+    virtual bool OperatorMayStopAll() const { return false; }
+    //! The numbers of the instruments, in list order.
+    virtual std::vector<uint32_t> InstrumentIds() const { return {}; }
+    //! The trading state of an instrument and whether it is blocked; none
+    //! when it no longer exists.
+    virtual std::optional<std::pair<int, bool>> InstrumentState(uint32_t) const { return std::nullopt; }
+    //! Sends an instrument's new trading state and waits for the answer.
+    virtual void SendItemState(uint32_t /*instrumentId*/, int /*state*/) {}
+    //! A modal text message to all users.
+    virtual void SendMessageToAll(const std::string&) {}
+    //! Asks the server for a fresh copy of a group (when it is next due).
+    virtual void ScheduleRefresh(TItemGroup&) {}
+    //! Hands on a command of another part of the program.
+    virtual void Run(ExternalCommand) {}
+
+    // The current instrument.
+    virtual InstrumentFacts Facts(const TItem&) const { return {}; }
+    virtual void Command(TItem&, InstrumentCommand) {}
+};

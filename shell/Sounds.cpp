@@ -1,0 +1,69 @@
+#include "shell/Sounds.h"
+
+#include <cstdlib>
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QStringList>
+#include <QUrl>
+
+QtSoundPlayer::QtSoundPlayer() : player_(std::make_unique<QMediaPlayer>()), output_(std::make_unique<QAudioOutput>()) {
+    player_->setAudioOutput(output_.get());
+    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) playing_ = false;
+    });
+    QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, [this](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::StoppedState) playing_ = false;
+    });
+    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString&) {
+        playing_ = false;
+    });
+}
+
+QtSoundPlayer::~QtSoundPlayer() {
+    player_->disconnect();
+    player_->stop();
+}
+
+void QtSoundPlayer::Play(const std::string& file) {
+    file_ = file;
+    try {
+        player_->stop();
+        playing_ = false;
+        const QString path = QString::fromStdString(file);
+        if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+        player_->setSource(QUrl::fromLocalFile(path));
+        playing_ = true;
+        player_->play();
+    } catch (...) {
+        // A sound that cannot be played is simply not heard.
+        playing_ = false;
+    }
+}
+
+void ChooseMediaBackend() {
+    if (!std::getenv("QT_MEDIA_BACKEND")) setenv("QT_MEDIA_BACKEND", "ffmpeg", 1);
+}
+
+std::string ProgramSoundBase() {
+    const QString app = QCoreApplication::applicationDirPath();
+    const QStringList bases{app, app + "/../share/zarq-terminal"};
+    for (const QString& base : bases) {
+        if (QFileInfo(base + "/Sounds").isDir()) return QDir::cleanPath(base).toStdString() + "/";
+    }
+    return app.toStdString() + "/";
+}
+
+void PlayDealSound(ISoundPlayer& player, const MainFormSettings& sounds, bool firstUpdatePending,
+                   const std::string& file, bool forced) {
+    if (!forced && firstUpdatePending) return;
+    std::string chosen = file;
+    if (!forced && player.IsPlaying()) {
+        if (player.CurrentFile() == sounds.SndFile6 || !sounds.Snd6) return;
+        chosen = sounds.SndFile6;
+    }
+    player.Play(chosen);
+}

@@ -1,0 +1,135 @@
+#include "shell/Startup.h"
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "core/Common.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/Folders.h"
+#include "platform/Terminate.h"
+#include "shell/CmdLine.h"
+#include "shell/LogMsg.h"
+#include "shell/MainForm.h"
+#include "shell/ProtocolLog.h"
+#include "shell/Settings.h"
+#include "shell/ShellSeams.h"
+#include "shell/Sounds.h"
+#include "shell/SysLog.h"
+#include "ui/QtMessageBoxPresenter.h"
+
+TClientApplication::TClientApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TClientApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Qov_Exception& e) {
+        WriteLog(std::string(e.Name()) + ": " + e.Message());
+        MsgBox(e.Message(), e.Name(), MB_ICONERROR);
+    } catch (const std::exception& e) {
+        WriteLog(e.what());
+    } catch (...) {
+        WriteLog("Unknown exception");
+    }
+    return false;
+}
+
+TClientProgram::TClientProgram(const StartupOptions& options) {
+    presenter_ = std::make_unique<QtMessageBoxPresenter>();
+    SetMessageBoxPresenter(presenter_.get());
+    settings_ = std::make_unique<TSettings>();
+    // The log's window comes with the main window: lines of the start wait for it.
+    sysLog_ = std::make_unique<TSysLog>(*settings_, [this](const std::string& line) { earlyLines_.push_back(line); });
+    try {
+        workDll_ = std::make_unique<TWorkDLL>(options.tradeLibrary);
+    } catch (const WorkDLLError& e) {
+        throw StartupError(e.Message() + (e.LoaderText().empty() ? "" : "\n" + e.LoaderText()));
+    }
+    SetWorkDLL(workDll_.get());
+    try {
+        RegisterItemClasses(options.itemUnits, options.expectedItemCodes);
+    } catch (const std::exception& e) {
+        throw StartupError(e.what());
+    }
+    SetSoundBase(ProgramSoundBase());
+    player_ = std::make_unique<QtSoundPlayer>();
+
+    TMainForm::Services services;
+    services.engine = options.engine;
+    services.settings = settings_.get();
+    services.workDll = workDll_.get();
+    services.player = player_.get();
+    main_ = std::make_unique<TMainForm>(services);
+    presenter_ = std::make_unique<QtMessageBoxPresenter>(main_.get());
+    SetMessageBoxPresenter(presenter_.get());
+    for (const std::string& line : earlyLines_) main_->AddLogLine(line);
+    earlyLines_.clear();
+    sysLog_->SetLineSink([this](const std::string& line) { main_->AddLogLine(line); });
+
+    protocolLog_ = std::make_unique<TProtocolLog>(TProtocolLog::Sources{
+        [] { return ServerDate; }, [] { return ServerTime; }, [this] { return int64_t(sysLog_->Counter()) - 1; }});
+    SetProtocolLog(protocolLog_.get());
+    TMainForm* main = main_.get();
+    SetLogMsgNickSource([main] { return main->Engine().Session().loginNick; });
+    SetCursorHandler([](bool wait) {
+        if (wait)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    });
+
+    TItemReg::DefineAllOptions();
+
+    // Ending at once: the logs reach the disk and the trade library leaves its areas.
+    AddTerminateHook([this] {
+        if (sysLog_) sysLog_->Flush();
+        SetWorkDLL(nullptr);
+        workDll_.reset();
+    });
+}
+
+TClientProgram::~TClientProgram() {
+    SetLogMsgNickSource({});
+    SetProtocolLog(nullptr);
+    SetCursorHandler({});
+    main_.reset();
+    SetMessageBoxPresenter(nullptr);
+    SetWorkDLL(nullptr);
+}
+
+int TClientProgram::Run() {
+    // Maximised; without a window manager (Xvfb) the size is given as well.
+    if (QScreen* screen = main_->screen()) main_->setGeometry(screen->availableGeometry());
+    main_->showMaximized();
+    return QApplication::exec();
+}
+
+int ClientMain(int argc, char** argv, StartupOptions options) {
+    SetCommandLine(argc, argv);
+    CreateDataFolders();
+    ChooseMediaBackend();
+    TClientApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    // The media backend announces its codecs through plain debug output; the
+    // program writes none of its own there.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("default.debug=false");
+    try {
+        TClientProgram program(options);
+        const int code = program.Run();
+        return code;
+    } catch (const StartupError& e) {
+        std::cerr << "client: " << e.what() << std::endl;
+        QMessageBox::critical(nullptr, "Zarq Terminal", QString::fromStdString(e.what()));
+        return 1;
+    } catch (const Exception& e) {
+        // The main entry's own handler: shown once, and the program ends.
+        std::cerr << "client: " << e.Message() << std::endl;
+        QMessageBox::critical(nullptr, "Zarq Terminal", QString::fromStdString(e.Message()));
+        return 0;
+    }
+}

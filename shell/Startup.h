@@ -1,0 +1,75 @@
+#pragma once
+// The start of the desktop program, in one ordered function instead of the
+// static initialisers of old: the command line, the working folders, the
+// application object, the system log, the trade library's binding, the item
+// classes, the settings, the main window and its forms, the field lists.
+// The program object owns what start-up made; its end is the process's.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "core/ItemReg.h"
+#include "shell/WorkDLL.h"
+
+class IShellEngine;
+class IMessageBoxPresenter;
+class ISoundPlayer;
+class TMainForm;
+class TProtocolLog;
+class TSettings;
+class TSysLog;
+
+//! The application object: the exception boundary of the event loop. The
+//! program's own exceptions are logged and shown, others logged; none
+//! leaves through the loop.
+class TClientApplication : public QApplication {
+public:
+    TClientApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+//! What start-up takes besides the command line.
+struct StartupOptions {
+    //! The trade library, by name (found through the program's run path) or path.
+    std::string tradeLibrary = TradeLibraryName;
+    //! The connection and session; none: the quiet one.
+    IShellEngine* engine = nullptr;
+    //! The units that register the item classes, and the codes that must have one.
+    std::vector<TItemClassUnit> itemUnits;
+    std::vector<uint16_t> expectedItemCodes;
+};
+
+//! A start that cannot go on: the text to show and to write to stderr.
+class StartupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TClientProgram {
+public:
+    //! Runs start-up up to the shown main window; raises StartupError.
+    explicit TClientProgram(const StartupOptions& options);
+    ~TClientProgram();
+    TClientProgram(const TClientProgram&) = delete;
+    TClientProgram& operator=(const TClientProgram&) = delete;
+
+    TMainForm& MainForm() { return *main_; }
+    TSettings& Settings() { return *settings_; }
+    //! Shows the main window maximised and runs the event loop.
+    int Run();
+
+private:
+    std::unique_ptr<IMessageBoxPresenter> presenter_;
+    std::unique_ptr<TSettings> settings_;
+    std::vector<std::string> earlyLines_;
+    std::unique_ptr<TSysLog> sysLog_;
+    std::unique_ptr<TWorkDLL> workDll_;
+    std::unique_ptr<ISoundPlayer> player_;
+    std::unique_ptr<TMainForm> main_;
+    std::unique_ptr<TProtocolLog> protocolLog_;
+};
+
+//! The main entry: returns the process's exit code (1 when start-up failed).
+int ClientMain(int argc, char** argv, StartupOptions options = {});

@@ -1,0 +1,85 @@
+#include "shell/StatusTexts.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/DateTime.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+
+const char* const NoTerminalRightText = "У вас нет прав на использование терминала";
+const char* const DisconnectedText = " DISCONNECTED !!!";
+
+namespace {
+
+std::string Two(int64_t v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+std::string Spaced(int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), " ");
+    return n < 0 ? "-" + digits : digits;
+}
+
+}  // namespace
+
+std::string ServerTimeText(int32_t packedTime) { return "Server time: " + TimeToText(packedTime); }
+
+std::string ServerDateText(int32_t packedDate) { return "Server date: " + DateToText(packedDate); }
+
+std::string ConnectionTimeText(int64_t elapsedMs) {
+    const int64_t s = std::max<int64_t>(elapsedMs, 0) / 1000;
+    return "Connection time: " + Two(s / 3600) + ":" + Two(s / 60 % 60) + ":" + Two(s % 60);
+}
+
+std::string TrafficText(int32_t frames, int64_t bytes, bool firstUpdatePending) {
+    return "Traffic: (" + Spaced(frames) + ") " + Spaced(bytes) + (firstUpdatePending ? "!" : "");
+}
+
+double TrafficRate(int64_t totalBytes, int64_t seconds) {
+    return double(totalBytes) / double(std::max<int64_t>(seconds, 1)) * 8.0 / 1024.0;
+}
+
+std::string ConnStatusText(int sessionKind, int keysStore) {
+    std::string text = " Connected: ";
+    switch (sessionKind) {
+        case 0: return text + "TCP session.";
+        case 1: return text + "SSL session.";
+        case 2: return text + "SSL session (new client)";
+        case 10: return text + "Try to create SSL session.. (" + (keysStore == 0 ? "key-file)" : "ikey)");
+        default: return text;
+    }
+}
+
+std::string LoadStatusText(int keyInfoFlag, int sessionKind, bool firstUpdatePending) {
+    if (keyInfoFlag != 1 && sessionKind != 0) return {};
+    return Str(firstUpdatePending ? 789 : 790);
+}
+
+int CalendarDaysLeft(std::optional<int32_t> lastCalendarDay, int32_t tradeDate) {
+    if (!lastCalendarDay) return 0;
+    try {
+        const auto last = std::chrono::sys_days(Date1ToCalendar(*lastCalendarDay));
+        const auto trade = std::chrono::sys_days(Date1ToCalendar(tradeDate));
+        return int((last - trade).count());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string CalendarWarningText(int daysLeft) {
+    return "Внимание!!! Вам необходимо обновить календарь! \n\r Осталось " + std::to_string(daysLeft) + " дней.";
+}
+
+std::vector<int> DefaultWindowTypes(int userKind) {
+    std::vector<int> types{4, 15, 14, 33};
+    if (userKind != utItrader) types.insert(types.end(), {29, 30});
+    if (userKind == utItrader || userKind == utBroker) types.push_back(23);
+    return types;
+}
+
+bool SendFileAllowed(int userKind, int sessionKind) {
+    return userKind != utItrader && userKind != utRoot && userKind != utOperator && sessionKind == 1;
+}

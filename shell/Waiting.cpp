@@ -1,0 +1,112 @@
+#include "shell/Waiting.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr Qt::WindowFlags kNoCloseBox = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+}  // namespace
+
+BusySign::BusySign(QWidget* parent) : QWidget(parent) {
+    setFixedSize(66, 66);
+    timer_.setInterval(80);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        step_ = (step_ + 1) % 12;
+        update();
+    });
+}
+
+void BusySign::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    for (int i = 0; i < 12; ++i) {
+        QColor c(0x1F, 0x4E, 0x99);
+        c.setAlpha(40 + 215 * ((i + 12 - step_) % 12) / 11);
+        p.setPen(QPen(c, 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, -14), QPointF(0, -26));
+        p.rotate(30);
+    }
+}
+
+void BusySign::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    timer_.start();
+}
+
+void BusySign::hideEvent(QHideEvent* event) {
+    timer_.stop();
+    QWidget::hideEvent(event);
+}
+
+TWaitingForm::TWaitingForm(QWidget* parent) : QDialog(parent, kNoCloseBox) {
+    setObjectName("WaitingForm");
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(401, 83);
+    ImgProc = new BusySign(this);
+    ImgProc->setObjectName("ImgProc");
+    ImgProc->move(12, 8);
+    lblText = new QLabel("Обработка операции, пожалуйста подождите", this);
+    lblText->setObjectName("lblText");
+    lblText->setGeometry(88, 8, 299, 66);
+    lblText->setAlignment(Qt::AlignCenter);
+    lblText->setWordWrap(true);
+    QFont font = lblText->font();
+    font.setPointSize(10);
+    lblText->setFont(font);
+}
+
+void TWaitingForm::ShowText(const QString& text) {
+    if (isVisible()) return;
+    lblText->setText(text);
+    closing_ = false;
+    exec();
+}
+
+void TWaitingForm::Close() {
+    if (!isVisible()) return;
+    closing_ = true;
+    done(2);
+}
+
+void TWaitingForm::closeEvent(QCloseEvent* event) {
+    if (closing_)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+TPleaseWait::TPleaseWait(QWidget* parent) : QDialog(parent, kNoCloseBox) {
+    setObjectName("PleaseWait");
+    setWindowTitle("Loading...");
+    setWindowModality(Qt::ApplicationModal);
+    auto* sign = new BusySign(this);
+    sign->setObjectName("Animation");
+    Text = new QLabel(this);
+    Text->setObjectName("Text");
+    Text->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sign, 0, Qt::AlignHCenter);
+    layout->addWidget(Text);
+    setFixedSize(393, 150);
+}
+
+void TPleaseWait::SetText(const QString& text) { Text->setText(text); }
+
+void TPleaseWait::Finish() {
+    finishing_ = true;
+    hide();
+    finishing_ = false;
+}
+
+void TPleaseWait::closeEvent(QCloseEvent* event) {
+    if (finishing_)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The forms that take the user's whole attention for a while: the waiting
+// form of a request that waits for the server's answer, the please-wait
+// dialog of a full load, and the moving busy sign both show.
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+
+//! A small moving "busy" sign.
+class BusySign : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusySign(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer timer_;
+    int step_ = 0;
+};
+
+//! The waiting form. ShowText runs a nested loop (the answer is received
+//! and handled inside it) until the caller closes the form; neither Esc
+//! nor the window's close request ends it.
+class TWaitingForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TWaitingForm(QWidget* parent = nullptr);
+    //! Shows the text and returns when the form is closed; returns at once
+    //! (the first text stays) while the form is up already.
+    void ShowText(const QString& text);
+    //! Ends the ShowText in progress.
+    void Close();
+    QLabel* lblText;
+    BusySign* ImgProc;
+
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool closing_ = false;
+};
+
+//! The please-wait dialog of a full load: shown without a loop of its own
+//! (application modal: the main window takes no input while it is up),
+//! closed by the main window's clock.
+class TPleaseWait : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPleaseWait(QWidget* parent = nullptr);
+    void SetText(const QString& text);
+    //! Takes it off the screen; the only way it goes.
+    void Finish();
+    QLabel* Text;
+
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool finishing_ = false;
+};
