@@ -29,8 +29,9 @@ void TPlainChild::Refill() {
     clear();
     if (groupKey_ != 0) {
         if (TItemGroup* group = FindGroup(groupKey_))
-            for (int i = 0; i < group->ShownCount(); ++i)
-                if (TItem* item = group->ShownItemAt(i)) addItem(QString::fromStdString(item->Name()));
+            for (int i = 0; i < group->GetCount(); ++i)
+                if (TItem* item = group->Item(i); item && item->IsShown())
+                    addItem(QString::fromStdString(item->Name()));
         return;
     }
     if (TWndInfo* info = TableWndInfo(wndType_, false))
