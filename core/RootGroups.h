@@ -1,0 +1,120 @@
+#pragma once
+// The group registry: the root groups (the groups without an owner item) in
+// which the server places its top-level objects, and the lookups many parts
+// of the program need: an organisation, firm, market or user by id, nick or
+// code, and the working days of the trading calendar. The registry owns its
+// groups; it is empty between a logout and the next registration.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TItem;
+class TItemGroup;
+struct TSessionState;
+
+//! What the calendar lookups read of a calendar-day item (object type 91,
+//! window type 27, root group 13); the calendar-day class implements it.
+class ICalendarDay {
+public:
+    virtual ~ICalendarDay() = default;
+    //! The packed date (year << 16 | month << 8 | day).
+    virtual int32_t CalendarDate() const = 0;
+    //! Not a working day.
+    virtual bool NonWorking() const = 0;
+};
+
+//! Root group ids of the standard groups that lookups use.
+enum TRootGroupId : uint32_t {
+    gidMarkets = 2,
+    gidOrgans = 3,
+    gidFirms = 4,
+    gidUsers = 5,
+    gidMessages = 6,
+    gidCommands = 7,
+    gidCurrencies = 8,
+    gidDepository = 9,
+    gidTransits = 10,
+    gidGroupParams = 11,
+    gidInactiveTransits = 12,
+    gidCalendar = 13,
+    gidReportDescs = 14,
+    gidMMQuots = 15,
+    gidGraf = 16,
+    gidGrafHist = 17,
+    gidTrdAccounts = 19,
+    gidPosAccOpers = 20,
+    gidCashAccounts = 21,
+    gidValuation = 22,
+    gidFavourites = 23,
+};
+
+class TRootGroups {
+public:
+    //! One row of the standard table: group id and window type.
+    struct Standard {
+        uint32_t gid;
+        int wndType;
+    };
+    //! The twenty standard groups, in the order they are made.
+    static const std::vector<Standard>& StandardGroups();
+
+    explicit TRootGroups(const TSessionState& state);
+    //! Frees the list; the groups are gone by then (Clear).
+    ~TRootGroups();
+    TRootGroups(const TRootGroups&) = delete;
+    TRootGroups& operator=(const TRootGroups&) = delete;
+
+    //! Position of the root group with that id, -1 when absent.
+    int IndexOf(uint32_t gid) const;
+    //! Makes a root group unless one has that id (its constructor registers
+    //! it and schedules its first refresh).
+    void AddGroup(uint32_t gid, int wndType);
+    //! The standard groups, in the table's order.
+    void CreateStandard();
+    //! Destroys every root group, the last first.
+    void Clear();
+    int Count() const { return static_cast<int>(groups_.size()); }
+    TItemGroup* Group(int index) const { return groups_[static_cast<size_t>(index)].get(); }
+
+    // Finders: null when the root group or the item is not there.
+    TItem* FindOrgan(uint32_t objId) const;
+    TItem* FindFirm(uint32_t objId) const;
+    TItem* FindMarket(uint32_t objId) const;
+    //! The first user of group 5 whose column 3 is the nick, exactly.
+    TItem* FindUserByNick(const std::string& nick) const;
+    //! The first market of group 2 whose code (column 4) equals the code,
+    //! both upper-cased (Cyrillic too).
+    TItem* FindMarketByCode(const std::string& code) const;
+
+    //! The n-th working day of the calendar after a packed date; n = 0 the
+    //! date itself. Past the end of the calendar, Monday to Friday count as
+    //! working days, so a settlement date is never silently the given date.
+    int32_t WorkingDayAfter(int32_t date, int n) const;
+    //! The first working day at or after the trading date plus n days: from
+    //! the calendar, else moved past Saturday and Sunday.
+    void NextWorkingDate(int n, int& year, int& month, int& day) const;
+
+    //! Firm id read by the order dialogs; 0, never changed.
+    uint32_t FirmId = 0;
+    //! Set by the order dialogs while they take an order from the trade
+    //! library's queue; the date check reads and clears it.
+    bool ExternOrder = false;
+
+private:
+    TItemGroup* Root(uint32_t gid) const;
+    //! The calendar's days, sorted by date.
+    std::vector<std::pair<int32_t, bool>> CalendarDays() const;
+
+    const TSessionState& state_;
+    std::vector<std::unique_ptr<TItemGroup>> groups_;
+};
+
+//! Firm and organisation of the login answer; 0 for kinds without them.
+uint32_t GetUserFirmId();
+uint32_t GetUserOrganId();
+//! The trading date of the login answer, packed; 0 without a session.
+int32_t TradeDate();
+//! The cash-account group (21) and the trade-account group (19), null when absent.
+TItemGroup* CashAccGroup();
+TItemGroup* TrdAccGroup();

@@ -1,0 +1,79 @@
+#pragma once
+// The connection's session as items and groups see it: what the login
+// exchange told the terminal, the group refresh, the root groups and the
+// logged-in user's items. One TSession belongs to the connection (the
+// protocol object owns it for the whole run, across logins); items and
+// groups reach it through CurrentSession.
+#include <cstdint>
+#include <string>
+
+#include "core/CurrentUser.h"
+#include "core/GroupRefresh.h"
+#include "core/RootGroups.h"
+
+class IClock;
+
+//! Session kinds of the hello letter.
+enum TSessionKind : uint8_t {
+    skTcp = 0,          //!< plain TCP
+    skTcpKeys = 10,     //!< plain TCP after making keys
+    skSsl = 1,          //!< SSL session
+    skSslNoKeys = 2,    //!< SSL session of a user without own keys yet
+};
+
+//! What the login exchange sets, read throughout. The user's kind is the
+//! global UserType (core/UserKind.h), which the login answer sets as well.
+struct TSessionState {
+    //! The last login answer carried a user kind other than 0.
+    bool LoggedIn = false;
+    //! Session id of the login answer; written into every action header.
+    int32_t SessionId = 0;
+    //! The first stamp of the run's first successful login, then every
+    //! super-update answer's.
+    int32_t SuperUpdateStamp = 0;
+    //! A super-update request is out and not yet answered with an empty list.
+    bool SuperUpdatePending = false;
+    //! Trading date of the login answer, packed (year << 16 | month << 8 | day).
+    int32_t TradeDate = 0;
+    //! False while the user still has the initial password.
+    bool PasswordIsSet = false;
+    //! Firm of a trader, broker or internet trader; organisation of a
+    //! confirming user; 0 otherwise.
+    uint32_t UserFirmId = 0;
+    uint32_t UserOrganId = 0;
+    //! Version text of the server's version letter.
+    std::string ServerVersionText;
+    //! The version letter marks the server as a test system.
+    bool TestSystem = false;
+    //! The nick of the last hello; emptied by a refused login and by logout.
+    std::string LoginNick;
+    //! Kind of the session being logged in (set by the login, read by the
+    //! hello and the login answer).
+    uint8_t SessionKind = skTcp;
+    //! The digest of the password entered for this login, sent when the
+    //! server asks for it.
+    uint32_t PasswordDigest[2] = {0, 0};
+};
+
+class TSession {
+public:
+    TSession(IRefreshLink& link, const IClock& clock);
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    //! Clears what a logout clears: LoggedIn, the user kind, the login nick.
+    void ClearLogin();
+
+    TSessionState State;
+    TGroupRefresh Refresh;
+    TRootGroups RootGroups;
+    TCurrentUser User{State, RootGroups};
+    //! A copy of the logged-in user's firm's "Fizik" flag (LoadFirmFizikFlag).
+    bool FirmFizikFlag = true;
+};
+
+//! The connection's session; null while none is installed.
+TSession* CurrentSession();
+//! Installs the session (null: none); returns the previous. The protocol
+//! object installs its own while it lives.
+TSession* SetCurrentSession(TSession* session);

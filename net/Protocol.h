@@ -1,0 +1,108 @@
+#pragma once
+// TProtocol: the terminal's side of the trading protocol for one connection,
+// for the whole run. It owns the session (login state, group refresh, root
+// groups, the current user), the list of pending requests and the handlers
+// of incoming letters; it is fed received frames (Dispatch) and writes only
+// through its host (IProtocolHost). While it lives it is the protocol
+// services that items and groups reach (ProtocolServices, CurrentSession).
+//
+// Usage (the connection control owns the socket, the main window the forms):
+//
+//   TProtocol protocol(host, waitingForm, tradeLibrary, Clock());
+//   protocol.Dispatch(*frame);              // each received frame (body not empty)
+//   TLetter letter(protocol);               // an outgoing request:
+//   letter.ProcHello(nick);                 //   one builder, which sends
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/ProtocolServices.h"
+#include "core/Session.h"
+#include "net/Actions.h"
+#include "net/ProtocolHost.h"
+
+class IClock;
+class TData;
+class TLetter;
+
+class TProtocol final : public IProtocolServices, private IRefreshLink {
+public:
+    //! Installs itself as the protocol services and the current session.
+    TProtocol(IProtocolHost& host, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary, const IClock& clock);
+    //! Puts back the services that were in force before.
+    ~TProtocol() override;
+    TProtocol(const TProtocol&) = delete;
+    TProtocol& operator=(const TProtocol&) = delete;
+
+    //! A received frame (its body not empty): an incoming letter over the
+    //! block, dispatched to the handler of its oper code. The handlers'
+    //! exceptions pass on to the caller's guard.
+    void Dispatch(TData& frame);
+
+    //! A handler for an incoming oper code that later parts of the program
+    //! serve (23 file operations, 24 login-stage notices, 30 key
+    //! information); an oper code of 1..34 without a handler raises
+    //! EInLetterWrongOperCode.
+    using LetterHandler = std::function<void(TLetter&)>;
+    void SetLetterHandler(int oper, LetterHandler handler);
+    //! A handler for a file operation's sub-code (oper 23).
+    void SetFileHandler(int subCode, LetterHandler handler);
+    const LetterHandler* Handler(int oper) const;
+    const LetterHandler* FileHandler(int subCode) const;
+
+    TSession& Session() { return session_; }
+    TSessionState& State() { return session_.State; }
+    const TSessionState& State() const { return session_.State; }
+    TActList& Actions() { return actions_; }
+    IProtocolHost& Host() { return host_; }
+    ITradeLibraryStatus& TradeLibrary() { return tradeLibrary_; }
+    const IClock& Clock() const { return clock_; }
+
+    // ---- the login session, for the connection control
+    bool LoggedIn() const { return session_.State.LoggedIn; }
+    //! Clears LoggedIn and the user kind (a socket error while connected).
+    void ClearLoggedIn();
+    const std::string& LoginNick() const { return session_.State.LoginNick; }
+    void ClearLoginNick();
+    bool FirstUpdatePending() const { return session_.Refresh.FirstUpdatePending(); }
+    int SessionKind() const { return session_.State.SessionKind; }
+    void SetSessionKind(int kind) { session_.State.SessionKind = static_cast<uint8_t>(kind); }
+    //! The group refresh back at its start for a new login.
+    void ResetGroupRefresh() { session_.Refresh.ResetGroupRefresh(); }
+    //! The standard root groups (registration confirmed); when nothing is
+    //! left to refresh then, the first full update ends at once.
+    void CreateStandard();
+    //! Every root group destroyed (logout).
+    void ClearRootGroups();
+    //! The hello letter (outgoing 1) and, with SSL, the bare nick.
+    void ProcHello(const std::string& nick);
+    void ProcBareNick(const std::string& nick);
+    //! The milliseconds the refresh letter (15) carries and the time letter
+    //! echoes: the monotonic clock.
+    double TickCount() const;
+
+    // ---- IProtocolServices
+    void ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) override;
+    void ProcDelAction(TItem& item) override;
+    void ItemDeleted(TItem& item) override;
+    void GroupDeleted(TItemGroup& group) override;
+
+private:
+    // IRefreshLink
+    bool Registered() const override { return session_.State.LoggedIn; }
+    bool Connected() const override;
+    int UpdateTime() const override;
+    void SendGroupRequest(TItemGroup& group, bool tradeAccounts) override;
+    void SendSuperUpdate() override;
+
+    IProtocolHost& host_;
+    ITradeLibraryStatus& tradeLibrary_;
+    const IClock& clock_;
+    TSession session_;
+    TActList actions_;
+    std::unique_ptr<LetterHandler> handlers_[35];
+    std::unique_ptr<LetterHandler> fileHandlers_[256];
+    IProtocolServices* previousServices_;
+    TSession* previousSession_;
+};
