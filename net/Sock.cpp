@@ -143,7 +143,10 @@ int TSock::BeginConnect(std::uint32_t address, std::uint16_t port) {
     SetWatch(false, true);
     const SysResult r = api_.Connect(fd_, address, port);
     if (!r.Failed()) return 0;
-    return r.error == EINPROGRESS || WouldBlock(r.error) ? -1 : r.error;
+    if (r.error != EINPROGRESS && !WouldBlock(r.error)) return r.error;
+    // An address that drops our packets would keep the attempt for minutes.
+    hookup_.StartTimer(ConnectWaitMs);
+    return -1;
 }
 
 int TSock::ConnectOutcome() {
@@ -173,6 +176,7 @@ void TSock::ConnectCompleted() {
 }
 
 void TSock::Established() {
+    hookup_.StopTimer();
     phase_ = Phase::Connected;
     writable_ = true;
     SetWatch(true, false);
@@ -355,6 +359,8 @@ void TSock::SocketWritable() {
 }
 
 void TSock::SocketTimer() {
+    if (phase_ == Phase::Connecting) return ConnectFailed(SfConnect, WsaErrorFromErrno(ETIMEDOUT));
+    if (phase_ == Phase::ProxyConnecting) return ProxyFailed(Socks5Unreachable);
     if (phase_ != Phase::Handshake) return;
     const std::int64_t left = replyDeadline_ - clock_.MonotonicMs();
     if (left <= 0) return ProxyFailed(Socks5Refused);

@@ -60,6 +60,9 @@ public:
     static constexpr std::size_t FlushAtOnce = 64 * 1024;
     //! How long the proxy may keep us waiting for each part of its answer.
     static constexpr int ProxyReplyWaitMs = 3000;
+    //! How long a connect (to the server or the proxy) may take; then it
+    //! fails as timed out (10060), as it always did after about 21 seconds.
+    static constexpr int ConnectWaitMs = 21000;
     //! The longest host text Open takes, in characters.
     static constexpr std::size_t MaxHostText = 80;
 

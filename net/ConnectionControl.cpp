@@ -1,0 +1,475 @@
+#include "net/ConnectionControl.h"
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/OptionText.h"
+#include "core/Str.h"
+#include "platform/EventHookup.h"
+#include "platform/Terminate.h"
+
+namespace {
+
+// The protocol in force before one is set: nobody is ever logged in.
+class QuietProtocol final : public IConnectionProtocol {
+public:
+    void ReadLetter(TData&) override {}
+    bool LoggedIn() const override { return false; }
+    void ClearLoggedIn() override {}
+    std::string LoginNick() const override { return nick_; }
+    void ClearLoginNick() override { nick_.clear(); }
+    bool FirstUpdatePending() const override { return false; }
+    int SessionKind() const override { return kind_; }
+    void SetSessionKind(int kind) override { kind_ = kind; }
+    void ResetGroupRefresh() override {}
+    void ProcHello(const std::string& nick) override { nick_ = nick; }
+    void ProcBareNick(const std::string&) override {}
+    void CreateStandard() override {}
+    void ClearRootGroups() override {}
+
+private:
+    std::string nick_;
+    int kind_ = 0;
+};
+
+const char* Lang(const char* russian, const char* english) { return LangRus == 1 ? russian : english; }
+
+constexpr unsigned MB_ICONHAND = MB_ICONERROR;
+
+// Clears a flag on every way out of a scope.
+class FlagHold {
+public:
+    explicit FlagHold(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagHold() { flag_ = false; }
+    FlagHold(const FlagHold&) = delete;
+    FlagHold& operator=(const FlagHold&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+ConnectionControl::ConnectionControl(const ConnectionServices& services, const ConnectionSettings& settings)
+    : ui_(services.ui),
+      clock_(services.sock.clock),
+      terminate_(services.terminate ? services.terminate : [](int code) { TerminateProcessNow(code); }),
+      settings_(settings),
+      quiet_(std::make_unique<QuietProtocol>()),
+      poster_(services.sock.poster),
+      self_(std::make_shared<ConnectionControl*>(this)) {
+    protocol_ = quiet_.get();
+    ISockListener& listener = *this;
+    sock_ = std::make_unique<TSock>(services.sock, listener, services.socketLogPath);
+}
+
+ConnectionControl::~ConnectionControl() = default;
+
+void ConnectionControl::SetProtocol(IConnectionProtocol* protocol) { protocol_ = protocol ? protocol : quiet_.get(); }
+
+// ---- messages
+
+bool ConnectionControl::WndProc(int message, int wParam, std::unique_ptr<TData> frame) {
+    if (message == WM_SOCKEVENT) {
+        Guarded([&] { HandleSockEvent(wParam, std::move(frame)); });
+        return true;
+    }
+    if (message == WM_CONNCONTROL) {
+        Guarded([&] { HandleConnControl(wParam, sock_->ConnectionSerial()); });
+        return true;
+    }
+    return false;
+}
+
+void ConnectionControl::PostConnControl(int request) {
+    // The connection the request was made on: a login or registration
+    // request must not reach a connection that came after it.
+    const std::uint32_t serial = sock_->IsConnected() ? sock_->ConnectionSerial() : 0;
+    poster_.Post([self = std::weak_ptr<ConnectionControl*>(self_), request, serial] {
+        if (const auto alive = self.lock()) {
+            ConnectionControl& c = **alive;
+            c.Guarded([&] { c.HandleConnControl(request, serial); });
+        }
+    });
+}
+
+void ConnectionControl::SockEvent(int code, std::unique_ptr<TData> frame) {
+    Guarded([&] { HandleSockEvent(code, std::move(frame)); });
+}
+
+void ConnectionControl::HandleSockEvent(int code, std::unique_ptr<TData> frame) {
+    switch (code) {
+    case SeConnected: Connected(); break;
+    case SeFrame: ReadMsg(std::move(frame)); break;
+    case SeClosed: Closed(); break;
+    case SeNotEstablished: NotEstablished(); break;
+    case SeError: SocketError(); break;
+    default: break;
+    }
+}
+
+void ConnectionControl::Connected() {
+    // Bookkeeping of the new connection: nothing in it may stop the state change.
+    try {
+        WriteLog("Connection established");
+        connState_ = 2;
+        ui_.UpdateMenuItems(false);
+        ui_.OnConnected();
+        reconnectPending_ = false;
+        connectTime_ = clock_.Now();
+        connectedAtMs_ = clock_.MonotonicMs();
+    } catch (...) {
+        connState_ = 2;
+        reconnectPending_ = false;
+    }
+}
+
+void ConnectionControl::Closed() {
+    WriteLog("Connection is broken");
+    if (connState_ == 5) return;
+    connState_ = 0;
+    if (reconnectAfterClose_) {
+        reconnectAfterClose_ = false;
+        PostConnControl(CcConnect);
+    } else {
+        if (wasRegistered_) reconnectPending_ = true;
+        if (reconnectPending_) {
+            if (settings_.AutoReconnect) {
+                PostConnControl(CcConnect);
+            } else if (MsgBox("Connection is broken. Connect again?", {}, MB_YESNO | MB_ICONHAND) == IDYES) {
+                PostConnControl(CcConnect);
+            }
+        }
+    }
+    ui_.UpdateMenuItems(true);
+    ui_.SetCaption();
+}
+
+void ConnectionControl::NotEstablished() {
+    if (reconnectPending_) return;  // the automatic reconnection goes on
+    WriteLog("Connection didn't establish");
+    MsgBox(Str(738) + sock_->HostText());
+    Logout();
+    reconnectPending_ = false;
+}
+
+void ConnectionControl::SocketError() {
+    if (sock_->IsConnected()) {
+        protocol_->ClearLoggedIn();
+        ui_.UpdateMenuItems(true);
+    }
+    connState_ = 0;
+    sock_->Close();
+}
+
+void ConnectionControl::SockLookupFailed() {
+    Guarded([&] {
+        MsgBox(SockLookupFailedText, SockLookupFailedCaption);
+        // The name may resolve at the next attempt: the cycle goes on.
+        if (reconnectPending_ && connState_ == 1) connState_ = 0;
+    });
+}
+
+void ConnectionControl::SockProxyFailed(int) {
+    Guarded([&] {
+        MsgBox(SockProxyFailedText);
+        if (!inSettings_) {
+            FlagHold hold(inSettings_);
+            ui_.MIConnOptClick();
+        }
+        if (reconnectPending_ && connState_ == 1) connState_ = 0;
+    });
+}
+
+// ---- control requests
+
+bool ConnectionControl::Current(std::uint32_t serial) const {
+    return sock_->IsConnected() && serial == sock_->ConnectionSerial();
+}
+
+void ConnectionControl::HandleConnControl(int request, std::uint32_t serial) {
+    switch (request) {
+    case CcConnect:
+        Connect();
+        break;
+    case CcDisconnect:
+        WriteLog("Disconnection request");
+        Logout();
+        break;
+    case CcLogin:
+        if (!Current(serial)) return;  // the version letter of a connection gone by
+        loginSerial_ = serial;
+        ui_.EnableSpeedButton2(false);
+        WriteLog("Registration request");
+        Login();
+        break;
+    case CcRegistered:
+        if (!Current(serial)) return;  // the login answer of a connection gone by
+        Registered();
+        break;
+    default: break;
+    }
+}
+
+void ConnectionControl::Connect() {
+    if (reconnectSuspended_) return;
+    reconnectAfterClose_ = false;
+    WriteLog("Connection request to " + settings_.Host + " " + settings_.Port);
+    const std::uint8_t before = connState_;
+    connState_ = 1;
+    if (protocol_->FirstUpdatePending() && wasRegistered_) {
+        MsgBox(Lang("Необходимо перезапустить client.exe", "Necessary to restart client.exe"));
+        Terminate(-1);
+        return;
+    }
+    if (settings_.UseAuth && settings_.ProxyLogin.empty()) {
+        MsgBox(Lang("Необходима авторизация для прокси-сервера", "Authorization is required for the proxy server"));
+        if (!inSettings_) {
+            FlagHold hold(inSettings_);
+            ui_.MIConnOptClick();
+        }
+        return;
+    }
+    SockProxy proxy;
+    proxy.use = settings_.UseProxy;
+    proxy.host = settings_.SocksHost;
+    proxy.port = settings_.SocksPort;
+    proxy.auth = settings_.UseAuth;
+    proxy.user = settings_.ProxyLogin;
+    proxy.password = settings_.ProxyPass;
+    int result = 0;
+    try {
+        result = sock_->Open(settings_.Port, settings_.Host, true, proxy);
+    } catch (const EConvertError& e) {
+        return FailedAttempt(e.Message());
+    }
+    switch (result) {
+    case 0: break;
+    case 1: connState_ = before; break;  // connected already: nothing changed
+    case 2: FailedAttempt("the port is not in 1..65535"); break;
+    case 3: FailedAttempt("the host is empty"); break;
+    case 4: FailedAttempt("the host is longer than 80 characters"); break;
+    default: FailedAttempt("the host lookup could not be started"); break;
+    }
+}
+
+// A connect request the socket refused counts as an attempt that failed, so
+// that the automatic reconnection moves on (or the user hears of it).
+void ConnectionControl::FailedAttempt(const std::string& why) {
+    WriteLog("Connection request refused: " + why);
+    connState_ = 0;
+    NotEstablished();
+}
+
+void ConnectionControl::Registered() {
+    wasRegistered_ = true;
+    ui_.EnableSpeedButton2(true);
+    connState_ = 4;
+    WriteLog("Registration Ok. Refresh interval " + std::to_string(settings_.UpdateTime) + " sec.");
+    ui_.SetUser(protocol_->LoginNick());
+    ui_.SaveSystem();
+    protocol_->CreateStandard();
+    ui_.SetCaption();
+    ui_.UpdateMenuItems(false);
+    if (offInstrum_) ui_.EraseSelected();
+    if (protocol_->FirstUpdatePending() && !ui_.DesktopRestored()) ui_.Progress();
+    if (!relogin_) {
+        ui_.SetInterval(settings_.CmdInterval != 0 ? settings_.CmdInterval : settings_.UpdateTime);
+        ui_.SetText();
+    }
+}
+
+void ConnectionControl::MIConnectClick() {
+    if (!sock_->IsConnected()) PostConnControl(CcConnect);
+}
+
+void ConnectionControl::MIDisconnectClick() {
+    if (sock_->IsConnected()) PostConnControl(CcDisconnect);
+}
+
+void ConnectionControl::SettingsConfirmed(bool addressChanged) {
+    if (addressChanged) MIConnectClick();
+    reconnectPending_ = true;
+}
+
+void ConnectionControl::Reconnect() {
+    reconnectAfterClose_ = true;
+    if (sock_->IsConnected()) {
+        sock_->Close();
+    } else if (connState_ == 0) {
+        // The close has been seen already.
+        reconnectAfterClose_ = false;
+        PostConnControl(CcConnect);
+    }
+}
+
+void ConnectionControl::SetLastRefresh() { lastRefreshMs_ = clock_.MonotonicMs(); }
+
+void ConnectionControl::UpdateTimerEvent() {
+    if (inUpdateTimer_) return;
+    FlagHold hold(inUpdateTimer_);
+    Guarded([&] {
+        if (lastRefreshMs_ >= 0 && (clock_.MonotonicMs() - lastRefreshMs_) / 1000 < settings_.UpdateTime) return;
+        if (connState_ == 4) {
+            ui_.MIRefreshClick();
+            return;
+        }
+        if (connState_ != 0 || !settings_.AutoReconnect || !reconnectPending_) return;
+        if (settings_.AutoMode) {
+            if (reconnectTries_ == 3) {
+                reconnectTries_ = 0;
+                if (reconnectHostIndex_ == 0) {
+                    ui_.EnableUpdateTimer(false);
+                    const int answer = MsgBox("Неудалось подключиться к серверу. Попытаться еще раз?", "Внимание", MB_OKCANCEL);
+                    if (answer == IDCANCEL) {
+                        Terminate(0);
+                        return;
+                    }
+                    ui_.EnableUpdateTimer(true);
+                }
+                const std::size_t i = static_cast<std::size_t>(reconnectHostIndex_);
+                settings_.Host = i < settings_.HostList.size() ? settings_.HostList[i] : std::string();
+                reconnectHostIndex_ = (reconnectHostIndex_ + 1) % 4;
+            }
+            ++reconnectTries_;
+        }
+        MIConnectClick();
+    });
+}
+
+// ---- login and logout
+
+bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
+    LoginPrompt p;
+    if (!reconnectSuspended_) p = ui_.ShowPasswordDlg(nick);
+    offInstrum_ = p.offInstrum;
+    if (p.result == 6) {
+        Logout();
+        ui_.SetUser(p.nick);
+        if (!inSettings_) {
+            FlagHold hold(inSettings_);
+            ui_.MIConnOptClick();
+        }
+        MIConnectClick();
+        nick = p.nick;
+        return false;
+    }
+    if (p.result != 1) return false;
+    nick = p.nick;
+    password = p.password;
+    return true;
+}
+
+void ConnectionControl::Login() {
+    if (!sock_->IsConnected() || loginBusy_) return;
+    FlagHold busy(loginBusy_);
+    loginSerial_ = sock_->ConnectionSerial();
+    if (protocol_->LoggedIn()) {
+        Logout();
+        return;
+    }
+    relogin_ = !protocol_->LoginNick().empty();
+    protocol_->SetSessionKind(settings_.SSLSession ? 10 : 0);
+    for (;;) {
+        if (!GetLoginInfo(settings_.User, password_)) {
+            reconnectPending_ = false;
+            return;
+        }
+        // The server digests the password's Windows-1251 bytes: one it could
+        // never match would leave it waiting for a digest that never comes.
+        std::uint32_t first = 0, second = 0;
+        if (PasswordDigest(password_, first, second)) break;
+        MsgBox(PasswordCharsetError());
+        if (!sock_->IsConnected()) return;
+    }
+    // The dialog ran a nested loop: the connection may have broken, or been
+    // replaced by one whose version letter has (or has not yet) been taken.
+    if (!sock_->IsConnected() || loginSerial_ != sock_->ConnectionSerial()) return;
+    if (protocol_->SessionKind() == 10) {
+        SetWaitCursor();
+        protocol_->ProcBareNick(settings_.User);
+    }
+    connState_ = 3;
+    protocol_->ResetGroupRefresh();
+    WriteLog("Login user " + settings_.User);
+    if (protocol_->SessionKind() != 10) protocol_->ProcHello(settings_.User);
+}
+
+void ConnectionControl::Logout() {
+    if (settings_.SaveOptions) ui_.SaveUser();
+    sock_->Close();
+    if (connState_ == 5) return;
+    {
+        // The windows were saved above; closing them must not save them again.
+        struct Restore {
+            bool& flag;
+            bool value;
+            ~Restore() { flag = value; }
+        } restore{settings_.SaveOptions, settings_.SaveOptions};
+        settings_.SaveOptions = false;
+        ui_.CloseAllWindows();
+        protocol_->ClearRootGroups();
+    }
+    protocol_->ClearLoggedIn();
+    protocol_->ClearLoginNick();
+    connState_ = 0;
+    ui_.SetCaption();
+}
+
+// ---- frames
+
+bool ConnectionControl::Send(const TData& frame) {
+    if (!sock_->IsConnected()) return false;
+    Count(frame.BodyLength());
+    sock_->Send(frame);
+    return true;
+}
+
+void ConnectionControl::ReadMsg(std::unique_ptr<TData> frame) {
+    if (!frame || frame->BodyLength() == 0) return;
+    Count(frame->BodyLength());
+    protocol_->ReadLetter(*frame);
+}
+
+void ConnectionControl::Count(std::uint32_t bodyLength) {
+    traffic_.bytes += bodyLength;
+    traffic_.frames += 1;
+    totalBytes_ += bodyLength;
+}
+
+ConnectionControl::Traffic ConnectionControl::TakeTraffic() {
+    const Traffic t = traffic_;
+    traffic_ = {};
+    return t;
+}
+
+// ---- the exception guard
+
+void ConnectionControl::Guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void ConnectionControl::HandleException() {
+    try {
+        throw;
+    } catch (const Qov_Exception& e) {
+        WriteLog(e.Message());
+        if (protocol_->LoggedIn() && protocol_->SessionKind() != 2) ShowExceptionBox({}, e);
+        // The close that follows the disconnect connects again by itself.
+        if (settings_.AutoReconnect && sock_->IsConnected()) reconnectPending_ = true;
+        MIDisconnectClick();
+        if (settings_.AutoReconnect) MIConnectClick();
+    } catch (const Exception& e) {
+        WriteLog(e.Message());
+    }
+}
+
+void ConnectionControl::ShowExceptionBox(const std::string& prefix, const std::exception& e) {
+    const auto* own = dynamic_cast<const Qov_Exception*>(&e);
+    MsgBox(prefix + e.what(), own ? own->Name() : "Exception", 0);
+}
+
+void ConnectionControl::Terminate(int code) { terminate_(code); }

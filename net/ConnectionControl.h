@@ -1,0 +1,257 @@
+#pragma once
+// ConnectionControl: the main window's side of the one connection to the
+// trading server. It owns the socket (TSock), keeps the connection state
+// `ConnState`, takes the socket's events and the connection control requests
+// (WM_SOCKEVENT, WM_CONNCONTROL), hands received frames to the protocol,
+// logs the user in and out, reconnects while the connection is down and
+// guards everything it runs with the exception policy of the main window.
+// The main window owns it, implements IConnectionUi and forwards its own
+// handlers (MIConnectClick, MIDisconnectClick, UpdateTimerEvent, ...) here.
+//
+// Everything runs on the UI thread. Control requests are posted tasks, never
+// direct calls, so that a request made inside a handler runs after it, in
+// order with the socket's events; each posted request remembers the
+// connection it was made on, and a login or registration request that
+// outlived its connection is dropped.
+//
+// Usage:
+//
+//   ConnectionControl control({sockServices, ui}, settings);
+//   control.SetProtocol(&protocol);     // letters in, hello out, groups
+//   control.UpdateTimerEvent();         // UpdateTimer, every 300 ms
+//   control.MIConnectClick();           // the "Установить" menu command
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Packet.h"
+#include "net/ConnectionUi.h"
+#include "net/Sock.h"
+#include "platform/Clock.h"
+
+//! The settings the connection reads and writes, as references into the
+//! main window's settings (the settings store lives above net/).
+struct ConnectionSettings {
+    std::string& Host;
+    std::string& Port;
+    //! Up to four server addresses the automatic reconnection cycles over.
+    std::vector<std::string>& HostList;
+    bool& AutoReconnect;
+    bool& AutoMode;
+    bool& SSLSession;
+    bool& UseProxy;
+    std::string& SocksHost;
+    std::string& SocksPort;
+    bool& UseAuth;
+    std::string& ProxyLogin;
+    std::string& ProxyPass;
+    //! The nick of the settings' user.
+    std::string& User;
+    bool& SaveOptions;
+    //! The refresh interval in seconds.
+    std::int32_t& UpdateTime;
+    //! The interval the command line gave; 0 when it gave none.
+    const std::int32_t& CmdInterval;
+};
+
+//! What the connection control needs of the protocol client and the login
+//! session. The protocol implements it; tests record the calls.
+class IConnectionProtocol {
+public:
+    virtual ~IConnectionProtocol() = default;
+    //! Handles one received frame as an incoming letter (its dispatch).
+    virtual void ReadLetter(TData& frame) = 0;
+    //! `LoggedIn`: the last login answer carried a user type.
+    virtual bool LoggedIn() const = 0;
+    //! Clears `LoggedIn` and the user kind.
+    virtual void ClearLoggedIn() = 0;
+    //! `LoginNick`: the nick of the last hello letter.
+    virtual std::string LoginNick() const = 0;
+    virtual void ClearLoginNick() = 0;
+    //! `FirstUpdatePending`: the first full update after a login is running.
+    virtual bool FirstUpdatePending() const = 0;
+    //! `SessionKind`: 0 plain, 10 SSL requested, 1 and 2 SSL running.
+    virtual int SessionKind() const = 0;
+    virtual void SetSessionKind(int kind) = 0;
+    //! Returns the group refresh to its start for a new session: no group
+    //! keeps a request of the old one.
+    virtual void ResetGroupRefresh() = 0;
+    //! The hello letter (`TLetter::ProcHello`); sets `LoginNick`.
+    virtual void ProcHello(const std::string& nick) = 0;
+    //! The certificate request (`TLetter::ProcBareNick`).
+    virtual void ProcBareNick(const std::string& nick) = 0;
+    //! Creates the standard root groups (`TRootGroups::CreateStandard`).
+    virtual void CreateStandard() = 0;
+    //! Deletes every item group (`TRootGroups::Clear`).
+    virtual void ClearRootGroups() = 0;
+};
+
+//! What the connection runs on.
+struct ConnectionServices {
+    SockServices sock;
+    IConnectionUi& ui;
+    //! Ends the process at once (TerminateProcessNow); tests record it. When
+    //! it returns, the handler that called it stops.
+    std::function<void(int code)> terminate;
+    //! The socket log's file; empty for "socket.log" in the data folder.
+    std::string socketLogPath;
+};
+
+class ConnectionControl final : private ISockListener {
+public:
+    //! Connection control requests (wParam of WM_CONNCONTROL).
+    enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3 };
+    //! How long a connect may take before it counts as failed (10060).
+    static constexpr int ConnectWaitMs = TSock::ConnectWaitMs;
+
+    ConnectionControl(const ConnectionServices& services, const ConnectionSettings& settings);
+    ~ConnectionControl() override;
+    ConnectionControl(const ConnectionControl&) = delete;
+    ConnectionControl& operator=(const ConnectionControl&) = delete;
+
+    //! The protocol the letters go to (nullptr: a quiet one that logs nobody in).
+    void SetProtocol(IConnectionProtocol* protocol);
+
+    // ---- the window's messages and commands
+    //! WM_SOCKEVENT and WM_CONNCONTROL, inside the exception guard; other
+    //! messages are not ours (false). `frame` is the block of event 3.
+    bool WndProc(int message, int wParam, std::unique_ptr<TData> frame = nullptr);
+    //! Posts WM_CONNCONTROL `request`; it runs later, after what is queued.
+    void PostConnControl(int request);
+    //! Posts a connect request unless the socket is connected.
+    void MIConnectClick();
+    //! Posts a disconnect request when the socket is connected.
+    void MIDisconnectClick();
+    //! UpdateTimer's tick: the refresh while registered, the automatic
+    //! reconnection (over HostList with AutoMode) while down.
+    void UpdateTimerEvent();
+    //! The login step (WM_CONNCONTROL 2).
+    void Login();
+    //! Ends the session: saves, closes the socket, the windows and the groups.
+    void Logout();
+    //! The connection settings were confirmed: connect with the new address
+    //! when it changed (a posted request, never a direct open), and let the
+    //! automatic reconnection run again.
+    void SettingsConfirmed(bool addressChanged);
+    //! Closes the connection and connects again once it is closed, without
+    //! asking: a refused login, an answer out of order.
+    void Reconnect();
+
+    // ---- sending and receiving
+    //! Sends a frame while the socket is connected, counting it; false (the
+    //! frame dropped) otherwise. The caller keeps its block.
+    bool Send(const TData& frame);
+    //! A received frame: counted and handed to the protocol; empty bodies are dropped.
+    void ReadMsg(std::unique_ptr<TData> frame);
+
+    // ---- the exception guard
+    //! Runs `fn` inside the main window's exception guard: the program's own
+    //! family is logged, shown to a registered user and drops the connection
+    //! (connecting again with AutoReconnect); other `Exception`s are logged;
+    //! anything else passes.
+    void Guarded(const std::function<void()>& fn);
+    //! The guard's policy for the exception being handled (call from a catch
+    //! block); rethrows what is not of the `Exception` family.
+    void HandleException();
+    //! A box with the prefix and the exception's message, captioned with its class name.
+    static void ShowExceptionBox(const std::string& prefix, const std::exception& e);
+
+    // ---- state
+    TSock& Sock() { return *sock_; }
+    const TSock& Sock() const { return *sock_; }
+    bool IsConnected() const { return sock_->IsConnected(); }
+    std::size_t QueuedBytes() const { return sock_->QueuedBytes(); }
+    std::uint8_t ConnState() const { return connState_; }
+    //! The exit check sets 5: nothing reconnects any more.
+    void SetConnState(std::uint8_t state) { connState_ = state; }
+    bool ReconnectPending() const { return reconnectPending_; }
+    void SetReconnectPending(bool on) { reconnectPending_ = on; }
+    bool WasRegistered() const { return wasRegistered_; }
+    //! Held while the notice that the user is already logged in is shown:
+    //! no connect requests, no login dialog.
+    bool ReconnectSuspended() const { return reconnectSuspended_; }
+    void SetReconnectSuspended(bool on) { reconnectSuspended_ = on; }
+    int ReconnectTries() const { return reconnectTries_; }
+    int ReconnectHostIndex() const { return reconnectHostIndex_; }
+    bool LoginBusy() const { return loginBusy_; }
+    bool Relogin() const { return relogin_; }
+    //! The password typed at the last login (the password request digests it).
+    const std::string& Password() const { return password_; }
+    bool OffInstrum() const { return offInstrum_; }
+    //! The refresh command sent its request now.
+    void SetLastRefresh();
+    //! The local time at which the connection was made.
+    const LocalTime& ConnectTime() const { return connectTime_; }
+    //! Monotonic milliseconds at which the connection was made; -1 before any.
+    std::int64_t ConnectedAtMs() const { return connectedAtMs_; }
+
+    //! Frames and bytes both ways since the last TakeTraffic.
+    struct Traffic {
+        std::uint32_t frames = 0;
+        std::uint32_t bytes = 0;
+    };
+    //! Returns and resets the counts since the last call.
+    Traffic TakeTraffic();
+    //! Bytes both ways since start.
+    std::uint64_t TotalBytes() const { return totalBytes_; }
+
+private:
+    // ISockListener: the socket's events, from its queue's drain.
+    void SockEvent(int code, std::unique_ptr<TData> frame) override;
+    void SockLookupFailed() override;
+    void SockProxyFailed(int code) override;
+
+    void HandleSockEvent(int code, std::unique_ptr<TData> frame);
+    void HandleConnControl(int request, std::uint32_t serial);
+    void Connected();
+    void Closed();
+    void NotEstablished();
+    void SocketError();
+    void Connect();
+    void FailedAttempt(const std::string& why);
+    void Registered();
+    bool GetLoginInfo(std::string& nick, std::string& password);
+    //! The request of `serial` was made on the connection that stands now.
+    bool Current(std::uint32_t serial) const;
+    void Terminate(int code);
+    void Count(std::uint32_t bodyLength);
+
+    IConnectionUi& ui_;
+    const IClock& clock_;
+    std::function<void(int)> terminate_;
+    ConnectionSettings settings_;
+    IConnectionProtocol* protocol_;
+    std::unique_ptr<IConnectionProtocol> quiet_;
+    IPoster& poster_;
+    std::unique_ptr<TSock> sock_;
+
+    std::uint8_t connState_ = 0;
+    bool reconnectPending_ = true;
+    bool wasRegistered_ = false;
+    bool reconnectSuspended_ = false;
+    int reconnectTries_ = 0;
+    int reconnectHostIndex_ = 1;
+    bool loginBusy_ = false;
+    bool relogin_ = false;
+    // The connection whose version letter was accepted last (WM_CONNCONTROL 2).
+    std::uint32_t loginSerial_ = 0;
+    std::string password_;
+    bool offInstrum_ = false;
+    // A login or refused answer asked to connect again once the socket's
+    // close has been seen; the close then neither asks nor waits.
+    bool reconnectAfterClose_ = false;
+    bool inUpdateTimer_ = false;
+    bool inSettings_ = false;
+    std::int64_t lastRefreshMs_ = -1;
+    LocalTime connectTime_{};
+    std::int64_t connectedAtMs_ = -1;
+    Traffic traffic_;
+    std::uint64_t totalBytes_ = 0;
+
+    // Posted requests hold it weakly: a request that outlives the control does nothing.
+    std::shared_ptr<ConnectionControl*> self_;
+};
