@@ -15,7 +15,7 @@ namespace testenv {
 class FakeConnectionUi : public IConnectionUi {
 public:
     LoginPrompt ShowPasswordDlg(const std::string& nick) override {
-        calls.push_back("ShowPasswordDlg " + nick);
+        Record("ShowPasswordDlg " + nick);
         ++logins;
         if (whileLogin) whileLogin();
         if (prompts.empty()) return {};
@@ -24,37 +24,42 @@ public:
         return p;
     }
     void MIConnOptClick() override {
-        calls.push_back("MIConnOptClick");
+        Record("MIConnOptClick");
         if (whileSettings) whileSettings();
     }
-    void ShowUpdateOpt() override { calls.push_back("ShowUpdateOpt"); }
+    void ShowUpdateOpt() override { Record("ShowUpdateOpt"); }
     void UpdateMenuItems(bool keepExportItem) override {
-        calls.push_back(keepExportItem ? "UpdateMenuItems keep" : "UpdateMenuItems");
+        Record(keepExportItem ? "UpdateMenuItems keep" : "UpdateMenuItems");
     }
-    void SetCaption() override { calls.push_back("SetCaption"); }
-    void SetText() override { calls.push_back("SetText"); }
+    void SetCaption() override { Record("SetCaption"); }
+    void SetText() override { Record("SetText"); }
     void SetInterval(int seconds) override {
-        calls.push_back("SetInterval " + std::to_string(seconds));
+        Record("SetInterval " + std::to_string(seconds));
         interval = seconds;
     }
-    void OnConnected() override { calls.push_back("OnConnected"); }
-    void EnableUpdateTimer(bool on) override { calls.push_back(on ? "UpdateTimer on" : "UpdateTimer off"); }
-    void EnableSpeedButton2(bool on) override { calls.push_back(on ? "SpeedButton2 on" : "SpeedButton2 off"); }
+    void OnConnected() override { Record("OnConnected"); }
+    void EnableUpdateTimer(bool on) override { Record(on ? "UpdateTimer on" : "UpdateTimer off"); }
+    void EnableSpeedButton2(bool on) override { Record(on ? "SpeedButton2 on" : "SpeedButton2 off"); }
     void MIRefreshClick() override {
-        calls.push_back("MIRefreshClick");
+        Record("MIRefreshClick");
         if (onRefresh) onRefresh();
     }
-    void CloseAllWindows() override { calls.push_back("CloseAllWindows"); }
-    void Progress() override { calls.push_back("Progress"); }
+    void CloseAllWindows() override { Record("CloseAllWindows"); }
+    void Progress() override { Record("Progress"); }
     bool DesktopRestored() const override { return desktopRestored; }
     void SetTime(std::int32_t packedDate, std::int32_t packedTime) override {
-        calls.push_back("SetTime " + std::to_string(packedDate) + " " + std::to_string(packedTime));
+        Record("SetTime " + std::to_string(packedDate) + " " + std::to_string(packedTime));
     }
-    void SaveUser() override { calls.push_back("SaveUser"); }
-    void SetUser(const std::string& nick) override { calls.push_back("SetUser " + nick); }
-    void SaveSystem() override { calls.push_back("SaveSystem"); }
-    void EraseSelected() override { calls.push_back("EraseSelected"); }
+    void SaveUser() override { Record("SaveUser"); }
+    void SetUser(const std::string& nick) override { Record("SetUser " + nick); }
+    void SaveSystem() override { Record("SaveSystem"); }
+    void EraseSelected() override { Record("EraseSelected"); }
 
+    //! Writes the call down and tells onCall.
+    void Record(const std::string& call) {
+        calls.push_back(call);
+        if (onCall) onCall(call);
+    }
     //! True when `call` was made.
     bool Called(const std::string& call) const {
         for (const std::string& c : calls)
@@ -69,6 +74,8 @@ public:
     int interval = 0;
     bool desktopRestored = false;
     std::function<void()> whileLogin, whileSettings, onRefresh;
+    //! Runs after each call is written down (to look at state at that moment).
+    std::function<void(const std::string&)> onCall;
 };
 
 }  // namespace testenv

@@ -1,0 +1,739 @@
+// The connection control over fake sockets: connecting and the automatic
+// reconnection, login and logout, the socket's events, sending and the
+// exception guard.
+#include <cerrno>
+#include <stdexcept>
+
+#include "core/Exceptions.h"
+#include "core/Str.h"
+#include "tests/net/ConnectionFixture.h"
+#include "tests/net/SockFixture.h"
+
+namespace nettest {
+namespace {
+
+using Cc = ConnectionControl;
+
+// ---------------------------------------------------------------- connecting
+
+TEST_F(ConnectionTest, FirstTickConnectsWithoutAnyUserAction) {
+    control.UpdateTimerEvent();
+    EXPECT_EQ(control.ConnState(), 0) << "the request is posted, not run";
+    Run();
+    EXPECT_TRUE(Logged("Connection request to 127.0.0.1 1530"));
+    EXPECT_EQ(control.ConnState(), 1);
+    ASSERT_EQ(api.connects.size(), 1u);
+    EXPECT_EQ(api.connects[0].address, 0x7F000001u);
+    EXPECT_EQ(api.connects[0].port, 1530);
+    hookup.Writable();
+    Run();
+    EXPECT_EQ(control.ConnState(), 2);
+    EXPECT_TRUE(Logged("Connection established"));
+    EXPECT_FALSE(control.ReconnectPending());
+    EXPECT_TRUE(ui.Called("OnConnected"));
+    EXPECT_EQ(control.ConnectedAtMs(), clock.MonotonicMs());
+}
+
+TEST_F(ConnectionTest, NoTickConnectsWhileNotPendingOrNotAutomatic) {
+    autoReconnect = false;
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_TRUE(api.connects.empty());
+    autoReconnect = true;
+    control.SetReconnectPending(false);
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_TRUE(api.connects.empty());
+}
+
+TEST_F(ConnectionTest, RefusedConnectLogsAndTheNextTickTriesAgain) {
+    control.UpdateTimerEvent();
+    Run();
+    Refused();
+    EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_TRUE(Logged("Winsock internal error in WSAAsyncSelect()"));
+    EXPECT_TRUE(boxes.shown.empty()) << "the automatic reconnection goes on without a word";
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(api.connects.size(), 2u);
+}
+
+TEST_F(ConnectionTest, ManualConnectThatFailsSaysSoAndLogsOut) {
+    control.SetReconnectPending(false);
+    control.MIConnectClick();
+    Run();
+    Refused();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(738) + "127.0.0.1"});
+    EXPECT_TRUE(Logged("Connection didn't establish"));
+    EXPECT_TRUE(protocol.Called("ClearRootGroups")) << "a failed manual connect logs out";
+    EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_FALSE(control.ReconnectPending());
+}
+
+// Whatever the socket refuses to open counts as a failed attempt: the state
+// goes back to 0 so that the automatic reconnection moves on, and a manual
+// request hears of it.
+struct RefusedOpen {
+    const char* name;
+    const char* host;
+    const char* port;
+    int lookupStartError;
+};
+class RefusedOpenTest : public ConnectionTest, public ::testing::WithParamInterface<RefusedOpen> {};
+
+TEST_P(RefusedOpenTest, CountsAsAFailedAttempt) {
+    host = GetParam().host;
+    port = GetParam().port;
+    resolver.startError = GetParam().lookupStartError;
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(std::count_if(syslog.lines.begin(), syslog.lines.end(),
+                            [](const std::string& l) { return l.starts_with("Connection request to "); }),
+              2)
+        << "each tick makes an attempt";
+
+    control.SetReconnectPending(false);
+    boxes.shown.clear();
+    control.MIConnectClick();
+    Run();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(738) + host});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, RefusedOpenTest,
+    ::testing::Values(RefusedOpen{"PortZero", "127.0.0.1", "0", 0}, RefusedOpen{"PortTooLarge", "127.0.0.1", "70000", 0},
+                      RefusedOpen{"PortNoNumber", "127.0.0.1", "15x", 0}, RefusedOpen{"EmptyHost", "", "1530", 0},
+                      RefusedOpen{"HostTooLong", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", "1530", 0},
+                      RefusedOpen{"LookupNotStarted", "trade.example", "1530", 10035}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionTest, ConnectThatHangsFailsAsTimedOutAfterItsWait) {
+    control.UpdateTimerEvent();
+    Run();
+    ASSERT_EQ(hookup.timerMs, Cc::ConnectWaitMs);
+    hookup.Timeout();
+    Run();
+    EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_TRUE(Logged("- WSAETIMEDOUT: Attempt to connect timed out without establishing a connection"));
+    EXPECT_EQ(api.open.size(), 0u) << "the attempt's socket is closed";
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(api.connects.size(), 2u);
+}
+
+TEST_F(ConnectionTest, SecondRequestDuringAnAttemptClosesTheOldSocket) {
+    control.MIConnectClick();
+    Run();
+    const int first = Fd();
+    control.MIConnectClick();
+    Run();
+    EXPECT_NE(Fd(), first);
+    EXPECT_EQ(api.open, std::set<int>{Fd()});
+    hookup.Writable();
+    Run();
+    EXPECT_EQ(control.ConnState(), 2);
+}
+
+TEST_F(ConnectionTest, ConnectRequestWhileConnectedChangesNothing) {
+    Connect();
+    control.PostConnControl(Cc::CcConnect);
+    Run();
+    EXPECT_EQ(control.ConnState(), 2);
+    EXPECT_EQ(api.created.size(), 1u);
+}
+
+TEST_F(ConnectionTest, SettingsConfirmedConnectsThroughAPostedRequest) {
+    control.SetReconnectPending(false);
+    control.SettingsConfirmed(true);
+    EXPECT_TRUE(api.connects.empty()) << "never a direct open";
+    EXPECT_TRUE(control.ReconnectPending());
+    Run();
+    EXPECT_EQ(control.ConnState(), 1);
+    // OK again while that attempt runs: one socket, the newest attempt.
+    control.SettingsConfirmed(true);
+    Run();
+    EXPECT_EQ(api.open.size(), 1u);
+    // Only the interval changed: no connection.
+    control.SettingsConfirmed(false);
+    EXPECT_TRUE(poster.tasks.empty());
+}
+
+TEST_F(ConnectionTest, ProxyWithoutItsUserAsksForItAndOpensTheSettings) {
+    useAuth = true;
+    LangRus = 1;
+    control.MIConnectClick();
+    Run();
+    LangRus = 0;
+    control.MIConnectClick();
+    Run();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Необходима авторизация для прокси-сервера",
+                                                     "Authorization is required for the proxy server"}));
+    EXPECT_TRUE(ui.Called("MIConnOptClick"));
+    EXPECT_TRUE(api.connects.empty());
+    EXPECT_EQ(control.ConnState(), 1);
+}
+
+TEST_F(ConnectionTest, SuspendedReconnectionTakesNoConnectRequest) {
+    control.SetReconnectSuspended(true);
+    control.MIConnectClick();
+    Run();
+    EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_TRUE(api.connects.empty());
+    EXPECT_TRUE(syslog.lines.empty());
+}
+
+TEST_F(ConnectionTest, FailedLookupShowsItsBoxAndTheCycleGoesOn) {
+    host = "trade.example";
+    control.UpdateTimerEvent();
+    Run();
+    ASSERT_EQ(resolver.requests.size(), 1u);
+    resolver.Answer(0, {11001, 0});
+    Run();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{SockLookupFailedText});
+    EXPECT_EQ(boxes.shown[0].caption, SockLookupFailedCaption);
+    EXPECT_EQ(control.ConnState(), 0);
+}
+
+TEST_F(ConnectionTest, FailedProxyShowsItsBoxAndTheSettings) {
+    useProxy = true;
+    socksHost = "127.0.0.1";
+    socksPort = "1080";
+    control.UpdateTimerEvent();
+    Run();
+    Refused();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{SockProxyFailedText});
+    EXPECT_TRUE(ui.Called("MIConnOptClick"));
+    EXPECT_EQ(control.ConnState(), 0);
+}
+
+// With AutoMode each address is tried on three ticks in a row: the
+// configured host, then entries 1, 2 and 3, then the question, then entry 0.
+TEST_F(ConnectionTest, AutoModeCyclesOverTheAddressesAndAsksAfterTwelveAttempts) {
+    autoMode = true;
+    boxes.answers = {IDOK};
+    std::vector<std::uint32_t> tried;
+    for (int i = 0; i < 15; ++i) {
+        control.UpdateTimerEvent();
+        Run();
+        ASSERT_EQ(control.ConnState(), 1) << i;
+        tried.push_back(api.connects.back().address);
+        Refused();
+    }
+    const std::vector<std::uint32_t> expected = {
+        0x7F000001, 0x7F000001, 0x7F000001, 0x0A000001, 0x0A000001, 0x0A000001, 0x0A000002, 0x0A000002,
+        0x0A000002, 0x0A000003, 0x0A000003, 0x0A000003, 0x0A000000, 0x0A000000, 0x0A000000};
+    EXPECT_EQ(tried, expected);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Неудалось подключиться к серверу. Попытаться еще раз?");
+    EXPECT_EQ(boxes.shown[0].caption, "Внимание");
+    EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_OKCANCEL));
+    EXPECT_TRUE(ui.Called("UpdateTimer off"));
+    EXPECT_TRUE(ui.Called("UpdateTimer on"));
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(ConnectionTest, AutoModeEndsTheProgramWhenTheUserGivesUp) {
+    autoMode = true;
+    hostList = {"10.0.0.0", ""};  // an empty entry is a failed attempt too
+    boxes.answers = {IDCANCEL};
+    for (int i = 0; i < 13 && exits.empty(); ++i) {
+        control.UpdateTimerEvent();
+        Run();
+        if (control.ConnState() == 1) Refused();
+    }
+    EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+// ---------------------------------------------------------------- breaks
+
+TEST_F(ConnectionTest, BreakOfARegisteredSessionReconnectsAtOnce) {
+    Register();
+    PeerCloses();
+    EXPECT_TRUE(Logged("Connection is broken"));
+    EXPECT_EQ(control.ConnState(), 1) << "the reconnect request was posted and taken";
+    EXPECT_TRUE(control.ReconnectPending());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(ui.Called("UpdateMenuItems keep"));
+}
+
+TEST_F(ConnectionTest, BreakWithoutAutoReconnectAsks) {
+    autoReconnect = false;
+    Register();
+    boxes.answers = {IDNO};
+    PeerCloses();
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Connection is broken. Connect again?"});
+    EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONERROR));
+    EXPECT_EQ(control.ConnState(), 0);
+    boxes.answers = {IDYES};
+    Register();
+    PeerCloses();
+    EXPECT_EQ(control.ConnState(), 1);
+}
+
+TEST_F(ConnectionTest, BreakBeforeAnyRegistrationLeavesTheConnectionDown) {
+    Connect();
+    PeerCloses();
+    EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(api.connects.size(), 1u);
+}
+
+TEST_F(ConnectionTest, CloseWhileExitingOnlyLogs) {
+    Register();
+    control.SetConnState(5);
+    control.Logout();
+    Run();
+    EXPECT_TRUE(Logged("Connection is broken"));
+    EXPECT_EQ(control.ConnState(), 5);
+    EXPECT_FALSE(protocol.Called("ClearRootGroups")) << "nothing is torn down on the way out";
+    EXPECT_EQ(api.connects.size(), 1u);
+}
+
+TEST_F(ConnectionTest, SocketErrorClearsTheLoginAndClosesTheSocket) {
+    Register();
+    const int reset = Fd();
+    api.ReceiveError(ECONNRESET);
+    hookup.Readable();
+    Run();
+    EXPECT_TRUE(Logged("- WSAECONNRESET: The connection is reset by the remote side"));
+    EXPECT_TRUE(protocol.Called("ClearLoggedIn"));
+    EXPECT_EQ(api.open.count(reset), 0u);
+    EXPECT_EQ(control.ConnState(), 1) << "closed, then connected again";
+}
+
+TEST_F(ConnectionTest, BreakDuringTheFirstFullUpdateEndsTheProgram) {
+    for (const int lang : {0, 1}) {
+        LangRus = lang;
+        Register();
+        protocol.firstUpdatePending = true;
+        PeerCloses();
+        EXPECT_EQ(exits, std::vector<int>{-1});
+        EXPECT_EQ(control.ConnState(), 1);
+        EXPECT_TRUE(control.IsConnected() == false);
+        exits.clear();
+        protocol.firstUpdatePending = false;
+    }
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Necessary to restart client.exe", "Необходимо перезапустить client.exe"}));
+    EXPECT_EQ(api.connects.size(), 2u) << "no connection after the end";
+}
+
+TEST_F(ConnectionTest, DisconnectRequestWhileRegisteredReconnectsWithAutoReconnect) {
+    Register();
+    control.MIDisconnectClick();
+    Run();
+    EXPECT_TRUE(Logged("Disconnection request"));
+    EXPECT_TRUE(protocol.Called("ClearRootGroups"));
+    EXPECT_EQ(control.ConnState(), 1);
+    EXPECT_EQ(api.connects.size(), 2u);
+}
+
+TEST_F(ConnectionTest, DisconnectAndConnectMenuPostOnlyWhenTheyApply) {
+    control.MIDisconnectClick();
+    EXPECT_TRUE(poster.tasks.empty());
+    Connect();
+    control.MIConnectClick();
+    EXPECT_TRUE(poster.tasks.empty());
+}
+
+// ---------------------------------------------------------------- login
+
+TEST_F(ConnectionTest, LoginSendsTheHelloAfterTheDialog) {
+    LogIn("trader", "tr");
+    EXPECT_EQ(ui.calls.front(), "UpdateMenuItems");
+    EXPECT_TRUE(ui.Called("ShowPasswordDlg trader"));
+    EXPECT_TRUE(ui.Called("SpeedButton2 off"));
+    EXPECT_TRUE(Logged("Registration request"));
+    EXPECT_TRUE(Logged("Login user trader"));
+    EXPECT_EQ(protocol.calls, (std::vector<std::string>{"ResetGroupRefresh", "ProcHello trader"}));
+    EXPECT_EQ(control.Password(), "tr");
+    EXPECT_FALSE(control.Relogin());
+    EXPECT_FALSE(control.LoginBusy());
+}
+
+TEST_F(ConnectionTest, SslLoginAsksForTheCertificateInsteadOfTheHello) {
+    ssl = true;
+    LogIn();
+    EXPECT_EQ(protocol.kind, 10);
+    EXPECT_TRUE(protocol.Called("ProcBareNick trader"));
+    EXPECT_FALSE(protocol.Called("ProcHello trader"));
+}
+
+TEST_F(ConnectionTest, CancelSendsNothingAndKeepsTheConnection) {
+    Connect();
+    control.SetReconnectPending(true);
+    ui.prompts.push_back({2, "trader", "tr", false});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_TRUE(protocol.calls.empty());
+    EXPECT_FALSE(control.ReconnectPending());
+    EXPECT_EQ(control.ConnState(), 2);
+    EXPECT_TRUE(control.IsConnected());
+}
+
+TEST_F(ConnectionTest, SettingsButtonLogsOutShowsTheSettingsAndConnects) {
+    Connect();
+    ui.prompts.push_back({6, "other", "", false});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_TRUE(ui.Called("SetUser other"));
+    EXPECT_TRUE(ui.Called("MIConnOptClick"));
+    EXPECT_EQ(user, "other");
+    EXPECT_FALSE(protocol.Called("ProcHello other"));
+    EXPECT_EQ(api.connects.size(), 2u) << "a new connection after the settings";
+}
+
+TEST_F(ConnectionTest, SuspendedReconnectionLoginIsACancel) {
+    Connect();
+    control.SetReconnectSuspended(true);
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_EQ(ui.logins, 0);
+    EXPECT_TRUE(protocol.calls.empty());
+}
+
+TEST_F(ConnectionTest, SecondLoginRequestWhileTheDialogIsOpenDoesNothing) {
+    Connect();
+    ui.whileLogin = [&] {
+        control.PostConnControl(Cc::CcLogin);
+        Run();
+    };
+    ui.prompts.push_back({1, "trader", "tr", false});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_EQ(ui.logins, 1);
+    EXPECT_EQ(std::count(protocol.calls.begin(), protocol.calls.end(), "ProcHello trader"), 1);
+}
+
+TEST_F(ConnectionTest, LoginRequestWhileLoggedInLogsOut) {
+    Register();
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_TRUE(protocol.Called("ClearRootGroups"));
+    EXPECT_EQ(ui.logins, 1);
+}
+
+TEST_F(ConnectionTest, PasswordTheServerCannotDigestIsAskedAgain) {
+    Connect();
+    ui.prompts.push_back({1, "trader", "пароль日", false});
+    ui.prompts.push_back({1, "trader", "tr", false});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{PasswordCharsetError()});
+    EXPECT_EQ(ui.logins, 2);
+    EXPECT_EQ(control.Password(), "tr");
+    EXPECT_TRUE(protocol.Called("ProcHello trader"));
+}
+
+// The dialog's nested loop: what happens to the connection meanwhile
+// decides whether the hello may go out, and on which connection.
+TEST_F(ConnectionTest, ConnectionBrokenDuringTheDialogGetsNoHello) {
+    Connect();
+    ui.whileLogin = [&] { PeerCloses(); };
+    ui.prompts.push_back({1, "trader", "tr", false});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_TRUE(protocol.calls.empty());
+    EXPECT_NE(control.ConnState(), 3);
+}
+
+TEST_F(ConnectionTest, ConnectionReplacedDuringTheDialogGetsTheHelloOnceItsVersionIsIn) {
+    Connect();
+    ui.whileLogin = [&] {
+        ui.whileLogin = nullptr;
+        ReplaceConnection();
+        control.PostConnControl(Cc::CcLogin);  // the new connection's: swallowed while the dialog is open
+        Run();
+    };
+    ui.prompts.push_back({1, "trader", "tr", false});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_EQ(api.created.size(), 2u);
+    EXPECT_EQ(ui.logins, 1) << "the typed nick and password serve the new connection";
+    EXPECT_EQ(protocol.calls, (std::vector<std::string>{"ResetGroupRefresh", "ProcHello trader"}));
+    EXPECT_EQ(control.ConnState(), 3);
+}
+
+TEST_F(ConnectionTest, ConnectionReplacedBeforeItsVersionWaitsForIt) {
+    Connect();
+    ui.whileLogin = [&] {
+        ui.whileLogin = nullptr;
+        ReplaceConnection();
+    };
+    ui.prompts.push_back({1, "trader", "tr", false});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_FALSE(protocol.Called("ProcHello trader")) << "the server has not asked yet";
+    ui.prompts.push_back({1, "trader", "tr", false});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_TRUE(protocol.Called("ProcHello trader"));
+}
+
+TEST_F(ConnectionTest, LoginRequestOfAConnectionGoneByIsDropped) {
+    Connect();
+    control.PostConnControl(Cc::CcLogin);
+    PeerCloses();
+    EXPECT_EQ(ui.logins, 0);
+}
+
+// ---------------------------------------------------------------- registration
+
+TEST_F(ConnectionTest, RegistrationPreparesTheSession) {
+    updateTime = 7;
+    LogIn();
+    protocol.loggedIn = true;
+    protocol.firstUpdatePending = true;
+    control.PostConnControl(Cc::CcRegistered);
+    Run();
+    EXPECT_EQ(control.ConnState(), 4);
+    EXPECT_TRUE(control.WasRegistered());
+    EXPECT_TRUE(Logged("Registration Ok. Refresh interval 7 sec."));
+    const std::vector<std::string> tail(ui.calls.end() - 8, ui.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"SpeedButton2 on", "SetUser trader", "SaveSystem", "SetCaption",
+                                              "UpdateMenuItems", "Progress", "SetInterval 7", "SetText"}));
+    EXPECT_TRUE(protocol.Called("CreateStandard"));
+}
+
+TEST_F(ConnectionTest, RegistrationAppliesTheDialogsChoicesAndTheCommandLine) {
+    cmdInterval = 30;
+    ui.desktopRestored = true;
+    Connect();
+    ui.prompts.push_back({1, "trader", "tr", true});
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    protocol.firstUpdatePending = true;
+    control.PostConnControl(Cc::CcRegistered);
+    Run();
+    EXPECT_TRUE(ui.Called("EraseSelected"));
+    EXPECT_FALSE(ui.Called("Progress")) << "the desktop is there already";
+    EXPECT_EQ(ui.interval, 30);
+}
+
+TEST_F(ConnectionTest, ReloginKeepsTheIntervalAndTheTexts) {
+    Register();
+    PeerCloses();
+    hookup.Writable();
+    Run();
+    ui.calls.clear();
+    ui.interval = 0;
+    ui.prompts.push_back({1, "trader", "tr", false});
+    AcceptVersion();
+    EXPECT_TRUE(control.Relogin());
+    control.PostConnControl(Cc::CcRegistered);
+    Run();
+    EXPECT_EQ(control.ConnState(), 4);
+    EXPECT_FALSE(ui.Called("SetText"));
+    EXPECT_EQ(ui.interval, 0);
+}
+
+TEST_F(ConnectionTest, ManualDisconnectForgetsTheUserSoTheNextLoginIsNoRelogin) {
+    Register();
+    control.MIDisconnectClick();
+    Run();
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({1, "trader", "tr", false});
+    AcceptVersion();
+    EXPECT_FALSE(control.Relogin());
+}
+
+TEST_F(ConnectionTest, RegistrationOfAConnectionGoneByIsDropped) {
+    LogIn();
+    protocol.loggedIn = true;
+    control.PostConnControl(Cc::CcRegistered);
+    PeerCloses();
+    EXPECT_NE(control.ConnState(), 4);
+    EXPECT_FALSE(control.WasRegistered());
+    EXPECT_FALSE(protocol.Called("CreateStandard"));
+}
+
+// ---------------------------------------------------------------- a refused login
+
+// The server refuses the login and closes, in either order of the close and
+// the letter: the socket is closed first, one new connection follows and
+// the dialog comes back; nobody is asked whether to connect again.
+TEST_F(ConnectionTest, RefusedLoginClosesThenConnectsAgain) {
+    for (const bool serverClosesFirst : {false, true}) {
+        SCOPED_TRACE(serverClosesFirst);
+        autoReconnect = false;
+        const std::size_t before = api.connects.size();
+        LogIn();
+        protocol.onLetter = [&](const std::string&) { control.Reconnect(); };
+        api.Receive(Frame("\x02\x01\x00"));
+        if (serverClosesFirst) api.ReceiveClose();
+        hookup.Readable();
+        if (serverClosesFirst) hookup.Readable();
+        Run();
+        protocol.onLetter = nullptr;
+        EXPECT_EQ(api.connects.size(), before + 2) << "exactly one new connection";
+        EXPECT_TRUE(api.open.size() == 1u);
+        EXPECT_TRUE(boxes.shown.empty());
+        hookup.Writable();
+        Run();
+        ui.prompts.push_back({1, "trader", "tr", false});
+        control.PostConnControl(Cc::CcLogin);
+        Run();
+        EXPECT_EQ(control.ConnState(), 3);
+        control.Logout();
+        Run();
+    }
+}
+
+TEST_F(ConnectionTest, RefusedLoginOfARegisteredUserReconnectsOnce) {
+    Register();
+    PeerCloses();
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({1, "trader", "tr", false});
+    AcceptVersion();
+    ASSERT_EQ(control.ConnState(), 3);
+    // The close of a registered session would ask to connect too: one
+    // connect request only, or the second would start over the first.
+    control.Reconnect();
+    Run();
+    EXPECT_EQ(api.connects.size(), 3u);
+    EXPECT_EQ(api.open.size(), 1u);
+    EXPECT_EQ(control.ConnState(), 1);
+}
+
+// ---------------------------------------------------------------- logout
+
+TEST_F(ConnectionTest, LogoutSavesClosesAndForgetsTheUser) {
+    Register();
+    protocol.loggedIn = true;
+    ui.calls.clear();
+    // The windows were saved first: closing them must not save them again.
+    bool savingWhileClosing = true;
+    ui.onCall = [&](const std::string& call) {
+        if (call == "CloseAllWindows") savingWhileClosing = saveOptions;
+    };
+    control.Logout();
+    EXPECT_FALSE(savingWhileClosing);
+    EXPECT_TRUE(saveOptions) << "the setting comes back";
+    EXPECT_EQ(ui.calls, (std::vector<std::string>{"SaveUser", "CloseAllWindows", "SetCaption"}));
+    EXPECT_TRUE(protocol.Called("ClearRootGroups"));
+    EXPECT_FALSE(protocol.loggedIn);
+    EXPECT_TRUE(protocol.nick.empty());
+    EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_FALSE(control.IsConnected());
+}
+
+TEST_F(ConnectionTest, SaveOptionsOffSavesNothing) {
+    Register();
+    saveOptions = false;
+    ui.calls.clear();
+    control.Logout();
+    EXPECT_FALSE(ui.Called("SaveUser"));
+    EXPECT_FALSE(saveOptions);
+}
+
+// ---------------------------------------------------------------- frames
+
+TEST_F(ConnectionTest, SendWhileNotConnectedIsRefusedAndNotCounted) {
+    const TData frame = Block("\x0f");
+    EXPECT_FALSE(control.Send(frame));
+    EXPECT_EQ(control.TakeTraffic().frames, 0u);
+    Connect();
+    EXPECT_TRUE(control.Send(frame));
+    Run();
+    EXPECT_EQ(api.sent, Frame("\x0f"));
+    const auto t = control.TakeTraffic();
+    EXPECT_EQ(t.frames, 1u);
+    EXPECT_EQ(t.bytes, 1u);
+    EXPECT_EQ(control.TakeTraffic().frames, 0u) << "taken";
+    EXPECT_EQ(control.TotalBytes(), 1u);
+}
+
+TEST_F(ConnectionTest, ReceivedFramesReachTheProtocolInOrderAndEmptyOnesAreDropped) {
+    Connect();
+    api.Receive(Frame("\x13" "a") + Frame("\x05" "b"));
+    hookup.Readable();
+    Run();
+    control.ReadMsg(std::make_unique<TData>(Block("")));
+    EXPECT_EQ(protocol.letters, (std::vector<std::string>{"\x13" "a", "\x05" "b"}));
+    const auto t = control.TakeTraffic();
+    EXPECT_EQ(t.bytes, 4u);
+    EXPECT_EQ(t.frames, 2u);
+}
+
+TEST_F(ConnectionTest, RefreshTickWhileRegisteredWaitsForTheInterval) {
+    Register();
+    ui.onRefresh = [&] { control.SetLastRefresh(); };
+    control.UpdateTimerEvent();
+    EXPECT_TRUE(ui.Called("MIRefreshClick"));
+    ui.calls.clear();
+    clock.Advance(4999);
+    control.UpdateTimerEvent();
+    EXPECT_FALSE(ui.Called("MIRefreshClick"));
+    clock.Advance(1);
+    control.UpdateTimerEvent();
+    EXPECT_TRUE(ui.Called("MIRefreshClick"));
+}
+
+// ---------------------------------------------------------------- the guard
+
+class OwnException : public Qov_Exception {
+public:
+    OwnException() : Qov_Exception("own failure") {}
+    [[noreturn]] void Throw() const override { throw OwnException(); }
+    const char* Name() const override { return "OwnException"; }
+};
+
+TEST_F(ConnectionTest, OwnExceptionIsShownAndDropsTheConnectionWhichComesBack) {
+    Register();
+    protocol.loggedIn = true;
+    protocol.onLetter = [](const std::string&) { throw OwnException(); };
+    api.Receive(Frame("\x04"));
+    hookup.Readable();
+    Run();
+    EXPECT_TRUE(Logged("own failure"));
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{"own failure"});
+    EXPECT_EQ(boxes.shown[0].caption, "OwnException");
+    EXPECT_TRUE(Logged("Disconnection request"));
+    EXPECT_EQ(api.connects.size(), 2u) << "connected again";
+}
+
+TEST_F(ConnectionTest, OwnExceptionOfAnUnregisteredSessionStillReconnects) {
+    LogIn();
+    protocol.kind = 2;
+    protocol.loggedIn = true;
+    protocol.onLetter = [](const std::string&) { throw OwnException(); };
+    api.Receive(Frame("\x04"));
+    hookup.Readable();
+    Run();
+    EXPECT_TRUE(boxes.shown.empty()) << "not shown in session kind 2";
+    EXPECT_EQ(api.connects.size(), 2u);
+}
+
+TEST_F(ConnectionTest, OtherExceptionsAreLoggedAndTheConnectionStays) {
+    Register();
+    protocol.onLetter = [](const std::string&) { throw Exception("Wrong GrpID in ProcInUpdate()"); };
+    api.Receive(Frame("\x04") + Frame("\x05"));
+    hookup.Readable();
+    Run();
+    EXPECT_TRUE(Logged("Wrong GrpID in ProcInUpdate()"));
+    EXPECT_EQ(protocol.letters.size(), 2u) << "the next letter is handled all the same";
+    EXPECT_EQ(control.ConnState(), 4);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_THROW(control.Guarded([] { throw std::logic_error("not ours"); }), std::logic_error);
+}
+
+TEST_F(ConnectionTest, RequestsOutliveNoControl) {
+    auto c = std::make_unique<ConnectionControl>(
+        ConnectionServices{SockServices{api, hookup, poster, resolver, clock}, ui, nullptr, logDir.path() + "s.log"},
+        ConnectionSettings{host, port, hostList, autoReconnect, autoMode, ssl, useProxy, socksHost, socksPort, useAuth,
+                           proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval});
+    c->PostConnControl(Cc::CcConnect);
+    c.reset();
+    Run();
+    EXPECT_TRUE(api.connects.empty());
+}
+
+}  // namespace
+}  // namespace nettest
