@@ -201,6 +201,10 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    // The widgets go after this body: what they signal on the way out must
+    // not reach the half-destroyed window.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(mdi_, nullptr, this, nullptr);
     if (&MainServices() == this) SetMainServices(nullptr);
     Settings->SetHost(nullptr);
     for (TChildFrame* frame : GridFrames()) delete frame;
@@ -355,7 +359,8 @@ void TMainForm::BuildMenus() {
         {"MICompanyInfo", "MHelp", 146, "", "Shift+F1", &M::MICompanyInfoClick, 0},
         {"MIHelpAbout", "MHelp", 143, "", "Alt+F1", &M::MIHelpAboutClick, 0},
         {"MISystemLog", "MHelp", 0, "System log", "F7", &M::MISystemLogClick, 0},
-        {"MIActionLog", "MHelp", 0, "Action log", "Ctrl+Alt+F7", &M::MIActionLogClick, kHidden},
+        // Its keys are on MIActionLogKey: a hidden entry takes none.
+        {"MIActionLog", "MHelp", 0, "Action log", nullptr, &M::MIActionLogClick, kHidden},
     };
     for (const MenuEntry& e : entries) {
         if (!e.parent) {

@@ -111,8 +111,14 @@ public:
 
     // ---- windows and menus
     //! Opens or shows the grid window of a type and group; null while the
-    //! session may not open windows or when none can be made.
-    IGridWindow* ShowChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0);
+    //! session may not open windows or when none can be made. A filter of 1
+    //! opens the window afresh, above 1 with the market-maker quotes of that
+    //! instrument only.
+    IGridWindow* OpenChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0);
+    //! OpenChild, for those who need no window back.
+    void ShowChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0) {
+        OpenChild(wndType, group, subIndex, filter);
+    }
     void showTransitIfNeed();
     //! The index-th MDI child (topmost first) when it is a grid window.
     IGridWindow* Child(int index) const;

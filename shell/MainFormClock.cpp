@@ -307,7 +307,7 @@ void TMainForm::ShowMessageClick() {
 }
 
 void TMainForm::ShowMessage2Click() {
-    if (IGridWindow* grid = ShowChild(wtMessages, nullptr, 0, 0)) grid->CloseChild(true);
+    if (IGridWindow* grid = OpenChild(wtMessages, nullptr, 0, 0)) grid->CloseChild(true);
     showMessage2_->hide();
     showMessage2_->setEnabled(false);
     showMessage_->show();

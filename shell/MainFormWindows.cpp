@@ -71,10 +71,10 @@ TChildFrame* TMainForm::FrameOf(const IGridWindow* grid) const {
     return nullptr;
 }
 
-IGridWindow* TMainForm::ShowChild(int wndType, TItemGroup* group, int subIndex, int filter) {
+IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, int filter) {
     const SessionFacts session = engine_->Session();
     if (session.sessionKind == 2 || session.sessionKind == 10 || !session.passwordIsSet) return nullptr;
-    if (wndType == wtFavourites) return ShowChild(wtInstruments, FindGroup(FavouritesGid), 0, 0);
+    if (wndType == wtFavourites) return OpenChild(wtInstruments, FindGroup(FavouritesGid), 0, 0);
     const uint32_t key = group ? group->GID : 0;
     for (TChildFrame* frame : GridFrames()) {
         IGridWindow* grid = frame->Grid();

@@ -156,6 +156,8 @@ std::string TSettings::LoginNick() const { return host_ ? host_->LoginNick() : s
 
 void TSettings::ConfigSetup(MainFormSettings& o) {
     options_ = &o;
+    SystemList.Clear();
+    UserList.Clear();
     TIniFile& ini = ini_;
     auto sys = [&](auto* var) { SystemList.Add(std::unique_ptr<TVar>(var)); };
     auto usr = [&](auto* var) { UserList.Add(std::unique_ptr<TVar>(var)); };

@@ -78,6 +78,7 @@ class TVarList {
 public:
     virtual ~TVarList() = default;
     TVar& Add(std::unique_ptr<TVar> var);
+    void Clear() { vars_.clear(); }
     int Count() const { return static_cast<int>(vars_.size()); }
     TVar& operator[](int i) const { return *vars_[size_t(i)]; }
     virtual void Save(const std::string& section);
@@ -208,7 +209,8 @@ public:
     TVarList UserList;
 
     //! Binds the settings keys to the main window's values (and the
-    //! program-wide LangRus, KeysStore, DISK_DIR) in key-table order.
+    //! program-wide LangRus, KeysStore, DISK_DIR) in key-table order, in
+    //! place of any binding made before.
     void ConfigSetup(MainFormSettings& options);
 
     void LoadSystem();

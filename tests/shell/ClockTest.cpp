@@ -1,0 +1,335 @@
+// The one-second clock and the status bar: the panels' texts, the server
+// clock, the windows a user finds open, the checks it runs once, the
+// please-wait dialog and the blinking of a lost connection.
+#include <algorithm>
+
+#include <QStatusBar>
+
+#include "platform/Clock.h"
+#include "shell/ChildFrame.h"
+#include "shell/StatusTexts.h"
+#include "shell/Waiting.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/shell/TradeLibraryFixture.h"
+
+namespace {
+
+// ---------------------------------------------------------------- texts
+
+TEST(StatusTexts, TrafficGroupsDigitsAndMarksTheFirstLoad) {
+    EXPECT_EQ(TrafficText(12, 3456, false), "Traffic: (12) 3 456");
+    EXPECT_EQ(TrafficText(12, 3456, true), "Traffic: (12) 3 456!");
+    EXPECT_EQ(TrafficText(0, 0, false), "Traffic: (0) 0");
+    EXPECT_EQ(TrafficText(1000, 1234567890123LL, false), "Traffic: (1 000) 1 234 567 890 123");
+}
+
+TEST(StatusTexts, ConnectionTimeCountsOnPastMidnightAndNeverBackwards) {
+    EXPECT_EQ(ConnectionTimeText(0), "Connection time: 00:00:00");
+    EXPECT_EQ(ConnectionTimeText(3723000), "Connection time: 01:02:03");
+    EXPECT_EQ(ConnectionTimeText((25 * 3600 + 1) * 1000LL), "Connection time: 25:00:01");
+    EXPECT_EQ(ConnectionTimeText(-5000), "Connection time: 00:00:00");
+}
+
+TEST(StatusTexts, TheRateOfAConnectionOfNoSecondsCountsOneSecond) {
+    EXPECT_DOUBLE_EQ(TrafficRate(1024, 0), 8.0);
+    EXPECT_DOUBLE_EQ(TrafficRate(1024, 1), 8.0);
+    EXPECT_DOUBLE_EQ(TrafficRate(10240, 10), 8.0);
+    // Past 2 GiB of a long session.
+    EXPECT_GT(TrafficRate(int64_t(3) << 31, 3600), 0.0);
+}
+
+struct SessionTextCase {
+    int kind, keysStore;
+    const char* text;
+};
+
+class ConnStatusTexts : public ::testing::TestWithParam<SessionTextCase> {};
+
+TEST_P(ConnStatusTexts, NameTheKindOfSession) {
+    EXPECT_EQ(ConnStatusText(GetParam().kind, GetParam().keysStore), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConnStatusTexts,
+                         ::testing::Values(SessionTextCase{0, 1, " Connected: TCP session."},
+                                           SessionTextCase{1, 1, " Connected: SSL session."},
+                                           SessionTextCase{2, 0, " Connected: SSL session (new client)"},
+                                           SessionTextCase{10, 0, " Connected: Try to create SSL session.. (key-file)"},
+                                           SessionTextCase{10, 1, " Connected: Try to create SSL session.. (ikey)"},
+                                           SessionTextCase{5, 1, " Connected: "}));
+
+TEST(StatusTexts, TheLoadTextWaitsForAnSslSessionsKeys) {
+    LangRus = 1;
+    EXPECT_EQ(LoadStatusText(0, 0, true), Str(789));
+    EXPECT_EQ(LoadStatusText(0, 0, false), Str(790));
+    EXPECT_EQ(LoadStatusText(0, 1, false), "");
+    EXPECT_EQ(LoadStatusText(1, 1, false), Str(790));
+}
+
+TEST(StatusTexts, CalendarDaysOfAnEmptyCalendarAreNone) {
+    const int32_t trade = MakeDate1(10, 3, 2026);
+    EXPECT_EQ(CalendarDaysLeft(std::nullopt, trade), 0);
+    EXPECT_TRUE(CalendarWarningDue(CalendarDaysLeft(std::nullopt, trade)));
+    EXPECT_EQ(CalendarDaysLeft(MakeDate1(15, 3, 2026), trade), 5);
+    EXPECT_TRUE(CalendarWarningDue(5));
+    EXPECT_EQ(CalendarDaysLeft(MakeDate1(16, 3, 2026), trade), 6);
+    EXPECT_FALSE(CalendarWarningDue(6));
+    EXPECT_EQ(CalendarDaysLeft(MakeDate1(1, 3, 2026), trade), -9);
+    EXPECT_EQ(CalendarDaysLeft(MakeDate1(1, 3, 2026), 0), 0);
+    EXPECT_EQ(CalendarWarningText(5), "Внимание!!! Вам необходимо обновить календарь! \n\r Осталось 5 дней.");
+}
+
+TEST(StatusTexts, DefaultWindowsByUserKind) {
+    EXPECT_EQ(DefaultWindowTypes(utItrader), (std::vector<int>{4, 15, 14, 33, 23}));
+    EXPECT_EQ(DefaultWindowTypes(utBroker), (std::vector<int>{4, 15, 14, 33, 29, 30, 23}));
+    EXPECT_EQ(DefaultWindowTypes(utTrader), (std::vector<int>{4, 15, 14, 33, 29, 30}));
+}
+
+// ---------------------------------------------------------------- the clock
+
+class ClockTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        previousClock_ = SetClock(&clock);
+        clock.Advance(100000);
+    }
+    void TearDown() override {
+        SetClock(previousClock_);
+        ShellFixture::TearDown();
+    }
+    //! Connected and logged in, the first load over.
+    void Live(int kind) {
+        LogIn(kind);
+        engine.connectedAt = clock.MonotonicMs();
+        main->ClockTimer.start();
+    }
+    QString Panel(int i) const { return main->PanelText(i); }
+
+    FakeClock clock;
+
+private:
+    IClock* previousClock_ = nullptr;
+};
+
+TEST_F(ClockTest, TheServerClockTicksAndThePanelsShowIt) {
+    Live(utTrader);
+    ServerDate = MakeDate1(31, 12, 2025);
+    ServerTime = (23 << 16) | (59 << 8) | 59;
+    engine.traffic = {12, 3456, 3456};
+    clock.Advance(3723000);
+    main->ClockTimerEvent();
+    EXPECT_EQ(ServerTime, 0);
+    EXPECT_EQ(ServerDate, MakeDate1(31, 12, 2025));
+    EXPECT_EQ(Panel(0), "Server time: 00:00:00");
+    EXPECT_EQ(Panel(1), "Server date: 31.12.2025");
+    EXPECT_EQ(Panel(2), "Connection time: 01:02:03");
+    EXPECT_EQ(Panel(3), "Traffic: (12) 3 456");
+    EXPECT_EQ(main->ConnStatusText, " Connected: TCP session.");
+    EXPECT_EQ(main->LoadStatusText, Str(790));
+}
+
+TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {
+    Live(utTrader);
+    ServerTime = 0x0A0000;
+    main->ClockTimerEvent();
+    const QString time = Panel(0);
+    engine.connected = false;
+    engine.session.loggedIn = false;
+    main->ClockTimerEvent();
+    EXPECT_FALSE(main->ClockTimer.isActive());
+    EXPECT_TRUE(main->ConnTimer.isActive());
+    EXPECT_EQ(Panel(4), " DISCONNECTED !!!");
+    EXPECT_EQ(Panel(2), "");
+    EXPECT_EQ(Panel(3), "");
+    EXPECT_EQ(main->AlertColor, 0x0000FFu);
+    const QColor before = main->statusBar()->palette().color(QPalette::Window);
+    main->ConnTimerTimer();
+    EXPECT_EQ(main->statusBar()->palette().color(QPalette::Window), QColor(0xFF, 0, 0));
+    EXPECT_TRUE(main->statusBar()->font().bold());
+    main->ConnTimerTimer();
+    EXPECT_EQ(main->statusBar()->palette().color(QPalette::Window), before);
+}
+
+TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {
+    Live(utTrader);
+    settings->SetUser("trader");
+    settings->IniFile().EraseSection("trader_Desktop_View");
+    settings->IniFile().WriteInteger("trader_Desktop_View", "14", 1);
+    settings->IniFile().WriteInteger("trader_Desktop_View", "4|999", 1);
+    settings->DesktopWindowList = settings->IniFile().ReadSection("trader_Desktop_View");
+    engine.session.firstUpdatePending = true;
+    main->ClockTimerEvent();
+    EXPECT_TRUE(main->GridFrames().empty());
+    engine.session.firstUpdatePending = false;
+    main->ClockTimerEvent();
+    EXPECT_TRUE(main->DesktopRestored);
+    // The type key opens its window; a sub-group that does not exist opens nothing.
+    EXPECT_NE(main->Child(14, 0), nullptr);
+    EXPECT_EQ(main->GridFrames().size(), 1u);
+    EXPECT_EQ(main->WaitText, Str(795));
+}
+
+struct DefaultWindowsCase {
+    int kind;
+    bool passwordIsSet;
+    std::vector<int> types;
+};
+
+class ClockDefaultWindows : public ClockTest, public ::testing::WithParamInterface<DefaultWindowsCase> {};
+
+TEST_P(ClockDefaultWindows, OpenWhileNoWindowIsOpen) {
+    Live(GetParam().kind);
+    Root(FavouritesGid, wtInstruments);
+    engine.session.passwordIsSet = GetParam().passwordIsSet;
+    main->DesktopRestored = true;
+    main->ClockTimerEvent();
+    std::vector<int> opened;
+    for (TChildFrame* f : main->GridFrames()) opened.push_back(f->WndType());
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, GetParam().types);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ClockDefaultWindows,
+                         ::testing::Values(DefaultWindowsCase{utItrader, true, {4, 4, 14, 15, 23}},
+                                           DefaultWindowsCase{utBroker, true, {4, 4, 14, 15, 23, 29, 30}},
+                                           DefaultWindowsCase{utTrader, false, {}}));
+
+TEST_F(ClockTest, TheCalendarWarningComesOnceAfterTheTick) {
+    Live(utOperator);
+    TradeDate = MakeDate1(10, 3, 2026);
+    engine.lastCalendarDay = MakeDate1(15, 3, 2026);
+    main->ClockTimerEvent();
+    EXPECT_TRUE(boxes.shown.empty());  // the tick returns first
+    Settle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, CalendarWarningText(5));
+    main->ClockTimerEvent();
+    Settle();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    TradeDate = 0;
+}
+
+TEST_F(ClockTest, AnEmptyCalendarWarnsWithNoDaysLeft) {
+    Live(utRoot);
+    TradeDate = MakeDate1(10, 3, 2026);
+    main->ClockTimerEvent();
+    Settle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, CalendarWarningText(0));
+    TradeDate = 0;
+}
+
+TEST_F(ClockTest, AUserWithoutTheTerminalRightIsShownOutWithZero) {
+    Live(utTrader);
+    engine.users["trader"] = UserFacts{false};
+    main->ClockTimerEvent();
+    EXPECT_FALSE(main->ClockTimer.isActive());
+    Settle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, NoTerminalRightText);
+    EXPECT_EQ(endCodes, std::vector<int>{0});
+}
+
+TEST_F(ClockTest, TheRightIsNotCheckedForStaffOrDuringTheFirstLoad) {
+    for (int kind : {utRoot, utOperator}) {
+        Live(kind);
+        engine.users["trader"] = UserFacts{false};
+        main->ClockTimerEvent();
+        Settle();
+        EXPECT_TRUE(endCodes.empty()) << kind;
+    }
+    Live(utTrader);
+    engine.session.firstUpdatePending = true;
+    main->ClockTimerEvent();
+    Settle();
+    EXPECT_TRUE(endCodes.empty());
+}
+
+TEST_F(ClockTest, TheTrafficReportGoesOnceWithARateOfAtLeastOneSecond) {
+    Live(utTrader);
+    engine.traffic = {3, 300, 2048};
+    main->ClockTimerEvent();
+    ASSERT_EQ(engine.rates.size(), 1u);
+    EXPECT_DOUBLE_EQ(engine.rates[0], 16.0);
+    EXPECT_TRUE(main->Timer1.isActive());
+    main->ClockTimerEvent();
+    EXPECT_EQ(engine.rates.size(), 1u);
+}
+
+TEST_F(ClockTest, ThePleaseWaitDialogComesWithoutALoopAndGoesWhenTheUpdateEnds) {
+    Live(utTrader);
+    main->DesktopRestored = true;
+    main->PleaseWaitClosed = true;
+    main->OpenChild(15);
+    auto* grid = dynamic_cast<StubGrid*>(main->Child(15, 0));
+    grid->refillPending = true;
+    FullUpdateRunning = true;
+    main->PleaseWaitRequested = true;
+    main->ClockTimerEvent();  // returns: no nested loop
+    EXPECT_TRUE(main->PleaseWaitWindow()->isVisible());
+    EXPECT_EQ(main->PleaseWaitWindow()->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(main->PleaseWaitClosed);
+    EXPECT_FALSE(main->Hidden());
+    main->PleaseWaitWindow()->close();  // the user cannot close it
+    EXPECT_TRUE(main->PleaseWaitWindow()->isVisible());
+    FullUpdateRunning = false;
+    grid->log.clear();
+    main->ClockTimerEvent();
+    EXPECT_FALSE(main->PleaseWaitWindow()->isVisible());
+    EXPECT_TRUE(main->PleaseWaitClosed);
+    EXPECT_EQ(grid->log, std::vector<std::string>{"refill"});
+}
+
+TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
+    Live(utTrader);
+    engine.users["trader"] = UserFacts{true};
+    engine.session.passwordIsSet = false;
+    main->Password = "old";
+    main->ClockTimerEvent();
+    Settle();
+    main->ClockTimerEvent();
+    Settle();
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password old"), 2);
+    engine.newPasswordAccepted = true;
+    main->ClockTimerEvent();
+    Settle();
+    main->ClockTimerEvent();
+    Settle();
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password old"), 3);
+}
+
+// ---------------------------------------------------------------- the trade library's clock
+
+class ClockLibrary : public TradeLibraryFixture {};
+
+TEST_F(ClockLibrary, PublishesTheServerClockLoadStatusAndNick) {
+    testenv::TempDir dir;
+    TSettings settings(dir.path() + "ZARQ.ini");
+    FakeEngine engine;
+    engine.connected = true;
+    engine.session.loggedIn = true;
+    engine.session.firstUpdatePending = true;
+    TMainForm::Services s;
+    s.engine = &engine;
+    s.settings = &settings;
+    s.workDll = &dll();
+    TMainForm main(s);
+    main.Options.User = "trader";
+    EXPECT_EQ(dll().Functions().getClientVersion(), ClientVersion);
+    ServerDate = MakeDate1(5, 1, 2026);
+    ServerTime = (9 << 16) | (59 << 8) | 58;
+    main.ClockTimerEvent();
+    EXPECT_EQ(dll().Functions().getTime(), (9 << 16) | (59 << 8) | 59);
+    EXPECT_EQ(dll().Functions().getDate(), MakeDate1(5, 1, 2026));
+    EXPECT_EQ(dll().Functions().getLoadStatus(), 1);
+    char nick[32] = {};
+    dll().Functions().getUserNick(nick, sizeof nick);
+    EXPECT_STREQ(nick, "trader");
+    engine.session.firstUpdatePending = false;
+    main.ClockTimerEvent();
+    EXPECT_EQ(dll().Functions().getLoadStatus(), 2);
+    ServerTime = 0;
+    ServerDate = 0;
+}
+
+}  // namespace

@@ -1,0 +1,465 @@
+// The main window: its timers, title, captions, menu states by connection,
+// login and user kind, the command line, the exit check and the commands
+// that decide something themselves.
+#include <set>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "core/Common.h"
+#include "platform/Paths.h"
+#include "shell/CmdLine.h"
+#include "shell/MenuRules.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+struct TimerCase {
+    const char* name;
+    int ms;
+    bool on;
+};
+
+class MainFormTimers : public ShellFixture, public ::testing::WithParamInterface<TimerCase> {};
+
+TEST_P(MainFormTimers, HaveTheirPeriodsAndStartStates) {
+    auto* timer = main->findChild<QTimer*>(GetParam().name);
+    ASSERT_NE(timer, nullptr) << GetParam().name;
+    EXPECT_EQ(timer->interval(), GetParam().ms);
+    // No trade library is bound here, so its timer is off for good.
+    const bool on = std::string(GetParam().name) == "DllTimer" ? false : GetParam().on;
+    EXPECT_EQ(timer->isActive(), on);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MainFormTimers,
+    ::testing::Values(TimerCase{"UpdateTimer", 300, true}, TimerCase{"ClockTimer", 1000, false},
+                      TimerCase{"InstrTimer", 1000, true}, TimerCase{"UpdErrTimer", 500, true},
+                      TimerCase{"ConnTimer", 600, false}, TimerCase{"Timer1", 60000, false},
+                      TimerCase{"TranTimer", 700, false}, TimerCase{"Timer2", 30000, false},
+                      TimerCase{"DllTimer", 200, true}, TimerCase{"RCLinkList", 60000, true},
+                      TimerCase{"RepoTimer", 1000, true}, TimerCase{"GetMessage", 100, true},
+                      TimerCase{"MessageTimer", 20, false}, TimerCase{"messahe_btn_timer", 300, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using MainFormTest = ShellFixture;
+
+TEST_F(MainFormTest, TheTitleIsTheCaptionAloneWithNickServerAndTestMark) {
+    EXPECT_EQ(main->windowTitle().toStdString(), Str(1));
+    engine.session.loginNick = "trader";
+    engine.session.serverName = "DEMO";
+    engine.session.testSystem = true;
+    main->SetCaption();
+    EXPECT_EQ(main->windowTitle().toStdString(), "Рабочее место участника торгов - trader on DEMO (ТЕСТОВАЯ СИСТЕМА)");
+    EXPECT_TRUE(QApplication::applicationDisplayName().toStdString().find("Orlune") == std::string::npos);
+}
+
+TEST_F(MainFormTest, TheIntervalStaysWithinOneToSixHundredSeconds) {
+    for (auto [given, kept] : {std::pair{0, 1}, {-7, 1}, {1, 1}, {30, 30}, {600, 600}, {601, 600}}) {
+        main->SetInterval(given);
+        EXPECT_EQ(main->Options.UpdateTime, kept) << given;
+    }
+}
+
+TEST_F(MainFormTest, TheServerTimeIsLoggedForTheFirstTimeOnly) {
+    main->SetTime(MakeDate1(5, 1, 2026), (10 << 16) | (20 << 8) | 30);
+    main->SetTime(MakeDate1(5, 1, 2026), (10 << 16) | (20 << 8) | 31);
+    main->SetTime(0, 0);
+    main->SetTime(MakeDate1(5, 1, 2026), (11 << 16));
+    EXPECT_EQ(sysLog.lines, (std::vector<std::string>{"Server time 10:20:30", "Server time 11:00:00"}));
+}
+
+TEST_F(MainFormTest, TheCommandLineReplacesHostPortIntervalAndInfoPath) {
+    const char* argv[] = {"client", "/H:10.0.0.9", "-P1531x", "/T:900", "-I/opt/info"};
+    SetCommandLine(5, argv);
+    MakeWindow();
+    EXPECT_EQ(main->Options.Host, "10.0.0.9");
+    EXPECT_EQ(main->Options.Port, "1531");
+    EXPECT_EQ(main->Options.UpdateTime, 600);
+    EXPECT_EQ(main->Options.InfoPath, "/opt/info");
+}
+
+// ---------------------------------------------------------------- menus
+
+struct MenuCase {
+    const char* name;
+    bool connected, loggedIn;
+    int kind;
+    bool windows;
+    std::map<std::string, bool> enabled, visible;
+};
+
+class MainFormMenus : public ShellFixture, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MainFormMenus, FollowTheSessionAndTheWindows) {
+    const MenuCase& c = GetParam();
+    engine.connected = c.connected;
+    engine.session.loggedIn = c.loggedIn;
+    UserType = uint8_t(c.kind);
+    if (c.windows) main->OpenChild(4);
+    main->UpdateMenuItems();
+    auto widget = [this](const std::string& name) -> QWidget* {
+        return main->findChild<QToolButton*>(QString::fromStdString(name));
+    };
+    for (const auto& [name, on] : c.enabled) {
+        if (QAction* a = main->Action(name.c_str()))
+            EXPECT_EQ(a->isEnabled(), on) << name;
+        else if (QWidget* w = widget(name))
+            EXPECT_EQ(w->isEnabled(), on) << name;
+        else
+            ADD_FAILURE() << "no element " << name;
+    }
+    for (const auto& [name, on] : c.visible) {
+        QAction* a = main->Action(name.c_str());
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->isVisible(), on) << name;
+    }
+}
+
+const std::map<std::string, bool> kOffline{{"MIConnect", true}, {"SBtnAf", true}, {"MIDisconnect", false},
+                                           {"MILogin", false},  {"MISend", false}, {"SelectBtn", false},
+                                           {"SendBtn", false},  {"FeedBack", false}, {"MIOShowMsgs", false},
+                                           {"MIOUserSetup", false}, {"MIDealSound", false}};
+const std::map<std::string, bool> kOnline{{"MIConnect", false}, {"SBtnAf", false}, {"MIDisconnect", true},
+                                          {"MISend", true},      {"SendBtn", true},  {"FeedBack", true},
+                                          {"MIOShowMsgs", true}, {"MIDealSound", true}};
+const std::map<std::string, bool> kStaffShown{{"MIShutDown", true}, {"MISocketLog", true}, {"N12", true},
+                                              {"MIDepoMsg", true},  {"N15", true},         {"MIRepBreak9", false}};
+const std::map<std::string, bool> kStaffHidden{{"MIShutDown", false}, {"MISocketLog", false}, {"N12", false},
+                                               {"MIDepoMsg", false},  {"N15", false},         {"MIRepBreak9", false}};
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MainFormMenus,
+    ::testing::Values(
+        MenuCase{"Offline", false, false, 0, false, kOffline, kStaffHidden},
+        MenuCase{"ConnectedNotLoggedIn", true, false, 0, false,
+                 {{"MIConnect", false}, {"MISend", true}, {"MIOShowMsgs", false}, {"MIWCascade", false}}, kStaffHidden},
+        MenuCase{"Root", true, true, utRoot, false, kOnline, kStaffShown},
+        MenuCase{"Operator", true, true, utOperator, false, kOnline,
+                 {{"MIShutDown", true}, {"MIDirQuot", false}, {"MIPosAcc", false}, {"ShowAllPrivateData", true}}},
+        MenuCase{"Trader", true, true, utTrader, false, kOnline,
+                 {{"MIShutDown", false}, {"MIDirQuot", true}, {"MIPosAcc", true}, {"ShowAllPrivateData", false}}},
+        MenuCase{"Broker", true, true, utBroker, false, kOnline,
+                 {{"MIDirQuot", false}, {"MIPosAcc", false}, {"N20", false}, {"MActions", false}}},
+        MenuCase{"StaffStaysStaffOnlyWhileConnected", false, true, utRoot, false, kOffline, kStaffHidden},
+        MenuCase{"WindowsEnableTheWindowMenu", false, false, 0, true,
+                 {{"MIWCascade", true}, {"MIWTile", true}, {"MIWArrMin", true}, {"MIWMinAll", true},
+                  {"MIWClose", true}, {"MIWCloseAll", true}, {"MIWExport", true}},
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ActionsCase {
+    const char* name;
+    int kind;
+    InstrumentFacts facts;
+    std::map<std::string, bool> visible;
+};
+
+class MenuActionsRulesTest : public ::testing::TestWithParam<ActionsCase> {};
+
+TEST_P(MenuActionsRulesTest, ShowWhatTheInstrumentAllows) {
+    MenuInputs in;
+    in.connected = in.loggedIn = true;
+    in.userKind = GetParam().kind;
+    in.instrument = GetParam().facts;
+    const MenuStates states = UpdateMenuItemsRules(in);
+    for (const auto& [name, on] : GetParam().visible) {
+        const auto it = states.find(name);
+        ASSERT_NE(it, states.end()) << name;
+        if (name.ends_with("Btn"))
+            EXPECT_EQ(it->second.enabled, on) << name;
+        else
+            EXPECT_EQ(it->second.visible, on) << name;
+    }
+}
+
+InstrumentFacts Facts(std::initializer_list<bool InstrumentFacts::*> on, int state = 0) {
+    InstrumentFacts f;
+    for (auto flag : on) f.*flag = true;
+    f.tradingState = state;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instruments, MenuActionsRulesTest,
+    ::testing::Values(
+        ActionsCase{"BuySellOnlyHidesTheFirstBreak",
+                    utTrader,
+                    Facts({&InstrumentFacts::canBuy, &InstrumentFacts::canSell}),
+                    {{"MIBuy", true}, {"BuyBtn", true}, {"MISell", true}, {"MIABreak1", false}, {"MActions", true}}},
+        ActionsCase{"NothingAllowedHidesTheMenu", utTrader, Facts({}), {{"MActions", false}, {"BuyBtn", false}}},
+        ActionsCase{"RepoOrdersNotOnTheRepoMarket",
+                    utTrader,
+                    Facts({&InstrumentFacts::canRepoOrder, &InstrumentFacts::repoMarket, &InstrumentFacts::canBuy}),
+                    {{"MIRepoOrder", false}, {"RepoOrderBtn", false}, {"MIBuy", true}}},
+        ActionsCase{"SessionCommandsForStaffKeepTheBreaks",
+                    utRoot,
+                    Facts({&InstrumentFacts::canBuy, &InstrumentFacts::canDirectOrder, &InstrumentFacts::canPause}),
+                    {{"MIPauseSession", true}, {"MIABreak1", true}, {"MIABreak2", true}, {"MIOpenTrade", false}}},
+        ActionsCase{"SessionCommandsNotForTraders",
+                    utTrader,
+                    Facts({&InstrumentFacts::canBuy, &InstrumentFacts::canDirectOrder, &InstrumentFacts::canPause}),
+                    {{"MIPauseSession", false}, {"MIABreak1", true}, {"MIABreak2", false}}},
+        ActionsCase{"FixingStepInStateTwelveForStaff",
+                    utOperator,
+                    Facts({&InstrumentFacts::canBuy}, 12),
+                    {{"Fixingstep1", true}, {"FixButton", true}}},
+        ActionsCase{"ReportsNeverShow", utRoot, Facts({&InstrumentFacts::canOpenTrade}),
+                    {{"MReports", false}, {"MIRepBreak9", false}, {"MIOpenSpecTrade", true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MenuActionsRulesTwoSided, NeedsBothSidesASectorThatAllowsItAndNoInternetTrader) {
+    MenuInputs in;
+    in.connected = in.loggedIn = true;
+    in.userKind = utTrader;
+    in.instrument = Facts({&InstrumentFacts::canBuy, &InstrumentFacts::canSell, &InstrumentFacts::sectorTwoSided});
+    EXPECT_EQ(MenuActionsRules(in).at("SellBuyBtn").enabled, true);
+    in.userKind = utItrader;
+    EXPECT_EQ(MenuActionsRules(in).at("SellBuyBtn").enabled, false);
+    in.userKind = utTrader;
+    in.instrument->sectorTwoSided = false;
+    EXPECT_EQ(MenuActionsRules(in).at("SellBuyBtn").enabled, false);
+}
+
+TEST(MenuRulesClearAccounts, IsRootsOnceTheUsersOwnItemIsKnown) {
+    MenuInputs in;
+    in.connected = in.loggedIn = true;
+    in.userKind = utOperator;
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("N20").visible, true);
+    in.currentUserKnown = true;
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("N20").visible, false);
+    in.userKind = utRoot;
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("N20").visible, true);
+}
+
+TEST_F(MainFormTest, CaptionsComeFromTheMessageTableInBothLanguages) {
+    for (int lang : {1, 0}) {
+        LangRus = lang;
+        main->SetText();
+        EXPECT_EQ(A("MIMarkets")->text().toStdString(), Str(95));
+        EXPECT_EQ(A("MConnection")->text().toStdString(), Str(75));
+        EXPECT_EQ(A("MIFavouriteInstrs")->text().toStdString(), Str(653));
+        EXPECT_EQ(main->findChild<QToolButton*>("InstrBtn")->text().toStdString(), Str(98));
+    }
+    EXPECT_EQ(A("MISSLIKEY")->text(), "iKey");
+}
+
+TEST_F(MainFormTest, NoKeyIsBoundTwice) {
+    std::map<QString, QString> seen;
+    for (QAction* a : main->findChildren<QAction*>()) {
+        for (const QKeySequence& key : a->shortcuts()) {
+            const auto [it, fresh] = seen.emplace(key.toString(), a->objectName());
+            EXPECT_TRUE(fresh) << key.toString().toStdString() << " on " << it->second.toStdString() << " and "
+                               << a->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(seen.at("F1"), "MIContextHelp");
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST_F(MainFormTest, LanguageEntriesSwitchOnlyWhenNotChosenAlready) {
+    A("MIOLangEng")->trigger();
+    EXPECT_EQ(LangRus, 0);
+    EXPECT_EQ(A("MIMarkets")->text().toStdString(), "Markets");
+    A("MIOLangEng")->trigger();
+    EXPECT_EQ(LangRus, 0);
+    A("MIOLangRus")->trigger();
+    EXPECT_EQ(A("MIMarkets")->text().toStdString(), "Рынки");
+}
+
+TEST_F(MainFormTest, OptionTogglesFlipTheirFlags) {
+    LogIn(utTrader);
+    main->UpdateMenuItems();
+    A("MIShowBest")->trigger();
+    EXPECT_FALSE(main->Options.ShowBest);
+    A("MI_MO")->trigger();
+    EXPECT_TRUE(main->Options.MO);
+    EXPECT_TRUE(A("MI_MO")->isChecked());
+    A("MIOSaveOnExit")->trigger();
+    EXPECT_FALSE(main->Options.SaveOptions);
+}
+
+TEST_F(MainFormTest, TheRefreshGoesOutUpToAHundredThousandQueuedBytes) {
+    engine.queued = 100000;
+    main->MIRefreshClick();
+    engine.queued = 100001;
+    main->MIRefreshClick();
+    EXPECT_EQ(engine.calls, std::vector<std::string>{"refresh"});
+    EXPECT_EQ(sysLog.lines.back(), "Can't start update: socket buffer size 100001");
+}
+
+TEST_F(MainFormTest, OrderCommandsWaitForTheFirstLoadWhenAsked) {
+    LogIn(utTrader);
+    Root(5001, wtInstruments);
+    main->CurInstr = NewInstrument(5001, 2001, "KZTK");
+    ASSERT_NE(main->CurInstr, nullptr);
+    engine.session.firstUpdatePending = true;
+    main->Options.WaitFirstUpd = true;
+    main->MIBuyClick();
+    EXPECT_EQ(boxes.shown.back().text, Str(788));
+    EXPECT_TRUE(engine.commands.empty());
+    main->Options.WaitFirstUpd = false;
+    main->MIBuyClick();
+    EXPECT_EQ(engine.commands, std::vector<InstrumentCommand>{InstrumentCommand::Buy});
+    main->CurInstr = nullptr;
+}
+
+struct HelpCase {
+    bool connected, loggedIn, window;
+    int context;
+};
+
+class MainFormHelp : public ShellFixture, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(MainFormHelp, AsksTheContextOfTheMoment) {
+    engine.connected = GetParam().connected;
+    engine.session.loggedIn = GetParam().loggedIn;
+    if (GetParam().window) main->OpenChild(15);
+    EXPECT_EQ(main->HelpContext(), GetParam().context);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, MainFormHelp,
+                         ::testing::Values(HelpCase{false, false, false, 20}, HelpCase{true, false, false, 30},
+                                           HelpCase{true, true, false, 110}, HelpCase{true, true, true, 120}));
+
+TEST_F(MainFormTest, ShiftAtTheExitSavesTheOptionsAndStays) {
+    LogIn(utTrader);
+    modifiers = Qt::ShiftModifier;
+    main->MIExitClick();
+    EXPECT_TRUE(endCodes.empty());
+    EXPECT_EQ(boxes.shown.back().text, Str(777));
+    EXPECT_TRUE(std::find(engine.calls.begin(), engine.calls.end(), "logout") == engine.calls.end());
+}
+
+TEST_F(MainFormTest, ALoggedInUserIsAskedAndNoKeepsTheProgram) {
+    LogIn(utTrader);
+    boxes.answers = {IDNO};
+    main->MIExitClick();
+    EXPECT_TRUE(endCodes.empty());
+    EXPECT_EQ(boxes.shown.back().text, Str(739));
+    EXPECT_EQ(engine.connState, 0);
+}
+
+struct ExitCase {
+    const char* name;
+    int sessionKind;
+    int keysStore;
+    const char* reminder;  // the beginning of the key reminder, or none
+};
+
+class MainFormExit : public ShellFixture, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(MainFormExit, EndsWithZeroAfterLogoutAndTheKeyReminderOfAnSslSession) {
+    LogIn(utTrader);
+    engine.session.sessionKind = GetParam().sessionKind;
+    KeysStore = GetParam().keysStore;
+    boxes.answers = {IDYES};
+    main->MIExitClick();
+    EXPECT_EQ(endCodes, std::vector<int>{0});
+    EXPECT_EQ(engine.connState, 5);
+    EXPECT_NE(std::find(engine.calls.begin(), engine.calls.end(), "logout"), engine.calls.end());
+    if (GetParam().reminder) {
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_TRUE(boxes.shown[1].text.starts_with(GetParam().reminder)) << boxes.shown[1].text;
+    } else {
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, MainFormExit,
+                         ::testing::Values(ExitCase{"PlainTcp", 0, 0, nullptr},
+                                           ExitCase{"SslWithKeyFiles", 1, 0, "Пожалуйста, храните ключевой файл"},
+                                           ExitCase{"SslWithToken", 2, 1, "Пожалуйста, извлеките USB-ключ"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, TheWindowsCloseRequestTakesTheSameCheck) {
+    LogIn(utTrader);
+    boxes.answers = {IDNO};
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    boxes.answers = {IDYES};
+    main->close();
+    EXPECT_EQ(endCodes, std::vector<int>{0});
+}
+
+TEST_F(MainFormTest, AFailedImportLeavesTheProgramRunning) {
+    LogIn(utTrader);
+    Seams().openFile = [](QWidget*, const QString&, const QString&, const QString&) {
+        return QString("/nonexistent/settings.zarq");
+    };
+    main->MIOImportClick();
+    EXPECT_TRUE(endCodes.empty());
+    ASSERT_TRUE(WriteFileAtomically(dir.path() + "other.zarq", "[System]\nHost=10.1.1.1\n"));
+    Seams().openFile = [this](QWidget*, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(dir.path() + "other.zarq");
+    };
+    main->MIOImportClick();
+    EXPECT_EQ(endCodes, std::vector<int>{0});
+    EXPECT_EQ(settings->IniFile().ReadString("System", "Host", ""), "10.1.1.1");
+}
+
+TEST_F(MainFormTest, ClearingTheAccountsAskedWithCancelSendsNothing) {
+    boxes.answers = {IDCANCEL, IDOK};
+    main->N20Click();
+    EXPECT_TRUE(engine.calls.empty());
+    main->N20Click();
+    EXPECT_EQ(engine.calls, std::vector<std::string>{"clear accounts"});
+    EXPECT_EQ(boxes.shown[0].caption, "Внимание!");
+}
+
+// ---------------------------------------------------------------- the emergency stop
+
+class EmergencyStop : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        engine.instrumentIds = {1, 2, 3, 4, 5, 6, 7, 8};
+        engine.instruments = {{1, {3, false}},  {2, {27, false}}, {3, {18, false}}, {4, {19, false}},
+                              {5, {20, false}}, {6, {3, true}},   {7, {1, false}},  {8, {26, false}}};
+    }
+};
+
+TEST_F(EmergencyStop, AnOperatorWithoutTheRightGetsNotEvenTheQuestion) {
+    LogIn(utOperator);
+    main->MIPauseAllClick();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(engine.stateChanges.empty());
+}
+
+TEST_F(EmergencyStop, PausesEveryRunningSessionAndTellsEveryone) {
+    LogIn(utRoot);
+    boxes.answers = {IDYES};
+    main->MIPauseAllClick();
+    EXPECT_EQ(boxes.shown.at(0).text, Str(751));
+    EXPECT_EQ(engine.stateChanges,
+              (std::vector<std::array<int, 2>>{{1, 5}, {2, 28}, {3, 21}, {4, 22}, {5, 23}, {8, 21}}));
+    ASSERT_EQ(engine.messagesToAll.size(), 1u);
+    EXPECT_TRUE(engine.messagesToAll[0].starts_with("Извините, по техническим причинам"));
+}
+
+TEST_F(EmergencyStop, AnInstrumentGoneDuringAWaitIsPassedOver) {
+    LogIn(utRoot);
+    boxes.answers = {IDYES};
+    // The first answer's nested loop deletes instrument 2.
+    engine.onStateChange = [this] {
+        engine.onStateChange = nullptr;
+        engine.instruments.erase(2);
+    };
+    main->MIPauseAllClick();
+    EXPECT_EQ(engine.stateChanges.size(), 5u);
+    EXPECT_EQ(engine.stateChanges[1], (std::array<int, 2>{3, 21}));
+}
+
+TEST_F(EmergencyStop, AnswersOtherThanYesSendNothing) {
+    LogIn(utOperator);
+    engine.operatorRight = true;
+    boxes.answers = {IDNO};
+    main->MIPauseAllClick();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(engine.stateChanges.empty());
+    EXPECT_TRUE(engine.messagesToAll.empty());
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The grid windows in the MDI area: opening and finding them, the
+// placements that the settings file keeps, the default tiling, the changes
+// the windows are told about, and the Window menu.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRegularExpression>
+
+#include "shell/ChildFrame.h"
+#include "shell/DefaultTiling.h"
+#include "shell/PlainChild.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using MdiTest = ShellFixture;
+
+StubGrid* Stub(IGridWindow* grid) { return dynamic_cast<StubGrid*>(grid); }
+
+TEST_F(MdiTest, AskingTwiceShowsTheSameWindowAndAFilterMakesANewOne) {
+    IGridWindow* first = main->OpenChild(15);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(main->OpenChild(15), first);
+    EXPECT_EQ(main->SubWindows().size(), 1u);
+    IGridWindow* fresh = main->OpenChild(15, nullptr, 0, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(main->SubWindows().size(), 1u);
+}
+
+TEST_F(MdiTest, TheFavouritesAreTheInstrumentsWindowOfTheirGroup) {
+    Root(FavouritesGid, wtInstruments);
+    IGridWindow* favourites = main->OpenChild(wtFavourites);
+    ASSERT_NE(favourites, nullptr);
+    EXPECT_EQ(favourites->WndType(), wtInstruments);
+    EXPECT_EQ(favourites->GroupKey(), FavouritesGid);
+    EXPECT_EQ(main->Child(wtInstruments, FavouritesGid), favourites);
+    EXPECT_EQ(main->Child(wtInstruments, 0), nullptr);
+}
+
+struct ClosedCase {
+    int sessionKind;
+    bool passwordIsSet;
+};
+
+class MdiClosed : public ShellFixture, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(MdiClosed, NothingOpensWhileTheSessionMayNotShowWindows) {
+    engine.session.sessionKind = GetParam().sessionKind;
+    engine.session.passwordIsSet = GetParam().passwordIsSet;
+    EXPECT_EQ(main->OpenChild(4), nullptr);
+    EXPECT_TRUE(main->SubWindows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, MdiClosed,
+                         ::testing::Values(ClosedCase{2, true}, ClosedCase{10, true}, ClosedCase{0, false}));
+
+TEST_F(MdiTest, ChildrenAreCountedTopmostFirst) {
+    IGridWindow* a = main->OpenChild(4);
+    IGridWindow* b = main->OpenChild(15);
+    EXPECT_EQ(main->Child(0), b);
+    EXPECT_EQ(main->Child(1), a);
+    EXPECT_EQ(main->Child(2), nullptr);
+    EXPECT_EQ(main->Child(-1), nullptr);
+    EXPECT_EQ(main->ActiveGrid(), b);
+}
+
+// The filtered list of market-maker quotes belongs to the window that shows
+// it: opening any other window leaves it alone.
+TEST_F(MdiTest, OpeningAnotherWindowKeepsTheFilteredQuotesOfAnOpenOne) {
+    Root(700, wtMMQuots);
+    NewQuote(700, 1, 2001);
+    NewQuote(700, 2, 2002);
+    NewQuote(700, 3, 2001);
+    StubGrid* filtered = Stub(main->OpenChild(wtMMQuots, nullptr, 0, 2001));
+    ASSERT_NE(filtered, nullptr);
+    ASSERT_TRUE(filtered->info->IsFiltered());
+    EXPECT_EQ(filtered->info->Count(), 2);
+    main->OpenChild(wtInstruments);
+    main->OpenChild(wtOrders);
+    ASSERT_EQ(FilteredMMList(), filtered->info);
+    EXPECT_EQ(filtered->info->Count(), 2);
+    // Its window goes, and the list with it.
+    main->OpenChild(wtMMQuots, nullptr, 0, 1);
+    EXPECT_EQ(FilteredMMList(), nullptr);
+}
+
+TEST_F(MdiTest, ChangesReachTheGroupsWindowAndTheFavourites) {
+    Root(40, wtInstruments);
+    Root(FavouritesGid, wtInstruments);
+    TItem* instrument = NewInstrument(40, 2001, "KZTK");
+    StubGrid* group = Stub(main->OpenChild(4, FindGroup(40)));
+    StubGrid* favourites = Stub(main->OpenChild(33));
+    StubGrid* orders = Stub(main->OpenChild(15));
+    group->log.clear();
+    favourites->log.clear();
+    main->DoChildAction(caItemChanged, FindGroup(40), instrument);
+    EXPECT_EQ(group->log, std::vector<std::string>{"changed"});
+    EXPECT_EQ(favourites->log, std::vector<std::string>{"changed"});
+    EXPECT_TRUE(orders->log.empty());
+    EXPECT_THROW(main->DoChildAction(TChildAction(7), FindGroup(40), instrument), Exception);
+}
+
+TEST_F(MdiTest, AGroupResetClosesItsWindowsAndRefillsTheTypesOnes) {
+    Root(40, wtInstruments);
+    Root(41, wtInstruments);
+    StubGrid* all = Stub(main->OpenChild(4));
+    main->OpenChild(4, FindGroup(40));
+    StubGrid* other = Stub(main->OpenChild(4, FindGroup(41)));
+    all->log.clear();
+    other->log.clear();
+    main->DoChildAction(caGroupReset, FindGroup(40), nullptr);
+    Settle();
+    EXPECT_EQ(all->log, std::vector<std::string>{"refill"});
+    EXPECT_TRUE(other->log.empty());
+    EXPECT_EQ(main->Child(4, 40), nullptr);
+    EXPECT_EQ(main->GridFrames().size(), 2u);
+}
+
+TEST_F(MdiTest, InvalidationReachesTheKeysWindowsAndThoseWithoutAGroup) {
+    Root(40, wtInstruments);
+    Root(41, wtInstruments);
+    StubGrid* all = Stub(main->OpenChild(4));
+    StubGrid* mine = Stub(main->OpenChild(4, FindGroup(40)));
+    StubGrid* other = Stub(main->OpenChild(4, FindGroup(41)));
+    main->DoChildInvalidate(4, 40);
+    EXPECT_EQ(all->log, std::vector<std::string>{"invalidate"});
+    EXPECT_EQ(mine->log, std::vector<std::string>{"invalidate"});
+    EXPECT_TRUE(other->log.empty());
+    main->DoChildInvalidate(4, 0);
+    EXPECT_EQ(other->log, std::vector<std::string>{"invalidate"});
+}
+
+// ---------------------------------------------------------------- placements
+
+struct PlacementCase {
+    const char* name;
+    ChildShow show;
+    bool fromMaximized;
+};
+
+class MdiPlacements : public ShellFixture, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(MdiPlacements, RoundTripThroughTheSettingsText) {
+    main->OpenChild(15);
+    auto* frame = main->GridFrames().front();
+    frame->showNormal();
+    frame->setGeometry(30, 40, 320, 210);
+    if (GetParam().fromMaximized) frame->showMaximized();
+    if (GetParam().show == ChildShow::Minimized) frame->showMinimized();
+    if (GetParam().show == ChildShow::Maximized) frame->showMaximized();
+    const WindowPlacement saved = frame->Placement();
+    EXPECT_EQ(saved.rcNormalPosition, (WindowPlacement::Rect{30, 40, 350, 250}));
+    WindowPlacement read;
+    ASSERT_TRUE(PlacementFromHex(PlacementToHex(saved), read));
+    EXPECT_EQ(read, saved);
+
+    delete frame;
+    main->OpenChild(15);
+    auto* again = main->GridFrames().front();
+    again->SetPlacement(read);
+    EXPECT_EQ(again->NormalGeometry(), QRect(30, 40, 320, 210));
+    EXPECT_EQ(again->isMinimized(), GetParam().show == ChildShow::Minimized);
+    EXPECT_EQ(again->isMaximized(), GetParam().show == ChildShow::Maximized);
+    EXPECT_EQ(again->Placement().showCmd, saved.showCmd);
+    EXPECT_EQ(again->Placement().flags, saved.flags);
+    if (GetParam().show == ChildShow::Normal) {
+        EXPECT_EQ(again->geometry(), QRect(30, 40, 320, 210));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, MdiPlacements,
+                         ::testing::Values(PlacementCase{"Normal", ChildShow::Normal, false},
+                                           PlacementCase{"Minimized", ChildShow::Minimized, false},
+                                           PlacementCase{"MinimizedFromMaximized", ChildShow::Minimized, true},
+                                           PlacementCase{"Maximized", ChildShow::Maximized, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChildPlacement, AWindowFromAnotherScreenComesBackWithinReach) {
+    WindowPlacement far;
+    far.showCmd = 1;
+    far.rcNormalPosition = {5000, 3000, 5400, 3300};
+    const QRect r = NormalRectOf(far, QSize(1000, 700));
+    EXPECT_EQ(r.size(), QSize(400, 300));
+    EXPECT_LT(r.left(), 1000);
+    EXPECT_LT(r.top(), 700);
+    WindowPlacement above = far;
+    above.rcNormalPosition = {-900, -50, -500, 250};
+    const QRect s = NormalRectOf(above, QSize(1000, 700));
+    EXPECT_GT(s.right(), 0);
+    EXPECT_EQ(s.top(), 0);
+}
+
+TEST(ChildPlacement, ShowCommandsMapOntoTheThreeStates) {
+    for (auto [cmd, show] : {std::pair{1, ChildShow::Normal}, {2, ChildShow::Minimized}, {3, ChildShow::Maximized},
+                             {6, ChildShow::Minimized}, {7, ChildShow::Minimized}, {0, ChildShow::Normal},
+                             {9, ChildShow::Normal}}) {
+        WindowPlacement p;
+        p.showCmd = cmd;
+        EXPECT_EQ(ShowOf(p), show) << cmd;
+    }
+}
+
+TEST_F(MdiTest, AWindowSavedByOneLoginReopensWhereItWas) {
+    LogIn(utTrader);
+    settings->SetUser("trader");
+    main->OpenChild(15);
+    main->GridFrames().front()->setGeometry(11, 12, 300, 200);
+    settings->SaveAllChildren();
+    delete main->GridFrames().front();
+    main->OpenChild(15);
+    EXPECT_EQ(main->GridFrames().front()->geometry(), QRect(11, 12, 300, 200));
+    EXPECT_TRUE(settings->IsDesktopWindow("15"));
+}
+
+struct TilingCase {
+    const char* key;
+    int kind;
+    std::optional<TileRect> rect;
+};
+
+class DefaultTilingTest : public ::testing::TestWithParam<TilingCase> {};
+
+TEST_P(DefaultTilingTest, PlacesByKeyAndUserKind) {
+    // 1000 × 800: rows of 200, or 160 for brokers.
+    EXPECT_EQ(DefaultTiling(GetParam().key, GetParam().kind, 1000, 800, {7, 9, 50, 50}), GetParam().rect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DefaultTilingTest,
+    ::testing::Values(TilingCase{"4", utTrader, TileRect{0, 0, 495, 195}},
+                      TilingCase{"15", utTrader, TileRect{0, 400, 495, 195}},
+                      TilingCase{"15", utItrader, TileRect{0, 400, 990, 195}},
+                      TilingCase{"14", utTrader, TileRect{0, 600, 990, 195}},
+                      TilingCase{"14", utBroker, TileRect{0, 640, 990, 155}},
+                      TilingCase{"13|5", utTrader, TileRect{7, 9, 400, 300}},
+                      TilingCase{"9", utRoot, TileRect{0, 0, 990, 795}},
+                      TilingCase{"8", utBroker, TileRect{0, 320, 990, 155}},
+                      TilingCase{"8", utTrader, std::nullopt},
+                      TilingCase{"23", utItrader, TileRect{0, 200, 990, 195}},
+                      TilingCase{"29", utTrader, TileRect{0, 200, 990, 195}},
+                      TilingCase{"29", utItrader, std::nullopt},
+                      TilingCase{"30", utTrader, TileRect{500, 400, 490, 195}},
+                      TilingCase{"33", utTrader, TileRect{500, 0, 490, 195}},
+                      TilingCase{"22", utTrader, std::nullopt}));
+
+TEST_F(MdiTest, AWindowWithoutASavedPlacementTakesItsTile) {
+    UserType = utTrader;
+    main->OpenChild(4);
+    const QSize area = main->MdiArea()->viewport()->size();
+    EXPECT_EQ(main->GridFrames().front()->geometry(),
+              QRect(0, 0, area.width() / 2 - 5, area.height() / 4 - 5));
+}
+
+// ---------------------------------------------------------------- arranging
+
+class MdiArrange : public ShellFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MdiArrange, EveryCommandWorksWithNoneOneOrManyWindows) {
+    const int types[] = {4, 14, 15, 23};
+    for (int i = 0; i < GetParam(); ++i) main->OpenChild(types[i]);
+    for (auto command : {&TMainForm::MIWCascadeClick, &TMainForm::MIWTileClick, &TMainForm::MIWMinAllClick,
+                         &TMainForm::MIWArrMinClick}) {
+        EXPECT_NO_THROW((main.get()->*command)());
+    }
+    for (QMdiSubWindow* w : main->SubWindows()) EXPECT_TRUE(w->isMinimized());
+    // The window list: one numbered entry per window.
+    QMenu* window = main->findChild<QMenu*>("MWindow");
+    Q_EMIT window->aboutToShow();
+    EXPECT_EQ(int(main->findChildren<QAction*>(QRegularExpression("^WindowListItem")).size()), GetParam());
+    main->MIWCloseAllClick();
+    Settle();
+    EXPECT_TRUE(main->SubWindows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MdiArrange, ::testing::Values(0, 1, 4));
+
+TEST_F(MdiTest, TheTransitWindowJoinsABareFirstDesktop) {
+    for (int type : {4, 14, 15}) main->OpenChild(type);
+    main->showTransitIfNeed();
+    EXPECT_NE(main->Child(wtTransit, 0), nullptr);
+    main->showTransitIfNeed();
+    EXPECT_EQ(main->GridFrames().size(), 4u);
+}
+
+TEST_F(MdiTest, ThePlainWindowListsTheItemsOfItsGroup) {
+    Root(40, wtInstruments);
+    NewInstrument(40, 2001, "KZTK");
+    NewInstrument(40, 2002, "HSBK");
+    PlainChildFactory plain;
+    QWidget parent;
+    IGridWindow* grid = plain.Create(GetWndInfo(wtInstruments, true), FindGroup(40), 0, &parent);
+    auto* list = dynamic_cast<QListWidget*>(grid);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(grid->WindowKey(), FindGroup(40)->Path());
+    NewInstrument(40, 2003, "KCEL");
+    grid->ItemAdded(nullptr);
+    EXPECT_EQ(list->count(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#pragma once
+// The main window over fakes: an engine whose facts a test sets and whose
+// requests it records, grid windows that record what they are told, a
+// settings file of the test's own, and the desktop's seams answered
+// (dialogs, Shift, the end of the process).
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "shell/CmdLine.h"
+#include "shell/GridWindow.h"
+#include "shell/MainForm.h"
+#include "shell/ShellEngine.h"
+#include "shell/ShellSeams.h"
+#include "core/ItemReg.h"
+#include "tests/support/TestEnv.h"
+
+//! An engine whose state the test sets; it records what it is asked.
+class FakeEngine : public IShellEngine {
+public:
+    bool IsConnected() const override { return connected; }
+    int ConnState() const override { return connState; }
+    void SetConnState(int s) override { connState = s; }
+    std::size_t QueuedBytes() const override { return queued; }
+    void MIConnectClick() override { calls.push_back("connect"); }
+    void MIDisconnectClick() override { calls.push_back("disconnect"); }
+    void Logout() override { calls.push_back("logout"); }
+    void OpenWithSettings() override { calls.push_back("open"); }
+    void SetReconnectPending() override { calls.push_back("reconnect pending"); }
+    void SetSocketLog(bool on) override { calls.push_back(on ? "socket log on" : "socket log off"); }
+    TrafficCounts TakeTraffic() override {
+        TrafficCounts t = traffic;
+        traffic.frames = 0;
+        traffic.bytes = 0;
+        return t;
+    }
+    int64_t ConnectedAtMs() const override { return connectedAt; }
+    void SendRefresh() override { calls.push_back("refresh"); }
+    void SendShutdown() override { calls.push_back("shutdown"); }
+    void SendUpdCalendar() override { calls.push_back("calendar"); }
+    void SendClearAccounts() override { calls.push_back("clear accounts"); }
+    void SendPrivateData(int32_t account) override { calls.push_back("private data " + std::to_string(account)); }
+    void SendTraffic(double rate) override { rates.push_back(rate); }
+    void AskFirstPending() override { calls.push_back("ask"); }
+    SessionFacts Session() const override { return session; }
+    std::optional<UserFacts> FindUserByNick(const std::string& nick) const override {
+        const auto it = users.find(nick);
+        if (it == users.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<int32_t> LastCalendarDay() const override { return lastCalendarDay; }
+    void RebuildValuationTable() override { calls.push_back("valuation"); }
+    void ReopenMMQuoteWindows() override { calls.push_back("mm windows"); }
+    std::vector<StripEntry> StripMessages() const override { return messages; }
+    bool HideOtherFirmsDetails() override { return hideDone; }
+    int32_t QuoteInstrumentId(const TItem& item) const override {
+        const auto it = quoteInstrument.find(item.ObjID);
+        return it == quoteInstrument.end() ? 0 : it->second;
+    }
+    bool AskNewPassword(const std::string& old) override {
+        calls.push_back("ask new password " + old);
+        return newPasswordAccepted;
+    }
+    bool OperatorMayStopAll() const override { return operatorRight; }
+    std::vector<uint32_t> InstrumentIds() const override { return instrumentIds; }
+    std::optional<std::pair<int, bool>> InstrumentState(uint32_t id) const override {
+        const auto it = instruments.find(id);
+        if (it == instruments.end()) return std::nullopt;
+        return it->second;
+    }
+    void SendItemState(uint32_t id, int state) override {
+        stateChanges.push_back({int(id), state});
+        if (onStateChange) onStateChange();
+    }
+    void SendMessageToAll(const std::string& text) override { messagesToAll.push_back(text); }
+    InstrumentFacts Facts(const TItem&) const override { return instrumentFacts; }
+    void Command(TItem&, InstrumentCommand c) override { commands.push_back(c); }
+    void Run(ExternalCommand c) override { external.push_back(c); }
+
+    bool connected = false;
+    int connState = 0;
+    std::size_t queued = 0;
+    TrafficCounts traffic;
+    int64_t connectedAt = -1;
+    SessionFacts session;
+    std::map<std::string, UserFacts> users;
+    std::optional<int32_t> lastCalendarDay;
+    std::vector<StripEntry> messages;
+    bool hideDone = false;
+    std::map<uint32_t, int32_t> quoteInstrument;
+    bool newPasswordAccepted = false;
+    bool operatorRight = false;
+    std::vector<uint32_t> instrumentIds;
+    std::map<uint32_t, std::pair<int, bool>> instruments;
+    std::function<void()> onStateChange;
+    InstrumentFacts instrumentFacts;
+
+    std::vector<std::string> calls;
+    std::vector<double> rates;
+    std::vector<std::array<int, 2>> stateChanges;
+    std::vector<std::string> messagesToAll;
+    std::vector<InstrumentCommand> commands;
+    std::vector<ExternalCommand> external;
+};
+
+//! An item of a window type with a name and nothing else.
+template <TWndType W>
+class ShellItem : public TItem {
+public:
+    ShellItem(uint32_t objId, TItemGroup* group, std::string name) : TItem(objId, group), name(std::move(name)) {}
+    TWndType WndType() const override { return W; }
+    std::string Name() const override { return name; }
+    std::string name;
+};
+
+//! A grid window that records what it is told.
+class StubGrid : public QWidget, public IGridWindow {
+public:
+    StubGrid(TWndInfo* info, TItemGroup* group)
+        : info(info), type(info ? info->Type() : 0), key(group ? group->GID : 0) {
+        setWindowTitle(QString("Stub %1").arg(type));
+    }
+    int WndType() const override { return type; }
+    uint32_t GroupKey() const override { return key; }
+    std::string WindowKey() const override {
+        if (TItemGroup* g = key ? FindGroup(key) : nullptr) return g->Path();
+        return std::to_string(type);
+    }
+    bool ShowsGroup(const TItemGroup* group) const override { return key == 0 || (group && group->GID == key); }
+    void ItemAdded(TItem*) override { log.push_back("added"); }
+    void ItemChanged(TItem*) override { log.push_back("changed"); }
+    void ItemDeleted(TItem*) override { log.push_back("deleted"); }
+    void Refill() override { log.push_back("refill"); }
+    void CloseChild(bool save) override {
+        log.push_back(save ? "close saved" : "close");
+        if (QWidget* frame = parentWidget()) frame->close();
+    }
+    void CloseByUser() override { CloseChild(true); }
+    void SetText() override {}
+    void SetMenuCaption() override {}
+    QMenu* ItemMenu() override { return nullptr; }
+    int HelpContext() const override { return 120; }
+    bool RefillPending() const override { return refillPending; }
+    void BeforeInvalidate() override { log.push_back("invalidate"); }
+    void SaveLayout() override {}
+    void RecolorGrid() override { log.push_back("recolor"); }
+    TItem* CurrentItem() const override { return current; }
+
+    TWndInfo* info;
+    int type;
+    uint32_t key;
+    bool refillPending = false;
+    TItem* current = nullptr;
+    std::vector<std::string> log;
+};
+
+class StubGridFactory : public IGridWindowFactory {
+public:
+    IGridWindow* Create(TWndInfo* info, TItemGroup* group, int, QWidget* parent) override {
+        auto* grid = new StubGrid(info, group);
+        grid->setParent(parent);
+        made.push_back(grid);
+        return grid;
+    }
+    std::vector<StubGrid*> made;
+};
+
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetCommandLine(0, nullptr);
+        ResetSeams();
+        Seams().endProcess = [this](int code) { endCodes.push_back(code); };
+        Seams().modifiers = [this] { return modifiers; };
+        LangRus = 1;
+        KeysStore = 1;
+        UserType = 0;
+        ServerDate = 0;
+        ServerTime = 0;
+        settings = std::make_unique<TSettings>(dir.path() + "ZARQ.ini");
+        MakeWindow();
+    }
+    void TearDown() override {
+        main.reset();
+        while (!roots_.empty()) {
+            delete roots_.back();
+            roots_.pop_back();
+        }
+        FreeWndInfoTable();
+        settings.reset();
+        ResetSeams();
+        UserType = 0;
+        LangRus = 1;
+        FullUpdateRunning = false;
+    }
+    void MakeWindow() {
+        main.reset();
+        TMainForm::Services s;
+        s.engine = &engine;
+        s.settings = settings.get();
+        s.grids = &grids;
+        main = std::make_unique<TMainForm>(s);
+        main->resize(1200, 800);
+        main->show();
+    }
+    //! Logs in a user of a kind (connected, registered).
+    void LogIn(int kind, const std::string& nick = "trader") {
+        engine.connected = true;
+        engine.session.loggedIn = true;
+        engine.session.loginNick = nick;
+        engine.session.sessionId = 7;
+        UserType = uint8_t(kind);
+        main->Options.User = nick;
+    }
+    QAction* A(const char* name) const {
+        QAction* a = main->Action(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    //! A root group the fixture frees.
+    TItemGroup* Root(uint32_t gid, int wndType) {
+        roots_.push_back(new TItemGroup(gid, wndType, nullptr));
+        return roots_.back();
+    }
+    //! An item joining a group.
+    template <TWndType W>
+    TItem* Add(uint32_t gid, uint32_t id, const std::string& name) {
+        auto* item = new ShellItem<W>(id, FindGroup(gid), name);
+        if (FindGroup(gid)->Add(item) != 0) {
+            delete item;
+            return nullptr;
+        }
+        return item;
+    }
+    TItem* NewInstrument(uint32_t gid, uint32_t id, const std::string& name) {
+        return Add<wtInstruments>(gid, id, name);
+    }
+    //! A market-maker quote of an instrument.
+    TItem* NewQuote(uint32_t gid, uint32_t id, uint32_t instrument) {
+        engine.quoteInstrument[id] = int32_t(instrument);
+        return Add<wtMMQuots>(gid, id, "quote " + std::to_string(id));
+    }
+    //! Runs what was queued for after the current event.
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+
+    testenv::TempDir dir;
+    testenv::FakeMessageBoxes boxes;
+    testenv::FakeSystemLog sysLog;
+    FakeEngine engine;
+    StubGridFactory grids;
+    std::unique_ptr<TSettings> settings;
+    std::unique_ptr<TMainForm> main;
+    std::vector<int> endCodes;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+
+private:
+    std::vector<TItemGroup*> roots_;
+};
