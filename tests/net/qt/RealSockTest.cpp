@@ -4,12 +4,7 @@
 // (Debian's microsocks, started here on a free port).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -26,14 +21,15 @@
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
 #include "tests/net/SockFixture.h"
-
-extern char** environ;
+#include "tests/support/Microsocks.h"
 
 namespace {
 
 using nettest::Block;
 using nettest::Frame;
 using Strings = std::vector<std::string>;
+using testenv::Microsocks;
+using testenv::MicrosocksPath;
 
 bool RunUntil(const std::function<bool()>& done) {
     QDeadlineTimer deadline(10000);
@@ -41,26 +37,10 @@ bool RunUntil(const std::function<bool()>& done) {
     return done();
 }
 
-//! A listening socket on 127.0.0.1 and a free port.
-int Listen(std::uint16_t& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
 //! Accepts connections one after the other and sends back every byte.
 class EchoServer {
 public:
-    EchoServer() : listener_(Listen(port_)) {
+    EchoServer() : listener_(testenv::ListenLoopback(port_)) {
         thread_ = std::thread([this] {
             for (;;) {
                 const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -137,9 +117,7 @@ TEST_F(RealSock, ConnectsByName) {
 }
 
 TEST_F(RealSock, ARefusedPortGives6Then10) {
-    std::uint16_t port = 0;
-    ::close(Listen(port));  // nobody listens there now
-    ASSERT_EQ(sock.Open(std::to_string(port), "127.0.0.1", true), 0);
+    ASSERT_EQ(sock.Open(std::to_string(testenv::RefusedPort()), "127.0.0.1", true), 0);
     ASSERT_TRUE(RunUntil([&] { return listener.got.size() >= 2; }));
     EXPECT_EQ(listener.got, (Strings{"6", "10"}));
     ASSERT_EQ(syslog.lines.size(), 2u);
@@ -148,59 +126,6 @@ TEST_F(RealSock, ARefusedPortGives6Then10) {
 }
 
 // ---- through a real SOCKS5 proxy
-
-//! The proxy program, when installed.
-std::string MicrosocksPath() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= dirs.size();) {
-        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        const std::string candidate = dirs.substr(at, end - at) + "/microsocks";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return {};
-}
-
-//! microsocks on 127.0.0.1 and a free port, ended by its process id.
-class Microsocks {
-public:
-    Microsocks(const std::string& program, const std::string& user, const std::string& password) {
-        ::close(Listen(port_));
-        std::vector<std::string> args{program, "-i", "127.0.0.1", "-p", std::to_string(port_)};
-        if (!user.empty()) args.insert(args.end(), {"-u", user, "-P", password});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    }
-    ~Microsocks() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    //! Waits until the proxy takes connections.
-    bool Ready() const {
-        QDeadlineTimer deadline(10000);
-        while (pid_ > 0 && !deadline.hasExpired()) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(port_);
-            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            ::close(fd);
-            if (up) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    std::uint16_t Port() const { return port_; }
-
-private:
-    std::uint16_t port_ = 0;
-    pid_t pid_ = -1;
-};
 
 struct ProxyCase {
     const char* name;
