@@ -50,9 +50,6 @@ struct TSessionState {
     //! Kind of the session being logged in (set by the login, read by the
     //! hello and the login answer).
     uint8_t SessionKind = skTcp;
-    //! The digest of the password entered for this login, sent when the
-    //! server asks for it.
-    uint32_t PasswordDigest[2] = {0, 0};
 };
 
 class TSession {
@@ -66,7 +63,7 @@ public:
 
     TSessionState State;
     TGroupRefresh Refresh;
-    TRootGroups RootGroups;
+    TRootGroups RootGroups{State, &Refresh};
     TCurrentUser User{State, RootGroups};
     //! A copy of the logged-in user's firm's "Fizik" flag (LoadFirmFizikFlag).
     bool FirmFizikFlag = true;
