@@ -5,7 +5,7 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build test asan bench fuzz clean
+.PHONY: all deps configure build test asan bench fuzz clean run screens
 
 all: build
 
@@ -17,6 +17,22 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The terminal against the simulator's demo market, everything under
+# $(BUILD)/run/. Without a display it says to use xvfb-run first.
+run:
+	@bash scripts/run-demo --check-display
+	$(MAKE) build
+	bash scripts/run-demo $(BUILD)
+
+# The windows and dialogs rendered to PNG files under $(BUILD)/screens/ for
+# people to look at (nothing compares them); the real program under Xvfb too
+# when xvfb-run is there.
+screens: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/shell/zarq_screens $(BUILD)/screens
+	@if command -v xvfb-run >/dev/null 2>&1; then \
+	  bash scripts/screens-live $(BUILD); \
+	else echo "screens: xvfb-run is not installed; the live screens are left out"; fi
 
 # CTest runs with TMPDIR inside the build folder: whatever a crashed test
 # leaves stays there (`make clean` removes it), and the last case fails when

@@ -35,6 +35,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/Sounds.h"
 #include "shell/StatusPanel.h"
+#include "shell/TerminalEngine.h"
 #include "shell/TradeFeed.h"
 #include "shell/Waiting.h"
 #include "shell/WorkDLL.h"
@@ -110,7 +111,12 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
       grids_(services.grids),
       player_(services.player) {
     setObjectName("MainForm");
-    if (!engine_) {
+    if (services.sock) {
+        ownEngine_ = std::make_unique<TTerminalEngine>(
+            *services.sock, *this, TTerminalEngine::Settings{Options, HostList, cmdInterval_},
+            [](int code) { Seams().endProcess(code); });
+        engine_ = ownEngine_.get();
+    } else if (!engine_) {
         ownEngine_ = std::make_unique<NoEngine>();
         engine_ = ownEngine_.get();
     }
@@ -219,7 +225,10 @@ void TMainForm::ApplyCommandLine() {
     std::string value;
     if (ParseCmdOption("Hh", value, kCmdHostLen)) Options.Host = value;
     if (ParseCmdOption("Pp", value, kCmdPortLen)) Options.Port = CmdPortText(value);
-    if (ParseCmdOption("Tt", value, kCmdIntervalLen)) SetInterval(CmdIntervalSeconds(value));
+    if (ParseCmdOption("Tt", value, kCmdIntervalLen)) {
+        cmdInterval_ = CmdIntervalSeconds(value);
+        SetInterval(cmdInterval_);
+    }
     if (ParseCmdOption("Ii", value, kCmdInfoPathLen)) Options.InfoPath = value;
 }
 
@@ -518,6 +527,23 @@ QIcon ButtonIcon(const QColor& colour, const QString& sign) {
     return QIcon(picture);
 }
 
+// The screen lock's picture: a padlock.
+QIcon LockIcon() {
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(7, 3, 10, 12), 0, 180 * 16);
+    p.drawLine(QPointF(7, 9), QPointF(7, 11));
+    p.drawLine(QPointF(17, 9), QPointF(17, 11));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC0, 0x7A, 0x10));
+    p.drawRoundedRect(QRectF(4, 10, 16, 12), 2, 2);
+    return QIcon(picture);
+}
+
 }  // namespace
 
 QToolButton* TMainForm::AddButton(const char* name, const QString& text, const QString& hint,
@@ -528,8 +554,11 @@ QToolButton* TMainForm::AddButton(const char* name, const QString& text, const Q
     button->setToolTip(hint.isEmpty() ? text : hint);
     button->setAutoRaise(true);
     if (handler) connect(button, &QToolButton::clicked, this, handler);
-    speedPanel_->addWidget(button);
+    // A widget on a tool bar is shown and hidden through its action.
+    QAction* place = speedPanel_->addWidget(button);
+    place->setObjectName(QString(name) + "Place");
     buttons_[name] = button;
+    buttonPlaces_[name] = place;
     return button;
 }
 
@@ -588,17 +617,18 @@ void TMainForm::BuildToolBar() {
     connect(local, &QToolButton::clicked, this, [this] {
         if (!FirstUpdateGuard()) engine_->Run(ExternalCommand::LocalDocuments);
     });
-    AddButton("SpeedButton2", "", "", &M::N2Click)->setIcon(ButtonIcon(grey, "🔒"));
+    AddButton("SpeedButton2", "", "", &M::N2Click)->setIcon(LockIcon());
     AddButton("FeedBack", "Send message", "Send message", &M::FeedBackClick)->setIcon(ButtonIcon(teal, "@"));
     testBanner_ = new QLabel("ТЕСТОВАЯ ВЕРСИЯ", speedPanel_);
     testBanner_->setObjectName("shdTestVersion");
     testBanner_->setStyleSheet("color: #B02020; font-weight: bold; padding: 0 12px;");
-    speedPanel_->addWidget(testBanner_)->setObjectName("shdTestVersionAction");
+    testBannerPlace_ = speedPanel_->addWidget(testBanner_);
+    testBannerPlace_->setObjectName("shdTestVersionPlace");
     // The exit button stays at the right end.
     auto* spring = new QWidget(speedPanel_);
     spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     speedPanel_->addWidget(spring);
-    AddButton("ExitBtn", "", "", &M::MIExitClick)->setIcon(ButtonIcon(red, "⏻"));
+    AddButton("ExitBtn", "", "", &M::MIExitClick)->setIcon(ButtonIcon(red, "⇥"));
 }
 
 void TMainForm::BuildStatusBar() {
@@ -716,7 +746,7 @@ void TMainForm::Apply(const MenuStates& states) {
             button = it->second;
         }
         if (state.enabled) action ? action->setEnabled(*state.enabled) : button->setEnabled(*state.enabled);
-        if (state.visible) action ? action->setVisible(*state.visible) : button->setVisible(*state.visible);
+        if (state.visible) action ? action->setVisible(*state.visible) : buttonPlaces_.at(name)->setVisible(*state.visible);
         if (state.checked && action) action->setChecked(*state.checked);
     }
 }
@@ -725,7 +755,7 @@ void TMainForm::UpdateMenuItems() {
     if (!ActiveGrid()) CurInstr = nullptr;
     Apply(UpdateMenuItemsRules(MenuState()));
     if (IGridWindow* grid = ActiveGrid()) grid->SetMenuCaption();
-    testBanner_->setVisible(engine_->Session().testSystem);
+    testBannerPlace_->setVisible(engine_->Session().testSystem);
 }
 
 void TMainForm::MenuActionsSetup() { Apply(MenuActionsRules(MenuState())); }

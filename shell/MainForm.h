@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "core/MainServices.h"
+#include "net/ConnectionUi.h"
 #include "shell/MenuRules.h"
 #include "shell/MessageStrip.h"
 #include "shell/Settings.h"
@@ -47,6 +48,7 @@ class IGridWindow;
 class IGridWindowFactory;
 class ISoundPlayer;
 class ITradeFeedMarket;
+struct SockServices;
 class TStatusPanel;
 
 //! The program's name in the title of its application object (never in
@@ -57,7 +59,7 @@ constexpr int ClientVersion = 731;
 //! The exchange's trading-support address (a setting of the build).
 extern const char* const SupportAddress;
 
-class TMainForm : public QMainWindow, public IMainServices {
+class TMainForm : public QMainWindow, public IMainServices, public IConnectionUi {
     Q_OBJECT
 public:
     //! What the window works with; the engine and the settings are required.
@@ -68,6 +70,9 @@ public:
         ITradeFeedMarket* market = nullptr;   //!< none: every request names something unknown
         IGridWindowFactory* grids = nullptr;  //!< none: the plain list windows
         ISoundPlayer* player = nullptr;       //!< none: silence
+        //! The system's sockets and event loop: the window then owns the
+        //! connection to the trading server (and `engine` is not used).
+        const SockServices* sock = nullptr;
     };
 
     //! Builds the window: settings bound and loaded, the command line applied,
@@ -84,7 +89,6 @@ public:
     std::string LoadStatusText, ConnStatusText;
     uint32_t AlertColor = 0x0000FF;  //!< 0x00BBGGRR
     bool TrafficReportDue = true;
-    bool DesktopRestored = false;
     bool PleaseWaitClosed = false;
     bool PleaseWaitRequested = false;
     bool CalendarWarned = false;
@@ -103,8 +107,8 @@ public:
     void SaveOptions();
     void SaveChild(ISettingsChild& child);
     bool LoadChild(ISettingsChild& child);
-    void SetInterval(int seconds);
-    void SetTime(int32_t packedDate, int32_t packedTime);
+    void SetInterval(int seconds) override;
+    void SetTime(int32_t packedDate, int32_t packedTime) override;
     TItem* ActiveItem() const;
     TItem* GetChildFirm() const;
     QRect GetClientRect() const;
@@ -131,13 +135,14 @@ public:
     //! The frames of the grid windows, topmost first.
     std::vector<TChildFrame*> GridFrames() const;
     void CloseGrpWindows();
-    void CloseAllWindows();
+    void CloseAllWindows() override;
     void UpdateWndGroups(int wndType);
     void SetCurInstr(TItem* instrument);
-    void SetCaption();
-    void SetText();
+    void SetCaption() override;
+    void SetText() override;
     void UpdateMenuItems();
     void MenuActionsSetup();
+    using IConnectionUi::UpdateMenuItems;
     //! The inputs the menu rules read now.
     MenuInputs MenuState() const;
     QMdiArea* MdiArea() const { return mdi_; }
@@ -148,9 +153,25 @@ public:
     void DoChildInvalidate(int wndType, uint32_t gid) override;
     void ReshowMMQuotes(TItem& quote) override;
     void OpenWindow(TItemGroup& group, bool testSavedList) override;
-    bool Started() const override { return DesktopRestored; }
+    bool Started() const override { return desktopRestored_; }
     bool Hidden() const override { return PleaseWaitClosed; }
     bool ActiveChild(uint32_t& gid) const override;
+
+    // ---- IConnectionUi
+    LoginPrompt ShowPasswordDlg(const std::string& nick) override;
+    void ShowUpdateOpt() override;
+    void UpdateMenuItems(bool keepExportItem) override;
+    void OnConnected() override;
+    void EnableUpdateTimer(bool on) override;
+    void EnableSpeedButton2(bool on) override;
+    void Progress() override { StartPleaseWait(); }
+    //! The user's windows were restored after the first full update (once a run).
+    bool DesktopRestored() const override { return desktopRestored_; }
+    void SetDesktopRestored(bool on) { desktopRestored_ = on; }
+    void SaveUser() override;
+    void SetUser(const std::string& nick) override;
+    void SaveSystem() override;
+    void EraseSelected() override;
 
     // ---- the clock and the status bar
     void ClockTimerEvent();
@@ -182,13 +203,13 @@ public:
     // ---- commands
     void MIConnectClick();
     void MIDisconnectClick();
-    void MIConnOptClick();
+    void MIConnOptClick() override;
     void MISocketLogClick();
     void MISendClick();
     void MIShutDownClick();
     void MIMsgsClick();
     void MISelectClick();
-    void MIRefreshClick();
+    void MIRefreshClick() override;
     void MIDirQuotClick();
     void MIBuyClick();
     void MISellClick();
@@ -292,6 +313,8 @@ private:
     TStatusPanel* panels_[6] = {};
     std::map<std::string, QAction*> actions_;
     std::map<std::string, QWidget*> buttons_;
+    std::map<std::string, QAction*> buttonPlaces_;
+    QAction* testBannerPlace_ = nullptr;
     std::map<std::string, QMenu*> menus_;
     std::map<std::string, int> captionIds_;
     QMenu* windowMenu_ = nullptr;
@@ -307,6 +330,8 @@ private:
     mutable TAboutBox* about_ = nullptr;
     mutable TUpdateOpt* updateOpt_ = nullptr;
 
+    bool desktopRestored_ = false;
+    int32_t cmdInterval_ = 0;
     bool blinkOn_ = false;
     bool dllUser_ = true;
     bool keyChangeScheduled_ = false;

@@ -49,7 +49,7 @@ int64_t TMainForm::ConnectedSeconds() const {
 QString TMainForm::PanelText(int panel) const { return panels_[panel]->Text(); }
 
 void TMainForm::RestoreDesktop() {
-    DesktopRestored = true;
+    desktopRestored_ = true;
     Settings->SetUser({});
     try {
         for (const std::string& key : Settings->DesktopWindowList) {
@@ -84,13 +84,13 @@ void TMainForm::ClosePleaseWait() {
 void TMainForm::ClockTimerEvent() {
     const SessionFacts s = engine_->Session();
     // The desktop of the first load, once a run.
-    if (!s.firstUpdatePending && !DesktopRestored) RestoreDesktop();
+    if (!s.firstUpdatePending && !desktopRestored_) RestoreDesktop();
 
-    if (FullUpdateRunning && DesktopRestored && PleaseWaitClosed && PleaseWaitRequested) {
+    if (FullUpdateRunning && desktopRestored_ && PleaseWaitClosed && PleaseWaitRequested) {
         StartPleaseWait();
         PleaseWaitClosed = false;
         PleaseWaitRequested = false;
-    } else if (!FullUpdateRunning && DesktopRestored && !PleaseWaitClosed) {
+    } else if (!FullUpdateRunning && desktopRestored_ && !PleaseWaitClosed) {
         ClosePleaseWait();
     }
 
@@ -100,7 +100,7 @@ void TMainForm::ClockTimerEvent() {
         ServerTime = time.Packed();
         panels_[0]->SetText(QString::fromStdString(ServerTimeText(ServerTime)));
         panels_[1]->SetText(QString::fromStdString(ServerDateText(ServerDate)));
-        if (mdi_->subWindowList().isEmpty() && DesktopRestored && s.sessionKind != 2 && s.passwordIsSet)
+        if (mdi_->subWindowList().isEmpty() && desktopRestored_ && s.sessionKind != 2 && s.passwordIsSet)
             for (int type : DefaultWindowTypes(::UserType)) ShowChild(type, nullptr, 0, 0);
         Action("MIChangePassword")->setEnabled(s.sessionKind == 0 && ::UserType != utRoot);
         Action("SendFile")->setEnabled(SendFileAllowed(::UserType, s.sessionKind));

@@ -58,9 +58,8 @@ void TMainForm::MIConnOptClick() {
     if (dlg.ShowModal() != 1) return;
     const ConnDlgChanges changes = ApplyConnDlg(dlg, Options, Options.UpdateTime);
     if (changes.intervalChanged) SetInterval(changes.newInterval);
-    if (changes.addressChanged) engine_->OpenWithSettings();
     HostList = BuiltInHosts();
-    engine_->SetReconnectPending();
+    engine_->SettingsConfirmed(changes.addressChanged);
 }
 
 void TMainForm::MISocketLogClick() {

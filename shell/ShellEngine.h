@@ -113,10 +113,10 @@ public:
     //! The update timer's tick: refresh while registered, reconnect while down.
     virtual void UpdateTimerEvent() {}
     virtual void Logout() {}
-    //! Opens a connection with the settings now in force (an address setting
-    //! changed in the settings dialog); nothing changes while connected.
-    virtual void OpenWithSettings() {}
-    virtual void SetReconnectPending() {}
+    //! The connection settings were confirmed: connect with the new address
+    //! when an address setting changed (nothing changes while connected),
+    //! and let the automatic reconnection run again.
+    virtual void SettingsConfirmed(bool /*addressChanged*/) {}
     virtual void SetSocketLog(bool) {}
     //! Takes the counters of the traffic since the last call.
     virtual TrafficCounts TakeTraffic() { return {}; }

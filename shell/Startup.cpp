@@ -12,7 +12,13 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
+#include "net/PosixSocket.h"
+#include "net/Resolver.h"
+#include "net/Sock.h"
+#include "platform/Clock.h"
 #include "platform/Terminate.h"
+#include "platform/qt/QtPoster.h"
+#include "platform/qt/QtSocketHookup.h"
 #include "shell/CmdLine.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
@@ -61,6 +67,14 @@ TClientProgram::TClientProgram(const StartupOptions& options) {
 
     TMainForm::Services services;
     services.engine = options.engine;
+    if (!options.engine) {
+        poster_ = std::make_unique<QtPoster>();
+        hookup_ = std::make_unique<QtSocketHookup>();
+        socket_ = std::make_unique<PosixSocket>();
+        resolver_ = std::make_unique<PosixResolver>(*poster_);
+        sock_ = std::make_unique<SockServices>(SockServices{*socket_, *hookup_, *poster_, *resolver_, Clock()});
+        services.sock = sock_.get();
+    }
     services.settings = settings_.get();
     services.workDll = workDll_.get();
     services.player = player_.get();
@@ -95,6 +109,7 @@ TClientProgram::TClientProgram(const StartupOptions& options) {
 
 TClientProgram::~TClientProgram() {
     SetLogMsgNickSource({});
+    // The connection goes with the main window, before the services it runs on.
     SetProtocolLog(nullptr);
     SetCursorHandler({});
     main_.reset();
@@ -110,6 +125,7 @@ int TClientProgram::Run() {
 }
 
 int ClientMain(int argc, char** argv, StartupOptions options) {
+    IgnoreBrokenPipeSignal();
     SetCommandLine(argc, argv);
     CreateDataFolders();
     ChooseMediaBackend();

@@ -14,6 +14,11 @@
 #include "shell/WorkDLL.h"
 
 class IShellEngine;
+class IPoster;
+class IResolver;
+class ISocket;
+class ISocketHookup;
+struct SockServices;
 class IMessageBoxPresenter;
 class ISoundPlayer;
 class TMainForm;
@@ -34,7 +39,8 @@ public:
 struct StartupOptions {
     //! The trade library, by name (found through the program's run path) or path.
     std::string tradeLibrary = TradeLibraryName;
-    //! The connection and session; none: the quiet one.
+    //! The connection and session; none: the main window's own connection
+    //! over the system's sockets.
     IShellEngine* engine = nullptr;
     //! The units that register the item classes, and the codes that must have one.
     std::vector<TItemClassUnit> itemUnits;
@@ -61,6 +67,12 @@ public:
     int Run();
 
 private:
+    // The connection's services: the poster outlives the resolver that posts through it.
+    std::unique_ptr<IPoster> poster_;
+    std::unique_ptr<ISocketHookup> hookup_;
+    std::unique_ptr<ISocket> socket_;
+    std::unique_ptr<IResolver> resolver_;
+    std::unique_ptr<SockServices> sock_;
     std::unique_ptr<IMessageBoxPresenter> presenter_;
     std::unique_ptr<TSettings> settings_;
     std::vector<std::string> earlyLines_;

@@ -162,7 +162,7 @@ TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {
     EXPECT_TRUE(main->GridFrames().empty());
     engine.session.firstUpdatePending = false;
     main->ClockTimerEvent();
-    EXPECT_TRUE(main->DesktopRestored);
+    EXPECT_TRUE(main->DesktopRestored());
     // The type key opens its window; a sub-group that does not exist opens nothing.
     EXPECT_NE(main->Child(14, 0), nullptr);
     EXPECT_EQ(main->GridFrames().size(), 1u);
@@ -181,7 +181,7 @@ TEST_P(ClockDefaultWindows, OpenWhileNoWindowIsOpen) {
     Live(GetParam().kind);
     Root(FavouritesGid, wtInstruments);
     engine.session.passwordIsSet = GetParam().passwordIsSet;
-    main->DesktopRestored = true;
+    main->SetDesktopRestored(true);
     main->ClockTimerEvent();
     std::vector<int> opened;
     for (TChildFrame* f : main->GridFrames()) opened.push_back(f->WndType());
@@ -258,7 +258,7 @@ TEST_F(ClockTest, TheTrafficReportGoesOnceWithARateOfAtLeastOneSecond) {
 
 TEST_F(ClockTest, ThePleaseWaitDialogComesWithoutALoopAndGoesWhenTheUpdateEnds) {
     Live(utTrader);
-    main->DesktopRestored = true;
+    main->SetDesktopRestored(true);
     main->PleaseWaitClosed = true;
     main->OpenChild(15);
     auto* grid = dynamic_cast<StubGrid*>(main->Child(15, 0));

@@ -39,8 +39,7 @@ public:
     void MIConnectClick() override { calls.push_back("connect"); }
     void MIDisconnectClick() override { calls.push_back("disconnect"); }
     void Logout() override { calls.push_back("logout"); }
-    void OpenWithSettings() override { calls.push_back("open"); }
-    void SetReconnectPending() override { calls.push_back("reconnect pending"); }
+    void SettingsConfirmed(bool changed) override { calls.push_back(changed ? "confirmed, open" : "confirmed"); }
     void SetSocketLog(bool on) override { calls.push_back(on ? "socket log on" : "socket log off"); }
     TrafficCounts TakeTraffic() override {
         TrafficCounts t = traffic;

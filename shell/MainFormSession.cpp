@@ -1,0 +1,55 @@
+// What the connection asks of the main window: the login dialog, the menus,
+// caption and timers it updates, the user's settings.
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "core/Str.h"
+#include "shell/AboutForms.h"
+#include "shell/MainForm.h"
+#include "shell/PasswordDlg.h"
+
+LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick) {
+    TPasswordDlg dlg(this);
+    dlg.UserName->setText(QString::fromStdString(nick));
+    dlg.TokenLogin = [this](const QString&) { engine_->Run(ExternalCommand::KeyStoreIKey); };
+    LoginPrompt prompt;
+    prompt.result = dlg.ShowModal(false, Options.USBPasswdTheSame);
+    prompt.nick = dlg.UserName->text().toStdString();
+    prompt.password = dlg.Password->text().toStdString();
+    prompt.offInstrum = dlg.OffInstrum->isChecked();
+    if (prompt.result == 1) Password = prompt.password;
+    // The document commands need an SSL session.
+    const bool documents = engine_->Session().sessionKind != 0;
+    for (const char* name : {"N16", "N17"}) Action(name)->setEnabled(documents);
+    for (const char* name : {"SpeedButtonGetDocsFromServer", "SpeedButtonViewDocsLocal"})
+        if (auto* b = findChild<QToolButton*>(name)) b->setEnabled(documents);
+    return prompt;
+}
+
+void TMainForm::ShowUpdateOpt() { UpdateOpt()->exec(); }
+
+void TMainForm::UpdateMenuItems(bool keepExportItem) {
+    const bool exportShown = Action("N15")->isVisible();
+    UpdateMenuItems();
+    if (keepExportItem) Action("N15")->setVisible(exportShown);
+}
+
+void TMainForm::OnConnected() { ClockTimer.start(); }
+
+void TMainForm::EnableUpdateTimer(bool on) {
+    if (on)
+        UpdateTimer.start();
+    else
+        UpdateTimer.stop();
+}
+
+void TMainForm::EnableSpeedButton2(bool on) {
+    if (auto* b = findChild<QToolButton*>("SpeedButton2")) b->setEnabled(on);
+}
+
+void TMainForm::SaveUser() { Settings->SaveUser(); }
+void TMainForm::SetUser(const std::string& nick) { Settings->SetUser(nick); }
+void TMainForm::SaveSystem() { Settings->SaveSystem(); }
+void TMainForm::EraseSelected() { Settings->EraseSelected(); }
