@@ -79,6 +79,10 @@ int MsgBox(const std::string& text, const std::string& caption, unsigned flags) 
     return code;
 }
 
+int AppMsgBox(const std::string& text, const std::string& caption, unsigned flags) {
+    return g_presenter ? g_presenter->Show(text, caption, flags & 0xFFFF) : IDOK;
+}
+
 void Crc32Byte(uint32_t& reg, uint8_t byte) { reg = (reg >> 8) ^ kCrcTable[(reg ^ byte) & 0xFF]; }
 
 void Crc32Long(uint32_t& reg, uint32_t value) {

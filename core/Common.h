@@ -45,6 +45,10 @@ ISystemLog* SetSystemLog(ISystemLog* log);
 //! box with it is open answers 1 at once.
 int MsgBox(const std::string& text, const std::string& caption = {}, unsigned flags = MB_OK);
 
+//! The platform's own message box: shown through the same presenter as
+//! MsgBox, but neither the text nor the answer goes to the system log.
+int AppMsgBox(const std::string& text, const std::string& caption, unsigned flags);
+
 //! One line into the system log.
 void WriteLog(const std::string& text);
 

@@ -1,5 +1,8 @@
 #include "core/MainServices.h"
 
+#include "core/Exceptions.h"
+#include "core/Item.h"
+#include "core/Mask.h"
 #include "core/ProtocolServices.h"
 
 namespace {
@@ -36,4 +39,29 @@ IProtocolServices* SetProtocolServices(IProtocolServices* services) {
     IProtocolServices* previous = protocol;
     protocol = services;
     return previous;
+}
+
+void IMainServices::ShowChild(int, TItemGroup*, int, int) {}
+
+void IProtocolServices::ProcChgAction(TItem&, const TMask&, const TChangeRequest&) {}
+void IProtocolServices::ScheduleRefresh(TItemGroup&) {}
+void IProtocolServices::ProcGraf(bool, uint32_t) {}
+void IProtocolServices::ProcDisconnectUser(uint32_t) {}
+void IProtocolServices::GetTransitReport(int32_t) {}
+
+TMask ChangeRequestMask(TItem& item, int forcedBit) {
+    TMask mask;
+    item.ChangedMask(mask);
+    if (forcedBit >= 0 && forcedBit < TMask::BitCount) {
+        mask.SetPos(forcedBit);
+        mask.Set();
+    }
+    mask.SetPos(0);
+    if (mask.IsEmpty()) throw Exception("Empty mask in TLetter::ProcChgAction()");
+    return mask;
+}
+
+void SendChange(TItem& item, const TChangeRequest& request) {
+    const TMask mask = ChangeRequestMask(item, request.forcedBit);
+    if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcChgAction(item, mask, request);
 }

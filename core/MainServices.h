@@ -38,6 +38,10 @@ public:
     //! True when some grid window is active; gid is the group it shows (0
     //! for a window over a whole window type).
     virtual bool ActiveChild(uint32_t& gid) const = 0;
+    //! Opens or shows again the grid window of a window type and group (none:
+    //! the whole type); key filters the market-maker quotes (type 29). The
+    //! body does nothing, for main windows that open no windows.
+    virtual void ShowChild(int wndType, TItemGroup* group, int flag, int key);
 };
 
 //! The services in force; a silent stand-in (not started, hidden, no active

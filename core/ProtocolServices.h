@@ -1,12 +1,30 @@
 #pragma once
-// What items and groups need of the protocol layer: the two requests an
-// item sends about itself, and the list of pending requests, which must
-// forget an item or a group before it is freed. The connection implements
-// it; tests record the calls.
+// What items and groups need of the protocol layer: the requests an item
+// sends about itself, the refresh of the groups it owns, and the list of
+// pending requests, which must forget an item or a group before it is freed.
+// The connection implements it; tests record the calls.
+//
+// The requests added after the first two have bodies that send nothing, so
+// that a connection (or a fake) that has no use for them need not name them.
 #include <cstdint>
 
 class TItem;
 class TItemGroup;
+class TMask;
+
+//! What a change request carries besides the item's changed fields.
+struct TChangeRequest {
+    //! A password change (the set-password action).
+    bool setPassword = false;
+    //! A descriptor bit set in the mask whatever its control holds; -1 none.
+    int forcedBit = -1;
+    //! The change of a deal: its answer goes to the trade library.
+    bool deal = false;
+    //! The change of a repo obligation: its answer goes to the trade library.
+    bool repoInfo = false;
+    //! The outside program's request key; 0 for the terminal's own requests.
+    int32_t value = 0;
+};
 
 class IProtocolServices {
 public:
@@ -19,7 +37,28 @@ public:
     virtual void ItemDeleted(TItem& item) = 0;
     //! The group is being freed: pending requests that refer to it forget it.
     virtual void GroupDeleted(TItemGroup& group) = 0;
+
+    //! Sends the change request of an item (outgoing operation 11): the mask
+    //! (never empty, see SendChange), then what the item's bound controls,
+    //! variables and status slots hold under it.
+    virtual void ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request);
+    //! Has the group's items refreshed from the server soon.
+    virtual void ScheduleRefresh(TItemGroup& group);
+    //! Starts (true) or stops the server's chart data of an instrument (operation 26).
+    virtual void ProcGraf(bool start, uint32_t instrumentId);
+    //! Asks the server to disconnect a user (operation 21).
+    virtual void ProcDisconnectUser(uint32_t userId);
+    //! Asks for the report of a transit order (operation 23, sub-code 19).
+    virtual void GetTransitReport(int32_t number);
 };
+
+//! The change request of an item: the bits of the descriptors whose control,
+//! variable or status slot differs from the item, and the forced bit. An
+//! empty mask raises Exception "Empty mask in TLetter::ProcChgAction()" and
+//! nothing is sent; without protocol services nothing is sent either.
+void SendChange(TItem& item, const TChangeRequest& request = {});
+//! The mask SendChange sends; raises as SendChange does when it is empty.
+TMask ChangeRequestMask(TItem& item, int forcedBit = -1);
 
 //! The protocol services in force, nullptr while none is installed (then
 //! requests go nowhere and there are no pending requests to tell).

@@ -386,7 +386,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "ServerValue=-7 Status=65534 Reference=\"REF-001\" MsgType=3 Comment1=\"Принято\" Comment2=\"\" "
                      "Text1=\"line one\\r\\nline two\" Text2=\"\" Outgoing=1 PairReference=\"PAIR-9\""},
         GoldenObject{"object_depo_message_change", 70,
-                     "RcvdDate=132711182 RcvdTime=659456 Status=0 Comment1=\"Исполнено\""}),
+                     "RcvdDate=132711182 RcvdTime=659456 Status=0 Comment1=\"Исполнено\""},
+        GoldenObject{"object_user_full", 88,
+                     "RightsGroupId=1041 NickName=\"broker1\" PwdDigestLo=(hidden) PwdDigestHi=(hidden) "
+                     "IPAddress=-1062731515 UserState=2 PwdDate=132711169 SSLOnly=1 SertSn=\"A1B2C3\" "
+                     "PassStore=(hidden) Reserve2=\"резерв\" PwdActive=1 QualDate=132843038 Dll=1 Speed=1.5 "
+                     "ResponseTime=0.25 ChgLim=0 RegTime=591360 RegDate=132645377 Author=\"root\" AccessMask=5 "
+                     "FirmId=1030 UserName=\"Иван Брокеров\" Admin=1"},
+        GoldenObject{"object_user_change", 88, "IPAddress=0 UserState=0 Dll=0 Admin=0"}),
     [](const auto& info) { return std::string(info.param.frame); });
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "market/MarketClasses.h"
+
+#include <memory>
+
+#include "market/Currency.h"
+#include "market/InstrOwner.h"
+#include "market/Users.h"
+
+namespace {
+
+template <class... T>
+void Register() {
+    (TItemReg::Register(std::make_unique<TReg<T>>()), ...);
+}
+
+}  // namespace
+
+void RegisterReferenceClasses() { Register<TMarket, TSector, TGroup, TCurr, TDepoMsg>(); }
+
+void RegisterUserClasses() {
+    Register<TRootUser, TOperUser, TTradUser, TConfUser, TAdminUser, TItradUser, TBrokUser>();
+}
+
+std::vector<TItemClassUnit> MarketItemUnits() { return {RegisterReferenceClasses, RegisterUserClasses}; }
+
+std::vector<std::uint16_t> MarketItemCodes() {
+    return {TMarket::Type,   TSector::Type,   TGroup::Type,     TCurr::Type,      TDepoMsg::Type,
+            TRootUser::Type, TOperUser::Type, TTradUser::Type,  TConfUser::Type,  TAdminUser::Type,
+            TItradUser::Type, TBrokUser::Type};
+}

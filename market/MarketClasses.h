@@ -1,0 +1,21 @@
+#pragma once
+// The registration of the trading-object classes, one unit each for the
+// start-up's one ordered registration call (RegisterItemClasses):
+//
+//   RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
+//
+// followed, once the dialogs exist, by TItemReg::DefineAllOptions().
+#include <cstdint>
+#include <vector>
+
+#include "core/ItemReg.h"
+
+//! Markets, sectors, groups, currencies and depository messages.
+void RegisterReferenceClasses();
+//! The seven kinds of users.
+void RegisterUserClasses();
+
+//! The units above, in registration order.
+std::vector<TItemClassUnit> MarketItemUnits();
+//! The object type codes the units register.
+std::vector<std::uint16_t> MarketItemCodes();

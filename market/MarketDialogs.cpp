@@ -1,0 +1,49 @@
+#include "market/MarketDialogs.h"
+
+namespace {
+
+// No dialogs yet: no controls, nothing opens.
+class NoDialogs final : public IMarketDialogs {};
+
+constinit NoDialogs none;
+constinit IMarketDialogs* current = &none;
+
+}  // namespace
+
+const TInstrDlgBinding& IMarketDialogs::InstrDlg() const {
+    static const TInstrDlgBinding empty;
+    return empty;
+}
+const TCurrDlgBinding& IMarketDialogs::CurrDlg() const {
+    static const TCurrDlgBinding empty;
+    return empty;
+}
+const TDepoMsgDlgBinding& IMarketDialogs::DepoMsgDlg() const {
+    static const TDepoMsgDlgBinding empty;
+    return empty;
+}
+const TUserDlgBinding& IMarketDialogs::UserDlg() const {
+    static const TUserDlgBinding empty;
+    return empty;
+}
+const TSetPwdDlgBinding& IMarketDialogs::SetPwdDlg() const {
+    static const TSetPwdDlgBinding empty;
+    return empty;
+}
+
+void IMarketDialogs::ShowInstrDlg(TItem*, std::uint16_t) {}
+void IMarketDialogs::ShowRtSelectDlg(TItem&) {}
+void IMarketDialogs::ShowCurrDlg(TItem*) {}
+void IMarketDialogs::ShowDepoMsgDlg(TItem&) {}
+void IMarketDialogs::ShowUserDlg(TItem*) {}
+void IMarketDialogs::GenerateKeys(const std::string&) {}
+void IMarketDialogs::ShowSetPwdDlg(TItem&) {}
+void IMarketDialogs::ShowMsgDlg(const std::string&) {}
+
+IMarketDialogs& MarketDialogs() { return *current; }
+
+IMarketDialogs* SetMarketDialogs(IMarketDialogs* dialogs) {
+    IMarketDialogs* previous = current == &none ? nullptr : current;
+    current = dialogs ? dialogs : &none;
+    return previous;
+}

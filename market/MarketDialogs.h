@@ -1,0 +1,269 @@
+#pragma once
+// The dialogs of the trading objects as the item classes see them: the
+// controls and id variables their field descriptors bind to, and the calls
+// that open them. The Qt forms fill the binding structures before the field
+// lists are built (TItemReg::DefineAllOptions) and install themselves with
+// SetMarketDialogs; tests install fakes. A control left out (nullptr) makes
+// its descriptor read the field from the server and never send it.
+//
+// Dialogs that stay open across nested loops must keep the object id of the
+// item they were given, never the reference: the item may be deleted while
+// the dialog waits.
+#include <cstdint>
+#include <string>
+
+#include "core/Controls.h"
+
+class TItem;
+
+//! The parameter dialog of markets, sectors, groups and instruments: every
+//! control the four classes and their trading parameters bind, by the
+//! control's own name.
+struct TInstrDlgBinding {
+    // Names of every owner.
+    ITextCtl* FullNameRus = nullptr;
+    ITextCtl* FullNameEng = nullptr;
+    ITextCtl* Name = nullptr;
+    // Markets.
+    ICheckCtl* Stock = nullptr;
+    ITextCtl* MarketCode = nullptr;
+    ITextCtl* AcntCode = nullptr;
+    ICheckCtl* Kred = nullptr;
+    ICheckCtl* FuturesChk = nullptr;
+    ICheckCtl* AvtMM = nullptr;
+    // Sectors (Blocked is the instruments' box too).
+    ICheckCtl* Blocked = nullptr;
+    IRadioCtl* ClearingWay = nullptr;
+    IRadioCtl* SecurityChar = nullptr;
+    ICheckCtl* Clearing = nullptr;
+    ICheckCtl* Opening = nullptr;
+    ITextCtl* AccCode = nullptr;
+    ICheckCtl* BLimOrderEnabled = nullptr;
+    ICheckCtl* Depoex = nullptr;
+    ITextCtl* OrdWait = nullptr;
+    ITextCtl* Nmax = nullptr;
+    ICheckCtl* Frank = nullptr;
+    ICheckCtl* NewFrank = nullptr;
+    ICheckCtl* newrules = nullptr;
+    ITextCtl* RepoRestrict = nullptr;
+    ITextCtl* RandomFrank = nullptr;
+    ICheckCtl* SpecTChk = nullptr;
+    ICheckCtl* SwopChk = nullptr;
+    ICheckCtl* StopStock = nullptr;
+    ITextCtl* StopStockPers = nullptr;
+    ITextCtl* FrankPers = nullptr;
+    ITextCtl* AuctPers = nullptr;
+    ITextCtl* TimeOut = nullptr;
+    ICheckCtl* DelaySettl = nullptr;
+    IRadioCtl* specType = nullptr;
+    // Groups.
+    ITextCtl* SwiftCode = nullptr;
+    ITextCtl* MarketGroup = nullptr;
+    ICheckCtl* ChkObj = nullptr;
+    ICheckCtl* IndexLess1 = nullptr;
+    ICheckCtl* Category1 = nullptr;
+    ITextCtl* StopCat1 = nullptr;
+    ITextCtl* tplus_sec = nullptr;
+    // Trading parameters; the two currencies are the ids of the entries
+    // chosen in the ContrCurr and CrossCurr combo boxes (0 for none).
+    std::int32_t* ContrCurrId = nullptr;
+    std::int32_t* CrossCurrId = nullptr;
+    ITextCtl* Atom = nullptr;
+    ITextCtl* Lot = nullptr;
+    ITextCtl* Min = nullptr;
+    ITextCtl* PriceZoom = nullptr;
+    IRadioCtl* PriceCalcWay = nullptr;
+    IRadioCtl* PriceCalcWay0 = nullptr;
+    ITextCtl* DaysClose = nullptr;
+    ITextCtl* DaysCupon = nullptr;
+    ITextCtl* Nmin = nullptr;
+    ITextCtl* NminPlus = nullptr;
+    ICheckCtl* Tplus = nullptr;
+    ICheckCtl* LimOrderEnabled = nullptr;
+    ICheckCtl* TrdOrderEnabled = nullptr;
+    ICheckCtl* DirOrderEnabled = nullptr;
+    ICheckCtl* DirOrderConfirm = nullptr;
+    ICheckCtl* DirQuotEnabled = nullptr;
+    ICheckCtl* RepoOrderEnabled = nullptr;
+    ICheckCtl* MaxOrderVolumeEnabled = nullptr;
+    ITextCtl* MaxOrderVolume = nullptr;
+    ICheckCtl* HiddenQtyEnabled = nullptr;
+    ICheckCtl* WaitForBuyConfirm = nullptr;
+    ICheckCtl* SaveOrderForNextTrade = nullptr;
+    ICheckCtl* CashLimitCheck = nullptr;
+    ICheckCtl* InstrLimitCheck = nullptr;
+    ICheckCtl* SelfDealEnabled = nullptr;
+    ITextCtl* VisualPrecision = nullptr;
+    ITextCtl* PriceStep = nullptr;
+    ITextCtl* CalcPriceDispPerc = nullptr;
+    ITextCtl* LastDealPriceDispPerc = nullptr;
+    ITextCtl* OpenPosLimitPerc = nullptr;
+    ITextCtl* NoLimOpenPosMax = nullptr;
+    ITextCtl* SwiftDiv = nullptr;
+    ITextCtl* BuyLim = nullptr;
+    ITextCtl* SellLim = nullptr;
+    ITextCtl* CmsnAddFixed = nullptr;
+    ITextCtl* CmsnAddBrPerc = nullptr;
+    ITextCtl* SpreadAll = nullptr;
+    ITextCtl* SpreadOne = nullptr;
+    IRadioCtl* CrossGroup = nullptr;
+    ICheckCtl* CuponBox = nullptr;
+    IRadioCtl* CuponYear = nullptr;
+    ICheckCtl* Dohod = nullptr;
+    ICheckCtl* VolContrExists = nullptr;
+    ICheckCtl* Veksel = nullptr;
+    ITextCtl* MarketGroupI = nullptr;
+    ITextCtl* Hours = nullptr;
+    ITextCtl* Minutes = nullptr;
+    ICheckCtl* MarzhEnbd = nullptr;
+    ICheckCtl* Netting = nullptr;
+    ICheckCtl* RepoNetting = nullptr;
+    // Instruments.
+    ITextCtl* ExtCode = nullptr;
+    ITextCtl* OpeningPrice = nullptr;
+    ITextCtl* Day = nullptr;
+    ITextCtl* Month = nullptr;
+    ITextCtl* Year = nullptr;
+    ITextCtl* Day1 = nullptr;
+    ITextCtl* Month1 = nullptr;
+    ITextCtl* Year1 = nullptr;
+    ITextCtl* PrDay = nullptr;
+    ITextCtl* PrMonth = nullptr;
+    ITextCtl* PrYear = nullptr;
+    ITextCtl* LastDealPrice = nullptr;
+    ITextCtl* LastDealVol = nullptr;
+    ITextCtl* AverPrice = nullptr;
+    ITextCtl* CuponTax = nullptr;
+    ITextCtl* PayCnt = nullptr;
+    ITextCtl* DayP = nullptr;
+    ITextCtl* MonthP = nullptr;
+    ITextCtl* YearP = nullptr;
+    ITextCtl* DayN = nullptr;
+    ITextCtl* MonthN = nullptr;
+    ITextCtl* YearN = nullptr;
+    ITextCtl* DayX = nullptr;
+    ITextCtl* MonthX = nullptr;
+    ITextCtl* YearX = nullptr;
+    ITextCtl* HoursX = nullptr;
+    ITextCtl* MinutesX = nullptr;
+    ITextCtl* AccInt = nullptr;
+    ITextCtl* Kurs = nullptr;
+    ITextCtl* MinMM = nullptr;
+    ITextCtl* KorrSwiftCnt = nullptr;
+    ITextCtl* KorrSwiftPrc = nullptr;
+    ITextCtl* Pdays = nullptr;
+    ITextCtl* Adays = nullptr;
+    ITextCtl* NumSes = nullptr;
+    ITextCtl* DaySes = nullptr;
+    ITextCtl* MonthSes = nullptr;
+    ITextCtl* YearSes = nullptr;
+    ITextCtl* Nominal = nullptr;
+    ITextCtl* Percent = nullptr;
+    ITextCtl* MarketPrice = nullptr;
+    ITextCtl* KredDays = nullptr;
+    ITextCtl* Dates1 = nullptr;
+    ITextCtl* koeff0 = nullptr;
+    ITextCtl* frankprice = nullptr;
+    IRadioCtl* OrderDeny = nullptr;
+    ICheckCtl* MarketMaker = nullptr;
+    ITextCtl* tplusn = nullptr;
+    ICheckCtl* DatesBase = nullptr;
+    ICheckCtl* Razm = nullptr;
+    ICheckCtl* Obrat = nullptr;
+    ICheckCtl* VolDoh = nullptr;
+    ITextCtl* SettlePrice = nullptr;
+    ITextCtl* FirstMargin = nullptr;
+    ITextCtl* LimUp = nullptr;
+    ITextCtl* LimDown = nullptr;
+    ITextCtl* Spred1 = nullptr;
+    ITextCtl* Spread1Instr = nullptr;
+    ITextCtl* FutAge = nullptr;
+    IRadioCtl* InstrType = nullptr;
+};
+
+//! The currency dialog.
+struct TCurrDlgBinding {
+    ITextCtl* Name = nullptr;
+    ITextCtl* FullNameRus = nullptr;
+    ITextCtl* FullNameEng = nullptr;
+    ITextCtl* UstKurs = nullptr;
+};
+
+//! The depository message view: the four memos of the message's texts.
+struct TDepoMsgDlgBinding {
+    IMemoCtl* commentText = nullptr;
+    IMemoCtl* commentText2 = nullptr;
+    IMemoCtl* inText = nullptr;
+    IMemoCtl* inText2 = nullptr;
+};
+
+//! The user dialog, with the ids of its chosen firm and organisation.
+struct TUserDlgBinding {
+    ITextCtl* NickName = nullptr;
+    ITextCtl* PDay = nullptr;
+    ITextCtl* PMonth = nullptr;
+    ITextCtl* PYear = nullptr;
+    ICheckCtl* CheckBoxSSLOnly = nullptr;
+    ITextCtl* Reserve2 = nullptr;
+    ITextCtl* KDay = nullptr;
+    ITextCtl* KMonth = nullptr;
+    ITextCtl* KYear = nullptr;
+    ICheckCtl* Dll = nullptr;
+    ICheckCtl* ChgLim = nullptr;
+    ITextCtl* Hours = nullptr;
+    ITextCtl* Minutes = nullptr;
+    ITextCtl* Day = nullptr;
+    ITextCtl* Month = nullptr;
+    ITextCtl* Year = nullptr;
+    ITextCtl* Author = nullptr;
+    ITextCtl* UserName = nullptr;
+    ICheckCtl* Makler = nullptr;
+    ICheckCtl* Admin = nullptr;
+    std::int32_t* FirmId = nullptr;
+    std::int32_t* OrganId = nullptr;
+};
+
+//! The set-password dialog: the two digest words of the typed password and
+//! the password store text.
+struct TSetPwdDlgBinding {
+    std::int32_t* DigestLo = nullptr;
+    std::int32_t* DigestHi = nullptr;
+    ITextCtl* passStore = nullptr;
+};
+
+class IMarketDialogs {
+public:
+    virtual ~IMarketDialogs() = default;
+
+    //! The controls the field descriptors bind to; read once, when the field
+    //! lists are built. The bodies give bindings without controls.
+    virtual const TInstrDlgBinding& InstrDlg() const;
+    virtual const TCurrDlgBinding& CurrDlg() const;
+    virtual const TDepoMsgDlgBinding& DepoMsgDlg() const;
+    virtual const TUserDlgBinding& UserDlg() const;
+    virtual const TSetPwdDlgBinding& SetPwdDlg() const;
+
+    // The dialogs, modal. The bodies open nothing.
+    //! The parameter dialog of an item, or (item none) of a new item of a type.
+    virtual void ShowInstrDlg(TItem* item, std::uint16_t newObjType);
+    //! The rights selection dialog for an item.
+    virtual void ShowRtSelectDlg(TItem& item);
+    //! The currency dialog of a currency, or (none) of a new currency.
+    virtual void ShowCurrDlg(TItem* currency);
+    //! The depository message view of a message.
+    virtual void ShowDepoMsgDlg(TItem& message);
+    //! The user dialog of a user, or (none) of a new user.
+    virtual void ShowUserDlg(TItem* user);
+    //! Generates the keys of the user with that nick.
+    virtual void GenerateKeys(const std::string& nick);
+    //! The set-password dialog for a user, interactive, with empty texts.
+    virtual void ShowSetPwdDlg(TItem& user);
+    //! The message dialog for a new message to a nick.
+    virtual void ShowMsgDlg(const std::string& nick);
+};
+
+//! The dialogs in force: a stand-in without controls that opens nothing
+//! until the desktop program or a test installs its own.
+IMarketDialogs& MarketDialogs();
+//! Installs the dialogs (nullptr: the stand-in); returns the previous.
+IMarketDialogs* SetMarketDialogs(IMarketDialogs* dialogs);

@@ -1,0 +1,259 @@
+#pragma once
+// Test doubles of what the trading objects reach: the dialogs with a fake
+// control behind every binding, the session host, and a protocol layer that
+// records each request as the bytes the letter would carry (the mask, then
+// the fields of its bits), so that tests compare requests with golden frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Item.h"
+#include "core/LetterFields.h"
+#include "core/MainServices.h"
+#include "core/Mask.h"
+#include "core/Packet.h"
+#include "core/ProtocolServices.h"
+#include "market/MarketDialogs.h"
+#include "market/MarketHost.h"
+#include "tests/core/OptionFakes.h"
+
+namespace marketfakes {
+
+//! Every binding of every dialog backed by a fake control or variable; the
+//! opened dialogs recorded. Installs itself while alive.
+class Dialogs final : public IMarketDialogs {
+public:
+    Dialogs() {
+        Bind(instr.FullNameRus); Bind(instr.FullNameEng); Bind(instr.Name); Bind(instr.Stock);
+        Bind(instr.MarketCode); Bind(instr.AcntCode); Bind(instr.Kred); Bind(instr.FuturesChk); Bind(instr.AvtMM);
+        Bind(instr.Blocked); Bind(instr.ClearingWay); Bind(instr.SecurityChar); Bind(instr.Clearing);
+        Bind(instr.Opening); Bind(instr.AccCode); Bind(instr.BLimOrderEnabled); Bind(instr.Depoex);
+        Bind(instr.OrdWait); Bind(instr.Nmax); Bind(instr.Frank); Bind(instr.NewFrank); Bind(instr.newrules);
+        Bind(instr.RepoRestrict); Bind(instr.RandomFrank); Bind(instr.SpecTChk); Bind(instr.SwopChk);
+        Bind(instr.StopStock); Bind(instr.StopStockPers); Bind(instr.FrankPers); Bind(instr.AuctPers);
+        Bind(instr.TimeOut); Bind(instr.DelaySettl); Bind(instr.specType); Bind(instr.SwiftCode);
+        Bind(instr.MarketGroup); Bind(instr.ChkObj); Bind(instr.IndexLess1); Bind(instr.Category1);
+        Bind(instr.StopCat1); Bind(instr.tplus_sec); Bind(instr.ContrCurrId); Bind(instr.CrossCurrId);
+        Bind(instr.Atom); Bind(instr.Lot); Bind(instr.Min); Bind(instr.PriceZoom); Bind(instr.PriceCalcWay);
+        Bind(instr.PriceCalcWay0); Bind(instr.DaysClose); Bind(instr.DaysCupon); Bind(instr.Nmin);
+        Bind(instr.NminPlus); Bind(instr.Tplus); Bind(instr.LimOrderEnabled); Bind(instr.TrdOrderEnabled);
+        Bind(instr.DirOrderEnabled); Bind(instr.DirOrderConfirm); Bind(instr.DirQuotEnabled);
+        Bind(instr.RepoOrderEnabled); Bind(instr.MaxOrderVolumeEnabled); Bind(instr.MaxOrderVolume);
+        Bind(instr.HiddenQtyEnabled); Bind(instr.WaitForBuyConfirm); Bind(instr.SaveOrderForNextTrade);
+        Bind(instr.CashLimitCheck); Bind(instr.InstrLimitCheck); Bind(instr.SelfDealEnabled);
+        Bind(instr.VisualPrecision); Bind(instr.PriceStep); Bind(instr.CalcPriceDispPerc);
+        Bind(instr.LastDealPriceDispPerc); Bind(instr.OpenPosLimitPerc); Bind(instr.NoLimOpenPosMax);
+        Bind(instr.SwiftDiv); Bind(instr.BuyLim); Bind(instr.SellLim); Bind(instr.CmsnAddFixed);
+        Bind(instr.CmsnAddBrPerc); Bind(instr.SpreadAll); Bind(instr.SpreadOne); Bind(instr.CrossGroup);
+        Bind(instr.CuponBox); Bind(instr.CuponYear); Bind(instr.Dohod); Bind(instr.VolContrExists);
+        Bind(instr.Veksel); Bind(instr.MarketGroupI); Bind(instr.Hours); Bind(instr.Minutes); Bind(instr.MarzhEnbd);
+        Bind(instr.Netting); Bind(instr.RepoNetting); Bind(instr.ExtCode); Bind(instr.OpeningPrice); Bind(instr.Day);
+        Bind(instr.Month); Bind(instr.Year); Bind(instr.Day1); Bind(instr.Month1); Bind(instr.Year1);
+        Bind(instr.PrDay); Bind(instr.PrMonth); Bind(instr.PrYear); Bind(instr.LastDealPrice);
+        Bind(instr.LastDealVol); Bind(instr.AverPrice); Bind(instr.CuponTax); Bind(instr.PayCnt); Bind(instr.DayP);
+        Bind(instr.MonthP); Bind(instr.YearP); Bind(instr.DayN); Bind(instr.MonthN); Bind(instr.YearN);
+        Bind(instr.DayX); Bind(instr.MonthX); Bind(instr.YearX); Bind(instr.HoursX); Bind(instr.MinutesX);
+        Bind(instr.AccInt); Bind(instr.Kurs); Bind(instr.MinMM); Bind(instr.KorrSwiftCnt); Bind(instr.KorrSwiftPrc);
+        Bind(instr.Pdays); Bind(instr.Adays); Bind(instr.NumSes); Bind(instr.DaySes); Bind(instr.MonthSes);
+        Bind(instr.YearSes); Bind(instr.Nominal); Bind(instr.Percent); Bind(instr.MarketPrice); Bind(instr.KredDays);
+        Bind(instr.Dates1); Bind(instr.koeff0); Bind(instr.frankprice); Bind(instr.OrderDeny);
+        Bind(instr.MarketMaker); Bind(instr.tplusn); Bind(instr.DatesBase); Bind(instr.Razm); Bind(instr.Obrat);
+        Bind(instr.VolDoh); Bind(instr.SettlePrice); Bind(instr.FirstMargin); Bind(instr.LimUp); Bind(instr.LimDown);
+        Bind(instr.Spred1); Bind(instr.Spread1Instr); Bind(instr.FutAge); Bind(instr.InstrType);
+        Bind(curr.Name); Bind(curr.FullNameRus); Bind(curr.FullNameEng); Bind(curr.UstKurs);
+        Bind(depo.commentText); Bind(depo.commentText2); Bind(depo.inText); Bind(depo.inText2);
+        Bind(user.NickName); Bind(user.PDay); Bind(user.PMonth); Bind(user.PYear); Bind(user.CheckBoxSSLOnly);
+        Bind(user.Reserve2); Bind(user.KDay); Bind(user.KMonth); Bind(user.KYear); Bind(user.Dll); Bind(user.ChgLim);
+        Bind(user.Hours); Bind(user.Minutes); Bind(user.Day); Bind(user.Month); Bind(user.Year); Bind(user.Author);
+        Bind(user.UserName); Bind(user.Makler); Bind(user.Admin); Bind(user.FirmId); Bind(user.OrganId);
+        Bind(pwd.DigestLo); Bind(pwd.DigestHi); Bind(pwd.passStore);
+        radios_[instr.ClearingWay]->count = 2;
+        radios_[instr.SecurityChar]->count = 2;
+        radios_[instr.specType]->count = 4;
+        radios_[instr.PriceCalcWay]->count = 4;
+        radios_[instr.PriceCalcWay0]->count = 2;
+        radios_[instr.CrossGroup]->count = 3;
+        radios_[instr.CuponYear]->count = 6;
+        radios_[instr.OrderDeny]->count = 4;
+        radios_[instr.InstrType]->count = 4;
+        previous_ = SetMarketDialogs(this);
+    }
+    ~Dialogs() override { SetMarketDialogs(previous_); }
+
+    const TInstrDlgBinding& InstrDlg() const override { return instr; }
+    const TCurrDlgBinding& CurrDlg() const override { return curr; }
+    const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depo; }
+    const TUserDlgBinding& UserDlg() const override { return user; }
+    const TSetPwdDlgBinding& SetPwdDlg() const override { return pwd; }
+
+    void ShowInstrDlg(TItem* item, std::uint16_t type) override { Opened("instr", item, type); }
+    void ShowRtSelectDlg(TItem& item) override { Opened("rights", &item); }
+    void ShowCurrDlg(TItem* item) override { Opened("curr", item); }
+    void ShowDepoMsgDlg(TItem& item) override { Opened("depo", &item); }
+    void ShowUserDlg(TItem* item) override { Opened("user", item); }
+    void GenerateKeys(const std::string& nick) override { Opened("keys " + nick, nullptr); }
+    void ShowSetPwdDlg(TItem& item) override { Opened("password", &item); }
+    void ShowMsgDlg(const std::string& nick) override { Opened("message " + nick, nullptr); }
+
+    //! The fake behind a bound control.
+    static fakes::Edit& Edit(ITextCtl* c) { return *static_cast<fakes::Edit*>(c); }
+    static fakes::Check& Check(ICheckCtl* c) { return *static_cast<fakes::Check*>(c); }
+    fakes::Radio& Radio(IRadioCtl* c) { return *radios_.at(c); }
+    static fakes::Memo& Memo(IMemoCtl* c) { return *static_cast<fakes::Memo*>(c); }
+
+    struct Open {
+        std::string dialog;
+        std::uint32_t objId;  //!< 0 for none
+        std::uint16_t type;
+    };
+    std::vector<Open> opened;
+
+    TInstrDlgBinding instr;
+    TCurrDlgBinding curr;
+    TDepoMsgDlgBinding depo;
+    TUserDlgBinding user;
+    TSetPwdDlgBinding pwd;
+
+private:
+    void Opened(const std::string& dialog, TItem* item, std::uint16_t type = 0) {
+        opened.push_back({dialog, item ? item->ObjID : 0, type});
+    }
+    void Bind(ITextCtl*& slot) { slot = &edits_.emplace_back(); }
+    void Bind(ICheckCtl*& slot) { slot = &checks_.emplace_back(); }
+    void Bind(IMemoCtl*& slot) { slot = &memos_.emplace_back(); }
+    void Bind(IRadioCtl*& slot) {
+        fakes::Radio* radio = &radioStore_.emplace_back(3);
+        slot = radio;
+        radios_[slot] = radio;
+    }
+    void Bind(std::int32_t*& slot) { slot = &ids_.emplace_back(0); }
+
+    std::deque<fakes::Edit> edits_;
+    std::deque<fakes::Check> checks_;
+    std::deque<fakes::Memo> memos_;
+    std::deque<fakes::Radio> radioStore_;
+    std::map<IRadioCtl*, fakes::Radio*> radios_;
+    std::deque<std::int32_t> ids_;
+    IMarketDialogs* previous_;
+};
+
+//! The session as the trading objects see it. Installs itself while alive.
+class Host final : public IMarketHost {
+public:
+    Host() { previous_ = SetMarketHost(this); }
+    ~Host() override { SetMarketHost(previous_); }
+
+    std::uint32_t UserFirmId() const override { return firmId; }
+    void LoadFirmFizikFlag() override { ++fizikLoads; }
+    void UsersChanged() override { ++usersChanged; }
+    void RebuildValuationTable() override { ++valuationRebuilds; }
+
+    std::uint32_t firmId = 0;
+    int fizikLoads = 0;
+    int usersChanged = 0;
+    int valuationRebuilds = 0;
+
+private:
+    IMarketHost* previous_;
+};
+
+//! The main window: the rows of every group, and the windows asked for.
+//! Touches every item it is told about, so that a freed one trips the
+//! address sanitizer. Installs itself while alive.
+class Main final : public IMainServices {
+public:
+    Main() { previous_ = SetMainServices(this); }
+    ~Main() override { SetMainServices(previous_); }
+
+    void DoChildAction(TChildAction action, TItemGroup*, TItem* item) override {
+        if (item) (void)item->ObjID;
+        actions.push_back({action, item ? item->ObjID : 0});
+    }
+    void DoChildInvalidate(int, std::uint32_t) override {}
+    void ReshowMMQuotes(TItem&) override {}
+    void OpenWindow(TItemGroup&, bool) override {}
+    bool Started() const override { return started; }
+    bool Hidden() const override { return false; }
+    bool ActiveChild(std::uint32_t& gid) const override {
+        gid = 0;
+        return false;
+    }
+    void ShowChild(int wndType, TItemGroup* group, int, int) override {
+        shown.push_back({wndType, group ? group->GID : 0});
+    }
+
+    //! Changes told for one item.
+    int Changes(std::uint32_t objId) const {
+        int n = 0;
+        for (const auto& [action, id] : actions) n += action == caItemChanged && id == objId;
+        return n;
+    }
+
+    std::vector<std::pair<TChildAction, std::uint32_t>> actions;
+    std::vector<std::pair<int, std::uint32_t>> shown;
+    bool started = false;
+
+private:
+    IMainServices* previous_;
+};
+
+//! The protocol layer as a recorder. A change request is kept as the body
+//! the letter carries after its header: the mask, then the fields.
+class Protocol final : public IProtocolServices {
+public:
+    struct Change {
+        std::uint32_t gid = 0;
+        std::uint32_t objId = 0;
+        std::vector<int> bits;
+        std::vector<std::uint8_t> body;
+        TChangeRequest request;
+    };
+
+    Protocol() { previous_ = SetProtocolServices(this); }
+    ~Protocol() override { SetProtocolServices(previous_); }
+
+    void ProcGetItem(std::uint32_t, std::uint32_t objId, std::int32_t) override { fetched.push_back(objId); }
+    void ProcDelAction(TItem& item) override { deletes.push_back(item.ObjID); }
+    void ItemDeleted(TItem&) override {}
+    void GroupDeleted(TItemGroup&) override {}
+    void ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request) override {
+        TData block(4096);
+        TPacket packet;
+        packet.SetBody(&block);
+        packet.PutMask(mask);
+        TMask cursor = mask;
+        cursor.SetPos(0);
+        MaskedPacketFields fields(packet, cursor);
+        item.WriteTo(fields);
+        Change c{item.GID, item.ObjID, {}, {block.Body(), block.Body() + block.BodyLength()}, request};
+        TMask bits = mask;
+        for (int i = 0; i < TMask::BitCount; ++i) {
+            bits.SetPos(i);
+            if (bits.Get()) c.bits.push_back(i);
+        }
+        changes.push_back(std::move(c));
+        if (onChange) onChange(changes.back());
+    }
+    void ScheduleRefresh(TItemGroup& group) override { refreshed.push_back(group.GID); }
+    void ProcGraf(bool start, std::uint32_t id) override { charts.push_back({start, id}); }
+    void ProcDisconnectUser(std::uint32_t id) override { disconnects.push_back(id); }
+    void GetTransitReport(std::int32_t number) override { transitReports.push_back(number); }
+
+    std::vector<Change> changes;
+    //! Runs after each change request is recorded: the nested loop of its wait.
+    std::function<void(const Change&)> onChange;
+    std::vector<std::uint32_t> fetched, deletes, refreshed, disconnects;
+    std::vector<std::pair<bool, std::uint32_t>> charts;
+    std::vector<std::int32_t> transitReports;
+
+private:
+    IProtocolServices* previous_;
+};
+
+}  // namespace marketfakes
