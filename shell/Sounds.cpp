@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QStringList>
 #include <QUrl>
@@ -35,6 +37,9 @@ void QtSoundPlayer::Play(const std::string& file) {
         playing_ = false;
         const QString path = QString::fromStdString(file);
         if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+        // No audio device: silence. (The media backend may not survive
+        // being asked to play without one.)
+        if (QMediaDevices::audioOutputs().isEmpty()) return;
         player_->setSource(QUrl::fromLocalFile(path));
         playing_ = true;
         player_->play();

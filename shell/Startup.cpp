@@ -45,7 +45,23 @@ bool TClientApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+namespace {
+
+// The program whose logs the end of the process flushes; one at a time.
+TClientProgram* gProgram = nullptr;
+
+}  // namespace
+
 TClientProgram::TClientProgram(const StartupOptions& options) {
+    try {
+        Start(options);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+void TClientProgram::Start(const StartupOptions& options) {
     presenter_ = std::make_unique<QtMessageBoxPresenter>();
     SetMessageBoxPresenter(presenter_.get());
     settings_ = std::make_unique<TSettings>();
@@ -63,6 +79,7 @@ TClientProgram::TClientProgram(const StartupOptions& options) {
         throw StartupError(e.what());
     }
     SetSoundBase(ProgramSoundBase());
+    ChooseMediaBackend();
     player_ = std::make_unique<QtSoundPlayer>();
 
     TMainForm::Services services;
@@ -100,22 +117,34 @@ TClientProgram::TClientProgram(const StartupOptions& options) {
     TItemReg::DefineAllOptions();
 
     // Ending at once: the logs reach the disk and the trade library leaves its areas.
-    AddTerminateHook([this] {
-        if (sysLog_) sysLog_->Flush();
-        SetWorkDLL(nullptr);
-        workDll_.reset();
-    });
+    static const bool hooked = [] {
+        AddTerminateHook([] {
+            if (gProgram) gProgram->Flush();
+        });
+        return true;
+    }();
+    (void)hooked;
+    gProgram = this;
 }
 
-TClientProgram::~TClientProgram() {
+void TClientProgram::Flush() {
+    if (sysLog_) sysLog_->Flush();
+    SetWorkDLL(nullptr);
+    workDll_.reset();
+}
+
+void TClientProgram::Release() {
+    if (gProgram == this) gProgram = nullptr;
     SetLogMsgNickSource({});
-    // The connection goes with the main window, before the services it runs on.
     SetProtocolLog(nullptr);
     SetCursorHandler({});
+    // The connection goes with the main window, before the services it runs on.
     main_.reset();
     SetMessageBoxPresenter(nullptr);
     SetWorkDLL(nullptr);
 }
+
+TClientProgram::~TClientProgram() { Release(); }
 
 int TClientProgram::Run() {
     // Maximised; without a window manager (Xvfb) the size is given as well.
@@ -128,7 +157,6 @@ int ClientMain(int argc, char** argv, StartupOptions options) {
     IgnoreBrokenPipeSignal();
     SetCommandLine(argc, argv);
     CreateDataFolders();
-    ChooseMediaBackend();
     TClientApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // The media backend announces its codecs through plain debug output; the

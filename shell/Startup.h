@@ -67,6 +67,12 @@ public:
     int Run();
 
 private:
+    void Start(const StartupOptions& options);
+    //! What the end of the process must not lose: the logs, the library's areas.
+    void Flush();
+    //! Puts back what start-up installed.
+    void Release();
+
     // The connection's services: the poster outlives the resolver that posts through it.
     std::unique_ptr<IPoster> poster_;
     std::unique_ptr<ISocketHookup> hookup_;

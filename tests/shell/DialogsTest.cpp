@@ -1,0 +1,226 @@
+// The connection settings dialog filled from the settings and applied back
+// (with its log lines), the key folder that a cancelled choice leaves alone,
+// and the message strip's lists.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include "core/Str.h"
+#include "shell/ConnDlg.h"
+#include "shell/MessageStrip.h"
+#include "shell/ShellSeams.h"
+#include "tests/support/TestEnv.h"
+#include "ui/QtControls.h"
+
+namespace {
+
+class ConnDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSeams();
+        KeysStore = 0;
+        DISK_DIR = "/home/u/keys/";
+        o.Host = "10.0.0.1";
+        o.Port = "1530";
+        o.nhost = 6;
+        o.SSLSession = false;
+        o.UseProxy = false;
+        o.SocksHost = "127.0.0.1";
+        o.SocksPort = "1080";
+        o.ProxyLogin = "me";
+        o.ProxyPass = "pw";
+        dlg.OnIntervalChange = [this](int ms) { intervals.push_back(ms); };
+        dlg.OnKeyStore = [this](int store) { stores.push_back(store); };
+    }
+    void TearDown() override {
+        ResetSeams();
+        KeysStore = 1;
+        DISK_DIR.clear();
+    }
+    ConnDlgChanges Apply() { return ApplyConnDlg(dlg, o, 5); }
+
+    testenv::FakeSystemLog log;
+    MainFormSettings o;
+    TConnDlg dlg;
+    std::vector<int> intervals, stores;
+};
+
+TEST_F(ConnDlgTest, FilledFromTheSettingsWithTheTestServerChosen) {
+    FillConnDlg(dlg, o, 5, false);
+    EXPECT_TRUE(dlg.BHost[5]->isChecked());
+    EXPECT_EQ(dlg.PageControl1->currentIndex(), 1);
+    EXPECT_EQ(dlg.Host->text(), "10.0.0.1");
+    EXPECT_EQ(dlg.Interval->text(), "5");
+    EXPECT_EQ(dlg.Dir->text(), "/home/u/keys/");
+    EXPECT_TRUE(dlg.WaitFirstUpd->isChecked());
+    EXPECT_FALSE(dlg.WaitFirstUpd->isEnabled());
+    EXPECT_FALSE(dlg.AutoReconnect->isVisible());
+    // No built-in addresses in this build.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.HostN[i]->text(), "") << i;
+    EXPECT_TRUE(stores.empty());
+    EXPECT_EQ(intervals.back(), 5000);
+}
+
+TEST_F(ConnDlgTest, WhileConnectedTheAddressPortAndSslStayAsTheyAre) {
+    FillConnDlg(dlg, o, 5, true);
+    EXPECT_FALSE(dlg.Host->isEnabled());
+    EXPECT_FALSE(dlg.Port->isEnabled());
+    EXPECT_FALSE(dlg.SSLSession->isEnabled());
+    EXPECT_FALSE(dlg.RadioGroupKeys->isEnabled());
+}
+
+TEST_F(ConnDlgTest, ConfirmingTheTestServerUntouchedKeepsTheHostAndChangesNoAddress) {
+    FillConnDlg(dlg, o, 5, false);
+    const ConnDlgChanges changes = Apply();
+    EXPECT_FALSE(changes.addressChanged);
+    EXPECT_FALSE(changes.intervalChanged);
+    EXPECT_EQ(o.Host, "10.0.0.1");
+    EXPECT_EQ(o.nhost, 6);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ConnDlgTest, ChangesAreLoggedAndAChangedAddressAsksForAConnection) {
+    FillConnDlg(dlg, o, 5, false);
+    dlg.Host->setText(" 10.0.0.2 ");
+    dlg.Port->setText("1531");
+    dlg.Interval->setText("9");
+    const ConnDlgChanges changes = Apply();
+    EXPECT_TRUE(changes.addressChanged);
+    EXPECT_TRUE(changes.intervalChanged);
+    EXPECT_EQ(changes.newInterval, 9);
+    EXPECT_EQ(o.Host, "10.0.0.2");
+    EXPECT_EQ(o.Port, "1531");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"User has changed the refresh interval from 5 to 9 sec.",
+                                                   "User has changed the host address from 10.0.0.1 to  10.0.0.2 ",
+                                                   "User has changed the port number from 1530 to 1531"}));
+}
+
+TEST_F(ConnDlgTest, OnlyTheProxyPasswordChangedStillAsksForAConnection) {
+    FillConnDlg(dlg, o, 5, false);
+    dlg.proxy_pass->setText("new");
+    EXPECT_TRUE(Apply().addressChanged);
+    EXPECT_EQ(o.ProxyPass, "new");
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ConnDlgTest, AnIntervalOfZeroStopsTheOrderTimerInsteadOfRacingIt) {
+    FillConnDlg(dlg, o, 5, false);
+    dlg.Interval->setText("0");
+    dlg.Interval->setText("-3");
+    dlg.Interval->setText("x");
+    EXPECT_EQ(intervals, (std::vector<int>{5000, 0, 0, 0}));
+}
+
+TEST_F(ConnDlgTest, ACancelledFolderChoiceKeepsTheKeyFolder) {
+    FillConnDlg(dlg, o, 5, false);
+    Seams().folder = [](QWidget*, const QString&, const QString&) { return QString(); };
+    dlg.ChangeDirClick();
+    EXPECT_EQ(dlg.Dir->text(), "/home/u/keys/");
+    Apply();
+    EXPECT_EQ(DISK_DIR, "/home/u/keys/");
+    // An emptied field changes nothing either: never the file system's root.
+    dlg.Dir->setText("");
+    Apply();
+    EXPECT_EQ(DISK_DIR, "/home/u/keys/");
+    Seams().folder = [](QWidget*, const QString&, const QString&) { return QString("/srv/keys"); };
+    dlg.ChangeDirClick();
+    Apply();
+    EXPECT_EQ(DISK_DIR, "/srv/keys/");
+}
+
+TEST_F(ConnDlgTest, TheKeyStoreSwitchesAtOnceEvenWhenTheDialogIsCancelled) {
+    o.SSLSession = true;
+    FillConnDlg(dlg, o, 5, false);
+    EXPECT_FALSE(dlg.CheckBoxPasswEq->isEnabled());
+    EXPECT_TRUE(dlg.CheckBoxPasswEq->isChecked());
+    dlg.RadioGroupKeys->SetItemIndex(1);
+    EXPECT_EQ(stores, std::vector<int>{1});
+    EXPECT_TRUE(dlg.CheckBoxPasswEq->isEnabled());
+    EXPECT_FALSE(dlg.ChangeDir->isEnabled());
+    dlg.SSLSession->click();  // SSL off: the token's own password is out of question
+    EXPECT_FALSE(dlg.CheckBoxPasswEq->isEnabled());
+    EXPECT_TRUE(dlg.CheckBoxPasswEq->isChecked());
+}
+
+TEST_F(ConnDlgTest, ClickingTheTestServersFieldChoosesIt) {
+    o.nhost = 2;
+    FillConnDlg(dlg, o, 5, false);
+    EXPECT_TRUE(dlg.BHost[1]->isChecked());
+    dlg.HostClick();
+    EXPECT_TRUE(dlg.BHost[5]->isChecked());
+    EXPECT_FALSE(dlg.BHost[1]->isChecked());
+}
+
+TEST_F(ConnDlgTest, TextsFollowTheLanguage) {
+    LangRus = 0;
+    dlg.SetTexts();
+    EXPECT_EQ(dlg.windowTitle().toStdString(), Str(478));
+    EXPECT_EQ(dlg.CheckBoxPasswEq->text(), "Token for one ID");
+    EXPECT_EQ(dlg.RadioGroupKeys->Items(), (QStringList{"Diskette", "IKey"}));
+    LangRus = 1;
+    dlg.SetTexts();
+    EXPECT_EQ(dlg.RadioGroupKeys->Items(), (QStringList{"Файл", "IKey"}));
+}
+
+TEST(DialogFilterTest, TurnsTheBarSeparatedFormIntoQts) {
+    EXPECT_EQ(DialogFilter("Sound files|*.mid; *.wav; *.mp3|All files|*.*"),
+              "Sound files (*.mid *.wav *.mp3);;All files (*.*)");
+    EXPECT_EQ(DialogFilter("Registry files (*.zarq)|*.zarq"), "Registry files (*.zarq)");
+}
+
+// ---------------------------------------------------------------- the message strip
+
+TEST(StripLists, AMessageThatIsGoneLeavesTheStripAtTheNextPass) {
+    StripLists lists;
+    EXPECT_FALSE(lists.Collect({{1, true, false, "one"}, {2, true, false, "two"}}));
+    EXPECT_EQ(lists.Shown().size(), 2u);
+    // Deleted: no longer among the messages.
+    lists.Collect({{2, true, false, "two"}});
+    ASSERT_EQ(lists.Shown().size(), 1u);
+    EXPECT_EQ(lists.Shown()[0].id, 2u);
+    // Logout: all gone.
+    lists.Collect({});
+    EXPECT_TRUE(lists.Empty());
+}
+
+TEST(StripLists, CriticalMessagesScrollAloneUntilTheyGo) {
+    StripLists lists;
+    EXPECT_TRUE(lists.Collect({{1, true, false, "plain a"}, {2, true, true, "red"}, {3, true, false, "plain b"}}));
+    EXPECT_TRUE(lists.ShowsCritical());
+    ASSERT_EQ(lists.Shown().size(), 1u);
+    EXPECT_EQ(lists.Shown()[0].text, "red");
+    EXPECT_FALSE(lists.Collect({{1, true, false, "plain a"}, {2, false, true, "red"}, {3, true, false, "plain b"}}));
+    EXPECT_FALSE(lists.ShowsCritical());
+    EXPECT_EQ(lists.Shown().size(), 2u);
+}
+
+TEST(StripLists, ListsEachMessageOnceInTheOrderItCame) {
+    StripLists lists;
+    std::vector<StripEntry> messages;
+    for (uint32_t i = 1; i <= 1000; ++i) messages.push_back({i, true, false, "m" + std::to_string(i)});
+    lists.Collect(messages);
+    lists.Collect(messages);
+    ASSERT_EQ(lists.Shown().size(), 1000u);
+    EXPECT_EQ(lists.Shown().front().id, 1u);
+    EXPECT_EQ(lists.Shown().back().id, 1000u);
+}
+
+TEST(MessageStrip, ScrollsOnePixelAStepAndTakesTheNextMessageWhenOneHasLeft) {
+    TMessageStrip strip;
+    strip.resize(100, 25);
+    strip.Lists().Collect({{1, true, false, "A"}, {2, true, false, "B"}});
+    strip.Step();
+    EXPECT_EQ(strip.ShownText(), "A");
+    for (int i = 0; i < 200 && strip.ShownText() == "A"; ++i) strip.Step();
+    EXPECT_EQ(strip.ShownText(), "B");
+    strip.Lists().Collect({});
+    strip.Step();
+    EXPECT_EQ(strip.ShownText(), "");
+    strip.repaint();
+}
+
+}  // namespace

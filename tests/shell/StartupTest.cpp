@@ -1,0 +1,61 @@
+// Start-up: the trade library's failures stop it with their texts; a
+// sound start builds the main window with its settings, system log and the
+// client version in the library.
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/Common.h"
+#include "core/Str.h"
+#include "shell/LogWindows.h"
+#include "shell/MainForm.h"
+#include "shell/Startup.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    // A data folder of its own: the settings, the day's log and the library's areas.
+    testenv::DataHome home;
+};
+
+TEST_F(StartupTest, AMissingLibraryStopsTheStartWithItsText) {
+    StartupOptions options;
+    options.tradeLibrary = "libzarq-missing-trade.so.1";
+    try {
+        TClientProgram program(options);
+        FAIL() << "started";
+    } catch (const StartupError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("LoadLibrary #")) << e.what();
+        EXPECT_NE(std::string(e.what()).find("libzarq-missing-trade.so.1"), std::string::npos);
+    }
+}
+
+TEST_F(StartupTest, ALibraryWithoutAFunctionStopsTheStartNamingIt) {
+    StartupOptions options;
+    options.tradeLibrary = ZARQ_TRADE_STUB_NO_SATISFY;
+    try {
+        TClientProgram program(options);
+        FAIL() << "started";
+    } catch (const StartupError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("GetProcAddress _putSatisfyOrder #")) << e.what();
+    }
+}
+
+TEST_F(StartupTest, ASoundStartBuildsTheWindowWithItsLogAndTellsTheLibrary) {
+    StartupOptions options;
+    options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+    TClientProgram program(options);
+    TMainForm& main = program.MainForm();
+    EXPECT_EQ(main.windowTitle().toStdString(), Str(1));
+    const QStringList lines = main.LogWnd()->Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().endsWith("================ System started ================"));
+    ASSERT_NE(WorkDLL(), nullptr);
+    EXPECT_EQ(WorkDLL()->Functions().getClientVersion(), ClientVersion);
+    WriteLog("after start");
+    EXPECT_TRUE(main.LogWnd()->Lines().back().endsWith("after start"));
+    EXPECT_TRUE(main.DllTimer.isActive());
+}
+
+}  // namespace
