@@ -2,6 +2,7 @@
 // placements that the settings file keeps, the default tiling, the changes
 // the windows are told about, and the Window menu.
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRegularExpression>
@@ -20,11 +21,13 @@ StubGrid* Stub(IGridWindow* grid) { return dynamic_cast<StubGrid*>(grid); }
 TEST_F(MdiTest, AskingTwiceShowsTheSameWindowAndAFilterMakesANewOne) {
     IGridWindow* first = main->OpenChild(15);
     ASSERT_NE(first, nullptr);
+    QPointer<QWidget> firstWidget(dynamic_cast<QWidget*>(first));
     EXPECT_EQ(main->OpenChild(15), first);
+    EXPECT_EQ(grids.made.size(), 1u);
     EXPECT_EQ(main->SubWindows().size(), 1u);
-    IGridWindow* fresh = main->OpenChild(15, nullptr, 0, 1);
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_NE(fresh, first);
+    EXPECT_NE(main->OpenChild(15, nullptr, 0, 1), nullptr);
+    EXPECT_EQ(grids.made.size(), 2u);
+    EXPECT_TRUE(firstWidget.isNull());
     EXPECT_EQ(main->SubWindows().size(), 1u);
 }
 
