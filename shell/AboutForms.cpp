@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -55,9 +56,11 @@ QPixmap ProgramPicture(const QSize& size) {
     font.setPixelSize(size.height() / 2);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(picture.rect(), Qt::AlignCenter, "ZARQ");
+    p.drawText(picture.rect(), Qt::AlignCenter, size.width() > size.height() ? "ZARQ" : "Z");
     return picture;
 }
+
+QIcon ProgramIcon() { return QIcon(ProgramPicture({64, 64})); }
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName("AboutBox");

@@ -21,6 +21,8 @@ extern const char* const DownloadPage;
 
 //! The program's picture, drawn rather than shipped.
 QPixmap ProgramPicture(const QSize& size);
+//! The program's icon: the picture's square form.
+QIcon ProgramIcon();
 
 class TAboutBox : public QDialog {
     Q_OBJECT

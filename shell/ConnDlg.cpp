@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "core/Common.h"
@@ -153,6 +154,8 @@ TConnDlg::TConnDlg(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(CancelBtn);
     buttons->addWidget(HelpBtn);
     layout->addLayout(buttons, 6, 0, 1, 4);
+    // Wide enough for the four page names side by side.
+    setMinimumWidth(std::max(560, PageControl1->tabBar()->sizeHint().width() + 40));
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -70,7 +71,9 @@ TLogWindowBase::TLogWindowBase(QWidget* parent) : QWidget(parent) {
     Log->setLineWrapMode(QPlainTextEdit::NoWrap);
     ControlPanel = new QFrame(this);
     ControlPanel->setObjectName("ControlPanel");
-    ControlPanel->setFixedHeight(36);
+    auto* row = new QHBoxLayout(ControlPanel);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -86,11 +89,8 @@ TLogWindowBase::TLogWindowBase(QWidget* parent) : QWidget(parent) {
 }
 
 void TLogWindowBase::AddToPanel(QWidget* widget) {
-    widget->setParent(ControlPanel);
-    widget->adjustSize();
-    const int width = std::max(widget->width(), 75);
-    widget->setGeometry(panelX_, 6, width, 24);
-    panelX_ += width + 6;
+    auto* row = static_cast<QHBoxLayout*>(ControlPanel->layout());
+    row->insertWidget(row->count() - 1, widget);
 }
 
 QStringList TLogWindowBase::Lines() const {

@@ -40,11 +40,8 @@ public:
 
 protected:
     explicit TLogWindowBase(QWidget* parent);
-    //! Buttons laid out left to right in the panel.
+    //! Controls laid out left to right in the panel.
     void AddToPanel(QWidget* widget);
-
-private:
-    int panelX_ = 8;
 };
 
 //! The system log's window: on top of everything while "Always on the top"

@@ -636,12 +636,19 @@ void TMainForm::BuildStatusBar() {
     bar->setObjectName("StatusBar");
     bar->setSizeGripEnabled(false);
     bar->setAutoFillBackground(true);
+    // The design widths, widened where this desktop's font needs more for the
+    // panel's longest text; the last panel takes the rest of the bar.
     const int widths[6] = {140, 150, 170, 200, 250, 50};
+    const char* longest[6] = {"Server time: 00:00:00", "Server date: 00.00.0000", "Connection time: 000:00:00",
+                              "Traffic: (000) 000 000!", "", ""};
     for (int i = 0; i < 6; ++i) {
-        panels_[i] = new TStatusPanel(widths[i], bar);
+        const int needed = longest[i][0] ? bar->fontMetrics().horizontalAdvance(longest[i]) + 12 : 0;
+        panels_[i] = new TStatusPanel(std::max(widths[i], needed), bar);
         panels_[i]->setObjectName(QString("Panel%1").arg(i));
-        bar->addWidget(panels_[i]);
+        bar->addWidget(panels_[i], i == 5 ? 1 : 0);
     }
+    panels_[5]->setMinimumWidth(widths[5]);
+    panels_[5]->setMaximumWidth(QWIDGETSIZE_MAX);
     panels_[0]->SetText("Server time: 00:00:00");
     panels_[1]->SetText("Server date: --.--.--");
     panels_[2]->SetText("Connection time: 00:00:00");

@@ -8,6 +8,7 @@
 TPlainChild::TPlainChild(TWndInfo* info, TItemGroup* group, QWidget* parent)
     : QListWidget(parent),
       wndType_(info ? info->Type() : 0),
+      titleType_(group ? group->WndType() : wndType_),
       groupKey_(group ? group->GID : 0),
       key_(group ? group->Path() : std::to_string(wndType_)) {
     setObjectName(QStringLiteral("Grid%1").arg(wndType_));
@@ -48,7 +49,7 @@ void TPlainChild::CloseChild(bool) {
 void TPlainChild::SetText() {
     std::string title;
     try {
-        title = Title(wndType_);
+        title = Title(titleType_);
     } catch (const std::exception&) {
         title = std::to_string(wndType_);
     }

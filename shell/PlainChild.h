@@ -36,6 +36,7 @@ public:
 
 private:
     int wndType_;
+    int titleType_;  //!< the group's own type (the favourites' 33), else the list's
     uint32_t groupKey_;
     std::string key_;
 };

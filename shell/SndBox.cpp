@@ -59,10 +59,11 @@ TSndBox::TSndBox(std::function<void(const std::string&)> play, QWidget* parent)
         const int top = 8 + line * 26;
         CheckBox[i] = new QCheckBox(this);
         CheckBox[i]->setObjectName(QString("CheckBox%1").arg(i + 1));
-        CheckBox[i]->setGeometry(8, top, 185, 22);
+        // The captions need more room than the old font's 185 pixels.
+        CheckBox[i]->setGeometry(8, top, 232, 22);
         Edit[i] = new QLineEdit(this);
         Edit[i]->setObjectName(QString("Edit%1").arg(i + 1));
-        Edit[i]->setGeometry(200, top, 393, 22);
+        Edit[i]->setGeometry(246, top, 347, 22);
         Browse[i] = new QToolButton(this);
         Browse[i]->setObjectName(kBrowseNames[i]);
         Browse[i]->setText("...");

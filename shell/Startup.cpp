@@ -1,11 +1,15 @@
 #include "shell/Startup.h"
 
 #include <clocale>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <iostream>
 
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QScreen>
 
 #include "core/Common.h"
@@ -20,6 +24,7 @@
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
 #include "shell/CmdLine.h"
+#include "shell/AboutForms.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
 #include "shell/ProtocolLog.h"
@@ -153,12 +158,38 @@ int TClientProgram::Run() {
     return QApplication::exec();
 }
 
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void OnTermination(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so that the program ends as after
+// its last window: the logs written, the trade library's areas left.
+void QuitOnTermination() {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = OnTermination;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
 int ClientMain(int argc, char** argv, StartupOptions options) {
     IgnoreBrokenPipeSignal();
     SetCommandLine(argc, argv);
     CreateDataFolders();
     TClientApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    QuitOnTermination();
+    QApplication::setWindowIcon(ProgramIcon());
     // The media backend announces its codecs through plain debug output; the
     // program writes none of its own there.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("default.debug=false");

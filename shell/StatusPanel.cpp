@@ -5,6 +5,7 @@
 
 TStatusPanel::TStatusPanel(int width, QWidget* parent) : QWidget(parent) {
     setFixedWidth(width);
+    setAutoFillBackground(false);
     setMinimumHeight(fontMetrics().height() + 6);
 }
 

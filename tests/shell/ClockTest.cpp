@@ -179,7 +179,7 @@ class ClockDefaultWindows : public ClockTest, public ::testing::WithParamInterfa
 
 TEST_P(ClockDefaultWindows, OpenWhileNoWindowIsOpen) {
     Live(GetParam().kind);
-    Root(FavouritesGid, wtInstruments);
+    Root(FavouritesGid, wtFavourites);
     engine.session.passwordIsSet = GetParam().passwordIsSet;
     main->SetDesktopRestored(true);
     main->ClockTimerEvent();

@@ -32,7 +32,7 @@ TEST_F(MdiTest, AskingTwiceShowsTheSameWindowAndAFilterMakesANewOne) {
 }
 
 TEST_F(MdiTest, TheFavouritesAreTheInstrumentsWindowOfTheirGroup) {
-    Root(FavouritesGid, wtInstruments);
+    Root(FavouritesGid, wtFavourites);
     IGridWindow* favourites = main->OpenChild(wtFavourites);
     ASSERT_NE(favourites, nullptr);
     EXPECT_EQ(favourites->WndType(), wtInstruments);
@@ -90,7 +90,7 @@ TEST_F(MdiTest, OpeningAnotherWindowKeepsTheFilteredQuotesOfAnOpenOne) {
 
 TEST_F(MdiTest, ChangesReachTheGroupsWindowAndTheFavourites) {
     Root(40, wtInstruments);
-    Root(FavouritesGid, wtInstruments);
+    Root(FavouritesGid, wtFavourites);
     TItem* instrument = NewInstrument(40, 2001, "KZTK");
     StubGrid* group = Stub(main->OpenChild(4, FindGroup(40)));
     StubGrid* favourites = Stub(main->OpenChild(33));

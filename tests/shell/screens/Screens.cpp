@@ -1,0 +1,256 @@
+// zarq_screens <folder>: renders the main window and the shell's forms to
+// PNG files for people to look at (nothing compares them). Runs headless on
+// the offscreen platform, with a session made up here: a trader of the demo
+// market logged in, connected, the first load over.
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "core/DateTime.h"
+#include "core/ItemGroup.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "shell/AboutForms.h"
+#include "shell/ConnDlg.h"
+#include "shell/Dlg.h"
+#include "shell/LogWindows.h"
+#include "shell/MainForm.h"
+#include "shell/PasswordDlg.h"
+#include "shell/ProtocolLog.h"
+#include "shell/ScreenLock.h"
+#include "shell/Settings.h"
+#include "shell/ShellSeams.h"
+#include "shell/SndBox.h"
+#include "shell/SysLog.h"
+#include "shell/Waiting.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+QString gFolder;
+
+void Save(QWidget* w, const QString& name) {
+    QApplication::processEvents();
+    const QString path = gFolder + "/" + name + ".png";
+    if (!w->grab().save(path)) std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+}
+
+// The session of the pictures: a trader of the demo market.
+class PictureEngine : public IShellEngine {
+public:
+    bool IsConnected() const override { return connected; }
+    SessionFacts Session() const override { return session; }
+    TrafficCounts TakeTraffic() override { return {14, 3456, 1 << 20}; }
+    int64_t ConnectedAtMs() const override { return Clock().MonotonicMs() - (1 * 3600 + 2 * 60 + 5) * 1000; }
+    std::vector<StripEntry> StripMessages() const override {
+        return {{1, true, false, "Msg from system: Добро пожаловать на демонстрационный рынок Zarq. Торги открыты."}};
+    }
+    std::optional<UserFacts> FindUserByNick(const std::string&) const override { return UserFacts{true}; }
+    bool connected = true;
+    SessionFacts session;
+};
+
+template <TWndType W>
+class PictureItem : public TItem {
+public:
+    PictureItem(uint32_t id, TItemGroup* g, std::string n) : TItem(id, g), name(std::move(n)) {}
+    TWndType WndType() const override { return W; }
+    std::string Name() const override { return name; }
+    std::string name;
+};
+
+template <TWndType W>
+void AddItems(TItemGroup& group, std::initializer_list<const char*> names, uint32_t first) {
+    for (const char* n : names) {
+        auto* item = new PictureItem<W>(first++, &group, n);
+        if (group.Add(item) != 0) delete item;
+    }
+}
+
+void Menus(TMainForm& main, const QString& who) {
+    for (const char* name : {"MConnection", "MView", "MActions", "MOptions", "MWindow", "MHelp"}) {
+        QMenu* menu = main.findChild<QMenu*>(name);
+        if (!menu || !menu->menuAction()->isVisible()) continue;
+        Q_EMIT menu->aboutToShow();
+        menu->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        Save(menu, "menu-" + who + "-" + QString(name).mid(1).toLower());
+        menu->hide();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zarq_screens <folder>\n");
+        return 2;
+    }
+    // The pictures' data: settings, logs and the library's areas in a
+    // folder of their own that goes when the program ends.
+    testenv::FolderVariable home("XDG_DATA_HOME", "screens");
+    testenv::FolderVariable runtime("XDG_RUNTIME_DIR", "screens-run");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setWindowIcon(ProgramIcon());
+    gFolder = QDir(argv[1]).absolutePath();
+    QDir().mkpath(gFolder);
+    Seams().endProcess = [](int) {};
+
+    TSettings settings;
+    TSysLog sysLog(settings);
+    PictureEngine engine;
+    TMainForm::Services services;
+    services.engine = &engine;
+    services.settings = &settings;
+    auto main = std::make_unique<TMainForm>(services);
+    sysLog.SetLineSink([&main](const std::string& line) { main->AddLogLine(line); });
+    main->resize(1280, 800);
+    main->show();
+
+    // Disconnected: the status bar in its red phase.
+    engine.connected = false;
+    main->ClockTimerEvent();
+    main->ConnTimerTimer();
+    Save(main.get(), "main-disconnected");
+
+    // A trader of the demo market, logged in, the first load over.
+    engine.connected = true;
+    engine.session.loggedIn = true;
+    engine.session.sessionId = 11;
+    engine.session.loginNick = "trader";
+    engine.session.serverName = "ZARQ DEMO";
+    engine.session.testSystem = true;
+    UserType = utTrader;
+    main->Options.User = "trader";
+    ServerDate = MakeDate1(12, 12, 2026);
+    ServerTime = (11 << 16) | (4 << 8) | 59;
+    std::vector<std::unique_ptr<TItemGroup>> groups;
+    auto group = [&groups](uint32_t gid, int type) -> TItemGroup& {
+        groups.push_back(std::make_unique<TItemGroup>(gid, type, nullptr));
+        return *groups.back();
+    };
+    AddItems<wtInstruments>(group(40, wtInstruments), {"KZTK", "HSBK", "KCEL", "KEGC", "MKM012_0083"}, 2001);
+    group(FavouritesGid, wtFavourites);
+    AddItems<wtOrders>(group(50, wtOrders),
+                       {"KZTK buy 100 @ 1 450.00", "HSBK sell 50 @ 212.50", "KCEL buy 10 @ 2 100.00"}, 3001);
+    AddItems<wtDeals>(group(60, wtDeals), {"KZTK 20 @ 1 449.50"}, 4001);
+    main->SetDesktopRestored(true);
+    main->SetCaption();
+    main->UpdateMenuItems();
+    main->ClockTimerEvent();
+    main->GetMessageTimer();
+    settings.SetUser("trader");
+    for (int i = 0; i < 700; ++i) main->MessageTimerTimer();
+    main->Timer1Timer();
+    Save(main.get(), "main-trader");
+    Menus(*main, "trader");
+
+    UserType = utRoot;
+    engine.session.loginNick = "root";
+    main->UpdateMenuItems();
+    Menus(*main, "root");
+    UserType = utTrader;
+
+    // The connection settings, page by page.
+    {
+        TConnDlg dlg(main.get());
+        FillConnDlg(dlg, main->Options, 5, false);
+        dlg.resize(dlg.sizeHint().expandedTo(QSize(520, 0)));
+        dlg.show();
+        for (int page = 0; page < dlg.PageControl1->count(); ++page) {
+            dlg.PageControl1->setCurrentIndex(page);
+            Save(&dlg, QString("connection-settings-%1").arg(page + 1));
+        }
+    }
+    {
+        TPasswordDlg dlg(main.get());
+        dlg.UserName->setText("trader");
+        dlg.Prepare(true);
+        dlg.show();
+        Save(&dlg, "login");
+    }
+    {
+        TDlg dlg(main.get());
+        dlg.setWindowTitle("TDlg");
+        dlg.show();
+        Save(&dlg, "dialog-base");
+    }
+    main->WaitingForm()->lblText->setText("Обработка операции. Пожалуйста, подождите...");
+    main->WaitingForm()->show();
+    Save(main->WaitingForm(), "waiting");
+    main->WaitingForm()->hide();
+    main->StartPleaseWait();
+    Save(main->PleaseWaitWindow(), "please-wait");
+    main->PleaseWaitWindow()->Finish();
+    main->FSSaver()->resize(1024, 600);
+    main->FSSaver()->show();
+    main->FSSaver()->resize(1024, 600);
+    main->FSSaver()->Panel1->move(1024 / 2 - 289 / 2, 600 / 2 - 97 / 2);
+    Save(main->FSSaver(), "lock");
+    main->FSSaver()->hide();
+    for (int lang : {1, 0}) {
+        LangRus = lang;
+        main->AboutBox()->show();
+        main->AboutBox()->FormCreate();
+        Save(main->AboutBox(), lang ? "about-ru" : "about-en");
+        main->AboutBox()->hide();
+    }
+    LangRus = 1;
+    main->UpdateOpt()->show();
+    Save(main->UpdateOpt(), "update-notice");
+    {
+        TDepoMsgDlg dlg(main.get());
+        dlg.commentText->setPlainText("Принято к исполнению.");
+        const DepoMessage msg{1, true, "Поручение на перевод 100 KZTK со счёта ALFA-01 на счёт BETA-02", "R1", "R2"};
+        dlg.Prepare(msg, {msg, {2, false, "Подтверждение: перевод выполнен", "R2", "R3"}});
+        dlg.show();
+        Save(&dlg, "depository-message");
+    }
+    {
+        TSndBox box([](const std::string&) {}, main.get());
+        box.Fill(main->Options);
+        box.show();
+        Save(&box, "sounds");
+    }
+    WriteLog("Connection request to 127.0.0.1 1530");
+    WriteLog("Connection established");
+    WriteLog("Registration Ok. Refresh interval 5 sec.");
+    main->LogWnd()->ShowWindow();
+    main->LogWnd()->resize(640, 320);
+    Save(main->LogWnd(), "system-log");
+    {
+        TProtocolLog protocol({[] { return ServerDate; }, [] { return ServerTime; }, [] { return int64_t(3); }},
+                              AppDataDir() + ProtocolLogFileName);
+        protocol.AddRecord(":2:trader:0:KZTK:ALFA-01:100:1450.00");
+        protocol.AddRecord(":20::1400:Недостаточно средств");
+        TLog2Wnd viewer(main.get(), AppDataDir(), AppDataDir() + ProtocolLogFileName);
+        viewer.Date->setText("12/12/26");
+        viewer.Text->setText(ProtocolLogCode);
+        viewer.BtnLoadClick();
+        viewer.resize(640, 240);
+        viewer.show();
+        Save(&viewer, "protocol-log");
+    }
+    main.reset();
+    while (!groups.empty()) groups.pop_back();
+    FreeWndInfoTable();
+    return 0;
+}
