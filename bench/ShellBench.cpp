@@ -41,3 +41,108 @@ void BM_SystemLogLine(benchmark::State& state) {
 BENCHMARK(BM_SystemLogLine)->Arg(1)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------- the timers' ticks
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "core/ItemGroup.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "shell/MainForm.h"
+#include "shell/MessageStrip.h"
+#include "shell/ShellSeams.h"
+#include "shell/TradeFeed.h"
+#include "shell/WorkDLL.h"
+
+namespace {
+
+// One application object for the widgets of the benchmarks, on the offscreen platform.
+void NeedApplication() {
+    static int argc = 1;
+    static char name[] = "zarq_bench";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+}
+
+// The trade library's feed with every queue empty: what each 200 ms tick
+// costs while no outside program asks for anything.
+void BM_TradeFeedIdleTick(benchmark::State& state) {
+    testenv::DataHome home;
+    auto dll = std::make_unique<TWorkDLL>(ZARQ_TRADE_LIBRARY);
+    EmptyTradeFeedMarket market;
+    TTradeFeed feed(*dll, market);
+    for (auto _ : state) benchmark::DoNotOptimize(feed.UpdateDLL());
+    dll.reset();
+}
+BENCHMARK(BM_TradeFeedIdleTick)->Unit(benchmark::kMicrosecond);
+
+template <TWndType W>
+class BenchItem : public TItem {
+public:
+    BenchItem(uint32_t id, TItemGroup* g) : TItem(id, g) {}
+    TWndType WndType() const override { return W; }
+};
+
+class CountingEngine : public IShellEngine {
+public:
+    void UpdateRowColor(TItem&) override { ++recoloured; }
+    int64_t recoloured = 0;
+};
+
+// The one-second walk over every instrument (their row colours), at the
+// market's size: the walk's own cost, the colouring being the instruments'.
+void BM_InstrTimerWalk(benchmark::State& state) {
+    NeedApplication();
+    testenv::DataHome home;
+    TSettings settings;
+    CountingEngine engine;
+    TMainForm::Services services;
+    services.engine = &engine;
+    services.settings = &settings;
+    auto main = std::make_unique<TMainForm>(services);
+    auto group = std::make_unique<TItemGroup>(40, wtInstruments, nullptr);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        auto* item = new BenchItem<wtInstruments>(uint32_t(i + 1), group.get());
+        if (group->Add(item) != 0) delete item;
+    }
+    for (auto _ : state) main->InstrTimerEvent();
+    state.counters["instruments"] = double(engine.recoloured) / double(state.iterations());
+    main.reset();
+    group.reset();
+    FreeWndInfoTable();
+}
+BENCHMARK(BM_InstrTimerWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One 20 ms step of the message strip: the offset moved and the strip drawn.
+void BM_MessageStripStep(benchmark::State& state) {
+    NeedApplication();
+    TMessageStrip strip;
+    strip.resize(1280, 25);
+    std::vector<StripEntry> messages;
+    for (uint32_t i = 1; i <= 200; ++i)
+        messages.push_back({i, true, false, "Сообщение номер " + std::to_string(i) + ": торги по KZTK открыты"});
+    strip.Lists().Collect(messages);
+    QImage canvas(strip.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        strip.Step();
+        strip.render(&canvas);
+    }
+}
+BENCHMARK(BM_MessageStripStep)->Unit(benchmark::kMicrosecond);
+
+// One 100 ms collection pass of the strip over a day's messages.
+void BM_MessageStripCollect(benchmark::State& state) {
+    StripLists lists;
+    std::vector<StripEntry> messages;
+    for (int64_t i = 1; i <= state.range(0); ++i)
+        messages.push_back({uint32_t(i), true, i % 50 == 0, "message text " + std::to_string(i)});
+    for (auto _ : state) benchmark::DoNotOptimize(lists.Collect(messages));
+}
+BENCHMARK(BM_MessageStripCollect)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
