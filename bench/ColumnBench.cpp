@@ -1,5 +1,7 @@
 // A relink among 300 000 link columns: the arrival of one item must reach
-// the few rows that show it without walking every link column.
+// the few rows that show it without walking every link column; and the
+// re-sort after some owners' numbers changed must cost in proportion to
+// those columns, not to the index.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -79,5 +81,25 @@ void BM_LinkColumnsUnlink(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LinkColumnsUnlink)->Unit(benchmark::kMicrosecond);
+
+// A re-sort of the index after n owners' number fields changed.
+void BM_LinkColumnsResort(benchmark::State& state) {
+    Population population;
+    const auto moved = static_cast<uint32_t>(state.range(0));
+    uint32_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (uint32_t k = 0; k < moved; ++k) {
+            const uint32_t i = (k * 104729u + round) % Population::kColumns;
+            population.keys[i] = 1 + (population.keys[i] + round) % Population::kNumbers;
+            population.owners[i]->NoteLinkNumbers();  // as a read of the owner does
+        }
+        state.ResumeTiming();
+        LinkColumnsResort();
+    }
+    state.counters["columns"] = LinkIndex ? static_cast<double>(LinkIndex->Count()) : 0;
+}
+BENCHMARK(BM_LinkColumnsResort)->Arg(0)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

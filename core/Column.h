@@ -18,6 +18,7 @@
 #include <string>
 
 class TItem;
+class TLinkColumn;
 
 //! Alignment codes of a cell, the grid's own values.
 constexpr int ColAlignLeft = 0;
@@ -65,6 +66,8 @@ public:
     //! -1, 0 or 1 against the column of the same code of another item; the
     //! base compares the two texts byte by byte as unsigned codes.
     virtual int Compare(const TColumn1& other) const;
+    //! The column as a link column; nullptr for every other kind.
+    virtual TLinkColumn* AsLink() { return nullptr; }
 
     uint8_t ColId;
     uint32_t Mask;
@@ -111,5 +114,9 @@ void LinkColumnsUnlink(uint32_t objId);
 //! The item with this number arrived or changed: every link column keyed
 //! by it resolves again and its owner's rows are redrawn. 0 does nothing.
 void LinkColumnsRelink(uint32_t objId);
-//! Moves the link columns whose key field changed since they were indexed.
+//! Moves the link columns whose number field changed since they were
+//! indexed; only the columns noted since the last re-sort are looked at.
 void LinkColumnsResort();
+//! Notes the link columns of an item whose number changed since they were
+//! indexed, for the next LinkColumnsResort (TItem::NoteLinkNumbers).
+void LinkColumnsNoteMoved(TItem& owner);

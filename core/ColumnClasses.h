@@ -20,7 +20,6 @@ public:
     TByteField(const int8_t* p) : p_(reinterpret_cast<const unsigned char*>(p)) {}
     TByteField(const char* p) : p_(reinterpret_cast<const unsigned char*>(p)) {}
     TByteField(const bool* p) : p_(reinterpret_cast<const unsigned char*>(p)) {}
-    bool Present() const { return p_ != nullptr; }
     //! The byte as it is stored.
     uint8_t Get() const { return p_ ? *p_ : 0; }
     //! The byte taken as a signed number.

@@ -1,5 +1,7 @@
 #include "core/ColumnLink.h"
 
+#include <array>
+
 #include "core/Exceptions.h"
 #include "core/Item.h"
 #include "core/MainServices.h"
@@ -7,38 +9,90 @@
 
 TFastList* LinkIndex = nullptr;
 
-void TFastList::Add(uint32_t key, TLinkColumn* column) {
-    column->entry_ = map_.emplace(key, column);
+void TFastList::Link(uint32_t key, TLinkColumn* column) {
+    Chain& chain = chains_[key];
+    column->prevInKey_ = chain.last;
+    column->nextInKey_ = nullptr;
+    if (chain.last)
+        chain.last->nextInKey_ = column;
+    else
+        chain.first = column;
+    chain.last = column;
     column->indexedKey_ = key;
+}
+
+void TFastList::Unlink(TLinkColumn* column) {
+    TLinkColumn* prev = column->prevInKey_;
+    TLinkColumn* next = column->nextInKey_;
+    if (prev) prev->nextInKey_ = next;
+    if (next) next->prevInKey_ = prev;
+    if (!prev || !next) {
+        Chain& chain = *chains_.Find(column->indexedKey_);
+        if (!prev) chain.first = next;
+        if (!next) chain.last = prev;
+        if (!chain.first) chains_.Erase(column->indexedKey_);
+    }
+    column->prevInKey_ = column->nextInKey_ = nullptr;
+}
+
+void TFastList::Add(uint32_t key, TLinkColumn* column) {
+    Link(key, column);
     column->indexed_ = true;
+    ++count_;
 }
 
 bool TFastList::Remove(TLinkColumn* column) {
     if (!column->indexed_) return false;
-    map_.erase(column->entry_);
+    Unlink(column);
     column->indexed_ = false;
+    --count_;
+    if (column->noted_) {
+        // The last noted column takes the leaving one's place.
+        TLinkColumn* last = noted_.back();
+        noted_[column->notedSlot_] = last;
+        last->notedSlot_ = column->notedSlot_;
+        noted_.pop_back();
+        column->noted_ = false;
+    }
     return true;
 }
 
 void TFastList::Rekey(TLinkColumn* column, uint32_t key) {
     if (!column->indexed_ || column->indexedKey_ == key) return;
-    auto node = map_.extract(column->entry_);
-    node.key() = key;
-    column->entry_ = map_.insert(std::move(node));
-    column->indexedKey_ = key;
+    Unlink(column);
+    Link(key, column);
 }
 
 std::vector<TLinkColumn*> TFastList::ColumnsOf(uint32_t key) const {
     std::vector<TLinkColumn*> columns;
-    auto range = map_.equal_range(key);
-    for (auto i = range.first; i != range.second; ++i) columns.push_back(i->second);
+    if (const Chain* chain = chains_.Find(key))
+        for (TLinkColumn* column = chain->first; column; column = column->nextInKey_) columns.push_back(column);
     return columns;
+}
+
+std::size_t TFastList::ColumnsOf(uint32_t key, std::span<TLinkColumn*> out) const {
+    std::size_t n = 0;
+    if (const Chain* chain = chains_.Find(key))
+        for (TLinkColumn* column = chain->first; column; column = column->nextInKey_, ++n)
+            if (n < out.size()) out[n] = column;
+    return n;
+}
+
+void TFastList::Note(TLinkColumn* column) {
+    if (!column->indexed_ || column->noted_ || column->LinkNumber() == column->indexedKey_) return;
+    column->noted_ = true;
+    column->notedSlot_ = noted_.size();
+    noted_.push_back(column);
 }
 
 void TFastList::Resort() {
     std::vector<TLinkColumn*> moved;
-    for (const auto& [key, column] : map_)
-        if (column->LinkNumber() != key) moved.push_back(column);
+    moved.reserve(noted_.size());
+    for (TLinkColumn* column : noted_) {
+        column->noted_ = false;
+        if (column->LinkNumber() != column->indexedKey_) moved.push_back(column);
+    }
+    noted_.clear();
     // Resolving re-keys the column and drops what it linked under the old number.
     for (TLinkColumn* column : moved) column->Resolve();
 }
@@ -66,10 +120,7 @@ TLinkColumn::~TLinkColumn() {
     }
 }
 
-uint32_t TLinkColumn::LinkNumber() const {
-    altInUse_ = altFlag_.Get() != 0 && altKey_ != nullptr;
-    return altInUse_ ? *altKey_ : *key_;
-}
+uint32_t TLinkColumn::LinkNumber() const { return altFlag_.Get() != 0 && altKey_ ? *altKey_ : *key_; }
 
 TColumn1* TLinkColumn::Resolve() const {
     resolvedCol_ = nullptr;
@@ -156,13 +207,15 @@ std::string TRtObjColumn::Text() const {
     default: break;
     }
     std::string text = TLinkColumn::Text();
-    if (right_->OwnerType() == 6) return text;
+    // An operator's rights (object type 6, TOperUser) show the bare name.
+    constexpr uint16_t operUserObjType = 6;
+    if (right_->OwnerType() == operUserObjType) return text;
     switch (wndType_) {
-    case 1: return "M> " + text;
-    case 2: return "S> " + text;
-    case 4: return "I> " + text;
-    case 6: return "C> " + text;
-    case 7: return "T> " + text;
+    case wtMarkets: return "M> " + text;
+    case wtSectors: return "S> " + text;
+    case wtInstruments: return "I> " + text;
+    case wtCashAccounts: return "C> " + text;
+    case wtTrdAccounts: return "T> " + text;
     default: return text;
     }
 }
@@ -178,18 +231,45 @@ void RowChanged(const TLinkColumn& column) {
 
 }  // namespace
 
+namespace {
+
+// The columns under a number, gathered before any of them is resolved or
+// its row redrawn (either may change the index); the usual few without an
+// allocation.
+class ColumnsUnder {
+public:
+    explicit ColumnsUnder(uint32_t key) {
+        const std::size_t n = LinkIndex->ColumnsOf(key, local_);
+        if (n <= local_.size()) {
+            columns_ = std::span<TLinkColumn*>(local_).first(n);
+        } else {
+            more_ = LinkIndex->ColumnsOf(key);
+            columns_ = more_;
+        }
+    }
+    auto begin() const { return columns_.begin(); }
+    auto end() const { return columns_.end(); }
+
+private:
+    std::array<TLinkColumn*, 16> local_;
+    std::vector<TLinkColumn*> more_;
+    std::span<TLinkColumn*> columns_;
+};
+
+}  // namespace
+
 void LinkColumnsUnlink(uint32_t objId) {
     if (!LinkIndex) return;
     // Every column lets go before the first redraw, so that a failing notice
     // cannot leave a column holding the item that is about to be freed.
-    const std::vector<TLinkColumn*> columns = LinkIndex->ColumnsOf(objId);
+    const ColumnsUnder columns(objId);
     for (TLinkColumn* column : columns) column->Unlink();
     for (TLinkColumn* column : columns) RowChanged(*column);
 }
 
 void LinkColumnsRelink(uint32_t objId) {
     if (objId == 0 || !LinkIndex) return;
-    for (TLinkColumn* column : LinkIndex->ColumnsOf(objId)) {
+    for (TLinkColumn* column : ColumnsUnder(objId)) {
         column->Resolve();
         RowChanged(*column);
     }
@@ -197,4 +277,10 @@ void LinkColumnsRelink(uint32_t objId) {
 
 void LinkColumnsResort() {
     if (LinkIndex) LinkIndex->Resort();
+}
+
+void LinkColumnsNoteMoved(TItem& owner) {
+    if (!LinkIndex) return;
+    for (int i = 0; i < owner.ColCount(); ++i)
+        if (TLinkColumn* column = owner.Col(i)->AsLink()) LinkIndex->Note(column);
 }

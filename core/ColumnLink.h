@@ -7,39 +7,64 @@
 //
 // Every link column is indexed under the number it links by, so that the
 // arrival, change or deletion of an item reaches exactly the columns that
-// show it. A column that holds a linked item is always indexed under that
-// item's number: a column re-keys itself whenever it resolves by another
+// show it. A column whose owner's number field changes (the owner was read
+// again) keeps its old key until the next re-sort; the owner notes such
+// columns (TItem::NoteLinkNumbers), so the re-sort looks at those alone.
+//
+// A column that holds a linked item is always indexed under that item's
+// number: a column re-keys itself whenever it resolves by another
 // number (its owner's field changed, or it follows its alternative number),
 // so the deletion of the item always reaches it and no column keeps a
 // pointer into a freed item.
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <span>
 #include <vector>
 
 #include "core/ColumnClasses.h"
+#include "core/FlatMap.h"
 
 class TLinkColumn;
 
-//! The index of link columns: every column once, keyed by a number.
+//! The index of link columns: every column once, keyed by a number. The
+//! columns of one key form a chain in the order they came under it; each
+//! step (add, remove, move, the columns of a key) costs the same whatever
+//! the index's size.
 class TFastList {
 public:
-    using Map = std::multimap<uint32_t, TLinkColumn*>;
-
     //! Indexes the column under the key.
     void Add(uint32_t key, TLinkColumn* column);
     //! Takes the column out; false when it is not indexed.
     bool Remove(TLinkColumn* column);
     //! Moves the column to another key.
     void Rekey(TLinkColumn* column, uint32_t key);
-    //! The columns indexed under the key, in no particular order.
+    //! The columns indexed under the key, in the order they came under it.
     std::vector<TLinkColumn*> ColumnsOf(uint32_t key) const;
-    //! Re-keys every column whose number changed since it was indexed.
+    //! The same into a buffer: fills at most out.size() and answers how many
+    //! there are.
+    std::size_t ColumnsOf(uint32_t key, std::span<TLinkColumn*> out) const;
+    //! Notes the column for the next re-sort when its number differs from
+    //! the key it is indexed under.
+    void Note(TLinkColumn* column);
+    //! Re-keys every noted column whose number still differs from its key.
     void Resort();
-    std::size_t Count() const { return map_.size(); }
+    std::size_t Count() const { return count_; }
+    //! The columns noted for the next re-sort.
+    std::size_t NotedCount() const { return noted_.size(); }
 
 private:
-    Map map_;
+    //! The first and the last column of a key's chain.
+    struct Chain {
+        TLinkColumn* first = nullptr;
+        TLinkColumn* last = nullptr;
+    };
+    //! Appends the column to the chain of the key / takes it out of its chain.
+    void Link(uint32_t key, TLinkColumn* column);
+    void Unlink(TLinkColumn* column);
+
+    TFlatMap<uint32_t, Chain> chains_;
+    std::size_t count_ = 0;
+    std::vector<TLinkColumn*> noted_;
 };
 
 //! The index in force; exists while at least one link column exists.
@@ -62,6 +87,8 @@ public:
     int Align() const override;
     //! By the linked columns as they stand; another class sorts after.
     int Compare(const TColumn1& other) const override;
+
+    TLinkColumn* AsLink() override { return this; }
 
     //! Finds the linked item and column anew; returns the column or none.
     virtual TColumn1* Resolve() const;
@@ -94,13 +121,17 @@ private:
 
     const uint32_t* altKey_;
     TByteField altFlag_;
-    mutable bool altInUse_ = false;
     mutable TItem* resolvedItem_ = nullptr;
     mutable TColumn1* resolvedCol_ = nullptr;
     mutable uint32_t indexedKey_ = 0;
-    // Where the column sits in the index, so that it leaves it without a search.
+    // Where the column sits in the index: its neighbours in the chain of its
+    // key, so that it leaves it without a search.
     bool indexed_ = false;
-    TFastList::Map::iterator entry_;
+    TLinkColumn* prevInKey_ = nullptr;
+    TLinkColumn* nextInKey_ = nullptr;
+    // Its place among the columns noted for the next re-sort, when noted.
+    bool noted_ = false;
+    std::size_t notedSlot_ = 0;
 };
 
 //! What the rights object column reads of its right; the right class answers it.

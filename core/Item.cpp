@@ -66,11 +66,47 @@ void TItem::SetGroup(TItemGroup* group) {
 uint16_t TItem::ObjType() const { return AbstractObjType; }
 
 void TItem::ReadFrom(ILetterFields& letter, int mode) {
-    options_->ReadFrom(letter, *this, mode);
+    try {
+        options_->ReadFrom(letter, *this, mode);
+    } catch (...) {
+        NoteLinkNumbers();  // the fields read before the failure stay
+        throw;
+    }
     AfterFieldsRead(mode);
 }
 
+namespace {
+
+// The kinds whose items other items show through link columns: their
+// arrival or change makes those columns resolve again.
+bool ShownByLinkColumns(int wndType) {
+    switch (wndType) {
+    case wtMarkets:
+    case wtSectors:
+    case wtGroups:
+    case wtInstruments:
+    case wtCashAccounts:
+    case wtTrdAccounts:
+    case wtUsers:
+    case wtFirms:
+    case wtOrgans:
+    case wtTransit:
+    case wtGroupParams:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void TItem::NoteLinkNumbers() {
+    if (hasLinks_) LinkColumnsNoteMoved(*this);
+}
+
 void TItem::AfterFieldsRead(int mode) {
+    NoteLinkNumbers();
+    TItemGroup::ShownChanged(*this);
     IMainServices& main = MainServices();
     if (mode == ReadChange) {
         main.DoChildAction(caItemChanged, group_, this);
@@ -80,15 +116,7 @@ void TItem::AfterFieldsRead(int mode) {
             main.DoChildAction(caItemChanged, owner->Group(), owner);
         }
     }
-    if (group_) {
-        switch (group_->WndType()) {
-        case 1: case 2: case 3: case 4: case 6: case 7: case 9: case 10: case 11: case 23: case 24:
-            LinkColumnsRelink(ObjID);
-            break;
-        default:
-            break;
-        }
-    }
+    if (group_ && ShownByLinkColumns(group_->WndType())) LinkColumnsRelink(ObjID);
     if (!options_) return;
     if ((mode & ReadFull) && main.Started()) options_->OnNewItem(*this);
     options_->AfterRead(*this);
@@ -105,17 +133,26 @@ void TItem::CopyFrom(const TItem* source) {
         group_ = source->group_;
     }
     options_->CopyFrom(*this, source);
+    NoteLinkNumbers();
 }
 
-void TItem::Clear() { options_->Clear(*this); }
-void TItem::ControlsToItem() { options_->ControlsToItem(*this); }
+void TItem::Clear() {
+    options_->Clear(*this);
+    NoteLinkNumbers();
+}
+
+void TItem::ControlsToItem() {
+    options_->ControlsToItem(*this);
+    NoteLinkNumbers();
+}
+
 void TItem::ItemToControls() { options_->ItemToControls(*this); }
 bool TItem::AnyChanged() { return options_->AnyChanged(*this); }
 void TItem::OnActionFailed() {}
 
 TItem* TItem::OwnerInstrument() const {
     TItem* owner = group_ ? group_->Owner() : nullptr;
-    if (owner && owner->ObjType() == 48 && owner->WndType() == wtInstruments) return owner;
+    if (owner && owner->ObjType() == CurInstrObjType && owner->WndType() == wtInstruments) return owner;
     return nullptr;
 }
 
@@ -133,6 +170,7 @@ void TItem::Arrived() {}
 void TItem::SetActive(bool flag) {
     if (flag == active_) return;
     active_ = flag;
+    TItemGroup::ShownChanged(*this);
     MainServices().DoChildAction(caItemChanged, group_, this);
 }
 
@@ -176,12 +214,15 @@ void TItem::AddCol(std::unique_ptr<TColumn1> column) {
     // A prototype is the item without number and group; an object that the
     // server happens to number 0 still lives in a group and shows its fields.
     if (ObjID != 0 || group_) {
+        if (column->AsLink()) hasLinks_ = true;
         columns_.push_back(std::move(column));
     } else {
         // Prototypes describe columns without values: a bare copy.
         columns_.push_back(std::make_unique<TColumn1>(static_cast<const TColumn1&>(*column)));
     }
 }
+
+void TItem::ReserveColumns(int n) { columns_.reserve(static_cast<size_t>(n)); }
 
 TColumn1* TItem::Col(int index) const {
     if (index < 0 || index >= ColCount()) throw Exception("Column index out of bounds in TItem::Col()");

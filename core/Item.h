@@ -68,6 +68,8 @@ constexpr int MaxWndType = 35;
 
 //! The object type code of abstract classes, never registered.
 constexpr uint16_t AbstractObjType = 0xFFFF;
+//! The object type code of current instruments (TCurInstr).
+constexpr uint16_t CurInstrObjType = 48;
 //! The object type code of preliminary periodic quotations (B-orders).
 constexpr uint16_t BOrderObjType = 97;
 
@@ -114,7 +116,7 @@ public:
     //! The class's object type code; AbstractObjType in abstract classes.
     virtual uint16_t ObjType() const;
     //! Reads the item from a received letter (mode ReadFull or ReadChange),
-    //! then tells whoever shows it.
+    //! then tells whoever shows it (see AfterFieldsRead).
     virtual void ReadFrom(ILetterFields& letter, int mode);
     //! Writes what the bound controls, variables and status slots hold.
     virtual void WriteTo(ILetterFields& letter);
@@ -137,7 +139,8 @@ public:
     virtual std::string Name() const;
     //! Called once after an item created from a letter joined its group.
     virtual void Arrived();
-    //! A changed flag is stored and the row redrawn.
+    //! A changed flag is stored, the group asked again whether the item is
+    //! shown (TItemGroup::ShownChanged), and the row redrawn.
     virtual void SetActive(bool flag);
     virtual TWndType WndType() const = 0;
     //! Run by a double click on the row.
@@ -172,6 +175,8 @@ public:
     //! bounds in TItem::Col()".
     TColumn1* Col(int index) const;
     int ColCount() const { return static_cast<int>(columns_.size()); }
+    //! Makes room for n columns, so that adding them allocates once.
+    void ReserveColumns(int n);
     //! The first column of a code, nullptr when absent.
     TColumn1* FindCol(int colCode) const;
     //! 0 or 247 and above raise EColumnUnknown and keep the old value.
@@ -190,6 +195,11 @@ public:
     std::string Path() const;
     //! The item or the nearest owner up the group chain of a window type.
     TItem* OwnerOfType(int wndType) const;
+    //! The item's number fields may have changed: those of its link columns
+    //! whose number did wait for the next LinkColumnsResort, which moves only
+    //! such columns. Reads, copies and clears call it; so does anything else
+    //! that changes a field a link column keys on.
+    void NoteLinkNumbers();
     void SetFavouriteFlag(bool flag) { favourite_ = flag; }
     bool IsFavourite() const { return favourite_; }
     TItemGroup* Group() const { return group_; }
@@ -214,8 +224,10 @@ public:
     bool ConfShown = false;
 
 protected:
-    //! What follows the reading of the fields: the row redraw of a change,
-    //! the link columns, the descriptors' new-item and after-read steps.
+    //! What follows the reading of the fields: the link columns whose number
+    //! changed wait for the next re-sort, the groups ask again whether the
+    //! item is shown; then the row redraw of a change, the link columns that
+    //! show the item, the descriptors' new-item and after-read steps.
     void AfterFieldsRead(int mode);
 
 private:
@@ -224,6 +236,8 @@ private:
     bool active_ = false;
     bool favourite_ = false;
     uint8_t sortCol_ = 0;
+    //! Some column is a link column (live items only).
+    bool hasLinks_ = false;
     TItemGroup* firstSubGroup_ = nullptr;
     TOpList* options_ = nullptr;
     std::vector<std::unique_ptr<TColumn1>> columns_;

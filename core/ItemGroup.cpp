@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "core/Column.h"
@@ -14,18 +15,38 @@
 
 bool FullUpdateRunning = false;
 
-std::map<uint32_t, TItemGroup*>& GroupMap() {
-    static std::map<uint32_t, TItemGroup*> map;
+namespace {
+
+std::unordered_map<uint32_t, TItemGroup*>& Groups() {
+    static std::unordered_map<uint32_t, TItemGroup*> map;
     return map;
 }
 
-std::map<std::string, TItemGroup*>& GroupPathMap() {
+}  // namespace
+
+const std::unordered_map<uint32_t, TItemGroup*>& GroupMap() { return Groups(); }
+
+namespace {
+
+std::map<std::string, TItemGroup*>& PathMap() {
     static std::map<std::string, TItemGroup*> map;
     return map;
 }
 
+}  // namespace
+
+const std::map<std::string, TItemGroup*>& GroupPathMap() { return PathMap(); }
+
+void EnterGroupPath(const std::string& path, TItemGroup& group) {
+    PathMap()[path] = &group;
+    if (std::find(group.paths_.begin(), group.paths_.end(), path) == group.paths_.end())
+        group.paths_.push_back(path);
+}
+
+void ClearGroupPaths() { PathMap().clear(); }
+
 TItemGroup* FindGroup(uint32_t gid) {
-    auto& map = GroupMap();
+    auto& map = Groups();
     auto it = map.find(gid);
     return it == map.end() ? nullptr : it->second;
 }
@@ -56,7 +77,7 @@ TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner) : GID(gid), owne
     // The table's list, never the filtered market-maker list: a group bound
     // to that one would leave its items with no list that frees them.
     wndInfo_ = TableWndInfo(wndType, true);
-    GroupMap()[gid] = this;
+    Groups()[gid] = this;
 }
 
 TItemGroup::~TItemGroup() {
@@ -64,22 +85,25 @@ TItemGroup::~TItemGroup() {
     // Every item is let go as DeleteAt would let it go (link columns, grid
     // windows, favourites, the filtered quotes), all of them before the first
     // is freed, so nothing that shows or lists one keeps a freed item.
-    const std::vector<TItem*> items(items_.rbegin(), items_.rend());
-    const std::vector<TItem*> bOrders(bOrders_.rbegin(), bOrders_.rend());
-    for (TItem* item : items) LetGo(item, true);
-    for (TItem* item : bOrders) LetGo(item, false);
-    items_.clear();
+    std::vector<TItem*> listed(items_.begin(), items_.end());
+    std::reverse(listed.begin(), listed.end());
+    const size_t items = listed.size();
+    listed.insert(listed.end(), bOrders_.rbegin(), bOrders_.rend());
+    for (size_t i = 0; i < listed.size(); ++i) LetGo(listed[i], i < items);
+    items_.Clear();
     bOrders_.clear();
     byId_.clear();
     // Then the lists free whatever carries the group's id: its own list and,
-    // for B-orders, the B-order list.
-    wndInfo_->DeleteGroupItems(GID);
+    // for B-orders, the B-order list. What the group listed is normally all
+    // of it, which spares the lists a walk.
+    wndInfo_->DeleteGroupItems(GID, listed);
     if (wndInfo_->Type() != wtPrelimOrders)
         if (TWndInfo* bOrderList = TableWndInfo(wtPrelimOrders, false); bOrderList && bOrderList->HasGroup(GID))
-            bOrderList->DeleteGroupItems(GID);
-    auto& paths = GroupPathMap();
-    std::erase_if(paths, [this](const auto& entry) { return entry.second == this; });
-    auto& groups = GroupMap();
+            bOrderList->DeleteGroupItems(GID, listed);
+    auto& paths = PathMap();
+    for (const std::string& path : paths_)
+        if (auto entry = paths.find(path); entry != paths.end() && entry->second == this) paths.erase(entry);
+    auto& groups = Groups();
     auto it = groups.find(GID);
     if (it != groups.end() && it->second == this) groups.erase(it);
     MainServices().DoChildAction(caGroupReset, this, nullptr);
@@ -93,7 +117,7 @@ TWndInfo* TItemGroup::HomeList(const TItem* item) const {
     return wndInfo_;
 }
 
-void TItemGroup::IndexItem(TItem* item) { byId_.try_emplace(item->ObjID, item); }
+void TItemGroup::IndexItem(TItem* item) { byId_.Insert(item->ObjID, item); }
 
 int TItemGroup::Add(TItem* item) {
     // Every refusal comes before the favourites step, and a later refusal
@@ -143,7 +167,7 @@ bool TItemGroup::Insert(TItem* item) {
         else
             high = middle - 1;
     }
-    items_.insert(items_.begin() + low, item);
+    items_.Insert(static_cast<size_t>(low), item, item->IsShown());
     IndexItem(item);
     return true;
 }
@@ -173,24 +197,28 @@ bool TItemGroup::AddFavourite(TItem* item) {
     TItemGroup* favourites = FindGroup(FavouritesGid);
     if (!favourites || item->WndType() != wtInstruments || !item->IsFavourite()) return false;
     auto& list = favourites->items_;
-    if (std::find(list.begin(), list.end(), item) != list.end()) return false;
+    if (list.Contains(item)) return false;
     IMainServices& main = MainServices();
     size_t pos = list.size();
     if (!FullUpdateRunning && main.Hidden()) {
         std::string name = ShortName(item);
-        for (size_t i = 0; i < list.size(); ++i)
-            if (AnsiCompareStr(ShortName(list[i]), name) > 0) {
+        size_t i = 0;
+        for (TItem* entry : list) {
+            if (AnsiCompareStr(ShortName(entry), name) > 0) {
                 pos = i;
                 break;
             }
+            ++i;
+        }
     }
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), item);
+    list.Insert(pos, item, item->IsShown());
     favourites->IndexItem(item);
     main.DoChildAction(caItemAdded, favourites, item);
     return true;
 }
 
 void TItemGroup::RemoveFavourite(TItem* item) {
+    if (item->WndType() != wtInstruments) return;  // the favourites are instruments
     TItemGroup* favourites = FindGroup(FavouritesGid);
     if (!favourites || favourites->IndexOf(item) < 0) return;
     MainServices().DoChildAction(caItemDeleted, favourites, item);
@@ -199,10 +227,9 @@ void TItemGroup::RemoveFavourite(TItem* item) {
 }
 
 void TItemGroup::Unlist(TItem* item) noexcept {
-    std::erase(items_, item);
+    items_.Erase(item);
     std::erase(bOrders_, item);
-    auto entry = byId_.find(item->ObjID);
-    if (entry != byId_.end() && entry->second == item) byId_.erase(entry);
+    if (TItem** entry = byId_.Find(item->ObjID); entry && *entry == item) byId_.Erase(item->ObjID);
 }
 
 void TItemGroup::SortFavourites() {
@@ -210,13 +237,14 @@ void TItemGroup::SortFavourites() {
     if (!favourites) return;
     auto& list = favourites->items_;
     for (size_t i = 0; i < list.size(); ++i) {
-        std::string text = ShortName(list[i]);
+        TItem* moved = list[i];
+        const std::string text = ShortName(moved);
         size_t j = 0;
         while (j < list.size() && AnsiCompareStr(ShortName(list[j]), text) < 0) ++j;
         // j <= i: every entry before i that is not smaller stops the walk.
-        TItem* moved = list[i];
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(j), moved);
+        if (j == i) continue;
+        const bool shown = list.EraseAt(i);
+        list.Insert(j, moved, shown);
     }
 }
 
@@ -229,22 +257,30 @@ void TItemGroup::LetGo(TItem* item, bool fromItems) {
             filtered->RemoveItem(item, false);
 }
 
-void TItemGroup::DropEntry(std::vector<TItem*>& list, size_t index, bool free) {
-    TItem* item = list[index];
-    const bool fromItems = &list == &items_;
+void TItemGroup::DropItem(size_t index, bool free) {
+    TItem* item = items_[index];
     const int wndType = item->WndType();
-    LetGo(item, fromItems);
+    LetGo(item, true);
     // By identity: the notices may have moved entries (and in the favourites
     // group itself the entry is gone already).
-    if (index >= list.size() || list[index] != item) {
-        auto it = std::find(list.begin(), list.end(), item);
-        index = it == list.end() ? list.size() : static_cast<size_t>(it - list.begin());
+    items_.Erase(item);
+    if (TItem** entry = byId_.Find(item->ObjID); entry && *entry == item) byId_.Erase(item->ObjID);
+    Release(item, wndType, free);
+}
+
+void TItemGroup::DropBOrder(size_t index, bool free) {
+    TItem* item = bOrders_[index];
+    const int wndType = item->WndType();
+    LetGo(item, false);
+    if (index >= bOrders_.size() || bOrders_[index] != item) {
+        auto it = std::find(bOrders_.begin(), bOrders_.end(), item);
+        index = it == bOrders_.end() ? bOrders_.size() : static_cast<size_t>(it - bOrders_.begin());
     }
-    if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-    if (fromItems) {
-        auto entry = byId_.find(item->ObjID);
-        if (entry != byId_.end() && entry->second == item) byId_.erase(entry);
-    }
+    if (index < bOrders_.size()) bOrders_.erase(bOrders_.begin() + static_cast<std::ptrdiff_t>(index));
+    Release(item, wndType, free);
+}
+
+void TItemGroup::Release(TItem* item, int wndType, bool free) {
     // Only the list that owns the item frees it; the favourites group merely
     // refers to instruments that live in their own groups.
     TWndInfo* home = HomeList(item);
@@ -255,7 +291,7 @@ void TItemGroup::DropEntry(std::vector<TItem*>& list, size_t index, bool free) {
 void TItemGroup::DeleteAt(int index, bool free) {
     if (index < 0 || static_cast<size_t>(index) >= items_.size())
         throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    DropEntry(items_, static_cast<size_t>(index), free);
+    DropItem(static_cast<size_t>(index), free);
 }
 
 void TItemGroup::DeleteById(uint32_t objId, bool free) {
@@ -266,14 +302,14 @@ void TItemGroup::DeleteById(uint32_t objId, bool free) {
 void TItemGroup::DeleteBOrderById(uint32_t objId, bool free) {
     for (size_t i = 0; i < bOrders_.size(); ++i)
         if (bOrders_[i]->ObjID == objId) {
-            DropEntry(bOrders_, i, free);
+            DropBOrder(i, free);
             return;
         }
 }
 
 TItem* TItemGroup::FindById(uint32_t objId) const {
-    auto it = byId_.find(objId);
-    return it == byId_.end() ? nullptr : it->second;
+    TItem* const* entry = byId_.Find(objId);
+    return entry ? *entry : nullptr;
 }
 
 TItem* TItemGroup::FindBOrder(uint32_t objId) const {
@@ -282,23 +318,33 @@ TItem* TItemGroup::FindBOrder(uint32_t objId) const {
     return nullptr;
 }
 
-int TItemGroup::IndexOf(const TItem* item) const {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
-}
+int TItemGroup::IndexOf(const TItem* item) const { return static_cast<int>(items_.IndexOf(item)); }
 
 int TItemGroup::IndexOfId(uint32_t objId) const {
     TItem* item = FindById(objId);
     return item ? IndexOf(item) : -1;
 }
 
-int TItemGroup::ShownIndexOf(const TItem* item) const {
-    int row = 0;
-    for (const TItem* entry : items_) {
-        if (entry == item) return row;
-        if (entry->IsShown()) ++row;
-    }
-    return -1;
+TItem* TItemGroup::Item(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= items_.size())
+        throw std::out_of_range("TItemGroup::Item: index " + std::to_string(index));
+    return items_[static_cast<size_t>(index)];
+}
+
+TItem* TItemGroup::ShownItemAt(int row) const { return row < 0 ? nullptr : items_.MarkedAt(static_cast<size_t>(row)); }
+
+int TItemGroup::ShownIndexOf(const TItem* item) const { return static_cast<int>(items_.MarkedIndexOf(item)); }
+
+bool TItemGroup::Reshow(TItem& item) { return items_.SetMark(&item, item.IsShown()); }
+
+bool TItemGroup::ShownChanged(TItem& item) {
+    bool changed = false;
+    if (TItemGroup* group = item.Group()) changed = group->Reshow(item);
+    // The favourites group lists instruments only.
+    if (item.WndType() == wtInstruments)
+        if (TItemGroup* favourites = FindGroup(FavouritesGid); favourites && favourites != item.Group())
+            changed = favourites->Reshow(item) || changed;
+    return changed;
 }
 
 std::string TItemGroup::Path() const {

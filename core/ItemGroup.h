@@ -10,11 +10,21 @@
 // A group's lists only refer to items; the window-type list of their kind
 // owns them. Groups belong to whoever made them: root groups to the group
 // registry, sub-groups to their owner item.
+//
+// The rows of a grid window are the items that answer IsShown: the group
+// asks each item when it joins and again whenever the item is read or its
+// active flag changes (ShownChanged), so that the count of rows, the row of
+// an item and the item of a row always agree with one another. Finding an
+// item, its index or its row, and removing one, cost a few steps whatever
+// the group's size; adding one, a binary search.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "core/FlatMap.h"
+#include "core/ItemList.h"
 
 class TItem;
 class TWndInfo;
@@ -61,14 +71,29 @@ public:
     //! The item of the items list with that number (B-orders not searched).
     TItem* FindById(uint32_t objId) const;
     TItem* FindBOrder(uint32_t objId) const;
+    //! The index in the items list, -1 when absent.
     int IndexOf(const TItem* item) const;
     int IndexOfId(uint32_t objId) const;
-    //! The item's row among the shown items; -1 when not listed.
-    int ShownIndexOf(const TItem* item) const;
+    //! The count of items in the items list, shown or not.
     int GetCount() const { return static_cast<int>(items_.size()); }
-    TItem* Item(int index) const { return items_.at(static_cast<size_t>(index)); }
-    const std::vector<TItem*>& Items() const { return items_; }
+    //! Entry index of the items list; another raises std::out_of_range.
+    TItem* Item(int index) const;
+    const TItemList<>& Items() const { return items_; }
     const std::vector<TItem*>& BOrders() const { return bOrders_; }
+
+    // The rows of a grid window: the items list's shown items.
+    //! The count of shown items.
+    int ShownCount() const { return static_cast<int>(items_.MarkedCount()); }
+    //! The shown item of a row, nullptr outside 0..ShownCount()-1.
+    TItem* ShownItemAt(int row) const;
+    //! The count of shown items before the item (its row when it is shown);
+    //! -1 when it is not listed.
+    int ShownIndexOf(const TItem* item) const;
+    //! Asks a listed item again whether it is shown, here and in the
+    //! favourites group; true when a row came or went. The item calls it
+    //! after every read and when its active flag changes; anything else that
+    //! changes what an item's IsShown answers calls it too.
+    static bool ShownChanged(TItem& item);
 
     //! "<window type>" or "<window type>|<owner's path>"; saved window lists
     //! key on it.
@@ -91,8 +116,6 @@ private:
     //! Where an item of this group lives: the group's list, or the B-order
     //! list for a B-order offered to another list.
     TWndInfo* HomeList(const TItem* item) const;
-    //! DeleteAt for entry index of the items or the B-order list.
-    void DropEntry(std::vector<TItem*>& list, size_t index, bool free);
     //! What a leaving item's watchers must hear before it is freed.
     void LetGo(TItem* item, bool fromItems);
     //! Puts an item listed by its window-type list into the items or the
@@ -103,13 +126,25 @@ private:
     //! Takes back everything a failed Add did, leaving the item nowhere.
     void Withdraw(TItem* item, TWndInfo* home) noexcept;
     void IndexItem(TItem* item);
+    //! Removes entry index of the items list, or of the B-order list, as
+    //! DeleteAt does.
+    void DropItem(size_t index, bool free);
+    void DropBOrder(size_t index, bool free);
+    //! What follows the entry's removal: the owning list lets the item go.
+    void Release(TItem* item, int wndType, bool free);
+    //! Sets the item's shown mark here; true when it changed.
+    bool Reshow(TItem& item);
 
-    std::vector<TItem*> items_;
+    friend void EnterGroupPath(const std::string& path, TItemGroup& group);
+
+    TItemList<> items_;  // marked: shown
     std::vector<TItem*> bOrders_;
-    std::unordered_map<uint32_t, TItem*> byId_;  // the items list by number
+    TFlatMap<uint32_t, TItem*> byId_;  // the items list by number
     TItem* owner_;
     TItemGroup* nextSibling_ = nullptr;
     TWndInfo* wndInfo_ = nullptr;
+    //! The paths the group was entered under in GroupPathMap.
+    std::vector<std::string> paths_;
 };
 
 //! The group with that id, nullptr when none.
@@ -118,10 +153,15 @@ TItemGroup* FindGroup(uint32_t gid);
 //! "Wrong this in TItemGroup::GetCount()".
 int GroupCount(const TItemGroup* group);
 
-//! Group id to group (refers, owns nothing).
-std::map<uint32_t, TItemGroup*>& GroupMap();
+//! Group id to group (refers, owns nothing); groups enter and leave it themselves.
+const std::unordered_map<uint32_t, TItemGroup*>& GroupMap();
 //! Path text to group (refers, owns nothing); a group's entries leave with it.
-std::map<std::string, TItemGroup*>& GroupPathMap();
+const std::map<std::string, TItemGroup*>& GroupPathMap();
+//! Enters a group under a path (its own Path(), or one saved elsewhere),
+//! in place of the group entered there before.
+void EnterGroupPath(const std::string& path, TItemGroup& group);
+//! Empties the path map (the end of a session, tests).
+void ClearGroupPaths();
 
 //! True while a full update runs: new favourites are appended unsorted.
 extern bool FullUpdateRunning;

@@ -85,6 +85,8 @@ void TItemReg::Build(const std::function<TItem*(TOpList*)>& makePrototype) {
 
 TItemPtr TItemReg::Finish(TItemPtr item) {
     item->SetOptions(options_.get());
+    // Live items have the prototype's columns: one allocation for them all.
+    item->ReserveColumns(prototype_->ColCount());
     InitColumns(*item);
     return item;
 }
@@ -154,10 +156,11 @@ bool ReceiveNewItem(unsigned code, uint32_t objId, int32_t version, TItemGroup& 
     item->FlagMask(mask, ReadFull);
     mask.SetPos(0);
     item->SetGroup(&group);
-    GroupPathMap()[group.Path()] = &group;
+    EnterGroupPath(group.Path(), group);
     // A failed read frees the item (and the sub-groups it made, which would
     // otherwise stay registered and block the next correct create).
     item->ReadFrom(letter, ReadFull);
+    item->NoteLinkNumbers();  // also what a class's own reading changed
     TItem* raw = item.get();
     if (group.Add(raw) != 0) return false;  // the pointer frees the refused item
     item.release();
@@ -172,6 +175,8 @@ void ReceiveChange(TItem& item, int32_t version, ILetterFields& letter) {
     } catch (...) {
         // Half-read: have the next refresh fetch the whole item again.
         item.SetVersion(0);
+        item.NoteLinkNumbers();
         throw;
     }
+    item.NoteLinkNumbers();  // also what a class's own reading changed
 }

@@ -53,8 +53,9 @@ public:
 };
 
 //! The field operations over a codec packet and a field mask (neither owned):
-//! what a letter does with its own packet and mask.
-class MaskedPacketFields final : public ILetterFields {
+//! what a letter does with its own packet and mask (net/Letter.h derives
+//! from it).
+class MaskedPacketFields : public ILetterFields {
 public:
     MaskedPacketFields(TPacket& packet, TMask& mask) : packet_(packet), mask_(mask) {}
 

@@ -3,6 +3,7 @@
 // descriptor of an item class travels in the letter. A cursor walks the bits
 // in descriptor order, so the descriptors never need to know their index.
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 class TMask {
@@ -30,9 +31,15 @@ public:
     void Reset(int offset = 0);
 
     //! Mask byte i (bits 8i..8i+7, the first one in the top bit); the wire form
-    //! carries the mask byte by byte.
-    std::uint8_t Byte(int i) const { return bits_[static_cast<unsigned>(i)]; }
-    void SetByte(int i, std::uint8_t value) { bits_[static_cast<unsigned>(i)] = value; }
+    //! carries the mask byte by byte. i lies in 0..ByteCount-1.
+    std::uint8_t Byte(int i) const {
+        assert(i >= 0 && i < ByteCount);
+        return bits_[static_cast<unsigned>(i)];
+    }
+    void SetByte(int i, std::uint8_t value) {
+        assert(i >= 0 && i < ByteCount);
+        bits_[static_cast<unsigned>(i)] = value;
+    }
     //! The 16 mask bytes in order.
     const std::uint8_t* Bytes() const { return bits_.data(); }
 

@@ -38,14 +38,22 @@ namespace option_detail {
 
 // A member of type M can stand for a field of type V when both are the same,
 // or integers of one size that the language lets alias each other: the
-// signed and unsigned forms of one type, or any one-byte integer or enum.
+// signed and unsigned forms of one type, or any one-byte integer or enum
+// read through char or unsigned char (the types that may alias any object;
+// signed char may not).
+template <class V>
+concept ByteAlias = std::same_as<V, char> || std::same_as<V, unsigned char>;
+
+template <class M>
+concept ByteSized = sizeof(M) == 1 && !std::same_as<M, bool> && (std::is_integral_v<M> || std::is_enum_v<M>);
+
 template <class M, class V>
-concept FieldOf =
-    std::same_as<M, V> ||
-    (sizeof(M) == sizeof(V) && !std::same_as<M, bool> && !std::same_as<V, bool> &&
-     std::is_integral_v<V> &&
-     ((sizeof(V) == 1 && (std::is_integral_v<M> || std::is_enum_v<M>)) ||
-      (std::is_integral_v<M> && std::same_as<std::make_unsigned_t<M>, std::make_unsigned_t<V>>)));
+concept SignedOrUnsignedOf = std::is_integral_v<M> && std::is_integral_v<V> && !std::same_as<M, bool> &&
+                             !std::same_as<V, bool> && sizeof(M) > 1 && sizeof(M) == sizeof(V) &&
+                             std::same_as<std::make_unsigned_t<M>, std::make_unsigned_t<V>>;
+
+template <class M, class V>
+concept FieldOf = std::same_as<M, V> || (ByteAlias<V> && ByteSized<M>) || SignedOrUnsignedOf<M, V>;
 
 template <class V, class M>
 V& As(M& member) {

@@ -126,9 +126,11 @@ std::uint8_t TPacket::NextTag() const {
     return tag;
 }
 
-void TPacket::GetBlob(void* destination, std::int32_t n) {
+void TPacket::GetBlob(std::span<std::uint8_t> destination, std::int32_t n) {
     if (n < 0) Raise(Fault::Empty);
     const std::size_t size = static_cast<std::size_t>(n);
+    // A server-sent length never decides how much of the caller's memory is written.
+    if (size > destination.size()) Raise(Fault::OutOfSpace);
     const std::size_t room = pos_ < PacketWriteLimit ? PacketWriteLimit - pos_ : 0;
     if (size > room) Raise(Fault::OutOfSpace);
     // The whole blob is checked before a byte is copied: it must lie within
@@ -141,7 +143,7 @@ void TPacket::GetBlob(void* destination, std::int32_t n) {
         at += chunk + 1;
         rest -= chunk;
     }
-    auto* out = static_cast<std::uint8_t*>(destination);
+    std::uint8_t* out = destination.data();
     for (std::size_t rest = size; rest != 0;) {
         const std::size_t chunk = std::min(rest, PacketMaxText);
         std::memcpy(out, data_ + pos_ + 1, chunk);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -83,9 +84,11 @@ public:
     std::string GetText();
     //! The tag of the next field, once the whole field is known to be present.
     std::uint8_t NextTag() const;
-    //! Copies the chunks of a blob whose length n the caller read with GetLong;
-    //! `destination` holds n bytes.
-    void GetBlob(void* destination, std::int32_t n);
+    //! Copies the chunks of a blob whose length n the caller read with GetLong
+    //! into the first n bytes of destination. A length the destination cannot
+    //! hold raises EPacketOutOfSpace, one the body cannot hold EPacketEmpty,
+    //! chunks of another size EPacketBadText; nothing is copied then.
+    void GetBlob(std::span<std::uint8_t> destination, std::int32_t n);
 
     // Writers check that the whole field fits and raise without writing when not.
     void PutChar(char c);

@@ -60,7 +60,7 @@ void TGIDOption::OnNewItem(TItem& item) {
 }
 
 void TGIDOption::AfterRead(TItem& item) {
-    if (TItemGroup* group = subGroup_(item)) GroupPathMap()[group->Path()] = group;
+    if (TItemGroup* group = subGroup_(item)) EnterGroupPath(group->Path(), *group);
 }
 
 // Rights byte ------------------------------------------------------------
@@ -207,8 +207,8 @@ void TShortOption::ControlsToItem(TItem& item) {
 
 // Texts ------------------------------------------------------------------
 
-TStrOption::TStrOption(FieldRef<std::string> field, int maxLength, ITextCtl* edit, int flags)
-    : TFieldOption(std::move(field), flags), maxLength_(maxLength), edit_(edit) {}
+TStrOption::TStrOption(FieldRef<std::string> field, int /*maxLength*/, ITextCtl* edit, int flags)
+    : TFieldOption(std::move(field), flags), edit_(edit) {}
 
 void TStrOption::ItemToControls(TItem& item) {
     if (edit_) edit_->SetText(field_(item));

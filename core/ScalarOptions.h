@@ -252,12 +252,11 @@ private:
 
 //! A text in an edit. It keeps its flags without an edit: such a field is
 //! read from the server, sent empty and never reported changed. The maximum
-//! length is the class's and the edit's business; the descriptor keeps it
-//! for them and enforces nothing.
+//! length that each class's list gives (as the original lists do) is the
+//! edit's business: the descriptor neither keeps nor enforces it.
 class TStrOption : public TFieldOption<std::string> {
 public:
     TStrOption(FieldRef<std::string> field, int maxLength, ITextCtl* edit, int flags);
-    int MaxLength() const { return maxLength_; }
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
@@ -265,7 +264,6 @@ public:
     void ControlsToItem(TItem& item) override;
 
 private:
-    int maxLength_;
     ITextCtl* edit_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 
 #include "core/Common.h"
@@ -80,8 +81,6 @@ bool TextOf(int wndType, Text WndTexts::*which, std::string& out) {
     return true;
 }
 
-bool OneOf(int value, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), value) != set.end(); }
-
 }  // namespace
 
 void LogEqualCompare(const char* where, const TItem* inserted, const TItem* compared) {
@@ -117,7 +116,7 @@ int TWndInfo::Add(TItem* item) {
     if (item->WndType() != type_) return -1;
     // Any number already held is refused, not only one met by the search:
     // two items of one number would make removal by number free the wrong one.
-    if (byId_.count(item->ObjID)) {
+    if (byId_.Contains(item->ObjID)) {
         WriteLog("The same ID in TWndInfo::Add()" + std::to_string(item->ObjID));
         return -1;
     }
@@ -136,16 +135,22 @@ int TWndInfo::Add(TItem* item) {
         else
             high = middle - 1;
     }
-    items_.insert(items_.begin() + low, item);
-    byId_[item->ObjID] = item;
+    items_.Insert(static_cast<size_t>(low), item, true, Member{item->GID});
+    ++groups_[item->GID];
+    byId_.Insert(item->ObjID, item);
     return 0;
+}
+
+void TWndInfo::Forget(TItem* item, Member member) {
+    if (TItem** entry = byId_.Find(item->ObjID); entry && *entry == item) byId_.Erase(item->ObjID);
+    if (--*groups_.Find(member.gid) == 0) groups_.Erase(member.gid);
 }
 
 TItem* TWndInfo::Take(size_t index) {
     TItem* item = items_[index];
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    auto entry = byId_.find(item->ObjID);
-    if (entry != byId_.end() && entry->second == item) byId_.erase(entry);
+    const Member member = *items_.ExtraOf(item);
+    items_.EraseAt(index);
+    Forget(item, member);
     return item;
 }
 
@@ -162,12 +167,13 @@ void TWndInfo::DeleteAt(int index, bool free) {
 }
 
 void TWndInfo::Remove(uint32_t objId, bool free) {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->ObjID == objId) {
-            TItem* item = Take(i);
-            if (free) Free(item);
-            return;
-        }
+    // Numbers are unique in a list (Add refuses a held one), so the item of
+    // the number is the first item with that number.
+    if (const int index = IndexOfId(objId); index >= 0) {
+        TItem* item = Take(static_cast<size_t>(index));
+        if (free) Free(item);
+        return;
+    }
     if (type_ == wtOrders && !filtered_) {
         TableWndInfo(wtPrelimOrders, true)->Remove(objId, free);
         return;
@@ -177,9 +183,9 @@ void TWndInfo::Remove(uint32_t objId, bool free) {
 
 bool TWndInfo::RemoveItem(TItem* item, bool free) {
     if (Holds(item)) {
-        auto it = std::find(items_.rbegin(), items_.rend(), item);  // removals favour the end
-        if (it == items_.rend()) return false;
-        Take(static_cast<size_t>(items_.rend() - it - 1));
+        const long index = items_.IndexOf(item);
+        if (index < 0) return false;
+        Take(static_cast<size_t>(index));
         if (free) Free(item);
         return true;
     }
@@ -188,18 +194,35 @@ bool TWndInfo::RemoveItem(TItem* item, bool free) {
     return false;
 }
 
-void TWndInfo::DeleteGroupItems(uint32_t gid) {
-    // One pass takes them all out first: freeing an item frees its
-    // sub-groups, whose own clean-up may come back to this list.
+void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
+    // All of them are taken out before the first is freed: freeing an item
+    // frees its sub-groups, whose own clean-up may come back to this list.
     std::vector<TItem*> doomed;
-    std::erase_if(items_, [&](TItem* item) {
-        if (item->GID != gid) return false;
-        doomed.push_back(item);
-        return true;
-    });
-    for (TItem* item : doomed) {
-        auto entry = byId_.find(item->ObjID);
-        if (entry != byId_.end() && entry->second == item) byId_.erase(entry);
+    if (const uint32_t* count = groups_.Find(gid)) {
+        auto counted = [gid, this](const TItem* item) {
+            const Member* member = items_.ExtraOf(item);
+            return member && member->gid == gid;
+        };
+        // The known items that are here under the group, in list order.
+        std::vector<std::pair<long, TItem*>> placed;
+        if (*count * 8 < items_.size()) {
+            for (TItem* item : known)
+                if (counted(item)) placed.emplace_back(items_.IndexOf(item), item);
+            std::sort(placed.begin(), placed.end());
+            placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+        }
+        if (!placed.empty() && placed.size() == *count) {
+            for (const auto& [index, item] : placed) doomed.push_back(item);
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it) items_.EraseAt(static_cast<size_t>(it->first));
+        } else {
+            // Much of the list, or items the group does not know: one pass.
+            for (TItem* item : items_)
+                if (counted(item)) doomed.push_back(item);
+            items_.Retain([&counted](const TItem* item) { return !counted(item); });
+        }
+        groups_.Erase(gid);
+        for (TItem* item : doomed)
+            if (TItem** entry = byId_.Find(item->ObjID); entry && *entry == item) byId_.Erase(item->ObjID);
     }
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) Free(*it);
     MainServices().DoChildInvalidate(type_, gid);
@@ -211,44 +234,71 @@ TItem* TWndInfo::Item(int index) const {
 }
 
 TItem* TWndInfo::FindById(uint32_t objId) const {
-    auto it = byId_.find(objId);
-    return it == byId_.end() ? nullptr : it->second;
+    TItem* const* entry = byId_.Find(objId);
+    return entry ? *entry : nullptr;
 }
 
 int TWndInfo::IndexOfId(uint32_t objId) const {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->ObjID == objId) return static_cast<int>(i);
-    return -1;
+    const TItem* item = FindById(objId);
+    return item ? IndexOf(item) : -1;
 }
 
-int TWndInfo::IndexOf(const TItem* item) const {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+int TWndInfo::IndexOf(const TItem* item) const { return static_cast<int>(items_.IndexOf(item)); }
+
+bool TWndInfo::HasGroup(uint32_t gid) const { return groups_.Contains(gid); }
+
+namespace {
+
+// The permission matrices, by window type. A wrong entry here is a
+// security fault, so every type is named.
+
+// Kinds nobody adds from a grid window.
+constexpr TWndType kNeverAdded[] = {wtMessages, wtSessions,        wtDepository,
+                                    wtTransit,  wtInactiveTransit, wtSchedule};
+// Kinds added only in a window that shows one group.
+constexpr TWndType kAddedInGroupOnly[] = {wtSectors, wtGroups, wtPosAccounts,    wtQuots,
+                                          wtDeals,   wtOrders, wtInactiveOrders, wtPrelimOrders};
+// The trading kinds, which operators and administrators do not add.
+constexpr TWndType kTradingKinds[] = {wtQuots, wtDeals, wtOrders, wtInactiveOrders};
+constexpr TWndType kTraderAdds[] = {wtInstruments, wtPosAccounts, wtUsers,          wtRights,  wtQuots,
+                                    wtDeals,       wtOrders,      wtInactiveOrders, wtMessages};
+constexpr TWndType kBrokerAdds[] = {wtCashAccounts, wtTrdAccounts, wtPosAccounts, wtUsers, wtFirms, wtRights};
+
+// Kinds nobody deletes, and the one everybody may delete.
+constexpr TWndType kNeverDeleted[] = {wtPosAccounts, wtDeals,    wtInactiveOrders, wtSessions,
+                                      wtDepository,  wtSchedule, wtRepoKP};
+constexpr TWndType kAnyoneDeletes = wtInactiveTransit;
+constexpr TWndType kTraderDeletes[] = {wtRights, wtQuots, wtOrders, wtMessages};
+constexpr TWndType kBrokerDeletes[] = {wtCashAccounts, wtTrdAccounts, wtUsers, wtFirms,
+                                       wtRights,       wtQuots,       wtTransit};
+constexpr TWndType kAdminDeletes[] = {wtUsers, wtRights};
+
+template <std::size_t N>
+bool In(int type, const TWndType (&kinds)[N]) {
+    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
 }
 
-bool TWndInfo::HasGroup(uint32_t gid) const {
-    return std::any_of(items_.begin(), items_.end(), [gid](const TItem* item) { return item->GID == gid; });
-}
+}  // namespace
 
 bool TWndInfo::CanAdd() const {
     const int t = type_;
-    if (OneOf(t, {17, 19, 20, 23, 26, 27})) return false;
+    if (In(t, kNeverAdded)) return false;
     uint32_t gid = 0;
     if (!MainServices().ActiveChild(gid)) return false;
     if (gid == 0) {
-        if (OneOf(t, {2, 3, 8, 13, 14, 15, 16, 30})) return false;
-        if (t == 4 && UserType != utTrader) return false;
+        if (In(t, kAddedInGroupOnly)) return false;
+        if (t == wtInstruments && UserType != utTrader) return false;
     }
     switch (UserType) {
     case utRoot:
         return true;
     case utOperator:
     case utAdmin:
-        return t < 13 || t > 16;
+        return !In(t, kTradingKinds);
     case utTrader:
-        return OneOf(t, {4, 8, 9}) || (t >= 12 && t <= 17);
+        return In(t, kTraderAdds);
     case utBroker:
-        return (t >= 6 && t <= 10) || t == 12;
+        return In(t, kBrokerAdds);
     default:
         return false;
     }
@@ -256,18 +306,18 @@ bool TWndInfo::CanAdd() const {
 
 bool TWndInfo::CanDelete() const {
     const int t = type_;
-    if (OneOf(t, {8, 14, 16, 19, 20, 27, 34})) return false;
-    if (t == 26) return true;
+    if (In(t, kNeverDeleted)) return false;
+    if (t == kAnyoneDeletes) return true;
     switch (UserType) {
     case utRoot:
     case utOperator:
         return true;
     case utTrader:
-        return OneOf(t, {12, 13, 15, 17});
+        return In(t, kTraderDeletes);
     case utBroker:
-        return OneOf(t, {6, 7, 9, 10, 12, 13, 23});
+        return In(t, kBrokerDeletes);
     case utAdmin:
-        return OneOf(t, {9, 12});
+        return In(t, kAdminDeletes);
     default:
         return false;
     }

@@ -5,15 +5,22 @@
 // answers what depends on the kind alone: titles, the add and delete
 // permissions of the logged-in user, the help context.
 //
+// Costs: the position of an item or a number, an entry by position, whether
+// a group has items here and the removal of one item take a few steps
+// whatever the list's length, the insertion of one a binary search; freeing
+// a group's items costs in proportion to that group.
+//
 // One more list of window type 29 may exist: the filtered list of the
 // market-maker quotes of one key, which the main window builds while its
 // filtered window is open. It owns nothing.
 #include <cstdint>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "core/FlatMap.h"
 #include "core/Item.h"
+#include "core/ItemList.h"
 
 class TWndInfo {
 public:
@@ -43,9 +50,11 @@ public:
     //! Removes exactly this item (the orders list also asks the B-order
     //! list); false when neither holds it.
     bool RemoveItem(TItem* item, bool free);
-    //! Removes and frees every item of a group, then has the windows of the
-    //! type and group repainted.
-    void DeleteGroupItems(uint32_t gid);
+    //! Removes and frees every item of a group (the last first), then has the
+    //! windows of the type and group repainted. When the items the group
+    //! lists itself (known) are all the list holds of the group, only they
+    //! are looked at; otherwise the whole list is walked once.
+    void DeleteGroupItems(uint32_t gid, std::span<TItem* const> known = {});
 
     //! Entry index; outside the list raises EWndInfoWrongIndex.
     TItem* Item(int index) const;
@@ -61,16 +70,25 @@ public:
     bool CanAdd() const;
     //! May the logged-in user delete items of this kind.
     bool CanDelete() const;
-    int HelpContext() const { return type_ == 4 ? 130 : 120; }
+    int HelpContext() const { return type_ == wtInstruments ? 130 : 120; }
 
 private:
-    //! Takes entry index out of the list and the index; answers the item.
+    //! What the list keeps with each entry: the group id it is counted under.
+    struct Member {
+        uint32_t gid = 0;
+    };
+
+    //! Takes entry index out of the list and the indexes; answers the item.
     TItem* Take(size_t index);
+    //! Takes the item out of the id index and its group's count.
+    void Forget(TItem* item, Member member);
     //! Frees an item that has left this list.
     void Free(TItem* item);
 
-    std::vector<TItem*> items_;
-    std::unordered_map<uint32_t, TItem*> byId_;
+    TItemList<Member> items_;
+    TFlatMap<uint32_t, TItem*> byId_;
+    //! How many items each group id has here (none: no entry).
+    TFlatMap<uint32_t, uint32_t> groups_;
     int type_;
     bool filtered_ = false;
 };

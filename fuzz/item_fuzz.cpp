@@ -1,9 +1,9 @@
-// Feeds arbitrary item updates (create, change, version only, delete) into a
-// model of groups with small item classes registered: owners that make
-// groups of instruments, orders and nested owners, instruments that are
-// favourites, orders and B-orders with link columns, market-maker quotes
-// under a filtered list, and one class with a field descriptor of every kind
-// whose dialog is filled and read back after each letter.
+// Feeds arbitrary item updates (create, change, version only, delete) into
+// the shared test model (tests/support/TestMarket.h: owners that make groups
+// of instruments, orders and nested owners, instruments that are favourites,
+// orders, B-orders and market-maker quotes with link columns), with quotes
+// under a filtered list and one more class with a field descriptor of every
+// kind whose dialog is filled and read back after each letter.
 //
 // The input is a row of letters, each a two-byte length (little-endian, its
 // top bit set while a full update runs) and that many bytes of body. A letter may fail only with the program's own
@@ -33,18 +33,14 @@
 #include "core/Packet.h"
 #include "core/ScalarOptions.h"
 #include "core/WndInfo.h"
+#include "tests/support/TestMarket.h"
 
 namespace {
 
+using testmarket::ModelItem;
+
 void Check(bool ok) {
     if (!ok) std::abort();
-}
-
-// The items alive now; a member from the end of its constructor to the start
-// of its destructor.
-std::set<const TItem*>& Live() {
-    static std::set<const TItem*> live;
-    return live;
 }
 
 // The grid windows: the rows each group's window holds.
@@ -52,7 +48,7 @@ class FuzzMain final : public IMainServices {
 public:
     void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override {
         Check(group != nullptr);
-        Check(!item || Live().count(item) == 1);
+        Check(!item || ModelItem::IsWhole(item));
         if (item) (void)item->Name();
         switch (action) {
         case caItemAdded: rows[group].insert(item); break;
@@ -86,93 +82,6 @@ FuzzMain& Main() {
     static FuzzMain main;
     return main;
 }
-
-// A text column over a text field.
-class NameColumn final : public TColumn1 {
-public:
-    explicit NameColumn(const std::string* text) : TColumn1(2, ColShowAlways, ColKindText, 10), text_(text) {}
-    std::string Text() const override { return *text_; }
-
-private:
-    const std::string* text_;
-};
-
-class FuzzItem : public TItem {
-public:
-    explicit FuzzItem(TOpList* options) : TItem(options) { Live().insert(this); }
-    FuzzItem(uint32_t objId, TItemGroup* group) : TItem(objId, group) { Live().insert(this); }
-    ~FuzzItem() override {
-        Live().erase(this);
-        Check(!Main().Shows(this));
-    }
-    void DefineColumns() override {
-        TItem::DefineColumns();
-        AddCol(std::make_unique<NameColumn>(&name));
-    }
-    std::string name;
-};
-
-// A market: name, then the ids of its instruments, its orders and a group of
-// markets of its own.
-class Owner final : public FuzzItem {
-public:
-    using FuzzItem::FuzzItem;
-    TWndType WndType() const override { return wtMarkets; }
-    uint16_t ObjType() const override { return 17; }
-    void DefineOptions() override {
-        TItem::DefineOptions();
-        Options()->Emplace<TStrOption>(&FuzzItem::name, 30, nullptr, ofFull | ofUpdate);
-        Options()->Emplace<TGIDOption>(&Owner::instrGid, &Owner::instruments, wtInstruments, ofFull);
-        Options()->Emplace<TGIDOption>(&Owner::orderGid, &Owner::orders, wtOrders, ofFull);
-        Options()->Emplace<TGIDOption>(&Owner::marketGid, &Owner::markets, wtMarkets, ofFull | ofUpdate);
-    }
-    int32_t instrGid = 0, orderGid = 0, marketGid = 0;
-    TItemGroup* instruments = nullptr;
-    TItemGroup* orders = nullptr;
-    TItemGroup* markets = nullptr;
-};
-
-class Instrument final : public FuzzItem {
-public:
-    using FuzzItem::FuzzItem;
-    TWndType WndType() const override { return wtInstruments; }
-    uint16_t ObjType() const override { return 48; }
-    void DefineOptions() override {
-        TItem::DefineOptions();
-        Options()->Emplace<TStrOption>(&FuzzItem::name, 30, nullptr, ofFull | ofUpdate);
-        Options()->Emplace<TCharOption>(&Instrument::favourite, nullptr, ofFull | ofUpdate);
-    }
-    void ReadFrom(ILetterFields& letter, int mode) override {
-        TItem::ReadFrom(letter, mode);
-        if (mode == ReadFull) SetFavouriteFlag(favourite != 0);
-    }
-    char favourite = 0;
-};
-
-// Orders, B-orders and quotes: the number of an instrument, shown by name.
-template <TWndType W, uint16_t Code>
-class Linking final : public FuzzItem {
-public:
-    using FuzzItem::FuzzItem;
-    TWndType WndType() const override { return W; }
-    uint16_t ObjType() const override { return Code; }
-    void DefineOptions() override {
-        TItem::DefineOptions();
-        TOpList& list = *Options();
-        list.Emplace<TUINTOption>(&Linking::instrument, nullptr, ofFull | ofUpdate);
-        list.Emplace<TCharOption>(&Linking::useAlt, nullptr, ofFull | ofUpdate);
-        list.Emplace<TUINTOption>(&Linking::altInstrument, nullptr, ofFull | ofUpdate);
-    }
-    void DefineColumns() override {
-        FuzzItem::DefineColumns();
-        AddCol(std::make_unique<TLinkColumn>(9, &useAlt, &altInstrument, ColShowAlways, this, 2, &instrument,
-                                             wtInstruments, 20));
-        SetSortCol(9);
-    }
-    uint32_t instrument = 0;
-    char useAlt = 0;
-    uint32_t altInstrument = 0;
-};
 
 // The dialog of the class with a descriptor of every kind.
 struct Edit final : ITextCtl {
@@ -235,9 +144,9 @@ struct Volume {
     int32_t count = 0;
 };
 
-class Every final : public FuzzItem {
+class Every final : public ModelItem {
 public:
-    using FuzzItem::FuzzItem;
+    using ModelItem::ModelItem;
     TWndType WndType() const override { return wtMessages; }
     uint16_t ObjType() const override { return 39; }
     // The owner of the right travels in the letter before the right itself.
@@ -247,7 +156,7 @@ public:
         Dialog& d = TheDialog();
         constexpr int all = ofCreate | ofFull | ofChange | ofUpdate;
         TOpList& list = *Options();
-        list.Emplace<TStrOption>(&FuzzItem::name, 30, &d.name, all);
+        list.Emplace<TStrOption>(&ModelItem::name, 30, &d.name, all);
         list.Emplace<TCharOption>(&Every::ownerType, nullptr, ofFull | ofUpdate);
         list.Emplace<TIDOption>(&Every::id, &d.id, all);
         list.Emplace<TGIDOption>(&Every::subGid, &Every::sub, wtGroups, ofFull | ofUpdate);
@@ -305,12 +214,10 @@ void RegisterOnce() {
     if (done) return;
     done = true;
     SetMainServices(&Main());
-    TItemReg::Register(std::make_unique<TReg<Owner>>());
-    TItemReg::Register(std::make_unique<TReg<Instrument>>());
+    // No grid window may still show an item when it is freed.
+    ModelItem::OnDestroy() = [](TItem* item) { Check(!Main().Shows(item)); };
+    testmarket::RegisterClasses();
     TItemReg::Register(std::make_unique<TReg<Every>>());
-    TItemReg::Register(std::make_unique<TReg<Linking<wtOrders, 53>>>());
-    TItemReg::Register(std::make_unique<TReg<Linking<wtMMQuots, 95>>>());
-    TItemReg::Register(std::make_unique<TReg<Linking<wtPrelimOrders, 97>>>());
     TItemReg::DefineAllOptions();
 }
 
@@ -347,70 +254,37 @@ void DialogRound(TItem& item) {
 // After every letter: each listed item is whole and owned by the list of its
 // kind, each list's item has its group, and no link column holds a freed item.
 void CheckModel() {
+    auto listed = [](TItem* item) {
+        Check(ModelItem::IsWhole(item));
+        TWndInfo* home = TableWndInfo(item->WndType(), false);
+        Check(home && home->Holds(item));
+    };
     for (const auto& [gid, group] : GroupMap()) {
         Check(group->GID == gid);
-        for (const std::vector<TItem*>* list : {&group->Items(), &group->BOrders()})
-            for (TItem* item : *list) {
-                Check(Live().count(item) == 1);
-                TWndInfo* home = TableWndInfo(item->WndType(), false);
-                Check(home && home->Holds(item));
-            }
+        for (TItem* item : group->Items()) listed(item);
+        for (TItem* item : group->BOrders()) listed(item);
+        // The rows agree with the items list.
+        Check(group->ShownCount() <= group->GetCount());
+        for (int row = 0; row < group->ShownCount(); ++row) Check(group->ShownIndexOf(group->ShownItemAt(row)) == row);
     }
     for (int type = 1; type <= MaxWndType; ++type) {
         TWndInfo* list = TableWndInfo(type, false);
         for (int i = 0; list && i < list->Count(); ++i) {
             TItem* item = list->Item(i);
-            Check(Live().count(item) == 1 && FindGroup(item->GID) == item->Group());
+            Check(ModelItem::IsWhole(item) && FindGroup(item->GID) == item->Group());
+            Check(list->IndexOf(item) == i && list->HasGroup(item->GID));
+            for (int c = 0; c < item->ColCount(); ++c)
+                if (const TLinkColumn* link = item->Col(c)->AsLink())
+                    Check(!link->ResolvedItem() || ModelItem::IsWhole(link->ResolvedItem()));
         }
     }
-    for (const TItem* item : Live())
-        for (int i = 0; i < item->ColCount(); ++i)
-            if (const auto* link = dynamic_cast<const TLinkColumn*>(item->Col(i)))
-                Check(!link->ResolvedItem() || Live().count(link->ResolvedItem()) == 1);
 }
 
-// The protocol layer's handling of one item update.
+// The protocol layer's handling of one item update, then the dialog round
+// of an item of the every-kind class.
 void Update(const uint8_t* data, size_t size) {
-    TData block = TData::FromBody(data, size);
-    TPacket packet;
-    packet.SetBody(&block);
-    TMask mask;
-    MaskedPacketFields fields(packet, mask);
-    TItemGroup* group = FindGroup(static_cast<uint32_t>(packet.GetLong()));
-    if (!group) throw Exception("Wrong GrpID in ProcInUpdate()");
-    const auto objId = static_cast<uint32_t>(packet.GetLong());
-    const int32_t version = packet.GetLong();
-    const char code = packet.GetChar();
-    TItem* item = nullptr;
-    switch (code) {
-    case 1: {
-        const uint16_t type = packet.GetWord();
-        if (!ReceiveNewItem(type, objId, version, *group, mask, fields)) return;
-        item = group->FindById(objId);
-        break;
-    }
-    case 0:
-    case 2:
-        item = group->FindById(objId);
-        if (!item) item = group->FindBOrder(objId);
-        if (!item) throw Exception("Wrong ObjID in ProcInUpdate()");
-        if (code == 0) {
-            item->SetVersion(version);
-            return;
-        }
-        packet.GetMask(mask);
-        ReceiveChange(*item, version, fields);
-        break;
-    case 3:
-        if (group->FindById(objId))
-            group->DeleteById(objId, true);
-        else
-            group->DeleteBOrderById(objId, true);
-        return;
-    default:
-        throw Exception("Wrong UpdateCode in ProcInUpdate()");
-    }
-    if (item && item->ObjType() == 39) DialogRound(*item);
+    const testmarket::Applied applied = testmarket::ApplyUpdate({data, size});
+    if (applied.item && applied.item->ObjType() == 39) DialogRound(*applied.item);
 }
 
 }  // namespace
@@ -448,14 +322,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         roots.pop_back();
     }
     Check(GroupMap().empty());
-    Check(Live().size() == kClasses);  // the prototypes alone
+    Check(ModelItem::WholeCount() == kClasses);  // the prototypes alone
     Check(LinkIndex == nullptr);
     Check(filtered->Count() == 0);
     for (int type = 1; type <= MaxWndType; ++type)
         if (TWndInfo* list = TableWndInfo(type, false)) Check(list->Count() == 0);
     Check(Main().rows.empty());
     filtered.reset();
-    GroupPathMap().clear();
+    ClearGroupPaths();
     FreeWndInfoTable();
     return 0;
 }

@@ -51,7 +51,7 @@ bool ReadOne(TPacket& p, const TData& block, int which, std::vector<std::uint8_t
                 const std::size_t room = v < 0 ? 0 : std::min<std::size_t>(std::size_t(v), p.Left());
                 scratch.assign(room, 0);
                 try {
-                    p.GetBlob(scratch.data(), v);
+                    p.GetBlob(scratch, v);
                     Check(v >= 0 && p.Position() == at + std::size_t(v) + (std::size_t(v) + 249) / 250);
                 } catch (const EPacket&) {
                     Check(p.Position() == at);

@@ -227,13 +227,21 @@ TEST_F(LinkColumnTest, ResortMovesColumnsWhoseNumberChanged) {
     Deal single(1, 7);
     single.instrId = 9;
     EXPECT_EQ(single.Link().IndexedKey(), 7u);
+    single.NoteLinkNumbers();
+    EXPECT_EQ(LinkIndex->NotedCount(), 1u);
+    EXPECT_EQ(single.Link().IndexedKey(), 7u) << "noted, not yet moved";
     LinkColumnsResort();
     EXPECT_EQ(single.Link().IndexedKey(), 9u);
     EXPECT_TRUE(LinkIndex->ColumnsOf(7).empty());
 
     std::vector<std::unique_ptr<Deal>> deals;
     for (uint32_t i = 0; i < 20; ++i) deals.push_back(std::make_unique<Deal>(10 + i, i % 4 + 1));
-    for (uint32_t i = 0; i < 20; i += 3) deals[i]->instrId = 100 - i;
+    for (uint32_t i = 0; i < 20; i += 3) {
+        deals[i]->instrId = 100 - i;
+        deals[i]->NoteLinkNumbers();
+    }
+    deals[1]->NoteLinkNumbers();  // unchanged: not noted
+    EXPECT_EQ(LinkIndex->NotedCount(), 7u);
     LinkColumnsResort();
     for (const auto& d : deals) EXPECT_EQ(d->Link().IndexedKey(), d->instrId);
     EXPECT_EQ(LinkIndex->Count(), 21u);
@@ -242,6 +250,30 @@ TEST_F(LinkColumnTest, ResortMovesColumnsWhoseNumberChanged) {
     LinkColumnsRelink(100);
     EXPECT_EQ(services.ChangesOf(deals[0].get()), 1);
     EXPECT_EQ(deals[0]->Link().Text(), "Moved");
+}
+
+// Only noted columns are looked at: a number changed without a note stays
+// under its old key until the column resolves; a noted column that goes
+// leaves the noted list.
+TEST_F(LinkColumnTest, ResortLooksOnlyAtNotedColumns) {
+    Deal quiet(1, 7), noted(2, 7), gone(3, 7);
+    quiet.instrId = 8;
+    noted.instrId = 8;
+    noted.NoteLinkNumbers();
+    {
+        Deal leaving(4, 7);
+        leaving.instrId = 9;
+        leaving.NoteLinkNumbers();
+        EXPECT_EQ(LinkIndex->NotedCount(), 2u);
+    }
+    EXPECT_EQ(LinkIndex->NotedCount(), 1u);
+    LinkColumnsResort();
+    EXPECT_EQ(LinkIndex->NotedCount(), 0u);
+    EXPECT_EQ(noted.Link().IndexedKey(), 8u);
+    EXPECT_EQ(quiet.Link().IndexedKey(), 7u);
+    (void)quiet.Link().Text();  // resolving moves it
+    EXPECT_EQ(quiet.Link().IndexedKey(), 8u);
+    EXPECT_EQ(gone.Link().IndexedKey(), 7u);
 }
 
 TEST_F(LinkColumnTest, LastColumnFreesTheIndexAndTheNextMakesANewOne) {
@@ -372,6 +404,7 @@ TEST_F(LinkColumnTest, ResortMovesARightsColumnWhoseObjectIsNotLoaded) {
     EXPECT_EQ(right.Column().Text(), "I> Bonds");
     right.number = 71;
     right.object = nullptr;
+    right.NoteLinkNumbers();
     LinkColumnsResort();
     EXPECT_EQ(right.Column().IndexedKey(), 71u);
     EXPECT_EQ(right.Column().ResolvedItem(), nullptr);
@@ -384,6 +417,7 @@ TEST_F(LinkColumnTest, ResortMovesARightsColumnWhoseObjectIsNotLoaded) {
     EXPECT_EQ(right.Column().Text(), "I> Shares");
 
     right.number = 0;  // no object at all: moved too, holding nothing
+    right.NoteLinkNumbers();
     LinkColumnsResort();
     EXPECT_EQ(right.Column().IndexedKey(), 0u);
     EXPECT_EQ(right.Column().ResolvedItem(), nullptr);
@@ -419,6 +453,7 @@ TEST_F(LinkColumnTest, IndexStaysConsistentUnderRandomChanges) {
                 deals.pop_back();
             } else if (op == 2) {
                 deal->instrId = number();
+                deal->NoteLinkNumbers();
             } else if (op == 3) {
                 (void)deal->Link().Text();
             } else {

@@ -3,7 +3,8 @@
 // the rows every grid window would show (and touches each item it is told
 // about, so a freed one trips the address sanitizer), a recording protocol
 // layer, a scripted letter, small test item classes and a fixture that
-// leaves no group, list or registry behind.
+// leaves no group, list or registry behind. The model of markets,
+// instruments and orders that arrive as letters is tests/support/TestMarket.h.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -28,15 +29,9 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestMarket.h"
 
 namespace itemtest {
-
-//! The test items not yet destroyed: one enters when its constructor has
-//! run and leaves as its destructor starts, so membership means "whole".
-inline std::set<const TItem*>& LiveItems() {
-    static std::set<const TItem*> live;
-    return live;
-}
 
 //! The main window as a recorder. It keeps, per group, the rows a grid
 //! window would hold, and reports any item freed while still a row.
@@ -53,7 +48,7 @@ public:
     ~RecordingMain() override { SetMainServices(previous_); }
 
     void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override {
-        actions.push_back({action, group, item, item ? item->ObjID : 0, !item || LiveItems().count(item) > 0});
+        actions.push_back({action, group, item, item ? item->ObjID : 0, !item || testmarket::ModelItem::IsWhole(item)});
         if (item) (void)item->Name();  // a freed item trips the sanitizer here
         switch (action) {
         case caItemAdded: rows[group].insert(item); break;
@@ -216,38 +211,14 @@ private:
     int wndType_;
 };
 
-//! What every test item keeps: a name (column 2), a number read from
-//! letters, and a count of living test items.
-class TestItemBase : public TItem {
+//! What every test item keeps: a name (column 2) and a place among the
+//! whole model items (testmarket::ModelItem), a number read from letters,
+//! and how often it arrived.
+class TestItemBase : public testmarket::ModelItem {
 public:
-    explicit TestItemBase(TOpList* options) : TItem(options) {
-        ++Living();
-        LiveItems().insert(this);
-    }
-    TestItemBase(uint32_t objId, TItemGroup* group) : TItem(objId, group) {
-        ++Living();
-        LiveItems().insert(this);
-    }
-    ~TestItemBase() override {
-        LiveItems().erase(this);
-        --Living();
-        if (OnDestroy()) OnDestroy()(this);
-    }
-    void DefineColumns() override {
-        TItem::DefineColumns();
-        AddCol(std::make_unique<TextColumn>(2, &name));
-    }
+    using ModelItem::ModelItem;
     void Arrived() override { ++arrived; }
-    static int& Living() {
-        static int n = 0;
-        return n;
-    }
-    static std::function<void(TItem*)>& OnDestroy() {
-        static std::function<void(TItem*)> hook;
-        return hook;
-    }
 
-    std::string name;
     int32_t value = 0;
     int arrived = 0;
 };
@@ -286,25 +257,6 @@ using Firm = TestItem<wtFirms, 34>;
 using PosAcc = TestItem<wtPosAccounts, 25>;
 using TrdAcc = TestItem<wtTrdAccounts, 23>;
 
-//! A market whose groups of instruments and of orders come from the real
-//! sub-group descriptor: its name, then the two group ids.
-class GidOwner final : public TestItemBase {
-public:
-    using TestItemBase::TestItemBase;
-    TWndType WndType() const override { return wtMarkets; }
-    uint16_t ObjType() const override { return 17; }
-    void DefineOptions() override {
-        TItem::DefineOptions();
-        Options()->Emplace<TStrOption>(&TestItemBase::name, 30, nullptr, ofFull | ofUpdate);
-        Options()->Emplace<TGIDOption>(&GidOwner::instrGid, &GidOwner::instruments, wtInstruments, ofFull);
-        Options()->Emplace<TGIDOption>(&GidOwner::orderGid, &GidOwner::orders, wtOrders, ofFull);
-    }
-    int32_t instrGid = 0;
-    int32_t orderGid = 0;
-    TItemGroup* instruments = nullptr;
-    TItemGroup* orders = nullptr;
-};
-
 //! Makes a test item in a group (with its options and columns when its
 //! class is registered, bare otherwise).
 template <class T>
@@ -322,7 +274,7 @@ protected:
     void SetUp() override {
         UserType = utNone;
         FullUpdateRunning = false;
-        living_ = TestItemBase::Living();
+        whole_ = TestItemBase::WholeCount();
     }
     void TearDown() override {
         while (!roots_.empty()) {
@@ -331,10 +283,10 @@ protected:
         }
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
-        GroupPathMap().clear();
+        ClearGroupPaths();
         TestItemBase::OnDestroy() = nullptr;
         EXPECT_TRUE(GroupMap().empty());
-        EXPECT_EQ(TestItemBase::Living(), living_) << "test items leaked";
+        EXPECT_EQ(TestItemBase::WholeCount(), whole_) << "test items leaked";
         UserType = utNone;
     }
     //! A root group the fixture frees.
@@ -355,7 +307,7 @@ protected:
 
 private:
     std::vector<TItemGroup*> roots_;
-    int living_ = 0;
+    std::size_t whole_ = 0;
 };
 
 }  // namespace itemtest

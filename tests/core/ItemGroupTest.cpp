@@ -13,7 +13,8 @@ namespace {
 
 class ItemGroupTest : public ItemModel {
 protected:
-    std::vector<uint32_t> Ids(const std::vector<TItem*>& items) {
+    template <class List>
+    std::vector<uint32_t> Ids(const List& items) {
         std::vector<uint32_t> ids;
         for (TItem* item : items) ids.push_back(item->ObjID);
         return ids;
@@ -82,6 +83,96 @@ TEST_F(ItemGroupTest, ShownIndexCountsOnlyShownRows) {
     EXPECT_EQ(group->ShownIndexOf(c), 1);
     std::unique_ptr<Instrument> outside(Make<Instrument>(4, group));
     EXPECT_EQ(group->ShownIndexOf(outside.get()), -1);
+}
+
+// The rows of a grid window: the count of shown items, the item of a row
+// and the row of an item agree, and follow an item whose shown state
+// changes with a read or its active flag, before the windows hear of it.
+TEST_F(ItemGroupTest, ShownRowsFollowReadsAndTheActiveFlag) {
+    // Shown while its value is not 0 or it is active.
+    class Sometimes final : public TestItem<wtInstruments, 48> {
+    public:
+        using TestItem::TestItem;
+        bool IsShown() const override { return value != 0 || IsActive(); }
+    };
+    TItemReg::Register(std::make_unique<TReg<Sometimes>>());
+    TItemReg::DefineAllOptions();
+    Root(FavouritesGid, wtFavourites);
+    TItemGroup* favourites = FindGroup(FavouritesGid);
+    TItemGroup* group = Root(4, wtInstruments);
+    std::vector<Sometimes*> items;
+    for (uint32_t id = 1; id <= 50; ++id) {
+        TItemPtr item = TItemReg::NewItem(48, id, group);
+        auto* sometimes = static_cast<Sometimes*>(item.get());
+        sometimes->value = static_cast<int32_t>(id % 2);
+        sometimes->SetFavouriteFlag(id <= 4);
+        ASSERT_EQ(group->Add(item.release()), 0);
+        items.push_back(sometimes);
+    }
+    auto agree = [](TItemGroup* g) {
+        for (int row = 0; row < g->ShownCount(); ++row) ASSERT_EQ(g->ShownIndexOf(g->ShownItemAt(row)), row) << row;
+        EXPECT_EQ(g->ShownItemAt(g->ShownCount()), nullptr);
+        EXPECT_EQ(g->ShownItemAt(-1), nullptr);
+    };
+    EXPECT_EQ(group->GetCount(), 50);
+    EXPECT_EQ(group->ShownCount(), 25);
+    EXPECT_EQ(favourites->ShownCount(), 2);
+    agree(group);
+    EXPECT_EQ(group->ShownItemAt(0), items[0]);
+    EXPECT_EQ(group->ShownIndexOf(items[1]), 1) << "a hidden item: the shown rows before it";
+
+    // A change letter shows item 2; the count has changed when the grid
+    // windows are told.
+    int countWhenTold = -1;
+    main.onAction = [&](const RecordingMain::Action& a) {
+        if (a.action == caItemChanged && a.group == group) countWhenTold = group->ShownCount();
+    };
+    ScriptLetter change({int32_t{7}});
+    items[1]->ReadFrom(change, ReadChange);
+    EXPECT_EQ(countWhenTold, 26);
+    EXPECT_EQ(group->ShownIndexOf(items[1]), 1);
+    EXPECT_EQ(group->ShownItemAt(1), items[1]);
+    EXPECT_EQ(favourites->ShownCount(), 3);
+    agree(group);
+    agree(favourites);
+
+    // The active flag shows item 4 (value 0), and hides it again.
+    items[3]->SetActive(true);
+    EXPECT_EQ(group->ShownCount(), 27);
+    EXPECT_EQ(favourites->ShownCount(), 4);
+    items[3]->SetActive(false);
+    EXPECT_EQ(group->ShownCount(), 26);
+    main.onAction = nullptr;
+
+    // Removal and re-sorting keep the count.
+    group->DeleteById(1, true);
+    EXPECT_EQ(group->ShownCount(), 25);
+    EXPECT_EQ(items[2]->Resort(), 0);
+    EXPECT_EQ(group->ShownCount(), 25);
+    agree(group);
+    EXPECT_FALSE(TItemGroup::ShownChanged(*items[2])) << "nothing changed";
+}
+
+// The path map: a group leaves it under the paths it was entered with, and
+// only where it is still the group entered.
+TEST_F(ItemGroupTest, GroupsLeaveThePathMapByTheirOwnKeys) {
+    TItemGroup* first = Root(4, wtInstruments);
+    TItemGroup* second = Root(5, wtInstruments);
+    EnterGroupPath("4", *first);
+    EnterGroupPath("saved", *first);
+    EnterGroupPath("saved", *first);
+    EnterGroupPath("shared", *first);
+    EnterGroupPath("shared", *second);  // replaces the first
+    EXPECT_EQ(GroupPathMap().size(), 3u);
+    DropRoot(first);
+    EXPECT_EQ(GroupPathMap().size(), 1u);
+    EXPECT_EQ(GroupPathMap().at("shared"), second);
+    ClearGroupPaths();
+    EXPECT_TRUE(GroupPathMap().empty());
+    EnterGroupPath("again", *second);
+    EXPECT_EQ(GroupPathMap().at("again"), second);
+    DropRoot(second);
+    EXPECT_TRUE(GroupPathMap().empty());
 }
 
 // A refused item is left nowhere: not among the favourites, not in any
@@ -306,9 +397,9 @@ TEST_F(ItemGroupTest, DeletingAnOwnerLetsGoOfAllItsGroupsItems) {
     market->AddSubGroup(instruments);
     auto* orders = new TItemGroup(101, wtOrders, market);
     market->AddSubGroup(orders);
-    GroupPathMap()[instruments->Path()] = instruments;
-    GroupPathMap()["saved elsewhere"] = instruments;
-    GroupPathMap()[markets->Path()] = markets;
+    EnterGroupPath(instruments->Path(), *instruments);
+    EnterGroupPath("saved elsewhere", *instruments);
+    EnterGroupPath(markets->Path(), *markets);
     for (uint32_t id : {1u, 2u, 3u}) ASSERT_EQ(instruments->Add(Favourite(id, instruments, "I")), 0);
     ASSERT_EQ(orders->Add(Make<Order>(7, orders)), 0);
     ASSERT_EQ(orders->Add(Make<BOrder>(8, orders)), 0);

@@ -235,10 +235,10 @@ TEST_F(ItemRegTest, FailedCreateFreesTheItemAndItsSubGroup) {
     TItemReg::Register(std::make_unique<TReg<Failing>>());
     TItemReg::DefineAllOptions();
     TItemGroup* markets = Root(1, wtMarkets);
-    const int living = TestItemBase::Living();
+    const std::size_t whole = TestItemBase::WholeCount();
     ScriptLetter broken({int32_t{1}, int32_t{600}, ScriptLetter::Fail{}});
     EXPECT_THROW(ReceiveNewItem(17, 9, 1, *markets, mask, broken), Exception);
-    EXPECT_EQ(TestItemBase::Living(), living);
+    EXPECT_EQ(TestItemBase::WholeCount(), whole);
     EXPECT_EQ(FindGroup(600), nullptr);
     EXPECT_EQ(markets->GetCount(), 0);
     EXPECT_TRUE(main.Ids(caItemAdded).empty());

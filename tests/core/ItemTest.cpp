@@ -298,31 +298,34 @@ TEST_F(ItemTest, ReadFromRelinksByGroupTypeAndRunsTheDescriptorSteps) {
 // sub-group's window reopened when the saved window list names it; before
 // that the start-up reopens saved windows itself.
 TEST_F(ItemTest, OwnerArrivingAfterStartOpensItsSavedSubGroupWindow) {
-    TItemReg::Register(std::make_unique<TReg<GidOwner>>());
+    TItemReg::Register(std::make_unique<TReg<testmarket::Market>>());
     TItemReg::DefineAllOptions();
     TItemGroup* markets = Root(1, wtMarkets);
     TMask mask;
-    // The instruments' group gid, the orders' group gid + 100.
+    // The instruments' group gid, the orders' group gid + 100, the markets'
+    // group gid + 200.
     auto create = [&](uint32_t objId, int32_t gid) {
-        ScriptLetter letter({std::string("M"), gid, gid + 100});
-        return ReceiveNewItem(17, objId, 1, *markets, mask, letter);
+        ScriptLetter letter({std::string("M"), gid, gid + 100, gid + 200});
+        return ReceiveNewItem(testmarket::MarketCode, objId, 1, *markets, mask, letter);
     };
     ASSERT_TRUE(create(10, 500));
     EXPECT_TRUE(main.opened.empty()) << "not started yet";
 
     main.started = true;
     ASSERT_TRUE(create(11, 501));
-    EXPECT_EQ(main.opened, (std::vector<std::pair<uint32_t, bool>>{{501, true}, {601, true}}));
+    EXPECT_EQ(main.opened, (std::vector<std::pair<uint32_t, bool>>{{501, true}, {601, true}, {701, true}}));
     EXPECT_EQ(GroupPathMap().at(FindGroup(501)->Path()), FindGroup(501));
 
     // A change never reopens; an owner whose sub-group ids clash has no
     // sub-groups and opens nothing.
-    ScriptLetter change({std::string("M"), int32_t{501}, int32_t{601}});
+    ScriptLetter change({std::string("M"), int32_t{501}, int32_t{601}, int32_t{701}});
     ReceiveChange(*markets->FindById(11), 2, change);
     ASSERT_TRUE(create(12, 501));
-    EXPECT_EQ(static_cast<GidOwner*>(markets->FindById(12))->instruments, nullptr);
-    EXPECT_EQ(static_cast<GidOwner*>(markets->FindById(12))->orders, nullptr);
-    EXPECT_EQ(main.opened.size(), 2u);
+    const auto* clashing = static_cast<testmarket::Market*>(markets->FindById(12));
+    EXPECT_EQ(clashing->instruments, nullptr);
+    EXPECT_EQ(clashing->orders, nullptr);
+    EXPECT_EQ(clashing->markets, nullptr);
+    EXPECT_EQ(main.opened.size(), 3u);
 }
 
 TEST_F(ItemTest, ChangeOfAPositionAccountRedrawsItsTradeAccountToo) {

@@ -20,6 +20,20 @@ using optest::Dialog;
 using optest::Item;
 using optest::Model;
 
+// Which members may stand for a field: one-byte members (integers, enums)
+// only through char or unsigned char, the two types that may alias any
+// object; wider ones through the signed or unsigned form of their own type.
+enum class ByteEnum : std::uint8_t { A };
+static_assert(option_detail::FieldOf<std::int8_t, char>);
+static_assert(option_detail::FieldOf<ByteEnum, char>);
+static_assert(option_detail::FieldOf<ByteEnum, unsigned char>);
+static_assert(!option_detail::FieldOf<char, signed char>);
+static_assert(!option_detail::FieldOf<ByteEnum, signed char>);
+static_assert(!option_detail::FieldOf<bool, char>);
+static_assert(option_detail::FieldOf<std::uint32_t, std::int32_t>);
+static_assert(!option_detail::FieldOf<std::int16_t, std::int32_t>);
+static_assert(!option_detail::FieldOf<float, std::int32_t>);
+
 //! The bits a mask holds, as a list.
 std::vector<int> Bits(TMask mask) {
     std::vector<int> bits;
@@ -167,34 +181,33 @@ TEST_F(OptionTest, ControlsToItemTakesEveryKind) {
 
     list.ControlsToItem(*item);
 
-    EXPECT_EQ(item->Id, 7);
-    EXPECT_EQ(item->Rights, 0x0b);
-    EXPECT_EQ(item->Flag, 1);
-    EXPECT_EQ(item->Letter, 'Z');
-    EXPECT_EQ(item->Signed, -100);
-    EXPECT_EQ(item->Radio, -1);
-    EXPECT_EQ(item->LongState, 9);
-    EXPECT_EQ(item->State, 4);
-    EXPECT_EQ(item->Name, "Новый");
-    EXPECT_EQ(item->Note, "a\r\nb");
+    optest::ExpectFields(*item, {.Id = 7,
+                                 .Rights = 0x0b,
+                                 .Flag = 1,
+                                 .Letter = 'Z',
+                                 .Signed = -100,
+                                 .Radio = -1,
+                                 .LongState = 9,
+                                 .State = 4,
+                                 .Name = "Новый",
+                                 .Note = "a\r\nb",
+                                 .Wnd = 3,
+                                 .Short = 12,
+                                 .Number = -42,
+                                 .Big = 4294967295u,
+                                 .Small = 44,
+                                 .Time = (1 << 16) | (1 << 8),
+                                 .Date = (2024 << 16) | (1 << 8) | 31,
+                                 .Price = 10.005,
+                                 .Amount = 1234.5,
+                                 .Shown = 0.1,
+                                 .Volume = {2.5, 12},
+                                 .DtDate = (2024 << 16) | (2 << 8) | 29,
+                                 .DtTime = -1,
+                                 .Seven = {1, 1, 1, 1, 1, 1, 1},
+                                 .Eight = {0, 0, 0, 44, 0, 0, 0, 1},
+                                 .Unbound = 42});  // a descriptor without its edit takes nothing
     EXPECT_FALSE(d.note.modified);
-    EXPECT_EQ(item->Wnd, 3);
-    EXPECT_EQ(item->Short, 12);
-    EXPECT_EQ(item->Number, -42);
-    EXPECT_EQ(item->Big, 4294967295u);
-    EXPECT_EQ(item->Small, 44);
-    EXPECT_EQ(item->Time, (1 << 16) | (1 << 8));
-    EXPECT_EQ(item->Date, (2024 << 16) | (1 << 8) | 31);
-    EXPECT_DOUBLE_EQ(item->Price, 10.005);
-    EXPECT_DOUBLE_EQ(item->Amount, 1234.5);
-    EXPECT_DOUBLE_EQ(item->Shown, 0.1);
-    EXPECT_DOUBLE_EQ(item->Volume.Value, 2.5);
-    EXPECT_EQ(item->Volume.Count, 12);
-    EXPECT_EQ(item->DtDate, (2024 << 16) | (2 << 8) | 29);
-    EXPECT_EQ(item->DtTime, -1);
-    EXPECT_EQ(item->Seven, (std::array<char, 7>{1, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(item->Eight, (std::array<char, 8>{0, 0, 0, 44, 0, 0, 0, 1}));
-    EXPECT_EQ(item->Unbound, 42) << "a descriptor without its edit takes nothing";
     EXPECT_EQ(item->SubGid, 5) << "the sub-group id is the server's";
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A test item class with one field descriptor of every kind, and the dialog
 // (fake controls, bound variables) its descriptors bind to.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -142,5 +144,68 @@ struct Model {
     //! A working item of the class (no group), as a dialog makes one.
     std::unique_ptr<Item> NewItem() { return std::make_unique<Item>(&list); }
 };
+
+//! What an item's fields should hold, one per descriptor kind (the
+//! sub-group's id and the owner type are checked apart).
+struct Expected {
+    std::int32_t Id = 0;
+    char Rights = 0;
+    char Flag = 0;
+    char Letter = 0;
+    signed char Signed = 0;
+    char Radio = 0;
+    std::int32_t LongState = 0;
+    char State = 0;
+    std::string Name;
+    std::string Note;
+    std::uint8_t Wnd = 0;
+    std::int16_t Short = 0;
+    std::int32_t Number = 0;
+    std::uint32_t Big = 0;
+    std::uint8_t Small = 0;
+    std::int32_t Time = 0;
+    std::int32_t Date = 0;
+    double Price = 0;
+    double Amount = 0;
+    double Shown = 0;
+    VolumeBlock Volume;
+    std::int32_t DtDate = 0;
+    std::int32_t DtTime = 0;
+    std::array<char, 7> Seven{};
+    std::array<char, 8> Eight{};
+    std::int32_t Unbound = 0;
+};
+
+//! Every field against the expectation, each failure naming its field;
+//! doubles agree to four units in the last place.
+inline void ExpectFields(const Item& item, const Expected& e) {
+    EXPECT_EQ(item.Id, e.Id) << "Id";
+    EXPECT_EQ(item.Rights, e.Rights) << "Rights";
+    EXPECT_EQ(item.Flag, e.Flag) << "Flag";
+    EXPECT_EQ(item.Letter, e.Letter) << "Letter";
+    EXPECT_EQ(item.Signed, e.Signed) << "Signed";
+    EXPECT_EQ(item.Radio, e.Radio) << "Radio";
+    EXPECT_EQ(item.LongState, e.LongState) << "LongState";
+    EXPECT_EQ(item.State, e.State) << "State";
+    EXPECT_EQ(item.Name, e.Name) << "Name";
+    EXPECT_EQ(item.Note, e.Note) << "Note";
+    EXPECT_EQ(item.Wnd, e.Wnd) << "Wnd";
+    EXPECT_EQ(item.Short, e.Short) << "Short";
+    EXPECT_EQ(item.Number, e.Number) << "Number";
+    EXPECT_EQ(item.Big, e.Big) << "Big";
+    EXPECT_EQ(item.Small, e.Small) << "Small";
+    EXPECT_EQ(item.Time, e.Time) << "Time";
+    EXPECT_EQ(item.Date, e.Date) << "Date";
+    EXPECT_DOUBLE_EQ(item.Price, e.Price) << "Price";
+    EXPECT_DOUBLE_EQ(item.Amount, e.Amount) << "Amount";
+    EXPECT_DOUBLE_EQ(item.Shown, e.Shown) << "Shown";
+    EXPECT_DOUBLE_EQ(item.Volume.Value, e.Volume.Value) << "Volume.Value";
+    EXPECT_EQ(item.Volume.Count, e.Volume.Count) << "Volume.Count";
+    EXPECT_EQ(item.DtDate, e.DtDate) << "DtDate";
+    EXPECT_EQ(item.DtTime, e.DtTime) << "DtTime";
+    EXPECT_EQ(item.Seven, e.Seven) << "Seven";
+    EXPECT_EQ(item.Eight, e.Eight) << "Eight";
+    EXPECT_EQ(item.Unbound, e.Unbound) << "Unbound";
+}
 
 }  // namespace optest

@@ -73,34 +73,33 @@ protected:
 
 TEST_F(OptionWireTest, FullObject) {
     ReadFull(*item, Golden("items_full_object").body);
-    EXPECT_EQ(item->Id, 1001);
     EXPECT_EQ(item->SubGid, 77001);
-    EXPECT_EQ(item->Rights, 5) << "a firm's right is the long's top byte";
-    EXPECT_EQ(item->Flag, 1);
-    EXPECT_EQ(item->Letter, 'A');
-    EXPECT_EQ(item->Signed, -2);
-    EXPECT_EQ(item->Radio, 2);
-    EXPECT_EQ(item->LongState, -5);
-    EXPECT_EQ(item->State, 3);
-    EXPECT_EQ(item->Name, "Газпром");
-    EXPECT_EQ(item->Note, "line one\r\nline two");
-    EXPECT_EQ(item->Wnd, 17);
-    EXPECT_EQ(item->Short, -3);
-    EXPECT_EQ(item->Number, -123456);
-    EXPECT_EQ(item->Big, 4294967295u);
-    EXPECT_EQ(item->Small, 200);
-    EXPECT_EQ(item->Time, (9 << 16) | (30 << 8));
-    EXPECT_EQ(item->Date, (2024 << 16) | (3 << 8) | 15);
-    EXPECT_EQ(item->Price, 1234.5);
-    EXPECT_EQ(item->Amount, 1.2346);
-    EXPECT_EQ(item->Shown, 0.5);
-    EXPECT_EQ(item->Volume.Value, 99.25);
-    EXPECT_EQ(item->Volume.Count, 10);
-    EXPECT_EQ(item->DtDate, (2025 << 16) | (12 << 8) | 31);
-    EXPECT_EQ(item->DtTime, (23 << 16) | (59 << 8));
-    EXPECT_EQ(item->Seven, (std::array<char, 7>{1, 0, 1, 0, 0, 0, 1}));
-    EXPECT_EQ(item->Eight, (std::array<char, 8>{1, 2, 0, 44, 1, 1, 0, 0}));
-    EXPECT_EQ(item->Unbound, 42) << "a descriptor without its edit still reads";
+    optest::ExpectFields(*item, {.Id = 1001,
+                                 .Rights = 5,  // a firm's right is the long's top byte
+                                 .Flag = 1,
+                                 .Letter = 'A',
+                                 .Signed = -2,
+                                 .Radio = 2,
+                                 .LongState = -5,
+                                 .State = 3,
+                                 .Name = "Газпром",
+                                 .Note = "line one\r\nline two",
+                                 .Wnd = 17,
+                                 .Short = -3,
+                                 .Number = -123456,
+                                 .Big = 4294967295u,
+                                 .Small = 200,
+                                 .Time = (9 << 16) | (30 << 8),
+                                 .Date = (2024 << 16) | (3 << 8) | 15,
+                                 .Price = 1234.5,
+                                 .Amount = 1.2346,
+                                 .Shown = 0.5,
+                                 .Volume = {99.25, 10},
+                                 .DtDate = (2025 << 16) | (12 << 8) | 31,
+                                 .DtTime = (23 << 16) | (59 << 8),
+                                 .Seven = {1, 0, 1, 0, 0, 0, 1},
+                                 .Eight = {1, 2, 0, 44, 1, 1, 0, 0},
+                                 .Unbound = 42});  // a descriptor without its edit still reads
 
     // The sub-group is made once, with the id read, the item as owner.
     ASSERT_NE(item->Sub, nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -304,7 +305,7 @@ protected:
     void ExpectRefused(std::int32_t n, const char* text) {
         std::vector<std::uint8_t> out(400, 0xEE);
         try {
-            packet.GetBlob(out.data(), n);
+            packet.GetBlob(out, n);
             ADD_FAILURE() << "no exception for " << n;
         } catch (const EPacket& e) {
             EXPECT_STREQ(e.what(), text);
@@ -319,7 +320,7 @@ protected:
 
 TEST_F(BlobReadTest, CopiesTheChunksInOrder) {
     std::vector<std::uint8_t> out(300);
-    packet.GetBlob(out.data(), 300);
+    packet.GetBlob(out, 300);
     for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], static_cast<std::uint8_t>(i)) << i;
     EXPECT_EQ(packet.Left(), 0u);
 }
@@ -338,8 +339,25 @@ TEST_F(BlobReadTest, RefusesSlicesOfAnotherSize) {
 }
 
 TEST_F(BlobReadTest, EmptyBlobReadsNothing) {
-    packet.GetBlob(nullptr, 0);
+    packet.GetBlob({}, 0);
     EXPECT_EQ(packet.Position(), 5u);
+}
+
+// The length comes from the server: a destination too small for it is
+// refused before a byte is copied, whatever the body holds.
+TEST_F(BlobReadTest, RefusesALengthAboveTheDestination) {
+    std::vector<std::uint8_t> out(400, 0xEE);
+    try {
+        packet.GetBlob(std::span<std::uint8_t>(out).first(299), 300);
+        ADD_FAILURE() << "no exception";
+    } catch (const EPacket& e) {
+        EXPECT_STREQ(e.what(), "Out of space in class TPacket");
+    }
+    EXPECT_EQ(packet.Position(), 5u);
+    EXPECT_EQ(out, std::vector<std::uint8_t>(400, 0xEE));
+    packet.GetBlob(std::span<std::uint8_t>(out).first(300), 300);
+    EXPECT_EQ(out[299], 299 % 256);
+    EXPECT_EQ(out[300], 0xEE);
 }
 
 }  // namespace

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "core/Str.h"
+#include "core/UserKind.h"
 #include "tests/core/ItemFakes.h"
 
 using namespace itemtest;
@@ -145,6 +152,157 @@ TEST_F(WndInfoTest, TheFilteredListOwnsNothing) {
     }
     EXPECT_EQ(FilteredMMList(), nullptr);
     EXPECT_EQ(GetWndInfo(wtMMQuots, false)->FindById(1), quote);
+}
+
+// The add and delete permissions, as the matrix of the window-type lists
+// gives them: per window type, per user kind (root, operator, trader,
+// confirming user, broker, internet trader, administrator), "A" add, "G"
+// add only in a window of one group, "D" delete.
+struct RightsRow {
+    TWndType type;
+    const char* kinds[7];
+};
+constexpr RightsRow kRights[] = {
+    {wtMarkets, {"AD", "AD", "", "", "", "", "A"}},
+    {wtSectors, {"GD", "GD", "", "", "", "", "G"}},
+    {wtGroups, {"GD", "GD", "", "", "", "", "G"}},
+    {wtInstruments, {"GD", "GD", "A", "", "", "", "G"}},
+    {wtCurrencies, {"AD", "AD", "", "", "", "", "A"}},
+    {wtCashAccounts, {"AD", "AD", "", "", "AD", "", "A"}},
+    {wtTrdAccounts, {"AD", "AD", "", "", "AD", "", "A"}},
+    {wtPosAccounts, {"G", "G", "G", "", "G", "", "G"}},
+    {wtUsers, {"AD", "AD", "A", "", "AD", "", "AD"}},
+    {wtFirms, {"AD", "AD", "", "", "AD", "", "A"}},
+    {wtOrgans, {"AD", "AD", "", "", "", "", "A"}},
+    {wtRights, {"AD", "AD", "AD", "", "AD", "", "AD"}},
+    {wtQuots, {"GD", "D", "GD", "", "D", "", ""}},
+    {wtDeals, {"G", "", "G", "", "", "", ""}},
+    {wtOrders, {"GD", "D", "GD", "", "", "", ""}},
+    {wtInactiveOrders, {"G", "", "G", "", "", "", ""}},
+    {wtMessages, {"D", "D", "D", "", "", "", ""}},
+    {wtCommands, {"AD", "AD", "", "", "", "", "A"}},
+    {wtSessions, {"", "", "", "", "", "", ""}},
+    {wtDepository, {"", "", "", "", "", "", ""}},
+    {wtDirQuots, {"AD", "AD", "", "", "", "", "A"}},
+    {wtRepoInfo, {"AD", "AD", "", "", "", "", "A"}},
+    {wtTransit, {"D", "D", "", "", "D", "", ""}},
+    {wtGroupParams, {"AD", "AD", "", "", "", "", "A"}},
+    {wtValuation, {"AD", "AD", "", "", "", "", "A"}},
+    {wtInactiveTransit, {"D", "D", "D", "D", "D", "D", "D"}},
+    {wtSchedule, {"", "", "", "", "", "", ""}},
+    {wtReportDescs, {"AD", "AD", "", "", "", "", "A"}},
+    {wtMMQuots, {"AD", "AD", "", "", "", "", "A"}},
+    {wtPrelimOrders, {"GD", "GD", "", "", "", "", "G"}},
+    {wtGraf, {"AD", "AD", "", "", "", "", "A"}},
+    {wtGrafHist, {"AD", "AD", "", "", "", "", "A"}},
+    {wtFavourites, {"AD", "AD", "", "", "", "", "A"}},
+    {wtRepoKP, {"A", "A", "", "", "", "", "A"}},
+    {wtPosAccOpers, {"AD", "AD", "", "", "", "", "A"}},
+};
+static_assert(std::size(kRights) == MaxWndType);
+
+constexpr TUserType kKinds[] = {utRoot, utOperator, utTrader, utConfirming, utBroker, utItrader, utAdmin};
+
+struct RightsCase {
+    TUserType kind;
+    int type;
+    bool inGroup;  // the active grid window shows one group
+};
+
+void PrintTo(const RightsCase& c, std::ostream* os) {
+    *os << "kind " << int(c.kind) << " type " << c.type << (c.inGroup ? " in a group" : " over the type");
+}
+
+//! What the matrix allows; no user logged in may only delete type 26.
+std::pair<bool, bool> Allowed(const RightsCase& c) {
+    if (c.kind == utNone) return {false, c.type == wtInactiveTransit};
+    const auto kind = std::find(std::begin(kKinds), std::end(kKinds), c.kind) - std::begin(kKinds);
+    const std::string cell = kRights[c.type - 1].kinds[kind];
+    const bool add = cell.find('A') != std::string::npos || (c.inGroup && cell.find('G') != std::string::npos);
+    return {add, cell.find('D') != std::string::npos};
+}
+
+class RightsTest : public ItemModel, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(RightsTest, AddAndDeleteFollowTheMatrix) {
+    const RightsCase& c = GetParam();
+    ASSERT_EQ(kRights[c.type - 1].type, c.type);
+    UserType = c.kind;
+    main.active = true;
+    main.activeGid = c.inGroup ? 4 : 0;
+    const TWndInfo* list = GetWndInfo(c.type, true);
+    const auto [add, del] = Allowed(c);
+    EXPECT_EQ(list->CanAdd(), add);
+    EXPECT_EQ(list->CanDelete(), del);
+    // Without an active grid window nothing is added; deleting does not ask.
+    main.active = false;
+    EXPECT_FALSE(list->CanAdd());
+    EXPECT_EQ(list->CanDelete(), del);
+}
+
+std::vector<RightsCase> AllRightsCases() {
+    std::vector<RightsCase> cases;
+    for (TUserType kind : {utNone, utRoot, utOperator, utTrader, utConfirming, utBroker, utItrader, utAdmin})
+        for (int type = 1; type <= MaxWndType; ++type)
+            for (bool inGroup : {false, true}) cases.push_back({kind, type, inGroup});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, RightsTest, ::testing::ValuesIn(AllRightsCases()),
+                         [](const ::testing::TestParamInfo<RightsCase>& info) {
+                             return "kind" + std::to_string(int(info.param.kind)) + "_type" +
+                                    std::to_string(info.param.type) + (info.param.inGroup ? "_group" : "_all");
+                         });
+
+// A list's count of each group's items follows every way in and out.
+TEST_F(WndInfoTest, GroupCountsFollowAdditionsAndRemovals) {
+    TItemGroup* one = Root(4, wtInstruments);
+    TItemGroup* two = Root(5, wtInstruments);
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    EXPECT_FALSE(list->HasGroup(4));
+    for (uint32_t id = 1; id <= 600; ++id) {
+        TItemGroup* group = id % 3 ? one : two;
+        ASSERT_EQ(group->Add(Make<Instrument>(id, group)), 0);
+    }
+    EXPECT_TRUE(list->HasGroup(4));
+    EXPECT_TRUE(list->HasGroup(5));
+    for (uint32_t id = 3; id <= 600; id += 3) two->DeleteById(id, true);
+    EXPECT_FALSE(list->HasGroup(5));
+    EXPECT_TRUE(list->HasGroup(4));
+    // Positions stay exact across the list's chunks.
+    for (int i = 0; i < list->Count(); ++i) ASSERT_EQ(list->IndexOf(list->Item(i)), i);
+    for (int i = 0; i < list->Count(); ++i) ASSERT_EQ(list->IndexOfId(list->Item(i)->ObjID), i);
+    TItem* moved = one->FindById(301);
+    ASSERT_EQ(moved->Resort(), 0);
+    EXPECT_EQ(list->FindById(301), moved);
+    one->DeleteById(301, true);
+    EXPECT_EQ(list->IndexOfId(301), -1);
+    DropRoot(one);
+    EXPECT_FALSE(list->HasGroup(4));
+    EXPECT_EQ(list->Count(), 0);
+}
+
+// The items a group knows spare the list a walk only when they are all it
+// holds of the group; one it does not know is freed all the same.
+TEST_F(WndInfoTest, DeleteGroupItemsFreesWhatTheGroupDoesNotKnowToo) {
+    TItemGroup* group = Root(4, wtInstruments);
+    TItemGroup* other = Root(5, wtInstruments);
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    for (uint32_t id = 1; id <= 100; ++id) ASSERT_EQ(other->Add(Make<Instrument>(id, other)), 0);
+    std::vector<TItem*> known;
+    for (uint32_t id : {200u, 201u}) {
+        known.push_back(Make<Instrument>(id, group));
+        ASSERT_EQ(list->Add(known.back()), 0);
+    }
+    ASSERT_EQ(list->Add(Make<Instrument>(202, group)), 0);  // unknown to the caller
+    std::vector<uint32_t> freed;
+    TestItemBase::OnDestroy() = [&](TItem* item) { freed.push_back(item->ObjID); };
+    list->DeleteGroupItems(4, known);
+    TestItemBase::OnDestroy() = nullptr;
+    EXPECT_EQ(freed, (std::vector<uint32_t>{202, 201, 200}));
+    EXPECT_FALSE(list->HasGroup(4));
+    EXPECT_EQ(list->Count(), 100);
+    EXPECT_EQ(list->FindById(202), nullptr);
 }
 
 struct TitleCase {

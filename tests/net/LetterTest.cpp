@@ -264,4 +264,18 @@ TEST(LetterOutgoing, OwnsABlockForTheWholeWriteLimit) {
     EXPECT_EQ(out.Block()->BodyLength(), PacketWriteLimit);
 }
 
+// The letter is its own field operations: what an item writes through
+// Fields() is what it writes into the letter.
+TEST(LetterFields, TheLetterIsItsFieldOperations) {
+    TLetter out;
+    out.Mask().Set();
+    out.Mask().Set();
+    out.Mask().SetPos(0);
+    ILetterFields& fields = out.Fields();
+    EXPECT_EQ(&fields, static_cast<ILetterFields*>(&out));
+    fields.PutLong(7);
+    out.PutLong(8);
+    EXPECT_EQ(BodyOf(out), (std::vector<std::uint8_t>{0x00, 7, 0, 0, 0, 0x00, 8, 0, 0, 0}));
+}
+
 }  // namespace

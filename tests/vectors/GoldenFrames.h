@@ -323,7 +323,7 @@ inline std::string Read(TPacket& packet, const Op& op, std::size_t& mark) {
             return differs("blob length " + std::to_string(n), std::to_string(op.bytes.size()));
         mark = packet.Position();
         std::vector<std::uint8_t> got(op.bytes.size());
-        packet.GetBlob(got.data(), n);
+        packet.GetBlob(got, n);
         return got == op.bytes ? "" : "blob bytes differ";
     }
     case OpKind::Chunk: throw std::logic_error("chunk is a writing operation");

@@ -1,0 +1,208 @@
+// The building blocks of the item indexes: the ordered list of items (with
+// its marks and the owner's records) and the flat hash map, each checked
+// against a plain model under random operations at sizes that cross every
+// threshold (one small chunk, the item map, chunk splits and merges).
+#include "core/ItemList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "core/FlatMap.h"
+
+namespace {
+
+// Items are only compared by address here: a block of storage stands in.
+struct Fake {
+    char byte;
+};
+
+TItem* ItemAt(std::vector<Fake>& pool, size_t i) { return reinterpret_cast<TItem*>(&pool[i]); }
+
+struct Record {
+    uint32_t tag = 0;
+};
+
+// The model: the entries in order, each with its mark and record.
+struct Model {
+    struct Entry {
+        TItem* item;
+        bool marked;
+        uint32_t tag;
+    };
+    std::vector<Entry> entries;
+
+    long IndexOf(const TItem* item) const {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].item == item) return static_cast<long>(i);
+        return -1;
+    }
+    size_t Marked() const {
+        auto marked = [](const Entry& e) { return e.marked; };
+        return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), marked));
+    }
+};
+
+void ExpectSame(TItemList<Record>& list, const Model& model, std::vector<Fake>& pool) {
+    ASSERT_EQ(list.size(), model.entries.size());
+    ASSERT_EQ(list.MarkedCount(), model.Marked());
+    size_t i = 0;
+    for (TItem* item : list) ASSERT_EQ(item, model.entries[i++].item) << i;
+    ASSERT_EQ(i, model.entries.size());
+    size_t marked = 0;
+    for (size_t k = 0; k < model.entries.size(); ++k) {
+        const auto& e = model.entries[k];
+        ASSERT_EQ(list[k], e.item) << k;
+        ASSERT_EQ(list.IndexOf(e.item), static_cast<long>(k)) << k;
+        ASSERT_EQ(list.MarkedIndexOf(e.item), static_cast<long>(marked)) << k;
+        ASSERT_EQ(list.ExtraOf(e.item)->tag, e.tag) << k;
+        if (e.marked) {
+            ASSERT_EQ(list.MarkedAt(marked++), e.item) << k;
+        }
+    }
+    EXPECT_EQ(list.MarkedAt(marked), nullptr);
+    // Items not in the list are not found.
+    for (size_t k = 0; k < pool.size(); k += 97)
+        if (model.IndexOf(ItemAt(pool, k)) < 0) {
+            EXPECT_FALSE(list.Contains(ItemAt(pool, k)));
+            EXPECT_EQ(list.IndexOf(ItemAt(pool, k)), -1);
+            EXPECT_EQ(list.MarkedIndexOf(ItemAt(pool, k)), -1);
+            EXPECT_EQ(list.ExtraOf(ItemAt(pool, k)), nullptr);
+        }
+}
+
+class ItemListTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ItemListTest, AgreesWithAPlainListUnderRandomChanges) {
+    const size_t top = GetParam();  // how many items the list holds at most
+    std::vector<Fake> pool(top * 2);
+    std::vector<size_t> outside(pool.size());
+    for (size_t i = 0; i < outside.size(); ++i) outside[i] = i;
+    std::mt19937 random(static_cast<unsigned>(top));
+    TItemList<Record> list;
+    Model model;
+    const int steps = static_cast<int>(top) * 6 + 200;
+    for (int step = 0; step < steps; ++step) {
+        // Grow towards the top first, then wander.
+        const unsigned op = random() % (step < static_cast<int>(top) * 2 ? 4 : 7);
+        if ((op < 3 || model.entries.empty()) && !outside.empty()) {
+            const size_t pick = random() % outside.size();
+            TItem* item = ItemAt(pool, outside[pick]);
+            outside[pick] = outside.back();
+            outside.pop_back();
+            const size_t pos = random() % (model.entries.size() + 1);
+            const bool marked = random() % 3 != 0;
+            const auto tag = static_cast<uint32_t>(random());
+            list.Insert(pos, item, marked, Record{tag});
+            model.entries.insert(model.entries.begin() + static_cast<long>(pos), {item, marked, tag});
+        } else if (op == 3 || op == 4) {
+            const size_t pos = random() % model.entries.size();
+            const auto entry = model.entries[pos];
+            if (op == 3) {
+                EXPECT_EQ(list.EraseAt(pos), entry.marked);
+            } else {
+                EXPECT_TRUE(list.Erase(entry.item));
+            }
+            model.entries.erase(model.entries.begin() + static_cast<long>(pos));
+            outside.push_back(static_cast<size_t>(reinterpret_cast<Fake*>(entry.item) - pool.data()));
+        } else if (op == 5) {
+            auto& entry = model.entries[random() % model.entries.size()];
+            const bool marked = random() % 2 != 0;
+            EXPECT_EQ(list.SetMark(entry.item, marked), marked != entry.marked);
+            entry.marked = marked;
+        } else {
+            auto& entry = model.entries[random() % model.entries.size()];
+            entry.tag = static_cast<uint32_t>(random());
+            list.ExtraOf(entry.item)->tag = entry.tag;
+        }
+        if (step % 97 == 0 || step == steps - 1) {
+            ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool)) << step;
+        }
+    }
+    // One pass that keeps every third entry.
+    auto keep = [&pool](const TItem* item) { return (reinterpret_cast<const Fake*>(item) - pool.data()) % 3 == 0; };
+    list.Retain(keep);
+    std::erase_if(model.entries, [&keep](const Model::Entry& e) { return !keep(e.item); });
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+    list.Clear();
+    model.entries.clear();
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ItemListTest, ::testing::Values(5, 40, 700, 3000));
+
+// Entries appended one after another fill the chunks, and every position
+// stays exact; erasing them from the front empties and merges chunks.
+TEST(ItemList, AppendsAndEmptiesInOrder) {
+    std::vector<Fake> pool(5000);
+    TItemList<> list;
+    for (size_t i = 0; i < pool.size(); ++i) list.Insert(i, ItemAt(pool, i), i % 2 == 0);
+    EXPECT_EQ(list.MarkedCount(), 2500u);
+    for (size_t i = 0; i < pool.size(); i += 123) {
+        EXPECT_EQ(list.IndexOf(ItemAt(pool, i)), static_cast<long>(i));
+        EXPECT_EQ(list.MarkedIndexOf(ItemAt(pool, i)), static_cast<long>((i + 1) / 2));
+    }
+    EXPECT_EQ(list.back(), ItemAt(pool, pool.size() - 1));
+    for (size_t i = 0; i < pool.size(); ++i) {
+        ASSERT_EQ(list.front(), ItemAt(pool, i));
+        list.EraseAt(0);
+    }
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+}
+
+// The flat map against the standard one: number keys (0 included) and
+// pointer keys, insertions that find the key taken, removals that shift
+// the entries after them back.
+template <class K>
+void FlatMapAgrees(K (*key)(uint32_t)) {
+    std::mt19937 random(7);
+    TFlatMap<K, uint32_t> map;
+    std::unordered_map<K, uint32_t> model;
+    for (int step = 0; step < 20000; ++step) {
+        const K k = key(static_cast<uint32_t>(random() % 3000));
+        const unsigned op = random() % 3;
+        if (op == 0) {
+            const auto value = static_cast<uint32_t>(random());
+            const auto [slot, inserted] = map.Insert(k, value);
+            const auto [it, expected] = model.emplace(k, value);
+            ASSERT_EQ(inserted, expected);
+            ASSERT_EQ(*slot, it->second);
+        } else if (op == 1) {
+            ASSERT_EQ(map.Erase(k), model.erase(k) == 1);
+        } else {
+            const uint32_t* found = map.Find(k);
+            auto it = model.find(k);
+            ASSERT_EQ(found != nullptr, it != model.end());
+            if (found) {
+                ASSERT_EQ(*found, it->second);
+            }
+        }
+        ASSERT_EQ(map.size(), model.size());
+    }
+    size_t seen = 0;
+    map.ForEach([&](K k, uint32_t value) {
+        ++seen;
+        EXPECT_EQ(model.at(k), value);
+    });
+    EXPECT_EQ(seen, model.size());
+    map[key(5000)] += 3;
+    EXPECT_EQ(*map.Find(key(5000)), 3u);
+    map.clear();
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.Find(key(5000)), nullptr);
+}
+
+TEST(FlatMap, NumberKeysAgreeWithTheStandardMap) {
+    FlatMapAgrees<uint32_t>([](uint32_t n) { return n * 4096u; });  // keys that share their low bits
+}
+
+TEST(FlatMap, PointerKeysAgreeWithTheStandardMap) {
+    static std::vector<Fake> pool(6000);
+    FlatMapAgrees<const Fake*>([](uint32_t n) -> const Fake* { return &pool[n]; });
+}
+
+}  // namespace
