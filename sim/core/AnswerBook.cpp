@@ -6,12 +6,31 @@ namespace sim {
 
 void AnswerBook::Reset() {
     stored_.clear();
+    first_ = 1;
     held_.clear();
     reversed_.reset();
     merged_.clear();
 }
 
-void AnswerBook::ForgetBelow(std::uint16_t first) { stored_.erase(stored_.begin(), stored_.lower_bound(first)); }
+namespace {
+
+// How far n lies from the first unanswered number, counted as the terminal
+// counts: below it (the answers already taken) comes out past half the range.
+std::uint16_t Distance(std::uint16_t n, std::uint16_t first) { return static_cast<std::uint16_t>(n - first); }
+
+}  // namespace
+
+void AnswerBook::ForgetBelow(std::uint16_t first) {
+    first_ = first;
+    std::erase_if(stored_, [first](const auto& entry) { return Distance(entry.first, first) >= 0x8000; });
+}
+
+std::vector<AnswerBook::Pair> AnswerBook::Stored() const {
+    std::vector<Pair> pairs(stored_.begin(), stored_.end());
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [this](const Pair& a, const Pair& b) { return Distance(a.first, first_) < Distance(b.first, first_); });
+    return pairs;
+}
 
 AnswerBook::Letters AnswerBook::Answer(Pair answer, Faults& f, std::uint16_t lastNumber, bool& holdTimer) {
     holdTimer = false;
@@ -43,7 +62,7 @@ AnswerBook::Letters AnswerBook::Answer(Pair answer, Faults& f, std::uint16_t las
     case AnswerMode::Drop: return out;
     case AnswerMode::Beyond:
         Store(answer);
-        out.push_back({{static_cast<std::uint16_t>(lastNumber + 1), answer.second}});
+        out.push_back({{NextNumber(lastNumber), answer.second}});
         break;
     case AnswerMode::Merge:
         Store(answer);

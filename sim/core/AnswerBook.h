@@ -12,6 +12,10 @@
 
 namespace sim {
 
+//! The number of the request after n: 16 bits and never 0, since a word 0
+//! ends the answer letter (65 535 is followed by 1).
+inline std::uint16_t NextNumber(std::uint16_t n) { return n == 0xFFFF ? 1 : static_cast<std::uint16_t>(n + 1); }
+
 class AnswerBook {
 public:
     using Pair = std::pair<std::uint16_t, std::uint16_t>;  // request number, code
@@ -19,10 +23,11 @@ public:
 
     //! A new login: nothing stored, nothing kept back.
     void Reset();
-    //! Drops the stored answers below the request's first unanswered number.
+    //! Drops the stored answers below the request's first unanswered number,
+    //! in serial order: after the wrap, 65 535 comes before 1.
     void ForgetBelow(std::uint16_t first);
-    //! The stored answers, by number.
-    std::vector<Pair> Stored() const { return {stored_.begin(), stored_.end()}; }
+    //! The stored answers, from the first unanswered number on.
+    std::vector<Pair> Stored() const;
 
     //! An answer under the mode the faults set (a counted mode is used up);
     //! answers the letters to send now. `holdTimer` is set when a held
@@ -40,6 +45,7 @@ private:
     void Reversed(Letters& out);
 
     std::map<std::uint16_t, std::uint16_t> stored_;
+    std::uint16_t first_ = 1;  // the last first index the terminal named
     std::vector<Pair> held_;
     std::optional<Pair> reversed_;
     std::vector<Pair> merged_;

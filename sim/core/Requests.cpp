@@ -46,7 +46,7 @@ void SessionProtocol::Action(Connection& c, std::uint8_t oper, Reader& r) {
         q.number = r.Word();
         numbered = true;
         q.gid = oper == kShutDown ? 0 : static_cast<std::uint32_t>(r.Long());
-        if (q.number != static_cast<std::uint16_t>(c.info.lastNumber + 1))
+        if (q.number != NextNumber(c.info.lastNumber))
             s_.Violation(c, "action " + std::to_string(q.number) + " after " + std::to_string(c.info.lastNumber));
         c.info.lastNumber = q.number;
         c.answers.ForgetBelow(first);

@@ -142,4 +142,22 @@ TEST(AnswerBook, ModesShapeTheLettersAndStoreWhatWasSent) {
     EXPECT_TRUE(book.Stored().empty());
 }
 
+// Numbers skip 0 at the wrap, and the stored answers keep the terminal's
+// serial order across it: 65 535 is older than 1.
+TEST(AnswerBook, NumbersWrapPastZero) {
+    EXPECT_EQ(sim::NextNumber(1), 2);
+    EXPECT_EQ(sim::NextNumber(65534), 65535);
+    EXPECT_EQ(sim::NextNumber(65535), 1);
+    sim::AnswerBook book;
+    sim::Faults f;
+    bool timer = false;
+    for (std::uint16_t n : {65533, 65534, 65535, 1, 2}) book.Answer({n, 0}, f, n, timer);
+    book.ForgetBelow(65535);
+    EXPECT_EQ(book.Stored(), (std::vector<Pair>{{65535, 0}, {1, 0}, {2, 0}}));
+    book.ForgetBelow(2);
+    EXPECT_EQ(book.Stored(), (std::vector<Pair>{{2, 0}}));
+    f.answerMode = sim::AnswerMode::Beyond;
+    EXPECT_EQ(book.Answer({65535, 0}, f, 65535, timer), (Letters{{{1, 0}}}));
+}
+
 }  // namespace
