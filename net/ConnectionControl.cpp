@@ -123,9 +123,22 @@ void ConnectionControl::Connected() {
     }
 }
 
+// An event of a connection or attempt that a newer attempt has replaced
+// since: it must not touch the state of the attempt under way, nor start
+// it over.
+bool ConnectionControl::Superseded() const {
+    const std::uint8_t state = sock_->SocketState();
+    return state == 1 || state == 2;
+}
+
 void ConnectionControl::Closed() {
     WriteLog("Connection is broken");
     if (connState_ == 5) return;
+    if (Superseded()) {
+        if (wasRegistered_) reconnectPending_ = true;
+        reconnectAfterClose_ = false;
+        return;
+    }
     connState_ = 0;
     if (reconnectAfterClose_) {
         reconnectAfterClose_ = false;
@@ -145,7 +158,7 @@ void ConnectionControl::Closed() {
 }
 
 void ConnectionControl::NotEstablished() {
-    if (reconnectPending_) return;  // the automatic reconnection goes on
+    if (reconnectPending_ || Superseded()) return;  // the automatic reconnection goes on
     WriteLog("Connection didn't establish");
     MsgBox(Str(738) + sock_->HostText());
     Logout();
@@ -153,6 +166,7 @@ void ConnectionControl::NotEstablished() {
 }
 
 void ConnectionControl::SocketError() {
+    if (Superseded()) return;  // logged already; the attempt under way is not concerned
     if (sock_->IsConnected()) {
         protocol_->ClearLoggedIn();
         ui_.UpdateMenuItems(true);

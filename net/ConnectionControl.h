@@ -217,6 +217,7 @@ private:
     bool GetLoginInfo(std::string& nick, std::string& password);
     //! The request of `serial` was made on the connection that stands now.
     bool Current(std::uint32_t serial) const;
+    bool Superseded() const;
     void Terminate(int code);
     void Count(std::uint32_t bodyLength);
 

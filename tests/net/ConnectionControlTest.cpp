@@ -284,6 +284,29 @@ TEST_F(ConnectionTest, BreakBeforeAnyRegistrationLeavesTheConnectionDown) {
     EXPECT_EQ(api.connects.size(), 1u);
 }
 
+// A letter's handler asks to connect again and shows a box; meanwhile the
+// server closes. The new attempt starts inside the box, and the close of the
+// old connection, handled after it, must leave that attempt alone.
+TEST_F(ConnectionTest, CloseOfAReplacedConnectionLeavesTheNewAttemptAlone) {
+    Register();
+    boxes.whileOpen = [&] { Run(); };
+    protocol.onLetter = [&](const std::string&) {
+        control.PostConnControl(Cc::CcConnect);
+        api.ReceiveClose();
+        hookup.Readable();
+        MsgBox("notice");
+    };
+    api.Receive(Frame("\x18\x01\x05"));
+    hookup.Readable();
+    Run();
+    EXPECT_TRUE(Logged("Connection is broken"));
+    EXPECT_EQ(api.connects.size(), 2u) << "one new attempt, not started over";
+    EXPECT_EQ(control.ConnState(), 1);
+    hookup.Writable();
+    Run();
+    EXPECT_EQ(control.ConnState(), 2);
+}
+
 TEST_F(ConnectionTest, CloseWhileExitingOnlyLogs) {
     Register();
     control.SetConnState(5);
