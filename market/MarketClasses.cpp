@@ -4,6 +4,7 @@
 
 #include "market/Currency.h"
 #include "market/InstrOwner.h"
+#include "market/Instrument.h"
 #include "market/Users.h"
 
 namespace {
@@ -17,14 +18,18 @@ void Register() {
 
 void RegisterReferenceClasses() { Register<TMarket, TSector, TGroup, TCurr, TDepoMsg>(); }
 
+void RegisterInstrumentClasses() { Register<TCurInstr>(); }
+
 void RegisterUserClasses() {
     Register<TRootUser, TOperUser, TTradUser, TConfUser, TAdminUser, TItradUser, TBrokUser>();
 }
 
-std::vector<TItemClassUnit> MarketItemUnits() { return {RegisterReferenceClasses, RegisterUserClasses}; }
+std::vector<TItemClassUnit> MarketItemUnits() {
+    return {RegisterReferenceClasses, RegisterUserClasses, RegisterInstrumentClasses};
+}
 
 std::vector<std::uint16_t> MarketItemCodes() {
     return {TMarket::Type,   TSector::Type,   TGroup::Type,     TCurr::Type,      TDepoMsg::Type,
             TRootUser::Type, TOperUser::Type, TTradUser::Type,  TConfUser::Type,  TAdminUser::Type,
-            TItradUser::Type, TBrokUser::Type};
+            TItradUser::Type, TBrokUser::Type, TCurInstr::Type};
 }

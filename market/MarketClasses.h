@@ -14,6 +14,8 @@
 void RegisterReferenceClasses();
 //! The seven kinds of users.
 void RegisterUserClasses();
+//! Current instruments.
+void RegisterInstrumentClasses();
 
 //! The units above, in registration order.
 std::vector<TItemClassUnit> MarketItemUnits();

@@ -31,6 +31,15 @@ const TSetPwdDlgBinding& IMarketDialogs::SetPwdDlg() const {
     return empty;
 }
 
+const TTransitDlgBinding& IMarketDialogs::TransitDlg() const {
+    static const TTransitDlgBinding empty;
+    return empty;
+}
+const TSignFormBinding& IMarketDialogs::SignForm() const {
+    static const TSignFormBinding empty;
+    return empty;
+}
+
 void IMarketDialogs::ShowInstrDlg(TItem*, std::uint16_t) {}
 void IMarketDialogs::ShowRtSelectDlg(TItem&) {}
 void IMarketDialogs::ShowCurrDlg(TItem*) {}
@@ -39,6 +48,12 @@ void IMarketDialogs::ShowUserDlg(TItem*) {}
 void IMarketDialogs::GenerateKeys(const std::string&) {}
 void IMarketDialogs::ShowSetPwdDlg(TItem&) {}
 void IMarketDialogs::ShowMsgDlg(const std::string&) {}
+int IMarketDialogs::ShowOrderDlg(const TOrderEntry&) { return 2; }
+int IMarketDialogs::ShowRepoDlg(const TOrderEntry&) { return 2; }
+void IMarketDialogs::ShowDirectDlg(std::uint32_t) {}
+void IMarketDialogs::ShowBOrderDlg(std::uint32_t) {}
+void IMarketDialogs::ShowTransitDlg(std::uint32_t, int, std::uint32_t) {}
+void IMarketDialogs::ReshowTransitDlg(std::uint32_t) {}
 
 IMarketDialogs& MarketDialogs() { return *current; }
 

@@ -231,6 +231,65 @@ struct TSetPwdDlgBinding {
     ITextCtl* passStore = nullptr;
 };
 
+//! The transit order dialog: its controls and the ids of its chosen
+//! instrument, trade account, receiving firm and auto-repo instrument.
+struct TTransitDlgBinding {
+    IRadioCtl* Direction = nullptr;
+    ITextCtl* Price = nullptr;
+    ITextCtl* Volume = nullptr;
+    ITextCtl* VolContr = nullptr;
+    ITextCtl* ZalogCnt = nullptr;
+    ITextCtl* Day = nullptr;
+    ITextCtl* Month = nullptr;
+    ITextCtl* Year = nullptr;
+    ITextCtl* ExpDay = nullptr;
+    ITextCtl* ExpMonth = nullptr;
+    ITextCtl* ExpYear = nullptr;
+    std::int32_t* InstrumentId = nullptr;
+    std::int32_t* AccountId = nullptr;
+    std::int32_t* ToFirmId = nullptr;
+    std::int32_t* RepoInstrumentId = nullptr;
+};
+
+//! The signature display form: one signature's parts.
+struct TSignFormBinding {
+    ITextCtl* EditSignTime = nullptr;
+    ITextCtl* EditSignUsernick = nullptr;
+    ITextCtl* EditSignUsername = nullptr;
+    ITextCtl* EditSignUserfirm = nullptr;
+    ITextCtl* EditSignHex1 = nullptr;
+    ITextCtl* EditSignHex2 = nullptr;
+    ITextCtl* EditSignHex3 = nullptr;
+    ITextCtl* EditSignHex4 = nullptr;
+    ITextCtl* EditSignRes = nullptr;
+};
+
+//! A new order of an instrument as the order and repo dialogs are opened
+//! for it. Items are given by number; the dialogs find them again.
+struct TOrderEntry {
+    std::uint32_t instrumentId = 0;
+    //! The quotation line to prefill from; 0 for none.
+    std::uint32_t quoteId = 0;
+    //! 53 limit order.
+    std::uint16_t objType = 53;
+    //! -1 none, 0 buy, 1 sell.
+    int direction = -1;
+    double price = 0;
+    std::uint32_t quantity = 0;
+    std::uint32_t transitId = 0;
+    std::int32_t expDate = 0;
+    std::uint32_t trdAccId = 0;
+    std::uint32_t repoInstrumentId = 0;
+    //! The collateral quantity of a submitted transit order.
+    std::uint32_t repoQuantity = 0;
+    //! False: the dialog takes the values as confirmed without appearing.
+    bool shown = true;
+    //! The repo dialog: a negotiated (direct) repo order.
+    bool negotiated = false;
+    //! The repo dialog: leave its direction as it is.
+    bool keepDirection = false;
+};
+
 class IMarketDialogs {
 public:
     virtual ~IMarketDialogs() = default;
@@ -242,6 +301,8 @@ public:
     virtual const TDepoMsgDlgBinding& DepoMsgDlg() const;
     virtual const TUserDlgBinding& UserDlg() const;
     virtual const TSetPwdDlgBinding& SetPwdDlg() const;
+    virtual const TTransitDlgBinding& TransitDlg() const;
+    virtual const TSignFormBinding& SignForm() const;
 
     // The dialogs, modal. The bodies open nothing.
     //! The parameter dialog of an item, or (item none) of a new item of a type.
@@ -260,6 +321,23 @@ public:
     virtual void ShowSetPwdDlg(TItem& user);
     //! The message dialog for a new message to a nick.
     virtual void ShowMsgDlg(const std::string& nick);
+
+    // Order entry, modal; the answer is the dialog's modal result (1 for a
+    // confirmed order). The bodies answer 2 (cancelled).
+    //! The limit and market order dialog, for a new order.
+    virtual int ShowOrderDlg(const TOrderEntry& entry);
+    //! The repo order dialog, for a new order.
+    virtual int ShowRepoDlg(const TOrderEntry& entry);
+    //! The direct order dialog, for a new order of an instrument.
+    virtual void ShowDirectDlg(std::uint32_t instrumentId);
+    //! The two-sided order dialog, its preset values cleared, MM unticked.
+    virtual void ShowBOrderDlg(std::uint32_t instrumentId);
+    //! The transit order dialog for a new transit order: the order dialog's
+    //! prefilled values and its own Price, Volume, VolContr and
+    //! VolContrClose emptied, the quotation line (0 none) and direction set.
+    virtual void ShowTransitDlg(std::uint32_t instrumentId, int direction, std::uint32_t quoteId);
+    //! The transit order dialog again, after its create request failed.
+    virtual void ReshowTransitDlg(std::uint32_t transitId);
 };
 
 //! The dialogs in force: a stand-in without controls that opens nothing

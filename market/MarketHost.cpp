@@ -1,23 +1,75 @@
 #include "market/MarketHost.h"
 
+#include <chrono>
+
+#include "core/DateTime.h"
+
 namespace {
 
 class NoHost final : public IMarketHost {};
+class NoDesk final : public IMarketDesk {};
 
-constinit NoHost none;
-constinit IMarketHost* current = &none;
+constinit NoHost noHost;
+constinit IMarketHost* host = &noHost;
+constinit NoDesk noDesk;
+constinit IMarketDesk* desk = &noDesk;
 
 }  // namespace
 
 std::uint32_t IMarketHost::UserFirmId() const { return 0; }
 void IMarketHost::LoadFirmFizikFlag() {}
 void IMarketHost::UsersChanged() {}
+bool IMarketHost::IsDllUser() const { return true; }
+TTradeWriter* IMarketHost::TradeWriter() { return nullptr; }
+bool IMarketHost::FirstLoad() const { return false; }
 void IMarketHost::RebuildValuationTable() {}
+std::span<const TValuationRow> IMarketHost::ValuationRows() const { return {}; }
+void IMarketHost::ResetGrafGroup() {}
+TSignatureParts IMarketHost::SignText(const std::string&) { return {}; }
 
-IMarketHost& MarketHost() { return *current; }
+std::int32_t IMarketHost::WorkingDayAfter(std::int32_t date, int n) const {
+    using namespace std::chrono;
+    if (n <= 0) return date;
+    try {
+        sys_days day{Date1ToCalendar(date)};
+        while (n > 0) {
+            day += days{1};
+            const weekday w{day};
+            if (w != Saturday && w != Sunday) --n;
+        }
+        return TDate1(year_month_day{day}).Packed();
+    } catch (const std::exception&) {
+        return date;
+    }
+}
 
-IMarketHost* SetMarketHost(IMarketHost* host) {
-    IMarketHost* previous = current == &none ? nullptr : current;
-    current = host ? host : &none;
+bool IMarketDesk::InstrSelected(std::uint32_t) const { return false; }
+bool IMarketDesk::IsFavouriteInstr(std::uint32_t) const { return false; }
+void IMarketDesk::SaveFavouriteInstr(std::uint32_t, bool) {}
+void IMarketDesk::RemoveIDInstrInTab(std::uint32_t) {}
+TItem* IMarketDesk::CurInstr() const { return nullptr; }
+void IMarketDesk::SetCurInstr(TItem*) {}
+void IMarketDesk::UpdateMenuItems() {}
+void IMarketDesk::PlaySound(int) {}
+bool IMarketDesk::ShowBest() const { return false; }
+void IMarketDesk::RefreshQuotationTitle(std::uint32_t) {}
+TItem* IMarketDesk::ActiveFirmDirQuot() const { return nullptr; }
+IChartWindow* IMarketDesk::OpenChart(TItem&, const std::string&) { return nullptr; }
+void IMarketDesk::TransitAlert() {}
+bool IMarketDesk::TransitMsg() const { return false; }
+
+IMarketHost& MarketHost() { return *host; }
+
+IMarketHost* SetMarketHost(IMarketHost* h) {
+    IMarketHost* previous = host == &noHost ? nullptr : host;
+    host = h ? h : &noHost;
+    return previous;
+}
+
+IMarketDesk& MarketDesk() { return *desk; }
+
+IMarketDesk* SetMarketDesk(IMarketDesk* d) {
+    IMarketDesk* previous = desk == &noDesk ? nullptr : desk;
+    desk = d ? d : &noDesk;
     return previous;
 }

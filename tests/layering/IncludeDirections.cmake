@@ -20,7 +20,7 @@ set(allowed_includes
   "platform:"
   "platform/qt: platform Qt"
   "core: platform"
-  "market: ${qt_free_base}"
+  "market: ${qt_free_base} trade/trade.h"
   "net: market ${qt_free_base}"
   "ui: platform/qt net market core platform Qt"
   "grids: ${qt_base}"

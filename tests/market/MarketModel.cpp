@@ -19,7 +19,7 @@ const std::vector<golden::Frame>& Frames() {
 constexpr std::pair<std::uint32_t, int> kRoots[] = {
     {19, wtTrdAccounts}, {3, wtOrgans},     {4, wtFirms},       {5, wtUsers},         {8, wtCurrencies},
     {2, wtMarkets},      {9, wtDepository}, {12, wtInactiveTransit}, {10, wtTransit}, {22, wtValuation},
-    {11, wtGroupParams},
+    {11, wtGroupParams}, {23, wtFavourites},
 };
 
 }  // namespace
@@ -102,6 +102,7 @@ void MarketModel::SetUp() {
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
     for (const auto& [gid, wndType] : kRoots) roots_.push_back(new TItemGroup(gid, wndType, nullptr));
+    host.writer = &writer;
 }
 
 void MarketModel::TearDown() {
@@ -111,6 +112,7 @@ void MarketModel::TearDown() {
     roots_.clear();
     FreeWndInfoTable();
     TItemReg::ReleaseAll();
+    ClearGroupPaths();
     EXPECT_TRUE(GroupMap().empty());
     UserType = utNone;
     LangRus = langRus_;

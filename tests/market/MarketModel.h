@@ -76,6 +76,9 @@ protected:
     marketfakes::Host host;
     marketfakes::Main main;
     marketfakes::Protocol protocol;
+    marketfakes::Desk desk;
+    marketfakes::TradeLibrary library;
+    TTradeWriter writer{library};
 
 private:
     std::vector<TItemGroup*> roots_;

@@ -393,7 +393,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "PassStore=(hidden) Reserve2=\"резерв\" PwdActive=1 QualDate=132843038 Dll=1 Speed=1.5 "
                      "ResponseTime=0.25 ChgLim=0 RegTime=591360 RegDate=132645377 Author=\"root\" AccessMask=5 "
                      "FirmId=1030 UserName=\"Иван Брокеров\" Admin=1"},
-        GoldenObject{"object_user_change", 88, "IPAddress=0 UserState=0 Dll=0 Admin=0"}),
+        GoldenObject{"object_user_change", 88, "IPAddress=0 UserState=0 Dll=0 Admin=0"},
+        GoldenObject{"object_instrument_full", 48,
+                     "DealGroup=2001 OrderGroup=2002 QuotGroup=2003 InactiveOrderGroup=2004 DirQuotGroup=2005 "
+                     "SessionGroup=2006 FullNameRus=\"Облигация Минфина 5 лет\" FullNameEng=\"Treasury bond 5Y\" "
+                     "Name=\"MOF5Y\" ExtCode=\"KZ1234567890\" State=3 Spare1=0 OpeningPrice=99.5 CloseDate=132778254 "
+                     "OpenDate=132450574 StopDate=0 Spare2=(0,0) LastDeal=(100.25,40) LastDealVolume=4010 "
+                     "MinDeal=(99.75,10) MaxDeal=(100.5,5) BestAsk=(100.3,70) BestBid=(100.2,30) DirAsk=100.4 "
+                     "DirBid=100.1 TotalQty=200 TotalVol=20050 Spare3=0 AvgPrice=100.25 AvgYield=9.97 "
+                     "AverPrice=100.05 Spare4=0 Spare5=0 OrderCount=12 DealCount=7 Spare6=0 Spare7=0 OrderFirms=4 "
+                     "DealFirms=3 OpenPosition=0 CuponTax=10 PayCnt=2 LastPayDate=132711182 NextPayDate=132712718 "
+                     "NoAccrualFrom=(132712714,983040) AccInt=0.5 Kurs=1 MinMM=0 KorrSwiftCnt=1 KorrSwiftPrc=1 "
+                     "Pdays=0 Adays=183 NumSes=1 SesDate=132711182 Spare8=0 Nominal=1000 Spare9=0 Spare10=0 Spare11=0 "
+                     "Spare12=0 Percent=15 AuctionMark=0 Spare13=0 MarketPrice=100.1 KredDays=0 DatesText=\"\" koeff0=0 "
+                     "frankprice=0 PrevDayLastPrice=100 LastDealDate=132711182 Flags=(0,0,0,2,0,0,0,0) SettlePrice=0 "
+                     "FirstMargin=0 LimUp=0 LimDown=0 Spred1=0 Spread1Instr=\"0\" FutAge=0 InstrType=2 ContrCurrId=1010 "
+                     "Atom=1 Lot=1 Min=1 PriceZoom=1 PriceCalcWay=1 PriceCalcWay0=0 DaysClose=0 DaysCupon=0 Nmin=0 "
+                     "NminPlus=0 Tplus=0 OrderKinds=(1,1,1,0,1,1,0) MaxOrderVolume=0 HiddenQtyEnabled=0 "
+                     "WaitForBuyConfirm=0 SaveOrderForNextTrade=0 CashLimitCheck=0 InstrLimitCheck=0 "
+                     "SelfDealEnabled=0 VisualPrecision=4 PriceStep=0.01 CalcPriceDispPerc=10 LastDealPriceDispPerc=5 "
+                     "OpenPosLimitPerc=0 NoLimOpenPosMax=0 SwiftDiv=0 BuyLim=0 SellLim=0 CmsnAddFixed=0 "
+                     "CmsnAddBrPerc=0 SpreadAll=0 SpreadOne=0 CrossGroup=0 CrossCurrId=0 CuponBox=1 CuponYear=0 "
+                     "Dohod=1 VolContrExists=0 Veksel=0 MarketGroupI=0 ForcedCloseTime=-1 MarzhEnbd=0 Netting=0 "
+                     "RepoNetting=0 Participants30=5"},
+        GoldenObject{"object_instrument_change", 48,
+                     "State=12 LastDeal=(100.5,15) TotalQty=215 Flags=(1,0,0,2,0,0,0,0)"}),
     [](const auto& info) { return std::string(info.param.frame); });
 
 }  // namespace

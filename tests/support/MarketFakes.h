@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "core/ProtocolServices.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "market/TradeWriter.h"
 #include "tests/core/OptionFakes.h"
 
 namespace marketfakes {
@@ -73,6 +76,14 @@ public:
         Bind(user.Hours); Bind(user.Minutes); Bind(user.Day); Bind(user.Month); Bind(user.Year); Bind(user.Author);
         Bind(user.UserName); Bind(user.Makler); Bind(user.Admin); Bind(user.FirmId); Bind(user.OrganId);
         Bind(pwd.DigestLo); Bind(pwd.DigestHi); Bind(pwd.passStore);
+        Bind(transit.Direction); Bind(transit.Price); Bind(transit.Volume); Bind(transit.VolContr);
+        Bind(transit.ZalogCnt); Bind(transit.Day); Bind(transit.Month); Bind(transit.Year); Bind(transit.ExpDay);
+        Bind(transit.ExpMonth); Bind(transit.ExpYear); Bind(transit.InstrumentId); Bind(transit.AccountId);
+        Bind(transit.ToFirmId); Bind(transit.RepoInstrumentId);
+        Bind(sign.EditSignTime); Bind(sign.EditSignUsernick); Bind(sign.EditSignUsername);
+        Bind(sign.EditSignUserfirm); Bind(sign.EditSignHex1); Bind(sign.EditSignHex2); Bind(sign.EditSignHex3);
+        Bind(sign.EditSignHex4); Bind(sign.EditSignRes);
+        radios_[transit.Direction]->count = 2;
         radios_[instr.ClearingWay]->count = 2;
         radios_[instr.SecurityChar]->count = 2;
         radios_[instr.specType]->count = 4;
@@ -91,6 +102,8 @@ public:
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depo; }
     const TUserDlgBinding& UserDlg() const override { return user; }
     const TSetPwdDlgBinding& SetPwdDlg() const override { return pwd; }
+    const TTransitDlgBinding& TransitDlg() const override { return transit; }
+    const TSignFormBinding& SignForm() const override { return sign; }
 
     void ShowInstrDlg(TItem* item, std::uint16_t type) override { Opened("instr", item, type); }
     void ShowRtSelectDlg(TItem& item) override { Opened("rights", &item); }
@@ -100,6 +113,18 @@ public:
     void GenerateKeys(const std::string& nick) override { Opened("keys " + nick, nullptr); }
     void ShowSetPwdDlg(TItem& item) override { Opened("password", &item); }
     void ShowMsgDlg(const std::string& nick) override { Opened("message " + nick, nullptr); }
+    int ShowOrderDlg(const TOrderEntry& entry) override { return Entered("order", entry); }
+    int ShowRepoDlg(const TOrderEntry& entry) override { return Entered("repo", entry); }
+    void ShowDirectDlg(std::uint32_t instrumentId) override { opened.push_back({"direct", instrumentId, 0}); }
+    void ShowBOrderDlg(std::uint32_t instrumentId) override { opened.push_back({"border", instrumentId, 0}); }
+    void ShowTransitDlg(std::uint32_t instrumentId, int direction, std::uint32_t quoteId) override {
+        TOrderEntry entry;
+        entry.instrumentId = instrumentId;
+        entry.direction = direction;
+        entry.quoteId = quoteId;
+        Entered("transit", entry);
+    }
+    void ReshowTransitDlg(std::uint32_t transitId) override { opened.push_back({"transit again", transitId, 0}); }
 
     //! The fake behind a bound control.
     static fakes::Edit& Edit(ITextCtl* c) { return *static_cast<fakes::Edit*>(c); }
@@ -113,14 +138,24 @@ public:
         std::uint16_t type;
     };
     std::vector<Open> opened;
+    //! The order-entry dialogs opened, with what they were given.
+    std::vector<std::pair<std::string, TOrderEntry>> entries;
+    //! What the order-entry dialogs answer.
+    int orderAnswer = 1;
 
     TInstrDlgBinding instr;
     TCurrDlgBinding curr;
     TDepoMsgDlgBinding depo;
     TUserDlgBinding user;
     TSetPwdDlgBinding pwd;
+    TTransitDlgBinding transit;
+    TSignFormBinding sign;
 
 private:
+    int Entered(const std::string& dialog, const TOrderEntry& entry) {
+        entries.emplace_back(dialog, entry);
+        return orderAnswer;
+    }
     void Opened(const std::string& dialog, TItem* item, std::uint16_t type = 0) {
         opened.push_back({dialog, item ? item->ObjID : 0, type});
     }
@@ -152,8 +187,24 @@ public:
     std::uint32_t UserFirmId() const override { return firmId; }
     void LoadFirmFizikFlag() override { ++fizikLoads; }
     void UsersChanged() override { ++usersChanged; }
+    bool IsDllUser() const override { return dllUser; }
+    TTradeWriter* TradeWriter() override { return writer; }
+    bool FirstLoad() const override { return firstLoad; }
     void RebuildValuationTable() override { ++valuationRebuilds; }
+    std::span<const TValuationRow> ValuationRows() const override { return rows; }
+    void ResetGrafGroup() override { ++grafResets; }
+    TSignatureParts SignText(const std::string& text) override {
+        signedTexts.push_back(text);
+        return signature;
+    }
 
+    bool dllUser = true;
+    TTradeWriter* writer = nullptr;
+    bool firstLoad = false;
+    std::vector<TValuationRow> rows;
+    int grafResets = 0;
+    std::vector<std::string> signedTexts;
+    TSignatureParts signature;
     std::uint32_t firmId = 0;
     int fizikLoads = 0;
     int usersChanged = 0;
@@ -254,6 +305,103 @@ public:
 
 private:
     IProtocolServices* previous_;
+};
+
+//! A chart window that records what it is sent.
+class Chart final : public IChartWindow {
+public:
+    void Show() override { ++shows; }
+    void AddDealPoint(double price, std::uint32_t, std::int32_t) override { points.push_back(price); }
+    void AddDayCandle(double, double, double, double close, double, std::uint32_t, std::int32_t) override {
+        points.push_back(close);
+    }
+    void InstrumentGone() override { gone = true; }
+    int shows = 0;
+    std::vector<double> points;
+    bool gone = false;
+};
+
+//! The main window as the trading objects see it. Installs itself while alive.
+class Desk final : public IMarketDesk {
+public:
+    Desk() { previous_ = SetMarketDesk(this); }
+    ~Desk() override { SetMarketDesk(previous_); }
+
+    bool InstrSelected(std::uint32_t id) const override { return selected.count(id) != 0; }
+    bool IsFavouriteInstr(std::uint32_t id) const override { return favourites.count(id) != 0; }
+    void SaveFavouriteInstr(std::uint32_t id, bool favourite) override { saved.emplace_back(id, favourite); }
+    void RemoveIDInstrInTab(std::uint32_t id) override { removedFromTabs.push_back(id); }
+    TItem* CurInstr() const override { return current; }
+    void SetCurInstr(TItem* instrument) override { current = instrument; }
+    void UpdateMenuItems() override { ++menuUpdates; }
+    void PlaySound(int n) override { sounds.push_back(n); }
+    bool ShowBest() const override { return showBest; }
+    void RefreshQuotationTitle(std::uint32_t gid) override { titles.push_back(gid); }
+    TItem* ActiveFirmDirQuot() const override { return activeDirQuot; }
+    IChartWindow* OpenChart(TItem&, const std::string& title) override {
+        chartTitles.push_back(title);
+        return chart;
+    }
+    void TransitAlert() override { ++transitAlerts; }
+    bool TransitMsg() const override { return transitMsg; }
+
+    std::set<std::uint32_t> selected, favourites;
+    std::vector<std::pair<std::uint32_t, bool>> saved;
+    std::vector<std::uint32_t> removedFromTabs, titles;
+    TItem* current = nullptr;
+    int menuUpdates = 0;
+    std::vector<int> sounds;
+    bool showBest = false;
+    TItem* activeDirQuot = nullptr;
+    IChartWindow* chart = nullptr;
+    std::vector<std::string> chartTitles;
+    int transitAlerts = 0;
+    bool transitMsg = false;
+
+private:
+    IMarketDesk* previous_;
+};
+
+//! The trade library as a recorder that refuses on demand.
+class TradeLibrary final : public ITradeLibrary {
+public:
+    std::int8_t putInstrument(const InstrumentRecord& record) override {
+        ++instrumentPuts;
+        if (refuseInstruments) return 1;
+        instruments[record.id] = record;
+        return 0;
+    }
+    std::int8_t putSystemOfQuotation(std::int32_t id, std::int32_t code) override {
+        if (refuseSystems) return 1;
+        systems[id] = code;
+        return 0;
+    }
+    std::int8_t putShortQuot(const ShortQuotRecord& line, std::int32_t index) override {
+        if (index < 0) {
+            quotes.clear();
+            return 0;
+        }
+        if (index >= 2000) return 1;
+        quotes.push_back(line);
+        return 0;
+    }
+    void putShortQuotListStatus() override { ++quoteListsReady; }
+    std::int8_t putTransitARM(const TransitRecord& record) override {
+        if (refuseTransits) return 1;
+        transits[record.id] = record;
+        return 0;
+    }
+    void putDelOrderStatus(std::int32_t key, std::int32_t value) override { delStatuses.emplace_back(key, value); }
+    void putConfOrderStatus(std::int32_t key, std::int32_t value) override { confStatuses.emplace_back(key, value); }
+
+    bool refuseInstruments = false, refuseSystems = false, refuseTransits = false;
+    int instrumentPuts = 0;
+    std::map<std::int32_t, InstrumentRecord> instruments;
+    std::map<std::int32_t, std::int32_t> systems;
+    std::vector<ShortQuotRecord> quotes;
+    int quoteListsReady = 0;
+    std::map<std::int32_t, TransitRecord> transits;
+    std::vector<std::pair<std::int32_t, std::int32_t>> delStatuses, confStatuses;
 };
 
 }  // namespace marketfakes

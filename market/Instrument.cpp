@@ -1,0 +1,1149 @@
+#include "market/Instrument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/ColumnClasses.h"
+#include "core/ColumnLink.h"
+#include "core/Common.h"
+#include "core/CompoundOptions.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/MainServices.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/ScalarOptions.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/Currency.h"
+#include "market/FieldFlags.h"
+#include "market/MarketDialogs.h"
+#include "market/MarketHost.h"
+#include "market/TradeWriter.h"
+#include "platform/Clock.h"
+
+using namespace fieldflags;
+
+namespace {
+
+//! The letters of the states in the state column.
+constexpr const char* StateLetters = "-CATatX----xX-a---FUAfuaPFFBb-----";
+//! Object types the instrument tells apart in its groups.
+constexpr std::uint16_t MarketOrderType = 54;
+constexpr std::uint16_t LimOrderType = 53;
+constexpr std::uint16_t RepoOrderType = 77;
+constexpr std::uint16_t FirmDirQuotType = 73;
+constexpr std::uint16_t ValuationRowType = 86;
+//! Root groups the instrument reads.
+constexpr std::uint32_t FirmsGid = 4;
+constexpr std::uint32_t CurrenciesGid = 8;
+constexpr std::uint32_t ValuationGid = 22;
+
+//! The code that pauses a state, 0 for none.
+int PauseCode(int s) {
+    switch (s) {
+    case isTrading: return isPaused;
+    case isSpecialTrading: return isSpecialPaused;
+    case isClosedPlacement:
+    case isAuction25:
+    case isAuction26: return isAuctionPaused;
+    case isAuction19: return isAuction19Paused;
+    case isAuction20: return isAuction20Paused;
+    default: return 0;
+    }
+}
+
+//! The code that resumes a paused state, 0 for none.
+int ResumeCode(int s) {
+    switch (s) {
+    case isPaused: return isTrading;
+    case isSpecialPaused: return isSpecialTrading;
+    case isAuctionPaused: return isClosedPlacement;
+    case isAuction19Paused: return isAuction19;
+    case isAuction20Paused: return isAuction20;
+    default: return 0;
+    }
+}
+
+TInstrument* FindInstrument(std::uint32_t id) { return dynamic_cast<TInstrument*>(FindItem(wtInstruments, id)); }
+
+// Withdraws orders of an instrument by number. Each withdrawal waits for its
+// answer in a nested loop, where orders and the instrument itself may go:
+// both are found again before every one.
+void WithdrawOrders(std::uint32_t instrumentId, const std::vector<std::uint32_t>& orderIds) {
+    for (std::uint32_t orderId : orderIds) {
+        TInstrument* instrument = FindInstrument(instrumentId);
+        if (!instrument || !instrument->OrderGroup) return;
+        if (auto* order = dynamic_cast<IInstrumentOrder*>(instrument->OrderGroup->FindById(orderId))) order->Withdraw();
+    }
+}
+
+//! The orders of a group that pass a test, by number, in list order.
+template <class Test>
+std::vector<std::uint32_t> OrderIds(const TItemGroup& group, Test test) {
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < group.GetCount(); ++i) {
+        TItem* item = group.Item(i);
+        if (auto* order = dynamic_cast<const IInstrumentOrder*>(item); order && test(*item, *order))
+            ids.push_back(item->ObjID);
+    }
+    return ids;
+}
+
+std::uint64_t HashBytes(const void* data, std::size_t n, std::uint64_t seed) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::uint64_t h = seed ^ (n * 0x9E3779B97F4A7C15ull);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h ^ (h >> 29);
+}
+
+//! A packed date with day 0 read as 1, for comparisons; false for no date.
+bool ComparableDate(std::int32_t packed, std::int32_t& out) {
+    std::int32_t date = packed;
+    if ((date & 0xFF) == 0) date |= 1;
+    const int y = date >> 16;
+    const unsigned m = static_cast<unsigned>((date >> 8) & 0xFF);
+    const unsigned d = static_cast<unsigned>(date & 0xFF);
+    if (y < 1 || y > 9999 || !std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}}.ok())
+        return false;
+    out = date;
+    return true;
+}
+
+}  // namespace
+
+bool IsCallAuctionState(int s) {
+    return s == isClosedPlacement || s == isAuction19 || s == isAuction20 || s == isAuction25 || s == isAuction26;
+}
+bool IsTradingState(int s) { return s == isTrading || s == isSpecialTrading || IsCallAuctionState(s); }
+bool IsOrderEntryState(int s) { return IsTradingState(s) || s == isOrdersOnly; }
+bool IsBuySellState(int s) { return IsTradingState(s) || s == isPreFixing || s == isFixing || s == isOrdersOnly; }
+bool IsPausedState(int s) {
+    return s == isPaused || s == isAuctionPaused || s == isAuction19Paused || s == isAuction20Paused ||
+           s == isSpecialPaused;
+}
+
+// ---- Construction ----
+
+TInstrument::TInstrument(TOpList* options) : TInstrOwner(options) {}
+
+TInstrument::TInstrument(std::uint32_t objId, TItemGroup* group) : TInstrOwner(objId, group), Spread1Instr("0") {}
+
+TInstrument::~TInstrument() {
+    if (chart_) chart_->InstrumentGone();
+    chart_ = nullptr;
+    if (Group()) {
+        IMarketDesk& desk = MarketDesk();
+        if (desk.CurInstr() == this) desk.SetCurInstr(nullptr);
+    }
+}
+
+void TInstrument::DefineOptions() {
+    TInstrOwner::DefineOptions();
+    const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
+    TOpList& l = *Options();
+    using I = TInstrument;
+    l.Emplace<TGIDOption>(&I::DealGid, &I::DealGroup, wtDeals, f2);
+    l.Emplace<TGIDOption>(&I::OrderGid, &I::OrderGroup, wtOrders, f2);
+    l.Emplace<TGIDOption>(&I::QuotGid, &I::QuotGroup, wtQuots, f2);
+    l.Emplace<TGIDOption>(&I::InactiveOrderGid, &I::InactiveOrderGroup, wtInactiveOrders, f2);
+    l.Emplace<TGIDOption>(&I::DirQuotGid, &I::DirQuotGroup, wtDirQuots, f2);
+    l.Emplace<TGIDOption>(&I::SessionGid, &I::SessionGroup, wtSessions, f2);
+    l.Emplace<TStrOption>(&I::FullNameRus, 0, d.FullNameRus, f15);
+    l.Emplace<TStrOption>(&I::FullNameEng, 0, d.FullNameEng, f15);
+    l.Emplace<TStrOption>(&I::ShortName, 0, d.Name, f3);
+    l.Emplace<TStrOption>(&I::ExtCode, 0, d.ExtCode, f15);
+    l.Emplace<TCharOption>(&I::State, &PendingState, f14);
+    l.Emplace<TFix4Option>(&I::Spare1, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::OpeningPrice, d.OpeningPrice, f15);
+    l.Emplace<TDateOption>(&I::CloseDate, d.Year, d.Month, d.Day, f15);
+    l.Emplace<TDateOption>(&I::OpenDate, d.Year1, d.Month1, d.Day1, f15);
+    l.Emplace<TDateOption>(&I::StopDate, d.PrYear, d.PrMonth, d.PrDay, f15);
+    auto vp = [&](TPriceQty I::*member, ITextCtl* price, ITextCtl* qty, int flags) {
+        l.Emplace<TVPOption>(FieldRef<double>(member, &TPriceQty::Price),
+                             FieldRef<std::int32_t>(member, &TPriceQty::Qty), price, qty, flags);
+    };
+    vp(&I::Spare2, nullptr, nullptr, f10);
+    vp(&I::LastDeal, d.LastDealPrice, d.LastDealVol, f31);
+    l.Emplace<TFix2Option>(&I::LastDealVolume, nullptr, f15);
+    vp(&I::MinDeal, nullptr, nullptr, f10);
+    vp(&I::MaxDeal, nullptr, nullptr, f10);
+    vp(&I::BestAsk, nullptr, nullptr, f10);
+    vp(&I::BestBid, nullptr, nullptr, f10);
+    l.Emplace<TFix4Option>(&I::DirAsk, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::DirBid, nullptr, f15);
+    l.Emplace<TUINTOption>(&I::TotalQty, nullptr, f15);
+    l.Emplace<TFix2Option>(&I::TotalVol, nullptr, f15);
+    l.Emplace<TFix2Option>(&I::Spare3, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::AvgPrice, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::AvgYield, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::AverPrice, d.AverPrice, f15);
+    l.Emplace<TIntOption>(&I::Spare4, nullptr, f15);
+    l.Emplace<TFix2Option>(&I::Spare5, nullptr, f15);
+    for (std::uint32_t I::*count : {&I::OrderCount, &I::DealCount, &I::Spare6, &I::Spare7, &I::OrderFirms,
+                                     &I::DealFirms, &I::OpenPosition})
+        l.Emplace<TUINTOption>(count, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::CuponTax, d.CuponTax, f31);
+    l.Emplace<TFix4Option>(&I::PayCnt, d.PayCnt, f31);
+    l.Emplace<TDateOption>(&I::LastPayDate, d.YearP, d.MonthP, d.DayP, f15);
+    l.Emplace<TDateOption>(&I::NextPayDate, d.YearN, d.MonthN, d.DayN, f15);
+    l.Emplace<TDTOption>(&I::NoAccrualDate, &I::NoAccrualTime, d.YearX, d.MonthX, d.DayX, d.HoursX, d.MinutesX, f15);
+    l.Emplace<TFix4DispOption>(&I::AccInt, d.AccInt, f10);
+    l.Emplace<TFix4DispOption>(&I::Kurs, d.Kurs, f10);
+    l.Emplace<TFix4Option>(&I::MinMM, d.MinMM, f31);
+    l.Emplace<TFix4Option>(&I::KorrSwiftCnt, d.KorrSwiftCnt, f31);
+    l.Emplace<TFix4Option>(&I::KorrSwiftPrc, d.KorrSwiftPrc, f31);
+    l.Emplace<TIntOption>(&I::Pdays, d.Pdays, f10);
+    l.Emplace<TIntOption>(&I::Adays, d.Adays, f10);
+    l.Emplace<TUCHAROption>(&I::NumSes, d.NumSes, f31);
+    l.Emplace<TDateOption>(&I::SesDate, d.YearSes, d.MonthSes, d.DaySes, f15);
+    l.Emplace<TFix4Option>(&I::Spare8, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::Nominal, d.Nominal, f31);
+    l.Emplace<TUCHAROption>(&I::Spare9, nullptr, f10);
+    l.Emplace<TFix4Option>(&I::Spare10, nullptr, f10);
+    l.Emplace<TIntOption>(&I::Spare11, nullptr, f15);
+    l.Emplace<TIntOption>(&I::Spare12, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::Percent, d.Percent, f31);
+    l.Emplace<TIntOption>(&I::AuctionMark, nullptr, f15);
+    l.Emplace<TIntOption>(&I::Spare13, nullptr, f15);
+    l.Emplace<TFix4Option>(&I::MarketPrice, d.MarketPrice, f31);
+    l.Emplace<TIntOption>(&I::KredDays, d.KredDays, f31);
+    l.Emplace<TStrOption>(&I::DatesText, 0, d.Dates1, f15);
+    l.Emplace<TFix4Option>(&I::koeff0, d.koeff0, f31);
+    l.Emplace<TFix4Option>(&I::frankprice, d.frankprice, f31);
+    l.Emplace<TFix4Option>(&I::PrevDayLastPrice, nullptr, f10);
+    l.Emplace<TDateOption>(&I::LastDealDate, nullptr, nullptr, nullptr, f15);
+    l.Emplace<TMultiCharOption>(&I::Flags, d.Blocked, d.OrderDeny, d.MarketMaker, d.tplusn, d.DatesBase, d.Razm,
+                                d.Obrat, d.VolDoh, f31);
+    l.Emplace<TFix4Option>(&I::SettlePrice, d.SettlePrice, f31);
+    l.Emplace<TFix4Option>(&I::FirstMargin, d.FirstMargin, f31);
+    l.Emplace<TFix4Option>(&I::LimUp, d.LimUp, f31);
+    l.Emplace<TFix4Option>(&I::LimDown, d.LimDown, f31);
+    l.Emplace<TFix4Option>(&I::Spred1, d.Spred1, f10);
+    l.Emplace<TStrOption>(&I::Spread1Instr, 0, d.Spread1Instr, f10);
+    l.Emplace<TUINTOption>(&I::FutAge, d.FutAge, f31);
+    l.Emplace<TRadioOption>(&I::InstrType, d.InstrType, f31);
+    DefineTradeParams(l, &I::Params, d);
+}
+
+void TInstrument::DefineColumns() {
+    TInstrOwner::DefineColumns();
+    constexpr std::uint32_t all = ColShowAlways;
+    AddCol(std::make_unique<TStrColumn>(4, all, &ExtCode, 8));
+    AddCol(std::make_unique<TCharColumn>(57, all, StateLetters, &State));
+    AddCol(std::make_unique<TBoolColumn>(58, all, " X", &Flags[0]));
+    auto doh = [&](std::uint8_t code, const double* price) {
+        AddCol(std::make_unique<TFix4DohColumn>(code, all, this, price));
+    };
+    doh(31, &BestBid.Price);
+    doh(32, &BestAsk.Price);
+    doh(126, &DirBid);
+    doh(125, &DirAsk);
+    doh(99, &AverPrice);
+    AddCol(std::make_unique<TFix4Column>(227, false, all, this, &PrevDayLastPrice));
+    AddCol(std::make_unique<TFix4Doh2Column>(91, all, this, &OpeningPrice));
+    doh(88, &MaxDeal.Price);
+    doh(85, &MinDeal.Price);
+    doh(95, &LastDeal.Price);
+    AddCol(std::make_unique<TStrColumn>(229, all, &NetChange, 8));
+    doh(98, &AvgPrice);
+    // The last quantity is blank until there is a deal; the counts show 0.
+    AddCol(std::make_unique<TUINTColumn>(96, all, true, &LastDeal.Qty, 8));
+    AddCol(std::make_unique<TFix2Column>(97, all, &LastDealVolume));
+    AddCol(std::make_unique<TUINTColumn>(106, all, false, &TotalQty, 8));
+    AddCol(std::make_unique<TFix2Column>(107, all, &TotalVol));
+    AddCol(std::make_unique<TUINTColumn>(79, all, false, &OrderCount, 4));
+    AddCol(std::make_unique<TUINTColumn>(80, all, false, &DealCount, 4));
+    AddCol(std::make_unique<TUINTColumn>(121, all, false, &OrderFirms, 8));
+    AddCol(std::make_unique<TUINTColumn>(122, all, false, &DealFirms, 8));
+    AddCol(std::make_unique<TUINTColumn>(123, all, false, &Params.Participants30, 8));
+    AddCol(std::make_unique<TUINTColumn>(34, all, false, &OpenPosition, 8));
+    const TSector* sector = GetSector();
+    if ((ObjID == 0 && !Group()) || (sector && sector->Clearing)) {
+        AddCol(std::make_unique<TDateColumn>(172, all, &CloseDate));
+        AddCol(std::make_unique<TIntColumn>(33, all, ColKindSigned, &DaysLeftBasis, 4));
+    }
+    AddCol(std::make_unique<TDateColumn>(230, all, &LastDealDate));
+}
+
+// ---- Lookups of the tree ----
+
+TGroup* TInstrument::GetGroup() const {
+    TInstrOwner* parent = Parent();
+    return parent && parent->ObjType() == TGroup::Type ? static_cast<TGroup*>(parent) : nullptr;
+}
+
+TSector* TInstrument::GetSector() const {
+    TGroup* group = GetGroup();
+    TInstrOwner* parent = group ? group->Parent() : nullptr;
+    return parent && parent->ObjType() == TSector::Type ? static_cast<TSector*>(parent) : nullptr;
+}
+
+TMarket* TInstrument::GetMarket() const {
+    TSector* sector = GetSector();
+    TInstrOwner* parent = sector ? sector->Parent() : nullptr;
+    return parent && parent->ObjType() == TMarket::Type ? static_cast<TMarket*>(parent) : nullptr;
+}
+
+bool TInstrument::OnKredMarket() const {
+    const TMarket* market = GetMarket();
+    return market && market->Kred;
+}
+
+// ---- Figures and arithmetic ----
+
+bool TInstrument::HighlightRunning() const { return holdOff_ != 0 && Clock().MonotonicMs() < holdOff_; }
+
+bool TInstrument::IsAvailable() const { return IsActive() && HighlightRunning(); }
+
+std::uint32_t TInstrument::RowColor() const {
+    if (IsCallAuctionState(StateCode()) && !HighlightRunning()) return 0x808000;
+    return IsActive() && !IsDeleted() ? RowColour : 0xC0C0C0;
+}
+
+TInstrumentFigures TInstrument::Figures() const {
+    TInstrumentFigures f;
+    f.VisualPrecision = Params.VisualPrecision;
+    f.Dohod = Params.Dohod != 0;
+    f.Obrat = Obrat();
+    f.PriceCalcWay = static_cast<signed char>(Params.PriceCalcWay);
+    f.AvgYield = AvgYield;
+    f.Atom = Params.Atom ? Params.Atom : 1;
+    f.KredDays = KredDays;
+    f.Kred = OnKredMarket();
+    return f;
+}
+
+const std::string& TInstrument::ExpandedDates() const {
+    if (!datesReady_ || datesSource_ != DatesText) {
+        datesSource_ = DatesText;
+        expandedDates_ = instrmath::UnpackDates(DatesText);
+        paymentDates_ = instrmath::PaymentDates(expandedDates_);
+        datesReady_ = true;
+    }
+    return expandedDates_;
+}
+
+int TInstrument::DateEntryCount() const { return DatesBase() ? instrmath::DateEntryCount(ExpandedDates()) : 0; }
+
+std::int32_t TInstrument::DateEntry(int k) const { return DatesBase() ? instrmath::DateEntry(ExpandedDates(), k) : 0; }
+
+std::int32_t TInstrument::SettlementDate() const {
+    const TGroup* group = GetGroup();
+    if (!group || !GetSector()) return ::TradeDate;
+    return MarketHost().WorkingDayAfter(::TradeDate, group->tplus_sec);
+}
+
+TBondTerms TInstrument::Terms() const {
+    TBondTerms t;
+    t.CloseDate = CloseDate;
+    t.StopDate = StopDate;
+    t.CuponTax = CuponTax;
+    t.PayCnt = PayCnt;
+    t.NextPayDate = NextPayDate;
+    t.NoAccrualDate = NoAccrualDate;
+    t.NoAccrualTime = NoAccrualTime;
+    t.AccInt = AccInt;
+    t.Kurs = Kurs;
+    t.koeff0 = koeff0;
+    t.KorrSwiftCnt = KorrSwiftCnt;
+    t.KorrSwiftPrc = KorrSwiftPrc;
+    t.AverPrice = AverPrice;
+    t.MarketPrice = MarketPrice;
+    t.DaysLeft = DaysLeft;
+    t.Blocked = Blocked();
+    t.DatesBase = DatesBase();
+    t.Razm = Razm();
+    t.Obrat = Obrat();
+    t.VolDoh = VolDoh();
+    if (t.DatesBase) {
+        ExpandedDates();
+        t.PaymentDates = paymentDates_;
+    }
+    t.CuponBox = Params.CuponBox != 0;
+    t.Basis = Params.Basis();
+    t.SwiftDiv = Params.SwiftDiv;
+    t.Atom = Params.Atom;
+    const TGroup* group = GetGroup();
+    const TSector* sector = GetSector();
+    t.IndexLess1 = group && group->IndexLess1;
+    t.Clearing = sector && sector->Clearing;
+    t.HasSector = sector != nullptr;
+    t.TradeDate = ::TradeDate;
+    t.SettleDate = SettlementDate();
+    t.ServerTime = ::ServerTime;
+    return t;
+}
+
+double TInstrument::PriceFromDohod(double yield) const { return ::PriceFromDohod(Terms(), yield); }
+
+double TInstrument::DohodFromPrice(double price) const {
+    // What else than the fields decides a yield: the trading date, the
+    // settlement lag, whether the register time of the day has come.
+    const TGroup* group = GetGroup();
+    const std::uint64_t key = generation_ << 24 ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(::TradeDate)) << 1 ^
+                              static_cast<std::uint64_t>(group ? group->tplus_sec : 0) << 56 ^
+                              (::ServerTime >= NoAccrualTime ? 1u : 0u);
+    if (key != yieldsKey_) {
+        yields_.clear();
+        yieldsKey_ = key;
+    }
+    for (const YieldEntry& e : yields_)
+        if (e.price == price) return e.yield;
+    const double yield = ::DohodFromPrice(Terms(), price);
+    if (yields_.size() >= 32) yields_.erase(yields_.begin());
+    yields_.push_back({price, yield});
+    return yield;
+}
+
+const TValuationRow* TInstrument::FindMprice() const {
+    const TGroup* group = GetGroup();
+    const std::uint32_t valuationGroup = Params.MarketGroupI ? Params.MarketGroupI : group ? group->MarketGroup : 0;
+    return ::FindMprice(MarketHost().ValuationRows(), valuationGroup, DaysLeft);
+}
+
+double TInstrument::ValuationPrice(std::int32_t cutoff, int term, bool noDiscount) const {
+    return ::ValuationPrice(Terms(), FindMprice(), cutoff, term, noDiscount);
+}
+
+int TInstrument::DaysToMaturity() const { return ::DaysToMaturity(Terms()); }
+double TInstrument::CalcVolume(std::uint32_t q, double x) const { return ::CalcVolume(Terms(), q, x); }
+double TInstrument::CalcDirtyVolume(std::uint32_t q, double x) const { return ::CalcDirtyVolume(Terms(), q, x); }
+double TInstrument::CalcRateVolume(std::uint32_t q, double x) const { return ::CalcRateVolume(Terms(), q, x); }
+double TInstrument::CalcContractVolume(std::uint32_t q) const { return ::CalcContractVolume(Terms(), q); }
+
+// ---- Updates ----
+
+void TInstrument::ReadFrom(ILetterFields& letter, int mode) {
+    const std::uint32_t marketGroupI = Params.MarketGroupI;
+    const int state = StateCode();
+    const std::uint32_t totalQty = TotalQty;
+    const double lastPrice = LastDeal.Price;
+    const std::int32_t closeDate = CloseDate;
+    const std::int32_t forcedClose = Params.ForcedCloseTime;
+    const double spare8 = Spare8;
+
+    TInstrOwner::ReadFrom(letter, mode);
+    ++generation_;
+    IMarketDesk& desk = MarketDesk();
+    const int now = StateCode();
+
+    if (Params.ForcedCloseTime != forcedClose)
+        if (IQuotLine* line = FindQuot(nullptr, true)) line->SetCaption(Params.ForcedCloseTime);
+    if (Params.MarketGroupI != marketGroupI || !Fix4Equal(Spare8, spare8)) MarketHost().RebuildValuationTable();
+    if (now == isClosedPlacement || now == isAuction25 || now == isAuction26) desk.PlaySound(3);
+    if (now == isFixing || IsCallAuctionState(now)) {
+        if (IQuotLine* line = FindQuot(nullptr, true)) line->SetCaption(Params.ForcedCloseTime);
+    } else if (QuotGroup) {
+        desk.RefreshQuotationTitle(QuotGroup->GID);
+    }
+    if (now != isClosed) SetNetChange(LastDeal.Price, PrevDayLastPrice);
+    if (state == isClosed) NetChange.clear();
+
+    if (mode & ReadChange) {
+        if (now == isTrading || now == isSpecialTrading || now == isFixing) {
+            if (TotalQty != totalQty || now == isFixing)
+                SetHighlight(LastDeal.Price > lastPrice ? 0x8000 : LastDeal.Price < lastPrice ? 0xFF : 0xFF0000);
+        } else if (HighlightRunning()) {
+            holdOff_ = 0;
+            UpdateRowColor();
+        }
+    }
+
+    const TSector* sector = GetSector();
+    if (sector && !sector->Clearing) DaysLeft = DaysLeftBasis = 0;
+    if (CloseDate != closeDate) {
+        try {
+            DaysLeft = DaysLeftBasis = DaysToMaturity();
+            if (Params.Basis() == dc30_360) DaysLeftBasis = instrmath::Days360(SettlementDate(), CloseDate);
+        } catch (const Exception&) {
+            DaysLeft = DaysLeftBasis = 0;
+        }
+    }
+
+    if (now != state && !(now == isPaused || now == isAuctionPaused || now == isAuction19Paused ||
+                          now == isAuction20Paused)) {
+        desk.UpdateMenuItems();
+        Refresh({QuotGroup, DirQuotGroup, SessionGroup});
+        if (now == isClosed) Refresh({DealGroup, OrderGroup, InactiveOrderGroup});
+    }
+    if (desk.CurInstr() == this) desk.UpdateMenuItems();
+
+    // Last: the library's refusal never undoes what was read.
+    PutToDll();
+}
+
+void TInstrument::SetHighlight(std::uint32_t colour) {
+    RowColour = colour;
+    holdOff_ = Clock().MonotonicMs() + HighlightMs;
+    MainServices().DoChildAction(caItemChanged, Group(), this);
+}
+
+void TInstrument::Refresh(std::initializer_list<TItemGroup*> groups) const {
+    IProtocolServices* protocol = ProtocolServices();
+    if (!protocol) return;
+    for (TItemGroup* group : groups)
+        if (group) protocol->ScheduleRefresh(*group);
+}
+
+void TInstrument::RefreshSubGroups() {
+    if (IsActive()) RefreshAllSubGroups();
+}
+
+void TInstrument::UpdateRowColor() {
+    const std::uint32_t before = RowColour;
+    if (!HighlightRunning()) RowColour = 0;
+    if (NextPayDate > 0x10000 && Params.CuponBox) {
+        // Dates that are no dates leave the comparison out; the pass goes on.
+        std::int32_t next = 0, trade = 0, register_ = 0;
+        if (ComparableDate(NextPayDate, next)) {
+            if (ComparableDate(::TradeDate, trade) && next <= trade) RowColour = 0xFF00FF;
+            if (ComparableDate(NoAccrualDate, register_) && next < register_) RowColour = 0xFF00FF;
+        }
+    }
+    if (RowColour != before || (IsCallAuctionState(StateCode()) && AuctionMark != 0))
+        MainServices().DoChildAction(caItemChanged, Group(), this);
+}
+
+void TInstrument::SetNetChange(double last, double previous) {
+    if (last != 0 && previous != 0)
+        NetChange = FixedText((last - previous) * 100 / previous, 2) + " %";
+    else
+        NetChange.clear();
+}
+
+// ---- Selection and the row's commands ----
+
+void TInstrument::Arrived() {
+    IMarketDesk& desk = MarketDesk();
+    if (desk.InstrSelected(ObjID)) SetActive(true);
+    if (desk.IsFavouriteInstr(ObjID)) SetFavourite(true);
+    // The instrument's row of the valuation table.
+    const TGroup* group = GetGroup();
+    if (Params.MarketGroupI == 0 && !(group && group->MarketGroup)) return;
+    TItemGroup* table = FindGroup(ValuationGid);
+    if (!table || ValuationPrice(0, 0, false) == 0) return;
+    TItemPtr row = TItemReg::NewItem(ValuationRowType, ObjID, table);
+    if (row && table->Add(row.get()) == 0) row.release();
+}
+
+void TInstrument::SetActive(bool flag) {
+    if (flag == IsActive()) return;
+    TInstrOwner::SetActive(flag);
+    MarketDesk().UpdateMenuItems();
+}
+
+void TInstrument::SetFavourite(bool flag) {
+    if (flag == IsFavourite()) return;
+    SetFavouriteFlag(flag);
+    TItemGroup* favourites = FindGroup(FavouritesGid);
+    IMarketDesk& desk = MarketDesk();
+    if (flag) {
+        if (favourites) favourites->AddFavourite(this);
+        desk.SaveFavouriteInstr(ObjID, true);
+    } else {
+        if (favourites) favourites->RemoveFavourite(this);
+        desk.RemoveIDInstrInTab(ObjID);
+        desk.SaveFavouriteInstr(ObjID, false);
+    }
+}
+
+std::optional<std::string> TInstrument::DefaultActionCaption() const {
+    if (Blocked()) return std::nullopt;
+    if (!IsActive()) return Str(147);
+    try {
+        return ShortTitle(wtQuots);
+    } catch (const Exception&) {
+        return std::string();
+    }
+}
+
+void TInstrument::DefaultAction() {
+    if (Blocked()) return;
+    if (!IsActive()) return SetActive(true);
+    const int state = StateCode();
+    const std::int32_t forcedClose = Params.ForcedCloseTime;
+    const std::uint32_t id = ObjID;
+    MainServices().ShowChild(wtQuots, QuotGroup, 0, 0);
+    if (state != isFixing && !IsCallAuctionState(state)) return;
+    if (TInstrument* self = FindInstrument(id))
+        if (IQuotLine* line = self->FindQuot(nullptr, true)) line->SetCaption(forcedClose);
+}
+
+void TInstrument::AddItem() {
+    if (IsRootOrOper())
+        TInstrOwner::AddItem();
+    else if (IsActive())
+        EnterOrder(nullptr);
+}
+
+std::optional<std::string> TInstrument::ActName(int n) const {
+    const int s = StateCode();
+    const bool staff = IsRootOrOper();
+    const bool trading = IsRootOrTrading();
+    const bool itrad = IsItradUser();
+    const bool active = IsActive();
+    const bool open = staff && !Blocked();
+    auto when = [](bool condition, auto text) -> std::optional<std::string> {
+        if (!condition) return std::nullopt;
+        return std::string(text);
+    };
+    switch (n) {
+    case 1: return when(trading && active && !itrad && IsOrderEntryState(s), Str(149));
+    case 2: return when(trading && active && !itrad && CanDirOrder(), Str(150));
+    case 3: return when(trading && active && !itrad && CanRepoOrder(), Str(151));
+    case 4: return when(itrad && !Blocked(), Str(649));
+    case 5: return when(trading && active && IsTradingState(s), "-");
+    case 6: return when(active, Str(148));
+    case 7: return when(staff && active, "-");
+    case 8: return when(staff, Str(732));
+    case 9: return when(open, Str(s == isClosed ? 637 : 733));
+    case 10:
+        if (!open) return std::nullopt;
+        if (s == isClosed || s == isOrdersOnly) return Str(638);
+        if (IsTradingState(s)) return Str(734);
+        if (IsPausedState(s)) return Str(735);
+        return std::nullopt;
+    case 11: return when(open && (s == isClosed || s == isPaused || s == isAuctionPaused), Str(647));
+    case 12: return when(open && s == isClosed, Str(634));
+    case 13: return when(open && s == isPreFixing, Str(635));
+    case 14: return when(open && s == isClosed, Str(650));
+    case 15: {
+        const TSector* sector = GetSector();
+        return when(trading && active && !itrad && IsOrderEntryState(s) && sector && sector->BLimOrderEnabled,
+                    Str(651));
+    }
+    case 16: return Str(652);
+    case 18: return Str(IsFavourite() ? 655 : 654);
+    case 19: return when(open && instrmath::SaturatingInt(Params.LastDealPriceDispPerc) != 0, Str(648));
+    default: return std::nullopt;
+    }
+}
+
+void TInstrument::DoAction(int n) {
+    const int s = StateCode();
+    switch (n) {
+    case 1: EnterOrder(nullptr); break;
+    case 2: DirOrder(); break;
+    case 3: RepoOrder(); break;
+    case 4: NewTransit(-1, nullptr); break;
+    case 6: SetActive(false); break;
+    case 8: MarketDialogs().ShowRtSelectDlg(*this); break;
+    case 9: SendItemState(*this, s == isClosed ? isClosedPlacement : isClosed); break;
+    case 10: {
+        const int code = s == isClosed || s == isOrdersOnly ? isTrading : PauseCode(s) ? PauseCode(s) : ResumeCode(s);
+        if (code) SendItemState(*this, code);
+        break;
+    }
+    case 11: SendItemState(*this, isRemoveOrders); break;
+    case 12: SendItemState(*this, isPreFixing); break;
+    case 13: SendItemState(*this, isFixing); break;
+    case 14: SendItemState(*this, isOpenPlacement); break;
+    case 15: BOrder(); break;
+    case 16:
+        if (chart_) {
+            chart_->Show();
+            break;
+        }
+        chart_ = MarketDesk().OpenChart(*this, Name());
+        if (!chart_) break;
+        if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcGraf(true, ObjID);
+        MarketHost().ResetGrafGroup();
+        break;
+    case 18: SetFavourite(!IsFavourite()); break;
+    case 19: SendItemState(*this, isRemoveLimit); break;
+    default: break;
+    }
+}
+
+void TInstrument::ChartClosed() {
+    if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcGraf(false, ObjID);
+    chart_ = nullptr;
+}
+
+void TInstrument::AddDealPoint(double price, std::uint32_t quantity, std::int32_t time) {
+    if (chart_) chart_->AddDealPoint(price, quantity, time);
+}
+
+void TInstrument::AddDayCandle(double max, double min, double open, double close, double average,
+                               std::uint32_t quantity, std::int32_t date) {
+    if (chart_) chart_->AddDayCandle(max, min, open, close, average, quantity, date);
+}
+
+void SendItemState(TInstrument& instrument, int code) {
+    instrument.ItemToControls();
+    static_cast<TInstrument&>(*TItemReg::Prototype(instrument.ObjType())).PendingState = static_cast<char>(code);
+    SendChange(instrument);
+}
+
+void TInstrument::FixingStep() {
+    IQuotLine* line = FindQuot(nullptr, true);
+    if (!line) return;
+    const double price = static_cast<std::uint32_t>(line->QuotBuyVolume()) < static_cast<std::uint32_t>(line->QuotSellVolume())
+                             ? line->QuotPrice() - Params.PriceStep
+                             : line->QuotPrice() + Params.PriceStep;
+    ItemToControls();
+    if (ITextCtl* edit = MarketDialogs().InstrDlg().AverPrice) edit->SetText(FormatPrice(price));
+    SendChange(*this);
+}
+
+// ---- Order entry ----
+
+namespace {
+
+std::uint32_t IdOf(const TItem* item) { return item ? item->ObjID : 0; }
+
+}  // namespace
+
+void TInstrument::EnterOrder(const TItem* quote) {
+    if (!IsRootOrTrading() || Blocked() || !IsOrderEntryState(StateCode())) return;
+    if (!MarketDesk().ShowBest()) quote = nullptr;
+    if (IsItradUser()) return NewTransit(-1, quote);
+    TOrderEntry entry;
+    entry.instrumentId = ObjID;
+    entry.quoteId = IdOf(quote);
+    if (Params.RepoNetting || OnKredMarket())
+        MarketDialogs().ShowRepoDlg(entry);
+    else
+        MarketDialogs().ShowOrderDlg(entry);
+}
+
+bool TInstrument::OpenOrderDialogFor(int direction, std::uint32_t quantity, std::uint32_t repoQuantity, double price,
+                                     std::uint32_t transitId, std::uint32_t trdAccId, std::uint32_t repoInstrumentId,
+                                     bool shown, std::int32_t expDate) {
+    if (!IsRootOrTrading() || Blocked() || !IsOrderEntryState(StateCode())) return false;
+    if (IsItradUser()) {
+        NewTransit(direction);
+        return true;
+    }
+    TOrderEntry entry;
+    entry.instrumentId = ObjID;
+    entry.direction = direction;
+    entry.price = price;
+    entry.quantity = quantity;
+    entry.transitId = transitId;
+    entry.trdAccId = trdAccId;
+    entry.repoInstrumentId = repoInstrumentId;
+    entry.repoQuantity = repoQuantity;
+    if (OnKredMarket()) return MarketDialogs().ShowRepoDlg(entry) == 1;
+    entry.shown = shown;
+    entry.expDate = expDate;
+    return MarketDialogs().ShowOrderDlg(entry) == 1;
+}
+
+void TInstrument::NewTransit(int direction, const TItem* quote) {
+    if (!IsRootOrTrading() || Blocked()) return;
+    MarketDialogs().ShowTransitDlg(ObjID, direction, IdOf(quote));
+}
+
+void TInstrument::WithdrawOrdersAtPrice(bool marketOnly, double price) {
+    if (!OrderGroup) return;
+    const auto ids = OrderIds(*OrderGroup, [&](const TItem& item, const IInstrumentOrder& order) {
+        return Fix4Equal(order.OrderPrice(), price) && (item.ObjType() == MarketOrderType) == marketOnly;
+    });
+    WithdrawOrders(ObjID, ids);
+}
+
+void TInstrument::SumOrdersAtPrice(std::uint32_t& quantity, std::uint32_t& rest, double price) {
+    quantity = rest = 0;
+    if (!OrderGroup) return;
+    const bool repo = OnKredMarket();
+    for (int i = 0; i < OrderGroup->GetCount(); ++i) {
+        TItem* item = OrderGroup->Item(i);
+        const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
+        if (!order || order->ConfirmationPending() || !Fix4Equal(order->OrderPrice(), price)) continue;
+        if (repo && item->ObjType() == RepoOrderType) {
+            quantity += order->OrderQuantity();
+            rest += order->OrderRestQuantity();
+        } else if (!repo && item->ObjType() == LimOrderType) {
+            quantity += order->OrderQuotQuantity();
+            rest += order->OrderRestQuantity();
+        }
+    }
+    PutToDll();
+}
+
+void TInstrument::ConfirmDllOrder(std::int32_t ord, std::uint32_t number) {
+    std::vector<std::uint32_t> ids;
+    if (OrderGroup)
+        ids = OrderIds(*OrderGroup, [&](const TItem&, const IInstrumentOrder& order) {
+            return order.OrderNumber() == number || order.OrderOrd() == ord;
+        });
+    if (ids.empty()) {
+        if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, NoSuchOrderStatus);
+        return;
+    }
+    const std::uint32_t id = ObjID;
+    for (std::uint32_t orderId : ids) {
+        TInstrument* instrument = FindInstrument(id);
+        if (!instrument || !instrument->OrderGroup) return;
+        if (TItem* order = instrument->OrderGroup->FindById(orderId)) order->DoAction(2);
+    }
+}
+
+void TInstrument::RemoveDllOrder(std::int32_t ord, std::uint32_t number) {
+    std::vector<std::uint32_t> ids;
+    if (OrderGroup) {
+        for (int i = 0; i < OrderGroup->GetCount(); ++i) {
+            TItem* item = OrderGroup->Item(i);
+            const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
+            if (!order) continue;
+            if (order->OrderNumber() == number) {
+                ids.push_back(item->ObjID);
+                break;
+            }
+            if (order->OrderOrd() == ord) ids.push_back(item->ObjID);
+        }
+    }
+    if (ids.empty()) {
+        if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->DelOrderStatus(ord, NoSuchOrderStatus);
+        return;
+    }
+    WithdrawOrders(ObjID, ids);
+}
+
+int TInstrument::QuotationSystem() const {
+    if (Blocked()) return 5;
+    if (OnKredMarket()) return 4;
+    if (Fix4Equal(KorrSwiftCnt, 1) && Fix4Equal(KorrSwiftPrc, 1)) return 1;
+    if (Params.CuponBox || Params.Dohod) return 2;
+    return 3;
+}
+
+// ---- Trading operations ----
+
+bool TInstrument::CanBuyOrSell(int deniedBy) const {
+    const int s = StateCode();
+    if (IsRootUser() && (s == isAuctionPaused || s == isAuction19Paused || s == isAuction20Paused)) return true;
+    if (!IsRootUser() && (OrderDeny() == deniedBy || OrderDeny() == 3)) return false;
+    if (!IsRootOrTrading() || Blocked() || !IsActive()) return false;
+    if (!IsBuySellState(s)) return false;
+    return Params.OrderKind(okLimOrder) || Params.OrderKind(okTrdOrder);
+}
+
+bool TInstrument::CanBuy() const { return CanBuyOrSell(2); }
+bool TInstrument::CanSell() const { return CanBuyOrSell(1); }
+
+bool TInstrument::CanDirOrder() const {
+    return !IsItradUser() && IsRootOrTrading() && !Blocked() && IsActive() && IsTradingState(StateCode()) &&
+           Params.OrderKind(okDirOrder);
+}
+
+bool TInstrument::CanRepoOrder() const {
+    return !IsItradUser() && IsRootOrTrading() && !Blocked() && IsActive() && IsTradingState(StateCode()) &&
+           Params.OrderKind(okRepoOrder);
+}
+
+bool TInstrument::CanRemoveAll() const {
+    return !Blocked() && IsActive() && OrderGroup && OrderGroup->GetCount() > 0 && IsTradingState(StateCode());
+}
+
+bool TInstrument::CanOpenAuction() const { return IsRootOrOper() && !Blocked() && StateCode() == isClosed; }
+bool TInstrument::CanOpenTrade() const { return IsRootOrOper() && !Blocked() && StateCode() == isClosed; }
+bool TInstrument::CanPauseSession() const { return IsRootOrOper() && !Blocked() && IsTradingState(StateCode()); }
+bool TInstrument::CanContinueSession() const { return IsRootOrOper() && !Blocked() && IsPausedState(StateCode()); }
+bool TInstrument::CanCloseSession() const { return IsRootOrOper() && !Blocked() && StateCode() != isClosed; }
+
+void TInstrument::OpenBuySell(int direction, double bestPrice, int dirQuotCommand) {
+    IMarketDesk& desk = MarketDesk();
+    if (TItem* quote = desk.ActiveFirmDirQuot()) return quote->DoAction(dirQuotCommand);
+    const TItem* line = desk.ShowBest() ? dynamic_cast<const TItem*>(FindQuot(&bestPrice, false)) : nullptr;
+    if (IsItradUser()) return NewTransit(direction, line);
+    TOrderEntry entry;
+    entry.instrumentId = ObjID;
+    entry.quoteId = IdOf(line);
+    entry.direction = direction;
+    if (OnKredMarket())
+        MarketDialogs().ShowRepoDlg(entry);
+    else
+        MarketDialogs().ShowOrderDlg(entry);
+}
+
+void TInstrument::Buy() {
+    if (CanBuy()) OpenBuySell(0, BestAsk.Price, 1);
+}
+
+void TInstrument::Sell() {
+    if (CanSell()) OpenBuySell(1, BestBid.Price, 2);
+}
+
+void TInstrument::BOrder() {
+    if (CanBuy() && CanSell()) MarketDialogs().ShowBOrderDlg(ObjID);
+}
+
+void TInstrument::DirOrder() {
+    if (!CanDirOrder()) return;
+    if (!OnKredMarket()) return MarketDialogs().ShowDirectDlg(ObjID);
+    TOrderEntry entry;
+    entry.instrumentId = ObjID;
+    entry.negotiated = true;
+    MarketDialogs().ShowRepoDlg(entry);
+}
+
+void TInstrument::RepoOrder() {
+    if (!CanRepoOrder()) return;
+    TOrderEntry entry;
+    entry.instrumentId = ObjID;
+    entry.keepDirection = true;
+    MarketDialogs().ShowRepoDlg(entry);
+}
+
+void TInstrument::RemoveAll() {
+    if (!CanRemoveAll()) return;
+    const std::uint32_t id = ObjID;
+    if (MsgBox(Str(740), "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    // The box ran a nested loop: the instrument and its orders are found again.
+    TInstrument* instrument = FindInstrument(id);
+    if (!instrument || !instrument->OrderGroup) return;
+    WithdrawOrders(id, OrderIds(*instrument->OrderGroup, [](const TItem&, const IInstrumentOrder&) { return true; }));
+}
+
+void TInstrument::OpenAuction() {
+    if (CanOpenAuction()) SendItemState(*this, isClosedPlacement);
+}
+
+void TInstrument::OpenTrade() {
+    if (CanOpenTrade()) SendItemState(*this, isTrading);
+}
+
+void TInstrument::OpenSpecTrade() {
+    if (CanOpenTrade()) SendItemState(*this, isSpecialTrading);
+}
+
+void TInstrument::PauseSession() {
+    if (!CanPauseSession()) return;
+    if (const int code = PauseCode(StateCode())) SendItemState(*this, code);
+}
+
+void TInstrument::ContinueSession() {
+    if (!CanContinueSession()) return;
+    if (const int code = ResumeCode(StateCode())) SendItemState(*this, code);
+}
+
+void TInstrument::CloseSession() {
+    if (CanCloseSession()) SendItemState(*this, isClosed);
+}
+
+// ---- The trade library ----
+
+InstrumentRecord TInstrument::Record() const {
+    InstrumentRecord r{};
+    r.id = static_cast<std::int32_t>(ObjID);
+    const TGroup* group = GetGroup();
+    const TSector* sector = GetSector();
+    const TMarket* market = GetMarket();
+    if (market) PutRecordText(r.market, market->ShortName);
+    if (sector) PutRecordText(r.sector, sector->ShortName);
+    if (group) PutRecordText(r.group, group->ShortName);
+    PutRecordText(r.name, ShortName);
+    PutRecordText(r.fullName, FullNameRus);
+    r.tradingState = static_cast<std::int8_t>(State);
+    r.flag325 = static_cast<std::int8_t>(NumSes);
+    r.openPrice = OpeningPrice;
+    r.bestAsk = BestAsk.Price;
+    r.bestBid = BestBid.Price;
+    r.lastPrice = LastDeal.Price;
+    r.lastQuantity = static_cast<std::int32_t>(LastDeal.Qty);
+    r.averagePrice = AvgPrice;
+    r.maxPrice = MaxDeal.Price;
+    r.minPrice = MinDeal.Price;
+    r.totalQuantity = static_cast<std::int32_t>(TotalQty);
+    r.totalVolume = TotalVol;
+    r.orderCount = static_cast<std::int32_t>(OrderCount);
+    r.dealCount = static_cast<std::int32_t>(DealCount);
+    // The last currency of the name wins, as the group lists them.
+    if (const TItemGroup* currencies = FindGroup(CurrenciesGid))
+        for (int i = 0; i < currencies->GetCount(); ++i)
+            if (const auto* c = dynamic_cast<const TCurr*>(currencies->Item(i)); c && c->ShortName == ShortName)
+                r.currencyRate = c->UstKurs;
+    r.prevAveragePrice = AverPrice;
+    r.value424 = static_cast<std::int32_t>(Params.ContrCurrId);
+    PutRecordText(r.nin, ExtCode);
+    r.flag443 = Params.CuponBox;
+    r.value444 = instrmath::SaturatingInt(Nominal);
+    r.dayCountBasis = Params.CuponYear;
+    PutRecordText(r.text449, ExpandedDates());
+    r.couponRate = CuponTax;
+    r.couponsPerYear = instrmath::SaturatingInt(PayCnt);
+    r.value712 = LastPayDate;
+    r.date716 = NextPayDate;
+    r.dateTime720 = NoAccrualDate;
+    r.accruedInterest = AccInt;
+    r.computed732 = koeff0;
+    if (koeff0 != 0) {
+        const double quotient = Kurs / koeff0;
+        r.computed740 = quotient < 1 && group && group->IndexLess1 ? 1 : instrmath::SaturatingInt(quotient);
+    }
+    try {
+        r.daysToClearing = DaysToMaturity();
+    } catch (const Exception&) {
+        r.daysToClearing = 0;
+    }
+    r.clearingDate = CloseDate;
+    r.value756 = sector && sector->Opening ? OpenDate : 0;
+    r.value760 = static_cast<std::int32_t>(Params.Lot);
+    const int divisor = instrmath::SaturatingInt(Params.SwiftDiv);
+    r.computed764 = KorrSwiftCnt / (divisor ? divisor : 1);
+    r.computed772 = KorrSwiftPrc;
+    r.code780 = Params.VisualPrecision;
+    r.blocked = Flags[0];
+    r.flag785 = Params.CrossGroup;
+    r.value788 = static_cast<std::int32_t>(Params.Min);
+    r.value792 = Params.LastDealPriceDispPerc;
+    r.yieldData = Params.Dohod;
+    PutRecordText(r.fullName2, FullNameEng);
+    return r;
+}
+
+void TInstrument::PutToDll() {
+    IMarketHost& host = MarketHost();
+    if (!host.IsDllUser()) return;
+    TTradeWriter* writer = host.TradeWriter();
+    if (!writer) return;
+    const InstrumentRecord record = Record();
+    const int system = QuotationSystem();
+    const std::uint64_t hash = HashBytes(&record, sizeof record, static_cast<std::uint64_t>(system) + 1);
+    if (hash == dllHash_) return;
+    if (!writer->PutInstrument(record)) {
+        dllHash_ = 0;
+        return;
+    }
+    dllHash_ = writer->PutSystemOfQuotation(static_cast<std::int32_t>(ObjID), system) ? hash : 0;
+}
+
+void TInstrument::PutShortQuots() const {
+    IMarketHost& host = MarketHost();
+    if (!host.IsDllUser()) return;
+    TTradeWriter* writer = host.TradeWriter();
+    if (!writer) return;
+    std::vector<ShortQuotRecord> lines;
+    if (QuotGroup) {
+        lines.reserve(static_cast<std::size_t>(QuotGroup->GetCount()));
+        for (int i = 0; i < QuotGroup->GetCount(); ++i)
+            if (const auto* line = dynamic_cast<const IQuotLine*>(QuotGroup->Item(i)))
+                lines.push_back({line->QuotPrice(), line->QuotBuyVolume(), line->QuotSellVolume(), line->QuotRest()});
+    }
+    writer->PutShortQuotList(lines);
+}
+
+IQuotLine* TInstrument::FindQuot(const double* price, bool first) const {
+    if (!QuotGroup) return nullptr;
+    if (first) return QuotGroup->GetCount() > 0 ? dynamic_cast<IQuotLine*>(QuotGroup->Item(0)) : nullptr;
+    if (!price) return nullptr;
+    for (int i = 0; i < QuotGroup->GetCount(); ++i)
+        if (auto* line = dynamic_cast<IQuotLine*>(QuotGroup->Item(i));
+            line && line->QuotPrice() > 0 && Fix4Equal(line->QuotPrice(), *price))
+            return line;
+    return nullptr;
+}
+
+// ---- Lookups and deal summaries ----
+
+TItem* TInstrument::FindFirmDirQuot(std::uint32_t firmId) const {
+    const int count = GroupCount(DirQuotGroup);
+    for (int i = 0; i < count; ++i) {
+        TItem* quote = DirQuotGroup->Item(i);
+        const TItem* firm = quote->ObjType() == FirmDirQuotType ? quote->Firm() : nullptr;
+        if (firm && firm->ObjID == firmId) return quote;
+    }
+    return nullptr;
+}
+
+bool TInstrument::SumFirmDeals(TFirmDealTotals& t) const {
+    t.buyQuantity = t.sellQuantity = 0;
+    t.buyAmount = t.sellAmount = 0;
+    bool counted = false;
+    const int count = GroupCount(DealGroup);
+    for (int i = 0; i < count; ++i) {
+        const auto* deal = dynamic_cast<const IDealRow*>(DealGroup->Item(i));
+        if (!deal || deal->DealState() != 0 || !t.firm || deal->DealFirmId() != t.firm->ObjID) continue;
+        if (t.account && deal->DealTrdAccId() != t.account->ObjID) continue;
+        if (t.ordinaryOnly ? deal->DealKind() != 0 : deal->DealKind() != t.kind) continue;
+        const double amount = deal->DealQuantity() * deal->DealPrice();
+        if (deal->DealDirection() == 0) {
+            t.buyQuantity += deal->DealQuantity();
+            t.buyAmount += amount;
+        } else {
+            t.sellQuantity += deal->DealQuantity();
+            t.sellAmount += amount;
+        }
+        counted = true;
+    }
+    return counted;
+}
+
+bool TInstrument::NextFirmWithDeals(TFirmDealTotals& t) const {
+    const TItemGroup* firms = FindGroup(FirmsGid);
+    if (!firms) return false;
+    for (;;) {
+        ++t.index;
+        if (t.index >= firms->GetCount()) return false;
+        t.firm = firms->Item(t.index);
+        if (SumFirmDeals(t)) return true;
+    }
+}
+
+bool TInstrument::HasDeal(const TItem* item, int kind) const {
+    if (item && item->WndType() != wtFirms && item->WndType() != wtTrdAccounts)
+        throw Exception("Invalid AItem in TInstrument::HasDeal()");
+    const int count = GroupCount(DealGroup);
+    for (int i = 0; i < count; ++i) {
+        const auto* deal = dynamic_cast<const IDealRow*>(DealGroup->Item(i));
+        if (!deal || deal->DealKind() != kind || deal->DealState() != 0) continue;
+        if (!item) return true;
+        if (item->WndType() == wtFirms ? deal->DealFirmId() == item->ObjID : deal->DealTrdAccId() == item->ObjID)
+            return true;
+    }
+    return false;
+}
+
+bool TInstrument::NextFirmDeal(TFirmDealRow& row) const {
+    const int count = GroupCount(DealGroup);
+    for (++row.index; row.index < count; ++row.index) {
+        const auto* deal = dynamic_cast<const IDealRow*>(DealGroup->Item(row.index));
+        if (!deal || !row.firm || deal->DealFirmId() != row.firm->ObjID || deal->DealKind() != row.kind ||
+            deal->DealState() != 0)
+            continue;
+        row.serial = deal->DealSerial();
+        row.direction = deal->DealDirection();
+        row.quantity = deal->DealQuantity();
+        row.price = deal->DealPrice();
+        row.amount = deal->DealQuantity() * deal->DealPrice();
+        row.accountName = deal->DealAccountName();
+        row.user = deal->DealUserNick();
+        if (deal->DealKind() != 0 && deal->IsDirectDeal()) {
+            row.partnerFirm = deal->DealPartnerFirm();
+            row.settleDate = deal->DealSettleDateText();
+            row.settlements = deal->DealSettlementsText();
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string TInstrument::FormatPrice(double price) const { return FloatToSpacedText(price, Params.VisualPrecision); }
+
+std::string TInstrument::PriceHint(int) const { return {}; }
+
+bool NextInstrOfSector(TSectorInstrCursor& cursor) {
+    const TWndInfo* instruments = TableWndInfo(wtInstruments, false);
+    if (!instruments) return false;
+    for (;;) {
+        ++cursor.index;
+        if (cursor.index >= instruments->Count()) return false;
+        cursor.instrument = dynamic_cast<TInstrument*>(instruments->Item(cursor.index));
+        if (!cursor.instrument) return false;
+        if (cursor.instrument->GetSector() == cursor.sector) return true;
+    }
+}

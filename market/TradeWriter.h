@@ -1,0 +1,75 @@
+#pragma once
+// What the trading objects write into the trade library, where outside
+// trading programs read it: instrument records, systems of quotation, the
+// short quote list, transit records and the answers to withdrawal and
+// confirmation requests. The library is reached through ITradeLibrary (the
+// program's binding, or the real library in tests).
+//
+// A library that refuses (a full table) never stops the terminal: the
+// refusal is written to the system log once per login, the item that was
+// to be written stays as it is in the terminal, and nothing is asked of the
+// user more than once.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "trade/trade.h"
+
+//! The library calls the terminal makes to publish; 0 stored, else refused.
+class ITradeLibrary {
+public:
+    virtual ~ITradeLibrary() = default;
+    virtual std::int8_t putInstrument(const InstrumentRecord& record) = 0;
+    virtual std::int8_t putSystemOfQuotation(std::int32_t instrumentId, std::int32_t code) = 0;
+    virtual std::int8_t putShortQuot(const ShortQuotRecord& line, std::int32_t index) = 0;
+    virtual void putShortQuotListStatus() = 0;
+    virtual std::int8_t putTransitARM(const TransitRecord& record) = 0;
+    virtual void putDelOrderStatus(std::int32_t key, std::int32_t value) = 0;
+    virtual void putConfOrderStatus(std::int32_t key, std::int32_t value) = 0;
+};
+
+//! The most lines of the short quote list.
+constexpr std::size_t ShortQuotLines = 2000;
+//! The answer to a withdrawal or confirmation of an order the terminal does not hold.
+constexpr std::int32_t NoSuchOrderStatus = 1720;
+
+//! A text written into a record field: Windows-1251, cut to the field's
+//! bytes, zero-padded, no terminating zero when it fills the field.
+void PutRecordText(char* field, std::size_t size, std::string_view utf8);
+template <std::size_t N>
+void PutRecordText(char (&field)[N], std::string_view utf8) {
+    PutRecordText(field, N, utf8);
+}
+
+class TTradeWriter {
+public:
+    explicit TTradeWriter(ITradeLibrary& library) : library_(library) {}
+    TTradeWriter(const TTradeWriter&) = delete;
+    TTradeWriter& operator=(const TTradeWriter&) = delete;
+
+    //! A new login: every refusal is reported once again.
+    void NewLogin();
+
+    //! False when the library refused the record.
+    bool PutInstrument(const InstrumentRecord& record);
+    //! A refusal shows "Не хватает памяти для всех котировок" once.
+    bool PutSystemOfQuotation(std::int32_t instrumentId, std::int32_t code);
+    //! Empties the list, writes the lines (the first ShortQuotLines of them)
+    //! and marks it ready; an empty span answers with an empty list.
+    void PutShortQuotList(std::span<const ShortQuotRecord> lines);
+    bool PutTransit(const TransitRecord& record);
+    void DelOrderStatus(std::int32_t key, std::int32_t value) { library_.putDelOrderStatus(key, value); }
+    void ConfOrderStatus(std::int32_t key, std::int32_t value) { library_.putConfOrderStatus(key, value); }
+
+private:
+    //! The library's answer, a thrown refusal counting as one.
+    template <class F>
+    bool Stored(F put);
+
+    ITradeLibrary& library_;
+    bool instrumentsReported_ = false;
+    bool quotSystemReported_ = false;
+    bool quotListReported_ = false;
+    bool transitsReported_ = false;
+};

@@ -1,0 +1,55 @@
+#include "tests/market/InstrumentModel.h"
+
+#include <cstring>
+
+namespace markettest {
+
+std::vector<std::uint8_t> InstrumentBody(std::uint32_t gid, std::uint32_t objId, std::uint32_t subGroupBase) {
+    std::vector<std::uint8_t> body = GoldenBody("object_instrument_full");
+    // The head: oper char, tagged group, number and version longs, update
+    // code char, type word; then the six sub-group longs.
+    auto put = [&](std::size_t tagAt, std::uint32_t value) { std::memcpy(&body.at(tagAt + 1), &value, 4); };
+    put(2, gid);
+    put(7, objId);
+    for (std::uint32_t i = 0; i < 6; ++i) put(22 + 5 * i, subGroupBase + i);
+    return body;
+}
+
+void InstrumentModel::SetUp() {
+    MarketModel::SetUp();
+    previousClock_ = SetClock(&clock);
+}
+
+void InstrumentModel::TearDown() {
+    MarketModel::TearDown();
+    SetClock(previousClock_);
+    TradeDate = ServerDate = ServerTime = 0;
+}
+
+void InstrumentModel::Load() {
+    TradeDate = 0x07E9030E;  // 14 March 2025
+    ServerTime = 12 << 16;
+    Apply("object_market_full");
+    Apply("object_sector_full");
+    Apply("object_group_full");
+    bond = As<TInstrument>(Apply("object_instrument_full"));
+    ASSERT_NE(bond, nullptr);
+}
+
+FakeOrder* InstrumentModel::AddOrder(std::uint32_t id, double price, std::uint16_t type) {
+    auto* order = new FakeOrder(id, bond->OrderGroup, type, price, orders);
+    EXPECT_EQ(bond->OrderGroup->Add(order), 0);
+    return order;
+}
+
+FakeQuot* InstrumentModel::AddQuot(std::uint32_t id, double price, std::int32_t buy, std::int32_t sell) {
+    auto* quot = new FakeQuot(id, bond->QuotGroup, price, buy, sell);
+    EXPECT_EQ(bond->QuotGroup->Add(quot), 0);
+    return quot;
+}
+
+void InstrumentModel::ChangeState(int state) {
+    Apply(ObjectFrame::Change(104, bond->ObjID, {TInstrument::StateBit}).Char(static_cast<char>(state)));
+}
+
+}  // namespace markettest
