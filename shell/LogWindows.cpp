@@ -116,7 +116,7 @@ void TLogWindowBase::BtnSaveClick() {
 void TLogWindowBase::BtnPrintClick() {
     const QStringList lines = Lines();
     const std::string question = "Print message log (" + std::to_string(lines.size()) + " lines)?";
-    if (AppMessageBox(question, "System log", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
+    if (AppMsgBox(question, "System log", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
     QPrinter printer;
     if (!Seams().print(this, printer)) return;
     printer.setDocName("Orlune Client log");
@@ -178,7 +178,7 @@ void TLogWnd::ShowWindow() {
 }
 
 void TLogWnd::BtnClearClick() {
-    if (AppMessageBox("Delete all messages?", "System log", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+    if (AppMsgBox("Delete all messages?", "System log", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
         Log->clear();
 }
 

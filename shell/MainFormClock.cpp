@@ -138,7 +138,7 @@ void TMainForm::ClockTimerEvent() {
             if (user && !user->terminalRight) {
                 ClockTimer.stop();
                 QueueOnce([] {
-                    AppMessageBox(NoTerminalRightText, "", 0);
+                    AppMsgBox(NoTerminalRightText, "", 0);
                     Seams().endProcess(0);
                 });
                 return;

@@ -161,7 +161,7 @@ void TMainForm::MIOImportClick() {
         MsgBox(error);
         return;
     }
-    AppMessageBox(SettingsImportedText, "", MB_OK);
+    AppMsgBox(SettingsImportedText, "", MB_OK);
     Seams().endProcess(0);
 }
 
@@ -227,7 +227,7 @@ void TMainForm::N12Click() {
 }
 
 void TMainForm::N20Click() {
-    if (AppMessageBox("Вы уверены, что хотите очистить ВСЕ счета?", "Внимание!", MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
+    if (AppMsgBox("Вы уверены, что хотите очистить ВСЕ счета?", "Внимание!", MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
         return;
     engine_->SendClearAccounts();
 }
@@ -272,7 +272,7 @@ bool TMainForm::exitAfterPDFExistCheck() {
         else
             text = rus ? "Пожалуйста, извлеките USB-ключ.\nХраните USB-ключ в недоступном для посторонних лиц месте!"
                        : "Please, remove your USB-key.\nStore USB-key in private place!";
-        AppMessageBox(text, "", MB_OK);
+        AppMsgBox(text, "", MB_OK);
     }
     ClearTempFolders();
     return true;

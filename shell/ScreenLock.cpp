@@ -65,7 +65,7 @@ void TFSSaver::BitBtn1Click() {
         done(1);
         return;
     }
-    AppMessageBox("Неверный пароль!", "Ошибка", MB_OK);
+    AppMsgBox("Неверный пароль!", "Ошибка", MB_OK);
 }
 
 void TFSSaver::closeEvent(QCloseEvent* event) {

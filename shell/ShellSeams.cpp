@@ -6,7 +6,6 @@
 #include <QPrinter>
 #include <QStringList>
 
-#include "core/Common.h"
 #include "platform/Terminate.h"
 
 namespace {
@@ -53,11 +52,4 @@ QString DialogFilter(const std::string& filter) {
         filters << (text.contains('(') ? text : text + " (" + patterns.join(' ') + ")");
     }
     return filters.join(";;");
-}
-
-int AppMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-    // The presenter is installed for MsgBox; borrow it without its log lines.
-    IMessageBoxPresenter* presenter = SetMessageBoxPresenter(nullptr);
-    SetMessageBoxPresenter(presenter);
-    return presenter ? presenter->Show(text, caption, flags) : IDOK;
 }

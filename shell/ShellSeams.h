@@ -39,7 +39,3 @@ void ResetSeams();
 //! A file filter written "text|patterns|text|patterns" (patterns separated
 //! by ";") as a Qt dialog filter.
 QString DialogFilter(const std::string& filter);
-
-//! A message box of the application: shown through the program's box
-//! presenter like MsgBox, but not written to the system log.
-int AppMessageBox(const std::string& text, const std::string& caption, unsigned flags);

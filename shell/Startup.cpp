@@ -16,6 +16,7 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
+#include "market/MarketClasses.h"
 #include "net/PosixSocket.h"
 #include "net/Resolver.h"
 #include "net/Sock.h"
@@ -183,6 +184,10 @@ void QuitOnTermination() {
 }  // namespace
 
 int ClientMain(int argc, char** argv, StartupOptions options) {
+    if (options.itemUnits.empty()) {
+        options.itemUnits = MarketItemUnits();
+        options.expectedItemCodes = MarketItemCodes();
+    }
     IgnoreBrokenPipeSignal();
     SetCommandLine(argc, argv);
     CreateDataFolders();

@@ -42,7 +42,8 @@ struct StartupOptions {
     //! The connection and session; none: the main window's own connection
     //! over the system's sockets.
     IShellEngine* engine = nullptr;
-    //! The units that register the item classes, and the codes that must have one.
+    //! The units that register the item classes, and the codes that must
+    //! have one (ClientMain: the trading objects' when none are given).
     std::vector<TItemClassUnit> itemUnits;
     std::vector<uint16_t> expectedItemCodes;
 };
