@@ -14,6 +14,7 @@
 // head of the queue is passed over in a loop.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class IClock;
 class TItemGroup;
@@ -68,11 +69,16 @@ public:
     //! update running, the queue empty; and every existing group idle
     //! (request number 0, not queued, not in flight, no deadline), so that no
     //! group waits for an answer of the broken session. Stamps, items and
-    //! stale marks stay.
+    //! stale marks stay; the groups whose pass was cut off are remembered.
     void ResetGroupRefresh();
-    //! After the standard groups are made at registration: when nothing is
-    //! in flight or queued, the first full update ends at once.
-    void EndFirstUpdateIfIdle();
+    //! Once the registration's standard groups exist: the passes cut off by
+    //! the broken session start again, and when nothing is in flight or
+    //! queued then, the first full update ends at once.
+    void Resume();
+    //! Before every group goes (logout): nothing queued or in flight any
+    //! more, without sending what was queued; a running full update ends as
+    //! the groups' ends would have ended it.
+    void Idle();
 
     //! What a new group does: schedules its first refresh, except a group of
     //! position accounts while FirstLoad is set.
@@ -121,10 +127,16 @@ private:
     //! The group counts as inactive: owned by an inactive sector (and not a
     //! group of instrument groups) or by an inactive instrument.
     static bool Inactive(const TItemGroup& group);
-    //! Steps 1-2 of scheduling: a broken request is finished; a new deadline.
-    void Renew(TItemGroup& group);
+    //! The start of scheduling: a request in flight before its deadline
+    //! keeps the group as it is (false); a broken one is finished; then the
+    //! group gets a new deadline.
+    bool Renew(TItemGroup& group);
     //! The drop of the in-flight count to zero.
     void NothingInFlight();
+    //! Every group idle and the queue empty; answers the ids of the groups
+    //! that were queued or in flight.
+    std::vector<uint32_t> AllIdle();
+    void SetFullUpdateRunning(bool on);
     void Sweep(TItemGroup& group);
 
     IRefreshLink& link_;
@@ -136,5 +148,7 @@ private:
     bool firstUpdatePending_ = true;
     bool firstLoad_ = true;
     uint32_t requestCounter_ = 0;
+    //! Ids of the groups whose pass the last login cut off.
+    std::vector<uint32_t> interrupted_;
     std::function<void()> firstUpdateFinished_;
 };

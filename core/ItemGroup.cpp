@@ -11,6 +11,7 @@
 #include "core/Item.h"
 #include "core/MainServices.h"
 #include "core/ProtocolServices.h"
+#include "core/Session.h"
 #include "core/WndInfo.h"
 
 bool FullUpdateRunning = false;
@@ -78,9 +79,11 @@ TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner) : GID(gid), owne
     // to that one would leave its items with no list that frees them.
     wndInfo_ = TableWndInfo(wndType, true);
     Groups()[gid] = this;
+    if (TSession* session = CurrentSession()) session->Refresh.GroupCreated(*this);
 }
 
 TItemGroup::~TItemGroup() {
+    if (TSession* session = CurrentSession()) session->Refresh.GroupDestroyed(*this);
     if (IProtocolServices* protocol = ProtocolServices()) protocol->GroupDeleted(*this);
     // Every item is let go as DeleteAt would let it go (link columns, grid
     // windows, favourites, the filtered quotes), all of them before the first
@@ -141,6 +144,7 @@ int TItemGroup::Add(TItem* item) {
         Withdraw(item, home);
         throw;
     }
+    NoteChange();
     return 0;
 }
 
@@ -281,6 +285,7 @@ void TItemGroup::DropBOrder(size_t index, bool free) {
 }
 
 void TItemGroup::Release(TItem* item, int wndType, bool free) {
+    NoteChange();
     // Only the list that owns the item frees it; the favourites group merely
     // refers to instruments that live in their own groups.
     TWndInfo* home = HomeList(item);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/FlatMap.h"
+#include "core/GroupRefresh.h"
 #include "core/ItemList.h"
 
 class TItem;
@@ -111,8 +112,15 @@ public:
     TWndInfo* WndInfo() const { return wndInfo_; }
 
     const uint32_t GID;
+    //! The group's refresh from the server.
+    TGroupRefreshState Refresh;
+    //! Counts every item that came, went or was read: what was found in the
+    //! group by a field holds while the count is the same.
+    uint64_t Changes() const { return changes_; }
+    void NoteChange() { ++changes_; }
 
 private:
+    uint64_t changes_ = 0;
     //! Where an item of this group lives: the group's list, or the B-order
     //! list for a B-order offered to another list.
     TWndInfo* HomeList(const TItem* item) const;

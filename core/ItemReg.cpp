@@ -169,6 +169,8 @@ bool ReceiveNewItem(unsigned code, uint32_t objId, int32_t version, TItemGroup& 
 }
 
 void ReceiveChange(TItem& item, int32_t version, ILetterFields& letter) {
+    // What was found in the group by a field may be found otherwise now.
+    if (TItemGroup* group = item.Group()) group->NoteChange();
     item.SetVersion(version);
     try {
         item.ReadFrom(letter, ReadChange);

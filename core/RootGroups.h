@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class TGroupRefresh;
 class TItem;
 class TItemGroup;
 struct TSessionState;
@@ -59,7 +60,8 @@ public:
     //! The twenty standard groups, in the order they are made.
     static const std::vector<Standard>& StandardGroups();
 
-    explicit TRootGroups(const TSessionState& state);
+    //! `refresh`: the session's group refresh, idled before a Clear (none in tests).
+    explicit TRootGroups(const TSessionState& state, TGroupRefresh* refresh = nullptr);
     //! Frees the list; the groups are gone by then (Clear).
     ~TRootGroups();
     TRootGroups(const TRootGroups&) = delete;
@@ -72,7 +74,8 @@ public:
     void AddGroup(uint32_t gid, int wndType);
     //! The standard groups, in the table's order.
     void CreateStandard();
-    //! Destroys every root group, the last first.
+    //! Destroys every root group, the last first. Nothing queued for a
+    //! refresh is sent on the way.
     void Clear();
     int Count() const { return static_cast<int>(groups_.size()); }
     TItemGroup* Group(int index) const { return groups_[static_cast<size_t>(index)].get(); }
@@ -102,12 +105,22 @@ public:
     bool ExternOrder = false;
 
 private:
+    //! A root group by id, null when absent.
     TItemGroup* Root(uint32_t gid) const;
-    //! The calendar's days, sorted by date.
-    std::vector<std::pair<int32_t, bool>> CalendarDays() const;
+    //! The calendar's days (date, not a working day), sorted by date; kept
+    //! while the calendar group and its change count stay the same.
+    struct Day {
+        int32_t date;
+        bool nonWorking;
+    };
+    const std::vector<Day>& CalendarDays() const;
 
     const TSessionState& state_;
+    TGroupRefresh* refresh_;
     std::vector<std::unique_ptr<TItemGroup>> groups_;
+    mutable std::vector<Day> days_;
+    mutable const TItemGroup* daysGroup_ = nullptr;
+    mutable uint64_t daysChanges_ = 0;
 };
 
 //! Firm and organisation of the login answer; 0 for kinds without them.

@@ -235,8 +235,14 @@ public:
     static bool Before(uint16_t a, uint16_t b);
 
 private:
+    //! Shows the waiting form for this action (not for a shut-down).
+    static bool ShowsForm(const TAction1& action);
+    //! Keeps the waiting form up while a waiting action is pending.
+    void RunWaitingForm();
     //! Closes the waiting form when it is up and no waiting action is pending.
     void CloseWaitingIfIdle();
+    //! Takes an action out of the list; null when it is not there.
+    std::unique_ptr<TAction1> Take(TAction1* action);
 
     IProtocolHost& host_;
     IWaitingForm& waiting_;
@@ -244,9 +250,14 @@ private:
     std::vector<std::unique_ptr<TAction1>> list_;
     uint16_t firstIndex_ = 1;
     uint16_t lastIndex_ = 0;
-    bool completing_ = false;           // the re-entry guard of CompleteFirst
-    TAction1* completion_ = nullptr;    // the action whose Answer runs
-    bool formUp_ = false;               // a ShowText of ours is running
+    //! Pending actions that keep the waiting form up.
+    int waitingCount_ = 0;
+    bool completing_ = false;          // the re-entry guard of CompleteFirst
+    TAction1* completion_ = nullptr;   // the action whose completion runs
+    //! The completion's action after a Clear took it out of the list.
+    std::unique_ptr<TAction1> detached_;
+    bool formUp_ = false;      // our ShowText runs
+    bool closeAsked_ = false;  // we asked the form to close
     bool (*dllUser_)() = nullptr;
 };
 

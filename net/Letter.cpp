@@ -1,16 +1,340 @@
 #include "net/Letter.h"
 
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/Item.h"
+#include "core/ItemGroup.h"
+#include "core/ProtocolServices.h"
+#include "core/TradeLibraryKeys.h"
+#include "net/Actions.h"
+#include "net/Protocol.h"
+
+namespace {
+
+constexpr uint16_t TransitObjType = 82;
+constexpr uint16_t PosAccObjType = 25;
+
+// The key under which the trade library knows a deal, taken when its change
+// is sent: the answer reaches the library even when the deal has gone.
+int32_t DealTradeLibraryKey(const TItem& item) {
+    const auto* keyed = dynamic_cast<const ITradeLibraryKey*>(&item);
+    return keyed ? keyed->TradeLibraryKey() : 0;
+}
+
+}  // namespace
+
+TLetter::TLetter(TProtocol& protocol) : TLetter() { protocol_ = &protocol; }
+
+TLetter::TLetter(TProtocol& protocol, TData* received) : TLetter(received) { protocol_ = &protocol; }
+
 TLetter::TLetter() : MaskedPacketFields(packet, mask) {
-    own = std::make_unique<TData>(FrameBlockSize);
+    own = std::make_unique<TData>(OutBlockSize);
     block = own.get();
-    // The block holds the codec's whole write limit, so no write the codec
-    // accepts can pass its end.
+    // The codec's limit is the block's room: a builder that would pass the
+    // block raises before it writes.
     packet.SetBody(block);
 }
 
-TLetter::TLetter(TData* received) : MaskedPacketFields(packet, mask) {
+TLetter::TLetter(TData* received) : MaskedPacketFields(packet, mask), incoming_(true) {
     block = received;
     if (received) packet.SetBody(received);
 }
 
 TLetter::~TLetter() = default;
+
+// ---- guards
+
+void TLetter::Outgoing() {
+    if (incoming_) throw Exception("Wrong LetDir in TLetter");
+}
+
+void TLetter::Checked() {
+    Outgoing();
+    if (used_) throw Exception("ReUse of Outgoing Letter");
+}
+
+void TLetter::NeedsLogin(const char* builder) {
+    if (!protocol_ || !protocol_->LoggedIn())
+        throw Exception(std::string("Not logged in: nothing sent by TLetter::") + builder + "()");
+}
+
+void TLetter::Begin(uint8_t oper) { packet.PutChar(static_cast<char>(oper)); }
+
+void TLetter::Send() {
+    if (!protocol_) throw Exception("No connection for TLetter");
+    used_ = true;
+    protocol_->Host().Send(*block);
+}
+
+template <class Write>
+void TLetter::SendAction(std::unique_ptr<TAction1> action, Write&& write) {
+    // The action is made and written before anything is sent: a letter that
+    // cannot be written sends nothing and leaves the pending list alone.
+    action->SessionId = protocol_->State().SessionId;
+    action->WriteHeader(packet);
+    write(*action);
+    Send();
+    protocol_->Actions().Add(std::move(action));
+}
+
+// ---- builders
+
+void TLetter::ProcHello(const std::string& nick) {
+    Checked();
+    Begin(opHello);
+    packet.PutText(nick);
+    packet.PutChar(static_cast<char>(protocol_ ? protocol_->State().SessionKind : 0));
+    Send();
+    protocol_->State().LoginNick = nick;
+}
+
+void TLetter::ProcSessionKind() {
+    Checked();
+    packet.PutChar(protocol_ && protocol_->Host().SSLSession() ? 1 : 0);
+    Send();
+}
+
+void TLetter::ProcBareNick(const std::string& nick) {
+    Checked();
+    packet.PutText(nick);
+    Send();
+}
+
+void TLetter::ProcPasswordDigest(uint32_t first, uint32_t second) {
+    Checked();
+    packet.PutLong(static_cast<int32_t>(first));
+    packet.PutLong(static_cast<int32_t>(second));
+    Send();
+}
+
+void TLetter::SendGroupRequest(uint8_t oper, const TItemGroup& group, int32_t stamp) {
+    Begin(oper);
+    packet.PutLong(static_cast<int32_t>(group.GID));
+    packet.PutLong(static_cast<int32_t>(group.Refresh.requestNumber));
+    packet.PutLong(stamp);
+    Send();
+}
+
+void TLetter::ProcGetGroup(const TItemGroup& group, int32_t stamp) {
+    NeedsLogin("ProcGetGroup");
+    Checked();
+    SendGroupRequest(opGetGroup, group, stamp);
+}
+
+void TLetter::ProcGetTrdAccGroup(const TItemGroup& group, int32_t stamp) {
+    NeedsLogin("ProcGetTrdAccGroup");
+    Checked();
+    SendGroupRequest(opGetTrdAccGroup, group, stamp);
+}
+
+void TLetter::ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) {
+    NeedsLogin("ProcGetItem");
+    Checked();
+    Begin(opGetItem);
+    packet.PutLong(static_cast<int32_t>(gid));
+    packet.PutLong(static_cast<int32_t>(objId));
+    packet.PutLong(version);
+    Send();
+}
+
+void TLetter::ProcDelAction(TItem& item) {
+    NeedsLogin("ProcDelAction");
+    Checked();
+    SendAction(std::make_unique<TDelAction>(protocol_->Actions(), item),
+               [&](TAction1&) { packet.PutLong(static_cast<int32_t>(item.ObjID)); });
+}
+
+void TLetter::ProcCrtAction(TItem& item, bool order, bool repo, int32_t key) {
+    NeedsLogin("ProcCrtAction");
+    Checked();
+    TActList& list = protocol_->Actions();
+    std::unique_ptr<TAction1> action;
+    if (item.ObjType() == TransitObjType)
+        action = std::make_unique<TTransitCrtAction>(list, item, key);
+    else if (order)
+        action = std::make_unique<TOrdCrtAction>(list, item, key);
+    else if (repo)
+        action = std::make_unique<TRepoOrdCrtAction>(list, item, key);
+    else
+        action = std::make_unique<TCrtAction>(list, item);
+    if (item.ObjType() == PosAccObjType) action->Waiting = false;
+    SendAction(std::move(action), [&](TAction1&) {
+        packet.PutWord(item.ObjType());
+        // The fields that create requests carry; no mask travels.
+        const int cursor = mask.Pos();
+        item.FlagMask(mask, 1);
+        mask.SetPos(cursor);
+        item.WriteTo(*this);
+    });
+}
+
+void TLetter::ProcChgAction(TItem& item, const TMask& changed, const TChangeRequest& request) {
+    NeedsLogin("ProcChgAction");
+    Checked();
+    if (changed.IsEmpty()) throw Exception("Empty mask in TLetter::ProcChgAction()");
+    TActList& list = protocol_->Actions();
+    std::unique_ptr<TAction1> action;
+    if (request.setPassword)
+        action = std::make_unique<TSetPwdAction>(list, item);
+    else if (request.value != 0 && request.repoInfo)
+        action = std::make_unique<TRepoInfoChgAction>(list, item, request.value);
+    else if (request.value != 0)
+        action = std::make_unique<TOrdChgAction>(list, item, request.value);
+    else if (request.deal)
+        action = std::make_unique<TDealChgAction>(list, item, DealTradeLibraryKey(item));
+    else
+        action = std::make_unique<TChgAction>(list, item);
+    if (item.ObjType() == PosAccObjType) action->Waiting = false;
+    SendAction(std::move(action), [&](TAction1&) {
+        packet.PutLong(static_cast<int32_t>(item.ObjID));
+        mask = changed;
+        mask.SetPos(0);
+        packet.PutMask(mask);
+        item.WriteTo(*this);
+    });
+}
+
+void TLetter::ProcAskAnswer() {
+    NeedsLogin("ProcAskAnswer");
+    Checked();
+    TActList& list = protocol_->Actions();
+    const TAction1& first = list.Action(0);
+    Begin(opAskAnswer);
+    packet.PutLong(first.SessionId);
+    packet.PutWord(list.FirstIndex());
+    Send();
+}
+
+void TLetter::ProcLoginConfirm() {
+    NeedsLogin("ProcLoginConfirm");
+    Checked();
+    protocol_->Actions().Clear();
+    Begin(opLoginConfirm);
+    Send();
+}
+
+void TLetter::ProcRefresh() {
+    NeedsLogin("ProcRefresh");
+    Checked();
+    Begin(opRefresh);
+    packet.PutDouble(protocol_->TickCount());
+    Send();
+}
+
+void TLetter::ProcShutDown() {
+    NeedsLogin("ProcShutDown");
+    Checked();
+    SendAction(std::make_unique<TAction1>(protocol_->Actions(), opShutDown), [](TAction1&) {});
+}
+
+void TLetter::ProcUpdCalendar() {
+    NeedsLogin("ProcUpdCalendar");
+    Checked();
+    Begin(opUpdCalendar);
+    Send();
+}
+
+void TLetter::ProcDisconnectUser(uint32_t userId) {
+    NeedsLogin("ProcDisconnectUser");
+    Checked();
+    Begin(opDisconnectUser);
+    packet.PutLong(static_cast<int32_t>(userId));
+    Send();
+}
+
+void TLetter::ProcSuperUpdate() {
+    NeedsLogin("ProcSuperUpdate");
+    Checked();
+    Begin(opSuperUpdate);
+    packet.PutLong(protocol_->State().SuperUpdateStamp);
+    Send();
+    protocol_->State().SuperUpdatePending = true;
+}
+
+void TLetter::SendFile(uint8_t subCode, const std::string& folder, const std::string& name, std::string_view data) {
+    Checked();
+    Begin(opFile);
+    packet.PutChar(static_cast<char>(subCode));
+    packet.PutText(folder);
+    packet.PutText(name);
+    packet.PutBlob(data.data(), data.size());
+    Send();
+}
+
+void TLetter::GetFileList(const std::string& path) {
+    Checked();
+    Begin(opFile);
+    packet.PutChar(13);
+    packet.PutText(path);
+    Send();
+}
+
+void TLetter::GetFileSection(const std::string& name, uint8_t type, int32_t sections, int32_t section) {
+    Checked();
+    Begin(opFile);
+    packet.PutChar(14);
+    packet.PutText(name);
+    packet.PutChar(static_cast<char>(type));
+    packet.PutLong(sections);
+    packet.PutLong(section);
+    Send();
+}
+
+void TLetter::GetTransitReport(int32_t number) {
+    Checked();
+    Begin(opFile);
+    packet.PutChar(19);
+    packet.PutLong(number);
+    Send();
+    SetWaitCursor();
+}
+
+void TLetter::ProcGraf(bool start, uint32_t instrumentId) {
+    NeedsLogin("ProcGraf");
+    Checked();
+    Begin(opGraf);
+    packet.PutChar(start ? 1 : 0);
+    packet.PutLong(static_cast<int32_t>(instrumentId));
+    Send();
+}
+
+void TLetter::ProcGrafHist(uint32_t instrumentId, int32_t a, int32_t b) {
+    NeedsLogin("ProcGrafHist");
+    Checked();
+    Begin(opGrafHist);
+    packet.PutLong(static_cast<int32_t>(instrumentId));
+    packet.PutLong(a);
+    packet.PutLong(b);
+    Send();
+}
+
+void TLetter::ProcTraffic(double kbits) {
+    NeedsLogin("ProcTraffic");
+    Checked();
+    Begin(opTraffic);
+    packet.PutDouble(kbits);
+    Send();
+}
+
+void TLetter::ProcRoundTrip(double seconds) {
+    NeedsLogin("ProcRoundTrip");
+    Checked();
+    Begin(opRoundTrip);
+    packet.PutDouble(seconds);
+    Send();
+}
+
+void TLetter::ProcClearAccounts() {
+    NeedsLogin("ProcClearAccounts");
+    Checked();
+    Begin(opClearAccounts);
+    Send();
+}
+
+void TLetter::ProcPrivateData(uint32_t accountId) {
+    NeedsLogin("ProcPrivateData");
+    Checked();
+    Begin(opPrivateData);
+    packet.PutLong(static_cast<int32_t>(accountId));
+    Send();
+}

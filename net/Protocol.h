@@ -12,9 +12,9 @@
 //   protocol.Dispatch(*frame);              // each received frame (body not empty)
 //   TLetter letter(protocol);               // an outgoing request:
 //   letter.ProcHello(nick);                 //   one builder, which sends
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "core/ProtocolServices.h"
@@ -59,34 +59,41 @@ public:
     ITradeLibraryStatus& TradeLibrary() { return tradeLibrary_; }
     const IClock& Clock() const { return clock_; }
 
-    // ---- the login session, for the connection control
+    //! The milliseconds the refresh letter (15) carries and the time letter
+    //! echoes: the monotonic clock.
+    double TickCount() const;
+
+    // ---- the login session, for the connection control (TProtocolLink)
     bool LoggedIn() const { return session_.State.LoggedIn; }
     //! Clears LoggedIn and the user kind (a socket error while connected).
     void ClearLoggedIn();
-    const std::string& LoginNick() const { return session_.State.LoginNick; }
+    std::string LoginNick() const { return session_.State.LoginNick; }
     void ClearLoginNick();
     bool FirstUpdatePending() const { return session_.Refresh.FirstUpdatePending(); }
     int SessionKind() const { return session_.State.SessionKind; }
     void SetSessionKind(int kind) { session_.State.SessionKind = static_cast<uint8_t>(kind); }
     //! The group refresh back at its start for a new login.
     void ResetGroupRefresh() { session_.Refresh.ResetGroupRefresh(); }
-    //! The standard root groups (registration confirmed); when nothing is
-    //! left to refresh then, the first full update ends at once.
-    void CreateStandard();
-    //! Every root group destroyed (logout).
-    void ClearRootGroups();
     //! The hello letter (outgoing 1) and, with SSL, the bare nick.
     void ProcHello(const std::string& nick);
     void ProcBareNick(const std::string& nick);
-    //! The milliseconds the refresh letter (15) carries and the time letter
-    //! echoes: the monotonic clock.
-    double TickCount() const;
+    //! The standard root groups (registration confirmed); the passes a
+    //! broken session cut off start again, and when nothing is left to
+    //! refresh the first full update ends at once.
+    void CreateStandard();
+    //! Every root group destroyed (logout).
+    void ClearRootGroups();
 
     // ---- IProtocolServices
     void ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) override;
     void ProcDelAction(TItem& item) override;
     void ItemDeleted(TItem& item) override;
     void GroupDeleted(TItemGroup& group) override;
+    void ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request) override;
+    void ScheduleRefresh(TItemGroup& group) override { session_.Refresh.ScheduleRefresh(group); }
+    void ProcGraf(bool start, uint32_t instrumentId) override;
+    void ProcDisconnectUser(uint32_t userId) override;
+    void GetTransitReport(int32_t number) override;
 
 private:
     // IRefreshLink
@@ -101,8 +108,8 @@ private:
     const IClock& clock_;
     TSession session_;
     TActList actions_;
-    std::unique_ptr<LetterHandler> handlers_[35];
-    std::unique_ptr<LetterHandler> fileHandlers_[256];
+    std::array<LetterHandler, 35> handlers_;
+    std::array<LetterHandler, 256> fileHandlers_;
     IProtocolServices* previousServices_;
     TSession* previousSession_;
 };

@@ -250,18 +250,21 @@ TEST(LetterWalk, WrongFieldTypeIsTheCodecsError) {
     EXPECT_EQ(in.letter().Packet().Position(), 0u);
 }
 
-TEST(LetterOutgoing, OwnsABlockForTheWholeWriteLimit) {
+// The outgoing block is the length word and 31 996 bytes of body, as the
+// server takes them: a write that would pass it raises and writes nothing.
+TEST(LetterOutgoing, OwnsABlockOfThirtyTwoThousandBytes) {
     TLetter out;
     ASSERT_NE(out.Block(), nullptr);
-    EXPECT_EQ(out.Block()->Size(), FrameBlockSize);
+    EXPECT_EQ(out.Block()->Size(), TLetter::OutBlockSize);
     EXPECT_EQ(out.Block()->BodyLength(), 0u);
     EXPECT_TRUE(out.Mask().IsEmpty());
     EXPECT_EQ(out.Mask().Pos(), 0);
-    // A blob that fills the body to the limit (long, 160349 bytes, 642 chunk
-    // tags) stays inside the block.
-    const std::vector<std::uint8_t> bytes(160349, 0x11);
+    // A blob that fills the body (long, 31 863 bytes, 128 chunk tags).
+    const std::vector<std::uint8_t> bytes(31863, 0x11);
     out.Packet().PutBlob(bytes.data(), bytes.size());
-    EXPECT_EQ(out.Block()->BodyLength(), PacketWriteLimit);
+    EXPECT_EQ(out.Block()->BodyLength(), 31996u);
+    EXPECT_THROW(out.Packet().PutChar(1), EPacketOutOfSpace);
+    EXPECT_EQ(out.Block()->BodyLength(), 31996u);
 }
 
 // The letter is its own field operations: what an item writes through

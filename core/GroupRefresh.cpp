@@ -1,0 +1,205 @@
+#include "core/GroupRefresh.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "core/Common.h"
+#include "core/Item.h"
+#include "core/ItemGroup.h"
+#include "core/WndInfo.h"
+#include "platform/Clock.h"
+
+TGroupRefresh::TGroupRefresh(IRefreshLink& link, const IClock& clock) : link_(link), clock_(clock) {}
+
+void TGroupRefresh::SetFullUpdateRunning(bool on) {
+    fullUpdateRunning_ = on;
+    ::FullUpdateRunning = on;  // what the favourites group reads
+}
+
+std::vector<uint32_t> TGroupRefresh::AllIdle() {
+    // The groups cut off, in the order they went (in flight, by request
+    // number) or waited (the queue's order).
+    std::vector<std::pair<uint32_t, uint32_t>> sent;  // request number, group id
+    for (const auto& [gid, group] : GroupMap())
+        if (group->Refresh.inFlight) sent.emplace_back(group->Refresh.requestNumber, gid);
+    std::sort(sent.begin(), sent.end());
+    std::vector<uint32_t> cut;
+    for (const auto& entry : sent) cut.push_back(entry.second);
+    for (TItemGroup* group = queueHead_; group; group = group->Refresh.nextQueued) cut.push_back(group->GID);
+    for (const auto& entry : GroupMap()) {
+        TGroupRefreshState& r = entry.second->Refresh;
+        r.deadline = 0;
+        r.prevQueued = r.nextQueued = nullptr;
+        r.queued = r.inFlight = false;
+        r.requestNumber = 0;
+    }
+    queueHead_ = queueTail_ = nullptr;
+    inFlight_ = 0;
+    return cut;
+}
+
+void TGroupRefresh::ResetGroupRefresh() {
+    // The requests of the broken session are never answered now: no group
+    // may keep waiting for one, or the first full update would never end.
+    interrupted_ = AllIdle();
+    firstUpdatePending_ = true;
+    SetFullUpdateRunning(false);
+}
+
+void TGroupRefresh::Resume() {
+    std::vector<uint32_t> cut;
+    cut.swap(interrupted_);
+    for (uint32_t gid : cut)
+        if (TItemGroup* group = FindGroup(gid)) ScheduleRefresh(*group);
+    if (inFlight_ == 0 && !queueHead_) NothingInFlight();
+}
+
+void TGroupRefresh::Idle() {
+    const bool running = inFlight_ > 0;
+    AllIdle();
+    interrupted_.clear();
+    if (running) NothingInFlight();
+}
+
+void TGroupRefresh::GroupCreated(TItemGroup& group) {
+    if (group.WndType() == wtPosAccounts && firstLoad_) return;
+    ScheduleRefresh(group);
+}
+
+void TGroupRefresh::GroupDestroyed(TItemGroup& group) {
+    // The items go with the group: a pending sweep has nothing left to do.
+    group.Refresh.sweepPending = false;
+    FinishRefresh(group);
+    UnqueueRefresh(group);
+}
+
+bool TGroupRefresh::Inactive(const TItemGroup& group) {
+    const TItem* owner = group.Owner();
+    if (!owner) return false;
+    const int ownerType = owner->WndType();
+    const bool gated = (ownerType == wtSectors && group.WndType() != wtGroups) || ownerType == wtInstruments;
+    return gated && !owner->IsActive();
+}
+
+bool TGroupRefresh::Renew(TItemGroup& group) {
+    TGroupRefreshState& r = group.Refresh;
+    const int64_t now = clock_.MonotonicMs();
+    if (r.inFlight) {
+        const bool broken = r.deadline == 0 || now >= r.deadline;
+        if (!broken) return false;
+        WriteLog("Broken refresh: Group " + std::to_string(group.GID) + " of type " + Title(group.WndType()));
+        FinishRefresh(group);
+    }
+    r.deadline = now + static_cast<int64_t>(link_.UpdateTime()) * BrokenAfterIntervals * 1000;
+    return true;
+}
+
+void TGroupRefresh::ScheduleRefresh(TItemGroup& first) {
+    // An inactive group hands its turn to the head of the queue. A loop, not
+    // a call of itself: a queue of thousands of inactive groups is common.
+    for (TItemGroup* group = &first; group; group = queueHead_) {
+        if (!Renew(*group)) return;
+        if (!Inactive(*group)) {
+            SetFullUpdateRunning(true);
+            if (inFlight_ < MaxRefreshes)
+                SendRefresh(*group);
+            else
+                QueueRefresh(*group);
+            return;
+        }
+        UnqueueRefresh(*group);
+    }
+}
+
+void TGroupRefresh::SendRefresh(TItemGroup& group) {
+    TGroupRefreshState& r = group.Refresh;
+    if (!link_.Registered() || r.inFlight) return;
+    if (++requestCounter_ == 0) requestCounter_ = 1;
+    r.requestNumber = requestCounter_;
+    link_.SendGroupRequest(group, group.GID == 19 && firstLoad_);
+    r.inFlight = true;
+    ++inFlight_;
+    UnqueueRefresh(group);
+}
+
+void TGroupRefresh::Sweep(TItemGroup& group) {
+    // Ids first: the windows told of each deletion may change the group.
+    std::vector<uint32_t> stale;
+    for (TItem* item : group.Items())
+        if (item && item->Stale) stale.push_back(item->ObjID);
+    for (uint32_t id : stale)
+        if (TItem* item = group.FindById(id); item && item->Stale) group.DeleteById(id, true);
+}
+
+void TGroupRefresh::FinishRefresh(TItemGroup& group) {
+    TGroupRefreshState& r = group.Refresh;
+    if (r.requestNumber == 0) return;
+    if (r.sweepPending) {
+        r.sweepPending = false;
+        Sweep(group);
+    }
+    if (r.inFlight) --inFlight_;
+    r.inFlight = false;
+    r.requestNumber = 0;
+    if (queueHead_) SendRefresh(*queueHead_);
+    if (inFlight_ == 0) NothingInFlight();
+}
+
+void TGroupRefresh::NothingInFlight() {
+    SetFullUpdateRunning(false);
+    if (!firstUpdatePending_) return;
+    firstUpdatePending_ = false;
+    WriteLog("First Full Update Finish");
+    if (firstUpdateFinished_) firstUpdateFinished_();
+}
+
+void TGroupRefresh::RestartRefresh(TItemGroup& group) {
+    FinishRefresh(group);
+    MarkAllStale(group);
+    group.Refresh.stamp = 0;
+    // The pass starts over now: an idle group with every item stale would
+    // wait for a change of the group on the server, and deleted objects
+    // would stay on the screen meanwhile.
+    ScheduleRefresh(group);
+}
+
+void TGroupRefresh::MarkAllStale(TItemGroup& group) {
+    for (TItem* item : group.Items())
+        if (item) item->Stale = true;
+    group.Refresh.sweepPending = true;
+}
+
+void TGroupRefresh::SetStamp(TItemGroup& group, int32_t stamp) { group.Refresh.stamp = stamp; }
+
+void TGroupRefresh::QueueRefresh(TItemGroup& group) {
+    TGroupRefreshState& r = group.Refresh;
+    if (r.queued) return;
+    r.prevQueued = queueTail_;
+    r.nextQueued = nullptr;
+    if (queueTail_)
+        queueTail_->Refresh.nextQueued = &group;
+    else
+        queueHead_ = &group;
+    queueTail_ = &group;
+    r.queued = true;
+}
+
+void TGroupRefresh::UnqueueRefresh(TItemGroup& group) {
+    TGroupRefreshState& r = group.Refresh;
+    if (!r.queued) return;
+    if (r.prevQueued)
+        r.prevQueued->Refresh.nextQueued = r.nextQueued;
+    else
+        queueHead_ = r.nextQueued;
+    if (r.nextQueued)
+        r.nextQueued->Refresh.prevQueued = r.prevQueued;
+    else
+        queueTail_ = r.prevQueued;
+    r.prevQueued = r.nextQueued = nullptr;
+    r.queued = false;
+}
+
+void TGroupRefresh::RequestSuperUpdate() {
+    if (link_.Connected() && link_.Registered()) link_.SendSuperUpdate();
+}

@@ -1,0 +1,104 @@
+#include "net/Protocol.h"
+
+#include "core/CurrentUser.h"
+#include "core/ItemGroup.h"
+#include "core/UserKind.h"
+#include "net/Letter.h"
+#include "platform/Clock.h"
+
+TProtocol::TProtocol(IProtocolHost& host, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary,
+                     const IClock& clock)
+    : host_(host), tradeLibrary_(tradeLibrary), clock_(clock), session_(*this, clock),
+      actions_(host, waiting, tradeLibrary) {
+    actions_.SetDllUserTest(&IsDllUser);
+    previousServices_ = SetProtocolServices(this);
+    previousSession_ = SetCurrentSession(&session_);
+}
+
+TProtocol::~TProtocol() {
+    // The groups go while the session still answers for their refresh.
+    session_.RootGroups.Clear();
+    SetCurrentSession(previousSession_);
+    SetProtocolServices(previousServices_);
+}
+
+void TProtocol::Dispatch(TData& frame) {
+    TLetter letter(*this, &frame);
+    letter.Dispatch();
+}
+
+void TProtocol::SetLetterHandler(int oper, LetterHandler handler) {
+    handlers_.at(static_cast<size_t>(oper)) = std::move(handler);
+}
+
+void TProtocol::SetFileHandler(int subCode, LetterHandler handler) {
+    fileHandlers_.at(static_cast<size_t>(subCode)) = std::move(handler);
+}
+
+const TProtocol::LetterHandler* TProtocol::Handler(int oper) const {
+    if (oper < 0 || oper >= static_cast<int>(handlers_.size()) || !handlers_[static_cast<size_t>(oper)]) return nullptr;
+    return &handlers_[static_cast<size_t>(oper)];
+}
+
+const TProtocol::LetterHandler* TProtocol::FileHandler(int subCode) const {
+    if (subCode < 0 || subCode >= static_cast<int>(fileHandlers_.size()) || !fileHandlers_[static_cast<size_t>(subCode)])
+        return nullptr;
+    return &fileHandlers_[static_cast<size_t>(subCode)];
+}
+
+double TProtocol::TickCount() const { return static_cast<double>(clock_.MonotonicMs()); }
+
+void TProtocol::ClearLoggedIn() {
+    session_.State.LoggedIn = false;
+    UserType = utNone;
+    session_.User.Forget();
+}
+
+void TProtocol::ClearLoginNick() {
+    session_.State.LoginNick.clear();
+    session_.User.Forget();
+}
+
+void TProtocol::ProcHello(const std::string& nick) { TLetter(*this).ProcHello(nick); }
+void TProtocol::ProcBareNick(const std::string& nick) { TLetter(*this).ProcBareNick(nick); }
+
+void TProtocol::CreateStandard() {
+    session_.RootGroups.CreateStandard();
+    session_.Refresh.Resume();
+}
+
+void TProtocol::ClearRootGroups() {
+    session_.RootGroups.Clear();
+    session_.User.Forget();
+}
+
+void TProtocol::ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) {
+    TLetter(*this).ProcGetItem(gid, objId, version);
+}
+
+void TProtocol::ProcDelAction(TItem& item) { TLetter(*this).ProcDelAction(item); }
+
+void TProtocol::ItemDeleted(TItem& item) { actions_.ItemDeleted(item); }
+
+void TProtocol::GroupDeleted(TItemGroup& group) { actions_.GroupDeleted(group); }
+
+void TProtocol::ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request) {
+    TLetter(*this).ProcChgAction(item, mask, request);
+}
+
+void TProtocol::ProcGraf(bool start, uint32_t instrumentId) { TLetter(*this).ProcGraf(start, instrumentId); }
+void TProtocol::ProcDisconnectUser(uint32_t userId) { TLetter(*this).ProcDisconnectUser(userId); }
+void TProtocol::GetTransitReport(int32_t number) { TLetter(*this).GetTransitReport(number); }
+
+bool TProtocol::Connected() const { return host_.IsConnected(); }
+int TProtocol::UpdateTime() const { return host_.UpdateTime(); }
+
+void TProtocol::SendGroupRequest(TItemGroup& group, bool tradeAccounts) {
+    TLetter letter(*this);
+    if (tradeAccounts)
+        letter.ProcGetTrdAccGroup(group, group.Refresh.stamp);
+    else
+        letter.ProcGetGroup(group, group.Refresh.stamp);
+}
+
+void TProtocol::SendSuperUpdate() { TLetter(*this).ProcSuperUpdate(); }

@@ -1,0 +1,143 @@
+// The root groups: the standard table, made once and torn down in one go,
+// the finders by id, nick and code, and the working days of the calendar.
+#include "core/RootGroups.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/SessionFixture.h"
+
+using namespace sessiontest;
+using namespace protomodel;
+
+namespace {
+
+constexpr int32_t Date(int y, int m, int d) { return y << 16 | m << 8 | d; }
+
+class RootGroupsTest : public SessionTest {
+protected:
+    TRootGroups& roots = session.RootGroups;
+    //! The calendar of December 2026 from the given days; `holidays` are not working days.
+    void Calendar(std::initializer_list<int> days, std::initializer_list<int> holidays = {}) {
+        for (int d : days) {
+            const bool off = std::find(holidays.begin(), holidays.end(), d) != holidays.end();
+            Make<CalendarDay>(*FindGroup(gidCalendar), static_cast<uint32_t>(5000 + d),
+                              {"", "", Date(2026, 12, d), static_cast<char>(off ? fNonWorking : 0)});
+        }
+    }
+};
+
+TEST_F(RootGroupsTest, StandardGroupsInTheirOrder) {
+    roots.CreateStandard();
+    const std::vector<std::pair<uint32_t, int>> expected = {
+        {19, 7},  {20, 35}, {3, 11},  {4, 10},  {5, 9},   {6, 17},  {8, 5},   {2, 1},   {7, 18},  {9, 20},
+        {11, 24}, {12, 26}, {10, 23}, {22, 25}, {13, 27}, {14, 28}, {15, 29}, {16, 31}, {17, 32}, {23, 33}};
+    ASSERT_EQ(roots.Count(), 20);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(roots.Group(i)->GID, expected[static_cast<size_t>(i)].first);
+        EXPECT_EQ(roots.Group(i)->WndType(), expected[static_cast<size_t>(i)].second);
+        EXPECT_EQ(roots.IndexOf(expected[static_cast<size_t>(i)].first), i);
+        EXPECT_EQ(roots.Group(i)->Owner(), nullptr);
+    }
+    // Eight requests go out, group 19 as the trade-account request; the rest wait.
+    ASSERT_EQ(link.requests.size(), 8u);
+    EXPECT_EQ(link.requests[0], (Request{19, 1, 0, true}));
+    EXPECT_EQ(session.Refresh.RefreshesInFlight(), 8);
+    // A second registration adds nothing.
+    roots.CreateStandard();
+    roots.AddGroup(8, wtMarkets);
+    EXPECT_EQ(roots.Count(), 20);
+    EXPECT_EQ(FindGroup(8)->WndType(), wtCurrencies);
+    EXPECT_EQ(roots.IndexOf(21), -1);
+}
+
+TEST_F(RootGroupsTest, ClearTakesEverythingAndSendsNothingQueued) {
+    roots.CreateStandard();
+    Make<Firm>(*FindGroup(gidFirms), 1010, {"Alfa", "ALFA"});
+    link.requests.clear();
+    roots.Clear();
+    EXPECT_EQ(roots.Count(), 0);
+    EXPECT_TRUE(link.requests.empty());
+    EXPECT_EQ(session.Refresh.RefreshesInFlight(), 0);
+    EXPECT_EQ(roots.FindFirm(1010), nullptr);
+    EXPECT_EQ(CashAccGroup(), nullptr);
+    EXPECT_EQ(TrdAccGroup(), nullptr);
+    EXPECT_EQ(FindGroup(gidFirms), nullptr);
+    EXPECT_TRUE(GroupPathMap().empty());
+}
+
+TEST_F(RootGroupsTest, FindersByIdNickAndCode) {
+    roots.CreateStandard();
+    Make<Organ>(*FindGroup(gidOrgans), 30, {"Org", "ORG"});
+    Make<Firm>(*FindGroup(gidFirms), 31, {"Firm", "FIRM"});
+    Make<Market>(*FindGroup(gidMarkets), 32, {"Рынок", "ж"});
+    Make<Market>(*FindGroup(gidMarkets), 33, {"Shares", "s"});
+    Make<Trader>(*FindGroup(gidUsers), 34, {"Trader", "Trader"});
+    EXPECT_EQ(roots.FindOrgan(30)->ObjID, 30u);
+    EXPECT_EQ(roots.FindFirm(31)->ObjID, 31u);
+    EXPECT_EQ(roots.FindMarket(32)->ObjID, 32u);
+    EXPECT_EQ(roots.FindFirm(30), nullptr);
+    EXPECT_EQ(roots.FindMarketByCode("Ж")->ObjID, 32u);
+    EXPECT_EQ(roots.FindMarketByCode("S")->ObjID, 33u);
+    EXPECT_EQ(roots.FindMarketByCode("x"), nullptr);
+    EXPECT_EQ(roots.FindUserByNick("Trader")->ObjID, 34u);
+    EXPECT_EQ(roots.FindUserByNick("trader"), nullptr);
+    EXPECT_EQ(TrdAccGroup(), FindGroup(19));
+}
+
+TEST_F(RootGroupsTest, WorkingDaysOfTheCalendar) {
+    roots.CreateStandard();
+    Calendar({1, 2, 3, 4}, {2});
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 0), Date(2026, 12, 1));
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 1), Date(2026, 12, 3));
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 2), Date(2026, 12, 4));
+    // Past the calendar's end Monday to Friday count: Dec 4 2026 is a Friday.
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 3), Date(2026, 12, 7));
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 5), Date(2026, 12, 9));
+    // A date beyond the calendar counts from itself; one inside it that it
+    // does not hold stays as it is.
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 11), 1), Date(2026, 12, 14));
+    Calendar({10});
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 6), 2), Date(2026, 12, 6));
+}
+
+TEST_F(RootGroupsTest, CalendarChangesReachTheLookups) {
+    roots.CreateStandard();
+    Calendar({1, 2, 3});
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 1), Date(2026, 12, 2));
+    // The server makes day 2 a holiday: the next lookup knows it.
+    TItemGroup& calendar = *FindGroup(gidCalendar);
+    Body flags;
+    flags.Char(fNonWorking);
+    Change(*calendar.FindById(5002), 7, 5, flags);
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 1), Date(2026, 12, 3));
+}
+
+TEST_F(RootGroupsTest, NextWorkingDateFromTheTradingDate) {
+    roots.CreateStandard();
+    session.State.TradeDate = Date(2026, 12, 12);  // a Saturday
+    int y = 0, m = 0, d = 0;
+    roots.NextWorkingDate(0, y, m, d);  // not in the calendar: past the weekend
+    EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2026, 12, 14));
+    Calendar({12, 13, 14, 15}, {12, 13, 14});
+    roots.NextWorkingDate(0, y, m, d);
+    EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2026, 12, 15));
+    roots.NextWorkingDate(3, y, m, d);  // Dec 15, a working day
+    EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2026, 12, 15));
+    roots.NextWorkingDate(20, y, m, d);  // Jan 1 2027, a Friday, not in the calendar
+    EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2027, 1, 1));
+}
+
+TEST_F(RootGroupsTest, LoginFieldsWithoutASessionAreZero) {
+    session.State.UserFirmId = 5;
+    session.State.UserOrganId = 6;
+    session.State.TradeDate = 7;
+    EXPECT_EQ(GetUserFirmId(), 5u);
+    EXPECT_EQ(GetUserOrganId(), 6u);
+    EXPECT_EQ(TradeDate(), 7);
+    TSession* mine = SetCurrentSession(nullptr);
+    EXPECT_EQ(GetUserFirmId(), 0u);
+    EXPECT_EQ(TradeDate(), 0);
+    SetCurrentSession(mine);
+}
+
+}  // namespace
