@@ -109,6 +109,14 @@ void TInstrOwner::DefineOptions() {
         Options()->Emplace<TGIDOption>(&TInstrOwner::ChildGid, &TInstrOwner::ChildGroup, ChildWndType(), f2);
 }
 
+void TInstrOwner::DefineNames(int fullLength, int shortLength) {
+    const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
+    TOpList& list = *Options();
+    list.Emplace<TStrOption>(&TInstrOwner::FullNameRus, fullLength, d.FullNameRus, f15);
+    list.Emplace<TStrOption>(&TInstrOwner::FullNameEng, fullLength, d.FullNameEng, f15);
+    list.Emplace<TStrOption>(&TInstrOwner::ShortName, shortLength, d.Name, f3);
+}
+
 void TInstrOwner::DefineColumns() {
     if (WndType() == wtInstruments)
         AddCol(std::make_unique<TLinkColumn>(8, nullptr, nullptr, 0xEF, this, 2, &ParentNumber, wtGroups, 10));
@@ -209,9 +217,7 @@ void TMarket::DefineOptions() {
     TInstrOwner::DefineOptions();
     const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
     TOpList& list = *Options();
-    list.Emplace<TStrOption>(&TMarket::FullNameRus, 30, d.FullNameRus, f15);
-    list.Emplace<TStrOption>(&TMarket::FullNameEng, 30, d.FullNameEng, f15);
-    list.Emplace<TStrOption>(&TMarket::ShortName, 15, d.Name, f3);
+    DefineNames(30, 15);
     list.Emplace<TBoolOption>(&TMarket::Stock, d.Stock, f15);
     list.Emplace<TStrOption>(&TMarket::MarketCode, 1, d.MarketCode, f15);
     list.Emplace<TStrOption>(&TMarket::AcntCode, 1, d.AcntCode, f15);
@@ -252,9 +258,7 @@ void TSector::DefineOptions() {
     const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
     TOpList& list = *Options();
     list.Emplace<TGIDOption>(&TSector::RepoGid, &TSector::RepoGroup, wtRepoInfo, f2);
-    list.Emplace<TStrOption>(&TSector::FullNameRus, 30, d.FullNameRus, f15);
-    list.Emplace<TStrOption>(&TSector::FullNameEng, 30, d.FullNameEng, f15);
-    list.Emplace<TStrOption>(&TSector::ShortName, 15, d.Name, f3);
+    DefineNames(30, 15);
     list.Emplace<TCharOption>(&TSector::Command, &CommandToSend, f14);
     list.Emplace<TBoolOption>(&TSector::Blocked, d.Blocked, f15);
     list.Emplace<TRadioOption>(&TSector::ClearingWay, d.ClearingWay, f15);
@@ -328,9 +332,7 @@ void TGroup::DefineOptions() {
     TInstrOwner::DefineOptions();
     const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
     TOpList& list = *Options();
-    list.Emplace<TStrOption>(&TGroup::FullNameRus, 80, d.FullNameRus, f15);
-    list.Emplace<TStrOption>(&TGroup::FullNameEng, 80, d.FullNameEng, f15);
-    list.Emplace<TStrOption>(&TGroup::ShortName, 15, d.Name, f3);
+    DefineNames(80, 15);
     list.Emplace<TCharIntOption>(&TGroup::SwiftCode, d.SwiftCode, f15);
     list.Emplace<TUINTOption>(&TGroup::MarketGroup, d.MarketGroup, f31);
     list.Emplace<TBoolOption>(&TGroup::ChkObj, d.ChkObj, f15);

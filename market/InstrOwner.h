@@ -74,6 +74,8 @@ public:
 protected:
     //! Schedules the refresh of every group of the sub-group chain.
     void RefreshAllSubGroups();
+    //! Appends the descriptors of the full names and the short name.
+    void DefineNames(int fullLength, int shortLength);
 
 private:
     void TakeParentOfGroup();

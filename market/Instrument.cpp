@@ -160,9 +160,7 @@ void TInstrument::DefineOptions() {
     l.Emplace<TGIDOption>(&I::InactiveOrderGid, &I::InactiveOrderGroup, wtInactiveOrders, f2);
     l.Emplace<TGIDOption>(&I::DirQuotGid, &I::DirQuotGroup, wtDirQuots, f2);
     l.Emplace<TGIDOption>(&I::SessionGid, &I::SessionGroup, wtSessions, f2);
-    l.Emplace<TStrOption>(&I::FullNameRus, 0, d.FullNameRus, f15);
-    l.Emplace<TStrOption>(&I::FullNameEng, 0, d.FullNameEng, f15);
-    l.Emplace<TStrOption>(&I::ShortName, 0, d.Name, f3);
+    DefineNames(0, 0);
     l.Emplace<TStrOption>(&I::ExtCode, 0, d.ExtCode, f15);
     l.Emplace<TCharOption>(&I::State, &PendingState, f14);
     l.Emplace<TFix4Option>(&I::Spare1, nullptr, f15);

@@ -5,6 +5,7 @@
 #include "market/Currency.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "market/Transit.h"
 #include "market/Users.h"
 
 namespace {
@@ -18,7 +19,7 @@ void Register() {
 
 void RegisterReferenceClasses() { Register<TMarket, TSector, TGroup, TCurr, TDepoMsg>(); }
 
-void RegisterInstrumentClasses() { Register<TCurInstr>(); }
+void RegisterInstrumentClasses() { Register<TCurInstr, TTransit, TDelTransit>(); }
 
 void RegisterUserClasses() {
     Register<TRootUser, TOperUser, TTradUser, TConfUser, TAdminUser, TItradUser, TBrokUser>();
@@ -31,5 +32,5 @@ std::vector<TItemClassUnit> MarketItemUnits() {
 std::vector<std::uint16_t> MarketItemCodes() {
     return {TMarket::Type,   TSector::Type,   TGroup::Type,     TCurr::Type,      TDepoMsg::Type,
             TRootUser::Type, TOperUser::Type, TTradUser::Type,  TConfUser::Type,  TAdminUser::Type,
-            TItradUser::Type, TBrokUser::Type, TCurInstr::Type};
+            TItradUser::Type, TBrokUser::Type, TCurInstr::Type, TTransit::Type, TDelTransit::Type};
 }

@@ -14,7 +14,7 @@
 void RegisterReferenceClasses();
 //! The seven kinds of users.
 void RegisterUserClasses();
-//! Current instruments.
+//! Current instruments and transit orders.
 void RegisterInstrumentClasses();
 
 //! The units above, in registration order.

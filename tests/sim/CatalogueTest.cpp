@@ -417,7 +417,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "Dohod=1 VolContrExists=0 Veksel=0 MarketGroupI=0 ForcedCloseTime=-1 MarzhEnbd=0 Netting=0 "
                      "RepoNetting=0 Participants30=5"},
         GoldenObject{"object_instrument_change", 48,
-                     "State=12 LastDeal=(100.5,15) TotalQty=215 Flags=(1,0,0,2,0,0,0,0)"}),
+                     "State=12 LastDeal=(100.5,15) TotalQty=215 Flags=(1,0,0,2,0,0,0,0)"},
+        GoldenObject{"object_transit_full", 82,
+                     "Number=501 UserId=1040 FromFirmId=1031 InstrumentId=1005 Direction=1 Price=99.75 Quantity=100 "
+                     "Rest=100 State=0 Time=663040 Date=132711182 Volume=9975 AccountId=12 ToFirmId=7 "
+                     "RepoInstrumentId=0 RepoQuantity=0 RepoCloseDate=0 OrderNumber=0 SignTime=\"14.03.2025 10:29:58\" "
+                     "SignUserNick=\"itrader1\" SignUserName=\"Иван Инвесторов\" SignUserFirm=\"ТОО Брокер\" "
+                     "SignHex1=\"A1B2C3D4\" SignHex2=\"E5F60718\" SignHex3=\"293A4B5C\" SignHex4=\"6D7E8F90\" "
+                     "SignResult=\"Подпись верна\" ExpDate=132711199"},
+        GoldenObject{"object_transit_change", 82, "Rest=40 State=2 OrderNumber=7001"}),
     [](const auto& info) { return std::string(info.param.frame); });
 
 }  // namespace

@@ -270,7 +270,10 @@ public:
     ~Protocol() override { SetProtocolServices(previous_); }
 
     void ProcGetItem(std::uint32_t, std::uint32_t objId, std::int32_t) override { fetched.push_back(objId); }
-    void ProcDelAction(TItem& item) override { deletes.push_back(item.ObjID); }
+    void ProcDelAction(TItem& item) override {
+        deletes.push_back(item.ObjID);
+        if (onDelete) onDelete(item.ObjID);
+    }
     void ItemDeleted(TItem&) override {}
     void GroupDeleted(TItemGroup&) override {}
     void ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request) override {
@@ -299,6 +302,8 @@ public:
     std::vector<Change> changes;
     //! Runs after each change request is recorded: the nested loop of its wait.
     std::function<void(const Change&)> onChange;
+    //! Runs after each delete request is recorded.
+    std::function<void(std::uint32_t)> onDelete;
     std::vector<std::uint32_t> fetched, deletes, refreshed, disconnects;
     std::vector<std::pair<bool, std::uint32_t>> charts;
     std::vector<std::int32_t> transitReports;
