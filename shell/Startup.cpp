@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -168,17 +169,29 @@ void OnTermination(int) {
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the event loop, so that the program ends as after
-// its last window: the logs written, the trade library's areas left.
-void QuitOnTermination() {
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+// SIGTERM and SIGINT end the program at once, as its own exit does: the
+// logs written, the trade library's areas left. The notifier is answered
+// by `onTermination`.
+QSocketNotifier* WatchTermination() {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
     auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QApplication::quit(); });
     struct sigaction action {};
     action.sa_handler = OnTermination;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    return notifier;
+}
+
+// The box of a start that failed; an end request closes it, and the start's
+// own exit code stands.
+void ShowFailure(const std::string& text, QSocketNotifier* termination, std::optional<QMetaObject::Connection>& ending) {
+    QMessageBox box(QMessageBox::Critical, "Zarq Terminal", QString::fromStdString(text));
+    if (termination) {
+        if (ending) QObject::disconnect(*ending);
+        QObject::connect(termination, &QSocketNotifier::activated, &box, &QMessageBox::reject);
+    }
+    box.exec();
 }
 
 }  // namespace
@@ -193,7 +206,10 @@ int ClientMain(int argc, char** argv, StartupOptions options) {
     CreateDataFolders();
     TClientApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    QuitOnTermination();
+    QSocketNotifier* termination = WatchTermination();
+    std::optional<QMetaObject::Connection> ending;
+    if (termination)
+        ending = QObject::connect(termination, &QSocketNotifier::activated, qApp, [] { TerminateProcessNow(0); });
     QApplication::setWindowIcon(ProgramIcon());
     // The media backend announces its codecs through plain debug output; the
     // program writes none of its own there.
@@ -204,12 +220,12 @@ int ClientMain(int argc, char** argv, StartupOptions options) {
         return code;
     } catch (const StartupError& e) {
         std::cerr << "client: " << e.what() << std::endl;
-        QMessageBox::critical(nullptr, "Zarq Terminal", QString::fromStdString(e.what()));
+        ShowFailure(e.what(), termination, ending);
         return 1;
     } catch (const Exception& e) {
         // The main entry's own handler: shown once, and the program ends.
         std::cerr << "client: " << e.Message() << std::endl;
-        QMessageBox::critical(nullptr, "Zarq Terminal", QString::fromStdString(e.Message()));
+        ShowFailure(e.Message(), termination, ending);
         return 0;
     }
 }
