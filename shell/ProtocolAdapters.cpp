@@ -1,0 +1,22 @@
+#include "shell/ProtocolAdapters.h"
+
+#include <QString>
+
+#include "shell/Waiting.h"
+#include "shell/WorkDLL.h"
+
+void WaitingFormAdapter::ShowText(const std::string& text) { form_.ShowText(QString::fromStdString(text)); }
+
+void WaitingFormAdapter::Close() { form_.Close(); }
+
+#define ZARQ_STATUS_CALL(name)                                            \
+    void TradeLibraryStatusAdapter::name(int32_t key, uint16_t status) { \
+        if (TWorkDLL* dll = binding_()) dll->name(key, status);          \
+    }
+ZARQ_STATUS_CALL(putOrderStatus)
+ZARQ_STATUS_CALL(putDelOrderStatus)
+ZARQ_STATUS_CALL(putTransitStatus)
+ZARQ_STATUS_CALL(putRepoConfirmStatus)
+ZARQ_STATUS_CALL(putDealConfirmStatus)
+ZARQ_STATUS_CALL(putTransitConfirmStatus)
+#undef ZARQ_STATUS_CALL
