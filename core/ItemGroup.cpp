@@ -44,7 +44,10 @@ void EnterGroupPath(const std::string& path, TItemGroup& group) {
         group.paths_.push_back(path);
 }
 
-void ClearGroupPaths() { PathMap().clear(); }
+void ClearGroupPaths() {
+    PathMap().clear();
+    for (auto& [gid, group] : Groups()) group->PathOwnerName.reset();
+}
 
 TItemGroup* FindGroup(uint32_t gid) {
     auto& map = Groups();

@@ -19,6 +19,7 @@
 // the group's size; adding one, a binary search.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -112,6 +113,10 @@ public:
     TWndInfo* WndInfo() const { return wndInfo_; }
 
     const uint32_t GID;
+    //! The owner's name when the sub-group descriptor last entered the
+    //! group's path; none before the first entry. The path is entered again
+    //! only after that name changed, not at every update of the owner.
+    std::optional<std::string> PathOwnerName;
     //! The group's refresh from the server.
     TGroupRefreshState Refresh;
     //! Counts every item that came, went or was read: what was found in the

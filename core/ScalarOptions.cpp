@@ -60,7 +60,14 @@ void TGIDOption::OnNewItem(TItem& item) {
 }
 
 void TGIDOption::AfterRead(TItem& item) {
-    if (TItemGroup* group = subGroup_(item)) EnterGroupPath(group->Path(), *group);
+    TItemGroup* group = subGroup_(item);
+    if (!group) return;
+    // Building the path walks every owner's name: an instrument's six
+    // sub-groups would cost more than the rest of its update.
+    std::string name = item.Name();
+    if (group->PathOwnerName == name) return;
+    EnterGroupPath(group->Path(), *group);
+    group->PathOwnerName = std::move(name);
 }
 
 // Rights byte ------------------------------------------------------------

@@ -28,11 +28,18 @@ std::int32_t Pack(int y, int m, int d) {
 }
 
 //! The day number of a packed date that is a real date of years 1..9999.
-long DayNumber(std::int32_t p) {
+bool TryDayNumber(std::int32_t p, long& out) {
     const int y = YearOf(p);
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(MonthOf(p))}, day{static_cast<unsigned>(DayOf(p))}};
-    if (y < 1 || y > 9999 || !ymd.ok()) throw Fail{};
-    return sys_days{ymd}.time_since_epoch().count();
+    if (y < 1 || y > 9999 || !ymd.ok()) return false;
+    out = sys_days{ymd}.time_since_epoch().count();
+    return true;
+}
+
+long DayNumber(std::int32_t p) {
+    long n = 0;
+    if (!TryDayNumber(p, n)) throw Fail{};
+    return n;
 }
 
 std::int32_t FromDayNumber(double n) {
@@ -403,11 +410,21 @@ const TValuationRow* FindMprice(std::span<const TValuationRow> rows, std::uint32
     return found;
 }
 
+bool TryDaysToMaturity(std::int32_t closeDate, std::int32_t tradeDate, bool sectorWithClosingDates, int& days) {
+    days = 0;
+    if (closeDate < 0x10000 || !sectorWithClosingDates) return true;
+    if (DayOf(closeDate) == 0) closeDate |= 1;
+    long close = 0, trade = 0;
+    if (!TryDayNumber(closeDate, close) || !TryDayNumber(tradeDate, trade)) return false;
+    days = static_cast<int>(close - trade);
+    return true;
+}
+
 int DaysToMaturity(const TBondTerms& t) {
-    if (t.CloseDate == 0 || NoCloseYear(t) || !t.HasSector || !t.Clearing) return 0;
-    std::int32_t close = t.CloseDate;
-    if (DayOf(close) == 0) close |= 1;
-    return static_cast<int>((sys_days{Date1ToCalendar(close)} - sys_days{Date1ToCalendar(t.TradeDate)}).count());
+    int days = 0;
+    if (!TryDaysToMaturity(t.CloseDate, t.TradeDate, t.HasSector && t.Clearing, days))
+        throw Exception("Invalid date in DaysToMaturity");
+    return days;
 }
 
 double CalcVolume(const TBondTerms& t, std::uint32_t quantity, double x) {

@@ -135,8 +135,11 @@ double ValuationPrice(const TBondTerms& terms, const TValuationRow* row, std::in
 const TValuationRow* FindMprice(std::span<const TValuationRow> rows, std::uint32_t group, std::int32_t daysLeft);
 //! Whole days from the trading date to the closing date; 0 when the
 //! instrument has no closing date or no sector with closing dates. Raises
-//! Exception for a closing date that is no date.
+//! Exception for a closing date (or trading date) that is no date.
 int DaysToMaturity(const TBondTerms& terms);
+//! The same without exceptions, for the hot paths: false (days 0) where
+//! DaysToMaturity raises.
+bool TryDaysToMaturity(std::int32_t closeDate, std::int32_t tradeDate, bool sectorWithClosingDates, int& days);
 
 // Volumes, three decimals.
 double CalcVolume(const TBondTerms& terms, std::uint32_t quantity, double priceOrYield);

@@ -757,18 +757,31 @@ void TInstrument::SumOrdersAtPrice(std::uint32_t& quantity, std::uint32_t& rest,
     quantity = rest = 0;
     if (!OrderGroup) return;
     const bool repo = OnKredMarket();
-    for (int i = 0; i < OrderGroup->GetCount(); ++i) {
-        TItem* item = OrderGroup->Item(i);
-        const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
-        if (!order || order->ConfirmationPending() || !Fix4Equal(order->OrderPrice(), price)) continue;
-        if (repo && item->ObjType() == RepoOrderType) {
-            quantity += order->OrderQuantity();
-            rest += order->OrderRestQuantity();
-        } else if (!repo && item->ObjType() == LimOrderType) {
-            quantity += order->OrderQuotQuantity();
-            rest += order->OrderRestQuantity();
+    if (pricedGeneration_ != ordersGeneration_ || pricedCount_ != OrderGroup->GetCount() || pricedRepo_ != repo) {
+        priced_.clear();
+        for (int i = 0; i < OrderGroup->GetCount(); ++i) {
+            TItem* item = OrderGroup->Item(i);
+            const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
+            if (!order || order->ConfirmationPending()) continue;
+            if (repo && item->ObjType() == RepoOrderType)
+                priced_.push_back({order->OrderPrice(), order->OrderQuantity(), order->OrderRestQuantity()});
+            else if (!repo && item->ObjType() == LimOrderType)
+                priced_.push_back({order->OrderPrice(), order->OrderQuotQuantity(), order->OrderRestQuantity()});
         }
+        std::sort(priced_.begin(), priced_.end(),
+                  [](const PricedOrder& a, const PricedOrder& b) { return a.price < b.price; });
+        pricedGeneration_ = ordersGeneration_;
+        pricedCount_ = OrderGroup->GetCount();
+        pricedRepo_ = repo;
     }
+    // Equal prices lie within the tolerance of four-decimal values.
+    auto at = std::lower_bound(priced_.begin(), priced_.end(), price - 0.00001,
+                               [](const PricedOrder& o, double p) { return o.price < p; });
+    for (; at != priced_.end() && at->price - price < 0.00001; ++at)
+        if (Fix4Equal(at->price, price)) {
+            quantity += at->quantity;
+            rest += at->rest;
+        }
     PutToDll();
 }
 
@@ -983,11 +996,9 @@ InstrumentRecord TInstrument::Record() const {
         const double quotient = Kurs / koeff0;
         r.computed740 = quotient < 1 && group && group->IndexLess1 ? 1 : instrmath::SaturatingInt(quotient);
     }
-    try {
-        r.daysToClearing = DaysToMaturity();
-    } catch (const Exception&) {
-        r.daysToClearing = 0;
-    }
+    int days = 0;
+    TryDaysToMaturity(CloseDate, ::TradeDate, sector && sector->Clearing, days);
+    r.daysToClearing = days;
     r.clearingDate = CloseDate;
     r.value756 = sector && sector->Opening ? OpenDate : 0;
     r.value760 = static_cast<std::int32_t>(Params.Lot);
@@ -1010,14 +1021,18 @@ void TInstrument::PutToDll() {
     TTradeWriter* writer = host.TradeWriter();
     if (!writer) return;
     const InstrumentRecord record = Record();
-    const int system = QuotationSystem();
-    const std::uint64_t hash = HashBytes(&record, sizeof record, static_cast<std::uint64_t>(system) + 1);
-    if (hash == dllHash_) return;
-    if (!writer->PutInstrument(record)) {
-        dllHash_ = 0;
-        return;
+    const std::uint64_t hash = HashBytes(&record, sizeof record, 1);
+    if (hash != dllHash_) {
+        if (!writer->PutInstrument(record)) {
+            dllHash_ = 0;
+            return;
+        }
+        dllHash_ = hash;
     }
-    dllHash_ = writer->PutSystemOfQuotation(static_cast<std::int32_t>(ObjID), system) ? hash : 0;
+    // The system of quotation changes seldom; its table is looked through
+    // at every put.
+    const int system = QuotationSystem();
+    if (system != dllSystem_) dllSystem_ = writer->PutSystemOfQuotation(static_cast<std::int32_t>(ObjID), system) ? system : 0;
 }
 
 void TInstrument::PutShortQuots() const {

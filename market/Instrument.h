@@ -168,7 +168,13 @@ public:
                             bool shown, std::int32_t expDate);
     void NewTransit(int direction, const TItem* quote = nullptr);
     void WithdrawOrdersAtPrice(bool marketOnly, double price);
+    //! The quantities of the terminal's own orders at a price (repo orders on
+    //! an automatic-repo market, limit orders otherwise), then the record.
+    //! The sums are kept by price and made again only after OrdersChanged.
     void SumOrdersAtPrice(std::uint32_t& quantity, std::uint32_t& rest, double price);
+    //! An order of the instrument arrived, changed or is leaving: the order
+    //! classes call it, so that the sums at prices are made again.
+    void OrdersChanged() { ++ordersGeneration_; }
     //! Confirms every order whose number or outside key matches, each once;
     //! answers "no such order" to the library when none does.
     void ConfirmDllOrder(std::int32_t ord, std::uint32_t number);
@@ -338,6 +344,8 @@ private:
     std::uint64_t generation_ = 1;
     //! The hash of the last record the library stored, 0 none.
     std::uint64_t dllHash_ = 0;
+    //! The system of quotation the library holds, 0 none.
+    int dllSystem_ = 0;
     // The written-out payment dates of DatesText.
     mutable std::string datesSource_;
     mutable std::string expandedDates_;
@@ -350,6 +358,17 @@ private:
     };
     mutable std::vector<YieldEntry> yields_;
     mutable std::uint64_t yieldsKey_ = 0;
+    // The orders that count at prices, sorted by price, and what they were made from.
+    struct PricedOrder {
+        double price;
+        std::uint32_t quantity;
+        std::uint32_t rest;
+    };
+    std::vector<PricedOrder> priced_;
+    std::uint64_t ordersGeneration_ = 1;
+    std::uint64_t pricedGeneration_ = 0;
+    int pricedCount_ = -1;
+    bool pricedRepo_ = false;
 };
 
 class TCurInstr final : public TInstrument {

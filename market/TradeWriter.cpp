@@ -10,7 +10,10 @@
 #include "platform/CodePage.h"
 
 void PutRecordText(char* field, std::size_t size, std::string_view utf8) {
-    const std::string bytes = FromUtf8(CodePage::Win1251, utf8);
+    // Plain ASCII is its own 1251 text: no conversion for codes and Latin names.
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string converted = ascii ? std::string() : FromUtf8(CodePage::Win1251, utf8);
+    const std::string_view bytes = ascii ? utf8 : std::string_view(converted);
     const std::size_t n = std::min(size, bytes.size());
     std::memcpy(field, bytes.data(), n);
     std::memset(field + n, 0, size - n);

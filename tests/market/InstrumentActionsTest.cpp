@@ -403,6 +403,16 @@ TEST_F(Actions, SumsAtAPriceSkipPendingConfirmationsBOrdersAndOtherPrices) {
     bond->SumOrdersAtPrice(quantity, rest, 100);
     EXPECT_EQ(quantity, 10u);
     EXPECT_EQ(rest, 6u);
+    // The sums are kept until an order tells of its change.
+    limit->quotQuantity = 20;
+    bond->SumOrdersAtPrice(quantity, rest, 100);
+    EXPECT_EQ(quantity, 10u);
+    bond->OrdersChanged();
+    bond->SumOrdersAtPrice(quantity, rest, 100);
+    EXPECT_EQ(quantity, 20u);
+    AddOrder(6, 100.000001)->quotQuantity = 5;  // an order that arrives is counted at once
+    bond->SumOrdersAtPrice(quantity, rest, 100);
+    EXPECT_EQ(quantity, 25u);
     bond->GetMarket()->Kred = 1;
     bond->SumOrdersAtPrice(quantity, rest, 100);
     EXPECT_EQ(quantity, 7u);

@@ -165,7 +165,7 @@ TEST_F(Feed, AnUnchangedRecordIsNotWrittenAgain) {
     EXPECT_EQ(library.instrumentPuts, 2);
     bond->GetMarket()->Kred = 1;  // only the system of quotation changes
     Apply(ObjectFrame::Change(104, 1005, {13}).Double(8));
-    EXPECT_EQ(library.instrumentPuts, 3);
+    EXPECT_EQ(library.instrumentPuts, 2);
     EXPECT_EQ(library.systems[1005], 4);
 }
 

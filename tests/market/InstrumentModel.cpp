@@ -1,19 +1,6 @@
 #include "tests/market/InstrumentModel.h"
 
-#include <cstring>
-
 namespace markettest {
-
-std::vector<std::uint8_t> InstrumentBody(std::uint32_t gid, std::uint32_t objId, std::uint32_t subGroupBase) {
-    std::vector<std::uint8_t> body = GoldenBody("object_instrument_full");
-    // The head: oper char, tagged group, number and version longs, update
-    // code char, type word; then the six sub-group longs.
-    auto put = [&](std::size_t tagAt, std::uint32_t value) { std::memcpy(&body.at(tagAt + 1), &value, 4); };
-    put(2, gid);
-    put(7, objId);
-    for (std::uint32_t i = 0; i < 6; ++i) put(22 + 5 * i, subGroupBase + i);
-    return body;
-}
 
 void InstrumentModel::SetUp() {
     MarketModel::SetUp();

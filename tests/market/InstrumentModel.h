@@ -76,10 +76,6 @@ private:
     std::int32_t buy_, sell_;
 };
 
-//! The golden bond's create letter for another number in another group,
-//! with its six sub-groups numbered from subGroupBase.
-std::vector<std::uint8_t> InstrumentBody(std::uint32_t gid, std::uint32_t objId, std::uint32_t subGroupBase);
-
 class InstrumentModel : public MarketModel {
 protected:
     void SetUp() override;

@@ -18,39 +18,17 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
 
 namespace markettest {
 
-//! The body of a golden frame by name; an unknown name fails the test.
-std::vector<std::uint8_t> GoldenBody(const std::string& name);
-//! The operations of a golden frame by name.
-const golden::Frame& GoldenFrame(const std::string& name);
-
-//! An item update letter as the server writes it (operation 4).
-class ObjectFrame {
-public:
-    //! A create letter: group, number, version, the type; then the fields.
-    static ObjectFrame Create(std::uint32_t gid, std::uint32_t objId, std::uint16_t type);
-    //! A change letter: group, number, version, the mask; then the fields.
-    static ObjectFrame Change(std::uint32_t gid, std::uint32_t objId, std::initializer_list<int> bits);
-    ObjectFrame& Char(char v);
-    ObjectFrame& Word(std::uint16_t v);
-    ObjectFrame& Long(std::int32_t v);
-    ObjectFrame& Double(double v);
-    ObjectFrame& Text(const std::string& v);
-    std::vector<std::uint8_t> Body() const;
-
-private:
-    ObjectFrame();
-    TData block_{8192};
-    TPacket packet_;
-};
-
-//! The protocol handler of one item update (create, change, delete).
-//! Answers the item created or changed, nullptr otherwise.
-TItem* ApplyObject(std::span<const std::uint8_t> body);
+using marketletters::ApplyObject;
+using marketletters::GoldenBody;
+using marketletters::GoldenFrame;
+using marketletters::InstrumentBody;
+using marketletters::ObjectFrame;
 
 class MarketModel : public ::testing::Test {
 protected:

@@ -1,0 +1,52 @@
+// The paths of owned groups, by which saved windows are opened again: an
+// owner's update enters its sub-groups' paths only when its name changed,
+// and a rename enters the new path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/WndInfo.h"
+#include "tests/core/ItemFakes.h"
+#include "tests/support/TestMarket.h"
+
+namespace {
+
+using testmarket::ApplyUpdate;
+using testmarket::Frame;
+
+class SubGroupPaths : public itemtest::ItemModel {
+protected:
+    void SetUp() override {
+        ItemModel::SetUp();
+        testmarket::RegisterClasses();
+        TItemReg::DefineAllOptions();
+        Root(2, wtMarkets);
+    }
+    static TItemGroup* ByPath(const std::string& path) {
+        auto it = GroupPathMap().find(path);
+        return it == GroupPathMap().end() ? nullptr : it->second;
+    }
+};
+
+TEST_F(SubGroupPaths, FollowTheOwnersName) {
+    ApplyUpdate(Frame::NewMarket(2, 1001, "SHARES", 101, 102, 103));
+    TItemGroup* instruments = FindGroup(101);
+    ASSERT_NE(instruments, nullptr);
+    const std::string path = instruments->Path();
+    EXPECT_EQ(ByPath(path), instruments);
+
+    // An update that keeps the name does not enter the path again: a group
+    // entered there meanwhile stays.
+    TItemGroup* other = FindGroup(102);
+    EnterGroupPath(path, *other);
+    ApplyUpdate(Frame(2, 1001, 2, 2).Mask({3}).Long(101));
+    EXPECT_EQ(ByPath(path), other);
+
+    ApplyUpdate(Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES"));
+    EXPECT_NE(instruments->Path(), path);
+    EXPECT_EQ(ByPath(instruments->Path()), instruments) << "the new name's path is entered";
+}
+
+}  // namespace
