@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "sim/core/Protocol.h"
 
@@ -25,6 +27,11 @@ constexpr int kTwoSidedOrder = 97;
 constexpr int kDeal = 27;
 constexpr int kQuote = 31;
 constexpr int kTradeAccount = 23;
+constexpr int kMarket = 17;
+constexpr int kSector = 15;
+constexpr int kTransit = 82;
+constexpr int kRemovedTransit = 89;
+constexpr std::uint32_t kRemovedTransitsGroup = 12;
 constexpr int kSentMessage = 39;
 constexpr int kReceivedMessage = 40;
 constexpr std::uint32_t kMessagesGroup = 6;
@@ -69,6 +76,38 @@ bool Live(const Object& order) {
 
 bool SamePrice(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
+bool IsTransit(int type) { return type == kTransit || type == kRemovedTransit; }
+
+Mask Without(Mask m, int bit) {
+    m.bytes[static_cast<std::size_t>(bit / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (bit % 8)));
+    return m;
+}
+
+// The state a pause or a resumption moves a trading state to, 0 for none.
+std::int64_t PausedState(std::int64_t s) {
+    switch (s) {
+    case 3: return 5;
+    case 27: return 28;
+    case 18:
+    case 25:
+    case 26: return 21;
+    case 19: return 22;
+    case 20: return 23;
+    default: return 0;
+    }
+}
+
+std::int64_t ResumedState(std::int64_t s) {
+    switch (s) {
+    case 5: return 3;
+    case 28: return 27;
+    case 21: return 18;
+    case 22: return 19;
+    case 23: return 20;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 Exchange::Exchange(Store& store, StoreListener& listener, Now now)
@@ -78,6 +117,7 @@ Object& Exchange::Put(int type, std::uint32_t gid, Values values, std::uint32_t 
     Object& o = store_.Create(type, gid, std::move(values), id);
     if (IsOrder(type)) orderNumber_ = std::max(orderNumber_, static_cast<std::uint32_t>(o.Int("Number")));
     if (type == kDeal) dealNumber_ = std::max(dealNumber_, static_cast<std::uint32_t>(o.Int("Serial")));
+    if (IsTransit(type)) transitNumber_ = std::max(transitNumber_, static_cast<std::uint32_t>(o.Int("Number")));
     listener_.Created(o);
     return o;
 }
@@ -144,6 +184,15 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
         if (t->Find("RestVolContr") >= 0) v.SetReal(*t, t->Find("RestVolContr"), v.Real(*t, t->Find("VolContr")));
         if (type == kRepoOrder || type == kDirectOrder) SetField(*t, v, "FromFirmId", who.firmId);
     }
+    if (type == kTransit) {
+        SetField(*t, v, "Number", ++transitNumber_);
+        SetField(*t, v, "UserId", who.userId);
+        SetField(*t, v, "FromFirmId", who.firmId);
+        SetField(*t, v, "Time", time);
+        SetField(*t, v, "Date", date);
+        SetField(*t, v, "State", 0);
+        SetField(*t, v, "Rest", v.Int(*t, t->Find("Quantity")));
+    }
     const double price = type == kLimitOrder ? v.Real(*t, t->Find("Price")) : 0;
     if (type == kLimitOrder) {
         // The terminal finds an order's line when the order arrives, so the
@@ -171,6 +220,7 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
         if (bit >= static_cast<int>(o->def->fields.size())) return kErrPacket;
         if (!(o->def->fields[bit].flags & kInChange) && bit != 9) return kErrConstField;
     }
+    if (Command(who, *o, values, mask)) return 0;
     if (o->Type() != kLimitOrder) {
         Set(*o, values, mask);
         return 0;
@@ -226,6 +276,127 @@ void Exchange::Withdraw(Object& order, std::uint32_t byUser, std::int64_t stateB
     if (quoted) Requote(gid, price);
 }
 
+bool Exchange::Command(const Requester& who, Object& o, const Values& values, const Mask& mask) {
+    const int type = o.Type();
+    const char* field = type == kInstrument ? "State" : type == kMarket ? "MarketCommand" : type == kSector ? "SectorCommand"
+                        : IsTransit(type)   ? "State"
+                                            : nullptr;
+    if (!field) return false;
+    const int bit = o.Field(field);
+    if (!mask.Get(bit)) return false;
+    const std::int64_t code = values.Int(*o.def, bit);
+    if (IsTransit(type)) {
+        // A withdrawal: the order leaves for the removed ones.
+        if (code < 5 || code > 10) return false;
+        RemoveTransit(o, code, who.userId);
+        return true;
+    }
+    // An instrument keeps the states it is sent; 7, 13 and 44 are commands.
+    if (type == kInstrument && code != 7 && code != 13 && code != 44) return false;
+    const Mask rest = Without(mask, bit);
+    if (!rest.Empty()) Set(o, values, rest);
+    std::vector<std::uint32_t> instruments;
+    if (type == kInstrument) {
+        instruments.push_back(o.id);
+    } else {
+        // Every instrument below the market or sector.
+        std::vector<std::uint32_t> owners{o.id};
+        while (!owners.empty()) {
+            const Object* owner = store_.Find(owners.back());
+            owners.pop_back();
+            if (!owner) continue;
+            if (owner->Type() == kInstrument) {
+                instruments.push_back(owner->id);
+                continue;
+            }
+            if (const Group* g = store_.SubGroup(*owner, "ChildGroup"))
+                owners.insert(owners.end(), g->members.begin(), g->members.end());
+        }
+    }
+    for (std::uint32_t id : instruments) {
+        Object* instr = store_.Find(id);
+        if (!instr) continue;
+        const std::int64_t state = instr->Int("State");
+        switch (code) {
+        case 6:
+        case 7: WithdrawOrders(*instr); break;
+        case 8: SetState(*instr, PausedState(state)); break;
+        case 9: SetState(*instr, ResumedState(state)); break;
+        case 1:
+        case 3:
+        case 18:
+        case 27: SetState(*instr, code); break;
+        default: break;  // 13 and 44 change nothing shown here
+        }
+    }
+    return true;
+}
+
+void Exchange::WithdrawOrders(Object& instrument) {
+    Group* orders = store_.SubGroup(instrument, "OrderGroup");
+    if (!orders) return;
+    const std::vector<std::uint32_t> ids(orders->members.begin(), orders->members.end());
+    for (std::uint32_t id : ids)
+        if (Object* order = store_.Find(id); order && IsOrder(order->Type()) && Live(*order))
+            Withdraw(*order, 0, kOsSysRemoved);
+}
+
+void Exchange::SetState(Object& instrument, std::int64_t state) {
+    if (state == 0) return;
+    Values v = instrument.values;
+    const int f = instrument.Field("State");
+    v.SetInt(*instrument.def, f, state);
+    Mask m;
+    m.Set(f);
+    Set(instrument, v, m);
+}
+
+void Exchange::RemoveTransit(Object& transit, std::int64_t state, std::uint32_t byUser) {
+    const TypeDef* rt = store_.catalogue().Find(kRemovedTransit);
+    if (!rt || !store_.FindGroup(kRemovedTransitsGroup) || transit.Type() != kTransit) return;
+    Values rv = Catalogue::Blank(*rt);
+    CopyByName(transit, *rt, rv);
+    const auto [time, date] = now_();
+    SetField(*rt, rv, "State", state);
+    SetField(*rt, rv, "RemovedTime", time);
+    SetField(*rt, rv, "RemovedDate", date);
+    SetField(*rt, rv, "RemovedBy", byUser);
+    Remove(transit.id);
+    Put(kRemovedTransit, kRemovedTransitsGroup, std::move(rv));
+}
+
+void Exchange::UpdateBest(std::uint32_t orderGroup) {
+    const Group* g = store_.FindGroup(orderGroup);
+    Object* instr = store_.OwnerOf(orderGroup);
+    if (!g || !instr || instr->Type() != kInstrument) return;
+    double bid = 0, ask = 0;
+    std::int64_t bidQty = 0, askQty = 0;
+    for (std::uint32_t id : g->members) {
+        const Object* o = store_.Find(id);
+        if (!o || o->Type() != kLimitOrder || !Live(*o)) continue;
+        const double p = o->Real("Price");
+        const std::int64_t q = o->Int("RestQuantity");
+        if (o->Int("Direction") == 0) {
+            if (bidQty == 0 || p > bid + 1e-9) bid = p, bidQty = 0;
+            if (SamePrice(p, bid)) bidQty += q;
+        } else {
+            if (askQty == 0 || p < ask - 1e-9) ask = p, askQty = 0;
+            if (SamePrice(p, ask)) askQty += q;
+        }
+    }
+    Values v = instr->values;
+    const TypeDef& it = *instr->def;
+    Mask m;
+    for (auto [name, price, qty] : {std::tuple<const char*, double, std::int64_t>{"BestBid", bid, bidQty}, {"BestAsk", ask, askQty}}) {
+        const int f = it.Find(name);
+        if (SamePrice(instr->Real(name, 0), price) && instr->Int(name, 1) == qty) continue;
+        v.SetReal(it, f, price, 0);
+        v.SetInt(it, f, qty, 1);
+        m.Set(f);
+    }
+    if (!m.Empty()) Set(*instr, v, m);
+}
+
 Object* Exchange::QuoteAt(std::uint32_t orderGroup, double price, bool make) {
     Object* instr = store_.OwnerOf(orderGroup);
     Group* quotes = instr ? store_.SubGroup(*instr, "QuotGroup") : nullptr;
@@ -251,9 +422,9 @@ void Exchange::Requote(std::uint32_t orderGroup, double price) {
         (o->Int("Direction") == 1 ? sell : buy) += o->Int("RestQuantity");
     }
     Object* line = QuoteAt(orderGroup, price, sell + buy > 0);
-    if (!line) return;
-    if (sell + buy == 0) {
-        Remove(line->id);
+    if (!line || sell + buy == 0) {
+        if (line) Remove(line->id);
+        UpdateBest(orderGroup);
         return;
     }
     Values v = line->values;
@@ -263,6 +434,7 @@ void Exchange::Requote(std::uint32_t orderGroup, double price) {
     m.Set(line->Field("SellVolume"));
     m.Set(line->Field("BuyVolume"));
     Set(*line, v, m);
+    UpdateBest(orderGroup);
 }
 
 void Exchange::RequoteAll() {
@@ -385,6 +557,24 @@ void Exchange::Trade(Object& taker, Object& maker, std::uint32_t qty, double pri
         const int lastDate = it.Find("LastDealDate");
         v.SetInt(it, lastDate, date);
         m.Set(lastDate);
+        // The day's range, volumes and average.
+        const bool first = instr->Int("DealCount") == 0;
+        for (auto [name, better] : {std::pair<const char*, bool>{"MinDeal", first || price < instr->Real("MinDeal") - 1e-9},
+                                    {"MaxDeal", first || price > instr->Real("MaxDeal") + 1e-9}}) {
+            if (!better) continue;
+            const int f = it.Find(name);
+            v.SetReal(it, f, price, 0);
+            v.SetInt(it, f, qty, 1);
+            m.Set(f);
+        }
+        const double volume = price * qty;
+        const double totalVol = instr->Real("TotalVol") + volume;
+        v.SetReal(it, it.Find("LastDealVolume"), volume);
+        m.Set(it.Find("LastDealVolume"));
+        v.SetReal(it, it.Find("TotalVol"), totalVol);
+        m.Set(it.Find("TotalVol"));
+        v.SetReal(it, it.Find("AvgPrice"), totalVol / static_cast<double>(instr->Int("TotalQty") + qty));
+        m.Set(it.Find("AvgPrice"));
         Set(*instr, v, m);
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What the server does with numbered requests beyond storing fields: order
-// numbers and states, removed forms of withdrawn orders, delivered text
-// messages, and a simple match of crossing limit orders into deal pairs
-// (enough for a demo market, not an exchange's matching rules).
+// and transit numbers and states, removed forms of withdrawn orders and
+// transit orders, delivered text messages, the commands of instruments,
+// sectors and markets (which are no states to keep), best prices, and a
+// simple match of crossing limit orders into deal pairs (enough for a demo
+// market, not an exchange's matching rules).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,6 +61,17 @@ public:
     bool matching = true;  //!< cross limit orders into deals
 
 private:
+    //! A command in an instrument's, a sector's or a market's command field:
+    //! carried out, never stored. False when the change holds none.
+    bool Command(const Requester& who, Object& o, const Values& values, const Mask& mask);
+    //! Withdraws every live order of an instrument.
+    void WithdrawOrders(Object& instrument);
+    //! Sets an instrument's state (0: none to set).
+    void SetState(Object& instrument, std::int64_t state);
+    //! Moves a transit order to the removed ones in a withdrawal state.
+    void RemoveTransit(Object& transit, std::int64_t state, std::uint32_t byUser);
+    //! The best bid and ask of an instrument from its live limit orders.
+    void UpdateBest(std::uint32_t orderGroup);
     void Match(Object& order);
     void Trade(Object& taker, Object& maker, std::uint32_t qty, double price);
     void Withdraw(Object& order, std::uint32_t byUser, std::int64_t stateBits);
@@ -69,6 +82,7 @@ private:
     Now now_;
     std::uint32_t orderNumber_ = 0;
     std::uint32_t dealNumber_ = 0;
+    std::uint32_t transitNumber_ = 0;
 };
 
 }  // namespace sim

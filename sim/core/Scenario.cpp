@@ -101,6 +101,28 @@ void SetDigest(const TypeDef& t, Values& v, const std::string& password) {
     v.SetInt(t, t.Find("PwdDigestHi"), static_cast<std::int32_t>(d.second));
 }
 
+// Dates as the compact payment-date list: three base-36 characters a date
+// (day, month, two-digit year); each entry is a date and the one before it.
+std::string CompactDates(const json& dates, std::int32_t today, const std::string& where) {
+    auto digit = [](int n) { return static_cast<char>(n <= 9 ? n + '0' : n - 10 + 'A'); };
+    auto put = [&](std::string& out, std::int32_t d) {
+        out += digit(d & 0xFF);
+        out += digit((d >> 8) & 0xFF);
+        out += digit((d >> 16) % 100);
+    };
+    std::string out;
+    std::int32_t before = 0;
+    for (const json& d : dates) {
+        if (!d.is_string()) throw std::runtime_error(where + ": dates are expected");
+        const std::int32_t date = ParseDate(d.get<std::string>(), today);
+        if ((date >> 16) < 2000 || (date >> 16) > 2035) throw std::runtime_error(where + ": a year of 2000 to 2035 is expected");
+        put(out, date);
+        put(out, before ? before : date);
+        before = date;
+    }
+    return out;
+}
+
 // One value of a field's wire part from JSON.
 void SetPart(const TypeDef& t, int f, std::size_t k, const json& p, Values& v,
              const std::function<std::int64_t(const std::string&)>& resolve, std::int32_t today) {
@@ -108,6 +130,12 @@ void SetPart(const TypeDef& t, int f, std::size_t k, const json& p, Values& v,
     const std::string where = t.cls + "." + fd.name;
     switch (fd.layout[k]) {
     case Prim::Text:
+        if (p.is_array()) {
+            // A payment-date list given as dates: written the compact way,
+            // each date with the one before it.
+            v.texts[fd.slots[k]] = CompactDates(p, today, where);
+            return;
+        }
         if (!p.is_string()) throw std::runtime_error(where + ": a text is expected");
         if (ToCp1251(p.get<std::string>()).size() > kMaxText) throw std::runtime_error(where + ": longer than 250 bytes");
         v.texts[fd.slots[k]] = p.get<std::string>();

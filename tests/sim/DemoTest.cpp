@@ -48,7 +48,7 @@ TEST(Demo, LoadsWithAUserOfEveryKindAndAnOrderBook) {
     std::set<int> kinds;
     for (const sim::Object* u : Members(server, 5)) kinds.insert(sim::UserKindOfType(u->Type()));
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 6, 7, 8}));
-    EXPECT_EQ(Members(server, 2).size(), 2u);
+    EXPECT_EQ(Members(server, 2).size(), 3u) << "shares, bonds and automatic repo";
     const sim::Object& kztk = *server.store().Find(keys.at("kztk"));
     const auto quotes = Members(server, static_cast<std::uint32_t>(kztk.Int("QuotGroup")));
     EXPECT_EQ(quotes.size(), 4u) << "one line for each price of the book";
@@ -184,6 +184,36 @@ void ExpectWorth(sim::Server& server) {
         EXPECT_GT(w.valuation, 0) << i->Str("Name");
         EXPECT_EQ(i->Real("Kurs"), 1.0) << i->Str("Name") << " trades in tenge";
     }
+}
+
+TEST(Demo, HoldsDepositoryMessagesTransitOrdersADatedBondAndAnAutomaticRepoMarket) {
+    sim::Server server;
+    const auto keys = sim::LoadScenario(server, sim::ReadJsonFile(DemoPath()));
+    // Messages of every colour: waiting, sent with an answer, received,
+    // refused, without a status.
+    std::set<std::int64_t> statuses;
+    std::set<std::string> references, pairs;
+    for (const sim::Object* m : Members(server, 9)) {
+        statuses.insert(static_cast<std::int16_t>(m->Int("Status")));
+        references.insert(m->Str("Reference"));
+        if (!m->Str("PairReference").empty()) pairs.insert(m->Str("PairReference"));
+    }
+    EXPECT_EQ(statuses, (std::set<std::int64_t>{-2, -1, 0, 5, 999}));
+    for (const std::string& pair : pairs) EXPECT_TRUE(references.count(pair)) << pair;
+    // A transit order in every state, current and removed.
+    std::set<std::int64_t> states;
+    for (std::uint32_t gid : {10u, 12u})
+        for (const sim::Object* t : Members(server, gid)) states.insert(t->Int("State"));
+    EXPECT_EQ(states.size(), 14u);
+    EXPECT_EQ(*states.rbegin(), 13);
+    // The bond paying by its schedule: five dates, three base-36 characters
+    // each with the date before it.
+    const sim::Object& dated = *server.store().Find(keys.at("dated"));
+    EXPECT_EQ(dated.Str("DatesText").size(), 5u * 6u);
+    EXPECT_EQ(dated.Int("Flags", 4), 1) << "payments by the list";
+    bool kred = false;
+    for (const sim::Object* m : Members(server, 2)) kred = kred || m->Int("Kred") == 1;
+    EXPECT_TRUE(kred);
 }
 
 TEST(Demo, InstrumentsHaveVolumesAndValuations) {
