@@ -54,7 +54,8 @@ public:
     TStateColumn(const Field* field, uint32_t mask) : TCodeColumn<Field>(Code, mask, Width, Align, field, TextOf) {}
 };
 
-using TOrderStateColumn = TStateColumn<int16_t, 57, 20, ColAlignLeft, OrderStateText>;
+//! The state of an order is a 32-bit set of bits.
+using TOrderStateColumn = TStateColumn<int32_t, 57, 20, ColAlignLeft, OrderStateText>;
 using TDealStateColumn = TStateColumn<int8_t, 57, 20, ColAlignLeft, DealStateText>;
 using TTransitStateColumn = TStateColumn<int8_t, 57, 20, ColAlignLeft, TransitStateText>;
 using TRepoKPStateColumn = TStateColumn<int8_t, 57, 20, ColAlignLeft, RepoKPStateText>;

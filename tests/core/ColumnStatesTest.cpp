@@ -262,7 +262,8 @@ TEST(ColumnStates, UnknownActionIsShownAndLoggedOnce) {
 }
 
 TEST(ColumnStates, ColumnsReadTheirFieldsWithCodeWidthAndAlignment) {
-    int16_t order = 35, depo = 0;
+    int32_t order = 35;
+    int16_t depo = 0;
     int8_t deal = 0, transit = 1, repo = 1, msg = 1, oper = 6, action = 1;
     uint8_t settle = 1, trd = 2;
     struct Case {
@@ -295,6 +296,21 @@ TEST(ColumnStates, ColumnsReadTheirFieldsWithCodeWidthAndAlignment) {
     }
     order = 34;
     EXPECT_EQ(cases[0].col->Text(), "Illegal state");
+}
+
+// An order's state is a 32-bit set of bits: a value whose low half is a
+// known state is no known state.
+TEST(ColumnStates, OrderStateReadsAllThirtyTwoBits) {
+    int32_t state = 1;
+    TOrderStateColumn col(&state, ColShowAlways);
+    LangGuard rus(1);
+    EXPECT_EQ(col.Text(), "Лимитированная");
+    for (int32_t high : {65537, 0x10000 | 257, 0x7FFF0001, -65535}) {
+        state = high;
+        EXPECT_EQ(col.Text(), "Illegal state") << high;
+    }
+    state = 257;
+    EXPECT_EQ(col.Text(), "Ожидает подтверждения");
 }
 
 }  // namespace
