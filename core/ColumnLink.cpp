@@ -97,7 +97,7 @@ void TFastList::Resort() {
     for (TLinkColumn* column : moved) column->Resolve();
 }
 
-TLinkColumn::TLinkColumn(uint8_t colId, TByteField altFlag, const uint32_t* altKey, uint32_t mask, TItem* owner,
+TLinkColumn::TLinkColumn(uint8_t colId, TLinkCondition altFlag, const uint32_t* altKey, uint32_t mask, TItem* owner,
                          uint8_t linkedCode, const uint32_t* key, int wndType, int width)
     : TColumn1(colId, mask, ColKindLetter, width),
       owner_(owner),
@@ -120,7 +120,7 @@ TLinkColumn::~TLinkColumn() {
     }
 }
 
-uint32_t TLinkColumn::LinkNumber() const { return altFlag_.Get() != 0 && altKey_ ? *altKey_ : *key_; }
+uint32_t TLinkColumn::LinkNumber() const { return altFlag_.IsSet() && altKey_ ? *altKey_ : *key_; }
 
 TColumn1* TLinkColumn::Resolve() const {
     resolvedCol_ = nullptr;

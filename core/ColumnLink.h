@@ -26,6 +26,28 @@
 
 class TLinkColumn;
 
+//! The condition of a link column: a one-byte flag or a 32-bit number
+//! (a repo obligation switches its account columns on its collateral id).
+//! A value other than 0 makes the column link by its alternative number.
+class TLinkCondition {
+public:
+    //! No condition: the column always links by its main number.
+    TLinkCondition(std::nullptr_t) {}
+    TLinkCondition(TByteField flag) : byte_(flag) {}
+    TLinkCondition(const uint8_t* flag) : byte_(flag) {}
+    TLinkCondition(const int8_t* flag) : byte_(flag) {}
+    TLinkCondition(const char* flag) : byte_(flag) {}
+    TLinkCondition(const bool* flag) : byte_(flag) {}
+    //! Every bit of the number counts, so that 256 is as set as 1.
+    TLinkCondition(const int32_t* number) : long_(number) {}
+    TLinkCondition(const uint32_t* number) : long_(reinterpret_cast<const int32_t*>(number)) {}
+    bool IsSet() const { return long_ ? *long_ != 0 : byte_.Get() != 0; }
+
+private:
+    TByteField byte_{nullptr};
+    const int32_t* long_ = nullptr;
+};
+
 //! The index of link columns: every column once, keyed by a number. The
 //! columns of one key form a chain in the order they came under it; each
 //! step (add, remove, move, the columns of a key) costs the same whatever
@@ -72,9 +94,9 @@ extern TFastList* LinkIndex;
 
 class TLinkColumn : public TColumn1 {
 public:
-    //! altFlag and altKey may be none; a set altFlag byte makes the column
-    //! link by altKey instead of key. Indexes and resolves the column.
-    TLinkColumn(uint8_t colId, TByteField altFlag, const uint32_t* altKey, uint32_t mask, TItem* owner,
+    //! altFlag and altKey may be none; a set altFlag makes the column link
+    //! by altKey instead of key. Indexes and resolves the column.
+    TLinkColumn(uint8_t colId, TLinkCondition altFlag, const uint32_t* altKey, uint32_t mask, TItem* owner,
                 uint8_t linkedCode, const uint32_t* key, int wndType, int width);
     TLinkColumn(const TLinkColumn&) = delete;
     //! Takes the column out of the index; the last one frees the index.
@@ -120,7 +142,7 @@ private:
     friend class TFastList;
 
     const uint32_t* altKey_;
-    TByteField altFlag_;
+    TLinkCondition altFlag_;
     mutable TItem* resolvedItem_ = nullptr;
     mutable TColumn1* resolvedCol_ = nullptr;
     mutable uint32_t indexedKey_ = 0;

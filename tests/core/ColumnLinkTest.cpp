@@ -197,6 +197,27 @@ TEST_F(LinkColumnTest, AlternativeNumberFollowedButMoneyOnlyInTheMainField) {
     EXPECT_EQ(deal.Link().Text(), "");
 }
 
+// A repo obligation links its account columns by its collateral id, a
+// 32-bit number: every value but 0 switches the column, a multiple of 256
+// as well.
+TEST_F(LinkColumnTest, ThirtyTwoBitConditionCountsEveryBit) {
+    Arrive(7, "Seller");
+    Arrive(8, "Buyer");
+    struct Obligation : TestItem {
+        Obligation() : TestItem(1, wtRepoInfo) {
+            AddCol(std::make_unique<TLinkColumn>(164, &collateral, &buyer, ColShowAlways, this, 2, &seller,
+                                                 wtInstruments, 6));
+        }
+        uint32_t seller = 7, buyer = 8;
+        int32_t collateral = 0;
+    } obligation;
+    TLinkColumn& link = static_cast<TLinkColumn&>(*obligation.FindCol(164));
+    for (int32_t collateral : {0, 1, 256, 512, 65536, 0x01000000, -1}) {
+        obligation.collateral = collateral;
+        EXPECT_EQ(link.Text(), collateral ? "Buyer" : "Seller") << collateral;
+    }
+}
+
 TEST_F(LinkColumnTest, ColumnFollowingItsAlternativeIsReachedByItsDeletion) {
     Instrument* shares = Arrive(8, "Shares");
     Deal deal(1, 7);
