@@ -1160,3 +1160,10 @@ bool NextInstrOfSector(TSectorInstrCursor& cursor) {
         if (cursor.instrument->GetSector() == cursor.sector) return true;
     }
 }
+
+void PutShortQuotsOf(std::uint32_t instrumentId) {
+    if (const TInstrument* instrument = FindInstrument(instrumentId)) return instrument->PutShortQuots();
+    IMarketHost& host = MarketHost();
+    if (!host.IsDllUser()) return;
+    if (TTradeWriter* writer = host.TradeWriter()) writer->PutShortQuotList({});
+}

@@ -390,3 +390,8 @@ struct TSectorInstrCursor {
     const TSector* sector = nullptr;
 };
 bool NextInstrOfSector(TSectorInstrCursor& cursor);
+
+//! Answers an outside program's request for the quotation list of an
+//! instrument: its lines, or an empty list for an instrument the terminal
+//! does not hold (the requester then stops waiting at once).
+void PutShortQuotsOf(std::uint32_t instrumentId);

@@ -216,6 +216,16 @@ TEST_F(Feed, TheShortQuoteList) {
     EXPECT_EQ(library.quoteListsReady, 2);
 }
 
+TEST_F(Feed, AnUnknownInstrumentIsAnsweredWithAnEmptyList) {
+    Load();
+    AddQuot(1, 100.3);
+    PutShortQuotsOf(1005);
+    EXPECT_EQ(library.quotes.size(), 1u);
+    PutShortQuotsOf(4242);
+    EXPECT_TRUE(library.quotes.empty());
+    EXPECT_EQ(library.quoteListsReady, 2);
+}
+
 TEST_F(Feed, MoreThanTwoThousandLinesGiveTheFirstTwoThousand) {
     Load();
     for (std::uint32_t i = 1; i <= 2003; ++i) AddQuot(i, 100 + i * 0.01);
