@@ -1,0 +1,66 @@
+#pragma once
+// The simulator in-process with the test market (a user of every kind, the
+// refusals of the login, reference objects of every class the terminal
+// reads), a headless terminal pointed at it, and the item classes
+// registered once for the whole program.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/MarketClasses.h"
+#include "tests/e2e/Replica.h"
+#include "tests/e2e/Terminal.h"
+#include "tests/sim/SimFixture.h"
+#include "tests/support/MarketFakes.h"
+#include "tests/support/TestEnv.h"
+
+namespace e2e {
+
+//! The test market of the simulator's own tests without its trade accounts,
+//! with a depository message that waits to be sent and a second currency.
+nlohmann::json Scenario();
+
+class E2eTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    E2eTest() : simulator(simtest::TestConfig()) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    //! The simulator's store as the terminal's session sees it, against the
+    //! terminal's items; empty when they agree.
+    std::vector<std::string> Differences(const std::string& nick);
+    //! Runs on the simulator's thread.
+    template <class F>
+    auto OnServer(F&& fn) {
+        return simulator.Call(std::forward<F>(fn));
+    }
+    //! The newest live session of a nick on the simulator, 0 when none.
+    int SessionOf(const std::string& nick) {
+        return OnServer([&](sim::Server& s) { return s.SessionOfNick(nick); });
+    }
+    //! The texts of the boxes shown so far.
+    std::vector<std::string> BoxTexts() const;
+    bool Logged(const std::string& line) const;
+
+    testenv::FakeSystemLog log;
+    testenv::FakeMessageBoxes boxes;
+    sim::Simulator simulator;
+    std::map<std::string, std::uint32_t> keys;
+    std::uint16_t port = 0;
+    std::unique_ptr<Terminal> terminal;
+
+private:
+    static marketfakes::Dialogs* dialogs_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,80 @@
+#include "tests/e2e/Terminal.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "core/ItemGroup.h"
+#include "net/Letter.h"
+#include "net/LoginNotices.h"
+#include "platform/Clock.h"
+
+namespace e2e {
+
+bool RunUntil(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+void RunFor(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+std::size_t ItemCount() {
+    std::size_t n = 0;
+    for (const auto& [gid, group] : GroupMap()) n += static_cast<std::size_t>(group->GetCount());
+    return n;
+}
+
+Terminal::Terminal(std::uint16_t serverPort)
+    : port(std::to_string(serverPort)),
+      control(ConnectionServices{SockServices{socket, hookup, poster, resolver, Clock()}, ui,
+                                 [this](int code) { exits.push_back(code); }, {}},
+              ConnectionSettings{host, port, hostList, autoReconnect, autoMode, ssl, useProxy, socksHost, socksPort,
+                                 useAuth, proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval}),
+      protocol(*this, *this, *this, Clock()) {
+    control.SetProtocol(&link);
+    InstallLoginNotices(protocol, control, ui);
+    ui.onRefresh = [this] {
+        if (control.QueuedBytes() > 100000) return;
+        TLetter(protocol).ProcRefresh();
+        control.SetLastRefresh();
+        protocol.Session().Refresh.RequestSuperUpdate();
+    };
+}
+
+Terminal::~Terminal() {
+    Close();
+    control.SetConnState(5);  // nothing reconnects on the way out
+    control.SetProtocol(nullptr);
+}
+
+void Terminal::Answer(const std::string& nick, const std::string& password) {
+    ui.prompts.push_back({1, nick, password, false});
+}
+
+bool Terminal::Loaded() const { return control.ConnState() == 4 && !protocol.FirstUpdatePending(); }
+
+bool Terminal::LogIn(const std::string& nick, const std::string& password) {
+    Answer(nick, password);
+    control.MIConnectClick();
+    return RunUntil([this] { return Loaded(); });
+}
+
+void Terminal::ShowText(const std::string& text) {
+    if (waitingUp) return;
+    waitingTexts.push_back(text);
+    waitingUp = true;
+    QEventLoop loop;
+    waiting_ = &loop;
+    loop.exec();
+    waiting_ = nullptr;
+    waitingUp = false;
+}
+
+void Terminal::Close() {
+    if (waiting_) waiting_->quit();
+}
+
+}  // namespace e2e
