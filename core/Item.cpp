@@ -184,6 +184,11 @@ void TItem::RequestDelete() {
 }
 
 void TItem::Properties() {}
+
+void TItem::RefreshSubGroups() {
+    if (IProtocolServices* protocol = ProtocolServices())
+        for (TItemGroup* group = firstSubGroup_; group; group = group->NextSibling()) protocol->ScheduleRefresh(*group);
+}
 std::optional<std::string> TItem::ActName(int) const { return std::nullopt; }
 uint32_t TItem::ClassMask() const { return 0; }
 

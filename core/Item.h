@@ -164,6 +164,8 @@ public:
     //! A secondary comparison for sorting by text.
     virtual int CompareText(const TItem& other, int colCode) const;
     virtual TItemGroup* PosAccGroup() const;
+    //! Has the groups of the item's sub-group chain refreshed, first to last.
+    virtual void RefreshSubGroups();
 
     // Columns.
     //! Adds a column; a code already present raises Exception "Adding Column

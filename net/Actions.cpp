@@ -9,7 +9,6 @@
 #include "core/Packet.h"
 #include "core/Str.h"
 #include "core/TradeLibraryKeys.h"
-#include "market/InstrOwner.h"
 #include "net/ProtocolHost.h"
 #include "net/ServerError.h"
 
@@ -108,8 +107,7 @@ void TCMDAction::Answer(TActionContext& context) {
     // refreshed (an inactive market's child group only).
     if (wndType_ == wtOrders)
         if (TItem* instrument = group_->Owner())
-            if (auto* market = dynamic_cast<TInstrOwner*>(instrument->OwnerOfType(wtMarkets)))
-                market->RefreshSubGroups();
+            if (TItem* market = instrument->OwnerOfType(wtMarkets)) market->RefreshSubGroups();
     context.host.MIRefreshClick();
 }
 

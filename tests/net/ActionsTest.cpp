@@ -232,6 +232,24 @@ TEST_F(ActionsTest, CompletionOutlivesAReloginInsideItsErrorBox) {
     EXPECT_EQ(AddQuiet(), 1);
 }
 
+// An order's answer has its market's groups refreshed, then the screen.
+TEST_F(ActionsTest, OrderAnswersRefreshTheirMarket) {
+    protocol.Session().Refresh.Idle();
+    Receive(Create(2, 500, 1, Market::TypeCode, {"M", "A", 0, 0, 600}, true));
+    Receive(Create(600, 2001, 1, Instrument::TypeCode, {"KZTK", "", 0, 0, 700}, true));
+    Receive(Create(700, 32, 1, Order::TypeCode, {"o"}));
+    protocol.Session().Refresh.FinishRefresh(*FindGroup(600));  // the instruments' first pass is over
+    host.Take();
+    waiting.whileOpen = [&] { Answers({{1, 0}}); };
+    TLetter(protocol).ProcDelAction(*FindGroup(700)->FindById(32));
+    const auto sent = host.Take();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1][0], 1);  // a char: the oper code
+    EXPECT_EQ(sent[1][1], 3);  // a group request ...
+    EXPECT_EQ(sent[1][3], 88);  // ... of group 600 (0x258)
+    EXPECT_EQ(host.events.back(), "MIRefreshClick");
+}
+
 TEST_F(ActionsTest, WaitingFormClosesWhenAReloginDropsSeveral) {
     Currency& item = NewCurrency();
     waiting.whileOpen = [&] {
