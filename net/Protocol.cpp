@@ -48,6 +48,10 @@ const TProtocol::LetterHandler* TProtocol::FileHandler(int subCode) const {
 
 double TProtocol::TickCount() const { return static_cast<double>(clock_.MonotonicMs()); }
 
+void TProtocol::PollAnswers() {
+    if (session_.State.LoggedIn && !actions_.Empty()) TLetter(*this).ProcAskAnswer();
+}
+
 void TProtocol::ClearLoggedIn() {
     session_.State.LoggedIn = false;
     UserType = utNone;

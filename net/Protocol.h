@@ -62,6 +62,9 @@ public:
     //! The milliseconds the refresh letter (15) carries and the time letter
     //! echoes: the monotonic clock.
     double TickCount() const;
+    //! The error-answer timer's step: asks the server for its answers while
+    //! any request is unanswered, across the numbers' wrap too; nothing else.
+    void PollAnswers();
 
     // ---- the login session, for the connection control (TProtocolLink)
     bool LoggedIn() const { return session_.State.LoggedIn; }

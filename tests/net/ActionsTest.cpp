@@ -78,11 +78,18 @@ TEST_F(ActionsTest, NumbersWrapPastZero) {
     EXPECT_EQ(list.FirstIndex(), 65535);
     EXPECT_EQ(list.NextNumber(), 65535);
     Currency& item = NewCurrency();
+    std::vector<uint8_t> asked;
     waiting.whileOpen = [&] {
         TLetter(protocol).ProcDelAction(item);  // a second one, from inside the form
+        // The answers' timer asks while anything is pending, though the last
+        // number is now below the first.
+        host.Take();
+        protocol.PollAnswers();
+        asked = LastSent();
         Answers({{65535, 0}, {1, 0}});
     };
     TLetter(protocol).ProcDelAction(item);
+    EXPECT_EQ(asked, Body().Char(13).Long(0x53000001).Word(65535).Bytes());
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.FirstIndex(), 2);
     EXPECT_EQ(list.LastIndex(), 1);
@@ -149,6 +156,7 @@ TEST_F(ActionsTest, NonFirstActionReconnects) {
 
 TEST_F(ActionsTest, AskingWithNothingPendingSendsNothing) {
     Receive("server_ask_for_answers");
+    protocol.PollAnswers();
     EXPECT_TRUE(host.sent.empty());
     EXPECT_THROW(TLetter(protocol).ProcAskAnswer(), Exception);
 }
