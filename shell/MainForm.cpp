@@ -28,6 +28,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/CmdLine.h"
 #include "shell/ConnDlg.h"
+#include "shell/LogMsg.h"
 #include "shell/LogWindows.h"
 #include "shell/PlainChild.h"
 #include "shell/ProtocolLog.h"
@@ -111,10 +112,17 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
       grids_(services.grids),
       player_(services.player) {
     setObjectName("MainForm");
+    waiting_ = new TWaitingForm(this);
     if (services.sock) {
-        ownEngine_ = std::make_unique<TTerminalEngine>(
-            *services.sock, *this, TTerminalEngine::Settings{Options, HostList, cmdInterval_},
-            [](int code) { Seams().endProcess(code); });
+        ownEngine_ = MakeTerminalEngine(
+            *services.sock,
+            TerminalEngineParts{*this, *waiting_, [this] { return dllUser_ ? workDll_ : nullptr; }, Options,
+                                HostList, cmdInterval_, [](int code) { Seams().endProcess(code); },
+                                [](uint16_t code, const std::string& text) {
+                                    TErrLogMsg record;
+                                    record.Set(code, text);
+                                    record.Write();
+                                }});
         engine_ = ownEngine_.get();
     } else if (!engine_) {
         ownEngine_ = std::make_unique<NoEngine>();
@@ -171,7 +179,6 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
     BuildStatusBar();
     BuildTimers();
 
-    waiting_ = new TWaitingForm(this);
     lock_ = new TFSSaver([this] { return Q(Password); }, this);
     pleaseWait_ = new TPleaseWait(this);
     logWnd_ = new TLogWnd(this, mdi_);

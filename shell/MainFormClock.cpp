@@ -146,7 +146,7 @@ void TMainForm::ClockTimerEvent() {
         }
         if (!CalendarWarned && rootOrOper && !s.firstUpdatePending) {
             CalendarWarned = true;
-            const int days = CalendarDaysLeft(engine_->LastCalendarDay(), TradeDate);
+            const int days = CalendarDaysLeft(engine_->LastCalendarDay(), s.tradeDate);
             if (CalendarWarningDue(days)) QueueOnce([days] { MsgBox(CalendarWarningText(days)); });
         }
         panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });

@@ -24,6 +24,8 @@ struct SessionFacts {
     bool passwordIsSet = true;
     bool testSystem = false;
     std::string serverName;
+    //! The trading date of the login answer (packed), 0 before it.
+    int32_t tradeDate = 0;
     std::string loginNick;
     bool firstUpdatePending = false;
     //! The key-information flag of the login notice (1: keys known).

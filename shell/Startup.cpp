@@ -17,6 +17,8 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
+#include "core/ItemReg.h"
+#include "core/WndInfo.h"
 #include "market/MarketClasses.h"
 #include "net/PosixSocket.h"
 #include "net/Resolver.h"
@@ -81,6 +83,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     }
     SetWorkDLL(workDll_.get());
     try {
+        registered_ = !options.itemUnits.empty();
         RegisterItemClasses(options.itemUnits, options.expectedItemCodes);
     } catch (const std::exception& e) {
         throw StartupError(e.what());
@@ -147,6 +150,12 @@ void TClientProgram::Release() {
     SetCursorHandler({});
     // The connection goes with the main window, before the services it runs on.
     main_.reset();
+    if (registered_) {
+        // Every group has gone with the connection: the lists, then the classes.
+        FreeWndInfoTable();
+        TItemReg::ReleaseAll();
+    }
+    SetSoundBase({});
     SetMessageBoxPresenter(nullptr);
     SetWorkDLL(nullptr);
 }

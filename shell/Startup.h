@@ -88,6 +88,8 @@ private:
     std::unique_ptr<ISoundPlayer> player_;
     std::unique_ptr<TMainForm> main_;
     std::unique_ptr<TProtocolLog> protocolLog_;
+    //! The item classes were registered here (and go with the program).
+    bool registered_ = false;
 };
 
 //! The main entry: returns the process's exit code (1 when start-up failed).

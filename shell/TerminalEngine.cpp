@@ -1,16 +1,112 @@
 #include "shell/TerminalEngine.h"
 
-TTerminalEngine::TTerminalEngine(const SockServices& sock, IConnectionUi& ui, const Settings& s,
-                                 std::function<void(int)> terminate) {
-    MainFormSettings& o = s.options;
+#include "net/ConnectionControl.h"
+#include "net/Protocol.h"
+#include "net/ProtocolLink.h"
+#include "shell/ProtocolAdapters.h"
+
+#include <algorithm>
+
+#include "core/CurrentUser.h"
+#include "core/ItemGroup.h"
+#include "core/RootGroups.h"
+#include "market/Users.h"
+#include "net/Letter.h"
+#include "net/LoginNotices.h"
+#include "platform/Clock.h"
+
+class TTerminalEngine final : public IShellEngine, private IProtocolHost {
+public:
+    TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts);
+    ~TTerminalEngine() override;
+
+    ConnectionControl& Control() { return *control_; }
+    TProtocol& Protocol() { return *protocol_; }
+
+    // The connection.
+    bool IsConnected() const override { return control_->IsConnected(); }
+    int ConnState() const override { return control_->ConnState(); }
+    void SetConnState(int state) override { control_->SetConnState(static_cast<uint8_t>(state)); }
+    std::size_t QueuedBytes() const override { return control_->QueuedBytes(); }
+    void MIConnectClick() override { control_->MIConnectClick(); }
+    void MIDisconnectClick() override { control_->MIDisconnectClick(); }
+    void UpdateTimerEvent() override { control_->UpdateTimerEvent(); }
+    void Logout() override { control_->Logout(); }
+    void SettingsConfirmed(bool addressChanged) override { control_->SettingsConfirmed(addressChanged); }
+    void SetSocketLog(bool on) override { control_->Sock().SetLog(on); }
+    TrafficCounts TakeTraffic() override;
+    int64_t ConnectedAtMs() const override { return control_->ConnectedAtMs(); }
+
+    // Requests.
+    void SendRefresh() override;
+    void SendShutdown() override;
+    void SendUpdCalendar() override;
+    void SendClearAccounts() override;
+    void SendPrivateData(int32_t tradeAccount) override;
+    void SendTraffic(double kbitPerSecond) override;
+    void AskFirstPending() override;
+
+    // The session.
+    SessionFacts Session() const override;
+    std::optional<UserFacts> FindUserByNick(const std::string& nick) const override;
+    std::optional<int32_t> LastCalendarDay() const override;
+    void ScheduleRefresh(TItemGroup& group) override { protocol_->ScheduleRefresh(group); }
+
+private:
+    // IProtocolHost
+    bool Send(const TData& frame) override { return control_->Send(frame); }
+    void PostConnControl(int request) override { control_->PostConnControl(request); }
+    void Reconnect() override { control_->Reconnect(); }
+    std::string Password() const override { return control_->Password(); }
+    bool SSLSession() const override { return options_.SSLSession; }
+    bool MO() const override { return options_.MO; }
+    int UpdateTime() const override { return options_.UpdateTime; }
+    void ShowUpdateOpt() override { ui_.ShowUpdateOpt(); }
+    void CloseAllWindows() override { ui_.CloseAllWindows(); }
+    void SetCaption() override { ui_.SetCaption(); }
+    void SetTime(int32_t packedDate, int32_t packedTime) override { ui_.SetTime(packedDate, packedTime); }
+    void MIRefreshClick() override { ui_.MIRefreshClick(); }
+    void CreateGenerateKeysForm(const std::string&) override { Run(ExternalCommand::GenOwnKeys); }
+    void CloseGenerateKeysForm() override {}
+    std::string CryptoVersionText() const override { return {}; }
+    double ErrorValue(uint16_t) const override { return 0.0; }
+    void LogServerError(uint16_t code, const std::string& text) override;
+
+    IConnectionUi& ui_;
+    MainFormSettings& options_;
+    WaitingFormAdapter waiting_;
+    TradeLibraryStatusAdapter tradeLibrary_;
+    std::function<void(uint16_t, const std::string&)> logServerError_;
+    std::unique_ptr<TProtocol> protocol_;
+    std::unique_ptr<IConnectionProtocol> link_;
+    std::unique_ptr<ConnectionControl> control_;
+};
+
+TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts)
+    : ui_(parts.ui),
+      options_(parts.options),
+      waiting_(parts.waiting),
+      tradeLibrary_(parts.tradeLibrary),
+      logServerError_(parts.logServerError) {
+    IProtocolHost& host = *this;
+    protocol_ = std::make_unique<TProtocol>(host, waiting_, tradeLibrary_, Clock());
+    link_ = std::make_unique<TProtocolLink>(*protocol_);
+    MainFormSettings& o = parts.options;
     control_ = std::make_unique<ConnectionControl>(
-        ConnectionServices{sock, ui, std::move(terminate), {}},
-        ConnectionSettings{o.Host, o.Port, s.hostList, o.AutoReconnect, o.AutoMode, o.SSLSession, o.UseProxy,
+        ConnectionServices{sock, parts.ui, parts.terminate, {}},
+        ConnectionSettings{o.Host, o.Port, parts.hostList, o.AutoReconnect, o.AutoMode, o.SSLSession, o.UseProxy,
                            o.SocksHost, o.SocksPort, o.UseAuth, o.ProxyLogin, o.ProxyPass, o.User, o.SaveOptions,
-                           o.UpdateTime, s.cmdInterval});
+                           o.UpdateTime, parts.cmdInterval});
+    control_->SetProtocol(link_.get());
+    InstallLoginNotices(*protocol_, *control_, parts.ui);
 }
 
-TTerminalEngine::~TTerminalEngine() = default;
+TTerminalEngine::~TTerminalEngine() {
+    // The connection first: nothing may reach the protocol once it goes.
+    control_.reset();
+    link_.reset();
+    protocol_.reset();
+}
 
 TrafficCounts TTerminalEngine::TakeTraffic() {
     const ConnectionControl::Traffic t = control_->TakeTraffic();
@@ -18,12 +114,63 @@ TrafficCounts TTerminalEngine::TakeTraffic() {
 }
 
 void TTerminalEngine::SendRefresh() {
-    // The refresh letter is the protocol's; the connection keeps the time of it.
+    TLetter(*protocol_).ProcRefresh();
     control_->SetLastRefresh();
+    protocol_->Session().Refresh.RequestSuperUpdate();
+}
+
+void TTerminalEngine::SendShutdown() { TLetter(*protocol_).ProcShutDown(); }
+void TTerminalEngine::SendUpdCalendar() { TLetter(*protocol_).ProcUpdCalendar(); }
+void TTerminalEngine::SendClearAccounts() { TLetter(*protocol_).ProcClearAccounts(); }
+void TTerminalEngine::SendPrivateData(int32_t account) { TLetter(*protocol_).ProcPrivateData(uint32_t(account)); }
+void TTerminalEngine::SendTraffic(double kbits) { TLetter(*protocol_).ProcTraffic(kbits); }
+
+void TTerminalEngine::AskFirstPending() {
+    const TActList& actions = protocol_->Actions();
+    // 16-bit numbers: one request at least has no answer yet.
+    if (!protocol_->LoggedIn() || uint16_t(actions.FirstIndex()) > uint16_t(actions.LastIndex())) return;
+    TLetter(*protocol_).ProcAskAnswer();
 }
 
 SessionFacts TTerminalEngine::Session() const {
-    SessionFacts facts;
-    facts.passwordIsSet = true;
-    return facts;
+    const TSessionState& st = protocol_->State();
+    SessionFacts f;
+    f.loggedIn = st.LoggedIn;
+    f.sessionId = uint32_t(st.SessionId);
+    f.sessionKind = st.SessionKind;
+    f.passwordIsSet = st.PasswordIsSet || !st.LoggedIn;
+    f.testSystem = st.TestSystem;
+    f.serverName = st.ServerVersionText;
+    f.loginNick = st.LoginNick;
+    f.tradeDate = st.TradeDate;
+    f.firstUpdatePending = protocol_->FirstUpdatePending();
+    f.isDllUser = IsDllUser();
+    f.isBrokAdmin = IsBrokAdmin();
+    f.isOperMakler = IsOperMakler();
+    f.currentUserKnown = CurrentUser() != nullptr;
+    return f;
+}
+
+std::optional<UserFacts> TTerminalEngine::FindUserByNick(const std::string& nick) const {
+    const auto* user = dynamic_cast<const TUser*>(protocol_->Session().RootGroups.FindUserByNick(nick));
+    if (!user) return std::nullopt;
+    return UserFacts{(user->AccessMask & 1) != 0};
+}
+
+std::optional<int32_t> TTerminalEngine::LastCalendarDay() const {
+    const TItemGroup* calendar = FindGroup(gidCalendar);
+    if (!calendar) return std::nullopt;
+    std::optional<int32_t> last;
+    for (int i = 0; i < calendar->GetCount(); ++i)
+        if (const auto* day = dynamic_cast<const ICalendarDay*>(calendar->Item(i)))
+            last = std::max(last.value_or(day->CalendarDate()), day->CalendarDate());
+    return last;
+}
+
+void TTerminalEngine::LogServerError(uint16_t code, const std::string& text) {
+    if (logServerError_) logServerError_(code, text);
+}
+
+std::unique_ptr<IShellEngine> MakeTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts) {
+    return std::make_unique<TTerminalEngine>(sock, parts);
 }

@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClockDefaultWindows,
 
 TEST_F(ClockTest, TheCalendarWarningComesOnceAfterTheTick) {
     Live(utOperator);
-    TradeDate = MakeDate1(10, 3, 2026);
+    engine.session.tradeDate = MakeDate1(10, 3, 2026);
     engine.lastCalendarDay = MakeDate1(15, 3, 2026);
     main->ClockTimerEvent();
     EXPECT_TRUE(boxes.shown.empty());  // the tick returns first
@@ -206,17 +206,15 @@ TEST_F(ClockTest, TheCalendarWarningComesOnceAfterTheTick) {
     main->ClockTimerEvent();
     Settle();
     EXPECT_EQ(boxes.shown.size(), 1u);
-    TradeDate = 0;
 }
 
 TEST_F(ClockTest, AnEmptyCalendarWarnsWithNoDaysLeft) {
     Live(utRoot);
-    TradeDate = MakeDate1(10, 3, 2026);
+    engine.session.tradeDate = MakeDate1(10, 3, 2026);
     main->ClockTimerEvent();
     Settle();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, CalendarWarningText(0));
-    TradeDate = 0;
 }
 
 TEST_F(ClockTest, AUserWithoutTheTerminalRightIsShownOutWithZero) {
