@@ -48,6 +48,8 @@ protected:
     int SessionOf(const std::string& nick) {
         return OnServer([&](sim::Server& s) { return s.SessionOfNick(nick); });
     }
+    //! The fake controls the item classes' fields are bound to.
+    static marketfakes::Dialogs& Dialogs() { return *dialogs_; }
     //! The texts of the boxes shown so far.
     std::vector<std::string> BoxTexts() const;
     bool Logged(const std::string& line) const;

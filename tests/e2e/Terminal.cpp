@@ -36,6 +36,13 @@ Terminal::Terminal(std::uint16_t serverPort)
       protocol(*this, *this, *this, Clock()) {
     control.SetProtocol(&link);
     InstallLoginNotices(protocol, control, ui);
+    poll.setInterval(500);
+    QObject::connect(&poll, &QTimer::timeout, [this] {
+        control.Guarded([this] {
+            if (protocol.LoggedIn() && control.IsConnected() && !protocol.Actions().Empty()) TLetter(protocol).ProcAskAnswer();
+        });
+    });
+    poll.start();
     ui.onRefresh = [this] {
         if (control.QueuedBytes() > 100000) return;
         TLetter(protocol).ProcRefresh();
@@ -45,6 +52,7 @@ Terminal::Terminal(std::uint16_t serverPort)
 }
 
 Terminal::~Terminal() {
+    poll.stop();
     Close();
     control.SetConnState(5);  // nothing reconnects on the way out
     control.SetProtocol(nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include "net/ConnectionControl.h"
 #include "net/PosixSocket.h"
@@ -106,6 +107,8 @@ public:
     ConnectionControl control;
     TProtocol protocol;
     TProtocolLink link{protocol};
+    //! The main window's 500-ms poll: while a request waits, ask for the answers.
+    QTimer poll;
 
 private:
     void Status(const char* kind, std::int32_t key, std::uint16_t status) {
