@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Option.h"
+
 namespace e2e {
 
 marketfakes::Dialogs* E2eTest::dialogs_ = nullptr;
@@ -58,6 +60,16 @@ void E2eTest::TearDown() {
 
 std::vector<std::string> E2eTest::Differences(const std::string& nick) {
     return ReplicaDifferences(Snapshot(simulator, nick));
+}
+
+TItem* E2eTest::Find(std::uint32_t gid, std::uint32_t id) {
+    TItemGroup* group = FindGroup(gid);
+    return group ? group->FindById(id) : nullptr;
+}
+
+void E2eTest::EditRate(TCurr& currency, const std::string& rate) {
+    currency.Options()->ItemToControls(currency);
+    Dialogs().curr.UstKurs->SetText(rate);
 }
 
 std::vector<std::string> E2eTest::BoxTexts() const {

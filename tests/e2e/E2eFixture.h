@@ -13,6 +13,7 @@
 #include "core/ItemReg.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "market/Currency.h"
 #include "market/MarketClasses.h"
 #include "tests/e2e/Replica.h"
 #include "tests/e2e/Terminal.h"
@@ -48,6 +49,12 @@ protected:
     int SessionOf(const std::string& nick) {
         return OnServer([&](sim::Server& s) { return s.SessionOfNick(nick); });
     }
+    //! The terminal's item of a number in a group, null when it holds none.
+    TItem* Find(std::uint32_t gid, std::uint32_t id);
+    //! The scenario's second currency as the terminal holds it.
+    TCurr* Usd() { return static_cast<TCurr*>(Find(8, keys.at("usd"))); }
+    //! The currency dialog's controls hold the item, then a new rate.
+    void EditRate(TCurr& currency, const std::string& rate);
     //! The fake controls the item classes' fields are bound to.
     static marketfakes::Dialogs& Dialogs() { return *dialogs_; }
     //! The texts of the boxes shown so far.

@@ -19,18 +19,8 @@ protected:
         E2eTest::SetUp();
         ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
     }
-    TItem* Find(std::uint32_t gid, std::uint32_t id) {
-        TItemGroup* group = FindGroup(gid);
-        return group ? group->FindById(id) : nullptr;
-    }
-    TCurr* Usd() { return static_cast<TCurr*>(Find(8, keys.at("usd"))); }
     double ServerRate(std::uint32_t id) {
         return OnServer([&](sim::Server& s) { return s.store().Find(id)->Real("UstKurs"); });
-    }
-    //! The currency dialog's controls hold the item, then a new rate.
-    void EditRate(TCurr& c, const std::string& rate) {
-        c.Options()->ItemToControls(c);
-        Dialogs().curr.UstKurs->SetText(rate);
     }
 };
 
