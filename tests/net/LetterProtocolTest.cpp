@@ -139,6 +139,7 @@ TEST_F(LetterProtocolTest, ALetterIsUsedOnceAndOnlyOutward) {
     TLetter in(protocol, &frame);
     EXPECT_EQ(Raised([&] { in.ProcRefresh(); }), "Wrong LetDir in TLetter");
     EXPECT_EQ(Raised([&] { in.ProcGraf(true, 1); }), "Wrong LetDir in TLetter");
+    EXPECT_EQ(Raised([&] { TLetter(protocol).Dispatch(); }), "Wrong LetDir in TLetter");
     EXPECT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(body, Golden("server_nothing"));  // the received block untouched
 }
