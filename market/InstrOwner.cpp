@@ -73,6 +73,9 @@ TInstrOwner::TInstrOwner(std::uint32_t objId, TItemGroup* group) : TItem(objId, 
 }
 
 TInstrOwner::~TInstrOwner() {
+    // Children first, while this owner is still whole: they take themselves
+    // out of its count of active children.
+    DeleteSubGroups();
     if (parent_ && IsActive() && parent_->ActiveChildren > 0) --parent_->ActiveChildren;
 }
 
@@ -84,11 +87,7 @@ void TInstrOwner::TakeParentOfGroup() {
     ParentNumber = parent_ ? parent_->ObjID : 0;
 }
 
-void TInstrOwner::RefreshAllSubGroups() {
-    IProtocolServices* protocol = ProtocolServices();
-    if (!protocol) return;
-    for (TItemGroup* group = SubGroup(0); group; group = group->NextSibling()) protocol->ScheduleRefresh(*group);
-}
+void TInstrOwner::RefreshAllSubGroups() { TItem::RefreshSubGroups(); }
 
 void TInstrOwner::RefreshSubGroups() {
     if (IsActive()) {

@@ -31,7 +31,7 @@ public:
     virtual const TTradeParams* TradeParams() const { return nullptr; }
     //! Has the owner's sub-groups refreshed: an active market or sector all
     //! of them, an inactive one only its child group.
-    virtual void RefreshSubGroups();
+    void RefreshSubGroups() override;
 
     bool IsAvailable() const override;
     //! Default while active, silver otherwise.

@@ -19,7 +19,9 @@ namespace {
 // The library's functions the test calls, bound by name.
 class RealLibrary final : public ITradeLibrary {
 public:
-    RealLibrary() : handle_(dlopen(TRADE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {
+    // Kept mapped after the close: the library holds its attachment in its
+    // own globals until the process ends.
+    RealLibrary() : handle_(dlopen(TRADE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
         if (!handle_) return;
         Bind(putInstrument_, "putInstrument");
         Bind(putSystem_, "putSystemOfQuotation");
