@@ -40,7 +40,9 @@ TEST_P(GoldenLetters, DecodeThroughTheSimulatorsTables) {
     EXPECT_EQ(line.find("undecodable"), std::string::npos) << line;
     // File transfer is not simulated: of a file operation only its sub-code is read.
     const bool fileOperation = f.name.rfind("client_", 0) == 0 && f.body.size() > 1 && f.body[1] == 23;
-    if (!fileOperation) EXPECT_EQ(line.find("trailing"), std::string::npos) << line;
+    if (!fileOperation) {
+        EXPECT_EQ(line.find("trailing"), std::string::npos) << line;
+    }
     EXPECT_FALSE(line.empty());
 }
 
