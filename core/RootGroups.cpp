@@ -110,6 +110,18 @@ void TRootGroups::Clear() {
     days_.clear();
 }
 
+void TRootGroups::Recreate(uint32_t gid, int wndType) {
+    if (const int i = IndexOf(gid); i >= 0) {
+        std::unique_ptr<TItemGroup> old = std::move(groups_[static_cast<size_t>(i)]);
+        groups_.erase(groups_.begin() + i);
+        old.reset();
+    }
+    AddGroup(gid, wndType);
+}
+
+void TRootGroups::ResetGrafGroup() { Recreate(gidGraf, 31); }
+void TRootGroups::ResetGrafHistGroup() { Recreate(gidGrafHist, 32); }
+
 TItem* TRootGroups::FindOrgan(uint32_t objId) const {
     TItemGroup* group = Root(gidOrgans);
     return group ? group->FindById(objId) : nullptr;

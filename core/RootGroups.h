@@ -77,6 +77,12 @@ public:
     //! Destroys every root group, the last first. Nothing queued for a
     //! refresh is sent on the way.
     void Clear();
+    //! Makes the chart data group (16) or the chart history group (17) anew:
+    //! the old one goes with its items (its windows are told), the new one
+    //! takes its place at the end of the list and asks for its refresh. The
+    //! windows and the chart's own point lists start over by themselves.
+    void ResetGrafGroup();
+    void ResetGrafHistGroup();
     int Count() const { return static_cast<int>(groups_.size()); }
     TItemGroup* Group(int index) const { return groups_[static_cast<size_t>(index)].get(); }
 
@@ -107,6 +113,8 @@ public:
 private:
     //! A root group by id, null when absent.
     TItemGroup* Root(uint32_t gid) const;
+    //! Destroys the root group of that id when there is one, then adds it anew.
+    void Recreate(uint32_t gid, int wndType);
     //! The calendar's days (date, not a working day), sorted by date; kept
     //! while the calendar group and its change count stay the same.
     struct Day {

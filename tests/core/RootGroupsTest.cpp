@@ -65,6 +65,24 @@ TEST_F(RootGroupsTest, ClearTakesEverythingAndSendsNothingQueued) {
     EXPECT_TRUE(GroupPathMap().empty());
 }
 
+TEST_F(RootGroupsTest, ChartGroupsAreMadeAnew) {
+    roots.CreateStandard();
+    Make<Graf>(*FindGroup(gidGraf), 1, {"point"});
+    link.requests.clear();
+    roots.ResetGrafGroup();
+    EXPECT_EQ(FindGroup(gidGraf)->GetCount(), 0);
+    EXPECT_EQ(FindGroup(gidGraf)->WndType(), 31);
+    EXPECT_EQ(roots.IndexOf(gidGraf), roots.Count() - 1);
+    EXPECT_EQ(roots.Count(), 20);
+    roots.ResetGrafHistGroup();
+    EXPECT_EQ(roots.IndexOf(gidGrafHist), roots.Count() - 1);
+    // Each asks for its refresh like any new group (eight are in flight: queued).
+    EXPECT_TRUE(FindGroup(gidGraf)->Refresh.queued);
+    roots.Clear();
+    roots.ResetGrafGroup();  // after a logout: only the chart group
+    EXPECT_EQ(roots.Count(), 1);
+}
+
 TEST_F(RootGroupsTest, FindersByIdNickAndCode) {
     roots.CreateStandard();
     Make<Organ>(*FindGroup(gidOrgans), 30, {"Org", "ORG"});

@@ -136,6 +136,7 @@ using PosAccount = Kind<wtPosAccounts, 25>;
 using CalendarDay = Kind<wtSchedule, 91>;
 using Transit = Kind<wtTransit, 82>;
 using Deal = Kind<wtDeals, 27>;
+using Graf = Kind<wtGraf, 99>;
 
 //! Registers every kind and builds their option lists.
 inline void RegisterKinds() {
@@ -152,6 +153,7 @@ inline void RegisterKinds() {
     TItemReg::Register(std::make_unique<TReg<CalendarDay>>());
     TItemReg::Register(std::make_unique<TReg<Transit>>());
     TItemReg::Register(std::make_unique<TReg<Deal>>());
+    TItemReg::Register(std::make_unique<TReg<Graf>>());
     TItemReg::DefineAllOptions();
 }
 
