@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
+#include <algorithm>
 
 #include "core/ItemGroup.h"
 #include "net/Letter.h"
@@ -11,14 +13,18 @@
 namespace e2e {
 
 bool RunUntil(const std::function<bool()>& done, int ms) {
+    // One turn of the loop at a time, sleeping until something happens (the
+    // overload with a time in milliseconds never sleeps: it would spin); the
+    // timer wakes the wait now and then to look at the deadline.
     QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QTimer wake;
+    wake.start(std::min(ms, 50));
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
 void RunFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    RunUntil([] { return false; }, ms);
 }
 
 std::size_t ItemCount() {

@@ -1,0 +1,168 @@
+// The terminal's first load and its logout, through a real socket from the
+// simulator (on its own thread, transcript off), over a generated market of
+// about 110 000 objects of the reference classes in two shapes: 100 000
+// depository messages in their one group with 10 000 markets, sectors and
+// instrument groups (argument 0), and 10 000 messages with 101 000 of the
+// others spread over a thousand groups (argument 1). Every instrument group
+// owns an empty group of instruments, refreshed too.
+//
+// The CPU time is that of the client's thread alone (the benchmark's own
+// thread; the simulator runs on another): the connection control, the
+// protocol and the item model over Qt's event loop, from the connect request
+// until the first full update ends (BM_FirstLoad), and the logout that tears
+// the loaded market down (BM_LogoutTeardown).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <memory>
+#include <string>
+
+#include "core/Item.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/WndInfo.h"
+#include "market/MarketClasses.h"
+#include "sim/core/Scenario.h"
+#include "sim/core/Simulator.h"
+#include "tests/e2e/Terminal.h"
+#include "tests/support/MarketFakes.h"
+
+namespace {
+
+// Objects by field name, as the simulator's scenario loader makes them.
+class Maker {
+public:
+    explicit Maker(sim::Server& server) : server_(server), cat_(server.store().catalogue()) {}
+    sim::Object& Make(int type, std::uint32_t gid, std::initializer_list<std::pair<const char*, std::string>> texts,
+                      std::initializer_list<std::pair<const char*, std::int64_t>> numbers = {}) {
+        const sim::TypeDef& t = *cat_.Find(type);
+        sim::Values v = sim::Catalogue::Blank(t);
+        for (const auto& [field, text] : texts) v.SetStr(t, t.Find(field), text);
+        for (const auto& [field, n] : numbers) v.SetInt(t, t.Find(field), n);
+        return server_.exchange().Put(type, gid, std::move(v));
+    }
+
+private:
+    sim::Server& server_;
+    const sim::Catalogue& cat_;
+};
+
+//! The shape of a generated market of about 110 000 objects.
+struct Shape {
+    int messages;         // depository messages, all in their one root group
+    int markets;          // each with its sectors, each sector with its instrument groups
+    int sectorsPerMarket;
+    int groupsPerSector;  // each instrument group owns an (empty) group of instruments
+};
+//! 100 000 messages fetched one after the other (one group is refreshed
+//! one object per round trip), and the rest in instrument groups.
+constexpr Shape kMessages{100000, 10, 10, 99};
+//! The same count spread over a thousand groups, eight refreshed at once,
+//! as a real market's orders are.
+constexpr Shape kSpread{10000, 100, 10, 100};
+
+//! Adds a market of a shape.
+void BuildMarket(sim::Server& server, const Shape& shape) {
+    Maker m(server);
+    for (int i = 0; i < shape.messages; ++i)
+        m.Make(70, 9, {{"Reference", "REF" + std::to_string(i)}, {"Text1", "Депозитарное сообщение"}},
+               {{"Number", i + 1}, {"MsgType", 1 + i % 5}});
+    for (int k = 0; k < shape.markets; ++k) {
+        const sim::Object& market = m.Make(17, 2, {{"Name", "M" + std::to_string(k)}, {"MarketCode", "B"}}, {{"Stock", 1}});
+        for (int s = 0; s < shape.sectorsPerMarket; ++s) {
+            const sim::Object& sector =
+                m.Make(15, static_cast<std::uint32_t>(market.Int("ChildGroup")), {{"Name", "S" + std::to_string(s)}}, {{"Lot", 1}});
+            for (int g = 0; g < shape.groupsPerSector; ++g)
+                m.Make(46, static_cast<std::uint32_t>(sector.Int("ChildGroup")), {{"Name", "G" + std::to_string(g)}});
+        }
+    }
+}
+
+//! The simulator of one shape, started; the trader "bench" logs in.
+std::unique_ptr<sim::Simulator> StartSimulator(const Shape& shape, std::uint16_t& port) {
+    sim::ServerConfig config;
+    config.transcript = false;
+    auto simulator = std::make_unique<sim::Simulator>(config);
+    sim::MarketSize none;
+    none.instruments = none.orders = none.tradeAccounts = none.positionsPerAccount = 0;
+    sim::GenerateMarket(simulator->server(), none);  // the trader with firm and organisation, a market and its sector
+    BuildMarket(simulator->server(), shape);
+    port = simulator->Start();
+    return simulator;
+}
+
+struct Bench {
+    Bench() {
+        static int argc = 1;
+        static char name[] = "zarq_bench";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+        RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
+        TItemReg::DefineAllOptions();
+    }
+    ~Bench() {
+        FreeWndInfoTable();
+        TItemReg::ReleaseAll();
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    testenv::DataHome home;
+    testenv::FakeSystemLog log;
+    marketfakes::Dialogs dialogs;
+};
+
+Bench& Shared() {
+    static Bench bench;
+    return bench;
+}
+
+const Shape& ShapeOf(const benchmark::State& state) { return state.range(0) == 0 ? kMessages : kSpread; }
+
+void BM_FirstLoad(benchmark::State& state) {
+    Shared();
+    std::uint16_t port = 0;
+    const auto simulator = StartSimulator(ShapeOf(state), port);
+    std::size_t loaded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = std::make_unique<e2e::Terminal>(port);
+        t->Answer("bench", "bench");
+        state.ResumeTiming();
+        t->control.MIConnectClick();
+        if (!e2e::RunUntil([&] { return t->Loaded(); }, 600000)) {
+            state.SkipWithError("the first load did not end");
+            break;
+        }
+        state.PauseTiming();
+        loaded = e2e::ItemCount();
+        t->control.Logout();
+        t.reset();
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = static_cast<double>(loaded);
+    state.counters["objects_per_s"] = benchmark::Counter(static_cast<double>(loaded), benchmark::Counter::kIsIterationInvariantRate);
+}
+// Argument 0: the messages one after the other; 1: the spread market.
+BENCHMARK(BM_FirstLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LogoutTeardown(benchmark::State& state) {
+    Shared();
+    std::uint16_t port = 0;
+    const auto simulator = StartSimulator(ShapeOf(state), port);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = std::make_unique<e2e::Terminal>(port);
+        if (!t->LogIn("bench", "bench")) {
+            state.SkipWithError("the first load did not end");
+            break;
+        }
+        state.ResumeTiming();
+        t->control.Logout();
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LogoutTeardown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
