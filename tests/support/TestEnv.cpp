@@ -1,6 +1,9 @@
 #include "tests/support/TestEnv.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +62,38 @@ FolderVariable::~FolderVariable() {
         setenv(variable_.c_str(), previous_->c_str(), 1);
     else
         unsetenv(variable_.c_str());
+}
+
+namespace {
+
+// The name prefix of the trade library's memory objects for a data folder:
+// "zarq-trade-<uid>-<FNV-1a 64 of the folder, 16 hex digits>-".
+std::string TradeAreaPrefix(const std::string& dataHome) {
+    std::string folder = dataHome;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder += "/Zarq Terminal TEST/";
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : folder) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return "zarq-trade-" + std::to_string(::getuid()) + "-" + hex + "-";
+}
+
+}  // namespace
+
+DataHome::DataHome() : FolderVariable("XDG_DATA_HOME", "home"), owner_(::getpid()) {}
+
+DataHome::~DataHome() {
+    if (path().empty() || ::getpid() != owner_) return;
+    const std::string prefix = TradeAreaPrefix(path());
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) ::shm_unlink(("/" + name).c_str());
+    }
 }
 
 std::string DataPath() { return std::string(ZARQ_TEST_DATA_DIR) + "/"; }

@@ -51,9 +51,16 @@ private:
 //! XDG_DATA_HOME for a whole test program (held in main around the run) or
 //! for one fixture (held as a member), so that no test touches a real user's
 //! settings, logs, keys or trade-library areas.
+//! The trade library's memory objects named after the folder go with it: a
+//! library still loaded when the folder is removed can no longer take its
+//! lock there, so it would leave them in /dev/shm at exit.
 class DataHome : public FolderVariable {
 public:
-    DataHome() : FolderVariable("XDG_DATA_HOME", "home") {}
+    DataHome();
+    ~DataHome();
+
+private:
+    int owner_;
 };
 
 //! XDG_RUNTIME_DIR for a Qt test program, which Qt would otherwise make as
