@@ -198,17 +198,31 @@ TEST_F(ConnectionTest, FailedLookupShowsItsBoxAndTheCycleGoesOn) {
     EXPECT_EQ(control.ConnState(), 0);
 }
 
-TEST_F(ConnectionTest, FailedProxyShowsItsBoxAndTheSettings) {
+// The proxy refuses the connection, or never answers the connect: either
+// way its box, then the settings, and the cycle goes on.
+class FailedProxy : public ConnectionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedProxy, ShowsItsBoxAndTheSettings) {
     useProxy = true;
     socksHost = "127.0.0.1";
     socksPort = "1080";
     control.UpdateTimerEvent();
     Run();
-    Refused();
+    if (GetParam()) {
+        ASSERT_EQ(hookup.timerMs, Cc::ConnectWaitMs);
+        hookup.Timeout();
+        Run();
+    } else {
+        Refused();
+    }
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{SockProxyFailedText});
     EXPECT_TRUE(ui.Called("MIConnOptClick"));
     EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_TRUE(api.open.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Proxy, FailedProxy, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "NeverAnswers" : "Refuses"; });
 
 // With AutoMode each address is tried on three ticks in a row: the
 // configured host, then entries 1, 2 and 3, then the question, then entry 0.
