@@ -5,6 +5,7 @@
 #include "market/Currency.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "market/OrderClasses.h"
 #include "market/Transit.h"
 #include "market/Users.h"
 
@@ -26,11 +27,15 @@ void RegisterUserClasses() {
 }
 
 std::vector<TItemClassUnit> MarketItemUnits() {
-    return {RegisterReferenceClasses, RegisterUserClasses, RegisterInstrumentClasses};
+    return {RegisterReferenceClasses, RegisterUserClasses, RegisterInstrumentClasses, RegisterOrderClasses};
 }
 
 std::vector<std::uint16_t> MarketItemCodes() {
-    return {TMarket::Type,   TSector::Type,   TGroup::Type,     TCurr::Type,      TDepoMsg::Type,
-            TRootUser::Type, TOperUser::Type, TTradUser::Type,  TConfUser::Type,  TAdminUser::Type,
-            TItradUser::Type, TBrokUser::Type, TCurInstr::Type, TTransit::Type, TDelTransit::Type};
+    std::vector<std::uint16_t> codes{TMarket::Type,    TSector::Type,   TGroup::Type,     TCurr::Type,
+                                     TDepoMsg::Type,   TRootUser::Type, TOperUser::Type,  TTradUser::Type,
+                                     TConfUser::Type,  TAdminUser::Type, TItradUser::Type, TBrokUser::Type,
+                                     TCurInstr::Type,  TTransit::Type,  TDelTransit::Type};
+    const std::vector<std::uint16_t> orders = OrderItemCodes();
+    codes.insert(codes.end(), orders.begin(), orders.end());
+    return codes;
 }

@@ -82,7 +82,8 @@ typedef struct OrderRecord {
     char pad87[1];
     int32_t clientId;
     int32_t status;            /* rows: order state bits; requests: QueueStatus */
-    char firm[15];             /* counterparty firm; "---" in rows of other orders */
+    char firm[15];             /* rows of repo orders addressed to a firm: its nick;
+                                  "---" in every other row */
     int8_t currencyGroup;
     double closePrice;
     int32_t closeDate;
@@ -92,15 +93,16 @@ typedef struct OrderRecord {
     char pad133[3];
     int32_t removeTime;
     int32_t removeDate;
-    int32_t value144;
+    int32_t payDate;           /* rows of direct orders: pay date, packed; 0 in other rows */
     double repoRate;
-    double supportCoefficient;
+    double supportCoefficient; /* rows carry 0 */
     double riskLevel;
-    int32_t expiryOrPayDate;   /* limit orders: expiry date; direct orders: pay date */
+    int32_t expiryOrPayDate;   /* rows of limit orders and requests: expiry date;
+                                  requests of direct orders: pay date */
     int32_t expiryTime;
     int8_t depoSection;
     int8_t periodic;
-    int8_t settlement;         /* direct orders: 0 depository, 1 registrar */
+    int8_t settlement;         /* direct orders: 0 depository, 1 registrar; 0 in other rows */
     char userNick[15];
     char reserved[2];
 } OrderRecord;
@@ -175,31 +177,34 @@ typedef struct DealRecord {
     int32_t regDate;
     char account[15];
     char pad75[1];
-    int32_t value76;
+    int32_t clientId;
     int32_t orderNo;
     char nin[15];
     char pad99[1];
     double coupon;
     int32_t daysToClearing;
-    int8_t zero112;
-    char pad113[15];
+    char counterpartyFirm[15]; /* direct and repo deals: the partner firm's name */
+    char pad127[1];
     double yield;
-    double zero136;
+    int32_t zero136;
+    int32_t closeDate;         /* repo deals: the closing leg's date, packed */
     int32_t quantity;
-    char zero148[16];
-    int32_t value164;
+    double closePrice;         /* repo deals */
+    int32_t collateralId;      /* repo deals: the collateral instrument of an automatic repo */
+    int32_t collateralQuantity;
+    int32_t orderId;           /* the order's object id */
     int8_t state;
     char pad169[3];
     int32_t rowId;             /* key of the deal table, unique per side */
     char trader[15];
-    int8_t kind;               /* 1 exchange, 2 repo, 3 direct */
+    int8_t kind;               /* 1 exchange, 2 repo opening leg, 3 direct, 4 repo closing leg */
     int8_t marketMakerDuty;
     char pad193[3];
     int32_t payDate;
     int32_t settleTime;
     int32_t settleDate;
-    int8_t code208;
-    char zero209[15];
+    int8_t code208;            /* exchange sell deals: depository section + 1; else 0 */
+    char collateralCode[15];   /* repo deals: the collateral's code, else the instrument's own */
 } DealRecord;
 
 /* A transit order: a row of the transit table and a record of the transit
@@ -236,15 +241,14 @@ typedef struct RepoInfoRecord {
     int32_t openTime;
     int32_t openDealNo;        /* key and occupancy field */
     int32_t closeDealNo;
-    int8_t sellerStatus;
+    int8_t sellerStatus;       /* 0..6, as the obligation's sides carry them */
     int8_t buyerStatus;
     char pad74[2];
     int32_t depositInstrumentId;
     int32_t depositQuantity;
     double depositOpenPrice;
     double depositClosePrice;
-    int32_t value100;
-    int32_t value104;
+    double closeVolume;
 } RepoInfoRecord;
 
 /* Withdrawals and the order, repo, deal and transit confirmations. */
@@ -334,7 +338,7 @@ TRADE_AT(OrderRecord, depositQuantity, 128);
 TRADE_AT(OrderRecord, marketMakerDuty, 132);
 TRADE_AT(OrderRecord, removeTime, 136);
 TRADE_AT(OrderRecord, removeDate, 140);
-TRADE_AT(OrderRecord, value144, 144);
+TRADE_AT(OrderRecord, payDate, 144);
 TRADE_AT(OrderRecord, repoRate, 148);
 TRADE_AT(OrderRecord, supportCoefficient, 156);
 TRADE_AT(OrderRecord, riskLevel, 164);
@@ -408,17 +412,20 @@ TRADE_AT(DealRecord, volume, 44);
 TRADE_AT(DealRecord, regTime, 52);
 TRADE_AT(DealRecord, regDate, 56);
 TRADE_AT(DealRecord, account, 60);
-TRADE_AT(DealRecord, value76, 76);
+TRADE_AT(DealRecord, clientId, 76);
 TRADE_AT(DealRecord, orderNo, 80);
 TRADE_AT(DealRecord, nin, 84);
 TRADE_AT(DealRecord, coupon, 100);
 TRADE_AT(DealRecord, daysToClearing, 108);
-TRADE_AT(DealRecord, zero112, 112);
+TRADE_AT(DealRecord, counterpartyFirm, 112);
 TRADE_AT(DealRecord, yield, 128);
 TRADE_AT(DealRecord, zero136, 136);
+TRADE_AT(DealRecord, closeDate, 140);
 TRADE_AT(DealRecord, quantity, 144);
-TRADE_AT(DealRecord, zero148, 148);
-TRADE_AT(DealRecord, value164, 164);
+TRADE_AT(DealRecord, closePrice, 148);
+TRADE_AT(DealRecord, collateralId, 156);
+TRADE_AT(DealRecord, collateralQuantity, 160);
+TRADE_AT(DealRecord, orderId, 164);
 TRADE_AT(DealRecord, state, 168);
 TRADE_AT(DealRecord, rowId, 172);
 TRADE_AT(DealRecord, trader, 176);
@@ -428,7 +435,7 @@ TRADE_AT(DealRecord, payDate, 196);
 TRADE_AT(DealRecord, settleTime, 200);
 TRADE_AT(DealRecord, settleDate, 204);
 TRADE_AT(DealRecord, code208, 208);
-TRADE_AT(DealRecord, zero209, 209);
+TRADE_AT(DealRecord, collateralCode, 209);
 
 TRADE_SIZE(TransitRecord, 76);
 TRADE_AT(TransitRecord, id, 0);
@@ -463,8 +470,7 @@ TRADE_AT(RepoInfoRecord, depositInstrumentId, 76);
 TRADE_AT(RepoInfoRecord, depositQuantity, 80);
 TRADE_AT(RepoInfoRecord, depositOpenPrice, 84);
 TRADE_AT(RepoInfoRecord, depositClosePrice, 92);
-TRADE_AT(RepoInfoRecord, value100, 100);
-TRADE_AT(RepoInfoRecord, value104, 104);
+TRADE_AT(RepoInfoRecord, closeVolume, 100);
 
 TRADE_SIZE(RequestRecord, 16);
 TRADE_AT(RequestRecord, instrumentId, 0);

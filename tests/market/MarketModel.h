@@ -18,6 +18,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/OrderFakes.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
@@ -51,6 +52,7 @@ protected:
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs dialogs;
+    orderfakes::Dialogs orderDialogs;
     marketfakes::Host host;
     marketfakes::Main main;
     marketfakes::Protocol protocol;

@@ -99,7 +99,7 @@ OrderRecord OrderRow(std::int32_t exchangeOrderNo, std::int32_t version) {
     r.status = version;
     Text(r.firm, "---");
     Text(r.userNick, "trader");
-    r.value144 = static_cast<std::int32_t>(SumWithout(r, &OrderRecord::value144));
+    r.payDate = static_cast<std::int32_t>(SumWithout(r, &OrderRecord::payDate));
     return r;
 }
 
@@ -118,7 +118,7 @@ DealRecord DealRow(std::int32_t rowId, std::int32_t version) {
     r.rowId = rowId;
     Text(r.trader, "trader");
     r.kind = 1;
-    r.value164 = static_cast<std::int32_t>(SumWithout(r, &DealRecord::value164));
+    r.orderId = static_cast<std::int32_t>(SumWithout(r, &DealRecord::orderId));
     return r;
 }
 
@@ -139,10 +139,10 @@ InstrumentRecord InstrumentRow(std::int32_t id, std::int32_t version) {
 }
 
 bool RowIsWhole(const OrderRecord& row) {
-    return static_cast<std::int32_t>(SumWithout(row, &OrderRecord::value144)) == row.value144;
+    return static_cast<std::int32_t>(SumWithout(row, &OrderRecord::payDate)) == row.payDate;
 }
 bool RowIsWhole(const DealRecord& row) {
-    return static_cast<std::int32_t>(SumWithout(row, &DealRecord::value164)) == row.value164;
+    return static_cast<std::int32_t>(SumWithout(row, &DealRecord::orderId)) == row.orderId;
 }
 bool RowIsWhole(const InstrumentRecord& row) {
     return static_cast<std::int32_t>(SumWithout(row, &InstrumentRecord::value424)) == row.value424;

@@ -1,0 +1,91 @@
+#pragma once
+// What orders, quotation lines, deals, repo obligations and payments need of
+// the program beyond the market's own seams: the trade library's order,
+// deal and repo tables with their answers, the protocol log of trading
+// actions, and the caption of an instrument's quotation window. The desktop
+// program implements it; tests install a recording fake. The bodies answer
+// as a program without library, log or windows would, and do nothing.
+#include <cstdint>
+#include <string>
+
+#include "trade/trade.h"
+
+//! The library calls that publish orders, deals and repo obligations and
+//! answer the requests outside programs queued about them: 0 stored, else
+//! refused (a full table).
+class ITradeTables {
+public:
+    virtual ~ITradeTables() = default;
+    virtual std::int8_t putOrderARM(const OrderRecord& record) = 0;
+    virtual std::int8_t putDealARM(const DealRecord& record) = 0;
+    virtual std::int8_t putRepoInfoARM(const RepoInfoRecord& record) = 0;
+    //! The final status of a withdrawal request (key: the request's key).
+    virtual void putDelOrderStatus(std::int32_t key, std::int32_t status) = 0;
+    //! The final status of a deal confirmation request (key: the deal's serial number).
+    virtual void putDealConfirmStatus(std::int32_t key, std::int32_t status) = 0;
+    //! The final status of a repo confirmation request (key: the opening deal number).
+    virtual void putRepoConfirmStatus(std::int32_t key, std::int32_t status) = 0;
+};
+
+//! The local answer to a library request that names nothing the terminal
+//! can do (no such deal or obligation, or a code that asks for nothing).
+inline constexpr std::int32_t NothingToDoStatus = 2000;
+
+//! The kinds of the protocol-log records of trading actions.
+enum TTradeLogKind : int {
+    tlRemoveLimOrder = 3,
+    tlRemoveDirOrder = 5,
+    tlDeclineDirOrder = 7,
+    tlRemoveRepoOrder = 9,
+    tlDeclineRepoOrder = 11,
+    tlConfirmTrdDeal = 12,
+    tlRejectTrdDeal = 13,
+    tlConfirmDirDeal = 14,
+    tlRejectDirDeal = 15,
+    tlConfirmRepoDeal = 16,
+    tlRejectRepoDeal = 17,
+    tlExecuteRepoInfo = 18,
+    tlDenyRepoInfo = 19,
+};
+
+//! One protocol-log record of a trading action, its texts ready ("???" in
+//! place of an item that was not found). A kind uses the fields its record
+//! has and leaves the others empty.
+struct TTradeLogRecord {
+    int kind = 0;
+    //! 0 buy, 1 sell (repo obligations: 1 when the seller acted).
+    std::int8_t direction = 0;
+    std::string instrument;
+    std::string quantity;
+    std::string account;
+    std::string price;
+    //! The order or deal number.
+    std::string serNum;
+    //! The firm on the other side.
+    std::string firmWith;
+    //! The user who entered the order, or the deal's partner.
+    std::string userFrom;
+    std::int32_t closeDate = 0;
+    std::string closePrice;
+};
+
+class IOrderHost {
+public:
+    virtual ~IOrderHost() = default;
+    //! The trade library's tables; none while no library is bound.
+    virtual ITradeTables* TradeTables();
+    //! Records wait to be written into the library: run FlushTradeTables
+    //! once, soon, on the UI thread, after the letters at hand.
+    virtual void ScheduleTradeFlush();
+    //! Writes a record into the protocol log.
+    virtual void WriteTradeLog(const TTradeLogRecord& record);
+    //! The quotation window of a group, when it is open, shows the caption
+    //! (fixing: under the fixing heading, else the auction heading; empty:
+    //! no caption) and is repainted.
+    virtual void SetQuotCaption(std::uint32_t quotGid, const std::string& text, bool fixing);
+};
+
+//! The host in force: the stand-in until the program or a test installs its own.
+IOrderHost& OrderHost();
+//! Installs the host (nullptr: the stand-in); returns the previous.
+IOrderHost* SetOrderHost(IOrderHost* host);

@@ -1,0 +1,65 @@
+#pragma once
+// The writer of the trade library's order, deal and repo tables. Items hand
+// it their records whenever they are read; it keeps the last record of each
+// table key until the next flush and then writes it once, unless its bytes
+// are those the library already holds. A burst of updates of one order
+// costs one write, and an update that changes no byte of the record (a rest
+// or a quotation quantity) costs none.
+//
+// A refusal (a full table) never reaches the item that was read: it is
+// written to the system log once per login (for orders the user is also
+// told once), and the record is written again at its next change.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "trade/trade.h"
+
+class ITradeTables;
+
+class TTradeTableWriter {
+public:
+    TTradeTableWriter() = default;
+    TTradeTableWriter(const TTradeTableWriter&) = delete;
+    TTradeTableWriter& operator=(const TTradeTableWriter&) = delete;
+
+    //! Keeps the record of an order (key: the exchange's order number).
+    //! Answers true when the writer had nothing waiting before.
+    bool PutOrder(const OrderRecord& record);
+    //! Keeps the record of a deal side (key: the row id).
+    bool PutDeal(const DealRecord& record);
+    //! Keeps the record of a repo obligation (key: the opening deal number).
+    bool PutRepoInfo(const RepoInfoRecord& record);
+
+    //! Writes what waits, oldest key first. A flush started inside another
+    //! (a refusal's box runs a nested loop) writes what came since.
+    void Flush(ITradeTables& tables);
+    //! Drops what waits (no library to write it to).
+    void Drop();
+    //! A new login: the tables are written afresh and refusals reported again.
+    void NewLogin();
+
+    std::size_t Pending() const { return orders_.pending.size() + deals_.pending.size() + repos_.pending.size(); }
+
+private:
+    template <class R>
+    struct Table {
+        struct Slot {
+            std::uint64_t written = 0;  //!< hash of the bytes the library holds, 0 none
+            std::int32_t pending = -1;  //!< index in pending
+        };
+        std::unordered_map<std::int32_t, Slot> slots;
+        std::vector<R> pending;
+        std::vector<std::int32_t> keys;
+        bool reported = false;
+    };
+
+    template <class R>
+    bool Put(Table<R>& table, std::int32_t key, const R& record);
+    template <class R, class Store>
+    void Write(Table<R>& table, Store store, const char* refusal, const char* box);
+
+    Table<OrderRecord> orders_;
+    Table<DealRecord> deals_;
+    Table<RepoInfoRecord> repos_;
+};

@@ -1,0 +1,135 @@
+#include "market/TradingLists.h"
+
+#include <algorithm>
+
+#include "core/Item.h"
+#include "market/Deals.h"
+#include "market/Instrument.h"
+#include "market/MarketHost.h"
+#include "market/OrderHost.h"
+#include "market/Orders.h"
+#include "market/RepoInfo.h"
+
+namespace {
+
+TTradingLists* installed = nullptr;
+
+template <class T>
+TChainLink<T>& LinkOf(T& item) {
+    return item.ListLink;
+}
+
+}  // namespace
+
+TTradingLists::TTradingLists() : Orders(&LinkOf<TOrder>), Deals(&LinkOf<TDeal>), RepoInfos(&LinkOf<TRepoInfo>) {}
+
+TTradingLists::~TTradingLists() {
+    if (installed == this) installed = nullptr;
+}
+
+template <class T>
+void TTradingLists::Unindex(Index<T>& index, T& item, std::uint64_t key) {
+    const auto it = index.find(key);
+    if (it == index.end()) return;
+    auto& items = it->second;
+    items.erase(std::remove(items.begin(), items.end(), &item), items.end());
+    if (items.empty()) index.erase(it);
+}
+
+namespace {
+
+// The first of the items of a key in their list's order: the one that
+// joined earliest.
+template <class T, class Index>
+T* FirstJoined(const Index& index, std::uint64_t key) {
+    const auto it = index.find(key);
+    if (it == index.end()) return nullptr;
+    T* first = nullptr;
+    for (T* item : it->second)
+        if (!first || item->ListLink.order < first->ListLink.order) first = item;
+    return first;
+}
+
+}  // namespace
+
+void TTradingLists::IndexDeal(TDeal& deal, std::uint64_t key) { deals_[key].push_back(&deal); }
+void TTradingLists::UnindexDeal(TDeal& deal, std::uint64_t key) { Unindex(deals_, deal, key); }
+TDeal* TTradingLists::FindDeal(std::uint32_t instrumentId, std::uint32_t serial) const {
+    return FirstJoined<TDeal>(deals_, Key(instrumentId, serial));
+}
+
+void TTradingLists::IndexRepoInfo(TRepoInfo& info, std::uint64_t key) { repoInfos_[key].push_back(&info); }
+void TTradingLists::UnindexRepoInfo(TRepoInfo& info, std::uint64_t key) { Unindex(repoInfos_, info, key); }
+TRepoInfo* TTradingLists::FindRepoInfo(std::uint32_t instrumentId, std::int32_t openDealNo) const {
+    return FirstJoined<TRepoInfo>(repoInfos_, Key(instrumentId, static_cast<std::uint32_t>(openDealNo)));
+}
+
+void TTradingLists::Reprice(std::uint32_t instrumentId, const TPricedOrder& before, std::uint32_t nowInstrumentId,
+                            const TPricedOrder& now) {
+    if (before.kind != TPricedOrder::None) {
+        const auto it = prices_.find(instrumentId);
+        if (it != prices_.end()) {
+            it->second.Remove(before);
+            if (it->second.Empty()) prices_.erase(it);
+        }
+    }
+    if (now.kind != TPricedOrder::None) prices_[nowInstrumentId].Add(now);
+}
+
+void TTradingLists::SumAtPrice(std::uint32_t instrumentId, double price, bool repo, std::uint32_t& quantity,
+                               std::uint32_t& rest) const {
+    quantity = rest = 0;
+    const auto it = prices_.find(instrumentId);
+    if (it != prices_.end()) it->second.Sum(price, repo, quantity, rest);
+}
+
+void TTradingLists::FeedInstrument(std::uint32_t instrumentId) {
+    if (!feeding_.insert(instrumentId).second) return;
+    instruments_.push_back(instrumentId);
+    NoteWaiting();
+}
+
+void TTradingLists::NoteWaiting() {
+    if (flushAsked_ || flushing_) return;
+    flushAsked_ = true;
+    OrderHost().ScheduleTradeFlush();
+}
+
+void TTradingLists::Flush() {
+    if (flushing_) return;
+    flushing_ = true;
+    flushAsked_ = false;
+    std::vector<std::uint32_t> instruments;
+    instruments.swap(instruments_);
+    feeding_.clear();
+    ITradeTables* tables = OrderHost().TradeTables();
+    if (MarketHost().IsDllUser()) {
+        for (std::uint32_t id : instruments)
+            if (auto* instrument = dynamic_cast<TInstrument*>(FindItem(wtInstruments, id))) instrument->PutToDll();
+    }
+    if (tables && MarketHost().IsDllUser())
+        tables_.Flush(*tables);
+    else
+        tables_.Drop();
+    flushing_ = false;
+    // Records made while a box of a refusal was up wait for the next flush.
+    if (tables_.Pending() != 0 || !instruments_.empty()) NoteWaiting();
+}
+
+void TTradingLists::NewLogin() {
+    tables_.NewLogin();
+    instruments_.clear();
+    feeding_.clear();
+}
+
+TTradingLists* TradingLists() { return installed; }
+
+TTradingLists* SetTradingLists(TTradingLists* lists) {
+    TTradingLists* previous = installed;
+    installed = lists;
+    return previous;
+}
+
+void FlushTradeTables() {
+    if (TTradingLists* lists = TradingLists()) lists->Flush();
+}
