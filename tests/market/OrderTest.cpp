@@ -1,0 +1,322 @@
+// Orders: the state texts and letters, colours, commands by user kind and
+// state, the withdrawal and confirmation requests carrying exactly what the
+// command changed, the removal records, OrderList, and the commands that
+// wait in a nested loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ScalarOptions.h"
+#include "core/Str.h"
+#include "tests/market/OrderModel.h"
+
+namespace markettest {
+namespace {
+
+class Orders : public OrderModel {
+protected:
+    TDelLimOrder* Removed(std::uint32_t id, int state) {
+        return Create<TDelLimOrder>(InactiveGid, id, TDelLimOrder::Type, {{"Number", id}, {"State", state}});
+    }
+    //! The state the only change request sent asks for.
+    std::int32_t SentState() {
+        EXPECT_EQ(protocol.changes.size(), 1u);
+        if (protocol.changes.empty()) return -1;
+        EXPECT_EQ(protocol.changes.back().bits, (std::vector<int>{TOrder::StateBit}));
+        Sent sent(protocol.changes.back());
+        return sent.Long();
+    }
+};
+
+TEST_F(Orders, ALimitOrderArrivesWithItsFields) {
+    Account(12, "ALFA-01", 7);
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
+                                         {{"Number", 501}, {"TrdAccId", 12}, {"Direction", 1}, {"Price", 99.5},
+                                          {"Quantity", 100}, {"RestQuantity", 60}, {"State", osLimit | osDeal},
+                                          {"RegDate", 0x07E9030E}, {"RegTime", 10 << 16 | 5 << 8}, {"MM", 1}});
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->Number, 501u);
+    EXPECT_DOUBLE_EQ(order->Price, 99.5);
+    EXPECT_EQ(order->RestQuantity, 60u);
+    EXPECT_EQ(order->InstrumentId, 1005u);
+    EXPECT_EQ(order->FindCol(57)->Text(), "Удовлетворена частично");
+    EXPECT_EQ(order->FindCol(9)->Text(), "MOF5Y");
+    EXPECT_EQ(order->FindCol(11)->Text(), "ALFA-01");
+    EXPECT_EQ(order->FindCol(43)->Text(), "S");
+    EXPECT_EQ(order->FindCol(221)->Text(), "+");
+    EXPECT_EQ(order->FindCol(124)->Text(), "14.03.2025  10:05:00");
+    EXPECT_EQ(order->ClassName(), "TOrder");
+}
+
+struct StateCase {
+    std::int32_t state;
+    const char* text;
+    const char* letters;
+    std::uint32_t colour;
+};
+
+class OrderStates : public Orders, public ::testing::WithParamInterface<StateCase> {};
+
+// The live form shows the state's text, the removed form its letters; the
+// colour marks the waiting and the refused confirmation.
+TEST_P(OrderStates, TextLettersAndColour) {
+    const StateCase& c = GetParam();
+    TLimOrder* live = Limit(501, 100, 10, 10, c.state);
+    TDelLimOrder* removed = Removed(502, c.state);
+    EXPECT_EQ(live->FindCol(57)->Text(), c.text);
+    EXPECT_EQ(removed->FindCol(57)->Text(), c.letters);
+    EXPECT_EQ(live->RowColor(), c.colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OrderStates,
+    ::testing::Values(StateCase{0, "Активная", "", 0}, StateCase{1, "Лимитированная", "L", 0},
+                      StateCase{4, "Illegal state", "X", 0}, StateCase{9, "Удалена пользователем", "Lu", 0},
+                      StateCase{73, "Удовлетворена частично и удалена пользователем", "LuD", 0},
+                      StateCase{257, "Ожидает подтверждения", "LW", 0x008000},
+                      StateCase{273, "Ожидала подтверждения и удалена оператором", "LoW", 0x008000},
+                      StateCase{513, "Отвергнута пользователем системы подтверждения", "LR", 0x0000FF},
+                      StateCase{521, "Illegal state", "LuR", 0x0000FF},
+                      StateCase{768, "Illegal state", "WR", 0x008000},
+                      StateCase{65537, "Illegal state", "L", 0}),
+    [](const auto& info) { return std::to_string(info.param.state); });
+
+struct CommandCase {
+    std::uint8_t user;
+    std::uint16_t type;
+    std::int32_t state;
+    std::vector<int> offered;  // among 1..4
+};
+
+class OrderCommands : public Orders, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(OrderCommands, AreOfferedByUserKindStateAndClass) {
+    const CommandCase& c = GetParam();
+    const std::uint32_t gid = c.type == TDelLimOrder::Type ? InactiveGid : OrderGid;
+    TItem* order = Create(gid, 501, c.type, {{"Number", 501}, {"State", c.state}, {"Price", 100.0}});
+    ASSERT_NE(order, nullptr);
+    AsUser user(c.user);
+    std::vector<int> offered;
+    for (int n = 1; n <= 4; ++n)
+        if (order->ActName(n)) offered.push_back(n);
+    EXPECT_EQ(offered, c.offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OrderCommands,
+    ::testing::Values(CommandCase{utTrader, TLimOrder::Type, 1, {1, 4}}, CommandCase{utRoot, TLimOrder::Type, 257, {2, 3, 4}},
+                      CommandCase{utConfirming, TLimOrder::Type, 257, {2, 3, 4}},
+                      CommandCase{utConfirming, TLimOrder::Type, 1, {4}}, CommandCase{utOperator, TLimOrder::Type, 257, {1, 4}},
+                      CommandCase{utItrader, TLimOrder::Type, 1, {1}}, CommandCase{utTrader, TTrdOrder::Type, 2, {1}},
+                      CommandCase{utRoot, TDelLimOrder::Type, 257, {}}, CommandCase{utTrader, TDelLimOrder::Type, 9, {}}),
+    [](const auto& info) {
+        return std::to_string(info.param.user) + "_" + std::to_string(info.param.type) + "_" +
+               std::to_string(info.param.state);
+    });
+
+TEST_F(Orders, CaptionsAreTheMessageTexts) {
+    TLimOrder* order = Limit(501, 100, 10, 10, osLimit | osWaitsConf);
+    AsUser root(utRoot);
+    EXPECT_EQ(order->ActName(2), Str(157));
+    EXPECT_EQ(order->ActName(3), Str(160));
+    EXPECT_EQ(order->ActName(4), Str(163));
+    AsUser trader(utTrader);
+    EXPECT_EQ(order->ActName(1), Str(181));
+}
+
+struct WithdrawCase {
+    std::uint8_t user;
+    std::int32_t state;
+    std::int32_t sent;
+};
+
+class OrderWithdrawals : public Orders, public ::testing::WithParamInterface<WithdrawCase> {};
+
+// The request carries the state with the removal bit of the user's kind
+// and nothing else, even where the order's amounts have more decimals than
+// their edits show.
+TEST_P(OrderWithdrawals, SendTheStateWithTheRemovalBitOnly) {
+    const WithdrawCase& c = GetParam();
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
+                                         {{"Number", 501}, {"Price", 99.123456}, {"Quantity", 10}, {"State", c.state},
+                                          {"TOD_Volume", 1.23456}, {"VolContr", 991.23456}, {"Ord", 0}});
+    AsUser user(c.user);
+    order->DoAction(1);
+    EXPECT_EQ(SentState(), c.sent);
+    EXPECT_EQ(protocol.changes.back().request.value, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, OrderWithdrawals,
+                         ::testing::Values(WithdrawCase{utTrader, 1, 9}, WithdrawCase{utOperator, 257, 273},
+                                           WithdrawCase{utRoot, 1, 17}, WithdrawCase{utBroker, 65, 73},
+                                           WithdrawCase{utTrader, 513, 521}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.user) + "_" + std::to_string(info.param.state);
+                         });
+
+TEST_F(Orders, AWithdrawalIsAnsweredToTheOutsideProgramUnderItsKey) {
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type, {{"Number", 501}, {"State", 1}, {"Ord", 44}});
+    AsUser trader(utTrader);
+    order->Withdraw();
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].request.value, 44);
+    // Serving the library's request the order is withdrawn under the
+    // request's own key, whatever its Ord.
+    TLimOrder* other = Create<TLimOrder>(OrderGid, 502, TLimOrder::Type, {{"Number", 502}, {"State", 1}});
+    other->Withdraw(77);
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(protocol.changes[1].request.value, 77);
+}
+
+// An order that carries the removal bit already asks for nothing: no
+// request, no removal record; the outside program that asked is answered.
+TEST_F(Orders, WithdrawingAWithdrawnOrderSendsAndLogsNothing) {
+    TLimOrder* order = Limit(501, 100, 10, 10, osLimit | osUserRemoved);
+    AsUser trader(utTrader);
+    EXPECT_THROW(order->Withdraw(0), Exception);
+    order->Withdraw(55);
+    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_TRUE(orderHost.log.empty());
+    EXPECT_EQ(tables.delStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{55, 0}}));
+}
+
+TEST_F(Orders, TheRemovalRecordIsWrittenOnceTheRequestIsOut) {
+    Account(12, "ALFA-01", 7);
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
+                                         {{"Number", 501}, {"TrdAccId", 12}, {"Price", 99.5}, {"Quantity", 100}, {"State", 1}});
+    // The wait for the answer deletes the order.
+    protocol.onChange = [&](const marketfakes::Protocol::Change&) { Delete(OrderGid, 501); };
+    AsUser trader(utTrader);
+    order->Withdraw();
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    const TTradeLogRecord& r = orderHost.log[0];
+    EXPECT_EQ(r.kind, tlRemoveLimOrder);
+    EXPECT_EQ(r.serNum, "501");
+    EXPECT_EQ(r.account, "ALFA-01");
+    EXPECT_EQ(r.instrument, "MOF5Y");
+    EXPECT_EQ(r.quantity, "100");
+    EXPECT_EQ(r.price, bond->FormatPrice(99.5));
+    EXPECT_EQ(Root(19)->FindById(12)->ObjID, 12u);
+}
+
+TEST_F(Orders, ARemovalRecordWithoutAccountOrInstrumentSaysSo) {
+    TLimOrder* order = Limit(501, 100, 10, 10);
+    const auto record = order->RemovalRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->account, "???");
+    EXPECT_EQ(dynamic_cast<TTrdOrder*>(Create(OrderGid, 502, TTrdOrder::Type, {{"Number", 502}}))->RemovalRecord(),
+              std::nullopt);
+}
+
+TEST_F(Orders, ABOrderIsWithdrawnByItsDeletion) {
+    auto* order = Create<TBLimOrder>(OrderGid, 601, TBLimOrder::Type, {{"Number", 601}, {"Price", 100.0}, {"BPrice", 99.0}});
+    ASSERT_NE(order, nullptr);
+    AsUser trader(utTrader);
+    order->RequestDelete();
+    EXPECT_EQ(protocol.deletes, (std::vector<std::uint32_t>{601}));
+    EXPECT_TRUE(protocol.changes.empty());
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, tlRemoveLimOrder);
+}
+
+TEST_F(Orders, ConfirmationSendsTheStateWithoutTheWaitingBit) {
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
+                                         {{"Number", 501}, {"State", osLimit | osWaitsConf}, {"TOD_Volume", 1.23456}});
+    AsUser trader(utTrader);
+    order->DoAction(2);
+    EXPECT_TRUE(protocol.changes.empty()) << "a trader confirms nothing";
+    AsUser confirming(utConfirming);
+    order->DoAction(2);
+    EXPECT_EQ(SentState(), osLimit);
+    EXPECT_EQ(protocol.changes[0].request.value, 0);
+}
+
+TEST_F(Orders, RejectionAsksFirstAndCancelSendsNothing) {
+    TLimOrder* order = Limit(501, 100, 10, 10, osLimit | osWaitsConf);
+    AsUser root(utRoot);
+    boxes.answers = {IDCANCEL};
+    order->DoAction(3);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Вы уверены, что хотите отклонить заявку?");
+    EXPECT_EQ(boxes.shown[0].caption, "Внимание!");
+    EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_OKCANCEL | MB_DEFBUTTON2));
+    EXPECT_TRUE(protocol.changes.empty());
+    order->DoAction(3);
+    EXPECT_EQ(SentState(), osLimit | osRejectedConf);
+}
+
+// The question runs a nested loop: another order's values loaded into the
+// same controls there do not travel in this order's request, and an order
+// deleted there sends nothing.
+TEST_F(Orders, RejectionLoadsTheControlsAfterTheQuestion) {
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
+                                         {{"Number", 501}, {"State", osLimit | osWaitsConf}, {"Price", 100.0}});
+    TLimOrder* other = Create<TLimOrder>(OrderGid, 502, TLimOrder::Type,
+                                         {{"Number", 502}, {"State", osLimit | osWaitsConf | osDeal}, {"Price", 90.0}});
+    AsUser root(utRoot);
+    boxes.whileOpen = [&] { other->ItemToControls(); };
+    order->DoAction(3);
+    EXPECT_EQ(SentState(), osLimit | osRejectedConf);
+    EXPECT_EQ(protocol.changes[0].objId, 501u);
+
+    protocol.changes.clear();
+    boxes.whileOpen = [&] { Delete(OrderGid, 502); };
+    other->DoAction(3);
+    EXPECT_TRUE(protocol.changes.empty());
+}
+
+TEST_F(Orders, ModificationOpensTheOrderDialogForTheOrder) {
+    TLimOrder* order = Limit(501, 100, 10, 10);
+    AsUser trader(utTrader);
+    order->DoAction(4);
+    ASSERT_EQ(orderDialogs.shows.size(), 1u);
+    EXPECT_EQ(orderDialogs.shows[0].dialog, "order");
+    EXPECT_EQ(orderDialogs.shows[0].show.mode, 1);
+    EXPECT_TRUE(orderDialogs.shows[0].show.change);
+    EXPECT_EQ(orderDialogs.shows[0].show.item.objId, 501u);
+    EXPECT_EQ(orderDialogs.Edit(orderDialogs.order.Price).text, "100.0000");
+}
+
+TEST_F(Orders, ARefusedCreateShowsTheDialogAgainOnlyWhenItWasClosed) {
+    TLimOrder* order = Limit(501, 100, 10, 10);
+    orderDialogs.orderDlgClosed = false;
+    order->OnActionFailed();
+    EXPECT_TRUE(orderDialogs.shows.empty());
+    orderDialogs.orderDlgClosed = true;
+    order->OnActionFailed();
+    ASSERT_EQ(orderDialogs.shows.size(), 1u);
+    EXPECT_EQ(orderDialogs.shows[0].show.mode, 0);
+    EXPECT_FALSE(orderDialogs.shows[0].show.change);
+}
+
+// Each order is in OrderList once however often it is read, leaves it when
+// it goes; market orders never join.
+TEST_F(Orders, OrderListHoldsEachOrderOnce) {
+    Limit(501, 100, 10, 10);
+    for (int i = 0; i < 5; ++i) Change(OrderGid, 501, TLimOrder::Type, {{"RestQuantity", 9 - i}});
+    Create(OrderGid, 502, TTrdOrder::Type, {{"Number", 502}});
+    Removed(503, 9);
+    EXPECT_EQ(lists.Orders.Count(), 2u);
+    Delete(OrderGid, 501);
+    EXPECT_EQ(lists.Orders.Count(), 1u);
+    EXPECT_EQ(lists.Orders.First()->ObjID, 503u);
+}
+
+TEST_F(Orders, BOrdersWithEqualTextsAreOrderedByNumber) {
+    auto make = [&](std::uint32_t id) {
+        return Create<TBLimOrder>(OrderGid, id, TBLimOrder::Type, {{"Number", 7}, {"Price", 100.0}});
+    };
+    TBLimOrder* high = make(902);
+    TBLimOrder* low = make(901);
+    EXPECT_EQ(low->Compare(*high, 5), -1);
+    EXPECT_EQ(high->Compare(*low, 5), 1);
+    EXPECT_EQ(low->Compare(*low, 5), 1);
+    TBLimOrder* other = Create<TBLimOrder>(OrderGid, 900, TBLimOrder::Type, {{"Number", 8}});
+    EXPECT_EQ(other->Compare(*low, 5), 1) << "the texts decide before the numbers";
+}
+
+}  // namespace
+}  // namespace markettest
