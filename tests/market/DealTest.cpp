@@ -1,0 +1,406 @@
+// Deals: states, colours and the depository section; the commands by user
+// kind, state and the market's settings, each asking for exactly its
+// state; confirmation and rejection around their nested loops; the trade
+// library's requests, every one of which learns its outcome; the
+// counterpart; sounds; the direct and repo deals' own fields.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ScalarOptions.h"
+#include "core/Str.h"
+#include "market/InstrOwner.h"
+#include "tests/market/OrderModel.h"
+
+namespace markettest {
+namespace {
+
+class Deals : public OrderModel {
+protected:
+    void SetUp() override {
+        OrderModel::SetUp();
+        Account(12, "ALFA-01", 7);
+        Account(13, "ALFA-02", 7, true);
+        Firm(7, "Alfa", "ALFA");
+        Firm(8, "Beta Invest", "BETA");
+        host.firmId = 7;
+    }
+    TDeal* Deal(std::uint32_t id, int state, int direction = 0, std::uint32_t serial = 9001, int type = TDeal::Type,
+                std::uint32_t account = 12) {
+        return Create<TDeal>(DealGid, id, type,
+                             {{"Serial", serial}, {"State", state}, {"Direction", direction}, {"TrdAccId", account},
+                              {"Price", 99.5}, {"Quantity", 10}, {"Comission", 12.3456}, {"Amount", 995.123456}});
+    }
+    std::int32_t SentState(std::size_t index = 0) {
+        EXPECT_GT(protocol.changes.size(), index);
+        if (protocol.changes.size() <= index) return -1;
+        EXPECT_EQ(protocol.changes[index].bits, (std::vector<int>{TDeal::StateBit}));
+        Sent sent(protocol.changes[index]);
+        return static_cast<unsigned char>(sent.Char());
+    }
+    TSector* Sector() { return bond->GetSector(); }
+};
+
+struct DealStateCase {
+    int state;
+    const char* text;
+    std::uint32_t colour;
+};
+
+class DealStates : public Deals, public ::testing::WithParamInterface<DealStateCase> {};
+
+TEST_P(DealStates, TextAndColour) {
+    const DealStateCase& c = GetParam();
+    TDeal* deal = Deal(801, c.state);
+    EXPECT_EQ(deal->FindCol(57)->Text(), c.text);
+    EXPECT_EQ(deal->RowColor(), c.colour);
+    EXPECT_EQ(deal->IsActive(), c.state == 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deals, DealStates,
+    ::testing::Values(DealStateCase{0, "Done", 0}, DealStateCase{1, "Rejected by Investor", 0x0000FF},
+                      DealStateCase{4, "Waits for Confirm", 0x008000}, DealStateCase{6, "Waits for CD", 0xFF0000},
+                      DealStateCase{12, "Waits for change note", 0x800080},
+                      DealStateCase{13, "Waits for agreement", 0x00FF00}, DealStateCase{14, "Illegal state", 0},
+                      DealStateCase{22, "Deal is rejected (not confirmed in time)", 0x00FF00},
+                      DealStateCase{25, "Rejected by sides", 0x0000FF}, DealStateCase{27, "Wait for Cancellation(T+2)", 0},
+                      DealStateCase{29, "Wait for Clearing", 0xFF0000}, DealStateCase{30, "Illegal state", 0},
+                      DealStateCase{200, "Illegal state", 0}),
+    [](const auto& info) { return std::to_string(info.param.state); });
+
+TEST_F(Deals, TheDepositorySectionBecomesZeroOrOne) {
+    const std::pair<int, int> cases[] = {{1, 1}, {3, 1}, {-1, 1}, {0, 0}, {2, 0}};
+    std::uint32_t id = 800;
+    for (auto [read, kept] : cases) {
+        auto* deal = Create<TDeal>(DealGid, ++id, TDeal::Type, {{"Serial", id}, {"Razdel", read}});
+        EXPECT_EQ(deal->Razdel, kept) << read;
+    }
+}
+
+struct CommandCase {
+    std::uint8_t user;
+    int state;
+    int direction;
+    bool marzh, delay, kred;
+    int n;
+    int requested;  // -1: not offered
+};
+
+class DealCommands : public Deals, public ::testing::WithParamInterface<CommandCase> {};
+
+// The commands are offered as the table says, and each asks for its state
+// alone: the commission's fifth decimal does not travel.
+TEST_P(DealCommands, OfferedWhereTheyApplyAndAskForTheirStateAlone) {
+    const CommandCase& c = GetParam();
+    bond->Params.MarzhEnbd = c.marzh;
+    Sector()->DelaySettl = c.delay;
+    if (c.kred) Apply("object_market_change");
+    TDeal* deal = Deal(801, c.state, c.direction);
+    AsUser user(c.user);
+    EXPECT_EQ(deal->ActName(c.n).has_value(), c.requested >= 0);
+    deal->DoAction(c.n);
+    if (c.requested < 0) {
+        EXPECT_TRUE(protocol.changes.empty());
+        return;
+    }
+    EXPECT_EQ(SentState(), c.requested);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deals, DealCommands,
+    ::testing::Values(
+        CommandCase{utRoot, 19, 0, false, false, false, 2, 6}, CommandCase{utRoot, 1, 0, false, false, false, 2, 6},
+        CommandCase{utRoot, 1, 0, true, false, false, 2, -1}, CommandCase{utOperator, 15, 0, false, false, false, 2, 6},
+        CommandCase{utOperator, 15, 0, false, true, false, 2, -1}, CommandCase{utTrader, 27, 0, false, false, false, 8, 28},
+        CommandCase{utTrader, 27, 0, false, false, false, 9, 1}, CommandCase{utTrader, 26, 0, false, false, false, 8, -1},
+        CommandCase{utRoot, 6, 0, true, false, false, 10, 0}, CommandCase{utRoot, 6, 0, false, false, false, 10, -1},
+        CommandCase{utTrader, 13, 1, false, false, false, 12, 6}, CommandCase{utTrader, 13, 1, false, false, false, 13, 21},
+        CommandCase{utTrader, 13, 0, false, false, false, 12, -1},
+        CommandCase{utOperator, 22, 0, false, false, false, 14, 6},
+        CommandCase{utOperator, 22, 0, false, false, false, 15, 25},
+        CommandCase{utTrader, 15, 0, false, false, false, 14, 17}, CommandCase{utTrader, 16, 0, false, false, false, 14, -1},
+        CommandCase{utTrader, 16, 1, false, false, false, 14, 18}, CommandCase{utTrader, 16, 1, false, false, true, 14, -1},
+        CommandCase{utTrader, 18, 0, false, false, false, 14, 6}, CommandCase{utTrader, 18, 0, false, false, false, 15, 20},
+        CommandCase{utTrader, 17, 1, false, false, false, 15, 19}, CommandCase{utTrader, 1, 0, true, false, false, 17, 27},
+        CommandCase{utConfirming, 1, 0, true, false, false, 17, -1}, CommandCase{utRoot, 3, 0, false, true, false, 21, 26},
+        CommandCase{utRoot, 4, 0, false, true, false, 21, -1}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Deals, CancellationIsNotOfferedToTheFirmThatAskedForIt) {
+    TDeal* deal = Create<TDeal>(DealGid, 801, TDeal::Type, {{"Serial", 9001}, {"State", 27}, {"CancelFirm", 7}});
+    AsUser trader(utTrader);
+    EXPECT_EQ(deal->ActName(8), std::nullopt);
+    EXPECT_EQ(deal->ActName(9), std::nullopt);
+    host.firmId = 8;
+    EXPECT_EQ(deal->ActName(8), std::string("Расторгнуть сделку"));
+}
+
+TEST_F(Deals, ReportsAreAlwaysOfferedAndTheAccountToRoot) {
+    TDeal* deal = Deal(801, 0);
+    AsUser trader(utTrader);
+    EXPECT_EQ(deal->ActName(3), Str(171));
+    EXPECT_EQ(deal->ActName(4), Str(172));
+    EXPECT_EQ(deal->ActName(20), std::nullopt);
+    AsUser root(utRoot);
+    EXPECT_EQ(deal->ActName(20), std::string("Показать торговый счет"));
+    for (int n : {0, 6, 7, 18, 19, 22, 40}) EXPECT_EQ(deal->ActName(n), std::nullopt) << n;
+}
+
+TEST_F(Deals, ADealOutsideASectorHasNoCommands) {
+    TItemGroup loose(7777, wtDeals, nullptr);
+    TDeal* deal = Create<TDeal>(7777, 801, TDeal::Type, {{"Serial", 1}});
+    ASSERT_NE(deal, nullptr);
+    try {
+        (void)deal->ActName(1);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "NULL pSector in TDeal::ActName()");
+    }
+}
+
+// Confirmation runs its dialog: the deal is found again after it and its
+// own values loaded then; a deal deleted meanwhile sends nothing.
+TEST_F(Deals, ConfirmationLoadsTheDealAfterItsDialog) {
+    TDeal* deal = Deal(801, 4);
+    TDeal* other = Deal(802, 4, 1, 9002, TDeal::Type, 13);
+    AsUser confirming(utConfirming);
+    orderDialogs.answers["confirm"] = 2;
+    deal->DoAction(1);
+    EXPECT_TRUE(protocol.changes.empty());
+    orderDialogs.answers["confirm"] = 1;
+    orderDialogs.inModal = [&](const std::string&) { other->ItemToControls(); };
+    deal->DoAction(1);
+    EXPECT_EQ(SentState(), 0);
+    EXPECT_EQ(protocol.changes[0].objId, 801u);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, tlConfirmTrdDeal);
+    EXPECT_EQ(orderHost.log[0].serNum, "9001");
+    EXPECT_EQ(orderHost.log[0].account, "ALFA-01");
+    orderDialogs.inModal = [&](const std::string&) { Delete(DealGid, 802); };
+    other->DoAction(1);
+    EXPECT_EQ(protocol.changes.size(), 1u);
+}
+
+TEST_F(Deals, RejectionAsks) {
+    TDeal* deal = Deal(801, 4);
+    AsUser root(utRoot);
+    boxes.answers = {IDCANCEL};
+    deal->DoAction(5);
+    EXPECT_TRUE(protocol.changes.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Вы уверены, что хотите отклонить сделку?");
+    deal->DoAction(5);
+    EXPECT_EQ(SentState(), 1);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, tlRejectTrdDeal);
+}
+
+struct CodeCase {
+    int code;
+    int state;
+    int requested;  // -1 none
+    std::int32_t status;  // the library's answer at once; -1 none (the server's answer will come)
+};
+
+class DealLibraryRequests : public Deals, public ::testing::WithParamInterface<CodeCase> {};
+
+// Every request of the library's deal queue learns its outcome: a state
+// change through the deal's change action (whose answer reaches it), or at
+// once when there is nothing to ask for.
+TEST_P(DealLibraryRequests, AskForTheirStateOrAreAnswered) {
+    const CodeCase& c = GetParam();
+    Deal(801, c.state, 0, 9001);
+    ASSERT_TRUE(DealDllRequest(1005, 9001, c.code));
+    if (c.requested >= 0) {
+        EXPECT_EQ(SentState(), c.requested);
+        EXPECT_TRUE(protocol.changes[0].request.deal);
+    } else {
+        EXPECT_TRUE(protocol.changes.empty());
+    }
+    if (c.status >= 0)
+        EXPECT_EQ(tables.dealStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{9001, c.status}}));
+    else
+        EXPECT_TRUE(tables.dealStatuses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deals, DealLibraryRequests,
+    ::testing::Values(CodeCase{1, 4, 0, -1}, CodeCase{2, 4, 6, -1}, CodeCase{5, 4, 1, -1}, CodeCase{6, 0, 8, -1},
+                      CodeCase{7, 0, 9, -1}, CodeCase{8, 0, 10, -1}, CodeCase{9, 0, 11, -1}, CodeCase{10, 0, 7, -1},
+                      CodeCase{12, 0, 6, -1}, CodeCase{13, 0, 14, -1}, CodeCase{1, 0, -1, 0},
+                      CodeCase{0, 4, -1, NothingToDoStatus}, CodeCase{3, 4, -1, NothingToDoStatus},
+                      CodeCase{4, 4, -1, NothingToDoStatus}, CodeCase{11, 4, -1, NothingToDoStatus},
+                      CodeCase{14, 4, -1, NothingToDoStatus}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Deals, TheLibraryFindsTheFirstDealOfItsInstrumentAndSerial) {
+    EXPECT_FALSE(DealDllRequest(1005, 9001, 1));
+    Deal(801, 4, 0, 9001);
+    Deal(802, 4, 1, 9001);
+    EXPECT_EQ(lists.FindDeal(1005, 9001)->ObjID, 801u);
+    EXPECT_EQ(lists.FindDeal(1006, 9001), nullptr);
+    Change(DealGid, 801, TDeal::Type, {{"Serial", 9005}});
+    EXPECT_EQ(lists.FindDeal(1005, 9001)->ObjID, 802u);
+    EXPECT_EQ(lists.FindDeal(1005, 9005)->ObjID, 801u);
+    Delete(DealGid, 802);
+    EXPECT_EQ(lists.FindDeal(1005, 9001), nullptr);
+    EXPECT_EQ(lists.Deals.Count(), 1u);
+}
+
+TEST_F(Deals, TheCounterpartIsTheFirstOfTheOtherDirection) {
+    TDeal* sell = Deal(801, 0, 1, 9001);
+    Deal(802, 0, 1, 9001);
+    Deal(803, 0, 0, 9001);
+    Deal(804, 0, 0, 9001);
+    EXPECT_EQ(sell->FindCounterpart()->ObjID, 803u);
+    ASSERT_EQ(boxes.shown.size(), 1u) << "two sells of one serial: a server error";
+    EXPECT_EQ(boxes.shown[0].text, "Two deals of same direction have one serial number:9001");
+    EXPECT_EQ(boxes.shown[0].caption, "Server error!");
+    bool shown = true;
+    sell->FindCounterpart(&shown);
+    EXPECT_EQ(boxes.shown.size(), 1u) << "one box per walk";
+    EXPECT_EQ(Deal(805, 0, 1, 9009)->FindCounterpart(), nullptr);
+}
+
+TEST_F(Deals, SoundsOfNewAndRejectedDeals) {
+    host.firstLoad = true;
+    Deal(801, 0, 0);
+    Deal(802, 1, 1);
+    EXPECT_TRUE(desk.sounds.empty()) << "not for the deals of the first load";
+    host.firstLoad = false;
+    Deal(803, 0, 0);
+    Deal(804, 0, 1);
+    EXPECT_EQ(desk.sounds, (std::vector<int>{1, 2}));
+    desk.sounds.clear();
+    Change(DealGid, 803, TDeal::Type, {{"State", 3}});
+    Change(DealGid, 803, TDeal::Type, {{"Comission", 1.0}});
+    Change(DealGid, 803, TDeal::Type, {{"State", 16}});
+    EXPECT_EQ(desk.sounds, (std::vector<int>{4})) << "once, when the deal turns rejected";
+}
+
+TEST_F(Deals, AnotherTradeAccountIsCarriedByTheRequest) {
+    bond->Params.MarzhEnbd = 1;
+    TDeal* deal = Deal(801, 1);
+    AsUser trader(utTrader);
+    ASSERT_EQ(deal->ActName(16), Str(163));
+    orderDialogs.answers["order"] = 2;
+    deal->DoAction(16);
+    orderDialogs.answers["order"] = 12;
+    deal->DoAction(16);
+    EXPECT_TRUE(protocol.changes.empty()) << "cancelled, or the deal's own account";
+    orderDialogs.answers["order"] = 13;
+    deal->DoAction(16);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{2}));
+    Sent sent(protocol.changes[0]);
+    EXPECT_EQ(sent.Long(), 13);
+    EXPECT_EQ(orderDialogs.shows.back().show.mode, 2);
+    EXPECT_EQ(orderDialogs.Edit(orderDialogs.order.OpeningYield).text, "0.0000");
+}
+
+TEST_F(Deals, AccountChangeByTheConfirmationFlagOfTheAccount) {
+    TDeal* deal = Deal(801, 3, 0, 9001, TDeal::Type, 13);
+    AsUser root(utRoot);
+    EXPECT_EQ(deal->ActName(16), Str(163));
+    EXPECT_EQ(Deal(802, 3, 0, 9002)->ActName(16), std::nullopt) << "an account without confirmation";
+    EXPECT_EQ(Deal(803, 3, 0, 9003, TDirDeal::Type, 13)->ActName(16), std::nullopt) << "never for a direct deal";
+}
+
+TEST_F(Deals, PropertiesCheckAMarginDealAndSendWhatChanged) {
+    TDeal* deal = Deal(801, 0);
+    AsUser trader(utTrader);
+    deal->Properties();
+    ASSERT_EQ(orderDialogs.shows.size(), 1u);
+    EXPECT_EQ(orderDialogs.shows[0].show.mode, 2);
+    EXPECT_EQ(orderDialogs.Edit(orderDialogs.order.ComissPrc).text, "0.0000");
+    EXPECT_TRUE(protocol.changes.empty());
+    bond->Params.MarzhEnbd = 1;
+    orderDialogs.answers["order"] = 0;
+    orderDialogs.inModal = [&](const std::string&) { orderDialogs.Edit(orderDialogs.order.Comission).text = "5"; };
+    deal->Properties();
+    EXPECT_EQ(orderDialogs.shows[1].show.mode, 3);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{12}));
+}
+
+// A repo leg: its kind by the closing-leg byte, the close price of the
+// second field when a letter carries both, its colours, and its command of
+// the closing leg's non-execution.
+TEST_F(Deals, RepoDeals) {
+    auto* deal = Create<TRepoDeal>(DealGid, 801, TRepoDeal::Type,
+                                   {{"Serial", 9001}, {"IsClose", 1}, {"ClosePrice", 100.0}, {"ClosePrice2", 101.5},
+                                    {"Price", 99.0}, {"Direction", 1}, {"State", 3}});
+    ASSERT_NE(deal, nullptr);
+    EXPECT_EQ(deal->Kind, "RC");
+    EXPECT_DOUBLE_EQ(deal->RepoClosePrice, 101.5);
+    EXPECT_DOUBLE_EQ(deal->ClosePrice, 0);
+    EXPECT_DOUBLE_EQ(deal->GetDouble1(), 101.5);
+    EXPECT_DOUBLE_EQ(deal->GetDouble2(), 99.0);
+    EXPECT_EQ(deal->GetByte1(), 1);
+    EXPECT_EQ(deal->FindCol(69)->Text(), "RC");
+    Change(DealGid, 801, TRepoDeal::Type, {{"IsClose", 0}, {"State", 0}});
+    EXPECT_EQ(deal->Kind, "RO");
+    EXPECT_EQ(deal->RowColor(), 0x800080u);
+    Change(DealGid, 801, TRepoDeal::Type, {{"CollInstrId", 1005}});
+    EXPECT_EQ(deal->RowColor(), 0x000080u);
+    EXPECT_EQ(deal->FindCol(184)->Text(), "MOF5Y");
+    const std::pair<int, std::uint32_t> colours[] = {{1, 0xFF00FF}, {5, 0x808000}, {29, 0x800000}, {24, 0x0000FF}, {27, 0}};
+    for (auto [state, colour] : colours) {
+        deal->State = static_cast<char>(state);
+        EXPECT_EQ(deal->RowColor(), colour) << state;
+    }
+    Change(DealGid, 801, TRepoDeal::Type, {{"IsClose", 1}, {"State", 15}});
+    Apply("object_market_change");
+    AsUser oper(utOperator);
+    EXPECT_EQ(deal->ActName(13), std::string("Неисполнение сделки закрытия"));
+    EXPECT_EQ(deal->ActName(11), std::string("Разрешить замену бумаг"));
+    deal->DoAction(13);
+    EXPECT_EQ(SentState(), 14);
+}
+
+TEST_F(Deals, SubstitutionIsARepoDealsOwnRequest) {
+    Apply("object_market_change");
+    auto* deal = Create<TRepoDeal>(DealGid, 801, TRepoDeal::Type, {{"Serial", 9001}, {"State", 3}, {"CanChange", 0}});
+    AsUser oper(utOperator);
+    deal->DoAction(11);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    const int canChangeBit = 46;
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{canChangeBit}));
+    protocol.changes.clear();
+    // To "waits for system" and then no substitution: the second request
+    // only when the box differs from the deal.
+    deal->DoAction(2);
+    EXPECT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(SentState(), 6);
+    ASSERT_TRUE(DealDllRequest(1005, 9001, 11));
+    EXPECT_EQ(protocol.changes.back().bits, (std::vector<int>{canChangeBit}));
+    EXPECT_TRUE(protocol.changes.back().request.deal);
+    Change(DealGid, 801, TRepoDeal::Type, {{"CanChange", 1}});
+    ASSERT_TRUE(DealDllRequest(1005, 9001, 11));
+    EXPECT_EQ(tables.dealStatuses.back(), (std::pair<std::int32_t, std::int32_t>{9001, 0})) << "allowed already";
+}
+
+TEST_F(Deals, DirectDeals) {
+    EXPECT_EQ(static_cast<TDeal*>(TItemReg::Prototype(TDirDeal::Type))->Kind, "Dir");
+    EXPECT_EQ(static_cast<TDeal*>(TItemReg::Prototype(TDeal::Type))->Kind, "Trd");
+    auto* deal = Create<TDirDeal>(DealGid, 801, TDirDeal::Type,
+                                  {{"Serial", 9001}, {"Settlement", 2}, {"PartnerName", "ivanov"}, {"PartnerFirmName", "0"}});
+    ASSERT_NE(deal, nullptr);
+    EXPECT_EQ(deal->Kind, "");
+    EXPECT_EQ(deal->SettlementText(), "-");
+    EXPECT_EQ(deal->FindCol(132)->Text(), "ivanov");
+    EXPECT_EQ(deal->IsNegotiated(), 1);
+    deal->Properties();
+    EXPECT_EQ(orderDialogs.Edit(orderDialogs.direct.FirmBox).text, "") << "a partner firm \"0\" is no firm";
+    EXPECT_EQ(orderDialogs.shows.back().dialog, "direct");
+    EXPECT_EQ(deal->ConfirmRecord(false).kind, tlConfirmDirDeal);
+    EXPECT_EQ(deal->ConfirmRecord(true).userFrom, "ivanov");
+}
+
+}  // namespace
+}  // namespace markettest

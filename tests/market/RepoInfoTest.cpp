@@ -1,0 +1,446 @@
+// Repo obligations and their compensation payments: activity by the
+// login's trading date, the account columns that change sides with a
+// collateral, the status letters, the other side's account never kept, the
+// commands by user, firm, statuses and market, the recalculated closing leg
+// of an automatic repo, the library's requests (each answered), and the
+// payments' attention flag over all of an obligation's payments.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/Numbers.h"
+#include "core/Str.h"
+#include "tests/market/OrderModel.h"
+
+namespace markettest {
+namespace {
+
+constexpr std::uint32_t RepoGid = 103, PaymentsGid = 3001;
+constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+
+class Obligations : public OrderModel {
+protected:
+    void SetUp() override {
+        OrderModel::SetUp();
+        Account(12, "ALFA-01", 7);
+        Account(13, "BETA-01", 8);
+        Firm(7, "Alfa", "ALFA");
+        Firm(8, "Beta Invest", "BETA", 9);
+        Firm(9, "Broker", "BROK");
+        host.firmId = 7;
+        TradeDate = D(2025, 3, 16);
+    }
+    //! An obligation: the buyer firm 7 with account 12, the seller firm 8
+    //! with account 13, opening deal 9100, and the fields given.
+    TRepoInfo* Repo(std::initializer_list<Field> more = {}, std::uint32_t id = 901) {
+        ApplyObject(catletters::Create(RepoGid, id, TRepoInfo::Type,
+                                       {{"PaymentsGroup", PaymentsGid + id - 901}, {"InstrumentId", 1005},
+                                        {"Quantity", 100}, {"OpenDealNumber", 9100 + id - 901}, {"BuyerFirmId", 7},
+                                        {"BuyerTrdAccId", 12}, {"SellerFirmId", 8}, {"SellerTrdAccId", 13},
+                                        {"CloseDate", D(2025, 3, 20)}}));
+        if (more.size()) ApplyObject(catletters::Change(RepoGid, id, TRepoInfo::Type, more));
+        return static_cast<TRepoInfo*>(FindAgain(RepoGid, id));
+    }
+    TRepoKP* Payment(std::uint32_t id, int state, double buyer, double seller, std::uint32_t gid = PaymentsGid) {
+        return Create<TRepoKP>(gid, id, TRepoKP::Type,
+                               {{"State", state}, {"BuyerObligation", buyer}, {"SellerObligation", seller},
+                                {"BuyerPercent", buyer / 10}, {"SellerPercent", seller / 10}});
+    }
+    //! The status the only change request sent asks for a side.
+    int SentStatus(int bit) {
+        EXPECT_EQ(protocol.changes.size(), 1u);
+        if (protocol.changes.empty()) return -1;
+        EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{bit}));
+        Sent sent(protocol.changes[0]);
+        return sent.Char();
+    }
+};
+
+TEST_F(Obligations, ActiveOnceTheLoginsTradingDateReachesTheCloseDate) {
+    const std::pair<std::int32_t, bool> cases[] = {{D(2025, 3, 16), true}, {D(2025, 3, 15), true}, {D(2025, 3, 17), false},
+                                                   {0, true}, {D(2025, 13, 1), true}};
+    for (auto [closeDate, active] : cases) EXPECT_EQ(Repo({{"CloseDate", closeDate}})->IsActive(), active) << closeDate;
+    TRepoInfo* repo = Repo({{"CloseDate", D(2025, 3, 17)}});
+    TradeDate = D(2025, 3, 17);  // a later login, on the next trading day
+    EXPECT_TRUE(repo->IsActive());
+}
+
+TEST_F(Obligations, AccountColumnsChangeSidesWithACollateral) {
+    AsUser oper(utOperator);
+    TRepoInfo* repo = Repo();
+    EXPECT_EQ(repo->FindCol(164)->Text(), "BETA-01");
+    EXPECT_EQ(repo->FindCol(160)->Text(), "ALFA-01");
+    for (int collateral : {1006, 256, 65536}) {
+        Change(RepoGid, 901, TRepoInfo::Type, {{"CollInstrId", collateral}});
+        EXPECT_EQ(repo->FindCol(164)->Text(), "ALFA-01") << collateral;
+        EXPECT_EQ(repo->FindCol(160)->Text(), "BETA-01") << collateral;
+    }
+}
+
+TEST_F(Obligations, StatusAndStateLetters) {
+    TRepoInfo* repo = Repo();
+    const char* letters[] = {" ", "+", "-", "W", " ", " ", " ", " "};
+    for (int status = 0; status < 8; ++status) {
+        repo->Seller.Status = static_cast<char>(status);
+        EXPECT_EQ(repo->FindCol(165)->Text(), letters[status]) << status;
+    }
+    const char* states[] = {"N", "P", "U", "R", "R", "R"};
+    for (int state = 0; state < 6; ++state) {
+        repo->State = static_cast<char>(state);
+        EXPECT_EQ(repo->FindCol(57)->Text(), states[state]) << state;
+    }
+    EXPECT_EQ(repo->Name(), "9 100");
+    EXPECT_EQ(repo->FindCol(9)->Text(), "MOF5Y");
+}
+
+TEST_F(Obligations, TheOtherSidesAccountIsNeverKept) {
+    host.firstLoad = true;
+    AsUser trader(utTrader);
+    TRepoInfo* repo = Repo();
+    EXPECT_EQ(repo->Buyer.TrdAccId, 12u);
+    EXPECT_EQ(repo->Seller.TrdAccId, 0u) << "during the first full update too";
+    host.firmId = 5;
+    EXPECT_EQ(Repo({}, 902)->Seller.TrdAccId, 13u) << "a third firm's user clears nothing";
+    AsUser oper(utOperator);
+    host.firmId = 0;
+    EXPECT_EQ(Repo({}, 903)->Seller.TrdAccId, 13u);
+}
+
+struct CommandCase {
+    std::uint8_t user;
+    std::uint32_t firm;
+    int seller, buyer;
+    bool kred;
+    std::vector<int> offered;
+};
+
+class ObligationCommands : public Obligations, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ObligationCommands, ByUserFirmStatusesAndMarket) {
+    const CommandCase& c = GetParam();
+    if (c.kred) Apply("object_market_change");
+    TRepoInfo* repo = Repo({{"SellerStatus", c.seller}, {"BuyerStatus", c.buyer}});
+    host.firmId = c.firm;
+    AsUser user(c.user);
+    std::vector<int> offered;
+    for (int n = 0; n <= 13; ++n)
+        if (repo->ActName(n)) offered.push_back(n);
+    EXPECT_EQ(offered, c.offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obligations, ObligationCommands,
+    ::testing::Values(CommandCase{utTrader, 7, 0, 0, false, {2, 3, 5, 7}}, CommandCase{utTrader, 8, 0, 0, false, {1, 3, 4, 6}},
+                      CommandCase{utBroker, 9, 0, 0, false, {1}}, CommandCase{utRoot, 0, 0, 0, false, {1, 2, 3, 4, 5, 6, 7}},
+                      CommandCase{utRoot, 0, 1, 2, false, {1, 2, 6, 7}}, CommandCase{utRoot, 0, 1, 0, true, {2, 3, 5, 12}},
+                      CommandCase{utOperator, 0, 3, 3, false, {6, 7, 8, 9, 10, 11}},
+                      CommandCase{utConfirming, 0, 3, 0, false, {6, 7, 9, 11}},
+                      CommandCase{utOperator, 0, 3, 3, true, {}}, CommandCase{utTrader, 5, 0, 0, false, {}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Obligations, StatusCommandsAskForTheSidesStatusAlone) {
+    TRepoInfo* repo = Repo({{"SellerStatus", 3}, {"BuyerStatus", 3}, {"SupportKoeff", 1.123456}, {"RepoTax", 7.654321}});
+    AsUser oper(utOperator);
+    struct Case {
+        int n, bit, status;
+    } cases[] = {{8, TRepoInfo::BuyerStatusBit, 4}, {9, TRepoInfo::SellerStatusBit, 4},
+                 {10, TRepoInfo::BuyerStatusBit, 5}, {11, TRepoInfo::SellerStatusBit, 5}};
+    for (const Case& c : cases) {
+        protocol.changes.clear();
+        repo->DoAction(c.n);
+        EXPECT_EQ(SentStatus(c.bit), c.status) << c.n;
+    }
+}
+
+TEST_F(Obligations, TerminationAsksAndSetsTheBuyersStatus) {
+    Apply("object_market_change");
+    TRepoInfo* repo = Repo({{"SellerStatus", 1}});
+    AsUser root(utRoot);
+    boxes.answers = {IDCANCEL};
+    repo->DoAction(12);
+    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_EQ(boxes.shown.at(0).text, "Вы уверены, что хотите расторгнуть репо-обязательство?");
+    repo->DoAction(12);
+    EXPECT_EQ(SentStatus(TRepoInfo::BuyerStatusBit), 6);
+}
+
+struct RecalcCase {
+    double c, r;
+    std::int32_t open, planned, trading;
+    std::uint32_t qty;
+    int d1;
+    const char *p1, *a1;
+    int d2;
+    const char *p2, *a2;
+};
+
+class RepoRecalcs : public ::testing::TestWithParam<RecalcCase> {};
+
+// P = RoundDigits(C + C R D / 36500, 4) rounds half away from zero on the
+// decimal text; A = P x quantity.
+TEST_P(RepoRecalcs, OfThePlannedAndTheNewClosingLeg) {
+    const RecalcCase& c = GetParam();
+    TRepoRecalc out;
+    ASSERT_TRUE(RecalcRepo(c.c, c.r, c.qty, c.open, c.planned, c.trading, out));
+    EXPECT_EQ(out.plannedDays, c.d1);
+    EXPECT_EQ(out.days, c.d2);
+    EXPECT_EQ(FloatToSpacedText(out.plannedPrice, 4), c.p1);
+    EXPECT_EQ(FloatToSpacedText(out.plannedVolume, 2), c.a1);
+    EXPECT_EQ(FloatToSpacedText(out.price, 4), c.p2);
+    EXPECT_EQ(FloatToSpacedText(out.volume, 2), c.a2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obligations, RepoRecalcs,
+    ::testing::Values(
+        RecalcCase{100, 10, D(2025, 3, 1), D(2025, 3, 31), D(2025, 3, 16), 1000, 30, "100.8219", "100 821.90", 15, "100.4110", "100 411.00"},
+        RecalcCase{101.25, 0.73, D(2025, 3, 1), D(2025, 3, 31), D(2025, 3, 16), 100, 30, "101.3108", "10 131.08", 15, "101.2804", "10 128.04"},
+        RecalcCase{50.5, 1.825, D(2025, 3, 1), D(2025, 3, 3), D(2025, 3, 2), 7, 2, "50.5051", "353.54", 1, "50.5025", "353.52"},
+        RecalcCase{1523.75, 12.5, D(2024, 12, 20), D(2025, 1, 10), D(2025, 1, 15), 250, 21, "1 534.7085", "383 677.12", 26, "1 537.3176", "384 329.40"},
+        RecalcCase{99.99, 7.3, D(2024, 2, 28), D(2024, 3, 1), D(2024, 2, 29), 3, 2, "100.0300", "300.09", 1, "100.0100", "300.03"},
+        RecalcCase{100, 10, D(2025, 3, 1), D(2025, 3, 31), D(2025, 2, 27), 1000, 30, "100.8219", "100 821.90", -2, "99.9452", "99 945.20"},
+        RecalcCase{250.5, 0, D(2025, 1, 1), D(2025, 2, 1), D(2025, 1, 20), 40, 31, "250.5000", "10 020.00", 19, "250.5000", "10 020.00"},
+        RecalcCase{987654.321, 15, D(2025, 1, 1), D(2025, 12, 31), D(2025, 6, 30), 12345, 364, "1 135 396.5838",
+                   "14 016 470 827.01", 180, "1 060 713.6817", "13 094 510 400.59"}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST(RepoRecalc, ADateThatIsNoDateIsRefused) {
+    TRepoRecalc out;
+    EXPECT_FALSE(RecalcRepo(100, 10, 1, 0, D(2025, 3, 31), D(2025, 3, 16), out));
+    EXPECT_FALSE(RecalcRepo(100, 10, 1, D(2025, 3, 1), D(2025, 2, 30), D(2025, 3, 16), out));
+}
+
+// An automatic repo executed on another day than planned shows its new
+// closing leg first; only OK sends the execution.
+TEST_F(Obligations, ExecutionOfAnAutomaticRepoShowsTheNewClosingLeg) {
+    AsUser root(utRoot);
+    TRepoInfo* repo = Repo({{"CollInstrId", 1006}, {"CollQuantity", 1000}, {"CollOpenPrice", 100.0}, {"OpenPrice", 10.0},
+                            {"OpenDate", D(2025, 3, 1)}, {"PlannedCloseDate", D(2025, 3, 31)}});
+    orderDialogs.answers["avtrepo"] = 2;
+    repo->DoAction(1);
+    EXPECT_TRUE(protocol.changes.empty());
+    ASSERT_EQ(orderDialogs.avtRepo.size(), 1u);
+    const TAvtRepoChange& shown = orderDialogs.avtRepo[0];
+    EXPECT_EQ(shown.ZCPrice, "100.8219");
+    EXPECT_EQ(shown.ZCVolume, "100 821.90");
+    EXPECT_EQ(shown.ZCPrice1, "100.4110");
+    EXPECT_EQ(shown.ZCVolume1, "100 411.00");
+    EXPECT_EQ(shown.Day + "." + shown.Month + "." + shown.Year, "31.3.2025");
+    EXPECT_EQ(shown.Day1 + "." + shown.Month1 + "." + shown.Year1, "16.3.2025");
+    orderDialogs.answers["avtrepo"] = 1;
+    repo->DoAction(1);
+    EXPECT_EQ(SentStatus(TRepoInfo::SellerStatusBit), 1);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, tlExecuteRepoInfo);
+    EXPECT_EQ(orderHost.log[0].direction, 1);
+    EXPECT_EQ(orderHost.log[0].firmWith, "Alfa");
+    EXPECT_EQ(orderHost.log[0].account, "BETA-01");
+    // On its planned close date no dialog is shown.
+    protocol.changes.clear();
+    TradeDate = D(2025, 3, 31);
+    repo->DoAction(2);
+    EXPECT_EQ(orderDialogs.avtRepo.size(), 2u);
+    EXPECT_EQ(SentStatus(TRepoInfo::BuyerStatusBit), 1);
+}
+
+struct LibraryCase {
+    int code;
+    int seller, buyer;
+    int bit;       // -1: nothing sent
+    int status;    // the side's status asked for
+    std::int32_t answer;  // the library's answer at once, -1 none
+};
+
+class ObligationLibraryRequests : public Obligations, public ::testing::WithParamInterface<LibraryCase> {};
+
+TEST_P(ObligationLibraryRequests, AreCarriedOutOrAnswered) {
+    const LibraryCase& c = GetParam();
+    Repo({{"SellerStatus", c.seller}, {"BuyerStatus", c.buyer}});
+    AsUser trader(utTrader);
+    ASSERT_TRUE(RepoDllRequest(1005, 9100, c.code));
+    if (c.bit >= 0) {
+        EXPECT_EQ(SentStatus(c.bit), c.status);
+        EXPECT_TRUE(protocol.changes[0].request.repoInfo);
+        EXPECT_EQ(protocol.changes[0].request.value, 9100);
+    } else {
+        EXPECT_TRUE(protocol.changes.empty());
+    }
+    if (c.answer >= 0)
+        EXPECT_EQ(tables.repoStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{9100, c.answer}}));
+    else
+        EXPECT_TRUE(tables.repoStatuses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obligations, ObligationLibraryRequests,
+    ::testing::Values(LibraryCase{1, 0, 0, TRepoInfo::SellerStatusBit, 1, -1},
+                      LibraryCase{2, 0, 0, TRepoInfo::BuyerStatusBit, 1, -1},
+                      LibraryCase{4, 1, 0, TRepoInfo::SellerStatusBit, 2, -1} /* whatever the statuses */,
+                      LibraryCase{5, 0, 0, TRepoInfo::BuyerStatusBit, 2, -1}, LibraryCase{1, 1, 0, -1, 0, 0},
+                      LibraryCase{3, 0, 0, -1, 0, NothingToDoStatus}, LibraryCase{6, 0, 0, -1, 0, NothingToDoStatus}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Obligations, ALibraryRequestAlwaysGetsItsStatus) {
+    EXPECT_FALSE(RepoDllRequest(1005, 9999, 1));
+    TRepoInfo* repo = Repo({{"CollInstrId", 1006}, {"OpenDate", 0}, {"PlannedCloseDate", D(2025, 3, 31)}});
+    ASSERT_TRUE(RepoDllRequest(1005, 9100, 1));
+    EXPECT_EQ(tables.repoStatuses.back(), (std::pair<std::int32_t, std::int32_t>{9100, NothingToDoStatus}))
+        << "a date that is no date";
+    AsUser root(utRoot);
+    EXPECT_THROW(repo->DoAction(1), Exception);
+    Change(RepoGid, 901, TRepoInfo::Type, {{"OpenDate", D(2025, 3, 1)}});
+    orderDialogs.answers["avtrepo"] = 2;
+    ASSERT_TRUE(RepoDllRequest(1005, 9100, 2));
+    EXPECT_EQ(tables.repoStatuses.back(), (std::pair<std::int32_t, std::int32_t>{9100, NothingToDoStatus}))
+        << "the recalculation was not accepted";
+    orderDialogs.answers["avtrepo"] = 1;
+    orderDialogs.inModal = [&](const std::string&) { Delete(RepoGid, 901); };
+    ASSERT_TRUE(RepoDllRequest(1005, 9100, 2));
+    EXPECT_EQ(tables.repoStatuses.back(), (std::pair<std::int32_t, std::int32_t>{9100, NothingToDoStatus}))
+        << "gone during the dialog";
+    EXPECT_TRUE(protocol.changes.empty());
+}
+
+TEST_F(Obligations, OrderByCloseDateThenInstrument) {
+    TRepoInfo* late = Repo({{"CloseDate", D(2025, 4, 1)}}, 901);
+    TRepoInfo* early = Repo({{"CloseDate", D(2025, 3, 20)}}, 902);
+    TRepoInfo* same = Repo({{"CloseDate", D(2025, 3, 20)}}, 903);
+    EXPECT_EQ(early->Compare(*late, 0), -1);
+    EXPECT_EQ(late->Compare(*early, 0), 1);
+    EXPECT_EQ(early->Compare(*same, 0), 1);
+    EXPECT_EQ(same->Compare(*early, 0), 1);
+}
+
+TEST_F(Obligations, TheInstrumentIsLookedUpEachTime) {
+    TRepoInfo* repo = Repo({{"ClosePrice", 101.5}});
+    EXPECT_EQ(repo->OwnerInstrument(), bond);
+    Delete(104, 1005);
+    EXPECT_EQ(repo->OwnerInstrument(), nullptr);
+    EXPECT_EQ(repo->FindCol(143)->Text(), "101.5000") << "four decimals without an instrument";
+}
+
+TEST_F(Obligations, PercentSumsOfThePayments) {
+    TRepoInfo* repo = Repo();
+    Payment(1, 1, 10, 20);
+    Payment(2, 1, 5, 2.5);
+    EXPECT_DOUBLE_EQ(repo->SumBuyerKPPercent(), 1.5);
+    EXPECT_DOUBLE_EQ(repo->SumSellerKPPercent(), 2.25);
+    TRepoInfo bare(TItemReg::Find(TRepoInfo::Type)->Options());
+    EXPECT_THROW(bare.SumSellerKPPercent(), Exception);
+}
+
+struct AttentionCase {
+    std::uint32_t firm;  // the user's; buyer 7, seller 8
+    double buyer, seller;
+    bool inState0, inState2;
+    bool demand, pay;
+};
+
+class PaymentAttention : public Obligations, public ::testing::WithParamInterface<AttentionCase> {};
+
+// The flag marks the payments that wait for this user's side (in state 0
+// by the condition of paying, in state 2 by that of demanding); the
+// commands follow the demand and pay conditions.
+TEST_P(PaymentAttention, AndTheCommandsOfTheSides) {
+    const AttentionCase& c = GetParam();
+    host.firmId = c.firm;
+    TRepoInfo* repo = Repo();
+    TRepoKP* waiting = Payment(1, 0, c.buyer, c.seller);
+    EXPECT_EQ(repo->Attention, c.inState0);
+    EXPECT_EQ(waiting->ActName(1).has_value(), c.demand);
+    EXPECT_EQ(waiting->ActName(5).has_value(), c.demand);
+    Change(PaymentsGid, 1, TRepoKP::Type, {{"State", 2}});
+    EXPECT_EQ(repo->Attention, c.inState2);
+    EXPECT_EQ(waiting->ActName(2).has_value(), c.pay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obligations, PaymentAttention,
+    ::testing::Values(AttentionCase{7, 1, 0, false, true, true, false}, AttentionCase{7, 0, 1, true, false, false, true},
+                      AttentionCase{8, 1, 0, true, false, false, true}, AttentionCase{8, 0, 1, false, true, true, false},
+                      AttentionCase{7, 1, 1, true, true, true, true}, AttentionCase{0, 1, 1, true, true, true, true},
+                      AttentionCase{5, 1, 0, true, true, true, true}, AttentionCase{7, 0, 0, false, false, false, false}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Obligations, APaymentOfBothFirmsNeverWantsAttention) {
+    host.firmId = 7;
+    TRepoInfo* repo = Repo({{"SellerFirmId", 7}});
+    TRepoKP* payment = Payment(1, 0, 1, 1);
+    EXPECT_FALSE(repo->Attention);
+    EXPECT_TRUE(payment->ActName(1)) << "yet the user acts for both sides";
+    Change(PaymentsGid, 1, TRepoKP::Type, {{"State", 2}});
+    EXPECT_TRUE(payment->ActName(2));
+}
+
+// A settled payment read after a waiting one leaves the flag set; the flag
+// goes with the last waiting payment, and the obligation's row is redrawn.
+TEST_F(Obligations, TheAttentionFlagFollowsAllPayments) {
+    host.firmId = 8;
+    TRepoInfo* repo = Repo({{"State", 2}});
+    Payment(1, 0, 1, 0);
+    ASSERT_TRUE(repo->Attention);
+    EXPECT_EQ(repo->RowColor(), 0x96C814u);
+    main.actions.clear();
+    Payment(2, 1, 1, 0);
+    EXPECT_TRUE(repo->Attention);
+    EXPECT_EQ(main.Changes(901), 0);
+    Delete(PaymentsGid, 1);
+    EXPECT_FALSE(repo->Attention);
+    EXPECT_EQ(main.Changes(901), 1);
+    EXPECT_EQ(repo->RowColor(), 0x0000FFu);
+}
+
+struct PaymentCommandCase {
+    std::uint8_t user;
+    std::uint32_t firm;
+    int state;
+    double buyer, seller;
+    std::vector<int> offered;
+    int n, requested;
+};
+
+class PaymentCommands : public Obligations, public ::testing::WithParamInterface<PaymentCommandCase> {};
+
+TEST_P(PaymentCommands, AskForTheirState) {
+    const PaymentCommandCase& c = GetParam();
+    host.firmId = c.firm;
+    Repo();
+    TRepoKP* payment = Payment(1, c.state, c.buyer, c.seller);
+    AsUser user(c.user);
+    std::vector<int> offered;
+    for (int n = 0; n <= 7; ++n)
+        if (payment->ActName(n)) offered.push_back(n);
+    EXPECT_EQ(offered, c.offered);
+    payment->DoAction(c.n);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{11}));
+    Sent sent(protocol.changes[0]);
+    EXPECT_EQ(sent.Char(), c.requested);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obligations, PaymentCommands,
+    ::testing::Values(PaymentCommandCase{utTrader, 7, 0, 1, 0, {1, 5}, 1, 2}, PaymentCommandCase{utTrader, 7, 0, 1, 0, {1, 5}, 5, 8},
+                      PaymentCommandCase{utTrader, 8, 2, 1, 0, {2, 4}, 2, 3}, PaymentCommandCase{utTrader, 8, 2, 1, 0, {2, 4}, 4, 6},
+                      PaymentCommandCase{utConfirming, 0, 3, 0, 0, {3, 4}, 4, 7},
+                      PaymentCommandCase{utOperator, 0, 3, 0, 0, {3, 4}, 3, 4},
+                      PaymentCommandCase{utOperator, 0, 5, 0, 0, {6}, 6, 4}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Obligations, PaymentStates) {
+    Repo();
+    const std::pair<int, const char*> cases[] = {{0, "Waits for User"}, {1, "Paid"}, {8, "Not need"}, {9, "Illegal state"}};
+    std::uint32_t id = 0;
+    for (auto [state, text] : cases) EXPECT_EQ(Payment(++id, state, 0, 0)->FindCol(57)->Text(), text) << state;
+    TItemGroup loose(7777, wtRepoKP, nullptr);
+    TRepoKP* orphan = Payment(99, 0, 1, 1, 7777);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->ActName(1), std::nullopt) << "a payment outside an obligation offers nothing";
+}
+
+}  // namespace
+}  // namespace markettest
