@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "market/Accounts.h"
+#include "market/Commands.h"
 #include "market/Currency.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
@@ -27,7 +29,8 @@ void RegisterUserClasses() {
 }
 
 std::vector<TItemClassUnit> MarketItemUnits() {
-    return {RegisterReferenceClasses, RegisterUserClasses, RegisterInstrumentClasses, RegisterOrderClasses};
+    return {RegisterReferenceClasses, RegisterUserClasses,    RegisterInstrumentClasses,
+            RegisterOrderClasses,     RegisterAccountClasses, RegisterCommandClasses};
 }
 
 std::vector<std::uint16_t> MarketItemCodes() {
@@ -37,5 +40,7 @@ std::vector<std::uint16_t> MarketItemCodes() {
                                      TCurInstr::Type,  TTransit::Type,  TDelTransit::Type};
     const std::vector<std::uint16_t> orders = OrderItemCodes();
     codes.insert(codes.end(), orders.begin(), orders.end());
+    codes.insert(codes.end(), {TCashAcc::Type, TTrdAcc::Type, TPosAcc::Type, TPosAccOperation::Type, TInstrCmd::Type,
+                               TSectorCmd::Type, TMarketCmd::Type});
     return codes;
 }

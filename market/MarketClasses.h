@@ -17,7 +17,9 @@ void RegisterUserClasses();
 //! Current instruments and transit orders.
 void RegisterInstrumentClasses();
 
-//! The units above, in registration order.
+//! (market/OrderClasses.h, market/Accounts.h and market/Commands.h register
+//! the orders, the accounts and the commands.)
+//! The units above and those three, in registration order.
 std::vector<TItemClassUnit> MarketItemUnits();
 //! The object type codes the units register.
 std::vector<std::uint16_t> MarketItemCodes();

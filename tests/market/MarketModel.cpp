@@ -23,6 +23,7 @@ void MarketModel::SetUp() {
     UserType = utNone;
     langRus_ = LangRus;
     LangRus = 1;
+    previousCommands_ = SetCommandList(&commands);
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
     for (const auto& [gid, wndType] : kRoots) roots_.push_back(new TItemGroup(gid, wndType, nullptr));
@@ -38,6 +39,7 @@ void MarketModel::TearDown() {
     TItemReg::ReleaseAll();
     ClearGroupPaths();
     EXPECT_TRUE(GroupMap().empty());
+    SetCommandList(previousCommands_);
     UserType = utNone;
     LangRus = langRus_;
 }

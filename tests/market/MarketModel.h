@@ -17,6 +17,8 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "market/Commands.h"
+#include "tests/support/AccountFakes.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/OrderFakes.h"
 #include "tests/support/MarketLetters.h"
@@ -52,6 +54,8 @@ protected:
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs dialogs;
+    accountfakes::Dialogs accountDialogs;
+    TCommandList commands;
     orderfakes::Dialogs orderDialogs;
     marketfakes::Host host;
     marketfakes::Main main;
@@ -63,6 +67,7 @@ protected:
 private:
     std::vector<TItemGroup*> roots_;
     int langRus_ = 1;
+    TCommandList* previousCommands_ = nullptr;
 };
 
 //! Sets the logged-in user's kind for a scope.
