@@ -35,13 +35,6 @@ protected:
                              {{"Serial", serial}, {"State", state}, {"Direction", direction}, {"TrdAccId", account},
                               {"Price", 99.5}, {"Quantity", 10}, {"Comission", 12.3456}, {"Amount", 995.123456}});
     }
-    std::int32_t SentState(std::size_t index = 0) {
-        EXPECT_GT(protocol.changes.size(), index);
-        if (protocol.changes.size() <= index) return -1;
-        EXPECT_EQ(protocol.changes[index].bits, (std::vector<int>{TDeal::StateBit}));
-        Sent sent(protocol.changes[index]);
-        return static_cast<unsigned char>(sent.Char());
-    }
     TSector* Sector() { return bond->GetSector(); }
 };
 
@@ -108,7 +101,7 @@ TEST_P(DealCommands, OfferedWhereTheyApplyAndAskForTheirStateAlone) {
         EXPECT_TRUE(protocol.changes.empty());
         return;
     }
-    EXPECT_EQ(SentState(), c.requested);
+    EXPECT_EQ(SentChar(TDeal::StateBit), c.requested);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,7 +168,7 @@ TEST_F(Deals, ConfirmationLoadsTheDealAfterItsDialog) {
     orderDialogs.answers["confirm"] = 1;
     orderDialogs.inModal = [&](const std::string&) { other->ItemToControls(); };
     deal->DoAction(1);
-    EXPECT_EQ(SentState(), 0);
+    EXPECT_EQ(SentChar(TDeal::StateBit), 0);
     EXPECT_EQ(protocol.changes[0].objId, 801u);
     ASSERT_EQ(orderHost.log.size(), 1u);
     EXPECT_EQ(orderHost.log[0].kind, tlConfirmTrdDeal);
@@ -195,7 +188,7 @@ TEST_F(Deals, RejectionAsks) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Вы уверены, что хотите отклонить сделку?");
     deal->DoAction(5);
-    EXPECT_EQ(SentState(), 1);
+    EXPECT_EQ(SentChar(TDeal::StateBit), 1);
     ASSERT_EQ(orderHost.log.size(), 1u);
     EXPECT_EQ(orderHost.log[0].kind, tlRejectTrdDeal);
 }
@@ -217,7 +210,7 @@ TEST_P(DealLibraryRequests, AskForTheirStateOrAreAnswered) {
     Deal(801, c.state, 0, 9001);
     ASSERT_TRUE(DealDllRequest(1005, 9001, c.code));
     if (c.requested >= 0) {
-        EXPECT_EQ(SentState(), c.requested);
+        EXPECT_EQ(SentChar(TDeal::StateBit), c.requested);
         EXPECT_TRUE(protocol.changes[0].request.deal);
     } else {
         EXPECT_TRUE(protocol.changes.empty());
@@ -360,7 +353,7 @@ TEST_F(Deals, RepoDeals) {
     EXPECT_EQ(deal->ActName(13), std::string("Неисполнение сделки закрытия"));
     EXPECT_EQ(deal->ActName(11), std::string("Разрешить замену бумаг"));
     deal->DoAction(13);
-    EXPECT_EQ(SentState(), 14);
+    EXPECT_EQ(SentChar(TDeal::StateBit), 14);
 }
 
 TEST_F(Deals, SubstitutionIsARepoDealsOwnRequest) {
@@ -376,7 +369,7 @@ TEST_F(Deals, SubstitutionIsARepoDealsOwnRequest) {
     // only when the box differs from the deal.
     deal->DoAction(2);
     EXPECT_EQ(protocol.changes.size(), 1u);
-    EXPECT_EQ(SentState(), 6);
+    EXPECT_EQ(SentChar(TDeal::StateBit), 6);
     ASSERT_TRUE(DealDllRequest(1005, 9001, 11));
     EXPECT_EQ(protocol.changes.back().bits, (std::vector<int>{canChangeBit}));
     EXPECT_TRUE(protocol.changes.back().request.deal);

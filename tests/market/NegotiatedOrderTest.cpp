@@ -36,13 +36,6 @@ protected:
                                   {{"Number", id}, {"FromFirmId", from}, {"ToFirmId", to}, {"TrdAccId", 12},
                                    {"State", osLimit}, {"Price", price}, {"ClosePrice", close}, {"CloseDate", closeDate}});
     }
-    std::int32_t SentState() {
-        EXPECT_EQ(protocol.changes.size(), 1u);
-        if (protocol.changes.empty()) return -1;
-        EXPECT_EQ(protocol.changes.back().bits, (std::vector<int>{TOrder::StateBit}));
-        Sent sent(protocol.changes.back());
-        return sent.Long();
-    }
 };
 
 // Another firm's trade account is dropped from the first letter on, during
@@ -73,10 +66,10 @@ TEST_P(Declines, AskForTheRemovalBitAlone) {
     TDirOrder* order = Direct(301, 8, 7, c.state);
     AsUser user(c.user);
     order->Decline();
-    EXPECT_EQ(SentState(), c.sent);
+    EXPECT_EQ(SentLong(TOrder::StateBit), c.sent);
     protocol.changes.clear();
     Repo(701, 8, 7)->Decline();
-    EXPECT_EQ(SentState(), c.sent);
+    EXPECT_EQ(SentLong(TOrder::StateBit), c.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Negotiated, Declines,
@@ -144,7 +137,7 @@ TEST_F(Negotiated, MeetingDeclinesWhenTheDialogSaysReject) {
     EXPECT_TRUE(protocol.changes.empty());
     orderDialogs.answers["dirsat"] = 5;
     Direct(301, 8, 7)->DefaultAction();
-    EXPECT_EQ(SentState(), osUserRemoved);
+    EXPECT_EQ(SentLong(TOrder::StateBit), osUserRemoved);
     protocol.changes.clear();
     orderDialogs.inModal = [&](const std::string&) { Delete(OrderGid, 301); };
     Direct(301, 8, 7)->DefaultAction();
@@ -152,7 +145,7 @@ TEST_F(Negotiated, MeetingDeclinesWhenTheDialogSaysReject) {
     orderDialogs.inModal = nullptr;
     orderDialogs.answers["reposat"] = 5;
     Repo(701, 8, 7)->DefaultAction();
-    EXPECT_EQ(SentState(), osUserRemoved);
+    EXPECT_EQ(SentLong(TOrder::StateBit), osUserRemoved);
 }
 
 TEST_F(Negotiated, TheAnswerToADirectOrderIsPrepared) {

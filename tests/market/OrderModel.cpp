@@ -50,6 +50,29 @@ OrderModel::Sent::Sent(const marketfakes::Protocol::Change& change)
     packet.GetMask(mask);
 }
 
+namespace {
+
+bool OnlyBit(const marketfakes::Protocol& protocol, int bit, std::size_t index) {
+    EXPECT_GT(protocol.changes.size(), index);
+    if (protocol.changes.size() <= index) return false;
+    EXPECT_EQ(protocol.changes[index].bits, (std::vector<int>{bit}));
+    return true;
+}
+
+}  // namespace
+
+std::int32_t OrderModel::SentLong(int bit, std::size_t index) {
+    if (!OnlyBit(protocol, bit, index)) return -1;
+    Sent sent(protocol.changes[index]);
+    return sent.Long();
+}
+
+int OrderModel::SentChar(int bit, std::size_t index) {
+    if (!OnlyBit(protocol, bit, index)) return -1;
+    Sent sent(protocol.changes[index]);
+    return static_cast<unsigned char>(sent.Char());
+}
+
 void OrderModel::SetUp() {
     InstrumentModel::SetUp();
     SetTradingLists(&lists);

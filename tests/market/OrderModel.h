@@ -67,6 +67,9 @@ protected:
         TData block;
         TPacket packet;
     };
+    //! The only field of change request `index`, which must carry bit alone.
+    std::int32_t SentLong(int bit, std::size_t index = 0);
+    int SentChar(int bit, std::size_t index = 0);
 
     orderfakes::Host orderHost;
     orderfakes::Tables& tables = orderHost.tables;

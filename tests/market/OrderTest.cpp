@@ -21,14 +21,6 @@ protected:
     TDelLimOrder* Removed(std::uint32_t id, int state) {
         return Create<TDelLimOrder>(InactiveGid, id, TDelLimOrder::Type, {{"Number", id}, {"State", state}});
     }
-    //! The state the only change request sent asks for.
-    std::int32_t SentState() {
-        EXPECT_EQ(protocol.changes.size(), 1u);
-        if (protocol.changes.empty()) return -1;
-        EXPECT_EQ(protocol.changes.back().bits, (std::vector<int>{TOrder::StateBit}));
-        Sent sent(protocol.changes.back());
-        return sent.Long();
-    }
 };
 
 TEST_F(Orders, ALimitOrderArrivesWithItsFields) {
@@ -145,7 +137,7 @@ TEST_P(OrderWithdrawals, SendTheStateWithTheRemovalBitOnly) {
                                           {"TOD_Volume", 1.23456}, {"VolContr", 991.23456}, {"Ord", 0}});
     AsUser user(c.user);
     order->DoAction(1);
-    EXPECT_EQ(SentState(), c.sent);
+    EXPECT_EQ(SentLong(TOrder::StateBit), c.sent);
     EXPECT_EQ(protocol.changes.back().request.value, 0);
 }
 
@@ -230,7 +222,7 @@ TEST_F(Orders, ConfirmationSendsTheStateWithoutTheWaitingBit) {
     EXPECT_TRUE(protocol.changes.empty()) << "a trader confirms nothing";
     AsUser confirming(utConfirming);
     order->DoAction(2);
-    EXPECT_EQ(SentState(), osLimit);
+    EXPECT_EQ(SentLong(TOrder::StateBit), osLimit);
     EXPECT_EQ(protocol.changes[0].request.value, 0);
 }
 
@@ -245,7 +237,7 @@ TEST_F(Orders, RejectionAsksFirstAndCancelSendsNothing) {
     EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_OKCANCEL | MB_DEFBUTTON2));
     EXPECT_TRUE(protocol.changes.empty());
     order->DoAction(3);
-    EXPECT_EQ(SentState(), osLimit | osRejectedConf);
+    EXPECT_EQ(SentLong(TOrder::StateBit), osLimit | osRejectedConf);
 }
 
 // The question runs a nested loop: another order's values loaded into the
@@ -259,7 +251,7 @@ TEST_F(Orders, RejectionLoadsTheControlsAfterTheQuestion) {
     AsUser root(utRoot);
     boxes.whileOpen = [&] { other->ItemToControls(); };
     order->DoAction(3);
-    EXPECT_EQ(SentState(), osLimit | osRejectedConf);
+    EXPECT_EQ(SentLong(TOrder::StateBit), osLimit | osRejectedConf);
     EXPECT_EQ(protocol.changes[0].objId, 501u);
 
     protocol.changes.clear();

@@ -50,14 +50,6 @@ protected:
                                {{"State", state}, {"BuyerObligation", buyer}, {"SellerObligation", seller},
                                 {"BuyerPercent", buyer / 10}, {"SellerPercent", seller / 10}});
     }
-    //! The status the only change request sent asks for a side.
-    int SentStatus(int bit) {
-        EXPECT_EQ(protocol.changes.size(), 1u);
-        if (protocol.changes.empty()) return -1;
-        EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{bit}));
-        Sent sent(protocol.changes[0]);
-        return sent.Char();
-    }
 };
 
 TEST_F(Obligations, ActiveOnceTheLoginsTradingDateReachesTheCloseDate) {
@@ -152,7 +144,7 @@ TEST_F(Obligations, StatusCommandsAskForTheSidesStatusAlone) {
     for (const Case& c : cases) {
         protocol.changes.clear();
         repo->DoAction(c.n);
-        EXPECT_EQ(SentStatus(c.bit), c.status) << c.n;
+        EXPECT_EQ(SentChar(c.bit), c.status) << c.n;
     }
 }
 
@@ -165,7 +157,7 @@ TEST_F(Obligations, TerminationAsksAndSetsTheBuyersStatus) {
     EXPECT_TRUE(protocol.changes.empty());
     EXPECT_EQ(boxes.shown.at(0).text, "Вы уверены, что хотите расторгнуть репо-обязательство?");
     repo->DoAction(12);
-    EXPECT_EQ(SentStatus(TRepoInfo::BuyerStatusBit), 6);
+    EXPECT_EQ(SentChar(TRepoInfo::BuyerStatusBit), 6);
 }
 
 struct RecalcCase {
@@ -233,7 +225,7 @@ TEST_F(Obligations, ExecutionOfAnAutomaticRepoShowsTheNewClosingLeg) {
     EXPECT_EQ(shown.Day1 + "." + shown.Month1 + "." + shown.Year1, "16.3.2025");
     orderDialogs.answers["avtrepo"] = 1;
     repo->DoAction(1);
-    EXPECT_EQ(SentStatus(TRepoInfo::SellerStatusBit), 1);
+    EXPECT_EQ(SentChar(TRepoInfo::SellerStatusBit), 1);
     ASSERT_EQ(orderHost.log.size(), 1u);
     EXPECT_EQ(orderHost.log[0].kind, tlExecuteRepoInfo);
     EXPECT_EQ(orderHost.log[0].direction, 1);
@@ -244,7 +236,7 @@ TEST_F(Obligations, ExecutionOfAnAutomaticRepoShowsTheNewClosingLeg) {
     TradeDate = D(2025, 3, 31);
     repo->DoAction(2);
     EXPECT_EQ(orderDialogs.avtRepo.size(), 2u);
-    EXPECT_EQ(SentStatus(TRepoInfo::BuyerStatusBit), 1);
+    EXPECT_EQ(SentChar(TRepoInfo::BuyerStatusBit), 1);
 }
 
 struct LibraryCase {
@@ -263,7 +255,7 @@ TEST_P(ObligationLibraryRequests, AreCarriedOutOrAnswered) {
     AsUser trader(utTrader);
     ASSERT_TRUE(RepoDllRequest(1005, 9100, c.code));
     if (c.bit >= 0) {
-        EXPECT_EQ(SentStatus(c.bit), c.status);
+        EXPECT_EQ(SentChar(c.bit), c.status);
         EXPECT_TRUE(protocol.changes[0].request.repoInfo);
         EXPECT_EQ(protocol.changes[0].request.value, 9100);
     } else {
