@@ -44,6 +44,7 @@ IProtocolServices* SetProtocolServices(IProtocolServices* services) {
 void IMainServices::ShowChild(int, TItemGroup*, int, int) {}
 
 void IProtocolServices::ProcChgAction(TItem&, const TMask&, const TChangeRequest&) {}
+bool IProtocolServices::ProcCrtAction(TItemPtr, const TCreateRequest&) { return false; }
 void IProtocolServices::ScheduleRefresh(TItemGroup&) {}
 void IProtocolServices::ProcGraf(bool, uint32_t) {}
 void IProtocolServices::ProcDisconnectUser(uint32_t) {}

@@ -8,6 +8,8 @@
 // that a connection (or a fake) that has no use for them need not name them.
 #include <cstdint>
 
+#include "core/Item.h"
+
 class TItem;
 class TItemGroup;
 class TMask;
@@ -26,6 +28,16 @@ struct TChangeRequest {
     int32_t value = 0;
 };
 
+//! What a create request carries besides the item's create fields.
+struct TCreateRequest {
+    //! An order: the answer goes to the trade library under the key.
+    bool order = false;
+    //! A repo order: likewise.
+    bool repo = false;
+    //! The outside program's request key; 0 for the terminal's own requests.
+    int32_t key = 0;
+};
+
 class IProtocolServices {
 public:
     virtual ~IProtocolServices() = default;
@@ -42,6 +54,12 @@ public:
     //! (never empty, see SendChange), then what the item's bound controls,
     //! variables and status slots hold under it.
     virtual void ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request);
+    //! Sends the create request of an item (outgoing operation 10). The
+    //! pending request keeps the item until the answer, which hands a
+    //! refusal back to it (OnActionFailed). False, and the item freed, when
+    //! nothing was sent: nobody is logged in, or the connection is down.
+    //! The body sends nothing.
+    virtual bool ProcCrtAction(TItemPtr item, const TCreateRequest& request);
     //! Has the group's items refreshed from the server soon.
     virtual void ScheduleRefresh(TItemGroup& group);
     //! Starts (true) or stops the server's chart data of an instrument (operation 26).

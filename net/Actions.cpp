@@ -9,6 +9,7 @@
 #include "core/Packet.h"
 #include "core/Str.h"
 #include "core/TradeLibraryKeys.h"
+#include "market/OrderEntry.h"
 #include "net/ProtocolHost.h"
 #include "net/ServerError.h"
 
@@ -42,6 +43,8 @@ int32_t KeyOf(const TItem* item) {
 }
 
 }  // namespace
+
+void IProtocolHost::OrdersDropped(int) {}
 
 // ---- TAction1
 
@@ -121,13 +124,44 @@ void TCMDAction::GroupDeleted(TItemGroup& group) {
 
 TCrtAction::TCrtAction(TActList& list, TItem& item) : TCMDAction(list, 10, &Placed(item), GroupOf(item)) {}
 
+TCrtAction::~TCrtAction() {
+    // The item tells the pending requests that it goes; this one is no
+    // longer among them, but must not hear of it either.
+    item_ = nullptr;
+    owned_.reset();
+}
+
 void TCrtAction::OnError() {
     if (item_) item_->OnActionFailed();
 }
 
+void TCrtAction::Adopt(TItemPtr item) { owned_ = std::move(item); }
+
+void TCrtAction::GroupDeleted(TItemGroup& group) {
+    const bool ours = &group == group_;
+    TCMDAction::GroupDeleted(group);
+    if (ours && owned_) {
+        item_ = nullptr;
+        owned_.reset();
+    }
+}
+
+namespace {
+
+// The status an order request's answer gives the trade library: codes 1 and
+// 2 would read as "posted" and "taken" for ever, so they say "not carried
+// out" instead (no server code is either).
+uint16_t LibraryStatus(uint16_t code) {
+    if (code != 1 && code != 2) return code;
+    WriteLog("Server code " + Num(code) + " answered to the trade library as " + Num(esNotCarriedOut));
+    return esNotCarriedOut;
+}
+
+}  // namespace
+
 void TOrdCrtAction::Answer(TActionContext& context) {
     if (context.dllUser) {
-        context.tradeLibrary.putOrderStatus(key_, Error());
+        context.tradeLibrary.putOrderStatus(key_, LibraryStatus(Error()));
         // The transit orders the order was entered for learn the outcome too.
         const auto* linked = dynamic_cast<const ILinkedTransit*>(item_);
         if (const uint32_t transit = linked ? linked->LinkedTransitId() : 0)
@@ -139,7 +173,7 @@ void TOrdCrtAction::Answer(TActionContext& context) {
 }
 
 void TRepoOrdCrtAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putOrderStatus(key_, Error());
+    if (context.dllUser) context.tradeLibrary.putOrderStatus(key_, LibraryStatus(Error()));
     TCrtAction::Answer(context);
 }
 
@@ -282,6 +316,7 @@ void TActList::Clear() {
     firstIndex_ = 1;
     lastIndex_ = 0;
     waitingCount_ = 0;
+    int ownOrders = 0;
     for (auto& action : dropped) {
         if (action.get() == completion_) {
             // Its completion is still running (a relogin inside its error
@@ -290,7 +325,17 @@ void TActList::Clear() {
             continue;
         }
         WriteLog("Action " + Num(action->Number()) + " dropped unanswered");
+        // An order request may or may not have reached the server: its
+        // outcome is unknown, which is said, never left unsaid.
+        const auto* create = dynamic_cast<const TCrtAction*>(action.get());
+        if (!create || create->WndType() != wtOrders) continue;
+        if (create->Key() != 0) {
+            if (!dllUser_ || dllUser_()) tradeLibrary_.putOrderStatus(create->Key(), esNotCarriedOut);
+        } else {
+            ++ownOrders;
+        }
     }
+    if (ownOrders > 0) host_.OrdersDropped(ownOrders);
     dropped.clear();
     CloseWaitingIfIdle();
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "core/Item.h"
 
 class IProtocolHost;
 class ITradeLibraryStatus;
@@ -113,7 +114,19 @@ protected:
 class TCrtAction : public TCMDAction {
 public:
     TCrtAction(TActList& list, TItem& item);
+    //! Frees the item it keeps (after the list has let it go).
+    ~TCrtAction() override;
     void OnError() override;
+    //! Keeps the item sent until the action is done with it.
+    void Adopt(TItemPtr item);
+    //! The group of the kept item is going: the item is let go with it, so
+    //! that no refusal reaches an item without its group.
+    void GroupDeleted(TItemGroup& group) override;
+    //! The outside program's request key (0 the terminal's own request).
+    virtual int32_t Key() const { return 0; }
+
+private:
+    TItemPtr owned_;
 };
 
 //! The create action of an order; with a key it answers the trade library.
@@ -121,6 +134,7 @@ class TOrdCrtAction : public TCrtAction {
 public:
     TOrdCrtAction(TActList& list, TItem& item, int32_t key) : TCrtAction(list, item), key_(key) {}
     void Answer(TActionContext& context) override;
+    int32_t Key() const override { return key_; }
 
 private:
     int32_t key_;
@@ -130,6 +144,7 @@ class TRepoOrdCrtAction : public TCrtAction {
 public:
     TRepoOrdCrtAction(TActList& list, TItem& item, int32_t key) : TCrtAction(list, item), key_(key) {}
     void Answer(TActionContext& context) override;
+    int32_t Key() const override { return key_; }
 
 private:
     int32_t key_;
@@ -221,7 +236,10 @@ public:
     //! Completes the oldest action when its answer is in; never nests.
     void CompleteFirst();
     //! Drops every pending action unanswered (each logged), closes the
-    //! waiting form, restarts the numbers (first 1, last 0).
+    //! waiting form, restarts the numbers (first 1, last 0). Order requests
+    //! among them are reported: an outside program's request is answered
+    //! with the status of a request whose fate is unknown, and the count of
+    //! the terminal's own goes to the host, which tells the user.
     void Clear();
     //! The trade-library test the completions use (IsDllUser).
     void SetDllUserTest(bool (*test)()) { dllUser_ = test; }

@@ -144,7 +144,14 @@ void TLetter::ProcDelAction(TItem& item) {
                [&](TAction1&) { packet.PutLong(static_cast<int32_t>(item.ObjID)); });
 }
 
-void TLetter::ProcCrtAction(TItem& item, bool order, bool repo, int32_t key) {
+void TLetter::ProcCrtAction(TItem& item, bool order, bool repo, int32_t key) { SendCreate(item, order, repo, key, nullptr); }
+
+void TLetter::ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key) {
+    TItem& sent = *item;
+    SendCreate(sent, order, repo, key, &item);
+}
+
+void TLetter::SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned) {
     NeedsLogin("ProcCrtAction");
     Checked();
     TActList& list = protocol_->Actions();
@@ -158,6 +165,7 @@ void TLetter::ProcCrtAction(TItem& item, bool order, bool repo, int32_t key) {
     else
         action = std::make_unique<TCrtAction>(list, item);
     if (item.ObjType() == PosAccObjType) action->Waiting = false;
+    if (owned) static_cast<TCrtAction&>(*action).Adopt(std::move(*owned));
     SendAction(std::move(action), [&](TAction1&) {
         packet.PutWord(item.ObjType());
         // The fields that create requests carry; no mask travels.

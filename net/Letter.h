@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Item.h"
 #include "core/LetterFields.h"
 #include "core/Mask.h"
 #include "core/Packet.h"
@@ -130,6 +131,8 @@ public:
     //! an order action and the repo flag a repo-order action; the key is the
     //! trade library's request key (0 for the terminal's own).
     void ProcCrtAction(TItem& item, bool order = false, bool repo = false, int32_t key = 0);
+    //! 10 for an item the pending request keeps until it is done with it.
+    void ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key);
     //! 11: the change request of an item under a mask that is not empty.
     void ProcChgAction(TItem& item, const TMask& changed, const TChangeRequest& request);
     //! 13: asks for the answers from the oldest pending action on.
@@ -180,6 +183,8 @@ private:
     //! Writes and sends a numbered action's letter, then adds the action.
     template <class Write>
     void SendAction(std::unique_ptr<class TAction1> action, Write&& write);
+    //! The create request; the action keeps the item when owned is given.
+    void SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned);
 
     // Handlers of incoming letters.
     void ProcInError();

@@ -90,6 +90,14 @@ void TProtocol::ProcChgAction(TItem& item, const TMask& mask, const TChangeReque
     TLetter(*this).ProcChgAction(item, mask, request);
 }
 
+bool TProtocol::ProcCrtAction(TItemPtr item, const TCreateRequest& request) {
+    // A frame for a connection that is down would be dropped while the
+    // request waited for an answer that never comes.
+    if (!LoggedIn() || !host_.IsConnected()) return false;
+    TLetter(*this).ProcCrtAction(std::move(item), request.order, request.repo, request.key);
+    return true;
+}
+
 void TProtocol::ProcGraf(bool start, uint32_t instrumentId) { TLetter(*this).ProcGraf(start, instrumentId); }
 void TProtocol::ProcDisconnectUser(uint32_t userId) { TLetter(*this).ProcDisconnectUser(userId); }
 void TProtocol::GetTransitReport(int32_t number) { TLetter(*this).GetTransitReport(number); }

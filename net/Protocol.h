@@ -93,6 +93,7 @@ public:
     void ItemDeleted(TItem& item) override;
     void GroupDeleted(TItemGroup& group) override;
     void ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request) override;
+    bool ProcCrtAction(TItemPtr item, const TCreateRequest& request) override;
     void ScheduleRefresh(TItemGroup& group) override { session_.Refresh.ScheduleRefresh(group); }
     void ProcGraf(bool start, uint32_t instrumentId) override;
     void ProcDisconnectUser(uint32_t userId) override;

@@ -63,6 +63,9 @@ public:
     virtual double ErrorValue(uint16_t code) const = 0;
     //! Writes the protocol-log error record of a server error (TErrLogMsg).
     virtual void LogServerError(uint16_t code, const std::string& text) = 0;
+    //! Order requests of the user were dropped unanswered (a new login
+    //! after a broken connection): their fate is unknown. The body says nothing.
+    virtual void OrdersDropped(int count);
 };
 
 //! The modal waiting form of pending requests (TWaitingForm).

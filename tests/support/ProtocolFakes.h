@@ -45,6 +45,7 @@ public:
     void LogServerError(uint16_t code, const std::string& text) override {
         events.push_back("LogServerError " + std::to_string(code) + " " + text);
     }
+    void OrdersDropped(int count) override { events.push_back("OrdersDropped " + std::to_string(count)); }
 
     //! Takes the frames sent so far.
     std::vector<std::vector<uint8_t>> Take() {

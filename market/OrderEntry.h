@@ -1,0 +1,227 @@
+#pragma once
+// What every order-entry dialog shares, whatever it enters (limit and market
+// orders here; direct, repo, transit and two-sided orders use the same):
+//
+//   ParseEditNumber     the one strict reader of an edit whose value is sent
+//   TFormState          what a form shows beyond its bound controls: which
+//                       control is visible or enabled, captions and colours;
+//                       the model sets it, the Qt form applies it by name
+//   TCheckFailure       the first check that failed: its text, the control
+//                       to focus, whether to select its text
+//   TEntryBusy          the count of order entries in progress, which the
+//                       trade library's feed reads before it takes an order
+//   TItemRef            an item kept by window type and number across a
+//                       nested loop, found again after it
+//   IOrderEntryHost     the session facts and settings the dialogs read
+//   SavedOrderRecord    the record of an order saved to file, and its writer
+//
+// Plain C++: the models and the trade-library entries use them without Qt.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TItem;
+
+//! The number an edit holds, read strictly: an optional leading minus
+//! (when allowed), digits with single blanks only between groups of three
+//! ("1 234 567"), at most one point (when allowed) followed by digits only.
+//! Blanks around the whole text are ignored; an empty text is 0. A comma,
+//! a letter, an exponent, a misplaced minus or blank gives none: such a text
+//! is refused, never sent as something else.
+std::optional<double> ParseEditNumber(std::string_view text, bool allowPoint, bool allowMinus);
+//! The count of decimals the text has after its point (0 without one).
+int DecimalsOf(std::string_view text);
+//! A whole number as the plain text a field descriptor reads ("" for 0
+//! when zeroEmpty, else "0").
+std::string PlainInt(std::int64_t n, bool zeroEmpty);
+
+//! The looks of one control of a form.
+struct TCtlState {
+    bool visible = true;
+    bool enabled = true;
+    //! Label, button, group and form captions; none leaves the design text.
+    std::optional<std::string> caption;
+    //! Font and background colours (0x00BBGGRR); none leaves the default.
+    std::optional<std::uint32_t> color;
+    std::optional<std::uint32_t> background;
+    bool bold = false;
+    //! Edits: read-only.
+    bool readOnly = false;
+};
+
+//! The looks of a form's controls by object name; a name never set has the
+//! defaults (visible, enabled, design caption).
+class TFormState {
+public:
+    TCtlState& operator[](const std::string& name) { return controls_[name]; }
+    const TCtlState& Get(const std::string& name) const;
+    bool Visible(const std::string& name) const { return Get(name).visible; }
+    bool Enabled(const std::string& name) const { return Get(name).enabled; }
+    std::string Caption(const std::string& name) const { return Get(name).caption.value_or(""); }
+    void Show(const std::string& name, bool visible) { controls_[name].visible = visible; }
+    void Enable(const std::string& name, bool enabled) { controls_[name].enabled = enabled; }
+    void SetCaption(const std::string& name, std::string text) { controls_[name].caption = std::move(text); }
+    const std::map<std::string, TCtlState>& All() const { return controls_; }
+
+private:
+    std::map<std::string, TCtlState> controls_;
+};
+
+//! Colours of the order dialogs (0x00BBGGRR).
+namespace entrycolors {
+inline constexpr std::uint32_t Green = 0x008000;
+inline constexpr std::uint32_t Red = 0x0000FF;
+inline constexpr std::uint32_t Blue = 0xFF0000;
+inline constexpr std::uint32_t Olive = 0x008080;
+inline constexpr std::uint32_t White = 0xFFFFFF;
+//! The system colours a form shows by default: marks, not colours.
+inline constexpr std::uint32_t ButtonFace = 0x8000000F;
+inline constexpr std::uint32_t WindowText = 0x80000008;
+inline constexpr std::uint32_t InfoBackground = 0x80000018;
+}  // namespace entrycolors
+
+//! The first check that failed at OK: the text shown (empty caption), the
+//! control to focus (none: the focus stays) and whether its text is selected.
+struct TCheckFailure {
+    std::string text;
+    std::string focus;
+    bool select = false;
+};
+
+//! The count of order entries in progress: a dialog open or sending, its
+//! confirmation up, a library entry running. While it is not 0 the trade
+//! library's feed takes no order, acceptance or transit request; they stay
+//! queued for a later tick.
+class TEntryBusy {
+public:
+    class Hold {
+    public:
+        explicit Hold(TEntryBusy& busy) : busy_(busy) { ++busy_.count_; }
+        ~Hold() { --busy_.count_; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        TEntryBusy& busy_;
+    };
+    bool Busy() const { return count_ != 0; }
+
+private:
+    int count_ = 0;
+};
+
+//! An item kept across a nested loop by window type and number: after the
+//! loop Find answers the item again, or none when it has gone.
+struct TItemRef {
+    int wndType = 0;
+    std::uint32_t objId = 0;
+    TItem* Find() const;
+    explicit operator bool() const { return objId != 0; }
+};
+
+//! The text of an item that is gone (shown and the dialog ends with 2).
+std::string WrongIdText();
+
+//! What the order dialogs read of the session and the settings.
+class IOrderEntryHost {
+public:
+    virtual ~IOrderEntryHost() = default;
+    //! Logged in, and the connection up as far as the terminal knows.
+    virtual bool LoggedIn() const = 0;
+    virtual bool FirstUpdatePending() const = 0;
+    //! The server's date and time of day from its last time letter (packed).
+    virtual std::int32_t ServerDate() const = 0;
+    virtual std::int32_t ServerTime() const = 0;
+    //! The trading date of the login (packed).
+    virtual std::int32_t TradeDate() const = 0;
+    //! "ConfOrd": confirm orders before sending.
+    virtual bool ConfirmOrders() const = 0;
+    //! "ORD": save orders to files instead of sending.
+    virtual bool OrdersToFile() const = 0;
+    //! "Ошибки МО на экран": the library entries show their date errors.
+    virtual bool ShowMoErrors() const = 0;
+    //! The folder of saved orders, ending in "/".
+    virtual std::string OrderFilesFolder() const = 0;
+};
+
+//! The record an order dialog writes instead of sending while orders go to
+//! files: 200 bytes, little-endian.
+#pragma pack(push, 1)
+struct SavedOrderRecord {
+    std::uint32_t instrumentId = 0;
+    char instrumentName[15] = {};
+    char reserved19[13] = {};
+    std::uint32_t orderNo = 0;
+    std::int32_t ord = 0;
+    //! 1 limit or market order, 2 repo order, 3 direct order.
+    std::uint8_t kind = 0;
+    //! Direction + 1: 1 buy, 2 sell.
+    std::uint8_t direction = 0;
+    char reserved42[2] = {};
+    double price = 0;
+    std::uint32_t quantity = 0;
+    double volume = 0;
+    std::int32_t serverDate = 0;
+    std::int32_t serverTime = 0;
+    char account[15] = {};
+    char reserved87 = 0;
+    double zero88 = 0;
+    char firm[15] = {};
+    std::uint8_t currency = 0;
+    double closePrice = 0;
+    std::int32_t closeDate = 0;
+    std::uint32_t pledgeId = 0;
+    std::uint32_t pledgeCount = 0;
+    std::uint8_t zero132 = 0;
+    char reserved133[3] = {};
+    double zero136 = 0;
+    std::int32_t payDate = 0;
+    double repoRate = 0;
+    double supportCoefficient = 0;
+    double riskLevel = 0;
+    char reserved172[28] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(SavedOrderRecord) == 200);
+static_assert(offsetof(SavedOrderRecord, orderNo) == 32);
+static_assert(offsetof(SavedOrderRecord, kind) == 40);
+static_assert(offsetof(SavedOrderRecord, price) == 44);
+static_assert(offsetof(SavedOrderRecord, volume) == 56);
+static_assert(offsetof(SavedOrderRecord, serverDate) == 64);
+static_assert(offsetof(SavedOrderRecord, account) == 72);
+static_assert(offsetof(SavedOrderRecord, firm) == 96);
+static_assert(offsetof(SavedOrderRecord, closePrice) == 112);
+static_assert(offsetof(SavedOrderRecord, zero132) == 132);
+static_assert(offsetof(SavedOrderRecord, payDate) == 144);
+static_assert(offsetof(SavedOrderRecord, riskLevel) == 164);
+
+//! Copies a UTF-8 text into a record field as Windows-1251 bytes, cut to
+//! the field, zeros after it.
+void PutRecordText(char* field, std::size_t size, const std::string& text);
+
+//! Writes a record into a new file of the folder named
+//! "<decimal date>_<decimal time>", or "<date>_<time>_<n>" (n from 1) when
+//! that name is taken: an earlier order of the same second is never
+//! replaced. The bytes go to a temporary file first, which is then renamed
+//! into place without replacing anything. Answers the file's path, none on
+//! failure (nothing left behind then).
+std::optional<std::string> WriteSavedOrder(const std::string& folder, std::int32_t serverDate,
+                                           std::int32_t serverTime, const SavedOrderRecord& record);
+
+//! The statuses the order entries answer outside programs with, besides
+//! the server's own codes.
+enum TExternStatus : std::int32_t {
+    esNoAccount = 1700,
+    esBadDate = 1710,
+    esBadTime = 1711,
+    esBadDirection = 1713,
+    esZeroQuantity = 1718,
+    esBadDepoSection = 1719,
+    //! The request was not carried out and its fate is not known: it was
+    //! not sent (the terminal is not connected), or it was sent but the
+    //! connection was lost before the answer. Look at the order table.
+    esNotCarriedOut = 2001,
+};
