@@ -190,6 +190,10 @@ struct TDlgShow {
     TDlgItem item;
     //! The deal a dialog shows as its source.
     TDlgItem source;
+    //! The order a refused create request carried, while the refusal is
+    //! being told (it has no number yet): the dialog takes its values at
+    //! once and shows them once the call that sent it has returned.
+    const class TItem* failed = nullptr;
     // The repo order dialog only.
     bool repoMarket = false;  //!< the instrument's market runs automatic repo
     bool reentry = false;     //!< shown again after a refused request

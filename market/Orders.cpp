@@ -288,6 +288,7 @@ void TIntOrder::OnActionFailed() {
     TDlgShow show;
     show.instrumentId = InstrumentId;
     show.item = {GID, ObjID};
+    show.failed = this;
     dialogs.ShowOrderDlg(show);
 }
 

@@ -1,0 +1,1360 @@
+#include "market/OrderDlgModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/Rounding.h"
+#include "core/RootGroups.h"
+#include "core/Session.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/Accounts.h"
+#include "market/Commands.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/OrderHost.h"
+#include "market/OrderPriceBand.h"
+#include "market/TradingItems.h"
+
+namespace {
+
+constexpr std::uint16_t LimType = 53;
+constexpr std::uint16_t TrdType = 54;
+//! The forced field of an order's change: the rest quantity.
+constexpr int ForcedChangeBit = 9;
+
+std::string Text(const ITextCtl* edit) { return edit ? edit->Text() : std::string(); }
+void Set(ITextCtl* edit, const std::string& text) {
+    if (edit) edit->SetText(text);
+}
+bool Empty(const ITextCtl* edit) { return Text(edit).empty(); }
+
+std::string Bilingual(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
+
+// A packed date's parts and back.
+int YearOf(std::int32_t d) { return d >> 16; }
+int MonthOf(std::int32_t d) { return (d >> 8) & 0xFF; }
+int DayOf(std::int32_t d) { return d & 0xFF; }
+
+// The whole number an edit holds, read strictly; none when it is no
+// non-negative whole number.
+std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
+    const std::optional<double> v = ParseEditNumber(Text(edit), false, false);
+    if (!v || *v > 4294967295.0) return std::nullopt;
+    return static_cast<std::int64_t>(*v);
+}
+
+bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// A date of three edits: year 1900..2100, month 1..12, a day of the month;
+// digits only (blanks between groups being no date here).
+bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
+    const auto y = WholeOf(year), m = WholeOf(month), d = WholeOf(day);
+    if (!y || !m || !d || Empty(year) || Empty(month) || Empty(day)) return false;
+    if (*y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int last = *m == 2 && LeapYear(static_cast<int>(*y)) ? 29 : days[*m - 1];
+    return *d <= last;
+}
+
+std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
+    return static_cast<std::int32_t>(WholeOf(year).value_or(0) << 16 | WholeOf(month).value_or(0) << 8 |
+                                     WholeOf(day).value_or(0));
+}
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// The leg codes of a swap instrument's name.
+std::string LegName(int code, const std::string& fallback) {
+    switch (code) {
+    case 0: return "TOD";
+    case 1: return "TOM";
+    case 2: return "SPT";
+    default: return fallback;
+    }
+}
+
+}  // namespace
+
+// ---- construction
+
+TOrderDlgModel::TOrderDlgModel(const TOrderDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
+    : c_(controls), host_(host), busy_(busy) {
+    TOrderDlgBinding& b = binding_;
+    b.TrdAccId = &trdAccId_;
+    b.Direction = c_.Direction;
+    b.Price = c_.Price;
+    b.Volume = c_.Volume;
+    b.TQuantity = c_.TQuantity;
+    b.Fiz = c_.Fiz;
+    b.Ord = c_.Ord;
+    b.AverPrice = c_.AverPrice;
+    b.VolContr = c_.VolContr;
+    b.restVolContr = c_.restVolContr;
+    b.Tran = c_.Tran;
+    b.Razdel = c_.Razdel;
+    b.OpeningYield = c_.OpeningYield;
+    b.MO = c_.MO;
+    b.Hidden = c_.Hidden;
+    b.Hours = c_.Hours;
+    b.Minutes = c_.Minutes;
+    b.Day = c_.Day;
+    b.Month = c_.Month;
+    b.Year = c_.Year;
+    b.MM = c_.MM;
+    b.TOD_Price = c_.TOD_Price;
+    b.TOD_Volume = c_.TOD_Volume;
+    b.TOM_SPT_Price = c_.TOM_SPT_Price;
+    b.TOM_SPT_Volume = c_.TOM_SPT_Volume;
+    b.Period11 = c_.Period11;
+    b.TotalVolumeOnly = c_.TotalVolumeOnly;
+    b.OnePriceOnly = c_.OnePriceOnly;
+    b.ClearRest = c_.ClearRest;
+    b.Comission = c_.Comission;
+    b.ComissPrc = c_.ComissPrc;
+}
+
+std::string TOrderDlgModel::NotConnectedText() {
+    return Bilingual("Нет соединения с торговым сервером. Заявка не отправлена.",
+                     "Not connected to the trading server. The order was not sent.");
+}
+
+TInstrument* TOrderDlgModel::Instrument() const {
+    return dynamic_cast<TInstrument*>(FindItem(wtInstruments, instrumentId_));
+}
+
+TItem* TOrderDlgModel::ShownItem() const { return item_.Find(); }
+
+int TOrderDlgModel::Dir() const { return c_.Direction ? c_.Direction->ItemIndex() : -1; }
+
+double TOrderDlgModel::NumberOf(const ITextCtl* edit) const { return TextToFloat(Text(edit)); }
+
+void TOrderDlgModel::ApplyView() {
+    if (view_) view_->Apply();
+}
+
+void TOrderDlgModel::Box(const TCheckFailure& failure) {
+    MsgBox(failure.text, "");
+    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+}
+
+void TOrderDlgModel::FormActivated() {
+    closed_ = false;
+    if (state_.Visible("Price") && mode_ == 0) {
+        if (view_) view_->Focus("Price", false);
+        PriceChange();
+    }
+}
+
+// ---- the modal loop
+
+int TOrderDlgModel::ShowModal(const TOrderCall& call) {
+    // One call at a time: a second (a queued reopen, the automatic mode's
+    // tick, a key held down) meets this one and answers Cancel.
+    if (running_) return 2;
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
+    TEntryBusy::Hold hold(busy_);
+
+    Show("l_attention", false);
+    Show("l_att_txt", false);
+    state_.SetCaption("Button2", Str(731));
+    state_.SetCaption("Button3", Str(80));
+    change_ = call.change;
+    if (view_) view_->SetTimer(false);
+    mode_ = call.mode;
+    show_ = call.show;
+    quoteId_ = call.quoteId;
+    presetDir_ = call.presetDir;
+    presetPrice_ = call.presetPrice;
+    presetVolume_ = call.presetVolume;
+    presetTran_ = call.presetTran;
+    presetDate_ = call.presetDate;
+    refused_ = call.keepPrototype;
+    if (call.presetTran) trdAccId_ = static_cast<std::int32_t>(call.presetTrdAccId);
+
+    if (mode_ == 0 && !IsRootOrTrading()) return 3;
+    if (call.instrumentId == 0) throw Exception("NULL pInstrument in TOrderDlg::ShowModal()");
+    instrumentId_ = call.instrumentId;
+    item_ = call.item;
+    if (!Instrument() || (item_ && !ShownItem())) {
+        MsgBox(WrongIdText(), "");
+        return 2;
+    }
+    TItem* item = ShownItem();
+    objType_ = item ? item->ObjType() : call.objType;
+    if (mode_ == 0 || mode_ == 1) {
+        const bool market = objType_ == TrdType || objType_ == 60;
+        if (!market && objType_ != LimType && objType_ != 59 && mode_ == 0)
+            throw Exception("Wrong ObjType in TOrderDlg::ShowModal()");
+        if (c_.Type) c_.Type->SetItemIndex(market ? 1 : 0);
+        TItem* proto = TItemReg::Prototype(market ? TrdType : LimType);
+        // Only an order of the prototype's own kind copies into it.
+        if (proto && item && item->ObjType() % 100 != proto->ObjType() % 100 &&
+            !(item->ObjType() == 59 && proto->ObjType() == LimType) &&
+            !(item->ObjType() == 60 && proto->ObjType() == TrdType))
+            item = nullptr;
+        if (proto && !call.keepPrototype) proto->CopyFrom(item);
+    }
+    if (!Setup()) return 2;
+
+    for (;;) {
+        if (c_.MO) c_.MO->SetItemIndex(0);
+        // A view keeps its colour and shows no OK: nothing is sent from it.
+        if (mode_ == 0 || change_) state_["form"].background = entrycolors::ButtonFace;
+        Enable("Panel1", true);
+        ApplyView();
+        const int result = show_ && view_ ? view_->Exec() : 1;
+        if (result != 1 && result != 6 && result != 7) return result;
+        // The form ran a nested loop: what it shows may have gone.
+        if (!Instrument() || (item_ && !ShownItem())) {
+            MsgBox(WrongIdText(), "");
+            return 2;
+        }
+        if (std::optional<TCheckFailure> failure = RunChecks()) {
+            Box(*failure);
+            if (!show_) return 2;
+            continue;
+        }
+        if (mode_ == 2 && change_) return 1;
+        if (host_.ConfirmOrders() && mode_ != 3) {
+            const int confirmed = ConfirmOrder();
+            if (!Instrument() || (item_ && !ShownItem())) {
+                MsgBox(WrongIdText(), "");
+                return 2;
+            }
+            if (confirmed == 2) {
+                if (!show_) return 2;
+                continue;
+            }
+        }
+        // The band may forbid the price; the confirmation's OK is disabled
+        // then, but a silent call has none.
+        CheckPriceBand(NumberOf(c_.Price));
+        if (bandBlocks_ && mode_ == 0 && state_.Visible("Price")) {
+            Box({bandText_, "Price", true});
+            if (!show_) return 2;
+            continue;
+        }
+        if (const Sent sent = Send(result); sent != Sent::Done) {
+            if (sent == Sent::NotConnected) Box({NotConnectedText(), "", false});
+            if (!show_) return 2;
+            continue;
+        }
+        if (mode_ == 3) return 0;
+        if (c_.avt && c_.avt->Checked() && view_) view_->SetTimer(true);
+        quoteId_ = 0;
+        return result;
+    }
+}
+
+void TOrderDlgModel::AutoTick() {
+    TOrderCall call;
+    call.instrumentId = instrumentId_;
+    call.objType = objType_;
+    call.show = false;
+    for (int i = 0; i < 1000; ++i) {
+        if (!c_.avt || !c_.avt->Checked()) break;
+        // The controls stay as the user left them: the prototype keeps them.
+        if (ShowModal(call) != 1) {
+            c_.avt->SetChecked(false);
+            break;
+        }
+    }
+    if (view_) view_->SetTimer(c_.avt && c_.avt->Checked());
+}
+
+void TOrderDlgModel::ReopenAfterRefusal(const TItem& failed) {
+    // The failed order's values are taken now; the dialog shows them once
+    // the call that sent the order has returned.
+    const std::uint16_t type = failed.ObjType();
+    TItem* proto = TItemReg::Prototype(type);
+    if (!proto) return;
+    proto->CopyFrom(&failed);
+    proto->ItemToControls();
+    TOrderCall call;
+    call.instrumentId = instrumentId_;
+    if (const TItemGroup* group = failed.Group())
+        if (const TItem* owner = group->Owner()) call.instrumentId = owner->ObjID;
+    call.objType = type;
+    call.keepPrototype = true;
+    // Until the reopened dialog runs, the feed takes no order: it would
+    // fill the controls the refused order's values wait in.
+    auto hold = std::make_shared<TEntryBusy::Hold>(busy_);
+    if (view_) view_->Post([this, call, hold] { ShowModal(call); });
+}
+
+// ---- filling the form
+
+bool TOrderDlgModel::Setup() {
+    TInstrument* instrument = Instrument();
+    if (!instrument) return false;
+    TItem* item = ShownItem();
+    const int state = instrument->StateCode();
+    const TTradeParams& params = instrument->Params;
+    // The swap legs show only in a swap sector; the handlers below read it.
+    const TSector* sector = instrument->GetSector();
+    if (!sector) throw Exception("NULL pSector in TOrderDlg::Setup()");
+    const bool swap = sector->SwopChk != 0;
+    for (const char* name : {"Kurs1_label", "Kurs2_label", "Vol1_label", "Vol2_label", "TOD_Price", "TOM_SPT_Price",
+                             "TOD_Volume", "TOM_SPT_Volume", "TOD_label", "TOM_SPT_label"})
+        Show(name, swap);
+    // 1, 2
+    if (c_.MO) c_.MO->SetItemIndex(0);
+    Set(c_.Ord, "");
+    Show("avt", IsRootUser());
+    if (!IsRootUser() && c_.avt) c_.avt->SetChecked(false);
+    // 3, 4
+    Enable("Period11", params.Dohod != 0);
+    const bool calculator = mode_ == 0 && state == isAuction20Paused && IsRootUser();
+    for (const char* name : {"TQuantity", "TVolume", "RealVol", "TRealVol", "LRealVol", "AverPrice", "L_TQuantity",
+                             "L_TVolume", "L_RealVol", "L_TRealVol", "L_LRealVol", "L_AverPrice"})
+        Show(name, calculator);
+    state_["VolContr"].readOnly = !calculator;
+    if (calculator) {
+        Show("l_attention", false);
+        Show("l_att_txt", false);
+        for (ITextCtl* edit : {c_.TQuantity, c_.TVolume, c_.RealVol, c_.TRealVol, c_.LRealVol, c_.AverPrice})
+            Set(edit, "");
+        sumLimVol_ = mktVol_ = avgPrice_ = 0;
+        sumLimQty_ = sumMktQty_ = 0;
+    }
+    // 5
+    Show("Razdel", false);
+    Enable("Razdel", false);
+    const bool market = c_.Type && c_.Type->ItemIndex() == 1;
+    if (market) Set(c_.Price, "0");
+    // 6
+    const bool editable = mode_ == 0 || change_;
+    Enable("Panel2", editable);
+    Show("Button1", editable);
+    state_["form"].background = editable ? entrycolors::ButtonFace
+                                         : (mode_ == 1 ? entrycolors::Blue : entrycolors::Olive);
+    // 7, 8
+    if (mode_ == 0) Set(c_.OpeningYield, "");
+    state_["Instrument"].color = entrycolors::White;
+    state_.SetCaption("Instrument", instrument->Name());
+    for (ICheckCtl* box : {c_.TotalVolumeOnly, c_.OnePriceOnly, c_.ClearRest})
+        if (box) box->SetChecked(false);
+    Enable("Type", !item);
+    Enable("Direction", !item);
+    // 9, 10
+    TypeChanged();
+    TotalVolumeOnlyClick();
+    if (mode_ == 0) {
+        const std::int32_t kept = trdAccId_;
+        if (TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType)) proto->ItemToControls();
+        if (presetTran_) trdAccId_ = kept;
+    }
+    // 11, 12
+    FillTrdAcc();
+    TrdAccChange(accountIndex_);
+    state_.SetCaption("L_Price", Str(500));
+    // 13: a refused order coming back keeps what it had
+    if (mode_ == 0 && !item && !refused_) {
+        TItem* quote = quoteId_ && instrument->QuotGroup ? instrument->QuotGroup->FindById(quoteId_) : nullptr;
+        const auto* line = dynamic_cast<const IQuotLine*>(quote);
+        if (line) {
+            const bool auction = state == 18 || state == 19 || state == 20 || state == 25 || state == 26;
+            const bool buyLine = line->QuotSellVolume() == 0;
+            ApplyDirectionDeny(auction ? presetDir_ : (buyLine ? 1 : 0));
+            std::string price = quote->FindCol(44) ? quote->FindCol(44)->Text() : std::string();
+            if (const auto bracket = price.find('['); bracket != std::string::npos)
+                price = price.substr(0, bracket == 0 ? 0 : bracket - 1);
+            else if (const auto percent = price.find('%'); percent != std::string::npos)
+                price = price.substr(0, percent);
+            Set(c_.Price, price);
+            const std::int32_t buy = line->QuotBuyVolume(), sell = line->QuotSellVolume();
+            const std::int64_t volume = sell == 0 ? buy : (buy == 0 ? sell : 0);
+            Set(c_.Volume, PlainInt(volume, false));
+            VolumeExit(c_.Volume, 774);
+        } else {
+            if (presetDir_ >= -1 && presetDir_ <= 1) ApplyDirectionDeny(presetDir_);
+            if (presetPrice_ != 0) Set(c_.Price, instrument->FormatPrice(presetPrice_));
+            if (presetVolume_ != 0) Set(c_.Volume, UIntToSpacedText(presetVolume_));
+        }
+        if (presetTran_ != 0) Set(c_.Tran, UIntToSpacedText(presetTran_));
+    }
+    // 14, 15
+    DirectionClick();
+    if (change_) {
+        Enable("TrdAcc", mode_ == 2);
+        Enable("Direction", false);
+        Enable("Type", false);
+        Enable("MM", false);
+        Enable("Razdel", false);
+        state_.SetCaption("Button1", Str(163));
+    } else {
+        Enable("TrdAcc", true);
+        Enable("Direction", !item);
+        Enable("Type", !item);
+        Enable("MM", true);
+        Enable("Razdel", false);
+    }
+    UpdateMM();
+    // 16, 17
+    if (mode_ == 0) Set(c_.restVolume, "0");
+    const bool rest = item && !change_ && (mode_ == 0 || mode_ == 1);
+    Show("restVolume", rest);
+    Show("restVolContr", rest);
+    if (rest) Set(c_.restVolume, Text(c_.TQuantity));
+    // 18, 19
+    state_.SetCaption("form", Str(mode_ == 0 ? 469 : mode_ == 1 ? 470 : 513));
+    state_.SetCaption("L_TrdAcc", Str(68));
+    state_.SetCaption("Direction", Str(493));
+    state_.SetCaption("Type", Str(496));
+    state_.SetCaption("MM", Str(497));
+    state_.SetCaption("L_OpeningYield", Str(373) + ", %:");
+    state_.SetCaption("TotalVolumeOnly", Str(504));
+    state_.SetCaption("OnePriceOnly", Str(505));
+    state_.SetCaption("ClearRest", Str(506));
+    state_.SetCaption("L_ExpTime", Str(612));
+    state_.SetCaption("L_ExpDate", Str(613));
+    // 20
+    Show("OpeningYield", params.Dohod != 0 && state_.Visible("Price"));
+    Show("L_OpeningYield", params.Dohod != 0 && state_.Visible("Price"));
+    PriceChange();
+    VolumeChange();
+    HiddenChange();
+    // 21
+    Show("VolContr", sector->Params.VolContrExists != 0 && !swap);
+    Show("L_VolContr", sector->Params.VolContrExists != 0 && !swap);
+    // 22, 23
+    const bool prelim = state == isPreFixing || state == isFixing;
+    if (prelim) {
+        if (const IQuotLine* first = instrument->FindQuot(nullptr, true))
+            Set(c_.Price, instrument->FormatPrice(first->QuotPrice()));
+        Enable("Price", false);
+        for (const char* name : {"Type", "VolContr", "L_VolContr", "Hours", "Minutes", "Day", "Month", "Year",
+                                 "L_ExpTime", "L_ExpDate", "L_Semicolon", "L_Point1", "L_Point2"})
+            Show(name, false);
+    } else {
+        Enable("Price", true);
+        Enable("Volume", true);
+        Show("Type", true);
+    }
+    const bool fixing = state == isFixing;
+    Show("Price", !fixing);
+    Show("L_Price", !fixing);
+    Show("ud_price", !fixing && state_.Visible("ud_price"));
+    Show("Button1", !fixing && (mode_ == 0 ? true : state_.Visible("Button1")));
+    Show("Button4", fixing);
+    Show("Button5", fixing);
+    // 24
+    if (mode_ == 0 && view_ && show_) view_->Focus(state_.Enabled("Price") && state_.Visible("Price") ? "Price" : "Volume", false);
+    PriceEnter();
+    // 25
+    if (instrument->koeff0 > 0) {
+        double factor = instrument->Kurs / instrument->koeff0;
+        const TGroup* group = instrument->GetGroup();
+        if (factor < 1 && group && group->IndexLess1) factor = 1;
+        Set(c_.IndNom, FloatToSpacedText(factor * instrument->Nominal, 2));
+    }
+    Show("IndNom", instrument->koeff0 > 0);
+    Show("Label44", instrument->koeff0 > 0);
+    Show("QuantityPcs", false);
+    Show("L_QuantityPcs", false);
+    // 26, 27
+    TypeChanged();
+    if (mode_ == 2 && change_)
+        for (const char* name : {"Price", "Volume", "Hours", "Minutes", "Year", "Month", "Day"}) Enable(name, false);
+    // 28
+    if (state_.Visible("Year") && presetDate_ != 0 && presetTran_ != 0) {
+        Set(c_.Year, std::to_string(YearOf(presetDate_)));
+        Set(c_.Month, TwoDigits(MonthOf(presetDate_)));
+        Set(c_.Day, TwoDigits(DayOf(presetDate_)));
+    }
+    // 29
+    if (swap) {
+        Set(c_.TOD_Price, "0");
+        Set(c_.TOD_Volume, "0");
+        Set(c_.TOM_SPT_Volume, "0");
+        const std::string name = instrument->Name();
+        const std::string near = name.substr(0, 7) + NearLeg();
+        if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
+            for (int i = 0; i < list->Count(); ++i)
+                if (const auto* other = dynamic_cast<const TInstrument*>(list->Item(i)); other && other->Name() == near) {
+                    Set(c_.TOD_Price, FloatToSpacedText(other->AverPrice, 2));
+                    break;
+                }
+        Show("restVolContr", false);
+        const double restQty = NumberOf(c_.restVolume);
+        Set(c_.TOD_Volume, FloatToSpacedText(NumberOf(c_.TOD_Price) * restQty, 2));
+        Set(c_.TOM_SPT_Volume, FloatToSpacedText(NumberOf(c_.TOM_SPT_Price) * restQty, 2));
+        VolumeChange();
+    }
+    // 30
+    if (mode_ == 3) {
+        Show("GroupComiss", true);
+        state_["GroupComiss"].background = entrycolors::ButtonFace;
+        Show("Period11", false);
+        const auto* deal = dynamic_cast<const IDealRow*>(item);
+        const int dealState = deal ? deal->DealState() : 0;
+        Show("Button1", dealState != 6);
+        state_.SetCaption("Button1", Str(163));
+        const auto* account = deal ? dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, deal->DealTrdAccId())) : nullptr;
+        Enable("GroupComiss", dealState != 6 && (!account || !account->RequiresConfirmation() || dealState == 4));
+    } else {
+        Show("GroupComiss", false);
+        Show("Period11", true);
+    }
+    ApplyView();
+    return true;
+}
+
+std::string TOrderDlgModel::NearLeg() const {
+    const TInstrument* instrument = Instrument();
+    const std::string name = instrument ? instrument->Name() : std::string();
+    return LegName(name.size() > 7 ? name[7] - '0' : -1, "0");
+}
+
+std::string TOrderDlgModel::FarLeg() const {
+    const TInstrument* instrument = Instrument();
+    const std::string name = instrument ? instrument->Name() : std::string();
+    const std::string far = name.size() > 9 ? name.substr(9, 3) : std::string();
+    const bool digits = !far.empty() && std::all_of(far.begin(), far.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    return LegName(digits ? std::stoi(far) : -1, far);
+}
+
+void TOrderDlgModel::ApplyDirectionDeny(int direction) {
+    const TInstrument* instrument = Instrument();
+    const int deny = instrument ? instrument->OrderDeny() : 0;
+    const bool sellDenied = deny == 1 || deny == 3, buyDenied = deny == 2 || deny == 3;
+    if (direction == 1 && sellDenied) direction = 0;
+    else if (direction == 0 && buyDenied) direction = 1;
+    else if (direction == -1 && sellDenied) direction = 0;
+    if (c_.Direction) c_.Direction->SetItemIndex(direction);
+}
+
+void TOrderDlgModel::FillTrdAcc() {
+    accounts_.clear();
+    accountIndex_ = -1;
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = instrument ? instrument->GetSector() : nullptr;
+    if (!sector) throw Exception("NULL pSector in TOrderDlg::FillTrdAcc()");
+    const TMarket* market = instrument->GetMarket();
+    if (!market) throw Exception("NULL pMarket in TOrderDlg::FillTrdAcc()");
+    const TItemGroup* group = FindGroup(gidTrdAccounts);
+    if (!group) throw Exception("Wrong this in TItemGroup::GetCount()");
+    const std::uint32_t preselect =
+        ShownItem() || presetTran_ ? static_cast<std::uint32_t>(trdAccId_)
+                                    : (CurrentSession() ? CurrentSession()->RootGroups.FirmId : 0);
+    const bool yuan = instrument->Name().rfind("CNYKZT_", 0) == 0;
+    for (TItem* item : group->Items()) {
+        const auto* account = dynamic_cast<const TTrdAcc*>(item);
+        if (!account || account->MarketKind() != market->Kind()) continue;
+        const bool yAccount = account->AccName.rfind("Y_", 0) == 0;
+        if (yuan != yAccount) continue;
+        accounts_.push_back({account->ObjID, account->AccName});
+        if (account->ObjID == preselect || (mode_ != 0 && static_cast<std::int32_t>(account->ObjID) == trdAccId_))
+            accountIndex_ = static_cast<int>(accounts_.size()) - 1;
+    }
+    if (accounts_.size() == 1) accountIndex_ = 0;
+    if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+    UpdateMM();
+}
+
+TTrdAcc* TOrderDlgModel::ChosenAccount() const {
+    if (accountIndex_ < 0 || accountIndex_ >= static_cast<int>(accounts_.size())) return nullptr;
+    return dynamic_cast<TTrdAcc*>(FindItem(wtTrdAccounts, accounts_[static_cast<std::size_t>(accountIndex_)].id));
+}
+
+void TOrderDlgModel::UpdateMM() {
+    const TTrdAcc* account = ChosenAccount();
+    if (!account) return;
+    if (account->RequiresConfirmation()) {
+        Enable("MM", false);
+        if (c_.MM) c_.MM->SetChecked(false);
+    } else {
+        Enable("MM", true);
+    }
+}
+
+void TOrderDlgModel::TrdAccChange(int index) {
+    accountIndex_ = index >= 0 && index < static_cast<int>(accounts_.size()) ? index : -1;
+    if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+    UpdateMM();
+    const TTrdAcc* account = ChosenAccount();
+    const TSession* session = CurrentSession();
+    if (state_.Visible("TrdAcc") && account && session && session->RootGroups.IndexOf(gidMarkets) >= 0 && c_.Razdel)
+        c_.Razdel->SetItemIndex(Dir() == 1 && (account->AccountType() == 2 || account->AccountType() == 7) ? 1 : 0);
+    CheckPriceBand(NumberOf(c_.Price));
+}
+
+void TOrderDlgModel::TypeChanged() {
+    const int type = c_.Type ? c_.Type->ItemIndex() : 0;
+    const TInstrument* instrument = Instrument();
+    const int state = instrument ? instrument->StateCode() : 0;
+    if (type == 0) {
+        objType_ = LimType;
+        for (const char* name : {"TrdAcc", "L_TrdAcc", "Price", "L_Price", "ud_price"}) Show(name, true);
+        const bool hidden = (state == isTrading || state == isSpecialTrading) && instrument &&
+                            instrument->Params.HiddenQtyEnabled;
+        Show("Hidden", hidden);
+        Show("L_Hidden", hidden);
+        for (const char* name : {"TotalVolumeOnly", "OnePriceOnly", "ClearRest"}) Show(name, false);
+        const bool yield = instrument && instrument->Params.Dohod;
+        Show("OpeningYield", yield);
+        Show("L_OpeningYield", yield);
+    } else if (type == 1) {
+        objType_ = TrdType;
+        Show("TrdAcc", true);
+        Show("L_TrdAcc", true);
+        for (const char* name : {"Price", "L_Price", "Hidden", "L_Hidden", "OpeningYield", "L_OpeningYield", "ud_price"})
+            Show(name, false);
+        const bool conditions = ShownItem() || state == isTrading || state == isSpecialTrading;
+        for (const char* name : {"TotalVolumeOnly", "OnePriceOnly", "ClearRest"}) Show(name, conditions);
+        Set(c_.Price, "0");
+        Set(c_.VolContr, "0");
+    } else {
+        throw Exception("Wrong ItemIndex in TOrderDlg::TypeChanged()");
+    }
+    ShowExpiry();
+}
+
+void TOrderDlgModel::ShowExpiry() {
+    const bool limit = !c_.Type || c_.Type->ItemIndex() == 0;
+    const bool timeText = !Empty(c_.Hours) || !Empty(c_.Minutes);
+    const bool dateText = !Empty(c_.Year) || !Empty(c_.Month) || !Empty(c_.Day);
+    const bool noItem = !ShownItem();
+    const TInstrument* instrument = Instrument();
+    const bool saveForNext = instrument && instrument->Params.SaveOrderForNextTrade;
+    const bool allEmpty = !timeText && !dateText;
+    const bool showTime = limit && (timeText || (allEmpty && noItem));
+    const bool showDate = limit && saveForNext && ((dateText && !timeText) || (allEmpty && noItem));
+    for (const char* name : {"Hours", "Minutes", "L_ExpTime", "L_Semicolon"}) Show(name, showTime);
+    for (const char* name : {"Day", "Month", "Year", "L_ExpDate", "L_Point1", "L_Point2"}) Show(name, showDate);
+    for (const char* name : {"Hours", "Minutes", "Day", "Month", "Year"}) Enable(name, noItem);
+}
+
+void TOrderDlgModel::DirectionClick() {
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = instrument ? instrument->GetSector() : nullptr;
+    if (!sector) throw Exception("NULL pSector in TOrderDlg::DirectionClick()");
+    const TMarket* market = instrument->GetMarket();
+    if (!market) throw Exception("NULL pMarket in TOrderDlg::DirectionClick()");
+    const std::string pair = instrument->Name().substr(0, 7);
+    std::uint32_t colour = entrycolors::WindowText;
+    if (Dir() == 1) {
+        Show("Razdel", market->Stock != 0);
+        state_.SetCaption("TOD_label", pair + NearLeg() + ", Продажа");
+        state_.SetCaption("TOM_SPT_label", pair + FarLeg() + ", Покупка");
+        state_.SetCaption("Button1", Str(730));
+        colour = entrycolors::Red;
+    } else if (Dir() == 0) {
+        Show("Razdel", false);
+        if (c_.Razdel) c_.Razdel->SetItemIndex(0);
+        state_.SetCaption("TOD_label", pair + NearLeg() + ", Покупка");
+        state_.SetCaption("TOM_SPT_label", pair + FarLeg() + ", Продажа");
+        state_.SetCaption("Button1", Str(729));
+        colour = entrycolors::Green;
+    }
+    for (const char* name : {"Price", "Volume", "Hidden"}) state_[name].color = colour;
+    state_["Instrument"].background = colour;
+    PriceKeyPress(Text(c_.Price));
+    TrdAccChange(accountIndex_);
+    ApplyView();
+}
+
+// ---- field arithmetic
+
+void TOrderDlgModel::SetVolContr(double quantity, double price, bool rounded) {
+    const TInstrument* instrument = Instrument();
+    if (!instrument || quantity == 0) return;
+    double volume = instrument->CalcVolume(static_cast<std::uint32_t>(quantity), price);
+    if (rounded) volume = RoundPrice(volume, 2);
+    Set(c_.VolContr, FloatToSpacedText(volume, 2));
+}
+
+void TOrderDlgModel::SwapLegs(double price, double quantity) {
+    if (!state_.Visible("TOD_Volume") || mode_ == 3) return;
+    const TInstrument* instrument = Instrument();
+    const double tod = NumberOf(c_.TOD_Price);
+    const double spt = tod + price;
+    Set(c_.TOM_SPT_Price, FloatToSpacedText(spt, 2));
+    if (quantity == 0 || !instrument) return;
+    const auto q = static_cast<std::uint32_t>(quantity);
+    Set(c_.TOD_Volume, FloatToSpacedText(instrument->CalcVolume(q, tod), 2));
+    Set(c_.TOM_SPT_Volume, FloatToSpacedText(instrument->CalcVolume(q, spt), 2));
+}
+
+void TOrderDlgModel::PriceChange() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument || !state_.Get("VolContr").readOnly) return;
+    const double p = NumberOf(c_.Price), q = NumberOf(c_.Volume);
+    state_.SetCaption("L_Price", Str(500) + instrument->FormatPrice(p) + instrument->PriceHint(Dir()));
+    if (state_.Visible("OpeningYield") && Focused("Price")) CalcOpeningYield();
+    SetVolContr(q, p, true);
+    SwapLegs(p, q);
+}
+
+void TOrderDlgModel::CalcOpeningYield() {
+    const TInstrument* instrument = Instrument();
+    const double p = NumberOf(c_.Price);
+    if (instrument && p != 0) Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(p), 4));
+}
+
+void TOrderDlgModel::VolumeChange() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    const double q = NumberOf(ShownItem() && !change_ ? c_.restVolume : c_.Volume);
+    state_.SetCaption("L_Quantity", Str(501) + IntToSpacedText(static_cast<int>(q)));
+    state_.SetCaption("L_QuantityPcs", Str(502));
+    Set(c_.QuantityPcs, instrument->Nominal == 0 ? std::string()
+                                                 : IntToSpacedText(static_cast<int>(std::trunc(q / instrument->Nominal))));
+    if (state_.Get("VolContr").readOnly) {
+        const bool market = c_.Type && c_.Type->ItemIndex() == 1;
+        if (market) Set(c_.VolContr, "0");
+        else SetVolContr(NumberOf(c_.Volume), NumberOf(c_.Price), true);
+        SwapLegs(NumberOf(c_.Price), NumberOf(c_.Volume));
+    } else if (Focused("Volume")) {
+        AuctionQuantity();
+    }
+}
+
+void TOrderDlgModel::HiddenChange() {
+    state_.SetCaption("L_Hidden", Str(503) + IntToSpacedText(static_cast<int>(NumberOf(c_.Hidden))));
+}
+
+void TOrderDlgModel::OpeningYieldChange() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument || !Focused("OpeningYield")) return;
+    const double y = NumberOf(c_.OpeningYield);
+    if (y == 0) return;
+    const double price = instrument->PriceFromDohod(y) - instrument->AccInt;
+    Set(c_.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    state_.SetCaption("L_Price", Str(500) + FloatToTrimText(price, false) + instrument->PriceHint(Dir()));
+    const double q = NumberOf(c_.Volume);
+    SetVolContr(q, price, false);
+}
+
+void TOrderDlgModel::TOM_SPT_PriceChange() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument || !Focused("TOM_SPT_Price") || !state_.Visible("TOD_Volume")) return;
+    const double price = NumberOf(c_.TOM_SPT_Price) - NumberOf(c_.TOD_Price);
+    Set(c_.Price, FloatToSpacedText(price, 2));
+    state_.SetCaption("L_Price", Str(500) + FloatToTrimText(price, false) + instrument->PriceHint(Dir()));
+}
+
+void TOrderDlgModel::TotalVolumeOnlyClick() {
+    Enable("OnePriceOnly", !(c_.TotalVolumeOnly && c_.TotalVolumeOnly->Checked()));
+    OnePriceOnlyClick();
+}
+
+void TOrderDlgModel::OnePriceOnlyClick() {
+    Enable("ClearRest", state_.Enabled("OnePriceOnly") && c_.OnePriceOnly && c_.OnePriceOnly->Checked());
+}
+
+double TOrderDlgModel::UnitVolume(double x) const {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return 0;
+    double factor = instrument->koeff0 == 0 ? instrument->Kurs : instrument->Kurs / instrument->koeff0;
+    const TGroup* group = instrument->GetGroup();
+    if (factor < 1 && group && group->IndexLess1) factor = 1;
+    double n = std::trunc(instrument->Params.SwiftDiv);
+    if (n == 0) n = 1;
+    const double atom = instrument->Params.Atom ? instrument->Params.Atom : 1;
+    return factor * (x + instrument->AccInt) * instrument->KorrSwiftPrc * (instrument->KorrSwiftCnt / n) * atom;
+}
+
+void TOrderDlgModel::VolContrChange() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument || state_.Get("VolContr").readOnly || !Focused("VolContr")) return;
+    const double p = NumberOf(c_.Price), w = NumberOf(c_.VolContr);
+    if (p == 0) return;
+    int phase = 0;
+    switch (instrument->StateCode()) {
+    case 18: case 21: case 25: case 26: phase = 18; break;
+    case 19: case 22: phase = 19; break;
+    case 20: case 23: phase = 20; break;
+    default: return;
+    }
+    const TCommandList* list = CommandList();
+    const TSector* sector = instrument->GetSector();
+    const TCommand* start =
+        list ? list->AuctionStart(phase, instrument->ObjID, sector ? sector->ObjID : 0, host_.ServerTime()) : nullptr;
+    if (!start) return;
+    sumLimVol_ = 0;
+    sumLimQty_ = sumMktQty_ = 0;
+    if (instrument->OrderGroup)
+        for (TItem* item : instrument->OrderGroup->Items()) {
+            const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
+            if (!order || order->ConfirmationPending()) continue;
+            if (item->ObjType() == TrdType) {
+                sumMktQty_ += order->OrderRestQuantity();
+            } else if (item->ObjType() == LimType) {
+                const double price = order->OrderPrice();
+                if (instrument->Obrat() ? price < p : price > p) {
+                    sumLimVol_ += instrument->CalcVolume(order->OrderRestQuantity(), price);
+                    sumLimQty_ += order->OrderRestQuantity();
+                }
+            }
+        }
+    const double tvolume = w * 0.01 * start->Percent;
+    Set(c_.TVolume, FloatToSpacedText(tvolume, 2));
+    mktVol_ = w - tvolume - sumLimVol_;
+    const double unit = UnitVolume(p);
+    // An empty unit volume divides nothing; a negative market part is none.
+    const double d = unit == 0 ? 0 : std::max(0.0, std::trunc(mktVol_ / unit));
+    Set(c_.Volume, PlainInt(static_cast<std::int64_t>(d) + sumLimQty_, false));
+    mktVol_ = instrument->CalcVolume(static_cast<std::uint32_t>(d), p);
+    const double count = d + static_cast<double>(sumLimQty_);
+    const int vp = instrument->Params.VisualPrecision;
+    avgPrice_ = count == 0 ? 0 : RoundDigits((sumLimVol_ + mktVol_) / count, vp);
+    MarketShare(tvolume);
+}
+
+void TOrderDlgModel::MarketShare(double volume) {
+    const TInstrument* instrument = Instrument();
+    const double unit = UnitVolume(avgPrice_);
+    const double h = unit == 0 ? 0 : std::min(std::trunc(volume / unit), static_cast<double>(sumMktQty_));
+    Set(c_.TQuantity, IntToSpacedText(static_cast<int>(h)));
+    Set(c_.AverPrice, FloatToSpacedText(avgPrice_, instrument->Params.VisualPrecision));
+    const double treal = instrument->CalcVolume(static_cast<std::uint32_t>(h), avgPrice_);
+    Set(c_.TRealVol, FloatToSpacedText(treal, 2));
+    Set(c_.LRealVol, FloatToSpacedText(sumLimVol_ + mktVol_, 2));
+    Set(c_.RealVol, FloatToSpacedText(treal + sumLimVol_ + mktVol_, 2));
+}
+
+void TOrderDlgModel::AuctionQuantity() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    const double p = NumberOf(c_.Price);
+    const double d = NumberOf(c_.Volume) - static_cast<double>(sumLimQty_);
+    if (d < 0) {
+        for (ITextCtl* edit : {c_.RealVol, c_.TRealVol, c_.LRealVol}) Set(edit, "");
+        return;
+    }
+    mktVol_ = instrument->CalcVolume(static_cast<std::uint32_t>(d), p);
+    if (d + static_cast<double>(sumLimQty_) == 0) return;
+    const int vp = instrument->Params.VisualPrecision;
+    const double previous = avgPrice_;
+    avgPrice_ = RoundDigits((sumLimVol_ + mktVol_) / (d + static_cast<double>(sumLimQty_)), vp);
+    MarketShare(instrument->CalcVolume(static_cast<std::uint32_t>(NumberOf(c_.TQuantity)), previous));
+}
+
+void TOrderDlgModel::TQuantityChange() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument || state_.Get("VolContr").readOnly) return;
+    const double treal = instrument->CalcVolume(static_cast<std::uint32_t>(NumberOf(c_.TQuantity)), avgPrice_);
+    Set(c_.TRealVol, FloatToSpacedText(treal, 2));
+    Set(c_.RealVol, FloatToSpacedText(treal + sumLimVol_ + mktVol_, 2));
+}
+
+// ---- keys, focus and steppers
+
+bool TOrderDlgModel::PriceKeyAllowed(char key, const std::string& text, int caret, bool selection) {
+    if (Dir() < 0) {
+        MsgBox(Str(765), "");
+        return false;
+    }
+    if (key == '\b') return true;
+    const std::size_t minus = text.find('-');
+    if (key == '-' && minus != std::string::npos) return false;
+    if (minus != std::string::npos && caret <= static_cast<int>(minus) && !selection) return false;
+    if (key == '.' || key == '-') return key != '.' || text.find('.') == std::string::npos;
+    if (key < '0' || key > '9') return false;
+    const std::size_t point = text.find('.');
+    const TInstrument* instrument = Instrument();
+    const int vp = instrument ? instrument->Params.VisualPrecision : 2;
+    if (point != std::string::npos && !selection && caret > static_cast<int>(point) &&
+        static_cast<int>(text.size() - point - 1) >= vp)
+        return false;
+    return true;
+}
+
+bool TOrderDlgModel::VolumeKeyAllowed(char key) {
+    if (Dir() < 0) {
+        MsgBox(Str(765), "");
+        return false;
+    }
+    return key == '\b' || (key >= '0' && key <= '9');
+}
+
+bool TOrderDlgModel::ComissKeyAllowed(char key, const std::string& text, int caret, int decimals) {
+    if (key == '\b') return true;
+    const std::size_t point = text.find('.');
+    if (key == '.') return point == std::string::npos;
+    if (key < '0' || key > '9') return false;
+    return point == std::string::npos || caret <= static_cast<int>(point) ||
+           static_cast<int>(text.size() - point - 1) < decimals;
+}
+
+void TOrderDlgModel::PriceKeyPress(const std::string& after) { CheckPriceBand(TextToFloat(after)); }
+
+void TOrderDlgModel::PriceEnter() {
+    PriceChange();
+    if (const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, false))
+        Set(c_.Price, FloatToTrimText(*p, false));
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::PriceExit() {
+    const TInstrument* instrument = Instrument();
+    const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, true);
+    if (!p) return TCheckFailure{Str(768), mode_ == 0 ? "Price" : "", true};
+    if (instrument) Set(c_.Price, instrument->FormatPrice(*p));
+    return std::nullopt;
+}
+
+void TOrderDlgModel::VolumeEnter(ITextCtl* edit) {
+    if (const std::optional<std::int64_t> q = WholeOf(edit)) Set(edit, PlainInt(*q, true));
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::VolumeExit(ITextCtl* edit, int messageId) {
+    const std::optional<std::int64_t> q = WholeOf(edit);
+    const std::string name = edit == c_.Hidden ? "Hidden" : edit == c_.restVolume ? "restVolume" : "Volume";
+    if (!q) return TCheckFailure{Str(messageId), mode_ == 0 ? name : "", true};
+    Set(edit, q == 0 && Empty(edit) ? std::string() : UIntToSpacedText(static_cast<std::uint32_t>(*q)));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::OpeningYieldExit() {
+    if (!ParseEditNumber(Text(c_.OpeningYield), true, true))
+        return TCheckFailure{Str(773), mode_ == 0 ? "OpeningYield" : "", true};
+    return std::nullopt;
+}
+
+void TOrderDlgModel::ComissEnter(ITextCtl* edit) {
+    if (const std::optional<double> v = ParseEditNumber(Text(edit), true, false); v && !Empty(edit))
+        Set(edit, FloatToTrimText(*v, false));
+}
+
+void TOrderDlgModel::ComissPrcExit() {
+    if (const std::optional<double> v = ParseEditNumber(Text(c_.ComissPrc), true, false))
+        Set(c_.ComissPrc, FixedText(*v, 4));
+}
+
+void TOrderDlgModel::ComissionExit() {
+    const std::optional<double> v = ParseEditNumber(Text(c_.Comission), true, false);
+    Set(c_.Comission, v ? FixedText(*v, 2) : std::string("0"));
+}
+
+void TOrderDlgModel::ComissPrcChange() {
+    if (!Focused("ComissPrc")) return;
+    const double v = RoundPrice(NumberOf(c_.VolContr), 2);
+    const double p = RoundPrice(NumberOf(c_.ComissPrc), 4);
+    if (DecimalsOf(Text(c_.ComissPrc)) > 4) Set(c_.ComissPrc, FixedText(p, 4));
+    if (!Focused("Comission") && !Focused("UpDownKzt")) Set(c_.Comission, FixedText(RoundPrice(v * p * 0.01, 2), 2));
+}
+
+void TOrderDlgModel::ComissionChange() {
+    const double v = RoundPrice(NumberOf(c_.VolContr), 2);
+    const double k = RoundPrice(NumberOf(c_.Comission), 2);
+    if (Focused("Comission") && DecimalsOf(Text(c_.Comission)) > 2) Set(c_.Comission, FixedText(k, 2));
+    if (!Focused("ComissPrc") && v >= 0.01 && !Focused("UpDownPrc"))
+        Set(c_.ComissPrc, FixedText(RoundPrice(k / v * 100, 4), 4));
+}
+
+void TOrderDlgModel::StepPrice(bool up) {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    const int vp = instrument->Params.VisualPrecision;
+    // A step finer than the shown decimals would write the same text again:
+    // the price moves by one shown decimal at least.
+    double step = instrument->Params.PriceStep;
+    const double shown = vp == 2 ? 0.01 : vp == 4 ? 0.0001 : 1;
+    if (step == 0) step = shown;
+    else if (vp >= 0 && vp <= 6) step = std::max(step, std::pow(10.0, -vp));
+    double p = NumberOf(c_.Price);
+    if (up) p += step;
+    else if (p > 0 && p > step + 1e-9) p -= step;
+    Set(c_.Price, FloatToSpacedText(p, vp));
+    CheckPriceBand(p);
+}
+
+void TOrderDlgModel::StepVolume(bool up) {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    // A lot of 0 counts as 1. The floor is the least multiple of the lot not
+    // below the minimum, so that a step never passes the least valid
+    // quantity and "down" never raises the quantity.
+    const std::int64_t lot = instrument->Params.Lot ? instrument->Params.Lot : 1;
+    const std::int64_t min = instrument->Params.Min;
+    const std::int64_t floor = min == 0 ? lot : (min + lot - 1) / lot * lot;
+    std::int64_t q = static_cast<std::int64_t>(NumberOf(c_.Volume));
+    if (min != 0 && q < min) q = floor;
+    else if (up) q = q - q % lot + lot;
+    else q = std::max(floor, q - q % lot - lot);
+    Set(c_.Volume, IntToSpacedText(static_cast<int>(q)));
+}
+
+void TOrderDlgModel::StepComissKzt(bool up) {
+    focused_ = "UpDownKzt";
+    double k = NumberOf(c_.Comission);
+    if (up) k = (k < 0.01 ? 0 : k) + 0.01;
+    else if (k > 0.009) k -= 0.01;
+    const double v = RoundPrice(NumberOf(c_.VolContr), 2);
+    Set(c_.Comission, FixedText(k, 2));
+    // A volume below a kopeck gives no per cent: that one stays.
+    if (v >= 0.01) Set(c_.ComissPrc, FixedText(RoundPrice(k / v * 100, 4), 4));
+}
+
+void TOrderDlgModel::StepComissPrc(bool up) {
+    focused_ = "UpDownPrc";
+    double p = NumberOf(c_.ComissPrc);
+    if (up) p = (p < 0.1 ? 0 : p) + 0.1;
+    else if (p > 0.09995) p -= 0.1;
+    const double v = RoundPrice(NumberOf(c_.VolContr), 2);
+    Set(c_.ComissPrc, FixedText(p, 4));
+    Set(c_.Comission, FixedText(RoundPrice(v * p * 0.01, 2), 2));
+}
+
+// ---- the price band
+
+void TOrderDlgModel::CheckPriceBand(double price) {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    if (price == 0) {
+        for (const char* name : {"l_att_txt", "l_attention", "l_min_max", "l_frankfurt"}) state_.SetCaption(name, "");
+        ApplyView();
+        return;
+    }
+    TPriceBandInput in;
+    in.price = price;
+    in.direction = Dir();
+    in.bestBuy = instrument->BestBid.Price;
+    in.bestSell = instrument->BestAsk.Price;
+    in.lastDeal = instrument->LastDeal.Price;
+    in.average = instrument->AvgPrice;
+    in.previousAverage = instrument->AverPrice;
+    in.previousLast = instrument->PrevDayLastPrice;
+    in.percent = instrument->Percent;
+    in.buyLim = instrument->Params.BuyLim;
+    in.sellLim = instrument->Params.SellLim;
+    in.calcPriceDispPerc = instrument->Params.CalcPriceDispPerc;
+    in.lastDealPriceDispPerc = instrument->Params.LastDealPriceDispPerc;
+    if (const TSector* sector = instrument->GetSector()) in.auctPers = sector->AuctPers;
+    in.visualPrecision = instrument->Params.VisualPrecision;
+    const TPriceBand band = ::CheckPriceBand(in);
+    confirm_.Enable("OKBtn", true);
+    Enable("Button1", true);
+    bandBlocks_ = band.blocks;
+    bandText_ = band.longText;
+    if (band.code != 0) {
+        state_.SetCaption("l_att_txt", band.shortText);
+        state_.SetCaption("l_attention", band.headline);
+        state_.SetCaption("l_min_max", band.bounds);
+        for (const char* name : {"l_att_txt", "l_attention", "l_min_max"}) state_[name].color = band.color;
+        confirm_.SetCaption("t_error", band.longText);
+        if (band.blocks) {
+            if (host_.ConfirmOrders()) confirm_.Enable("OKBtn", false);
+            else Enable("Button1", false);
+        }
+    } else {
+        for (const char* name : {"l_attention", "l_att_txt", "l_min_max"}) Show(name, false);
+        confirm_.SetCaption("t_error", "");
+    }
+    Show("l_frankfurt", !band.waiting.empty());
+    state_.SetCaption("l_frankfurt", band.waiting);
+    if (band.code != 0)
+        for (const char* name : {"l_attention", "l_att_txt", "l_min_max"}) Show(name, true);
+    ApplyView();
+}
+
+// ---- the checks at OK
+
+std::optional<TCheckFailure> TOrderDlgModel::RunChecks() {
+    const TInstrument* instrument = Instrument();
+    auto fail = [this](std::string text, const std::string& focus, bool select = false) {
+        return TCheckFailure{std::move(text), mode_ == 0 ? focus : std::string(), select};
+    };
+    if (Dir() < 0) return fail(Str(745), "Direction");
+    if (!Empty(c_.Month) && !GoodDate(c_.Year, c_.Month, c_.Day)) return fail(Str(766), "");
+    // A time is both edits, whole numbers in range; one empty edit beside a
+    // filled one is no time.
+    if (!Empty(c_.Hours) || !Empty(c_.Minutes)) {
+        const auto h = WholeOf(c_.Hours), m = WholeOf(c_.Minutes);
+        if (Empty(c_.Hours)) return fail(Str(767), "Hours");
+        if (Empty(c_.Minutes)) return fail(Str(767), "Minutes");
+        if (!h || !m || *h > 23 || *m > 59) return fail(Str(767), "");
+        Set(c_.Hours, std::to_string(*h));
+        Set(c_.Minutes, std::to_string(*m));
+    }
+    if (state_.Visible("OpeningYield") && !ParseEditNumber(Text(c_.OpeningYield), true, true))
+        return fail(Str(773), "OpeningYield", true);
+    if (state_.Visible("Price") && mode_ != 3) {
+        const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, true);
+        // More decimals than the instrument shows would be rounded unseen.
+        const int vp = instrument ? instrument->Params.VisualPrecision : 2;
+        const std::string digits = Text(c_.Price);
+        bool extra = false;
+        if (const std::size_t point = digits.find('.'); point != std::string::npos)
+            for (std::size_t i = point + 1 + static_cast<std::size_t>(vp); i < digits.size(); ++i)
+                extra = extra || (digits[i] != '0' && digits[i] != ' ');
+        if (!p || extra) return fail(Str(768), "Price", true);
+        if (instrument) Set(c_.Price, instrument->FormatPrice(*p));
+    }
+    const std::optional<std::int64_t> quantity = WholeOf(c_.Volume);
+    if (!quantity) return fail(Str(774), "Volume", true);
+    Set(c_.Volume, PlainInt(*quantity, false));
+    if (*quantity == 0) return fail(Str(763), "Volume");
+    if (state_.Visible("Hidden")) {
+        const std::optional<std::int64_t> hidden = WholeOf(c_.Hidden);
+        if (!hidden) return fail(Str(775), "Hidden", true);
+        Set(c_.Hidden, PlainInt(*hidden, false));
+        if (*hidden != 0 && *hidden < *quantity) return fail(Str(764), "Hidden");
+    }
+    const bool dates = state_.Visible("Day");
+    if (dates) {
+        const int filled = !Empty(c_.Day) + !Empty(c_.Month) + !Empty(c_.Year);
+        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", "Day", false};
+    }
+    if (const std::optional<std::int64_t> y = WholeOf(c_.Year); y && !Empty(c_.Year) && *y < 100)
+        Set(c_.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+    if (dates && !Empty(c_.Day)) {
+        if (!GoodDate(c_.Year, c_.Month, c_.Day)) return fail(Str(766), "");
+        if (PackedDate(c_.Year, c_.Month, c_.Day) < host_.TradeDate()) return fail(Str(766), "");
+        Set(c_.Day, std::to_string(WholeOf(c_.Day).value_or(0)));
+        Set(c_.Month, std::to_string(WholeOf(c_.Month).value_or(0)));
+    }
+    if (state_.Visible("TrdAcc") && accountIndex_ < 0) return fail(Str(759), "TrdAcc");
+    if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+    if (mode_ == 3 && state_.Enabled("GroupComiss")) {
+        const std::string wrong = Bilingual("Неверно введена комиссия", "Wrong commission entered");
+        if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return TCheckFailure{wrong, "ComissPrc", true};
+        const std::optional<double> money = ParseEditNumber(Text(c_.Comission), true, false);
+        if (!money) return TCheckFailure{wrong, "Comission", true};
+        Set(c_.Comission, FloatToTrimText(*money, true));
+    }
+    return std::nullopt;
+}
+
+// ---- confirmation, sending, saving
+
+int TOrderDlgModel::ConfirmOrder() {
+    const TInstrument* instrument = Instrument();
+    const std::string volume = Text(c_.Volume);
+    Set(c_.Volume, IntToSpacedText(static_cast<int>(NumberOf(c_.Volume))));
+    confirm_.SetCaption("l_instr", state_.Caption("Instrument"));
+    confirm_.SetCaption("l_sell_buy", Str(Dir() == 0 ? 243 : 244));
+    confirm_.SetCaption("l_price", Str(500) + (instrument ? instrument->FormatPrice(NumberOf(c_.Price)) : ""));
+    confirm_.SetCaption("l_volume", Str(242) + ": " + Text(c_.VolContr));
+    confirm_.SetCaption("l_quantity", Str(501) + Text(c_.Volume));
+    const std::uint32_t colour = state_.Get("Instrument").background.value_or(entrycolors::Green);
+    confirm_["form"].background = colour;
+    confirm_["t_error"].background = colour;
+    confirm_.SetCaption("OKBtn", state_.Caption("Button1"));
+    confirm_.SetCaption("CancelBtn", state_.Caption("Button2"));
+    confirm_.SetCaption("form", Str(710));
+    std::vector<const char*> bold{"Price", "Volume", "OpeningYield", "TrdAcc", "TotalVolumeOnly"};
+    if (state_.Enabled("OnePriceOnly")) bold.push_back("OnePriceOnly");
+    if (state_.Enabled("ClearRest")) bold.push_back("ClearRest");
+    if (!Empty(c_.Hours)) bold.insert(bold.end(), {"Hours", "Minutes"});
+    if (!Empty(c_.Day)) bold.insert(bold.end(), {"Day", "Month", "Year"});
+    for (const char* name : bold) {
+        state_[name].bold = true;
+        state_[name].background = entrycolors::InfoBackground;
+    }
+    const std::string price = Text(c_.Price);
+    if (instrument) Set(c_.Price, instrument->FormatPrice(NumberOf(c_.Price)));
+    ApplyView();
+    const int result = view_ ? view_->Confirm() : 1;
+    Set(c_.Price, price);
+    Set(c_.Volume, volume);
+    for (const char* name : {"Price", "Volume", "OpeningYield", "TrdAcc", "Hours", "Minutes", "Day", "Month", "Year"}) {
+        state_[name].bold = false;
+        state_[name].background = entrycolors::White;
+    }
+    for (const char* name : {"TotalVolumeOnly", "OnePriceOnly", "ClearRest"}) {
+        state_[name].bold = false;
+        state_[name].background = entrycolors::ButtonFace;
+    }
+    ApplyView();
+    return result;
+}
+
+TTradeLogRecord TOrderDlgModel::RecordOf(int type) const {
+    TTradeLogRecord record;
+    record.kind = type == TrdType ? 1 : 2;
+    record.direction = static_cast<std::int8_t>(Dir());
+    record.instrument = state_.Caption("Instrument");
+    record.quantity = Text(c_.Volume);
+    record.account = accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string();
+    if (type != TrdType) record.price = Text(c_.Price);
+    return record;
+}
+
+TOrderDlgModel::Sent TOrderDlgModel::Send(int result) {
+    TInstrument* instrument = Instrument();
+    if (state_.Visible("TOD_Volume")) {
+        Set(c_.TOD_Volume, FloatToTrimText(NumberOf(c_.TOD_Volume), false));
+        Set(c_.TOM_SPT_Volume, FloatToTrimText(NumberOf(c_.TOM_SPT_Volume), false));
+    }
+    const bool market = c_.Type && c_.Type->ItemIndex() == 1;
+    if (market) Set(c_.VolContr, "0");
+    Set(c_.VolContr, FloatToTrimText(NumberOf(c_.VolContr), false));
+    Set(c_.Tran, PlainInt(static_cast<std::int64_t>(NumberOf(c_.Tran)), false));
+    Set(c_.TQuantity, PlainInt(static_cast<std::int64_t>(NumberOf(c_.TQuantity)), false));
+    if (mode_ == 3) return Sent::Done;
+    if (result == 7) Set(c_.VolContr, "-1");
+    // What is sent goes out as plain text: the price without groups.
+    if (state_.Visible("Price") || market) Set(c_.Price, FloatToTrimText(NumberOf(c_.Price), true));
+    if (change_) {
+        TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType);
+        if (!proto || !host_.LoggedIn() || !ProtocolServices()) return Sent::NotConnected;
+        TChangeRequest request;
+        request.forcedBit = ForcedChangeBit;
+        SendChange(*proto, request);
+        return Sent::Done;
+    }
+    if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TOrderDlg::ShowModal()");
+    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !ProtocolServices())) return Sent::NotConnected;
+    const int type = market ? TrdType : LimType;
+    TItemPtr order = TItemReg::NewItem(static_cast<unsigned>(type), 0, instrument->OrderGroup);
+    if (!order) throw Exception("Wrong ObjType in TOrderDlg::ShowModal()");
+    order->ControlsToItem();
+    // The record names what was sent, whatever the wait for the answer does
+    // to the controls.
+    const TTradeLogRecord record = RecordOf(type);
+    if (host_.OrdersToFile()) {
+        if (!SaveOrderToFile(*order)) return Sent::Failed;
+    } else {
+        TCreateRequest request;
+        request.order = true;
+        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return Sent::NotConnected;
+    }
+    OrderHost().WriteTradeLog(record);
+    return Sent::Done;
+}
+
+bool TOrderDlgModel::SaveOrderToFile(const TItem& order) {
+    const TInstrument* instrument = Instrument();
+    SavedOrderRecord r;
+    r.instrumentId = instrument ? instrument->ObjID : 0;
+    PutRecordText(r.instrumentName, sizeof r.instrumentName, instrument ? instrument->Name() : std::string());
+    r.orderNo = order.ObjID;
+    r.ord = static_cast<std::int32_t>(NumberOf(c_.Ord));
+    r.kind = 1;
+    r.direction = static_cast<std::uint8_t>(Dir() + 1);
+    r.price = NumberOf(c_.Price);
+    r.quantity = static_cast<std::uint32_t>(NumberOf(c_.Volume));
+    r.volume = c_.Type && c_.Type->ItemIndex() == 1 ? 0 : NumberOf(c_.VolContr);
+    r.serverDate = host_.ServerDate();
+    r.serverTime = host_.ServerTime();
+    PutRecordText(r.account, sizeof r.account,
+                  accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
+    const bool rus = LangRus == 1;
+    if (WriteSavedOrder(host_.OrderFilesFolder(), r.serverDate, r.serverTime, r)) {
+        AppMsgBox(rus ? "Заявка успешно сохранена в файл" : "Order saved", rus ? "Внимание" : "Attention", MB_OK);
+        return true;
+    }
+    AppMsgBox(rus ? "Заявку не удалось сохранить в файл" : "The order could not be saved to a file",
+              rus ? "Внимание" : "Attention", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// ---- the trade library's entries
+
+void TOrderDlgModel::ClearForEntry(std::uint16_t objType) {
+    // Nothing of the dialog's last use travels with an outside order: the
+    // entries start from a cleared order as a new one.
+    mode_ = 0;
+    change_ = false;
+    show_ = false;
+    item_ = {};
+    quoteId_ = 0;
+    presetDir_ = -1;
+    presetPrice_ = 0;
+    presetVolume_ = 0;
+    presetTran_ = 0;
+    presetDate_ = 0;
+    objType_ = objType;
+    refused_ = false;
+    if (c_.Type) c_.Type->SetItemIndex(objType == TrdType ? 1 : 0);
+    if (TItem* proto = TItemReg::Prototype(objType)) proto->CopyFrom(nullptr);
+    if (c_.Direction) c_.Direction->SetItemIndex(-1);
+    if (c_.MM) c_.MM->SetChecked(false);
+    for (ITextCtl* edit : {c_.Hours, c_.Minutes, c_.Day, c_.Month, c_.Year, c_.Hidden, c_.Fiz, c_.Ord, c_.Tran,
+                           c_.TQuantity, c_.AverPrice, c_.OpeningYield})
+        Set(edit, "");
+}
+
+std::optional<std::int32_t> TOrderDlgModel::PutExternOrder(const TExternRequest& request) {
+    return SendExtern(request, LimType);
+}
+
+std::optional<std::int32_t> TOrderDlgModel::PutExternTradeOrder(const TExternRequest& request) {
+    return SendExtern(request, TrdType);
+}
+
+std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, std::uint16_t objType) {
+    // The feed serves no order while a dialog is open; should one come all
+    // the same, it is refused rather than mixed with the user's input.
+    if (running_) return esNotCarriedOut;
+    TEntryBusy::Hold hold(busy_);
+    if (r.quantity <= 0 || r.quantity > 4294967295LL || !std::isfinite(r.price) || std::fabs(r.price) < 0.00001)
+        return esZeroQuantity;
+    try {
+        instrumentId_ = r.instrumentId;
+        TInstrument* instrument = Instrument();
+        if (!instrument) return 2000;
+        ClearForEntry(objType);
+        Setup();
+        objType_ = objType;
+        if (r.direction != 0 && r.direction != 1) return esBadDirection;
+        const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                          [&](const TAccountEntry& e) { return e.name == r.account; });
+        if (account == accounts_.end()) return esNoAccount;
+        accountIndex_ = static_cast<int>(account - accounts_.begin());
+        trdAccId_ = static_cast<std::int32_t>(account->id);
+        if (c_.Type) c_.Type->SetItemIndex(objType == TrdType ? 1 : 0);
+        TypeChanged();
+        ApplyDirectionDeny(r.direction);
+        Set(c_.Price, FloatToTrimText(r.price, true));
+        Set(c_.Volume, PlainInt(r.quantity, false));
+        if (c_.MO) c_.MO->SetItemIndex(1);
+        Set(c_.Fiz, std::to_string(r.clientId));
+        Set(c_.Ord, std::to_string(r.key));
+        if (objType == LimType) {
+            if (c_.MM) c_.MM->SetChecked(r.marketMaker != 0);
+            if (r.expiryDate != 0) {
+                Set(c_.Year, std::to_string(YearOf(r.expiryDate)));
+                Set(c_.Month, std::to_string(MonthOf(r.expiryDate)));
+                Set(c_.Day, std::to_string(DayOf(r.expiryDate)));
+                if (!GoodDate(c_.Year, c_.Month, c_.Day) || r.expiryDate < host_.TradeDate()) {
+                    if (host_.ShowMoErrors()) MsgBox(Str(874), "");
+                    return esBadDate;
+                }
+            }
+            if (r.expiryTime != 0) {
+                const int hours = (r.expiryTime >> 16) & 0xFFFF, minutes = (r.expiryTime >> 8) & 0xFF;
+                // Answered without a box: the feed runs on a timer.
+                if (hours > 23 || minutes > 59 || r.expiryTime < 0) return esBadTime;
+                Set(c_.Hours, std::to_string(hours));
+                Set(c_.Minutes, std::to_string(minutes));
+            }
+            if (r.repetitionBasis != 0 && r.repetitionBasis != 1) return esBadDepoSection;
+            if (c_.Period11) c_.Period11->SetItemIndex(r.repetitionBasis);
+        }
+        if (r.depoSection != 0 && (r.depoSection != 1 || r.direction == 0)) return esBadDepoSection;
+        if (c_.Razdel) c_.Razdel->SetItemIndex(r.depoSection);
+        WriteLog(std::string(objType == LimType ? "Extern order (" : "Extern trade order (") +
+                 (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() + ", " + FloatToTrimText(r.price, true) +
+                 ", " + std::to_string(r.quantity) + ")");
+        if (objType == TrdType) Set(c_.VolContr, "0");
+        Set(c_.VolContr, FloatToTrimText(NumberOf(c_.VolContr), false));
+        if (!instrument->OrderGroup || !host_.LoggedIn() || !ProtocolServices()) return esNotCarriedOut;
+        TItemPtr order = TItemReg::NewItem(objType, 0, instrument->OrderGroup);
+        if (!order) return esNotCarriedOut;
+        order->ControlsToItem();
+        TCreateRequest request;
+        request.order = true;
+        request.key = r.key;
+        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Extern order not carried out: ") + e.what());
+        return esNotCarriedOut;
+    }
+}

@@ -1,0 +1,165 @@
+#include "tests/orders/EntryModel.h"
+
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/MarketClasses.h"
+#include "tests/support/MarketLetters.h"
+
+namespace entrytest {
+
+FakeControls::FakeControls() = default;
+
+TOrderDlgControls FakeControls::Controls() {
+    TOrderDlgControls c;
+    c.Direction = &Direction;
+    c.Type = &Type;
+    c.Razdel = &Razdel;
+    c.Period11 = &Period11;
+    c.MO = &MO;
+    c.Price = &Price;
+    c.Volume = &Volume;
+    c.Hidden = &Hidden;
+    c.VolContr = &VolContr;
+    c.OpeningYield = &OpeningYield;
+    c.Hours = &Hours;
+    c.Minutes = &Minutes;
+    c.Day = &Day;
+    c.Month = &Month;
+    c.Year = &Year;
+    c.Fiz = &Fiz;
+    c.Ord = &Ord;
+    c.Tran = &Tran;
+    c.TQuantity = &TQuantity;
+    c.AverPrice = &AverPrice;
+    c.TVolume = &TVolume;
+    c.RealVol = &RealVol;
+    c.TRealVol = &TRealVol;
+    c.LRealVol = &LRealVol;
+    c.restVolume = &restVolume;
+    c.restVolContr = &restVolContr;
+    c.QuantityPcs = &QuantityPcs;
+    c.IndNom = &IndNom;
+    c.TOD_Price = &TOD_Price;
+    c.TOM_SPT_Price = &TOM_SPT_Price;
+    c.TOD_Volume = &TOD_Volume;
+    c.TOM_SPT_Volume = &TOM_SPT_Volume;
+    c.ComissPrc = &ComissPrc;
+    c.Comission = &Comission;
+    c.TotalVolumeOnly = &TotalVolumeOnly;
+    c.OnePriceOnly = &OnePriceOnly;
+    c.ClearRest = &ClearRest;
+    c.MM = &MM;
+    c.avt = &avt;
+    return c;
+}
+
+int ModelDialogs::ShowOrderDlg(const TDlgShow& show) {
+    if (show.failed) {
+        model_.ReopenAfterRefusal(*show.failed);
+        return 2;
+    }
+    TOrderCall call;
+    call.mode = show.mode;
+    call.show = show.shown;
+    call.change = show.change;
+    call.instrumentId = show.instrumentId;
+    call.item = {show.mode >= 2 ? wtDeals : wtOrders, show.item.objId};
+    return model_.ShowModal(call);
+}
+
+void EntryModel::SetUp() {
+    UserType = utNone;
+    LangRus = 0;
+    host.folder = files.path();
+    model.SetView(&view);
+    RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
+    TItemReg::DefineAllOptions();
+    protocol = std::make_unique<TProtocol>(protocolHost, waiting, library, clock);
+    // A trader of firm 1010, session 0x53000001, trading date 2025-03-14.
+    sim::Writer login;
+    login.Char(2).Char(static_cast<char>(utTrader)).Long(1000).Long(0x53000001).Long(TradeDate).Char(1).Long(1010);
+    const auto body = catletters::Bytes(login);
+    TData frame = TData::FromBody(body.data(), body.size());
+    protocol->Dispatch(frame);
+    protocol->CreateStandard();
+    Create(2, 100, 17, {{"Name", "SHARES"}, {"Stock", 1}, {"ChildGroup", static_cast<int>(MarketGroup)}});
+    Create(MarketGroup, 110, 15,
+           {{"Name", "EQ"}, {"ChildGroup", static_cast<int>(SectorGroup)}, {"VolContrExists", 1}, {"VisualPrecision", 2}});
+    Create(SectorGroup, 120, 46, {{"Name", "G1"}, {"ChildGroup", static_cast<int>(InstrumentGroup)}});
+    Create(InstrumentGroup, Share, 48,
+           {{"Name", "SHARE1"},
+            {"State", 3},
+            {"OrderGroup", static_cast<int>(OrderGroup)},
+            {"QuotGroup", static_cast<int>(QuotGroup)},
+            {"DealGroup", 2004},
+            {"InactiveOrderGroup", 2005},
+            {"VisualPrecision", 2},
+            {"Lot", 1},
+            {"Atom", 1},
+            {"Kurs", 1.0},
+            {"KorrSwiftCnt", 1.0},
+            {"KorrSwiftPrc", 1.0}});
+    Create(19, Acc01, 23, {{"Name", "ACC-01"}, {"MarktType", 1}, {"PosAccGroup", 3001}});
+    Create(19, Acc02, 23, {{"Name", "ACC-02"}, {"MarktType", 1}, {"PosAccGroup", 3002}, {"ReqConfirm", 1}, {"ACCTYPE", 2}});
+    Create(19, Fx01, 23, {{"Name", "FX-01"}, {"MarktType", 0}, {"PosAccGroup", 3003}});
+    protocolHost.Take();
+}
+
+void EntryModel::TearDown() {
+    protocol->ClearRootGroups();
+    protocol.reset();
+    FreeWndInfoTable();
+    TItemReg::ReleaseAll();
+    ClearGroupPaths();
+    UserType = utNone;
+    LangRus = 1;
+}
+
+TItem* EntryModel::Create(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {
+    return marketletters::ApplyObject(catletters::Create(gid, id, type, fields));
+}
+
+void EntryModel::Change(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {
+    marketletters::ApplyObject(catletters::Change(gid, id, type, fields));
+}
+
+void EntryModel::Delete(std::uint32_t gid, std::uint32_t id) { marketletters::ApplyObject(catletters::Delete(gid, id)); }
+
+TOrderCall EntryModel::NewOrder(int direction) const {
+    TOrderCall call;
+    call.instrumentId = Share;
+    call.presetDir = direction;
+    return call;
+}
+
+void EntryModel::Fill(int direction, const std::string& price, const std::string& volume) {
+    Type([this, direction, price, volume] {
+        controls.Direction.SetItemIndex(direction);
+        model.DirectionClick();
+        controls.Price.SetText(price);
+        model.PriceChange();
+        controls.Volume.SetText(volume);
+        model.VolumeChange();
+        // The first stock account, which needs no confirmation.
+        model.TrdAccChange(0);
+    });
+}
+
+std::vector<std::vector<std::uint8_t>> EntryModel::Creates() {
+    std::vector<std::vector<std::uint8_t>> creates;
+    for (auto& frame : protocolHost.Take())
+        if (frame.size() > 1 && frame[1] == 10) creates.push_back(std::move(frame));
+    return creates;
+}
+
+std::vector<std::string> EntryModel::Boxes() {
+    std::vector<std::string> texts;
+    for (const auto& b : boxes.shown) texts.push_back(b.text);
+    boxes.shown.clear();
+    return texts;
+}
+
+}  // namespace entrytest

@@ -1,0 +1,362 @@
+// The limit and market order dialog's model: the checks at OK with their
+// texts, the requests it sends (byte for byte, the golden frames the
+// simulator reads too), the refusals that keep the input, the items that go
+// while it is open, the reopen after a refusal and the saved order files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/Numbers.h"
+#include "core/Str.h"
+#include "market/Instrument.h"
+#include "tests/orders/EntryModel.h"
+#include "tests/support/MarketLetters.h"
+
+namespace entrytest {
+namespace {
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : bytes) {
+        if (!s.empty()) s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+//! The body of a golden frame with its action header's session id and
+//! numbers as this fixture's protocol writes them.
+std::vector<std::uint8_t> Golden(const std::string& name) { return marketletters::GoldenBody(name); }
+
+using OrderDlg = EntryModel;
+
+// ---- the checks at OK
+
+struct CheckCase {
+    const char* name;
+    int direction;
+    const char* price;
+    const char* volume;
+    std::function<void(FakeControls&)> more;
+    int message;          // Str id; 0 for the Russian-only date text, -1 none
+    const char* focus;    // "" none
+};
+
+class Checks : public EntryModel, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(Checks, TheFirstFailingCheckShowsItsTextAndTheFormAgain) {
+    const CheckCase& c = GetParam();
+    Type([&] {
+        controls.Direction.SetItemIndex(c.direction);
+        if (c.direction >= 0) model.DirectionClick();
+        controls.Price.SetText(c.price);
+        controls.Volume.SetText(c.volume);
+        model.VolumeChange();
+        model.TrdAccChange(0);
+        if (c.more) c.more(controls);
+        model.ShowExpiry();
+    });
+    // A refused order meets the script's Cancel next.
+    EXPECT_EQ(model.ShowModal(NewOrder()), c.message < 0 ? 1 : 2);
+    const auto texts = Boxes();
+    if (c.message < 0) {
+        EXPECT_TRUE(texts.empty()) << texts.front();
+        EXPECT_EQ(Creates().size(), 1u);
+        return;
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], c.message == 0 ? std::string("Введите дату истечения") : Str(c.message));
+    EXPECT_TRUE(Creates().empty());
+    EXPECT_EQ(view.execs, 2);
+    if (*c.focus) {
+        ASSERT_FALSE(view.focus.empty());
+        EXPECT_EQ(view.focus.back().substr(0, std::string(c.focus).size()), c.focus);
+    }
+}
+
+const auto Times = [](const char* h, const char* m) {
+    return [h, m](FakeControls& f) {
+        f.Hours.SetText(h);
+        f.Minutes.SetText(m);
+    };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Checks,
+    ::testing::Values(
+        CheckCase{"NoDirection", -1, "100", "10", nullptr, 745, "Direction"},
+        CheckCase{"Comma", 0, "1,5", "10", nullptr, 768, "Price"},
+        CheckCase{"MinusInside", 0, "12-3", "10", nullptr, 768, "Price"},
+        CheckCase{"Exponent", 0, "1e5", "10", nullptr, 768, "Price"},
+        CheckCase{"TwoPoints", 0, "1.2.3", "10", nullptr, 768, "Price"},
+        CheckCase{"MoreDecimalsThanShown", 0, "100.125", "10", nullptr, 768, "Price"},
+        CheckCase{"ZerosPastTheDecimalsPass", 0, "100.120", "10", nullptr, -1, ""},
+        CheckCase{"GroupedPricePasses", 0, "1 851.50", "10", nullptr, -1, ""},
+        CheckCase{"BadGroups", 0, "100", "10 00", nullptr, 774, "Volume"},
+        CheckCase{"VolumeWithPoint", 0, "100", "1.5", nullptr, 774, "Volume"},
+        CheckCase{"NegativeVolume", 0, "100", "-5", nullptr, 774, "Volume"},
+        CheckCase{"EmptyVolume", 0, "100", "", nullptr, 763, "Volume"},
+        CheckCase{"ZeroVolume", 0, "100", "0", nullptr, 763, "Volume"},
+        CheckCase{"GroupedVolumePasses", 0, "100", "1 000", nullptr, -1, ""},
+        CheckCase{"HoursWithoutMinutes", 0, "100", "10", Times("10", ""), 767, "Minutes"},
+        CheckCase{"MinutesWithoutHours", 0, "100", "10", Times("", "30"), 767, "Hours"},
+        CheckCase{"BlanksInTheTime", 0, "100", "10", Times("1 0", "30"), 767, ""},
+        CheckCase{"HourOutOfRange", 0, "100", "10", Times("24", "00"), 767, ""},
+        CheckCase{"GoodTimePasses", 0, "100", "10", Times("18", "45"), -1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DateCase {
+    const char* name;
+    const char* day;
+    const char* month;
+    const char* year;
+    int message;
+};
+class DateChecks : public EntryModel, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(DateChecks, ExpiryDatesOfInstrumentsThatKeepOrders) {
+    Instrument({{"SaveOrderForNextTrade", 1}});
+    const DateCase& c = GetParam();
+    Fill(0, "100", "10");
+    view.steps.back().fill = [&, fill = view.steps.back().fill] {
+        fill();
+        controls.Day.SetText(c.day);
+        controls.Month.SetText(c.month);
+        controls.Year.SetText(c.year);
+        model.ShowExpiry();
+    };
+    model.ShowModal(NewOrder());
+    const auto texts = Boxes();
+    if (c.message < 0) {
+        EXPECT_TRUE(texts.empty()) << texts.front();
+        EXPECT_EQ(Creates().size(), 1u);
+        return;
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], c.message == 0 ? std::string("Введите дату истечения") : Str(c.message));
+    EXPECT_TRUE(Creates().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DateChecks,
+                         ::testing::Values(DateCase{"DayOnly", "14", "", "", 0},
+                                           DateCase{"BeforeTheTradingDate", "13", "3", "2025", 766},
+                                           DateCase{"NoSuchDay", "30", "2", "2025", 766},
+                                           DateCase{"TwoDigitYearWithAMonth", "20", "3", "25", 766},
+                                           DateCase{"TheTradingDate", "14", "03", "2025", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderDlg, HiddenQuantityBelowTheVolumeIsRefused) {
+    Instrument({{"HiddenQtyEnabled", 1}});
+    Fill(0, "100", "10");
+    view.steps.back().fill = [this, fill = view.steps.back().fill] {
+        fill();
+        controls.Hidden.SetText("5");
+    };
+    Fill(0, "100", "10");
+    view.steps.back().fill = [this, fill = view.steps.back().fill] {
+        fill();
+        controls.Hidden.SetText("10");
+    };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(764)});
+    EXPECT_EQ(Creates().size(), 1u);
+}
+
+TEST_F(OrderDlg, NoAccountChosenIsRefused) {
+    Type([this] {
+        controls.Direction.SetItemIndex(0);
+        controls.Price.SetText("100");
+        controls.Volume.SetText("10");
+        model.TrdAccChange(-1);
+    });
+    model.ShowModal(NewOrder());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(759)});
+}
+
+// ---- what is sent
+
+TEST_F(OrderDlg, ALimitOrderGoesOutAsTheGoldenCreateFrame) {
+    Fill(1, "1 851.50", "100");
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(Hex(creates[0]), Hex(Golden("client_create_limit_order")));
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, 2);
+    EXPECT_EQ(orderHost.log[0].instrument, "SHARE1");
+    EXPECT_EQ(orderHost.log[0].price, "1851.5");
+    EXPECT_EQ(orderHost.log[0].quantity, "100");
+    EXPECT_EQ(orderHost.log[0].account, "ACC-01");
+}
+
+TEST_F(OrderDlg, AMarketOrderGoesOutAsTheGoldenCreateFrame) {
+    Type([this] {
+        controls.Type.SetItemIndex(1);
+        model.TypeChanged();
+        controls.Direction.SetItemIndex(0);
+        model.DirectionClick();
+        controls.Volume.SetText("25");
+        controls.TotalVolumeOnly.SetChecked(true);
+        model.TrdAccChange(0);
+    });
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(Hex(creates[0]), Hex(Golden("client_create_market_order")));
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, 1);
+    EXPECT_EQ(orderHost.log[0].price, "");
+}
+
+TEST_F(OrderDlg, NotLoggedInTheOrderIsRefusedWithTheInputKept) {
+    host.loggedIn = false;
+    Fill(0, "100", "10");
+    Type(nullptr, 2);
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{TOrderDlgModel::NotConnectedText()});
+    EXPECT_TRUE(Creates().empty());
+    EXPECT_TRUE(orderHost.log.empty());
+    EXPECT_EQ(controls.Volume.Text(), "10");
+    EXPECT_EQ(TextToFloat(controls.Price.Text()), 100);
+}
+
+TEST_F(OrderDlg, CancelAndEscapeGiveTwoAndSendNothing) {
+    Type(nullptr, 2);
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_TRUE(Creates().empty());
+}
+
+TEST_F(OrderDlg, TheConfirmationsCancelShowsTheFormAgainWithItsValues) {
+    host.confirm = true;
+    view.confirmAnswer = 2;
+    Fill(0, "100", "10");
+    Type(nullptr, 2);
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(view.confirms, 1);
+    EXPECT_TRUE(Creates().empty());
+    EXPECT_EQ(model.ConfirmState().Caption("l_sell_buy"), Str(243));
+    EXPECT_EQ(model.ConfirmState().Caption("l_price"), Str(500) + "100.00");
+    EXPECT_EQ(model.ConfirmState().Caption("l_quantity"), Str(501) + "10");
+    EXPECT_EQ(model.ConfirmState().Caption("OKBtn"), Str(729));
+    EXPECT_EQ(controls.Volume.Text(), "10");
+    EXPECT_FALSE(model.State().Get("Price").bold);
+}
+
+TEST_F(OrderDlg, AnInstrumentDeletedWhileTheFormIsOpenEndsTheDialog) {
+    Fill(0, "100", "10");
+    view.steps.back().fill = [this, fill = view.steps.back().fill] {
+        fill();
+        Delete(InstrumentGroup, Share);
+    };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(821)});
+    EXPECT_TRUE(Creates().empty());
+}
+
+TEST_F(OrderDlg, AnInstrumentDeletedWhileTheConfirmationIsUpEndsTheDialog) {
+    host.confirm = true;
+    view.whileConfirm = [this] { Delete(InstrumentGroup, Share); };
+    Fill(0, "100", "10");
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(821)});
+    EXPECT_TRUE(Creates().empty());
+}
+
+TEST_F(OrderDlg, TheFeedIsHeldWhileTheDialogRunsAndANestedCallAnswersCancel) {
+    bool heldInside = false;
+    int nested = 0;
+    Fill(0, "100", "10");
+    view.steps.back().fill = [&, fill = view.steps.back().fill] {
+        fill();
+        heldInside = busy.Busy();
+        nested = model.ShowModal(NewOrder());
+    };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    EXPECT_TRUE(heldInside);
+    EXPECT_EQ(nested, 2);
+    EXPECT_FALSE(busy.Busy());
+    EXPECT_EQ(Creates().size(), 1u);
+}
+
+TEST_F(OrderDlg, ARefusedOrderComesBackAfterTheSendingCallWithItsValues) {
+    protocolHost.mo = true;
+    Fill(1, "99.5", "40");
+    // The server refuses while the waiting form is up.
+    waiting.whileOpen = [this] {
+        sim::Writer answers;
+        answers.Char(13).Long(0x53000001).Word(1).Word(1402).Word(0);
+        const auto body = catletters::Bytes(answers);
+        TData frame = TData::FromBody(body.data(), body.size());
+        protocol->Dispatch(frame);
+    };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    waiting.whileOpen = nullptr;
+    ASSERT_EQ(view.posted.size(), 1u);
+    EXPECT_TRUE(busy.Busy());  // nothing from the feed until the dialog is back
+    Type(nullptr, 2);
+    view.RunPosted();
+    EXPECT_FALSE(busy.Busy());
+    EXPECT_EQ(controls.Volume.Text(), "40");
+    EXPECT_EQ(TextToFloat(controls.Price.Text()), 99.5);
+    EXPECT_EQ(controls.Direction.ItemIndex(), 1);
+    EXPECT_EQ(orderHost.log.size(), 1u);  // the sent order's record only
+}
+
+TEST_F(OrderDlg, AnOrderIsChangedWithTheRestQuantityAlwaysCarried) {
+    Create(OrderGroup, 5001, 53,
+           {{"Number", 77}, {"TrdAccId", static_cast<int>(Acc01)}, {"Direction", 0}, {"Price", 100.0},
+            {"Quantity", 10}, {"RestQuantity", 10}, {"State", 1}});
+    TItem* order = FindItem(wtOrders, 5001);
+    ASSERT_NE(order, nullptr);
+    order->ItemToControls();
+    TOrderCall call;
+    call.mode = 1;
+    call.change = true;
+    call.instrumentId = Share;
+    call.item = {wtOrders, 5001};
+    Type([this] { controls.Price.SetText("101.25"); });
+    EXPECT_EQ(model.ShowModal(call), 1);
+    const auto frames = protocolHost.Take();
+    ASSERT_EQ(frames.size(), 1u);
+    // The action's header (oper, session, first index, number, group and the
+    // order's number: 23 bytes), then the mask and the fields.
+    ASSERT_GT(frames[0].size(), 23u);
+    EXPECT_EQ(frames[0][1], 11);
+    EXPECT_EQ(Hex({frames[0].begin() + 23, frames[0].end()}), Hex(Golden("request_limit_order_change")));
+}
+
+// ---- saved order files
+
+TEST_F(OrderDlg, ASavedOrderIsTheRecordByteForByteAndNeverReplacedWithinASecond) {
+    host.toFile = true;
+    Fill(1, "1851.5", "100");
+    Fill(1, "1851.5", "100");
+    model.ShowModal(NewOrder());
+    model.ShowModal(NewOrder());
+    EXPECT_TRUE(Creates().empty());
+    const std::string first = files.path() + std::to_string(TradeDate) + "_" + std::to_string(host.serverTime);
+    std::ifstream in(first, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 200u);
+    std::vector<std::uint8_t> expected(200, 0);
+    const std::vector<std::uint8_t> head = {
+        0xeb, 0x03, 0x00, 0x00, 0x53, 0x48, 0x41, 0x52, 0x45, 0x31};
+    std::copy(head.begin(), head.end(), expected.begin());
+    expected[40] = 1;
+    expected[41] = 2;
+    const std::uint8_t price[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0xee, 0x9c, 0x40, 0x64, 0x00, 0x00, 0x00,
+                                  0x00, 0x00, 0x00, 0x00, 0xf0, 0x99, 0x06, 0x41, 0x0e, 0x03, 0xe9, 0x07,
+                                  0x0f, 0x1e, 0x0a, 0x00, 0x41, 0x43, 0x43, 0x2d, 0x30, 0x31};
+    std::copy(std::begin(price), std::end(price), expected.begin() + 44);
+    EXPECT_EQ(Hex(bytes), Hex(expected));
+    std::ifstream second(first + "_1", std::ios::binary);
+    EXPECT_TRUE(second.good());
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Order saved", "Order saved"}));
+    EXPECT_EQ(orderHost.log.size(), 2u);
+}
+
+}  // namespace
+}  // namespace entrytest
