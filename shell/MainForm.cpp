@@ -30,6 +30,7 @@
 #include "shell/ConnDlg.h"
 #include "shell/LogMsg.h"
 #include "shell/LogWindows.h"
+#include "shell/MarketBindings.h"
 #include "shell/PlainChild.h"
 #include "shell/ProtocolLog.h"
 #include "shell/ScreenLock.h"
@@ -129,7 +130,7 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
         engine_ = ownEngine_.get();
     }
     if (!market_) {
-        ownMarket_ = std::make_unique<EmptyTradeFeedMarket>();
+        ownMarket_ = std::make_unique<TSessionFeedMarket>(*engine_);
         market_ = ownMarket_.get();
     }
     if (!grids_) {
@@ -209,6 +210,7 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
     if (workDll_ && engine_->Session().isDllUser) workDll_->putClientVersion(ClientVersion);
     if (Options.ColorsGrig) Action("MIColorGrid")->setChecked(true);
     SetMainServices(this);
+    desk_ = std::make_unique<TMainFormDesk>(*this);
     SetText();
     UpdateMenuItems();
 }
@@ -219,6 +221,7 @@ TMainForm::~TMainForm() {
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, this, nullptr);
     if (&MainServices() == this) SetMainServices(nullptr);
+    desk_.reset();
     Settings->SetHost(nullptr);
     for (TChildFrame* frame : GridFrames()) delete frame;
 }
@@ -766,7 +769,7 @@ void TMainForm::Apply(const MenuStates& states) {
 }
 
 void TMainForm::UpdateMenuItems() {
-    if (!ActiveGrid()) CurInstr = nullptr;
+    if (!ActiveGrid()) SetCurInstrQuietly(nullptr);
     Apply(UpdateMenuItemsRules(MenuState()));
     if (IGridWindow* grid = ActiveGrid()) grid->SetMenuCaption();
     testBannerPlace_->setVisible(engine_->Session().testSystem);
@@ -776,8 +779,13 @@ void TMainForm::MenuActionsSetup() { Apply(MenuActionsRules(MenuState())); }
 
 void TMainForm::SetCurInstr(TItem* instrument) {
     if (instrument == CurInstr) return;
-    CurInstr = instrument;
+    SetCurInstrQuietly(instrument);
     UpdateMenuItems();
+}
+
+void TMainForm::SetCurInstrQuietly(TItem* instrument) {
+    CurInstr = instrument;
+    curInstrGroup_ = instrument ? instrument->Group() : nullptr;
 }
 
 // ---------------------------------------------------------------- small accessors

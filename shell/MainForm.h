@@ -40,6 +40,7 @@ class TLog2Wnd;
 class TLogWnd;
 class TPleaseWait;
 class TTradeFeed;
+class TMainFormDesk;
 class TUpdateOpt;
 class TWaitingForm;
 class TWorkDLL;
@@ -185,6 +186,9 @@ public:
     QString PanelText(int panel) const;
     //! Opens the please-wait dialog of a full load (without a loop of its own).
     void StartPleaseWait();
+    //! A transit order arrived for the user's firm: panel 4 says so and the
+    //! bar blinks green for a while.
+    void TransitAlert();
     TPleaseWait* PleaseWaitWindow() const { return pleaseWait_; }
 
     // ---- the other timers and the strip
@@ -289,6 +293,8 @@ private:
     void ApplyToggle(const char* action, bool MainFormSettings::*flag);
     TChildFrame* FrameOf(const IGridWindow* grid) const;
     void PlaceNewChild(TChildFrame& frame);
+    //! Sets CurInstr and remembers its group, without the menus.
+    void SetCurInstrQuietly(TItem* instrument);
     void InstrumentCommand(::InstrumentCommand command, bool guarded);
     int64_t ConnectedSeconds() const;
 
@@ -302,6 +308,9 @@ private:
     IGridWindowFactory* grids_;
     std::unique_ptr<IGridWindowFactory> ownGrids_;
     ISoundPlayer* player_;
+    std::unique_ptr<TMainFormDesk> desk_;
+    //! The group of CurInstr: the instrument goes with it.
+    TItemGroup* curInstrGroup_ = nullptr;
 
     QMdiArea* mdi_ = nullptr;
     QToolBar* speedPanel_ = nullptr;

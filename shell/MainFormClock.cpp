@@ -52,6 +52,7 @@ void TMainForm::RestoreDesktop() {
     desktopRestored_ = true;
     Settings->SetUser({});
     try {
+        engine_->ClearFirstLoad();
         for (const std::string& key : Settings->DesktopWindowList) {
             const auto& paths = GroupPathMap();
             const auto it = paths.find(key);
@@ -225,6 +226,14 @@ void TMainForm::Blink() {
     QFont f = statusBar()->font();
     f.setBold(blinkOn_);
     statusBar()->setFont(f);
+}
+
+void TMainForm::TransitAlert() {
+    panels_[4]->SetDrawer({});
+    panels_[4]->SetText(NewTransitText);
+    AlertColor = 0x008000;
+    TranTimer.start();
+    Timer2.start();
 }
 
 void TMainForm::ConnTimerTimer() { Blink(); }

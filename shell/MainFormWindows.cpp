@@ -139,6 +139,13 @@ void TMainForm::showTransitIfNeed() {
 
 void TMainForm::DoChildAction(TChildAction action, TItemGroup* group, TItem* item) {
     if (action < caItemAdded || action > caGroupReset) throw Exception("Wrong Action in DoChildAction()");
+    // The current instrument going, alone or with its group, is forgotten
+    // before anything can use it.
+    if ((action == caItemDeleted && item && item == CurInstr) ||
+        (action == caGroupReset && CurInstr && group == curInstrGroup_)) {
+        SetCurInstrQuietly(nullptr);
+        QueueOnce([this] { UpdateMenuItems(); });
+    }
     int type = group && group->WndInfo() ? group->WndInfo()->Type() : 0;
     if (item && item->WndType() == wtPrelimOrders) type = wtPrelimOrders;
     // A snapshot: a group reset closes windows while the walk goes on.

@@ -141,6 +141,9 @@ public:
     virtual std::optional<UserFacts> FindUserByNick(const std::string&) const { return std::nullopt; }
     //! The latest day of the trading calendar (packed), none for an empty one.
     virtual std::optional<int32_t> LastCalendarDay() const { return std::nullopt; }
+    //! The first full update of the run is over (once a run): the groups
+    //! schedule every refresh from now on, the objects alert and sound.
+    virtual void ClearFirstLoad() {}
     virtual void RebuildValuationTable() {}
     virtual void ReopenMMQuoteWindows() {}
     //! The received messages for the strip (sent ones left out).

@@ -9,6 +9,7 @@
 
 const char* const NoTerminalRightText = "У вас нет прав на использование терминала";
 const char* const DisconnectedText = " DISCONNECTED !!!";
+const char* const NewTransitText = " NEW TRANSIT ORDER !!!";
 
 namespace {
 

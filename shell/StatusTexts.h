@@ -41,3 +41,4 @@ bool SendFileAllowed(int userKind, int sessionKind);
 extern const char* const NoTerminalRightText;
 //! The status texts of a lost connection.
 extern const char* const DisconnectedText;  // " DISCONNECTED !!!"
+extern const char* const NewTransitText;    // " NEW TRANSIT ORDER !!!"

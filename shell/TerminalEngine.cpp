@@ -3,19 +3,25 @@
 #include "net/ConnectionControl.h"
 #include "net/Protocol.h"
 #include "net/ProtocolLink.h"
+#include "shell/MarketBindings.h"
 #include "shell/ProtocolAdapters.h"
 
 #include <algorithm>
 
 #include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
+#include "core/WndInfo.h"
 #include "core/RootGroups.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/MarketHost.h"
+#include "market/TradeWriter.h"
 #include "market/Users.h"
 #include "net/Letter.h"
 #include "net/LoginNotices.h"
 #include "platform/Clock.h"
 
-class TTerminalEngine final : public IShellEngine, private IProtocolHost {
+class TTerminalEngine final : public IShellEngine, private IProtocolHost, private IMarketHost {
 public:
     TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts);
     ~TTerminalEngine() override;
@@ -50,7 +56,16 @@ public:
     SessionFacts Session() const override;
     std::optional<UserFacts> FindUserByNick(const std::string& nick) const override;
     std::optional<int32_t> LastCalendarDay() const override;
+    void ClearFirstLoad() override { protocol_->Session().Refresh.ClearFirstLoad(); }
     void ScheduleRefresh(TItemGroup& group) override { protocol_->ScheduleRefresh(group); }
+
+    // The instruments.
+    std::vector<uint32_t> InstrumentIds() const override;
+    std::optional<std::pair<int, bool>> InstrumentState(uint32_t id) const override;
+    void SendItemState(uint32_t id, int state) override;
+    void UpdateRowColor(TItem& item) override;
+    InstrumentFacts Facts(const TItem& item) const override;
+    void Command(TItem& item, InstrumentCommand command) override;
 
 private:
     // IProtocolHost
@@ -72,6 +87,17 @@ private:
     double ErrorValue(uint16_t) const override { return 0.0; }
     void LogServerError(uint16_t code, const std::string& text) override;
 
+    // IMarketHost
+    uint32_t UserFirmId() const override { return GetUserFirmId(); }
+    void LoadFirmFizikFlag() override { ::LoadFirmFizikFlag(); }
+    void UsersChanged() override { protocol_->Session().User.Forget(); }
+    bool IsDllUser() const override { return ::IsDllUser(); }
+    TTradeWriter* TradeWriter() override;
+    bool FirstLoad() const override { return protocol_->Session().Refresh.FirstLoad(); }
+    int32_t WorkingDayAfter(int32_t date, int n) const override {
+        return protocol_->Session().RootGroups.WorkingDayAfter(date, n);
+    }
+
     IConnectionUi& ui_;
     MainFormSettings& options_;
     WaitingFormAdapter waiting_;
@@ -80,6 +106,13 @@ private:
     std::unique_ptr<TProtocol> protocol_;
     std::unique_ptr<IConnectionProtocol> link_;
     std::unique_ptr<ConnectionControl> control_;
+    std::function<TWorkDLL*()> library_;
+    // The writer of the library in use, and the session it was last told of.
+    TWorkDLL* writerLibrary_ = nullptr;
+    std::unique_ptr<TTradeLibraryLink> libraryLink_;
+    std::unique_ptr<TTradeWriter> writer_;
+    int32_t writerSession_ = 0;
+    IMarketHost* previousHost_ = nullptr;
 };
 
 TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts)
@@ -99,10 +132,14 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
                            o.UpdateTime, parts.cmdInterval});
     control_->SetProtocol(link_.get());
     InstallLoginNotices(*protocol_, *control_, parts.ui);
+    library_ = parts.tradeLibrary;
+    previousHost_ = SetMarketHost(this);
 }
 
 TTerminalEngine::~TTerminalEngine() {
-    // The connection first: nothing may reach the protocol once it goes.
+    // The objects that go with the protocol find no session behind them,
+    // and nothing may reach the protocol once the connection goes.
+    SetMarketHost(previousHost_);
     control_.reset();
     link_.reset();
     protocol_.reset();
@@ -144,7 +181,7 @@ SessionFacts TTerminalEngine::Session() const {
     f.loginNick = st.LoginNick;
     f.tradeDate = st.TradeDate;
     f.firstUpdatePending = protocol_->FirstUpdatePending();
-    f.isDllUser = IsDllUser();
+    f.isDllUser = ::IsDllUser();
     f.isBrokAdmin = IsBrokAdmin();
     f.isOperMakler = IsOperMakler();
     f.currentUserKnown = CurrentUser() != nullptr;
@@ -165,6 +202,88 @@ std::optional<int32_t> TTerminalEngine::LastCalendarDay() const {
         if (const auto* day = dynamic_cast<const ICalendarDay*>(calendar->Item(i)))
             last = std::max(last.value_or(day->CalendarDate()), day->CalendarDate());
     return last;
+}
+
+TTradeWriter* TTerminalEngine::TradeWriter() {
+    TWorkDLL* library = library_ ? library_() : nullptr;
+    if (!library) return nullptr;
+    if (library != writerLibrary_) {
+        libraryLink_ = std::make_unique<TTradeLibraryLink>(*library);
+        writer_ = std::make_unique<TTradeWriter>(*libraryLink_);
+        writerLibrary_ = library;
+        writerSession_ = 0;
+    }
+    // Each login reports the library's refusals once again.
+    const int32_t session = protocol_->State().SessionId;
+    if (session != writerSession_) {
+        writer_->NewLogin();
+        writerSession_ = session;
+    }
+    return writer_.get();
+}
+
+// ---------------------------------------------------------------- the instruments
+
+std::vector<uint32_t> TTerminalEngine::InstrumentIds() const {
+    std::vector<uint32_t> ids;
+    if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
+        for (int i = 0; i < list->Count(); ++i)
+            if (const TItem* item = list->Item(i)) ids.push_back(item->ObjID);
+    return ids;
+}
+
+std::optional<std::pair<int, bool>> TTerminalEngine::InstrumentState(uint32_t id) const {
+    const TInstrument* instrument = FindListedInstrument(int32_t(id));
+    if (!instrument) return std::nullopt;
+    return std::pair{instrument->StateCode(), instrument->Blocked()};
+}
+
+void TTerminalEngine::SendItemState(uint32_t id, int state) {
+    if (TInstrument* instrument = FindListedInstrument(int32_t(id))) ::SendItemState(*instrument, state);
+}
+
+void TTerminalEngine::UpdateRowColor(TItem& item) {
+    if (auto* instrument = dynamic_cast<TInstrument*>(&item)) instrument->UpdateRowColor();
+}
+
+InstrumentFacts TTerminalEngine::Facts(const TItem& item) const {
+    const auto* i = dynamic_cast<const TInstrument*>(&item);
+    if (!i) return {};
+    InstrumentFacts f;
+    f.canBuy = i->CanBuy();
+    f.canSell = i->CanSell();
+    f.canDirectOrder = i->CanDirOrder();
+    f.canRepoOrder = i->CanRepoOrder();
+    f.repoMarket = i->OnKredMarket();
+    f.canRemoveAll = i->CanRemoveAll();
+    f.canOpenAuction = i->CanOpenAuction();
+    f.canOpenTrade = i->CanOpenTrade();
+    f.canPause = i->CanPauseSession();
+    f.canContinue = i->CanContinueSession();
+    f.canClose = i->CanCloseSession();
+    const TSector* sector = i->GetSector();
+    f.sectorTwoSided = sector && sector->BLimOrderEnabled != 0;
+    f.tradingState = i->StateCode();
+    return f;
+}
+
+void TTerminalEngine::Command(TItem& item, InstrumentCommand command) {
+    auto* i = dynamic_cast<TInstrument*>(&item);
+    if (!i) return;
+    switch (command) {
+        case InstrumentCommand::Buy: i->Buy(); break;
+        case InstrumentCommand::Sell: i->Sell(); break;
+        case InstrumentCommand::TwoSided: i->BOrder(); break;
+        case InstrumentCommand::Direct: i->DirOrder(); break;
+        case InstrumentCommand::Repo: i->RepoOrder(); break;
+        case InstrumentCommand::RemoveAll: i->RemoveAll(); break;
+        case InstrumentCommand::OpenAuction: i->OpenAuction(); break;
+        case InstrumentCommand::OpenTrade: i->OpenTrade(); break;
+        case InstrumentCommand::PauseSession: i->PauseSession(); break;
+        case InstrumentCommand::ContinueSession: i->ContinueSession(); break;
+        case InstrumentCommand::CloseSession: i->CloseSession(); break;
+        case InstrumentCommand::FixingStep: i->FixingStep(); break;
+    }
 }
 
 void TTerminalEngine::LogServerError(uint16_t code, const std::string& text) {

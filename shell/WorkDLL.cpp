@@ -87,7 +87,9 @@ int8_t TWorkDLL::putDealARM(const DealRecord& r) {
 int8_t TWorkDLL::putTransitARM(const TransitRecord& r) {
     return Checked(fn_.putTransitARM(r), "putTransitARM Transits limit reached #");
 }
-void TWorkDLL::putSystemOfQuotation(int32_t instrumentId, int32_t code) { fn_.putSystemOfQuotation(instrumentId, code); }
+int8_t TWorkDLL::putSystemOfQuotation(int32_t instrumentId, int32_t code) {
+    return fn_.putSystemOfQuotation(instrumentId, code);
+}
 void TWorkDLL::putShortQuotListStatus() { fn_.putShortQuotListStatus(); }
 
 OrderRecord TWorkDLL::getOrder() { return fn_.getOrder(); }

@@ -72,7 +72,7 @@ public:
     int8_t putRepoInfoARM(const RepoInfoRecord& record);
     int8_t putDealARM(const DealRecord& record);
     int8_t putTransitARM(const TransitRecord& record);
-    void putSystemOfQuotation(int32_t instrumentId, int32_t code);
+    int8_t putSystemOfQuotation(int32_t instrumentId, int32_t code);
     void putShortQuotListStatus();
 
     OrderRecord getOrder();

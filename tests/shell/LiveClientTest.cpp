@@ -1,14 +1,20 @@
 // The program against the simulator's demo market over a real socket:
 // started as the client starts, it connects by itself to the address in its
 // settings, asks for the login in its real dialog, logs the user in, loads
-// the market and shows the terminal; a disconnect turns the status bar red
+// the market and shows the terminal; an outside trading program finds the
+// instruments in the trade library and is answered by them; root pauses an
+// instrument from the Actions menu; a disconnect turns the status bar red
 // until the user connects again. Run headless as every test, and once more
 // under Xvfb on a real X display.
-#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,13 +23,18 @@
 #include "core/Common.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
+#include "market/Instrument.h"
 #include "market/MarketClasses.h"
+#include "market/MarketHost.h"
+#include "market/TradeWriter.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainForm.h"
 #include "shell/PasswordDlg.h"
 #include "shell/Startup.h"
+#include "shell/TradeFeed.h"
+#include "shell/WorkDLL.h"
 #include "shell/SysLog.h"
 #include "sim/core/Scenario.h"
 #include "sim/core/Simulator.h"
@@ -33,29 +44,10 @@ namespace {
 
 constexpr int kWait = 30000;
 
-// The demo's market without its trade accounts, their positions and what
-// names them: the client has no class for a trade account yet, and a
-// trade-account letter it cannot read stops its first load.
-nlohmann::json DemoWithoutTradeAccounts() {
-    nlohmann::json demo = sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json");
-    std::vector<std::string> gone;
-    for (const auto& object : demo["objects"])
-        if (object["type"] == "TTrdAcc") gone.push_back("@" + object["key"].get<std::string>());
-    auto& objects = demo["objects"];
-    for (auto it = objects.begin(); it != objects.end();) {
-        const std::string text = it->dump();
-        const bool names = std::any_of(gone.begin(), gone.end(), [&](const std::string& key) {
-            return text.find("\"" + key + "\"") != std::string::npos || text.find("\"" + key + ".") != std::string::npos;
-        });
-        it = (*it)["type"] == "TTrdAcc" || names ? objects.erase(it) : it + 1;
-    }
-    return demo;
-}
-
 class LiveClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::LoadScenario(simulator.server(), DemoWithoutTradeAccounts());
+        sim::LoadScenario(simulator.server(), sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json"));
         port = simulator.Start();
         ASSERT_TRUE(WriteFileAtomically(AppDataDir() + "ZARQ.ini",
                                         "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
@@ -64,6 +56,12 @@ protected:
         // The login dialog is modal: the test answers it from inside its loop.
         answering.setInterval(50);
         QObject::connect(&answering, &QTimer::timeout, [this] {
+            // A message box is read and closed as a user would.
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                boxes.push_back(box->text().toStdString());
+                box->defaultButton() ? box->defaultButton()->click() : box->reject();
+                return;
+            }
             auto* dlg = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
             if (!dlg || !dlg->isVisible()) return;
             ++logins;
@@ -95,6 +93,28 @@ protected:
         return bytes;
     }
     bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
+    //! The instrument of a name in the instruments' list.
+    static TInstrument* Listed(const std::string& name) {
+        const TWndInfo* list = TableWndInfo(wtInstruments, false);
+        for (int i = 0; list && i < list->Count(); ++i)
+            if (auto* instrument = dynamic_cast<TInstrument*>(list->Item(i)); instrument && instrument->Name() == name)
+                return instrument;
+        return nullptr;
+    }
+    //! An outside program's blocking call, made on a thread of its own while
+    //! the terminal runs.
+    template <class T>
+    static T FromOutside(const std::function<T()>& call) {
+        std::atomic<bool> done = false;
+        T answer{};
+        std::thread outside([&] {
+            answer = call();
+            done = true;
+        });
+        (void)QTest::qWaitFor([&] { return done.load(); }, kWait);
+        outside.join();
+        return answer;
+    }
 
     testenv::DataHome home;
     sim::Simulator simulator;
@@ -103,6 +123,8 @@ protected:
     std::string nick = "trader", password = "trader";
     bool cancel = false;
     int logins = 0;
+    //! The texts of the message boxes the user saw.
+    std::vector<std::string> boxes;
     std::unique_ptr<TClientProgram> program;
 };
 
@@ -127,6 +149,74 @@ TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {
     // The demo's instruments reached the instruments' list.
     EXPECT_NE(TableWndInfo(wtInstruments, false), nullptr);
     EXPECT_GE(TableWndInfo(wtInstruments, false)->Count(), 5);
+    // The first load of the run is over for the objects too.
+    EXPECT_FALSE(MarketHost().FirstLoad());
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
+// An outside trading program beside the terminal: it finds the demo's
+// instruments in the trade library, and the instruments themselves answer
+// its questions and requests.
+TEST_F(LiveClient, AnOutsideProgramFindsTheInstrumentsAndIsAnsweredByThem) {
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    const TWorkDLL::Table& lib = WorkDLL()->Functions();
+    TInstrument* kztk = Listed("KZTK");
+    TInstrument* bond = Listed("MOM048");
+    ASSERT_TRUE(kztk && bond);
+    const int32_t kztkId = int32_t(kztk->ObjID), bondId = int32_t(bond->ObjID);
+    EXPECT_EQ(lib.getInstrumentByName(TradeNick("KZTK").bytes).id, kztkId);
+    EXPECT_EQ(lib.getInstrumentByName(TradeNick("MOM048").bytes).id, bondId);
+
+    EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getVolume(kztkId, 1850.0, 10); }),
+                     kztk->CalcVolume(10, 1850.0));
+    // A share has no yield data; a bond's price leaves out its accrued interest.
+    EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getPriceFromDohod(kztkId, 5.0); }), -1.0);
+    EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getPriceFromDohod(bondId, 9.0); }),
+                     bond->PriceFromDohod(9.0) - bond->AccInt);
+    EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getDohodFromPrice(bondId, 101.2); }),
+                     bond->DohodFromPrice(101.2));
+
+    // A withdrawal and a confirmation of an order the instrument does not
+    // hold, and a withdrawal for an instrument that does not exist.
+    // The final answer is read once, by the poll that sees it.
+    auto status = [&](int32_t (*get)(int32_t), int32_t key) {
+        int32_t value = TRADE_STATUS_POSTED;
+        (void)QTest::qWaitFor(
+            [&] {
+                value = get(key);
+                return value != TRADE_STATUS_POSTED && value != TRADE_STATUS_TAKEN;
+            },
+            kWait);
+        return value;
+    };
+    ASSERT_EQ(lib.putDelOrder(RequestRecord{kztkId, 4101, 999, 0}), 0);
+    ASSERT_EQ(lib.putDelOrder(RequestRecord{999999, 4102, 999, 0}), 0);
+    ASSERT_EQ(lib.putConfOrder(RequestRecord{kztkId, 4103, 999, 0}), 0);
+    EXPECT_EQ(status(lib.getDelOrderStatus, 4101), NoSuchOrderStatus);
+    EXPECT_EQ(status(lib.getDelOrderStatus, 4102), tfUnknownObject);
+    EXPECT_EQ(status(lib.getConfOrderStatus, 4103), NoSuchOrderStatus);
+}
+
+// The Actions menu over the session's instruments: root pauses a trading
+// instrument from it, and the server's answer turns the menu to continuing.
+TEST_F(LiveClient, RootPausesATradingInstrumentFromTheActionsMenu) {
+    nick = password = "root";
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    for (TChildFrame* frame : main.GridFrames())
+        if (frame->WndType() == wtInstruments) main.MdiArea()->setActiveSubWindow(frame);
+    ASSERT_NE(Listed("KZTK"), nullptr);
+    ASSERT_EQ(Listed("KZTK")->StateCode(), 3);
+    main.SetCurInstr(Listed("KZTK"));
+    main.MenuActionsSetup();
+    EXPECT_TRUE(main.Action("MIPauseSession")->isVisible());
+    EXPECT_FALSE(main.Action("MIContinueSession")->isVisible());
+    main.Action("MIPauseSession")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Listed("KZTK")->StateCode() == 5; }, kWait)) << Log();
+    main.MenuActionsSetup();
+    EXPECT_FALSE(main.Action("MIPauseSession")->isVisible());
+    EXPECT_TRUE(main.Action("MIContinueSession")->isVisible());
 }
 
 TEST_F(LiveClient, ADisconnectTurnsTheBarRedUntilTheUserConnectsAgain) {

@@ -26,8 +26,23 @@
 #include "shell/MainForm.h"
 #include "shell/ShellEngine.h"
 #include "shell/ShellSeams.h"
+#include "shell/Sounds.h"
 #include "core/ItemReg.h"
 #include "tests/support/TestEnv.h"
+
+//! A player that records what it is given to play.
+class FakePlayer : public ISoundPlayer {
+public:
+    void Play(const std::string& file) override {
+        played.push_back(file);
+        current = file;
+    }
+    bool IsPlaying() const override { return playing; }
+    const std::string& CurrentFile() const override { return current; }
+    std::vector<std::string> played;
+    std::string current;
+    bool playing = false;
+};
 
 //! An engine whose state the test sets; it records what it is asked.
 class FakeEngine : public IShellEngine {
@@ -212,6 +227,7 @@ protected:
         s.engine = &engine;
         s.settings = settings.get();
         s.grids = &grids;
+        s.player = &player;
         main = std::make_unique<TMainForm>(s);
         main->resize(1200, 800);
         main->show();
@@ -235,6 +251,8 @@ protected:
         roots_.push_back(new TItemGroup(gid, wndType, nullptr));
         return roots_.back();
     }
+    //! A root group the test has freed itself.
+    void ForgetRoot(TItemGroup* group) { std::erase(roots_, group); }
     //! An item joining a group.
     template <TWndType W>
     TItem* Add(uint32_t gid, uint32_t id, const std::string& name) {
@@ -263,6 +281,7 @@ protected:
     testenv::FakeSystemLog sysLog;
     FakeEngine engine;
     StubGridFactory grids;
+    FakePlayer player;
     std::unique_ptr<TSettings> settings;
     std::unique_ptr<TMainForm> main;
     std::vector<int> endCodes;

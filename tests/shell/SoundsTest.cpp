@@ -5,21 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "shell/Sounds.h"
+#include "tests/shell/ShellFixture.h"
 
 namespace {
-
-class FakePlayer : public ISoundPlayer {
-public:
-    void Play(const std::string& file) override {
-        played.push_back(file);
-        current = file;
-    }
-    bool IsPlaying() const override { return playing; }
-    const std::string& CurrentFile() const override { return current; }
-    std::vector<std::string> played;
-    std::string current;
-    bool playing = false;
-};
 
 struct SoundCase {
     const char* name;

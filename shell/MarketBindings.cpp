@@ -1,0 +1,136 @@
+#include "shell/MarketBindings.h"
+
+#include "core/Item.h"
+#include "core/WndInfo.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/Transit.h"
+#include "shell/MainForm.h"
+#include "shell/Settings.h"
+#include "shell/ShellEngine.h"
+#include "shell/WorkDLL.h"
+
+// ---------------------------------------------------------------- the library
+
+int8_t TTradeLibraryLink::putInstrument(const InstrumentRecord& record) { return dll_.putInstrument(record); }
+int8_t TTradeLibraryLink::putSystemOfQuotation(int32_t instrumentId, int32_t code) {
+    return dll_.putSystemOfQuotation(instrumentId, code);
+}
+int8_t TTradeLibraryLink::putShortQuot(const ShortQuotRecord& line, int32_t index) {
+    return dll_.putShortQuot(line, index);
+}
+void TTradeLibraryLink::putShortQuotListStatus() { dll_.putShortQuotListStatus(); }
+int8_t TTradeLibraryLink::putTransitARM(const TransitRecord& record) { return dll_.putTransitARM(record); }
+void TTradeLibraryLink::putDelOrderStatus(int32_t key, int32_t value) { dll_.putDelOrderStatus(key, value); }
+void TTradeLibraryLink::putConfOrderStatus(int32_t key, int32_t value) { dll_.putConfOrderStatus(key, value); }
+
+// ---------------------------------------------------------------- the feed's market
+
+TInstrument* FindListedInstrument(int32_t id) {
+    const TWndInfo* list = TableWndInfo(wtInstruments, false);
+    if (!list) return nullptr;
+    for (int i = 0; i < list->Count(); ++i)
+        if (TItem* item = list->Item(i); item && item->ObjID == uint32_t(id)) return dynamic_cast<TInstrument*>(item);
+    return nullptr;
+}
+
+bool TSessionFeedMarket::IsDllUser() const { return engine_.Session().isDllUser; }
+bool TSessionFeedMarket::FirstUpdatePending() const { return engine_.Session().firstUpdatePending; }
+bool TSessionFeedMarket::InstrumentExists(int32_t id) const { return FindListedInstrument(id) != nullptr; }
+
+std::optional<int32_t> TSessionFeedMarket::FindOrderInstrument(const std::string& name, int32_t id) const {
+    const TWndInfo* list = TableWndInfo(wtInstruments, false);
+    if (!list) return std::nullopt;
+    for (int i = 0; i < list->Count(); ++i) {
+        const auto* instrument = dynamic_cast<const TInstrument*>(list->Item(i));
+        if (!instrument) continue;
+        if ((instrument->Name() == name && !instrument->Blocked()) || instrument->ObjID == uint32_t(id))
+            return int32_t(instrument->ObjID);
+    }
+    return std::nullopt;
+}
+
+bool TSessionFeedMarket::IsRepoMarket(int32_t instrumentId) const {
+    const TInstrument* instrument = FindListedInstrument(instrumentId);
+    const TMarket* market = instrument ? instrument->GetMarket() : nullptr;
+    return market && market->Name() == "Repo";
+}
+
+void TSessionFeedMarket::PutShortQuots(int32_t instrumentId) {
+    if (const TInstrument* instrument = FindListedInstrument(instrumentId)) instrument->PutShortQuots();
+}
+
+void TSessionFeedMarket::RemoveDllOrder(int32_t instrumentId, int32_t key, int32_t code) {
+    if (TInstrument* instrument = FindListedInstrument(instrumentId)) instrument->RemoveDllOrder(key, uint32_t(code));
+}
+
+double TSessionFeedMarket::CalcVolume(int32_t instrumentId, double price, int32_t quantity) {
+    const TInstrument* instrument = FindListedInstrument(instrumentId);
+    return instrument ? instrument->CalcVolume(uint32_t(quantity), price) : -1.0;
+}
+
+bool TSessionFeedMarket::HasYieldData(int32_t instrumentId) const {
+    const TInstrument* instrument = FindListedInstrument(instrumentId);
+    return instrument && instrument->Params.Dohod != 0;
+}
+
+double TSessionFeedMarket::DohodFromPrice(int32_t instrumentId, double price) {
+    const TInstrument* instrument = FindListedInstrument(instrumentId);
+    return instrument ? instrument->DohodFromPrice(price) : -1.0;
+}
+
+double TSessionFeedMarket::PriceFromDohod(int32_t instrumentId, double yield) {
+    const TInstrument* instrument = FindListedInstrument(instrumentId);
+    return instrument ? instrument->PriceFromDohod(yield) - instrument->AccInt : -1.0;
+}
+
+void TSessionFeedMarket::ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) {
+    if (TInstrument* instrument = FindListedInstrument(instrumentId)) instrument->ConfirmDllOrder(key, uint32_t(code));
+}
+
+bool TSessionFeedMarket::DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) {
+    const TWndInfo* list = TableWndInfo(wtTransit, false);
+    if (!list) return false;
+    for (int i = 0; i < list->Count(); ++i) {
+        auto* transit = dynamic_cast<TTransit*>(list->Item(i));
+        if (!transit || transit->InstrumentId != uint32_t(instrumentId) || transit->Number != uint32_t(key)) continue;
+        if (code == 1)
+            transit->Submit();
+        else if (code == 2)
+            transit->DoAction(1);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- the desk
+
+TMainFormDesk::TMainFormDesk(TMainForm& main) : main_(main), previous_(SetMarketDesk(this)) {}
+
+TMainFormDesk::~TMainFormDesk() { SetMarketDesk(previous_); }
+
+bool TMainFormDesk::InstrSelected(uint32_t id) const { return main_.Settings->InstrSelected(int32_t(id)); }
+bool TMainFormDesk::IsFavouriteInstr(uint32_t id) const { return main_.Settings->IsFavouriteInstr(int32_t(id)); }
+void TMainFormDesk::SaveFavouriteInstr(uint32_t id, bool favourite) {
+    main_.Settings->SaveFavouriteInstr(int32_t(id), favourite);
+}
+void TMainFormDesk::RemoveIDInstrInTab(uint32_t id) { main_.Settings->RemoveIDInstrInTab(int32_t(id)); }
+TItem* TMainFormDesk::CurInstr() const { return main_.CurInstr; }
+void TMainFormDesk::SetCurInstr(TItem* instrument) { main_.SetCurInstr(instrument); }
+void TMainFormDesk::UpdateMenuItems() { main_.UpdateMenuItems(); }
+
+void TMainFormDesk::PlaySound(int n) {
+    static constexpr bool MainFormSettings::*on[8] = {
+        &MainFormSettings::Snd1, &MainFormSettings::Snd2, &MainFormSettings::Snd3, &MainFormSettings::Snd4,
+        &MainFormSettings::Snd5, &MainFormSettings::Snd6, &MainFormSettings::Snd7, &MainFormSettings::Snd8};
+    static constexpr std::string MainFormSettings::*file[8] = {
+        &MainFormSettings::SndFile1, &MainFormSettings::SndFile2, &MainFormSettings::SndFile3,
+        &MainFormSettings::SndFile4, &MainFormSettings::SndFile5, &MainFormSettings::SndFile6,
+        &MainFormSettings::SndFile7, &MainFormSettings::SndFile8};
+    if (n < 1 || n > 8 || !(main_.Options.*on[n - 1])) return;
+    main_.PlayDealSound(main_.Options.*file[n - 1], false);
+}
+
+bool TMainFormDesk::ShowBest() const { return main_.Options.ShowBest; }
+void TMainFormDesk::TransitAlert() { main_.TransitAlert(); }
+bool TMainFormDesk::TransitMsg() const { return main_.Options.TranMsg; }

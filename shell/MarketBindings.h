@@ -1,0 +1,90 @@
+#pragma once
+// The trading objects and the desktop program, bound both ways:
+//
+//   TTradeLibraryLink     what the objects publish goes into the loaded trade
+//                         library (ITradeLibrary over the binding)
+//   TSessionFeedMarket    the trade library's feed reaches the instruments and
+//                         transit orders the session holds (ITradeFeedMarket)
+//   TMainFormDesk         the objects reach the main window (IMarketDesk)
+//
+// The main window makes the feed's market and the desk; the engine of the
+// running program makes the library link for its session (IMarketHost).
+#include <cstdint>
+
+#include "market/MarketHost.h"
+#include "market/TradeWriter.h"
+#include "shell/TradeFeed.h"
+
+class IShellEngine;
+class TInstrument;
+class TMainForm;
+class TWorkDLL;
+
+class TTradeLibraryLink final : public ITradeLibrary {
+public:
+    explicit TTradeLibraryLink(TWorkDLL& dll) : dll_(dll) {}
+    int8_t putInstrument(const InstrumentRecord& record) override;
+    int8_t putSystemOfQuotation(int32_t instrumentId, int32_t code) override;
+    int8_t putShortQuot(const ShortQuotRecord& line, int32_t index) override;
+    void putShortQuotListStatus() override;
+    int8_t putTransitARM(const TransitRecord& record) override;
+    void putDelOrderStatus(int32_t key, int32_t value) override;
+    void putConfOrderStatus(int32_t key, int32_t value) override;
+
+private:
+    TWorkDLL& dll_;
+};
+
+//! The instrument of a number in the instruments list, none when absent.
+TInstrument* FindListedInstrument(int32_t id);
+
+//! The feed's market over the session's objects. The order dialogs, deals,
+//! repo obligations, direct orders and the document list are not bound
+//! here: their requests get the answers of a market without them.
+class TSessionFeedMarket final : public EmptyTradeFeedMarket {
+public:
+    explicit TSessionFeedMarket(const IShellEngine& engine) : engine_(engine) {}
+    bool IsDllUser() const override;
+    bool FirstUpdatePending() const override;
+    bool InstrumentExists(int32_t id) const override;
+    std::optional<int32_t> FindOrderInstrument(const std::string& name, int32_t id) const override;
+    bool IsRepoMarket(int32_t instrumentId) const override;
+    void PutShortQuots(int32_t instrumentId) override;
+    void RemoveDllOrder(int32_t instrumentId, int32_t key, int32_t code) override;
+    double CalcVolume(int32_t instrumentId, double price, int32_t quantity) override;
+    bool HasYieldData(int32_t instrumentId) const override;
+    double DohodFromPrice(int32_t instrumentId, double price) override;
+    double PriceFromDohod(int32_t instrumentId, double yield) override;
+    void ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) override;
+    bool DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) override;
+
+private:
+    const IShellEngine& engine_;
+};
+
+//! The main window as the trading objects see it; installs itself for its
+//! lifetime. The grid windows' parts (quotation titles, the active row,
+//! charts) answer as a desk without them.
+class TMainFormDesk final : public IMarketDesk {
+public:
+    explicit TMainFormDesk(TMainForm& main);
+    ~TMainFormDesk() override;
+    TMainFormDesk(const TMainFormDesk&) = delete;
+    TMainFormDesk& operator=(const TMainFormDesk&) = delete;
+
+    bool InstrSelected(uint32_t instrumentId) const override;
+    bool IsFavouriteInstr(uint32_t instrumentId) const override;
+    void SaveFavouriteInstr(uint32_t instrumentId, bool favourite) override;
+    void RemoveIDInstrInTab(uint32_t instrumentId) override;
+    TItem* CurInstr() const override;
+    void SetCurInstr(TItem* instrument) override;
+    void UpdateMenuItems() override;
+    void PlaySound(int n) override;
+    bool ShowBest() const override;
+    void TransitAlert() override;
+    bool TransitMsg() const override;
+
+private:
+    TMainForm& main_;
+    IMarketDesk* previous_;
+};

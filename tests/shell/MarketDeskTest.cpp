@@ -1,0 +1,130 @@
+// The main window as the trading objects reach it: the transit alert on the
+// status bar, the events' sounds by their switches, the options they read,
+// and the current instrument, which the window forgets as soon as the
+// instrument goes, alone or with its group.
+#include <gtest/gtest.h>
+
+#include "market/MarketHost.h"
+#include "shell/StatusTexts.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+class MarketDeskTest : public ShellFixture {};
+
+TEST_F(MarketDeskTest, TheWindowIsTheDeskWhileItLives) {
+    LogIn(utTrader);
+    main->UpdateMenuItems();
+    EXPECT_EQ(MarketDesk().CurInstr(), nullptr);
+    main->Options.TranMsg = true;
+    EXPECT_TRUE(MarketDesk().TransitMsg());
+    EXPECT_TRUE(MarketDesk().ShowBest());
+    A("MIShowBest")->trigger();
+    EXPECT_FALSE(MarketDesk().ShowBest());
+    main.reset();
+    // The stand-in again: nothing reaches a window that is gone.
+    EXPECT_FALSE(MarketDesk().TransitMsg());
+}
+
+TEST_F(MarketDeskTest, ATransitOrderBlinksTheBarGreenWithItsTextUntilTheLongTimerEnds) {
+    LogIn(utTrader);
+    main->ClockTimerEvent();
+    MarketDesk().TransitAlert();
+    EXPECT_EQ(main->PanelText(4), NewTransitText);
+    EXPECT_EQ(main->AlertColor, 0x008000u);
+    EXPECT_TRUE(main->TranTimer.isActive());
+    EXPECT_TRUE(main->Timer2.isActive());
+    // The clock's ticks leave the text while the bar blinks.
+    main->ClockTimerEvent();
+    EXPECT_EQ(main->PanelText(4), NewTransitText);
+    main->Timer2Timer();
+    EXPECT_FALSE(main->TranTimer.isActive());
+}
+
+struct SoundCase {
+    const char* name;
+    int n;
+    bool on;
+    bool firstUpdate;
+    bool plays;
+};
+
+class MarketDeskSounds : public ShellFixture, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(MarketDeskSounds, PlayTheEventsFileWhenItsSwitchIsOn) {
+    const SoundCase& c = GetParam();
+    bool MainFormSettings::*on[] = {&MainFormSettings::Snd1, &MainFormSettings::Snd2, &MainFormSettings::Snd3,
+                                    &MainFormSettings::Snd4, &MainFormSettings::Snd5, &MainFormSettings::Snd6,
+                                    &MainFormSettings::Snd7, &MainFormSettings::Snd8};
+    std::string MainFormSettings::*file[] = {&MainFormSettings::SndFile1, &MainFormSettings::SndFile2,
+                                             &MainFormSettings::SndFile3, &MainFormSettings::SndFile4,
+                                             &MainFormSettings::SndFile5, &MainFormSettings::SndFile6,
+                                             &MainFormSettings::SndFile7, &MainFormSettings::SndFile8};
+    for (int i = 0; i < 8; ++i) {
+        main->Options.*on[i] = c.on;
+        main->Options.*file[i] = "event" + std::to_string(i + 1) + ".wav";
+    }
+    engine.session.firstUpdatePending = c.firstUpdate;
+    MarketDesk().PlaySound(c.n);
+    const std::vector<std::string> expected =
+        c.plays ? std::vector<std::string>{"event" + std::to_string(c.n) + ".wav"} : std::vector<std::string>{};
+    EXPECT_EQ(player.played, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarketDeskSounds,
+                         ::testing::Values(SoundCase{"Deal", 1, true, false, true},
+                                           SoundCase{"Transit", 7, true, false, true},
+                                           SoundCase{"Last", 8, true, false, true},
+                                           SoundCase{"SwitchedOff", 3, false, false, false},
+                                           SoundCase{"DuringTheFirstLoad", 2, true, true, false},
+                                           SoundCase{"NoSuchEvent", 0, true, false, false},
+                                           SoundCase{"PastTheLast", 9, true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class MarketDeskCurrent : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        LogIn(utTrader);
+        sector = Root(5001, wtInstruments);
+        kztk = NewInstrument(5001, 2001, "KZTK");
+        hsbk = NewInstrument(5001, 2002, "HSBK");
+        main->OpenChild(wtInstruments, sector);
+        engine.instrumentFacts.canBuy = true;
+        main->UpdateMenuItems();
+        ASSERT_FALSE(A("MActions")->isVisible());
+        MarketDesk().SetCurInstr(kztk);
+        ASSERT_EQ(main->CurInstr, kztk);
+        ASSERT_EQ(MarketDesk().CurInstr(), kztk);
+    }
+    TItemGroup* sector = nullptr;
+    TItem* kztk = nullptr;
+    TItem* hsbk = nullptr;
+};
+
+TEST_F(MarketDeskCurrent, BringsUpTheActionsMenu) { EXPECT_TRUE(A("MActions")->isVisible()); }
+
+TEST_F(MarketDeskCurrent, AnotherInstrumentGoingLeavesIt) {
+    sector->DeleteById(2002, true);
+    EXPECT_EQ(main->CurInstr, kztk);
+}
+
+TEST_F(MarketDeskCurrent, IsForgottenWhenItGoes) {
+    sector->DeleteById(2001, true);
+    EXPECT_EQ(main->CurInstr, nullptr);
+    EXPECT_EQ(MarketDesk().CurInstr(), nullptr);
+    Settle();
+    main->MIBuyClick();
+    EXPECT_TRUE(engine.commands.empty());
+}
+
+TEST_F(MarketDeskCurrent, IsForgottenWhenItsGroupGoes) {
+    delete sector;
+    ForgetRoot(sector);
+    EXPECT_EQ(main->CurInstr, nullptr);
+    Settle();
+    main->MIBuyClick();
+    EXPECT_TRUE(engine.commands.empty());
+}
+
+}  // namespace
