@@ -1,0 +1,151 @@
+// The trade library's limit and market entries: every request gets exactly
+// one answer, the local ones at once, nothing of the dialog's last use goes
+// out with an outside order, and the request's key travels in the order.
+#include <gtest/gtest.h>
+
+#include "core/Common.h"
+#include "core/Numbers.h"
+#include "market/Instrument.h"
+#include "tests/orders/EntryModel.h"
+
+namespace entrytest {
+namespace {
+
+TExternRequest Request(int direction = 1, std::int64_t quantity = 1000, double price = 150.5) {
+    TExternRequest r;
+    r.key = 4242;
+    r.instrumentId = Share;
+    r.direction = direction;
+    r.quantity = quantity;
+    r.price = price;
+    r.account = "ACC-01";
+    r.clientId = 77;
+    return r;
+}
+
+struct StatusCase {
+    const char* name;
+    bool market;
+    std::function<void(TExternRequest&)> edit;
+    int status;  // -1: sent, the server answers
+};
+
+class ExternStatus : public EntryModel, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ExternStatus, EachRequestGetsOneAnswer) {
+    const StatusCase& c = GetParam();
+    TExternRequest r = Request();
+    if (c.edit) c.edit(r);
+    const std::optional<std::int32_t> status = c.market ? model.PutExternTradeOrder(r) : model.PutExternOrder(r);
+    EXPECT_FALSE(busy.Busy());
+    EXPECT_TRUE(boxes.shown.empty());  // never a box from the feed
+    if (c.status < 0) {
+        EXPECT_FALSE(status.has_value());
+        EXPECT_EQ(Creates().size(), 1u);
+        return;
+    }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, c.status);
+    EXPECT_TRUE(Creates().empty());
+}
+
+const auto Set = [](auto member, auto value) { return [member, value](TExternRequest& r) { r.*member = value; }; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExternStatus,
+    ::testing::Values(
+        StatusCase{"LimitSent", false, nullptr, -1},
+        StatusCase{"MarketSent", true, nullptr, -1},
+        StatusCase{"ZeroQuantity", false, Set(&TExternRequest::quantity, std::int64_t{0}), esZeroQuantity},
+        StatusCase{"NegativeQuantity", true, Set(&TExternRequest::quantity, std::int64_t{-5}), esZeroQuantity},
+        StatusCase{"ZeroPrice", false, Set(&TExternRequest::price, 0.0), esZeroQuantity},
+        StatusCase{"DirectionTwo", false, Set(&TExternRequest::direction, 2), esBadDirection},
+        StatusCase{"MarketDirectionTwo", true, Set(&TExternRequest::direction, 2), esBadDirection},
+        StatusCase{"MarketDirectionNone", true, Set(&TExternRequest::direction, -1), esBadDirection},
+        StatusCase{"AccountInOtherCase", false, Set(&TExternRequest::account, std::string("acc-01")), esNoAccount},
+        StatusCase{"AccountOfAnotherMarket", false, Set(&TExternRequest::account, std::string("FX-01")), esNoAccount},
+        StatusCase{"DateBeforeTheTradingDate", false, Set(&TExternRequest::expiryDate, TradeDate - 1), esBadDate},
+        StatusCase{"NoSuchDate", false, Set(&TExternRequest::expiryDate, 2025 << 16 | 2 << 8 | 30), esBadDate},
+        StatusCase{"TheTradingDate", false, Set(&TExternRequest::expiryDate, TradeDate), -1},
+        StatusCase{"BadTime", false, Set(&TExternRequest::expiryTime, 25 << 16), esBadTime},
+        StatusCase{"GoodTime", false, Set(&TExternRequest::expiryTime, 18 << 16 | 45 << 8), -1},
+        StatusCase{"DepoOneOnASell", false, Set(&TExternRequest::depoSection, 1), -1},
+        StatusCase{"DepoTwo", false, Set(&TExternRequest::depoSection, 2), esBadDepoSection},
+        StatusCase{"RepetitionBasisTwo", false, Set(&TExternRequest::repetitionBasis, 2), esBadDepoSection}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EntryModel, DepoSectionOneOnABuyIsRefused) {
+    TExternRequest r = Request(0);
+    r.depoSection = 1;
+    EXPECT_EQ(model.PutExternOrder(r), std::optional<std::int32_t>(esBadDepoSection));
+}
+
+TEST_F(EntryModel, AnOutsideOrderCarriesItsKeyClientAndPriceAndIsLogged) {
+    ASSERT_FALSE(model.PutExternOrder(Request()));
+    EXPECT_EQ(controls.Ord.Text(), "4242");
+    EXPECT_EQ(controls.Fiz.Text(), "77");
+    EXPECT_EQ(controls.MO.ItemIndex(), 1);
+    EXPECT_EQ(controls.Volume.Text(), "1000");
+    EXPECT_EQ(TextToFloat(controls.Price.Text()), 150.5);
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Extern order (Sell SHARE1, 150.5, 1000)"), log.lines.end());
+    EXPECT_TRUE(orderHost.log.empty());  // no protocol record for outside orders
+}
+
+TEST_F(EntryModel, ASellOnAnInstrumentThatForbidsSellingGoesOutAsABuy) {
+    Instrument({{"Flags", 1, 1}});
+    ASSERT_FALSE(model.PutExternOrder(Request(1)));
+    EXPECT_EQ(controls.Direction.ItemIndex(), 0);
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Extern order (Sell SHARE1, 150.5, 1000)"), log.lines.end());
+}
+
+TEST_F(EntryModel, NothingOfTheDialogsLastUseGoesOutWithAnOutsideOrder) {
+    // The user looked at an order with an expiry, hidden quantity and MM.
+    controls.Hours.SetText("18");
+    controls.Minutes.SetText("45");
+    controls.Day.SetText("20");
+    controls.Month.SetText("3");
+    controls.Year.SetText("2025");
+    controls.Hidden.SetText("500");
+    controls.MM.SetChecked(true);
+    controls.Tran.SetText("12");
+    ASSERT_FALSE(model.PutExternOrder(Request()));
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(controls.Hours.Text(), "");
+    EXPECT_EQ(controls.Hidden.Text(), "0");
+    EXPECT_FALSE(controls.MM.Checked());
+    EXPECT_EQ(controls.Tran.Text(), "0");
+}
+
+TEST_F(EntryModel, AnOutsideOrderWhileTheDialogRunsIsNotMixedWithTheUsersInput) {
+    std::optional<std::int32_t> status;
+    Fill(0, "100", "10");
+    view.steps.back().fill = [&, fill = view.steps.back().fill] {
+        fill();
+        status = model.PutExternOrder(Request());
+    };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    EXPECT_EQ(status, std::optional<std::int32_t>(esNotCarriedOut));
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(controls.Ord.Text(), "0");
+}
+
+TEST_F(EntryModel, NotLoggedInAnOutsideOrderIsAnsweredNotCarriedOut) {
+    host.loggedIn = false;
+    EXPECT_EQ(model.PutExternOrder(Request()), std::optional<std::int32_t>(esNotCarriedOut));
+    EXPECT_TRUE(Creates().empty());
+}
+
+TEST_F(EntryModel, TheServersAnswerIsTheOutsideOrdersStatus) {
+    ASSERT_FALSE(model.PutExternOrder(Request()));
+    sim::Writer answers;
+    answers.Char(13).Long(0x53000001).Word(1).Word(1402).Word(0);
+    const auto body = catletters::Bytes(answers);
+    TData frame = TData::FromBody(body.data(), body.size());
+    protocol->Dispatch(frame);
+    EXPECT_EQ(library.calls, (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Order", 4242, 1402}}));
+}
+
+}  // namespace
+}  // namespace entrytest

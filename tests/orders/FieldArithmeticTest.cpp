@@ -1,0 +1,134 @@
+// The order dialog's fields while the user types: the strict number reader,
+// the steppers, the money volume and the commission.
+#include <gtest/gtest.h>
+
+#include "core/Numbers.h"
+#include "market/OrderEntry.h"
+#include "tests/orders/EntryModel.h"
+
+namespace entrytest {
+namespace {
+
+struct ReadCase {
+    const char* text;
+    bool point, minus;
+    std::optional<double> value;
+};
+class StrictReader : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(StrictReader, RefusesWhatItCannotReadExactly) {
+    const ReadCase& c = GetParam();
+    EXPECT_EQ(ParseEditNumber(c.text, c.point, c.minus), c.value) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrictReader,
+    ::testing::Values(ReadCase{"1,5", true, true, std::nullopt}, ReadCase{"12,5", true, true, std::nullopt},
+                      ReadCase{"12-3", true, true, std::nullopt}, ReadCase{"1e5", true, true, std::nullopt},
+                      ReadCase{"1.2.3", true, true, std::nullopt}, ReadCase{" 7", false, false, 7.0},
+                      ReadCase{"1 000", false, false, 1000.0}, ReadCase{"1 234 567.25", true, false, 1234567.25},
+                      ReadCase{"10 00", false, false, std::nullopt}, ReadCase{"1  000", false, false, std::nullopt},
+                      ReadCase{"-5", true, true, -5.0}, ReadCase{"-5", false, false, std::nullopt},
+                      ReadCase{"1.5", false, false, std::nullopt}, ReadCase{"", false, false, 0.0},
+                      ReadCase{"-", true, true, std::nullopt}, ReadCase{".5", true, false, 0.5},
+                      ReadCase{"1 000.5 0", true, false, std::nullopt}));
+
+struct StepCase {
+    double start;
+    bool up;
+    int lot, min;
+    double expected;
+};
+class VolumeStepper : public EntryModel, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(VolumeStepper, NeverPassesTheLeastValidQuantityAndDownNeverRaises) {
+    const StepCase& c = GetParam();
+    Instrument({{"Lot", c.lot}, {"Min", c.min}});
+    model.ShowModal(NewOrder(0));  // the script cancels at once: the form is set up
+    controls.Volume.SetText(FloatToTrimText(c.start, true));
+    model.StepVolume(c.up);
+    EXPECT_EQ(TextToFloat(controls.Volume.Text()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VolumeStepper,
+                         ::testing::Values(StepCase{25, true, 10, 0, 30}, StepCase{25, false, 10, 0, 10},
+                                           StepCase{30, false, 10, 0, 20}, StepCase{10, false, 10, 0, 10},
+                                           StepCase{50, true, 10, 100, 100}, StepCase{105, false, 10, 100, 100},
+                                           StepCase{130, false, 10, 100, 120}, StepCase{115, false, 10, 100, 100},
+                                           StepCase{10, false, 10, 10, 10}, StepCase{1, false, 1, 1, 1},
+                                           StepCase{0, true, 1, 1, 1}, StepCase{5, true, 0, 0, 6}));
+
+struct PriceStepCase {
+    double start;
+    bool up;
+    double step;
+    int precision;
+    const char* expected;
+};
+class PriceStepper : public EntryModel, public ::testing::WithParamInterface<PriceStepCase> {};
+
+TEST_P(PriceStepper, StepsByThePriceStepOrOneShownDecimal) {
+    const PriceStepCase& c = GetParam();
+    Instrument({{"PriceStep", c.step}, {"VisualPrecision", c.precision}});
+    model.ShowModal(NewOrder(0));
+    controls.Price.SetText(FloatToTrimText(c.start, true));
+    model.StepPrice(c.up);
+    EXPECT_EQ(controls.Price.Text(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PriceStepper,
+    ::testing::Values(PriceStepCase{265.5, true, 0.05, 2, "265.55"}, PriceStepCase{265.5, false, 0.05, 2, "265.45"},
+                      PriceStepCase{0.05, false, 0.05, 2, "0.05"}, PriceStepCase{0.10, false, 0.05, 2, "0.05"},
+                      PriceStepCase{98.25, true, 0, 4, "98.2501"}, PriceStepCase{100, true, 0, 0, "101"},
+                      PriceStepCase{1851, true, 0.5, 2, "1 851.50"}, PriceStepCase{265.5, true, 0.005, 2, "265.51"}));
+
+struct VolumeCase {
+    const char* quantity;
+    const char* price;
+    const char* volContr;
+};
+class MoneyVolume : public EntryModel, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(MoneyVolume, FollowsPriceAndQuantity) {
+    const VolumeCase& c = GetParam();
+    model.ShowModal(NewOrder(0));  // the script cancels at once: the form is set up
+    controls.VolContr.SetText("keep");
+    controls.Price.SetText(c.price);
+    controls.Volume.SetText(c.quantity);
+    model.VolumeChange();
+    EXPECT_EQ(controls.VolContr.Text(), c.volContr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoneyVolume,
+                         ::testing::Values(VolumeCase{"20", "1851", "37 020.00"}, VolumeCase{"1", "0.125", "0.13"},
+                                           VolumeCase{"3", "0.3335", "1.00"}, VolumeCase{"0", "100", "keep"}));
+
+TEST_F(EntryModel, CommissionMoneyAndPerCentFollowEachOther) {
+    model.ShowModal(NewOrder(0));
+    controls.VolContr.SetText("1 000.00");
+    controls.ComissPrc.SetText("0.5");
+    model.SetFocused("ComissPrc");
+    model.ComissPrcChange();
+    EXPECT_EQ(controls.Comission.Text(), "5.00");
+    controls.Comission.SetText("7.50");
+    model.SetFocused("Comission");
+    model.ComissionChange();
+    EXPECT_EQ(controls.ComissPrc.Text(), "0.7500");
+    // Steps: a per cent below 0.1 counts as 0 going up, a money amount
+    // never goes below 0.
+    controls.ComissPrc.SetText("0.05");
+    model.StepComissPrc(true);
+    EXPECT_EQ(controls.ComissPrc.Text(), "0.1000");
+    controls.Comission.SetText("0.005");
+    model.StepComissKzt(false);
+    EXPECT_EQ(controls.Comission.Text(), "0.01");
+    // No volume: the money step leaves the per cent alone.
+    controls.VolContr.SetText("");
+    controls.ComissPrc.SetText("1.0000");
+    model.StepComissKzt(true);
+    EXPECT_EQ(controls.ComissPrc.Text(), "1.0000");
+}
+
+}  // namespace
+}  // namespace entrytest
