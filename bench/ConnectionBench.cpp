@@ -10,8 +10,12 @@
 // thread; the simulator runs on another): the connection control, the
 // protocol and the item model over Qt's event loop, from the connect request
 // until the first full update ends (BM_FirstLoad), and the logout that tears
-// the loaded market down (BM_LogoutTeardown).
+// the loaded market down (BM_LogoutTeardown). The counters split that CPU
+// into user and system time and count the thread's waits (each a sleep in
+// the loop's poll): the system calls of a round trip cost this much
+// whatever the client does between them.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <memory>
@@ -118,27 +122,62 @@ Bench& Shared() {
 
 const Shape& ShapeOf(const benchmark::State& state) { return state.range(0) == 0 ? kMessages : kSpread; }
 
+//! How long a load may take before the benchmark gives up (under valgrind
+//! too); never a measure.
+constexpr int kLoadWaitMs = 600000;
+
+//! The client thread's user and system CPU and its waits in the kernel, to
+//! tell the item model's work from the system calls' and the sleeps'.
+struct ThreadUsage {
+    double user = 0, system = 0, waits = 0;
+    static ThreadUsage Now() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) * 1e-6,
+                double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) * 1e-6, double(u.ru_nvcsw)};
+    }
+    ThreadUsage operator-(const ThreadUsage& o) const { return {user - o.user, system - o.system, waits - o.waits}; }
+    ThreadUsage& operator+=(const ThreadUsage& o) {
+        user += o.user;
+        system += o.system;
+        waits += o.waits;
+        return *this;
+    }
+};
+
+//! The usage as counters per iteration: user and system seconds, waits.
+void Report(benchmark::State& state, const ThreadUsage& total) {
+    const auto perIteration = benchmark::Counter::kAvgIterations;
+    state.counters["user_s"] = benchmark::Counter(total.user, perIteration);
+    state.counters["sys_s"] = benchmark::Counter(total.system, perIteration);
+    state.counters["waits"] = benchmark::Counter(total.waits, perIteration);
+}
+
 void BM_FirstLoad(benchmark::State& state) {
     Shared();
     std::uint16_t port = 0;
     const auto simulator = StartSimulator(ShapeOf(state), port);
     std::size_t loaded = 0;
+    ThreadUsage usage;
     for (auto _ : state) {
         state.PauseTiming();
         auto t = std::make_unique<e2e::Terminal>(port);
         t->Answer("bench", "bench");
         state.ResumeTiming();
+        const ThreadUsage start = ThreadUsage::Now();
         t->control.MIConnectClick();
-        if (!e2e::RunUntil([&] { return t->Loaded(); }, 600000)) {
+        if (!e2e::RunUntil([&] { return t->Loaded(); }, kLoadWaitMs)) {
             state.SkipWithError("the first load did not end");
             break;
         }
+        usage += ThreadUsage::Now() - start;
         state.PauseTiming();
         loaded = e2e::ItemCount();
         t->control.Logout();
         t.reset();
         state.ResumeTiming();
     }
+    Report(state, usage);
     state.counters["objects"] = static_cast<double>(loaded);
     state.counters["objects_per_s"] = benchmark::Counter(static_cast<double>(loaded), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -149,19 +188,25 @@ void BM_LogoutTeardown(benchmark::State& state) {
     Shared();
     std::uint16_t port = 0;
     const auto simulator = StartSimulator(ShapeOf(state), port);
+    ThreadUsage usage;
     for (auto _ : state) {
         state.PauseTiming();
         auto t = std::make_unique<e2e::Terminal>(port);
-        if (!t->LogIn("bench", "bench")) {
+        t->Answer("bench", "bench");
+        t->control.MIConnectClick();
+        if (!e2e::RunUntil([&] { return t->Loaded(); }, kLoadWaitMs)) {
             state.SkipWithError("the first load did not end");
             break;
         }
         state.ResumeTiming();
+        const ThreadUsage start = ThreadUsage::Now();
         t->control.Logout();
+        usage += ThreadUsage::Now() - start;
         state.PauseTiming();
         t.reset();
         state.ResumeTiming();
     }
+    Report(state, usage);
 }
 BENCHMARK(BM_LogoutTeardown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -40,6 +40,7 @@ TSock::TSock(const SockServices& services, ISockListener& listener, std::string 
       queue_(services.poster, listener),
       log_(std::move(logPath)),
       self_(std::make_shared<TSock*>(this)) {
+    queue_.SetDrained([this] { FlushWanted(); });
     hookup_.SetWatcher(this);
 }
 
@@ -333,38 +334,81 @@ void TSock::SetWatch(bool read, bool write) {
     hookup_.Watch(fd_, read, write);
 }
 
+// The hookup's callbacks come from the event loop: what they queue is handed
+// out at their end, at once when nothing of the connection waits in the loop
+// (a read then costs no post at all), and what the handlers write goes out
+// right after, in one send.
 void TSock::SocketReadable() {
-    switch (phase_) {
-    case Phase::Connected: ReadData(); break;
-    case Phase::Handshake: HandshakeData(); break;
-    default: break;
+    {
+        SocketEventQueue::Collect collect(queue_);
+        switch (phase_) {
+        case Phase::Connected: ReadData(); break;
+        case Phase::Handshake: HandshakeData(); break;
+        default: break;
+        }
     }
+    CallbackDone();
 }
 
 void TSock::SocketWritable() {
-    switch (phase_) {
-    case Phase::Connecting: ConnectCompleted(); break;
-    case Phase::ProxyConnecting:
-        if (ConnectOutcome() != 0) return ProxyFailed(Socks5Unreachable);
-        StartHandshake();
-        break;
-    case Phase::Handshake: SendHandshake(); break;
-    case Phase::Connected:
-        writable_ = true;
-        SetWatch(readWatched_, false);
-        Flush();
-        break;
-    default: break;
+    {
+        SocketEventQueue::Collect collect(queue_);
+        switch (phase_) {
+        case Phase::Connecting: ConnectCompleted(); break;
+        case Phase::ProxyConnecting:
+            if (ConnectOutcome() != 0)
+                ProxyFailed(Socks5Unreachable);
+            else
+                StartHandshake();
+            break;
+        case Phase::Handshake: SendHandshake(); break;
+        case Phase::Connected:
+            writable_ = true;
+            SetWatch(readWatched_, false);
+            Flush();
+            break;
+        default: break;
+        }
     }
+    CallbackDone();
 }
 
 void TSock::SocketTimer() {
-    if (phase_ == Phase::Connecting) return ConnectFailed(SfConnect, WsaErrorFromErrno(ETIMEDOUT));
-    if (phase_ == Phase::ProxyConnecting) return ProxyFailed(Socks5Unreachable);
-    if (phase_ != Phase::Handshake) return;
-    const std::int64_t left = replyDeadline_ - clock_.MonotonicMs();
-    if (left <= 0) return ProxyFailed(Socks5Refused);
-    hookup_.StartTimer(static_cast<int>(left));
+    {
+        SocketEventQueue::Collect collect(queue_);
+        if (phase_ == Phase::Connecting) {
+            ConnectFailed(SfConnect, WsaErrorFromErrno(ETIMEDOUT));
+        } else if (phase_ == Phase::ProxyConnecting) {
+            ProxyFailed(Socks5Unreachable);
+        } else if (phase_ == Phase::Handshake) {
+            const std::int64_t left = replyDeadline_ - clock_.MonotonicMs();
+            if (left <= 0)
+                ProxyFailed(Socks5Refused);
+            else
+                hookup_.StartTimer(static_cast<int>(left));
+        }
+    }
+    CallbackDone();
+}
+
+void TSock::LoopTurn() {
+    const std::weak_ptr<TSock*> alive = self_;
+    queue_.LoopTurn();
+    // A handler that wrote and then opened a box: the server gets what it
+    // wrote while the box is up.
+    if (!alive.expired()) FlushWanted();
+}
+
+void TSock::CallbackDone() {
+    const std::weak_ptr<TSock*> alive = self_;
+    queue_.Dispatch();
+    if (!alive.expired()) FlushWanted();
+}
+
+void TSock::FlushWanted() {
+    if (!flushWanted_) return;
+    flushWanted_ = false;
+    Flush();
 }
 
 // ---- receiving
@@ -418,6 +462,11 @@ void TSock::Send(const TData& frame) {
 }
 
 void TSock::ScheduleFlush() {
+    // The drain or callback under way sends when it ends.
+    if (queue_.InHandler() || queue_.Collecting()) {
+        flushWanted_ = true;
+        return;
+    }
     if (flushPosted_) return;
     flushPosted_ = true;
     poster_.Post([self = std::weak_ptr<TSock*>(self_)] {

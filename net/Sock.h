@@ -89,7 +89,8 @@ public:
     void Close();
 
     //! Queues a copy of the frame (length word and body). Sent after the
-    //! current batch of work, or at once when FlushAtOnce bytes wait. The
+    //! current batch of work (the drain of the socket's events it is part
+    //! of, or a posted flush), or at once when FlushAtOnce bytes wait. The
     //! owner sends only while connected; the queue outlives a close and is
     //! emptied by the next Open. Raises Exception when the length word says
     //! more than the block holds.
@@ -131,6 +132,12 @@ private:
     void SocketReadable() override;
     void SocketWritable() override;
     void SocketTimer() override;
+    void LoopTurn() override;
+    //! The end of a callback from the loop: what it queued is handed out,
+    //! then what the handlers wrote is sent.
+    void CallbackDone();
+    //! Sends the output that a drain or a callback left for its end.
+    void FlushWanted();
 
     bool StartLookup(const std::string& host, LookupDone done, int& error);
     void ServerLookupDone(const LookupResult& result);
@@ -199,6 +206,9 @@ private:
     std::size_t queuedBytes_ = 0;
     bool writable_ = false;
     bool flushPosted_ = false;
+    // Output written during a drain or a socket callback, sent at its end
+    // (or at the turn of a loop a handler runs) instead of by a posted flush.
+    bool flushWanted_ = false;
 
     // Posted tasks hold it weakly: a task that outlives the socket does nothing.
     std::shared_ptr<TSock*> self_;

@@ -17,7 +17,10 @@ void SocketEventQueue::PushProxyFailed(int code) { Push({Kind::ProxyFailed, code
 
 void SocketEventQueue::Push(Entry entry) {
     entries_.push_back(std::move(entry));
-    if (!drainPosted_) PostDrain();
+    // Somebody hands it out: the posted drain, the drain whose handler is
+    // running, or the socket callback's Dispatch.
+    if (drainPosted_ || collecting_ || InHandler()) return;
+    PostDrain();
 }
 
 void SocketEventQueue::PostDrain() {
@@ -29,23 +32,66 @@ void SocketEventQueue::PostDrain() {
         if (const auto alive = self.lock()) queue = *alive;
         if (!queue) return;
         queue->drainPosted_ = false;
+        ++queue->turns_;  // run by the loop: any handler below is suspended in it
         queue->Drain();
     });
 }
 
+void SocketEventQueue::Dispatch() {
+    if (entries_.empty() || drainPosted_) return;
+    // A message of the connection waiting in the loop is older than these
+    // events: they go behind it.
+    if (poster_.Waiting() > 0) {
+        PostDrain();
+        return;
+    }
+    Drain();
+}
+
+void SocketEventQueue::LoopTurn() {
+    ++turns_;
+    if (entries_.empty() || drainPosted_) return;
+    // With a drain on the stack this turn belongs to a loop that one of its
+    // handlers runs: the rest was owed to it.
+    if (running_ > 0)
+        Drain();
+    else
+        Dispatch();
+}
+
 void SocketEventQueue::Drain() {
     std::weak_ptr<SocketEventQueue*> alive = self_;
-    while (!entries_.empty()) {
-        Entry entry = std::move(entries_.front());
-        entries_.pop_front();
-        // A nested loop inside the handler must find the rest waiting.
-        if (!entries_.empty() && !drainPosted_) PostDrain();
-        switch (entry.kind) {
-        case Kind::Event: listener_.SockEvent(entry.code, std::move(entry.frame)); break;
-        case Kind::LookupFailed: listener_.SockLookupFailed(); break;
-        case Kind::ProxyFailed: listener_.SockProxyFailed(entry.code); break;
+    {
+        // Puts the drain depth and the outer handler's turn back on every way
+        // out, unless a handler destroyed the queue.
+        struct Depth {
+            const std::weak_ptr<SocketEventQueue*>& alive;
+            SocketEventQueue& queue;
+            std::uint64_t outerTurn;
+            ~Depth() {
+                if (alive.expired()) return;
+                --queue.running_;
+                queue.handlerTurn_ = outerTurn;
+            }
+        } depth{alive, *this, handlerTurn_};
+        ++running_;
+        while (!entries_.empty()) {
+            Entry entry = std::move(entries_.front());
+            entries_.pop_front();
+            // A nested loop inside the handler must find the rest waiting.
+            // When nothing of ours waits in the loop, its first turn takes
+            // them (LoopTurn), ahead of whatever the handler posts;
+            // otherwise they go behind what waits, as posted messages would.
+            if (!entries_.empty() && !drainPosted_ && poster_.Waiting() > 0) PostDrain();
+            handlerTurn_ = turns_;
+            switch (entry.kind) {
+            case Kind::Event: listener_.SockEvent(entry.code, std::move(entry.frame)); break;
+            case Kind::LookupFailed: listener_.SockLookupFailed(); break;
+            case Kind::ProxyFailed: listener_.SockProxyFailed(entry.code); break;
+            }
+            // The handler may have destroyed the connection and this queue.
+            if (alive.expired()) return;
         }
-        // The handler may have destroyed the connection and this queue.
-        if (alive.expired()) return;
     }
+    if (drained_ && !InHandler()) drained_();
 }

@@ -1,16 +1,24 @@
 #pragma once
 // The socket's events on their way to the connection's owner, in the order
 // they happened, through one queue drained on the UI thread. A read that
-// brings hundreds of frames costs at most two posts to the event loop, not
-// one per frame, and the order of frames, connects and closes is kept.
+// brings hundreds of frames costs no post to the event loop when nothing of
+// the connection waits there (the socket's callback hands them out at once),
+// and one otherwise, never one per frame; the order of frames, connects and
+// closes is kept, and so is their place among the connection's posted
+// messages: what waits in the poster is older than the read and runs first,
+// what a handler posts runs after the rest of the read.
 //
-// The drain hands out one entry at a time. While entries remain it has a
-// drain posted behind itself before it runs a handler, so a handler that
-// runs a nested loop (a message box, the waiting form, the login dialog)
-// goes on receiving the events that follow, in order, as posted window
-// messages always were received.
+// The drain hands out one entry at a time. A handler that runs a nested loop
+// (a message box, the waiting form, the login dialog) goes on receiving the
+// events that follow, in order, as posted window messages always were
+// received: when the handler begins with nothing waiting in the poster, the
+// rest of the queue is owed to the loop's next turn (LoopTurn), which comes
+// before anything the handler posted; otherwise a drain is posted behind
+// what waits, as a window message would have been.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "core/Packet.h"
@@ -66,8 +74,9 @@ public:
     SocketEventQueue(const SocketEventQueue&) = delete;
     SocketEventQueue& operator=(const SocketEventQueue&) = delete;
 
-    //! Appends a socket event (and its frame for SeFrame); posts a drain
-    //! unless one is posted already.
+    //! Appends a socket event (and its frame for SeFrame). A drain under way
+    //! (or posted) hands it out; pushed from a socket callback (Collect) it
+    //! waits for Dispatch; otherwise a drain is posted.
     void PushEvent(int code, std::unique_ptr<TData> frame = nullptr);
     //! Appends the report of a failed host lookup.
     void PushLookupFailed();
@@ -76,6 +85,39 @@ public:
 
     //! Hands the entries to the listener, oldest first (the posted task).
     void Drain();
+
+    //! The socket's callbacks from the event loop (readiness, the timer):
+    //! what they push waits for the Dispatch that ends them. Being called
+    //! from the loop, they also mark a new turn of it.
+    class Collect {
+    public:
+        explicit Collect(SocketEventQueue& queue) : queue_(queue), was_(queue.collecting_) {
+            queue.collecting_ = true;
+            ++queue.turns_;
+        }
+        ~Collect() { queue_.collecting_ = was_; }
+        Collect(const Collect&) = delete;
+        Collect& operator=(const Collect&) = delete;
+
+    private:
+        SocketEventQueue& queue_;
+        bool was_;
+    };
+    //! The end of a socket callback: hands out what is queued at once when
+    //! nothing of the connection waits in the poster, else posts a drain
+    //! behind it. Nothing while a posted drain will do it.
+    void Dispatch();
+    //! The loop begins a turn: a handler that left entries behind runs a
+    //! nested loop, which gets them now, before anything the handler posted.
+    void LoopTurn();
+    //! A handler of the drain is running, and no loop turn began since it
+    //! began: what it does now is part of the drain's work.
+    bool InHandler() const { return running_ > 0 && turns_ == handlerTurn_; }
+    //! A socket callback is collecting what it pushes.
+    bool Collecting() const { return collecting_; }
+    //! Called after a drain run has emptied the queue (not from a handler):
+    //! the socket sends what the handlers wrote.
+    void SetDrained(std::function<void()> drained) { drained_ = std::move(drained); }
 
     //! Entries not handed out yet.
     std::size_t Size() const { return entries_.size(); }
@@ -94,6 +136,11 @@ private:
     ISockListener& listener_;
     std::deque<Entry> entries_;
     bool drainPosted_ = false;
+    bool collecting_ = false;
+    int running_ = 0;              // drains on the stack
+    std::uint64_t turns_ = 0;      // loop turns (and socket callbacks) seen
+    std::uint64_t handlerTurn_ = 0;  // turns_ when the innermost handler began
+    std::function<void()> drained_;
     // Posted drains hold it weakly: a drain that outlives the queue does nothing.
     std::shared_ptr<SocketEventQueue*> self_;
 };

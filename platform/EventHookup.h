@@ -2,8 +2,10 @@
 // What the connection needs of the program's event loop, behind seams so that
 // the Qt-free layers can use it and tests can step it by hand: running a task
 // later on the UI thread, and watching one socket descriptor with a one-shot
-// timer beside it. platform/qt implements both over Qt's event loop
-// (QtPoster, QtSocketHookup); tests/support has fakes that a test steps.
+// timer beside it, told when the loop (or one nested in a handler) begins a
+// turn. platform/qt implements both over Qt's event loop (QtPoster,
+// QtSocketHookup); tests/support has fakes that a test steps.
+#include <cstddef>
 #include <functional>
 
 //! Runs tasks later on the UI thread.
@@ -14,6 +16,9 @@ public:
     //! before it; never runs it at once. Safe to call from any thread. Tasks
     //! still queued when the poster goes are dropped unrun.
     virtual void Post(std::function<void()> task) = 0;
+    //! Tasks posted and not run yet (those dropped with the poster aside).
+    //! Work that must keep its place behind them asks before it runs at once.
+    virtual std::size_t Waiting() const = 0;
 };
 
 //! What a socket hookup calls, always on the UI thread from the event loop.
@@ -26,11 +31,18 @@ public:
     virtual void SocketWritable() = 0;
     //! The timer of StartTimer has run out.
     virtual void SocketTimer() = 0;
+    //! The event loop begins a turn, before it delivers anything of that
+    //! turn; a loop that a handler runs inside the watcher's own work (a
+    //! modal box, a waiting form) begins turns too. The watcher may go on
+    //! with work it left for the loop.
+    virtual void LoopTurn() = 0;
 };
 
 //! Watches one descriptor at a time for one watcher. Readiness is
 //! level-triggered: a watched direction is reported again and again while it
-//! holds, so write readiness is asked for only while output waits.
+//! holds, so write readiness is asked for only while output waits. Every
+//! turn of the event loop is reported to the watcher (LoopTurn), watching or
+//! not.
 class ISocketHookup {
 public:
     virtual ~ISocketHookup() = default;

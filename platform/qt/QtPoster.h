@@ -3,6 +3,7 @@
 // the thread that made the poster (the UI thread), so tasks run in the order
 // posted, after the events already waiting, and inside nested loops too.
 #include <QObject>
+#include <atomic>
 
 #include "platform/EventHookup.h"
 
@@ -15,7 +16,11 @@ public:
     //! dropped unrun. A task's exception leaves through
     //! QCoreApplication::notify, the program's exception boundary.
     void Post(std::function<void()> task) override;
+    std::size_t Waiting() const override { return waiting_.load(std::memory_order_acquire); }
 
 protected:
     void customEvent(QEvent* event) override;
+
+private:
+    std::atomic<std::size_t> waiting_{0};
 };

@@ -314,6 +314,73 @@ TEST_F(Sock, FramesSentInOneBatchGoOutInOneSend) {
     EXPECT_EQ(sock->QueuedBytes(), 0u);
 }
 
+// A read's frames are handled inside the readable callback, when nothing of
+// the connection waits in the loop; what their handlers write goes out in
+// one send when the callback ends, and nothing is posted at all.
+TEST_F(Sock, AnswersToAReadGoOutInOneSendAtTheEndOfTheCallback) {
+    ConnectDirect();
+    listener.onEvent = [&](int code) {
+        if (code != SeFrame) return;
+        EXPECT_EQ(api.sendCalls, 0) << "nothing goes out frame by frame";
+        sock->Send(Block("answer to " + listener.got.back()));
+    };
+    api.Receive(Frame("one") + Frame("two") + Frame("three"));
+    const int posts = poster.posts;
+    hookup.Readable();
+    EXPECT_EQ(listener.got, (Strings{"frame:one", "frame:two", "frame:three"}));
+    EXPECT_EQ(api.sendCalls, 1);
+    EXPECT_EQ(api.sent, Frame("answer to frame:one") + Frame("answer to frame:two") + Frame("answer to frame:three"));
+    EXPECT_EQ(poster.posts, posts);
+}
+
+// A handler that writes and then opens a box: its loop's first turn sends
+// what was written and hands out the rest of the read, before the box's
+// own events; a message the handler posted comes after them.
+TEST_F(Sock, AHandlersNestedLoopSendsWhatItWroteAndGetsTheRestOfTheRead) {
+    ConnectDirect();
+    listener.onEvent = [&](int code) {
+        if (code != SeFrame || listener.got.size() != 1) return;
+        sock->Send(Block("request"));
+        poster.Post([&] { listener.got.push_back("message"); });
+        // The box's loop: a turn, then what is posted.
+        hookup.Turn();
+        EXPECT_EQ(api.sent, Frame("request")) << "sent while the box is up";
+        EXPECT_EQ(listener.got, (Strings{"frame:one", "frame:two", "frame:three"}));
+        poster.RunAll();
+    };
+    api.Receive(Frame("one") + Frame("two") + Frame("three"));
+    hookup.Readable();
+    EXPECT_EQ(listener.got, (Strings{"frame:one", "frame:two", "frame:three", "message"}));
+    EXPECT_EQ(api.sendCalls, 1);
+}
+
+// A read taken while a message of the connection waits in the loop keeps its
+// place behind it, and the answers go out when its drain ends.
+TEST_F(Sock, AReadBehindAWaitingMessageIsHandledAfterIt) {
+    ConnectDirect();
+    poster.Post([&] { listener.got.push_back("message"); });
+    listener.onEvent = [&](int code) {
+        if (code == SeFrame) sock->Send(Block("answer"));
+    };
+    api.Receive(Frame("one") + Frame("two"));
+    hookup.Readable();
+    EXPECT_TRUE(listener.got.empty());
+    poster.RunAll();
+    EXPECT_EQ(listener.got, (Strings{"message", "frame:one", "frame:two"}));
+    EXPECT_EQ(api.sendCalls, 1);
+    EXPECT_EQ(api.sent, Frame("answer") + Frame("answer"));
+}
+
+// Written outside any drain (a timer, a menu command): a posted flush sends it.
+TEST_F(Sock, OutputWrittenOutsideADrainIsSentByAPostedFlush) {
+    ConnectDirect();
+    sock->Send(Block("tick"));
+    hookup.Turn();
+    EXPECT_EQ(api.sendCalls, 0);
+    poster.RunAll();
+    EXPECT_EQ(api.sent, Frame("tick"));
+}
+
 TEST_F(Sock, ALargeBatchIsSentWithoutWaiting) {
     ConnectDirect();
     const std::string body(30000, 'b');

@@ -1,5 +1,7 @@
-// The ordered queue of socket events: order kept, at most two posts for a
-// whole read, and nested loops inside a handler go on draining in order.
+// The ordered queue of socket events: order kept, no post for a read when
+// nothing of the connection waits in the loop and at most two otherwise,
+// the events' place among the connection's posted messages, and nested loops
+// inside a handler go on draining in order.
 #include <gtest/gtest.h>
 
 #include "net/SocketEventQueue.h"
@@ -9,11 +11,31 @@ namespace {
 
 using nettest::Block;
 using nettest::RecordingListener;
+using Strings = std::vector<std::string>;
 
 class EventQueue : public ::testing::Test {
 protected:
-    void PushFrames(int n) {
-        for (int i = 0; i < n; ++i) queue->PushEvent(SeFrame, std::make_unique<TData>(Block(std::to_string(i))));
+    void PushFrames(int n, int from = 0) {
+        for (int i = from; i < from + n; ++i)
+            queue->PushEvent(SeFrame, std::make_unique<TData>(Block(std::to_string(i))));
+    }
+    //! A socket callback from the loop that reads n frames.
+    void Read(int n, int from = 0) {
+        {
+            SocketEventQueue::Collect collect(*queue);
+            PushFrames(n, from);
+        }
+        queue->Dispatch();
+    }
+    //! What a loop that a handler runs does: it announces its turn, then
+    //! runs what is posted.
+    void NestedLoop() {
+        queue->LoopTurn();
+        poster.RunAll();
+    }
+    //! A connection message posted to the loop: writes its name when it runs.
+    void PostMessage(const std::string& name) {
+        poster.Post([this, name] { listener.got.push_back(name); });
     }
 
     testenv::FakePoster poster;
@@ -53,7 +75,7 @@ TEST_F(EventQueue, ANestedLoopInAHandlerGoesOnDrainingInOrder) {
         if (nested) return;
         nested = true;
         queue->PushEvent(SeClosed);
-        poster.RunAll();
+        NestedLoop();
         EXPECT_EQ(listener.got.size(), 6u) << "the nested loop delivered the rest";
     };
     poster.RunAll();
@@ -74,6 +96,123 @@ TEST_F(EventQueue, ADrainPostedBeforeTheQueueWentDoesNothing) {
     queue.reset();
     poster.RunAll();
     EXPECT_TRUE(listener.got.empty());
+}
+
+// ---- a read handed out by the socket's callback itself
+
+TEST_F(EventQueue, AReadWithNothingWaitingIsHandedOutAtOnceWithoutAPost) {
+    Read(300);
+    EXPECT_EQ(poster.posts, 0);
+    ASSERT_EQ(listener.got.size(), 300u);
+    EXPECT_EQ(listener.got.front(), "frame:0");
+    EXPECT_EQ(listener.got.back(), "frame:299");
+}
+
+TEST_F(EventQueue, AReadGoesBehindAMessageWaitingInTheLoop) {
+    PostMessage("control");
+    Read(3);
+    EXPECT_TRUE(listener.got.empty()) << "the message is older than the read";
+    poster.RunAll();
+    EXPECT_EQ(listener.got, (Strings{"control", "frame:0", "frame:1", "frame:2"}));
+}
+
+TEST_F(EventQueue, WhatAHandlerPostsRunsAfterTheRestOfItsRead) {
+    listener.onEvent = [&](int) {
+        if (listener.got.size() == 1) PostMessage("control");
+    };
+    Read(3);
+    poster.RunAll();
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "frame:1", "frame:2", "control"}));
+}
+
+TEST_F(EventQueue, ANestedLoopGetsTheRestOfTheReadBeforeWhatItsHandlerPosted) {
+    listener.onEvent = [&](int) {
+        if (listener.got.size() != 1) return;
+        PostMessage("control");
+        NestedLoop();
+        EXPECT_EQ(listener.got.size(), 3u) << "the nested loop delivered the rest, then the message";
+    };
+    Read(2);
+    Read(1, 2);  // a later read, in the outer loop
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "frame:1", "control", "frame:2"}));
+    EXPECT_EQ(poster.posts, 1) << "only the handler's own message was posted";
+}
+
+TEST_F(EventQueue, AHandlerStartedWhileAMessageWaitsLeavesTheRestBehindIt) {
+    // The read was taken while a message waited: the drain was posted behind
+    // it. A handler then finds another message waiting, posted after the
+    // drain: the rest of the read goes behind that one too.
+    PostMessage("first");
+    Read(3);
+    listener.onEvent = [&](int) {
+        if (listener.got.back() != "frame:0") return;
+        NestedLoop();
+    };
+    ASSERT_TRUE(poster.RunOne());  // "first"
+    PostMessage("second");
+    poster.RunAll();
+    EXPECT_EQ(listener.got, (Strings{"first", "frame:0", "second", "frame:1", "frame:2"}));
+}
+
+TEST_F(EventQueue, ReadsInsideANestedLoopComeAfterTheRestOfTheOuterRead) {
+    listener.onEvent = [&](int) {
+        if (listener.got.size() != 1) return;
+        queue->LoopTurn();  // the box's loop begins a turn
+        Read(2, 10);        // and reads more
+    };
+    Read(3);
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "frame:1", "frame:2", "frame:10", "frame:11"}));
+    EXPECT_EQ(poster.posts, 0);
+}
+
+TEST_F(EventQueue, WhatAHandlerPushesIsPartOfTheDrainUnderWay) {
+    listener.onEvent = [&](int code) {
+        EXPECT_TRUE(queue->InHandler());
+        if (code == SeFrame && listener.got.size() == 1) queue->PushEvent(SeClosed);
+    };
+    Read(2);
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "frame:1", "5"}));
+    EXPECT_EQ(poster.posts, 0);
+    EXPECT_FALSE(queue->InHandler());
+}
+
+TEST_F(EventQueue, AHandlersNestedLoopIsNotTheHandler) {
+    bool inside = true, inNested = true;
+    listener.onEvent = [&](int) {
+        if (listener.got.size() != 1) return;
+        inside = queue->InHandler();
+        queue->LoopTurn();
+        inNested = queue->InHandler();
+        // Pushed from the nested loop's work (a control message that closes
+        // the socket): delivered by a posted drain, as before.
+        queue->PushEvent(SeClosed);
+        poster.RunAll();
+    };
+    Read(1);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(inNested);
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "5"}));
+}
+
+TEST_F(EventQueue, AnEmptiedDrainTellsItsOwnerOnceOutsideAnyHandler) {
+    int drained = 0;
+    queue->SetDrained([&] {
+        EXPECT_FALSE(queue->InHandler());
+        ++drained;
+    });
+    listener.onEvent = [&](int) {
+        if (listener.got.size() != 1) return;
+        queue->LoopTurn();  // a nested loop takes the rest, and is told it ended
+        EXPECT_EQ(drained, 1);
+    };
+    Read(3);
+    EXPECT_EQ(drained, 2);
+}
+
+TEST_F(EventQueue, AHandlerMayDestroyTheQueueInAnInlineDrain) {
+    listener.onEvent = [&](int) { queue.reset(); };
+    Read(3);
+    EXPECT_EQ(listener.got, std::vector<std::string>{"frame:0"});
 }
 
 }  // namespace

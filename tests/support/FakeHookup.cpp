@@ -41,6 +41,10 @@ void FakeHookup::Writable() {
     if (watcher && fd >= 0 && write) watcher->SocketWritable();
 }
 
+void FakeHookup::Turn() {
+    if (watcher) watcher->LoopTurn();
+}
+
 void FakeHookup::Timeout() {
     if (watcher && timerMs >= 0) {
         timerMs = -1;

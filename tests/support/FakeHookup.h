@@ -2,7 +2,8 @@
 // Fakes of the event loop's seams (platform/EventHookup.h) that a test steps
 // by hand: a poster that keeps its tasks until the test runs them, and a
 // socket hookup that shows what is watched and lets the test say that the
-// descriptor turned readable or writable or that the timer ran out.
+// descriptor turned readable or writable, that the timer ran out or that the
+// loop begins a turn.
 #include <deque>
 #include <functional>
 
@@ -13,6 +14,7 @@ namespace testenv {
 class FakePoster final : public IPoster {
 public:
     void Post(std::function<void()> task) override;
+    std::size_t Waiting() const override { return tasks.size(); }
     //! Runs the oldest task; false when there was none.
     bool RunOne();
     //! Runs tasks (also those they post) until none is left; answers how many ran.
@@ -36,6 +38,8 @@ public:
     void Writable();
     //! The timer ran out: calls the watcher when it runs.
     void Timeout();
+    //! The event loop (or one a handler runs) begins a turn.
+    void Turn();
 
     ISocketWatcher* watcher = nullptr;
     int fd = -1;  //!< the watched descriptor, -1 when none

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -69,7 +70,8 @@ public:
     void SocketReadable() override { ++readable; }
     void SocketWritable() override { ++writable; }
     void SocketTimer() override { ++timer; }
-    int readable = 0, writable = 0, timer = 0;
+    void LoopTurn() override { ++turns; }
+    int readable = 0, writable = 0, timer = 0, turns = 0;
 };
 
 class QtHookup : public ::testing::Test {
@@ -131,6 +133,23 @@ TEST_F(QtHookup, TheTimerFiresOnceAndStopHoldsIt) {
     poster.Post([&] { later = true; });
     ASSERT_TRUE(RunUntil([&] { return later; }));
     EXPECT_EQ(recorder.timer, 1);
+}
+
+TEST_F(QtHookup, ReportsTheTurnsOfTheLoopAndOfALoopNestedInAHandler) {
+    QCoreApplication::processEvents();
+    EXPECT_GT(recorder.turns, 0);
+    QtPoster poster;
+    int inside = -1;
+    poster.Post([&] {
+        // A modal loop opened by a handler: its turns are reported too.
+        const int before = recorder.turns;
+        QEventLoop loop;
+        poster.Post([&] { loop.quit(); });
+        loop.exec();
+        inside = recorder.turns - before;
+    });
+    ASSERT_TRUE(RunUntil([&] { return inside >= 0; }));
+    EXPECT_GT(inside, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -123,6 +124,64 @@ TEST_F(RealSock, ARefusedPortGives6Then10) {
     ASSERT_EQ(syslog.lines.size(), 2u);
     EXPECT_EQ(syslog.lines[1].substr(0, 2), "- ");
     EXPECT_NE(syslog.lines[1].find("10061"), std::string::npos) << syslog.lines[1];
+}
+
+// ---- a handler's nested loop over Qt's own loop
+
+// A peer that the test drives by hand: it accepts the connection and writes
+// what the test gives it in one send, so that the client reads it at once.
+class ScriptedPeer {
+public:
+    ScriptedPeer() : listener_(testenv::ListenLoopback(port_)) {}
+    ~ScriptedPeer() {
+        if (peer_ >= 0) ::close(peer_);
+        ::close(listener_);
+    }
+    std::uint16_t Port() const { return port_; }
+    void Accept() { peer_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); }
+    void Write(const std::string& bytes) {
+        ASSERT_EQ(::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    //! Reads what the client sent until `n` bytes are in.
+    std::string Read(std::size_t n) {
+        std::string in;
+        char buffer[4096];
+        while (in.size() < n) {
+            const ssize_t got = ::recv(peer_, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            in.append(buffer, static_cast<std::size_t>(got));
+        }
+        return in;
+    }
+
+private:
+    std::uint16_t port_ = 0;
+    int listener_;
+    int peer_ = -1;
+};
+
+// The first frame's handler writes a request, posts a message and opens a
+// modal loop: the loop's first turn sends the request and hands out the rest
+// of the read, before the message the handler posted.
+TEST_F(RealSock, AHandlersNestedLoopGetsTheRestOfTheReadBeforeItsOwnMessage) {
+    ScriptedPeer peer;
+    ASSERT_EQ(sock.Open(std::to_string(peer.Port()), "127.0.0.1", true), 0);
+    ASSERT_TRUE(Connected());
+    peer.Accept();
+    QEventLoop box;
+    listener.onEvent = [&](int) {
+        if (listener.got != Strings{"frame:one"}) return;
+        sock.Send(Block("request"));
+        poster.Post([&] {
+            listener.got.push_back("message");
+            box.quit();
+        });
+        box.exec();
+    };
+    peer.Write(Frame("one") + Frame("two") + Frame("three"));
+    ASSERT_TRUE(RunUntil([&] { return listener.got.size() >= 4; }));
+    EXPECT_EQ(listener.got, (Strings{"frame:one", "frame:two", "frame:three", "message"}));
+    EXPECT_EQ(peer.Read(Frame("request").size()), Frame("request"));
 }
 
 // ---- through a real SOCKS5 proxy
