@@ -187,6 +187,16 @@ std::string Show(Context& x) {
 
 std::string Quit(Context&) { return "error: quit ends the program from its console\n"; }
 
+std::string StreamCommand(Context& x) {
+    std::string rate = x.args.empty() ? std::string("0") : x.args[0];
+    if (rate.size() > 2 && rate.compare(rate.size() - 2, 2, "/s") == 0) rate.resize(rate.size() - 2);
+    const auto perSecond = Number(rate);
+    if (perSecond < 0 || perSecond > 10000000) throw std::runtime_error("a rate of 0 to 10000000 updates a second");
+    const std::uint64_t made = x.server.Streamed();
+    x.server.Stream(static_cast<int>(perSecond));
+    return "stream " + std::to_string(perSecond) + "/s (" + std::to_string(made) + " updates before)\n";
+}
+
 std::string SplitStream(Context& x) {
     x.Need(1);
     x.faults->chunkSize = static_cast<std::size_t>(x.Num(0));
@@ -344,6 +354,7 @@ const Command kCommands[] = {
     {"change", Scope::Server, "ID Field=value...", "change an object's fields", Change},
     {"delete", Scope::Server, "ID", "delete an object", Delete},
     {"show", Scope::Server, "ID", "an object's fields", Show},
+    {"stream", Scope::Server, "N[/s]", "order changes and trades at N a second to every session (0 stops)", StreamCommand},
 };
 
 std::string Help(Context&) {

@@ -15,8 +15,12 @@ namespace {
 constexpr std::int64_t kOsLimit = 1;
 constexpr std::int64_t kOsTrade = 2;
 constexpr std::int64_t kOsUserRemoved = 8;
+constexpr std::int64_t kOsOperRemoved = 16;
 constexpr std::int64_t kOsSysRemoved = 32;
 constexpr std::int64_t kOsDeal = 64;
+constexpr std::int64_t kOsBrokRemoved = 128;
+constexpr std::int64_t kOsWaitsConf = 256;
+constexpr std::int64_t kOsRejectedConf = 512;
 
 constexpr int kInstrument = 48;
 constexpr int kLimitOrder = 53;
@@ -25,6 +29,8 @@ constexpr int kDirectOrder = 55;
 constexpr int kRepoOrder = 77;
 constexpr int kTwoSidedOrder = 97;
 constexpr int kDeal = 27;
+constexpr int kRepoInfo = 80;
+constexpr int kRepoKP = 110;
 constexpr int kQuote = 31;
 constexpr int kTradeAccount = 23;
 constexpr int kMarket = 17;
@@ -70,8 +76,12 @@ void CopyByName(const Object& from, const TypeDef& to, Values& into) {
     }
 }
 
+// An order that trades: a rest, not removed, not waiting for its
+// confirmation and not refused by the confirming user.
 bool Live(const Object& order) {
-    return order.Int("RestQuantity") > 0 && (order.Int("State") & (kOsUserRemoved | kOsSysRemoved)) == 0;
+    constexpr std::int64_t dead =
+        kOsUserRemoved | kOsOperRemoved | kOsSysRemoved | kOsBrokRemoved | kOsWaitsConf | kOsRejectedConf;
+    return order.Int("RestQuantity") > 0 && (order.Int("State") & dead) == 0;
 }
 
 bool SamePrice(double a, double b) { return std::fabs(a - b) < 1e-9; }
@@ -178,7 +188,8 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
         SetField(*t, v, "UserId", who.userId);
         SetField(*t, v, "RegTime", time);
         SetField(*t, v, "RegDate", date);
-        SetField(*t, v, "State", type == kMarketOrder ? kOsTrade : kOsLimit);
+        // The orders of an account that waits for a confirming user wait too.
+        SetField(*t, v, "State", (type == kMarketOrder ? kOsTrade : kOsLimit) | (NeedsConfirmation(acc) ? kOsWaitsConf : 0));
         SetField(*t, v, "RestQuantity", v.Int(*t, qty));
         SetField(*t, v, "QuotQuantity", v.Int(*t, qty));
         if (t->Find("RestVolContr") >= 0) v.SetReal(*t, t->Find("RestVolContr"), v.Real(*t, t->Find("VolContr")));
@@ -193,18 +204,19 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
         SetField(*t, v, "State", 0);
         SetField(*t, v, "Rest", v.Int(*t, t->Find("Quantity")));
     }
-    const double price = type == kLimitOrder ? v.Real(*t, t->Find("Price")) : 0;
-    if (type == kLimitOrder) {
+    // Limit orders are quoted; on an automatic-repo market repo orders are.
+    const bool quoted = IsOrder(type) && type == QuotedType(gid);
+    const double price = quoted ? v.Real(*t, t->Find("Price")) : 0;
+    if (quoted) {
         // The terminal finds an order's line when the order arrives, so the
         // line is there first.
         if (const Object* line = QuoteAt(gid, price, true)) SetField(*t, v, "QuotId", line->id);
     }
     Object& o = Put(type, gid, std::move(v));
     if (newId) *newId = o.id;
-    if (type == kLimitOrder) {
-        if (matching) Match(o);
-        Requote(gid, price);
-    }
+    if (type == kLimitOrder && matching && Live(o)) Match(o);
+    if (type == kDirectOrder || type == kRepoOrder) Satisfy(o);
+    if (quoted) Requote(gid, price);
     return 0;
 }
 
@@ -221,8 +233,13 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
         if (!(o->def->fields[bit].flags & kInChange) && bit != 9) return kErrConstField;
     }
     if (Command(who, *o, values, mask)) return 0;
+    if (IsOrder(o->Type()) && WithdrawByState(who, *o, values, mask)) return 0;
+    const std::int64_t stateBefore = IsOrder(o->Type()) ? o->Int("State") : 0;
     if (o->Type() != kLimitOrder) {
-        Set(*o, values, mask);
+        const Mask changed = Set(*o, values, mask);
+        if (IsOrder(o->Type())) StateChanged(*o, stateBefore);
+        if (o->Type() == kRepoInfo) ObligationChanged(*o, changed);
+        if (o->Type() == kRepoKP) PaymentChanged(*o, changed);
         return 0;
     }
     // A new price moves the order to the quotation line of that price, in
@@ -240,6 +257,7 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
     Set(*o, v, m);
     if (!SamePrice(before, after)) Requote(gid, before);
     Requote(gid, after);
+    StateChanged(*o, stateBefore);
     return 0;
 }
 
@@ -254,7 +272,7 @@ std::uint16_t Exchange::Delete(const Requester& who, std::uint32_t gid, std::uin
 
 void Exchange::Withdraw(Object& order, std::uint32_t byUser, std::int64_t stateBits) {
     const int removedType = RemovedFormOf(order.Type());
-    const bool quoted = order.Type() == kLimitOrder;
+    const bool quoted = order.Type() == QuotedType(order.gid);
     const double price = quoted ? order.Real("Price") : 0;
     const std::uint32_t gid = order.gid;
     Object* instr = store_.OwnerOf(order.gid);
@@ -415,10 +433,11 @@ Object* Exchange::QuoteAt(std::uint32_t orderGroup, double price, bool make) {
 void Exchange::Requote(std::uint32_t orderGroup, double price) {
     const Group* g = store_.FindGroup(orderGroup);
     if (!g) return;
+    const int quoted = QuotedType(orderGroup);
     std::int64_t sell = 0, buy = 0;
     for (std::uint32_t id : g->members) {
         const Object* o = store_.Find(id);
-        if (!o || o->Type() != kLimitOrder || !Live(*o) || !SamePrice(o->Real("Price"), price)) continue;
+        if (!o || o->Type() != quoted || !Live(*o) || !SamePrice(o->Real("Price"), price)) continue;
         (o->Int("Direction") == 1 ? sell : buy) += o->Int("RestQuantity");
     }
     Object* line = QuoteAt(orderGroup, price, sell + buy > 0);
@@ -441,9 +460,10 @@ void Exchange::RequoteAll() {
     std::vector<std::pair<std::uint32_t, double>> levels;
     for (const auto& [gid, g] : store_.Groups()) {
         if (g.wnd != 15) continue;
+        const int quoted = QuotedType(gid);
         for (std::uint32_t id : g.members) {
             const Object* o = store_.Find(id);
-            if (o && o->Type() == kLimitOrder) levels.emplace_back(gid, o->Real("Price"));
+            if (o && o->Type() == quoted) levels.emplace_back(gid, o->Real("Price"));
         }
     }
     std::sort(levels.begin(), levels.end());
@@ -455,7 +475,8 @@ void Exchange::RequoteAll() {
         if (const Object* line = QuoteAt(gid, price, false)) {
             for (std::uint32_t id : std::vector<std::uint32_t>(store_.FindGroup(gid)->members.begin(), store_.FindGroup(gid)->members.end())) {
                 Object* o = store_.Find(id);
-                if (!o || o->Type() != kLimitOrder || !SamePrice(o->Real("Price"), price) || o->Int("QuotId") == line->id) continue;
+                if (!o || o->Type() != QuotedType(gid) || !SamePrice(o->Real("Price"), price) || o->Int("QuotId") == line->id)
+                    continue;
                 Values v = o->values;
                 v.SetInt(*o->def, o->Field("QuotId"), line->id);
                 Mask m;
@@ -521,6 +542,7 @@ void Exchange::Trade(Object& taker, Object& maker, std::uint32_t qty, double pri
             SetField(*dt, dv, "OrderId", order.id);
             SetField(*dt, dv, "FizId", order.Int("Fiz"));
             SetField(*dt, dv, "SettlDate", date);
+            if (NeedsConfirmation(static_cast<std::uint32_t>(order.Int("TrdAccId")))) SetField(*dt, dv, "State", 4);
             dv.SetReal(*dt, dt->Find("Amount"), price * qty);
             const Object* user = store_.Find(static_cast<std::uint32_t>(order.Int("UserId")));
             if (user && user->def->Find("NickName") >= 0) dv.SetStr(*dt, dt->Find("UserNick"), user->Str("NickName"));

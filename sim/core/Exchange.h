@@ -4,7 +4,11 @@
 // transit orders, delivered text messages, the commands of instruments,
 // sectors and markets (which are no states to keep), best prices, and a
 // simple match of crossing limit orders into deal pairs (enough for a demo
-// market, not an exchange's matching rules).
+// market, not an exchange's matching rules). The flows of orders, deals and
+// repo obligations (OrderFlows.cpp): withdrawal by a state change, orders
+// and deals that wait for a confirming user, the meeting of direct and repo
+// orders into deals and obligations, the execution, prolongation and
+// termination of obligations, and the payments' flow.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,6 +64,9 @@ public:
 
     bool matching = true;  //!< cross limit orders into deals
 
+    //! The next deal serial number.
+    std::uint32_t NextDealSerial() { return ++dealNumber_; }
+
 private:
     //! A command in an instrument's, a sector's or a market's command field:
     //! carried out, never stored. False when the change holds none.
@@ -72,6 +79,31 @@ private:
     void RemoveTransit(Object& transit, std::int64_t state, std::uint32_t byUser);
     //! The best bid and ask of an instrument from its live limit orders.
     void UpdateBest(std::uint32_t orderGroup);
+    // Order flows (OrderFlows.cpp).
+    //! A state change that adds a removal bit withdraws the order; false
+    //! when the change is none.
+    bool WithdrawByState(const Requester& who, Object& order, const Values& values, const Mask& mask);
+    //! After an order's state changed: a confirmed order goes live.
+    void StateChanged(Object& order, std::int64_t before);
+    //! An answering direct or repo order meets the order it answers, when
+    //! that one is live, opposite, and of its price and quantity.
+    void Satisfy(Object& answer);
+    void SatisfyDirect(Object& answer, Object& met, std::uint32_t serial);
+    void SatisfyRepo(Object& answer, Object& met, std::uint32_t serial);
+    //! Fills an order out: no rest, partly filled and system-removed.
+    void FillOut(Object& order);
+    //! An obligation's fields changed by a request.
+    void ObligationChanged(Object& obligation, const Mask& changed);
+    //! Both sides executed: the closing legs.
+    void CloseRepo(Object& obligation);
+    //! A payment's state changed by a request.
+    void PaymentChanged(Object& payment, const Mask& changed);
+    //! Orders and deals of the account wait for a confirming user.
+    bool NeedsConfirmation(std::uint32_t account) const;
+    //! The market above an order group's instrument runs automatic repo.
+    bool OnKredMarket(std::uint32_t orderGroup);
+    //! The kind of order the quotation lines of an order group count.
+    int QuotedType(std::uint32_t orderGroup);
     void Match(Object& order);
     void Trade(Object& taker, Object& maker, std::uint32_t qty, double price);
     void Withdraw(Object& order, std::uint32_t byUser, std::int64_t stateBits);

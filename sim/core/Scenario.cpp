@@ -404,6 +404,21 @@ void MakeOrders(Maker& m, std::uint32_t gid, int count, OrderBook& book) {
     }
 }
 
+// Deal pairs of an instrument, both sides on the trader's accounts.
+void MakeDeals(Server& server, Maker& m, std::uint32_t gid, int pairs, const OrderBook& book) {
+    for (int k = 0; k < pairs; ++k) {
+        const std::uint32_t serial = server.exchange().NextDealSerial();
+        const double price = 100.0 + 0.01 * (k % 50);
+        const std::uint32_t account = book.accounts->empty() ? 0 : (*book.accounts)[static_cast<std::size_t>(k) % book.accounts->size()];
+        for (int direction : {0, 1})
+            m.Make(27, gid, [&](Maker& x) {
+                x.Num("Serial", serial).Num("Direction", direction).Num("TrdAccId", account).Real("Price", price);
+                x.Num("Quantity", 1 + k % 20).Real("Amount", price * (1 + k % 20)).Num("Time", book.time).Num("Date", book.date);
+                x.Num("SettlDate", book.date).Text("UserNick", "bench");
+            });
+    }
+}
+
 }  // namespace
 
 json ReadJsonFile(const std::string& path) {
@@ -498,7 +513,10 @@ GeneratedMarket GenerateMarket(Server& server, const MarketSize& size) {
         const int count = perInstrument + (extra > 0 ? 1 : 0);
         if (extra > 0) --extra;
         MakeOrders(m, static_cast<std::uint32_t>(instr.Int("OrderGroup")), count, book);
+        const int pairs = size.instruments > 0 ? size.deals / 2 / size.instruments + (i < size.deals / 2 % size.instruments) : 0;
+        MakeDeals(server, m, static_cast<std::uint32_t>(instr.Int("DealGroup")), pairs, book);
     }
+    if (size.quoted) server.exchange().RequoteAll();
     return out;
 }
 

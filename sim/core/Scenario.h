@@ -46,6 +46,8 @@ struct MarketSize {
     int orders = 100000;       // limit orders, spread evenly over the instruments
     int tradeAccounts = 10;
     int positionsPerAccount = 5;
+    int deals = 0;             // exchange deals, spread evenly over the instruments, in pairs
+    bool quoted = false;       // the orders' quotation lines made (and the orders' QuotId set)
 };
 
 //! What the generator made.
@@ -58,8 +60,9 @@ struct GeneratedMarket {
 
 //! Adds a market of the given size (one market, one sector, groups of 100
 //! instruments trading in tenge at a conversion rate and corrections of 1,
-//! resting orders that do not cross, trade accounts with positions, a firm,
-//! an organisation and the trader "bench" who may use the terminal).
+//! resting orders that do not cross with their quotation lines when asked
+//! for, deals, trade accounts with positions, a firm, an organisation and
+//! the trader "bench" who may use the terminal).
 GeneratedMarket GenerateMarket(Server& server, const MarketSize& size);
 
 }  // namespace sim

@@ -26,6 +26,7 @@
 #include "sim/core/IoLoop.h"
 #include "sim/core/Protocol.h"
 #include "sim/core/Store.h"
+#include "sim/core/Stream.h"
 
 namespace sim {
 
@@ -137,6 +138,12 @@ public:
     std::int32_t TradeDate() const;
     std::pair<std::int32_t, std::int32_t> Now() const;
 
+    //! A stream of order changes and trades at `perSecond` updates a second
+    //! to every session (0 stops it).
+    void Stream(int perSecond);
+    //! The updates the stream made since it started.
+    std::uint64_t Streamed() const { return stream_.Emitted(); }
+
 private:
     friend class SessionProtocol;
     using AnswerPair = std::pair<std::uint16_t, std::uint16_t>;
@@ -173,6 +180,8 @@ private:
     void ShutWhenFlushed(Connection& c);
     void After(int ms, int connId, std::function<void(Connection&)> fn);
     void Reap();
+    //! Makes the stream's updates that are due and comes back soon.
+    void StreamTurn();
 
     // Output of letters, through the session's faults.
     void Emit(Connection& c, const std::string& body, bool refreshAnswer = false);
@@ -212,6 +221,8 @@ private:
     // Kept between turns of the loop so that a turn allocates nothing.
     std::vector<IoLoop::Watch> watch_;
     Writer scratch_;  // bodies of the letters a refresh streams
+    UpdateStream stream_{store_, exchange_};
+    bool streamTurnDue_ = false;  // a turn of the stream is scheduled
 };
 
 }  // namespace sim
