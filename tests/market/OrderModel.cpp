@@ -110,4 +110,11 @@ TItem* OrderModel::Firm(std::uint32_t id, const std::string& name, const std::st
     return firm;
 }
 
+void OrderModel::TwoFirms(std::uint32_t betaBroker) {
+    Account(12, "ALFA-01", 7);
+    Account(13, "BETA-01", 8);
+    Firm(7, "Alfa", "ALFA");
+    Firm(8, "Beta Invest", "BETA", betaBroker);
+}
+
 }  // namespace markettest

@@ -56,6 +56,9 @@ protected:
     TItem* Account(std::uint32_t id, const std::string& name, std::uint32_t firm, bool reqConfirm = false);
     //! A firm of the root group 4 (name, nick, broker firm of its organisation).
     TItem* Firm(std::uint32_t id, const std::string& name, const std::string& nick, std::uint32_t broker = 0);
+    //! Two firms, Alfa (7) and Beta Invest (8, of broker `betaBroker`), with
+    //! an account each: ALFA-01 (12) and BETA-01 (13).
+    void TwoFirms(std::uint32_t betaBroker = 0);
     //! Writes what waits into the library.
     void Flush() { lists.Flush(); }
     //! The fields a recorded change request carries after its mask: a

@@ -26,10 +26,7 @@ class Obligations : public OrderModel {
 protected:
     void SetUp() override {
         OrderModel::SetUp();
-        Account(12, "ALFA-01", 7);
-        Account(13, "BETA-01", 8);
-        Firm(7, "Alfa", "ALFA");
-        Firm(8, "Beta Invest", "BETA", 9);
+        TwoFirms(9);
         Firm(9, "Broker", "BROK");
         host.firmId = 7;
         TradeDate = D(2025, 3, 16);
