@@ -1,0 +1,975 @@
+// The grid window: construction, fills, the row notices, the caption,
+// paging, search and the timers.
+#include "grids/ChildWin.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/Column.h"
+#include "core/Item.h"
+#include "core/ItemGroup.h"
+#include "core/MainServices.h"
+#include "core/RootGroups.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "grids/GridCells.h"
+#include "grids/GridModel.h"
+#include "grids/GridRules.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/Transit.h"
+#include "grids/QtText.h"
+
+namespace {
+
+TWndInfo* Required(TWndInfo* info) {
+    if (!info) throw Exception("NULL WndInfo in TMDIChild constructor");
+    return info;
+}
+
+// The first n characters of a UTF-8 text.
+std::string FirstChars(const std::string& text, size_t n) {
+    size_t pos = 0, count = 0;
+    while (pos < text.size() && count < n) {
+        const unsigned char b = static_cast<unsigned char>(text[pos]);
+        pos += b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+        ++count;
+    }
+    return text.substr(0, std::min(pos, text.size()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, TWndInfo* info, QWidget* parent)
+    : QWidget(parent),
+      host_(host),
+      info_(Required(info)),
+      group_(group),
+      groupId_(group ? group->GID : 0),
+      ownerFilter_(ownerFilter),
+      wndType_(info->Type()),
+      favourites_(group && group->GID == FavouritesGid) {
+    setObjectName(QStringLiteral("MDIChild%1").arg(wndType_));
+    model_ = new TGridModel(wndType_, this);
+    BuildWidgets();
+    model_->SetFonts(font());
+    model_->SetRowNumbers([this](const TItem* item) {
+        const int row = model_->RowOf(item);
+        if (favourites_ || FilteredView()) return row + 1;
+        return IndexOf(item) + 1;
+    });
+    model_->Context() = CellContext();
+    const QFontMetrics metrics(font());
+    model_->SetColumns(BuildColList(wndType_, ::UserType, groupId_ != 0, std::max(font().pointSize(), 8),
+                                    [&metrics](int code) {
+                                        try {
+                                            return metrics.horizontalAdvance(Q(ColumnTitle(code)));
+                                        } catch (...) {
+                                            return 0;
+                                        }
+                                    }));
+    BuildMenus();
+    BuildTabs();
+    SetMenuCaption();
+    if (wndType_ == wtQuots || wndType_ == wtDirQuots) grid_->horizontalHeader()->setSortIndicatorShown(false);
+    else grid_->horizontalHeader()->setSortIndicatorShown(true);
+
+    refillTimer_.setSingleShot(true);
+    connect(&refillTimer_, &QTimer::timeout, this, [this] {
+        if (refillDue_) FillGrid(FillKeep);
+    });
+    captionTimer_.setSingleShot(true);
+    captionTimer_.setInterval(TGridModel::FlushMs);
+    connect(&captionTimer_, &QTimer::timeout, this, [this] {
+        if (captionDirty_) UpdateCaption();
+    });
+    connect(model_, &TGridModel::Flushed, this, [this] {
+        if (captionDirty_) UpdateCaption();
+    });
+    childTimer_.setInterval(2000);
+    connect(&childTimer_, &QTimer::timeout, this, &TMDIChild::ChildTimerTimer);
+    childTimer_.start();
+    countDown_.setInterval(1000);
+    connect(&countDown_, &QTimer::timeout, this, &TMDIChild::CountDownTimer);
+    // The count-down has work in the market-maker quotes window alone.
+    if (wndType_ == wtMMQuots) countDown_.start();
+
+    if (wndType_ == wtPosAccounts) RebuildInstrumentNames();
+    FillGrid(FillFirst);
+    SetText();
+}
+
+TMDIChild::~TMDIChild() = default;
+
+void TMDIChild::BuildWidgets() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    tabPanel_ = new QTabBar(this);
+    tabPanel_->setObjectName("tab_panel");
+    tabPanel_->setExpanding(false);
+    tabPanel_->setDrawBase(true);
+    tabPanel_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tabPanel_->hide();
+    column->addWidget(tabPanel_);
+
+    pagePanel_ = new QWidget(this);
+    pagePanel_->setObjectName("PagePanel");
+    auto* paging = new QHBoxLayout(pagePanel_);
+    paging->setContentsMargins(2, 1, 2, 1);
+    paging->setSpacing(2);
+    auto button = [&](QToolButton*& b, const char* name, const char* text, const char* hint) {
+        b = new QToolButton(pagePanel_);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoRaise(true);
+        paging->addWidget(b);
+    };
+    button(firstBtn_, "FirstBtn", "|<", "Первая  страница");
+    button(prevBtn_, "PrevBtn", "<", "Предыдущая  страница");
+    pageMemo_ = new QLineEdit(pagePanel_);
+    pageMemo_->setObjectName("PageMemo");
+    pageMemo_->setToolTip(QString::fromUtf8("Текущая страница"));
+    pageMemo_->setAlignment(Qt::AlignCenter);
+    pageMemo_->setFixedWidth(100);
+    pageMemo_->installEventFilter(this);
+    paging->addWidget(pageMemo_);
+    button(nextBtn_, "NextBtn", ">", "Следующая  страница");
+    button(lastBtn_, "LastBtn", ">|", "Последняя страница");
+    paging->addStretch(1);
+    pagePanel_->hide();
+    column->addWidget(pagePanel_);
+    connect(firstBtn_, &QToolButton::clicked, this, [this] { SetPage(0); });
+    connect(prevBtn_, &QToolButton::clicked, this, [this] { SetPage(pageIndex_ - 1); });
+    connect(nextBtn_, &QToolButton::clicked, this, [this] { SetPage(pageIndex_ + 1); });
+    connect(lastBtn_, &QToolButton::clicked, this, [this] { SetPage(pageCount_ - 1); });
+
+    grid_ = new TGridView(paint_, this);
+    grid_->setObjectName("sgList");
+    grid_->setModel(model_);
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    column->addWidget(grid_, 1);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid()) return;
+                selectedRow_ = current.row();
+                UpdateCurInstr();
+            });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && model_->LiveItem(index.row())) RunEntry(mpDef);
+    });
+    connect(grid_, &QWidget::customContextMenuRequested, this, &TMDIChild::ContextMenuAt);
+    connect(grid_->Header(), &QWidget::customContextMenuRequested, this, &TMDIChild::HeaderMenuAt);
+    connect(grid_->Header(), &TGridHeader::ButtonClicked, this, [this](int logical) {
+        clickedCol_ = logical;
+        HideColumn(logical);
+    });
+    connect(grid_->Header(), &QHeaderView::sectionClicked, this, &TMDIChild::SortByColumn);
+    connect(grid_->Header(), &QHeaderView::sectionMoved, this, [this] {
+        if (!applyingLayout_) layoutDirty_ = true;
+    });
+    connect(grid_->Header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (applyingLayout_ || size <= 0) return;
+        TColList& list = model_->EditColumns();
+        if (logical >= 0 && size_t(logical) < list.size()) list[size_t(logical)].CurWidth = std::max(size, MinColWidth);
+        layoutDirty_ = true;
+    });
+
+    searchFooter_ = new QWidget(this);
+    searchFooter_->setObjectName("SearchFooter");
+    auto* search = new QHBoxLayout(searchFooter_);
+    search->setContentsMargins(2, 1, 2, 1);
+    search->setSpacing(4);
+    searchClose_ = new QToolButton(searchFooter_);
+    searchClose_->setObjectName("SearchClose");
+    searchClose_->setText(QString::fromUtf8("×"));
+    searchClose_->setAutoRaise(true);
+    search->addWidget(searchClose_);
+    searchEdit_ = new QLineEdit(searchFooter_);
+    searchEdit_->setObjectName("SearchEdit");
+    search->addWidget(searchEdit_, 1);
+    findNext_ = new QPushButton(searchFooter_);
+    findNext_->setObjectName("FindNext");
+    findPrev_ = new QPushButton(searchFooter_);
+    findPrev_->setObjectName("FindPrev");
+    highlight_ = new QCheckBox(searchFooter_);
+    highlight_->setObjectName("Highlight");
+    matchCase_ = new QCheckBox(searchFooter_);
+    matchCase_->setObjectName("MatchCase");
+    for (QWidget* w : {static_cast<QWidget*>(findNext_), static_cast<QWidget*>(findPrev_),
+                       static_cast<QWidget*>(highlight_), static_cast<QWidget*>(matchCase_)})
+        search->addWidget(w);
+    searchFooter_->hide();
+    column->addWidget(searchFooter_);
+    connect(searchEdit_, &QLineEdit::textChanged, this, &TMDIChild::SearchChanged);
+    connect(searchClose_, &QToolButton::clicked, this, &TMDIChild::CloseSearch);
+    connect(findNext_, &QPushButton::clicked, this, [this] { FindInPage(true); });
+    connect(findPrev_, &QPushButton::clicked, this, [this] { FindInPage(false); });
+    auto repaintMarks = [this] {
+        paint_.highlight = highlight_->isChecked() ? searchEdit_->text() : QString();
+        paint_.matchCase = matchCase_->isChecked();
+        grid_->viewport()->update();
+    };
+    connect(highlight_, &QCheckBox::toggled, this, repaintMarks);
+    connect(matchCase_, &QCheckBox::toggled, this, repaintMarks);
+    connect(searchEdit_, &QLineEdit::textChanged, this, repaintMarks);
+}
+
+void TMDIChild::BuildTabs() {
+    if (favourites_) {
+        if (TItemGroup* g = Group()) g->SortFavourites();
+        for (const std::string& sheet : host_.LoadTabs()) tabPanel_->addTab(Q(sheet));
+        tabPanel_->setMovable(true);
+        tabPanel_->setTabsClosable(true);
+        tabPanel_->show();
+        connect(tabPanel_, &QTabBar::tabMoved, this, [this] { SaveTabPositions(); });
+        connect(tabPanel_, &QTabBar::tabCloseRequested, this, &TMDIChild::DeleteSheet);
+        connect(tabPanel_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            const int tab = tabPanel_->tabAt(pos);
+            if (tab >= 0 && tab != tabPanel_->currentIndex()) tabPanel_->setCurrentIndex(tab);
+            tabMenu_->popup(tabPanel_->mapToGlobal(pos));
+        });
+    } else if (wndType_ == wtDeals) {
+        for (const char* sheet : {DealSheetAll, DealSheetT0, DealSheetT2}) tabPanel_->addTab(sheet);
+        tabPanel_->show();
+    }
+    if (tabPanel_->isVisible() || favourites_ || wndType_ == wtDeals) {
+        tabPanel_->setVisible(true);
+        if (wndType_ == wtDeals) sheet_ = DealSheetAll;
+        connect(tabPanel_, &QTabBar::currentChanged, this, &TMDIChild::SwitchSheet);
+    }
+}
+
+void TMDIChild::SwitchSheet(int tab) {
+    if (tab < 0) return;
+    sheet_ = tabPanel_->tabText(tab).toStdString();
+    FillGrid(FillKeep);
+}
+
+bool TMDIChild::event(QEvent* e) {
+    if (e->type() == QEvent::ParentChange) ConnectSubWindow();
+    return QWidget::event(e);
+}
+
+void TMDIChild::ConnectSubWindow() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || sub == subWindow_) return;
+    subWindow_ = sub;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        if ((before & Qt::WindowActive) != (now & Qt::WindowActive)) SetActiveState(now & Qt::WindowActive);
+    });
+    if (wndType_ == wtMessages) {
+        // The messages window has no close box and sits at the bottom of the area.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        sub->installEventFilter(this);
+    }
+    sub->setWindowTitle(windowTitle());
+}
+
+void TMDIChild::SetActiveState(bool active) {
+    paint_.windowActive = active;
+    if (active) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->isMinimized()) sub->showNormal();
+        UpdateCurInstr(true);
+    }
+    grid_->viewport()->update();
+}
+
+TCellContext TMDIChild::CellContext() const {
+    TCellContext ctx;
+    ctx.wndType = wndType_;
+    ctx.userKind = ::UserType;
+    ctx.allTradeAccountsShown = host_.AllTradeAccountsShown();
+    ctx.serverTime = host_.ServerTime();
+    ctx.facts = host_.Facts();
+    if (wndType_ == wtPosAccounts)
+        ctx.instrumentNames = [this](const std::string& code) { return InstrumentNames(code); };
+    return ctx;
+}
+
+// ---------------------------------------------------------------- what the main window asks
+
+std::string TMDIChild::WindowKey() const {
+    if (TItemGroup* g = Group()) return g->Path();
+    return std::to_string(wndType_);
+}
+
+bool TMDIChild::ShowsGroup(const TItemGroup* group) const {
+    if (!group) return false;
+    if (groupId_) return group->GID == groupId_;
+    return info_->HasGroup(group->GID);
+}
+
+TItemGroup* TMDIChild::Group() const {
+    // A group that is gone (reset while its window waits to close) is none.
+    if (!group_) return nullptr;
+    const auto& groups = GroupMap();
+    const auto it = groups.find(groupId_);
+    return it != groups.end() && it->second == group_ ? group_ : nullptr;
+}
+
+int TMDIChild::HelpContext() const { return info_->HelpContext(); }
+
+void TMDIChild::SetMenuCaption() {
+    try {
+        itemMenu_->setTitle(Q(ElementName(wndType_)));
+    } catch (...) {
+        itemMenu_->setTitle(QString::number(wndType_));
+    }
+}
+
+void TMDIChild::SetText() {
+    SetMenuCaption();
+    model_->TitlesChanged();
+    searchClose_->setToolTip(Q(Str(203)));
+    highlight_->setToolTip(Q(Str(201)));
+    findNext_->setToolTip(Q(Str(197)));
+    findPrev_->setToolTip(Q(Str(199)));
+    findNext_->setText(Q(Str(196)));
+    findPrev_->setText(Q(Str(198)));
+    highlight_->setText(Q(Str(200)));
+    matchCase_->setText(Q(Str(202)));
+    colHide_->setText(Q(Str(186)));
+    colShow_->setText(Q(Str(187)));
+    arrCols_->setText(Q(Str(188)));
+    byDefault_->setText(Q(Str(189)));
+    bySearch_->setText(Q(Str(195)));
+    addTab_->setText(Q(Str(801)));
+    changeTab_->setText(Q(Str(803)));
+    delTab_->setText(Q(Str(802)));
+    ApplyMenuState(MenuState(), false);
+    UpdateCaption();
+    Refill();
+}
+
+void TMDIChild::Refill() { ScheduleRefill(); }
+
+void TMDIChild::RunScheduledRefill() {
+    if (refillDue_) FillGrid(FillKeep);
+}
+
+void TMDIChild::ScheduleRefill() {
+    refillDue_ = true;
+    if (refillTimer_.isActive()) return;
+    // A window whose fills are costly refills less often: at most a fifth
+    // of the time goes to them.
+    qint64 wait = 0;
+    if (sinceRefill_.isValid()) wait = std::clamp<qint64>(4 * refillCostMs_ - sinceRefill_.elapsed(), 0, 2000);
+    refillTimer_.start(int(wait));
+}
+
+void TMDIChild::CloseChild(bool saveLayout) {
+    saveLayoutOnClose_ = saveLayout;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void TMDIChild::CloseByUser() {
+    if ((groupId_ != 0 || ownerFilter_ != 0) && !favourites_) CloseChild(true);
+}
+
+void TMDIChild::closeEvent(QCloseEvent* e) {
+    if (saveLayoutOnClose_) {
+        host_.SavePlacement(this);
+        SaveLayout();
+    }
+    saveLayoutOnClose_ = false;
+    refillTimer_.stop();
+    childTimer_.stop();
+    countDown_.stop();
+    e->accept();
+}
+
+void TMDIChild::BeforeInvalidate() {
+    // Items freed in bulk (a group's items) are told by a repaint alone.
+    bool gone = false;
+    for (int row = model_->RowCountOfItems() - 1; row >= 0; --row)
+        if (model_->StoredItem(row) && !model_->LiveItem(row)) {
+            model_->RemoveRow(row);
+            gone = true;
+        }
+    if (gone) {
+        MarkCaption();
+        ScheduleRefill();
+    }
+}
+
+void TMDIChild::RecolorGrid() {
+    paint_.gradationOff = host_.GradationOff();
+    grid_->viewport()->update();
+}
+
+TItem* TMDIChild::CurrentItem() const {
+    if (ItemCount() == 0) return nullptr;
+    return model_->LiveItem(CurrentRow());
+}
+
+// ---------------------------------------------------------------- items
+
+int TMDIChild::ItemCount() const {
+    if (groupId_ == 0) return info_->Count();
+    TItemGroup* g = Group();
+    if (!g) return 0;
+    return groupId_ == gidTrdAccounts ? info_->Count() : g->ShownCount();
+}
+
+TItem* TMDIChild::ItemAt(int index) const {
+    if (index < 0) return nullptr;
+    if (groupId_ == 0 || groupId_ == gidTrdAccounts) return index < info_->Count() ? info_->Item(index) : nullptr;
+    TItemGroup* g = Group();
+    if (!g) return nullptr;
+    // Most groups show every item they list: then the list's own order.
+    if (g->ShownCount() == g->GetCount()) return index < g->GetCount() ? g->Item(index) : nullptr;
+    return g->ShownItemAt(index);
+}
+
+int TMDIChild::IndexOf(const TItem* item) const {
+    if (!item) return -1;
+    if (groupId_ == 0 || groupId_ == gidTrdAccounts) return info_->IndexOf(item);
+    TItemGroup* g = Group();
+    if (!g) return -1;
+    if (!favourites_) return g->ShownIndexOf(item);
+    // The favourites window counts the items on its sheet.
+    int before = 0;
+    const std::string sheet = sheet_;
+    for (TItem* other : g->Items()) {
+        if (other == item) return before;
+        const auto it = sheets_.find(other->ObjID);
+        if (it != sheets_.end() && it->second == sheet) ++before;
+    }
+    return 0;
+}
+
+std::string TMDIChild::SheetOf(const TItem* item) const {
+    if (!item) return NoSheet;
+    const auto it = sheets_.find(item->ObjID);
+    return it == sheets_.end() ? std::string(NoSheet) : it->second;
+}
+
+int TMDIChild::CurrentRow() const {
+    const QModelIndex current = grid_->currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+void TMDIChild::SetCurrentRow(int row) {
+    if (row < 0 || row >= model_->rowCount()) return;
+    const int column = std::max(0, grid_->currentIndex().column());
+    grid_->setCurrentIndex(model_->index(row, std::min(column, std::max(0, model_->columnCount() - 1))));
+    selectedRow_ = row;
+    UpdateCurInstr();
+}
+
+void TMDIChild::UpdateCurInstr(bool force) {
+    if (!host_.IsActiveChild(this)) return;
+    TItem* current = CurrentItem();
+    TItem* instrument = nullptr;
+    try {
+        switch (wndType_) {
+            case wtInstruments: instrument = current; break;
+            case wtPosAccounts:
+            case wtRepoInfo:
+            case wtMMQuots: instrument = current ? current->OwnerInstrument() : nullptr; break;
+            case wtTransit:
+                if (const auto* transit = dynamic_cast<const TTransit*>(current))
+                    instrument = FindItem(wtInstruments, transit->InstrumentId);
+                break;
+            default:
+                if (current) {
+                    instrument = current->OwnerOfType(wtInstruments);
+                } else if (TItemGroup* g = Group(); g && g->Owner() && g->Owner()->WndType() == wtInstruments) {
+                    instrument = g->Owner();
+                }
+        }
+    } catch (...) {
+        instrument = nullptr;
+    }
+    // The main window hears of the instrument when this window's changes
+    // (or the window becomes the active one), not at every update of its row.
+    const uint32_t id = instrument ? instrument->ObjID : 0;
+    if (!force && instrument == curInstr_ && id == curInstrId_) return;
+    curInstr_ = instrument;
+    curInstrId_ = id;
+    host_.SetCurInstr(instrument);
+}
+
+// ---------------------------------------------------------------- fills
+
+bool TMDIChild::HoldBack() const { return FullUpdateRunning && !MainServices().Hidden(); }
+
+bool TMDIChild::FilteredView() const {
+    return (ownerFilter_ != 0 && (wndType_ == wtUsers || wndType_ == wtFirms)) ||
+           (wndType_ == wtDeals && sheet_ != NoSheet && sheet_ != DealSheetAll) || favourites_;
+}
+
+int TMDIChild::SourceCount() const { return searchText_.empty() ? ItemCount() : filteredCount_; }
+
+void TMDIChild::RebuildSearch() {
+    const std::string upper = UpperText(searchText_);
+    const int sortCode = sortColumn_ >= 0 && size_t(sortColumn_) < model_->Columns().size()
+                             ? model_->Columns()[size_t(sortColumn_)].ColId
+                             : 0;
+    TItemGroup* g = Group();
+    auto find = [&](uint32_t id) -> TItem* { return g ? g->FindById(id) : info_->FindById(id); };
+    std::vector<uint32_t> result;
+    if (!filteredFor_.empty() && upper.starts_with(filteredFor_) && filteredStamp_ == notices_ &&
+        filteredSortCode_ == sortCode) {
+        // Nothing changed since, and a longer text only narrows the result.
+        for (uint32_t id : filtered_)
+            if (const TItem* item = find(id); item && SearchMatches(*item, wndType_, sortCode, upper)) result.push_back(id);
+    } else {
+        const int count = ItemCount();
+        const bool plain = !g || groupId_ == gidTrdAccounts || g->ShownCount() == g->GetCount();
+        if (plain) {
+            for (int i = 0; i < count; ++i) {
+                const TItem* item = ItemAt(i);
+                if (item && SearchMatches(*item, wndType_, sortCode, upper)) result.push_back(item->ObjID);
+            }
+        } else {
+            for (TItem* item : g->Items())
+                if (item->IsShown() && SearchMatches(*item, wndType_, sortCode, upper)) result.push_back(item->ObjID);
+        }
+    }
+    filtered_ = std::move(result);
+    filteredFor_ = upper;
+    filteredStamp_ = notices_;
+    filteredSortCode_ = sortCode;
+    filteredCount_ = int(filtered_.size());
+}
+
+std::vector<TItem*> TMDIChild::BuildPage() {
+    std::vector<TItem*> rows;
+    filteredCount_ = 0;
+    const int count = ItemCount();
+    if (count == 0) return rows;
+    TItemGroup* g = Group();
+    if (!searchText_.empty()) RebuildSearch();
+    auto find = [&](uint32_t id) -> TItem* { return g ? g->FindById(id) : info_->FindById(id); };
+    const int n = searchText_.empty() ? count : filteredCount_;
+    auto sourceAt = [&](int i) -> TItem* { return searchText_.empty() ? ItemAt(i) : find(filtered_[size_t(i)]); };
+    const int start = pageIndex_ * GridPageSize;
+    if (wndType_ == wtDeals) {
+        int accepted = 0;
+        for (int i = 0; i < n && accepted < start + GridPageSize; ++i) {
+            TItem* item = sourceAt(i);
+            if (!item || !DealOnSheet(*item, sheet_)) continue;
+            if (++accepted > start) rows.push_back(item);
+        }
+    } else if (favourites_) {
+        sheets_ = host_.InstrumentSheets();
+        for (int i = 0; i < n; ++i) {
+            TItem* item = sourceAt(i);
+            if (item && SheetOf(item) == sheet_) rows.push_back(item);
+        }
+    } else {
+        if (!searchText_.empty()) pageCount_ = PageCountOf(filteredCount_);
+        const int end = std::min(start + GridPageSize, n);
+        for (int i = start; i < end; ++i) {
+            TItem* item = sourceAt(i);
+            if (item && PassesOwnerFilter(*item, wndType_, ownerFilter_)) rows.push_back(item);
+        }
+    }
+    return rows;
+}
+
+void TMDIChild::FillGrid(int mode) {
+    refillDue_ = false;
+    refillTimer_.stop();
+    QElapsedTimer cost;
+    cost.start();
+    pageCount_ = PageCountOf(ItemCount());
+    if (HoldBack()) {
+        refillPending_ = true;
+        UpdatePagePanel();
+        return;
+    }
+    model_->Context() = CellContext();
+    paint_.gradationOff = host_.GradationOff();
+    if (favourites_ && sheet_ == NoSheet && tabPanel_->count() > 0)
+        sheet_ = tabPanel_->tabText(std::max(0, tabPanel_->currentIndex())).toStdString();
+    const uint32_t currentId = model_->LiveItem(CurrentRow()) ? model_->IdOfRow(CurrentRow()) : 0;
+    const int remembered = selectedRow_;
+    pageIndex_ = std::clamp(pageIndex_, 0, std::max(0, pageCount_ - 1));
+    std::vector<TItem*> rows = BuildPage();
+    if (pageIndex_ > 0 && pageIndex_ >= pageCount_) {
+        // The search left fewer pages than the one shown.
+        pageIndex_ = pageCount_ - 1;
+        rows = BuildPage();
+    }
+    UpdatePagePanel();
+    model_->ResetRows(rows);
+
+    const std::string section = SectionNow();
+    if (mode == FillDefault) {
+        section_ = section;
+        WriteLayout();
+    } else if (mode == FillFirst || section != section_) {
+        if (layoutDirty_ && !section_.empty()) WriteLayout();
+        section_ = section;
+        LoadLayout();
+    } else if (layoutDirty_) {
+        WriteLayout();
+    }
+    if (sortColumn_ >= 0) model_->sort(sortColumn_, sortOrder_);
+    int row = currentId ? model_->RowOfId(currentId) : -1;
+    if (row < 0) row = remembered >= 0 && remembered < model_->rowCount() ? remembered : 0;
+    SetCurrentRow(row);
+    UpdateCaption();
+    refillCostMs_ = cost.elapsed();
+    sinceRefill_.restart();
+}
+
+void TMDIChild::SetPage(int index) {
+    if (pageCount_ <= 1) return;
+    index = std::clamp(index, 0, pageCount_ - 1);
+    if (index == pageIndex_) return;
+    pageIndex_ = index;
+    FillGrid(FillKeep);
+}
+
+void TMDIChild::UpdatePagePanel() {
+    pageMemo_->setText(Q(PageText(pageIndex_, pageCount_)));
+    pagePanel_->setVisible(pageCount_ != 1);
+}
+
+// ---------------------------------------------------------------- the row notices
+
+void TMDIChild::ItemAdded(TItem* item) {
+    ++notices_;
+    if (HoldBack()) {
+        refillPending_ = true;
+        return;
+    }
+    if (favourites_) {
+        const std::string sheet = host_.FindTabOfInstr(item->ObjID);
+        sheets_[item->ObjID] = sheet;
+        if (sheet == NoSheet || tabPanel_->count() == 0 ||
+            sheet != tabPanel_->tabText(tabPanel_->currentIndex()).toStdString())
+            return;
+    }
+    pageCount_ = PageCountOf(SourceCount());
+    MarkCaption();
+    if (!searchText_.empty() || (pageCount_ > 1 && pageIndex_ == pageCount_ - 1)) {
+        ScheduleRefill();
+        return;
+    }
+    // An item the fill would leave out stays out (owner filter, deal tab).
+    if (!PassesOwnerFilter(*item, wndType_, ownerFilter_)) return;
+    if (wndType_ == wtDeals && !DealOnSheet(*item, sheet_)) return;
+    if (host_.FirstUpdatePending()) {
+        // Rows are placed afresh once the first update is over.
+        ScheduleRefill();
+        return;
+    }
+    switch (wndType_) {
+        case wtSectors:
+        case wtGroups:
+        case wtTrdAccounts:
+        case wtUsers:
+        case wtInactiveOrders:
+        case wtValuation:
+            if (pageCount_ > 1) {
+                ScheduleRefill();
+                return;
+            }
+            break;
+        case wtPosAccounts:
+            if (!groupId_) return;
+            break;
+        default: break;
+    }
+    InsertItem(item);
+    if (wndType_ == wtCommands) selectedRow_ = std::max(0, model_->RowOf(item));
+}
+
+void TMDIChild::InsertItem(TItem* item) {
+    const int rows = model_->RowCountOfItems();
+    if (FilteredView() && pageCount_ > 1) {
+        // Positions of a filtered page are not those of the list.
+        ScheduleRefill();
+        return;
+    }
+    TItem* entering = item;
+    int place = -1;
+    if (FilteredView()) {
+        // The rows are in window order: the place after the last row before it.
+        const int p = IndexOf(item);
+        int lo = 0, hi = rows;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (IndexOf(model_->LiveItem(mid)) < p)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        place = lo;
+    } else {
+        const int p = IndexOf(item);
+        const int start = pageIndex_ * GridPageSize;
+        if (p < 0 || p >= start + GridPageSize) return;
+        if (p < start) entering = ItemAt(start);
+        if (!entering) return;
+        if (rows >= GridPageSize) {
+            // The item the insert pushes off the page leaves it.
+            const int off = model_->RowOf(ItemAt(start + GridPageSize));
+            if (off >= 0)
+                model_->RemoveRow(off);
+            else
+                model_->RemoveRow(model_->RowCountOfItems() - 1);
+        }
+        place = p < start ? 0 : p - start;
+        if (place > model_->RowCountOfItems()) {
+            ScheduleRefill();
+            return;
+        }
+    }
+    if (sortColumn_ >= 0) {
+        const Qt::SortOrder order = wndType_ == wtQuots ? Qt::AscendingOrder : sortOrder_;
+        place = model_->SortedPlace(entering, sortColumn_, order);
+    }
+    model_->InsertRow(place, entering);
+}
+
+void TMDIChild::ItemChanged(TItem* item) {
+    ++notices_;
+    if (HoldBack()) {
+        refillPending_ = true;
+        return;
+    }
+    if (favourites_ && SheetOf(item) != sheet_) return;
+    const int row = model_->RowOf(item);
+    if (row < 0) return;
+    if ((wndType_ == wtInstruments || wndType_ == wtQuots) && model_->ShownColor(row) == ClGrey &&
+        item->RowColor() != ClSilver && !pleaseWaitPosted_) {
+        // A row that comes back from grey may mean a full refresh runs: the
+        // main window shows its please-wait dialog again, after this notice.
+        pleaseWaitPosted_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            pleaseWaitPosted_ = false;
+            host_.RequestPleaseWait();
+        }, Qt::QueuedConnection);
+    }
+    model_->MarkDirty(row);
+    if (wndType_ == wtDepository) MarkCaption();
+    if (row == CurrentRow()) UpdateCurInstr();
+}
+
+void TMDIChild::ItemDeleted(TItem* item) {
+    ++notices_;
+    MarkCaption();
+    // The row goes at once, held back or not: the item is freed after this.
+    int row = model_->RowOf(item);
+    if (row < 0 && pageIndex_ > 0 && searchText_.empty() && !FilteredView()) {
+        // An item before the page pulls the page's first row onto the page
+        // before it; the next fill brings the row that follows.
+        const int start = pageIndex_ * GridPageSize;
+        const int p = IndexOf(item);
+        if (p >= 0 && p < start) {
+            row = model_->RowOf(ItemAt(start));
+            if (row >= 0) {
+                model_->RemoveRow(row);
+                refillOnTimer_ = true;
+            }
+            row = -1;
+        }
+    }
+    if (info_->IsFiltered()) info_->RemoveItem(item, false);
+    if (row < 0) return;
+    const int current = CurrentRow();
+    const bool several = model_->RowCountOfItems() > 1;
+    model_->RemoveRow(row);
+    if (several) {
+        // The row above the deleted current row becomes current.
+        if (row == current) SetCurrentRow(std::max(0, row - 1));
+        refillOnTimer_ = true;
+    }
+    UpdateCurInstr();
+}
+
+// ---------------------------------------------------------------- caption
+
+void TMDIChild::MarkCaption() {
+    captionDirty_ = true;
+    if (!captionTimer_.isActive()) captionTimer_.start();
+}
+
+void TMDIChild::UpdateCaption() {
+    captionDirty_ = false;
+    const int n = model_->RowCountOfItems() > 0 ? ItemCount() : 0;
+    std::string title;
+    try {
+        title = Title(favourites_ ? wtFavourites : wndType_);
+    } catch (...) {
+        title = std::to_string(wndType_);
+    }
+    title += ": " + std::to_string(n);
+    if (wndType_ == wtDepository) {
+        okCount_ = 0;
+        model_->ForEachLive([this](int, TItem* item) {
+            const TColumn1* col = item->FindCol(57);
+            try {
+                if (col && col->Text() == "Ok") ++okCount_;
+            } catch (...) {
+            }
+        });
+        if (okCount_) title += ", OK: " + std::to_string(okCount_);
+    }
+    TItemGroup* g = Group();
+    TItem* owner = g ? g->Owner() : nullptr;
+    if (owner) {
+        title += ": ";
+        try {
+            if (wndType_ == wtPosAccOpers) {
+                if (TItem* account = owner->OwnerOfType(wtTrdAccounts)) title += account->Name() + ": ";
+                if (const TColumn1* col = owner->FindCol(9)) title += col->Text();
+            } else {
+                title += owner->Name();
+            }
+        } catch (...) {
+        }
+    }
+    if (quotCaption_) title = FirstChars(captionPrefix_ + ": " + std::to_string(n) + captionSuffix_, 255);
+    const QString caption = Q(title);
+    if (caption != windowTitle()) {
+        setWindowTitle(caption);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(caption);
+    }
+    UpdatePagePanel();
+}
+
+void TMDIChild::SetQuotCaption(const std::string& text, bool fixing, bool clear) {
+    if (clear) {
+        quotCaption_ = false;
+    } else {
+        // The server's texts are only ever appended, never read as a pattern.
+        captionPrefix_ = fixing ? "Фиксинг" : "Аукцион";
+        captionSuffix_.clear();
+        TItemGroup* g = Group();
+        if (g && g->Owner()) captionSuffix_ = " : " + g->Owner()->Name();
+        captionSuffix_ += " " + text;
+        quotCaption_ = true;
+    }
+    UpdateCaption();
+}
+
+// ---------------------------------------------------------------- timers
+
+void TMDIChild::ChildTimerTimer() {
+    if (refillOnTimer_) {
+        refillOnTimer_ = false;
+        ScheduleRefill();
+    }
+    if (wndType_ == wtPosAccounts) RebuildInstrumentNames();
+    UpdateCaption();
+}
+
+void TMDIChild::CountDownTimer() {
+    if (wndType_ != wtMMQuots) return;
+    model_->Context().serverTime = host_.ServerTime();
+    const int column = ColIndexOf(model_->Columns(), 246);
+    model_->MarkColumnDirty(column);
+}
+
+void TMDIChild::RebuildInstrumentNames() {
+    instrumentNames_.clear();
+    const TWndInfo* instruments = TableWndInfo(wtInstruments, false);
+    if (!instruments) return;
+    for (int i = 0; i < instruments->Count(); ++i) {
+        const auto* instrument = dynamic_cast<const TInstrument*>(instruments->Item(i));
+        if (!instrument || instrument->ExtCode.empty()) continue;
+        std::string& names = instrumentNames_[instrument->ExtCode];
+        if (!names.empty()) names += " / ";
+        names += instrument->ShortName;
+    }
+}
+
+std::string TMDIChild::InstrumentNames(const std::string& extCode) const {
+    const auto it = instrumentNames_.find(extCode);
+    return it == instrumentNames_.end() ? std::string() : it->second;
+}
+
+// ---------------------------------------------------------------- paging field and search
+
+void TMDIChild::RestorePageMemo() {
+    pageCount_ = PageCountOf(SourceCount());
+    UpdatePagePanel();
+}
+
+void TMDIChild::PageMemoKey(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        const auto page = PageOfEntry(pageMemo_->text().toStdString(), pageCount_);
+        if (page) {
+            pageIndex_ = *page;
+            FillGrid(FillKeep);
+        }
+        RestorePageMemo();
+        grid_->setFocus();
+    }
+}
+
+void TMDIChild::SearchChanged(const QString& text) {
+    searchText_ = text.toStdString();
+    pageIndex_ = 0;
+    if (ignoreSearchChange_) {
+        ignoreSearchChange_ = false;
+        return;
+    }
+    ScheduleRefill();
+}
+
+void TMDIChild::CloseSearch() {
+    searchText_.clear();
+    {
+        const QSignalBlocker quiet(searchEdit_);
+        searchEdit_->clear();
+    }
+    paint_.highlight.clear();
+    pageIndex_ = 0;
+    searchFooter_->hide();
+    FillGrid(FillKeep);
+    ignoreSearchChange_ = true;
+    grid_->setFocus();
+}
+
+void TMDIChild::ToggleSearch() {
+    if (searchFooter_->isVisible()) {
+        CloseSearch();
+        return;
+    }
+    searchFooter_->show();
+    ignoreSearchChange_ = false;
+    searchEdit_->setFocus();
+}
+
+void TMDIChild::FindInPage(bool forward) {
+    const QString text = searchEdit_->text();
+    if (text.isEmpty()) return;
+    const Qt::CaseSensitivity cs = matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int rows = model_->RowCountOfItems();
+    for (int row = CurrentRow() + (forward ? 1 : -1); row >= 0 && row < rows; row += forward ? 1 : -1)
+        for (int c = 0; c < model_->columnCount(); ++c)
+            if (!grid_->isColumnHidden(c) && model_->index(row, c).data().toString().contains(text, cs)) {
+                SetCurrentRow(row);
+                grid_->scrollTo(model_->index(row, c));
+                return;
+            }
+}

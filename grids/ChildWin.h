@@ -1,0 +1,339 @@
+#pragma once
+// TMDIChild: the one list window of the program. It shows the items of one
+// window type, or of one group of them, one row per item and one column per
+// display column, a page of at most 1000 rows at a time, and follows the
+// server's updates row by row: the main window tells it of every item that
+// comes, changes or goes, and of groups that are reset.
+//
+// The grid is a table view over TGridModel, which holds the page shown. A
+// change only marks its row (painted at the next frame); an add finds its
+// place on the page by the items' order; a deletion takes its row out at
+// once, since the item is freed right after. Whatever needs the whole page
+// built again (a search, the last page, paged kinds of windows, many
+// deletions) is only scheduled: the fill runs from the event loop, never
+// inside a notice, no sooner after the last one than four times what that
+// one took.
+//
+// The window also has the tabs of the favourites' user sheets and of the
+// deals' settlement kinds, the paging panel, the search footer, the sort by
+// a header click, the column layout kept in the settings file, the item
+// menu with its context twin and keys, and the export to files.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/Exceptions.h"
+#include "grids/ColInfo.h"
+#include "grids/ColumnLayout.h"
+#include "grids/GridCells.h"
+#include "grids/GridExport.h"
+#include "grids/GridHost.h"
+#include "grids/GridMenuState.h"
+#include "grids/GridView.h"
+
+class QAction;
+class QCheckBox;
+class QKeyEvent;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabBar;
+class QToolButton;
+class TGridModel;
+class TItem;
+class TItemGroup;
+class TWndInfo;
+
+class TMDIChild : public QWidget {
+    Q_OBJECT
+public:
+    //! Fill modes: the first fill, a refill keeping the layout, a fill with
+    //! the default layout (written to the section).
+    static constexpr int FillFirst = 2;
+    static constexpr int FillKeep = 3;
+    static constexpr int FillDefault = 0;
+    //! The row-number column's width.
+    static constexpr int NumColWidth = 45;
+
+    //! A window over the list of a window type (info), of one group of it
+    //! or of all its items; the owner filter narrows firms and users
+    //! windows to one organisation or firm. A null list raises Exception
+    //! "NULL WndInfo in TMDIChild constructor".
+    TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, TWndInfo* info, QWidget* parent = nullptr);
+    ~TMDIChild() override;
+
+    // ---- what the main window asks
+    int WndType() const { return wndType_; }
+    uint32_t GroupKey() const { return groupId_; }
+    //! The group's path, or the window type as text.
+    std::string WindowKey() const;
+    bool ShowsGroup(const TItemGroup* group) const;
+    void ItemAdded(TItem* item);
+    void ItemChanged(TItem* item);
+    void ItemDeleted(TItem* item);
+    //! A full fill, scheduled.
+    void Refill();
+    void CloseChild(bool saveLayout);
+    //! Window/Close: closes, saving, windows of a group or an owner but the favourites.
+    void CloseByUser();
+    void SetText();
+    void SetMenuCaption();
+    QMenu* ItemMenu() const { return itemMenu_; }
+    int HelpContext() const;
+    bool RefillPending() const { return refillPending_; }
+    //! Rows whose item the list no longer holds leave at once (a group's
+    //! items freed in bulk are told only by a repaint).
+    void BeforeInvalidate();
+    void SaveLayout();
+    void RecolorGrid();
+    TItem* CurrentItem() const;
+    //! The quote windows' call-auction and fixing caption.
+    void SetQuotCaption(const std::string& text, bool fixing, bool clear);
+    //! "Экспорт в файл": the save dialog, then the export.
+    void ExportToFile();
+    //! The export to a file in a form (TExportFilter) without the dialog.
+    void ExportToFile(const std::string& fileName, int filter);
+    //! The numbers of every item in window order (every page, no search).
+    std::vector<uint32_t> ItemIds() const;
+    //! The page as the grid shows it: visible columns in their order, with
+    //! the row numbers.
+    TTableExport GridTable() const;
+
+    // ---- items
+    int ItemCount() const;
+    TItem* ItemAt(int index) const;
+    //! The item's window position, -1 when absent.
+    int IndexOf(const TItem* item) const;
+    int FilteredCount() const { return filteredCount_; }
+    //! The row made current (also by clicks).
+    void SetCurrentRow(int row);
+    int CurrentRow() const;
+    //! Passes the current row's instrument to the main window when it is
+    //! another than this window passed last (always with `force`).
+    void UpdateCurInstr(bool force = false);
+    bool IsFavouritesWindow() const { return favourites_; }
+    TItemGroup* Group() const;
+    TWndInfo* Info() const { return info_; }
+    uint32_t OwnerFilter() const { return ownerFilter_; }
+
+    // ---- columns
+    //! Entry i; another raises Exception "Wrong ACol in TMDIChild::ColInfo()".
+    const TColInfo& ColInfo(int i) const;
+    //! The code of entry i; another raises EMDIChildWrongCol.
+    int ColumnIdAt(int i) const;
+    //! The grid column (1-based, 0 the row numbers) showing a code: `start`
+    //! when it does, else the first from 1; -1 when none.
+    int GridColumnOf(int start, int code) const;
+    TColList GetColList() const;
+    void SetColList(const TColList& list);
+    void ColumnsChanged() {}
+    //! Hides and shows the grid's columns as the list says; the count shown.
+    int ApplyColumnVisibility();
+    //! The section the layout is kept in now.
+    const std::string& ColumnSection() const { return section_; }
+
+    // ---- state (the paging, search and sorting controls, and tests)
+    void FillGrid(int mode);
+    int PageIndex() const { return pageIndex_; }
+    int PageCount() const { return pageCount_; }
+    void SetPage(int index);
+    const std::string& Sheet() const { return sheet_; }
+    const std::string& SearchText() const { return searchText_; }
+    int SortColumn() const { return sortColumn_; }
+    QString Caption() const { return windowTitle(); }
+    bool RefillScheduled() const { return refillDue_; }
+    //! Runs a scheduled fill now.
+    void RunScheduledRefill();
+    bool RefillOnTimer() const { return refillOnTimer_; }
+    //! The 2-second and the 1-second timers' work.
+    void ChildTimerTimer();
+    void CountDownTimer();
+    //! The sheet an instrument is on as the window last read it.
+    std::string SheetOf(const TItem* item) const;
+
+    // ---- commands
+    TItemMenuState MenuState() const;
+    //! Runs an entry of the item menu (as its action does), with a sub-entry
+    //! where it has them; nothing unless the entry is shown and enabled.
+    void RunEntry(int pos, int sub = -1, bool contextMenu = false);
+    void DoItemCommand(int n);
+    void ShowSubWindow(int i);
+    void SortByColumn(int column);
+    void HideColumn(int logical);
+    void ShowHiddenColumns();
+    void ArrangeColumns();
+    void ColumnsByDefault();
+    void ToggleSearch();
+    void AddSheet();
+    void RenameSheet();
+    void DeleteSheet(int tab);
+    void FindInPage(bool forward);
+
+    // ---- widgets, for the column dialogs and tests
+    TGridModel* Model() const { return model_; }
+    TGridView* Grid() const { return grid_; }
+    QTabBar* TabPanel() const { return tabPanel_; }
+    QWidget* PagePanel() const { return pagePanel_; }
+    QLineEdit* PageMemo() const { return pageMemo_; }
+    QWidget* SearchFooter() const { return searchFooter_; }
+    QLineEdit* SearchEdit() const { return searchEdit_; }
+    QMenu* PopupMenu1() const { return popupMenu1_; }
+    QMenu* PopupMenu2() const { return popupMenu2_; }
+    QMenu* TabMenu() const { return tabMenu_; }
+    QAction* MenuAction(int pos) const { return mm_[size_t(pos)]; }
+    const TGridPaintState& PaintState() const { return paint_; }
+
+    //! Where the messages window (type 17) sits in the MDI area: along its
+    //! bottom, an eighth of the client high (at least 100) and 56 more.
+    static QRect MessagesWindowRect(const TClientGeometry& geometry);
+
+Q_SIGNALS:
+    //! An export ended: ok, or the reason it failed.
+    void ExportFinished(bool ok, const QString& error);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class TExportJob;
+
+    void BuildWidgets();
+    void BuildMenus();
+    void BuildTabs();
+    void ConnectSubWindow();
+    void SetActiveState(bool active);
+    TCellContext CellContext() const;
+    bool HoldBack() const;
+    void ScheduleRefill();
+    //! The source of the rows: the search's result or every item.
+    int SourceCount() const;
+    void UpdatePagePanel();
+    void UpdateCaption();
+    void MarkCaption();
+    void InsertItem(TItem* item);
+    bool FilteredView() const;
+    std::vector<TItem*> BuildPage();
+    void RebuildSearch();
+    //! The layout: the section's name for the present fill, loading and saving.
+    std::string SectionNow() const;
+    void LoadLayout();
+    void WriteLayout();
+    void ApplyLayout(const TGridLayout& layout);
+    TGridLayout LayoutNow() const;
+    void SaveTabPositions();
+    void RebuildInstrumentNames();
+    std::string InstrumentNames(const std::string& extCode) const;
+    void ContextMenuAt(const QPoint& pos);
+    void HeaderMenuAt(const QPoint& pos);
+    bool HandleKey(QKeyEvent* event);
+    void PageMemoKey(QKeyEvent* event);
+    void RestorePageMemo();
+    void ApplyMenuState(const TItemMenuState& state, bool contextMenu);
+    void OtherClicked(int pos, int sub, bool contextMenu);
+    void DealReport(bool all);
+    void ShowAccountData();
+    void PutOnSheet(int sheet);
+    void AddItemCommand();
+    void DeleteItemCommand();
+    void SearchChanged(const QString& text);
+    void CloseSearch();
+    void SwitchSheet(int tab);
+
+    IGridHost& host_;
+    TWndInfo* info_;
+    TItemGroup* group_;
+    uint32_t groupId_;
+    uint32_t ownerFilter_;
+    int wndType_;
+    bool favourites_;
+
+    // State of the fills.
+    std::string searchText_;
+    std::string upperSearch_;
+    //! The search's result as numbers (items are looked up again), and the
+    //! text it was made for while nothing changed since.
+    std::vector<uint32_t> filtered_;
+    std::string filteredFor_;
+    uint64_t filteredStamp_ = ~uint64_t(0);
+    int filteredSortCode_ = 0;
+    uint64_t notices_ = 0;
+    int filteredCount_ = 0;
+    int pageIndex_ = 0;
+    int pageCount_ = 1;
+    std::string sheet_ = "0";
+    std::map<uint32_t, std::string> sheets_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    uint32_t sortItem_ = 0;
+    int selectedRow_ = 0;
+    int clickedCol_ = -1;
+    bool saveLayoutOnClose_ = true;
+    bool refillPending_ = false;
+    bool refillOnTimer_ = false;
+    bool ignoreSearchChange_ = false;
+    bool captionDirty_ = false;
+    std::string captionPrefix_, captionSuffix_;
+    bool quotCaption_ = false;
+    int okCount_ = 0;
+
+    // Scheduled fills.
+    QTimer refillTimer_;
+    bool refillDue_ = false;
+    QElapsedTimer sinceRefill_;
+    qint64 refillCostMs_ = 0;
+
+    // The layout.
+    std::string section_;
+    bool layoutDirty_ = false;
+    bool applyingLayout_ = false;
+
+    // Position accounts: the instruments' short names by external code.
+    std::map<std::string, std::string> instrumentNames_;
+
+    QPointer<QWidget> subWindow_;
+    TItem* curInstr_ = nullptr;
+    uint32_t curInstrId_ = 0;
+    TGridPaintState paint_;
+    TGridModel* model_ = nullptr;
+    TGridView* grid_ = nullptr;
+    QTabBar* tabPanel_ = nullptr;
+    QWidget* pagePanel_ = nullptr;
+    QToolButton *firstBtn_ = nullptr, *prevBtn_ = nullptr, *nextBtn_ = nullptr, *lastBtn_ = nullptr;
+    QLineEdit* pageMemo_ = nullptr;
+    QWidget* searchFooter_ = nullptr;
+    QLineEdit* searchEdit_ = nullptr;
+    QToolButton* searchClose_ = nullptr;
+    QPushButton *findNext_ = nullptr, *findPrev_ = nullptr;
+    QCheckBox *highlight_ = nullptr, *matchCase_ = nullptr;
+    QTimer childTimer_, countDown_, captionTimer_;
+    bool pleaseWaitPosted_ = false;
+
+    // Menus: the item menu's entries (shared by the context menu but for
+    // Other1 and Other18, whose context twins carry sub-entries), the
+    // sub-window entries, the column and tab menus.
+    QMenu* itemMenu_ = nullptr;
+    QMenu* popupMenu1_ = nullptr;
+    QMenu* popupMenu2_ = nullptr;
+    QMenu* tabMenu_ = nullptr;
+    QMenu* subWinMenu_ = nullptr;
+    QMenu* pmOther1Menu_ = nullptr;
+    QMenu* pmOther18Menu_ = nullptr;
+    std::array<QAction*, MenuEntryCount> mm_{};
+    QAction* pmOther1_ = nullptr;
+    QAction* pmOther18_ = nullptr;
+    std::array<QAction*, 10> subWin_{};
+    QAction *colHide_ = nullptr, *colShow_ = nullptr, *arrCols_ = nullptr, *byDefault_ = nullptr, *bySearch_ = nullptr;
+    QAction *addTab_ = nullptr, *changeTab_ = nullptr, *delTab_ = nullptr;
+};

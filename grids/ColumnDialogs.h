@@ -1,0 +1,114 @@
+#pragma once
+// The small forms of the grid windows: the column dialog (show or hide each
+// column of one window), the dialog that brings hidden columns back, and
+// the sheet-name dialog of the favourites window. Each holds its window by
+// a weak pointer across its modal loop: a window closed meanwhile (its
+// group reset) is left alone when OK comes. The steps before and after the
+// loop are callable without it (Prepare, Accept), so tests fill the
+// controls and press OK themselves.
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QPointer>
+
+#include "grids/ColInfo.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class TMDIChild;
+
+//! The modal results of the program (OK, Cancel, and 3 for "not shown").
+constexpr int GridMrOk = 1;
+constexpr int GridMrCancel = 2;
+constexpr int GridMrAbort = 3;
+
+//! OK, Cancel and Help below a panel, as the option dialogs have them.
+class TGridDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int mrOk = GridMrOk;
+    static constexpr int mrCancel = GridMrCancel;
+    static constexpr int mrAbort = GridMrAbort;
+
+    explicit TGridDlg(QWidget* parent = nullptr);
+    QPushButton* Button1;  //!< "OK"
+    QPushButton* Button2;  //!< "Cancel"
+    QPushButton* Button3;  //!< "Help"
+    QWidget* Panel2;       //!< the derived dialog's controls
+
+    void accept() override { done(mrOk); }
+    void reject() override { done(mrCancel); }
+};
+
+class TColumnDlg : public TGridDlg {
+    Q_OBJECT
+public:
+    explicit TColumnDlg(QWidget* parent = nullptr);
+    //! The window whose columns the dialog edits.
+    QPointer<TMDIChild> Window;
+
+    //! Steps before the loop: 3 without a window or columns, else 0.
+    int Prepare();
+    //! The check boxes' states into the window's list (OK).
+    void Accept();
+    //! Prepare, the loop, Accept on OK; the modal result.
+    int ShowModal();
+    //! For a window: a new dialog over it, shown.
+    static int Run(TMDIChild* window);
+
+    const std::vector<QCheckBox*>& Boxes() const { return boxes_; }
+    QScrollArea* ScrollBox1 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TColList list_;
+    std::vector<QCheckBox*> boxes_;
+};
+
+class TColShowDlg : public TGridDlg {
+    Q_OBJECT
+public:
+    explicit TColShowDlg(QWidget* parent = nullptr);
+    QPointer<TMDIChild> Window;
+    QLabel* L_ShowColimns = nullptr;
+    QListWidget* ColNameList = nullptr;
+
+    int Prepare();
+    //! Shows the selected columns; false when none was selected (nothing done).
+    bool Accept();
+    int ShowModal();
+    static int Run(TMDIChild* window);
+
+private:
+    std::vector<int> entries_;
+};
+
+class TChangeTab : public QDialog {
+    Q_OBJECT
+public:
+    explicit TChangeTab(QWidget* parent = nullptr);
+    QLabel* Label1 = nullptr;
+    QLineEdit* tab_name = nullptr;
+    QPushButton* OK = nullptr;
+    QPushButton* Cancel = nullptr;
+
+    void Prepare(const std::string& name);
+    //! The name for a modal result: the edit's text on OK, "0" on Cancel
+    //! or for an empty name.
+    std::string Result(int code) const;
+    //! The dialog over a sheet name: the new name, or "0".
+    static std::string ShowDlg(const std::string& name, QWidget* parent);
+
+    void accept() override { done(GridMrOk); }
+    void reject() override { done(GridMrCancel); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

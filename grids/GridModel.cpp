@@ -1,0 +1,354 @@
+#include "grids/GridModel.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <QPainter>
+#include <QPolygon>
+
+#include "core/Column.h"
+#include "core/Item.h"
+#include "core/WndInfo.h"
+#include "grids/Colors.h"
+#include "grids/GridRules.h"
+#include "grids/QtText.h"
+
+namespace {
+
+Qt::Alignment AlignOf(int align) {
+    switch (align) {
+        case ColAlignRight: return Qt::AlignRight | Qt::AlignVCenter;
+        case ColAlignCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
+        default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+}  // namespace
+
+TGridModel::TGridModel(int wndType, QObject* parent) : QAbstractTableModel(parent), wndType_(wndType) {
+    ctx_.wndType = wndType;
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(FlushMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &TGridModel::Flush);
+}
+
+void TGridModel::SetColumns(TColList columns) {
+    beginResetModel();
+    columns_ = std::move(columns);
+    endResetModel();
+}
+
+void TGridModel::TitlesChanged() {
+    if (!columns_.empty()) Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
+}
+
+void TGridModel::SetFonts(const QFont& plain) {
+    plain_ = plain;
+    plain_.setBold(false);
+    bold_ = plain;
+    bold_.setBold(true);
+}
+
+// ---------------------------------------------------------------- rows
+
+TItem* TGridModel::StoredItem(int row) const {
+    return row >= 0 && size_t(row) < items_.size() ? items_[size_t(row)] : nullptr;
+}
+
+TItem* TGridModel::LiveItem(int row) const {
+    TItem* item = StoredItem(row);
+    if (!item) return nullptr;
+    const TWndInfo* list = TableWndInfo(wndType_, false);
+    return list && list->FindById(ids_[size_t(row)]) == item ? item : nullptr;
+}
+
+uint32_t TGridModel::IdOfRow(int row) const {
+    return row >= 0 && size_t(row) < ids_.size() ? ids_[size_t(row)] : 0;
+}
+
+int TGridModel::RowOf(const TItem* item) const {
+    if (!item) return -1;
+    const auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? -1 : int(it - items_.begin());
+}
+
+int TGridModel::RowOfId(uint32_t id) const {
+    const auto it = std::find(ids_.begin(), ids_.end(), id);
+    return it == ids_.end() ? -1 : int(it - ids_.begin());
+}
+
+void TGridModel::ResetRows(const std::vector<TItem*>& items) {
+    beginResetModel();
+    items_ = items;
+    ids_.resize(items.size());
+    shownColors_.resize(items.size());
+    dirty_.assign(items.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        ids_[i] = items[i]->ObjID;
+        shownColors_[i] = RowTextColor(items[i]->RowColor());
+    }
+    endResetModel();
+}
+
+void TGridModel::InsertRow(int row, TItem* item) {
+    row = std::clamp(row, 0, int(items_.size()));
+    const size_t at = size_t(row);
+    if (items_.empty()) {
+        // The blank row takes the item.
+        items_.push_back(item);
+        ids_.push_back(item->ObjID);
+        shownColors_.push_back(RowTextColor(item->RowColor()));
+        dirty_.push_back(0);
+        Q_EMIT dataChanged(index(0, 0), index(0, std::max(0, columnCount() - 1)));
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, 0);
+        return;
+    }
+    beginInsertRows({}, row, row);
+    items_.insert(items_.begin() + long(at), item);
+    ids_.insert(ids_.begin() + long(at), item->ObjID);
+    shownColors_.insert(shownColors_.begin() + long(at), RowTextColor(item->RowColor()));
+    dirty_.insert(dirty_.begin() + long(at), 0);
+    endInsertRows();
+}
+
+void TGridModel::RemoveRow(int row) {
+    if (row < 0 || size_t(row) >= items_.size()) return;
+    if (items_.size() == 1) {
+        items_.clear();
+        ids_.clear();
+        shownColors_.clear();
+        dirty_.clear();
+        Q_EMIT dataChanged(index(0, 0), index(0, std::max(0, columnCount() - 1)));
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, 0);
+        return;
+    }
+    const long at = row;
+    beginRemoveRows({}, row, row);
+    items_.erase(items_.begin() + at);
+    ids_.erase(ids_.begin() + at);
+    shownColors_.erase(shownColors_.begin() + at);
+    dirty_.erase(dirty_.begin() + at);
+    endRemoveRows();
+}
+
+void TGridModel::MarkDirty(int row) {
+    if (row < 0 || size_t(row) >= dirty_.size()) return;
+    dirty_[size_t(row)] = 1;
+    if (!flushTimer_.isActive()) flushTimer_.start();
+}
+
+void TGridModel::MarkColumnDirty(int column) {
+    if (column < 0 || column >= columnCount() || items_.empty()) return;
+    Q_EMIT dataChanged(index(0, column), index(int(items_.size()) - 1, column));
+}
+
+void TGridModel::Flush() {
+    flushTimer_.stop();
+    const int last = std::max(0, columnCount() - 1);
+    size_t r = 0;
+    while (r < dirty_.size()) {
+        if (!dirty_[r]) {
+            ++r;
+            continue;
+        }
+        const size_t first = r;
+        while (r < dirty_.size() && dirty_[r]) {
+            dirty_[r] = 0;
+            if (TItem* item = LiveItem(int(r))) shownColors_[r] = RowTextColor(item->RowColor());
+            ++r;
+        }
+        Q_EMIT dataChanged(index(int(first), 0), index(int(r) - 1, last));
+    }
+    Q_EMIT Flushed();
+}
+
+uint32_t TGridModel::ShownColor(int row) const {
+    return row >= 0 && size_t(row) < shownColors_.size() ? shownColors_[size_t(row)] : ClBlack;
+}
+
+uint32_t TGridModel::RowColor(int row) const {
+    const TItem* item = LiveItem(row);
+    if (!item) return ClBlack;
+    try {
+        return RowTextColor(item->RowColor());
+    } catch (...) {
+        return ClBlack;
+    }
+}
+
+std::string TGridModel::CellTextOf(const TItem& item, int column) const {
+    return CellText(ctx_, item, columns_[size_t(column)].ColId);
+}
+
+int TGridModel::SortedPlace(const TItem* item, int column, Qt::SortOrder order) const {
+    if (!item || column < 0 || size_t(column) >= columns_.size()) return int(items_.size());
+    const int kind = columns_[size_t(column)].Kind;
+    const std::string key = CellTextOf(*item, column);
+    // Upper bound: after every row whose text sorts equal to the new one.
+    int lo = 0, hi = int(items_.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const TItem* other = LiveItem(mid);
+        const std::string text = other ? CellTextOf(*other, column) : std::string("-");
+        int c = CompareCellTexts(kind, text, key);
+        if (order == Qt::DescendingOrder) c = -c;
+        if (c <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void TGridModel::ForEachLive(const std::function<void(int, TItem*)>& visit) const {
+    for (int r = 0; r < int(items_.size()); ++r)
+        if (TItem* item = LiveItem(r)) visit(r, item);
+}
+
+// ---------------------------------------------------------------- the model
+
+int TGridModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return items_.empty() ? 1 : int(items_.size());
+}
+
+int TGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+QString TGridModel::CellString(int row, int column) const {
+    const TItem* item = LiveItem(row);
+    if (!item) return StoredItem(row) ? QStringLiteral("-") : QStringLiteral(" ");
+    return Q(CellTextOf(*item, column));
+}
+
+const QPixmap& TGridModel::Picture(int n) const {
+    if (pictures_.empty()) {
+        // Rise, fall, no change, no value.
+        const QColor colours[4] = {QColor(0, 150, 0), QColor(200, 0, 0), QColor(120, 120, 120), QColor(170, 170, 170)};
+        for (int i = 0; i < 4; ++i) {
+            QPixmap pixmap(12, 12);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colours[i]);
+            if (i == 0)
+                p.drawPolygon(QPolygon({QPoint(6, 1), QPoint(11, 10), QPoint(1, 10)}));
+            else if (i == 1)
+                p.drawPolygon(QPolygon({QPoint(1, 2), QPoint(11, 2), QPoint(6, 11)}));
+            else if (i == 2)
+                p.drawRect(2, 5, 8, 3);
+            else
+                p.drawEllipse(3, 3, 6, 6);
+            pictures_.push_back(pixmap);
+        }
+    }
+    return pictures_[size_t(std::clamp(n, 0, 3))];
+}
+
+QVariant TGridModel::data(const QModelIndex& index, int role) const {
+    // Painting never throws: every reading below is guarded by the cell rules.
+    if (!index.isValid() || index.column() >= int(columns_.size())) return {};
+    const int row = index.row(), column = index.column();
+    switch (role) {
+        case Qt::DisplayRole: return CellString(row, column);
+        case IdRole: return QVariant::fromValue<quint32>(LiveItem(row) ? IdOfRow(row) : 0);
+        case Qt::TextAlignmentRole: {
+            const TItem* item = LiveItem(row);
+            return QVariant::fromValue(AlignOf(item ? CellAlign(*item, columns_[size_t(column)].ColId) : ColAlignCenter));
+        }
+        case Qt::FontRole: {
+            const TItem* item = LiveItem(row);
+            bool available = false;
+            try {
+                available = item && item->IsAvailable();
+            } catch (...) {
+            }
+            return available ? bold_ : plain_;
+        }
+        case Qt::ForegroundRole: {
+            if (!LiveItem(row)) return {};
+            const uint32_t colour = RowColor(row);
+            return colour == ClBlack ? QVariant() : QVariant(ToQColor(colour));
+        }
+        case Qt::DecorationRole: {
+            const TItem* item = LiveItem(row);
+            const int picture = item ? CellPicture(*item, columns_[size_t(column)].ColId) : -1;
+            return picture < 0 ? QVariant() : QVariant(Picture(picture));
+        }
+        default: return {};
+    }
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount()) return {};
+        switch (role) {
+            case Qt::DisplayRole: {
+                const TItem* item = LiveItem(section);
+                if (!item) return QString();
+                return QString::number(numberOf_ ? numberOf_(item) : section + 1);
+            }
+            case Qt::FontRole: return bold_;
+            case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            default: return {};
+        }
+    }
+    if (section < 0 || section >= int(columns_.size())) return {};
+    const int code = columns_[size_t(section)].ColId;
+    switch (role) {
+        case Qt::DisplayRole:
+            try {
+                return Q(ColumnTitle(code));
+            } catch (...) {
+                return QString::number(code);
+            }
+        case Qt::ToolTipRole: {
+            if (wndType_ != wtPosAccounts) return {};
+            const std::string hint = ColumnHint(code);
+            return hint.empty() ? QVariant() : QVariant(Q(hint));
+        }
+        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        case CodeRole: return code;
+        default: return {};
+    }
+}
+
+void TGridModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || size_t(column) >= columns_.size() || items_.size() < 2) return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int kind = columns_[size_t(column)].Kind;
+    std::vector<std::string> texts(items_.size());
+    for (size_t r = 0; r < items_.size(); ++r) {
+        const TItem* item = LiveItem(int(r));
+        texts[r] = item ? CellTextOf(*item, column) : std::string("-");
+    }
+    std::vector<size_t> perm(items_.size());
+    std::iota(perm.begin(), perm.end(), size_t(0));
+    std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
+        const int c = CompareCellTexts(kind, texts[a], texts[b]);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    auto permute = [&](auto& v) {
+        auto copy = v;
+        for (size_t i = 0; i < perm.size(); ++i) v[i] = copy[perm[i]];
+    };
+    permute(items_);
+    permute(ids_);
+    permute(shownColors_);
+    permute(dirty_);
+    // Persistent indexes (the current row) follow their items.
+    std::vector<int> newRow(perm.size());
+    for (size_t i = 0; i < perm.size(); ++i) newRow[perm[i]] = int(i);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& idx : from)
+        to.append(idx.row() < int(newRow.size()) ? index(newRow[size_t(idx.row())], idx.column()) : idx);
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

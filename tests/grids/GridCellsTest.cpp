@@ -1,0 +1,261 @@
+// The texts of cells: the account columns exchange staff see masked, the
+// position accounts, trade accounts, market-maker quotes, the pictures of
+// the net change, the partner firm of futures deals, the deals' tabs and
+// the owner filter.
+#include <gtest/gtest.h>
+
+#include "grids/GridCells.h"
+#include "grids/GridRules.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "tests/grids/GridFakes.h"
+
+namespace {
+
+using gridtest::GridFixture;
+using gridtest::GridItem;
+
+class Cells : public GridFixture {};
+
+// ---------------------------------------------------------------- masking
+
+struct MaskCase {
+    int userKind;
+    int wndType;
+    int code;
+    bool confShown;
+    bool allShown;
+    bool masked;
+};
+
+class MaskMatrix : public Cells, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(MaskMatrix, StaffSeeAccountsOnlyWhenAsked) {
+    const MaskCase& c = GetParam();
+    TItemGroup* group = MakeGroup(800, c.wndType);
+    GridItem* item = Add(*group, 1, 1, "x");
+    item->cells[c.code] = "ACC-1";
+    item->ConfShown = c.confShown;
+    TCellContext ctx;
+    ctx.wndType = c.wndType;
+    ctx.userKind = c.userKind;
+    ctx.allTradeAccountsShown = c.allShown;
+    EXPECT_EQ(CellMasked(ctx, *item, c.code), c.masked);
+    EXPECT_EQ(CellText(ctx, *item, c.code), c.masked ? "-" : "ACC-1");
+    // The text export shows nothing the screen hides.
+    EXPECT_EQ(ExportFieldText(ctx, *item, c.code), c.masked ? "-" : "ACC-1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, MaskMatrix,
+    ::testing::Values(MaskCase{utOperator, wtOrders, 24, false, false, true}, MaskCase{utRoot, wtOrders, 11, false, false, true},
+                      MaskCase{utRoot, wtInactiveOrders, 22, false, false, true},
+                      MaskCase{utTrader, wtOrders, 24, false, false, false},
+                      MaskCase{utOperator, wtOrders, 24, true, false, false},
+                      MaskCase{utOperator, wtOrders, 24, false, true, false},
+                      MaskCase{utOperator, wtOrders, 2, false, false, false},
+                      MaskCase{utOperator, wtDeals, 11, false, false, true}, MaskCase{utOperator, wtDeals, 3, false, false, false},
+                      MaskCase{utRoot, wtRepoInfo, 169, false, false, true},
+                      MaskCase{utRoot, wtTransit, 178, false, false, true},
+                      MaskCase{utRoot, wtInactiveTransit, 23, false, false, true},
+                      MaskCase{utRoot, wtPrelimOrders, 239, false, false, true},
+                      MaskCase{utAdmin, wtPrelimOrders, 239, false, false, false}));
+
+TEST_F(Cells, MissingAndBrokenColumnsShowADashAndNeverThrow) {
+    TItemGroup* group = MakeGroup(800, wtOrders);
+    GridItem* item = Add(*group, 1, 1, "x", [](GridItem& i) { i.hidden = {23}; });
+    item->cells[22] = "!";
+    TCellContext ctx;
+    ctx.wndType = wtOrders;
+    EXPECT_EQ(CellText(ctx, *item, 23), "-");
+    EXPECT_EQ(CellAlign(*item, 23), ColAlignCenter);
+    EXPECT_EQ(ExportFieldText(ctx, *item, 23), "");
+    EXPECT_EQ(CellText(ctx, *item, 22), "-");
+    EXPECT_EQ(ExportFieldText(ctx, *item, 22), "-");
+    item->cells[24] = "a\tb\r\nc";
+    EXPECT_EQ(ExportFieldText(ctx, *item, 24), "a b  c");
+}
+
+// ---------------------------------------------------------------- window types' cells
+
+class FakeFacts : public IGridFacts {
+public:
+    std::optional<TPosAccFacts> PosAccount(const TItem&) const override { return pos; }
+    std::optional<TTrdAccFacts> TrdAccount(const TItem&) const override { return trd; }
+    std::optional<TMMQuoteFacts> MMQuote(const TItem&) const override { return quote; }
+    std::optional<TPosAccFacts> pos;
+    std::optional<TTrdAccFacts> trd;
+    std::optional<TMMQuoteFacts> quote;
+};
+
+TEST_F(Cells, PositionAccounts) {
+    TItemGroup* group = MakeGroup(800, wtPosAccounts);
+    GridItem* item = Add(*group, 1, 1);
+    item->cells[140] = "1 000.50";
+    FakeFacts facts;
+    TPosAccFacts acc;
+    acc.addend = 10;
+    acc.values = [](int code) -> std::optional<std::pair<double, double>> {
+        if (code == 64) return std::pair{1234.5, 0.0};
+        if (code >= 65 && code <= 139) return std::pair{1000.0 + code, 2000.0};
+        return std::nullopt;
+    };
+    TCellContext ctx;
+    ctx.wndType = wtPosAccounts;
+    ctx.facts = &facts;
+    ctx.instrumentNames = [](const std::string& code) { return code == "KZTK" ? std::string("KZTK / KZTKp") : std::string(); };
+
+    struct Row {
+        const char* instrCode;
+        int money;  // -1 none
+        bool million;
+        int code;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"KZT_ISMT", 2, false, 9, "KZT (счет МСПД)"},
+        {"KZT", 0, false, 9, "KZT(счет ЦД)"},
+        {"KZT_CLNT", 1, false, 9, "KZT (клиентский счет ЦД)"},
+        {"KZT_CLNTISMT", 3, false, 9, "KZT (клиентский счет МСПД)"},
+        {"KZTK", -1, false, 9, "KZTK / KZTKp"},
+        {"KZT_ISMT", 2, false, 136, "-/-"},
+        {"KZT_ISMT", 2, false, 137, "-/-"},
+        {"KZTK", -1, false, 136, "1 136.00/2 000.00"},
+        {"KZTK", -1, false, 65, "1 065.00/2 000.00"},
+        {"KZTK", -1, true, 66, "1 066.000000/2 000.000000"},
+        {"KZT", 0, false, 108, "1 108.00/-"},
+        {"KZTK", -1, false, 108, "1 108.00/2 000.00"},
+        {"KZTK", -1, false, 64, "1 244.50"},
+        {"KZTK", -1, true, 140, "1 000.500000"},
+        {"KZTK", -1, false, 140, "1 000.50"},
+    };
+    for (const Row& r : rows) {
+        acc.instrCode = r.instrCode;
+        acc.money = {};
+        if (r.money >= 0) acc.money[size_t(r.money)] = true;
+        acc.divMillion = r.million;
+        facts.pos = acc;
+        EXPECT_EQ(CellText(ctx, *item, r.code), r.text) << r.instrCode << " " << r.code;
+    }
+}
+
+TEST_F(Cells, SingleLimitOfTradeAccounts) {
+    TItemGroup* group = MakeGroup(800, wtTrdAccounts);
+    GridItem* item = Add(*group, 1, 1);
+    FakeFacts facts;
+    facts.trd = TTrdAccFacts{true, false, 12345.678, 345.678};
+    TCellContext ctx;
+    ctx.wndType = wtTrdAccounts;
+    ctx.facts = &facts;
+    const std::pair<int, const char*> users[] = {{utTrader, "-"}, {utRoot, "12 000.00"}, {utConfirming, "12 000.00"}};
+    for (const auto& [kind, text] : users) {
+        ctx.userKind = kind;
+        EXPECT_EQ(CellText(ctx, *item, 119), text) << kind;
+    }
+    facts.trd->showsPositions = true;
+    ctx.userKind = utTrader;
+    EXPECT_EQ(CellText(ctx, *item, 119), "12 000.00");
+}
+
+TEST_F(Cells, MarketMakerTimeOut) {
+    TItemGroup* group = MakeGroup(800, wtMMQuots);
+    GridItem* item = Add(*group, 1, 1);
+    item->cells[246] = "90";
+    FakeFacts facts;
+    facts.quote = TMMQuoteFacts{false, 0, 90};
+    TCellContext ctx;
+    ctx.wndType = wtMMQuots;
+    ctx.facts = &facts;
+    ctx.serverTime = 12 << 16 | 1 << 8 | 40;
+    EXPECT_EQ(CellText(ctx, *item, 246), "01:30");
+    facts.quote = TMMQuoteFacts{true, 12 << 16, 90};
+    EXPECT_EQ(CellText(ctx, *item, 246), "-00:10");
+    EXPECT_EQ(CellText(ctx, *item, 246, CellUse::Export), "90") << "the export shows no count-down";
+}
+
+TEST_F(Cells, NetChangePictures) {
+    TItemGroup* group = MakeGroup(800, wtInstruments);
+    GridItem* item = Add(*group, 1, 1);
+    const std::pair<const char*, int> cases[] = {{"1.25 %", 0}, {"-0.50 %", 1}, {"0.00 %", 2}, {"", 3}};
+    for (const auto& [text, picture] : cases) {
+        item->cells[229] = text;
+        EXPECT_EQ(CellPicture(*item, 229), picture) << text;
+    }
+    EXPECT_EQ(CellPicture(*item, 2), -1);
+}
+
+// ---------------------------------------------------------------- the real market's chain
+
+class MarketChain : public GridFixture {
+protected:
+    void SetUp() override {
+        GridFixture::SetUp();
+        chain = MakeMarketChain(900, 10);
+        market = chain.market;
+        group = chain.group;
+        instrument = chain.instrument;
+        deals = chain.deals;
+    }
+
+    gridtest::TMarketChain chain;
+    TMarket* market = nullptr;
+    TGroup* group = nullptr;
+    TCurInstr* instrument = nullptr;
+    TItemGroup* deals = nullptr;
+};
+
+TEST_F(MarketChain, FuturesDealsHaveTheExchangeAsPartner) {
+    GridItem* deal = Add(*deals, 1, 1);
+    TCellContext ctx;
+    ctx.wndType = wtDeals;
+    EXPECT_EQ(CellText(ctx, *deal, 133), "-");
+    market->FuturesChk = 1;
+    EXPECT_EQ(CellText(ctx, *deal, 133), "ZARQ");
+    deal->cells[11] = "A";
+    EXPECT_EQ(CellText(ctx, *deal, 11), "A") << "only the missing partner column";
+}
+
+struct SheetCase {
+    bool margin;
+    int days;
+    const char* sheet;
+    bool shown;
+};
+
+class DealTabs : public MarketChain, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(DealTabs, SettlementKindsOfTheTabs) {
+    const SheetCase& c = GetParam();
+    instrument->Params.MarzhEnbd = c.margin;
+    group->tplus_sec = uint8_t(c.days);
+    GridItem* deal = Add(*deals, 1, 1);
+    EXPECT_EQ(DealOnSheet(*deal, c.sheet), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, DealTabs,
+                         ::testing::Values(SheetCase{false, 0, "ALL", true}, SheetCase{true, 2, "0", true},
+                                           SheetCase{false, 0, "T+0", true}, SheetCase{true, 0, "T+0", false},
+                                           SheetCase{false, 2, "T+0", false}, SheetCase{true, 0, "T+2", true},
+                                           SheetCase{false, 2, "T+2", true}, SheetCase{false, 0, "T+2", false},
+                                           SheetCase{false, 1, "T+2", false}, SheetCase{false, 0, "Лист", false}));
+
+TEST_F(MarketChain, DealsWithoutInstrumentOrGroupAreOnNoTab) {
+    TItemGroup* loose = MakeGroup(904, wtDeals);
+    GridItem* deal = Add(*loose, 2, 1);
+    EXPECT_FALSE(DealOnSheet(*deal, "ALL"));
+}
+
+TEST_F(Cells, OwnerFilterOfFirms) {
+    TItemGroup* firms = MakeGroup(4, wtFirms);
+    GridItem organA(nullptr, wtOrgans, 1), organB(nullptr, wtOrgans, 1);
+    organA.ObjID = 50;
+    organB.ObjID = 60;
+    GridItem* a = Add(*firms, 1, 1, "A", [&](GridItem& i) { i.organ = &organA; });
+    GridItem* b = Add(*firms, 2, 2, "B", [&](GridItem& i) { i.organ = &organB; });
+    EXPECT_TRUE(PassesOwnerFilter(*a, wtFirms, 50));
+    EXPECT_FALSE(PassesOwnerFilter(*b, wtFirms, 50));
+    EXPECT_TRUE(PassesOwnerFilter(*b, wtFirms, 0));
+    EXPECT_TRUE(PassesOwnerFilter(*b, wtOrders, 50));
+}
+
+}  // namespace

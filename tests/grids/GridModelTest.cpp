@@ -1,0 +1,291 @@
+// The grid windows' rows under the item framework's notices: every model
+// under QAbstractItemModelTester while adds, changes, deletions, refills,
+// pages and sorts come in a seeded random order; the page always the slice
+// of the window's order it should be; the current item kept; changes
+// coalesced; nothing drawn while a full update holds windows back; rows of
+// deleted items gone before the items are freed.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "grids/GridModel.h"
+#include "grids/GridRules.h"
+#include "tests/grids/GridFakes.h"
+
+namespace {
+
+using gridtest::Column;
+using gridtest::GridFixture;
+using gridtest::GridItem;
+using gridtest::RowIds;
+
+class GridRows : public GridFixture {
+protected:
+    //! The numbers the page of a window over a list should show now.
+    static std::vector<uint32_t> Expected(const TMDIChild& w) {
+        std::vector<uint32_t> ids;
+        const int start = w.PageIndex() * GridPageSize;
+        for (int i = start; i < std::min(w.ItemCount(), start + GridPageSize); ++i) ids.push_back(w.ItemAt(i)->ObjID);
+        return ids;
+    }
+    //! A firms group; firms of organisation 50 or 60 are added with AddFirm.
+    TItemGroup* Firms() {
+        organs_[0].ObjID = 50;
+        organs_[1].ObjID = 60;
+        return MakeGroup(4, wtFirms);
+    }
+    void AddFirm(TItemGroup& firms, uint32_t id, int key, uint32_t organ) {
+        Add(firms, id, key, "", [&](GridItem& i) { i.organ = &organs_[organ == 50 ? 0 : 1]; });
+    }
+    //! True when `rows` lies in `all` in the same order.
+    static bool InOrder(const std::vector<uint32_t>& rows, const std::vector<uint32_t>& all) {
+        size_t at = 0;
+        for (uint32_t id : rows) {
+            while (at < all.size() && all[at] != id) ++at;
+            if (at == all.size()) return false;
+            ++at;
+        }
+        return true;
+    }
+
+private:
+    GridItem organs_[2] = {GridItem(nullptr, wtOrgans, 1), GridItem(nullptr, wtOrgans, 1)};
+};
+
+TEST_F(GridRows, RandomNoticesKeepEveryPageExact) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    TItemGroup* other = MakeGroup(101, wtOrders);
+    std::mt19937 random(20240611);
+    uint32_t next = 1;
+    std::vector<uint32_t> live;
+    for (int i = 0; i < 1100; ++i) {
+        Add(*orders, next, int(random() % 5000));
+        live.push_back(next++);
+    }
+    auto whole = Open(wtOrders);
+    auto grouped = Open(wtOrders, orders);
+    QAbstractItemModelTester wholeTester(whole->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester groupTester(grouped->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int step = 0; step < 400; ++step) {
+        const int op = int(random() % 10);
+        if (op < 4) {
+            TItemGroup* into = random() % 4 == 0 ? other : orders;
+            Add(*into, next, int(random() % 5000));
+            if (into == orders) live.push_back(next);
+            ++next;
+        } else if (op < 6 && !live.empty()) {
+            const size_t k = random() % live.size();
+            orders->DeleteById(live[k], true);
+            live.erase(live.begin() + long(k));
+        } else if (op < 8 && !live.empty()) {
+            auto* item = static_cast<GridItem*>(orders->FindById(live[random() % live.size()]));
+            item->cells[3] = std::to_string(random() % 100);
+            Change(*item);
+        } else if (op == 8) {
+            for (TMDIChild* w : {whole.get(), grouped.get()}) w->SetPage(int(random() % 2));
+        } else {
+            grouped->SortByColumn(int(random() % 3));
+        }
+        Settle(whole.get());
+        Settle(grouped.get());
+        // Between fills a page may lack rows that deletions pulled up, never
+        // hold a wrong one or one out of order.
+        ASSERT_TRUE(InOrder(RowIds(*whole), Expected(*whole))) << "step " << step;
+        if (step % 25 == 0) {
+            for (TMDIChild* w : {whole.get(), grouped.get()}) {
+                w->ChildTimerTimer();
+                Settle(w);
+            }
+            ASSERT_EQ(RowIds(*whole), Expected(*whole)) << "step " << step;
+            std::vector<uint32_t> sortedExpected = Expected(*grouped), rows = RowIds(*grouped);
+            std::sort(sortedExpected.begin(), sortedExpected.end());
+            std::sort(rows.begin(), rows.end());
+            ASSERT_EQ(rows, sortedExpected) << "step " << step;
+        }
+    }
+}
+
+TEST_F(GridRows, AnInsertAboveKeepsTheCurrentItem) {
+    TItemGroup* instruments = MakeGroup(100, wtInstruments);
+    for (uint32_t id = 1; id <= 10; ++id) Add(*instruments, id, int(id) * 10);
+    auto w = Open(wtInstruments, instruments);
+    w->SetCurrentRow(5);
+    const uint32_t current = w->CurrentItem()->ObjID;
+    EXPECT_EQ(host.curInstrId, current);
+    Add(*instruments, 50, 5);
+    Add(*instruments, 51, 15);
+    EXPECT_EQ(w->CurrentItem()->ObjID, current);
+    EXPECT_EQ(host.curInstrId, current) << "the buy and sell keys act on the same instrument";
+    w->Refill();
+    Settle(w.get());
+    EXPECT_EQ(w->CurrentItem()->ObjID, current) << "a refill finds the item again";
+    EXPECT_EQ(w->CurrentRow(), 7);
+}
+
+TEST_F(GridRows, DeletingTheCurrentRowMakesTheRowAboveCurrent) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    for (uint32_t id = 1; id <= 5; ++id) Add(*orders, id, int(id));
+    auto w = Open(wtOrders, orders);
+    w->SetCurrentRow(3);
+    Delete(*orders, 4);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 3u);
+    EXPECT_TRUE(w->RefillOnTimer());
+}
+
+TEST_F(GridRows, ADeletionEmptiesOnlyTheRowOfItsOwnItem) {
+    TItemGroup* firms = Firms();
+    AddFirm(*firms, 1, 1, 50);
+    AddFirm(*firms, 2, 2, 60);
+    auto w = Open(wtFirms, nullptr, 50);
+    ASSERT_EQ(RowIds(*w), std::vector<uint32_t>{1});
+    Delete(*firms, 2);
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{1}) << "another item's deletion leaves the one row alone";
+    Delete(*firms, 1);
+    EXPECT_EQ(w->Model()->RowCountOfItems(), 0);
+    EXPECT_EQ(w->Model()->rowCount(), 1) << "an empty window keeps one blank row";
+    EXPECT_EQ(w->Model()->index(0, 0).data().toString(), " ");
+}
+
+TEST_F(GridRows, InsertsRespectTheOwnerFilter) {
+    TItemGroup* firms = Firms();
+    AddFirm(*firms, 1, 10, 50);
+    auto w = Open(wtFirms, nullptr, 50);
+    AddFirm(*firms, 2, 5, 60);
+    AddFirm(*firms, 3, 20, 50);
+    AddFirm(*firms, 4, 1, 50);
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{4, 1, 3}));
+}
+
+TEST_F(GridRows, ChangesAreCoalescedIntoOneSignalPerRun) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    std::vector<GridItem*> items;
+    for (uint32_t id = 1; id <= 10; ++id) items.push_back(Add(*orders, id, int(id)));
+    auto w = Open(wtOrders, orders);
+    Settle(w.get());
+    QSignalSpy changed(w->Model(), &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 50; ++i) Change(*items[2]);
+    EXPECT_EQ(changed.count(), 0) << "nothing before the frame";
+    w->Model()->Flush();
+    ASSERT_EQ(changed.count(), 1);
+    for (int r : {1, 2, 3, 7}) Change(*items[size_t(r)]);
+    changed.clear();
+    w->Model()->Flush();
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 3);
+    EXPECT_EQ(changed[1][0].toModelIndex().row(), 7);
+}
+
+TEST_F(GridRows, AFullUpdateHoldsTheWindowsBackUntilOneRefill) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    GridItem* first = Add(*orders, 1, 1);
+    auto w = Open(wtOrders, orders);
+    QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    FullUpdateRunning = true;
+    desk.pleaseWaitClosed = false;
+    QSignalSpy inserted(w->Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(w->Model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(w->Model(), &QAbstractItemModel::modelReset);
+    for (uint32_t id = 2; id <= 20; ++id) Add(*orders, id, int(id));
+    Change(*first);
+    w->Refill();
+    Settle(w.get());
+    EXPECT_EQ(inserted.count() + changed.count() + reset.count(), 0);
+    EXPECT_TRUE(w->RefillPending());
+    FullUpdateRunning = false;
+    desk.pleaseWaitClosed = true;
+    w->Refill();
+    Settle(w.get());
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(w->Model()->RowCountOfItems(), 20);
+}
+
+TEST_F(GridRows, ARowComingBackFromGreyAsksForThePleaseWaitAfterTheNotice) {
+    TItemGroup* instruments = MakeGroup(100, wtInstruments);
+    GridItem* item = Add(*instruments, 1, 1, "X", [](GridItem& i) { i.colour = ClSilver; });
+    auto w = Open(wtInstruments, instruments);
+    EXPECT_EQ(w->Model()->ShownColor(0), ClGrey);
+    item->colour = 0;
+    Change(*item);
+    Change(*item);
+    EXPECT_EQ(host.pleaseWaits, 0) << "never from inside the notice";
+    Settle(w.get());
+    EXPECT_EQ(host.pleaseWaits, 1);
+}
+
+TEST_F(GridRows, SortedInsertsUseTheHeaderSortsComparison) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    const char* prices[] = {"999.00", "1 000.50", "5.00", "nan"};
+    for (uint32_t id = 1; id <= 4; ++id) Add(*orders, id, int(id), "", [&](GridItem& i) { i.cells[16] = prices[id - 1]; });
+    auto w = Open(wtOrders, orders);
+    QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int price = ColIndexOf(w->Model()->Columns(), 16);
+    w->SortByColumn(price);
+    EXPECT_EQ(Column(*w, 16), (std::vector<std::string>{"nan", "5.00", "999.00", "1 000.50"}));
+    Add(*orders, 5, 0, "", [](GridItem& i) { i.cells[16] = "999"; });
+    Add(*orders, 6, 9, "", [](GridItem& i) { i.cells[16] = "2 000"; });
+    EXPECT_EQ(Column(*w, 16), (std::vector<std::string>{"nan", "5.00", "999.00", "999", "1 000.50", "2 000"}));
+    w->SortByColumn(price);
+    EXPECT_EQ(Column(*w, 16).front(), "2 000") << "a second click sorts descending";
+}
+
+TEST_F(GridRows, RowsOfItemsTheListNoLongerHoldsLeaveAtTheRepaint) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    for (uint32_t id = 1; id <= 3; ++id) Add(*orders, id, int(id));
+    auto w = Open(wtOrders);
+    TWndInfo* list = GetWndInfo(wtOrders, false);
+    TItem* second = orders->FindById(2);
+    list->RemoveItem(second, false);
+    MainServices().DoChildInvalidate(wtOrders, 100);
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(list->Add(second), 0);
+}
+
+TEST_F(GridRows, AGroupThatGoesTakesItsRowsBeforeItsItems) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    for (uint32_t id = 1; id <= 3; ++id) Add(*orders, id, int(id));
+    auto whole = Open(wtOrders);
+    auto grouped = Open(wtOrders, orders);
+    QAbstractItemModelTester tester(whole->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    DropGroup(orders);
+    EXPECT_EQ(whole->Model()->RowCountOfItems(), 0);
+    EXPECT_EQ(grouped->Model()->RowCountOfItems(), 0);
+    EXPECT_EQ(grouped->ItemCount(), 0) << "a group that is gone has no items";
+    Settle(whole.get());
+    EXPECT_EQ(whole->Caption().toStdString(), Title(wtOrders) + ": 0");
+}
+
+TEST_F(GridRows, AGroupResetClosesGroupWindowsAndRefillsTheOthers) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    Add(*orders, 1, 1);
+    auto whole = Open(wtOrders);
+    auto grouped = Open(wtOrders, orders);
+    grouped->show();
+    MainServices().DoChildAction(caGroupReset, orders, nullptr);
+    EXPECT_TRUE(whole->RefillScheduled());
+    EXPECT_TRUE(grouped->isVisible()) << "closed from the event loop, not inside the notice";
+    Settle();
+    EXPECT_FALSE(grouped->isVisible());
+}
+
+TEST_F(GridRows, ARowsCellsReadTheItemLiveAndNeverAFreedOne) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    GridItem* item = Add(*orders, 1, 1, "A");
+    auto w = Open(wtOrders, orders);
+    item->cells[2] = "B";
+    EXPECT_EQ(Column(*w, 2), std::vector<std::string>{"B"});
+    item->cells[3] = "!";
+    EXPECT_EQ(Column(*w, 3), std::vector<std::string>{"-"}) << "a column that raises shows a dash";
+    // A row whose item the list no longer holds under its number shows dashes.
+    TWndInfo* list = GetWndInfo(wtOrders, false);
+    list->RemoveItem(item, false);
+    EXPECT_EQ(Column(*w, 2), std::vector<std::string>{"-"});
+    EXPECT_EQ(w->Model()->LiveItem(0), nullptr);
+    EXPECT_EQ(w->Model()->index(0, 1).data(Qt::ForegroundRole), QVariant());
+    EXPECT_EQ(list->Add(item), 0);
+}
+
+}  // namespace

@@ -1,0 +1,640 @@
+// The grid window as a person uses it: the paging panel and its field, the
+// search footer, sorting by a header click, captions, the column layout
+// kept in the settings, the favourites' sheets, the menus per window type
+// and user kind, and the keys through the real widgets.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "grids/ColumnDialogs.h"
+#include "grids/GridMenuState.h"
+#include "grids/GridModel.h"
+#include "grids/GridRules.h"
+#include "tests/grids/GridFakes.h"
+
+namespace {
+
+using gridtest::Column;
+using gridtest::GridFixture;
+using gridtest::GridItem;
+using gridtest::RowIds;
+
+class GridWindow : public GridFixture {
+protected:
+    //! A group of orders numbered 1..n in that order.
+    TItemGroup* Orders(int n, uint32_t gid = 100) {
+        TItemGroup* g = MakeGroup(gid, wtOrders);
+        for (int i = 1; i <= n; ++i) Add(*g, uint32_t(i), i);
+        return g;
+    }
+    //! Types into a widget and presses a key, through the real events.
+    static void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(w, key, mods); }
+    //! Opens a popup menu by `open` and, inside it, triggers its entry of that name.
+    static void ChooseFromPopup(const char* menuName, const char* entry, const std::function<void()>& open) {
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->objectName(), menuName);
+            QAction* found = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->objectName() == entry) found = a;
+            ASSERT_NE(found, nullptr) << entry;
+            EXPECT_TRUE(found->isVisible() && found->isEnabled()) << entry;
+            found->trigger();
+            menu->close();
+        });
+        open();
+        QTest::qWait(50);
+    }
+    //! Shows the window and gives its grid the focus.
+    static void Focus(TMDIChild& w) {
+        w.show();
+        w.activateWindow();
+        w.Grid()->setFocus();
+        QApplication::processEvents();
+    }
+};
+
+// ---------------------------------------------------------------- pages
+
+TEST_F(GridWindow, PagesOfAThousandRows) {
+    Orders(2000);
+    auto w = Open(wtOrders);
+    QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(w->PageCount(), 2);
+    EXPECT_FALSE(w->PagePanel()->isHidden());
+    EXPECT_EQ(w->PageMemo()->text(), "1 / 2");
+    EXPECT_EQ(w->Model()->RowCountOfItems(), 1000);
+    w->findChild<QToolButton*>("NextBtn")->click();
+    EXPECT_EQ(RowIds(*w).front(), 1001u);
+    EXPECT_EQ(w->Model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "1001");
+    w->findChild<QToolButton*>("FirstBtn")->click();
+    EXPECT_EQ(RowIds(*w).front(), 1u);
+    w->findChild<QToolButton*>("LastBtn")->click();
+    EXPECT_EQ(w->PageIndex(), 1);
+    w->findChild<QToolButton*>("PrevBtn")->click();
+    EXPECT_EQ(w->PageIndex(), 0);
+}
+
+TEST_F(GridWindow, ThePageFieldTakesDigitsAndEnterOnly) {
+    Orders(2000);
+    auto w = Open(wtOrders);
+    Focus(*w);
+    QLineEdit* memo = w->PageMemo();
+    memo->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(memo->text(), "") << "entering empties it";
+    QTest::keyClicks(memo, "a3");
+    EXPECT_EQ(memo->text(), "3") << "letters are swallowed";
+    Key(memo, Qt::Key_Return);
+    EXPECT_EQ(w->PageIndex(), 0) << "page 3 of 2 is refused";
+    EXPECT_EQ(memo->text(), "1 / 2");
+    memo->setFocus();
+    memo->clear();
+    QTest::keyClicks(memo, "2");
+    Key(memo, Qt::Key_Enter);
+    EXPECT_EQ(w->PageIndex(), 1);
+    EXPECT_EQ(RowIds(*w).front(), 1001u);
+    EXPECT_EQ(memo->text(), "2 / 2");
+}
+
+TEST_F(GridWindow, ThousandItemsAreOnePageAndTheLastOfAFullPageIsRedrawn) {
+    TItemGroup* orders = Orders(1000);
+    auto w = Open(wtOrders, orders);
+    EXPECT_EQ(w->PageCount(), 1);
+    EXPECT_TRUE(w->PagePanel()->isHidden());
+    auto* last = static_cast<GridItem*>(orders->FindById(1000));
+    last->cells[3] = "42";
+    Change(*last);
+    Settle(w.get());
+    EXPECT_EQ(Column(*w, 3).back(), "42");
+    Add(*orders, 1001, 1001);
+    Settle(w.get());
+    EXPECT_EQ(w->PageCount(), 2);
+    EXPECT_EQ(w->PageMemo()->text(), "1 / 2");
+}
+
+// ---------------------------------------------------------------- search
+
+TEST_F(GridWindow, TheSearchFooterFiltersByThePositionOneColumn) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    const char* names[] = {"Abc", "cab", "abd", "xyz", "ABE"};
+    for (uint32_t id = 1; id <= 5; ++id) Add(*orders, id, int(id), "", [&](GridItem& i) { i.cells[3] = names[id - 1]; });
+    auto w = Open(wtOrders, orders);
+    Focus(*w);
+    EXPECT_TRUE(w->SearchFooter()->isHidden());
+    Key(w->Grid(), Qt::Key_F3);
+    EXPECT_FALSE(w->SearchFooter()->isHidden());
+    EXPECT_TRUE(w->SearchEdit()->hasFocus());
+    QTest::keyClicks(w->SearchEdit(), "ab");
+    Settle(w.get());
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3, 5}));
+    QTest::keyClicks(w->SearchEdit(), "c");
+    Settle(w.get());
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{1}) << "a longer text narrows";
+    // Delete typed in the footer edits its text; no question about the row.
+    Key(w->SearchEdit(), Qt::Key_Backspace);
+    Key(w->SearchEdit(), Qt::Key_Home);
+    Key(w->SearchEdit(), Qt::Key_Delete);
+    EXPECT_EQ(w->SearchEdit()->text(), "b");
+    EXPECT_TRUE(boxes.shown.empty());
+    Settle(w.get());
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{}) << "nothing begins with b";
+    Key(w->Grid(), Qt::Key_F3);
+    EXPECT_FALSE(w->SearchFooter()->isHidden()) << "F3 with the footer shown does nothing";
+    w->findChild<QToolButton*>("SearchClose")->click();
+    Settle(w.get());
+    EXPECT_TRUE(w->SearchFooter()->isHidden());
+    EXPECT_EQ(w->Model()->RowCountOfItems(), 5);
+    EXPECT_EQ(w->SearchText(), "");
+}
+
+TEST_F(GridWindow, TheSearchFollowsTheSortColumnAndPagesItsResult) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    for (uint32_t id = 1; id <= 1500; ++id)
+        Add(*orders, id, int(id), id % 2 ? "Альфа" : "Бета", [&](GridItem& i) { i.cells[3] = std::to_string(id); });
+    auto w = Open(wtOrders, orders);
+    w->SortByColumn(ColIndexOf(w->Model()->Columns(), 2));
+    w->ToggleSearch();
+    w->SearchEdit()->setText(QString::fromUtf8("аль"));
+    Settle(w.get());
+    EXPECT_EQ(w->FilteredCount(), 750);
+    EXPECT_EQ(w->PageCount(), 1);
+    w->SearchEdit()->setText(QString::fromUtf8("б"));
+    Settle(w.get());
+    EXPECT_EQ(w->FilteredCount(), 750);
+    Add(*orders, 9999, 0, "Бета");
+    Settle(w.get());
+    EXPECT_EQ(w->FilteredCount(), 751) << "an add while searching refills";
+}
+
+// ---------------------------------------------------------------- captions
+
+TEST_F(GridWindow, CaptionsCountOkMessagesAndNeverTakeServerTextAsAPattern) {
+    TItemGroup* depo = MakeGroup(9, wtDepository);
+    Add(*depo, 1, 1, "a", [](GridItem& i) { i.cells[57] = "Ok"; });
+    Add(*depo, 2, 2, "b", [](GridItem& i) { i.cells[57] = "Error"; });
+    auto w = Open(wtDepository, depo);
+    EXPECT_EQ(w->Caption().toStdString(), Title(wtDepository) + ": 2, OK: 1");
+
+    TItemGroup* owners = MakeGroup(2, wtMarkets);
+    GridItem* owner = Add(*owners, 5, 1, "100% %s %d %n");
+    TItemGroup* quotes = MakeGroup(300, wtQuots, owner);
+    Add(*quotes, 6, 1);
+    auto q = Open(wtQuots, quotes);
+    EXPECT_EQ(q->Caption().toStdString(), Title(wtQuots) + ": 1: 100% %s %d %n");
+    q->SetQuotCaption("до 15:00 %d", true, false);
+    EXPECT_EQ(q->Caption().toStdString(), "Фиксинг: 1 : 100% %s %d %n до 15:00 %d");
+    q->SetQuotCaption("", false, true);
+    EXPECT_EQ(q->Caption().toStdString(), Title(wtQuots) + ": 1: 100% %s %d %n");
+
+    TItemGroup* empty = MakeGroup(301, wtQuots, owner);
+    auto e = Open(wtQuots, empty);
+    EXPECT_EQ(e->Caption().toStdString(), Title(wtQuots) + ": 0: 100% %s %d %n");
+    EXPECT_EQ(e->Model()->rowCount(), 1);
+}
+
+TEST_F(GridWindow, TheMessagesWindowSitsAtTheBottomOfTheArea) {
+    const QRect r = TMDIChild::MessagesWindowRect({1200, 1000, 800});
+    EXPECT_EQ(r, QRect(0, 800 - 125 - 90, 1195, 181));
+    EXPECT_EQ(TMDIChild::MessagesWindowRect({1000, 700, 600}).height(), 156) << "an eighth, but at least 100";
+    MakeGroup(6, wtMessages);
+    QMdiArea area;
+    area.resize(1200, 800);
+    auto* w = new TMDIChild(host, 0, nullptr, GetWndInfo(wtMessages, true));
+    QMdiSubWindow* sub = area.addSubWindow(w);
+    area.show();
+    sub->show();
+    QApplication::processEvents();
+    EXPECT_EQ(sub->geometry(), QRect(0, 585, 1195, 181));
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+// ---------------------------------------------------------------- sorting
+
+TEST_F(GridWindow, AHeaderClickSortsThePageAndKeepsTheCurrentItem) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    const char* prices[] = {"999.00", "1 000.50", "12.00"};
+    for (uint32_t id = 1; id <= 3; ++id) Add(*orders, id, int(id), "", [&](GridItem& i) { i.cells[16] = prices[id - 1]; });
+    auto w = Open(wtOrders, orders);
+    Focus(*w);
+    w->SetCurrentRow(0);
+    QHeaderView* header = w->Grid()->horizontalHeader();
+    const int column = ColIndexOf(w->Model()->Columns(), 16);
+    const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, section.center() - QPoint(10, 0));
+    EXPECT_EQ(Column(*w, 16), (std::vector<std::string>{"12.00", "999.00", "1 000.50"}));
+    EXPECT_EQ(w->CurrentItem()->ObjID, 1u);
+    w->Refill();
+    Settle(w.get());
+    EXPECT_EQ(Column(*w, 16), (std::vector<std::string>{"12.00", "999.00", "1 000.50"})) << "fills sort again";
+}
+
+// ---------------------------------------------------------------- layouts
+
+TEST_F(GridWindow, AHiddenColumnStaysHiddenAfterReopeningAndDefaultsBringItBack) {
+    TItemGroup* orders = Orders(3);
+    const int price = 2;  // code 16: the third column
+    {
+        auto w = Open(wtOrders, orders);
+        QHeaderView* header = w->Grid()->horizontalHeader();
+        header->resizeSection(0, 123);
+        header->moveSection(header->visualIndex(3), 0);
+        w->HideColumn(price);
+        EXPECT_TRUE(w->Grid()->isColumnHidden(price));
+        w->CloseChild(true);
+    }
+    EXPECT_EQ(host.placementsSaved, 1);
+    const std::string section = "trader15";
+    EXPECT_EQ(host.ini[section]["Vsb16"], 1);
+    EXPECT_EQ(host.ini[section]["Vsb2"], 0);
+    EXPECT_EQ(host.ini[section]["Pos1"], 4) << "entry 3 moved to the front";
+    EXPECT_EQ(host.ini[section]["Col2"], 123) << "the width of the column at position 2";
+    auto again = Open(wtOrders);
+    EXPECT_TRUE(again->Grid()->isColumnHidden(price)) << "a window of the type without a group shares the section";
+    EXPECT_EQ(again->Grid()->horizontalHeader()->logicalIndex(0), 3);
+    EXPECT_EQ(again->Grid()->columnWidth(0), 123);
+    again->ColumnsByDefault();
+    EXPECT_FALSE(again->Grid()->isColumnHidden(price));
+    EXPECT_EQ(again->Grid()->horizontalHeader()->logicalIndex(0), 0);
+    EXPECT_EQ(host.ini[section]["Vsb16"], 0);
+    EXPECT_EQ(host.ini[section]["Pos1"], 1);
+}
+
+TEST_F(GridWindow, BrokenLayoutsAreReadAsFarAsTheyMakeSense) {
+    Orders(1);
+    const std::string section = "trader15";
+    host.ini[section] = {{"Pos1", 3}, {"Pos2", 3}, {"Pos3", 99}, {"Pos4", 0}, {"Col1", 0}, {"Col2", 4}, {"Vsb2", 7}};
+    auto w = Open(wtOrders);
+    const QHeaderView* header = w->Grid()->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), 2) << "the first good position";
+    EXPECT_EQ(header->logicalIndex(1), 0) << "the rest in their default order";
+    EXPECT_EQ(header->logicalIndex(2), 1);
+    EXPECT_GE(w->Grid()->columnWidth(2), MinColWidth);
+    EXPECT_FALSE(w->Grid()->isColumnHidden(0)) << "only 1 hides";
+}
+
+TEST_F(GridWindow, LayoutsAreWrittenOnlyWhenTheyChange) {
+    TItemGroup* orders = Orders(3);
+    auto w = Open(wtOrders, orders);
+    const int before = host.fileWrites;
+    for (int i = 0; i < 5; ++i) {
+        w->Refill();
+        Settle(w.get());
+    }
+    EXPECT_EQ(host.fileWrites, before) << "refills write nothing of an unchanged layout";
+    w->Grid()->horizontalHeader()->resizeSection(1, 77);
+    w->Refill();
+    Settle(w.get());
+    EXPECT_EQ(host.fileWrites, before + 1);
+    EXPECT_EQ(host.ini["trader15"]["Col2"], 77);
+}
+
+TEST_F(GridWindow, OwnersKeepSeparateSections) {
+    TItemGroup* instruments = MakeGroup(200, wtInstruments);
+    GridItem* a = Add(*instruments, 1, 1, "KZTK");
+    GridItem* b = Add(*instruments, 2, 2, "KCEL");
+    TItemGroup* ordersA = MakeGroup(201, wtOrders, a);
+    TItemGroup* ordersB = MakeGroup(202, wtOrders, b);
+    auto wa = Open(wtOrders, ordersA);
+    auto wb = Open(wtOrders, ordersB);
+    EXPECT_EQ(wa->ColumnSection(), "trader15KZTK");
+    EXPECT_EQ(wb->ColumnSection(), "trader15KCEL");
+    EXPECT_EQ(wa->WindowKey(), ordersA->Path());
+    auto whole = Open(wtOrders);
+    EXPECT_EQ(whole->WindowKey(), "15");
+}
+
+TEST_F(GridWindow, AColumnAClassGainedIsShownWhateverTheOneBeforeIt) {
+    Orders(1);
+    host.ini["trader15"] = {{"Vsb2", 0}, {"Vsb3", 1}, {"Vsb16", 0}};
+    auto w = Open(wtOrders);
+    EXPECT_TRUE(w->Grid()->isColumnHidden(1));
+    EXPECT_FALSE(w->Grid()->isColumnHidden(ColIndexOf(w->Model()->Columns(), 25))) << "no key: shown";
+}
+
+TEST_F(GridWindow, TheHeadersButtonAndItsMenuHideColumns) {
+    Orders(2);
+    auto w = Open(wtOrders);
+    Focus(*w);
+    QHeaderView* header = w->Grid()->horizontalHeader();
+    const QRect section(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height());
+    const QPoint button = TGridHeader::ButtonRect(section).center();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_TRUE(w->Grid()->isColumnHidden(0));
+    EXPECT_EQ(w->SortColumn(), -1) << "the button does not sort";
+    // A right click on the header: the column menu with its hide entry enabled.
+    const QRect second(header->sectionViewportPosition(1), 0, header->sectionSize(1), header->height());
+    ChooseFromPopup("PopupMenu2", "PM2ColHide", [&] { Q_EMIT header->customContextMenuRequested(second.center()); });
+    EXPECT_TRUE(w->Grid()->isColumnHidden(1));
+}
+
+// ---------------------------------------------------------------- sheets
+
+class Favourites : public GridWindow {
+protected:
+    void SetUp() override {
+        GridWindow::SetUp();
+        instruments = MakeGroup(200, wtInstruments);
+        favourites = MakeGroup(FavouritesGid, wtFavourites);
+        for (uint32_t id = 1; id <= 4; ++id) {
+            GridItem* item = Add(*instruments, id, int(id), "I" + std::to_string(id));
+            item->SetFavouriteFlag(true);
+            favourites->AddFavourite(item);
+        }
+        host.tabs = {"Банки", "Лист 2"};
+        host.sheets = {{1, "Банки"}, {2, "Лист 2"}, {3, "Банки"}};
+    }
+    TItemGroup* instruments = nullptr;
+    TItemGroup* favourites = nullptr;
+};
+
+TEST_F(Favourites, EachSheetShowsItsInstruments) {
+    auto w = Open(wtInstruments, favourites);
+    ASSERT_EQ(w->TabPanel()->count(), 2);
+    EXPECT_EQ(w->Sheet(), "Банки");
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(w->ColumnSection(), "trader4Банки");
+    w->TabPanel()->setCurrentIndex(1);
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{2});
+    EXPECT_EQ(w->ColumnSection(), "trader4Лист 2");
+}
+
+TEST_F(Favourites, AddingProposesANameNoSheetHas) {
+    host.tabs = {"Лист 2", "Лист 3"};
+    auto w = Open(wtInstruments, favourites);
+    w->AddSheet();
+    EXPECT_EQ(w->TabPanel()->tabText(2).toStdString(), "Лист 4");
+    EXPECT_EQ(host.positions["Лист 4"], 2);
+}
+
+TEST_F(Favourites, RenamingRefusesDuplicatesAndNamesTheSettingsCannotKeep) {
+    auto w = Open(wtInstruments, favourites);
+    w->show();
+    struct Case {
+        const char* typed;
+        const char* sheet;
+        size_t boxes;
+    };
+    const Case cases[] = {{"лист 2", "Банки", 1}, {"a]b", "Банки", 2}, {"Tabs", "Банки", 3}, {"", "Банки", 3},
+                          {"БАНКИ", "БАНКИ", 3}, {"Новый", "Новый", 3}};
+    for (const Case& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TChangeTab*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->tab_name->setText(QString::fromUtf8(c.typed));
+            dlg->OK->click();
+        });
+        w->RenameSheet();
+        EXPECT_EQ(w->TabPanel()->tabText(0).toStdString(), c.sheet) << c.typed;
+        EXPECT_EQ(boxes.shown.size(), c.boxes) << c.typed;
+    }
+    EXPECT_EQ(boxes.shown[0].text, Str(804));
+    EXPECT_EQ(host.sheets[1], "Новый");
+    EXPECT_EQ(w->Sheet(), "Новый");
+}
+
+TEST_F(Favourites, DeletingASheetAsksAndTakesItsInstrumentsOffTheFavourites) {
+    auto w = Open(wtInstruments, favourites);
+    w->show();
+    boxes.answers = {IDNO};
+    w->DeleteSheet(0);
+    EXPECT_EQ(w->TabPanel()->count(), 2) << "No keeps the sheet";
+    boxes.answers = {IDYES};
+    w->DeleteSheet(0);
+    EXPECT_EQ(boxes.shown.back().text, Str(797));
+    EXPECT_EQ(w->TabPanel()->count(), 1);
+    EXPECT_EQ(host.removed, std::vector<std::string>{"Банки"});
+    EXPECT_EQ(w->Sheet(), "Лист 2");
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{2});
+    EXPECT_EQ(host.positions["Лист 2"], 0);
+    boxes.answers = {IDYES};
+    w->DeleteSheet(0);
+    EXPECT_EQ(w->TabPanel()->count(), 0) << "the last sheet leaves no tabs";
+}
+
+// ---------------------------------------------------------------- menus and keys
+
+struct MenuCase {
+    const char* what;
+    int userKind;
+    int wndType;
+    int pos;
+    bool visible;
+    bool enabled;
+    bool operMakler = false;
+    int sessionKind = 1;
+};
+
+class Menus : public GridWindow, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(Menus, EntriesPerWindowTypeAndUserKind) {
+    const MenuCase& c = GetParam();
+    TItemGroup* group = MakeGroup(100, c.wndType);
+    GridItem* item = Add(*group, 1, 1, "x");
+    item->actions = {{1, "One"}, {3, "Three"}, {4, "Four"}, {18, "На лист"}};
+    TMenuInputs in;
+    in.wndType = c.wndType;
+    in.any = in.firstRowHasItem = true;
+    in.userKind = c.userKind;
+    in.isOperMakler = c.operMakler;
+    in.sessionKind = c.sessionKind;
+    in.sheets = {"Лист 1"};
+    const TItemMenuState state = BuildItemMenuState(in, item);
+    EXPECT_EQ(state.entries[size_t(c.pos)].visible, c.visible) << c.what;
+    if (c.visible) {
+        EXPECT_EQ(state.entries[size_t(c.pos)].enabled, c.enabled) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Menus,
+    ::testing::Values(MenuCase{"operator sees the account command on orders", utOperator, wtOrders, mpOther20, true, true},
+                      MenuCase{"so does root on repo obligations", utRoot, wtRepoInfo, mpOther20, true, true},
+                      MenuCase{"not an operator with the broker mark", utOperator, wtOrders, mpOther20, false, false, true},
+                      MenuCase{"a trader does not", utTrader, wtOrders, mpOther20, false, false},
+                      MenuCase{"nor does anyone on instruments", utRoot, wtInstruments, mpOther20, false, false},
+                      MenuCase{"deal reports for a trader", utTrader, wtDeals, mpOther1 + 2, true, true},
+                      MenuCase{"not without a session kind", utTrader, wtDeals, mpOther1 + 3, true, false, false, 0},
+                      MenuCase{"no deal reports for staff", utRoot, wtDeals, mpOther1 + 3, true, false},
+                      MenuCase{"commands elsewhere are plain", utRoot, wtOrders, mpOther1 + 2, true, true},
+                      MenuCase{"commands without a caption are hidden", utTrader, wtOrders, mpOther1 + 1, false, false},
+                      MenuCase{"put on a sheet", utTrader, wtInstruments, mpOther18, true, true},
+                      MenuCase{"a separator after the commands", utTrader, wtOrders, mpBrk2, true, true},
+                      MenuCase{"help always", utTrader, wtOrders, mpHelp, true, true},
+                      MenuCase{"properties enabled with items", utTrader, wtOrders, mpOpt, true, true}));
+
+TEST_F(GridWindow, PuttingOnASheetIsOfferedOutsideTheFavouritesOnly) {
+    TItemGroup* group = MakeGroup(100, wtInstruments);
+    GridItem* item = Add(*group, 1, 1, "x");
+    item->actions = {{18, "На лист"}};
+    TMenuInputs in;
+    in.wndType = wtInstruments;
+    in.any = in.firstRowHasItem = true;
+    in.sheets = {"A", "B"};
+    EXPECT_EQ(BuildItemMenuState(in, item).other18Subs, in.sheets);
+    in.favouritesWindow = true;
+    EXPECT_TRUE(BuildItemMenuState(in, item).other18Subs.empty());
+    in.favouritesWindow = false;
+    item->SetFavouriteFlag(true);
+    EXPECT_TRUE(BuildItemMenuState(in, item).other18Subs.empty());
+    in.sheets.clear();
+    EXPECT_FALSE(BuildItemMenuState(in, item).entries[mpOther18].visible);
+}
+
+TEST_F(GridWindow, AnEmptyWindowOffersNeitherCommandsNorDeletion) {
+    TItemGroup* markets = MakeGroup(2, wtMarkets);
+    auto w = Open(wtMarkets, markets);
+    const TItemMenuState s = w->MenuState();
+    for (int pos : {int(mpDef), int(mpSubWin), int(mpOther1), int(mpDel), int(mpBrk2)}) EXPECT_FALSE(s.entries[size_t(pos)].visible) << pos;
+    EXPECT_TRUE(s.entries[mpOpt].visible);
+    EXPECT_FALSE(s.entries[mpOpt].enabled);
+}
+
+TEST_F(GridWindow, ThreeSubGroupsGiveThreeSubWindowsAndAltFourNothing) {
+    TItemGroup* markets = MakeGroup(2, wtMarkets);
+    GridItem* market = Add(*markets, 1, 1, "M");
+    for (uint32_t i = 0; i < 3; ++i) market->AddSubGroup(new TItemGroup(500 + i, i == 0 ? wtSectors : wtOrders, market));
+    auto w = Open(wtMarkets, markets);
+    Focus(*w);
+    w->SetCurrentRow(0);
+    const TItemMenuState s = w->MenuState();
+    ASSERT_EQ(s.subWindows.size(), 3u);
+    EXPECT_EQ(s.subWindows[0].first, Title(wtSectors));
+    Key(w->Grid(), Qt::Key_2, Qt::AltModifier);
+    Key(w->Grid(), Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(desk.shown, (std::vector<std::pair<int, uint32_t>>{{wtOrders, 501}}));
+}
+
+TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    GridItem* item = Add(*orders, 1, 1, "x");
+    item->actions = {{1, "One"}, {10, "Ten"}};
+    item->defaultCaption = "Open";
+    auto w = Open(wtOrders, orders);
+    Focus(*w);
+    w->SetCurrentRow(0);
+    Key(w->Grid(), Qt::Key_1, Qt::ControlModifier);
+    Key(w->Grid(), Qt::Key_0, Qt::ControlModifier);
+    Key(w->Grid(), Qt::Key_2, Qt::ControlModifier);
+    Key(w->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    Key(w->Grid(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(item->done, (std::vector<int>{1, 10, 0, -1}));
+    // The keypad's trading keys, only while the main window allows them.
+    Key(w->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
+    host.enabled = {TGridTradeKey::Buy, TGridTradeKey::TwoSided};
+    Key(w->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
+    Key(w->Grid(), Qt::Key_Minus, Qt::KeypadModifier);
+    Key(w->Grid(), Qt::Key_Slash, Qt::KeypadModifier);
+    Key(w->Grid(), Qt::Key_Asterisk);
+    EXPECT_EQ(host.trades, (std::vector<TGridTradeKey>{TGridTradeKey::Buy, TGridTradeKey::TwoSided}));
+    // Insert, from the grid and from the search footer.
+    UserType = utRoot;
+    Key(w->Grid(), Qt::Key_Insert);
+    w->ToggleSearch();
+    Key(w->SearchEdit(), Qt::Key_Insert);
+    const long adds = GetWndInfo(wtOrders, false)->CanAdd() ? 2 : 0;
+    EXPECT_EQ(std::count(item->done.begin(), item->done.end(), -2), adds);
+}
+
+TEST_F(GridWindow, DeleteAsksAndDeletesOnlyTheSameItemStillCurrent) {
+    UserType = utRoot;
+    TItemGroup* orders = Orders(3);
+    auto w = Open(wtOrders, orders);
+    Focus(*w);
+    if (!GetWndInfo(wtOrders, false)->CanDelete()) GTEST_SKIP() << "root may not delete orders here";
+    w->SetCurrentRow(1);
+    auto* second = static_cast<GridItem*>(orders->FindById(2));
+    boxes.answers = {IDNO};
+    Key(w->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(boxes.shown.back().text, Str(776));
+    EXPECT_FALSE(second->deleteAsked);
+    // The row goes while the question is open; another item is current then.
+    boxes.answers = {IDYES};
+    boxes.whileOpen = [&] { Delete(*orders, 2); };
+    Key(w->Grid(), Qt::Key_Delete);
+    auto* first = static_cast<GridItem*>(orders->FindById(1));
+    EXPECT_FALSE(first->deleteAsked) << "the item current after the question is another one";
+    boxes.whileOpen = {};
+    boxes.answers = {IDYES};
+    Key(w->Grid(), Qt::Key_Delete);
+    EXPECT_TRUE(first->deleteAsked);
+}
+
+TEST_F(GridWindow, TheContextMenuOpensOnDataRowsOnly) {
+    TItemGroup* orders = Orders(2);
+    static_cast<GridItem*>(orders->FindById(2))->actions = {{2, "Two"}};
+    auto w = Open(wtOrders, orders);
+    Focus(*w);
+    const QRect cell = w->Grid()->visualRect(w->Model()->index(1, 0));
+    ChooseFromPopup("PopupMenu1", "MM1Other2", [&] { Q_EMIT w->Grid()->customContextMenuRequested(cell.center()); });
+    EXPECT_EQ(w->CurrentItem()->ObjID, 2u);
+    EXPECT_EQ(static_cast<GridItem*>(orders->FindById(2))->done, std::vector<int>{2});
+    Q_EMIT w->Grid()->customContextMenuRequested(QPoint(w->Grid()->viewport()->width() - 2, w->Grid()->viewport()->height() - 2));
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "outside the cells nothing opens";
+}
+
+TEST_F(GridWindow, TheAccountCommandAsksForTheItemsDataAndUnmasksIt) {
+    UserType = utOperator;
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    Add(*orders, 7, 1, "x", [](GridItem& i) { i.cells[24] = "ACC"; });
+    auto w = Open(wtOrders, orders);
+    w->SetCurrentRow(0);
+    EXPECT_EQ(Column(*w, 24), std::vector<std::string>{"-"});
+    w->RunEntry(mpOther20);
+    EXPECT_EQ(host.privateData, std::vector<uint32_t>{7});
+    EXPECT_EQ(Column(*w, 24), std::vector<std::string>{"ACC"});
+    host.operMakler = true;
+    EXPECT_FALSE(w->MenuState().entries[mpOther20].visible);
+}
+
+TEST_F(GridWindow, TheWindowsDealReportWarnsAboveTwoHundred) {
+    const gridtest::TMarketChain chain = MakeMarketChain(400, 1);
+    TItemGroup* deals = chain.deals;
+    for (uint32_t id = 10; id < 260; ++id) Add(*deals, id, int(id), "", [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; });
+    auto w = Open(wtDeals, deals);
+    w->SetCurrentRow(0);
+    w->RunEntry(MenuPosOfCommand(4));
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(boxes.shown.back().text, "Максимальное количество сделок в отчете - 200");
+    EXPECT_EQ(host.reports[0].deals.size(), 200u);
+    EXPECT_EQ(host.reports[0].marketId, 1u);
+    w->RunEntry(MenuPosOfCommand(3));
+    ASSERT_EQ(host.reports.size(), 2u);
+    ASSERT_EQ(host.reports[1].deals.size(), 1u);
+    EXPECT_EQ(host.reports[1].deals[0].gid, 403u);
+}
+
+TEST_F(GridWindow, FourMakesEveryShownFavouriteActive) {
+    TItemGroup* instruments = MakeGroup(200, wtInstruments);
+    TItemGroup* favourites = MakeGroup(FavouritesGid, wtFavourites);
+    for (uint32_t id = 1; id <= 2; ++id) {
+        GridItem* item = Add(*instruments, id, int(id));
+        item->SetFavouriteFlag(true);
+        favourites->AddFavourite(item);
+    }
+    host.tabs = {"A"};
+    host.sheets = {{1, "A"}, {2, "A"}};
+    auto w = Open(wtInstruments, favourites);
+    Focus(*w);
+    Key(w->Grid(), Qt::Key_F4);
+    EXPECT_TRUE(instruments->FindById(1)->IsActive());
+    EXPECT_TRUE(instruments->FindById(2)->IsActive());
+}
+
+}  // namespace
