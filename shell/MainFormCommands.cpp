@@ -11,9 +11,11 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/Item.h"
+#include "grids/SelectDlg.h"
 #include "shell/AboutForms.h"
 #include "shell/ChildFrame.h"
 #include "shell/ConnDlg.h"
+#include "shell/GridChild.h"
 #include "shell/Help.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
@@ -77,7 +79,10 @@ void TMainForm::MIShutDownClick() { engine_->SendShutdown(); }
 
 void TMainForm::MIMsgsClick() { ShowMessageClick(); }
 
-void TMainForm::MISelectClick() { engine_->Run(ExternalCommand::SelectInstruments); }
+void TMainForm::MISelectClick() {
+    TSelectDlg dlg(this);
+    dlg.ShowModal();
+}
 
 void TMainForm::MIRefreshClick() {
     const std::size_t queued = engine_->QueuedBytes();
@@ -177,7 +182,10 @@ void TMainForm::PlayDealSound(const std::string& file, bool forced) {
 // ---------------------------------------------------------------- windows, lock, logs, help
 
 void TMainForm::MIWExportClick() {
-    if (ActiveGrid()) engine_->Run(ExternalCommand::ExportGrid);
+    if (TGridChild* grid = ActiveGridChild(*this))
+        grid->ExportToFile();
+    else if (ActiveGrid())
+        engine_->Run(ExternalCommand::ExportGrid);
 }
 
 void TMainForm::N2Click() {

@@ -28,6 +28,7 @@
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
 #include "shell/CmdLine.h"
+#include "shell/GridChild.h"
 #include "shell/AboutForms.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
@@ -105,7 +106,10 @@ void TClientProgram::Start(const StartupOptions& options) {
     services.settings = settings_.get();
     services.workDll = workDll_.get();
     services.player = player_.get();
+    grids_ = std::make_unique<GridChildFactory>();
+    services.grids = grids_.get();
     main_ = std::make_unique<TMainForm>(services);
+    grids_->Attach(*main_);
     presenter_ = std::make_unique<QtMessageBoxPresenter>(main_.get());
     SetMessageBoxPresenter(presenter_.get());
     for (const std::string& line : earlyLines_) main_->AddLogLine(line);

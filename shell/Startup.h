@@ -13,6 +13,7 @@
 #include "core/ItemReg.h"
 #include "shell/WorkDLL.h"
 
+class GridChildFactory;
 class IShellEngine;
 class IPoster;
 class IResolver;
@@ -86,6 +87,8 @@ private:
     std::unique_ptr<TSysLog> sysLog_;
     std::unique_ptr<TWorkDLL> workDll_;
     std::unique_ptr<ISoundPlayer> player_;
+    //! The grid windows' factory outlives the main window that holds them.
+    std::unique_ptr<GridChildFactory> grids_;
     std::unique_ptr<TMainForm> main_;
     std::unique_ptr<TProtocolLog> protocolLog_;
     //! The item classes were registered here (and go with the program).

@@ -23,6 +23,8 @@
 #include "core/Common.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
+#include "grids/ChildWin.h"
+#include "grids/GridModel.h"
 #include "market/Instrument.h"
 #include "market/MarketClasses.h"
 #include "market/MarketHost.h"
@@ -208,6 +210,10 @@ TEST_F(LiveClient, RootPausesATradingInstrumentFromTheActionsMenu) {
         if (frame->WndType() == wtInstruments) main.MdiArea()->setActiveSubWindow(frame);
     ASSERT_NE(Listed("KZTK"), nullptr);
     ASSERT_EQ(Listed("KZTK")->StateCode(), 3);
+    // The current instrument is the current row of the active instruments window.
+    for (TChildFrame* frame : main.GridFrames())
+        if (auto* grid = dynamic_cast<TMDIChild*>(frame->Grid()); grid && frame->WndType() == wtInstruments)
+            grid->SetCurrentRow(grid->Model()->RowOf(Listed("KZTK")));
     main.SetCurInstr(Listed("KZTK"));
     main.MenuActionsSetup();
     EXPECT_TRUE(main.Action("MIPauseSession")->isVisible());

@@ -1,0 +1,133 @@
+#include "shell/GridChild.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "core/Common.h"
+#include "core/DateTime.h"
+#include "grids/ColumnLayout.h"
+#include "shell/ChildFrame.h"
+#include "shell/IniFile.h"
+#include "shell/MainForm.h"
+#include "shell/Settings.h"
+
+// The session's firm (core/RootGroups.h), declared here: that header and
+// core/DateTime.h name the trading date differently and cannot meet in a unit.
+uint32_t GetUserFirmId();
+
+TGridChild::TGridChild(IGridHost& host, TWndInfo* info, TItemGroup* group, int subIndex, QWidget* parent)
+    : TMDIChild(host, uint32_t(subIndex), group, info, parent) {}
+
+TGridChild* ActiveGridChild(TMainForm& main) { return dynamic_cast<TGridChild*>(main.ActiveGrid()); }
+
+// The main window as the grid windows see it.
+class GridChildFactory::MainHost final : public IGridHost, public ILayoutStore {
+public:
+    explicit MainHost(TMainForm& main) : main_(main) {}
+
+    std::string User() const override { return main_.Engine().Session().loginNick; }
+    bool LoggedIn() const override { return main_.Engine().Session().loggedIn; }
+    int SessionKind() const override { return main_.Engine().Session().sessionKind; }
+    bool FirstUpdatePending() const override { return main_.Engine().Session().firstUpdatePending; }
+    bool IsOperMakler() const override { return main_.Engine().Session().isOperMakler; }
+    bool IsBrokAdmin() const override { return main_.Engine().Session().isBrokAdmin; }
+    uint32_t UserFirmId() const override { return GetUserFirmId(); }
+    int32_t ServerTime() const override { return ::ServerTime; }
+    bool GradationOff() const override { return main_.Options.ColorsGrig; }
+    bool AllTradeAccountsShown() const override { return main_.AllTradeAccountsShown; }
+
+    ILayoutStore& Layout() override { return *this; }
+    int ReadInt(const std::string& section, const std::string& key, int def) const override {
+        return main_.IniFile()->ReadInteger(section, key, def);
+    }
+    bool WriteInts(const std::string& section, const std::vector<std::pair<std::string, int>>& values) override {
+        TIniFile::Batch batch(*main_.IniFile());
+        bool ok = true;
+        for (const auto& [key, value] : values) ok = main_.IniFile()->WriteInteger(section, key, value) && ok;
+        return ok;
+    }
+
+    std::vector<std::string> LoadTabs() const override { return main_.Settings->LoadTabs(); }
+    bool SaveTab(const std::string& name, int position) override { return main_.Settings->SaveTab(name, position); }
+    void CleanTabPos() override { main_.Settings->CleanTabPos(); }
+    bool RenameTab(const std::string& from, const std::string& to) override { return main_.Settings->RenameTab(from, to); }
+    void RemoveTab(const std::string& name) override { main_.Settings->RemoveTab(name); }
+    std::string FindTabOfInstr(uint32_t id) const override { return main_.Settings->FindTabOfInstr(int32_t(id)); }
+    std::map<uint32_t, std::string> InstrumentSheets() const override {
+        // The last sheet that lists an instrument, as FindTabOfInstr answers.
+        std::map<uint32_t, std::string> sheets;
+        TIniFile& ini = *main_.IniFile();
+        for (const std::string& sheet : main_.Settings->LoadTabs())
+            for (const std::string& key : ini.ReadSection(main_.Settings->SheetSection(sheet))) {
+                int32_t id = 0;
+                if (ParseIniInteger(key, id)) sheets[uint32_t(id)] = sheet;
+            }
+        return sheets;
+    }
+    bool SaveIDInstrInTab(const std::string& sheet, uint32_t id) override {
+        return main_.Settings->SaveIDInstrInTab(sheet, int32_t(id));
+    }
+    void SavePlacement(QWidget* window) override {
+        if (auto* frame = qobject_cast<TChildFrame*>(window->parentWidget())) main_.SaveChild(*frame);
+    }
+
+    bool IsActiveChild(const QWidget* window) const override {
+        const QMdiSubWindow* active = main_.MdiArea()->activeSubWindow();
+        return active && active == window->parentWidget();
+    }
+    void SetCurInstr(TItem* instrument) override { main_.SetCurInstr(instrument); }
+    bool TradeCommandEnabled(TGridTradeKey key) const override {
+        // The buttons of the tool panel say what the current instrument allows.
+        const QWidget* button = main_.findChild<QWidget*>(ButtonOf(key));
+        return button && button->isEnabled();
+    }
+    void RunTradeCommand(TGridTradeKey key) override {
+        switch (key) {
+            case TGridTradeKey::Buy: main_.MIBuyClick(); break;
+            case TGridTradeKey::Sell: main_.MISellClick(); break;
+            case TGridTradeKey::TwoSided: main_.SellBuyBtnClick(); break;
+        }
+    }
+    void RequestPleaseWait() override {
+        main_.PleaseWaitRequested = true;
+        main_.ClockTimerEvent();
+    }
+    void ContextHelp(int) override { main_.MIContextHelpClick(); }
+    TClientGeometry ClientGeometry() const override {
+        return {main_.width(), main_.height(), main_.MdiArea()->viewport()->height()};
+    }
+    void SendPrivateData(uint32_t objId) override { main_.Engine().SendPrivateData(int32_t(objId)); }
+    void SendDealReport(const TDealReportRequest& request) override {
+        WriteLog("Deal report asked: market " + std::to_string(request.marketId) + ", " +
+                 std::to_string(request.deals.size()) + " deal(s)");
+    }
+
+private:
+    static const char* ButtonOf(TGridTradeKey key) {
+        switch (key) {
+            case TGridTradeKey::Buy: return "BuyBtn";
+            case TGridTradeKey::Sell: return "SellBtn";
+            case TGridTradeKey::TwoSided: return "SellBuyBtn";
+        }
+        return "";
+    }
+
+    TMainForm& main_;
+};
+
+GridChildFactory::GridChildFactory() = default;
+GridChildFactory::~GridChildFactory() = default;
+
+void GridChildFactory::Attach(TMainForm& main) { host_ = std::make_unique<MainHost>(main); }
+
+IGridHost* GridChildFactory::GridHost() const { return host_.get(); }
+
+IGridWindow* GridChildFactory::Create(TWndInfo* info, TItemGroup* group, int subIndex, QWidget* parent) {
+    if (!host_ || !info) return nullptr;
+    try {
+        return new TGridChild(*host_, info, group, subIndex, parent);
+    } catch (const std::exception& e) {
+        WriteLog(e.what());
+        return nullptr;
+    }
+}
