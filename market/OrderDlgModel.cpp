@@ -259,6 +259,28 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
     }
 }
 
+int TOrderDlgModel::Show(const TDlgShow& show) {
+    if (show.failed) {
+        ReopenAfterRefusal(*show.failed);
+        return 2;
+    }
+    TOrderCall call;
+    call.mode = show.mode;
+    call.show = show.shown;
+    call.change = show.change;
+    call.instrumentId = show.instrumentId;
+    if (show.mode >= 2) {
+        call.show = true;
+        if (show.source.objId != 0) {
+            call.item = {wtDeals, show.source.objId};
+            if (show.mode == 2) call.change = false;
+        }
+    } else if (show.item.objId != 0) {
+        call.item = {wtOrders, show.item.objId};
+    }
+    return ShowModal(call);
+}
+
 void TOrderDlgModel::AutoTick() {
     TOrderCall call;
     call.instrumentId = instrumentId_;

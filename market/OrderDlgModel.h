@@ -162,6 +162,11 @@ public:
     //! The modal loop of one call; the modal result (3: the user may not
     //! enter orders; 2: cancelled, or the instrument or item is gone).
     int ShowModal(const TOrderCall& call);
+    //! A call of the orders and deals (IOrderDialogs::ShowOrderDlg): a
+    //! refused order comes back later (2 now); a deal's properties show the
+    //! dialog, as a view of its account or its commission; choosing another
+    //! account for a deal is a change.
+    int Show(const TDlgShow& show);
     //! The dialog is up (or sending) now.
     bool Running() const { return running_; }
     //! False between becoming active and closing (see FormActivated).

@@ -56,25 +56,8 @@ TOrderDlgControls FakeControls::Controls() {
     return c;
 }
 
-int ModelDialogs::ShowOrderDlg(const TDlgShow& show) {
-    if (show.failed) {
-        model_.ReopenAfterRefusal(*show.failed);
-        return 2;
-    }
-    TOrderCall call;
-    call.mode = show.mode;
-    call.show = show.shown;
-    call.change = show.change;
-    call.instrumentId = show.instrumentId;
-    call.item = {show.mode >= 2 ? wtDeals : wtOrders, show.item.objId};
-    return model_.ShowModal(call);
-}
-
-void EntryModel::SetUp() {
+EntryMarket::EntryMarket() {
     UserType = utNone;
-    LangRus = 0;
-    host.folder = files.path();
-    model.SetView(&view);
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
     protocol = std::make_unique<TProtocol>(protocolHost, waiting, library, clock);
@@ -108,25 +91,43 @@ void EntryModel::SetUp() {
     protocolHost.Take();
 }
 
-void EntryModel::TearDown() {
+EntryMarket::~EntryMarket() {
     protocol->ClearRootGroups();
     protocol.reset();
     FreeWndInfoTable();
     TItemReg::ReleaseAll();
     ClearGroupPaths();
     UserType = utNone;
-    LangRus = 1;
 }
 
-TItem* EntryModel::Create(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {
+TItem* EntryMarket::Create(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {
     return marketletters::ApplyObject(catletters::Create(gid, id, type, fields));
 }
 
-void EntryModel::Change(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {
+void EntryMarket::Change(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {
     marketletters::ApplyObject(catletters::Change(gid, id, type, fields));
 }
 
-void EntryModel::Delete(std::uint32_t gid, std::uint32_t id) { marketletters::ApplyObject(catletters::Delete(gid, id)); }
+void EntryMarket::Delete(std::uint32_t gid, std::uint32_t id) { marketletters::ApplyObject(catletters::Delete(gid, id)); }
+
+std::vector<std::vector<std::uint8_t>> EntryMarket::Creates() {
+    std::vector<std::vector<std::uint8_t>> creates;
+    for (auto& frame : protocolHost.Take())
+        if (frame.size() > 1 && frame[1] == 10) creates.push_back(std::move(frame));
+    return creates;
+}
+
+void EntryModel::SetUp() {
+    LangRus = 0;
+    host.folder = files.path();
+    model.SetView(&view);
+    market = std::make_unique<EntryMarket>();
+}
+
+void EntryModel::TearDown() {
+    market.reset();
+    LangRus = 1;
+}
 
 TOrderCall EntryModel::NewOrder(int direction) const {
     TOrderCall call;
@@ -146,13 +147,6 @@ void EntryModel::Fill(int direction, const std::string& price, const std::string
         // The first stock account, which needs no confirmation.
         model.TrdAccChange(0);
     });
-}
-
-std::vector<std::vector<std::uint8_t>> EntryModel::Creates() {
-    std::vector<std::vector<std::uint8_t>> creates;
-    for (auto& frame : protocolHost.Take())
-        if (frame.size() > 1 && frame[1] == 10) creates.push_back(std::move(frame));
-    return creates;
 }
 
 std::vector<std::string> EntryModel::Boxes() {

@@ -119,7 +119,7 @@ public:
     explicit ModelDialogs(TOrderDlgModel& model) : model_(model) { previous_ = SetOrderDialogs(this); }
     ~ModelDialogs() override { SetOrderDialogs(previous_); }
     const TOrderDlgBinding& OrderDlg() const override { return model_.Binding(); }
-    int ShowOrderDlg(const TDlgShow& show) override;
+    int ShowOrderDlg(const TDlgShow& show) override { return model_.Show(show); }
     bool OrderDlgClosed() const override { return model_.Closed(); }
 
 private:
@@ -127,15 +127,41 @@ private:
     IOrderDialogs* previous_;
 };
 
+//! The market and the session above, over the real protocol: made once the
+//! order dialogs are installed (their controls are bound then).
+class EntryMarket {
+public:
+    EntryMarket();
+    ~EntryMarket();
+    EntryMarket(const EntryMarket&) = delete;
+    EntryMarket& operator=(const EntryMarket&) = delete;
+
+    //! A new item of a type in a group, as the simulator writes it.
+    static TItem* Create(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields);
+    static void Change(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields);
+    static void Delete(std::uint32_t gid, std::uint32_t id);
+    //! The create frames the protocol sent, taken.
+    std::vector<std::vector<std::uint8_t>> Creates();
+
+    FakeClock clock;
+    protofakes::FakeProtocolHost protocolHost;
+    protofakes::FakeWaitingForm waiting;
+    protofakes::FakeTradeLibraryStatus library;
+    std::unique_ptr<TProtocol> protocol;
+};
+
 class EntryModel : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    //! A new item of a type in a group, as the simulator writes it.
-    TItem* Create(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields);
-    void Change(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields);
-    void Delete(std::uint32_t gid, std::uint32_t id);
+    static TItem* Create(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {
+        return EntryMarket::Create(gid, id, type, fields);
+    }
+    static void Change(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {
+        EntryMarket::Change(gid, id, type, fields);
+    }
+    static void Delete(std::uint32_t gid, std::uint32_t id) { EntryMarket::Delete(gid, id); }
     //! The instrument's parameters changed by field name.
     void Instrument(std::initializer_list<Field> fields) { Change(InstrumentGroup, Share, 48, fields); }
 
@@ -145,8 +171,7 @@ protected:
     void Type(std::function<void()> fill, int result = 1) { view.steps.push_back({std::move(fill), result}); }
     //! The usual order: direction, price, quantity, the account chosen.
     void Fill(int direction, const std::string& price, const std::string& volume);
-    //! The create frames the protocol sent, taken.
-    std::vector<std::vector<std::uint8_t>> Creates();
+    std::vector<std::vector<std::uint8_t>> Creates() { return market->Creates(); }
     //! The texts of the boxes shown, taken.
     std::vector<std::string> Boxes();
 
@@ -162,12 +187,13 @@ protected:
     FakeView view;
     TOrderDlgModel model{controls.Controls(), host, busy};
     ModelDialogs dialogs{model};
-    FakeClock clock;
-    protofakes::FakeProtocolHost protocolHost;
-    protofakes::FakeWaitingForm waiting;
-    protofakes::FakeTradeLibraryStatus library;
-    std::unique_ptr<TProtocol> protocol;
     testenv::TempDir files;
+    std::unique_ptr<EntryMarket> market;
+    // The market's protocol and its fakes, by their short names.
+    protofakes::FakeProtocolHost& protocolHost() { return market->protocolHost; }
+    protofakes::FakeWaitingForm& waiting() { return market->waiting; }
+    protofakes::FakeTradeLibraryStatus& library() { return market->library; }
+    TProtocol& protocol() { return *market->protocol; }
 };
 
 }  // namespace entrytest

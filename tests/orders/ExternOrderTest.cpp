@@ -143,8 +143,8 @@ TEST_F(EntryModel, TheServersAnswerIsTheOutsideOrdersStatus) {
     answers.Char(13).Long(0x53000001).Word(1).Word(1402).Word(0);
     const auto body = catletters::Bytes(answers);
     TData frame = TData::FromBody(body.data(), body.size());
-    protocol->Dispatch(frame);
-    EXPECT_EQ(library.calls, (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Order", 4242, 1402}}));
+    protocol().Dispatch(frame);
+    EXPECT_EQ(library().calls, (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Order", 4242, 1402}}));
 }
 
 }  // namespace

@@ -282,18 +282,18 @@ TEST_F(OrderDlg, TheFeedIsHeldWhileTheDialogRunsAndANestedCallAnswersCancel) {
 }
 
 TEST_F(OrderDlg, ARefusedOrderComesBackAfterTheSendingCallWithItsValues) {
-    protocolHost.mo = true;
+    protocolHost().mo = true;
     Fill(1, "99.5", "40");
     // The server refuses while the waiting form is up.
-    waiting.whileOpen = [this] {
+    waiting().whileOpen = [this] {
         sim::Writer answers;
         answers.Char(13).Long(0x53000001).Word(1).Word(1402).Word(0);
         const auto body = catletters::Bytes(answers);
         TData frame = TData::FromBody(body.data(), body.size());
-        protocol->Dispatch(frame);
+        protocol().Dispatch(frame);
     };
     EXPECT_EQ(model.ShowModal(NewOrder()), 1);
-    waiting.whileOpen = nullptr;
+    waiting().whileOpen = nullptr;
     ASSERT_EQ(view.posted.size(), 1u);
     EXPECT_TRUE(busy.Busy());  // nothing from the feed until the dialog is back
     Type(nullptr, 2);
@@ -319,7 +319,7 @@ TEST_F(OrderDlg, AnOrderIsChangedWithTheRestQuantityAlwaysCarried) {
     call.item = {wtOrders, 5001};
     Type([this] { controls.Price.SetText("101.25"); });
     EXPECT_EQ(model.ShowModal(call), 1);
-    const auto frames = protocolHost.Take();
+    const auto frames = protocolHost().Take();
     ASSERT_EQ(frames.size(), 1u);
     // The action's header (oper, session, first index, number, group and the
     // order's number: 23 bytes), then the mask and the fields.

@@ -1,0 +1,93 @@
+#include "orders/ConfirmDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/Numbers.h"
+#include "core/Str.h"
+#include "market/Instrument.h"
+#include "market/OrderEntry.h"
+#include "market/TradingItems.h"
+#include "ui/QtControls.h"
+
+TConfirmDlg::TConfirmDlg(QWidget* parent) : TEntryForm(parent) {
+    setObjectName("ConfirmDlg");
+    setWindowTitle("Deal Confirm Dialog");
+    auto* layout = new QVBoxLayout(this);
+    Instrument = new QLabel("Instrument", this);
+    Instrument->setObjectName("Instrument");
+    QFont bold = Instrument->font();
+    bold.setBold(true);
+    Instrument->setFont(bold);
+    Instrument->setAlignment(Qt::AlignCenter);
+    layout->addWidget(Instrument);
+    Direction = new RadioGroup("Direction", this);
+    Direction->setObjectName("Direction");
+    Direction->SetItems({"Buy", "Sell"});
+    Direction->setEnabled(false);
+    layout->addWidget(Direction);
+    auto* grid = new QGridLayout;
+    L_Price = new QLabel("Price:", this);
+    Price = new QLineEdit(this);
+    Price->setObjectName("Price");
+    L_Quantity = new QLabel("Quantity:", this);
+    Quantity = new QLineEdit(this);
+    Quantity->setObjectName("Quantity");
+    for (QLineEdit* e : {Price, Quantity}) e->setEnabled(false);
+    grid->addWidget(L_Price, 0, 0);
+    grid->addWidget(Price, 0, 1);
+    grid->addWidget(L_Quantity, 1, 0);
+    grid->addWidget(Quantity, 1, 1);
+    layout->addLayout(grid);
+    Question = new QLabel(this);
+    Question->setObjectName("Question");
+    Question->setWordWrap(true);
+    layout->addWidget(Question);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    const std::pair<const char*, const char*> defs[] = {{"Button1", "OK"}, {"Button2", "Cancel"}, {"Button3", "Help"}};
+    for (const auto& [name, text] : defs) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    auto* ok = findChild<QPushButton*>("Button1");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+    connect(findChild<QPushButton*>("Button2"), &QPushButton::clicked, this, [this] { done(2); });
+    // Help has no action.
+}
+
+void TConfirmDlg::Setup(const TItem& deal) {
+    const auto* row = dynamic_cast<const IDealRow*>(&deal);
+    const auto* instrument = dynamic_cast<const TInstrument*>(deal.OwnerInstrument());
+    Instrument->setText(QString::fromStdString(instrument ? instrument->Name() : std::string("???")));
+    Direction->setTitle(QString::fromStdString(Str(493)));
+    Direction->SetItems({QString::fromStdString(Str(494)), QString::fromStdString(Str(495))});
+    Direction->SetItemIndex(row ? row->DealDirection() : -1);
+    const int decimals = instrument ? instrument->Params.VisualPrecision : 2;
+    Price->setText(QString::fromStdString(FloatToSpacedText(row ? row->DealPrice() : 0, decimals)));
+    L_Price->setText(QString::fromStdString(Str(500)));
+    Quantity->setText(QString::fromStdString(IntToSpacedText(static_cast<int>(row ? row->DealQuantity() : 0))));
+    L_Quantity->setText(QString::fromStdString(Str(501)));
+    Question->setText(QString::fromStdString(Str(656)));
+}
+
+int TConfirmDlg::ShowModal(const TDlgItem& deal) {
+    if (deal.objId == 0) throw Exception("NULL pDeal in TConfirmDlg::ShowModal()");
+    const TItem* item = TItemRef{wtDeals, deal.objId}.Find();
+    if (!item) {
+        MsgBox(WrongIdText(), "");
+        return 2;
+    }
+    Setup(*item);
+    return exec();
+}

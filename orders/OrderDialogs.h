@@ -1,0 +1,60 @@
+#pragma once
+// The order-entry dialogs of the program, one of each for the run, as the
+// trading objects reach them: the order classes' controls, the order
+// dialog's calls from orders and deals (IOrderDialogs) and from instruments
+// (IMarketDialogs::ShowOrderDlg), the deal confirmation. The program makes
+// them once its main window exists, installs them before the field lists
+// are built, and keeps them to the end.
+#include <memory>
+
+#include "market/MarketDialogs.h"
+#include "market/OrderDialogs.h"
+#include "market/OrderEntry.h"
+
+class QWidget;
+class TConfirmDlg;
+class TOrderDlg;
+class TOrderDlgModel;
+
+class TOrderDialogs final : public IOrderDialogs {
+public:
+    TOrderDialogs(IOrderEntryHost& host, QWidget* parent);
+    ~TOrderDialogs() override;
+    TOrderDialogs(const TOrderDialogs&) = delete;
+    TOrderDialogs& operator=(const TOrderDialogs&) = delete;
+
+    //! Installs these as the order dialogs and the instruments' order
+    //! entry; puts back what was there when they go.
+    void Install();
+
+    TOrderDlg& OrderForm() { return *orderDlg_; }
+    TConfirmDlg& ConfirmForm() { return *confirmDlg_; }
+    TOrderDlgModel& Model();
+    //! The count of order entries in progress, which the feed reads.
+    const TEntryBusy& Busy() const { return busy_; }
+
+    // IOrderDialogs
+    const TOrderDlgBinding& OrderDlg() const override;
+    int ShowOrderDlg(const TDlgShow& show) override;
+    int ShowConfirmDlg(const TDlgItem& deal) override;
+    bool OrderDlgClosed() const override;
+
+private:
+    //! The instruments' way into the order dialog.
+    class EntryDialogs final : public IMarketDialogs {
+    public:
+        explicit EntryDialogs(TOrderDialogs& owner) : owner_(owner) {}
+        int ShowOrderDlg(const TOrderEntry& entry) override;
+
+    private:
+        TOrderDialogs& owner_;
+    };
+
+    TEntryBusy busy_;
+    std::unique_ptr<TOrderDlg> orderDlg_;
+    std::unique_ptr<TConfirmDlg> confirmDlg_;
+    EntryDialogs entry_{*this};
+    bool installed_ = false;
+    IOrderDialogs* previousOrders_ = nullptr;
+    IMarketDialogs* previousMarket_ = nullptr;
+};

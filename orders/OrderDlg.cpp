@@ -1,0 +1,500 @@
+#include "orders/OrderDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/Common.h"
+#include "core/Str.h"
+#include "orders/ConfOrdDlg.h"
+#include "orders/NumberEdit.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TEntryForm(parent) {
+    setObjectName("OrderDlg");
+    Build();
+    model_ = std::make_unique<TOrderDlgModel>(Controls(), host, busy);
+    model_->SetView(this);
+    confirm_ = std::make_unique<TConfOrdDlg>(this);
+    timer_ = new QTimer(this);
+    timer_->setInterval(100);
+    connect(timer_, &QTimer::timeout, this, [this] { model_->AutoTick(); });
+    Wire();
+}
+
+TOrderDlg::~TOrderDlg() = default;
+
+TNumberEdit* TOrderDlg::Edit(const char* name, QWidget* parent) {
+    auto* edit = new TNumberEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaximumWidth(130);
+    editCtl_[name] = &edits_.emplace_back(edit);
+    return edit;
+}
+
+QLabel* TOrderDlg::Label(const char* name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+RadioGroup* TOrderDlg::Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent) {
+    auto* group = new RadioGroup(title, parent);
+    group->setObjectName(name);
+    group->SetItems(items);
+    return group;
+}
+
+QCheckBox* TOrderDlg::Check(const char* name, const QString& text, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    checkCtl_[name] = &checks_.emplace_back(box);
+    return box;
+}
+
+void TOrderDlg::Build() {
+    auto* outer = new QVBoxLayout(this);
+    auto* panel1 = new QFrame(this);
+    panel1->setObjectName("Panel1");
+    panel1->setFrameShape(QFrame::StyledPanel);
+    outer->addWidget(panel1);
+    auto* p1 = new QVBoxLayout(panel1);
+    auto* instrument = Label("Instrument", "Instrument", panel1);
+    QFont big = instrument->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    instrument->setFont(big);
+    instrument->setAlignment(Qt::AlignCenter);
+    instrument->setMinimumHeight(34);
+    p1->addWidget(instrument);
+
+    auto* panel2 = new QFrame(panel1);
+    panel2->setObjectName("Panel2");
+    panel2->setFrameShape(QFrame::Panel);
+    panel2->setFrameShadow(QFrame::Sunken);
+    p1->addWidget(panel2);
+    auto* g = new QGridLayout(panel2);
+    int row = 0;
+    g->addWidget(Radio("Direction", "Direction", {"Buy", "Sell"}, panel2), row, 0, 1, 2);
+    g->addWidget(Radio("Type", "Order Type:", {"Limited", "Free-rated"}, panel2), row++, 2, 1, 3);
+    g->addWidget(Label("L_TrdAcc", "Trade Account:", panel2), row, 0);
+    trdAcc_ = new QComboBox(panel2);
+    trdAcc_->setObjectName("TrdAcc");
+    trdAcc_->setMinimumWidth(140);
+    g->addWidget(trdAcc_, row++, 1, 1, 2);
+
+    auto numberRow = [&](const char* labelName, const char* label, const char* editName, const char* upDown) {
+        g->addWidget(Label(labelName, label, panel2), row, 0);
+        g->addWidget(Edit(editName, panel2), row, 1);
+        if (upDown) {
+            auto* ud = new TUpDown(panel2);
+            ud->setObjectName(upDown);
+            g->addWidget(ud, row, 2, Qt::AlignLeft);
+        }
+        ++row;
+    };
+    numberRow("L_Price", "Price:", "Price", "ud_price");
+    numberRow("L_OpeningYield", "Opening Yield:", "OpeningYield", nullptr);
+    numberRow("L_Quantity", "Quantity:", "Volume", "ud_volume");
+    numberRow("L_QuantityPcs", "", "QuantityPcs", nullptr);
+    numberRow("L_Hidden", "Hidden:", "Hidden", nullptr);
+    numberRow("L_VolContr", "Объем:", "VolContr", nullptr);
+    numberRow("L_restVolume", "", "restVolume", nullptr);
+    numberRow("L_restVolContr", "", "restVolContr", nullptr);
+
+    auto* time = new QHBoxLayout;
+    time->addWidget(Label("L_ExpTime", "Expiration time:", panel2));
+    for (const char* name : {"Hours", "Minutes"}) {
+        TNumberEdit* e = Edit(name, panel2);
+        e->setMaximumWidth(32);
+        e->setMaxLength(2);
+        time->addWidget(e);
+        if (name[0] == 'H') time->addWidget(Label("L_Semicolon", ":", panel2));
+    }
+    time->addSpacing(12);
+    time->addWidget(Label("L_ExpDate", "Expiration date:", panel2));
+    for (const char* name : {"Day", "Month", "Year"}) {
+        TNumberEdit* e = Edit(name, panel2);
+        e->setMaximumWidth(name[0] == 'Y' ? 46 : 32);
+        e->setMaxLength(name[0] == 'Y' ? 4 : 2);
+        time->addWidget(e);
+        if (name[0] == 'D') time->addWidget(Label("L_Point1", ".", panel2));
+        if (name[0] == 'M') time->addWidget(Label("L_Point2", ".", panel2));
+    }
+    time->addStretch();
+    g->addLayout(time, row++, 0, 1, 5);
+
+    auto* conditions = new QHBoxLayout;
+    conditions->addWidget(Check("TotalVolumeOnly", "Total volume only!", panel2));
+    conditions->addWidget(Check("OnePriceOnly", "One price only!", panel2));
+    conditions->addWidget(Check("ClearRest", "Clear rest", panel2));
+    conditions->addWidget(Check("MM", "MM", panel2));
+    g->addLayout(conditions, row++, 0, 1, 5);
+    g->addWidget(Radio("Razdel", "Раздел счета депо:", {"Основной раздел", "Первичное размещение"}, panel2), row, 0, 1, 2);
+    g->addWidget(Radio("Period11", "Устанавливать периодично заявки", {"в указанных ценах", "в указанных доходностях"},
+                       panel2),
+                 row++, 2, 1, 3);
+    auto* mo = Radio("MO", "", {"not MO", "MO"}, panel2);
+    mo->hide();
+
+    // The auction calculator of the root user.
+    const std::pair<const char*, const char*> calculator[] = {
+        {"TQuantity", "Кол-во рыночных:"}, {"TVolume", "Объем рыночных:"}, {"RealVol", "Реальный объем:"},
+        {"TRealVol", "Реальный объем рын:"}, {"LRealVol", "Реальный объем лим:"}, {"AverPrice", "Ср. цена:"}};
+    for (std::size_t i = 0; i < std::size(calculator); ++i) {
+        const std::string label = std::string("L_") + calculator[i].first;
+        g->addWidget(Label(label.c_str(), calculator[i].second, panel2), row + static_cast<int>(i / 2),
+                     static_cast<int>(i % 2) * 2 + (i % 2 ? 1 : 0));
+        g->addWidget(Edit(calculator[i].first, panel2), row + static_cast<int>(i / 2),
+                     static_cast<int>(i % 2) * 2 + 1 + (i % 2 ? 1 : 0));
+    }
+    row += 3;
+    g->addWidget(Label("Label44", "Индексированная номинальная стоимость", panel2), row, 0, 1, 2);
+    g->addWidget(Edit("IndNom", panel2), row++, 2, 1, 2);
+
+    // The two legs of a swap.
+    g->addWidget(Label("TOD_label", "USD_TOD", panel2), row, 0);
+    g->addWidget(Label("Kurs1_label", "Курс:", panel2), row, 1);
+    g->addWidget(Edit("TOD_Price", panel2), row, 2);
+    g->addWidget(Label("Vol1_label", "Объем:", panel2), row, 3);
+    g->addWidget(Edit("TOD_Volume", panel2), row++, 4);
+    g->addWidget(Label("TOM_SPT_label", "TOM_SPT", panel2), row, 0);
+    g->addWidget(Label("Kurs2_label", "Курс:", panel2), row, 1);
+    g->addWidget(Edit("TOM_SPT_Price", panel2), row, 2);
+    g->addWidget(Label("Vol2_label", "Объем:", panel2), row, 3);
+    g->addWidget(Edit("TOM_SPT_Volume", panel2), row++, 4);
+
+    // The price-band warning.
+    for (const char* name : {"l_attention", "l_att_txt", "l_min_max", "l_frankfurt"}) {
+        QLabel* l = Label(name, "", panel2);
+        l->setWordWrap(true);
+        g->addWidget(l, row++, 0, 1, 5);
+    }
+    for (const char* name : {"Fiz", "Ord", "Tran"}) Edit(name, panel2)->hide();
+
+    // The broker's commission of a deal: outside Panel2, so that a deal's
+    // view leaves it usable.
+    auto* comiss = new QGroupBox("Комиссия брокера", panel1);
+    comiss->setObjectName("GroupComiss");
+    auto* c = new QGridLayout(comiss);
+    c->addWidget(Label("Label2", "в % от суммы сделки", comiss), 0, 0);
+    c->addWidget(Edit("ComissPrc", comiss), 0, 1);
+    auto* prc = new TUpDown(comiss);
+    prc->setObjectName("UpDownPrc");
+    c->addWidget(prc, 0, 2);
+    c->addWidget(Label("Label3", "в тг.:", comiss), 1, 0);
+    c->addWidget(Edit("Comission", comiss), 1, 1);
+    auto* kzt = new TUpDown(comiss);
+    kzt->setObjectName("UpDownKzt");
+    c->addWidget(kzt, 1, 2);
+    p1->addWidget(comiss);
+    p1->addWidget(Check("avt", "Автомат", panel1));
+
+    auto* buttons = new QHBoxLayout;
+    const std::pair<const char*, const char*> defs[] = {{"Button4", "+ Подать"}, {"Button5", "- Снять"},
+                                                        {"Button1", "OK"},       {"Button2", "Cancel"},
+                                                        {"Button3", "Help"}};
+    buttons->addStretch();
+    for (const auto& [name, text] : defs) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    outer->addLayout(buttons);
+    findChild<QPushButton*>("Button1")->setDefault(true);
+}
+
+TOrderDlgControls TOrderDlg::Controls() {
+    auto edit = [this](const char* name) { return editCtl_.at(name); };
+    auto check = [this](const char* name) { return checkCtl_.at(name); };
+    auto radio = [this](const char* name) -> IRadioCtl* { return findChild<RadioGroup*>(name); };
+    TOrderDlgControls c;
+    c.Direction = radio("Direction");
+    c.Type = radio("Type");
+    c.Razdel = radio("Razdel");
+    c.Period11 = radio("Period11");
+    c.MO = radio("MO");
+    c.Price = edit("Price");
+    c.Volume = edit("Volume");
+    c.Hidden = edit("Hidden");
+    c.VolContr = edit("VolContr");
+    c.OpeningYield = edit("OpeningYield");
+    c.Hours = edit("Hours");
+    c.Minutes = edit("Minutes");
+    c.Day = edit("Day");
+    c.Month = edit("Month");
+    c.Year = edit("Year");
+    c.Fiz = edit("Fiz");
+    c.Ord = edit("Ord");
+    c.Tran = edit("Tran");
+    c.TQuantity = edit("TQuantity");
+    c.AverPrice = edit("AverPrice");
+    c.TVolume = edit("TVolume");
+    c.RealVol = edit("RealVol");
+    c.TRealVol = edit("TRealVol");
+    c.LRealVol = edit("LRealVol");
+    c.restVolume = edit("restVolume");
+    c.restVolContr = edit("restVolContr");
+    c.QuantityPcs = edit("QuantityPcs");
+    c.IndNom = edit("IndNom");
+    c.TOD_Price = edit("TOD_Price");
+    c.TOM_SPT_Price = edit("TOM_SPT_Price");
+    c.TOD_Volume = edit("TOD_Volume");
+    c.TOM_SPT_Volume = edit("TOM_SPT_Volume");
+    c.ComissPrc = edit("ComissPrc");
+    c.Comission = edit("Comission");
+    c.TotalVolumeOnly = check("TotalVolumeOnly");
+    c.OnePriceOnly = check("OnePriceOnly");
+    c.ClearRest = check("ClearRest");
+    c.MM = check("MM");
+    c.avt = check("avt");
+    return c;
+}
+
+template <class F>
+void TOrderDlg::Handle(F&& f) {
+    if (handling_) return;
+    handling_ = true;
+    try {
+        f();
+    } catch (...) {
+        handling_ = false;
+        throw;
+    }
+    handling_ = false;
+    Apply();
+}
+
+void TOrderDlg::CheckOnExit(TNumberEdit* edit, std::function<std::optional<TCheckFailure>()> check) {
+    // A box shown from the focus-out would take the focus and start another
+    // focus-out: the check runs once the focus has settled, and only once.
+    QTimer::singleShot(0, this, [this, edit, check = std::move(check)] {
+        if (exitChecking_ || !isVisible()) return;
+        exitChecking_ = true;
+        std::optional<TCheckFailure> failure;
+        Handle([&] { failure = check(); });
+        if (failure) {
+            MsgBox(failure->text, "");
+            if (!failure->focus.empty()) {
+                edit->setFocus();
+                if (failure->select) edit->selectAll();
+            }
+        }
+        exitChecking_ = false;
+    });
+}
+
+void TOrderDlg::Wire() {
+    auto* direction = findChild<RadioGroup*>("Direction");
+    connect(direction, &RadioGroup::itemIndexChanged, this, [this] { Handle([this] { model_->DirectionClick(); }); });
+    connect(findChild<RadioGroup*>("Type"), &RadioGroup::itemIndexChanged, this,
+            [this] { Handle([this] { model_->TypeChanged(); }); });
+    connect(trdAcc_, &QComboBox::activated, this, [this](int i) { Handle([this, i] { model_->TrdAccChange(i); }); });
+    auto onText = [this](const char* name, void (TOrderDlgModel::*handler)()) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        connect(edit, &QLineEdit::textChanged, this, [this, handler] { Handle([this, handler] { (model_.get()->*handler)(); }); });
+    };
+    onText("Price", &TOrderDlgModel::PriceChange);
+    onText("Volume", &TOrderDlgModel::VolumeChange);
+    onText("restVolume", &TOrderDlgModel::VolumeChange);
+    onText("Hidden", &TOrderDlgModel::HiddenChange);
+    onText("OpeningYield", &TOrderDlgModel::OpeningYieldChange);
+    onText("TOM_SPT_Price", &TOrderDlgModel::TOM_SPT_PriceChange);
+    onText("VolContr", &TOrderDlgModel::VolContrChange);
+    onText("restVolContr", &TOrderDlgModel::VolContrChange);
+    onText("TQuantity", &TOrderDlgModel::TQuantityChange);
+    onText("ComissPrc", &TOrderDlgModel::ComissPrcChange);
+    onText("Comission", &TOrderDlgModel::ComissionChange);
+    // Expiry edits: the form shows the date or the time, and two typed
+    // characters move on to the next edit.
+    const std::pair<const char*, const char*> advance[] = {
+        {"Hours", "Minutes"}, {"Minutes", nullptr}, {"Day", "Month"}, {"Month", "Year"}, {"Year", nullptr}};
+    for (const auto& [name, next] : advance) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        const char* to = next;
+        connect(edit, &QLineEdit::textEdited, this, [this, edit, to](const QString& text) {
+            if (to && text.size() == 2 && model_->Mode() == 0 && isVisible())
+                if (auto* n = findChild<TNumberEdit*>(to)) n->setFocus();
+        });
+        connect(edit, &QLineEdit::textChanged, this, [this] { Handle([this] { model_->ShowExpiry(); }); });
+        edit->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
+    }
+    connect(findChild<QCheckBox*>("TotalVolumeOnly"), &QCheckBox::toggled, this,
+            [this] { Handle([this] { model_->TotalVolumeOnlyClick(); }); });
+    connect(findChild<QCheckBox*>("OnePriceOnly"), &QCheckBox::toggled, this,
+            [this] { Handle([this] { model_->OnePriceOnlyClick(); }); });
+
+    // Keys, focus and steppers.
+    auto* price = findChild<TNumberEdit*>("Price");
+    price->filter = [this, price](char& key) {
+        const std::string text = price->text().toStdString();
+        if (!model_->PriceKeyAllowed(key, text, price->cursorPosition(), price->hasSelectedText())) return false;
+        if (key == ',') key = '.';
+        // The price the key would make: the selection replaced, or the key at the caret.
+        QString after = price->text();
+        const int at = price->hasSelectedText() ? price->selectionStart() : price->cursorPosition();
+        if (price->hasSelectedText()) after.remove(at, price->selectedText().size());
+        if (key == '\b') {
+            if (!price->hasSelectedText() && at > 0) after.remove(at - 1, 1);
+        } else {
+            after.insert(at, QChar(key));
+        }
+        Handle([this, after] { model_->PriceKeyPress(after.toStdString()); });
+        return true;
+    };
+    price->focusIn = [this] {
+        model_->SetFocused("Price");
+        Handle([this] { model_->PriceEnter(); });
+    };
+    price->focusOut = [this, price] {
+        model_->SetFocused("");
+        CheckOnExit(price, [this] { return model_->PriceExit(); });
+    };
+    const std::tuple<const char*, int> volumes[] = {{"Volume", 774}, {"Hidden", 775}, {"restVolume", 774}};
+    for (const auto& [name, message] : volumes) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        const std::string n = name;
+        const int id = message;
+        edit->filter = [this](char& key) { return model_->VolumeKeyAllowed(key); };
+        edit->focusIn = [this, n] {
+            model_->SetFocused(n);
+            Handle([this, n] { model_->VolumeEnter(editCtl_.at(n)); });
+        };
+        edit->focusOut = [this, edit, n, id] {
+            model_->SetFocused("");
+            CheckOnExit(edit, [this, n, id] { return model_->VolumeExit(editCtl_.at(n), id); });
+        };
+    }
+    auto* yield = findChild<TNumberEdit*>("OpeningYield");
+    yield->focusIn = [this] { model_->SetFocused("OpeningYield"); };
+    yield->focusOut = [this, yield] {
+        model_->SetFocused("");
+        CheckOnExit(yield, [this] { return model_->OpeningYieldExit(); });
+    };
+    for (const char* name : {"VolContr", "TQuantity", "TOM_SPT_Price"}) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        const std::string n = name;
+        edit->focusIn = [this, n] { model_->SetFocused(n); };
+        edit->focusOut = [this] { model_->SetFocused(""); };
+    }
+    const std::tuple<const char*, int> commission[] = {{"ComissPrc", 4}, {"Comission", 2}};
+    for (const auto& [name, decimals] : commission) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        const std::string n = name;
+        const int places = decimals;
+        edit->filter = [this, edit, places](char& key) {
+            return model_->ComissKeyAllowed(key, edit->text().toStdString(), edit->cursorPosition(), places);
+        };
+        edit->focusIn = [this, n] {
+            model_->SetFocused(n);
+            Handle([this, n] { model_->ComissEnter(editCtl_.at(n)); });
+        };
+        edit->focusOut = [this, n] {
+            model_->SetFocused("");
+            Handle([this, n] { n == "ComissPrc" ? model_->ComissPrcExit() : model_->ComissionExit(); });
+        };
+    }
+    connect(findChild<TUpDown*>("ud_price"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepPrice(up); }); });
+    connect(findChild<TUpDown*>("ud_volume"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepVolume(up); }); });
+    connect(findChild<TUpDown*>("UpDownPrc"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepComissPrc(up); }); });
+    connect(findChild<TUpDown*>("UpDownKzt"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepComissKzt(up); }); });
+
+    // The buttons only close the form.
+    const std::pair<const char*, int> results[] = {{"Button1", 1}, {"Button2", 2}, {"Button4", 6}, {"Button5", 7}};
+    for (const auto& [name, result] : results) {
+        const int r = result;
+        connect(findChild<QPushButton*>(name), &QPushButton::clicked, this, [this, r] { done(r); });
+    }
+}
+
+void TOrderDlg::SyncAccounts() {
+    const auto& accounts = model_->Accounts();
+    bool same = trdAcc_->count() == static_cast<int>(accounts.size());
+    for (int i = 0; same && i < trdAcc_->count(); ++i)
+        same = trdAcc_->itemText(i) == Q(accounts[static_cast<std::size_t>(i)].name);
+    if (!same) {
+        trdAcc_->clear();
+        for (const TAccountEntry& a : accounts) trdAcc_->addItem(Q(a.name));
+    }
+    trdAcc_->setCurrentIndex(model_->AccountIndex());
+}
+
+void TOrderDlg::Apply() {
+    ApplyFormState(*this, model_->State());
+    SyncAccounts();
+}
+
+int TOrderDlg::Exec() {
+    Apply();
+    return exec();
+}
+
+int TOrderDlg::Confirm() {
+    // The order stays in view behind its confirmation, in bold.
+    show();
+    Apply();
+    const int result = confirm_->Run(model_->ConfirmState());
+    hide();
+    return result;
+}
+
+void TOrderDlg::Focus(const std::string& name, bool select) {
+    pendingFocus_ = name;
+    pendingSelect_ = select;
+    if (!isVisible()) return;
+    if (auto* w = findChild<QWidget*>(Q(name))) {
+        w->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && select) edit->selectAll();
+    }
+}
+
+void TOrderDlg::Post(std::function<void()> call) { QTimer::singleShot(0, this, std::move(call)); }
+
+void TOrderDlg::SetTimer(bool on) {
+    if (on) timer_->start();
+    else timer_->stop();
+}
+
+void TOrderDlg::changeEvent(QEvent* event) {
+    TEntryForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Handle([this] { model_->FormActivated(); });
+}
+
+void TOrderDlg::showEvent(QShowEvent* event) {
+    TEntryForm::showEvent(event);
+    KeepOnScreen();
+    if (!pendingFocus_.empty()) Focus(pendingFocus_, pendingSelect_);
+}
+
+void TOrderDlg::hideEvent(QHideEvent* event) {
+    TEntryForm::hideEvent(event);
+    model_->FormClosed();
+}
+
+void TOrderDlg::KeepOnScreen() {
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    QPoint at = pos();
+    if (at.y() + frameGeometry().height() > area.bottom()) at.setY(area.bottom() - frameGeometry().height());
+    if (at.x() + frameGeometry().width() > area.right()) at.setX(area.right() - frameGeometry().width());
+    at.setX(std::max(at.x(), area.left()));
+    at.setY(std::max(at.y(), area.top()));
+    move(at);
+}

@@ -1,0 +1,187 @@
+// The order forms on the screen (offscreen): clicks and keys as a user
+// gives them. Two clicks queued on OK, or Enter held through a refused
+// check, send one order; Escape and the close box give 2; the confirmation
+// refuses on Enter; the deal confirmation shows its deal.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/Exceptions.h"
+#include "core/Str.h"
+#include "market/OrderDlgModel.h"
+#include "orders/ConfOrdDlg.h"
+#include "orders/ConfirmDlg.h"
+#include "orders/OrderDialogs.h"
+#include "orders/OrderDlg.h"
+#include "tests/orders/EntryModel.h"
+#include "ui/QtControls.h"
+
+namespace entrytest {
+namespace {
+
+class OrderForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LangRus = 0;
+        dialogs.Install();
+        market = std::make_unique<EntryMarket>();
+    }
+    void TearDown() override {
+        market.reset();
+        LangRus = 1;
+    }
+    TOrderDlg& Form() { return dialogs.OrderForm(); }
+    template <class W>
+    W* Widget(const char* name) {
+        return Form().findChild<W*>(name);
+    }
+    //! Runs f once the form's modal loop has started.
+    void WhenShown(std::function<void()> f) { QTimer::singleShot(0, &Form(), std::move(f)); }
+    //! Types a sell of 10 at 100 on the first account, as a user does.
+    void TypeOrder(const char* volume = "10") {
+        Widget<RadioGroup>("Direction")->SetItemIndex(1);
+        Widget<QLineEdit>("Price")->setText("100");
+        Widget<QLineEdit>("Volume")->setText(volume);
+        auto* account = Widget<QComboBox>("TrdAcc");
+        account->setCurrentIndex(0);
+        Q_EMIT account->activated(0);
+    }
+    TOrderCall NewOrder() const {
+        TOrderCall call;
+        call.instrumentId = Share;
+        return call;
+    }
+    //! A click queued behind what is queued already.
+    static void Click(QPushButton* button) { QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection); }
+
+    testenv::FakeSystemLog log;
+    testenv::FakeMessageBoxes boxes;
+    accountfakes::Dialogs accountDialogs;
+    marketfakes::Main main;
+    orderfakes::Host orderHost;
+    FakeEntryHost host;
+    TOrderDialogs dialogs{host, nullptr};
+    std::unique_ptr<EntryMarket> market;
+};
+
+TEST_F(OrderForm, TwoClicksQueuedOnOKSendOneOrder) {
+    WhenShown([this] {
+        TypeOrder();
+        auto* ok = Widget<QPushButton>("Button1");
+        Click(ok);
+        Click(ok);
+    });
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 1);
+    QCoreApplication::processEvents();  // whatever was still queued
+    EXPECT_EQ(market->Creates().size(), 1u);
+    EXPECT_FALSE(Form().isVisible());
+}
+
+TEST_F(OrderForm, EnterHeldThroughARefusedCheckSendsOneOrder) {
+    int presses = 0;
+    std::function<void()> press = [&] {
+        if (!Form().isVisible()) return;
+        if (++presses == 4) TypeOrder("10");  // the user types the volume at last
+        QTest::keyClick(&Form(), Qt::Key_Return);
+        if (presses < 8) QTimer::singleShot(0, &Form(), press);
+    };
+    WhenShown([&] {
+        TypeOrder("");
+        press();
+    });
+    // Refused three times (no volume), then sent; later presses meet a
+    // hidden form.
+    boxes.whileOpen = [&] { QTimer::singleShot(0, &Form(), press); };
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(market->Creates().size(), 1u);
+    EXPECT_EQ(std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const auto& b) { return b.text == Str(763); }), 3);
+}
+
+TEST_F(OrderForm, EscapeAndTheCloseBoxGiveTwo) {
+    WhenShown([this] { QTest::keyClick(&Form(), Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 2);
+    WhenShown([this] { Form().close(); });
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 2);
+    EXPECT_TRUE(market->Creates().empty());
+}
+
+TEST_F(OrderForm, AMarketOrderHidesThePriceAndShowsItsConditions) {
+    WhenShown([this] {
+        Widget<RadioGroup>("Type")->SetItemIndex(1);
+        EXPECT_FALSE(Widget<QLineEdit>("Price")->isVisible());
+        EXPECT_TRUE(Widget<QWidget>("TotalVolumeOnly")->isVisible());
+        Widget<RadioGroup>("Type")->SetItemIndex(0);
+        EXPECT_TRUE(Widget<QLineEdit>("Price")->isVisible());
+        Form().reject();
+    });
+    dialogs.Model().ShowModal(NewOrder());
+}
+
+//! Runs a call each time a widget is shown.
+class OnShow final : public QObject {
+public:
+    OnShow(QWidget& widget, std::function<void(int)> call) : call_(std::move(call)) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) call_(++shows_);
+        return false;
+    }
+
+private:
+    std::function<void(int)> call_;
+    int shows_ = 0;
+};
+
+TEST_F(OrderForm, TheConfirmationRefusesOnEnterAndTheOrderComesBack) {
+    host.confirm = true;
+    int confirmations = 0;
+    OnShow confirmShown(Form().Confirmation(), [&](int) {
+        QTimer::singleShot(0, &Form(), [&] {
+            ++confirmations;
+            EXPECT_TRUE(Form().isVisible());  // the order behind its confirmation
+            EXPECT_TRUE(Widget<QLineEdit>("Price")->font().bold());
+            QTest::keyClick(&Form().Confirmation(), Qt::Key_Return);
+        });
+    });
+    // The first showing types and confirms; the one after the refusal cancels.
+    OnShow formShown(Form(), [&](int shows) {
+        if (shows == 1) WhenShown([this] {
+            TypeOrder();
+            Widget<QPushButton>("Button1")->click();
+        });
+        if (shows == 3) WhenShown([this] { Form().reject(); });
+    });
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 2);
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_TRUE(market->Creates().empty());
+    EXPECT_EQ(Widget<QLineEdit>("Volume")->text(), "10");
+    EXPECT_FALSE(Widget<QLineEdit>("Price")->font().bold());
+}
+
+TEST_F(OrderForm, TheDealConfirmationShowsItsDealAndSaysWhenItIsGone) {
+    EntryMarket::Create(2004, 7001, 27,
+                        {{"TrdAccId", static_cast<int>(Acc02)}, {"Serial", 55}, {"Direction", 1}, {"Price", 1851.5},
+                         {"Quantity", 1000}, {"State", 4}});
+    TConfirmDlg& confirm = dialogs.ConfirmForm();
+    QTimer::singleShot(0, &confirm, [&] {
+        EXPECT_EQ(confirm.findChild<QLabel*>("Instrument")->text(), "SHARE1");
+        EXPECT_EQ(confirm.findChild<QLineEdit*>("Price")->text(), "1 851.50");
+        EXPECT_EQ(confirm.findChild<QLineEdit*>("Quantity")->text(), "1 000");
+        EXPECT_EQ(confirm.findChild<RadioGroup*>("Direction")->ItemIndex(), 1);
+        QTest::keyClick(&confirm, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialogs.ShowConfirmDlg({2004, 7001}), 2);
+    EXPECT_EQ(dialogs.ShowConfirmDlg({2004, 7099}), 2);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().text, Str(821));
+    EXPECT_THROW(dialogs.ShowConfirmDlg({2004, 0}), Exception);
+}
+
+}  // namespace
+}  // namespace entrytest
