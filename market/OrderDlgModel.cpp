@@ -719,6 +719,8 @@ void TOrderDlgModel::PriceChange() {
     if (state_.Visible("OpeningYield") && Focused("Price")) CalcOpeningYield();
     SetVolContr(q, p, true);
     SwapLegs(p, q);
+    // A pasted or written price is checked as a typed one.
+    if (mode_ == 0) CheckPriceBand(p);
 }
 
 void TOrderDlgModel::CalcOpeningYield() {
@@ -730,7 +732,9 @@ void TOrderDlgModel::CalcOpeningYield() {
 void TOrderDlgModel::VolumeChange() {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
-    const double q = NumberOf(ShownItem() && !change_ ? c_.restVolume : c_.Volume);
+    // An order shown (not changed) counts by its rest.
+    const bool rest = ShownItem() && !change_ && (mode_ == 0 || mode_ == 1);
+    const double q = NumberOf(rest ? c_.restVolume : c_.Volume);
     state_.SetCaption("L_Quantity", Str(501) + IntToSpacedText(static_cast<int>(q)));
     state_.SetCaption("L_QuantityPcs", Str(502));
     Set(c_.QuantityPcs, instrument->Nominal == 0 ? std::string()

@@ -95,6 +95,15 @@ TOrdKredit::TOrdKredit(QWidget* parent) : TConfOrdDlg(parent) {
         l->setFont(font);
         box->insertWidget(at++, l);
     }
-    findChild<QPlainTextEdit*>("t_error")->setObjectName("kredit_msg");
+    auto* memo = findChild<QPlainTextEdit*>("t_error");
+    memo->setObjectName("kredit_msg");
+    QPalette memoPalette = memo->palette();
+    memoPalette.setColor(QPalette::Base, QColor(0, 128, 128));
+    memo->setPalette(memoPalette);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        QPalette white = label->palette();
+        white.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(white);
+    }
     OKBtn->setText("Кредитовать");
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -114,8 +115,9 @@ void TOrderDlg::Build() {
     numberRow("L_QuantityPcs", "", "QuantityPcs", nullptr);
     numberRow("L_Hidden", "Hidden:", "Hidden", nullptr);
     numberRow("L_VolContr", "Объем:", "VolContr", nullptr);
-    numberRow("L_restVolume", "", "restVolume", nullptr);
-    numberRow("L_restVolContr", "", "restVolContr", nullptr);
+    // An existing order's rest beside its quantity and volume.
+    g->addWidget(Edit("restVolume", panel2), row - 4, 3);
+    g->addWidget(Edit("restVolContr", panel2), row - 1, 3);
 
     auto* time = new QHBoxLayout;
     time->addWidget(Label("L_ExpTime", "Expiration time:", panel2));
@@ -438,6 +440,17 @@ void TOrderDlg::SyncAccounts() {
 void TOrderDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncAccounts();
+    // The choices in the user's language; the choice made stays.
+    const std::tuple<const char*, int, int> radios[] = {{"Direction", 494, 495}, {"Type", 498, 499}};
+    for (const auto& [name, first, second] : radios) {
+        auto* group = findChild<RadioGroup*>(name);
+        const QStringList items{Q(Str(first)), Q(Str(second))};
+        if (!group || group->Items() == items) continue;
+        const int index = group->ItemIndex();
+        const QSignalBlocker quiet(group);
+        group->SetItems(items);
+        group->SetItemIndex(index);
+    }
 }
 
 int TOrderDlg::Exec() {

@@ -360,3 +360,34 @@ TEST_F(OrderDlg, ASavedOrderIsTheRecordByteForByteAndNeverReplacedWithinASecond)
 
 }  // namespace
 }  // namespace entrytest
+
+namespace entrytest {
+namespace {
+
+TEST_F(OrderDlg, ABandThatMayNotBeCrossedBlocksOKOrTheConfirmationsOK) {
+    Instrument({{"LastDeal", 50.0, 0}, {"LastDealPriceDispPerc", 10.0}});
+    Type([this] {
+        controls.Direction.SetItemIndex(0);
+        model.DirectionClick();
+        controls.Price.SetText("56");
+        model.PriceChange();
+        controls.Volume.SetText("10");
+        model.VolumeChange();
+        model.TrdAccChange(0);
+        EXPECT_FALSE(model.State().Enabled("Button1"));
+        EXPECT_EQ(model.State().Caption("l_att_txt"), "from the last deal price more than 10% (code 1004)");
+        // Back inside the band, OK again.
+        controls.Price.SetText("55");
+        model.PriceChange();
+        EXPECT_TRUE(model.State().Enabled("Button1"));
+        controls.Price.SetText("56");
+        model.PriceChange();
+    });
+    // OK pressed all the same (a key held): refused with the band's text.
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Your order price variance from the last price exceeds 10% (code 1004)"});
+    EXPECT_TRUE(Creates().empty());
+}
+
+}  // namespace
+}  // namespace entrytest
