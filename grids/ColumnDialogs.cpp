@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -88,11 +87,31 @@ int TColumnDlg::Prepare() {
         box->setChecked(column > 0 && !Window->Grid()->isColumnHidden(int(i)));
         box->setFocusPolicy(Qt::StrongFocus);
         box->installEventFilter(this);
+        connect(box, &QCheckBox::clicked, this, [this, i] { CheckBoxClick(int(i)); });
         boxes_.push_back(box);
     }
     ScrollBox1->setWidget(holder);
     setWindowTitle(Q(Str(188)));
+    activeBox_ = -1;
+    clickTaken_ = false;
     return 0;
+}
+
+void TColumnDlg::CheckBoxEnter(int index) {
+    if (index == activeBox_) return;
+    activeBox_ = index;
+    clickTaken_ = false;
+}
+
+void TColumnDlg::CheckBoxClick(int index) {
+    // The first click after a box was entered only makes it the active one:
+    // the box gets its state back. Later clicks toggle it.
+    if (index != activeBox_) CheckBoxEnter(index);
+    if (clickTaken_) return;
+    clickTaken_ = true;
+    QCheckBox* box = boxes_[size_t(index)];
+    const QSignalBlocker quiet(box);
+    box->setChecked(!box->isChecked());
 }
 
 bool TColumnDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -103,16 +122,9 @@ bool TColumnDlg::eventFilter(QObject* watched, QEvent* event) {
         bar->setValue(std::max(0, bar->value() + step));
         return true;
     }
-    if (auto* box = qobject_cast<QCheckBox*>(watched)) {
-        // The first click on a box that has not the focus only makes it the
-        // active one; the next click toggles it.
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-             event->type() == QEvent::MouseButtonDblClick) &&
-            !box->hasFocus()) {
-            if (event->type() == QEvent::MouseButtonPress) box->setFocus(Qt::MouseFocusReason);
-            return true;
-        }
-    }
+    if (event->type() == QEvent::FocusIn)
+        for (size_t i = 0; i < boxes_.size(); ++i)
+            if (boxes_[i] == watched) CheckBoxEnter(int(i));
     return TGridDlg::eventFilter(watched, event);
 }
 

@@ -62,6 +62,10 @@ public:
     static int Run(TMDIChild* window);
 
     const std::vector<QCheckBox*>& Boxes() const { return boxes_; }
+    //! A box got the focus: it becomes the active one.
+    void CheckBoxEnter(int index);
+    //! A box was clicked (by mouse or key).
+    void CheckBoxClick(int index);
     QScrollArea* ScrollBox1 = nullptr;
 
 protected:
@@ -70,6 +74,8 @@ protected:
 private:
     TColList list_;
     std::vector<QCheckBox*> boxes_;
+    int activeBox_ = -1;
+    bool clickTaken_ = false;
 };
 
 class TColShowDlg : public TGridDlg {

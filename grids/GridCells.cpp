@@ -40,10 +40,13 @@ bool FuturesDeal(const TItem& item) {
 
 std::string PosAccCell(const TCellContext& ctx, const TPosAccFacts& acc, const TColumn1& col, int code) {
     const int d = acc.divMillion ? 6 : 2;
+    const auto ownValue = acc.own ? acc.own(code) : std::nullopt;
+    const double own = ownValue ? *ownValue : TextToNumber(col.Text());
     auto pair = [&](bool dashT2) -> std::string {
-        const auto v = acc.values ? acc.values(code) : std::nullopt;
-        if (!v) return col.Text();
-        return FloatToSpacedText(v->first, d) + "/" + (dashT2 ? std::string("-") : FloatToSpacedText(v->second, d));
+        const std::string first = FloatToSpacedText(own, d);
+        if (dashT2) return first + "/-";
+        const auto t2 = acc.second ? acc.second(code) : std::nullopt;
+        return t2 ? first + "/" + FloatToSpacedText(*t2, d) : first;
     };
     switch (code) {
         case 9: {
@@ -51,10 +54,7 @@ std::string PosAccCell(const TCellContext& ctx, const TPosAccFacts& acc, const T
                 if (acc.instrCode == MoneyCodes[i]) return MoneyTexts[i];
             return ctx.instrumentNames ? ctx.instrumentNames(acc.instrCode) : std::string();
         }
-        case 64: {
-            const auto v = acc.values ? acc.values(code) : std::nullopt;
-            return FloatToSpacedText((v ? v->first : TextToNumber(col.Text())) + acc.addend, 2);
-        }
+        case 64: return FloatToSpacedText(own + acc.addend, 2);
         case 65:
         case 66:
         case 138:
@@ -64,10 +64,7 @@ std::string PosAccCell(const TCellContext& ctx, const TPosAccFacts& acc, const T
         case 108: return pair(acc.IsMoney());
         default: break;
     }
-    if (col.Kind == ColKindFixed && acc.divMillion) {
-        const auto v = acc.values ? acc.values(code) : std::nullopt;
-        return FloatToSpacedText(v ? v->first : TextToNumber(col.Text()), 6);
-    }
+    if (col.Kind == ColKindFixed && acc.divMillion) return FloatToSpacedText(own, 6);
     return col.Text();
 }
 

@@ -27,9 +27,12 @@ struct TPosAccFacts {
     bool divMillion = false;
     //! The current-position addend (code 64).
     double addend = 0;
-    //! The account's own value and its T2 value of a column code, none when
-    //! the account has no such pair.
-    std::function<std::optional<std::pair<double, double>>(int code)> values;
+    //! The account's own value of a column code, none when it has none
+    //! (the column's text is read then).
+    std::function<std::optional<double>(int code)> own;
+    //! The account's second (T2) value of a column code, none when it has
+    //! none (the own value is shown alone then).
+    std::function<std::optional<double>(int code)> second;
     bool IsMoney() const { return money[0] || money[1] || money[2] || money[3]; }
 };
 

@@ -6,6 +6,7 @@
 #include "core/Common.h"
 #include "core/DateTime.h"
 #include "grids/ColumnLayout.h"
+#include "grids/MarketFacts.h"
 #include "shell/ChildFrame.h"
 #include "shell/IniFile.h"
 #include "shell/MainForm.h"
@@ -35,6 +36,7 @@ public:
     int32_t ServerTime() const override { return ::ServerTime; }
     bool GradationOff() const override { return main_.Options.ColorsGrig; }
     bool AllTradeAccountsShown() const override { return main_.AllTradeAccountsShown; }
+    const IGridFacts* Facts() const override { return &facts_; }
 
     ILayoutStore& Layout() override { return *this; }
     int ReadInt(const std::string& section, const std::string& key, int def) const override {
@@ -113,6 +115,7 @@ private:
     }
 
     TMainForm& main_;
+    TMarketFacts facts_;
 };
 
 GridChildFactory::GridChildFactory() = default;

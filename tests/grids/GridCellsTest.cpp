@@ -6,6 +6,8 @@
 
 #include "grids/GridCells.h"
 #include "grids/GridRules.h"
+#include "grids/MarketFacts.h"
+#include "market/Accounts.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "tests/grids/GridFakes.h"
@@ -95,9 +97,13 @@ TEST_F(Cells, PositionAccounts) {
     FakeFacts facts;
     TPosAccFacts acc;
     acc.addend = 10;
-    acc.values = [](int code) -> std::optional<std::pair<double, double>> {
-        if (code == 64) return std::pair{1234.5, 0.0};
-        if (code >= 65 && code <= 139) return std::pair{1000.0 + code, 2000.0};
+    acc.own = [](int code) -> std::optional<double> {
+        if (code == 64) return 1234.5;
+        if (code >= 65 && code <= 139) return 1000.0 + code;
+        return std::nullopt;
+    };
+    acc.second = [](int code) -> std::optional<double> {
+        if (code >= 65 && code <= 138) return 2000.0;
         return std::nullopt;
     };
     TCellContext ctx;
@@ -126,6 +132,7 @@ TEST_F(Cells, PositionAccounts) {
         {"KZT", 0, false, 108, "1 108.00/-"},
         {"KZTK", -1, false, 108, "1 108.00/2 000.00"},
         {"KZTK", -1, false, 64, "1 244.50"},
+        {"KZTK", -1, false, 139, "1 139.00"},
         {"KZTK", -1, true, 140, "1 000.500000"},
         {"KZTK", -1, false, 140, "1 000.50"},
     };
@@ -238,6 +245,31 @@ INSTANTIATE_TEST_SUITE_P(Tabs, DealTabs,
                                            SheetCase{false, 2, "T+0", false}, SheetCase{true, 0, "T+2", true},
                                            SheetCase{false, 2, "T+2", true}, SheetCase{false, 0, "T+2", false},
                                            SheetCase{false, 1, "T+2", false}, SheetCase{false, 0, "Лист", false}));
+
+TEST_F(MarketChain, TheTradingObjectsAccountsAsTheCellsReadThem) {
+    TItemGroup* accounts = MakeGroup(19, wtTrdAccounts);
+    auto* account = new TTrdAcc(60, accounts);
+    account->DefineColumns();
+    ASSERT_EQ(accounts->Add(account), 0);
+    TItemGroup* positions = MakeGroup(951, wtPosAccounts, account);
+    auto* position = new TPosAcc(61, positions);
+    position->DefineColumns();
+    position->Instr = "KZT_ISMT";
+    position->KZT_ISMT = 1;
+    position->CurPos = 1234.5;
+    ASSERT_EQ(positions->Add(position), 0);
+    TMarketFacts facts;
+    TCellContext ctx;
+    ctx.wndType = wtPosAccounts;
+    ctx.facts = &facts;
+    EXPECT_EQ(CellText(ctx, *position, 9), "KZT (счет МСПД)");
+    EXPECT_EQ(CellText(ctx, *position, 136), "-/-");
+    EXPECT_EQ(CellText(ctx, *position, 64), "1 234.50");
+    EXPECT_EQ(CellText(ctx, *position, 108), "0.00/-");
+    // Without its position group the account's limit is its column's own text.
+    ctx.wndType = wtTrdAccounts;
+    EXPECT_EQ(CellText(ctx, *account, 119), account->FindCol(119)->Text());
+}
 
 TEST_F(MarketChain, DealsWithoutInstrumentOrGroupAreOnNoTab) {
     TItemGroup* loose = MakeGroup(904, wtDeals);

@@ -52,6 +52,8 @@ constexpr ColSpec kRepo[] = {COMMON,
 constexpr ColSpec kTransit[] = {COMMON, C(22, ColKindText, L), C(23, ColKindText, L), C(24, ColKindText, L),
                                 C(178, ColKindText, L)};
 constexpr ColSpec kMMQuots[] = {COMMON, C(246, ColKindText, M)};
+// Commands: the columns of the export's golden files.
+constexpr ColSpec kCommands[] = {C(44, ColKindFixed, R), C(43, ColKindText, M), C(45, ColKindUnsigned, R), C(2, ColKindText, L)};
 constexpr ColSpec kBOrders[] = {COMMON, C(24, ColKindText, L), C(238, ColKindText, L), C(239, ColKindText, L)};
 
 #undef COMMON
@@ -100,6 +102,7 @@ std::span<const ColSpec> SpecsOf(int wndType) {
         case wtInactiveTransit: return kTransit;
         case wtMMQuots: return kMMQuots;
         case wtPrelimOrders: return kBOrders;
+        case wtCommands: return kCommands;
         default: return kPlain;
     }
 }
@@ -179,9 +182,12 @@ TMarketChain GridFixture::MakeMarketChain(uint32_t firstGid, uint32_t firstId) {
     TItemGroup* markets = FindGroup(2);
     if (!markets) markets = MakeGroup(2, wtMarkets);
     c.market = Place<TMarket>(*markets, firstId);
-    c.sector = Place<TSector>(*MakeGroup(firstGid, wtSectors, c.market), firstId + 1);
-    c.group = Place<TGroup>(*MakeGroup(firstGid + 1, wtGroups, c.sector), firstId + 2);
-    c.instrument = Place<TCurInstr>(*MakeGroup(firstGid + 2, wtInstruments, c.group), firstId + 3);
+    c.market->ChildGroup = MakeGroup(firstGid, wtSectors, c.market);
+    c.sector = Place<TSector>(*c.market->ChildGroup, firstId + 1);
+    c.sector->ChildGroup = MakeGroup(firstGid + 1, wtGroups, c.sector);
+    c.group = Place<TGroup>(*c.sector->ChildGroup, firstId + 2);
+    c.group->ChildGroup = MakeGroup(firstGid + 2, wtInstruments, c.group);
+    c.instrument = Place<TCurInstr>(*c.group->ChildGroup, firstId + 3);
     c.deals = MakeGroup(firstGid + 3, wtDeals, c.instrument);
     return c;
 }
