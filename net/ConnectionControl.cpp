@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/OptionText.h"
 #include "core/Str.h"
+#include "platform/CodePage.h"
 #include "platform/EventHookup.h"
 #include "platform/Terminate.h"
 
@@ -390,8 +391,11 @@ void ConnectionControl::Login() {
         }
         // The server digests the password's Windows-1251 bytes: one it could
         // never match would leave it waiting for a digest that never comes.
-        std::uint32_t first = 0, second = 0;
-        if (PasswordDigest(password_, first, second)) break;
+        // Only the conversion is tried here; the digest itself (millions of
+        // steps) is made once, when the server asks for it.
+        bool lossless = false;
+        FromUtf8(CodePage::Win1251, password_, &lossless);
+        if (lossless) break;
         MsgBox(PasswordCharsetError());
         if (!sock_->IsConnected()) return;
     }

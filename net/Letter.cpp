@@ -23,7 +23,14 @@ int32_t DealTradeLibraryKey(const TItem& item) {
 
 }  // namespace
 
-TLetter::TLetter(TProtocol& protocol) : TLetter() { protocol_ = &protocol; }
+TLetter::TLetter(TProtocol& protocol) : MaskedPacketFields(packet, mask), protocol_(&protocol) {
+    // The protocol's spare block when it has one: a block of OutBlockSize
+    // bytes made and freed for every request costs more than the request.
+    own = protocol.TakeOutBlock();
+    own->SetBodyLength(0);
+    block = own.get();
+    packet.SetBody(block);
+}
 
 TLetter::TLetter(TProtocol& protocol, TData* received) : TLetter(received) { protocol_ = &protocol; }
 
@@ -40,7 +47,9 @@ TLetter::TLetter(TData* received) : MaskedPacketFields(packet, mask), incoming_(
     if (received) packet.SetBody(received);
 }
 
-TLetter::~TLetter() = default;
+TLetter::~TLetter() {
+    if (protocol_ && own) protocol_->ReturnOutBlock(std::move(own));
+}
 
 // ---- guards
 

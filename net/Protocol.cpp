@@ -2,6 +2,7 @@
 
 #include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
+#include "core/Packet.h"
 #include "core/UserKind.h"
 #include "net/Letter.h"
 #include "platform/Clock.h"
@@ -44,6 +45,15 @@ const TProtocol::LetterHandler* TProtocol::FileHandler(int subCode) const {
     if (subCode < 0 || subCode >= static_cast<int>(fileHandlers_.size()) || !fileHandlers_[static_cast<size_t>(subCode)])
         return nullptr;
     return &fileHandlers_[static_cast<size_t>(subCode)];
+}
+
+std::unique_ptr<TData> TProtocol::TakeOutBlock() {
+    if (spareOutBlock_) return std::move(spareOutBlock_);
+    return std::make_unique<TData>(TLetter::OutBlockSize);
+}
+
+void TProtocol::ReturnOutBlock(std::unique_ptr<TData> block) {
+    if (!spareOutBlock_ && block && block->Size() == TLetter::OutBlockSize) spareOutBlock_ = std::move(block);
 }
 
 double TProtocol::TickCount() const { return static_cast<double>(clock_.MonotonicMs()); }

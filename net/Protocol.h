@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/ProtocolServices.h"
@@ -58,6 +59,12 @@ public:
     IProtocolHost& Host() { return host_; }
     ITradeLibraryStatus& TradeLibrary() { return tradeLibrary_; }
     const IClock& Clock() const { return clock_; }
+
+    //! The block of an outgoing letter (TLetter::OutBlockSize bytes): the
+    //! one the last letter gave back, or a new one.
+    std::unique_ptr<TData> TakeOutBlock();
+    //! An outgoing letter is done with its block; it is kept for the next.
+    void ReturnOutBlock(std::unique_ptr<TData> block);
 
     //! The milliseconds the refresh letter (15) carries and the time letter
     //! echoes: the monotonic clock.
@@ -116,4 +123,5 @@ private:
     std::array<LetterHandler, 256> fileHandlers_;
     IProtocolServices* previousServices_;
     TSession* previousSession_;
+    std::unique_ptr<TData> spareOutBlock_;
 };

@@ -181,6 +181,27 @@ TEST_F(LetterProtocolTest, TheOutgoingBlockIsNeverPassed) {
     EXPECT_EQ(tooLong.Block()->Size(), TLetter::OutBlockSize);
 }
 
+// Letters share the protocol's block one after the other: each starts empty,
+// whatever the one before wrote, and two alive at once never share one.
+TEST_F(LetterProtocolTest, AReusedBlockStartsEmptyAndLettersAliveTogetherHaveTheirOwn) {
+    LogIn();
+    TLetter(protocol).SendFile(6, "", "", std::string(3000, 'x'));
+    TLetter(protocol).ProcGetItem(8, 1010, 7);
+    Body expected;
+    expected.Char(4).Long(8).Long(1010).Long(7);
+    EXPECT_EQ(LastSent(), expected.Bytes());
+
+    TLetter outer(protocol);
+    TLetter inner(protocol);
+    EXPECT_NE(outer.Block(), inner.Block());
+    inner.ProcGetItem(8, 1, 0);
+    outer.ProcGetItem(8, 2, 0);
+    const auto sent = host.Take();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], Body().Char(4).Long(8).Long(1).Long(0).Bytes());
+    EXPECT_EQ(sent[1], Body().Char(4).Long(8).Long(2).Long(0).Bytes());
+}
+
 TEST_F(LetterProtocolTest, ChangeRequestsCarryTheirMaskAndRefuseAnEmptyOne) {
     Currency& item = Currency1010();
     Dialog().name.text = "Tenge «KZT»";
