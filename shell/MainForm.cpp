@@ -207,6 +207,7 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
     dllUser_ = workDll_ != nullptr;
     if (!dllUser_) DllTimer.stop();
     if (workDll_) feed_ = std::make_unique<TTradeFeed>(*workDll_, *market_);
+    if (feed_) feed_->SetEntry(feedEntry_);
     if (workDll_ && engine_->Session().isDllUser) workDll_->putClientVersion(ClientVersion);
     if (Options.ColorsGrig) Action("MIColorGrid")->setChecked(true);
     SetMainServices(this);
@@ -850,4 +851,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     ClockTimer.stop();
     Seams().endProcess(0);
     event->accept();
+}
+
+void TMainForm::SetTradeFeedEntry(ITradeFeedEntry* entry) {
+    feedEntry_ = entry;
+    if (feed_) feed_->SetEntry(entry);
 }

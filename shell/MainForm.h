@@ -39,6 +39,7 @@ class TFSSaver;
 class TLog2Wnd;
 class TLogWnd;
 class TPleaseWait;
+class ITradeFeedEntry;
 class TTradeFeed;
 class TMainFormDesk;
 class TUpdateOpt;
@@ -101,6 +102,9 @@ public:
     TItem* CurInstr = nullptr;
 
     IShellEngine& Engine() const { return *engine_; }
+    //! The order entry the trade library's feed gives limit and market orders
+    //! to (none: the market); kept for a feed made later too.
+    void SetTradeFeedEntry(ITradeFeedEntry* entry);
     bool IsConnected() const;
     bool BattleServer() const;
     TIniFile* IniFile() { return &Settings->IniFile(); }
@@ -305,6 +309,7 @@ private:
     ITradeFeedMarket* market_;
     std::unique_ptr<ITradeFeedMarket> ownMarket_;
     std::unique_ptr<TTradeFeed> feed_;
+    ITradeFeedEntry* feedEntry_ = nullptr;
     IGridWindowFactory* grids_;
     std::unique_ptr<IGridWindowFactory> ownGrids_;
     ISoundPlayer* player_;

@@ -32,6 +32,7 @@
 #include "shell/AboutForms.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
+#include "shell/OrderEntryLink.h"
 #include "shell/ProtocolLog.h"
 #include "shell/Settings.h"
 #include "shell/ShellSeams.h"
@@ -128,6 +129,8 @@ void TClientProgram::Start(const StartupOptions& options) {
             while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     });
 
+    // The dialogs whose controls the field lists bind.
+    orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
     TItemReg::DefineAllOptions();
 
     // Ending at once: the logs reach the disk and the trade library leaves its areas.
@@ -152,7 +155,9 @@ void TClientProgram::Release() {
     SetLogMsgNickSource({});
     SetProtocolLog(nullptr);
     SetCursorHandler({});
-    // The connection goes with the main window, before the services it runs on.
+    // The connection goes with the main window, before the services it runs
+    // on; the order dialogs, its children, before it.
+    orderEntry_.reset();
     main_.reset();
     if (registered_) {
         // Every group has gone with the connection: the lists, then the classes.

@@ -23,6 +23,7 @@ struct SockServices;
 class IMessageBoxPresenter;
 class ISoundPlayer;
 class TMainForm;
+class TOrderEntryLink;
 class TProtocolLog;
 class TSettings;
 class TSysLog;
@@ -90,6 +91,8 @@ private:
     //! The grid windows' factory outlives the main window that holds them.
     std::unique_ptr<GridChildFactory> grids_;
     std::unique_ptr<TMainForm> main_;
+    //! The order dialogs; they go before the main window, their parent.
+    std::unique_ptr<TOrderEntryLink> orderEntry_;
     std::unique_ptr<TProtocolLog> protocolLog_;
     //! The item classes were registered here (and go with the program).
     bool registered_ = false;

@@ -112,6 +112,7 @@ void TTradeFeed::PricesAndYields() {
 
 void TTradeFeed::Orders() {
     for (;;) {
+        if (OrdersHeld()) return;
         const OrderRecord r = dll_.getOrder();
         if (r.status != kTaken) return;
         ExternOrder order = FromRecord(r);
@@ -123,6 +124,10 @@ void TTradeFeed::Orders() {
         order.instrumentId = *instrument;
         if (order.kind < 1 || order.kind > 4 || (market_.IsRepoMarket(order.instrumentId) && order.kind != 2)) {
             dll_.putOrderStatus(order.key, tfWrongOrderKind);
+            continue;
+        }
+        if (entry_ && (order.kind == 1 || order.kind == 4)) {
+            if (const std::optional<int32_t> status = entry_->PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
             continue;
         }
         market_.PutExternOrder(order);
@@ -153,6 +158,7 @@ void TTradeFeed::OrderConfirmations() {
 
 void TTradeFeed::Acceptances() {
     for (;;) {
+        if (OrdersHeld()) return;
         const SatisfyRecord r = dll_.getSatisfyOrder();
         if (r.status != kTaken) return;
         if (market_.DirectOrderExists(r.exchangeOrderNo))
@@ -175,6 +181,7 @@ void TTradeFeed::TransitConfirmations() {
 
 void TTradeFeed::TransitOrders() {
     for (;;) {
+        if (OrdersHeld()) return;
         const TransitRecord r = dll_.getTransit();
         if (r.status != kTaken) return;
         if (market_.InstrumentExists(r.instrumentId))

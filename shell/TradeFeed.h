@@ -112,9 +112,26 @@ public:
     bool IsDocListPending() const override { return false; }
 };
 
+//! The order entry that carries out limit and market orders (kinds 1 and 4)
+//! and decides when order, acceptance and transit requests may be taken.
+class ITradeFeedEntry {
+public:
+    virtual ~ITradeFeedEntry() = default;
+    //! Requests that send orders may be taken now: logged in, the first full
+    //! update over, no order dialog open or sending. Otherwise they stay
+    //! queued in the library for a later tick.
+    virtual bool TakesOrders() const = 0;
+    //! Carries out a limit or market order request; the status to answer
+    //! now, none when the server's answer to the request will be it.
+    virtual std::optional<int32_t> PutExternOrder(const ExternOrder& order) = 0;
+};
+
 class TTradeFeed {
 public:
     TTradeFeed(TWorkDLL& dll, ITradeFeedMarket& market) : dll_(dll), market_(market) {}
+    //! The order entry (none: every kind goes to the market, and requests
+    //! are taken whenever the feed runs).
+    void SetEntry(ITradeFeedEntry* entry) { entry_ = entry; }
 
     //! One tick. False when the feed is to stop for good (the user may not
     //! use the library); the caller switches its timer off then. A nested
@@ -139,7 +156,11 @@ private:
     void ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL::*answer)(int32_t, int32_t),
                        const std::function<bool(const RequestRecord&)>& carryOut);
 
+    //! Order, acceptance and transit requests may not be taken now.
+    bool OrdersHeld() const { return entry_ && !entry_->TakesOrders(); }
+
     TWorkDLL& dll_;
     ITradeFeedMarket& market_;
+    ITradeFeedEntry* entry_ = nullptr;
     bool running_ = false;
 };

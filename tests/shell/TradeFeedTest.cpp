@@ -253,3 +253,74 @@ TEST_F(TradeFeedTest, TheDocumentListIsAskedForAndItsStatusPublished) {
 }
 
 }  // namespace
+
+namespace {
+
+// The order entry of the feed: it may hold the order requests back, and it
+// carries out limit and market orders, answering what it answers at once.
+class FakeEntry final : public ITradeFeedEntry {
+public:
+    bool TakesOrders() const override { return takes; }
+    std::optional<int32_t> PutExternOrder(const ExternOrder& order) override {
+        orders.push_back(order.key);
+        return answer;
+    }
+    bool takes = true;
+    std::optional<int32_t> answer;
+    std::vector<int32_t> orders;
+};
+
+class TradeFeedEntry : public TradeFeedTest {
+protected:
+    bool Tick() {
+        if (!feed_) {
+            feed_.emplace(dll(), market);
+            feed_->SetEntry(&entry);
+        }
+        return feed_->UpdateDLL();
+    }
+    FakeEntry entry;
+};
+
+TEST_F(TradeFeedEntry, OrderAcceptanceAndTransitRequestsWaitWhileTheEntryHoldsThem) {
+    entry.takes = false;
+    ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
+    SatisfyRecord s{};
+    s.exchangeOrderNo = 77;
+    s.direction = 1;
+    ASSERT_EQ(lib().putSatisfyOrder(s), 0);
+    TransitRecord t{};
+    t.id = 62;
+    t.instrumentId = 3;
+    ASSERT_EQ(lib().putTransit(t), 0);
+    ASSERT_EQ(lib().putDelOrder(Request(1, 11)), 0);
+    Tick();
+    EXPECT_EQ(lib().getOrderStatus(41), TRADE_STATUS_POSTED);
+    EXPECT_EQ(lib().getSatisfyOrderStatus(77), TRADE_STATUS_POSTED);
+    EXPECT_EQ(lib().getTransitStatus(62), TRADE_STATUS_POSTED);
+    EXPECT_EQ(market.removed.size(), 1u);  // a withdrawal is no new order
+    entry.takes = true;
+    Tick();
+    EXPECT_EQ(entry.orders, std::vector<int32_t>{41});
+    EXPECT_EQ(market.satisfied, std::vector<int32_t>{77});
+    EXPECT_EQ(market.transits.size(), 1u);
+}
+
+TEST_F(TradeFeedEntry, LimitAndMarketOrdersGoToTheEntryWhichAnswersThemOnce) {
+    entry.answer = 1713;
+    ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
+    ASSERT_EQ(lib().putOrder(Order(42, 4, 2)), 0);
+    ASSERT_EQ(lib().putOrder(Order(43, 2, 5)), 0);
+    Tick();
+    EXPECT_EQ(entry.orders, (std::vector<int32_t>{41, 42}));
+    EXPECT_EQ(lib().getOrderStatus(41), 1713);
+    EXPECT_EQ(lib().getOrderStatus(42), 1713);
+    ASSERT_EQ(market.orders.size(), 1u);  // the repo order goes to its dialog
+    entry.answer.reset();
+    ASSERT_EQ(lib().putOrder(Order(44, 1, 2)), 0);
+    Tick();
+    // Sent: the server's answer will be its status.
+    EXPECT_EQ(lib().getOrderStatus(44), TRADE_STATUS_TAKEN);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "shell/OrderEntryLink.h"
+
+#include "core/DateTime.h"
+#include "core/Folders.h"
+#include "market/OrderDlgModel.h"
+#include "orders/OrderDialogs.h"
+#include "shell/MainForm.h"
+#include "shell/ShellEngine.h"
+
+TOrderEntryLink::TOrderEntryLink(TMainForm& main) : main_(main), dialogs_(std::make_unique<TOrderDialogs>(*this, &main)) {
+    dialogs_->Install();
+    main_.SetTradeFeedEntry(this);
+}
+
+TOrderEntryLink::~TOrderEntryLink() { main_.SetTradeFeedEntry(nullptr); }
+
+bool TOrderEntryLink::LoggedIn() const {
+    const IShellEngine& engine = main_.Engine();
+    return engine.Session().loggedIn && engine.IsConnected();
+}
+
+bool TOrderEntryLink::FirstUpdatePending() const { return main_.Engine().Session().firstUpdatePending; }
+std::int32_t TOrderEntryLink::ServerDate() const { return ::ServerDate; }
+std::int32_t TOrderEntryLink::ServerTime() const { return ::ServerTime; }
+std::int32_t TOrderEntryLink::TradeDate() const { return main_.Engine().Session().tradeDate; }
+bool TOrderEntryLink::ConfirmOrders() const { return main_.Options.ConfOrd; }
+bool TOrderEntryLink::OrdersToFile() const { return main_.Options.ORD; }
+bool TOrderEntryLink::ShowMoErrors() const { return main_.Options.MO; }
+std::string TOrderEntryLink::OrderFilesFolder() const { return DataFolderPath(DF_OrderFiles); }
+
+bool TOrderEntryLink::TakesOrders() const { return LoggedIn() && !FirstUpdatePending() && !dialogs_->Busy().Busy(); }
+
+std::optional<int32_t> TOrderEntryLink::PutExternOrder(const ExternOrder& order) {
+    TExternRequest r;
+    r.key = order.key;
+    r.instrumentId = static_cast<std::uint32_t>(order.instrumentId);
+    r.direction = order.direction;
+    r.quantity = order.quantity;
+    r.price = order.price;
+    r.repetitionBasis = order.periodic;
+    r.depoSection = order.depoSection;
+    r.marketMaker = order.marketMakerDuty;
+    r.expiryTime = order.expiryTime;
+    r.expiryDate = order.expiryOrPayDate;
+    r.account = order.account;
+    r.clientId = order.clientId;
+    TOrderDlgModel& model = dialogs_->Model();
+    return order.kind == 4 ? model.PutExternTradeOrder(r) : model.PutExternOrder(r);
+}

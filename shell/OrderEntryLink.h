@@ -1,0 +1,43 @@
+#pragma once
+// The order dialogs in the program: made with the main window, before the
+// field lists are built (their controls are bound then), installed for the
+// orders, deals and instruments, and given to the trade library's feed as
+// its order entry. They read the session and the settings through the main
+// window.
+#include <memory>
+
+#include "market/OrderEntry.h"
+#include "shell/TradeFeed.h"
+
+class TMainForm;
+class TOrderDialogs;
+
+class TOrderEntryLink final : public IOrderEntryHost, public ITradeFeedEntry {
+public:
+    //! Makes and installs the dialogs, and hands the feed its entry.
+    explicit TOrderEntryLink(TMainForm& main);
+    ~TOrderEntryLink() override;
+    TOrderEntryLink(const TOrderEntryLink&) = delete;
+    TOrderEntryLink& operator=(const TOrderEntryLink&) = delete;
+
+    TOrderDialogs& Dialogs() { return *dialogs_; }
+
+    // IOrderEntryHost
+    bool LoggedIn() const override;
+    bool FirstUpdatePending() const override;
+    std::int32_t ServerDate() const override;
+    std::int32_t ServerTime() const override;
+    std::int32_t TradeDate() const override;
+    bool ConfirmOrders() const override;
+    bool OrdersToFile() const override;
+    bool ShowMoErrors() const override;
+    std::string OrderFilesFolder() const override;
+
+    // ITradeFeedEntry
+    bool TakesOrders() const override;
+    std::optional<int32_t> PutExternOrder(const ExternOrder& order) override;
+
+private:
+    TMainForm& main_;
+    std::unique_ptr<TOrderDialogs> dialogs_;
+};
