@@ -513,11 +513,17 @@ void TDeal::ChangeAccount() {
     int chosen = 2;
     if (ObjType() == TRepoDeal::Type || (instrument && instrument->Params.RepoNetting)) {
         chosen = OrderDialogs().ShowRepoDlg(show);
+        if (chosen == 2) return;
     } else {
         if (ITextCtl* yield = OrderDialogs().OrderDlg().OpeningYield) yield->SetText(FloatToSpacedText(Yield, 4));
-        chosen = OrderDialogs().ShowOrderDlg(show);
+        // The order dialog answers 1 for a choice and leaves the account in
+        // its variable: any account number can be chosen, and Escape is 2.
+        if (OrderDialogs().ShowOrderDlg(show) != 1) return;
+        const std::int32_t* account = OrderDialogs().OrderDlg().TrdAccId;
+        if (!account) return;
+        chosen = *account;
     }
-    if (chosen == 2 || static_cast<std::uint32_t>(chosen) == own) return;
+    if (static_cast<std::uint32_t>(chosen) == own) return;
     TDeal* deal = dynamic_cast<TDeal*>(FindAgain(gid, id));
     if (!deal) return;
     // The chosen account goes into the variable the deal's own descriptor

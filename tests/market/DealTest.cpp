@@ -281,12 +281,16 @@ TEST_F(Deals, AnotherTradeAccountIsCarriedByTheRequest) {
     TDeal* deal = Deal(801, 1);
     AsUser trader(utTrader);
     ASSERT_EQ(deal->ActName(16), Str(163));
+    // The dialog answers 1 for a choice; the account is in its variable.
+    std::int32_t& account = *orderDialogs.order.TrdAccId;
+    account = 2;
     orderDialogs.answers["order"] = 2;
     deal->DoAction(16);
-    orderDialogs.answers["order"] = 12;
+    orderDialogs.answers["order"] = 1;
+    account = 12;
     deal->DoAction(16);
     EXPECT_TRUE(protocol.changes.empty()) << "cancelled, or the deal's own account";
-    orderDialogs.answers["order"] = 13;
+    account = 13;
     deal->DoAction(16);
     ASSERT_EQ(protocol.changes.size(), 1u);
     EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{2}));
