@@ -17,6 +17,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "platform/Clock.h"
+#include "market/TradingLists.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainForm.h"
 #include "shell/ShellSeams.h"
@@ -332,7 +333,10 @@ void TMainForm::DllTimerTimer() {
         if (!feed_->UpdateDLL()) {
             dllUser_ = false;
             DllTimer.stop();
+            return;
         }
+        // What the trading objects left waiting reaches the library's tables.
+        FlushTradeTables();
     } catch (const std::exception& e) {
         // The rest of the tick is skipped; the next one starts afresh.
         WriteLog(e.what());

@@ -1,10 +1,17 @@
 #include "shell/MarketBindings.h"
 
+#include <QTimer>
+
+#include "core/Exceptions.h"
 #include "core/Item.h"
 #include "core/WndInfo.h"
+#include "market/Deals.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "market/RepoInfo.h"
+#include "market/TradingLists.h"
 #include "market/Transit.h"
+#include "shell/LogMsg.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
 #include "shell/ShellEngine.h"
@@ -23,6 +30,90 @@ void TTradeLibraryLink::putShortQuotListStatus() { dll_.putShortQuotListStatus()
 int8_t TTradeLibraryLink::putTransitARM(const TransitRecord& record) { return dll_.putTransitARM(record); }
 void TTradeLibraryLink::putDelOrderStatus(int32_t key, int32_t value) { dll_.putDelOrderStatus(key, value); }
 void TTradeLibraryLink::putConfOrderStatus(int32_t key, int32_t value) { dll_.putConfOrderStatus(key, value); }
+
+int8_t TTradeTablesLink::putOrderARM(const OrderRecord& record) { return dll_.putOrderARM(record); }
+int8_t TTradeTablesLink::putDealARM(const DealRecord& record) { return dll_.putDealARM(record); }
+int8_t TTradeTablesLink::putRepoInfoARM(const RepoInfoRecord& record) { return dll_.putRepoInfoARM(record); }
+void TTradeTablesLink::putDelOrderStatus(int32_t key, int32_t status) { dll_.putDelOrderStatus(key, status); }
+void TTradeTablesLink::putDealConfirmStatus(int32_t key, int32_t status) { dll_.putDealConfirmStatus(key, status); }
+void TTradeTablesLink::putRepoConfirmStatus(int32_t key, int32_t status) { dll_.putRepoConfirmStatus(key, status); }
+
+// ---------------------------------------------------------------- the order host
+
+TSessionOrderHost::TSessionOrderHost(std::function<TWorkDLL*()> library)
+    : library_(std::move(library)), previous_(SetOrderHost(this)) {}
+
+TSessionOrderHost::~TSessionOrderHost() { SetOrderHost(previous_); }
+
+ITradeTables* TSessionOrderHost::TradeTables() {
+    TWorkDLL* library = library_ ? library_() : nullptr;
+    if (!library) return nullptr;
+    if (library != linked_) {
+        link_ = std::make_unique<TTradeTablesLink>(*library);
+        linked_ = library;
+    }
+    return link_.get();
+}
+
+void TSessionOrderHost::ScheduleTradeFlush() { QTimer::singleShot(0, [] { FlushTradeTables(); }); }
+
+namespace {
+
+template <class M, class... Args>
+void WriteLogMsg(const Args&... args) {
+    M m;
+    m.Set(args...);
+    m.Write();
+}
+
+// One of two kinds that share their fields.
+template <class First, class Second, class... Args>
+void WriteEither(bool first, const Args&... args) {
+    first ? WriteLogMsg<First>(args...) : WriteLogMsg<Second>(args...);
+}
+
+}  // namespace
+
+void TSessionOrderHost::WriteTradeLog(const TTradeLogRecord& r) {
+    const int8_t d = r.direction;
+    const TDate1 close(r.closeDate);
+    switch (r.kind) {
+        case tlRemoveLimOrder:
+            return WriteLogMsg<TRmvLimOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.serNum);
+        case tlRemoveDirOrder:
+            return WriteLogMsg<TRmvDirOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.firmWith,
+                                                 r.serNum, r.userFrom);
+        case tlDeclineDirOrder:
+            return WriteLogMsg<TDclnDirOrdLogMsg>(d, r.instrument, r.quantity, r.price, r.firmWith, r.serNum,
+                                                  r.userFrom);
+        case tlRemoveRepoOrder:
+            return WriteLogMsg<TRmvRepOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.firmWith, close,
+                                                 r.closePrice, r.serNum, r.userFrom);
+        case tlDeclineRepoOrder:
+            return WriteLogMsg<TDclnRepOrdLogMsg>(d, r.instrument, r.quantity, r.price, r.firmWith, close,
+                                                  r.closePrice, r.serNum, r.userFrom);
+        case tlConfirmTrdDeal:
+        case tlRejectTrdDeal:
+            return WriteEither<TCnfTrdDealLogMsg, TRjtTrdDealLogMsg>(r.kind == tlConfirmTrdDeal, d, r.instrument,
+                                                                     r.quantity, r.account, r.price, r.serNum);
+        case tlConfirmDirDeal:
+        case tlRejectDirDeal:
+            return WriteEither<TCnfDirDealLogMsg, TRjtDirDealLogMsg>(r.kind == tlConfirmDirDeal, d, r.instrument,
+                                                                     r.quantity, r.account, r.price, r.serNum,
+                                                                     r.firmWith, r.userFrom);
+        case tlConfirmRepoDeal:
+        case tlRejectRepoDeal:
+            return WriteEither<TCnfRepDealLogMsg, TRjtRepDealLogMsg>(r.kind == tlConfirmRepoDeal, d, r.instrument,
+                                                                     r.quantity, r.account, r.price, r.serNum,
+                                                                     r.firmWith, r.userFrom, close, r.closePrice);
+        case tlExecuteRepoInfo:
+        case tlDenyRepoInfo:
+            return WriteEither<TExecRepInfoLogMsg, TDenyRepInfoLogMsg>(r.kind == tlExecuteRepoInfo, d, r.instrument,
+                                                                       r.quantity, r.account, r.price, r.firmWith,
+                                                                       close, r.closePrice);
+        default: throw Exception("Wrong kind of a trading record: " + std::to_string(r.kind));
+    }
+}
 
 // ---------------------------------------------------------------- the feed's market
 
@@ -86,6 +177,14 @@ double TSessionFeedMarket::PriceFromDohod(int32_t instrumentId, double yield) {
 
 void TSessionFeedMarket::ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) {
     if (TInstrument* instrument = FindListedInstrument(instrumentId)) instrument->ConfirmDllOrder(key, uint32_t(code));
+}
+
+bool TSessionFeedMarket::DoRepoDllRequest(int32_t instrumentId, int32_t key, int32_t code) {
+    return RepoDllRequest(uint32_t(instrumentId), key, code);
+}
+
+bool TSessionFeedMarket::DoDealConfirm(int32_t instrumentId, int32_t key, int32_t code) {
+    return DealDllRequest(uint32_t(instrumentId), uint32_t(key), code);
 }
 
 bool TSessionFeedMarket::DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) {

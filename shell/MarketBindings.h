@@ -6,12 +6,18 @@
 //   TSessionFeedMarket    the trade library's feed reaches the instruments and
 //                         transit orders the session holds (ITradeFeedMarket)
 //   TMainFormDesk         the objects reach the main window (IMarketDesk)
+//   TSessionOrderHost     orders, deals and repo obligations reach the
+//                         library's tables and the protocol log (IOrderHost)
 //
 // The main window makes the feed's market and the desk; the engine of the
-// running program makes the library link for its session (IMarketHost).
+// running program makes the library links and the order host for its
+// session (IMarketHost).
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "market/MarketHost.h"
+#include "market/OrderHost.h"
 #include "market/TradeWriter.h"
 #include "shell/TradeFeed.h"
 
@@ -35,12 +41,51 @@ private:
     TWorkDLL& dll_;
 };
 
+class TTradeTablesLink final : public ITradeTables {
+public:
+    explicit TTradeTablesLink(TWorkDLL& dll) : dll_(dll) {}
+    int8_t putOrderARM(const OrderRecord& record) override;
+    int8_t putDealARM(const DealRecord& record) override;
+    int8_t putRepoInfoARM(const RepoInfoRecord& record) override;
+    void putDelOrderStatus(int32_t key, int32_t status) override;
+    void putDealConfirmStatus(int32_t key, int32_t status) override;
+    void putRepoConfirmStatus(int32_t key, int32_t status) override;
+
+private:
+    TWorkDLL& dll_;
+};
+
+//! The program as orders, deals and repo obligations see it; installs
+//! itself for its lifetime. The quotation windows' captions wait for the
+//! grid windows.
+class TSessionOrderHost final : public IOrderHost {
+public:
+    //! `library`: the trade library in use, none when there is none.
+    explicit TSessionOrderHost(std::function<TWorkDLL*()> library);
+    ~TSessionOrderHost() override;
+    TSessionOrderHost(const TSessionOrderHost&) = delete;
+    TSessionOrderHost& operator=(const TSessionOrderHost&) = delete;
+
+    ITradeTables* TradeTables() override;
+    //! The flush runs from the event loop, after the letters at hand.
+    void ScheduleTradeFlush() override;
+    //! The record of its kind in the protocol log (its sentence in the system log).
+    void WriteTradeLog(const TTradeLogRecord& record) override;
+
+private:
+    std::function<TWorkDLL*()> library_;
+    TWorkDLL* linked_ = nullptr;
+    std::unique_ptr<TTradeTablesLink> link_;
+    IOrderHost* previous_;
+};
+
 //! The instrument of a number in the instruments list, none when absent.
 TInstrument* FindListedInstrument(int32_t id);
 
-//! The feed's market over the session's objects. The order dialogs, deals,
-//! repo obligations, direct orders and the document list are not bound
-//! here: their requests get the answers of a market without them.
+//! The feed's market over the session's objects. The order dialogs, the
+//! direct orders (whose acceptance needs its dialog) and the document list
+//! are not bound here: their requests get the answers of a market without
+//! them.
 class TSessionFeedMarket final : public EmptyTradeFeedMarket {
 public:
     explicit TSessionFeedMarket(const IShellEngine& engine) : engine_(engine) {}
@@ -56,6 +101,8 @@ public:
     double DohodFromPrice(int32_t instrumentId, double price) override;
     double PriceFromDohod(int32_t instrumentId, double yield) override;
     void ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) override;
+    bool DoRepoDllRequest(int32_t instrumentId, int32_t key, int32_t code) override;
+    bool DoDealConfirm(int32_t instrumentId, int32_t key, int32_t code) override;
     bool DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) override;
 
 private:

@@ -16,10 +16,43 @@
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
 #include "market/TradeWriter.h"
+#include "market/TradingLists.h"
 #include "market/Users.h"
 #include "net/Letter.h"
 #include "net/LoginNotices.h"
 #include "platform/Clock.h"
+
+namespace {
+
+// The protocol's link with one addition: each registration (the standard
+// groups made) starts what the session publishes afresh.
+class TRegistrationLink final : public IConnectionProtocol {
+public:
+    TRegistrationLink(IConnectionProtocol& inner, std::function<void()> registered)
+        : inner_(inner), registered_(std::move(registered)) {}
+    void ReadLetter(TData& frame) override { inner_.ReadLetter(frame); }
+    bool LoggedIn() const override { return inner_.LoggedIn(); }
+    void ClearLoggedIn() override { inner_.ClearLoggedIn(); }
+    std::string LoginNick() const override { return inner_.LoginNick(); }
+    void ClearLoginNick() override { inner_.ClearLoginNick(); }
+    bool FirstUpdatePending() const override { return inner_.FirstUpdatePending(); }
+    int SessionKind() const override { return inner_.SessionKind(); }
+    void SetSessionKind(int kind) override { inner_.SetSessionKind(kind); }
+    void ResetGroupRefresh() override { inner_.ResetGroupRefresh(); }
+    void ProcHello(const std::string& nick) override { inner_.ProcHello(nick); }
+    void ProcBareNick(const std::string& nick) override { inner_.ProcBareNick(nick); }
+    void CreateStandard() override {
+        registered_();
+        inner_.CreateStandard();
+    }
+    void ClearRootGroups() override { inner_.ClearRootGroups(); }
+
+private:
+    IConnectionProtocol& inner_;
+    std::function<void()> registered_;
+};
+
+}  // namespace
 
 class TTerminalEngine final : public IShellEngine, private IProtocolHost, private IMarketHost {
 public:
@@ -104,15 +137,19 @@ private:
     TradeLibraryStatusAdapter tradeLibrary_;
     std::function<void(uint16_t, const std::string&)> logServerError_;
     std::unique_ptr<TProtocol> protocol_;
+    std::unique_ptr<IConnectionProtocol> protocolLink_;
     std::unique_ptr<IConnectionProtocol> link_;
     std::unique_ptr<ConnectionControl> control_;
     std::function<TWorkDLL*()> library_;
-    // The writer of the library in use, and the session it was last told of.
+    // The writer of the library in use.
     TWorkDLL* writerLibrary_ = nullptr;
     std::unique_ptr<TTradeLibraryLink> libraryLink_;
     std::unique_ptr<TTradeWriter> writer_;
-    int32_t writerSession_ = 0;
     IMarketHost* previousHost_ = nullptr;
+    // The session's orders, deals and obligations, outliving every item.
+    std::unique_ptr<TTradingLists> lists_;
+    TTradingLists* previousLists_ = nullptr;
+    std::unique_ptr<TSessionOrderHost> orderHost_;
 };
 
 TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts)
@@ -121,9 +158,17 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
       waiting_(parts.waiting),
       tradeLibrary_(parts.tradeLibrary),
       logServerError_(parts.logServerError) {
+    lists_ = std::make_unique<TTradingLists>();
+    previousLists_ = SetTradingLists(lists_.get());
     IProtocolHost& host = *this;
     protocol_ = std::make_unique<TProtocol>(host, waiting_, tradeLibrary_, Clock());
-    link_ = std::make_unique<TProtocolLink>(*protocol_);
+    protocolLink_ = std::make_unique<TProtocolLink>(*protocol_);
+    link_ = std::make_unique<TRegistrationLink>(*protocolLink_, [this] {
+        // A new login: the library's tables are written afresh and its
+        // refusals reported again.
+        lists_->NewLogin();
+        if (writer_) writer_->NewLogin();
+    });
     MainFormSettings& o = parts.options;
     control_ = std::make_unique<ConnectionControl>(
         ConnectionServices{sock, parts.ui, parts.terminate, {}},
@@ -134,15 +179,20 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     library_ = parts.tradeLibrary;
     previousHost_ = SetMarketHost(this);
+    orderHost_ = std::make_unique<TSessionOrderHost>(parts.tradeLibrary);
 }
 
 TTerminalEngine::~TTerminalEngine() {
     // The objects that go with the protocol find no session behind them,
     // and nothing may reach the protocol once the connection goes.
+    orderHost_.reset();
     SetMarketHost(previousHost_);
     control_.reset();
     link_.reset();
+    protocolLink_.reset();
     protocol_.reset();
+    SetTradingLists(previousLists_);
+    lists_.reset();
 }
 
 TrafficCounts TTerminalEngine::TakeTraffic() {
@@ -211,13 +261,6 @@ TTradeWriter* TTerminalEngine::TradeWriter() {
         libraryLink_ = std::make_unique<TTradeLibraryLink>(*library);
         writer_ = std::make_unique<TTradeWriter>(*libraryLink_);
         writerLibrary_ = library;
-        writerSession_ = 0;
-    }
-    // Each login reports the library's refusals once again.
-    const int32_t session = protocol_->State().SessionId;
-    if (session != writerSession_) {
-        writer_->NewLogin();
-        writerSession_ = session;
     }
     return writer_.get();
 }

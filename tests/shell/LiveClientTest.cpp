@@ -54,7 +54,9 @@ protected:
         ASSERT_TRUE(WriteFileAtomically(AppDataDir() + "ZARQ.ini",
                                         "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
                                             "\nSSLSession=0\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\nKeysStore=0\n"
-                                            "User=trader\n"));
+                                            "User=trader\n"
+                                            // KZTK is selected: its orders and deals load.
+                                            "[trader_Selected]\n2001=1\n"));
         // The login dialog is modal: the test answers it from inside its loop.
         answering.setInterval(50);
         QObject::connect(&answering, &QTimer::timeout, [this] {
@@ -169,6 +171,10 @@ TEST_F(LiveClient, AnOutsideProgramFindsTheInstrumentsAndIsAnsweredByThem) {
     const int32_t kztkId = int32_t(kztk->ObjID), bondId = int32_t(bond->ObjID);
     EXPECT_EQ(lib.getInstrumentByName(TradeNick("KZTK").bytes).id, kztkId);
     EXPECT_EQ(lib.getInstrumentByName(TradeNick("MOM048").bytes).id, bondId);
+    // The selected instrument's orders reach the library's table.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lib.getOrderById(101).exchangeOrderNo == 101; }, kWait));
+    EXPECT_EQ(lib.getOrderById(104).exchangeOrderNo, 104);
+    EXPECT_EQ(lib.getOrderById(104).instrumentId, kztkId);
 
     EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getVolume(kztkId, 1850.0, 10); }),
                      kztk->CalcVolume(10, 1850.0));
@@ -195,9 +201,15 @@ TEST_F(LiveClient, AnOutsideProgramFindsTheInstrumentsAndIsAnsweredByThem) {
     ASSERT_EQ(lib.putDelOrder(RequestRecord{kztkId, 4101, 999, 0}), 0);
     ASSERT_EQ(lib.putDelOrder(RequestRecord{999999, 4102, 999, 0}), 0);
     ASSERT_EQ(lib.putConfOrder(RequestRecord{kztkId, 4103, 999, 0}), 0);
+    // A confirmation of the deal the terminal holds, already confirmed, and
+    // of a deal it does not hold.
+    ASSERT_EQ(lib.putDealConfirm(RequestRecord{kztkId, 1, 1, 0}), 0);
+    ASSERT_EQ(lib.putDealConfirm(RequestRecord{kztkId, 77, 1, 0}), 0);
     EXPECT_EQ(status(lib.getDelOrderStatus, 4101), NoSuchOrderStatus);
     EXPECT_EQ(status(lib.getDelOrderStatus, 4102), tfUnknownObject);
     EXPECT_EQ(status(lib.getConfOrderStatus, 4103), NoSuchOrderStatus);
+    EXPECT_EQ(status(lib.getDealConfirmStatus, 1), 0);
+    EXPECT_EQ(status(lib.getDealConfirmStatus, 77), tfUnknownObject);
 }
 
 // The Actions menu over the session's instruments: root pauses a trading

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Exceptions.h"
 #include "shell/LogMsg.h"
+#include "shell/MarketBindings.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -189,6 +191,60 @@ TEST(NextLogTokenTest, ReadsUpToTheNextColon) {
     EXPECT_EQ(NextLogToken(cursor), "");
     EXPECT_EQ(NextLogToken(cursor), "d");
     EXPECT_TRUE(cursor.empty());
+}
+
+// The program's order host writes each trading action's record as its
+// kind's message: the record's fields where that kind keeps them.
+struct TradeRecordCase {
+    int kind;
+    const char* coded;
+};
+
+class TradeLogRecords : public LogMsgTest, public ::testing::WithParamInterface<TradeRecordCase> {};
+
+TEST_P(TradeLogRecords, BecomeTheMessagesOfTheirKinds) {
+    TSessionOrderHost host({});
+    TTradeLogRecord r;
+    r.kind = GetParam().kind;
+    r.direction = 1;
+    r.instrument = "I";
+    r.quantity = "Q";
+    r.account = "A";
+    r.price = "P";
+    r.serNum = "S";
+    r.firmWith = "F";
+    r.userFrom = "U";
+    r.closeDate = MakeDate1(5, 2, 2026);
+    r.closePrice = "C";
+    OrderHost().WriteTradeLog(r);
+    EXPECT_EQ(protocol.records, std::vector<std::string>{GetParam().coded});
+    EXPECT_EQ(sysLog.lines.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TradeLogRecords,
+    ::testing::Values(
+                      TradeRecordCase{tlRemoveLimOrder, ":3:N:S:1:I:A:Q:P"},
+                      TradeRecordCase{tlRemoveDirOrder, ":5:N:S:1:I:A:Q:P:F:U"},
+                      TradeRecordCase{tlDeclineDirOrder, ":7:N:S:1:I:Q:P:F:U"},
+                      TradeRecordCase{tlRemoveRepoOrder, ":9:N:S:1:I:A:Q:P:F:U:050226:C"},
+                      TradeRecordCase{tlDeclineRepoOrder, ":11:N:S:1:I:Q:P:F:U:050226:C"},
+                      TradeRecordCase{tlConfirmTrdDeal, ":12:N:S:1:I:A:Q:P"},
+                      TradeRecordCase{tlRejectTrdDeal, ":13:N:S:1:I:A:Q:P"},
+                      TradeRecordCase{tlConfirmDirDeal, ":14:N:S:1:I:A:Q:P:F:U"},
+                      TradeRecordCase{tlRejectDirDeal, ":15:N:S:1:I:A:Q:P:F:U"},
+                      TradeRecordCase{tlConfirmRepoDeal, ":16:N:S:1:I:A:Q:P:F:U:050226:C"},
+                      TradeRecordCase{tlRejectRepoDeal, ":17:N:S:1:I:A:Q:P:F:U:050226:C"},
+                      TradeRecordCase{tlExecuteRepoInfo, ":18:N:1:I:A:Q:P:F:050226:C"},
+                      TradeRecordCase{tlDenyRepoInfo, ":19:N:1:I:A:Q:P:F:050226:C"}),
+    [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
+
+TEST_F(LogMsgTest, ATradingRecordOfNoKnownKindIsRefused) {
+    TSessionOrderHost host({});
+    TTradeLogRecord r;
+    r.kind = 1;
+    EXPECT_THROW(OrderHost().WriteTradeLog(r), Exception);
+    EXPECT_TRUE(protocol.records.empty());
 }
 
 }  // namespace
