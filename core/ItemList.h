@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -136,6 +137,45 @@ public:
         }
         std::erase_if(chunks_, [](const auto& chunk) { return chunk->entries.empty(); });
         Rebuild(0);
+    }
+    //! Removes every entry that take(item, extra) accepts, in one pass,
+    //! appending the removed items to `out` in list order.
+    template <class Take>
+    void TakeAll(Take take, std::vector<TItem*>& out) {
+        for (auto& chunk : chunks_) TakeIn(*chunk, take, out);
+        std::erase_if(chunks_, [](const auto& chunk) { return chunk->entries.empty(); });
+        Rebuild(0);
+    }
+    //! The same from the chunks that hold the hinted items only, and only
+    //! when those chunks hold exactly `expected` entries that take()
+    //! accepts; else nothing changes and the answer is false. Costs the
+    //! hints and the chunks they fall in, not the whole list.
+    template <class Take>
+    bool TakeNear(std::span<TItem* const> hints, std::size_t expected, Take take, std::vector<TItem*>& out) {
+        if (chunks_.empty()) return expected == 0;
+        std::vector<std::size_t> touched;
+        for (const TItem* item : hints) {
+            const Chunk* chunk = chunks_.front().get();
+            if (!places_.empty()) {
+                Chunk* const* place = places_.Find(item);
+                if (!place) continue;
+                chunk = *place;
+            }
+            // Hints mostly come in list order: a run in one chunk is one entry.
+            if (touched.empty() || touched.back() != chunk->index) touched.push_back(chunk->index);
+        }
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        std::size_t found = 0;
+        for (std::size_t c : touched)
+            for (const Entry& entry : chunks_[c]->entries)
+                if (take(entry.item, entry.extra)) ++found;
+        if (found != expected) return false;
+        if (touched.empty()) return true;
+        for (std::size_t c : touched) TakeIn(*chunks_[c], take, out);
+        std::erase_if(chunks_, [](const auto& chunk) { return chunk->entries.empty(); });
+        Rebuild(touched.front());
+        return true;
     }
     void Clear() {
         chunks_.clear();
@@ -288,6 +328,27 @@ private:
             Shift(c + 1, -1, entry.marked ? -1 : 0);
         }
         return entry.marked;
+    }
+
+    //! Removes the entries of one chunk that take() accepts, appending them
+    //! to out; the chunk may be left empty, and the starts are left to the caller.
+    template <class Take>
+    void TakeIn(Chunk& chunk, Take& take, std::vector<TItem*>& out) {
+        std::size_t to = 0;
+        for (const Entry& entry : chunk.entries) {
+            if (!take(entry.item, entry.extra)) {
+                chunk.entries[to++] = entry;
+                continue;
+            }
+            out.push_back(entry.item);
+            --size_;
+            if (entry.marked) {
+                --chunk.marked;
+                --marked_;
+            }
+            if (!places_.empty()) places_.Erase(entry.item);
+        }
+        chunk.entries.resize(to);
     }
 
     //! Splits chunk c in two halves.

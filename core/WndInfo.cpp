@@ -199,27 +199,14 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
     // frees its sub-groups, whose own clean-up may come back to this list.
     std::vector<TItem*> doomed;
     if (const uint32_t* count = groups_.Find(gid)) {
-        auto counted = [gid, this](const TItem* item) {
-            const Member* member = items_.ExtraOf(item);
-            return member && member->gid == gid;
-        };
-        // The known items that are here under the group, in list order.
-        std::vector<std::pair<long, TItem*>> placed;
-        if (*count * 8 < items_.size()) {
-            for (TItem* item : known)
-                if (counted(item)) placed.emplace_back(items_.IndexOf(item), item);
-            std::sort(placed.begin(), placed.end());
-            placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
-        }
-        if (!placed.empty() && placed.size() == *count) {
-            for (const auto& [index, item] : placed) doomed.push_back(item);
-            for (auto it = placed.rbegin(); it != placed.rend(); ++it) items_.EraseAt(static_cast<size_t>(it->first));
-        } else {
-            // Much of the list, or items the group does not know: one pass.
-            for (TItem* item : items_)
-                if (counted(item)) doomed.push_back(item);
-            items_.Retain([&counted](const TItem* item) { return !counted(item); });
-        }
+        const std::size_t n = *count;
+        doomed.reserve(n);
+        auto ofGroup = [gid](const TItem*, const Member& member) { return member.gid == gid; };
+        // The chunks of the known items, when they hold all the list has of
+        // the group (as they do when it knows its items and they sort
+        // together); else, much of the list or items the group does not
+        // know: one pass over the whole list.
+        if (n * 8 >= items_.size() || !items_.TakeNear(known, n, ofGroup, doomed)) items_.TakeAll(ofGroup, doomed);
         groups_.Erase(gid);
         for (TItem* item : doomed)
             if (TItem** entry = byId_.Find(item->ObjID); entry && *entry == item) byId_.Erase(item->ObjID);

@@ -51,9 +51,10 @@ public:
     //! list); false when neither holds it.
     bool RemoveItem(TItem* item, bool free);
     //! Removes and frees every item of a group (the last first), then has the
-    //! windows of the type and group repainted. When the items the group
-    //! lists itself (known) are all the list holds of the group, only they
-    //! are looked at; otherwise the whole list is walked once.
+    //! windows of the type and group repainted. When all the list holds of
+    //! the group sits among the items the group lists itself (known), only
+    //! the stretches of the list around those are looked at; otherwise the
+    //! whole list is walked once.
     void DeleteGroupItems(uint32_t gid, std::span<TItem* const> known = {});
 
     //! Entry index; outside the list raises EWndInfoWrongIndex.

@@ -122,6 +122,51 @@ TEST_P(ItemListTest, AgreesWithAPlainListUnderRandomChanges) {
             ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool)) << step;
         }
     }
+    // Taking the entries of one kind (a group's, say) near hinted items: with
+    // every such item hinted it always succeeds; with only the first hinted
+    // it succeeds exactly when they all share that item's chunk, and else
+    // changes nothing. Either way what goes comes out in list order.
+    auto kind = [](uint32_t k) { return [k](const TItem*, const Record& r) { return r.tag % 5 == k; }; };
+    auto takeFromModel = [&model](uint32_t k) {
+        std::vector<TItem*> taken;
+        for (const auto& e : model.entries)
+            if (e.tag % 5 == k) taken.push_back(e.item);
+        std::erase_if(model.entries, [k](const Model::Entry& e) { return e.tag % 5 == k; });
+        return taken;
+    };
+    {
+        std::vector<TItem*> hints;
+        for (const auto& e : model.entries)
+            if (e.tag % 5 == 0) hints.push_back(e.item);
+        std::vector<TItem*> taken;
+        ASSERT_TRUE(list.TakeNear(hints, hints.size(), kind(0), taken));
+        EXPECT_EQ(taken, takeFromModel(0));
+        ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+    }
+    {
+        std::vector<TItem*> all;
+        for (const auto& e : model.entries)
+            if (e.tag % 5 == 1) all.push_back(e.item);
+        std::vector<TItem*> taken;
+        const std::vector<TItem*> first(all.begin(), all.begin() + (all.empty() ? 0 : 1));
+        if (list.TakeNear(first, all.size(), kind(1), taken)) {
+            EXPECT_EQ(taken, takeFromModel(1));
+        } else {
+            EXPECT_TRUE(taken.empty());
+            EXPECT_GT(all.size(), 1u);
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+        std::vector<TItem*> none;
+        EXPECT_FALSE(list.TakeNear(first, all.size() + 1, kind(1), none)) << "a count that does not match changes nothing";
+        EXPECT_TRUE(none.empty());
+        ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+    }
+    {
+        std::vector<TItem*> taken;
+        list.TakeAll(kind(2), taken);
+        EXPECT_EQ(taken, takeFromModel(2));
+        ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+    }
     // One pass that keeps every third entry.
     auto keep = [&pool](const TItem* item) { return (reinterpret_cast<const Fake*>(item) - pool.data()) % 3 == 0; };
     list.Retain(keep);
