@@ -179,6 +179,11 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
         if (!instr || instr->Type() != kInstrument) return kErrWrongGid;
         const int qty = t->Find("Quantity");
         if (v.Int(*t, qty) <= 0) return kErrWrongVolumeLot;
+        if (type == kLimitOrder || type == kMarketOrder) {
+            if (type == kLimitOrder && v.Real(*t, t->Find("VolContr")) == -1 && instr->Int("State") == 12)
+                return WithdrawByVolume(who, gid, *t, v);
+            if (const std::uint16_t refused = OrderRules(*instr, *t, v)) return refused;
+        }
         const auto acc = static_cast<std::uint32_t>(v.Int(*t, t->Find("TrdAccId")));
         if (acc != 0) {
             const Object* a = store_.Find(acc);
@@ -215,6 +220,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     Object& o = Put(type, gid, std::move(v));
     if (newId) *newId = o.id;
     if (type == kLimitOrder && matching && Live(o)) Match(o);
+    if (type == kMarketOrder && Live(o)) MatchMarket(o);
     if (type == kDirectOrder || type == kRepoOrder) Satisfy(o);
     if (quoted) Requote(gid, price);
     return 0;
@@ -517,6 +523,88 @@ void Exchange::Match(Object& taker) {
         const auto qty = static_cast<std::uint32_t>(std::min(t->Int("RestQuantity"), best->Int("RestQuantity")));
         Trade(*t, *best, qty, best->Real("Price"));
     }
+}
+
+void Exchange::MatchMarket(Object& taker) {
+    const std::uint32_t gid = taker.gid;
+    const std::uint32_t takerId = taker.id;
+    const bool buy = taker.Int("Direction") == 0;
+    const bool total = taker.Int("TotalVolumeOnly") != 0;
+    const bool onePrice = taker.Int("OnePriceOnly") != 0;
+    // The opposite live limit orders, best price first, then the earlier.
+    std::vector<std::uint32_t> book;
+    if (const Group* g = store_.FindGroup(gid))
+        for (std::uint32_t id : g->members)
+            if (const Object* m = store_.Find(id);
+                m && m->Type() == kLimitOrder && Live(*m) && (m->Int("Direction") == 0) != buy)
+                book.push_back(id);
+    std::sort(book.begin(), book.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Object& x = *store_.Find(a);
+        const Object& y = *store_.Find(b);
+        const double px = x.Real("Price"), py = y.Real("Price");
+        if (!SamePrice(px, py)) return buy ? px < py : px > py;
+        return x.Int("Number") < y.Int("Number");
+    });
+    if (onePrice && !book.empty()) {
+        const double first = store_.Find(book.front())->Real("Price");
+        book.erase(std::remove_if(book.begin(), book.end(),
+                                  [&](std::uint32_t id) { return !SamePrice(store_.Find(id)->Real("Price"), first); }),
+                   book.end());
+    }
+    std::int64_t available = 0;
+    for (std::uint32_t id : book) available += store_.Find(id)->Int("RestQuantity");
+    if (!total || available >= taker.Int("RestQuantity"))
+        for (std::uint32_t id : book) {
+            Object* t = store_.Find(takerId);
+            Object* m = store_.Find(id);
+            if (!t || !Live(*t)) break;
+            if (!m || !Live(*m)) continue;
+            const auto qty = static_cast<std::uint32_t>(std::min(t->Int("RestQuantity"), m->Int("RestQuantity")));
+            Trade(*t, *m, qty, m->Real("Price"));
+        }
+    if (Object* t = store_.Find(takerId); t && t->Int("RestQuantity") > 0) Withdraw(*t, 0, kOsSysRemoved);
+}
+
+std::uint16_t Exchange::OrderRules(const Object& instrument, const TypeDef& t, const Values& v) const {
+    if (instrument.Int("State") == 1) return kErrInstrumentClosed;
+    if (instrument.Int("Flags", 0) != 0) return kErrInstrumentBlocked;
+    const std::int64_t deny = instrument.Int("Flags", 1);
+    const bool sell = v.Int(t, t.Find("Direction")) == 1;
+    if (deny == 3 || (deny == 1 && sell) || (deny == 2 && !sell)) return kErrOrderDenied;
+    if (const Object* account = store_.Find(static_cast<std::uint32_t>(v.Int(t, t.Find("TrdAccId"))));
+        account && account->Type() == kTradeAccount) {
+        // The market's kind: 2 futures, 1 stock, else 0.
+        const Object* owner = &instrument;
+        while (owner && owner->Type() != kMarket) owner = store_.OwnerOf(owner->gid);
+        const std::int64_t kind = !owner ? -1 : owner->Int("FuturesChk") ? 2 : owner->Int("Stock") ? 1 : 0;
+        if (kind >= 0 && account->Int("MarktType") != kind) return kErrWrongTradeAccount;
+        if (account->Int("Blocked") != 0 || account->Int("STAT") != 0) return kErrAccountBlocked;
+    }
+    const std::int64_t quantity = v.Int(t, t.Find("Quantity"));
+    const std::int64_t lot = instrument.Int("Lot");
+    if ((lot > 1 && quantity % lot != 0) || quantity < instrument.Int("Min")) return kErrWrongVolumeLot;
+    const double step = instrument.Real("PriceStep");
+    if (t.code == kLimitOrder && step > 0) {
+        const double steps = v.Real(t, t.Find("Price")) / step;
+        if (std::fabs(steps - std::round(steps)) > 1e-6) return kErrWrongPriceStep;
+    }
+    return 0;
+}
+
+std::uint16_t Exchange::WithdrawByVolume(const Requester& who, std::uint32_t gid, const TypeDef& t, const Values& v) {
+    const std::int64_t direction = v.Int(t, t.Find("Direction"));
+    const double price = v.Real(t, t.Find("Price"));
+    std::vector<std::uint32_t> mine;
+    if (const Group* g = store_.FindGroup(gid))
+        for (std::uint32_t id : g->members)
+            if (const Object* o = store_.Find(id); o && o->Type() == kLimitOrder && Live(*o) &&
+                                                   static_cast<std::uint32_t>(o->Int("UserId")) == who.userId &&
+                                                   o->Int("Direction") == direction && SamePrice(o->Real("Price"), price))
+                mine.push_back(id);
+    if (mine.empty()) return kErrWrongId;
+    for (std::uint32_t id : mine)
+        if (Object* o = store_.Find(id)) Withdraw(*o, who.userId, kOsUserRemoved);
+    return 0;
 }
 
 void Exchange::Trade(Object& taker, Object& maker, std::uint32_t qty, double price) {

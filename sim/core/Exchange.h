@@ -105,6 +105,20 @@ private:
     //! The kind of order the quotation lines of an order group count.
     int QuotedType(std::uint32_t orderGroup);
     void Match(Object& order);
+    //! A market order against the resting limit orders, best price first,
+    //! then time; its rest is withdrawn (state plus 32): it never rests.
+    //! "Total volume only" trades only when the whole quantity can, "one
+    //! price only" only at the first price, "clear rest" adds nothing (a
+    //! rest is always removed).
+    void MatchMarket(Object& order);
+    //! What the exchange's rules refuse of a new limit or market order of an
+    //! instrument (closed or blocked, a side it denies, an account of
+    //! another market or not open, a quantity off the lot or below the
+    //! minimum, a price off the step); 0 when none.
+    std::uint16_t OrderRules(const Object& instrument, const TypeDef& t, const Values& v) const;
+    //! A limit order of volume -1 in the additional session: it withdraws the
+    //! requester's live orders of that side and price instead of trading.
+    std::uint16_t WithdrawByVolume(const Requester& who, std::uint32_t gid, const TypeDef& t, const Values& v);
     void Trade(Object& taker, Object& maker, std::uint32_t qty, double price);
     void Withdraw(Object& order, std::uint32_t byUser, std::int64_t stateBits);
     Object* QuoteAt(std::uint32_t orderGroup, double price, bool make);

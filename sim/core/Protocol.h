@@ -81,7 +81,12 @@ enum NoticeType : std::uint8_t {
 enum ServerError : std::uint16_t {
     kErrWrongGid = 1001,
     kErrWrongId = 1002,
+    kErrOrderDenied = 1400,
     kErrWrongVolumeLot = 1402,
+    kErrWrongPriceStep = 1404,
+    kErrInstrumentBlocked = 1414,
+    kErrAccountBlocked = 1503,
+    kErrInstrumentClosed = 2402,
     kErrWrongTradeAccount = 1700,
     kErrInvalidOper = 7000,
     kErrConstField = 7001,

@@ -51,8 +51,8 @@ inline nlohmann::json TestScenario() {
     add({{"key", "group"}, {"type", 46}, {"group", "@sector.ChildGroup"}, {"fields", {{"Name", "Blue chips"}}}});
     add({{"key", "instr"}, {"type", 48}, {"group", "@group.ChildGroup"},
          {"fields", {{"Name", "KZTK"}, {"ExtCode", "KZTK"}, {"State", 2}, {"CloseDate", "2030-12-31"}, {"LastDeal", {101.5, 10}}}}});
-    add({{"key", "acc"}, {"type", 23}, {"group", 19}, {"fields", {{"OrganId", "@org"}, {"Name", "ACC1"}}}});
-    add({{"key", "acc2"}, {"type", 23}, {"group", 19}, {"fields", {{"OrganId", "@org"}, {"Name", "ACC2"}}}});
+    add({{"key", "acc"}, {"type", 23}, {"group", 19}, {"fields", {{"OrganId", "@org"}, {"Name", "ACC1"}, {"MarktType", 1}}}});
+    add({{"key", "acc2"}, {"type", 23}, {"group", 19}, {"fields", {{"OrganId", "@org"}, {"Name", "ACC2"}, {"MarktType", 1}}}});
     add({{"type", 25}, {"group", "@acc.PosAccGroup"}, {"fields", {{"Instr", "KZTK"}, {"InPos", 100.0}}}});
     add({{"type", 25}, {"group", "@acc.PosAccGroup"}, {"fields", {{"Instr", "500"}, {"InPos", 1e6}, {"KZT", 1}}}});
     add({{"type", 91}, {"group", 13}, {"fields", {{"Date", "2025-03-14"}}}});
