@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,20 +76,25 @@ TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, T
         return IndexOf(item) + 1;
     });
     model_->Context() = CellContext();
-    const QFontMetrics metrics(font());
+    // A title is as wide as its text and the header's hide button beside it.
+    const QHeaderView* header = grid_->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    const int button = TGridHeader::ButtonRect(QRect(0, 0, 100, header->sizeHint().height())).width() + 4 +
+                       2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     model_->SetColumns(BuildColList(wndType_, ::UserType, groupId_ != 0, std::max(font().pointSize(), 8),
-                                    [&metrics](int code) {
+                                    [&metrics, button](int code) {
                                         try {
-                                            return metrics.horizontalAdvance(Q(ColumnTitle(code)));
+                                            return metrics.horizontalAdvance(Q(ColumnTitle(code))) + button;
                                         } catch (...) {
-                                            return 0;
+                                            return button;
                                         }
                                     }));
     BuildMenus();
     BuildTabs();
     SetMenuCaption();
-    if (wndType_ == wtQuots || wndType_ == wtDirQuots) grid_->horizontalHeader()->setSortIndicatorShown(false);
-    else grid_->horizontalHeader()->setSortIndicatorShown(true);
+    // No column is sorted yet; quotes windows never show the indicator.
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->horizontalHeader()->setSortIndicatorShown(wndType_ != wtQuots && wndType_ != wtDirQuots);
 
     refillTimer_.setSingleShot(true);
     connect(&refillTimer_, &QTimer::timeout, this, [this] {

@@ -52,6 +52,10 @@ std::string PosAccCell(const TCellContext& ctx, const TPosAccFacts& acc, const T
         case 9: {
             for (int i = 0; i < 4; ++i)
                 if (acc.instrCode == MoneyCodes[i]) return MoneyTexts[i];
+            // Money positions may carry the numbers 500 and 501 as their code:
+            // their flag tells which money they are.
+            for (int i = 0; i < 4; ++i)
+                if (acc.money[size_t(i)]) return MoneyTexts[i];
             return ctx.instrumentNames ? ctx.instrumentNames(acc.instrCode) : std::string();
         }
         case 64: return FloatToSpacedText(own + acc.addend, 2);

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 #include "grids/Colors.h"
 #include "grids/GridModel.h"
@@ -27,10 +28,24 @@ QRect TGridHeader::ButtonRect(const QRect& section) {
 }
 
 void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    // The section as the style draws it, its title beside the hide button.
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = rect;
     painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    QStyleOptionHeader label = opt;
+    const bool button = rect.width() >= 30;
+    if (button) label.rect = rect.adjusted(0, 0, -(ButtonRect(rect).width() + 4), 0);
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    if (opt.sortIndicator != QStyleOptionHeader::None) {
+        QStyleOptionHeader arrow = opt;
+        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &label, this);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+    }
     painter->restore();
-    if (rect.width() < 30) return;
+    if (!button) return;
     const QRect b = ButtonRect(rect);
     painter->save();
     painter->setPen(palette().color(QPalette::Mid));

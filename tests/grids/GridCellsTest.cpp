@@ -124,6 +124,8 @@ TEST_F(Cells, PositionAccounts) {
         {"KZT_CLNT", 1, false, 9, "KZT (клиентский счет ЦД)"},
         {"KZT_CLNTISMT", 3, false, 9, "KZT (клиентский счет МСПД)"},
         {"KZTK", -1, false, 9, "KZTK / KZTKp"},
+        {"500", 0, false, 9, "KZT(счет ЦД)"},
+        {"501", 1, false, 9, "KZT (клиентский счет ЦД)"},
         {"KZT_ISMT", 2, false, 136, "-/-"},
         {"KZT_ISMT", 2, false, 137, "-/-"},
         {"KZTK", -1, false, 136, "1 136.00/2 000.00"},

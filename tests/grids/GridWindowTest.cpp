@@ -64,6 +64,8 @@ protected:
     static void Focus(TMDIChild& w) {
         w.show();
         w.activateWindow();
+        // Focus events only reach a widget of the active window.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         w.Grid()->setFocus();
         QApplication::processEvents();
     }
