@@ -5,8 +5,11 @@
 #include "market/Accounts.h"
 #include "market/Commands.h"
 #include "market/Currency.h"
+#include "market/DirQuots.h"
+#include "market/Firms.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "market/Ntrade.h"
 #include "market/OrderClasses.h"
 #include "market/Transit.h"
 #include "market/Users.h"
@@ -24,13 +27,20 @@ void RegisterReferenceClasses() { Register<TMarket, TSector, TGroup, TCurr, TDep
 
 void RegisterInstrumentClasses() { Register<TCurInstr, TTransit, TDelTransit>(); }
 
+void RegisterNegotiatedClasses() {
+    RegisterFirmClasses();
+    RegisterDirQuotClasses();
+    RegisterNtradeClasses();
+}
+
 void RegisterUserClasses() {
     Register<TRootUser, TOperUser, TTradUser, TConfUser, TAdminUser, TItradUser, TBrokUser>();
 }
 
 std::vector<TItemClassUnit> MarketItemUnits() {
     return {RegisterReferenceClasses, RegisterUserClasses,    RegisterInstrumentClasses,
-            RegisterOrderClasses,     RegisterAccountClasses, RegisterCommandClasses};
+            RegisterOrderClasses,     RegisterAccountClasses, RegisterCommandClasses,
+            RegisterNegotiatedClasses};
 }
 
 std::vector<std::uint16_t> MarketItemCodes() {
@@ -41,6 +51,7 @@ std::vector<std::uint16_t> MarketItemCodes() {
     const std::vector<std::uint16_t> orders = OrderItemCodes();
     codes.insert(codes.end(), orders.begin(), orders.end());
     codes.insert(codes.end(), {TCashAcc::Type, TTrdAcc::Type, TPosAcc::Type, TPosAccOperation::Type, TInstrCmd::Type,
-                               TSectorCmd::Type, TMarketCmd::Type});
+                               TSectorCmd::Type, TMarketCmd::Type, TFirm::Type, TFirmDirQuot::Type,
+                               TBestDirQuot::Type, TAvgDirQuot::Type, TNtrade::Type});
     return codes;
 }

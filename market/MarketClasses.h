@@ -16,6 +16,8 @@ void RegisterReferenceClasses();
 void RegisterUserClasses();
 //! Current instruments and transit orders.
 void RegisterInstrumentClasses();
+//! Firms, direct quotations and market-maker obligations.
+void RegisterNegotiatedClasses();
 
 //! (market/OrderClasses.h, market/Accounts.h and market/Commands.h register
 //! the orders, the accounts and the commands.)

@@ -42,6 +42,15 @@ const TRepoKPBinding& IOrderDialogs::RepoKP() const {
     return none;
 }
 
+const TDirQuotDlgBinding& IOrderDialogs::DirQuotDlg() const {
+    static const TDirQuotDlgBinding none;
+    return none;
+}
+const TNtradeDlgBinding& IOrderDialogs::NtradeDlg() const {
+    static const TNtradeDlgBinding none;
+    return none;
+}
+
 int IOrderDialogs::ShowOrderDlg(const TDlgShow&) { return 2; }
 int IOrderDialogs::ShowDirectDlg(const TDlgShow&) { return 2; }
 int IOrderDialogs::ShowRepoDlg(const TDlgShow&) { return 2; }
@@ -53,6 +62,8 @@ int IOrderDialogs::ShowAvtRepoChgDlg(const TAvtRepoChange&) { return 2; }
 void IOrderDialogs::ShowRepoInfoDlg(const TDlgItem&) {}
 void IOrderDialogs::ShowProlongDlg(const TDlgItem&, int) {}
 bool IOrderDialogs::OrderDlgClosed() const { return true; }
+void IOrderDialogs::ShowDirQuotCmd() {}
+int IOrderDialogs::ShowNtradeDlg(const TDlgItem&, std::uint32_t) { return 2; }
 
 IOrderDialogs& OrderDialogs() { return *dialogs; }
 

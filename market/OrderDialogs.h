@@ -144,6 +144,38 @@ struct TBOrderDlgBinding {
     ITextCtl* BOpeningYield = nullptr;
 };
 
+//! The direct quotes dialog: the hidden edits one row of its grid is read
+//! into, its two check boxes and the quoting firm.
+struct TDirQuotDlgBinding {
+    ITextCtl* BuyPrice = nullptr;
+    ITextCtl* SellPrice = nullptr;
+    ITextCtl* BuyQty = nullptr;
+    ITextCtl* SellQty = nullptr;
+    ITextCtl* Note = nullptr;
+    ICheckCtl* DirSav = nullptr;
+    ICheckCtl* Active = nullptr;
+    std::int32_t* FirmId = nullptr;
+};
+
+//! The market-maker obligation dialog, with its chosen instrument and firm.
+struct TNtradeDlgBinding {
+    std::int32_t* InstrId = nullptr;
+    std::int32_t* FirmId = nullptr;
+    ITextCtl* MinQty = nullptr;
+    ITextCtl* MinVol = nullptr;
+    ITextCtl* SpredPC = nullptr;
+    ITextCtl* SpredYTM = nullptr;
+    ITextCtl* Spred = nullptr;
+    ITextCtl* ExtremeSpread = nullptr;
+    ITextCtl* StartDay = nullptr;
+    ITextCtl* StartMonth = nullptr;
+    ITextCtl* StartYear = nullptr;
+    ITextCtl* EndDay = nullptr;
+    ITextCtl* EndMonth = nullptr;
+    ITextCtl* EndYear = nullptr;
+    ITextCtl* LastDealPriceDisp = nullptr;
+};
+
 //! The repo obligation dialog: the close date and price.
 struct TRepoInfoDlgBinding {
     ITextCtl* Day = nullptr;
@@ -194,6 +226,9 @@ struct TDlgShow {
     //! being told (it has no number yet): the dialog takes its values at
     //! once and shows them once the call that sent it has returned.
     const class TItem* failed = nullptr;
+    //! The direct order dialog taken from a firm's quotation (source): 0 a
+    //! buy from its selling side, 1 a sell to its buying side; -1 none.
+    int quoteDirection = -1;
     // The repo order dialog only.
     bool repoMarket = false;  //!< the instrument's market runs automatic repo
     bool reentry = false;     //!< shown again after a refused request
@@ -220,6 +255,8 @@ public:
     virtual const TRepoInfoDlgBinding& RepoInfoDlg() const;
     virtual const TProlongDlgBinding& ProlongDlg() const;
     virtual const TRepoKPBinding& RepoKP() const;
+    virtual const TDirQuotDlgBinding& DirQuotDlg() const;
+    virtual const TNtradeDlgBinding& NtradeDlg() const;
 
     // The dialogs, modal; each answers its modal result (1 confirmed), the
     // order dialog of a deal's trade account the account chosen (2 none).
@@ -242,6 +279,11 @@ public:
     virtual void ShowProlongDlg(const TDlgItem& obligation, int side);
     //! The order dialog was closed since it last became the active form.
     virtual bool OrderDlgClosed() const;
+    //! The main window's direct quotes command, run from a direct quotation.
+    virtual void ShowDirQuotCmd();
+    //! The market-maker obligation dialog of an obligation, or (none) of a
+    //! new one whose firm is preset; it sends the request itself.
+    virtual int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId);
 };
 
 //! The dialogs in force: a stand-in without controls that shows nothing,

@@ -50,6 +50,13 @@ public:
         auto& p = prolong;
         Bind(p.DayS); Bind(p.MonthS); Bind(p.YearS); Bind(p.ClosePriceS); Bind(p.DayB); Bind(p.MonthB); Bind(p.YearB);
         Bind(p.ClosePriceB);
+        auto& q = dirQuot;
+        Bind(q.BuyPrice); Bind(q.SellPrice); Bind(q.BuyQty); Bind(q.SellQty); Bind(q.Note); Bind(q.DirSav);
+        Bind(q.Active); Bind(q.FirmId);
+        auto& n = ntrade;
+        Bind(n.InstrId); Bind(n.FirmId); Bind(n.MinQty); Bind(n.MinVol); Bind(n.SpredPC); Bind(n.SpredYTM);
+        Bind(n.Spred); Bind(n.ExtremeSpread); Bind(n.StartDay); Bind(n.StartMonth); Bind(n.StartYear);
+        Bind(n.EndDay); Bind(n.EndMonth); Bind(n.EndYear); Bind(n.LastDealPriceDisp);
         payment.NewState = &newState;
         previous_ = SetOrderDialogs(this);
     }
@@ -65,6 +72,8 @@ public:
     const TRepoInfoDlgBinding& RepoInfoDlg() const override { return info; }
     const TProlongDlgBinding& ProlongDlg() const override { return prolong; }
     const TRepoKPBinding& RepoKP() const override { return payment; }
+    const TDirQuotDlgBinding& DirQuotDlg() const override { return dirQuot; }
+    const TNtradeDlgBinding& NtradeDlg() const override { return ntrade; }
 
     int ShowOrderDlg(const TDlgShow& s) override { return Shown("order", s); }
     int ShowDirectDlg(const TDlgShow& s) override { return Shown("direct", s); }
@@ -80,6 +89,11 @@ public:
     void ShowRepoInfoDlg(const TDlgItem& i) override { Shown("repoinfo", Of(i)); }
     void ShowProlongDlg(const TDlgItem& i, int side) override { Shown(side == 0 ? "prolong seller" : "prolong buyer", Of(i)); }
     bool OrderDlgClosed() const override { return orderDlgClosed; }
+    void ShowDirQuotCmd() override { Shown("dirquotcmd", {}); }
+    int ShowNtradeDlg(const TDlgItem& i, std::uint32_t firmId) override {
+        ntradeFirms.push_back(firmId);
+        return Shown("ntrade", Of(i));
+    }
 
     static fakes::Edit& Edit(ITextCtl* c) { return *static_cast<fakes::Edit*>(c); }
     static fakes::Check& Check(ICheckCtl* c) { return *static_cast<fakes::Check*>(c); }
@@ -92,6 +106,8 @@ public:
     };
     std::vector<Show> shows;
     std::vector<TAvtRepoChange> avtRepo;
+    //! The firm each obligation dialog was shown with.
+    std::vector<std::uint32_t> ntradeFirms;
     //! What each dialog answers, by name; 1 when not set.
     std::map<std::string, int> answers;
     //! Runs inside a dialog's modal loop, before it answers.
@@ -107,6 +123,8 @@ public:
     TRepoInfoDlgBinding info;
     TProlongDlgBinding prolong;
     TRepoKPBinding payment;
+    TDirQuotDlgBinding dirQuot;
+    TNtradeDlgBinding ntrade;
 
 private:
     static TDlgShow Of(const TDlgItem& item) {
