@@ -1,0 +1,336 @@
+// What the trading objects cost on the client's thread at market scale,
+// through the protocol client over a real socket from the simulator (on its
+// own thread, transcript off):
+//
+//   BM_OrdersFirstLoad  the first load of 10 000 instruments and 100 000
+//                       limit orders with their quotation lines, until the
+//                       trade library holds what it can;
+//   BM_OrderChanges     100 000 change letters of loaded orders (rest,
+//                       quotation quantity, the partly-filled bit), their
+//                       lines' sums and the library's rows;
+//   BM_DealsFirstLoad   the first load of 100 000 deals of 1 000
+//                       instruments with the library's deal table;
+//   BM_OrderStream      the simulator's update stream at 100 000 changes a
+//                       second through the socket: the client's CPU per
+//                       second of stream.
+//
+// The argument picks what the objects keep: 0 nothing (no lists installed,
+// the bare items), 1 the session's lists without a library (a user who does
+// not use one), 2 the lists and the real trade library. The CPU is the
+// client thread's alone (`cpu_s`, per iteration), from the connect request
+// until the library's writes are over; the wall time includes the
+// simulator's.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <QCoreApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/WndInfo.h"
+#include "market/MarketClasses.h"
+#include "market/MarketHost.h"
+#include "market/OrderHost.h"
+#include "market/Orders.h"
+#include "market/TradeWriter.h"
+#include "market/TradingLists.h"
+#include "shell/WorkDLL.h"
+#include "sim/core/Scenario.h"
+#include "sim/core/Simulator.h"
+#include "tests/e2e/Terminal.h"
+#include "tests/support/CatalogueLetters.h"
+#include "tests/support/MarketFakes.h"
+
+namespace {
+
+double ThreadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+//! How long a load may take before the benchmark gives up; never a measure.
+constexpr int kLoadWaitMs = 600000;
+
+enum Keeping { kBare = 0, kLists = 1, kFeed = 2 };
+
+// The real trade library, as the trading objects and the instruments call it.
+class Library final : public ITradeTables, public ITradeLibrary {
+public:
+    explicit Library(TWorkDLL& dll) : f_(dll.Functions()) {}
+    std::int8_t putOrderARM(const OrderRecord& r) override { return f_.putOrderARM(r); }
+    std::int8_t putDealARM(const DealRecord& r) override { return f_.putDealARM(r); }
+    std::int8_t putRepoInfoARM(const RepoInfoRecord& r) override { return f_.putRepoInfoARM(r); }
+    void putDelOrderStatus(std::int32_t key, std::int32_t value) override { f_.putDelOrderStatus(key, value); }
+    void putDealConfirmStatus(std::int32_t key, std::int32_t value) override { f_.putDealConfirmStatus(key, value); }
+    void putRepoConfirmStatus(std::int32_t key, std::int32_t value) override { f_.putRepoConfirmStatus(key, value); }
+    std::int8_t putInstrument(const InstrumentRecord& r) override { return f_.putInstrument(r); }
+    std::int8_t putSystemOfQuotation(std::int32_t id, std::int32_t code) override {
+        return f_.putSystemOfQuotation(id, code);
+    }
+    std::int8_t putShortQuot(const ShortQuotRecord& line, std::int32_t index) override {
+        return f_.putShortQuot(line, index);
+    }
+    void putShortQuotListStatus() override { f_.putShortQuotListStatus(); }
+    std::int8_t putTransitARM(const TransitRecord& r) override { return f_.putTransitARM(r); }
+    void putConfOrderStatus(std::int32_t key, std::int32_t value) override { f_.putConfOrderStatus(key, value); }
+
+private:
+    const TWorkDLL::Table& f_;
+};
+
+// The item classes, registered unless another benchmark of the program
+// holds them already.
+class Classes {
+public:
+    Classes() {
+        if (TItemReg::Find(53)) return;
+        RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
+        TItemReg::DefineAllOptions();
+        mine_ = true;
+    }
+    ~Classes() {
+        if (!mine_) return;
+        FreeWndInfoTable();
+        TItemReg::ReleaseAll();
+    }
+
+private:
+    bool mine_ = false;
+};
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "zarq_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return app ? *app : *QCoreApplication::instance();
+}
+
+// A main window in which every instrument is selected: their orders, lines
+// and deals are loaded.
+class EverySelected final : public IMarketDesk {
+public:
+    EverySelected() : previous_(SetMarketDesk(this)) {}
+    ~EverySelected() override { SetMarketDesk(previous_); }
+    bool InstrSelected(std::uint32_t) const override { return true; }
+
+private:
+    IMarketDesk* previous_;
+};
+
+// The session as the desktop program binds it: the lists installed, the
+// library's writes run once after the letters at hand.
+class Session final : public IMarketHost, public IOrderHost {
+public:
+    explicit Session(Keeping keeping) : keeping_(keeping) {
+        App();
+        if (keeping_ == kFeed) {
+            dll_ = std::make_unique<TWorkDLL>(ZARQ_TRADE_LIBRARY);
+            library_ = std::make_unique<Library>(*dll_);
+            writer_ = std::make_unique<TTradeWriter>(*library_);
+        }
+        if (keeping_ != kBare) SetTradingLists(&lists);
+        previousMarket_ = SetMarketHost(this);
+        previousOrder_ = SetOrderHost(this);
+    }
+    ~Session() override {
+        terminal.reset();
+        SetOrderHost(previousOrder_);
+        SetMarketHost(previousMarket_);
+        if (keeping_ != kBare) SetTradingLists(nullptr);
+    }
+
+    //! Connects to the simulator and loads; false when the load never ended.
+    bool Load(std::uint16_t port) {
+        terminal = std::make_unique<e2e::Terminal>(port);
+        terminal->Answer("bench", "bench");
+        firstLoad_ = true;
+        lists.NewLogin();
+        terminal->control.MIConnectClick();
+        const bool loaded = e2e::RunUntil([&] { return terminal->Loaded(); }, kLoadWaitMs);
+        firstLoad_ = false;
+        return loaded && Settle();
+    }
+    //! Runs the loop until the library's writes are over.
+    bool Settle() {
+        return e2e::RunUntil([&] { return !flushDue_ && lists.Tables().Pending() == 0; }, kLoadWaitMs);
+    }
+
+    // ---- IMarketHost
+    bool IsDllUser() const override { return keeping_ == kFeed; }
+    TTradeWriter* TradeWriter() override { return writer_.get(); }
+    bool FirstLoad() const override { return firstLoad_; }
+    // ---- IOrderHost
+    ITradeTables* TradeTables() override { return library_.get(); }
+    void ScheduleTradeFlush() override {
+        if (flushDue_ || !terminal) return;
+        flushDue_ = true;
+        terminal->poster.Post([this] {
+            flushDue_ = false;
+            FlushTradeTables();
+        });
+    }
+
+    TTradingLists lists;
+    std::unique_ptr<e2e::Terminal> terminal;
+
+private:
+    Keeping keeping_;
+    Classes classes_;
+    testenv::DataHome home_;
+    testenv::FakeSystemLog log_;
+    testenv::FakeMessageBoxes boxes_;
+    marketfakes::Dialogs dialogs_;
+    EverySelected desk_;
+    std::unique_ptr<TWorkDLL> dll_;
+    std::unique_ptr<Library> library_;
+    std::unique_ptr<TTradeWriter> writer_;
+    IMarketHost* previousMarket_ = nullptr;
+    IOrderHost* previousOrder_ = nullptr;
+    bool firstLoad_ = false;
+    bool flushDue_ = false;
+};
+
+//! The simulator with a generated market, started.
+std::unique_ptr<sim::Simulator> StartSimulator(const sim::MarketSize& size, std::uint16_t& port) {
+    sim::ServerConfig config;
+    config.transcript = false;
+    auto simulator = std::make_unique<sim::Simulator>(config);
+    sim::GenerateMarket(simulator->server(), size);
+    port = simulator->Start();
+    return simulator;
+}
+
+sim::MarketSize OrdersMarket() {
+    sim::MarketSize size;
+    size.instruments = 10000;
+    size.orders = 100000;
+    size.quoted = true;
+    return size;
+}
+
+void Report(benchmark::State& state, double cpu, std::size_t objects) {
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["objects"] = static_cast<double>(objects);
+}
+
+void FirstLoad(benchmark::State& state, const sim::MarketSize& size) {
+    std::uint16_t port = 0;
+    const auto simulator = StartSimulator(size, port);
+    double cpu = 0;
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<Session>(static_cast<Keeping>(state.range(0)));
+        state.ResumeTiming();
+        const double start = ThreadCpu();
+        if (!session->Load(port)) {
+            state.SkipWithError("the first load did not end");
+            break;
+        }
+        cpu += ThreadCpu() - start;
+        state.PauseTiming();
+        objects = e2e::ItemCount();
+        session->terminal->control.Logout();
+        session.reset();
+        state.ResumeTiming();
+    }
+    Report(state, cpu, objects);
+}
+
+void BM_OrdersFirstLoad(benchmark::State& state) { FirstLoad(state, OrdersMarket()); }
+BENCHMARK(BM_OrdersFirstLoad)->Arg(kBare)->Arg(kLists)->Arg(kFeed)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_DealsFirstLoad(benchmark::State& state) {
+    sim::MarketSize size;
+    size.instruments = 1000;
+    size.orders = 0;
+    size.deals = 100000;
+    FirstLoad(state, size);
+}
+BENCHMARK(BM_DealsFirstLoad)->Arg(kBare)->Arg(kLists)->Arg(kFeed)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+//! Letters dispatched between two turns of the loop, as one socket read
+//! brings them.
+constexpr std::size_t kLettersPerRead = 256;
+
+void BM_OrderChanges(benchmark::State& state) {
+    std::uint16_t port = 0;
+    const auto simulator = StartSimulator(OrdersMarket(), port);
+    Session session(static_cast<Keeping>(state.range(0)));
+    if (!session.Load(port)) {
+        state.SkipWithError("the first load did not end");
+        return;
+    }
+    // The loaded orders, each changed in turn.
+    std::vector<TOrder*> orders;
+    for (const auto& [gid, group] : GroupMap())
+        if (group->WndType() == wtOrders)
+            for (int i = 0; i < group->GetCount(); ++i)
+                if (auto* order = dynamic_cast<TLimOrder*>(group->Item(i))) orders.push_back(order);
+    if (orders.empty()) {
+        state.SkipWithError("no orders loaded");
+        return;
+    }
+    constexpr int kLetters = 100000;
+    std::vector<TData> letters;
+    letters.reserve(kLetters);
+    for (int i = 0; i < kLetters; ++i) {
+        TOrder& o = *orders[static_cast<std::size_t>(i) % orders.size()];
+        const int round = i / static_cast<int>(orders.size()) + 1;
+        const int rest = static_cast<int>(o.Quantity) > round ? static_cast<int>(o.Quantity) - round : 1;
+        const auto body = catletters::Change(o.Group()->GID, o.ObjID, 53,
+                                             {{"RestQuantity", rest}, {"QuotQuantity", rest}, {"State", o.State ^ 64}});
+        letters.push_back(TData::FromBody(body.data(), body.size()));
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ThreadCpu();
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            session.terminal->protocol.Dispatch(letters[i]);
+            if ((i + 1) % kLettersPerRead == 0) QCoreApplication::processEvents();
+        }
+        if (!session.Settle()) {
+            state.SkipWithError("the library's writes did not end");
+            break;
+        }
+        cpu += ThreadCpu() - start;
+    }
+    Report(state, cpu, letters.size());
+    session.terminal->control.Logout();
+}
+BENCHMARK(BM_OrderChanges)->Arg(kBare)->Arg(kLists)->Arg(kFeed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OrderStream(benchmark::State& state) {
+    std::uint16_t port = 0;
+    const auto simulator = StartSimulator(OrdersMarket(), port);
+    Session session(static_cast<Keeping>(state.range(0)));
+    if (!session.Load(port)) {
+        state.SkipWithError("the first load did not end");
+        return;
+    }
+    constexpr int kSeconds = 2;
+    double cpu = 0;
+    std::uint64_t streamed = 0;
+    for (auto _ : state) {
+        const double start = ThreadCpu();
+        simulator->Call([](sim::Server& s) { s.Stream(100000); });
+        e2e::RunFor(kSeconds * 1000);
+        simulator->Call([&](sim::Server& s) {
+            streamed = s.Streamed();
+            s.Stream(0);
+        });
+        e2e::RunFor(200);
+        session.Settle();
+        cpu += (ThreadCpu() - start) / kSeconds;
+    }
+    Report(state, cpu, static_cast<std::size_t>(streamed));
+    session.terminal->control.Logout();
+}
+BENCHMARK(BM_OrderStream)->Arg(kLists)->Arg(kFeed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
