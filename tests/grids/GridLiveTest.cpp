@@ -1,0 +1,155 @@
+// The grid windows of the real program against the simulator's demo market:
+// the trader logs in through the real dialog, the first load restores the
+// windows, their rows are the simulator's objects, and what the simulator
+// creates, changes and deletes afterwards reaches the open grids.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTest>
+#include <QTimer>
+
+#include "core/ItemGroup.h"
+#include "core/WndInfo.h"
+#include "grids/GridModel.h"
+#include "market/MarketClasses.h"
+#include "platform/Paths.h"
+#include "shell/ChildFrame.h"
+#include "shell/GridChild.h"
+#include "shell/MainForm.h"
+#include "shell/PasswordDlg.h"
+#include "shell/Startup.h"
+#include "sim/core/Scenario.h"
+#include "sim/core/Simulator.h"
+#include "tests/grids/GridFakes.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+constexpr int kWait = 30000;
+
+class GridLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keys = sim::LoadScenario(simulator.server(), sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json"));
+        const uint16_t port = simulator.Start();
+        ASSERT_TRUE(WriteFileAtomically(AppDataDir() + "ZARQ.ini",
+                                        "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
+                                            "\nSSLSession=0\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\nKeysStore=0\n"
+                                            "User=trader\n"));
+        // The login dialog is modal: the test answers it from inside its loop.
+        answering.setInterval(50);
+        QObject::connect(&answering, &QTimer::timeout, [] {
+            auto* dlg = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible()) return;
+            dlg->UserName->setText("trader");
+            QTest::keyClicks(dlg->Password, "trader");
+            QTest::keyClick(dlg->Password, Qt::Key_Return);
+        });
+        answering.start();
+        StartupOptions options;
+        options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+        options.itemUnits = MarketItemUnits();
+        options.expectedItemCodes = MarketItemCodes();
+        program = std::make_unique<TClientProgram>(options);
+        program->MainForm().show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program->MainForm().DesktopRestored(); }, kWait));
+    }
+    void TearDown() override {
+        answering.stop();
+        program.reset();
+        simulator.Stop();
+    }
+
+    //! The open grid window of a type over the whole type, or of a group.
+    TGridChild* Window(int wndType, uint32_t gid = 0) {
+        for (TChildFrame* frame : program->MainForm().GridFrames())
+            if (frame->WndType() == wndType && frame->Grid()->GroupKey() == gid)
+                return dynamic_cast<TGridChild*>(frame->Grid());
+        return nullptr;
+    }
+    //! The live objects the simulator keeps of a window type, in the groups
+    //! the terminal has refreshed.
+    std::set<uint32_t> ServerObjects(int wndType) {
+        const auto groups = simulator.Call([&](sim::Server& s) {
+            std::map<uint32_t, std::set<uint32_t>> found;
+            for (const auto& [gid, g] : s.store().Groups())
+                if (g.wnd == wndType) found[gid] = std::set<uint32_t>(g.members.begin(), g.members.end());
+            return found;
+        });
+        std::set<uint32_t> ids;
+        for (const auto& [gid, members] : groups)
+            if (const TItemGroup* g = FindGroup(gid); g && g->Refresh.stamp != 0 && !g->Refresh.queued && !g->Refresh.inFlight)
+                ids.insert(members.begin(), members.end());
+        return ids;
+    }
+    static std::set<uint32_t> Rows(const TMDIChild& w) {
+        const auto ids = gridtest::RowIds(w);
+        return std::set<uint32_t>(ids.begin(), ids.end());
+    }
+
+    testenv::DataHome home;
+    sim::Simulator simulator;
+    std::map<std::string, uint32_t> keys;
+    QTimer answering;
+    std::unique_ptr<TClientProgram> program;
+};
+
+TEST_F(GridLive, TheTradersWindowsShowTheSimulatorsObjects) {
+    // Every instrument chosen: their orders and deals come to the open windows.
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < TableWndInfo(wtInstruments, false)->Count(); ++i)
+        ids.push_back(TableWndInfo(wtInstruments, false)->Item(i)->ObjID);
+    for (uint32_t id : ids)
+        if (TItem* instrument = FindItem(wtInstruments, id)) instrument->SetActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServerObjects(wtOrders).empty(); }, kWait));
+    for (int type : {wtInstruments, wtOrders, wtDeals}) {
+        TGridChild* w = Window(type);
+        ASSERT_NE(w, nullptr) << "the demo trader's window of type " << type;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*w) == ServerObjects(type); }, kWait))
+            << "window type " << type << ": " << Rows(*w).size() << " rows, " << ServerObjects(type).size()
+            << " objects";
+        EXPECT_EQ(w->Caption().toStdString(), Title(type) + ": " + std::to_string(w->ItemCount()));
+    }
+    EXPECT_FALSE(Rows(*Window(wtInstruments)).empty());
+}
+
+TEST_F(GridLive, WhatTheSimulatorPushesReachesTheOpenGrids) {
+    TGridChild* instruments = Window(wtInstruments);
+    ASSERT_NE(instruments, nullptr);
+    const uint32_t kztk = keys.at("kztk");
+    const int name = ColIndexOf(instruments->Model()->Columns(), 2);
+    auto nameOf = [&](uint32_t id) {
+        const int row = instruments->Model()->RowOfId(id);
+        return row < 0 ? QString() : instruments->Model()->index(row, name).data().toString();
+    };
+    ASSERT_EQ(nameOf(kztk), "KZTK");
+    simulator.Call([&](sim::Server& s) {
+        sim::Object& o = *s.store().Find(kztk);
+        sim::Values v = o.values;
+        v.SetStr(*o.def, o.Field("Name"), "KZTK-NEW");
+        sim::Mask m;
+        m.Set(o.Field("Name"));
+        s.exchange().Set(o, v, m);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameOf(kztk) == "KZTK-NEW"; }, kWait));
+    // A new instrument in KZTK's group arrives as a row; its deletion takes it away.
+    const uint32_t gid = FindItem(wtInstruments, kztk)->GID;
+    const uint32_t fresh = simulator.Call([&](sim::Server& s) {
+        const sim::Object& model = *s.store().Find(kztk);
+        sim::Values v = sim::Catalogue::Blank(*model.def);
+        v.SetStr(*model.def, model.Field("Name"), "AAAA");
+        return s.exchange().Put(model.Type(), gid, v).id;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nameOf(fresh) == "AAAA"; }, kWait));
+    EXPECT_EQ(Rows(*instruments), ServerObjects(wtInstruments));
+    simulator.Call([&](sim::Server& s) { s.exchange().Remove(fresh); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return instruments->Model()->RowOfId(fresh) < 0; }, kWait));
+    EXPECT_EQ(Rows(*instruments), ServerObjects(wtInstruments));
+}
+
+}  // namespace
