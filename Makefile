@@ -53,6 +53,7 @@ bench: build
 	$(BUILD)/bench/zarq_bench --benchmark_counters_tabular=true
 	$(BUILD)/tests/trade/trade_bench
 	ZARQ_TRADE_STRESS_SECONDS=60 $(BUILD)/tests/trade/trade_tests --gtest_filter=MultiProcessTest.StressRun
+	ZARQ_TRADE_KILL_ROUNDS=300 $(BUILD)/tests/trade/trade_tests --gtest_filter=KilledWriters.*
 
 # libFuzzer under ASan/UBSan; each target runs FUZZ_SECONDS over a copy of its corpus.
 fuzz: deps
