@@ -16,6 +16,7 @@ namespace sim {
 namespace {
 
 constexpr int kLimitOrder = 53;
+constexpr int kMarketOrder = 54;
 constexpr int kDirectOrder = 55;
 constexpr int kRepoOrder = 77;
 constexpr int kInstrument = 48;
@@ -130,8 +131,14 @@ bool Exchange::WithdrawByState(const Requester& who, Object& order, const Values
 
 void Exchange::StateChanged(Object& order, std::int64_t before) {
     const std::int64_t now = order.Int("State");
+    const bool confirmed = (before & kOsWaitsConf) && !(now & (kOsWaitsConf | kOsRejectedConf));
+    // A confirmed market order trades now, and its rest goes: it never rests.
+    if (confirmed && order.Type() == kMarketOrder) {
+        MatchMarket(order);
+        return;
+    }
     // A confirmed limit order goes live and trades.
-    if ((before & kOsWaitsConf) && !(now & (kOsWaitsConf | kOsRejectedConf)) && order.Type() == kLimitOrder) {
+    if (confirmed && order.Type() == kLimitOrder) {
         const std::uint32_t gid = order.gid;
         const double price = order.Real("Price");
         if (matching) Match(order);

@@ -277,17 +277,40 @@ TEST_F(OrderRules, AMarketOrderOnAnEmptySideIsWithdrawnWhole) {
     EXPECT_EQ(Of(book, "DealGroup", 27).size(), 2u);
 }
 
-TEST_F(OrderRules, AMarketOrderPassesOverOrdersWaitingForTheirConfirmation) {
+// Orders of an account that wants a confirming user wait: a market order
+// passes over such offers, and waits itself until it is confirmed; then it
+// trades and its rest goes as at once.
+TEST_F(OrderRules, AMarketOrderWaitingForItsConfirmationTradesWhenConfirmed) {
     const std::uint32_t confirming = Make(23, 19, {{"MarktType", 1}, {"ReqConfirm", 1}}).id;
     std::uint32_t waiting = 0;
     ASSERT_EQ(Send(book, kLimit, 1, 100, 5, {{"TrdAccId", static_cast<double>(confirming)}}, 41, &waiting), 0);
     Rest(1, 101, 5);
+    Rest(1, 102, 5);
     std::uint32_t id = 0;
     ASSERT_EQ(Send(book, kMarket, 0, 0, 5, {}, 43, &id), 0);
     ASSERT_EQ(Of(book, "DealGroup", 27).size(), 2u);
     EXPECT_DOUBLE_EQ(Of(book, "DealGroup", 27)[0]->Real("Price"), 101);
     ASSERT_NE(store.Find(waiting), nullptr);
     EXPECT_EQ(store.Find(waiting)->Int("RestQuantity"), 5);
+
+    std::uint32_t mine = 0;
+    ASSERT_EQ(Send(book, kMarket, 0, 0, 8, {{"TrdAccId", static_cast<double>(confirming)}}, 43, &mine), 0);
+    ASSERT_NE(store.Find(mine), nullptr) << "it waits for the confirming user";
+    EXPECT_EQ(Of(book, "DealGroup", 27).size(), 2u);
+    Object& o = *store.Find(mine);
+    Values v = o.values;
+    v.SetInt(*o.def, o.Field("State"), o.Int("State") & ~256);
+    Mask m;
+    m.Set(o.Field("State"));
+    Requester conf;
+    conf.userId = 50;
+    ASSERT_EQ(exchange.Change(conf, o.gid, o.id, v, m), 0);
+    EXPECT_EQ(store.Find(mine), nullptr) << "confirmed, it trades and never rests";
+    EXPECT_EQ(Of(book, "DealGroup", 27).size(), 4u);
+    EXPECT_TRUE(Of(book, "OrderGroup", kMarket).empty());
+    const std::vector<const Object*> gone = Of(book, "InactiveOrderGroup", 60);
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_EQ(gone[1]->Int("RestQuantity"), 3);
 }
 
 // ---- volume -1 in the additional session
