@@ -33,8 +33,12 @@ inline constexpr std::int32_t NothingToDoStatus = 2000;
 
 //! The kinds of the protocol-log records of trading actions.
 enum TTradeLogKind : int {
+    tlCreateTrdOrder = 1,
+    tlCreateLimOrder = 2,
     tlRemoveLimOrder = 3,
+    tlCreateDirOrder = 4,
     tlRemoveDirOrder = 5,
+    tlAcceptDirOrder = 6,
     tlDeclineDirOrder = 7,
     tlRemoveRepoOrder = 9,
     tlDeclineRepoOrder = 11,

@@ -78,11 +78,19 @@ void TSessionOrderHost::WriteTradeLog(const TTradeLogRecord& r) {
     const int8_t d = r.direction;
     const TDate1 close(r.closeDate);
     switch (r.kind) {
+        case tlCreateTrdOrder: return WriteLogMsg<TCrtTrdOrdLogMsg>(d, r.instrument, r.quantity, r.account);
+        case tlCreateLimOrder:
+            return WriteLogMsg<TCrtLimOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price);
+        case tlCreateDirOrder:
+            return WriteLogMsg<TCrtDirOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.firmWith);
         case tlRemoveLimOrder:
             return WriteLogMsg<TRmvLimOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.serNum);
         case tlRemoveDirOrder:
             return WriteLogMsg<TRmvDirOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.firmWith,
                                                  r.serNum, r.userFrom);
+        case tlAcceptDirOrder:
+            return WriteLogMsg<TAcptDirOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.firmWith,
+                                                  r.serNum, r.userFrom);
         case tlDeclineDirOrder:
             return WriteLogMsg<TDclnDirOrdLogMsg>(d, r.instrument, r.quantity, r.price, r.firmWith, r.serNum,
                                                   r.userFrom);
