@@ -14,6 +14,17 @@
 
 using namespace fieldflags;
 
+namespace {
+
+//! The quoting firm's name; empty for a firm the terminal does not know.
+class TQuoteFirmColumn final : public TLinkColumn {
+public:
+    using TLinkColumn::TLinkColumn;
+    std::string Text() const override { return Resolve() ? TLinkColumn::Text() : std::string(); }
+};
+
+}  // namespace
+
 void TDirQuot::DefineOptions() {
     TItem::DefineOptions();
     const TDirQuotDlgBinding& d = OrderDialogs().DirQuotDlg();
@@ -60,7 +71,7 @@ void TFirmDirQuot::DefineOptions() {
 }
 
 void TFirmDirQuot::DefineColumns() {
-    AddCol(std::make_unique<TLinkColumn>(14, nullptr, nullptr, ColShowAlways, this, 2, &FirmId, wtFirms, 10));
+    AddCol(std::make_unique<TQuoteFirmColumn>(14, nullptr, nullptr, ColShowAlways, this, 2, &FirmId, wtFirms, 10));
     TDirQuot::DefineColumns();
     AddCol(std::make_unique<TStrColumn>(82, ColShowAlways, &Note, 20));
     AddCol(std::make_unique<TDateTimeColumn>(124, ColShowAlways, &RegDate, &RegTime));

@@ -41,6 +41,10 @@ constexpr std::uint32_t kRemovedTransitsGroup = 12;
 constexpr int kSentMessage = 39;
 constexpr int kReceivedMessage = 40;
 constexpr std::uint32_t kMessagesGroup = 6;
+constexpr int kFirmQuote = 73;
+constexpr int kBestQuote = 74;
+constexpr int kAvgQuote = 75;
+constexpr int kObligation = 95;
 
 bool IsOrder(int type) {
     return type == kLimitOrder || type == kMarketOrder || type == kDirectOrder || type == kRepoOrder || type == kTwoSidedOrder;
@@ -153,6 +157,11 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     if (!g) return kErrWrongGid;
     if (t->wnd != g->wnd && !(t->wnd == 30 && g->wnd == 15)) return kErrWrongGid;
     const auto [time, date] = now_();
+    if (const std::uint16_t refused = QuoteRights(who, nullptr, type, &v, kCreateRequest)) return refused;
+    if (type == kFirmQuote) {
+        SetField(*t, v, "RegTime", time);
+        SetField(*t, v, "RegDate", date);
+    }
 
     if (type == kSentMessage) {
         // A sent message is delivered as a received one, from the sender.
@@ -223,6 +232,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     if (type == kMarketOrder && Live(o)) MatchMarket(o);
     if (type == kDirectOrder || type == kRepoOrder) Satisfy(o);
     if (quoted) Requote(gid, price);
+    if (type == kFirmQuote) RequoteDirect(gid);
     return 0;
 }
 
@@ -238,6 +248,7 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
         if (bit >= static_cast<int>(o->def->fields.size())) return kErrPacket;
         if (!(o->def->fields[bit].flags & kInChange) && bit != 9) return kErrConstField;
     }
+    if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), &values, kChangeRequest)) return refused;
     if (Command(who, *o, values, mask)) return 0;
     if (IsOrder(o->Type()) && WithdrawByState(who, *o, values, mask)) return 0;
     const std::int64_t stateBefore = IsOrder(o->Type()) ? o->Int("State") : 0;
@@ -246,6 +257,7 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
         if (IsOrder(o->Type())) StateChanged(*o, stateBefore);
         if (o->Type() == kRepoInfo) ObligationChanged(*o, changed);
         if (o->Type() == kRepoKP) PaymentChanged(*o, changed);
+        if (o->Type() == kFirmQuote) RequoteDirect(gid);
         return 0;
     }
     // A new price moves the order to the quotation line of that price, in
@@ -271,8 +283,11 @@ std::uint16_t Exchange::Delete(const Requester& who, std::uint32_t gid, std::uin
     if (!store_.FindGroup(gid)) return kErrWrongGid;
     Object* o = store_.Find(id);
     if (!o || o->gid != gid) return kErrWrongId;
-    if (IsOrder(o->Type())) Withdraw(*o, who.userId, kOsUserRemoved);
+    if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), nullptr, kDeleteRequest)) return refused;
+    const int type = o->Type();
+    if (IsOrder(type)) Withdraw(*o, who.userId, kOsUserRemoved);
     else Remove(id);
+    if (type == kFirmQuote) RequoteDirect(gid);
     return 0;
 }
 
@@ -436,6 +451,71 @@ Object* Exchange::QuoteAt(std::uint32_t orderGroup, double price, bool make) {
     return &Put(kQuote, quotes->gid, std::move(v));
 }
 
+std::uint16_t Exchange::QuoteRights(const Requester& who, const Object* o, int type, const Values* values,
+                                    int oper) const {
+    const std::uint16_t refusal = static_cast<std::uint16_t>(oper == kCreateRequest   ? kErrMayNotCreate
+                                                             : oper == kChangeRequest ? kErrMayNotChange
+                                                                                      : kErrMayNotDelete);
+    // Root and operators keep the obligations; the server alone its rows.
+    if (type == kObligation) return who.kind == 1 || who.kind == 2 ? 0 : refusal;
+    if (type == kBestQuote || type == kAvgQuote) return refusal;
+    if (type != kFirmQuote) return 0;
+    // A firm quotes for itself only.
+    const TypeDef& t = *store_.catalogue().Find(kFirmQuote);
+    const std::int64_t firm = o ? o->Int("FirmId") : values->Int(t, t.Find("FirmId"));
+    if (firm == static_cast<std::int64_t>(who.firmId) && who.firmId != 0) return 0;
+    return oper == kCreateRequest ? static_cast<std::uint16_t>(kErrQuoteFirm) : refusal;
+}
+
+void Exchange::RequoteDirect(std::uint32_t quoteGroup) {
+    const Group* g = store_.FindGroup(quoteGroup);
+    if (!g) return;
+    struct Side {
+        double best = 0, money = 0;
+        std::int64_t bestQty = 0, total = 0;
+    } buy, sell;
+    Object* rows[2] = {nullptr, nullptr};
+    bool any = false;
+    for (std::uint32_t id : g->members) {
+        Object* o = store_.Find(id);
+        if (!o) continue;
+        if (o->Type() == kBestQuote || o->Type() == kAvgQuote) rows[o->Type() - kBestQuote] = o;
+        if (o->Type() != kFirmQuote || !o->Int("Active")) continue;
+        any = true;
+        auto take = [](Side& side, double price, std::int64_t qty, bool higher) {
+            if (qty <= 0 || price <= 0) return;
+            if (side.bestQty == 0 || (higher ? price > side.best : price < side.best)) {
+                side.best = price;
+                side.bestQty = qty;
+            } else if (SamePrice(price, side.best)) {
+                side.bestQty += qty;
+            }
+            side.total += qty;
+            side.money += price * static_cast<double>(qty);
+        };
+        take(buy, o->Real("BuyPrice"), o->Int("BuyQty"), true);
+        take(sell, o->Real("SellPrice"), o->Int("SellQty"), false);
+    }
+    if (!any && !rows[0] && !rows[1]) return;
+    const auto average = [](const Side& s) { return s.total ? std::round(s.money / static_cast<double>(s.total) * 10000) / 10000 : 0; };
+    const double values[2][4] = {{buy.best, sell.best, static_cast<double>(buy.bestQty), static_cast<double>(sell.bestQty)},
+                                 {average(buy), average(sell), static_cast<double>(buy.total), static_cast<double>(sell.total)}};
+    for (int k = 0; k < 2; ++k) {
+        const TypeDef& t = *store_.catalogue().Find(kBestQuote + k);
+        Values v = rows[k] ? rows[k]->values : Catalogue::Blank(t);
+        Mask m;
+        const char* names[] = {"BuyPrice", "SellPrice", "BuyQty", "SellQty"};
+        for (int f = 0; f < 4; ++f) {
+            const int field = t.Find(names[f]);
+            if (f < 2) v.SetReal(t, field, values[k][f]);
+            else v.SetInt(t, field, static_cast<std::int64_t>(values[k][f]));
+            m.Set(field);
+        }
+        if (rows[k]) Set(*rows[k], v, m);
+        else Put(kBestQuote + k, quoteGroup, std::move(v));
+    }
+}
+
 void Exchange::Requote(std::uint32_t orderGroup, double price) {
     const Group* g = store_.FindGroup(orderGroup);
     if (!g) return;
@@ -464,7 +544,9 @@ void Exchange::Requote(std::uint32_t orderGroup, double price) {
 
 void Exchange::RequoteAll() {
     std::vector<std::pair<std::uint32_t, double>> levels;
+    std::vector<std::uint32_t> quoteGroups;
     for (const auto& [gid, g] : store_.Groups()) {
+        if (g.wnd == 21) quoteGroups.push_back(gid);
         if (g.wnd != 15) continue;
         const int quoted = QuotedType(gid);
         for (std::uint32_t id : g.members) {
@@ -491,6 +573,8 @@ void Exchange::RequoteAll() {
             }
         }
     }
+    std::sort(quoteGroups.begin(), quoteGroups.end());
+    for (std::uint32_t gid : quoteGroups) RequoteDirect(gid);
 }
 
 void Exchange::Match(Object& taker) {

@@ -79,6 +79,14 @@ private:
     void RemoveTransit(Object& transit, std::int64_t state, std::uint32_t byUser);
     //! The best bid and ask of an instrument from its live limit orders.
     void UpdateBest(std::uint32_t orderGroup);
+    //! Who may make, change or remove an object of a firm's direct
+    //! quotations, the server's rows and the market makers' obligations;
+    //! 0 when the requester may (oper: 10 create, 11 change, 6 delete).
+    std::uint16_t QuoteRights(const Requester& who, const Object* o, int type, const Values* values, int oper) const;
+    //! The server's rows of a direct-quotation group ("The Best" and
+    //! "Avg/Total") from its active firm quotations: made with the first
+    //! quotation, kept afterwards.
+    void RequoteDirect(std::uint32_t quoteGroup);
     // Order flows (OrderFlows.cpp).
     //! A state change that adds a removal bit withdraws the order; false
     //! when the change is none.

@@ -91,6 +91,10 @@ enum ServerError : std::uint16_t {
     kErrInvalidOper = 7000,
     kErrConstField = 7001,
     kErrInvalidType = 7002,
+    kErrMayNotCreate = 7003,
+    kErrMayNotChange = 7004,
+    kErrMayNotDelete = 7005,
+    kErrQuoteFirm = 7009,
     kErrPacket = 8000,
 };
 
