@@ -14,9 +14,7 @@
 #include "core/WndInfo.h"
 #include "market/Instrument.h"
 #include "market/MarketClasses.h"
-#include "market/MarketHost.h"
-#include "market/TradeWriter.h"
-#include "shell/WorkDLL.h"
+#include "bench/InstrumentFeed.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
 
@@ -26,35 +24,7 @@ using marketletters::ApplyObject;
 using marketletters::GoldenBody;
 using marketletters::InstrumentBody;
 using marketletters::ObjectFrame;
-
-// The library's binding as the trading objects see it.
-class WorkDllLibrary final : public ITradeLibrary {
-public:
-    explicit WorkDllLibrary(TWorkDLL& dll) : f_(dll.Functions()) {}
-    std::int8_t putInstrument(const InstrumentRecord& r) override { return f_.putInstrument(r); }
-    std::int8_t putSystemOfQuotation(std::int32_t id, std::int32_t code) override {
-        return f_.putSystemOfQuotation(id, code);
-    }
-    std::int8_t putShortQuot(const ShortQuotRecord& line, std::int32_t index) override {
-        return f_.putShortQuot(line, index);
-    }
-    void putShortQuotListStatus() override { f_.putShortQuotListStatus(); }
-    std::int8_t putTransitARM(const TransitRecord& r) override { return f_.putTransitARM(r); }
-    void putDelOrderStatus(std::int32_t key, std::int32_t value) override { f_.putDelOrderStatus(key, value); }
-    void putConfOrderStatus(std::int32_t key, std::int32_t value) override { f_.putConfOrderStatus(key, value); }
-
-private:
-    const TWorkDLL::Table& f_;
-};
-
-class BenchHost final : public IMarketHost {
-public:
-    BenchHost() { SetMarketHost(this); }
-    ~BenchHost() override { SetMarketHost(nullptr); }
-    bool IsDllUser() const override { return writer != nullptr; }
-    TTradeWriter* TradeWriter() override { return writer; }
-    TTradeWriter* writer = nullptr;
-};
+using namespace instrbench;
 
 // A session's market: the golden market, sector and group, and `count`
 // instruments of the golden bond in the group.
@@ -62,8 +32,6 @@ class Market {
 public:
     explicit Market(int count) {
         TradeDate = 0x07E9030E;  // 14 March 2025
-        RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
-        TItemReg::DefineAllOptions();
         for (auto [gid, type] : {std::pair<std::uint32_t, int>{2, wtMarkets}, {8, wtCurrencies}, {22, wtValuation}})
             roots_.push_back(std::make_unique<TItemGroup>(gid, type, nullptr));
         ApplyObject(GoldenBody("object_market_full"));
@@ -73,8 +41,6 @@ public:
     }
     ~Market() {
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) it->reset();
-        FreeWndInfoTable();
-        TItemReg::ReleaseAll();
         ClearGroupPaths();
         TradeDate = 0;
     }
@@ -85,6 +51,7 @@ public:
     }
 
 private:
+    Classes classes_;
     std::vector<std::unique_ptr<TItemGroup>> roots_;
 };
 
@@ -110,15 +77,8 @@ std::vector<std::vector<std::uint8_t>> ChangeLetters(int instruments, int count)
 void BM_InstrumentChangeLetter(benchmark::State& state) {
     testenv::DataHome home;
     BenchHost host;
-    std::unique_ptr<TWorkDLL> dll;
-    std::unique_ptr<WorkDllLibrary> library;
-    std::unique_ptr<TTradeWriter> writer;
-    if (state.range(0)) {
-        dll = std::make_unique<TWorkDLL>(ZARQ_TRADE_LIBRARY);
-        library = std::make_unique<WorkDllLibrary>(*dll);
-        writer = std::make_unique<TTradeWriter>(*library);
-        host.writer = writer.get();
-    }
+    std::unique_ptr<RealFeed> feed;
+    if (state.range(0)) feed = std::make_unique<RealFeed>(host);
     constexpr int instruments = 10000;
     Market market(instruments);
     const auto letters = ChangeLetters(instruments, 100000);
@@ -127,7 +87,6 @@ void BM_InstrumentChangeLetter(benchmark::State& state) {
         benchmark::DoNotOptimize(ApplyObject(letters[next]));
         if (++next == letters.size()) next = 0;
     }
-    host.writer = nullptr;
 }
 BENCHMARK(BM_InstrumentChangeLetter)->Arg(0)->Arg(1)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 

@@ -1,0 +1,92 @@
+// The first load of 10 000 instruments through the protocol client over a
+// real socket from the simulator (on its own thread, transcript off): the
+// generated market's instruments with their groups, the trader, firm, trade
+// accounts and positions, from the connect request until the first full
+// update ends. Arg 0: a user without the trade library; 1: the real library
+// fed (its 8 000 instrument slots fill and the rest are refused, once in
+// the log). `cpu_s` is the client thread's CPU per load (user and system)
+// and `faults` its minor page faults: the process's first load touches
+// every page of the heap it grows (some 7 KB an instrument), a load after
+// a logout reuses them.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "bench/InstrumentFeed.h"
+#include "core/ItemGroup.h"
+#include "sim/core/Scenario.h"
+#include "sim/core/Simulator.h"
+#include "tests/e2e/Terminal.h"
+#include "tests/support/MarketFakes.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using namespace instrbench;
+
+//! The calling thread's CPU seconds and minor page faults so far.
+struct ThreadUsage {
+    double cpu = 0, faults = 0;
+    static ThreadUsage Now() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return {double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6,
+                double(u.ru_minflt)};
+    }
+};
+
+void BM_InstrumentsOverSocket(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "zarq_bench";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    testenv::DataHome home;
+    testenv::FakeSystemLog log;
+    marketfakes::Dialogs dialogs;
+    BenchHost host;
+    sim::ServerConfig config;
+    config.transcript = false;
+    sim::Simulator simulator(config);
+    sim::MarketSize size;
+    size.instruments = 10000;
+    size.orders = 0;
+    sim::GenerateMarket(simulator.server(), size);
+    const std::uint16_t port = simulator.Start();
+    Classes classes;
+    double cpu = 0, faults = 0;
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<RealFeed> feed;
+        if (state.range(0)) feed = std::make_unique<RealFeed>(host);
+        auto terminal = std::make_unique<e2e::Terminal>(port);
+        terminal->Answer("bench", "bench");
+        host.firstLoad = true;
+        state.ResumeTiming();
+        const ThreadUsage start = ThreadUsage::Now();
+        terminal->control.MIConnectClick();
+        // Never a measure: how long the load may take before the benchmark gives up.
+        if (!e2e::RunUntil([&] { return terminal->Loaded(); }, 600000)) {
+            state.SkipWithError("the first load did not end");
+            break;
+        }
+        const ThreadUsage end = ThreadUsage::Now();
+        cpu += end.cpu - start.cpu;
+        faults += end.faults - start.faults;
+        state.PauseTiming();
+        host.firstLoad = false;
+        objects = e2e::ItemCount();
+        terminal->control.Logout();
+        terminal.reset();
+        state.ResumeTiming();
+    }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_InstrumentsOverSocket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
