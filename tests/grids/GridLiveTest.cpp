@@ -7,67 +7,40 @@
 #include <map>
 #include <set>
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QMdiArea>
 #include <QTest>
-#include <QTimer>
 
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
 #include "grids/GridModel.h"
-#include "market/MarketClasses.h"
-#include "platform/Paths.h"
 #include "shell/ChildFrame.h"
 #include "shell/GridChild.h"
 #include "shell/MainForm.h"
-#include "shell/PasswordDlg.h"
-#include "shell/Startup.h"
 #include "sim/core/Scenario.h"
 #include "sim/core/Simulator.h"
 #include "tests/grids/GridFakes.h"
+#include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
-constexpr int kWait = 30000;
+constexpr int kWait = testenv::LiveClient::WaitMs;
 
 class GridLive : public ::testing::Test {
 protected:
     void SetUp() override {
-        keys = sim::LoadScenario(simulator.server(), sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json"));
-        const uint16_t port = simulator.Start();
-        ASSERT_TRUE(WriteFileAtomically(AppDataDir() + "ZARQ.ini",
-                                        "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
-                                            "\nSSLSession=0\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\nKeysStore=0\n"
-                                            "User=trader\n"));
-        // The login dialog is modal: the test answers it from inside its loop.
-        answering.setInterval(50);
-        QObject::connect(&answering, &QTimer::timeout, [] {
-            auto* dlg = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible()) return;
-            dlg->UserName->setText("trader");
-            QTest::keyClicks(dlg->Password, "trader");
-            QTest::keyClick(dlg->Password, Qt::Key_Return);
-        });
-        answering.start();
-        StartupOptions options;
-        options.tradeLibrary = ZARQ_TRADE_LIBRARY;
-        options.itemUnits = MarketItemUnits();
-        options.expectedItemCodes = MarketItemCodes();
-        program = std::make_unique<TClientProgram>(options);
-        program->MainForm().show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return program->MainForm().DesktopRestored(); }, kWait));
+        uint16_t port = 0;
+        keys = testenv::StartDemo(simulator, port);
+        client.Start(port);
+        ASSERT_TRUE(client.WaitLoaded());
     }
     void TearDown() override {
-        answering.stop();
-        program.reset();
+        client.Stop();
         simulator.Stop();
     }
 
     //! The open grid window of a type over the whole type, or of a group.
     TGridChild* Window(int wndType, uint32_t gid = 0) {
-        for (TChildFrame* frame : program->MainForm().GridFrames())
+        for (TChildFrame* frame : client.Main().GridFrames())
             if (frame->WndType() == wndType && frame->Grid()->GroupKey() == gid)
                 return dynamic_cast<TGridChild*>(frame->Grid());
         return nullptr;
@@ -95,8 +68,7 @@ protected:
     testenv::DataHome home;
     sim::Simulator simulator;
     std::map<std::string, uint32_t> keys;
-    QTimer answering;
-    std::unique_ptr<TClientProgram> program;
+    testenv::LiveClient client;
 };
 
 TEST_F(GridLive, TheTradersWindowsShowTheSimulatorsObjects) {

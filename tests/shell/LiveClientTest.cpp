@@ -40,54 +40,22 @@
 #include "shell/SysLog.h"
 #include "sim/core/Scenario.h"
 #include "sim/core/Simulator.h"
+#include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
-constexpr int kWait = 30000;
+constexpr int kWait = testenv::LiveClient::WaitMs;
 
 class LiveClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::LoadScenario(simulator.server(), sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json"));
-        port = simulator.Start();
-        ASSERT_TRUE(WriteFileAtomically(AppDataDir() + "ZARQ.ini",
-                                        "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
-                                            "\nSSLSession=0\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\nKeysStore=0\n"
-                                            "User=trader\n"
-                                            // KZTK is selected: its orders and deals load.
-                                            "[trader_Selected]\n2001=1\n"));
-        // The login dialog is modal: the test answers it from inside its loop.
-        answering.setInterval(50);
-        QObject::connect(&answering, &QTimer::timeout, [this] {
-            // A message box is read and closed as a user would.
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-                boxes.push_back(box->text().toStdString());
-                box->defaultButton() ? box->defaultButton()->click() : box->reject();
-                return;
-            }
-            auto* dlg = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible()) return;
-            ++logins;
-            if (cancel) {
-                dlg->CancelBtn->click();
-                return;
-            }
-            dlg->UserName->setText(QString::fromStdString(nick));
-            QTest::keyClicks(dlg->Password, QString::fromStdString(password));
-            QTest::keyClick(dlg->Password, Qt::Key_Return);
-        });
-        answering.start();
-        StartupOptions options;
-        options.tradeLibrary = ZARQ_TRADE_LIBRARY;
-        options.itemUnits = MarketItemUnits();
-        options.expectedItemCodes = MarketItemCodes();
-        program = std::make_unique<TClientProgram>(options);
-        program->MainForm().show();
+        testenv::StartDemo(simulator, port);
+        // KZTK is selected: its orders and deals load.
+        client.Start(port, "[trader_Selected]\n2001=1\n");
     }
     void TearDown() override {
-        answering.stop();
-        program.reset();
+        client.Stop();
         simulator.Stop();
     }
     std::string Log() const {
@@ -123,13 +91,15 @@ protected:
     testenv::DataHome home;
     sim::Simulator simulator;
     uint16_t port = 0;
-    QTimer answering;
-    std::string nick = "trader", password = "trader";
-    bool cancel = false;
-    int logins = 0;
+    testenv::LiveClient client;
+    //! What the login dialog is answered with, read when it comes up.
+    std::string& nick = client.nick;
+    std::string& password = client.password;
+    bool& cancel = client.cancel;
+    int& logins = client.logins;
     //! The texts of the message boxes the user saw.
-    std::vector<std::string> boxes;
-    std::unique_ptr<TClientProgram> program;
+    std::vector<std::string>& boxes = client.boxes;
+    std::unique_ptr<TClientProgram>& program = client.program;
 };
 
 TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {

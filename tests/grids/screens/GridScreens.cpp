@@ -10,12 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/ItemGroup.h"
@@ -24,15 +22,11 @@
 #include "grids/GridModel.h"
 #include "grids/SelectDlg.h"
 #include "market/Instrument.h"
-#include "market/MarketClasses.h"
-#include "platform/Paths.h"
 #include "shell/ChildFrame.h"
 #include "shell/GridChild.h"
 #include "shell/MainForm.h"
-#include "shell/PasswordDlg.h"
-#include "shell/Startup.h"
-#include "sim/core/Scenario.h"
 #include "sim/core/Simulator.h"
+#include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -76,32 +70,15 @@ int main(int argc, char** argv) {
     QDir().mkpath(gFolder);
 
     sim::Simulator simulator;
-    const auto keys = sim::LoadScenario(simulator.server(), sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json"));
-    const uint16_t port = simulator.Start();
-    WriteFileAtomically(AppDataDir() + "ZARQ.ini", "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
-                                                       "\nSSLSession=0\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\n"
-                                                       "KeysStore=0\nUser=trader\n");
-    QTimer answering;
-    answering.setInterval(50);
-    QObject::connect(&answering, &QTimer::timeout, [] {
-        auto* dlg = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible()) return;
-        dlg->UserName->setText("trader");
-        QTest::keyClicks(dlg->Password, "trader");
-        QTest::keyClick(dlg->Password, Qt::Key_Return);
-    });
-    answering.start();
+    uint16_t port = 0;
+    const auto keys = testenv::StartDemo(simulator, port);
     int status = 0;
     {
-        StartupOptions options;
-        options.tradeLibrary = ZARQ_TRADE_LIBRARY;
-        options.itemUnits = MarketItemUnits();
-        options.expectedItemCodes = MarketItemCodes();
-        TClientProgram program(options);
-        TMainForm& main = program.MainForm();
+        testenv::LiveClient client;
+        client.Start(port);
+        TMainForm& main = client.Main();
         main.resize(1300, 900);
-        main.show();
-        if (!QTest::qWaitFor([&] { return main.DesktopRestored(); }, 30000)) {
+        if (!client.WaitLoaded()) {
             std::fprintf(stderr, "grid screens: the demo did not load\n");
             status = 1;
         } else {
@@ -159,7 +136,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    answering.stop();
     simulator.Stop();
     return status;
 }

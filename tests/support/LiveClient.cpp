@@ -1,0 +1,77 @@
+#include "tests/support/LiveClient.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "market/MarketClasses.h"
+#include "platform/Paths.h"
+#include "shell/MainForm.h"
+#include "shell/PasswordDlg.h"
+#include "shell/Startup.h"
+#include "sim/core/Scenario.h"
+#include "sim/core/Simulator.h"
+
+namespace testenv {
+
+std::map<std::string, uint32_t> StartDemo(sim::Simulator& simulator, uint16_t& port) {
+    auto keys = sim::LoadScenario(simulator.server(), sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json"));
+    port = simulator.Start();
+    return keys;
+}
+
+LiveClient::LiveClient() {
+    // The login dialog is modal: it is answered from inside its loop.
+    answering_.setInterval(50);
+    QObject::connect(&answering_, &QTimer::timeout, [this] { Answer(); });
+}
+
+LiveClient::~LiveClient() { Stop(); }
+
+void LiveClient::Answer() {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+        boxes.push_back(box->text().toStdString());
+        box->defaultButton() ? box->defaultButton()->click() : box->reject();
+        return;
+    }
+    auto* dlg = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible()) return;
+    ++logins;
+    if (cancel) {
+        dlg->CancelBtn->click();
+        return;
+    }
+    dlg->UserName->setText(QString::fromStdString(nick));
+    QTest::keyClicks(dlg->Password, QString::fromStdString(password));
+    QTest::keyClick(dlg->Password, Qt::Key_Return);
+}
+
+void LiveClient::Start(uint16_t port, const std::string& moreSettings) {
+    if (!WriteFileAtomically(AppDataDir() + "ZARQ.ini",
+                             "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
+                                 "\nSSLSession=0\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\nKeysStore=0\nUser=" + nick +
+                                 "\n" + moreSettings))
+        throw std::runtime_error("the settings file cannot be written");
+    answering_.start();
+    StartupOptions options;
+    options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+    options.itemUnits = MarketItemUnits();
+    options.expectedItemCodes = MarketItemCodes();
+    program = std::make_unique<TClientProgram>(options);
+    program->MainForm().show();
+}
+
+void LiveClient::Stop() {
+    answering_.stop();
+    program.reset();
+}
+
+bool LiveClient::WaitLoaded(int ms) {
+    return program && QTest::qWaitFor([this] { return program->MainForm().DesktopRestored(); }, ms);
+}
+
+TMainForm& LiveClient::Main() { return program->MainForm(); }
+
+}  // namespace testenv
