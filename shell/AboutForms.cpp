@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLinearGradient>
@@ -54,9 +55,13 @@ QPixmap ProgramPicture(const QSize& size) {
     QFont font = p.font();
     font.setBold(true);
     font.setPixelSize(size.height() / 2);
+    // The name fits the band, however narrow the picture.
+    const QString name = size.width() > size.height() ? "ZARQ" : "Z";
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(name) > size.width() - 16)
+        font.setPixelSize(font.pixelSize() - 1);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(picture.rect(), Qt::AlignCenter, size.width() > size.height() ? "ZARQ" : "Z");
+    p.drawText(picture.rect(), Qt::AlignCenter, name);
     return picture;
 }
 
@@ -116,10 +121,11 @@ TUpdateOpt::TUpdateOpt(QWidget* parent) : QDialog(parent) {
     AdvOfficeImage1->setPixmap(ProgramPicture({89, 65}));
     AdvOfficeImage1->setCursor(Qt::PointingHandCursor);
     AdvOfficeImage1->installEventFilter(this);
-    l_message = MakeLabel(this, "l_message", {80, 20, 297, 34});
+    // The texts keep clear of the picture.
+    l_message = MakeLabel(this, "l_message", {101, 20, 275, 34});
     l_message->setAlignment(Qt::AlignCenter);
     l_message->setWordWrap(true);
-    l_link = MakeLabel(this, "l_link", {80, 58, 297, 18});
+    l_link = MakeLabel(this, "l_link", {101, 58, 275, 18});
     l_link->setAlignment(Qt::AlignCenter);
     l_link->setStyleSheet("color: blue; text-decoration: underline;");
     l_link->setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
@@ -500,6 +501,16 @@ QAction* TMainForm::AddAction(QMenu* menu, const MenuEntry& e) {
 QAction* TMainForm::Action(const char* name) const {
     const auto it = actions_.find(name);
     return it == actions_.end() ? nullptr : it->second;
+}
+
+bool TMainForm::GuardEvent(QObject* receiver) {
+    for (QObject* o = receiver; o; o = o->parent()) {
+        if (o == this) return engine_->HandleException();
+        if (o == mdi_) return false;
+        // A window of its own (a dialog, a log window on top), not a menu's popup.
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && !qobject_cast<QMenu*>(w)) return false;
+    }
+    return false;
 }
 
 void TMainForm::ApplyToggle(const char* name, bool MainFormSettings::*flag) {

@@ -151,6 +151,12 @@ public:
     //! The inputs the menu rules read now.
     MenuInputs MenuState() const;
     QMdiArea* MdiArea() const { return mdi_; }
+    //! The exception guard of the window's own events, for an exception an
+    //! event raised (call inside its catch block): true when the receiver is
+    //! the window's own (the window, its menus, tool panel, message strip
+    //! and status bar; not its MDI children nor its dialogs) and the
+    //! engine's guard took the exception.
+    bool GuardEvent(QObject* receiver);
     QAction* Action(const char* name) const;
 
     // ---- IMainServices

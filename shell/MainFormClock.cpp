@@ -201,7 +201,8 @@ void TMainForm::ClockTimerEvent() {
 }
 
 void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
-    p.fillRect(r, kSilver);
+    // The bar's colour of the moment: the panel blinks with the rest.
+    p.fillRect(r, statusBar()->palette().color(QPalette::Window));
     QFont f = p.font();
     if (panel == 4) {
         const bool emphasis = Timer1.isActive();

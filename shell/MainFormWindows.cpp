@@ -246,10 +246,13 @@ void TMainForm::RebuildWindowList() {
     const auto list = mdi_->subWindowList();
     for (int i = 0; i < list.size(); ++i) {
         QMdiSubWindow* w = list[i];
-        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(w->windowTitle()));
+        // A title from the server may hold "&", which the menu would take for a key.
+        QString title = w->windowTitle();
+        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(title.replace('&', "&&")));
         a->setObjectName(QString("WindowListItem%1").arg(i + 1));
-        a->setCheckable(true);
-        a->setChecked(w == mdi_->activeSubWindow());
+        // Only the active window carries a mark, no empty boxes beside the others.
+        a->setCheckable(w == mdi_->activeSubWindow());
+        a->setChecked(a->isCheckable());
         QPointer<QMdiSubWindow> target(w);
         connect(a, &QAction::triggered, this, [this, target] {
             if (!target) return;

@@ -175,6 +175,10 @@ public:
     virtual void ScheduleRefresh(TItemGroup&) {}
     //! Hands on a command of another part of the program.
     virtual void Run(ExternalCommand) {}
+    //! The main window's exception guard for the exception being handled
+    //! (call inside its catch block; it rethrows what is not of the
+    //! program's `Exception` family): false when there is no guard.
+    virtual bool HandleException() { return false; }
 
     // The current instrument.
     virtual InstrumentFacts Facts(const TItem&) const { return {}; }

@@ -43,8 +43,17 @@
 TClientApplication::TClientApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TClientApplication::notify(QObject* receiver, QEvent* event) {
+    return DeliverGuarded(receiver, [&] { return QApplication::notify(receiver, event); }, mainGuard_);
+}
+
+bool DeliverGuarded(QObject* receiver, const std::function<bool()>& deliver,
+                    const std::function<bool(QObject*)>& mainGuard) {
     try {
-        return QApplication::notify(receiver, event);
+        try {
+            return deliver();
+        } catch (const Exception&) {
+            if (!mainGuard || !mainGuard(receiver)) throw;
+        }
     } catch (const Qov_Exception& e) {
         WriteLog(std::string(e.Name()) + ": " + e.Message());
         MsgBox(e.Message(), e.Name(), MB_ICONERROR);
@@ -111,6 +120,8 @@ void TClientProgram::Start(const StartupOptions& options) {
     services.grids = grids_.get();
     main_ = std::make_unique<TMainForm>(services);
     grids_->Attach(*main_);
+    if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
+        app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });
     presenter_ = std::make_unique<QtMessageBoxPresenter>(main_.get());
     SetMessageBoxPresenter(presenter_.get());
     for (const std::string& line : earlyLines_) main_->AddLogLine(line);
@@ -158,6 +169,7 @@ void TClientProgram::Release() {
     // The connection goes with the main window, before the services it runs
     // on; the order dialogs, its children, before it.
     orderEntry_.reset();
+    if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance())) app->SetMainGuard({});
     main_.reset();
     if (registered_) {
         // Every group has gone with the connection: the lists, then the classes.

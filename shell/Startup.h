@@ -4,6 +4,7 @@
 // application object, the system log, the trade library's binding, the item
 // classes, the settings, the main window and its forms, the field lists.
 // The program object owns what start-up made; its end is the process's.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +29,25 @@ class TProtocolLog;
 class TSettings;
 class TSysLog;
 
-//! The application object: the exception boundary of the event loop. The
-//! program's own exceptions are logged and shown, others logged; none
-//! leaves through the loop.
+//! Delivers one event inside the program's exception boundary: an exception
+//! of the program's `Exception` family that `mainGuard` takes (the main
+//! window's own events) goes to the window's guard; every other exception
+//! is logged, and the program's own shown as well. None leaves. False when
+//! an exception ended the delivery.
+bool DeliverGuarded(QObject* receiver, const std::function<bool()>& deliver,
+                    const std::function<bool(QObject*)>& mainGuard);
+
+//! The application object: the exception boundary of the event loop
+//! (DeliverGuarded around every event).
 class TClientApplication : public QApplication {
 public:
     TClientApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+    //! The main window's guard; none: every exception takes the application's way.
+    void SetMainGuard(std::function<bool(QObject*)> guard) { mainGuard_ = std::move(guard); }
+
+private:
+    std::function<bool(QObject*)> mainGuard_;
 };
 
 //! What start-up takes besides the command line.

@@ -100,6 +100,11 @@ public:
     InstrumentFacts Facts(const TItem& item) const override;
     void Command(TItem& item, InstrumentCommand command) override;
 
+    bool HandleException() override {
+        control_->HandleException();
+        return true;
+    }
+
 private:
     // IProtocolHost
     bool Send(const TData& frame) override { return control_->Send(frame); }

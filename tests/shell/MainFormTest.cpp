@@ -3,6 +3,7 @@
 // that decide something themselves.
 #include <set>
 
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 #include "platform/Paths.h"
 #include "shell/CmdLine.h"
 #include "shell/MenuRules.h"
+#include "shell/Startup.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -460,6 +462,96 @@ TEST_F(EmergencyStop, AnswersOtherThanYesSendNothing) {
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(engine.stateChanges.empty());
     EXPECT_TRUE(engine.messagesToAll.empty());
+}
+
+// The exception boundary around every event: what the main window's own
+// events raise of the program's family goes to the connection's guard; the
+// rest, and whatever its MDI children and dialogs raise, takes the
+// application's way (logged, the program's own shown).
+struct GuardCase {
+    const char* receiver;
+    bool mainWindows;  //!< the receiver is the main window's own
+};
+
+class ExceptionBoundary : public ShellFixture, public ::testing::WithParamInterface<GuardCase> {
+protected:
+    QObject* Receiver(const std::string& name) {
+        if (name == "main window") return main.get();
+        if (name == "menu entry") return A("MIRefresh");
+        if (name == "menu") return main->findChild<QMenu*>("MConnection");
+        if (name == "tool button") return main->findChild<QToolButton*>("SBtnAf");
+        if (name == "message strip") return main->MessageLabel();
+        if (name == "MDI child") {
+            main->ShowChild(wtInstruments, nullptr, 0, 0);
+            return grids.made.empty() ? nullptr : grids.made.back();
+        }
+        if (name == "dialog") return dialog = new QDialog(main.get());
+        if (name == "stranger") return &stranger;
+        return nullptr;
+    }
+    bool Deliver(QObject* receiver, const std::function<void()>& raise) {
+        return DeliverGuarded(
+            receiver,
+            [&] {
+                raise();
+                return true;
+            },
+            [this](QObject* r) { return main->GuardEvent(r); });
+    }
+    QObject stranger;
+    QDialog* dialog = nullptr;
+};
+
+TEST_P(ExceptionBoundary, TakesTheMainWindowsOwnEventsToTheConnectionsGuard) {
+    LogIn(utTrader);
+    QObject* receiver = Receiver(GetParam().receiver);
+    ASSERT_NE(receiver, nullptr);
+    const bool own = GetParam().mainWindows;
+
+    EXPECT_FALSE(Deliver(receiver, [] { throw SignException("bad signature"); }));
+    EXPECT_EQ(engine.calls, own ? std::vector<std::string>{"guard: bad signature"} : std::vector<std::string>{});
+    EXPECT_EQ(boxes.shown.size(), own ? 0u : 1u);
+    engine.calls.clear();
+    boxes.shown.clear();
+
+    EXPECT_FALSE(Deliver(receiver, [] { throw Exception("bad letter"); }));
+    EXPECT_EQ(engine.calls, own ? std::vector<std::string>{"guard: bad letter"} : std::vector<std::string>{});
+    EXPECT_TRUE(boxes.shown.empty());
+    engine.calls.clear();
+
+    // Exceptions of no family of the program never reach the guard.
+    sysLog.lines.clear();
+    EXPECT_FALSE(Deliver(receiver, [] { throw std::runtime_error("out of range"); }));
+    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_EQ(sysLog.lines, std::vector<std::string>{"out of range"});
+    EXPECT_TRUE(boxes.shown.empty());
+    delete dialog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, ExceptionBoundary,
+                         ::testing::Values(GuardCase{"main window", true}, GuardCase{"menu entry", true},
+                                           GuardCase{"menu", true}, GuardCase{"tool button", true},
+                                           GuardCase{"message strip", true}, GuardCase{"MDI child", false},
+                                           GuardCase{"dialog", false}, GuardCase{"stranger", false}),
+                         [](const auto& info) {
+                             std::string name = info.param.receiver;
+                             std::erase(name, ' ');
+                             return name;
+                         });
+
+TEST(ExceptionBoundaryWithoutWindow, LogsEveryExceptionAndShowsTheProgramsOwn) {
+    testenv::FakeMessageBoxes boxes;
+    testenv::FakeSystemLog log;
+    QObject receiver;
+    EXPECT_TRUE(DeliverGuarded(&receiver, [] { return true; }, {}));
+    EXPECT_FALSE(DeliverGuarded(&receiver, []() -> bool { throw SignException("bad signature"); }, {}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "bad signature");
+    EXPECT_EQ(boxes.shown[0].caption, "SignException");
+    EXPECT_FALSE(DeliverGuarded(&receiver, []() -> bool { throw 7; }, {}));
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.front(), "SignException: bad signature");
+    EXPECT_EQ(log.lines.back(), "Unknown exception");
 }
 
 }  // namespace

@@ -104,6 +104,14 @@ public:
     InstrumentFacts Facts(const TItem&) const override { return instrumentFacts; }
     void Command(TItem&, InstrumentCommand c) override { commands.push_back(c); }
     void Run(ExternalCommand c) override { external.push_back(c); }
+    bool HandleException() override {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            calls.push_back("guard: " + e.Message());
+        }
+        return true;
+    }
 
     bool connected = false;
     int connState = 0;
