@@ -15,23 +15,22 @@
 // the loop's poll): the system calls of a round trip cost this much
 // whatever the client does between them.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include <QCoreApplication>
 #include <memory>
 #include <string>
 
+#include "bench/LoadBench.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
-#include "core/ItemReg.h"
-#include "core/WndInfo.h"
-#include "market/MarketClasses.h"
 #include "sim/core/Scenario.h"
-#include "sim/core/Simulator.h"
 #include "tests/e2e/Terminal.h"
 #include "tests/support/MarketFakes.h"
 
 namespace {
+
+using loadbench::kLoadWaitMs;
+using loadbench::Report;
+using loadbench::ThreadUsage;
 
 // Objects by field name, as the simulator's scenario loader makes them.
 class Maker {
@@ -84,32 +83,20 @@ void BuildMarket(sim::Server& server, const Shape& shape) {
 
 //! The simulator of one shape, started; the trader "bench" logs in.
 std::unique_ptr<sim::Simulator> StartSimulator(const Shape& shape, std::uint16_t& port) {
-    sim::ServerConfig config;
-    config.transcript = false;
-    auto simulator = std::make_unique<sim::Simulator>(config);
-    sim::MarketSize none;
-    none.instruments = none.orders = none.tradeAccounts = none.positionsPerAccount = 0;
-    sim::GenerateMarket(simulator->server(), none);  // the trader with firm and organisation, a market and its sector
-    BuildMarket(simulator->server(), shape);
-    port = simulator->Start();
-    return simulator;
+    return loadbench::StartSimulator(
+        [&](sim::Server& server) {
+            sim::MarketSize none;
+            none.instruments = none.orders = none.tradeAccounts = none.positionsPerAccount = 0;
+            sim::GenerateMarket(server, none);  // the trader with firm and organisation, a market and its sector
+            BuildMarket(server, shape);
+        },
+        port);
 }
 
 struct Bench {
-    Bench() {
-        static int argc = 1;
-        static char name[] = "zarq_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
-        RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
-        TItemReg::DefineAllOptions();
-    }
-    ~Bench() {
-        FreeWndInfoTable();
-        TItemReg::ReleaseAll();
-    }
+    Bench() { loadbench::App(); }
 
-    std::unique_ptr<QCoreApplication> app;
+    loadbench::ItemClasses classes;
     testenv::DataHome home;
     testenv::FakeSystemLog log;
     marketfakes::Dialogs dialogs;
@@ -121,37 +108,6 @@ Bench& Shared() {
 }
 
 const Shape& ShapeOf(const benchmark::State& state) { return state.range(0) == 0 ? kMessages : kSpread; }
-
-//! How long a load may take before the benchmark gives up (under valgrind
-//! too); never a measure.
-constexpr int kLoadWaitMs = 600000;
-
-//! The client thread's user and system CPU and its waits in the kernel, to
-//! tell the item model's work from the system calls' and the sleeps'.
-struct ThreadUsage {
-    double user = 0, system = 0, waits = 0;
-    static ThreadUsage Now() {
-        rusage u{};
-        getrusage(RUSAGE_THREAD, &u);
-        return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) * 1e-6,
-                double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) * 1e-6, double(u.ru_nvcsw)};
-    }
-    ThreadUsage operator-(const ThreadUsage& o) const { return {user - o.user, system - o.system, waits - o.waits}; }
-    ThreadUsage& operator+=(const ThreadUsage& o) {
-        user += o.user;
-        system += o.system;
-        waits += o.waits;
-        return *this;
-    }
-};
-
-//! The usage as counters per iteration: user and system seconds, waits.
-void Report(benchmark::State& state, const ThreadUsage& total) {
-    const auto perIteration = benchmark::Counter::kAvgIterations;
-    state.counters["user_s"] = benchmark::Counter(total.user, perIteration);
-    state.counters["sys_s"] = benchmark::Counter(total.system, perIteration);
-    state.counters["waits"] = benchmark::Counter(total.waits, perIteration);
-}
 
 void BM_FirstLoad(benchmark::State& state) {
     Shared();

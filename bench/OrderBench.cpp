@@ -17,21 +17,18 @@
 // The argument picks what the objects keep: 0 nothing (no lists installed,
 // the bare items), 1 the session's lists without a library (a user who does
 // not use one), 2 the lists and the real trade library. The CPU is the
-// client thread's alone (`cpu_s`, per iteration), from the connect request
-// until the library's writes are over; the wall time includes the
-// simulator's.
+// client thread's alone (`cpu_s`, per iteration, split into `user_s` and
+// `sys_s`), from the connect request until the library's writes are over;
+// the wall time includes the simulator's.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <QCoreApplication>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/LoadBench.h"
 #include "core/ItemGroup.h"
-#include "core/ItemReg.h"
-#include "core/WndInfo.h"
-#include "market/MarketClasses.h"
 #include "market/MarketHost.h"
 #include "market/OrderHost.h"
 #include "market/Orders.h"
@@ -46,14 +43,8 @@
 
 namespace {
 
-double ThreadCpu() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-//! How long a load may take before the benchmark gives up; never a measure.
-constexpr int kLoadWaitMs = 600000;
+using loadbench::kLoadWaitMs;
+using loadbench::ThreadUsage;
 
 enum Keeping { kBare = 0, kLists = 1, kFeed = 2 };
 
@@ -82,34 +73,6 @@ private:
     const TWorkDLL::Table& f_;
 };
 
-// The item classes, registered unless another benchmark of the program
-// holds them already.
-class Classes {
-public:
-    Classes() {
-        if (TItemReg::Find(53)) return;
-        RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
-        TItemReg::DefineAllOptions();
-        mine_ = true;
-    }
-    ~Classes() {
-        if (!mine_) return;
-        FreeWndInfoTable();
-        TItemReg::ReleaseAll();
-    }
-
-private:
-    bool mine_ = false;
-};
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "zarq_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
-
 // A main window in which every instrument is selected: their orders, lines
 // and deals are loaded.
 class EverySelected final : public IMarketDesk {
@@ -127,7 +90,7 @@ private:
 class Session final : public IMarketHost, public IOrderHost {
 public:
     explicit Session(Keeping keeping) : keeping_(keeping) {
-        App();
+        loadbench::App();
         if (keeping_ == kFeed) {
             dll_ = std::make_unique<TWorkDLL>(ZARQ_TRADE_LIBRARY);
             library_ = std::make_unique<Library>(*dll_);
@@ -180,7 +143,7 @@ public:
 
 private:
     Keeping keeping_;
-    Classes classes_;
+    loadbench::ItemClasses classes_;
     testenv::DataHome home_;
     testenv::FakeSystemLog log_;
     testenv::FakeMessageBoxes boxes_;
@@ -197,12 +160,7 @@ private:
 
 //! The simulator with a generated market, started.
 std::unique_ptr<sim::Simulator> StartSimulator(const sim::MarketSize& size, std::uint16_t& port) {
-    sim::ServerConfig config;
-    config.transcript = false;
-    auto simulator = std::make_unique<sim::Simulator>(config);
-    sim::GenerateMarket(simulator->server(), size);
-    port = simulator->Start();
-    return simulator;
+    return loadbench::StartSimulator([&](sim::Server& server) { sim::GenerateMarket(server, size); }, port);
 }
 
 sim::MarketSize OrdersMarket() {
@@ -213,26 +171,26 @@ sim::MarketSize OrdersMarket() {
     return size;
 }
 
-void Report(benchmark::State& state, double cpu, std::size_t objects) {
-    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+void Report(benchmark::State& state, const ThreadUsage& usage, std::size_t objects) {
+    loadbench::Report(state, usage);
     state.counters["objects"] = static_cast<double>(objects);
 }
 
 void FirstLoad(benchmark::State& state, const sim::MarketSize& size) {
     std::uint16_t port = 0;
     const auto simulator = StartSimulator(size, port);
-    double cpu = 0;
+    ThreadUsage cpu;
     std::size_t objects = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto session = std::make_unique<Session>(static_cast<Keeping>(state.range(0)));
         state.ResumeTiming();
-        const double start = ThreadCpu();
+        const ThreadUsage start = ThreadUsage::Now();
         if (!session->Load(port)) {
             state.SkipWithError("the first load did not end");
             break;
         }
-        cpu += ThreadCpu() - start;
+        cpu += ThreadUsage::Now() - start;
         state.PauseTiming();
         objects = e2e::ItemCount();
         session->terminal->control.Logout();
@@ -287,9 +245,9 @@ void BM_OrderChanges(benchmark::State& state) {
                                              {{"RestQuantity", rest}, {"QuotQuantity", rest}, {"State", o.State ^ 64}});
         letters.push_back(TData::FromBody(body.data(), body.size()));
     }
-    double cpu = 0;
+    ThreadUsage cpu;
     for (auto _ : state) {
-        const double start = ThreadCpu();
+        const ThreadUsage start = ThreadUsage::Now();
         for (std::size_t i = 0; i < letters.size(); ++i) {
             session.terminal->protocol.Dispatch(letters[i]);
             if ((i + 1) % kLettersPerRead == 0) QCoreApplication::processEvents();
@@ -298,7 +256,7 @@ void BM_OrderChanges(benchmark::State& state) {
             state.SkipWithError("the library's writes did not end");
             break;
         }
-        cpu += ThreadCpu() - start;
+        cpu += ThreadUsage::Now() - start;
     }
     Report(state, cpu, letters.size());
     session.terminal->control.Logout();
@@ -314,10 +272,10 @@ void BM_OrderStream(benchmark::State& state) {
         return;
     }
     constexpr int kSeconds = 2;
-    double cpu = 0;
+    ThreadUsage cpu;
     std::uint64_t streamed = 0;
     for (auto _ : state) {
-        const double start = ThreadCpu();
+        const ThreadUsage start = ThreadUsage::Now();
         simulator->Call([](sim::Server& s) { s.Stream(100000); });
         e2e::RunFor(kSeconds * 1000);
         simulator->Call([&](sim::Server& s) {
@@ -326,7 +284,9 @@ void BM_OrderStream(benchmark::State& state) {
         });
         e2e::RunFor(200);
         session.Settle();
-        cpu += (ThreadCpu() - start) / kSeconds;
+        ThreadUsage used = ThreadUsage::Now() - start;
+        used /= kSeconds;
+        cpu += used;
     }
     Report(state, cpu, static_cast<std::size_t>(streamed));
     session.terminal->control.Logout();

@@ -54,11 +54,12 @@ void TTradeTableWriter::Write(Table<R>& table, Store store, const char* refusal,
     std::vector<std::int32_t> keys;
     records.swap(table.pending);
     keys.swap(table.keys);
-    for (std::int32_t key : keys) table.slots[key].pending = -1;
+    table.pending.swap(table.sparePending);
+    table.keys.swap(table.spareKeys);
+    for (std::int32_t key : keys) table.slots.find(key)->second.pending = -1;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        auto& slot = table.slots[keys[i]];
         const std::uint64_t hash = HashRecord(&records[i], sizeof records[i]);
-        if (slot.written == hash) continue;
+        if (table.slots[keys[i]].written == hash) continue;
         std::int8_t result = 1;
         try {
             result = store(records[i]);
@@ -75,6 +76,10 @@ void TTradeTableWriter::Write(Table<R>& table, Store store, const char* refusal,
         WriteLog(std::string(refusal) + " #" + std::to_string(errno));
         if (box) MsgBox(box, "");
     }
+    records.clear();
+    keys.clear();
+    if (records.capacity() > table.sparePending.capacity()) table.sparePending.swap(records);
+    if (keys.capacity() > table.spareKeys.capacity()) table.spareKeys.swap(keys);
 }
 
 void TTradeTableWriter::Flush(ITradeTables& tables) {

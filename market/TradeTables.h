@@ -51,6 +51,10 @@ private:
         std::unordered_map<std::int32_t, Slot> slots;
         std::vector<R> pending;
         std::vector<std::int32_t> keys;
+        //! The room of the last batch written, kept for the next one: a
+        //! first load's batches reuse it instead of growing anew.
+        std::vector<R> sparePending;
+        std::vector<std::int32_t> spareKeys;
         bool reported = false;
     };
 

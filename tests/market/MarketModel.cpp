@@ -30,6 +30,13 @@ void MarketModel::SetUp() {
     host.writer = &writer;
 }
 
+void MarketModel::FreeRoot(std::uint32_t gid) {
+    const auto it = std::find_if(roots_.begin(), roots_.end(), [&](TItemGroup* g) { return g->GID == gid; });
+    ASSERT_NE(it, roots_.end());
+    delete *it;
+    roots_.erase(it);
+}
+
 void MarketModel::TearDown() {
     // Markets first: their trees link to the other groups' items.
     std::stable_partition(roots_.begin(), roots_.end(), [](TItemGroup* g) { return g->GID == 2; });

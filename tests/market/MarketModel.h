@@ -50,6 +50,8 @@ protected:
 
     //! A root group of the session.
     TItemGroup* Root(std::uint32_t gid) const { return FindGroup(gid); }
+    //! Frees a root group with its items, as if the server never sent it.
+    void FreeRoot(std::uint32_t gid);
 
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;

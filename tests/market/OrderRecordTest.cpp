@@ -300,6 +300,25 @@ TEST_F(Records, DirectAndRepoDealsNameTheirPartnerFirm) {
     EXPECT_EQ(opening.counterpartyFirm[0], 0) << "a partner firm the terminal does not know";
 }
 
+// A record that cannot be made whole (the instrument's maturity date is no
+// date, there is no firms group to name the partner) still keeps its deal
+// and is written with what can be told.
+TEST_F(Records, AFeedFailureLosesNoDeal) {
+    bond->CloseDate = (2025 << 16) | (2 << 8) | 30;  // 30 February
+    FreeRoot(4);
+    TDeal* deal = Create<TDeal>(DealGid, 806, TRepoDeal::Type, {{"Serial", 9005}, {"PartnerFirmId", 8}, {"Direction", 1}});
+    ASSERT_NE(deal, nullptr);
+    EXPECT_EQ(lists.Deals.Count(), 1u);
+    EXPECT_EQ(lists.FindDeal(bond->ObjID, 9005), deal);
+    Flush();
+    ASSERT_EQ(tables.deals.count(806), 1u);
+    const DealRecord& r = tables.deals.at(806);
+    EXPECT_EQ(r.dealNo, 9005);
+    EXPECT_EQ(r.daysToClearing, 0);
+    EXPECT_EQ(r.counterpartyFirm[0], 0);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(Records, ARepoObligation) {
     Account(13, "BETA-01", 8);
     Create(103, 901, TRepoInfo::Type,
