@@ -135,6 +135,7 @@ private:
     int32_t WorkingDayAfter(int32_t date, int n) const override {
         return protocol_->Session().RootGroups.WorkingDayAfter(date, n);
     }
+    void ResetGrafGroup() override { protocol_->Session().RootGroups.ResetGrafGroup(); }
 
     IConnectionUi& ui_;
     MainFormSettings& options_;

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Common.h"
+#include "core/ItemGroup.h"
+#include "core/RootGroups.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "grids/ChildWin.h"
@@ -125,6 +127,12 @@ TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {
     EXPECT_GE(TableWndInfo(wtInstruments, false)->Count(), 5);
     // The first load of the run is over for the objects too.
     EXPECT_FALSE(MarketHost().FirstLoad());
+    // A chart starts from an empty chart data group made anew.
+    ASSERT_NE(FindGroup(gidGraf), nullptr);
+    FindGroup(gidGraf)->Refresh.stamp = 77;
+    MarketHost().ResetGrafGroup();
+    ASSERT_NE(FindGroup(gidGraf), nullptr);
+    EXPECT_EQ(FindGroup(gidGraf)->Refresh.stamp, 0);
     EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 
