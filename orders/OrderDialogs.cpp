@@ -1,10 +1,13 @@
 #include "orders/OrderDialogs.h"
 
 #include "orders/ConfirmDlg.h"
+#include "orders/DirectDlg.h"
 #include "orders/OrderDlg.h"
 
 TOrderDialogs::TOrderDialogs(IOrderEntryHost& host, QWidget* parent)
-    : orderDlg_(std::make_unique<TOrderDlg>(host, busy_, parent)), confirmDlg_(std::make_unique<TConfirmDlg>(parent)) {}
+    : orderDlg_(std::make_unique<TOrderDlg>(host, busy_, parent)), confirmDlg_(std::make_unique<TConfirmDlg>(parent)),
+      directDlg_(std::make_unique<TDirectDlg>(host, busy_, parent)),
+      dirSatDlg_(std::make_unique<TDirSatDlg>(directDlg_->Model(), host, busy_, parent)) {}
 
 TOrderDialogs::~TOrderDialogs() {
     if (!installed_) return;
@@ -32,6 +35,14 @@ int TOrderDialogs::ShowConfirmDlg(const TDlgItem& deal) {
 
 bool TOrderDialogs::OrderDlgClosed() const { return orderDlg_->Model().Closed(); }
 
+const TDirectDlgBinding& TOrderDialogs::DirectDlg() const { return directDlg_->Model().Binding(); }
+
+const TDirSatDlgBinding& TOrderDialogs::DirSatDlg() const { return dirSatDlg_->Model().Binding(); }
+
+int TOrderDialogs::ShowDirectDlg(const TDlgShow& show) { return directDlg_->Model().Show(show); }
+
+int TOrderDialogs::ShowDirSatDlg(const TDlgItem& order) { return dirSatDlg_->Model().ShowModal(order); }
+
 int TOrderDialogs::EntryDialogs::ShowOrderDlg(const TOrderEntry& entry) {
     TOrderCall call;
     call.instrumentId = entry.instrumentId;
@@ -45,4 +56,10 @@ int TOrderDialogs::EntryDialogs::ShowOrderDlg(const TOrderEntry& entry) {
     call.presetTrdAccId = entry.trdAccId;
     call.show = entry.shown;
     return owner_.Model().ShowModal(call);
+}
+
+void TOrderDialogs::EntryDialogs::ShowDirectDlg(std::uint32_t instrumentId) {
+    TDlgShow show;
+    show.instrumentId = instrumentId;
+    owner_.ShowDirectDlg(show);
 }

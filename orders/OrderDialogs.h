@@ -13,6 +13,8 @@
 
 class QWidget;
 class TConfirmDlg;
+class TDirSatDlg;
+class TDirectDlg;
 class TOrderDlg;
 class TOrderDlgModel;
 
@@ -29,6 +31,8 @@ public:
 
     TOrderDlg& OrderForm() { return *orderDlg_; }
     TConfirmDlg& ConfirmForm() { return *confirmDlg_; }
+    TDirectDlg& DirectForm() { return *directDlg_; }
+    TDirSatDlg& DirSatForm() { return *dirSatDlg_; }
     TOrderDlgModel& Model();
     //! The count of order entries in progress, which the feed reads.
     const TEntryBusy& Busy() const { return busy_; }
@@ -38,6 +42,10 @@ public:
     int ShowOrderDlg(const TDlgShow& show) override;
     int ShowConfirmDlg(const TDlgItem& deal) override;
     bool OrderDlgClosed() const override;
+    const TDirectDlgBinding& DirectDlg() const override;
+    const TDirSatDlgBinding& DirSatDlg() const override;
+    int ShowDirectDlg(const TDlgShow& show) override;
+    int ShowDirSatDlg(const TDlgItem& order) override;
 
 private:
     //! The instruments' way into the order dialog.
@@ -45,6 +53,7 @@ private:
     public:
         explicit EntryDialogs(TOrderDialogs& owner) : owner_(owner) {}
         int ShowOrderDlg(const TOrderEntry& entry) override;
+        void ShowDirectDlg(std::uint32_t instrumentId) override;
 
     private:
         TOrderDialogs& owner_;
@@ -53,6 +62,8 @@ private:
     TEntryBusy busy_;
     std::unique_ptr<TOrderDlg> orderDlg_;
     std::unique_ptr<TConfirmDlg> confirmDlg_;
+    std::unique_ptr<TDirectDlg> directDlg_;
+    std::unique_ptr<TDirSatDlg> dirSatDlg_;
     EntryDialogs entry_{*this};
     bool installed_ = false;
     IOrderDialogs* previousOrders_ = nullptr;

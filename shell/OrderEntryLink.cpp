@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/Folders.h"
 #include "market/OrderDlgModel.h"
+#include "orders/DirectDlg.h"
 #include "orders/OrderDialogs.h"
 #include "shell/MainForm.h"
 #include "shell/ShellEngine.h"
@@ -31,6 +32,20 @@ std::string TOrderEntryLink::OrderFilesFolder() const { return DataFolderPath(DF
 bool TOrderEntryLink::TakesOrders() const { return LoggedIn() && !FirstUpdatePending() && !dialogs_->Busy().Busy(); }
 
 std::optional<int32_t> TOrderEntryLink::PutExternOrder(const ExternOrder& order) {
+    if (order.kind == 3) {
+        TExternDirect d;
+        d.key = order.key;
+        d.instrumentId = static_cast<std::uint32_t>(order.instrumentId);
+        d.direction = order.direction;
+        d.quantity = order.quantity;
+        d.price = order.price;
+        d.depoSection = order.depoSection;
+        d.settlement = order.settlement;
+        d.payDate = order.expiryOrPayDate;
+        d.firm = order.firm;
+        d.account = order.account;
+        return dialogs_->DirectForm().Model().PutExternOrder(d);
+    }
     TExternRequest r;
     r.key = order.key;
     r.instrumentId = static_cast<std::uint32_t>(order.instrumentId);
@@ -46,4 +61,16 @@ std::optional<int32_t> TOrderEntryLink::PutExternOrder(const ExternOrder& order)
     r.clientId = order.clientId;
     TOrderDlgModel& model = dialogs_->Model();
     return order.kind == 4 ? model.PutExternTradeOrder(r) : model.PutExternOrder(r);
+}
+
+std::optional<int32_t> TOrderEntryLink::PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity,
+                                                         int8_t depoSection, const std::string& account, double price) {
+    TExternSatisfy r;
+    r.orderNo = static_cast<std::uint32_t>(orderNo);
+    r.direction = direction;
+    r.quantity = quantity;
+    r.depoSection = depoSection;
+    r.account = account;
+    r.price = price;
+    return dialogs_->DirSatForm().Model().PutExternSatisfy(r);
 }

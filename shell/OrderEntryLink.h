@@ -36,6 +36,8 @@ public:
     // ITradeFeedEntry
     bool TakesOrders() const override;
     std::optional<int32_t> PutExternOrder(const ExternOrder& order) override;
+    std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity, int8_t depoSection,
+                                            const std::string& account, double price) override;
 
 private:
     TMainForm& main_;

@@ -126,7 +126,7 @@ void TTradeFeed::Orders() {
             dll_.putOrderStatus(order.key, tfWrongOrderKind);
             continue;
         }
-        if (entry_ && (order.kind == 1 || order.kind == 4)) {
+        if (entry_ && (order.kind == 1 || order.kind == 3 || order.kind == 4)) {
             if (const std::optional<int32_t> status = entry_->PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
             continue;
         }
@@ -161,6 +161,13 @@ void TTradeFeed::Acceptances() {
         if (OrdersHeld()) return;
         const SatisfyRecord r = dll_.getSatisfyOrder();
         if (r.status != kTaken) return;
+        if (entry_) {
+            if (const std::optional<int32_t> status =
+                    entry_->PutExternSatisfy(r.exchangeOrderNo, static_cast<int8_t>(r.direction - 1), r.quantity,
+                                             r.depoSection, TradeText(r.account), r.price))
+                dll_.putSatisfyOrderStatus(r.exchangeOrderNo, *status);
+            continue;
+        }
         if (market_.DirectOrderExists(r.exchangeOrderNo))
             market_.PutExternSatisfy(r.exchangeOrderNo, static_cast<int8_t>(r.direction - 1), r.quantity, r.depoSection,
                                      TradeText(r.account), r.price);

@@ -112,8 +112,9 @@ public:
     bool IsDocListPending() const override { return false; }
 };
 
-//! The order entry that carries out limit and market orders (kinds 1 and 4)
-//! and decides when order, acceptance and transit requests may be taken.
+//! The order entry that carries out limit, direct and market orders (kinds
+//! 1, 3 and 4) and the acceptances of direct orders, and decides when
+//! order, acceptance and transit requests may be taken.
 class ITradeFeedEntry {
 public:
     virtual ~ITradeFeedEntry() = default;
@@ -121,9 +122,14 @@ public:
     //! update over, no order dialog open or sending. Otherwise they stay
     //! queued in the library for a later tick.
     virtual bool TakesOrders() const = 0;
-    //! Carries out a limit or market order request; the status to answer
-    //! now, none when the server's answer to the request will be it.
+    //! Carries out a limit, direct or market order request; the status to
+    //! answer now, none when the server's answer to the request will be it.
     virtual std::optional<int32_t> PutExternOrder(const ExternOrder& order) = 0;
+    //! Carries out the acceptance of the direct order of a serial number
+    //! (tfNoDirectOrder when there is none); the status to answer now, none
+    //! when the server's answer will be it.
+    virtual std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity,
+                                                    int8_t depoSection, const std::string& account, double price) = 0;
 };
 
 class TTradeFeed {

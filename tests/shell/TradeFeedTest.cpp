@@ -265,6 +265,12 @@ public:
         orders.push_back(order.key);
         return answer;
     }
+    std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string&,
+                                            double) override {
+        satisfied.push_back(orderNo);
+        return answer;
+    }
+    std::vector<int32_t> satisfied;
     bool takes = true;
     std::optional<int32_t> answer;
     std::vector<int32_t> orders;
@@ -302,19 +308,27 @@ TEST_F(TradeFeedEntry, OrderAcceptanceAndTransitRequestsWaitWhileTheEntryHoldsTh
     entry.takes = true;
     Tick();
     EXPECT_EQ(entry.orders, std::vector<int32_t>{41});
-    EXPECT_EQ(market.satisfied, std::vector<int32_t>{77});
+    EXPECT_EQ(entry.satisfied, std::vector<int32_t>{77});
     EXPECT_EQ(market.transits.size(), 1u);
 }
 
-TEST_F(TradeFeedEntry, LimitAndMarketOrdersGoToTheEntryWhichAnswersThemOnce) {
+TEST_F(TradeFeedEntry, LimitDirectAndMarketOrdersAndAcceptancesGoToTheEntryWhichAnswersThemOnce) {
     entry.answer = 1713;
     ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
     ASSERT_EQ(lib().putOrder(Order(42, 4, 2)), 0);
     ASSERT_EQ(lib().putOrder(Order(43, 2, 5)), 0);
+    ASSERT_EQ(lib().putOrder(Order(45, 3, 2)), 0);
+    SatisfyRecord s{};
+    s.exchangeOrderNo = 78;
+    s.direction = 2;
+    ASSERT_EQ(lib().putSatisfyOrder(s), 0);
     Tick();
-    EXPECT_EQ(entry.orders, (std::vector<int32_t>{41, 42}));
+    EXPECT_EQ(entry.orders, (std::vector<int32_t>{41, 42, 45}));
+    EXPECT_EQ(entry.satisfied, std::vector<int32_t>{78});
     EXPECT_EQ(lib().getOrderStatus(41), 1713);
     EXPECT_EQ(lib().getOrderStatus(42), 1713);
+    EXPECT_EQ(lib().getOrderStatus(45), 1713);
+    EXPECT_EQ(lib().getSatisfyOrderStatus(78), 1713);
     ASSERT_EQ(market.orders.size(), 1u);  // the repo order goes to its dialog
     entry.answer.reset();
     ASSERT_EQ(lib().putOrder(Order(44, 1, 2)), 0);

@@ -1,0 +1,724 @@
+#include "market/DirectDlgModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/RootGroups.h"
+#include "core/Rounding.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "market/Accounts.h"
+#include "market/DirQuots.h"
+#include "market/DirectOrders.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/OrderHost.h"
+#include "market/TradingSupport.h"
+
+namespace {
+
+constexpr std::uint16_t DirType = 55;
+constexpr int FirmsGid = gidFirms;
+//! Grams in a troy ounce: the quantity range of precious-metal futures.
+constexpr double TroyOunce = 31.1034807;
+
+std::string Text(const ITextCtl* edit) { return edit ? edit->Text() : std::string(); }
+void Set(ITextCtl* edit, const std::string& text) {
+    if (edit) edit->SetText(text);
+}
+bool Empty(const ITextCtl* edit) { return Text(edit).empty(); }
+std::string Bilingual(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
+
+int YearOf(std::int32_t d) { return d >> 16; }
+int MonthOf(std::int32_t d) { return (d >> 8) & 0xFF; }
+int DayOf(std::int32_t d) { return d & 0xFF; }
+
+// A non-negative whole number of an edit, read strictly.
+std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
+    const std::optional<double> v = ParseEditNumber(Text(edit), false, false);
+    if (!v || *v > 4294967295.0) return std::nullopt;
+    return static_cast<std::int64_t>(*v);
+}
+
+// A date of three edits: digits only, year 1900..2100, a day of the month.
+bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
+    const auto y = WholeOf(year), m = WholeOf(month), d = WholeOf(day);
+    if (!y || !m || !d || Empty(year) || Empty(month) || Empty(day)) return false;
+    if (*y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (*y % 4 == 0 && *y % 100 != 0) || *y % 400 == 0;
+    return *d <= (*m == 2 && leap ? 29 : days[*m - 1]);
+}
+
+std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
+    return static_cast<std::int32_t>(WholeOf(year).value_or(0) << 16 | WholeOf(month).value_or(0) << 8 |
+                                     WholeOf(day).value_or(0));
+}
+
+}  // namespace
+
+// ---- construction
+
+TDirectDlgModel::TDirectDlgModel(const TDirectDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
+    : c_(controls), host_(host), busy_(busy) {
+    TDirectDlgBinding& b = binding_;
+    b.TrdAccId = &trdAccId_;
+    b.FirmId = &counterFirmId_;
+    b.AnsweredId = &answeredId_;
+    b.Direction = c_.Direction;
+    b.Price = c_.Price;
+    b.Quantity = c_.Quantity;
+    b.VolContr = c_.VolContr;
+    b.OpeningYield = c_.OpeningYield;
+    b.Razdel = c_.Razdel;
+    b.MO = c_.MO;
+    b.Day = c_.Day;
+    b.Month = c_.Month;
+    b.Year = c_.Year;
+    b.Settlement = c_.Settlement;
+    b.v_date = c_.v_date;
+    b.v_place = c_.v_place;
+    b.v_proc = c_.v_proc;
+    b.v_dop = c_.v_dop;
+    b.v_aval = c_.v_aval;
+    b.v_nom = c_.v_nom;
+    b.Comission = c_.Comission;
+    b.FirmBox = &firmBox_;
+}
+
+void TDirectDlgModel::FirmBoxCtl::SetText(const std::string& text) {
+    text_ = text;
+    model_.firms_ = {{0, text}};
+    model_.firmIndex_ = text.empty() ? -1 : 0;
+}
+
+TInstrument* TDirectDlgModel::Instrument() const {
+    return dynamic_cast<TInstrument*>(FindItem(wtInstruments, instrumentId_));
+}
+
+const TSector* TDirectDlgModel::Sector() const {
+    const TInstrument* instrument = Instrument();
+    return instrument ? instrument->GetSector() : nullptr;
+}
+
+int TDirectDlgModel::Dir() const { return c_.Direction ? c_.Direction->ItemIndex() : -1; }
+
+void TDirectDlgModel::SetInstrument(std::uint32_t instrumentId) {
+    instrumentId_ = instrumentId;
+    const TSector* sector = Sector();
+    futuresPM_ = sector && ColTextOr(sector, 2) == "Futures_PM";
+}
+
+void TDirectDlgModel::ApplyView() {
+    if (view_) view_->Apply();
+}
+
+void TDirectDlgModel::Box(const TDirCheckFailure& failure) {
+    MsgBox(failure.text, failure.caption, failure.flags);
+    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+}
+
+bool TDirectDlgModel::Gone() {
+    const bool gone = !Instrument() || (item_.objId != 0 && !FindAgain(item_.gid, item_.objId)) ||
+                      (quote_.objId != 0 && !FindAgain(quote_.gid, quote_.objId));
+    if (gone) MsgBox(WrongIdText(), "");
+    return gone;
+}
+
+void TDirectDlgModel::ResetOrderDlgEdits(std::int32_t key) {
+    const TOrderDlgBinding& o = OrderDialogs().OrderDlg();
+    for (ITextCtl* edit : {o.TQuantity, o.Fiz, o.AverPrice, o.Tran}) Set(edit, "");
+    Set(o.Ord, key ? std::to_string(key) : std::string());
+}
+
+// ---- the modal loop
+
+int TDirectDlgModel::Show(const TDlgShow& show) {
+    if (running_) return 2;
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
+    TEntryBusy::Hold hold(busy_);
+
+    if (show.instrumentId == 0) throw Exception("NULL pInstrument in TDirectDlg::ShowModal()");
+    mode_ = show.mode;
+    SetInstrument(show.instrumentId);
+    item_ = mode_ == 0 ? TDlgItem{} : show.item;
+    quote_ = mode_ == 0 && show.quoteDirection >= 0 ? show.source : TDlgItem{};
+    quoteDir_ = show.quoteDirection;
+    if (Gone()) return 2;
+    if (TItem* proto = TItemReg::Prototype(DirType)) proto->CopyFrom(nullptr);
+    if (!Setup()) return 2;
+
+    for (;;) {
+        if (c_.MO) c_.MO->SetItemIndex(0);
+        ApplyView();
+        const int result = view_ ? view_->Exec() : 1;
+        if (mode_ == 0) {
+            state_["form"].background = entrycolors::ButtonFace;
+            Enable("Panel1", true);
+        }
+        if (result != 1) return result;
+        // The form ran a nested loop: what it shows may have gone.
+        if (Gone()) return 2;
+        if (std::optional<TDirCheckFailure> failure = RunChecks()) {
+            Box(*failure);
+            continue;
+        }
+        const Sent sent = Send();
+        if (sent == Sent::NotConnected) Box({{TOrderDlgModel::NotConnectedText(), "", false}, "", 0});
+        if (sent != Sent::Done) continue;
+        return 1;
+    }
+}
+
+// ---- filling the form
+
+bool TDirectDlgModel::Setup() {
+    TInstrument* instrument = Instrument();
+    if (!instrument) return false;
+    // 1, 2, 3
+    if (c_.Razdel) c_.Razdel->SetItemIndex(0);
+    Show("Razdel", false);
+    Enable("GroupComiss", !IsRootOrConf());
+    Show("GroupComiss", mode_ != 0);
+    if (mode_ == 0) {
+        Set(c_.OpeningYield, "");
+        state_["Instrument"].background = entrycolors::ButtonFace;
+    }
+    // 5
+    if (mode_ == 0) {
+        if (TItem* proto = TItemReg::Prototype(DirType)) proto->ItemToControls();
+        if (c_.Direction) c_.Direction->SetItemIndex(-1);
+        Set(c_.Price, "");
+        Set(c_.Quantity, "");
+        Set(c_.Volume, "");
+        ApplyQuote();
+        state_["form"].background = entrycolors::ButtonFace;
+        Enable("Panel1", true);
+        if (view_) view_->Focus("Firm", false);
+    } else {
+        state_["form"].background = mode_ == 1 ? entrycolors::Blue : entrycolors::Olive;
+        Enable("Panel1", false);
+    }
+    Show("Button1", true);
+    DirectionClick();
+    // 6
+    FillTrdAcc();
+    if (mode_ != 2) FillFirms();
+    else firmBox_.SetText(firmBox_.Text());
+    // 7, 8
+    state_.SetCaption("form", Str(mode_ == 0 ? 469 : mode_ == 1 ? 470 : 513));
+    state_.SetCaption("L_Firm", Str(59));
+    state_.SetCaption("L_TrdAcc", Str(68));
+    state_.SetCaption("Direction", Str(493));
+    const TSector* sector = Sector();
+    if (!sector) throw Exception("NULL pSector in TDirectDlg::Setup()");
+    const bool veksel = sector->Params.Veksel != 0;
+    state_.SetCaption("L_Price", veksel ? std::string("Цена(KZT):") : Str(241));
+    state_.SetCaption("L_OpeningYield", Str(373) + ",%:");
+    state_.SetCaption("L_Quantity", Str(229));
+    state_.SetCaption("L_Volume", Str(242));
+    state_.SetCaption("L_PayDate", Str(297));
+    state_.SetCaption("Settlement", Str(298));
+    // 9, 10, 11
+    const bool payDate = sector->Params.Tplus != 0 && !veksel;
+    for (const char* name : {"Day", "Month", "Year", "L_PayDate", "L_Point1", "L_Point2"}) Show(name, payDate);
+    const bool yield = instrument->Params.Dohod != 0;
+    Show("OpeningYield", yield);
+    Show("L_OpeningYield", yield);
+    Enable("GroupBox1", veksel);
+    Show("Volume", false);
+    Show("L_Volume", false);
+    // 12
+    if (instrument->koeff0 > 0) {
+        double r = instrument->Kurs / instrument->koeff0;
+        const TGroup* group = instrument->GetGroup();
+        if (r < 1 && group && group->IndexLess1) r = 1;
+        Set(c_.IndNom, FloatToSpacedText(instrument->Nominal * r, 2));
+    }
+    Show("IndNom", instrument->koeff0 > 0);
+    Show("Label44", instrument->koeff0 > 0);
+    // 13, 14, 15
+    CalcVolContr();
+    state_.SetCaption("Instrument", ColTextOr(instrument, 2));
+    for (const char* name : {"MinQty", "L_MinQty", "MaxQty", "L_MaxQty"}) Show(name, futuresPM_);
+    Show("Settlement", !futuresPM_);
+    ApplyView();
+    return true;
+}
+
+void TDirectDlgModel::ApplyQuote() {
+    const auto* quote =
+        quote_.objId ? dynamic_cast<const TFirmDirQuot*>(FindAgain(quote_.gid, quote_.objId)) : nullptr;
+    const TInstrument* instrument = Instrument();
+    if (!quote || !instrument) return;
+    // A buy takes the quotation's selling side, a sell its buying side.
+    const bool buy = quoteDir_ == 0;
+    const double price = buy ? quote->SellPrice : quote->BuyPrice;
+    const std::uint32_t quantity = buy ? quote->SellQty : quote->BuyQty;
+    if (c_.Direction) c_.Direction->SetItemIndex(buy ? 0 : 1);
+    counterFirmId_ = static_cast<std::int32_t>(quote->FirmId);
+    Set(c_.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    Set(c_.Quantity, UIntToSpacedText(quantity));
+    Set(c_.Volume, FloatToSpacedText(static_cast<double>(quantity) * price, 2));
+}
+
+void TDirectDlgModel::FillTrdAcc() {
+    accounts_.clear();
+    accountIndex_ = -1;
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = Sector();
+    if (!sector) throw Exception("NULL pSector in TOrderDlg::FillTrdAcc()");
+    const TMarket* market = instrument->GetMarket();
+    if (!market) throw Exception("NULL pMarket in TDirectDlg::FillTrdAcc()");
+    const TItemGroup* group = FindGroup(gidTrdAccounts);
+    if (!group) throw Exception("Wrong this in TItemGroup::GetCount()");
+    for (TItem* item : group->Items()) {
+        const auto* account = dynamic_cast<const TTrdAcc*>(item);
+        if (!account || account->MarketKind() != market->Kind()) continue;
+        accounts_.push_back({account->ObjID, account->AccName});
+        if (mode_ != 0 && static_cast<std::int32_t>(account->ObjID) == trdAccId_)
+            accountIndex_ = static_cast<int>(accounts_.size()) - 1;
+    }
+    if (accounts_.size() == 1) accountIndex_ = 0;
+    if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+}
+
+void TDirectDlgModel::FillFirms() {
+    firms_.clear();
+    firmIndex_ = -1;
+    const TItemGroup* group = FindGroup(FirmsGid);
+    if (!group) throw Exception("Wrong this in TItemGroup::GetCount()");
+    for (TItem* firm : group->Items()) {
+        firms_.push_back({firm->ObjID, ColTextOr(firm, 2)});
+        if (static_cast<std::int32_t>(firm->ObjID) == counterFirmId_) firmIndex_ = static_cast<int>(firms_.size()) - 1;
+    }
+}
+
+void TDirectDlgModel::TrdAccChange(int index) {
+    accountIndex_ = index >= 0 && index < static_cast<int>(accounts_.size()) ? index : -1;
+    if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+}
+
+void TDirectDlgModel::FirmChange(int index) {
+    firmIndex_ = index >= 0 && index < static_cast<int>(firms_.size()) ? index : -1;
+    if (firmIndex_ >= 0 && mode_ != 2)
+        counterFirmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
+}
+
+void TDirectDlgModel::DirectionClick() {
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = Sector();
+    if (!sector) throw Exception("NULL pSector in TOrderDlg::DirectionClick()");
+    const TMarket* market = instrument->GetMarket();
+    if (!market) throw Exception("NULL pMarket in TOrderDlg::DirectionClick()");
+    std::uint32_t colour = entrycolors::WindowText;
+    if (Dir() == 0) {
+        colour = entrycolors::Green;
+        Show("Razdel", false);
+    } else if (Dir() == 1) {
+        colour = entrycolors::Red;
+        Show("Razdel", market->Stock != 0);
+    }
+    state_["Price"].color = colour;
+    state_["Instrument"].color = colour;
+    ApplyView();
+}
+
+// ---- the calculations
+
+void TDirectDlgModel::CalcVolume() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    const double full = TextToFloat(Text(c_.Price)) + instrument->AccInt;
+    double r = instrument->Kurs;
+    if (instrument->koeff0 != 0) {
+        r = instrument->Kurs / instrument->koeff0;
+        const TGroup* group = instrument->GetGroup();
+        if (r < 1 && group && group->IndexLess1) r = 1;
+    }
+    const int q = TextToInt(Text(c_.Quantity));
+    const double v = instrument->PriceVolume(r * full, q);
+    const double div = std::trunc(instrument->Params.SwiftDiv);
+    const double d = div == 0 ? 1 : div;
+    Set(c_.Volume, FloatToSpacedText(instrument->KorrSwiftCnt / d * v * instrument->KorrSwiftPrc, 2));
+    if (!futuresPM_) return;
+    if (q == 0) {
+        Set(c_.MinQty, FloatToSpacedText(0, 3));
+        Set(c_.MaxQty, FloatToSpacedText(0, 3));
+        return;
+    }
+    const double g = q * TroyOunce;
+    Set(c_.MinQty, FloatToSpacedText(g - g * 0.01 * 0.5, 3));
+    Set(c_.MaxQty, FloatToSpacedText(g + g * 0.01 * 0.5, 3));
+}
+
+void TDirectDlgModel::CalcOpeningYield() {
+    const TInstrument* instrument = Instrument();
+    const double p = TextToFloat(Text(c_.Price));
+    if (instrument && p != 0) Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(p), 4));
+}
+
+void TDirectDlgModel::CalcVolContr() {
+    const double p = TextToFloat(Text(c_.Price));
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = Sector();
+    if (!instrument) return;
+    const int q = TextToInt(Text(c_.Quantity));
+    const std::int32_t trade = host_.TradeDate();
+    const bool otherDate = TextToInt(Text(c_.Day)) != DayOf(trade) || TextToInt(Text(c_.Month)) != MonthOf(trade) ||
+                           TextToInt(Text(c_.Year)) != YearOf(trade);
+    const auto quantity = static_cast<std::uint32_t>(q);
+    const double vol = sector && sector->Params.Tplus && otherDate ? instrument->CalcDirtyVolume(quantity, p)
+                                                                   : instrument->CalcVolume(quantity, p);
+    state_.SetCaption("L_VolContr", "Объем:");
+    Set(c_.VolContr, FloatToSpacedText(futuresPM_ ? q * p : vol, 2));
+}
+
+// ---- the change handlers
+
+void TDirectDlgModel::PriceChange() {
+    if (!Focused("Price")) return;
+    CalcVolume();
+    if (state_.Visible("OpeningYield")) CalcOpeningYield();
+    CalcVolContr();
+}
+
+void TDirectDlgModel::QuantityChange() {
+    CalcVolume();
+    CalcVolContr();
+}
+
+void TDirectDlgModel::OpeningYieldChange() {
+    if (!Focused("OpeningYield")) return;
+    const TInstrument* instrument = Instrument();
+    const double y = TextToFloat(Text(c_.OpeningYield));
+    if (instrument && y != 0)
+        Set(c_.Price, FloatToSpacedText(instrument->PriceFromDohod(y) - instrument->AccInt,
+                                        instrument->Params.VisualPrecision));
+    CalcVolume();
+    CalcVolContr();
+}
+
+void TDirectDlgModel::DayChange() {
+    if (Text(c_.Day).size() > 1 && mode_ == 0 && view_ && Focused("Day")) view_->Focus("Month", false);
+    CalcVolContr();
+}
+
+void TDirectDlgModel::MonthChange() {
+    if (Text(c_.Month).size() > 1 && mode_ == 0 && view_ && Focused("Month")) view_->Focus("Year", false);
+    CalcVolContr();
+}
+
+void TDirectDlgModel::YearChange() { CalcVolContr(); }
+
+void TDirectDlgModel::ComissPrcChange() {
+    if (!Instrument()) return;
+    const double v = RoundPrice(TextToFloat(Text(c_.VolContr)), 2);
+    const double c = RoundPrice(TextToFloat(Text(c_.ComissPrc)), 4);
+    const std::string text = Text(c_.ComissPrc);
+    if (const std::size_t point = text.find('.');
+        Focused("ComissPrc") && point != std::string::npos && text.size() - point > 5)
+        Set(c_.ComissPrc, FloatToSpacedText(c, 4));
+    if (!Focused("Comission") && Focused("ComissPrc"))
+        Set(c_.Comission, FloatToSpacedText(RoundPrice(v * c * 0.01, 2), 2));
+}
+
+void TDirectDlgModel::ComissionChange() {
+    if (!Instrument()) return;
+    const double a = RoundPrice(TextToFloat(Text(c_.Comission)), 2);
+    const std::string text = Text(c_.Comission);
+    if (const std::size_t point = text.find('.');
+        Focused("Comission") && point != std::string::npos && text.size() - point > 3)
+        Set(c_.Comission, FloatToSpacedText(a, 2));
+    const double v = RoundPrice(TextToFloat(Text(c_.VolContr)), 2);
+    if (!Focused("ComissPrc") && v >= 0.01)
+        Set(c_.ComissPrc, FloatToSpacedText(RoundPrice(a / v * 100, 4), 4));
+}
+
+// ---- entering and leaving the edits
+
+void TDirectDlgModel::PriceEnter() {
+    if (const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, false))
+        Set(c_.Price, FloatToTrimText(*p, false));
+}
+
+std::optional<TCheckFailure> TDirectDlgModel::PriceExit() {
+    const TInstrument* instrument = Instrument();
+    const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, false);
+    if (!p) return TCheckFailure{Str(768), mode_ == 0 ? "Price" : "", true};
+    if (instrument) Set(c_.Price, instrument->FormatPrice(*p));
+    return std::nullopt;
+}
+
+void TDirectDlgModel::QuantityEnter() {
+    if (const std::optional<std::int64_t> q = WholeOf(c_.Quantity)) Set(c_.Quantity, PlainInt(*q, true));
+}
+
+std::optional<TCheckFailure> TDirectDlgModel::QuantityExit() {
+    const std::optional<std::int64_t> q = WholeOf(c_.Quantity);
+    if (!q) return TCheckFailure{Str(774), mode_ == 0 ? "Quantity" : "", true};
+    Set(c_.Quantity, UIntToSpacedText(static_cast<std::uint32_t>(*q)));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TDirectDlgModel::OpeningYieldExit() {
+    if (ParseEditNumber(Text(c_.OpeningYield), true, true)) return std::nullopt;
+    return TCheckFailure{Str(773), mode_ == 0 ? "OpeningYield" : "", true};
+}
+
+void TDirectDlgModel::ComissEnter(ITextCtl* edit) {
+    const std::string text = Text(edit);
+    if (BadFloatText(text)) return;
+    const std::string plain = FloatToTrimText(TextToFloat(text), true);
+    Set(edit, plain == "0" ? std::string() : plain);
+}
+
+bool TDirectDlgModel::ComissPrcExit() {
+    const std::string text = Text(c_.ComissPrc);
+    if (BadFloatText(text) || !ParseEditNumber(text, true, false)) return false;
+    Set(c_.ComissPrc, FloatToSpacedText(TextToFloat(text), 4));
+    return true;
+}
+
+bool TDirectDlgModel::ComissionExit() {
+    const std::string text = Text(c_.Comission);
+    if (BadFloatText(text) || !ParseEditNumber(text, true, false)) {
+        Set(c_.Comission, "0");
+        return false;
+    }
+    Set(c_.Comission, FloatToSpacedText(TextToFloat(text), 2));
+    return true;
+}
+
+bool TDirectDlgModel::ComissKeyAllowed(char key, const std::string& text, int caret, int decimals) {
+    if (key == '\b') return true;
+    const std::size_t point = text.find('.');
+    if (key == '.') return point == std::string::npos;
+    if (key < '0' || key > '9') return false;
+    return point == std::string::npos || caret <= static_cast<int>(point) ||
+           static_cast<int>(text.size() - point - 1) < decimals;
+}
+
+// ---- the checks at OK
+
+std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = Sector();
+    auto fail = [&](std::string text, const std::string& focus, bool select = false) {
+        return TDirCheckFailure{{std::move(text), focus, select}, "", 0};
+    };
+    // 1
+    if (Dir() < 0) return fail(Str(745), "Direction");
+    // 2, 3: read strictly; a price with more decimals than the instrument
+    // shows would be rounded unseen, so it is refused.
+    const std::string priceText = Text(c_.Price);
+    const std::optional<double> price = ParseEditNumber(priceText, true, false);
+    const int vp = instrument ? instrument->Params.VisualPrecision : 2;
+    bool extra = false;
+    if (const std::size_t point = priceText.find('.'); point != std::string::npos)
+        for (std::size_t i = point + 1 + static_cast<std::size_t>(vp); i < priceText.size(); ++i)
+            extra = extra || (priceText[i] != '0' && priceText[i] != ' ');
+    if (!price || extra) return fail(Str(768), "Price", true);
+    if (instrument) Set(c_.Price, instrument->FormatPrice(*price));
+    if (*price == 0) return fail(Str(762), "Price");
+    // 4, 5
+    const std::optional<std::int64_t> quantity = WholeOf(c_.Quantity);
+    if (quantity && sector && sector->Clearing && instrument && instrument->Nominal != 0) {
+        const auto n = static_cast<std::int64_t>(std::trunc(instrument->Nominal));
+        if (n != 0 && *quantity % n != 0) return fail("Количество не кратно номиналу", "Quantity");
+    }
+    if (!quantity) return fail(Str(774), "Quantity", true);
+    // 6
+    if (state_.Visible("OpeningYield") && mode_ == 0 && !ParseEditNumber(Text(c_.OpeningYield), true, true))
+        return fail(Str(773), "OpeningYield", true);
+    // 7: a view checks no more, but a deal's commission is sent by its caller.
+    if (mode_ == 2 && state_.Visible("GroupComiss") && state_.Enabled("GroupComiss")) {
+        const std::string wrong = Bilingual("Неверно введена комиссия", "Wrong commission entered");
+        if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return fail(wrong, "ComissPrc", true);
+        const std::optional<double> money = ParseEditNumber(Text(c_.Comission), true, false);
+        if (!money) return fail(wrong, "Comission", true);
+        Set(c_.Comission, FloatToTrimText(*money, true));
+    }
+    if (mode_ != 0) return std::nullopt;
+    // 8, 9
+    Set(c_.Quantity, PlainInt(*quantity, false));
+    if (*quantity == 0) return fail(Str(763), "Quantity");
+    if (futuresPM_ && *quantity < 32) return TDirCheckFailure{{"Неверное количество инструмента.", "", false}, Str(813), MB_ICONERROR};
+    // 10, 11
+    if (accountIndex_ < 0) return fail(Str(759), "TrdAcc");
+    trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+    if (firmIndex_ < 0) return fail(Str(741), "Firm");
+    counterFirmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
+    // 12, 13, 14: the pay date is the trading date.
+    const bool dates = state_.Visible("Year");
+    if (dates && (Empty(c_.Year) || Empty(c_.Month) || Empty(c_.Day))) return fail("Введите дату расчетов", "Day");
+    if (const std::optional<std::int64_t> y = WholeOf(c_.Year); y && !Empty(c_.Year) && *y < 100)
+        Set(c_.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+    if (dates) {
+        if (!GoodDate(c_.Year, c_.Month, c_.Day)) return fail(Str(766), "");
+        if (PackedDate(c_.Year, c_.Month, c_.Day) != host_.TradeDate()) return fail(Str(766), "");
+        Set(c_.Day, std::to_string(WholeOf(c_.Day).value_or(0)));
+        Set(c_.Month, std::to_string(WholeOf(c_.Month).value_or(0)));
+    }
+    // The bill's interest rate goes out as a number: read strictly too.
+    if (state_.Enabled("GroupBox1") && !Empty(c_.v_proc)) {
+        const std::optional<double> rate = ParseEditNumber(Text(c_.v_proc), true, false);
+        if (!rate)
+            return fail(Bilingual("Неверно введена процентная ставка", "Wrong interest rate entered"), "v_proc", true);
+        Set(c_.v_proc, FloatToTrimText(*rate, true));
+    }
+    return std::nullopt;
+}
+
+// ---- sending and saving
+
+TDirectDlgModel::Sent TDirectDlgModel::Send() {
+    Set(c_.Price, FloatToTrimText(TextToFloat(Text(c_.Price)), true));
+    Set(c_.Quantity, PlainInt(TextToInt(Text(c_.Quantity)), false));
+    Set(c_.VolContr, FloatToTrimText(TextToFloat(Text(c_.VolContr)), false));
+    if (mode_ != 0) return Sent::Done;
+    TInstrument* instrument = Instrument();
+    if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TDirectDlg::ShowModal()");
+    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !ProtocolServices())) return Sent::NotConnected;
+    // Nothing another form left in the order dialog's edits goes with it.
+    ResetOrderDlgEdits(0);
+    TItemPtr order = TItemReg::NewItem(DirType, 0, instrument->OrderGroup);
+    if (!order) throw Exception("Wrong ObjType in TDirectDlg::ShowModal()");
+    order->ControlsToItem();
+    // The record names what was sent, whatever the wait for the answer does
+    // to the controls.
+    TTradeLogRecord record;
+    record.kind = tlCreateDirOrder;
+    record.direction = static_cast<std::int8_t>(Dir());
+    record.instrument = state_.Caption("Instrument");
+    record.firmWith = firmIndex_ >= 0 ? firms_[static_cast<std::size_t>(firmIndex_)].name : std::string();
+    record.price = Text(c_.Price);
+    record.quantity = Text(c_.Quantity);
+    record.account = accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string();
+    if (host_.OrdersToFile()) {
+        if (!SaveOrderToFile(*order)) return Sent::Failed;
+    } else if (!ProtocolServices()->ProcCrtAction(std::move(order), TCreateRequest{})) {
+        return Sent::NotConnected;
+    }
+    OrderHost().WriteTradeLog(record);
+    return Sent::Done;
+}
+
+bool TDirectDlgModel::SaveOrderToFile(const TItem& item) {
+    const auto& order = dynamic_cast<const TDirOrder&>(item);
+    const TInstrument* instrument = Instrument();
+    SavedOrderRecord r;
+    r.instrumentId = instrument ? instrument->ObjID : 0;
+    PutRecordText(r.instrumentName, sizeof r.instrumentName, instrument ? instrument->Name() : std::string());
+    r.orderNo = order.Number;
+    r.ord = order.Ord;
+    r.kind = 3;
+    r.direction = static_cast<std::uint8_t>(order.Direction + 1);
+    r.price = order.Price;
+    r.quantity = order.Quantity;
+    r.volume = order.VolContr;
+    r.serverDate = host_.ServerDate();
+    r.serverTime = host_.ServerTime();
+    PutRecordText(r.account, sizeof r.account,
+                  accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
+    r.payDate = order.PayDate;
+    const bool rus = LangRus == 1;
+    if (WriteSavedOrder(host_.OrderFilesFolder(), r.serverDate, r.serverTime, r)) {
+        AppMsgBox(rus ? "Заявка успешно сохранена в файл" : "Order saved", rus ? "Внимание" : "Attention", MB_OK);
+        return true;
+    }
+    AppMsgBox(rus ? "Заявку не удалось сохранить в файл" : "The order could not be saved to a file",
+              rus ? "Внимание" : "Attention", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// ---- the trade library's entry
+
+std::optional<std::int32_t> TDirectDlgModel::PutExternOrder(const TExternDirect& r) {
+    // The feed serves no order while a dialog is open; should one come all
+    // the same, it is refused rather than mixed with the user's input.
+    if (running_) return esNotCarriedOut;
+    TEntryBusy::Hold hold(busy_);
+    if (r.quantity <= 0 || r.quantity > 4294967295LL || !std::isfinite(r.price) || Fix4Equal(r.price, 0))
+        return esZeroQuantity;
+    try {
+        SetInstrument(r.instrumentId);
+        TInstrument* instrument = Instrument();
+        if (!instrument) return 2000;
+        // Nothing of the dialog's last use travels with an outside order:
+        // the entry starts from a cleared order, as a new one.
+        mode_ = 0;
+        item_ = {};
+        quote_ = {};
+        quoteDir_ = -1;
+        counterFirmId_ = 0;
+        answeredId_ = 0;
+        if (TItem* proto = TItemReg::Prototype(DirType)) proto->CopyFrom(nullptr);
+        Setup();
+        ResetOrderDlgEdits(r.key);
+        const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                          [&](const TAccountEntry& e) { return e.name == r.account; });
+        if (account == accounts_.end()) return esNoAccount;
+        accountIndex_ = static_cast<int>(account - accounts_.begin());
+        trdAccId_ = static_cast<std::int32_t>(account->id);
+        if (r.direction != 0 && r.direction != 1) return esBadDirection;
+        const int deny = instrument->OrderDeny();
+        int direction = r.direction;
+        if (direction == 1 && (deny == 1 || deny == 3)) direction = 0;
+        else if (direction == 0 && (deny == 2 || deny == 3)) direction = 1;
+        if (c_.Direction) c_.Direction->SetItemIndex(direction);
+        Set(c_.Price, FloatToTrimText(r.price, true));
+        // The quantity goes out as the plain number it is.
+        Set(c_.Quantity, PlainInt(r.quantity, false));
+        if (c_.MO) c_.MO->SetItemIndex(1);
+        if (r.settlement != 0 && r.settlement != 1) return esBadDepoSection;
+        if (c_.Settlement) c_.Settlement->SetItemIndex(r.settlement);
+        if (r.payDate != 0) {
+            Set(c_.Year, std::to_string(YearOf(r.payDate)));
+            Set(c_.Month, std::to_string(MonthOf(r.payDate)));
+            Set(c_.Day, std::to_string(DayOf(r.payDate)));
+            if (!GoodDate(c_.Year, c_.Month, c_.Day) || r.payDate < host_.TradeDate()) {
+                if (host_.ShowMoErrors()) MsgBox(Str(874), "");
+                return esBadDate;
+            }
+        }
+        if (r.depoSection != 0 && (r.depoSection != 1 || direction == 0)) return esBadDepoSection;
+        if (c_.Razdel) c_.Razdel->SetItemIndex(r.depoSection);
+        const TItemGroup* firms = FindGroup(FirmsGid);
+        if (!firms) throw Exception("Wrong this in TItemGroup::GetCount()");
+        const auto firm = std::find_if(firms_.begin(), firms_.end(),
+                                       [&](const TAccountEntry& e) { return e.name == r.firm; });
+        if (firm == firms_.end()) return esNoFirm;
+        firmIndex_ = static_cast<int>(firm - firms_.begin());
+        counterFirmId_ = static_cast<std::int32_t>(firm->id);
+        char price[32];
+        std::snprintf(price, sizeof price, "%.15g", r.price);
+        WriteLog(std::string("Extern direct order (") + (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() +
+                 ", " + price + ", " + std::to_string(r.quantity) + ")");
+        QuantityChange();
+        Set(c_.VolContr, FloatToTrimText(TextToFloat(Text(c_.VolContr)), false));
+        if (!instrument->OrderGroup || !host_.LoggedIn() || !ProtocolServices()) return esNotCarriedOut;
+        TItemPtr order = TItemReg::NewItem(DirType, 0, instrument->OrderGroup);
+        if (!order) return esNotCarriedOut;
+        order->ControlsToItem();
+        TCreateRequest request;
+        request.order = true;
+        request.key = r.key;
+        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Extern direct order not carried out: ") + e.what());
+        return esNotCarriedOut;
+    }
+}

@@ -1,0 +1,451 @@
+#include "orders/DirectDlg.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/Common.h"
+#include "core/Str.h"
+#include "orders/NumberEdit.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+//! The instrument's name above the fields, large and bold.
+QLabel* InstrumentLabel(QLabel* label) {
+    QFont big = label->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    label->setFont(big);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumHeight(34);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QFrame* Panel(const char* name, QWidget* parent, QFrame::Shape shape) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(shape);
+    return panel;
+}
+
+}  // namespace
+
+// ---- what the two forms share
+
+TDirectForm::TDirectForm(QWidget* parent) : TEntryForm(parent) {}
+
+TNumberEdit* TDirectForm::Edit(const char* name, QWidget* parent) {
+    auto* edit = new TNumberEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaximumWidth(140);
+    editCtl_[name] = &edits_.emplace_back(edit);
+    return edit;
+}
+
+QLabel* TDirectForm::Label(const char* name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+RadioGroup* TDirectForm::Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent) {
+    auto* group = new RadioGroup(title, parent);
+    group->setObjectName(name);
+    group->SetItems(items);
+    return group;
+}
+
+QPlainTextEdit* TDirectForm::Memo(const char* name, QWidget* parent) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    memo->setMaximumHeight(60);
+    memo_.emplace_back(memo);
+    return memo;
+}
+
+void TDirectForm::BillBox(QGridLayout* grid, int row, QWidget* parent) {
+    auto* bill = new QGroupBox("Параметры векселя:", parent);
+    bill->setObjectName("GroupBox1");
+    auto* b = new QGridLayout(bill);
+    const std::pair<const char*, const char*> fields[] = {{"v_date", "Срок платежа:"},
+                                                          {"v_place", "Место платежа:"},
+                                                          {"v_aval", "Авалист:"},
+                                                          {"v_nom", "Номинальная цена и валюта:"},
+                                                          {"v_proc", "Процентная ставка (% годовых):"}};
+    int r = 0;
+    for (const auto& [name, text] : fields) {
+        b->addWidget(Label((std::string("L_") + name).c_str(), text, bill), r, 0);
+        b->addWidget(Edit(name, bill), r++, 1);
+    }
+    b->addWidget(Label("L_v_dop", "Дополнительно:", bill), r, 0);
+    b->addWidget(Memo("v_dop", bill), r, 1);
+    grid->addWidget(bill, 0, row, -1, 1);
+}
+
+void TDirectForm::Buttons(std::initializer_list<std::pair<const char*, int>> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (const auto& [name, result] : buttons) {
+        auto* b = new QPushButton(name[6] == '1' ? "OK" : name[6] == '2' ? "Cancel" : name[6] == '3' ? "Help" : "Reject",
+                                  this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+        // The buttons only close the form; Help has no result of its own.
+        const int r = result;
+        if (r > 0) connect(b, &QPushButton::clicked, this, [this, r] { done(r); });
+    }
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+    findChild<QPushButton*>("Button1")->setDefault(true);
+}
+
+void TDirectForm::Sync(QComboBox* box, const std::vector<TAccountEntry>& entries, int index) {
+    bool same = box->count() == static_cast<int>(entries.size());
+    for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i) == Q(entries[static_cast<std::size_t>(i)].name);
+    const QSignalBlocker quiet(box);
+    if (!same) {
+        box->clear();
+        for (const TAccountEntry& e : entries) box->addItem(Q(e.name));
+    }
+    box->setCurrentIndex(index);
+}
+
+void TDirectForm::Translate(std::initializer_list<std::tuple<const char*, int, int>> radios) {
+    for (const auto& [name, first, second] : radios) {
+        auto* group = findChild<RadioGroup*>(name);
+        const QStringList items{Q(Str(first)), Q(Str(second))};
+        if (!group || group->Items() == items) continue;
+        const int index = group->ItemIndex();
+        const QSignalBlocker quiet(group);
+        group->SetItems(items);
+        group->SetItemIndex(index);
+    }
+}
+
+void TDirectForm::CheckOnExit(TNumberEdit* edit, std::function<std::optional<TCheckFailure>()> check) {
+    // A box shown from the focus-out would take the focus and start another
+    // focus-out: the check runs once the focus has settled, and only once.
+    QTimer::singleShot(0, this, [this, edit, check = std::move(check)] {
+        if (exitChecking_ || !isVisible()) return;
+        exitChecking_ = true;
+        std::optional<TCheckFailure> failure;
+        Handle([&] { failure = check(); });
+        if (failure) {
+            MsgBox(failure->text, "");
+            if (!failure->focus.empty()) {
+                edit->setFocus();
+                if (failure->select) edit->selectAll();
+            }
+        }
+        exitChecking_ = false;
+    });
+}
+
+int TDirectForm::Exec() {
+    Apply();
+    adjustSize();
+    return exec();
+}
+
+void TDirectForm::Focus(const std::string& name, bool select) {
+    pendingFocus_ = name;
+    pendingSelect_ = select;
+    if (!isVisible()) return;
+    if (auto* w = findChild<QWidget*>(Q(name))) {
+        w->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && select) edit->selectAll();
+    }
+}
+
+void TDirectForm::Post(std::function<void()> call) { QTimer::singleShot(0, this, std::move(call)); }
+
+void TDirectForm::showEvent(QShowEvent* event) {
+    TEntryForm::showEvent(event);
+    if (!pendingFocus_.empty()) Focus(pendingFocus_, pendingSelect_);
+}
+
+// ---- the direct order dialog
+
+TDirectDlg::TDirectDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TDirectForm(parent) {
+    setObjectName("DirectDlg");
+    Build();
+    model_ = std::make_unique<TDirectDlgModel>(Controls(), host, busy);
+    model_->SetView(this);
+    Wire();
+}
+
+TDirectDlg::~TDirectDlg() = default;
+
+void TDirectDlg::Build() {
+    auto* outer = new QVBoxLayout(this);
+    QFrame* panel1 = Panel("Panel1", this, QFrame::StyledPanel);
+    outer->addWidget(panel1);
+    auto* p1 = new QVBoxLayout(panel1);
+    p1->addWidget(InstrumentLabel(Label("Instrument", "Instrument", panel1)));
+    auto* body = new QGridLayout;
+    p1->addLayout(body);
+    QFrame* panel2 = Panel("Panel2", panel1, QFrame::Panel);
+    panel2->setFrameShadow(QFrame::Sunken);
+    body->addWidget(panel2, 0, 0);
+    auto* g = new QGridLayout(panel2);
+    int row = 0;
+    g->addWidget(Radio("Direction", "Direction", {"Buy", "Sell"}, panel2), row, 0, 1, 2);
+    g->addWidget(Radio("Settlement", "Settlement", {"Depository", "Registrar"}, panel2), row++, 2, 1, 2);
+    g->addWidget(Label("L_Firm", "Firm:", panel2), row, 0);
+    firm_ = new QComboBox(panel2);
+    firm_->setObjectName("Firm");
+    firm_->setMinimumWidth(140);
+    g->addWidget(firm_, row, 1);
+    g->addWidget(Label("L_TrdAcc", "Trade Account:", panel2), row, 2);
+    trdAcc_ = new QComboBox(panel2);
+    trdAcc_->setObjectName("TrdAcc");
+    trdAcc_->setMinimumWidth(140);
+    g->addWidget(trdAcc_, row++, 3);
+    const std::tuple<const char*, const char*, const char*, const char*, const char*, const char*> pairs[] = {
+        {"L_Price", "Price:", "Price", "L_OpeningYield", "Y tm:", "OpeningYield"},
+        {"L_Quantity", "Quantity:", "Quantity", "L_MinQty", "Мин. кол-во:", "MinQty"},
+        {"L_VolContr", "Объем:", "VolContr", "L_MaxQty", "Макс. кол-во:", "MaxQty"},
+        {"L_Volume", "Volume:", "Volume", "Label44", "Индекс. номин. стоимость", "IndNom"}};
+    for (const auto& [l1, t1, e1, l2, t2, e2] : pairs) {
+        g->addWidget(Label(l1, t1, panel2), row, 0);
+        g->addWidget(Edit(e1, panel2), row, 1);
+        g->addWidget(Label(l2, t2, panel2), row, 2);
+        g->addWidget(Edit(e2, panel2), row++, 3);
+    }
+    for (const char* name : {"VolContr", "MinQty", "MaxQty", "Volume", "IndNom"})
+        findChild<TNumberEdit*>(name)->setReadOnly(true);
+    auto* date = new QHBoxLayout;
+    date->addWidget(Label("L_PayDate", "Pay date:", panel2));
+    for (const char* name : {"Day", "Month", "Year"}) {
+        TNumberEdit* e = Edit(name, panel2);
+        e->setMaximumWidth(name[0] == 'Y' ? 46 : 32);
+        e->setMaxLength(name[0] == 'Y' ? 4 : 2);
+        e->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
+        date->addWidget(e);
+        if (name[0] == 'D') date->addWidget(Label("L_Point1", ".", panel2));
+        if (name[0] == 'M') date->addWidget(Label("L_Point2", ".", panel2));
+    }
+    date->addStretch();
+    g->addLayout(date, row++, 0, 1, 4);
+    g->addWidget(Radio("Razdel", "Раздел счета депо:", {"Основной раздел", "Первичное размещение"}, panel2), row++, 0,
+                 1, 4);
+    Radio("MO", "", {"not MO", "MO"}, panel2)->hide();
+    BillBox(body, 1, panel1);
+
+    // The broker's commission of a deal: outside Panel1, which a view disables.
+    auto* comiss = new QGroupBox("Комиссия брокера", this);
+    comiss->setObjectName("GroupComiss");
+    auto* c = new QGridLayout(comiss);
+    c->addWidget(Label("Label2", "в % от суммы сделки", comiss), 0, 0);
+    c->addWidget(Edit("ComissPrc", comiss), 0, 1);
+    c->addWidget(Label("Label3", "в тг.:", comiss), 1, 0);
+    c->addWidget(Edit("Comission", comiss), 1, 1);
+    outer->addWidget(comiss);
+    Buttons({{"Button1", 1}, {"Button2", 2}, {"Button3", 0}});
+}
+
+TDirectDlgControls TDirectDlg::Controls() {
+    TDirectDlgControls c;
+    c.Direction = RadioCtl("Direction");
+    c.Settlement = RadioCtl("Settlement");
+    c.Razdel = RadioCtl("Razdel");
+    c.MO = RadioCtl("MO");
+    c.Price = EditCtl("Price");
+    c.OpeningYield = EditCtl("OpeningYield");
+    c.Quantity = EditCtl("Quantity");
+    c.Volume = EditCtl("Volume");
+    c.VolContr = EditCtl("VolContr");
+    c.Day = EditCtl("Day");
+    c.Month = EditCtl("Month");
+    c.Year = EditCtl("Year");
+    c.v_date = EditCtl("v_date");
+    c.v_place = EditCtl("v_place");
+    c.v_proc = EditCtl("v_proc");
+    c.v_aval = EditCtl("v_aval");
+    c.v_nom = EditCtl("v_nom");
+    c.v_dop = MemoCtl();
+    c.IndNom = EditCtl("IndNom");
+    c.MinQty = EditCtl("MinQty");
+    c.MaxQty = EditCtl("MaxQty");
+    c.ComissPrc = EditCtl("ComissPrc");
+    c.Comission = EditCtl("Comission");
+    return c;
+}
+
+void TDirectDlg::Wire() {
+    TDirectDlgModel* m = model_.get();
+    connect(findChild<RadioGroup*>("Direction"), &RadioGroup::itemIndexChanged, this,
+            [this, m] { Handle([m] { m->DirectionClick(); }); });
+    connect(trdAcc_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->TrdAccChange(i); }); });
+    connect(firm_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->FirmChange(i); }); });
+    const std::pair<const char*, void (TDirectDlgModel::*)()> changes[] = {
+        {"Price", &TDirectDlgModel::PriceChange},        {"Quantity", &TDirectDlgModel::QuantityChange},
+        {"OpeningYield", &TDirectDlgModel::OpeningYieldChange}, {"Day", &TDirectDlgModel::DayChange},
+        {"Month", &TDirectDlgModel::MonthChange},        {"Year", &TDirectDlgModel::YearChange},
+        {"VolContr", &TDirectDlgModel::VolContrChange},  {"ComissPrc", &TDirectDlgModel::ComissPrcChange},
+        {"Comission", &TDirectDlgModel::ComissionChange}};
+    for (const auto& [name, handler] : changes) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        const auto h = handler;
+        connect(edit, &QLineEdit::textChanged, this, [this, m, h] { Handle([m, h] { (m->*h)(); }); });
+        const std::string n = name;
+        edit->focusIn = [m, n] { m->SetFocused(n); };
+        edit->focusOut = [m] { m->SetFocused(""); };
+    }
+    auto* price = findChild<TNumberEdit*>("Price");
+    price->focusIn = [this, m] {
+        m->SetFocused("Price");
+        Handle([m] { m->PriceEnter(); });
+    };
+    price->focusOut = [this, m, price] {
+        m->SetFocused("");
+        CheckOnExit(price, [m] { return m->PriceExit(); });
+    };
+    auto* quantity = findChild<TNumberEdit*>("Quantity");
+    quantity->focusIn = [this, m, quantity] {
+        m->SetFocused("Quantity");
+        Handle([m] { m->QuantityEnter(); });
+        quantity->selectAll();
+    };
+    quantity->focusOut = [this, m, quantity] {
+        m->SetFocused("");
+        CheckOnExit(quantity, [m] { return m->QuantityExit(); });
+    };
+    auto* yield = findChild<TNumberEdit*>("OpeningYield");
+    yield->focusOut = [this, m, yield] {
+        m->SetFocused("");
+        CheckOnExit(yield, [m] { return m->OpeningYieldExit(); });
+    };
+    const std::tuple<const char*, int> commission[] = {{"ComissPrc", 4}, {"Comission", 2}};
+    for (const auto& [name, decimals] : commission) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        const std::string n = name;
+        const int places = decimals;
+        edit->filter = [edit, places](char& key) {
+            return TDirectDlgModel::ComissKeyAllowed(key, edit->text().toStdString(), edit->cursorPosition(), places);
+        };
+        edit->focusIn = [this, m, n] {
+            m->SetFocused(n);
+            Handle([this, m, n] { m->ComissEnter(EditCtl(n.c_str())); });
+        };
+        edit->focusOut = [this, m, n] {
+            m->SetFocused("");
+            Handle([m, n] { n == "ComissPrc" ? m->ComissPrcExit() : m->ComissionExit(); });
+        };
+    }
+}
+
+void TDirectDlg::Apply() {
+    ApplyFormState(*this, model_->State());
+    Sync(trdAcc_, model_->Accounts(), model_->AccountIndex());
+    Sync(firm_, model_->Firms(), model_->FirmIndex());
+    Translate({{"Direction", 494, 495}, {"Settlement", 657, 658}});
+}
+
+// ---- meeting a direct order
+
+TDirSatDlg::TDirSatDlg(TDirectDlgModel& direct, IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent)
+    : TDirectForm(parent) {
+    setObjectName("DirSatDlg");
+    Build();
+    model_ = std::make_unique<TDirSatDlgModel>(Controls(), direct, host, busy);
+    model_->SetView(this);
+    TDirSatDlgModel* m = model_.get();
+    connect(findChild<RadioGroup*>("MyDirection"), &RadioGroup::itemIndexChanged, this,
+            [this, m] { Handle([m] { m->MyDirectionClick(); }); });
+    connect(trdAcc_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->TrdAccChange(i); }); });
+    for (const char* name : {"MyPrice", "MyQuantity"})
+        connect(findChild<TNumberEdit*>(name), &QLineEdit::textChanged, this,
+                [this, m] { Handle([m] { m->CalcMyVolume(); }); });
+}
+
+TDirSatDlg::~TDirSatDlg() = default;
+
+void TDirSatDlg::Build() {
+    auto* outer = new QVBoxLayout(this);
+    QFrame* panel1 = Panel("Panel1", this, QFrame::StyledPanel);
+    outer->addWidget(panel1);
+    auto* p1 = new QVBoxLayout(panel1);
+    p1->addWidget(InstrumentLabel(Label("Instrument", "Instrument", panel1)));
+    auto* body = new QGridLayout;
+    p1->addLayout(body);
+    QFrame* panel2 = Panel("Panel2", panel1, QFrame::Panel);
+    body->addWidget(panel2, 0, 0);
+    auto* g = new QGridLayout(panel2);
+    int row = 0;
+    auto* direction = Radio("Direction", "Direction", {"Buy", "Sell"}, panel2);
+    direction->setEnabled(false);
+    g->addWidget(direction, row, 0, 1, 2);
+    auto* settlement = Radio("Settlement", "Settlement", {"Depository", "Registrar"}, panel2);
+    settlement->setEnabled(false);
+    g->addWidget(settlement, row++, 2, 1, 2);
+    const std::pair<const char*, const char*> shown[] = {
+        {"Price", "Price:"}, {"Quantity", "Quantity:"}, {"Firm", "Firm:"}, {"PayDate", "Pay date:"}};
+    for (const auto& [name, text] : shown) {
+        g->addWidget(Label((std::string("L_") + name).c_str(), text, panel2), row, 0);
+        TNumberEdit* e = Edit(name, panel2);
+        e->setEnabled(false);
+        g->addWidget(e, row++, 1, 1, 3);
+    }
+    BillBox(body, 1, panel1);
+
+    auto* answer = new QGroupBox("Your Answer:", panel1);
+    answer->setObjectName("AnswerBox");
+    p1->addWidget(answer);
+    auto* a = new QGridLayout(answer);
+    a->addWidget(Radio("MyDirection", "Direction", {"Buy", "Sell"}, answer), 0, 0, 1, 2);
+    a->addWidget(Radio("Razdel", "Раздел счета депо:", {"Основной раздел", "Первичное размещение"}, answer), 0, 2, 1, 2);
+    a->addWidget(Label("L_MyPrice", "Price:", answer), 1, 0);
+    a->addWidget(Edit("MyPrice", answer), 1, 1);
+    a->addWidget(Label("L_MyQuantity", "Quantity:", answer), 1, 2);
+    a->addWidget(Edit("MyQuantity", answer), 1, 3);
+    a->addWidget(Label("L_TrdAcc", "Trade Account:", answer), 2, 0);
+    trdAcc_ = new QComboBox(answer);
+    trdAcc_->setObjectName("TrdAcc");
+    trdAcc_->setMinimumWidth(140);
+    a->addWidget(trdAcc_, 2, 1);
+    a->addWidget(Label("L_MyVolume", "Volume:", answer), 2, 2);
+    TNumberEdit* volume = Edit("Volume", answer);
+    volume->setEnabled(false);
+    a->addWidget(volume, 2, 3);
+    Buttons({{"Button1", 1}, {"Button4", 5}, {"Button2", 2}, {"Button3", 0}});
+}
+
+TDirSatDlgControls TDirSatDlg::Controls() {
+    TDirSatDlgControls c;
+    c.Direction = RadioCtl("Direction");
+    c.Settlement = RadioCtl("Settlement");
+    c.MyDirection = RadioCtl("MyDirection");
+    c.Razdel = RadioCtl("Razdel");
+    c.Price = EditCtl("Price");
+    c.Quantity = EditCtl("Quantity");
+    c.Firm = EditCtl("Firm");
+    c.PayDate = EditCtl("PayDate");
+    c.MyPrice = EditCtl("MyPrice");
+    c.MyQuantity = EditCtl("MyQuantity");
+    c.Volume = EditCtl("Volume");
+    c.v_date = EditCtl("v_date");
+    c.v_place = EditCtl("v_place");
+    c.v_proc = EditCtl("v_proc");
+    c.v_aval = EditCtl("v_aval");
+    c.v_nom = EditCtl("v_nom");
+    c.v_dop = MemoCtl();
+    return c;
+}
+
+void TDirSatDlg::Apply() {
+    ApplyFormState(*this, model_->State());
+    Sync(trdAcc_, model_->Accounts(), model_->AccountIndex());
+    Translate({{"Direction", 494, 495}, {"MyDirection", 494, 495}, {"Settlement", 657, 658}});
+}

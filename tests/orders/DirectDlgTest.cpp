@@ -1,0 +1,680 @@
+// The direct order dialog and the dialog that meets a direct order: the
+// checks at OK with their texts, the requests they send read back field by
+// field through the simulator's catalogue, the calculations and handlers of
+// the direct form, the trade library's direct orders and acceptances with
+// every status, and the items that go while a dialog is open.
+#include <gtest/gtest.h>
+
+#include "core/Numbers.h"
+#include "core/Str.h"
+#include "market/Deals.h"
+#include "market/DirectOrders.h"
+#include "market/Instrument.h"
+#include "tests/orders/DirectEntry.h"
+
+namespace entrytest {
+namespace {
+
+using DirectDlg = DirectEntry;
+
+// ---- the checks at OK
+
+struct DirectCheckCase {
+    const char* name;
+    //! Changes of the market before the dialog opens.
+    std::function<void()> market;
+    //! Changes of the usual input (a sell of 1 000 at 150.50 to BETA).
+    std::function<void(DirectFakes&, TDirectDlgModel&)> input;
+    //! The text of the box: a message's number, or a text; 0 and none: sent.
+    int message;
+    const char* text = nullptr;
+    std::string Expected() const { return message ? Str(message) : (text ? text : ""); }
+};
+
+class DirectChecks : public DirectEntry, public ::testing::WithParamInterface<DirectCheckCase> {};
+
+TEST_P(DirectChecks, TheFirstFailingCheckShowsItsTextAndTheFormAgain) {
+    const DirectCheckCase& c = GetParam();
+    if (c.market) c.market();
+    FillDirect(1, "150.50", "1000");
+    if (c.input) TypeDirect([&] { c.input(d, direct); }, 1);
+    // The input step ran inside the first Exec: the script's first step
+    // fills, the second changes; OK comes with the second.
+    if (c.input) {
+        auto first = std::move(directView.steps.front().fill);
+        directView.steps.pop_front();
+        auto second = std::move(directView.steps.front().fill);
+        directView.steps.front().fill = [first, second] {
+            first();
+            second();
+        };
+    }
+    const int result = direct.Show(NewDirect());
+    const auto texts = Boxes();
+    if (c.Expected().empty()) {
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(texts.empty()) << texts.front();
+        EXPECT_EQ(Creates().size(), 1u);
+        return;
+    }
+    EXPECT_EQ(result, 2);  // the script's Cancel after the refusal
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], c.Expected());
+    EXPECT_TRUE(Creates().empty());
+    EXPECT_EQ(directView.execs, 2);
+}
+
+const auto Edit = [](fakes::Edit DirectFakes::*edit, const char* text) {
+    return [edit, text](DirectFakes& f, TDirectDlgModel& m) {
+        (f.*edit).SetText(text);
+        m.QuantityChange();
+    };
+};
+const auto PayDate = [](const char* day, const char* month, const char* year) {
+    return [=](DirectFakes& f, TDirectDlgModel&) {
+        f.Day.SetText(day);
+        f.Month.SetText(month);
+        f.Year.SetText(year);
+    };
+};
+const auto Sector = [](std::initializer_list<catletters::Field> fields) {
+    std::vector<catletters::Field> kept(fields);
+    return [kept] {
+        for (const auto& f : kept) EntryMarket::Change(MarketGroup, 110, 15, {f});
+    };
+};
+const auto Instr = [](const char* field, double value) {
+    return [field, value] { EntryMarket::Change(InstrumentGroup, Share, 48, {{field, value}}); };
+};
+const auto Both = [](std::function<void()> a, std::function<void()> b) {
+    return [a, b] {
+        a();
+        b();
+    };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectChecks,
+    ::testing::Values(
+        DirectCheckCase{"Sent", nullptr, nullptr, 0},
+        DirectCheckCase{"NoDirection", nullptr, [](DirectFakes& f, TDirectDlgModel&) { f.Direction.SetItemIndex(-1); },
+                        745},
+        DirectCheckCase{"PriceWithComma", nullptr, Edit(&DirectFakes::Price, "150,5"), 768},
+        DirectCheckCase{"PriceNegative", nullptr, Edit(&DirectFakes::Price, "-150"), 768},
+        DirectCheckCase{"PriceMinusInside", nullptr, Edit(&DirectFakes::Price, "15-0"), 768},
+        DirectCheckCase{"PriceExponent", nullptr, Edit(&DirectFakes::Price, "1e5"), 768},
+        DirectCheckCase{"PriceMoreDecimalsThanShown", nullptr, Edit(&DirectFakes::Price, "150.505"), 768},
+        DirectCheckCase{"PriceGrouped", nullptr, Edit(&DirectFakes::Price, "1 150.50"), 0},
+        DirectCheckCase{"PriceZero", nullptr, Edit(&DirectFakes::Price, "0"), 762},
+        DirectCheckCase{"PriceEmpty", nullptr, Edit(&DirectFakes::Price, ""), 762},
+        DirectCheckCase{"QuantityGrouped", nullptr, Edit(&DirectFakes::Quantity, "1 000"), 0},
+        DirectCheckCase{"QuantityWithPoint", nullptr, Edit(&DirectFakes::Quantity, "10.5"), 774},
+        DirectCheckCase{"QuantityExponent", nullptr, Edit(&DirectFakes::Quantity, "1e3"), 774},
+        DirectCheckCase{"QuantityZero", nullptr, Edit(&DirectFakes::Quantity, "0"), 763},
+        DirectCheckCase{"NoAccount", nullptr, [](DirectFakes&, TDirectDlgModel& m) { m.TrdAccChange(-1); }, 759},
+        DirectCheckCase{"NoFirm", nullptr, [](DirectFakes&, TDirectDlgModel& m) { m.FirmChange(-1); }, 741},
+        DirectCheckCase{"NotAMultipleOfTheNominal", Both(Sector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
+                        Edit(&DirectFakes::Quantity, "150"), 0, "Количество не кратно номиналу"},
+        DirectCheckCase{"AMultipleOfTheNominal", Both(Sector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
+                        Edit(&DirectFakes::Quantity, "200"), 0},
+        DirectCheckCase{"NominalBelowOneChecksNothing", Both(Sector({{"Clearing", 1}}), Instr("Nominal", 0.5)),
+                        Edit(&DirectFakes::Quantity, "150"), 0},
+        DirectCheckCase{"PreciousMetalBelow32", Sector({{"Name", "Futures_PM"}}), Edit(&DirectFakes::Quantity, "31"),
+                        0, "Неверное количество инструмента."},
+        DirectCheckCase{"PreciousMetal32", Sector({{"Name", "Futures_PM"}}), Edit(&DirectFakes::Quantity, "32"), 0},
+        DirectCheckCase{"PayDateMissing", Sector({{"Tplus", 1}}), nullptr, 0, "Введите дату расчетов"},
+        DirectCheckCase{"PayDateTheTradingDate", Sector({{"Tplus", 1}}), PayDate("14", "03", "2025"), 0},
+        DirectCheckCase{"PayDateTwoDigitYear", Sector({{"Tplus", 1}}), PayDate("14", "3", "25"), 0},
+        DirectCheckCase{"PayDateLater", Sector({{"Tplus", 1}}), PayDate("17", "03", "2025"), 766},
+        DirectCheckCase{"PayDateNoSuchDay", Sector({{"Tplus", 1}}), PayDate("30", "02", "2025"), 766},
+        DirectCheckCase{"BillRateWithComma", Sector({{"Veksel", 1}}), Edit(&DirectFakes::v_proc, "7,5"),
+                        0, "Wrong interest rate entered"},
+        DirectCheckCase{"BillRate", Sector({{"Veksel", 1}}), Edit(&DirectFakes::v_proc, "7.5"), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what goes out
+
+TEST_F(DirectDlg, ANewOrderGoesOutWithTheFieldsTypedAndItsRecord) {
+    FillDirect(1, "150.50", "1 000");
+    ASSERT_EQ(direct.Show(NewDirect()), 1);
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(sent.type, 55);
+    EXPECT_EQ(sent.gid, OrderGroup);
+    EXPECT_EQ(sent.Int("TrdAccId"), Acc01);
+    EXPECT_EQ(sent.Int("Direction"), 1);
+    EXPECT_EQ(sent.Real("Price"), 150.5);
+    EXPECT_EQ(sent.Int("Quantity"), 1000);
+    EXPECT_EQ(sent.Real("VolContr"), 150500.0);
+    EXPECT_EQ(sent.Int("ToFirmId"), Beta);
+    EXPECT_EQ(sent.Int("AnsweredId"), 0);
+    EXPECT_EQ(sent.Int("MO"), 0);
+    EXPECT_EQ(sent.Int("Ord"), 0);
+    EXPECT_EQ(sent.Int("PayDate"), 0);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    const TTradeLogRecord& r = orderHost.log[0];
+    EXPECT_EQ(r.kind, tlCreateDirOrder);
+    EXPECT_EQ(r.direction, 1);
+    EXPECT_EQ(r.instrument, "SHARE1");
+    EXPECT_EQ(r.firmWith, "BETA");
+    EXPECT_EQ(r.price, "150.5");
+    EXPECT_EQ(r.quantity, "1000");
+    EXPECT_EQ(r.account, "ACC-01");
+}
+
+TEST_F(DirectDlg, WhatTheLimitDialogLeftInItsHiddenEditsDoesNotGoOut) {
+    controls.Ord.SetText("999");
+    controls.Fiz.SetText("55");
+    controls.Tran.SetText("12");
+    FillDirect(0, "150.50", "10");
+    TypeDirect([this] { controls.Ord.SetText("999"); });
+    directView.steps.front().result = 1;
+    ASSERT_EQ(direct.Show(NewDirect()), 1);
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Int("Ord"), 0);
+    EXPECT_EQ(sent.Int("Fiz"), 0);
+    EXPECT_EQ(sent.Int("Tran"), 0);
+}
+
+TEST_F(DirectDlg, TheTradingPayDateOfATPlusSectorGoesOut) {
+    Change(MarketGroup, 110, 15, {{"Tplus", 1}});
+    FillDirect(1, "150.50", "1000");
+    directView.steps.front().fill = [this, fill = directView.steps.front().fill] {
+        fill();
+        d.Day.SetText("14");
+        d.Month.SetText("3");
+        d.Year.SetText("25");
+    };
+    ASSERT_EQ(direct.Show(NewDirect()), 1);
+    EXPECT_EQ(Decode(Creates().at(0)).Int("PayDate"), TradeDate);
+    EXPECT_EQ(d.Year.Text(), "2025");
+}
+
+TEST_F(DirectDlg, NotConnectedSaysSoAndKeepsTheInput) {
+    host.loggedIn = false;
+    FillDirect(1, "150.50", "1000");
+    EXPECT_EQ(direct.Show(NewDirect()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{TOrderDlgModel::NotConnectedText()});
+    EXPECT_TRUE(Creates().empty());
+    EXPECT_TRUE(orderHost.log.empty());
+    EXPECT_EQ(d.Quantity.Text(), "1000");
+}
+
+TEST_F(DirectDlg, AnInstrumentGoneWhileTheFormIsUpSendsNothing) {
+    TypeDirect([this] { Delete(InstrumentGroup, Share); });
+    EXPECT_EQ(direct.Show(NewDirect()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{WrongIdText()});
+    EXPECT_TRUE(Creates().empty());
+}
+
+TEST_F(DirectDlg, ANestedCallAnswersCancelAndTheFeedWaitsMeanwhile) {
+    int nested = -1;
+    bool busyInside = false;
+    TypeDirect(
+        [&] {
+            busyInside = busy.Busy();
+            nested = direct.Show(NewDirect());
+        },
+        2);
+    EXPECT_EQ(direct.Show(NewDirect()), 2);
+    EXPECT_EQ(nested, 2);
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(busy.Busy());
+}
+
+TEST_F(DirectDlg, ADealsViewSendsTheCommissionChangeAlone) {
+    Create(2004, 6001, 41,
+           {{"TrdAccId", static_cast<int>(Acc01)},
+            {"Serial", 9},
+            {"Direction", 0},
+            {"Price", 100.0},
+            {"Quantity", 10},
+            {"Comission", 1.5},
+            {"Amount", 1000.0},
+            {"PartnerFirmName", "BETA"}});
+    auto* deal = dynamic_cast<TDeal*>(FindItem(wtDeals, 6001));
+    ASSERT_NE(deal, nullptr);
+    TypeDirect([this] {
+        EXPECT_EQ(direct.Firms().size(), 1u);
+        EXPECT_EQ(direct.Firms()[0].name, "BETA");
+        EXPECT_EQ(direct.State().Caption("form"), Str(513));
+        direct.SetFocused("Comission");
+        d.Comission.SetText("2.5");
+        direct.ComissionChange();
+        direct.SetFocused("");
+    });
+    deal->Properties();
+    EXPECT_TRUE(Boxes().empty());
+    const auto frames = protocolHost().Take();
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0][1], 11);  // a change
+    sim::Reader r(std::string_view(reinterpret_cast<const char*>(frames[0].data()) + 23, frames[0].size() - 23));
+    const sim::TypeDef& t = *sim::Catalogue::Builtin().Find(41);
+    EXPECT_EQ(r.MaskField().Bits(), std::vector<int>{t.Find("Comission")});
+    EXPECT_EQ(r.Double(), 2.5);
+    EXPECT_TRUE(Creates().empty());
+}
+
+TEST_F(DirectDlg, ABadCommissionOfADealIsRefusedNotSentAsSomethingElse) {
+    Create(2004, 6001, 41, {{"TrdAccId", static_cast<int>(Acc01)}, {"Serial", 9}, {"Price", 100.0}, {"Quantity", 10}});
+    TypeDirect([this] { d.Comission.SetText("1,5"); });
+    dynamic_cast<TDeal*>(FindItem(wtDeals, 6001))->Properties();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Wrong commission entered"});
+    EXPECT_TRUE(protocolHost().Take().empty());
+}
+
+// ---- calculations and handlers
+
+TEST_F(DirectDlg, PreciousMetalQuantityRangeInGrams) {
+    Change(MarketGroup, 110, 15, {{"Name", "Futures_PM"}});
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"10", "309.480", "312.590"}, {"1", "30.948", "31.259"}, {"32", "990.335", "1 000.288"}, {"", "0.000", "0.000"}};
+    TypeDirect([&] {
+        EXPECT_TRUE(direct.FuturesPM());
+        EXPECT_FALSE(direct.State().Visible("Settlement"));
+        EXPECT_TRUE(direct.State().Visible("MinQty"));
+        for (const auto& [q, min, max] : cases) {
+            d.Quantity.SetText(q);
+            direct.QuantityChange();
+            EXPECT_EQ(d.MinQty.Text(), min) << q;
+            EXPECT_EQ(d.MaxQty.Text(), max) << q;
+        }
+    }, 2);
+    direct.Show(NewDirect());
+}
+
+TEST_F(DirectDlg, APriceWrittenByCodeRecomputesNothingAQuantityDoes) {
+    TypeDirect([this] {
+        d.Quantity.SetText("10");
+        direct.QuantityChange();
+        EXPECT_EQ(d.VolContr.Text(), "0.00");
+        d.Price.SetText("150");
+        direct.PriceChange();  // not focused
+        EXPECT_EQ(d.VolContr.Text(), "0.00");
+        direct.SetFocused("Price");
+        direct.PriceChange();
+        EXPECT_EQ(d.VolContr.Text(), "1 500.00");
+        direct.SetFocused("");
+        d.Quantity.SetText("20");
+        direct.QuantityChange();
+        EXPECT_EQ(d.VolContr.Text(), "3 000.00");
+    }, 2);
+    direct.Show(NewDirect());
+}
+
+TEST_F(DirectDlg, TheCommissionPairFollowsWhicheverIsTyped) {
+    TypeDirect([this] {
+        d.VolContr.SetText("100 000.00");
+        direct.SetFocused("ComissPrc");
+        d.ComissPrc.SetText("0.15");
+        direct.ComissPrcChange();
+        EXPECT_EQ(d.Comission.Text(), "150.00");
+        d.ComissPrc.SetText("0.123456");
+        direct.ComissPrcChange();
+        EXPECT_EQ(d.ComissPrc.Text(), "0.1235");
+        direct.SetFocused("Comission");
+        d.Comission.SetText("250");
+        direct.ComissionChange();
+        EXPECT_EQ(d.ComissPrc.Text(), "0.2500");
+        // Below a volume of 0.01 the percentage stays.
+        d.VolContr.SetText("0");
+        d.Comission.SetText("300");
+        direct.ComissionChange();
+        EXPECT_EQ(d.ComissPrc.Text(), "0.2500");
+        // A volume change recomputes the percentage from the amount.
+        direct.SetFocused("");
+        d.VolContr.SetText("150 000.00");
+        direct.VolContrChange();
+        EXPECT_EQ(d.ComissPrc.Text(), "0.2000");
+    }, 2);
+    direct.Show(NewDirect());
+}
+
+TEST(DirectDlgKeys, CommissionEditsTakeDigitsOnePointAndTheirDecimals) {
+    struct Case {
+        char key;
+        const char* text;
+        int caret, decimals;
+        bool allowed;
+    } cases[] = {{'5', "1.234", 5, 4, true},  {'5', "1.2345", 6, 4, false}, {'5', "1.23", 4, 2, false},
+                 {'5', "1.23", 1, 2, true},   {'.', "1.2", 3, 4, false},    {'.', "12", 2, 2, true},
+                 {'\b', "1.23", 4, 2, true},  {'a', "", 0, 2, false},       {',', "1", 1, 2, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TDirectDlgModel::ComissKeyAllowed(c.key, c.text, c.caret, c.decimals), c.allowed)
+            << c.key << " in " << c.text;
+}
+
+TEST_F(DirectDlg, EnterAndExitRewriteThePriceAndQuantity) {
+    TypeDirect([this] {
+        d.Price.SetText("1 150.50");
+        direct.PriceEnter();
+        EXPECT_EQ(d.Price.Text(), "1150.5");
+        EXPECT_FALSE(direct.PriceExit());
+        EXPECT_EQ(d.Price.Text(), "1 150.50");
+        d.Price.SetText("1,5");
+        const auto bad = direct.PriceExit();
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->text, Str(768));
+        EXPECT_EQ(bad->focus, "Price");
+        d.Quantity.SetText("0");
+        direct.QuantityEnter();
+        EXPECT_EQ(d.Quantity.Text(), "");
+        d.Quantity.SetText("1234567");
+        EXPECT_FALSE(direct.QuantityExit());
+        EXPECT_EQ(d.Quantity.Text(), "1 234 567");
+        d.Quantity.SetText("12-3");
+        ASSERT_TRUE(direct.QuantityExit());
+    }, 2);
+    direct.Show(NewDirect());
+}
+
+// ---- the trade library's direct orders
+
+TExternDirect Extern() {
+    TExternDirect r;
+    r.key = 4343;
+    r.instrumentId = Share;
+    r.direction = 1;
+    r.quantity = 1234567;
+    r.price = 150.5;
+    r.firm = "BETA";
+    r.account = "ACC-01";
+    return r;
+}
+
+struct ExternDirectCase {
+    const char* name;
+    std::function<void(TExternDirect&)> edit;
+    int status;  // -1: sent
+};
+
+class ExternDirect : public DirectEntry, public ::testing::WithParamInterface<ExternDirectCase> {};
+
+TEST_P(ExternDirect, EachRequestGetsOneAnswer) {
+    const ExternDirectCase& c = GetParam();
+    TExternDirect r = Extern();
+    if (c.edit) c.edit(r);
+    const std::optional<std::int32_t> status = direct.PutExternOrder(r);
+    EXPECT_FALSE(busy.Busy());
+    EXPECT_TRUE(boxes.shown.empty());
+    if (c.status < 0) {
+        EXPECT_FALSE(status.has_value());
+        EXPECT_EQ(Creates().size(), 1u);
+        return;
+    }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, c.status);
+    EXPECT_TRUE(Creates().empty());
+}
+
+template <class M, class V>
+std::function<void(TExternDirect&)> With(M member, V value) {
+    return [member, value](TExternDirect& r) { r.*member = value; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExternDirect,
+    ::testing::Values(
+        ExternDirectCase{"Sent", nullptr, -1},
+        ExternDirectCase{"ZeroQuantity", With(&TExternDirect::quantity, std::int64_t{0}), esZeroQuantity},
+        ExternDirectCase{"ZeroPrice", With(&TExternDirect::price, 0.0), esZeroQuantity},
+        ExternDirectCase{"PriceBelowTheFourthDecimal", With(&TExternDirect::price, 0.000001), esZeroQuantity},
+        ExternDirectCase{"DirectionTwo", With(&TExternDirect::direction, 2), esBadDirection},
+        ExternDirectCase{"DirectionNone", With(&TExternDirect::direction, -1), esBadDirection},
+        ExternDirectCase{"AccountInOtherCase", With(&TExternDirect::account, std::string("acc-01")), esNoAccount},
+        ExternDirectCase{"AccountOfAnotherMarket", With(&TExternDirect::account, std::string("FX-01")), esNoAccount},
+        ExternDirectCase{"UnknownFirm", With(&TExternDirect::firm, std::string("GAMMA")), esNoFirm},
+        ExternDirectCase{"PayDateBeforeTheTradingDate", With(&TExternDirect::payDate, TradeDate - 1), esBadDate},
+        ExternDirectCase{"PayDateNoSuchDay", With(&TExternDirect::payDate, 2025 << 16 | 2 << 8 | 30), esBadDate},
+        ExternDirectCase{"PayDateLater", With(&TExternDirect::payDate, TradeDate + 3), -1},
+        ExternDirectCase{"DepoOneOnASell", With(&TExternDirect::depoSection, 1), -1},
+        ExternDirectCase{"DepoTwo", With(&TExternDirect::depoSection, 2), esBadDepoSection},
+        ExternDirectCase{"SettlementTwo", With(&TExternDirect::settlement, 2), esBadDepoSection}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DirectDlg, ALibraryOrderGoesOutWithItsPlainQuantityKeyAndMark) {
+    TExternDirect r = Extern();
+    r.settlement = 1;
+    r.payDate = TradeDate + 3;
+    EXPECT_FALSE(direct.PutExternOrder(r).has_value());
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Int("Quantity"), 1234567);
+    EXPECT_EQ(sent.Real("Price"), 150.5);
+    EXPECT_EQ(sent.Int("Ord"), 4343);
+    EXPECT_EQ(sent.Int("MO"), 1);
+    EXPECT_EQ(sent.Int("ToFirmId"), Beta);
+    EXPECT_EQ(sent.Int("TrdAccId"), Acc01);
+    EXPECT_EQ(sent.Int("Settlement"), 1);
+    EXPECT_EQ(sent.Int("PayDate"), TradeDate + 3);
+    EXPECT_EQ(sent.Real("VolContr"), 1234567 * 150.5);
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Extern direct order (Sell SHARE1, 150.5, 1234567)"),
+              log.lines.end());
+}
+
+TEST_F(DirectDlg, ASellOfAnInstrumentThatDeniesSellsGoesOutAsABuy) {
+    Change(InstrumentGroup, Share, 48, {{"Flags", 1, 1}});
+    EXPECT_FALSE(direct.PutExternOrder(Extern()).has_value());
+    EXPECT_EQ(Decode(Creates().at(0)).Int("Direction"), 0);
+}
+
+TEST_F(DirectDlg, NothingOfAViewedOrderGoesOutWithALibraryOrder) {
+    MetOrder(1, 100.5, TradeDate + 2);
+    auto* order = dynamic_cast<TDirOrder*>(FindItem(wtOrders, 5001));
+    ASSERT_NE(order, nullptr);
+    TypeDirect([this] { EXPECT_EQ(d.v_place.Text(), "Almaty"); }, 2);
+    order->Properties();
+    EXPECT_FALSE(direct.PutExternOrder(Extern()).has_value());
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Int("PayDate"), 0);
+    EXPECT_EQ(sent.Str("v_place"), "");
+    EXPECT_EQ(sent.Int("AnsweredId"), 0);
+    EXPECT_EQ(sent.Int("Settlement"), 0);
+}
+
+TEST_F(DirectDlg, TheServersAnswerToALibraryOrderIsItsStatus) {
+    EXPECT_FALSE(direct.PutExternOrder(Extern()).has_value());
+    ASSERT_EQ(Creates().size(), 1u);
+    sim::Writer answers;
+    answers.Char(13).Long(0x53000001).Word(1).Word(7008).Word(0);
+    const auto body = catletters::Bytes(answers);
+    TData frame = TData::FromBody(body.data(), body.size());
+    protocol().Dispatch(frame);
+    EXPECT_EQ(library().calls, (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Order", 4343, 7008}}));
+}
+
+// ---- meeting a direct order
+
+struct SatCheckCase {
+    const char* name;
+    int direction;
+    const char* price;
+    const char* quantity;
+    int account;
+    int message;  // 0: sent
+};
+
+class SatChecks : public DirectEntry, public ::testing::WithParamInterface<SatCheckCase> {};
+
+TEST_P(SatChecks, TheFirstFailingCheckShowsItsText) {
+    const SatCheckCase& c = GetParam();
+    MetOrder();
+    satView.steps.push_back({[&] {
+                                 s.MyDirection.SetItemIndex(c.direction);
+                                 s.MyPrice.SetText(c.price);
+                                 s.MyQuantity.SetText(c.quantity);
+                                 sat.TrdAccChange(c.account);
+                             },
+                             1});
+    const int result = sat.ShowModal(MetItem());
+    const auto texts = Boxes();
+    if (c.message == 0) {
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(texts.empty()) << texts.front();
+        EXPECT_EQ(Creates().size(), 1u);
+        return;
+    }
+    EXPECT_EQ(result, 2);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], Str(c.message));
+    EXPECT_TRUE(Creates().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SatChecks,
+                         ::testing::Values(SatCheckCase{"Sent", 0, "100.5", "1000", 0, 0},
+                                           SatCheckCase{"SamePriceOtherDigits", 0, "100.50", "1 000", 0, 0},
+                                           SatCheckCase{"NoDirection", -1, "100.5", "1000", 0, 745},
+                                           SatCheckCase{"SameDirection", 1, "100.5", "1000", 0, 765},
+                                           SatCheckCase{"OtherPrice", 0, "100.51", "1000", 0, 768},
+                                           SatCheckCase{"PriceWithComma", 0, "100,5", "1000", 0, 768},
+                                           SatCheckCase{"OtherQuantity", 0, "100.5", "999", 0, 774},
+                                           SatCheckCase{"QuantityWithPoint", 0, "100.5", "1000.0", 0, 774},
+                                           SatCheckCase{"NoAccount", 0, "100.5", "1000", -1, 759}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DirectDlg, TheAnswerNamesTheOrderAndItsFirmAndCarriesNothingOfEarlierUses) {
+    MetOrder(1, 100.5, TradeDate + 2);
+    // An earlier library order left its key, mark and pay date in the controls.
+    TExternDirect earlier = Extern();
+    earlier.payDate = TradeDate + 3;
+    EXPECT_FALSE(direct.PutExternOrder(earlier).has_value());
+    Creates();
+    satView.steps.push_back({[this] {
+                                 EXPECT_EQ(s.Price.Text(), "100.50");
+                                 EXPECT_EQ(s.Quantity.Text(), "1 000");
+                                 EXPECT_EQ(s.Firm.Text(), "BETA");
+                                 EXPECT_EQ(s.v_place.Text(), "Almaty");
+                                 EXPECT_EQ(s.Direction.ItemIndex(), 1);
+                                 s.MyDirection.SetItemIndex(0);
+                                 s.MyPrice.SetText("100.5");
+                                 s.MyQuantity.SetText("1000");
+                                 sat.TrdAccChange(1);
+                             },
+                             1});
+    ASSERT_EQ(sat.ShowModal(MetItem()), 1);
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.gid, OrderGroup);
+    EXPECT_EQ(sent.Int("Direction"), 0);
+    EXPECT_EQ(sent.Real("Price"), 100.5);
+    EXPECT_EQ(sent.Int("Quantity"), 1000);
+    EXPECT_EQ(sent.Int("ToFirmId"), Beta);
+    EXPECT_EQ(sent.Int("AnsweredId"), 5001);
+    EXPECT_EQ(sent.Int("TrdAccId"), Acc02);
+    EXPECT_EQ(sent.Str("v_place"), "Almaty");
+    EXPECT_EQ(sent.Int("Ord"), 0);
+    EXPECT_EQ(sent.Int("MO"), 0);
+    EXPECT_EQ(sent.Int("PayDate"), 0);
+    ASSERT_FALSE(orderHost.log.empty());
+    const TTradeLogRecord& r = orderHost.log.back();
+    EXPECT_EQ(r.kind, tlAcceptDirOrder);
+    EXPECT_EQ(r.serNum, "77");
+    EXPECT_EQ(r.firmWith, "BETA");
+    EXPECT_EQ(r.price, "100.5");
+    EXPECT_EQ(r.quantity, "1000");
+    EXPECT_EQ(r.account, "ACC-02");
+}
+
+TEST_F(DirectDlg, RejectAndCancelSendNothing) {
+    MetOrder();
+    satView.steps.push_back({nullptr, 5});
+    EXPECT_EQ(sat.ShowModal(MetItem()), 5);
+    satView.steps.push_back({nullptr, 2});
+    EXPECT_EQ(sat.ShowModal(MetItem()), 2);
+    EXPECT_TRUE(Creates().empty());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DirectDlg, RejectFromTheOrdersDefaultActionDeclinesIt) {
+    MetOrder();
+    satView.steps.push_back({nullptr, 5});
+    FindItem(wtOrders, 5001)->DefaultAction();
+    const auto frames = protocolHost().Take();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0][1], 11);
+}
+
+TEST_F(DirectDlg, AnOrderMetOrGoneWhileTheFormIsUpSendsNothing) {
+    MetOrder();
+    satView.steps.push_back({[this] {
+                                 s.MyDirection.SetItemIndex(0);
+                                 s.MyPrice.SetText("100.5");
+                                 s.MyQuantity.SetText("1000");
+                                 sat.TrdAccChange(0);
+                                 Delete(OrderGroup, 5001);
+                             },
+                             1});
+    EXPECT_EQ(sat.ShowModal(MetItem()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{WrongIdText()});
+    EXPECT_TRUE(Creates().empty());
+}
+
+TEST_F(DirectDlg, AnUnknownFirmShowsQuestionMarks) {
+    EntryMarket::Create(OrderGroup, 5002, 55,
+                        {{"Number", 78}, {"Direction", 0}, {"Price", 10.0}, {"Quantity", 5}, {"FromFirmId", 4444},
+                         {"ToFirmId", static_cast<int>(Alfa)}});
+    satView.steps.push_back({[this] { EXPECT_EQ(s.Firm.Text(), "???"); }, 2});
+    sat.ShowModal({OrderGroup, 5002});
+    EXPECT_EQ(satView.execs, 1);
+}
+
+// ---- the trade library's acceptances
+
+TExternSatisfy Acceptance() {
+    TExternSatisfy r;
+    r.orderNo = 77;
+    r.direction = 0;
+    r.quantity = 1000;
+    r.account = "ACC-01";
+    r.price = 100.5;
+    return r;
+}
+
+struct AcceptCase {
+    const char* name;
+    double orderPrice;
+    std::function<void(TExternSatisfy&)> edit;
+    int status;  // 0: sent
+};
+
+class ExternAccept : public DirectEntry, public ::testing::WithParamInterface<AcceptCase> {};
+
+TEST_P(ExternAccept, EachAcceptanceGetsOneAnswer) {
+    const AcceptCase& c = GetParam();
+    MetOrder(1, c.orderPrice);
+    TExternSatisfy r = Acceptance();
+    if (c.edit) c.edit(r);
+    if (r.price == 0) r.price = c.orderPrice;
+    EXPECT_EQ(sat.PutExternSatisfy(r), std::optional<std::int32_t>(c.status));
+    EXPECT_FALSE(busy.Busy());
+    EXPECT_TRUE(boxes.shown.empty());
+    const auto creates = Creates();
+    EXPECT_EQ(creates.size(), c.status == 0 ? 1u : 0u);
+    if (c.status == 0) {
+        EXPECT_EQ(Decode(creates[0]).Int("AnsweredId"), 5001);
+    }
+}
+
+template <class M, class V>
+std::function<void(TExternSatisfy&)> Acc(M member, V value) {
+    return [member, value](TExternSatisfy& r) { r.*member = value; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExternAccept,
+    ::testing::Values(
+        AcceptCase{"Sent", 100.5, nullptr, 0},
+        AcceptCase{"UnknownSerial", 100.5, Acc(&TExternSatisfy::orderNo, 78u), esNoDirectOrder},
+        AcceptCase{"AccountInOtherCase", 100.5, Acc(&TExternSatisfy::account, std::string("acc-01")), esNoAccount},
+        AcceptCase{"SameDirection", 100.5, Acc(&TExternSatisfy::direction, 1), esBadDirection},
+        AcceptCase{"DirectionTwo", 100.5, Acc(&TExternSatisfy::direction, 2), esBadDirection},
+        AcceptCase{"OtherPrice", 100.5, Acc(&TExternSatisfy::price, 100.51), esSatisfyPrice},
+        AcceptCase{"PriceWithinTheFourthDecimal", 100.5, Acc(&TExternSatisfy::price, 100.500001), 0},
+        // The order's own price, not the two decimals it is shown with.
+        AcceptCase{"PriceBeyondTheShownDecimals", 100.125, Acc(&TExternSatisfy::price, 0.0), 0},
+        AcceptCase{"ThePriceAsShown", 100.125, Acc(&TExternSatisfy::price, 100.12), esSatisfyPrice},
+        AcceptCase{"OtherQuantity", 100.5, Acc(&TExternSatisfy::quantity, std::int64_t{999}), esSatisfyQuantity},
+        AcceptCase{"DepoOneOnABuy", 100.5, Acc(&TExternSatisfy::depoSection, 1), esBadDepoSection}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace entrytest

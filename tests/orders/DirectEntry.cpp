@@ -1,0 +1,130 @@
+#include "tests/orders/DirectEntry.h"
+
+namespace entrytest {
+
+TDirectDlgControls DirectFakes::Controls() {
+    TDirectDlgControls c;
+    c.Direction = &Direction;
+    c.Settlement = &Settlement;
+    c.Razdel = &Razdel;
+    c.MO = &MO;
+    c.Price = &Price;
+    c.OpeningYield = &OpeningYield;
+    c.Quantity = &Quantity;
+    c.Volume = &Volume;
+    c.VolContr = &VolContr;
+    c.Day = &Day;
+    c.Month = &Month;
+    c.Year = &Year;
+    c.v_date = &v_date;
+    c.v_place = &v_place;
+    c.v_proc = &v_proc;
+    c.v_aval = &v_aval;
+    c.v_nom = &v_nom;
+    c.v_dop = &v_dop;
+    c.IndNom = &IndNom;
+    c.MinQty = &MinQty;
+    c.MaxQty = &MaxQty;
+    c.ComissPrc = &ComissPrc;
+    c.Comission = &Comission;
+    return c;
+}
+
+TDirSatDlgControls SatFakes::Controls() {
+    TDirSatDlgControls c;
+    c.Direction = &Direction;
+    c.Settlement = &Settlement;
+    c.MyDirection = &MyDirection;
+    c.Razdel = &Razdel;
+    c.Price = &Price;
+    c.Quantity = &Quantity;
+    c.Firm = &Firm;
+    c.PayDate = &PayDate;
+    c.MyPrice = &MyPrice;
+    c.MyQuantity = &MyQuantity;
+    c.Volume = &Volume;
+    c.v_date = &v_date;
+    c.v_place = &v_place;
+    c.v_proc = &v_proc;
+    c.v_aval = &v_aval;
+    c.v_nom = &v_nom;
+    c.v_dop = &v_dop;
+    return c;
+}
+
+DirectDialogs::DirectDialogs(TOrderDlgModel& order, TDirectDlgModel& direct, TDirSatDlgModel& sat)
+    : order_(order), direct_(direct), sat_(sat) {
+    previous_ = SetOrderDialogs(this);
+}
+
+DirectDialogs::~DirectDialogs() { SetOrderDialogs(previous_); }
+
+std::int64_t SentItem::Int(const char* field) const { return values.Int(*def, def->Find(field)); }
+double SentItem::Real(const char* field) const { return values.Real(*def, def->Find(field)); }
+std::string SentItem::Str(const char* field) const { return values.Str(*def, def->Find(field)); }
+
+SentItem Decode(const std::vector<std::uint8_t>& frame) {
+    sim::Reader r(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+    SentItem item;
+    r.Char();  // the operation
+    r.Long();  // the session
+    r.Word();
+    r.Word();  // the request's number
+    item.gid = static_cast<std::uint32_t>(r.Long());
+    item.type = r.Word();
+    item.def = sim::Catalogue::Builtin().Find(item.type);
+    if (!item.def) throw std::runtime_error("unknown type " + std::to_string(item.type));
+    item.values = sim::Catalogue::Blank(*item.def);
+    sim::Catalogue::Read(r, *item.def, item.values, item.def->FlagMask(sim::kInCreate));
+    if (r.Left() != 0) throw std::runtime_error("bytes left after the create request's fields");
+    return item;
+}
+
+void DirectEntry::SetUp() {
+    SetTradingLists(&lists);
+    marketHost.firmId = Alfa;
+    EntryModel::SetUp();
+    Create(4, Alfa, 34, {{"NickName", "ALFA"}});
+    Create(4, Beta, 34, {{"NickName", "BETA"}});
+    direct.SetView(&directView);
+    sat.SetView(&satView);
+}
+
+void DirectEntry::TearDown() {
+    EntryModel::TearDown();
+    SetTradingLists(nullptr);
+}
+
+TDlgShow DirectEntry::NewDirect() {
+    TDlgShow show;
+    show.instrumentId = Share;
+    return show;
+}
+
+void DirectEntry::FillDirect(int direction, const std::string& price, const std::string& quantity) {
+    TypeDirect([this, direction, price, quantity] {
+        d.Direction.SetItemIndex(direction);
+        direct.DirectionClick();
+        d.Price.SetText(price);
+        d.Quantity.SetText(quantity);
+        direct.QuantityChange();
+        direct.TrdAccChange(0);
+        direct.FirmChange(1);
+    });
+}
+
+void DirectEntry::MetOrder(int direction, double price, std::int32_t payDate) {
+    EntryMarket::Create(OrderGroup, 5001, 55,
+                        {{"Number", 77},
+                         {"Direction", direction},
+                         {"Price", price},
+                         {"Quantity", 1000},
+                         {"FromFirmId", static_cast<int>(Beta)},
+                         {"ToFirmId", static_cast<int>(Alfa)},
+                         {"PayDate", payDate},
+                         {"Settlement", 1},
+                         {"v_place", "Almaty"},
+                         {"Ord", 31}});
+}
+
+}  // namespace entrytest

@@ -1,0 +1,96 @@
+#pragma once
+// The direct order dialog's and the meeting dialog's models over fake
+// controls and scripted views, beside the limit order dialog of EntryModel
+// (whose hidden edits a direct order reads too), over the same market with
+// the firms ALFA (1010, the user's) and BETA (1020). The frames sent are
+// read back through the simulator's own catalogue.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "market/DirSatDlgModel.h"
+#include "market/DirectDlgModel.h"
+#include "market/TradingLists.h"
+#include "sim/core/Catalogue.h"
+#include "tests/orders/EntryModel.h"
+
+namespace entrytest {
+
+constexpr std::uint32_t Alfa = 1010, Beta = 1020;
+
+struct DirectFakes {
+    TDirectDlgControls Controls();
+    fakes::Radio Direction{2}, Settlement{2}, Razdel{2}, MO{2};
+    fakes::Edit Price, OpeningYield, Quantity, Volume, VolContr, Day, Month, Year, v_date, v_place, v_proc, v_aval,
+        v_nom, IndNom, MinQty, MaxQty, ComissPrc, Comission;
+    fakes::Memo v_dop;
+};
+
+struct SatFakes {
+    TDirSatDlgControls Controls();
+    fakes::Radio Direction{2}, Settlement{2}, MyDirection{2}, Razdel{2};
+    fakes::Edit Price, Quantity, Firm, PayDate, MyPrice, MyQuantity, Volume, v_date, v_place, v_proc, v_aval, v_nom;
+    fakes::Memo v_dop;
+};
+
+//! The three dialogs as the order classes reach them.
+class DirectDialogs final : public IOrderDialogs {
+public:
+    DirectDialogs(TOrderDlgModel& order, TDirectDlgModel& direct, TDirSatDlgModel& sat);
+    ~DirectDialogs() override;
+    const TOrderDlgBinding& OrderDlg() const override { return order_.Binding(); }
+    const TDirectDlgBinding& DirectDlg() const override { return direct_.Binding(); }
+    const TDirSatDlgBinding& DirSatDlg() const override { return sat_.Binding(); }
+    int ShowOrderDlg(const TDlgShow& show) override { return order_.Show(show); }
+    int ShowDirectDlg(const TDlgShow& show) override { return direct_.Show(show); }
+    int ShowDirSatDlg(const TDlgItem& order) override { return sat_.ShowModal(order); }
+
+private:
+    TOrderDlgModel& order_;
+    TDirectDlgModel& direct_;
+    TDirSatDlgModel& sat_;
+    IOrderDialogs* previous_;
+};
+
+//! A create request read back: its type and the fields it carries.
+struct SentItem {
+    int type = 0;
+    std::uint32_t gid = 0;
+    const sim::TypeDef* def = nullptr;
+    sim::Values values;
+    std::int64_t Int(const char* field) const;
+    double Real(const char* field) const;
+    std::string Str(const char* field) const;
+};
+SentItem Decode(const std::vector<std::uint8_t>& frame);
+
+class DirectEntry : public EntryModel {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    //! A new direct order of SHARE1.
+    static TDlgShow NewDirect();
+    //! A scripted user of the direct dialog: sets the controls, then OK.
+    void TypeDirect(std::function<void()> fill, int result = 1) { directView.steps.push_back({std::move(fill), result}); }
+    //! The usual direct order: direction, price, quantity, the first stock
+    //! account and the firm BETA.
+    void FillDirect(int direction, const std::string& price, const std::string& quantity);
+    //! A direct order of BETA's to the user's firm, resting in SHARE1's
+    //! order group: number 77, 1 000 pieces, settled at the registrar.
+    void MetOrder(int direction = 1, double price = 100.5, std::int32_t payDate = 0);
+    TDlgItem MetItem() const { return {OrderGroup, 5001}; }
+
+    //! The session's lists, where a direct order is found by its number.
+    TTradingLists lists;
+    //! The session: the user's firm is ALFA.
+    marketfakes::Host marketHost;
+    DirectFakes d;
+    SatFakes s;
+    FakeView directView, satView;
+    TDirectDlgModel direct{d.Controls(), host, busy};
+    TDirSatDlgModel sat{s.Controls(), direct, host, busy};
+    DirectDialogs directDialogs{model, direct, sat};
+};
+
+}  // namespace entrytest
