@@ -68,7 +68,7 @@ void TAction1::Answer(TActionContext& context) {
         throw Exception("Non-first Action in TAction1::Answer() " + Num(first) + ", " + Num(number_));
     }
     list_.Advance();
-    if ((!context.dllUser || context.host.MO()) && error_ != 0) {
+    if ((!context.dllUser || context.host.MO() || !Outside()) && error_ != 0) {
         if (error_ == 2501) return;
         ShowServerError(context.host, oper_, error_, LogsError());
         if (error_ != 1550 && error_ != 1501) OnError();

@@ -59,6 +59,10 @@ public:
     virtual void OnError() {}
     //! A refusal is also written to the protocol log.
     virtual bool LogsError() const { return false; }
+    //! The request is an outside program's, made through the trade library:
+    //! for a trade-library user its refusal is the program's status alone.
+    //! The user's own requests are always told.
+    virtual bool Outside() const { return false; }
     //! Completion (the answer is in and the action is the first).
     virtual void Answer(TActionContext& context);
     void SetError(uint16_t code) { error_ = code; }
@@ -124,6 +128,7 @@ public:
     void GroupDeleted(TItemGroup& group) override;
     //! The outside program's request key (0 the terminal's own request).
     virtual int32_t Key() const { return 0; }
+    bool Outside() const override { return Key() != 0; }
 
 private:
     TItemPtr owned_;
@@ -154,6 +159,7 @@ class TTransitCrtAction : public TCrtAction {
 public:
     TTransitCrtAction(TActList& list, TItem& item, int32_t key) : TCrtAction(list, item), key_(key) {}
     void Answer(TActionContext& context) override;
+    bool Outside() const override { return key_ != 0; }
 
 private:
     int32_t key_;
@@ -172,6 +178,7 @@ class TOrdChgAction : public TChgAction {
 public:
     TOrdChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}
     void Answer(TActionContext& context) override;
+    bool Outside() const override { return true; }
 
 private:
     int32_t key_;
@@ -181,6 +188,7 @@ class TRepoInfoChgAction : public TChgAction {
 public:
     TRepoInfoChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}
     void Answer(TActionContext& context) override;
+    bool Outside() const override { return true; }
 
 private:
     int32_t key_;
@@ -193,6 +201,7 @@ class TDealChgAction : public TChgAction {
 public:
     TDealChgAction(TActList& list, TItem& item, int32_t dealKey) : TChgAction(list, item), key_(dealKey) {}
     void Answer(TActionContext& context) override;
+    bool Outside() const override { return true; }
 
 private:
     int32_t key_;

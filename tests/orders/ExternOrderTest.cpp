@@ -137,7 +137,13 @@ TEST_F(EntryModel, NotLoggedInAnOutsideOrderIsAnsweredNotCarriedOut) {
     EXPECT_TRUE(Creates().empty());
 }
 
-TEST_F(EntryModel, TheServersAnswerIsTheOutsideOrdersStatus) {
+// The server's refusal is the outside program's status; the user sees it
+// only when the errors of outside orders are to be shown, and no dialog
+// comes back for it.
+class OutsideRefusal : public EntryModel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OutsideRefusal, IsTheOutsideOrdersStatus) {
+    protocolHost().mo = GetParam();
     ASSERT_FALSE(model.PutExternOrder(Request()));
     sim::Writer answers;
     answers.Char(13).Long(0x53000001).Word(1).Word(1402).Word(0);
@@ -145,7 +151,14 @@ TEST_F(EntryModel, TheServersAnswerIsTheOutsideOrdersStatus) {
     TData frame = TData::FromBody(body.data(), body.size());
     protocol().Dispatch(frame);
     EXPECT_EQ(library().calls, (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Order", 4242, 1402}}));
+    EXPECT_EQ(Boxes().size(), GetParam() ? 1u : 0u);
+    if (!GetParam()) {
+        EXPECT_TRUE(view.posted.empty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(OutsideErrors, OutsideRefusal, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Shown") : std::string("Hidden"); });
 
 }  // namespace
 }  // namespace entrytest

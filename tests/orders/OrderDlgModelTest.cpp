@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "core/Str.h"
 #include "market/Instrument.h"
+#include "net/ServerError.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/MarketLetters.h"
 
@@ -281,8 +282,12 @@ TEST_F(OrderDlg, TheFeedIsHeldWhileTheDialogRunsAndANestedCallAnswersCancel) {
     EXPECT_EQ(Creates().size(), 1u);
 }
 
-TEST_F(OrderDlg, ARefusedOrderComesBackAfterTheSendingCallWithItsValues) {
-    protocolHost().mo = true;
+// The user's own order is told and comes back whether or not the errors of
+// outside orders are shown (the user here works through the trade library).
+class RefusedOrder : public EntryModel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedOrder, ComesBackAfterTheSendingCallWithItsValues) {
+    protocolHost().mo = GetParam();
     Fill(1, "99.5", "40");
     // The server refuses while the waiting form is up.
     waiting().whileOpen = [this] {
@@ -294,6 +299,7 @@ TEST_F(OrderDlg, ARefusedOrderComesBackAfterTheSendingCallWithItsValues) {
     };
     EXPECT_EQ(model.ShowModal(NewOrder()), 1);
     waiting().whileOpen = nullptr;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{ServerErrorText(1402)});
     ASSERT_EQ(view.posted.size(), 1u);
     EXPECT_TRUE(busy.Busy());  // nothing from the feed until the dialog is back
     Type(nullptr, 2);
@@ -304,6 +310,9 @@ TEST_F(OrderDlg, ARefusedOrderComesBackAfterTheSendingCallWithItsValues) {
     EXPECT_EQ(controls.Direction.ItemIndex(), 1);
     EXPECT_EQ(orderHost.log.size(), 1u);  // the sent order's record only
 }
+
+INSTANTIATE_TEST_SUITE_P(OutsideErrors, RefusedOrder, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Shown") : std::string("Hidden"); });
 
 TEST_F(OrderDlg, AnOrderIsChangedWithTheRestQuantityAlwaysCarried) {
     Create(OrderGroup, 5001, 53,
