@@ -199,6 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         Figure{"dates_base_first_entry_ahead_yield", DatesBond("F6PFCOFCPF6PF6QFCP", 0), false, 100, 12.1437542475},
         Figure{"dates_base_30_360_price", DatesBond("FCOF6OF6PFCOFCPF6PF6QFCP", 1), true, 10, 102.4417364008},
         Figure{"dates_base_30_360_yield", DatesBond("FCOF6OF6PFCOFCPF6PF6QFCP", 1), false, 100, 12.1540999766},
+        Figure{"dates_base_30_360_first_entry_ahead_price", DatesBond("F6PFCOFCPF6PF6QFCP", 1), true, 10,
+               102.4417364008},
+        // The walk that ends on an entry that is no date converges all the
+        // same instead of stopping after one pass (21.37 %).
         Figure{"dates_base_30_360_first_entry_ahead_yield", DatesBond("F6PFCOFCPF6PF6QFCP", 1), false, 100,
                12.1540999766},
         // Server figures that must not hang or crash.

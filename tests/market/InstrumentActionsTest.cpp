@@ -315,7 +315,7 @@ TEST_F(Actions, RemoveAllSurvivesOrdersAndTheInstrumentGoingWhileItWaits) {
     // whole instrument away.
     TItemGroup* group = bond->GetGroup()->ChildGroup;
     TItemGroup* ordersGroup = bond->OrderGroup;
-    orders.onWithdraw = [&](std::uint32_t id) {
+    orders.whileAnswered = [&](std::uint32_t id) {
         if (id == 1) ordersGroup->DeleteById(2, true);
         if (id == 3) group->DeleteById(1005, true);
     };
@@ -383,6 +383,42 @@ TEST_F(Actions, DllRequestsOnAnInstrumentWithoutOrdersAreAnswered) {
     EXPECT_EQ(library.confStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{6, 1720}}));
     bond->OrderGroup = FindGroup(2002);
 }
+
+// The walks that answer the quotation window and the outside programs: each
+// order waits for its answer, while orders and the instrument itself may
+// go. Every order still held is asked once, and nothing after it went.
+struct Walk {
+    const char* name;
+    bool confirms;  // the orders' confirmation, else their withdrawal
+    void (*run)(TInstrument&);
+};
+
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
+
+class Walks : public Actions, public ::testing::WithParamInterface<Walk> {};
+
+TEST_P(Walks, FindTheOrdersAndTheInstrumentAgainAfterEveryAnswer) {
+    for (std::uint32_t id = 1; id <= 4; ++id) AddOrder(id, 100)->ord = 9;
+    // Order 1's answer takes order 2 away; order 3's the whole instrument.
+    TItemGroup* group = bond->GetGroup()->ChildGroup;
+    TItemGroup* ordersGroup = bond->OrderGroup;
+    orders.whileAnswered = [&](std::uint32_t id) {
+        if (id == 1) ordersGroup->DeleteById(2, true);
+        if (id == 3) group->DeleteById(1005, true);
+    };
+    GetParam().run(*bond);
+    EXPECT_EQ(GetParam().confirms ? orders.confirmed : orders.withdrawn, (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(FindItem(wtInstruments, 1005), nullptr);
+    EXPECT_TRUE(library.delStatuses.empty());
+    EXPECT_TRUE(library.confStatuses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instruments, Walks,
+    ::testing::Values(Walk{"withdraw_at_a_price", false, [](TInstrument& i) { i.WithdrawOrdersAtPrice(false, 100); }},
+                      Walk{"withdraw_for_an_outside_program", false, [](TInstrument& i) { i.RemoveDllOrder(9, 999); }},
+                      Walk{"confirm_for_an_outside_program", true, [](TInstrument& i) { i.ConfirmDllOrder(9, 999); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Actions, SumsAtAPriceSkipPendingConfirmationsBOrdersAndOtherPrices) {
     FakeOrder* limit = AddOrder(1, 100);

@@ -21,8 +21,9 @@ namespace markettest {
 //! What the stand-in orders were asked to do, by number.
 struct OrderLog {
     std::vector<std::uint32_t> withdrawn, confirmed;
-    //! Runs inside a withdrawal, as the wait for its answer would.
-    std::function<void(std::uint32_t)> onWithdraw;
+    //! Runs inside a withdrawal or a confirmation, as the wait for its
+    //! answer would.
+    std::function<void(std::uint32_t)> whileAnswered;
 };
 
 class FakeOrder final : public TItem, public IInstrumentOrder {
@@ -32,7 +33,10 @@ public:
     TWndType WndType() const override { return wtOrders; }
     std::uint16_t ObjType() const override { return type_; }
     void DoAction(int n) override {
-        if (n == 2) log_.confirmed.push_back(ObjID);
+        if (n != 2) return;
+        const std::uint32_t id = ObjID;
+        log_.confirmed.push_back(id);
+        if (log_.whileAnswered) log_.whileAnswered(id);  // may free this order
     }
     std::uint32_t OrderNumber() const override { return number; }
     std::int32_t OrderOrd() const override { return ord; }
@@ -44,7 +48,7 @@ public:
     void Withdraw() override {
         const std::uint32_t id = ObjID;
         log_.withdrawn.push_back(id);
-        if (log_.onWithdraw) log_.onWithdraw(id);  // may free this order
+        if (log_.whileAnswered) log_.whileAnswered(id);  // may free this order
     }
 
     std::uint32_t number = 0;
