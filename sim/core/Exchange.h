@@ -95,6 +95,10 @@ private:
     void StateChanged(Object& order, std::int64_t before);
     //! An answering direct or repo order meets the order it answers, when
     //! that one is live, opposite, and of its price and quantity.
+    //! The refusal of an answering direct or repo order: the order it names
+    //! is no live order of its kind in its group (1800), or differs in
+    //! direction, price or quantity (7008); 0 when it meets it.
+    std::uint16_t AnswerRefusal(int type, std::uint32_t gid, const TypeDef& t, const Values& v);
     void Satisfy(Object& answer);
     void SatisfyDirect(Object& answer, Object& met, std::uint32_t serial);
     void SatisfyRepo(Object& answer, Object& met, std::uint32_t serial);

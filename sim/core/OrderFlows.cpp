@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "sim/core/Exchange.h"
+#include "sim/core/Protocol.h"
 
 namespace sim {
 
@@ -149,6 +150,18 @@ void Exchange::StateChanged(Object& order, std::int64_t before) {
 void Exchange::FillOut(Object& order) {
     Edit(order).Num("RestQuantity", 0).Num("State", order.Int("State") | kOsDeal).Apply(*this);
     Withdraw(order, 0, kOsSysRemoved);
+}
+
+std::uint16_t Exchange::AnswerRefusal(int type, std::uint32_t gid, const TypeDef& t, const Values& v) {
+    const auto metId = static_cast<std::uint32_t>(v.Int(t, t.Find("AnsweredId")));
+    if (metId == 0) return 0;
+    const Object* met = store_.Find(metId);
+    if (!met || met->Type() != type || met->gid != gid || (met->Int("State") & kDead) != 0) return kErrNoPairOrder;
+    if (met->Int("Direction") == v.Int(t, t.Find("Direction")) ||
+        !SamePrice(met->Real("Price"), v.Real(t, t.Find("Price"))) ||
+        met->Int("Quantity") != v.Int(t, t.Find("Quantity")))
+        return kErrPairMismatch;
+    return 0;
 }
 
 void Exchange::Satisfy(Object& answer) {

@@ -182,13 +182,44 @@ TEST_F(Flows, OrdersWaitForTheirConfirmation) {
     EXPECT_EQ(Of(Members(*instr, "DealGroup"), 27).size(), 2u) << "a rejected order never trades";
 }
 
+// An answer that meets nothing is refused and stores nothing: the order it
+// names is gone, of another kind or group, or differs in its terms.
+TEST_F(Flows, AnAnswerThatMeetsNothingIsRefused) {
+    const std::uint32_t met = Order(55, beta, 0, 99.5, 10, {{"ToFirmId", static_cast<std::int64_t>(alfa)}});
+    const std::uint32_t other = Order(53, beta, 0, 99.5, 10);
+    struct Case {
+        const char* name;
+        std::uint32_t answered;
+        int direction;
+        double price;
+        std::int64_t qty;
+        std::uint16_t code;
+    } cases[] = {{"no such order", 999999, 1, 99.5, 10, kErrNoPairOrder},
+                 {"a limit order", other, 1, 99.5, 10, kErrNoPairOrder},
+                 {"the same direction", met, 0, 99.5, 10, kErrPairMismatch},
+                 {"another price", met, 1, 99.0, 10, kErrPairMismatch},
+                 {"another quantity", met, 1, 99.5, 11, kErrPairMismatch}};
+    for (const Case& c : cases) {
+        const TypeDef* t = store.catalogue().Find(55);
+        Values v = Catalogue::Blank(*t);
+        v.SetInt(*t, t->Find("Direction"), c.direction);
+        v.SetReal(*t, t->Find("Price"), c.price);
+        v.SetInt(*t, t->Find("Quantity"), c.qty);
+        v.SetInt(*t, t->Find("AnsweredId"), c.answered);
+        Requester who;
+        who.userId = 41;
+        who.firmId = alfa;
+        EXPECT_EQ(exchange.Create(who, 55, Link(*instr, "OrderGroup"), std::move(v), nullptr), c.code) << c.name;
+    }
+    EXPECT_NE(store.Find(met), nullptr);
+    EXPECT_EQ(Of(Members(*instr, "OrderGroup"), 55).size(), 1u);
+    EXPECT_TRUE(Of(Members(*instr, "DealGroup"), 41).empty());
+}
+
 // An answering direct order meets the order it answers: a deal pair with
 // the partners and the bill's terms, and both orders filled out.
 TEST_F(Flows, ADirectOrderIsMet) {
     const std::uint32_t met = Order(55, beta, 0, 99.5, 10, {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"PayDate", kDate + 2}});
-    const std::uint32_t mismatched =
-        Order(55, alfa, 1, 99.0, 10, {{"AnsweredId", static_cast<std::int64_t>(met)}});
-    EXPECT_NE(store.Find(mismatched), nullptr) << "another price meets nothing";
     const std::uint32_t answer = Order(55, alfa, 1, 99.5, 10, {{"AnsweredId", static_cast<std::int64_t>(met)}});
     EXPECT_EQ(store.Find(met), nullptr);
     EXPECT_EQ(store.Find(answer), nullptr);
