@@ -169,6 +169,15 @@ int main(int argc, char** argv) {
     Menus(*main, "root");
     UserType = utTrader;
 
+    // The same trader in English.
+    LangRus = 0;
+    main->SetText();
+    main->UpdateMenuItems();
+    Save(main.get(), "main-trader-en");
+    Menus(*main, "trader-en");
+    LangRus = 1;
+    main->SetText();
+
     // The connection settings, page by page.
     {
         TConnDlg dlg(main.get());
