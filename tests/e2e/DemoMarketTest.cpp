@@ -10,24 +10,12 @@
 
 #include "core/WndInfo.h"
 #include "market/Instrument.h"
-#include "market/MarketHost.h"
 #include "market/Transit.h"
 #include "sim/core/Scenario.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {
 namespace {
-
-// A main window in which the user has selected every instrument.
-class EverySelected final : public IMarketDesk {
-public:
-    EverySelected() : previous_(SetMarketDesk(this)) {}
-    ~EverySelected() override { SetMarketDesk(previous_); }
-    bool InstrSelected(std::uint32_t) const override { return true; }
-
-private:
-    IMarketDesk* previous_;
-};
 
 struct DemoUser {
     const char* nick;
@@ -37,6 +25,7 @@ struct DemoUser {
 class DemoMarket : public E2eTest, public ::testing::WithParamInterface<DemoUser> {
 protected:
     void SetUp() override {
+        desk.selectAll = true;
         UserType = utNone;
         keys = sim::LoadScenario(simulator.server(),
                                  sim::ReadJsonFile(std::string(ZARQ_TEST_DATA_DIR) + "/../sim/scenarios/demo.json"));
@@ -61,7 +50,7 @@ protected:
         return ids;
     }
 
-    EverySelected desk;
+    marketfakes::Desk desk;
 };
 
 TEST_P(DemoMarket, LoadsWithEveryFieldAsTheServerHasIt) {

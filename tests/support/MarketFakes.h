@@ -332,7 +332,7 @@ public:
     Desk() { previous_ = SetMarketDesk(this); }
     ~Desk() override { SetMarketDesk(previous_); }
 
-    bool InstrSelected(std::uint32_t id) const override { return selected.count(id) != 0; }
+    bool InstrSelected(std::uint32_t id) const override { return selectAll || selected.count(id) != 0; }
     bool IsFavouriteInstr(std::uint32_t id) const override { return favourites.count(id) != 0; }
     void SaveFavouriteInstr(std::uint32_t id, bool favourite) override { saved.emplace_back(id, favourite); }
     void RemoveIDInstrInTab(std::uint32_t id) override { removedFromTabs.push_back(id); }
@@ -351,6 +351,7 @@ public:
     bool TransitMsg() const override { return transitMsg; }
 
     std::set<std::uint32_t> selected, favourites;
+    bool selectAll = false;  //!< every instrument selected
     std::vector<std::pair<std::uint32_t, bool>> saved;
     std::vector<std::uint32_t> removedFromTabs, titles;
     TItem* current = nullptr;
