@@ -2,17 +2,22 @@
 
 #include "core/Numbers.h"
 
+void TPriceIndex::Level::Count(const TPricedOrder& e, std::uint32_t sign) {
+    // Unsigned sums: taking out adds the two's complement, which wraps back.
+    if (e.kind == TPricedOrder::Repo) {
+        repoQuantity += sign * e.quantity;
+        repoRest += sign * e.rest;
+    } else {
+        limitQuantity += sign * e.quantity;
+        limitRest += sign * e.rest;
+    }
+}
+
 void TPriceIndex::Add(const TPricedOrder& e) {
     if (e.kind == TPricedOrder::None) return;
     Level& level = levels_[e.price];
     ++level.orders;
-    if (e.kind == TPricedOrder::Repo) {
-        level.repoQuantity += e.quantity;
-        level.repoRest += e.rest;
-    } else {
-        level.limitQuantity += e.quantity;
-        level.limitRest += e.rest;
-    }
+    level.Count(e, 1);
 }
 
 void TPriceIndex::Remove(const TPricedOrder& e) {
@@ -20,14 +25,17 @@ void TPriceIndex::Remove(const TPricedOrder& e) {
     const auto it = levels_.find(e.price);
     if (it == levels_.end()) return;
     Level& level = it->second;
-    if (e.kind == TPricedOrder::Repo) {
-        level.repoQuantity -= e.quantity;
-        level.repoRest -= e.rest;
-    } else {
-        level.limitQuantity -= e.quantity;
-        level.limitRest -= e.rest;
-    }
+    level.Count(e, static_cast<std::uint32_t>(-1));
     if (--level.orders == 0) levels_.erase(it);
+}
+
+bool TPriceIndex::Move(const TPricedOrder& before, const TPricedOrder& now) {
+    if (before.kind == TPricedOrder::None || now.kind == TPricedOrder::None || before.price != now.price) return false;
+    const auto it = levels_.find(before.price);
+    if (it == levels_.end()) return false;
+    it->second.Count(before, static_cast<std::uint32_t>(-1));
+    it->second.Count(now, 1);
+    return true;
 }
 
 void TPriceIndex::Sum(double price, bool repo, std::uint32_t& quantity, std::uint32_t& rest) const {

@@ -25,6 +25,10 @@ class TPriceIndex {
 public:
     void Add(const TPricedOrder& entry);
     void Remove(const TPricedOrder& entry);
+    //! Replaces what an order put in by what it puts in now, at the same
+    //! price: the level's sums move in place. False (nothing done) when the
+    //! prices differ, either entry is none, or the level is not held.
+    bool Move(const TPricedOrder& before, const TPricedOrder& now);
     //! The sums at a price (equal within 0.00001) of the repo orders or of
     //! the limit orders.
     void Sum(double price, bool repo, std::uint32_t& quantity, std::uint32_t& rest) const;
@@ -34,6 +38,8 @@ private:
     struct Level {
         std::uint32_t limitQuantity = 0, limitRest = 0, repoQuantity = 0, repoRest = 0;
         std::uint32_t orders = 0;
+        //! Adds (sign 1) or takes out (sign -1) an entry's sums.
+        void Count(const TPricedOrder& e, std::uint32_t sign);
     };
     std::map<double, Level> levels_;
 };

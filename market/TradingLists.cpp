@@ -66,6 +66,12 @@ TRepoInfo* TTradingLists::FindRepoInfo(std::uint32_t instrumentId, std::int32_t 
 
 void TTradingLists::Reprice(std::uint32_t instrumentId, const TPricedOrder& before, std::uint32_t nowInstrumentId,
                             const TPricedOrder& now) {
+    // An order that stays at its price (a rest or a quantity changed) moves
+    // its level's sums in place: no node of the index goes or comes.
+    if (instrumentId == nowInstrumentId && before.kind != TPricedOrder::None) {
+        const auto it = prices_.find(instrumentId);
+        if (it != prices_.end() && it->second.Move(before, now)) return;
+    }
     if (before.kind != TPricedOrder::None) {
         const auto it = prices_.find(instrumentId);
         if (it != prices_.end()) {

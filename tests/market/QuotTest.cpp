@@ -43,6 +43,20 @@ TEST_F(Quots, ANewOrderCountsUnlessItsConfirmationIsPending) {
     ExpectOwn(line, 15, 12);
 }
 
+// A rest that changes at the order's price moves the line's sums, and the
+// orders' leaving takes out exactly what they put in.
+TEST_F(Quots, ARestChangeAtThePriceMovesTheSums) {
+    TQuot* line = Line(31, 100, 20, 0);
+    Limit(501, 100, 6, 4, osLimit, 31);
+    Limit(502, 100, 4, 3, osLimit, 31);
+    Change(OrderGid, 501, TLimOrder::Type, {{"RestQuantity", 1}});
+    ExpectOwn(line, 10, 4);
+    Delete(OrderGid, 502);
+    ExpectOwn(line, 6, 1);
+    Delete(OrderGid, 501);
+    ExpectOwn(line, 0, 0);
+}
+
 TEST_F(Quots, PricesWithinTheToleranceAreOnePrice) {
     Limit(501, 100.0, 1, 1);
     Limit(502, 99.999995, 2, 2);
