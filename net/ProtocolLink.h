@@ -2,11 +2,12 @@
 // The connection control's view of the protocol object: received frames go
 // to its dispatch, the login and logout reach its session. The main window
 // (and the headless terminal of the tests) hands one to
-// ConnectionControl::SetProtocol.
+// ConnectionControl::SetProtocol; the main window's adds its own step to a
+// registration.
 #include "net/ConnectionControl.h"
 #include "net/Protocol.h"
 
-class TProtocolLink final : public IConnectionProtocol {
+class TProtocolLink : public IConnectionProtocol {
 public:
     explicit TProtocolLink(TProtocol& protocol) : p_(protocol) {}
 

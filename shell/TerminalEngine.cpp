@@ -26,29 +26,16 @@ namespace {
 
 // The protocol's link with one addition: each registration (the standard
 // groups made) starts what the session publishes afresh.
-class TRegistrationLink final : public IConnectionProtocol {
+class TRegistrationLink final : public TProtocolLink {
 public:
-    TRegistrationLink(IConnectionProtocol& inner, std::function<void()> registered)
-        : inner_(inner), registered_(std::move(registered)) {}
-    void ReadLetter(TData& frame) override { inner_.ReadLetter(frame); }
-    bool LoggedIn() const override { return inner_.LoggedIn(); }
-    void ClearLoggedIn() override { inner_.ClearLoggedIn(); }
-    std::string LoginNick() const override { return inner_.LoginNick(); }
-    void ClearLoginNick() override { inner_.ClearLoginNick(); }
-    bool FirstUpdatePending() const override { return inner_.FirstUpdatePending(); }
-    int SessionKind() const override { return inner_.SessionKind(); }
-    void SetSessionKind(int kind) override { inner_.SetSessionKind(kind); }
-    void ResetGroupRefresh() override { inner_.ResetGroupRefresh(); }
-    void ProcHello(const std::string& nick) override { inner_.ProcHello(nick); }
-    void ProcBareNick(const std::string& nick) override { inner_.ProcBareNick(nick); }
+    TRegistrationLink(TProtocol& protocol, std::function<void()> registered)
+        : TProtocolLink(protocol), registered_(std::move(registered)) {}
     void CreateStandard() override {
         registered_();
-        inner_.CreateStandard();
+        TProtocolLink::CreateStandard();
     }
-    void ClearRootGroups() override { inner_.ClearRootGroups(); }
 
 private:
-    IConnectionProtocol& inner_;
     std::function<void()> registered_;
 };
 
@@ -143,7 +130,6 @@ private:
     TradeLibraryStatusAdapter tradeLibrary_;
     std::function<void(uint16_t, const std::string&)> logServerError_;
     std::unique_ptr<TProtocol> protocol_;
-    std::unique_ptr<IConnectionProtocol> protocolLink_;
     std::unique_ptr<IConnectionProtocol> link_;
     std::unique_ptr<ConnectionControl> control_;
     std::function<TWorkDLL*()> library_;
@@ -168,8 +154,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     previousLists_ = SetTradingLists(lists_.get());
     IProtocolHost& host = *this;
     protocol_ = std::make_unique<TProtocol>(host, waiting_, tradeLibrary_, Clock());
-    protocolLink_ = std::make_unique<TProtocolLink>(*protocol_);
-    link_ = std::make_unique<TRegistrationLink>(*protocolLink_, [this] {
+    link_ = std::make_unique<TRegistrationLink>(*protocol_, [this] {
         // A new login: the library's tables are written afresh and its
         // refusals reported again.
         lists_->NewLogin();
@@ -195,7 +180,6 @@ TTerminalEngine::~TTerminalEngine() {
     SetMarketHost(previousHost_);
     control_.reset();
     link_.reset();
-    protocolLink_.reset();
     protocol_.reset();
     SetTradingLists(previousLists_);
     lists_.reset();
