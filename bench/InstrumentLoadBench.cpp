@@ -4,10 +4,12 @@
 // accounts and positions, from the connect request until the first full
 // update ends. Arg 0: a user without the trade library; 1: the real library
 // fed (its 8 000 instrument slots fill and the rest are refused, once in
-// the log). `cpu_s` is the client thread's CPU per load (user and system)
-// and `faults` its minor page faults: the process's first load touches
-// every page of the heap it grows (some 7 KB an instrument), a load after
-// a logout reuses them.
+// the log). The counters are the client thread's CPU (user and system) and
+// minor page faults of the benchmark's first load (`first_s`,
+// `first_faults`) and the mean of the loads after a logout (`again_s`,
+// `again_faults`): the first load of the process touches every page of the
+// heap it grows (some 7 KB an instrument), a load after a logout reuses
+// them. Run one argument alone to see the process's very first load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -56,7 +58,8 @@ void BM_InstrumentsOverSocket(benchmark::State& state) {
     sim::GenerateMarket(simulator.server(), size);
     const std::uint16_t port = simulator.Start();
     Classes classes;
-    double cpu = 0, faults = 0;
+    ThreadUsage first, again;
+    int loads = 0;
     std::size_t objects = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -74,8 +77,9 @@ void BM_InstrumentsOverSocket(benchmark::State& state) {
             break;
         }
         const ThreadUsage end = ThreadUsage::Now();
-        cpu += end.cpu - start.cpu;
-        faults += end.faults - start.faults;
+        ThreadUsage& sum = loads++ == 0 ? first : again;
+        sum.cpu += end.cpu - start.cpu;
+        sum.faults += end.faults - start.faults;
         state.PauseTiming();
         host.firstLoad = false;
         objects = e2e::ItemCount();
@@ -83,10 +87,13 @@ void BM_InstrumentsOverSocket(benchmark::State& state) {
         terminal.reset();
         state.ResumeTiming();
     }
-    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    const double later = loads > 1 ? loads - 1 : 1;
+    state.counters["first_s"] = first.cpu;
+    state.counters["first_faults"] = first.faults;
+    state.counters["again_s"] = again.cpu / later;
+    state.counters["again_faults"] = again.faults / later;
     state.counters["objects"] = static_cast<double>(objects);
 }
-BENCHMARK(BM_InstrumentsOverSocket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InstrumentsOverSocket)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
