@@ -191,6 +191,8 @@ bool TDirectDlgModel::Setup() {
     Show("Razdel", false);
     Enable("GroupComiss", !IsRootOrConf());
     Show("GroupComiss", mode_ != 0);
+    state_["Instrument"].color = entrycolors::White;
+    state_["Instrument"].bold = true;
     if (mode_ == 0) {
         Set(c_.OpeningYield, "");
         state_["Instrument"].background = entrycolors::ButtonFace;
@@ -236,7 +238,9 @@ bool TDirectDlgModel::Setup() {
     const bool yield = instrument->Params.Dohod != 0;
     Show("OpeningYield", yield);
     Show("L_OpeningYield", yield);
+    // The bill's parameters: a bill sector's form is wide enough to show them.
     Enable("GroupBox1", veksel);
+    Show("GroupBox1", veksel);
     Show("Volume", false);
     Show("L_Volume", false);
     // 12
@@ -331,7 +335,7 @@ void TDirectDlgModel::DirectionClick() {
         Show("Razdel", market->Stock != 0);
     }
     state_["Price"].color = colour;
-    state_["Instrument"].color = colour;
+    state_["Instrument"].background = colour == entrycolors::WindowText ? entrycolors::ButtonFace : colour;
     ApplyView();
 }
 

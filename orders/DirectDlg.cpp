@@ -187,18 +187,29 @@ TDirectDlg::TDirectDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent)
 
 TDirectDlg::~TDirectDlg() = default;
 
+TDirectForm::Frame TDirectForm::MakeFrame() {
+    Frame f;
+    f.outer = new QVBoxLayout(this);
+    f.panel1 = Panel("Panel1", this, QFrame::StyledPanel);
+    f.outer->addWidget(f.panel1);
+    f.p1 = new QVBoxLayout(f.panel1);
+    f.p1->addWidget(InstrumentLabel(Label("Instrument", "Instrument", f.panel1)));
+    f.body = new QGridLayout;
+    f.p1->addLayout(f.body);
+    f.panel2 = Panel("Panel2", f.panel1, QFrame::Panel);
+    f.panel2->setFrameShadow(QFrame::Sunken);
+    f.body->addWidget(f.panel2, 0, 0);
+    f.fields = new QGridLayout(f.panel2);
+    return f;
+}
+
 void TDirectDlg::Build() {
-    auto* outer = new QVBoxLayout(this);
-    QFrame* panel1 = Panel("Panel1", this, QFrame::StyledPanel);
-    outer->addWidget(panel1);
-    auto* p1 = new QVBoxLayout(panel1);
-    p1->addWidget(InstrumentLabel(Label("Instrument", "Instrument", panel1)));
-    auto* body = new QGridLayout;
-    p1->addLayout(body);
-    QFrame* panel2 = Panel("Panel2", panel1, QFrame::Panel);
-    panel2->setFrameShadow(QFrame::Sunken);
-    body->addWidget(panel2, 0, 0);
-    auto* g = new QGridLayout(panel2);
+    const Frame f = MakeFrame();
+    QVBoxLayout* outer = f.outer;
+    QFrame* panel1 = f.panel1;
+    QGridLayout* body = f.body;
+    QFrame* panel2 = f.panel2;
+    QGridLayout* g = f.fields;
     int row = 0;
     g->addWidget(Radio("Direction", "Direction", {"Buy", "Sell"}, panel2), row, 0, 1, 2);
     g->addWidget(Radio("Settlement", "Settlement", {"Depository", "Registrar"}, panel2), row++, 2, 1, 2);
@@ -373,16 +384,12 @@ TDirSatDlg::TDirSatDlg(TDirectDlgModel& direct, IOrderEntryHost& host, TEntryBus
 TDirSatDlg::~TDirSatDlg() = default;
 
 void TDirSatDlg::Build() {
-    auto* outer = new QVBoxLayout(this);
-    QFrame* panel1 = Panel("Panel1", this, QFrame::StyledPanel);
-    outer->addWidget(panel1);
-    auto* p1 = new QVBoxLayout(panel1);
-    p1->addWidget(InstrumentLabel(Label("Instrument", "Instrument", panel1)));
-    auto* body = new QGridLayout;
-    p1->addLayout(body);
-    QFrame* panel2 = Panel("Panel2", panel1, QFrame::Panel);
-    body->addWidget(panel2, 0, 0);
-    auto* g = new QGridLayout(panel2);
+    const Frame f = MakeFrame();
+    QVBoxLayout* p1 = f.p1;
+    QFrame* panel1 = f.panel1;
+    QGridLayout* body = f.body;
+    QFrame* panel2 = f.panel2;
+    QGridLayout* g = f.fields;
     int row = 0;
     auto* direction = Radio("Direction", "Direction", {"Buy", "Sell"}, panel2);
     direction->setEnabled(false);

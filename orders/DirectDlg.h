@@ -16,9 +16,11 @@
 #include "ui/QtControls.h"
 
 class QComboBox;
+class QFrame;
 class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
+class QVBoxLayout;
 class TNumberEdit;
 
 //! What the two forms share: named edits bound to control adapters, the
@@ -36,6 +38,17 @@ public:
     void SetTimer(bool) override {}
 
 protected:
+    //! The layout both forms share: Panel1 with the instrument's name over
+    //! a body grid whose first cell is Panel2 and its field grid.
+    struct Frame {
+        QVBoxLayout* outer = nullptr;
+        QFrame* panel1 = nullptr;
+        QVBoxLayout* p1 = nullptr;
+        QGridLayout* body = nullptr;
+        QFrame* panel2 = nullptr;
+        QGridLayout* fields = nullptr;
+    };
+    Frame MakeFrame();
     void showEvent(QShowEvent* event) override;
     TNumberEdit* Edit(const char* name, QWidget* parent);
     QLabel* Label(const char* name, const QString& text, QWidget* parent);
