@@ -19,16 +19,27 @@ void TGroupRefresh::SetFullUpdateRunning(bool on) {
 
 std::vector<uint32_t> TGroupRefresh::AllIdle() {
     // The groups cut off, in the order they went (in flight, by request
-    // number) or waited (the queue's order).
+    // number) or waited (the queue's order). Only they are touched: a walk
+    // over every group would cost the logout of a full market tens of
+    // milliseconds.
     std::vector<std::pair<uint32_t, uint32_t>> sent;  // request number, group id
-    for (const auto& [gid, group] : GroupMap())
-        if (group->Refresh.inFlight) sent.emplace_back(group->Refresh.requestNumber, gid);
+    std::vector<TItemGroup*> busy;
+    for (const uint32_t gid : inFlightGroups_)
+        if (TItemGroup* group = FindGroup(gid); group && group->Refresh.inFlight) {
+            sent.emplace_back(group->Refresh.requestNumber, gid);
+            busy.push_back(group);
+        }
+    inFlightGroups_.clear();
     std::sort(sent.begin(), sent.end());
+    sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
     std::vector<uint32_t> cut;
     for (const auto& entry : sent) cut.push_back(entry.second);
-    for (TItemGroup* group = queueHead_; group; group = group->Refresh.nextQueued) cut.push_back(group->GID);
-    for (const auto& entry : GroupMap()) {
-        TGroupRefreshState& r = entry.second->Refresh;
+    for (TItemGroup* group = queueHead_; group; group = group->Refresh.nextQueued) {
+        cut.push_back(group->GID);
+        busy.push_back(group);
+    }
+    for (TItemGroup* group : busy) {
+        TGroupRefreshState& r = group->Refresh;
         r.deadline = 0;
         r.prevQueued = r.nextQueued = nullptr;
         r.queued = r.inFlight = false;
@@ -120,6 +131,7 @@ void TGroupRefresh::SendRefresh(TItemGroup& group) {
     link_.SendGroupRequest(group, group.GID == 19 && firstLoad_);
     r.inFlight = true;
     ++inFlight_;
+    inFlightGroups_.push_back(group.GID);
     UnqueueRefresh(group);
 }
 
@@ -139,7 +151,11 @@ void TGroupRefresh::FinishRefresh(TItemGroup& group) {
         r.sweepPending = false;
         Sweep(group);
     }
-    if (r.inFlight) --inFlight_;
+    if (r.inFlight) {
+        --inFlight_;
+        if (const auto it = std::find(inFlightGroups_.begin(), inFlightGroups_.end(), group.GID); it != inFlightGroups_.end())
+            inFlightGroups_.erase(it);
+    }
     r.inFlight = false;
     r.requestNumber = 0;
     if (queueHead_) SendRefresh(*queueHead_);

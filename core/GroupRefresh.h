@@ -39,7 +39,8 @@ public:
 
 //! The refresh fields every group carries.
 struct TGroupRefreshState {
-    //! Monotonic milliseconds after which an unanswered request is broken; 0 none.
+    //! Monotonic milliseconds after which an unanswered request is broken;
+    //! 0 none. Read only while a request is out.
     int64_t deadline = 0;
     //! Links of the refresh queue; both null when not queued.
     TItemGroup* prevQueued = nullptr;
@@ -66,10 +67,11 @@ public:
     TGroupRefresh& operator=(const TGroupRefresh&) = delete;
 
     //! At login: nothing in flight, the first full update pending, no full
-    //! update running, the queue empty; and every existing group idle
-    //! (request number 0, not queued, not in flight, no deadline), so that no
-    //! group waits for an answer of the broken session. Stamps, items and
-    //! stale marks stay; the groups whose pass was cut off are remembered.
+    //! update running, the queue empty; and every group that was in flight or
+    //! queued idle (request number 0, not queued, not in flight, no
+    //! deadline), so that no group waits for an answer of the broken session.
+    //! Stamps, items and stale marks stay; the groups whose pass was cut off
+    //! are remembered.
     void ResetGroupRefresh();
     //! Once the registration's standard groups exist: the passes cut off by
     //! the broken session start again, and when nothing is in flight or
@@ -148,6 +150,9 @@ private:
     bool firstUpdatePending_ = true;
     bool firstLoad_ = true;
     uint32_t requestCounter_ = 0;
+    //! Ids of the groups with a request out (a group leaves it when its
+    //! pass ends or it goes).
+    std::vector<uint32_t> inFlightGroups_;
     //! Ids of the groups whose pass the last login cut off.
     std::vector<uint32_t> interrupted_;
     std::function<void()> firstUpdateFinished_;

@@ -29,24 +29,32 @@ const std::unordered_map<uint32_t, TItemGroup*>& GroupMap() { return Groups(); }
 
 namespace {
 
-std::map<std::string, TItemGroup*>& PathMap() {
-    static std::map<std::string, TItemGroup*> map;
+std::unordered_map<std::string, TItemGroup*>& PathMap() {
+    static std::unordered_map<std::string, TItemGroup*> map;
     return map;
 }
 
 }  // namespace
 
-const std::map<std::string, TItemGroup*>& GroupPathMap() { return PathMap(); }
+const std::unordered_map<std::string, TItemGroup*>& GroupPathMap() { return PathMap(); }
 
 void EnterGroupPath(const std::string& path, TItemGroup& group) {
-    PathMap()[path] = &group;
-    if (std::find(group.paths_.begin(), group.paths_.end(), path) == group.paths_.end())
-        group.paths_.push_back(path);
+    const auto [entry, added] = PathMap().try_emplace(path, &group);
+    if (!added) {
+        if (entry->second == &group) return;
+        // Taken over: the group entered before no longer answers for it.
+        std::erase(entry->second->paths_, &*entry);
+        entry->second = &group;
+    }
+    group.paths_.push_back(&*entry);
 }
 
 void ClearGroupPaths() {
     PathMap().clear();
-    for (auto& [gid, group] : Groups()) group->PathOwnerName.reset();
+    for (auto& [gid, group] : Groups()) {
+        group->PathOwnerName.reset();
+        group->paths_.clear();
+    }
 }
 
 TItemGroup* FindGroup(uint32_t gid) {
@@ -106,9 +114,7 @@ TItemGroup::~TItemGroup() {
     if (wndInfo_->Type() != wtPrelimOrders)
         if (TWndInfo* bOrderList = TableWndInfo(wtPrelimOrders, false); bOrderList && bOrderList->HasGroup(GID))
             bOrderList->DeleteGroupItems(GID, listed);
-    auto& paths = PathMap();
-    for (const std::string& path : paths_)
-        if (auto entry = paths.find(path); entry != paths.end() && entry->second == this) paths.erase(entry);
+    for (const auto* entry : paths_) PathMap().erase(PathMap().find(entry->first));
     auto& groups = Groups();
     auto it = groups.find(GID);
     if (it != groups.end() && it->second == this) groups.erase(it);
@@ -167,6 +173,8 @@ bool TItemGroup::Insert(TItem* item) {
     }
     long low = 0;
     long high = static_cast<long>(items_.size()) - 1;
+    // One that comes after the last (as in a first load) goes to the end.
+    if (high >= 0 && items_.back()->Compare(*item, 0) < 0) low = high + 1;
     while (low <= high) {
         long middle = (low + high) / 2;
         if (items_[static_cast<size_t>(middle)]->Compare(*item, 0) < 0)

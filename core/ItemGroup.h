@@ -149,6 +149,7 @@ private:
     bool Reshow(TItem& item);
 
     friend void EnterGroupPath(const std::string& path, TItemGroup& group);
+    friend void ClearGroupPaths();
 
     TItemList<> items_;  // marked: shown
     std::vector<TItem*> bOrders_;
@@ -156,8 +157,10 @@ private:
     TItem* owner_;
     TItemGroup* nextSibling_ = nullptr;
     TWndInfo* wndInfo_ = nullptr;
-    //! The paths the group was entered under in GroupPathMap.
-    std::vector<std::string> paths_;
+    //! The entries of GroupPathMap that name this group: it takes them out
+    //! as it goes without a search by their text. An entry taken over by
+    //! another group leaves this list then.
+    std::vector<std::pair<const std::string, TItemGroup*>*> paths_;
 };
 
 //! The group with that id, nullptr when none.
@@ -169,7 +172,7 @@ int GroupCount(const TItemGroup* group);
 //! Group id to group (refers, owns nothing); groups enter and leave it themselves.
 const std::unordered_map<uint32_t, TItemGroup*>& GroupMap();
 //! Path text to group (refers, owns nothing); a group's entries leave with it.
-const std::map<std::string, TItemGroup*>& GroupPathMap();
+const std::unordered_map<std::string, TItemGroup*>& GroupPathMap();
 //! Enters a group under a path (its own Path(), or one saved elsewhere),
 //! in place of the group entered there before.
 void EnterGroupPath(const std::string& path, TItemGroup& group);

@@ -120,30 +120,77 @@ int TWndInfo::Add(TItem* item) {
         WriteLog("The same ID in TWndInfo::Add()" + std::to_string(item->ObjID));
         return -1;
     }
+    const long place = PlaceOf(item);
+    if (place < 0) return -1;
+    items_.Insert(static_cast<size_t>(place), item, true, Member{item->GID});
+    GroupEntry& group = groups_[item->GID];
+    ++group.count;
+    group.last = item;
+    byId_.Insert(item->ObjID, item);
+    return 0;
+}
+
+long TWndInfo::PlaceOf(TItem* item) {
     long low = 0;
     long high = static_cast<long>(items_.size()) - 1;
-    while (low <= high) {
-        long middle = (low + high) / 2;
-        TItem* probe = items_[static_cast<size_t>(middle)];
-        int r = probe->Compare(*item, 0);
-        if (r == 0) {
-            LogEqualCompare("TWndInfo::Add()", item, probe);
-            return -1;
+    // The probes answer which side of them the item goes to; the first
+    // narrow the search to the neighbourhood where it most likely goes:
+    // the place of its group's last arrival (a group's items sit together,
+    // and many groups fill at once in a first load), else the end (items
+    // mostly arrive in their order). Steps that double from there keep the
+    // answer the one a search over the whole list gives.
+    auto side = [&](long index) {
+        TItem* probe = items_[static_cast<size_t>(index)];
+        const int r = probe->Compare(*item, 0);
+        if (r == 0) LogEqualCompare("TWndInfo::Add()", item, probe);
+        return r;
+    };
+    const GroupEntry* group = groups_.Find(item->GID);
+    const long hint = group && group->last ? items_.IndexOf(group->last) : high;
+    if (hint >= 0) {
+        int r = side(hint);
+        if (r == 0) return -1;
+        if (r < 0) {
+            low = hint + 1;
+            for (long step = 1; low <= high; step *= 2) {
+                const long probe = std::min(hint + step, high);
+                if ((r = side(probe)) == 0) return -1;
+                if (r > 0) {
+                    high = probe - 1;
+                    break;
+                }
+                low = probe + 1;
+            }
+        } else {
+            high = hint - 1;
+            for (long step = 1; low <= high; step *= 2) {
+                const long probe = std::max(hint - step, low);
+                if ((r = side(probe)) == 0) return -1;
+                if (r < 0) {
+                    low = probe + 1;
+                    break;
+                }
+                high = probe - 1;
+            }
         }
+    }
+    while (low <= high) {
+        const long middle = (low + high) / 2;
+        const int r = side(middle);
+        if (r == 0) return -1;
         if (r < 0)
             low = middle + 1;
         else
             high = middle - 1;
     }
-    items_.Insert(static_cast<size_t>(low), item, true, Member{item->GID});
-    ++groups_[item->GID];
-    byId_.Insert(item->ObjID, item);
-    return 0;
+    return low;
 }
 
 void TWndInfo::Forget(TItem* item, Member member) {
     if (TItem** entry = byId_.Find(item->ObjID); entry && *entry == item) byId_.Erase(item->ObjID);
-    if (--*groups_.Find(member.gid) == 0) groups_.Erase(member.gid);
+    GroupEntry* group = groups_.Find(member.gid);
+    if (group->last == item) group->last = nullptr;
+    if (--group->count == 0) groups_.Erase(member.gid);
 }
 
 TItem* TWndInfo::Take(size_t index) {
@@ -198,8 +245,8 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
     // All of them are taken out before the first is freed: freeing an item
     // frees its sub-groups, whose own clean-up may come back to this list.
     std::vector<TItem*> doomed;
-    if (const uint32_t* count = groups_.Find(gid)) {
-        const std::size_t n = *count;
+    if (const GroupEntry* group = groups_.Find(gid)) {
+        const std::size_t n = group->count;
         doomed.reserve(n);
         auto ofGroup = [gid](const TItem*, const Member& member) { return member.gid == gid; };
         // The chunks of the known items, when they hold all the list has of

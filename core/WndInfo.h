@@ -88,8 +88,18 @@ private:
 
     TItemList<Member> items_;
     TFlatMap<uint32_t, TItem*> byId_;
-    //! How many items each group id has here (none: no entry).
-    TFlatMap<uint32_t, uint32_t> groups_;
+    //! What the list knows of a group id's items here.
+    struct GroupEntry {
+        uint32_t count = 0;
+        //! The item of the group added last while it stays: the search for
+        //! the place of the group's next item starts there.
+        TItem* last = nullptr;
+    };
+    //! Where the search for an item's place ends: an index of items_, or
+    //! -1 when a comparison answered 0 (logged).
+    long PlaceOf(TItem* item);
+    //! The groups' entries (none: no items of that group id here).
+    TFlatMap<uint32_t, GroupEntry> groups_;
     int type_;
     bool filtered_ = false;
 };

@@ -229,6 +229,32 @@ TEST_F(GroupRefreshTest, ReloginInheritsNothingInFlight) {
     EXPECT_FALSE(refresh.FirstUpdatePending());
 }
 
+// What a relogin starts again is what was cut off at that moment: the
+// requests out by their numbers, then the queue; not the groups whose pass
+// ended or that went while their request was out.
+TEST_F(GroupRefreshTest, ReloginResumesExactlyTheGroupsCutOffInTheirOrder) {
+    auto groups = Groups(100, 12);  // 100..107 in flight, 108..111 queued
+    refresh.FinishRefresh(*groups[1]);
+    refresh.FinishRefresh(*groups[0]);
+    Destroy(*groups[3]);
+    EXPECT_EQ(link.TakeGids(), (std::vector<uint32_t>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110}));
+    refresh.ResetGroupRefresh();
+    for (TItemGroup* g : {groups[0], groups[2], groups[8], groups[11]}) {
+        EXPECT_FALSE(g->Refresh.inFlight || g->Refresh.queued) << g->GID;
+        EXPECT_EQ(g->Refresh.requestNumber, 0u) << g->GID;
+    }
+    for (TItemGroup* g : {groups[2], groups[8], groups[11]}) EXPECT_EQ(g->Refresh.deadline, 0) << g->GID;
+    refresh.Resume();
+    EXPECT_EQ(link.TakeGids(), (std::vector<uint32_t>{102, 104, 105, 106, 107, 108, 109, 110}));
+    EXPECT_EQ(refresh.QueueHead(), groups[11]);
+    EXPECT_FALSE(groups[0]->Refresh.inFlight || groups[1]->Refresh.inFlight);
+    // A logout forgets them again without a word.
+    refresh.Idle();
+    EXPECT_EQ(refresh.RefreshesInFlight(), 0);
+    EXPECT_EQ(refresh.QueueHead(), nullptr);
+    EXPECT_TRUE(link.TakeGids().empty());
+}
+
 TEST_F(GroupRefreshTest, ReloginWithNothingLeftEndsTheFirstUpdateAtOnce) {
     auto groups = Groups(100, 2);
     for (TItemGroup* g : groups) refresh.FinishRefresh(*g);

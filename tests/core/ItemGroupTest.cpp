@@ -175,6 +175,32 @@ TEST_F(ItemGroupTest, GroupsLeaveThePathMapByTheirOwnKeys) {
     EXPECT_TRUE(GroupPathMap().empty());
 }
 
+// A path taken over by another group belongs to that group alone: whichever
+// of the two goes first, the other's entries stay and leave with it.
+TEST_F(ItemGroupTest, TakenOverPathsLeaveWithTheGroupThatHoldsThem) {
+    for (const bool takerFirst : {true, false}) {
+        TItemGroup* first = Root(4, wtInstruments);
+        TItemGroup* second = Root(5, wtInstruments);
+        EnterGroupPath("own", *first);
+        EnterGroupPath("shared", *first);
+        EnterGroupPath("shared", *second);
+        EnterGroupPath("back", *second);
+        EnterGroupPath("back", *first);  // and taken back
+        EXPECT_EQ(GroupPathMap().at("shared"), second);
+        EXPECT_EQ(GroupPathMap().at("back"), first);
+        DropRoot(takerFirst ? second : first);
+        EXPECT_EQ(GroupPathMap().size(), takerFirst ? 2u : 1u) << takerFirst;
+        if (takerFirst) {
+            EXPECT_EQ(GroupPathMap().at("own"), first);
+            EXPECT_EQ(GroupPathMap().at("back"), first);
+        } else {
+            EXPECT_EQ(GroupPathMap().at("shared"), second);
+        }
+        DropRoot(takerFirst ? first : second);
+        EXPECT_TRUE(GroupPathMap().empty()) << takerFirst;
+    }
+}
+
 // A refused item is left nowhere: not among the favourites, not in any
 // window-type list, so the caller can free it.
 TEST_F(ItemGroupTest, RefusedItemsLeaveNoTrace) {

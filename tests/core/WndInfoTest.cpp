@@ -8,6 +8,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Str.h"
@@ -281,6 +282,82 @@ TEST_F(WndInfoTest, GroupCountsFollowAdditionsAndRemovals) {
     EXPECT_FALSE(list->HasGroup(4));
     EXPECT_EQ(list->Count(), 0);
 }
+
+// Where an item lands does not depend on the order items come in: the
+// search that starts at its group's last arrival or at the end finds the
+// place a search over the whole list finds, for groups that fill one after
+// the other or all at once, names in or against the numbers' order, and
+// after the group's last arrival has gone.
+struct PlacementCase {
+    const char* name;
+    std::vector<uint32_t> ids;  // the order they come in; id % 3 picks the group
+    bool nameAgainstId;         // names run against the numbers' order
+    bool dropMiddle = false;    // the middle arrival leaves at once
+};
+
+std::ostream& operator<<(std::ostream& out, const PlacementCase& c) { return out << c.name; }
+
+std::vector<uint32_t> Ids(uint32_t from, uint32_t to, int step) {
+    std::vector<uint32_t> ids;
+    for (int64_t id = from; step > 0 ? id <= to : id >= to; id += step) ids.push_back(static_cast<uint32_t>(id));
+    return ids;
+}
+
+std::vector<uint32_t> Shuffled(std::vector<uint32_t> ids) {
+    // A fixed walk, the same on every run.
+    for (std::size_t i = ids.size(); i > 1; --i) std::swap(ids[i - 1], ids[(i * 7919u) % i]);
+    return ids;
+}
+
+std::vector<PlacementCase> PlacementCases() {
+    return {
+        {"ascending", Ids(1, 1500, 1), false},
+        {"descending", Ids(1500, 1, -1), false},
+        {"names_against_numbers", Ids(1, 1500, 1), true},
+        {"shuffled", Shuffled(Ids(1, 1500, 1)), false},
+        {"shuffled_names_against", Shuffled(Ids(1, 1500, 1)), true},
+        {"last_arrival_gone", Ids(1, 1500, 1), false, true},
+        {"last_arrival_gone_shuffled", Shuffled(Ids(1, 1500, 1)), true, true},
+    };
+}
+
+class WndInfoPlacementTest : public WndInfoTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(WndInfoPlacementTest, TheListStaysInTheItemsOrder) {
+    const PlacementCase& c = GetParam();
+    std::vector<TItemGroup*> groups{Root(4, wtInstruments), Root(5, wtInstruments), Root(6, wtInstruments)};
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    auto nameOf = [&](uint32_t id) {
+        const uint32_t key = c.nameAgainstId ? 100000 - id : id;
+        std::string text = std::to_string(key);
+        return "n" + std::string(6 - text.size(), '0') + text;
+    };
+    std::vector<std::tuple<uint32_t, std::string, uint32_t>> expected;  // gid, name, id
+    for (std::size_t i = 0; i < c.ids.size(); ++i) {
+        const uint32_t id = c.ids[i];
+        TItemGroup* group = groups[id % 3];
+        Instrument* item = Make<Instrument>(id, group, nameOf(id));
+        item->SetSortCol(2);
+        ASSERT_EQ(group->Add(item), 0) << id;
+        // The group's last arrival leaves: the next one of its group starts
+        // its search elsewhere.
+        if (c.dropMiddle && i == c.ids.size() / 2)
+            group->DeleteById(id, true);
+        else
+            expected.emplace_back(group->GID, nameOf(id), id);
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(list->Count(), static_cast<int>(expected.size()));
+    for (int i = 0; i < list->Count(); ++i) ASSERT_EQ(list->Item(i)->ObjID, std::get<2>(expected[i])) << i;
+    // Each group in the same order.
+    std::size_t next = 0;
+    for (TItemGroup* group : groups)
+        for (int i = 0; i < group->GetCount(); ++i, ++next) ASSERT_EQ(group->Item(i)->ObjID, std::get<2>(expected[next]));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, WndInfoPlacementTest, ::testing::ValuesIn(PlacementCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The items a group knows spare the list a walk only when they are all it
 // holds of the group; one it does not know is freed all the same.
