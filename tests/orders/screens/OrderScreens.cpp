@@ -61,6 +61,8 @@ void Type(TOrderDlg& form, int direction, const char* price, const char* volume)
 
 }  // namespace
 
+void RenderDirectScreens(TOrderDialogs& dialogs, const QString& folder);
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -150,5 +152,7 @@ int main(int argc, char** argv) {
         confirmDeal.reject();
     });
     dialogs.ShowConfirmDlg({2004, 7002});
+
+    RenderDirectScreens(dialogs, folder);
     return 0;
 }
