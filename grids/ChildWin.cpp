@@ -79,7 +79,9 @@ TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, T
     // A title is as wide as its text and the header's hide button beside it.
     const QHeaderView* header = grid_->horizontalHeader();
     const QFontMetrics metrics = header->fontMetrics();
-    const int button = TGridHeader::ButtonRect(QRect(0, 0, 100, header->sizeHint().height())).width() + 4 +
+    // The header has no sections yet: its height is that of its text.
+    const int headerHeight = std::max(header->sizeHint().height(), metrics.height() + 8);
+    const int button = TGridHeader::ButtonRect(QRect(0, 0, 100, headerHeight)).width() + 4 +
                        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     model_->SetColumns(BuildColList(wndType_, ::UserType, groupId_ != 0, std::max(font().pointSize(), 8),
                                     [&metrics, button](int code) {

@@ -68,8 +68,26 @@ uint32_t TGridModel::IdOfRow(int row) const {
 
 int TGridModel::RowOf(const TItem* item) const {
     if (!item) return -1;
-    const auto it = std::find(items_.begin(), items_.end(), item);
-    return it == items_.end() ? -1 : int(it - items_.begin());
+    auto it = rowOf_.find(item);
+    if (it == rowOf_.end()) return -1;
+    if (it->second < items_.size() && items_[it->second] == item) return int(it->second);
+    // Rows moved since the index was right: it is put right from the first
+    // row that moved, once, when a row there is asked for.
+    for (size_t r = staleFrom_; r < items_.size(); ++r) rowOf_[items_[r]] = uint32_t(r);
+    staleFrom_ = items_.size();
+    it = rowOf_.find(item);
+    if (it != rowOf_.end() && it->second < items_.size() && items_[it->second] == item) return int(it->second);
+    const auto row = std::find(items_.begin(), items_.end(), item);
+    return row == items_.end() ? -1 : int(row - items_.begin());
+}
+
+void TGridModel::RowsMovedFrom(size_t row) { staleFrom_ = std::min(staleFrom_, row); }
+
+void TGridModel::IndexAll() {
+    rowOf_.clear();
+    rowOf_.reserve(items_.size());
+    for (size_t r = 0; r < items_.size(); ++r) rowOf_.emplace(items_[r], uint32_t(r));
+    staleFrom_ = items_.size();
 }
 
 int TGridModel::RowOfId(uint32_t id) const {
@@ -80,6 +98,7 @@ int TGridModel::RowOfId(uint32_t id) const {
 void TGridModel::ResetRows(const std::vector<TItem*>& items) {
     beginResetModel();
     items_ = items;
+    IndexAll();
     ids_.resize(items.size());
     shownColors_.resize(items.size());
     dirty_.assign(items.size(), 0);
@@ -96,6 +115,7 @@ void TGridModel::InsertRow(int row, TItem* item) {
     if (items_.empty()) {
         // The blank row takes the item.
         items_.push_back(item);
+        IndexAll();
         ids_.push_back(item->ObjID);
         shownColors_.push_back(RowTextColor(item->RowColor()));
         dirty_.push_back(0);
@@ -105,6 +125,8 @@ void TGridModel::InsertRow(int row, TItem* item) {
     }
     beginInsertRows({}, row, row);
     items_.insert(items_.begin() + long(at), item);
+    rowOf_[item] = uint32_t(at);
+    RowsMovedFrom(at + 1);
     ids_.insert(ids_.begin() + long(at), item->ObjID);
     shownColors_.insert(shownColors_.begin() + long(at), RowTextColor(item->RowColor()));
     dirty_.insert(dirty_.begin() + long(at), 0);
@@ -115,6 +137,7 @@ void TGridModel::RemoveRow(int row) {
     if (row < 0 || size_t(row) >= items_.size()) return;
     if (items_.size() == 1) {
         items_.clear();
+        IndexAll();
         ids_.clear();
         shownColors_.clear();
         dirty_.clear();
@@ -124,7 +147,9 @@ void TGridModel::RemoveRow(int row) {
     }
     const long at = row;
     beginRemoveRows({}, row, row);
+    rowOf_.erase(items_[size_t(at)]);
     items_.erase(items_.begin() + at);
+    RowsMovedFrom(size_t(at));
     ids_.erase(ids_.begin() + at);
     shownColors_.erase(shownColors_.begin() + at);
     dirty_.erase(dirty_.begin() + at);
@@ -338,6 +363,7 @@ void TGridModel::sort(int column, Qt::SortOrder order) {
         for (size_t i = 0; i < perm.size(); ++i) v[i] = copy[perm[i]];
     };
     permute(items_);
+    IndexAll();
     permute(ids_);
     permute(shownColors_);
     permute(dirty_);

@@ -17,6 +17,7 @@
 // row of blanks (as the window always has a first row).
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -115,8 +116,16 @@ private:
     TColList columns_;
     TCellContext ctx_;
     std::function<int(const TItem*)> numberOf_;
-    // The page: parallel vectors, so that finding an item scans pointers only.
+    void RowsMovedFrom(size_t row);
+    void IndexAll();
+
+    // The page: parallel vectors, and the row of each item. A notice finds
+    // its row, or that its item is not on the page, in a step whatever the
+    // page's size; rows that inserts and removals moved are put right in the
+    // index only when one of them is asked for.
     std::vector<TItem*> items_;
+    mutable std::unordered_map<const TItem*, uint32_t> rowOf_;
+    mutable size_t staleFrom_ = 0;
     std::vector<uint32_t> ids_;
     std::vector<uint32_t> shownColors_;
     std::vector<uint8_t> dirty_;

@@ -345,6 +345,19 @@ TEST_F(GridWindow, TheHeadersButtonAndItsMenuHideColumns) {
     EXPECT_TRUE(w->Grid()->isColumnHidden(1));
 }
 
+TEST_F(GridWindow, EveryTitleFitsBesideItsHideButton) {
+    Orders(1);
+    auto w = Open(wtOrders);
+    QHeaderView* header = w->Grid()->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    for (int c = 0; c < w->Model()->columnCount(); ++c) {
+        const QString title = w->Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QRect section(0, 0, header->sectionSize(c), header->height());
+        EXPECT_GE(section.width(), metrics.horizontalAdvance(title) + TGridHeader::ButtonRect(section).width() + 4)
+            << title.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- sheets
 
 class Favourites : public GridWindow {
