@@ -169,6 +169,8 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
 
     Show("l_attention", false);
     Show("l_att_txt", false);
+    // The last dialog's band says nothing of this one's price.
+    ClearBand();
     state_.SetCaption("Button2", Str(731));
     state_.SetCaption("Button3", Str(80));
     change_ = call.change;
@@ -639,6 +641,8 @@ void TOrderDlgModel::TypeChanged() {
         for (const char* name : {"TotalVolumeOnly", "OnePriceOnly", "ClearRest"}) Show(name, conditions);
         Set(c_.Price, "0");
         Set(c_.VolContr, "0");
+        // A market order has no price for a band to forbid.
+        ClearBand();
     } else {
         throw Exception("Wrong ItemIndex in TOrderDlg::TypeChanged()");
     }
@@ -1037,6 +1041,15 @@ void TOrderDlgModel::StepComissPrc(bool up) {
 }
 
 // ---- the price band
+
+void TOrderDlgModel::ClearBand() {
+    bandBlocks_ = false;
+    bandText_.clear();
+    Enable("Button1", true);
+    confirm_.Enable("OKBtn", true);
+    for (const char* name : {"l_att_txt", "l_attention", "l_min_max", "l_frankfurt"}) state_.SetCaption(name, "");
+    confirm_.SetCaption("t_error", "");
+}
 
 void TOrderDlgModel::CheckPriceBand(double price) {
     const TInstrument* instrument = Instrument();

@@ -236,6 +236,8 @@ public:
 
     //! The price-band check of a price; also run by the handlers.
     void CheckPriceBand(double price);
+    //! No band warning and no block: a new dialog, or an order without a price.
+    void ClearBand();
     //! The checks of the loop, in their order; the first that fails. The
     //! controls are rewritten as the checks go (plain numbers, the year).
     std::optional<TCheckFailure> RunChecks();

@@ -398,5 +398,34 @@ TEST_F(OrderDlg, ABandThatMayNotBeCrossedBlocksOKOrTheConfirmationsOK) {
     EXPECT_TRUE(Creates().empty());
 }
 
+// A band's block belongs to the price that made it: a market order in the
+// same dialog, or the next dialog, has OK enabled.
+TEST_F(OrderDlg, ABandsBlockGoesWithItsPrice) {
+    Instrument({{"LastDeal", 50.0, 0}, {"LastDealPriceDispPerc", 10.0}});
+    Type(
+        [this] {
+            controls.Direction.SetItemIndex(0);
+            model.DirectionClick();
+            controls.Price.SetText("56");
+            model.PriceChange();
+            ASSERT_FALSE(model.State().Enabled("Button1"));
+            controls.Type.SetItemIndex(1);
+            model.TypeChanged();
+            EXPECT_TRUE(model.State().Enabled("Button1")) << "a market order has no price to forbid";
+            EXPECT_EQ(model.State().Caption("l_att_txt"), "");
+            controls.Type.SetItemIndex(0);
+            model.TypeChanged();
+            controls.Price.SetText("56");
+            model.PriceChange();
+            EXPECT_FALSE(model.State().Enabled("Button1"));
+        },
+        2);
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    bool enabled = false;
+    Type([&] { enabled = model.State().Enabled("Button1"); }, 2);
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_TRUE(enabled) << "the next dialog starts without the last one's block";
+}
+
 }  // namespace
 }  // namespace entrytest
