@@ -665,6 +665,9 @@ void TOrderDlgModel::ShowExpiry() {
 }
 
 void TOrderDlgModel::DirectionClick() {
+    // The orders and deals load their fields into these controls for their
+    // own requests; with no dialog in use that is no click.
+    if (!running_ && !busy_.Busy()) return;
     const TInstrument* instrument = Instrument();
     const TSector* sector = instrument ? instrument->GetSector() : nullptr;
     if (!sector) throw Exception("NULL pSector in TOrderDlg::DirectionClick()");

@@ -164,6 +164,22 @@ TEST_F(OrderForm, TheConfirmationRefusesOnEnterAndTheOrderComesBack) {
     EXPECT_FALSE(Widget<QLineEdit>("Price")->font().bold());
 }
 
+// An order's own request loads its fields into the order dialog's controls;
+// with no dialog in use that runs none of the dialog's handlers, and the
+// request goes out even before any order dialog was opened.
+TEST_F(OrderForm, AnOrderIsWithdrawnBeforeAnyDialogWasOpened) {
+    EntryMarket::Create(OrderGroup, 5001, 53,
+                        {{"Number", 77}, {"TrdAccId", static_cast<int>(Acc01)}, {"Direction", 1}, {"Price", 100.0},
+                         {"Quantity", 10}, {"RestQuantity", 10}, {"State", 1}});
+    TItem* order = FindItem(wtOrders, 5001);
+    ASSERT_NE(order, nullptr);
+    EXPECT_NO_THROW(order->DoAction(1));
+    int changes = 0;
+    for (const auto& frame : market->protocolHost.Take()) changes += frame.size() > 1 && frame[1] == 11;
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Widget<RadioGroup>("Direction")->ItemIndex(), 1) << "the order's fields were loaded";
+}
+
 TEST_F(OrderForm, TheDealConfirmationShowsItsDealAndSaysWhenItIsGone) {
     EntryMarket::Create(2004, 7001, 27,
                         {{"TrdAccId", static_cast<int>(Acc02)}, {"Serial", 55}, {"Direction", 1}, {"Price", 1851.5},
