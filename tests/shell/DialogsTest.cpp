@@ -99,6 +99,26 @@ TEST_F(ConnDlgTest, ChangesAreLoggedAndAChangedAddressAsksForAConnection) {
                                                    "User has changed the port number from 1530 to 1531"}));
 }
 
+// A settings file that names a built-in server (or none, as a new one) in a
+// build without built-in addresses: the dialog offers the current host, and
+// OK keeps it instead of an empty address.
+class ConnDlgBuiltIn : public ConnDlgTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConnDlgBuiltIn, WithoutItsAddressTheCurrentHostIsChosen) {
+    o.nhost = GetParam();
+    FillConnDlg(dlg, o, 5, false);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(dlg.BHost[i]->isEnabled()) << i;
+    EXPECT_TRUE(dlg.BHost[5]->isChecked());
+    EXPECT_EQ(dlg.Host->text(), "10.0.0.1");
+    const ConnDlgChanges changes = Apply();
+    EXPECT_FALSE(changes.addressChanged);
+    EXPECT_EQ(o.Host, "10.0.0.1");
+    EXPECT_EQ(o.nhost, 6);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ConnDlgBuiltIn, ::testing::Values(0, 1, 3, 5));
+
 TEST_F(ConnDlgTest, OnlyTheProxyPasswordChangedStillAsksForAConnection) {
     FillConnDlg(dlg, o, 5, false);
     dlg.proxy_pass->setText("new");
@@ -147,8 +167,11 @@ TEST_F(ConnDlgTest, TheKeyStoreSwitchesAtOnceEvenWhenTheDialogIsCancelled) {
 }
 
 TEST_F(ConnDlgTest, ClickingTheTestServersFieldChoosesIt) {
+    // A build with a second built-in address.
+    dlg.HostN[1]->setText("10.9.9.9");
     o.nhost = 2;
     FillConnDlg(dlg, o, 5, false);
+    EXPECT_TRUE(dlg.BHost[1]->isEnabled());
     EXPECT_TRUE(dlg.BHost[1]->isChecked());
     dlg.HostClick();
     EXPECT_TRUE(dlg.BHost[5]->isChecked());
