@@ -208,6 +208,10 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
             !(item->ObjType() == 60 && proto->ObjType() == TrdType))
             item = nullptr;
         if (proto && !call.keepPrototype) proto->CopyFrom(item);
+    } else if (c_.Type) {
+        // A deal is shown in the limit order's layout, with its price,
+        // whatever order the form showed last.
+        c_.Type->SetItemIndex(0);
     }
     if (!Setup()) return 2;
 

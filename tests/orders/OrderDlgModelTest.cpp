@@ -398,6 +398,50 @@ TEST_F(OrderDlg, ABandThatMayNotBeCrossedBlocksOKOrTheConfirmationsOK) {
     EXPECT_TRUE(Creates().empty());
 }
 
+// A deal is shown with its price in the limit order's layout, whatever
+// order the form showed last, or none yet.
+struct DealViewCase {
+    const char* name;
+    int typeBefore;  // the order type the form shows before, -1 none
+    int mode;        // 2 the deal shown, 3 its commission
+};
+
+void PrintTo(const DealViewCase& c, std::ostream* os) { *os << c.name; }
+
+class DealView : public EntryModel, public ::testing::WithParamInterface<DealViewCase> {};
+
+TEST_P(DealView, ShowsTheDealsPrice) {
+    const DealViewCase& c = GetParam();
+    Create(2004, 7001, 27,
+           {{"TrdAccId", static_cast<int>(Acc01)}, {"Serial", 55}, {"Direction", 0}, {"Price", 1851.5},
+            {"Quantity", 1000}, {"State", 0}});
+    controls.Type.SetItemIndex(c.typeBefore);
+    FindItem(wtDeals, 7001)->ItemToControls();
+    TDlgShow show;
+    show.mode = c.mode;
+    show.change = c.mode == 3;
+    show.instrumentId = Share;
+    show.source = {2004, 7001};
+    bool priceShown = false;
+    std::string price;
+    Type(
+        [&] {
+            priceShown = model.State().Visible("Price");
+            price = controls.Price.Text();
+        },
+        2);
+    EXPECT_EQ(model.Show(show), 2);
+    EXPECT_TRUE(priceShown);
+    EXPECT_EQ(TextToFloat(price), 1851.5);
+    EXPECT_EQ(controls.Type.ItemIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DealView,
+                         ::testing::Values(DealViewCase{"FirstDialogOfTheRun", -1, 2},
+                                           DealViewCase{"AfterAMarketOrder", 1, 2},
+                                           DealViewCase{"CommissionAfterAMarketOrder", 1, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A band's block belongs to the price that made it: a market order in the
 // same dialog, or the next dialog, has OK enabled.
 TEST_F(OrderDlg, ABandsBlockGoesWithItsPrice) {
