@@ -1,0 +1,388 @@
+// The order dialogs in the real program against the simulator's demo
+// market, opened as a user opens them: the keypad's trading keys in the
+// instruments window and the Actions menu open a new order, the orders
+// window's Properties shows an order, the deals window's shows a deal, and
+// its first command asks the confirming user to confirm a deal. An order the exchange refuses
+// is told with the server's text and comes back with its values; nothing of
+// it stays on the exchange.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/ItemGroup.h"
+#include "core/Str.h"
+#include "core/WndInfo.h"
+#include "grids/GridModel.h"
+#include "net/ServerError.h"
+#include "orders/ConfOrdDlg.h"
+#include "orders/ConfirmDlg.h"
+#include "orders/OrderDlg.h"
+#include "shell/ChildFrame.h"
+#include "shell/GridChild.h"
+#include "shell/MainForm.h"
+#include "sim/core/Simulator.h"
+#include "tests/support/LiveClient.h"
+#include "tests/support/TestEnv.h"
+#include "ui/QtControls.h"
+
+namespace {
+
+constexpr int kWait = testenv::LiveClient::WaitMs;
+
+//! What the user does in the modal forms as they come up, in order: each
+//! step waits until its form is the one on top, then acts on it.
+class User {
+public:
+    User() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Next(); });
+        timer_.start();
+    }
+    template <class W>
+    void When(std::function<void(W&)> act) {
+        steps_.push_back([act = std::move(act)](QWidget* top) {
+            auto* w = qobject_cast<W*>(top);
+            if (!w || !w->isVisible()) return false;
+            act(*w);
+            return true;
+        });
+    }
+    bool Done() const { return steps_.empty(); }
+    bool WaitDone() { return QTest::qWaitFor([this] { return Done(); }, kWait); }
+    std::size_t Left() const { return steps_.size(); }
+
+private:
+    void Next() {
+        if (steps_.empty()) return;
+        auto step = steps_.front();
+        // A step may run a nested loop in which this timer fires again.
+        steps_.pop_front();
+        if (!step(QApplication::activeModalWidget())) steps_.push_front(std::move(step));
+    }
+    std::deque<std::function<bool(QWidget*)>> steps_;
+    QTimer timer_;
+};
+
+template <class W>
+W* Child(QWidget& form, const char* name) {
+    W* w = form.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+QString Text(QWidget& form, const char* name) {
+    const auto* edit = Child<QLineEdit>(form, name);
+    return edit ? edit->text() : QString();
+}
+int DirectionOf(QWidget& form) {
+    const auto* radio = Child<RadioGroup>(form, "Direction");
+    return radio ? radio->ItemIndex() : -2;
+}
+void Escape(QWidget& form) { QTest::keyClick(&form, Qt::Key_Escape); }
+//! A window's item menu opened (it shows what the current row allows) and
+//! one of its entries chosen.
+void ItemMenu(QWidget& window, const char* entry) {
+    auto* menu = window.findChild<QMenu*>("MM1Item");
+    auto* action = window.findChild<QAction*>(entry);
+    ASSERT_TRUE(menu && action) << entry;
+    Q_EMIT menu->aboutToShow();
+    ASSERT_TRUE(action->isVisible() && action->isEnabled()) << entry;
+    action->trigger();
+}
+
+class OrderLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uint16_t port = 0;
+        keys = testenv::StartDemo(simulator, port);
+        BeforeLogin();
+        client.Start(port);
+        ASSERT_TRUE(client.WaitLoaded());
+        client.Main().activateWindow();
+        // Focus and the windows' keys need the main window active.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&client.Main()));
+    }
+    void TearDown() override {
+        client.Stop();
+        simulator.Stop();
+    }
+    virtual void BeforeLogin() {}
+
+    //! The open grid window of a type over the whole type, opened when none.
+    TGridChild* Window(int wndType) {
+        auto find = [&]() -> TGridChild* {
+            for (TChildFrame* frame : client.Main().GridFrames())
+                if (frame->WndType() == wndType && frame->Grid()->GroupKey() == 0)
+                    return dynamic_cast<TGridChild*>(frame->Grid());
+            return nullptr;
+        };
+        if (!find()) client.Main().ShowChild(wndType);
+        return find();
+    }
+    //! The row of an object made current in a window, once the row is there.
+    bool Select(TGridChild& w, uint32_t id) {
+        if (!QTest::qWaitFor([&] { return w.Model()->RowOfId(id) >= 0; }, kWait)) return false;
+        // The main window follows the current row of its active window.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget())) client.Main().MdiArea()->setActiveSubWindow(frame);
+        w.SetCurrentRow(w.Model()->RowOfId(id));
+        w.Grid()->setFocus();
+        return w.CurrentItem() && w.CurrentItem()->ObjID == id;
+    }
+    //! An instrument chosen (its orders and deals loaded) and current in
+    //! the instruments window.
+    TGridChild* Instrument(const char* key) {
+        const uint32_t id = keys.at(key);
+        TItem* instrument = FindItem(wtInstruments, id);
+        if (!instrument) return nullptr;
+        instrument->SetActive(true);
+        TGridChild* w = Window(wtInstruments);
+        return w && Select(*w, id) ? w : nullptr;
+    }
+    //! The live limit orders of an instrument on the exchange at a price.
+    int OrdersAt(const char* key, double price) {
+        return simulator.Call([&](sim::Server& s) {
+            int n = 0;
+            const sim::Object& instrument = *s.store().Find(keys.at(key));
+            for (uint32_t id : s.store().SubGroup(instrument, "OrderGroup")->members)
+                if (const sim::Object* o = s.store().Find(id); o && o->Type() == 53 && std::abs(o->Real("Price") - price) < 1e-9)
+                    ++n;
+            return n;
+        });
+    }
+    uint32_t OrderAt(const char* key, double price) {
+        return simulator.Call([&](sim::Server& s) {
+            const sim::Object& instrument = *s.store().Find(keys.at(key));
+            for (uint32_t id : s.store().SubGroup(instrument, "OrderGroup")->members)
+                if (const sim::Object* o = s.store().Find(id); o && o->Type() == 53 && std::abs(o->Real("Price") - price) < 1e-9)
+                    return id;
+            return 0u;
+        });
+    }
+    //! Types an order of HSBK on ALFA-01, as a user does, and presses OK.
+    static void TypeOrder(TOrderDlg& form, const char* price, const char* volume) {
+        Child<QLineEdit>(form, "Price")->setText(price);
+        Child<QLineEdit>(form, "Volume")->setText(volume);
+        auto* account = Child<QComboBox>(form, "TrdAcc");
+        const int index = account->findText("ALFA-01");
+        EXPECT_GE(index, 0);
+        account->setCurrentIndex(index);
+        Q_EMIT account->activated(index);
+        Child<QPushButton>(form, "Button1")->click();
+    }
+
+    testenv::DataHome home;
+    sim::Simulator simulator;
+    std::map<std::string, uint32_t> keys;
+    testenv::LiveClient client;
+    User user;
+};
+
+// ---- new orders from the instruments window's keys and the Actions menu
+
+struct Opener {
+    const char* name;
+    std::function<void(TMainForm&, TGridChild&)> open;
+    int direction;
+};
+void PrintTo(const Opener& o, std::ostream* os) { *os << o.name; }
+
+class NewOrder : public OrderLive, public ::testing::WithParamInterface<Opener> {};
+
+TEST_P(NewOrder, OpensTheOrderDialogOfTheCurrentInstrument) {
+    TGridChild* instruments = Instrument("hsbk");
+    ASSERT_NE(instruments, nullptr);
+    QString caption;
+    int direction = -2;
+    user.When<TOrderDlg>([&](TOrderDlg& form) {
+        caption = Child<QLabel>(form, "Instrument")->text();
+        direction = DirectionOf(form);
+        Escape(form);
+    });
+    GetParam().open(client.Main(), *instruments);
+    ASSERT_TRUE(user.WaitDone()) << "no order dialog came up";
+    EXPECT_TRUE(caption.contains("HSBK")) << caption.toStdString();
+    EXPECT_EQ(direction, GetParam().direction);
+    EXPECT_EQ(OrdersAt("hsbk", 0), 0);
+    EXPECT_TRUE(client.boxes.empty());
+}
+
+void Key(TGridChild& w, Qt::Key key) { QTest::keyClick(w.Grid(), key, Qt::KeypadModifier); }
+void Menu(TMainForm& main, const char* name) {
+    auto* action = main.findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name;
+    ASSERT_TRUE(action->isEnabled()) << name;
+    action->trigger();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, NewOrder,
+    ::testing::Values(
+        Opener{"KeypadStar", [](TMainForm&, TGridChild& w) { Key(w, Qt::Key_Asterisk); }, 0},
+        Opener{"KeypadMinus", [](TMainForm&, TGridChild& w) { Key(w, Qt::Key_Minus); }, 1},
+        Opener{"ActionsBuy", [](TMainForm& main, TGridChild&) { Menu(main, "MIBuy"); }, 0},
+        Opener{"ActionsSell", [](TMainForm& main, TGridChild&) { Menu(main, "MISell"); }, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- an order the exchange refuses, end to end
+
+TEST_F(OrderLive, ARefusedOrderShowsTheServersTextAndComesBackWithItsValues) {
+    TGridChild* instruments = Instrument("hsbk");
+    ASSERT_NE(instruments, nullptr);
+    // 265.53 is off HSBK's price step of 0.05: the exchange refuses it.
+    user.When<TOrderDlg>([](TOrderDlg& form) { TypeOrder(form, "265.53", "10"); });
+    QString confirmed;
+    user.When<TConfOrdDlg>([&](TConfOrdDlg& form) {
+        confirmed = Child<QLabel>(form, "l_price")->text();
+        Child<QPushButton>(form, "OKBtn")->click();
+    });
+    QString price, volume;
+    user.When<TOrderDlg>([&](TOrderDlg& form) {
+        price = Text(form, "Price");
+        volume = Text(form, "Volume");
+        Escape(form);
+    });
+    QTest::keyClick(instruments->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
+    ASSERT_TRUE(user.WaitDone()) << user.Left() << " steps left; boxes: " << ::testing::PrintToString(client.boxes);
+    EXPECT_TRUE(confirmed.contains("265.53")) << confirmed.toStdString();
+    EXPECT_EQ(client.boxes, std::vector<std::string>{ServerErrorText(1404)});
+    EXPECT_EQ(price, "265.53") << "the refused order comes back as it was typed";
+    EXPECT_EQ(volume, "10");
+    EXPECT_EQ(OrdersAt("hsbk", 265.53), 0);
+    // Escape on the form that came back sends nothing more.
+    QTest::qWait(200);
+    EXPECT_EQ(client.boxes.size(), 1u);
+}
+
+// ---- orders and deals shown from their windows
+
+TEST_F(OrderLive, AnAcceptedOrderIsShownFromTheOrdersWindowsProperties) {
+    TGridChild* instruments = Instrument("hsbk");
+    ASSERT_NE(instruments, nullptr);
+    user.When<TOrderDlg>([](TOrderDlg& form) { TypeOrder(form, "265.50", "10"); });
+    user.When<TConfOrdDlg>([](TConfOrdDlg& form) { Child<QPushButton>(form, "OKBtn")->click(); });
+    QTest::keyClick(instruments->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
+    ASSERT_TRUE(user.WaitDone());
+    EXPECT_TRUE(client.boxes.empty());
+    const uint32_t order = OrderAt("hsbk", 265.5);
+    ASSERT_NE(order, 0u);
+
+    TGridChild* orders = Window(wtOrders);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(Select(*orders, order));
+    QString price, volume;
+    bool okShown = true;
+    user.When<TOrderDlg>([&](TOrderDlg& form) {
+        price = Text(form, "Price");
+        volume = Text(form, "Volume");
+        okShown = Child<QPushButton>(form, "Button1")->isVisible();
+        Escape(form);
+    });
+    ItemMenu(*orders, "MM1Opt");
+    ASSERT_TRUE(user.WaitDone()) << "Properties showed no order";
+    EXPECT_DOUBLE_EQ(price.toDouble(), 265.5) << price.toStdString();
+    EXPECT_EQ(volume, "10");
+    EXPECT_EQ(OrdersAt("hsbk", 265.5), 1) << "looking at an order changes nothing";
+}
+
+TEST_F(OrderLive, ADealIsShownFromTheDealsWindowsProperties) {
+    ASSERT_NE(Instrument("kztk"), nullptr);
+    TGridChild* deals = Window(wtDeals);
+    ASSERT_NE(deals, nullptr);
+    const uint32_t deal = simulator.Call([&](sim::Server& s) {
+        const sim::Object& instrument = *s.store().Find(keys.at("kztk"));
+        for (uint32_t id : s.store().SubGroup(instrument, "DealGroup")->members)
+            if (const sim::Object* d = s.store().Find(id); d && d->Type() == 27 && d->Int("Direction") == 0) return id;
+        return 0u;
+    });
+    ASSERT_NE(deal, 0u);
+    ASSERT_TRUE(Select(*deals, deal));
+    QString caption, price;
+    user.When<TOrderDlg>([&](TOrderDlg& form) {
+        caption = Child<QLabel>(form, "Instrument")->text();
+        price = Text(form, "Price");
+        Escape(form);
+    });
+    ItemMenu(*deals, "MM1Opt");
+    ASSERT_TRUE(user.WaitDone()) << "Properties showed no deal";
+    EXPECT_TRUE(caption.contains("KZTK")) << caption.toStdString();
+    EXPECT_EQ(price.remove(' ').toDouble(), 1851) << price.toStdString();
+}
+
+// The confirming user confirms a deal of an account that wants it: the
+// deals window's command opens the deal confirmation, OK confirms it on the
+// exchange.
+class ConfirmingUser : public OrderLive {
+protected:
+    void BeforeLogin() override {
+        client.nick = client.password = "conf";
+        deal = simulator.Call([&](sim::Server& s) {
+            const sim::Object& instrument = *s.store().Find(keys.at("kztk"));
+            const sim::TypeDef& t = *s.store().catalogue().Find(27);
+            sim::Values v = sim::Catalogue::Blank(t);
+            v.SetInt(t, t.Find("TrdAccId"), keys.at("alfa02"));
+            v.SetInt(t, t.Find("Serial"), 77);
+            v.SetInt(t, t.Find("Direction"), 1);
+            v.SetReal(t, t.Find("Price"), 1852.5);
+            v.SetInt(t, t.Find("Quantity"), 40);
+            v.SetInt(t, t.Find("State"), 4);
+            return s.exchange().Put(27, s.store().SubGroup(instrument, "DealGroup")->gid, std::move(v)).id;
+        });
+    }
+    int DealState() {
+        return simulator.Call([&](sim::Server& s) {
+            const sim::Object* d = s.store().Find(deal);
+            return d ? static_cast<int>(d->Int("State")) : -1;
+        });
+    }
+    uint32_t deal = 0;
+};
+
+TEST_F(ConfirmingUser, ConfirmsADealFromTheDealsWindow) {
+    ASSERT_NE(Instrument("kztk"), nullptr);
+    TGridChild* deals = Window(wtDeals);
+    ASSERT_NE(deals, nullptr);
+    ASSERT_TRUE(Select(*deals, deal));
+    QString caption, price, quantity;
+    int direction = -2;
+    user.When<TConfirmDlg>([&](TConfirmDlg& form) {
+        caption = Child<QLabel>(form, "Instrument")->text();
+        price = Text(form, "Price");
+        quantity = Text(form, "Quantity");
+        direction = DirectionOf(form);
+        Child<QPushButton>(form, "Button1")->click();
+    });
+    ItemMenu(*deals, "MM1Other1");
+    ASSERT_TRUE(user.WaitDone()) << "no deal confirmation came up";
+    EXPECT_EQ(caption, "KZTK");
+    EXPECT_EQ(price, "1 852.50");
+    EXPECT_EQ(quantity, "40");
+    EXPECT_EQ(direction, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DealState() == 0; }, kWait)) << "the deal is confirmed on the exchange";
+    EXPECT_TRUE(client.boxes.empty());
+}
+
+TEST_F(ConfirmingUser, EscapeInTheDealConfirmationConfirmsNothing) {
+    ASSERT_NE(Instrument("kztk"), nullptr);
+    TGridChild* deals = Window(wtDeals);
+    ASSERT_NE(deals, nullptr);
+    ASSERT_TRUE(Select(*deals, deal));
+    user.When<TConfirmDlg>([](TConfirmDlg& form) { Escape(form); });
+    ItemMenu(*deals, "MM1Other1");
+    ASSERT_TRUE(user.WaitDone());
+    QTest::qWait(200);
+    EXPECT_EQ(DealState(), 4);
+}
+
+}  // namespace
