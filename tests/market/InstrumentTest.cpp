@@ -220,6 +220,20 @@ TEST_F(Instruments, DaysToMaturityFollowTheClosingDate) {
     EXPECT_EQ(bond->DaysLeftBasis, 0);
 }
 
+TEST_F(Instruments, TheValuationTableIsRebuiltOnlyWhenItsInputsChange) {
+    Load();
+    const int before = host.valuationRebuilds;
+    Apply(ObjectFrame::Change(104, 1005, {20}).Double(12345));  // the last deal's volume
+    EXPECT_EQ(host.valuationRebuilds, before);
+    const double price = bond->Spare8 + 1.5;
+    Apply(ObjectFrame::Change(104, 1005, {56}).Double(price));  // the current market price
+    EXPECT_EQ(host.valuationRebuilds, before + 1);
+    Apply(ObjectFrame::Change(104, 1005, {56}).Double(price));
+    EXPECT_EQ(host.valuationRebuilds, before + 1) << "the same price again";
+    Apply(ObjectFrame::Change(104, 1005, {121}).Long(static_cast<std::int32_t>(bond->Params.MarketGroupI + 1)));
+    EXPECT_EQ(host.valuationRebuilds, before + 2) << "another valuation group";
+}
+
 TEST_F(Instruments, StateChangesUpdateMenusAndRefreshGroups) {
     Load();
     auto refreshedAfter = [&](int state) {
