@@ -61,10 +61,12 @@ void BM_InstrumentsOverSocket(benchmark::State& state) {
     ThreadUsage first, again;
     int loads = 0;
     std::size_t objects = 0;
+    // The library stays loaded from one login to the next, as in the program.
+    std::unique_ptr<RealFeed> feed;
+    if (state.range(0)) feed = std::make_unique<RealFeed>(host);
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<RealFeed> feed;
-        if (state.range(0)) feed = std::make_unique<RealFeed>(host);
+        if (feed) feed->writer.NewLogin();
         auto terminal = std::make_unique<e2e::Terminal>(port);
         terminal->Answer("bench", "bench");
         host.firstLoad = true;
