@@ -267,11 +267,11 @@ void TMainForm::MergeItemMenu() {
     // The active grid window's item menu joins the bar after the Actions menu.
     QMenu* wanted = nullptr;
     if (IGridWindow* grid = ActiveGrid()) wanted = grid->ItemMenu();
-    if (mergedMenu_ == wanted && mergedAction_) return;
-    if (mergedAction_) {
-        menuBar()->removeAction(mergedAction_);
-        mergedAction_ = nullptr;
-    }
+    if (mergedMenu_ && mergedMenu_ == wanted && mergedAction_) return;
+    // A window freed with its menu took the menu's entry off the bar: only a
+    // menu still there is taken off.
+    if (mergedMenu_) menuBar()->removeAction(mergedMenu_->menuAction());
+    mergedAction_ = nullptr;
     mergedMenu_ = wanted;
     if (!wanted) return;
     menuBar()->insertMenu(menus_.at("MOptions")->menuAction(), wanted);

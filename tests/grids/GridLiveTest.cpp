@@ -7,6 +7,9 @@
 #include <map>
 #include <set>
 
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTest>
 
 #include "core/ItemGroup.h"
@@ -122,6 +125,35 @@ TEST_F(GridLive, WhatTheSimulatorPushesReachesTheOpenGrids) {
     simulator.Call([&](sim::Server& s) { s.exchange().Remove(fresh); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return instruments->Model()->RowOfId(fresh) < 0; }, kWait));
     EXPECT_EQ(Rows(*instruments), ServerObjects(wtInstruments));
+}
+
+// The active window's item menu is on the menu bar. Windows that go at once
+// with their menus (the market-maker quotes of one instrument opened again,
+// every window deleted while one is maximised) leave a bar that the next
+// window's menu joins.
+TEST_F(GridLive, WindowsThatGoWithTheirMenuOnTheBarLeaveTheBarWhole) {
+    TMainForm& main = client.Main();
+    const uint32_t kztk = keys.at("kztk");
+    IGridWindow* first = main.OpenChild(wtMMQuots, nullptr, 0, int(kztk));
+    ASSERT_NE(first, nullptr);
+    QApplication::processEvents();
+    IGridWindow* second = main.OpenChild(wtMMQuots, nullptr, 0, int(kztk));
+    ASSERT_NE(second, nullptr);
+    QApplication::processEvents();
+    int merged = 0;
+    for (QAction* a : main.menuBar()->actions()) merged += a == second->ItemMenu()->menuAction() ? 1 : 0;
+    EXPECT_EQ(merged, 1);
+    main.OpenChild(wtInstruments);
+    QApplication::processEvents();
+    for (QAction* a : main.menuBar()->actions()) EXPECT_NE(a, second->ItemMenu()->menuAction());
+    // Every window gone at once, the active one maximised, then a new one.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(dynamic_cast<QWidget*>(main.OpenChild(wtOrders))->parentWidget()))
+        frame->showMaximized();
+    QApplication::processEvents();
+    for (TChildFrame* frame : main.GridFrames()) delete frame;
+    QApplication::processEvents();
+    ASSERT_NE(main.OpenChild(wtOrders), nullptr);
+    QApplication::processEvents();
 }
 
 }  // namespace
