@@ -31,6 +31,7 @@ run:
 screens: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/shell/zarq_screens $(BUILD)/screens
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/orders/zarq_order_screens $(BUILD)/screens
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/grids/zarq_grid_screens $(BUILD)/screens
 	@if command -v xvfb-run >/dev/null 2>&1; then \
 	  bash scripts/screens-live $(BUILD); \
 	else echo "screens: xvfb-run is not installed; the live screens are left out"; fi
@@ -51,6 +52,7 @@ asan: deps
 
 bench: build
 	$(BUILD)/bench/zarq_bench --benchmark_counters_tabular=true
+	$(BUILD)/bench/zarq_grid_bench --benchmark_counters_tabular=true
 	$(BUILD)/tests/trade/trade_bench
 	ZARQ_TRADE_STRESS_SECONDS=60 $(BUILD)/tests/trade/trade_tests --gtest_filter=MultiProcessTest.StressRun
 	ZARQ_TRADE_KILL_ROUNDS=300 $(BUILD)/tests/trade/trade_tests --gtest_filter=KilledWriters.*

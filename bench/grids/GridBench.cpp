@@ -1,0 +1,357 @@
+// zarq_grid_bench: the grid windows of the real program at market scale.
+// The program logs in as "bench" to the simulator's generated market (every
+// instrument selected, so every order is loaded) over a real socket, and its own main window opens the windows.
+// An instrument has ten orders: each trade of the stream redraws the rows of
+// the ten orders linked to it.
+//
+//   BM_GridOpen        the orders window over the whole type (every order,
+//                      every column the user sees) opened and drawn;
+//   BM_GridPageChange  a page of it changed and drawn;
+//   BM_GridSearch      a search typed (a new text, every item read) and drawn;
+//   BM_GridSort        a header click (the page sorted) and drawn;
+//   BM_GridStorm       the simulator's update stream at 100 000 changes a
+//                      second for 10 s (order rests and states, every tenth
+//                      a trade: deals and the instrument) with 0 or 10 grid
+//                      windows open side by side. A 1-ms timer measures the
+//                      event loop's latency: `max_gap_ms` is the longest the
+//                      UI thread did not get to it. `cpu_us_per_update` is
+//                      the UI thread's CPU per update of the stream (the
+//                      difference between 10 windows and none is what the
+//                      grids cost), `paints_per_s` the most any window drew.
+//
+// The argument is the count of orders: 10 000 or 100 000.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+#include "core/ItemGroup.h"
+#include "core/WndInfo.h"
+#include "grids/GridModel.h"
+#include "market/Instrument.h"
+#include "shell/ChildFrame.h"
+#include "shell/GridChild.h"
+#include "shell/MainForm.h"
+#include "sim/core/Scenario.h"
+#include "sim/core/Simulator.h"
+#include "tests/support/LiveClient.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+//! How long a load may take before the benchmark gives up; never a measure.
+constexpr int kLoadWaitMs = 900000;
+constexpr int kOrdersPerInstrument = 10;
+
+double ThreadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+//! The program logged in to a generated market of `orders` orders.
+class Market {
+public:
+    explicit Market(int orders) : orders_(orders) {
+        sim::ServerConfig config;
+        config.transcript = false;
+        simulator_ = std::make_unique<sim::Simulator>(config);
+        sim::MarketSize size;
+        size.instruments = std::max(1, orders / kOrdersPerInstrument);
+        size.orders = orders;
+        size.quoted = true;
+        sim::GenerateMarket(simulator_->server(), size);
+        const uint16_t port = simulator_->Start();
+        // Every instrument selected: all their orders, lines and deals load.
+        const std::vector<uint32_t> instruments = simulator_->Call([](sim::Server& s) {
+            std::vector<uint32_t> ids;
+            for (const auto& [gid, g] : s.store().Groups())
+                if (g.wnd == wtInstruments) ids.insert(ids.end(), g.members.begin(), g.members.end());
+            return ids;
+        });
+        std::string selected = "[bench_Selected]\n";
+        for (uint32_t id : instruments) selected += std::to_string(id) + "=1\n";
+        client_.nick = client_.password = "bench";
+        client_.Start(port, selected);
+        Main().resize(1600, 900);
+        loaded_ = client_.WaitLoaded(kLoadWaitMs) && QTest::qWaitFor(
+                                                          [&] {
+                                                              const TWndInfo* list = TableWndInfo(wtOrders, false);
+                                                              return list && list->Count() >= orders;
+                                                          },
+                                                          kLoadWaitMs);
+        QTest::qWait(500);
+    }
+    ~Market() {
+        client_.Stop();
+        simulator_->Stop();
+    }
+
+    int Orders() const { return orders_; }
+    bool Loaded() const { return loaded_; }
+    TMainForm& Main() { return client_.Main(); }
+    sim::Simulator& Simulator() { return *simulator_; }
+
+    //! The grid window of a type and group, opened when missing.
+    TGridChild* Open(int wndType, TItemGroup* group = nullptr) {
+        return dynamic_cast<TGridChild*>(Main().OpenChild(wndType, group, 0, 0));
+    }
+    void CloseAll() {
+        for (TChildFrame* frame : Main().GridFrames()) delete frame;
+        QApplication::processEvents();
+    }
+
+private:
+    int orders_;
+    testenv::DataHome home_;
+    std::unique_ptr<sim::Simulator> simulator_;
+    testenv::LiveClient client_;
+    bool loaded_ = false;
+};
+
+// One market at a time, kept while the benchmarks of one size run.
+std::unique_ptr<Market> gMarket;
+
+Market* MarketOf(benchmark::State& state) {
+    const int orders = int(state.range(0));
+    if (!gMarket || gMarket->Orders() != orders) {
+        gMarket.reset();
+        gMarket = std::make_unique<Market>(orders);
+    }
+    if (!gMarket->Loaded()) {
+        state.SkipWithError("the market did not load");
+        return nullptr;
+    }
+    return gMarket.get();
+}
+
+int VisibleColumns(const TMDIChild& w) {
+    int n = 0;
+    for (int c = 0; c < w.Model()->columnCount(); ++c) n += w.Grid()->isColumnHidden(c) ? 0 : 1;
+    return n;
+}
+
+//! The orders window over the whole type, alone on the area and large.
+TGridChild* OrdersWindow(Market& market) {
+    TGridChild* w = market.Open(wtOrders);
+    if (!w) return nullptr;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) frame->showMaximized();
+    QApplication::processEvents();
+    return w;
+}
+
+void Report(benchmark::State& state, const TMDIChild& w) {
+    state.counters["rows"] = double(w.ItemCount());
+    state.counters["columns"] = double(VisibleColumns(w));
+}
+
+void BM_GridOpen(benchmark::State& state) {
+    Market* market = MarketOf(state);
+    if (!market) return;
+    market->CloseAll();
+    TGridChild* w = nullptr;
+    for (auto _ : state) {
+        w = market->Open(wtOrders);
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w ? w->parentWidget() : nullptr)) frame->showMaximized();
+        QApplication::processEvents();
+        if (w) w->Grid()->viewport()->repaint();
+        state.PauseTiming();
+        if (w) Report(state, *w);
+        market->CloseAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GridOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_GridPageChange(benchmark::State& state) {
+    Market* market = MarketOf(state);
+    if (!market) return;
+    TGridChild* w = OrdersWindow(*market);
+    if (!w) return state.SkipWithError("no orders window");
+    const int middle = w->PageCount() / 2;
+    int turn = 0;
+    for (auto _ : state) {
+        w->SetPage(middle + (turn++ & 1));
+        w->Grid()->viewport()->repaint();
+    }
+    Report(state, *w);
+    state.counters["pages"] = double(w->PageCount());
+}
+BENCHMARK(BM_GridPageChange)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_GridSearch(benchmark::State& state) {
+    Market* market = MarketOf(state);
+    if (!market) return;
+    TGridChild* w = OrdersWindow(*market);
+    if (!w) return state.SkipWithError("no orders window");
+    if (!w->SearchFooter()->isVisible()) w->ToggleSearch();
+    // Texts that do not extend each other: each is a search over every item.
+    const char* texts[] = {"1", "2"};
+    int turn = 0;
+    double found = 0;
+    for (auto _ : state) {
+        w->SearchEdit()->setText(texts[turn++ & 1]);
+        w->RunScheduledRefill();
+        w->Grid()->viewport()->repaint();
+        found = w->FilteredCount();
+    }
+    state.counters["found"] = found;
+    Report(state, *w);
+    w->ToggleSearch();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_GridSearch)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_GridSort(benchmark::State& state) {
+    Market* market = MarketOf(state);
+    if (!market) return;
+    TGridChild* w = OrdersWindow(*market);
+    if (!w) return state.SkipWithError("no orders window");
+    const int columns = w->Model()->columnCount();
+    int turn = 0;
+    for (auto _ : state) {
+        // Each click another column (or the same one the other way round).
+        w->SortByColumn((turn++ / 2) % columns);
+        w->Grid()->viewport()->repaint();
+    }
+    Report(state, *w);
+}
+BENCHMARK(BM_GridSort)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+//! Counts the paints of a grid's viewport.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int64_t paints = 0;
+};
+
+//! The ten windows of the storm: the orders and the instruments over their
+//! whole types, the deals, the quotation lines, orders and deals of a few
+//! instruments, the position and trade accounts.
+std::vector<TGridChild*> OpenStormWindows(Market& market) {
+    std::vector<TGridChild*> windows;
+    auto add = [&](int type, TItemGroup* group) {
+        if (TGridChild* w = market.Open(type, group)) windows.push_back(w);
+    };
+    add(wtOrders, nullptr);
+    add(wtInstruments, nullptr);
+    add(wtDeals, nullptr);
+    add(wtPosAccounts, nullptr);
+    add(wtTrdAccounts, nullptr);
+    const TWndInfo* instruments = TableWndInfo(wtInstruments, false);
+    for (int i = 0; instruments && i < instruments->Count() && windows.size() < 10; ++i) {
+        auto* instrument = dynamic_cast<TInstrument*>(instruments->Item(i));
+        if (!instrument) continue;
+        if (instrument->QuotGroup) add(wtQuots, instrument->QuotGroup);
+        if (windows.size() < 10 && instrument->OrderGroup) add(wtOrders, instrument->OrderGroup);
+    }
+    market.Main().MdiArea()->tileSubWindows();
+    QApplication::processEvents();
+    return windows;
+}
+
+void BM_GridStorm(benchmark::State& state) {
+    Market* market = MarketOf(state);
+    if (!market) return;
+    constexpr int kRate = 100000;
+    constexpr int kSeconds = 10;
+    market->CloseAll();
+    const std::vector<TGridChild*> windows = state.range(1) ? OpenStormWindows(*market) : std::vector<TGridChild*>{};
+    std::vector<std::unique_ptr<PaintCounter>> counters;
+    for (TGridChild* w : windows) {
+        counters.push_back(std::make_unique<PaintCounter>());
+        w->Grid()->viewport()->installEventFilter(counters.back().get());
+    }
+    for (auto _ : state) {
+        // The event loop's latency: how late each 1-ms tick comes.
+        std::vector<double> gaps;
+        gaps.reserve(kSeconds * 1000 + 1000);
+        QElapsedTimer clock;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        qint64 last = 0;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gaps.push_back(double(now - last) * 1e-6);
+            last = now;
+        });
+        for (auto& c : counters) c->paints = 0;
+        market->Simulator().Call([&](sim::Server& s) { s.Stream(kRate); });
+        std::fprintf(stderr, "storm: %d updates a second for %d s\n", kRate, kSeconds);
+        const double cpu0 = ThreadCpu();
+        clock.start();
+        probe.start();
+        QEventLoop loop;
+        QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        probe.stop();
+        const double seconds = double(clock.nsecsElapsed()) * 1e-9;
+        const uint64_t streamed = market->Simulator().Call([](sim::Server& s) {
+            const uint64_t n = s.Streamed();
+            s.Stream(0);
+            return n;
+        });
+        // What is still on its way is taken too: it is the stream's.
+        QTest::qWait(1000);
+        const double cpu = ThreadCpu() - cpu0;
+        std::sort(gaps.begin(), gaps.end());
+        int64_t paints = 0;
+        for (auto& c : counters) paints = std::max(paints, c->paints);
+        state.counters["updates_per_s"] = double(streamed) / seconds;
+        state.counters["max_gap_ms"] = gaps.empty() ? 0 : gaps.back();
+        state.counters["p99_gap_ms"] = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+        state.counters["p50_gap_ms"] = gaps.empty() ? 0 : gaps[gaps.size() / 2];
+        state.counters["ticks"] = double(gaps.size());
+        state.counters["cpu_ms_per_s"] = cpu * 1000 / seconds;
+        state.counters["cpu_us_per_update"] = streamed ? cpu * 1e6 / double(streamed) : 0;
+        state.counters["paints_per_s"] = double(paints) / seconds;
+        state.counters["windows"] = double(windows.size());
+        state.SetIterationTime(seconds);
+    }
+    for (size_t i = 0; i < windows.size(); ++i) windows[i]->Grid()->viewport()->removeEventFilter(counters[i].get());
+    market->CloseAll();
+}
+BENCHMARK(BM_GridStorm)
+    ->ArgNames({"orders", "windows"})
+    ->Args({100000, 0})
+    ->Args({100000, 10})
+    ->Args({10000, 0})
+    ->Args({10000, 10})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testenv::DataHome home;
+    testenv::RuntimeDir runtime;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    gMarket.reset();
+    benchmark::Shutdown();
+    return 0;
+}
