@@ -241,9 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LogMsgTest, ATradingRecordOfNoKnownKindIsRefused) {
     TSessionOrderHost host({});
-    TTradeLogRecord r;
-    r.kind = 1;
-    EXPECT_THROW(OrderHost().WriteTradeLog(r), Exception);
+    for (const int kind : {0, 20, 99}) {
+        TTradeLogRecord r;
+        r.kind = kind;
+        EXPECT_THROW(OrderHost().WriteTradeLog(r), Exception) << kind;
+    }
     EXPECT_TRUE(protocol.records.empty());
 }
 
