@@ -2,13 +2,16 @@
 // market, opened as a user opens them: the keypad's trading keys in the
 // instruments window and the Actions menu open a new order, the orders
 // window's Properties shows an order, the deals window's shows a deal, and
-// its first command asks the confirming user to confirm a deal. An order the exchange refuses
-// is told with the server's text and comes back with its values; nothing of
-// it stays on the exchange.
+// its first command asks the confirming user to confirm a deal. An order
+// the exchange refuses is told with the server's text and comes back with
+// its values; nothing of it stays on the exchange. An outside program's
+// orders through the trade library get one true status each.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "grids/GridModel.h"
+#include "market/OrderEntry.h"
 #include "net/ServerError.h"
 #include "orders/ConfOrdDlg.h"
 #include "orders/ConfirmDlg.h"
@@ -33,6 +37,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/GridChild.h"
 #include "shell/MainForm.h"
+#include "shell/WorkDLL.h"
 #include "sim/core/Simulator.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
@@ -263,6 +268,78 @@ TEST_F(OrderLive, ARefusedOrderShowsTheServersTextAndComesBackWithItsValues) {
     // Escape on the form that came back sends nothing more.
     QTest::qWait(200);
     EXPECT_EQ(client.boxes.size(), 1u);
+}
+
+// ---- an outside program's orders, end to end
+
+// An outside trading program beside the terminal posts orders through the
+// trade library: the terminal sends those it can to the exchange, and each
+// request gets one final status, the true one: 0 for an order the exchange
+// took (and its row in the library's table under the program's number),
+// the exchange's code for one it refused, a local code for one that cannot
+// go. Nothing goes to the exchange twice.
+struct OutsideCase {
+    int32_t key;
+    int8_t kind;  // 1 limit, 4 market
+    int8_t direction;
+    double price;
+    int32_t quantity;
+    const char* account;
+    int32_t status;
+};
+
+TEST_F(OrderLive, AnOutsideProgramsOrdersGetOneTrueStatusEach) {
+    ASSERT_NE(Instrument("hsbk"), nullptr);
+    const int32_t hsbk = static_cast<int32_t>(keys.at("hsbk"));
+    // HSBK trades in lots of 10 at steps of 0.05; the best offer is 266.00.
+    const OutsideCase cases[] = {
+        {5001, 1, 1, 265.50, 10, "ALFA-01", 0},
+        {5002, 1, 1, 265.53, 10, "ALFA-01", 1404},
+        {5003, 1, 1, 265.50, 15, "ALFA-01", 1402},
+        {5004, 1, 1, 265.50, 10, "NO-SUCH", esNoAccount},
+        {5005, 1, 3, 265.50, 10, "ALFA-01", esBadDirection},
+        {5006, 1, 1, 265.50, 0, "ALFA-01", esZeroQuantity},
+        {5007, 4, 1, 266.00, 10, "ALFA-01", 0},
+    };
+    const TWorkDLL::Table& lib = WorkDLL()->Functions();
+    for (const OutsideCase& c : cases) {
+        OrderRecord r{};
+        r.instrumentId = hsbk;
+        r.orderNo = c.key;
+        r.kind = c.kind;
+        r.direction = c.direction;
+        r.price = c.price;
+        r.quantity = c.quantity;
+        std::strncpy(r.account, c.account, sizeof r.account);
+        ASSERT_EQ(lib.putOrder(r), 0);
+    }
+    for (const OutsideCase& c : cases) {
+        // The final status is handed out once, to the poll that sees it.
+        int32_t status = TRADE_STATUS_POSTED;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                status = lib.getOrderStatus(c.key);
+                return status != TRADE_STATUS_POSTED && status != TRADE_STATUS_TAKEN;
+            },
+            kWait))
+            << c.key;
+        EXPECT_EQ(status, c.status) << c.key;
+    }
+    // The limit order the exchange took is in the library's table under the
+    // program's number; each order reached the exchange once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lib.getOrderByOrderNum(5001).exchangeOrderNo != 0; }, kWait));
+    EXPECT_DOUBLE_EQ(lib.getOrderByOrderNum(5001).price, 265.5);
+    const auto sent = simulator.Call([&](sim::Server& s) {
+        std::map<int64_t, int> byKey;
+        const sim::Object& instrument = *s.store().Find(keys.at("hsbk"));
+        for (const char* group : {"OrderGroup", "InactiveOrderGroup"})
+            for (uint32_t id : s.store().SubGroup(instrument, group)->members)
+                if (const sim::Object* o = s.store().Find(id); o && o->def->Find("Ord") >= 0 && o->Int("Ord") != 0)
+                    ++byKey[o->Int("Ord")];
+        return byKey;
+    });
+    EXPECT_EQ(sent, (std::map<int64_t, int>{{5001, 1}, {5007, 1}}));
+    EXPECT_TRUE(client.boxes.empty()) << "the outside program's refusals are its statuses alone";
 }
 
 // ---- orders and deals shown from their windows
