@@ -56,7 +56,7 @@ void TTradeTableWriter::Write(Table<R>& table, Store store, const char* refusal,
     keys.swap(table.keys);
     table.pending.swap(table.sparePending);
     table.keys.swap(table.spareKeys);
-    for (std::int32_t key : keys) table.slots.find(key)->second.pending = -1;
+    for (std::int32_t key : keys) table.slots.Find(key)->pending = -1;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::uint64_t hash = HashRecord(&records[i], sizeof records[i]);
         if (table.slots[keys[i]].written == hash) continue;

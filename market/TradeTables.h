@@ -10,9 +10,9 @@
 // written to the system log once per login (for orders the user is also
 // told once), and the record is written again at its next change.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "core/FlatMap.h"
 #include "trade/trade.h"
 
 class ITradeTables;
@@ -48,7 +48,9 @@ private:
             std::uint64_t written = 0;  //!< hash of the bytes the library holds, 0 none
             std::int32_t pending = -1;  //!< index in pending
         };
-        std::unordered_map<std::int32_t, Slot> slots;
+        //! By key, in one array: a letter's record finds its slot in one
+        //! probe, and a first load's keys cost no allocation each.
+        TFlatMap<std::int32_t, Slot> slots;
         std::vector<R> pending;
         std::vector<std::int32_t> keys;
         //! The room of the last batch written, kept for the next one: a

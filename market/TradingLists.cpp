@@ -29,11 +29,10 @@ TTradingLists::~TTradingLists() {
 
 template <class T>
 void TTradingLists::Unindex(Index<T>& index, T& item, std::uint64_t key) {
-    const auto it = index.find(key);
-    if (it == index.end()) return;
-    auto& items = it->second;
-    items.erase(std::remove(items.begin(), items.end(), &item), items.end());
-    if (items.empty()) index.erase(it);
+    auto* items = index.Find(key);
+    if (!items) return;
+    items->erase(std::remove(items->begin(), items->end(), &item), items->end());
+    if (items->empty()) index.Erase(key);
 }
 
 namespace {
@@ -42,10 +41,10 @@ namespace {
 // joined earliest.
 template <class T, class Index>
 T* FirstJoined(const Index& index, std::uint64_t key) {
-    const auto it = index.find(key);
-    if (it == index.end()) return nullptr;
+    const auto* items = index.Find(key);
+    if (!items) return nullptr;
     T* first = nullptr;
-    for (T* item : it->second)
+    for (T* item : *items)
         if (!first || item->ListLink.order < first->ListLink.order) first = item;
     return first;
 }
@@ -69,14 +68,13 @@ void TTradingLists::Reprice(std::uint32_t instrumentId, const TPricedOrder& befo
     // An order that stays at its price (a rest or a quantity changed) moves
     // its level's sums in place: no node of the index goes or comes.
     if (instrumentId == nowInstrumentId && before.kind != TPricedOrder::None) {
-        const auto it = prices_.find(instrumentId);
-        if (it != prices_.end() && it->second.Move(before, now)) return;
+        TPriceIndex* index = prices_.Find(instrumentId);
+        if (index && index->Move(before, now)) return;
     }
     if (before.kind != TPricedOrder::None) {
-        const auto it = prices_.find(instrumentId);
-        if (it != prices_.end()) {
-            it->second.Remove(before);
-            if (it->second.Empty()) prices_.erase(it);
+        if (TPriceIndex* index = prices_.Find(instrumentId)) {
+            index->Remove(before);
+            if (index->Empty()) prices_.Erase(instrumentId);
         }
     }
     if (now.kind != TPricedOrder::None) prices_[nowInstrumentId].Add(now);
@@ -85,8 +83,7 @@ void TTradingLists::Reprice(std::uint32_t instrumentId, const TPricedOrder& befo
 void TTradingLists::SumAtPrice(std::uint32_t instrumentId, double price, bool repo, std::uint32_t& quantity,
                                std::uint32_t& rest) const {
     quantity = rest = 0;
-    const auto it = prices_.find(instrumentId);
-    if (it != prices_.end()) it->second.Sum(price, repo, quantity, rest);
+    if (const TPriceIndex* index = prices_.Find(instrumentId)) index->Sum(price, repo, quantity, rest);
 }
 
 void TTradingLists::FeedInstrument(std::uint32_t instrumentId) {

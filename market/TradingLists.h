@@ -11,10 +11,10 @@
 // Joining and leaving a list costs a few steps; deals and repo obligations
 // are found by instrument and number through an index, not a walk.
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "core/FlatMap.h"
 #include "market/PriceIndex.h"
 #include "market/TradeTables.h"
 
@@ -118,14 +118,15 @@ public:
     void NewLogin();
 
 private:
+    //! The items of a key, in one array of keys (no allocation per key).
     template <class T>
-    using Index = std::unordered_map<std::uint64_t, std::vector<T*>>;
+    using Index = TFlatMap<std::uint64_t, std::vector<T*>>;
     template <class T>
     static void Unindex(Index<T>& index, T& item, std::uint64_t key);
 
     Index<TDeal> deals_;
     Index<TRepoInfo> repoInfos_;
-    std::unordered_map<std::uint32_t, TPriceIndex> prices_;
+    TFlatMap<std::uint32_t, TPriceIndex> prices_;
     TTradeTableWriter tables_;
     //! The instruments whose records wait, in the order they were asked for.
     std::vector<std::uint32_t> instruments_;
