@@ -228,6 +228,14 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
             MsgBox(WrongIdText(), "");
             return 2;
         }
+        // The chosen account went meanwhile: the accounts are listed again
+        // and the form shown again, rather than an order sent on no account.
+        if (state_.Visible("TrdAcc") && accountIndex_ >= 0 && !ChosenAccount()) {
+            MsgBox(WrongIdText(), "");
+            FillTrdAcc();
+            if (!show_) return 2;
+            continue;
+        }
         if (std::optional<TCheckFailure> failure = RunChecks()) {
             Box(*failure);
             if (!show_) return 2;

@@ -266,6 +266,69 @@ TEST_F(OrderDlg, AnInstrumentDeletedWhileTheConfirmationIsUpEndsTheDialog) {
     EXPECT_TRUE(Creates().empty());
 }
 
+// What the form shows goes while it is open: the order changed or the deal
+// whose commission is entered ends the dialog with Str 821; the chosen
+// account has the accounts listed anew and the form shown again. Nothing
+// is sent on what has gone.
+struct GoneCase {
+    const char* name;
+    int mode;                // 0 a new order, 1 an order changed, 3 a deal's commission
+    std::uint32_t gid, id;   // what goes
+    int execs;               // how often the form came up
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class Gone : public EntryModel, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(Gone, WhileTheFormIsOpenNothingIsSent) {
+    const GoneCase& c = GetParam();
+    Create(OrderGroup, 5001, 53,
+           {{"Number", 77}, {"TrdAccId", static_cast<int>(Acc01)}, {"Direction", 0}, {"Price", 100.0},
+            {"Quantity", 10}, {"RestQuantity", 10}, {"State", 1}});
+    Create(2004, 7001, 27,
+           {{"TrdAccId", static_cast<int>(Acc01)}, {"Serial", 55}, {"Direction", 0}, {"Price", 100.0},
+            {"Quantity", 10}, {"State", 0}});
+    TDlgShow show;
+    show.mode = c.mode;
+    show.instrumentId = Share;
+    show.change = c.mode != 0;
+    if (c.mode == 1) {
+        FindItem(wtOrders, 5001)->ItemToControls();
+        show.item = {OrderGroup, 5001};
+    } else if (c.mode == 3) {
+        FindItem(wtDeals, 7001)->ItemToControls();
+        show.source = {2004, 7001};
+    }
+    Type([&] {
+        if (c.mode == 0) {
+            controls.Direction.SetItemIndex(0);
+            model.DirectionClick();
+            controls.Price.SetText("100");
+            controls.Volume.SetText("10");
+            model.TrdAccChange(0);
+        } else {
+            controls.Price.SetText("101");
+        }
+        Delete(c.gid, c.id);
+    });
+    EXPECT_EQ(model.Show(show), 2);
+    EXPECT_EQ(view.execs, c.execs);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(821)});
+    const auto frames = protocolHost().Take();
+    EXPECT_TRUE(frames.empty()) << frames.size() << " frames sent";
+    if (c.mode == 0) {
+        EXPECT_EQ(model.Accounts().size(), 1u) << "the accounts listed anew";
+        EXPECT_EQ(model.AccountIndex(), 0) << "the one account left is chosen";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Gone,
+                         ::testing::Values(GoneCase{"TheOrderChanged", 1, OrderGroup, 5001, 1},
+                                           GoneCase{"TheDealOfTheCommission", 3, 2004, 7001, 1},
+                                           GoneCase{"TheChosenAccount", 0, 19, Acc01, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(OrderDlg, TheFeedIsHeldWhileTheDialogRunsAndANestedCallAnswersCancel) {
     bool heldInside = false;
     int nested = 0;
