@@ -34,6 +34,10 @@ struct TCreateRequest {
     bool order = false;
     //! A repo order: likewise.
     bool repo = false;
+    //! The answer to a direct order asked for by an outside program: the
+    //! server's answer goes to the library's acceptance queue under the key
+    //! (the direct order's serial number).
+    bool satisfy = false;
     //! The outside program's request key; 0 for the terminal's own requests.
     int32_t key = 0;
 };

@@ -260,13 +260,16 @@ void TDirSatDlgModel::WriteAnswer(std::int32_t trdAccId, int razdel) {
     Set(d.VolContr, FloatToTrimText(TextToFloat(Text(d.VolContr)), false));
 }
 
-bool TDirSatDlgModel::SendAnswer(const TDirOrder& order) {
+bool TDirSatDlgModel::SendAnswer(const TDirOrder& order, std::int32_t key) {
     TItemGroup* group = order.Group();
     if (!group || !host_.LoggedIn() || !ProtocolServices()) return false;
     TItemPtr answer = TItemReg::NewItem(TDirOrder::Type, 0, group);
     if (!answer) return false;
     answer->ControlsToItem();
-    return ProtocolServices()->ProcCrtAction(std::move(answer), TCreateRequest{});
+    TCreateRequest request;
+    request.satisfy = key != 0;
+    request.key = key;
+    return ProtocolServices()->ProcCrtAction(std::move(answer), request);
 }
 
 std::optional<std::int32_t> TDirSatDlgModel::PutExternSatisfy(const TExternSatisfy& r) {
@@ -294,8 +297,10 @@ std::optional<std::int32_t> TDirSatDlgModel::PutExternSatisfy(const TExternSatis
         Set(c_.MyQuantity, std::to_string(order->Quantity));
         if (c_.Razdel) c_.Razdel->SetItemIndex(r.depoSection);
         WriteAnswer(static_cast<std::int32_t>(account->id), r.depoSection);
-        if (!SendAnswer(*order)) return esNotCarriedOut;
-        return 0;
+        // The server's answer is the request's status: a refused answer is
+        // never reported as sent.
+        if (!SendAnswer(*order, static_cast<std::int32_t>(r.orderNo))) return esNotCarriedOut;
+        return std::nullopt;
     } catch (const std::exception& e) {
         WriteLog(std::string("Extern satisfaction not carried out: ") + e.what());
         return esNotCarriedOut;

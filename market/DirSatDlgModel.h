@@ -74,7 +74,7 @@ public:
     //! The live direct order of a serial number among the session's orders.
     static TDirOrder* FindBySerial(std::uint32_t number);
     //! The trade library's acceptance: the status to give now, none when
-    //! the request went out.
+    //! the request went out (the server's answer will be its status).
     std::optional<std::int32_t> PutExternSatisfy(const TExternSatisfy& request);
 
     // The form's handlers.
@@ -95,8 +95,9 @@ private:
     void FillTrdAcc();
     //! The answer into the direct dialog's controls, from the template.
     void WriteAnswer(std::int32_t trdAccId, int razdel);
-    //! Sends what the direct dialog's controls hold; false when not sent.
-    bool SendAnswer(const TDirOrder& order);
+    //! Sends what the direct dialog's controls hold, for an outside
+    //! program's acceptance under its key (0 none); false when not sent.
+    bool SendAnswer(const TDirOrder& order, std::int32_t key = 0);
     void ApplyView();
 
     TDirSatDlgControls c_;

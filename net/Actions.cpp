@@ -172,6 +172,19 @@ void TOrdCrtAction::Answer(TActionContext& context) {
     TCrtAction::Answer(context);
 }
 
+void TCrtAction::AnswerUnknown(ITradeLibraryStatus& library) const { library.putOrderStatus(Key(), esNotCarriedOut); }
+
+void TSatCrtAction::Answer(TActionContext& context) {
+    if (context.dllUser) context.tradeLibrary.putSatisfyOrderStatus(key_, LibraryStatus(Error()));
+    TCrtAction::Answer(context);
+}
+
+void TSatCrtAction::AnswerUnknown(ITradeLibraryStatus& library) const {
+    library.putSatisfyOrderStatus(key_, esNotCarriedOut);
+}
+
+void ITradeLibraryStatus::putSatisfyOrderStatus(int32_t, uint16_t) {}
+
 void TRepoOrdCrtAction::Answer(TActionContext& context) {
     if (context.dllUser) context.tradeLibrary.putOrderStatus(key_, LibraryStatus(Error()));
     TCrtAction::Answer(context);
@@ -330,7 +343,7 @@ void TActList::Clear() {
         const auto* create = dynamic_cast<const TCrtAction*>(action.get());
         if (!create || create->WndType() != wtOrders) continue;
         if (create->Key() != 0) {
-            if (!dllUser_ || dllUser_()) tradeLibrary_.putOrderStatus(create->Key(), esNotCarriedOut);
+            if (!dllUser_ || dllUser_()) create->AnswerUnknown(tradeLibrary_);
         } else {
             ++ownOrders;
         }

@@ -128,6 +128,9 @@ public:
     void GroupDeleted(TItemGroup& group) override;
     //! The outside program's request key (0 the terminal's own request).
     virtual int32_t Key() const { return 0; }
+    //! Tells the outside program that its request's fate is not known
+    //! (dropped unanswered at a relogin).
+    virtual void AnswerUnknown(ITradeLibraryStatus& library) const;
     bool Outside() const override { return Key() != 0; }
 
 private:
@@ -140,6 +143,19 @@ public:
     TOrdCrtAction(TActList& list, TItem& item, int32_t key) : TCrtAction(list, item), key_(key) {}
     void Answer(TActionContext& context) override;
     int32_t Key() const override { return key_; }
+
+private:
+    int32_t key_;
+};
+
+//! The create action of the answer to a direct order that an outside
+//! program asked for: the server's answer goes to the acceptance queue.
+class TSatCrtAction : public TCrtAction {
+public:
+    TSatCrtAction(TActList& list, TItem& item, int32_t key) : TCrtAction(list, item), key_(key) {}
+    void Answer(TActionContext& context) override;
+    int32_t Key() const override { return key_; }
+    void AnswerUnknown(ITradeLibraryStatus& library) const override;
 
 private:
     int32_t key_;

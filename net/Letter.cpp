@@ -155,18 +155,20 @@ void TLetter::ProcDelAction(TItem& item) {
 
 void TLetter::ProcCrtAction(TItem& item, bool order, bool repo, int32_t key) { SendCreate(item, order, repo, key, nullptr); }
 
-void TLetter::ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key) {
+void TLetter::ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key, bool satisfy) {
     TItem& sent = *item;
-    SendCreate(sent, order, repo, key, &item);
+    SendCreate(sent, order, repo, key, &item, satisfy);
 }
 
-void TLetter::SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned) {
+void TLetter::SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned, bool satisfy) {
     NeedsLogin("ProcCrtAction");
     Checked();
     TActList& list = protocol_->Actions();
     std::unique_ptr<TAction1> action;
     if (item.ObjType() == TransitObjType)
         action = std::make_unique<TTransitCrtAction>(list, item, key);
+    else if (satisfy)
+        action = std::make_unique<TSatCrtAction>(list, item, key);
     else if (order)
         action = std::make_unique<TOrdCrtAction>(list, item, key);
     else if (repo)

@@ -104,7 +104,7 @@ bool TProtocol::ProcCrtAction(TItemPtr item, const TCreateRequest& request) {
     // A frame for a connection that is down would be dropped while the
     // request waited for an answer that never comes.
     if (!LoggedIn() || !host_.IsConnected()) return false;
-    TLetter(*this).ProcCrtAction(std::move(item), request.order, request.repo, request.key);
+    TLetter(*this).ProcCrtAction(std::move(item), request.order, request.repo, request.key, request.satisfy);
     return true;
 }
 

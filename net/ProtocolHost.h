@@ -90,4 +90,7 @@ public:
     virtual void putRepoConfirmStatus(int32_t key, uint16_t status) = 0;
     virtual void putDealConfirmStatus(int32_t key, uint16_t status) = 0;
     virtual void putTransitConfirmStatus(int32_t key, uint16_t status) = 0;
+    //! The acceptance of a direct order (key: its serial number). The body
+    //! tells nobody.
+    virtual void putSatisfyOrderStatus(int32_t key, uint16_t status);
 };

@@ -19,4 +19,5 @@ ZARQ_STATUS_CALL(putTransitStatus)
 ZARQ_STATUS_CALL(putRepoConfirmStatus)
 ZARQ_STATUS_CALL(putDealConfirmStatus)
 ZARQ_STATUS_CALL(putTransitConfirmStatus)
+ZARQ_STATUS_CALL(putSatisfyOrderStatus)
 #undef ZARQ_STATUS_CALL

@@ -30,6 +30,7 @@ public:
     void putRepoConfirmStatus(int32_t key, uint16_t status) override;
     void putDealConfirmStatus(int32_t key, uint16_t status) override;
     void putTransitConfirmStatus(int32_t key, uint16_t status) override;
+    void putSatisfyOrderStatus(int32_t key, uint16_t status) override;
 
 private:
     std::function<TWorkDLL*()> binding_;

@@ -633,7 +633,7 @@ struct AcceptCase {
     const char* name;
     double orderPrice;
     std::function<void(TExternSatisfy&)> edit;
-    int status;  // 0: sent
+    int status;  // 0: sent, the server answers
 };
 
 class ExternAccept : public DirectEntry, public ::testing::WithParamInterface<AcceptCase> {};
@@ -644,7 +644,12 @@ TEST_P(ExternAccept, EachAcceptanceGetsOneAnswer) {
     TExternSatisfy r = Acceptance();
     if (c.edit) c.edit(r);
     if (r.price == 0) r.price = c.orderPrice;
-    EXPECT_EQ(sat.PutExternSatisfy(r), std::optional<std::int32_t>(c.status));
+    const std::optional<std::int32_t> status = sat.PutExternSatisfy(r);
+    if (c.status == 0) {
+        EXPECT_FALSE(status.has_value()) << *status;
+    } else {
+        EXPECT_EQ(status, std::optional<std::int32_t>(c.status));
+    }
     EXPECT_FALSE(busy.Busy());
     EXPECT_TRUE(boxes.shown.empty());
     const auto creates = Creates();
@@ -675,6 +680,18 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"OtherQuantity", 100.5, Acc(&TExternSatisfy::quantity, std::int64_t{999}), esSatisfyQuantity},
         AcceptCase{"DepoOneOnABuy", 100.5, Acc(&TExternSatisfy::depoSection, 1), esBadDepoSection}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DirectDlg, TheServersAnswerToALibraryAcceptanceIsItsStatus) {
+    MetOrder();
+    EXPECT_FALSE(sat.PutExternSatisfy(Acceptance()).has_value());
+    ASSERT_EQ(Creates().size(), 1u);
+    sim::Writer answers;
+    answers.Char(13).Long(0x53000001).Word(1).Word(7008).Word(0);
+    const auto body = catletters::Bytes(answers);
+    TData frame = TData::FromBody(body.data(), body.size());
+    protocol().Dispatch(frame);
+    EXPECT_EQ(library().calls, (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Satisfy", 77, 7008}}));
+}
 
 }  // namespace
 }  // namespace entrytest

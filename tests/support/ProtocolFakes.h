@@ -127,6 +127,7 @@ public:
     void putTransitConfirmStatus(int32_t key, uint16_t status) override {
         calls.push_back({"TransitConfirm", key, status});
     }
+    void putSatisfyOrderStatus(int32_t key, uint16_t status) override { calls.push_back({"Satisfy", key, status}); }
     std::vector<Call> calls;
 };
 
