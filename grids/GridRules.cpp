@@ -59,30 +59,48 @@ char32_t LowerOf(char32_t c) {
     return c;
 }
 
+// Appends the mapping of the character at pos (a byte that is no UTF-8 as it stands).
+template <class F>
+void MapOne(std::string_view utf8, size_t& pos, F map, std::string& out) {
+    const unsigned char b = static_cast<unsigned char>(utf8[pos]);
+    if (b < 0x80) {
+        out += static_cast<char>(map(b));
+        ++pos;
+        return;
+    }
+    const size_t start = pos;
+    const char32_t c = NextCodePoint(utf8, pos);
+    if (c == 0xFFFD)
+        out.append(utf8.substr(start, pos - start));
+    else
+        AppendUtf8(out, map(c));
+}
+
 template <class F>
 std::string MapText(std::string_view utf8, F map) {
     std::string out;
     out.reserve(utf8.size());
     size_t pos = 0;
-    while (pos < utf8.size()) {
-        const unsigned char b = static_cast<unsigned char>(utf8[pos]);
-        if (b < 0x80) {
-            out += static_cast<char>(map(b));
-            ++pos;
-            continue;
-        }
-        const size_t start = pos;
-        const char32_t c = NextCodePoint(utf8, pos);
-        if (c == 0xFFFD) {
-            out.append(utf8.substr(start, pos - start));
-            continue;
-        }
-        AppendUtf8(out, map(c));
-    }
+    while (pos < utf8.size()) MapOne(utf8, pos, map, out);
     return out;
 }
 
 }  // namespace
+
+bool UpperStartsWith(std::string_view utf8, std::string_view upperPrefix) {
+    // Only as much of the text is mapped as the prefix needs, and no more
+    // once a byte differs: a search reads every item's text.
+    std::string out;
+    size_t pos = 0;
+    while (out.size() < upperPrefix.size()) {
+        if (pos >= utf8.size()) return false;
+        const size_t from = out.size();
+        MapOne(utf8, pos, UpperOf, out);
+        const size_t to = std::min(out.size(), upperPrefix.size());
+        if (out.compare(from, to - from, upperPrefix, from, to - from) != 0) return false;
+    }
+    return true;
+}
 
 std::string UpperText(std::string_view utf8) { return MapText(utf8, UpperOf); }
 std::string LowerText(std::string_view utf8) { return MapText(utf8, LowerOf); }
@@ -99,7 +117,7 @@ bool SearchMatches(const TItem& item, int wndType, int sortCode, std::string_vie
     const int code = SearchColumnCode(item, wndType, sortCode);
     const TColumn1* col = code ? item.FindCol(code) : nullptr;
     if (!col) return false;
-    return UpperText(col->Text()).starts_with(upperSearch);
+    return UpperStartsWith(col->Text(), upperSearch);
 }
 
 // ---------------------------------------------------------------- filters

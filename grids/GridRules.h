@@ -33,6 +33,9 @@ std::optional<int> PageOfEntry(std::string_view digits, int pageCount);
 //! Cyrillic letters (ё → Ё, the Ukrainian and Belarusian letters too);
 //! everything else unchanged. UTF-8 in and out.
 std::string UpperText(std::string_view utf8);
+//! UpperText(utf8).starts_with(upperPrefix), mapping no more of the text
+//! than the prefix needs.
+bool UpperStartsWith(std::string_view utf8, std::string_view upperPrefix);
 //! The column the search looks at: the sort column's code when the user
 //! sorted (sortCode ≠ 0), else the item's own sort column when it has one,
 //! else the code of its column at position 11 (repo obligations) or 1.

@@ -49,6 +49,15 @@ TEST(GridSearch, UpperCaseAsTheCyrillicLocaleHasIt) {
     EXPECT_EQ(LowerText("ЛИСТ 2"), "лист 2");
 }
 
+TEST(GridSearch, APrefixMatchesAsTheWholeTextUpperCased) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc", "AB"},  {"abc", "ABC"},  {"abc", "ABCD"}, {"abc", ""},     {"", ""},       {"", "A"},
+        {"cab", "AB"},  {"ёлка", "ЁЛ"},  {"ёлка", "ЕЛ"},  {"Ёж", "ЁЖ"},    {"ґанок", "Ґ"}, {"ab\xff" "c", "AB\xff"},
+        {"ab\xff" "c", "AB\xff" "C"}, {"aб", "AБ"}, {"aб", "A\xd0"}, {"12 345", "12 3"}};
+    for (const auto& [text, prefix] : cases)
+        EXPECT_EQ(UpperStartsWith(text, prefix), UpperText(text).starts_with(prefix)) << text << " / " << prefix;
+}
+
 using gridtest::GridItem;
 
 class SearchRule : public gridtest::GridFixture {};
