@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QVarLengthArray>
 
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
@@ -148,15 +150,21 @@ void TMainForm::DoChildAction(TChildAction action, TItemGroup* group, TItem* ite
     }
     int type = group && group->WndInfo() ? group->WndInfo()->Type() : 0;
     if (item && item->WndType() == wtPrelimOrders) type = wtPrelimOrders;
-    // A snapshot: a group reset closes windows while the walk goes on.
-    std::vector<QPointer<TChildFrame>> frames;
-    for (TChildFrame* frame : GridFrames()) frames.emplace_back(frame);
-    for (const QPointer<TChildFrame>& frame : frames) {
+    // Notices come many thousands a second: the windows that show the group
+    // are picked before any of them is told, and only those are held (a
+    // group reset closes windows while the walk goes on).
+    QVarLengthArray<QPointer<TChildFrame>, 8> frames;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        auto* frame = qobject_cast<TChildFrame*>(w);
         if (!frame) continue;
         IGridWindow* grid = frame->Grid();
         const bool favourites = grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments &&
                                 (type == wtFavourites || (item && item->WndType() == wtInstruments));
-        if (!favourites && !(grid->WndType() == type && grid->ShowsGroup(group))) continue;
+        if (favourites || (grid->WndType() == type && grid->ShowsGroup(group))) frames.append(frame);
+    }
+    for (const QPointer<TChildFrame>& frame : frames) {
+        if (!frame) continue;
+        IGridWindow* grid = frame->Grid();
         switch (action) {
             case caItemAdded: grid->ItemAdded(item); break;
             case caItemChanged: grid->ItemChanged(item); break;
