@@ -252,9 +252,21 @@ void TItem::RequestUpdate() {
 std::string TItem::KindName() const { return std::to_string(static_cast<int>(WndType())) + ":" + Name(); }
 
 std::string TItem::Path() const {
-    if (!group_) return "???";
-    if (TItem* owner = group_->Owner()) return owner->Path() + "|" + KindName();
-    return KindName();
+    std::string path;
+    AppendPath(path);
+    return path;
+}
+
+void TItem::AppendPath(std::string& out) const {
+    if (!group_) {
+        out += "???";
+        return;
+    }
+    if (TItem* owner = group_->Owner()) {
+        owner->AppendPath(out);
+        out += '|';
+    }
+    out += KindName();
 }
 
 TItem* TItem::OwnerOfType(int wndType) const {

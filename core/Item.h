@@ -195,6 +195,8 @@ public:
     //! The owners' kind names, outermost first, joined by "|"; "???" without
     //! group. Saved window lists key on it, so the form is fixed.
     std::string Path() const;
+    //! Appends Path() to `out`: a path built in one string, not one per owner.
+    void AppendPath(std::string& out) const;
     //! The item or the nearest owner up the group chain of a window type.
     TItem* OwnerOfType(int wndType) const;
     //! The item's number fields may have changed: those of its link columns

@@ -365,7 +365,10 @@ bool TItemGroup::ShownChanged(TItem& item) {
 
 std::string TItemGroup::Path() const {
     std::string path = std::to_string(WndType());
-    if (owner_) path += "|" + owner_->Path();
+    if (owner_) {
+        path += '|';
+        owner_->AppendPath(path);
+    }
     return path;
 }
 
