@@ -24,6 +24,20 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
 }
 constexpr auto kCrcTable = MakeCrcTable();
 
+//! a times b modulo the CRC's polynomial, both in the register's reflected
+//! order (bit 31 the constant term).
+uint32_t Crc32Product(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t m = 0x80000000u; m != 0 && a != 0; m >>= 1) {
+        if (a & m) {
+            product ^= b;
+            a &= ~m;
+        }
+        b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+    }
+    return product;
+}
+
 }  // namespace
 
 IMessageBoxPresenter* SetMessageBoxPresenter(IMessageBoxPresenter* presenter) {
@@ -114,11 +128,17 @@ void PasswordDigestBytes(std::string_view cp1251, uint32_t& first, uint32_t& sec
         const uint32_t w = ~reg;
         for (int b = 0; b < 4; ++b) words[i * 4 + b] = uint8_t(w >> (8 * b));
     }
-    for (int i = 0; i < 1024; ++i)
-        for (uint8_t b : words) Crc32Byte(reg, b);
+    // The register after the words: the register before them carried over
+    // 4096 bytes of zeros, plus what the words give a zero register (the
+    // register's steps are linear). Carrying over the zeros is a product
+    // modulo the polynomial, so 2048 passes cost 2048 products, not 8 M steps.
+    uint32_t ofWords = 0;
+    for (uint8_t b : words) Crc32Byte(ofWords, b);
+    uint32_t overZeros = 0x80000000u;  // the polynomial 1
+    for (size_t i = 0; i < words.size(); ++i) Crc32Byte(overZeros, 0);
+    for (int i = 0; i < 1024; ++i) reg = Crc32Product(overZeros, reg) ^ ofWords;
     first = ~reg;
-    for (int i = 0; i < 1024; ++i)
-        for (uint8_t b : words) Crc32Byte(reg, b);
+    for (int i = 0; i < 1024; ++i) reg = Crc32Product(overZeros, reg) ^ ofWords;
     second = ~reg;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,40 @@ INSTANTIATE_TEST_SUITE_P(Passwords, PasswordDigestTest,
                          ::testing::Values(DigestCase{"", "", "1147406A 1AD2BC45"},
                                            DigestCase{"secret123", "secret123", "F8C4AE69 E3881941"},
                                            DigestCase{"Пароль", "\xCF\xE0\xF0\xEE\xEB\xFC", "D06BF856 057DC9C5"}));
+
+// The digest's definition step by step: every byte of every pass through
+// the register, as the server computes it.
+std::string BytewiseDigest(std::string_view cp1251) {
+    cp1251 = cp1251.substr(0, cp1251.find('\0'));
+    uint32_t reg = 0xFFFFFFFFu;
+    std::string words;
+    for (int i = 0; i < 1024; ++i) {
+        for (char c : cp1251) Crc32Byte(reg, uint8_t(c));
+        for (int b = 0; b < 4; ++b) words += char(uint8_t(~reg >> (8 * b)));
+    }
+    uint32_t first = 0;
+    for (int pass = 0; pass < 2048; ++pass) {
+        Crc32Buf(reg, words.data(), words.size());
+        if (pass == 1023) first = ~reg;
+    }
+    return Words(first, ~reg);
+}
+
+TEST(PasswordDigest, EqualsTheBytewiseDefinition) {
+    const std::string cases[] = {"",
+                                 std::string(1, '\0'),
+                                 "a",
+                                 std::string("ab\0cd", 5),  // the bytes after a zero byte do not count
+                                 "\xFF\xFF\xFF\xFF",
+                                 "\xCF\xE0\xF0\xEE\xEB\xFC",
+                                 std::string(100, '\x80'),
+                                 "0123456789abcdefghijklmnopqrstuvwxyz"};
+    for (const std::string& password : cases) {
+        uint32_t first = 0, second = 0;
+        PasswordDigestBytes(password, first, second);
+        EXPECT_EQ(Words(first, second), BytewiseDigest(password)) << Hex(password);
+    }
+}
 
 TEST(PasswordDigest, RefusesCharactersWindows1251Lacks) {
     uint32_t first = 7, second = 9;
