@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/Column.h"
 #include "core/Common.h"
@@ -38,8 +39,9 @@ std::unordered_map<std::string, TItemGroup*>& PathMap() {
 
 const std::unordered_map<std::string, TItemGroup*>& GroupPathMap() { return PathMap(); }
 
-void EnterGroupPath(const std::string& path, TItemGroup& group) {
-    const auto [entry, added] = PathMap().try_emplace(path, &group);
+void EnterGroupPath(std::string path, TItemGroup& group) {
+    // The text moves into a new entry rather than being copied.
+    const auto [entry, added] = PathMap().try_emplace(std::move(path), &group);
     if (!added) {
         if (entry->second == &group) return;
         // Taken over: the group entered before no longer answers for it.

@@ -148,7 +148,7 @@ private:
     //! Sets the item's shown mark here; true when it changed.
     bool Reshow(TItem& item);
 
-    friend void EnterGroupPath(const std::string& path, TItemGroup& group);
+    friend void EnterGroupPath(std::string path, TItemGroup& group);
     friend void ClearGroupPaths();
 
     TItemList<> items_;  // marked: shown
@@ -175,7 +175,7 @@ const std::unordered_map<uint32_t, TItemGroup*>& GroupMap();
 const std::unordered_map<std::string, TItemGroup*>& GroupPathMap();
 //! Enters a group under a path (its own Path(), or one saved elsewhere),
 //! in place of the group entered there before.
-void EnterGroupPath(const std::string& path, TItemGroup& group);
+void EnterGroupPath(std::string path, TItemGroup& group);
 //! Empties the path map (the end of a session, tests).
 void ClearGroupPaths();
 

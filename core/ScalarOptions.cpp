@@ -64,10 +64,17 @@ void TGIDOption::AfterRead(TItem& item) {
     if (!group) return;
     // Building the path walks every owner's name: an instrument's six
     // sub-groups would cost more than the rest of its update.
-    std::string name = item.Name();
+    const std::string name = item.Name();
     if (group->PathOwnerName == name) return;
-    EnterGroupPath(group->Path(), *group);
-    group->PathOwnerName = std::move(name);
+    // The item's sub-groups share the owner's part of their paths: it is
+    // built once, and every sub-group not yet entered under this name is
+    // entered now, in the chain's order (the order their descriptors read).
+    const std::string ownerPath = "|" + item.Path();
+    for (TItemGroup* sub = item.SubGroup(0); sub; sub = sub->NextSibling()) {
+        if (sub->Owner() != &item || sub->PathOwnerName == name) continue;
+        EnterGroupPath(std::to_string(sub->WndType()) + ownerPath, *sub);
+        sub->PathOwnerName = name;
+    }
 }
 
 // Rights byte ------------------------------------------------------------

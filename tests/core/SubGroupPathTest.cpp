@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
@@ -47,6 +48,28 @@ TEST_F(SubGroupPaths, FollowTheOwnersName) {
     ApplyUpdate(Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES"));
     EXPECT_NE(instruments->Path(), path);
     EXPECT_EQ(ByPath(instruments->Path()), instruments) << "the new name's path is entered";
+}
+
+// Every sub-group of an item is entered under its own path, on the first
+// read and after a rename; the old paths stay with their groups.
+TEST_F(SubGroupPaths, EveryOwnedGroupIsEntered) {
+    ApplyUpdate(Frame::NewMarket(2, 1001, "SHARES", 101, 102, 103));
+    std::vector<std::string> before;
+    for (uint32_t gid : {101u, 102u, 103u}) {
+        TItemGroup* group = FindGroup(gid);
+        ASSERT_NE(group, nullptr) << gid;
+        EXPECT_EQ(ByPath(group->Path()), group) << gid;
+        EXPECT_TRUE(group->PathOwnerName == "SHARES") << gid;
+        before.push_back(group->Path());
+    }
+    ApplyUpdate(Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES"));
+    for (uint32_t gid : {101u, 102u, 103u}) {
+        TItemGroup* group = FindGroup(gid);
+        EXPECT_EQ(ByPath(group->Path()), group) << gid;
+        EXPECT_TRUE(group->PathOwnerName == "EQUITIES") << gid;
+    }
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(ByPath(before[i]), FindGroup(101 + uint32_t(i))) << before[i];
+    EXPECT_EQ(GroupPathMap().size(), 7u);  // the root's and six of the market's groups
 }
 
 }  // namespace
