@@ -26,6 +26,7 @@ TItem::~TItem() {
     // item for its name. DestroyItem has normally freed them already.
     DeleteSubGroups();
     columns_.clear();
+    colCodes_ = {};
 }
 
 void DestroyItem(TItem* item) {
@@ -215,7 +216,8 @@ int TItem::CompareText(const TItem&, int) const { return 0; }
 TItemGroup* TItem::PosAccGroup() const { return nullptr; }
 
 void TItem::AddCol(std::unique_ptr<TColumn1> column) {
-    if (FindCol(column->ColId)) throw Exception("Adding Column already in List");
+    const uint8_t code = column->ColId;
+    if (HasColCode(code)) throw Exception("Adding Column already in List");
     // A prototype is the item without number and group; an object that the
     // server happens to number 0 still lives in a group and shows its fields.
     if (ObjID != 0 || group_) {
@@ -225,6 +227,7 @@ void TItem::AddCol(std::unique_ptr<TColumn1> column) {
         // Prototypes describe columns without values: a bare copy.
         columns_.push_back(std::make_unique<TColumn1>(static_cast<const TColumn1&>(*column)));
     }
+    colCodes_[code >> 6] |= uint64_t{1} << (code & 63);
 }
 
 void TItem::ReserveColumns(int n) { columns_.reserve(static_cast<size_t>(n)); }
@@ -235,6 +238,7 @@ TColumn1* TItem::Col(int index) const {
 }
 
 TColumn1* TItem::FindCol(int colCode) const {
+    if (colCode < 0 || colCode > 255 || !HasColCode(static_cast<uint8_t>(colCode))) return nullptr;
     for (const auto& column : columns_)
         if (column->ColId == colCode) return column.get();
     return nullptr;

@@ -14,6 +14,7 @@
 // Compare is not a strict weak ordering (it never answers 0 and answers 1
 // for an item against itself): it serves the binary insertion of groups and
 // window-type lists only. Never hand it to std::sort or an ordered container.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -245,6 +246,10 @@ private:
     TItemGroup* firstSubGroup_ = nullptr;
     TOpList* options_ = nullptr;
     std::vector<std::unique_ptr<TColumn1>> columns_;
+    //! One bit per column code present in columns_: a code that is not there
+    //! is known without walking the columns.
+    std::array<uint64_t, 4> colCodes_{};
+    bool HasColCode(uint8_t code) const { return (colCodes_[code >> 6] >> (code & 63)) & 1; }
 };
 
 //! Frees an item: its sub-groups first, while the item is still whole (their

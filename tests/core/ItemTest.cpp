@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "core/ColumnLink.h"
 #include "core/ItemReg.h"
 #include "core/Mask.h"
@@ -181,6 +183,26 @@ TEST_F(ItemTest, ColumnsRefuseDuplicatesAndCheckIndexes) {
         EXPECT_THROW(item->SetSortCol(bad), EColumnUnknown) << bad;
         EXPECT_EQ(item->SortCol(), 246);
     }
+}
+
+// Codes at the edges of every 64-code word: each is found once, refused a
+// second time, and a code that only agrees in its low bits is not found.
+TEST_F(ItemTest, ColumnsAreFoundByEveryCode) {
+    TItemGroup* group = Root(4, wtInstruments);
+    std::unique_ptr<Instrument> item(Make<Instrument>(1, group, "first"));  // holds code 2
+    const std::string text = "x";
+    const uint8_t codes[] = {0, 1, 63, 64, 127, 128, 191, 192, 254, 255};
+    for (uint8_t code : codes) item->AddCol(std::make_unique<TextColumn>(code, &text));
+    ASSERT_EQ(item->ColCount(), 1 + static_cast<int>(std::size(codes)));
+    for (uint8_t code : codes) {
+        ASSERT_NE(item->FindCol(code), nullptr) << int(code);
+        EXPECT_EQ(item->FindCol(code)->ColId, code);
+        EXPECT_THROW(item->AddCol(std::make_unique<TextColumn>(code, &text)), Exception) << int(code);
+    }
+    EXPECT_EQ(item->ColCount(), 1 + static_cast<int>(std::size(codes)));
+    for (int absent : {3, 62, 65, 129, 253, 256, 258, 319, -1, -254})
+        EXPECT_EQ(item->FindCol(absent), nullptr) << absent;
+    EXPECT_EQ(item->FindCol(2)->Text(), "first");
 }
 
 TEST_F(ItemTest, PrototypeKeepsBareColumns) {
