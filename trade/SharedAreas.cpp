@@ -38,7 +38,7 @@ const AreaSpec kAreas[kAreaCount] = {
     {"dllmemfilemap_tc", "transitconfirm.map", 1602, true, 16, nullptr},
     {"dllmemfilemap_pd", "pricedohod.map", 224002, true, 28, nullptr},
     {"dllmemfilemap_v", "volume.map", 256002, true, 32, nullptr},
-    {"dllmemfilemap_soq", nullptr, 64002, true, 8, nullptr},
+    {"dllmemfilemap_soq", nullptr, 64002, true, 8, &kQuotSystemRows},
 };
 
 namespace {

@@ -37,6 +37,8 @@ constexpr TableLayout kInstrumentRows{1052, 8000, 0, 49, true, -1, 3, {{0, false
 constexpr TableLayout kDealRows{224, 100000, 172, 4, false, 52, 2, {{172, false}, {0, false}}};
 constexpr TableLayout kRepoInfoRows{108, 100000, 64, 64, false, -1, 2, {{64, false}, {68, false}}};
 constexpr TableLayout kTransitRows{76, 100000, 0, 4, false, 44, 1, {{0, false}}};
+//! The system of quotation per instrument: placed and found by the instrument.
+constexpr TableLayout kQuotSystemRows{8, 8000, 0, 0, false, -1, 1, {{0, false}}};
 
 //! The table algorithms as walks over a run of slots, without any locking:
 //! what the index must answer, and what a table without one does. Every

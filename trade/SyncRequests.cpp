@@ -12,7 +12,6 @@ namespace trade {
 namespace {
 
 constexpr std::size_t kQuestionSlots = 8000;
-constexpr std::size_t kQuotSystemSlots = 8000;
 
 // Answers of the blocking calls that come from the library itself.
 constexpr double kNoSlot = 1.0;
@@ -250,30 +249,30 @@ void VolumeRequests::Answer(std::int32_t id, double volume) {
 
 // ---- system of quotation ----
 
+// The instrument's slot wherever it is, else the first free one: the
+// table's index finds both without walking the slots.
 std::int8_t QuotSystemTable::Put(std::int32_t id, std::int32_t code) {
-    if (!area_.base) return 1;
-    Slots<QuotSystemRecord> slots{area_.base};
     const QuotSystemRecord record{id, code};
-    AreaLock lock(area_);
-    for (std::size_t i = 0; i < kQuotSystemSlots; ++i) {
-        if (slots.read(i).instrumentId == id) {
-            slots.write(i, record);
-            return 0;
-        }
-    }
-    return slots.add(record, kQuotSystemSlots) < kQuotSystemSlots ? 0 : 1;
+    return SlotTable(area_, kQuotSystemRows).PutTwoPass(&record);
 }
 
 std::int32_t QuotSystemTable::Get(std::int32_t id) {
     if (!area_.base) return -1;
-    Slots<QuotSystemRecord> slots{area_.base};
-    AreaLock lock(area_);
-    for (std::size_t i = 0; i < kQuotSystemSlots; ++i) {
-        QuotSystemRecord r = slots.read(i);
-        if (r.instrumentId == id) return r.code;
+    if (id == 0) {
+        // A free slot holds instrument 0 too, and no slot at all says -1:
+        // a lookup's zeros could not tell the two apart.
+        Slots<QuotSystemRecord> slots{area_.base};
+        AreaLock lock(area_);
+        for (std::size_t i = 0; i < kQuotSystemRows.slots; ++i)
+            if (slots.read(i).instrumentId == 0) return slots.read(i).code;
+        return -1;
     }
-    return -1;
+    QuotSystemRecord r{};
+    SlotTable(area_, kQuotSystemRows).FindInt(0, id, &r);
+    return r.instrumentId == id ? r.code : -1;
 }
+
+void QuotSystemTable::Reindex() { SlotTable(area_, kQuotSystemRows).Reindex(); }
 
 // ---- short quote list ----
 

@@ -55,6 +55,8 @@ public:
 
     std::int8_t Put(std::int32_t id, std::int32_t code);
     std::int32_t Get(std::int32_t id);  // -1 when there is none
+    //! Builds the table's index anew (after rows were written by other means).
+    void Reindex();
 
 private:
     Area area_;

@@ -263,10 +263,13 @@ TEST_F(SyncTest, SystemOfQuotation) {
     EXPECT_EQ(api.putSystemOfQuotation(12, 4), 0);
     EXPECT_EQ(api.getSystemOfQuotation(12), 4);
     EXPECT_EQ(api.getSystemOfQuotation(13), 5);
+    EXPECT_EQ(api.getSystemOfQuotation(0), 0);  // a free slot answers instrument 0
     for (std::size_t i = 2; i < 8000; ++i)
         WriteSlot(trade::kQuotSystem, i, QuotSystemRecord{static_cast<std::int32_t>(100 + i), 1});
+    lib->quotSystems().Reindex();  // the rows came behind the library's back
     EXPECT_EQ(api.putSystemOfQuotation(14, 1), 1);
     EXPECT_EQ(api.getSystemOfQuotation(14), -1);
+    EXPECT_EQ(api.getSystemOfQuotation(0), -1);  // no free slot left
     EXPECT_EQ(api.putSystemOfQuotation(13, 2), 0);  // a known one still changes
     EXPECT_EQ(api.getSystemOfQuotation(13), 2);
 }

@@ -49,7 +49,10 @@ std::string IndexProblems(trade::Library& lib) {
                             {"instruments", trade::kInstrumentTable, lib.instruments(), trade::kInstrumentRows},
                             {"deals", trade::kDealTable, lib.deals(), trade::kDealRows},
                             {"repoInfo", trade::kRepoInfoTable, lib.repoInfo(), trade::kRepoInfoRows},
-                            {"transits", trade::kTransitTable, lib.transits(), trade::kTransitRows}};
+                            {"transits", trade::kTransitTable, lib.transits(), trade::kTransitRows},
+                            {"quotSystems", trade::kQuotSystem,
+                             trade::SlotTable(lib.area(trade::kQuotSystem), trade::kQuotSystemRows),
+                             trade::kQuotSystemRows}};
     for (Table t : tables) {
         t.table.Count();  // repairs
         const trade::Area area = lib.area(t.id);

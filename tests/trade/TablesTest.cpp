@@ -149,6 +149,7 @@ const TableCase kTables[] = {
     {"deals", trade::kDealRows, false, {0}, {}, 0},
     {"repoInfo", trade::kRepoInfoRows, false, {64, 68}, {}, -1},
     {"transits", trade::kTransitRows, false, {0}, {}, 0},
+    {"quotSystems", trade::kQuotSystemRows, true, {}, {}, -1},
 };
 
 const char* const kNames[] = {"AAA", "BBB", "SU26207RMFS9", "\0ZZ"};

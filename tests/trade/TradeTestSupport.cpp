@@ -68,6 +68,7 @@ void ReindexTables(trade::Library& lib) {
     lib.deals().Reindex();
     lib.repoInfo().Reindex();
     lib.transits().Reindex();
+    lib.quotSystems().Reindex();
 }
 
 void LibraryTest::SetUp() {
