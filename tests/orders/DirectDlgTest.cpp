@@ -11,6 +11,7 @@
 #include "market/DirectOrders.h"
 #include "market/Instrument.h"
 #include "tests/orders/DirectEntry.h"
+#include "tests/support/MarketLetters.h"
 
 namespace entrytest {
 namespace {
@@ -139,6 +140,8 @@ TEST_F(DirectDlg, ANewOrderGoesOutWithTheFieldsTypedAndItsRecord) {
     ASSERT_EQ(direct.Show(NewDirect()), 1);
     const auto creates = Creates();
     ASSERT_EQ(creates.size(), 1u);
+    // Byte for byte the golden frame the simulator's tests read too.
+    EXPECT_EQ(creates[0], marketletters::GoldenBody("client_create_direct_order"));
     const SentItem sent = Decode(creates[0]);
     EXPECT_EQ(sent.type, 55);
     EXPECT_EQ(sent.gid, OrderGroup);
