@@ -4,9 +4,7 @@
 // library, and the item classes registered for a run.
 #include <cstdint>
 
-#include "core/ItemReg.h"
-#include "core/WndInfo.h"
-#include "market/MarketClasses.h"
+#include "bench/LoadBench.h"
 #include "market/MarketHost.h"
 #include "market/TradeWriter.h"
 #include "shell/WorkDLL.h"
@@ -61,24 +59,6 @@ private:
 
 // The item classes registered for a benchmark's run, unless another
 // benchmark of the program holds them already.
-class Classes {
-public:
-    Classes() {
-        if (TItemReg::Find(48)) return;
-        RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
-        TItemReg::DefineAllOptions();
-        mine_ = true;
-    }
-    ~Classes() {
-        if (!mine_) return;
-        FreeWndInfoTable();
-        TItemReg::ReleaseAll();
-    }
-    Classes(const Classes&) = delete;
-    Classes& operator=(const Classes&) = delete;
-
-private:
-    bool mine_ = false;
-};
+using Classes = loadbench::ItemClasses;
 
 }  // namespace instrbench
