@@ -10,6 +10,7 @@
 #include "market/Deals.h"
 #include "market/DirectOrders.h"
 #include "market/Instrument.h"
+#include "market/TradingSupport.h"
 #include "tests/orders/DirectEntry.h"
 #include "tests/support/MarketLetters.h"
 
@@ -164,6 +165,37 @@ TEST_F(DirectDlg, ANewOrderGoesOutWithTheFieldsTypedAndItsRecord) {
     EXPECT_EQ(r.price, "150.5");
     EXPECT_EQ(r.quantity, "1000");
     EXPECT_EQ(r.account, "ACC-01");
+}
+
+TEST_F(DirectDlg, AnOrderFromAFirmsQuotationTakesItsOtherSideAndFirm) {
+    constexpr std::uint32_t quotes = 2013;
+    Change(InstrumentGroup, Share, 48, {{"DirQuotGroup", static_cast<int>(quotes)}});
+    Create(quotes, 8001, 73,
+           {{"BuyPrice", 149.0}, {"SellPrice", 151.25}, {"BuyQty", 500}, {"SellQty", 300},
+            {"FirmId", static_cast<int>(Beta)}, {"Active", 1}});
+    TItem* quote = FindAgain(quotes, 8001);
+    ASSERT_NE(quote, nullptr);
+    const struct {
+        int action;
+        int direction;
+        const char *price, *quantity;
+    } cases[] = {{1, 0, "151.25", "300"}, {2, 1, "149.00", "500"}};
+    for (const auto& c : cases) {
+        TypeDirect([&] {
+            EXPECT_EQ(d.Direction.ItemIndex(), c.direction);
+            EXPECT_EQ(d.Price.Text(), c.price);
+            EXPECT_EQ(d.Quantity.Text(), c.quantity);
+            EXPECT_EQ(direct.FirmIndex(), 1);  // BETA
+            direct.TrdAccChange(0);
+        });
+        quote->DoAction(c.action);
+        const SentItem sent = Decode(Creates().at(0));
+        EXPECT_EQ(sent.Int("ToFirmId"), Beta);
+        EXPECT_EQ(sent.Int("Direction"), c.direction);
+    }
+    // The next plain order starts empty: the quotation is forgotten.
+    TypeDirect([&] { EXPECT_EQ(d.Price.Text(), ""); }, 2);
+    direct.Show(NewDirect());
 }
 
 TEST_F(DirectDlg, WhatTheLimitDialogLeftInItsHiddenEditsDoesNotGoOut) {
