@@ -123,7 +123,15 @@ TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, T
     SetText();
 }
 
-TMDIChild::~TMDIChild() = default;
+TMDIChild::~TMDIChild() {
+    // The grid and its model are children, freed after this window's own
+    // members: the grid goes first, and the model calls nothing of the
+    // window any more, so that no paint or header reads a window half gone.
+    delete grid_;
+    grid_ = nullptr;
+    model_->SetRowNumbers({});
+    model_->Context().instrumentNames = {};
+}
 
 void TMDIChild::BuildWidgets() {
     auto* column = new QVBoxLayout(this);
