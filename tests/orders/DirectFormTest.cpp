@@ -1,0 +1,100 @@
+// The direct order forms on the screen (offscreen), as a user works them:
+// the instrument's command opens the direct order form, two clicks queued
+// on OK send one order with what was typed; the meeting form's "Reject"
+// gives 5 and Escape 2, neither sending anything.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/Str.h"
+#include "market/MarketDialogs.h"
+#include "orders/DirectDlg.h"
+#include "orders/OrderDialogs.h"
+#include "tests/orders/DirectEntry.h"
+#include "ui/QtControls.h"
+
+namespace entrytest {
+namespace {
+
+class DirectForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LangRus = 0;
+        SetTradingLists(&lists);
+        dialogs.Install();
+        market = std::make_unique<EntryMarket>();
+        EntryMarket::Create(4, Alfa, 34, {{"NickName", "ALFA"}});
+        EntryMarket::Create(4, Beta, 34, {{"NickName", "BETA"}});
+    }
+    void TearDown() override {
+        market.reset();
+        SetTradingLists(nullptr);
+        LangRus = 1;
+    }
+    //! Runs f once the form's modal loop has started.
+    static void WhenShown(QWidget& form, std::function<void()> f) { QTimer::singleShot(0, &form, std::move(f)); }
+    static void Choose(QWidget& form, const char* name, int index) {
+        auto* box = form.findChild<QComboBox*>(name);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    static void Click(QPushButton* button) { QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection); }
+
+    testenv::FakeSystemLog log;
+    testenv::FakeMessageBoxes boxes;
+    accountfakes::Dialogs accountDialogs;
+    marketfakes::Main main;
+    orderfakes::Host orderHost;
+    TTradingLists lists;
+    FakeEntryHost host;
+    TOrderDialogs dialogs{host, nullptr};
+    std::unique_ptr<EntryMarket> market;
+};
+
+TEST_F(DirectForm, TheInstrumentsCommandOpensItAndTwoClicksOnOKSendOneOrder) {
+    TDirectDlg& form = dialogs.DirectForm();
+    WhenShown(form, [&form] {
+        form.findChild<RadioGroup*>("Direction")->SetItemIndex(1);
+        form.findChild<QLineEdit*>("Price")->setText("150.5");
+        form.findChild<QLineEdit*>("Quantity")->setText("1 234 567");
+        Choose(form, "Firm", 1);
+        Choose(form, "TrdAcc", 0);
+        auto* ok = form.findChild<QPushButton*>("Button1");
+        Click(ok);
+        Click(ok);
+    });
+    MarketDialogs().ShowDirectDlg(Share);
+    QCoreApplication::processEvents();  // whatever was still queued
+    const auto creates = market->Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(sent.Int("Quantity"), 1234567);
+    EXPECT_EQ(sent.Real("Price"), 150.5);
+    EXPECT_EQ(sent.Int("ToFirmId"), Beta);
+    EXPECT_EQ(sent.Real("VolContr"), 1234567 * 150.5);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(DirectForm, MeetingFormRejectGivesFiveAndEscapeTwo) {
+    EntryMarket::Create(OrderGroup, 5001, 55,
+                        {{"Number", 77}, {"Direction", 1}, {"Price", 100.5}, {"Quantity", 1000},
+                         {"FromFirmId", static_cast<int>(Beta)}, {"ToFirmId", static_cast<int>(Alfa)}});
+    TDirSatDlg& form = dialogs.DirSatForm();
+    WhenShown(form, [&form] {
+        EXPECT_EQ(form.findChild<QLineEdit*>("Firm")->text(), "BETA");
+        form.findChild<QPushButton*>("Button4")->click();
+    });
+    EXPECT_EQ(dialogs.ShowDirSatDlg({OrderGroup, 5001}), 5);
+    WhenShown(form, [&form] { QTest::keyClick(&form, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.ShowDirSatDlg({OrderGroup, 5001}), 2);
+    EXPECT_TRUE(market->Creates().empty());
+}
+
+}  // namespace
+}  // namespace entrytest
