@@ -93,6 +93,9 @@ std::unique_ptr<sim::Simulator> StartSimulator(const Shape& shape, std::uint16_t
         port);
 }
 
+//! What a benchmark runs in, for that benchmark alone: the item classes it
+//! registers go with it, so that the benchmarks after it in the same
+//! program (with classes of their own) find the registry empty.
 struct Bench {
     Bench() { loadbench::App(); }
 
@@ -102,15 +105,10 @@ struct Bench {
     marketfakes::Dialogs dialogs;
 };
 
-Bench& Shared() {
-    static Bench bench;
-    return bench;
-}
-
 const Shape& ShapeOf(const benchmark::State& state) { return state.range(0) == 0 ? kMessages : kSpread; }
 
 void BM_FirstLoad(benchmark::State& state) {
-    Shared();
+    const Bench bench;
     std::uint16_t port = 0;
     const auto simulator = StartSimulator(ShapeOf(state), port);
     std::size_t loaded = 0;
@@ -141,7 +139,7 @@ void BM_FirstLoad(benchmark::State& state) {
 BENCHMARK(BM_FirstLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LogoutTeardown(benchmark::State& state) {
-    Shared();
+    const Bench bench;
     std::uint16_t port = 0;
     const auto simulator = StartSimulator(ShapeOf(state), port);
     ThreadUsage usage;
