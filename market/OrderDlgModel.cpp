@@ -18,11 +18,14 @@
 #include "core/WndInfo.h"
 #include "market/Accounts.h"
 #include "market/Commands.h"
+#include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
 #include "market/OrderPriceBand.h"
 #include "market/TradingItems.h"
+
+using namespace entryedits;
 
 namespace {
 
@@ -31,44 +34,12 @@ constexpr std::uint16_t TrdType = 54;
 //! The forced field of an order's change: the rest quantity.
 constexpr int ForcedChangeBit = 9;
 
-std::string Text(const ITextCtl* edit) { return edit ? edit->Text() : std::string(); }
-void Set(ITextCtl* edit, const std::string& text) {
-    if (edit) edit->SetText(text);
-}
-bool Empty(const ITextCtl* edit) { return Text(edit).empty(); }
-
 std::string Bilingual(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
 
 // A packed date's parts and back.
 int YearOf(std::int32_t d) { return d >> 16; }
 int MonthOf(std::int32_t d) { return (d >> 8) & 0xFF; }
 int DayOf(std::int32_t d) { return d & 0xFF; }
-
-// The whole number an edit holds, read strictly; none when it is no
-// non-negative whole number.
-std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
-    const std::optional<double> v = ParseEditNumber(Text(edit), false, false);
-    if (!v || *v > 4294967295.0) return std::nullopt;
-    return static_cast<std::int64_t>(*v);
-}
-
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-// A date of three edits: year 1900..2100, month 1..12, a day of the month;
-// digits only (blanks between groups being no date here).
-bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
-    const auto y = WholeOf(year), m = WholeOf(month), d = WholeOf(day);
-    if (!y || !m || !d || Empty(year) || Empty(month) || Empty(day)) return false;
-    if (*y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int last = *m == 2 && LeapYear(static_cast<int>(*y)) ? 29 : days[*m - 1];
-    return *d <= last;
-}
-
-std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
-    return static_cast<std::int32_t>(WholeOf(year).value_or(0) << 16 | WholeOf(month).value_or(0) << 8 |
-                                     WholeOf(day).value_or(0));
-}
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -160,11 +131,7 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
     // One call at a time: a second (a queued reopen, the automatic mode's
     // tick, a key held down) meets this one and answers Cancel.
     if (running_) return 2;
-    running_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{running_};
+    const TFlagScope running(running_);
     TEntryBusy::Hold hold(busy_);
 
     Show("l_attention", false);
@@ -314,16 +281,10 @@ void TOrderDlgModel::AutoTick() {
 void TOrderDlgModel::ReopenAfterRefusal(const TItem& failed) {
     // The failed order's values are taken now; the dialog shows them once
     // the call that sent the order has returned.
-    const std::uint16_t type = failed.ObjType();
-    TItem* proto = TItemReg::Prototype(type);
-    if (!proto) return;
-    proto->CopyFrom(&failed);
-    proto->ItemToControls();
     TOrderCall call;
-    call.instrumentId = instrumentId_;
-    if (const TItemGroup* group = failed.Group())
-        if (const TItem* owner = group->Owner()) call.instrumentId = owner->ObjID;
-    call.objType = type;
+    call.instrumentId = TakeRefusedValues(failed, instrumentId_);
+    if (call.instrumentId == 0) return;
+    call.objType = failed.ObjType();
     call.keepPrototype = true;
     // Until the reopened dialog runs, the feed takes no order: it would
     // fill the controls the refused order's values wait in.

@@ -483,9 +483,10 @@ int TBLimOrder::Compare(const TItem& other, int colCode) const {
 }
 
 void TBLimOrder::OnActionFailed() {
+    // The dialog takes the refused order's values now and shows them later.
     TDlgShow show;
     show.instrumentId = InstrumentId;
-    show.item = {GID, ObjID};
+    show.failed = this;
     OrderDialogs().ShowBOrderDlg(show);
 }
 

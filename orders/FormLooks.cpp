@@ -2,14 +2,35 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 TEntryForm::TEntryForm(QWidget* parent) : QDialog(parent) {}
+
+QHBoxLayout* ButtonRow(QDialog& form, std::initializer_list<TButtonDef> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    bool first = true;
+    for (const TButtonDef& def : buttons) {
+        auto* b = new QPushButton(def.text, &form);
+        b->setObjectName(def.name);
+        b->setAutoDefault(false);
+        b->setDefault(first);
+        first = false;
+        if (def.result != 0) {
+            const int result = def.result;
+            QObject::connect(b, &QPushButton::clicked, &form, [&form, result] { form.done(result); });
+        }
+        row->addWidget(b);
+    }
+    return row;
+}
 
 QColor ColorOf(std::uint32_t color, const QPalette& palette) {
     switch (color) {

@@ -5,6 +5,7 @@
 // colours (0x00BBGGRR, with the system colours' marks) as Qt colours, and
 // a pair of arrow buttons that step a value while held.
 #include <cstdint>
+#include <initializer_list>
 
 #include <QColor>
 #include <QDialog>
@@ -12,6 +13,7 @@
 
 #include "market/OrderEntry.h"
 
+class QHBoxLayout;
 class QToolButton;
 
 //! A dialog of the order forms: Enter gives 1, Escape and the close box 2.
@@ -22,6 +24,19 @@ public:
     void accept() override { done(1); }
     void reject() override { done(2); }
 };
+
+//! A button of a form's button row: its object name, caption and the
+//! modal result it closes the form with (0: none).
+struct TButtonDef {
+    const char* name;
+    const char* text;
+    int result;
+};
+
+//! The form's buttons in a row at the right; the first is the default
+//! button and none other takes Enter. A button only closes the form: the
+//! checks run after its loop has returned.
+QHBoxLayout* ButtonRow(QDialog& form, std::initializer_list<TButtonDef> buttons);
 
 //! The Qt colour of a program colour; the system colours' marks give the
 //! palette's colours.

@@ -1,13 +1,22 @@
 #include "orders/OrderDialogs.h"
 
+#include "core/RootGroups.h"
+#include "core/Session.h"
+#include "core/UserKind.h"
+#include "orders/BOrderDlg.h"
 #include "orders/ConfirmDlg.h"
+#include "orders/DirQuotDlg.h"
 #include "orders/DirectDlg.h"
+#include "orders/NtradeDlg.h"
 #include "orders/OrderDlg.h"
 
 TOrderDialogs::TOrderDialogs(IOrderEntryHost& host, QWidget* parent)
     : orderDlg_(std::make_unique<TOrderDlg>(host, busy_, parent)), confirmDlg_(std::make_unique<TConfirmDlg>(parent)),
       directDlg_(std::make_unique<TDirectDlg>(host, busy_, parent)),
-      dirSatDlg_(std::make_unique<TDirSatDlg>(directDlg_->Model(), host, busy_, parent)) {}
+      dirSatDlg_(std::make_unique<TDirSatDlg>(directDlg_->Model(), host, busy_, parent)),
+      dirQuotDlg_(std::make_unique<TDirQuotDlg>(host, busy_, parent)),
+      bOrderDlg_(std::make_unique<TBOrderDlg>(host, busy_, parent)),
+      ntradeDlg_(std::make_unique<TNtradeDlg>(host, parent)) {}
 
 TOrderDialogs::~TOrderDialogs() {
     if (!installed_) return;
@@ -42,6 +51,33 @@ const TDirSatDlgBinding& TOrderDialogs::DirSatDlg() const { return dirSatDlg_->M
 int TOrderDialogs::ShowDirectDlg(const TDlgShow& show) { return directDlg_->Model().Show(show); }
 
 int TOrderDialogs::ShowDirSatDlg(const TDlgItem& order) { return dirSatDlg_->Model().ShowModal(order); }
+
+const TBOrderDlgBinding& TOrderDialogs::BOrderDlg() const { return bOrderDlg_->Model().Binding(); }
+
+const TDirQuotDlgBinding& TOrderDialogs::DirQuotDlg() const { return dirQuotDlg_->Model().Binding(); }
+
+const TNtradeDlgBinding& TOrderDialogs::NtradeDlg() const { return ntradeDlg_->Model().Binding(); }
+
+int TOrderDialogs::ShowBOrderDlg(const TDlgShow& show) { return bOrderDlg_->Model().Show(show); }
+
+void TOrderDialogs::ShowDirQuotCmd() {
+    // A trading user quotes for the own firm.
+    const TSession* session = CurrentSession();
+    const std::uint32_t firm = IsTradingUser() && session ? session->RootGroups.FirmId : 0;
+    const std::uint32_t sector = currentSector ? currentSector() : 0;
+    if (firm != 0 && sector != 0) dirQuotDlg_->Model().ShowFirm(firm, sector);
+}
+
+int TOrderDialogs::ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId) {
+    return ntradeDlg_->Model().ShowModal(obligation, firmId);
+}
+
+void TOrderDialogs::EntryDialogs::ShowBOrderDlg(std::uint32_t instrumentId) {
+    TBOrderCall call;
+    call.instrumentId = instrumentId;
+    call.noAccounts = true;
+    owner_.bOrderDlg_->Model().ShowModal(call);
+}
 
 int TOrderDialogs::EntryDialogs::ShowOrderDlg(const TOrderEntry& entry) {
     TOrderCall call;

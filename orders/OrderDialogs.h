@@ -5,6 +5,8 @@
 // (IMarketDialogs::ShowOrderDlg), the deal confirmation. The program makes
 // them once its main window exists, installs them before the field lists
 // are built, and keeps them to the end.
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "market/MarketDialogs.h"
@@ -12,9 +14,12 @@
 #include "market/OrderEntry.h"
 
 class QWidget;
+class TBOrderDlg;
 class TConfirmDlg;
 class TDirSatDlg;
 class TDirectDlg;
+class TDirQuotDlg;
+class TNtradeDlg;
 class TOrderDlg;
 class TOrderDlgModel;
 
@@ -33,6 +38,12 @@ public:
     TConfirmDlg& ConfirmForm() { return *confirmDlg_; }
     TDirectDlg& DirectForm() { return *directDlg_; }
     TDirSatDlg& DirSatForm() { return *dirSatDlg_; }
+    TDirQuotDlg& DirQuotForm() { return *dirQuotDlg_; }
+    TBOrderDlg& BOrderForm() { return *bOrderDlg_; }
+    TNtradeDlg& NtradeForm() { return *ntradeDlg_; }
+    //! The sector the direct quotes command shows (the main window's
+    //! current one); none: the command does nothing.
+    std::function<std::uint32_t()> currentSector;
     TOrderDlgModel& Model();
     //! The count of order entries in progress, which the feed reads.
     const TEntryBusy& Busy() const { return busy_; }
@@ -46,6 +57,13 @@ public:
     const TDirSatDlgBinding& DirSatDlg() const override;
     int ShowDirectDlg(const TDlgShow& show) override;
     int ShowDirSatDlg(const TDlgItem& order) override;
+    const TBOrderDlgBinding& BOrderDlg() const override;
+    const TDirQuotDlgBinding& DirQuotDlg() const override;
+    const TNtradeDlgBinding& NtradeDlg() const override;
+    int ShowBOrderDlg(const TDlgShow& show) override;
+    //! The user's own firm's quotations in the current sector.
+    void ShowDirQuotCmd() override;
+    int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId) override;
 
 private:
     //! The instruments' way into the order dialog.
@@ -54,6 +72,7 @@ private:
         explicit EntryDialogs(TOrderDialogs& owner) : owner_(owner) {}
         int ShowOrderDlg(const TOrderEntry& entry) override;
         void ShowDirectDlg(std::uint32_t instrumentId) override;
+        void ShowBOrderDlg(std::uint32_t instrumentId) override;
 
     private:
         TOrderDialogs& owner_;
@@ -64,6 +83,9 @@ private:
     std::unique_ptr<TConfirmDlg> confirmDlg_;
     std::unique_ptr<TDirectDlg> directDlg_;
     std::unique_ptr<TDirSatDlg> dirSatDlg_;
+    std::unique_ptr<TDirQuotDlg> dirQuotDlg_;
+    std::unique_ptr<TBOrderDlg> bOrderDlg_;
+    std::unique_ptr<TNtradeDlg> ntradeDlg_;
     EntryDialogs entry_{*this};
     bool installed_ = false;
     IOrderDialogs* previousOrders_ = nullptr;

@@ -26,7 +26,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TEntryForm(parent) {
+TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TModelForm(parent) {
     setObjectName("OrderDlg");
     Build();
     model_ = std::make_unique<TOrderDlgModel>(Controls(), host, busy);
@@ -269,39 +269,6 @@ TOrderDlgControls TOrderDlg::Controls() {
     return c;
 }
 
-template <class F>
-void TOrderDlg::Handle(F&& f) {
-    if (handling_) return;
-    handling_ = true;
-    try {
-        f();
-    } catch (...) {
-        handling_ = false;
-        throw;
-    }
-    handling_ = false;
-    Apply();
-}
-
-void TOrderDlg::CheckOnExit(TNumberEdit* edit, std::function<std::optional<TCheckFailure>()> check) {
-    // A box shown from the focus-out would take the focus and start another
-    // focus-out: the check runs once the focus has settled, and only once.
-    QTimer::singleShot(0, this, [this, edit, check = std::move(check)] {
-        if (exitChecking_ || !isVisible()) return;
-        exitChecking_ = true;
-        std::optional<TCheckFailure> failure;
-        Handle([&] { failure = check(); });
-        if (failure) {
-            MsgBox(failure->text, "");
-            if (!failure->focus.empty()) {
-                edit->setFocus();
-                if (failure->select) edit->selectAll();
-            }
-        }
-        exitChecking_ = false;
-    });
-}
-
 void TOrderDlg::Wire() {
     auto* direction = findChild<RadioGroup*>("Direction");
     connect(direction, &RadioGroup::itemIndexChanged, this, [this] { Handle([this] { model_->DirectionClick(); }); });
@@ -425,21 +392,9 @@ void TOrderDlg::Wire() {
     }
 }
 
-void TOrderDlg::SyncAccounts() {
-    const auto& accounts = model_->Accounts();
-    bool same = trdAcc_->count() == static_cast<int>(accounts.size());
-    for (int i = 0; same && i < trdAcc_->count(); ++i)
-        same = trdAcc_->itemText(i) == Q(accounts[static_cast<std::size_t>(i)].name);
-    if (!same) {
-        trdAcc_->clear();
-        for (const TAccountEntry& a : accounts) trdAcc_->addItem(Q(a.name));
-    }
-    trdAcc_->setCurrentIndex(model_->AccountIndex());
-}
-
 void TOrderDlg::Apply() {
     ApplyFormState(*this, model_->State());
-    SyncAccounts();
+    SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
     // The choices in the user's language; the choice made stays.
     const std::tuple<const char*, int, int> radios[] = {{"Direction", 494, 495}, {"Type", 498, 499}};
     for (const auto& [name, first, second] : radios) {
@@ -467,36 +422,23 @@ int TOrderDlg::Confirm() {
     return result;
 }
 
-void TOrderDlg::Focus(const std::string& name, bool select) {
-    pendingFocus_ = name;
-    pendingSelect_ = select;
-    if (!isVisible()) return;
-    if (auto* w = findChild<QWidget*>(Q(name))) {
-        w->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && select) edit->selectAll();
-    }
-}
-
-void TOrderDlg::Post(std::function<void()> call) { QTimer::singleShot(0, this, std::move(call)); }
-
 void TOrderDlg::SetTimer(bool on) {
     if (on) timer_->start();
     else timer_->stop();
 }
 
 void TOrderDlg::changeEvent(QEvent* event) {
-    TEntryForm::changeEvent(event);
+    TModelForm::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) Handle([this] { model_->FormActivated(); });
 }
 
 void TOrderDlg::showEvent(QShowEvent* event) {
-    TEntryForm::showEvent(event);
+    TModelForm::showEvent(event);
     KeepOnScreen();
-    if (!pendingFocus_.empty()) Focus(pendingFocus_, pendingSelect_);
 }
 
 void TOrderDlg::hideEvent(QHideEvent* event) {
-    TEntryForm::hideEvent(event);
+    TModelForm::hideEvent(event);
     model_->FormClosed();
 }
 

@@ -13,6 +13,7 @@
 
 #include "market/OrderDlgModel.h"
 #include "orders/FormLooks.h"
+#include "orders/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QComboBox;
@@ -24,7 +25,7 @@ class QTimer;
 class TConfOrdDlg;
 class TNumberEdit;
 
-class TOrderDlg final : public TEntryForm, public IOrderDlgView {
+class TOrderDlg final : public TModelForm, public IOrderDlgView {
     Q_OBJECT
 public:
     TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent = nullptr);
@@ -37,11 +38,12 @@ public:
     int Exec() override;
     int Confirm() override;
     void Apply() override;
-    void Focus(const std::string& name, bool select) override;
-    void Post(std::function<void()> call) override;
+    void Focus(const std::string& name, bool select) override { FocusControl(name, select); }
+    void Post(std::function<void()> call) override { PostCall(std::move(call)); }
     void SetTimer(bool on) override;
 
 protected:
+    void Refresh() override { Apply(); }
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -54,14 +56,6 @@ private:
     TOrderDlgControls Controls();
     void Build();
     void Wire();
-    //! Runs a handler of the model, then shows what it changed; nested
-    //! signals of the controls it writes run no handler of their own.
-    template <class F>
-    void Handle(F&& f);
-    //! A focus-out check: shown after the focus has settled, then the focus
-    //! goes back to the edit.
-    void CheckOnExit(TNumberEdit* edit, std::function<std::optional<TCheckFailure>()> check);
-    void SyncAccounts();
     void KeepOnScreen();
 
     std::unique_ptr<TOrderDlgModel> model_;
@@ -73,8 +67,4 @@ private:
     std::map<std::string, ICheckCtl*> checkCtl_;
     QTimer* timer_ = nullptr;
     QComboBox* trdAcc_ = nullptr;
-    std::string pendingFocus_;
-    bool pendingSelect_ = false;
-    bool handling_ = false;
-    bool exitChecking_ = false;
 };

@@ -77,6 +77,7 @@ EntryMarket::EntryMarket() {
             {"State", 3},
             {"OrderGroup", static_cast<int>(OrderGroup)},
             {"QuotGroup", static_cast<int>(QuotGroup)},
+            {"DirQuotGroup", 2013},
             {"DealGroup", 2004},
             {"InactiveOrderGroup", 2005},
             {"VisualPrecision", 2},

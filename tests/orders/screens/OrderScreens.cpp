@@ -25,6 +25,9 @@
 
 using namespace entrytest;
 
+//! The direct quotes, two-sided order and obligation dialogs (QuoteScreens.cpp).
+void RenderQuoteScreens(TOrderDialogs& dialogs, FakeEntryHost& host, const QString& folder);
+
 namespace {
 
 QString folder;
@@ -154,5 +157,6 @@ int main(int argc, char** argv) {
     dialogs.ShowConfirmDlg({2004, 7002});
 
     RenderDirectScreens(dialogs, folder);
+    RenderQuoteScreens(dialogs, host, folder);
     return 0;
 }

@@ -1,0 +1,555 @@
+#include "market/BOrderDlgModel.h"
+
+#include <cmath>
+#include <memory>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/RootGroups.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/Accounts.h"
+#include "market/EntryEdits.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/Ntrade.h"
+#include "market/OrderHost.h"
+
+using namespace entryedits;
+
+namespace {
+
+//! The instrument's panel: the selection's dark blue (0x00BBGGRR).
+constexpr std::uint32_t HighlightColor = 0x800000;
+
+double Number(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
+
+}  // namespace
+
+TBOrderDlgModel::TBOrderDlgModel(const TBOrderDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
+    : c_(controls), host_(host), busy_(busy) {
+    TBOrderDlgBinding& b = binding_;
+    b.SellTrdAccId = &sellTrdAccId_;
+    b.BuyTrdAccId = &buyTrdAccId_;
+    b.Direction = c_.Direction;
+    b.Price = c_.Price;
+    b.Volume = c_.Volume;
+    b.VolContr = c_.VolContr;
+    b.Tran = c_.Tran;
+    b.Razdel = c_.Razdel;
+    b.MO = c_.MO;
+    b.Hours = c_.Hours;
+    b.Minutes = c_.Minutes;
+    b.Day = c_.Day;
+    b.Month = c_.Month;
+    b.Year = c_.Year;
+    b.MM = c_.MM;
+    b.Period1 = c_.Period1;
+    b.BPrice = c_.BPrice;
+    b.BVolume = c_.BVolume;
+    b.BVolContr = c_.BVolContr;
+    b.Period = c_.Period;
+    b.OpeningYield = c_.OpeningYield;
+    b.BOpeningYield = c_.BOpeningYield;
+}
+
+TInstrument* TBOrderDlgModel::Instrument() const {
+    return dynamic_cast<TInstrument*>(FindItem(wtInstruments, instrumentId_));
+}
+
+TItem* TBOrderDlgModel::Source() const {
+    if (sourceId_ == 0) return nullptr;
+    const TInstrument* instrument = Instrument();
+    return instrument && instrument->OrderGroup ? instrument->OrderGroup->FindBOrder(sourceId_) : nullptr;
+}
+
+void TBOrderDlgModel::ApplyView() {
+    if (view_) view_->Apply();
+}
+
+void TBOrderDlgModel::Box(const TCheckFailure& failure) {
+    MsgBox(failure.text, "");
+    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+}
+
+bool TBOrderDlgModel::YieldQuoted() const {
+    const TInstrument* instrument = Instrument();
+    return instrument && instrument->Params.Dohod != 0;
+}
+
+int TBOrderDlgModel::Kind() const { return c_.SpKind ? c_.SpKind->ItemIndex() : 0; }
+
+// ---- the modal loop
+
+int TBOrderDlgModel::Show(const TDlgShow& show) {
+    if (show.failed) {
+        ReopenAfterRefusal(*show.failed);
+        return 2;
+    }
+    TBOrderCall call;
+    call.instrumentId = show.instrumentId;
+    call.change = show.change;
+    call.orderId = show.item.objId;
+    if (show.source.gid == 15) call.obligationId = show.source.objId;
+    return ShowModal(call);
+}
+
+void TBOrderDlgModel::ReopenAfterRefusal(const TItem& failed) {
+    // The refused order's values are taken now and shown once the call
+    // that sent it has returned.
+    TBOrderCall call;
+    call.instrumentId = TakeRefusedValues(failed, instrumentId_);
+    if (call.instrumentId == 0) return;
+    call.keepValues = true;
+    auto hold = std::make_shared<TEntryBusy::Hold>(busy_);
+    if (view_) view_->Post([this, call, hold] { ShowModal(call); });
+}
+
+int TBOrderDlgModel::ShowModal(const TBOrderCall& call) {
+    if (running_) return 2;
+    const TFlagScope running(running_);
+    TEntryBusy::Hold hold(busy_);
+
+    if (!IsRootOrTrading()) return 3;
+    if (call.instrumentId == 0) throw Exception("NULL pInstrument in TBOrderDlg::ShowModal()");
+    instrumentId_ = call.instrumentId;
+    sourceId_ = call.orderId;
+    if (call.noAccounts) sellTrdAccId_ = buyTrdAccId_ = 0;
+    change_ = call.change && call.orderId != 0;
+    const TItem* obligation = call.obligationId ? FindItem(wtMMQuots, call.obligationId) : nullptr;
+    if (!Instrument() || (sourceId_ && !Source()) || (call.obligationId && !obligation)) {
+        MsgBox(WrongIdText(), "");
+        return 2;
+    }
+    TItem* proto = TItemReg::Prototype(BOrderObjType);
+    if (!proto) throw Exception("NULL pLimOrder in TBOrderDlg constructor");
+    if (!call.keepValues) proto->CopyFrom(Source());
+    Setup(call.keepValues);
+    if (obligation) Preset(*obligation);
+
+    for (;;) {
+        if (c_.MO) c_.MO->SetItemIndex(0);
+        ApplyView();
+        const int result = view_ ? view_->Exec() : 2;
+        if (result != 1 && result != 6 && result != 7) return result;
+        if (!Instrument() || (sourceId_ && !Source())) {
+            MsgBox(WrongIdText(), "");
+            return 2;
+        }
+        if (std::optional<TCheckFailure> failure = RunChecks()) {
+            Box(*failure);
+            continue;
+        }
+        if (host_.ConfirmOrders()) {
+            const int confirmed = ConfirmOrder();
+            if (!Instrument() || (sourceId_ && !Source())) {
+                MsgBox(WrongIdText(), "");
+                return 2;
+            }
+            if (confirmed != 1) continue;
+        }
+        if (Send() == Sent::NotConnected) {
+            Box({TOrderDlgModel::NotConnectedText(), "", false});
+            continue;
+        }
+        sourceId_ = 0;
+        return result;
+    }
+}
+
+// ---- filling the form
+
+void TBOrderDlgModel::Setup(bool keep) {
+    TInstrument* instrument = Instrument();
+    const bool yields = YieldQuoted();
+    // 1
+    Show("Razdel", true);
+    if (c_.Razdel) c_.Razdel->SetItemIndex(0);
+    if (c_.Direction) c_.Direction->SetItemIndex(1);
+    FillTrdAcc();
+    // 2
+    state_["Instrument"].color = entrycolors::White;
+    state_["Instrument"].background = HighlightColor;
+    state_.SetCaption("Instrument", instrument->Name());
+    state_.SetCaption("L_ExpTime", Str(612));
+    state_.SetCaption("L_ExpDate", Str(613));
+    Show("Sp2", yields);
+    // 3: a new order starts empty; a change or a refused order keeps its values.
+    if (!keep && sourceId_ == 0) {
+        for (ITextCtl* edit : {c_.Hours, c_.Minutes, c_.Day, c_.Month, c_.Year, c_.OpeningYield, c_.BOpeningYield,
+                               c_.Price, c_.BPrice, c_.Volume, c_.BVolume, c_.VolContr, c_.BVolContr, c_.Spred})
+            Set(edit, "");
+        state_.SetCaption("form", Str(470));
+        if (c_.SpKind) c_.SpKind->SetItemIndex(0);
+        if (c_.Period) c_.Period->SetItemIndex(0);
+    }
+    for (const char* name : {"OpeningYield", "L_OpeningYield", "BOpeningYield", "L_BOpeningYield"}) Show(name, yields);
+    PeriodClick();
+    // 4
+    state_.SetCaption("GroupBox1", Str(244));
+    state_.SetCaption("GroupBox2", Str(243));
+    state_.SetCaption("L_Price", Str(500));
+    state_.SetCaption("L_BPrice", Str(500));
+    state_.SetCaption("L_TrdAcc", Str(68));
+    state_.SetCaption("L_BTrdAcc", Str(68));
+    state_.SetCaption("L_OpeningYield", Str(373) + ", %:");
+    state_.SetCaption("L_BOpeningYield", Str(373) + ", %:");
+    state_.SetCaption("MM", Str(497));
+    if (c_.MM && state_.Enabled("MM")) c_.MM->SetChecked(true);
+    // The deal number is never another form's.
+    Set(c_.Tran, "0");
+    // 5
+    BVolumeChange();
+    VolumeChange();
+}
+
+void TBOrderDlgModel::Preset(const TItem& item) {
+    const auto* obligation = dynamic_cast<const TNtrade*>(&item);
+    if (!obligation) return;
+    Set(c_.Tran, "0");
+    Set(c_.Volume, UIntToSpacedText(obligation->MinQty));
+    Set(c_.BVolume, UIntToSpacedText(obligation->MinQty));
+    // The last of the spreads that is set decides.
+    const std::pair<double, int> spreads[] = {{obligation->SpredPC, 2}, {obligation->SpredYTM, 1}, {obligation->Spred, 0}};
+    for (const auto& [value, kind] : spreads) {
+        if (value == 0) continue;
+        if (c_.SpKind) c_.SpKind->SetItemIndex(kind);
+        Set(c_.Spred, FixedText(value, 4));
+    }
+    if (c_.MM && state_.Enabled("MM")) c_.MM->SetChecked(true);
+    BVolumeChange();
+    VolumeChange();
+}
+
+void TBOrderDlgModel::FillTrdAcc() {
+    accounts_.clear();
+    sellIndex_ = buyIndex_ = -1;
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = instrument ? instrument->GetSector() : nullptr;
+    if (!sector) throw Exception("NULL pSector in TOrderDlg::FillTrdAcc()");
+    const TMarket* market = instrument->GetMarket();
+    if (!market) throw Exception("NULL pMarket in TBOrderDlg::FillTrdAcc()");
+    if (const TItemGroup* group = FindGroup(gidTrdAccounts)) {
+        for (TItem* item : group->Items()) {
+            const auto* account = dynamic_cast<const TTrdAcc*>(item);
+            if (!account || account->MarketKind() != market->Kind()) continue;
+            accounts_.push_back({account->ObjID, account->AccName});
+            const int index = static_cast<int>(accounts_.size()) - 1;
+            if (static_cast<std::int32_t>(account->ObjID) == sellTrdAccId_) sellIndex_ = index;
+            if (static_cast<std::int32_t>(account->ObjID) == buyTrdAccId_) buyIndex_ = index;
+        }
+    }
+    if (accounts_.size() == 1) sellIndex_ = buyIndex_ = 0;
+    CheckAccounts();
+}
+
+TTrdAcc* TBOrderDlgModel::Account(int index) const {
+    if (index < 0 || index >= static_cast<int>(accounts_.size())) return nullptr;
+    return dynamic_cast<TTrdAcc*>(FindItem(wtTrdAccounts, accounts_[static_cast<std::size_t>(index)].id));
+}
+
+void TBOrderDlgModel::CheckAccounts() {
+    const TTrdAcc* sell = Account(sellIndex_);
+    const TTrdAcc* buy = Account(buyIndex_);
+    const bool confirming = (sell && sell->RequiresConfirmation()) || (buy && buy->RequiresConfirmation());
+    state_.Enable("MM", !confirming);
+    if (confirming && c_.MM) c_.MM->SetChecked(false);
+    if (c_.Razdel) c_.Razdel->SetItemIndex(sell && sell->AccountType() == 2 ? 1 : 0);
+}
+
+void TBOrderDlgModel::TrdAccChange(int index) {
+    sellIndex_ = index >= 0 && index < static_cast<int>(accounts_.size()) ? index : -1;
+    CheckAccounts();
+}
+
+void TBOrderDlgModel::BTrdAccChange(int index) {
+    buyIndex_ = index >= 0 && index < static_cast<int>(accounts_.size()) ? index : -1;
+    CheckAccounts();
+}
+
+// ---- the spread and the recalculation
+
+double TBOrderDlgModel::SpreadValue() const {
+    // A spread that is no number sets no price: "0,5" is not 5.
+    return ParseEditNumber(Text(c_.Spred), true, false).value_or(0);
+}
+
+void TBOrderDlgModel::CalcSpread() {
+    const TInstrument* instrument = Instrument();
+    const double s = SpreadValue();
+    if (!instrument || s == 0) return;
+    const double sell = Focused("BPrice") ? 0 : Number(c_.Price);
+    const double buy = Focused("Price") || Focused("OpeningYield") ? 0 : Number(c_.BPrice);
+    const int vp = instrument->Params.VisualPrecision;
+    const double accInt = instrument->AccInt;
+    if (buy != 0) {
+        double price = 0;
+        switch (Kind()) {
+        case 1: price = instrument->PriceFromDohod(instrument->DohodFromPrice(buy) - s) - accInt; break;
+        case 2: price = (s + 100) * buy * 0.01; break;
+        default: price = buy + s; break;
+        }
+        Set(c_.Price, FloatToSpacedText(price, vp));
+        Recalc(false);
+    } else if (sell != 0) {
+        double price = 0;
+        switch (Kind()) {
+        case 1: price = instrument->PriceFromDohod(s + instrument->DohodFromPrice(sell)) - accInt; break;
+        case 2: price = 100 / (s + 100) * sell; break;
+        default: price = sell - s; break;
+        }
+        Set(c_.BPrice, FloatToSpacedText(price, vp));
+        Recalc(true);
+    }
+}
+
+void TBOrderDlgModel::Recalc(bool buy) {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    ITextCtl* priceEdit = buy ? c_.BPrice : c_.Price;
+    ITextCtl* yieldEdit = buy ? c_.BOpeningYield : c_.OpeningYield;
+    const std::string yieldName = buy ? "BOpeningYield" : "OpeningYield";
+    const double price = Number(priceEdit);
+    state_.SetCaption(buy ? "L_BPrice" : "L_Price", Str(500) + instrument->FormatPrice(price) + instrument->PriceHint(buy ? 0 : 1));
+    if (state_.Visible(yieldName) && !Focused(yieldName) && price != 0)
+        Set(yieldEdit, FixedText(instrument->DohodFromPrice(price), 4));
+    ShowVolume(buy);
+}
+
+void TBOrderDlgModel::PriceFromYield(bool buy) {
+    const TInstrument* instrument = Instrument();
+    const double yield = Number(buy ? c_.BOpeningYield : c_.OpeningYield);
+    if (!instrument || yield == 0) return;
+    const double price = instrument->PriceFromDohod(yield) - instrument->AccInt;
+    Set(buy ? c_.BPrice : c_.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    state_.SetCaption(buy ? "L_BPrice" : "L_Price",
+                      Str(500) + FloatToTrimText(price, true) + instrument->PriceHint(buy ? 0 : 1));
+    ShowVolume(buy);
+}
+
+void TBOrderDlgModel::ShowVolume(bool buy) {
+    const TInstrument* instrument = Instrument();
+    ITextCtl* quantityEdit = buy ? c_.BVolume : c_.Volume;
+    const double price = Number(buy ? c_.BPrice : c_.Price);
+    const int quantity = TextToInt(Text(quantityEdit));
+    state_.SetCaption(buy ? "L_BQuantity" : "L_Quantity", Str(501) + IntToSpacedText(quantity));
+    if (instrument && price != 0 && quantity > 0)
+        Set(buy ? c_.BVolContr : c_.VolContr,
+            FixedText(instrument->CalcVolume(static_cast<std::uint32_t>(quantity), price), 2));
+}
+
+void TBOrderDlgModel::PriceChange() {
+    if (!Focused("Price")) return;
+    Recalc(false);
+    CalcSpread();
+    Recalc(true);
+}
+
+void TBOrderDlgModel::BPriceChange() {
+    if (!Focused("BPrice")) return;
+    Recalc(true);
+    CalcSpread();
+    Recalc(false);
+}
+
+void TBOrderDlgModel::OpeningYieldChange() {
+    if (!Focused("OpeningYield")) return;
+    PriceFromYield(false);
+    if (Kind() == 1) {
+        Set(c_.BOpeningYield, FixedText(Number(c_.OpeningYield) + SpreadValue(), 4));
+        PriceFromYield(true);
+    } else {
+        CalcSpread();
+    }
+}
+
+void TBOrderDlgModel::BOpeningYieldChange() {
+    if (!Focused("BOpeningYield")) return;
+    PriceFromYield(true);
+    if (Kind() == 1) {
+        Set(c_.OpeningYield, FixedText(Number(c_.BOpeningYield) - SpreadValue(), 4));
+        PriceFromYield(false);
+    } else {
+        CalcSpread();
+    }
+}
+
+void TBOrderDlgModel::VolumeChange() { ShowVolume(false); }
+
+void TBOrderDlgModel::BVolumeChange() { ShowVolume(true); }
+
+void TBOrderDlgModel::SpredChange() {
+    CalcSpread();
+    const int sell = TextToInt(Text(c_.Volume)), buy = TextToInt(Text(c_.BVolume));
+    if (buy == 0 && sell != 0) Set(c_.BVolume, Text(c_.Volume));
+    else if (buy != 0 && sell == 0) Set(c_.Volume, Text(c_.BVolume));
+    ShowVolume(false);
+    ShowVolume(true);
+}
+
+void TBOrderDlgModel::SpKindClick(int kind) {
+    if (c_.SpKind) c_.SpKind->SetItemIndex(kind);
+    if (kind != 1) return CalcSpread();
+    Set(c_.OpeningYield, FixedText(Number(c_.BOpeningYield) - SpreadValue(), 4));
+    PriceFromYield(false);
+}
+
+void TBOrderDlgModel::PeriodClick() {
+    const bool daily = c_.Period && c_.Period->ItemIndex() == 1;
+    if (c_.Period1) c_.Period1->SetItemIndex(daily ? 0 : -1);
+    state_.Enable("Period1", daily && YieldQuoted());
+    for (const char* name : {"Day", "Month", "Year", "L_ExpDate", "L_Point1", "L_Point2"}) Show(name, daily);
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::PriceExit(bool buy) const {
+    if (!ParseEditNumber(Text(buy ? c_.BPrice : c_.Price), true, true))
+        return TCheckFailure{Str(768), buy ? "BPrice" : "Price", true};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::OpeningYieldExit(bool buy) const {
+    if (!ParseEditNumber(Text(buy ? c_.BOpeningYield : c_.OpeningYield), true, true))
+        return TCheckFailure{Str(773), buy ? "BOpeningYield" : "OpeningYield", true};
+    return std::nullopt;
+}
+
+// ---- the checks at OK
+
+std::optional<TCheckFailure> TBOrderDlgModel::RunChecks() {
+    const TInstrument* instrument = Instrument();
+    const int vp = instrument ? instrument->Params.VisualPrecision : 2;
+    // 1-4: the prices, never rounded unseen.
+    auto price = [&](ITextCtl* edit, const char* name) -> std::optional<TCheckFailure> {
+        const std::optional<double> p = ParseEditNumber(Text(edit), true, false);
+        if (!p || DecimalsOf(FloatToTrimText(*p, true)) > vp) return TCheckFailure{Str(768), name, true};
+        if (*p == 0) return TCheckFailure{Str(762), name, false};
+        return std::nullopt;
+    };
+    if (auto failure = price(c_.Price, "Price")) return failure;
+    if (auto failure = price(c_.BPrice, "BPrice")) return failure;
+    // 5
+    for (const char* name : {"BOpeningYield", "OpeningYield"}) {
+        ITextCtl* edit = name[0] == 'B' ? c_.BOpeningYield : c_.OpeningYield;
+        if (state_.Visible(name) && !ParseEditNumber(Text(edit), true, true)) return TCheckFailure{Str(773), name, true};
+    }
+    // 6, and the time: both edits, whole numbers in range.
+    if (!Empty(c_.Day) && !GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "", false};
+    if (!Empty(c_.Hours) || !Empty(c_.Minutes)) {
+        const auto h = WholeOf(c_.Hours), m = WholeOf(c_.Minutes);
+        if (Empty(c_.Hours)) return TCheckFailure{Str(767), "Hours", false};
+        if (Empty(c_.Minutes)) return TCheckFailure{Str(767), "Minutes", false};
+        if (!h || !m || *h > 23 || *m > 59) return TCheckFailure{Str(767), "Hours", true};
+        Set(c_.Hours, std::to_string(*h));
+        Set(c_.Minutes, std::to_string(*m));
+    }
+    // 7
+    for (const char* name : {"Volume", "BVolume"}) {
+        ITextCtl* edit = name[0] == 'B' ? c_.BVolume : c_.Volume;
+        const std::optional<std::int64_t> q = WholeOf(edit);
+        if (!q) return TCheckFailure{Str(774), name, true};
+        Set(edit, PlainInt(*q, false));
+        if (*q == 0) return TCheckFailure{Str(763), name, false};
+    }
+    // 8: the sell price above the buy price, below it when quoted reversed.
+    const double sell = ParseEditNumber(Text(c_.Price), true, false).value_or(0);
+    const double buy = ParseEditNumber(Text(c_.BPrice), true, false).value_or(0);
+    const bool reversed = instrument && instrument->Obrat();
+    if (reversed ? sell >= buy : sell <= buy) return TCheckFailure{Str(768), "BPrice", false};
+    // 9
+    if (state_.Visible("TrdAcc") && sellIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
+    if (sellIndex_ >= 0) sellTrdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(sellIndex_)].id);
+    if (state_.Visible("BTrdAcc") && buyIndex_ < 0) return TCheckFailure{Str(759), "BTrdAcc", false};
+    if (buyIndex_ >= 0) buyTrdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(buyIndex_)].id);
+    // 10
+    if (state_.Visible("Day")) {
+        const int filled = !Empty(c_.Day) + !Empty(c_.Month) + !Empty(c_.Year);
+        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", "Day", false};
+        if (const std::optional<std::int64_t> y = WholeOf(c_.Year); y && !Empty(c_.Year) && *y < 100)
+            Set(c_.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+        if (filled == 3) {
+            if (!GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "", false};
+            if (PackedDate(c_.Year, c_.Month, c_.Day) < host_.TradeDate()) return TCheckFailure{Str(766), "", false};
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- confirmation and sending
+
+int TBOrderDlgModel::ConfirmOrder() {
+    const TInstrument* instrument = Instrument();
+    const std::string sellQty = Text(c_.Volume), buyQty = Text(c_.BVolume), sellPrice = Text(c_.Price);
+    Set(c_.Volume, IntToSpacedText(TextToInt(sellQty)));
+    Set(c_.BVolume, IntToSpacedText(TextToInt(buyQty)));
+    const int vp = instrument ? instrument->Params.VisualPrecision : 2;
+    confirm_.SetCaption("form", Str(710));
+    confirm_.SetCaption("l_sell_caption", "Продажа");
+    confirm_.SetCaption("l_buy_caption", "Покупка");
+    confirm_["plSell"].background = entrycolors::Red;
+    confirm_["plBuy"].background = entrycolors::Green;
+    for (const char* name : {"l_sell_instr", "l_buy_instr"}) confirm_.SetCaption(name, state_.Caption("Instrument"));
+    confirm_.SetCaption("l_buy_price", Str(500) + FloatToSpacedText(Number(c_.BPrice), vp));
+    confirm_.SetCaption("l_buy_volume", Str(242) + ": " + Text(c_.BVolContr));
+    confirm_.SetCaption("l_buy_quantity", Str(501) + Text(c_.BVolume));
+    confirm_.SetCaption("l_sell_price", Str(500) + FloatToSpacedText(Number(c_.Price), vp));
+    confirm_.SetCaption("l_sell_volume", Str(242) + ": " + Text(c_.VolContr));
+    confirm_.SetCaption("l_sell_quantity", Str(501) + Text(c_.Volume));
+    std::vector<const char*> bold{"Price", "Volume", "TrdAcc", "OpeningYield", "VolContr",
+                                  "BPrice", "BVolume", "BTrdAcc", "BOpeningYield", "BVolContr"};
+    if (!Empty(c_.Hours)) bold.insert(bold.end(), {"Hours", "Minutes"});
+    if (state_.Visible("Day") && !Empty(c_.Day)) bold.insert(bold.end(), {"Day", "Month", "Year"});
+    for (const char* name : bold) {
+        state_[name].bold = true;
+        state_[name].background = entrycolors::InfoBackground;
+    }
+    if (instrument) Set(c_.Price, instrument->FormatPrice(Number(c_.Price)));
+    ApplyView();
+    const int result = view_ ? view_->Confirm() : 1;
+    Set(c_.Price, sellPrice);
+    Set(c_.Volume, sellQty);
+    Set(c_.BVolume, buyQty);
+    for (const char* name : bold) {
+        state_[name].bold = false;
+        state_[name].background = entrycolors::White;
+    }
+    ApplyView();
+    return result;
+}
+
+void TBOrderDlgModel::ClearOtherForm() {
+    const TOrderDlgBinding& d = OrderDialogs().OrderDlg();
+    for (ITextCtl* edit : {d.TQuantity, d.Fiz, d.Ord, d.AverPrice, d.Hidden, d.TOD_Price, d.TOD_Volume,
+                           d.TOM_SPT_Price, d.TOM_SPT_Volume})
+        Set(edit, "0");
+}
+
+TBOrderDlgModel::Sent TBOrderDlgModel::Send() {
+    TInstrument* instrument = Instrument();
+    Set(c_.VolContr, FloatToTrimText(Number(c_.VolContr), false));
+    Set(c_.BVolContr, FloatToTrimText(Number(c_.BVolContr), false));
+    for (ITextCtl* edit : {c_.Price, c_.BPrice})
+        Set(edit, FloatToTrimText(ParseEditNumber(Text(edit), true, false).value_or(0), true));
+    Set(c_.Tran, "0");
+    IProtocolServices* protocol = ProtocolServices();
+    if (!host_.LoggedIn() || !protocol) return Sent::NotConnected;
+    if (change_) {
+        TItem* source = Source();
+        // Nothing differs: nothing is sent, and that is done.
+        if (source && ChangeToSend(*source)) SendChange(*source);
+        return Sent::Done;
+    }
+    if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TBOrderDlg::ShowModal()");
+    ClearOtherForm();
+    TItemPtr order = TItemReg::NewItem(BOrderObjType, 0, instrument->OrderGroup);
+    if (!order) throw Exception("NULL pLimOrder in TBOrderDlg constructor");
+    order->ControlsToItem();
+    TCreateRequest request;
+    request.order = true;
+    if (!protocol->ProcCrtAction(std::move(order), request)) return Sent::NotConnected;
+    return Sent::Done;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The direct quotes dialog without its widgets: one firm's indicative
+// direct quotations for every instrument of one sector, one grid row per
+// instrument (buy price and quantity, sell price and quantity, note), and
+// the requests that make the server's quotations what the grid says.
+//
+// The rows keep the instrument and the firm's quotation by number: the
+// waiting form of every request runs a nested loop in which either may go.
+// A quotation gone before its request is taken as none (the row creates
+// anew); an instrument gone leaves its row out.
+//
+// What is sent is decided before anything goes out. With every instrument
+// of the sector closed the changed rows go out as they are (inactive) and
+// the user is told to quote again when trading opens. With trading open
+// the user is asked when no trading instrument's row changed, and then
+// every row is renewed: its quotation withdrawn and made again, active.
+// (Sending the changed rows first and renewing them afterwards would
+// withdraw the same quotation twice and leave inactive twins behind.)
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Controls.h"
+#include "market/OrderDialogs.h"
+#include "market/OrderEntry.h"
+
+//! The hidden controls one grid row is read into before a request.
+struct TDirQuotDlgControls {
+    ITextCtl* BuyPrice = nullptr;
+    ITextCtl* SellPrice = nullptr;
+    ITextCtl* BuyQty = nullptr;
+    ITextCtl* SellQty = nullptr;
+    ITextCtl* Note = nullptr;
+    ICheckCtl* DirSav = nullptr;
+    ICheckCtl* Active = nullptr;
+};
+
+//! What the model needs of the form around it.
+class IDirQuotDlgView {
+public:
+    virtual ~IDirQuotDlgView() = default;
+    //! Shows the form modally with the grid and state applied; answers the
+    //! modal result (1 OK, 2 Cancel, Escape and the close box). What the
+    //! user typed is in the model's grid when it returns.
+    virtual int Exec() = 0;
+    //! Makes a cell the grid's current one.
+    virtual void SelectCell(int row, int column) = 0;
+};
+
+class TDirQuotDlgModel {
+public:
+    //! The grid's columns.
+    enum Column { colInstrument, colBuyPrice, colBuyQty, colSellPrice, colSellQty, colNote, colCount };
+    using Row = std::array<std::string, colCount>;
+
+    TDirQuotDlgModel(const TDirQuotDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy);
+    TDirQuotDlgModel(const TDirQuotDlgModel&) = delete;
+    TDirQuotDlgModel& operator=(const TDirQuotDlgModel&) = delete;
+
+    void SetView(IDirQuotDlgView* view) { view_ = view; }
+    //! What the direct quotation's field list binds to.
+    const TDirQuotDlgBinding& Binding() const { return binding_; }
+    TFormState& State() { return state_; }
+    const TFormState& State() const { return state_; }
+
+    //! The dialog for a firm and a sector, until it is applied or left.
+    //! A nested call does nothing.
+    void ShowFirm(std::uint32_t firmId, std::uint32_t sectorId);
+    bool Running() const { return running_; }
+
+    //! The grid: row 0 the headings, then one row per instrument (at least
+    //! one row, empty, when the sector has none). The form writes what the
+    //! user types into it.
+    std::vector<Row>& Grid() { return grid_; }
+    const std::vector<Row>& Grid() const { return grid_; }
+
+    //! The rows of the firm and sector, and the grid from them.
+    void FillLists();
+    void FillGrid();
+    //! The checks and the requests: true when done (the dialog closes),
+    //! false when it shows again.
+    bool ApplyGrid();
+
+private:
+    struct Line {
+        std::uint32_t instrumentId = 0;
+        std::uint32_t quoteId = 0;  //!< the firm's quotation; 0 none
+    };
+    //! The numbers of a row, read strictly.
+    struct Values {
+        double buyPrice = 0, sellPrice = 0;
+        std::uint32_t buyQty = 0, sellQty = 0;
+        std::string note;
+        bool Empty() const { return buyPrice == 0 && sellPrice == 0 && buyQty == 0 && sellQty == 0 && note.empty(); }
+    };
+    //! The first failing check of a row's cells, with the cell to select.
+    std::optional<TCheckFailure> CheckRow(std::size_t row, Values& values, int& column) const;
+    void ToControls(const Values& values);
+    //! The requests; false when nothing could be sent (said).
+    bool Delete(std::uint32_t instrumentId, std::uint32_t quoteId);
+    bool Change(std::uint32_t instrumentId, std::uint32_t quoteId);
+    bool Create(std::uint32_t instrumentId);
+
+    TDirQuotDlgControls c_;
+    IOrderEntryHost& host_;
+    TEntryBusy& busy_;
+    IDirQuotDlgView* view_ = nullptr;
+    TDirQuotDlgBinding binding_;
+    TFormState state_;
+    std::int32_t firmId_ = 0;
+    std::uint32_t sectorId_ = 0;
+    std::vector<Line> lines_;
+    std::vector<Row> grid_;
+    bool running_ = false;
+};

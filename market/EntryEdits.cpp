@@ -1,0 +1,54 @@
+#include "market/EntryEdits.h"
+
+#include "core/Item.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Mask.h"
+#include "market/OrderEntry.h"
+
+namespace entryedits {
+
+namespace {
+
+bool LeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+}  // namespace
+
+std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
+    const std::optional<double> v = ParseEditNumber(Text(edit), false, false);
+    if (!v || *v > 4294967295.0) return std::nullopt;
+    return static_cast<std::int64_t>(*v);
+}
+
+bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
+    const auto y = WholeOf(year), m = WholeOf(month), d = WholeOf(day);
+    if (!y || !m || !d || Empty(year) || Empty(month) || Empty(day)) return false;
+    if (*y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int last = *m == 2 && LeapYear(*y) ? 29 : days[*m - 1];
+    return *d <= last;
+}
+
+std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
+    return static_cast<std::int32_t>(WholeOf(year).value_or(0) << 16 | WholeOf(month).value_or(0) << 8 |
+                                     WholeOf(day).value_or(0));
+}
+
+std::uint32_t TakeRefusedValues(const TItem& failed, std::uint32_t instrumentId) {
+    TItem* proto = TItemReg::Prototype(failed.ObjType());
+    if (!proto) return 0;
+    proto->CopyFrom(&failed);
+    proto->ItemToControls();
+    if (const TItemGroup* group = failed.Group())
+        if (const TItem* owner = group->Owner()) return owner->ObjID;
+    return instrumentId;
+}
+
+bool ChangeToSend(TItem& item) {
+    TMask mask;
+    item.ChangedMask(mask);
+    mask.SetPos(0);
+    return !mask.IsEmpty();
+}
+
+}  // namespace entryedits

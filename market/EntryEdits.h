@@ -1,0 +1,52 @@
+#pragma once
+// Reading and writing the edits of the order-entry dialogs through their
+// control interfaces: a missing control reads as an empty text and takes
+// nothing; whole numbers and dates are read strictly (ParseEditNumber).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/Controls.h"
+
+class TItem;
+
+namespace entryedits {
+
+inline std::string Text(const ITextCtl* edit) { return edit ? edit->Text() : std::string(); }
+inline void Set(ITextCtl* edit, const std::string& text) {
+    if (edit) edit->SetText(text);
+}
+inline bool Empty(const ITextCtl* edit) { return Text(edit).empty(); }
+
+//! The whole number an edit holds, read strictly; none when it is no
+//! non-negative whole number of 32 bits.
+std::optional<std::int64_t> WholeOf(const ITextCtl* edit);
+//! A date of three edits: year 1900..2100, month 1..12, a day of the
+//! month; digits only.
+bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
+//! The date of three edits packed (year << 16 | month << 8 | day).
+std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
+
+//! The item's bound controls differ from it in a field a change request
+//! carries. (A difference in a field that only a create carries is none:
+//! a change of nothing would be refused before it is sent.)
+bool ChangeToSend(TItem& item);
+
+//! A flag set for a scope: a dialog's loop running.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TFlagScope() { flag_ = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+//! A refused order's values into its prototype and from it into the bound
+//! controls; answers the instrument the order was for (its group's
+//! owner), or `instrumentId` without one; 0 when the class has no prototype.
+std::uint32_t TakeRefusedValues(const TItem& failed, std::uint32_t instrumentId);
+
+}  // namespace entryedits

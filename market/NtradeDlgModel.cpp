@@ -1,0 +1,188 @@
+#include "market/NtradeDlgModel.h"
+
+#include <algorithm>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/EntryEdits.h"
+#include "market/Ntrade.h"
+
+using namespace entryedits;
+
+namespace {
+
+constexpr std::uint32_t ObligationsGid = 15;
+
+void Sorted(std::vector<TAccountEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TAccountEntry& a, const TAccountEntry& b) { return a.name < b.name; });
+}
+
+int IndexOf(const std::vector<TAccountEntry>& entries, std::int32_t id) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (static_cast<std::int32_t>(entries[i].id) == id) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+TNtradeDlgModel::TNtradeDlgModel(const TNtradeDlgControls& controls, IOrderEntryHost& host)
+    : c_(controls), host_(host) {
+    TNtradeDlgBinding& b = binding_;
+    b.InstrId = &instrId_;
+    b.FirmId = &firmId_;
+    b.MinQty = c_.MinQty;
+    b.MinVol = c_.MinVol;
+    b.SpredPC = c_.SpredPC;
+    b.SpredYTM = c_.SpredYTM;
+    b.Spred = c_.Spred;
+    b.ExtremeSpread = c_.ExtremeSpread;
+    b.StartDay = c_.StartDay;
+    b.StartMonth = c_.StartMonth;
+    b.StartYear = c_.StartYear;
+    b.EndDay = c_.EndDay;
+    b.EndMonth = c_.EndMonth;
+    b.EndYear = c_.EndYear;
+    b.LastDealPriceDisp = c_.LastDealPriceDisp;
+}
+
+std::string TNtradeDlgModel::WrongNumberText() {
+    return LangRus == 1 ? "Неверно введено число" : "Wrong number entered";
+}
+
+void TNtradeDlgModel::Box(const TCheckFailure& failure) {
+    MsgBox(failure.text, "");
+    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+}
+
+int TNtradeDlgModel::ShowModal(const TDlgItem& obligation, std::uint32_t firmId) {
+    if (running_) return 2;
+    const TFlagScope running(running_);
+    const std::uint32_t editedId = obligation.objId;
+    if (const TItem* edited = editedId ? FindItem(wtMMQuots, editedId) : nullptr) {
+        const auto* n = dynamic_cast<const TNtrade*>(edited);
+        instrId_ = n ? static_cast<std::int32_t>(n->InstrId) : 0;
+        firmId_ = n ? static_cast<std::int32_t>(n->FirmId) : 0;
+    } else if (editedId) {
+        MsgBox(WrongIdText(), "");
+        return 2;
+    } else {
+        firmId_ = static_cast<std::int32_t>(firmId);
+        instrId_ = 0;
+    }
+    Setup(editedId != 0);
+    for (;;) {
+        if (view_) view_->Apply();
+        const int result = view_ ? view_->Exec() : 2;
+        if (result != 1) return result;
+        TItem* edited = editedId ? FindItem(wtMMQuots, editedId) : nullptr;
+        if (editedId && !edited) {
+            MsgBox(WrongIdText(), "");
+            return 2;
+        }
+        if (std::optional<TCheckFailure> failure = RunChecks()) {
+            Box(*failure);
+            continue;
+        }
+        IProtocolServices* protocol = ProtocolServices();
+        if (!host_.LoggedIn() || !protocol) {
+            Box({TOrderDlgModel::NotConnectedText(), "", false});
+            continue;
+        }
+        if (edited) {
+            // Nothing differs: nothing is sent.
+            if (ChangeToSend(*edited)) SendChange(*edited);
+            return result;
+        }
+        TItemPtr item = TItemReg::NewItem(TNtrade::Type, 0, FindGroup(ObligationsGid));
+        if (!item) throw Exception("Wrong Item Type in NtradeDlg constructor");
+        item->ControlsToItem();
+        if (!protocol->ProcCrtAction(std::move(item), {})) {
+            Box({TOrderDlgModel::NotConnectedText(), "", false});
+            continue;
+        }
+        return result;
+    }
+}
+
+void TNtradeDlgModel::Setup(bool edited) {
+    state_.SetCaption("form", "Обязательная котировка маркет-мейкера");
+    const std::pair<const char*, int> labels[] = {{"L_Instr", 54},     {"L_Firm", 60},         {"L_MinQty", 330},
+                                                  {"L_MinVol", 331},   {"L_SpredPC", 422},     {"L_SpredYTM", 423},
+                                                  {"L_Spred", 424},    {"L_ExtremeSpread", 425}, {"L_StartDate", 426},
+                                                  {"L_EndDate", 427}};
+    for (const auto& [name, id] : labels) state_.SetCaption(name, Str(id));
+    state_.SetCaption("L_LastDealPriceDisp", "% отклонения цены посл. сделки");
+    if (!edited)
+        for (ITextCtl* edit : {c_.MinQty, c_.MinVol, c_.SpredPC, c_.SpredYTM, c_.Spred, c_.ExtremeSpread, c_.StartDay,
+                               c_.StartMonth, c_.StartYear, c_.EndDay, c_.EndMonth, c_.EndYear, c_.LastDealPriceDisp})
+            Set(edit, "");
+    instruments_.clear();
+    if (const TWndInfo* list = GetWndInfo(wtInstruments, false))
+        for (int i = 0; i < list->Count(); ++i)
+            if (const TItem* instrument = list->Item(i)) instruments_.push_back({instrument->ObjID, instrument->Name()});
+    Sorted(instruments_);
+    firms_.clear();
+    if (const TItemGroup* group = FindGroup(4))
+        for (const TItem* firm : group->Items()) firms_.push_back({firm->ObjID, firm->Name()});
+    Sorted(firms_);
+    instrIndex_ = edited ? IndexOf(instruments_, instrId_) : -1;
+    firmIndex_ = IndexOf(firms_, firmId_);
+    const bool staff = IsRootOrOper();
+    state_.Enable("Instr", !edited && staff);
+    state_.Enable("Firm", !edited && staff);
+    for (const char* name : {"MinQty", "MinVol", "Spred", "SpredPC", "SpredYTM"}) state_.Enable(name, staff);
+}
+
+void TNtradeDlgModel::FirmChange(int index) {
+    firmIndex_ = index >= 0 && index < static_cast<int>(firms_.size()) ? index : -1;
+}
+
+void TNtradeDlgModel::InstrChange(int index) {
+    instrIndex_ = index >= 0 && index < static_cast<int>(instruments_.size()) ? index : -1;
+}
+
+void TNtradeDlgModel::SpredChange(const std::string& name) {
+    if (focused_ != name) return;
+    const std::pair<const char*, ITextCtl*> spreads[] = {
+        {"SpredPC", c_.SpredPC}, {"SpredYTM", c_.SpredYTM}, {"Spred", c_.Spred}};
+    for (const auto& [other, edit] : spreads)
+        if (name != other) Set(edit, "");
+}
+
+std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
+    // 1, 2
+    if (firmIndex_ < 0) return TCheckFailure{Str(741), "Firm", false};
+    if (instrIndex_ < 0) return TCheckFailure{Str(885), "Instr", false};
+    // 3, 4: a date is all three edits or none.
+    const bool start = !Empty(c_.StartDay) || !Empty(c_.StartMonth) || !Empty(c_.StartYear);
+    const bool end = !Empty(c_.EndDay) || !Empty(c_.EndMonth) || !Empty(c_.EndYear);
+    if (start && !GoodDate(c_.StartYear, c_.StartMonth, c_.StartDay)) return TCheckFailure{Str(766), "StartDay", false};
+    if (end && !GoodDate(c_.EndYear, c_.EndMonth, c_.EndDay)) return TCheckFailure{Str(766), "EndDay", false};
+    if (start && end &&
+        PackedDate(c_.EndYear, c_.EndMonth, c_.EndDay) < PackedDate(c_.StartYear, c_.StartMonth, c_.StartDay))
+        return TCheckFailure{Str(766), "EndDay", false};
+    // The numbers, read strictly and written back plain.
+    const std::optional<std::int64_t> minQty = WholeOf(c_.MinQty);
+    if (!minQty) return TCheckFailure{WrongNumberText(), "MinQty", true};
+    if (!Empty(c_.MinQty)) Set(c_.MinQty, PlainInt(*minQty, false));
+    const std::pair<const char*, ITextCtl*> decimals[] = {
+        {"MinVol", c_.MinVol}, {"SpredPC", c_.SpredPC}, {"SpredYTM", c_.SpredYTM}, {"Spred", c_.Spred},
+        {"ExtremeSpread", c_.ExtremeSpread}, {"LastDealPriceDisp", c_.LastDealPriceDisp}};
+    for (const auto& [name, edit] : decimals) {
+        const std::optional<double> v = ParseEditNumber(Text(edit), true, false);
+        if (!v) return TCheckFailure{WrongNumberText(), name, true};
+        if (!Empty(edit)) Set(edit, FloatToTrimText(*v, true));
+    }
+    // 5
+    instrId_ = static_cast<std::int32_t>(instruments_[static_cast<std::size_t>(instrIndex_)].id);
+    firmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
+    return std::nullopt;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The market-maker obligation dialog without its widgets: exchange staff
+// make an obligation (a firm, an instrument, the dates, the minimum
+// quantity and volume, at most one kind of maximum spread, the price
+// deviations) or change one. Every number is read strictly at OK ("1 000"
+// is not 1, "1,5" not 15); the obligation edited is kept by number and
+// found again after the form's loop.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Controls.h"
+#include "market/OrderDialogs.h"
+#include "market/OrderDlgModel.h"
+#include "market/OrderEntry.h"
+
+//! The edits of the obligation dialog.
+struct TNtradeDlgControls {
+    ITextCtl* MinQty = nullptr;
+    ITextCtl* MinVol = nullptr;
+    ITextCtl* SpredPC = nullptr;
+    ITextCtl* SpredYTM = nullptr;
+    ITextCtl* Spred = nullptr;
+    ITextCtl* ExtremeSpread = nullptr;
+    ITextCtl* StartDay = nullptr;
+    ITextCtl* StartMonth = nullptr;
+    ITextCtl* StartYear = nullptr;
+    ITextCtl* EndDay = nullptr;
+    ITextCtl* EndMonth = nullptr;
+    ITextCtl* EndYear = nullptr;
+    ITextCtl* LastDealPriceDisp = nullptr;
+};
+
+class TNtradeDlgModel {
+public:
+    TNtradeDlgModel(const TNtradeDlgControls& controls, IOrderEntryHost& host);
+    TNtradeDlgModel(const TNtradeDlgModel&) = delete;
+    TNtradeDlgModel& operator=(const TNtradeDlgModel&) = delete;
+
+    //! The form around it: Exec, Apply and Focus of the order dialog's view.
+    void SetView(IOrderDlgView* view) { view_ = view; }
+    const TNtradeDlgBinding& Binding() const { return binding_; }
+    TFormState& State() { return state_; }
+    const TFormState& State() const { return state_; }
+
+    //! The dialog for an obligation (its values already in the controls),
+    //! or for a new one (none) of a preset firm; sends what it must itself.
+    //! The modal result; a nested call answers 2.
+    int ShowModal(const TDlgItem& obligation, std::uint32_t firmId);
+    bool Running() const { return running_; }
+
+    //! The entries of the firm and instrument boxes, sorted by name.
+    const std::vector<TAccountEntry>& Firms() const { return firms_; }
+    const std::vector<TAccountEntry>& Instruments() const { return instruments_; }
+    int FirmIndex() const { return firmIndex_; }
+    int InstrIndex() const { return instrIndex_; }
+    void FirmChange(int index);
+    void InstrChange(int index);
+    //! Typing into one of the spread edits (while it has the focus)
+    //! empties the other two: at most one kind of spread is set.
+    void SpredChange(const std::string& name);
+    void SetFocused(const std::string& name) { focused_ = name; }
+
+    //! The checks at OK; the first that fails. Numbers are rewritten plain.
+    std::optional<TCheckFailure> RunChecks();
+    //! The text of a number that is not one.
+    static std::string WrongNumberText();
+
+private:
+    void Setup(bool edited);
+    void Box(const TCheckFailure& failure);
+
+    TNtradeDlgControls c_;
+    IOrderEntryHost& host_;
+    IOrderDlgView* view_ = nullptr;
+    TNtradeDlgBinding binding_;
+    TFormState state_;
+    std::int32_t instrId_ = 0;
+    std::int32_t firmId_ = 0;
+    std::vector<TAccountEntry> firms_, instruments_;
+    int firmIndex_ = -1, instrIndex_ = -1;
+    std::string focused_;
+    bool running_ = false;
+};

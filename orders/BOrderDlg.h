@@ -1,0 +1,85 @@
+#pragma once
+// TBOrderDlg: the two-sided order dialog's form over its model
+// (TBOrderDlgModel), and TConfBOrderDlg, its confirmation: both sides on
+// their colours, Cancel the default and focused button. One of each for
+// the run. The buttons only close the form; the checks and the sending
+// run after its loop has returned.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "market/BOrderDlgModel.h"
+#include "orders/FormLooks.h"
+#include "orders/ModelForm.h"
+#include "ui/QtControls.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TNumberEdit;
+
+class TConfBOrderDlg final : public TEntryForm {
+    Q_OBJECT
+public:
+    explicit TConfBOrderDlg(QWidget* parent = nullptr);
+    //! Shows the state's texts and colours modally; 1 OK, 2 Cancel and Escape.
+    int Run(const TFormState& state);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPushButton* cancel_ = nullptr;
+};
+
+class TBOrderDlg final : public TModelForm, public IOrderDlgView {
+    Q_OBJECT
+public:
+    TBOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent = nullptr);
+    ~TBOrderDlg() override;
+
+    TBOrderDlgModel& Model() { return *model_; }
+    TConfBOrderDlg& Confirmation() { return *confirm_; }
+
+    // IOrderDlgView
+    int Exec() override;
+    int Confirm() override;
+    void Apply() override;
+    void Focus(const std::string& name, bool select) override { FocusControl(name, select); }
+    void Post(std::function<void()> call) override { PostCall(std::move(call)); }
+    void SetTimer(bool) override {}
+
+protected:
+    void Refresh() override { Apply(); }
+    void showEvent(QShowEvent* event) override;
+
+private:
+    //! The three spread kinds as one choice.
+    class SpreadKind final : public IRadioCtl {
+    public:
+        explicit SpreadKind(QButtonGroup* group) : group_(group) {}
+        int ItemIndex() const override;
+        void SetItemIndex(int index) override;
+        int Count() const override { return 3; }
+
+    private:
+        QButtonGroup* group_;
+    };
+
+    TNumberEdit* Edit(const char* name, QWidget* parent);
+    QLabel* Label(const char* name, const QString& text, QWidget* parent);
+    void Build();
+    void Wire();
+
+    std::unique_ptr<TBOrderDlgModel> model_;
+    std::unique_ptr<TConfBOrderDlg> confirm_;
+    std::unique_ptr<SpreadKind> spreadKind_;
+    std::deque<QtEditCtl> edits_;
+    std::deque<QtCheckCtl> checks_;
+    std::map<std::string, ITextCtl*> editCtl_;
+    QButtonGroup* spreads_ = nullptr;
+    QComboBox* trdAcc_ = nullptr;
+    QComboBox* bTrdAcc_ = nullptr;
+};

@@ -1,0 +1,52 @@
+#include "orders/ModelForm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "core/Common.h"
+
+void TModelForm::CheckOnExit(QLineEdit* edit, std::function<std::optional<TCheckFailure>()> check) {
+    QTimer::singleShot(0, this, [this, edit, check = std::move(check)] {
+        if (exitChecking_ || !isVisible()) return;
+        exitChecking_ = true;
+        std::optional<TCheckFailure> failure;
+        Handle([&] { failure = check(); });
+        if (failure) {
+            MsgBox(failure->text, "");
+            if (!failure->focus.empty()) {
+                edit->setFocus();
+                if (failure->select) edit->selectAll();
+            }
+        }
+        exitChecking_ = false;
+    });
+}
+
+void TModelForm::FocusControl(const std::string& name, bool select) {
+    pendingFocus_ = name;
+    pendingSelect_ = select;
+    if (!isVisible()) return;
+    if (auto* w = findChild<QWidget*>(QString::fromStdString(name))) {
+        w->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && select) edit->selectAll();
+    }
+}
+
+void TModelForm::PostCall(std::function<void()> call) { QTimer::singleShot(0, this, std::move(call)); }
+
+void TModelForm::SyncBox(QComboBox& box, const std::vector<TAccountEntry>& entries, int index) {
+    bool same = box.count() == static_cast<int>(entries.size());
+    for (int i = 0; same && i < box.count(); ++i)
+        same = box.itemText(i) == QString::fromStdString(entries[static_cast<std::size_t>(i)].name);
+    if (!same) {
+        box.clear();
+        for (const TAccountEntry& e : entries) box.addItem(QString::fromStdString(e.name));
+    }
+    box.setCurrentIndex(index);
+}
+
+void TModelForm::showEvent(QShowEvent* event) {
+    TEntryForm::showEvent(event);
+    if (!pendingFocus_.empty()) FocusControl(pendingFocus_, pendingSelect_);
+}

@@ -1,0 +1,150 @@
+// The market-maker obligation dialog's model: the checks at OK (the firm,
+// the instrument, each date whole and the end not before the start, every
+// number read strictly), one kind of maximum spread at a time, the create
+// request of a new obligation, a change that sends only what differs, and
+// the boxes only staff may change.
+#include <gtest/gtest.h>
+
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "tests/orders/QuoteEntry.h"
+
+namespace entrytest {
+namespace {
+
+class Obligation : public QuoteEntry {
+protected:
+    void SetUp() override {
+        QuoteEntry::SetUp();
+        UserType = utOperator;
+    }
+    //! The firm and instrument chosen, then the edits named set.
+    void Fill(std::vector<std::pair<fakes::Edit*, const char*>> edits, int firm = 0, int instrument = 0) {
+        ntradeView.steps.push_back({[=, this] {
+                                        ntrade.FirmChange(firm);
+                                        ntrade.InstrChange(instrument);
+                                        for (auto [edit, text] : edits) edit->SetText(text);
+                                    },
+                                    1});
+    }
+};
+
+struct ObligationCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> edits;
+    int firm, instrument;
+    int message;  // a Str id; -1 the text of a number that is none
+    const char* focus;
+};
+
+class ObligationChecks : public Obligation, public ::testing::WithParamInterface<ObligationCase> {};
+
+TEST_P(ObligationChecks, RefuseWithTheirTextAndShowTheFormAgain) {
+    const ObligationCase& c = GetParam();
+    std::vector<std::pair<fakes::Edit*, const char*>> edits;
+    const std::pair<const char*, fakes::Edit*> byName[] = {
+        {"MinQty", &n.MinQty},         {"MinVol", &n.MinVol},       {"SpredPC", &n.SpredPC},
+        {"StartDay", &n.StartDay},     {"StartMonth", &n.StartMonth}, {"StartYear", &n.StartYear},
+        {"EndDay", &n.EndDay},         {"EndMonth", &n.EndMonth},   {"EndYear", &n.EndYear},
+        {"ExtremeSpread", &n.ExtremeSpread}};
+    for (auto [name, text] : c.edits)
+        for (auto [known, edit] : byName)
+            if (std::string(name) == known) edits.emplace_back(edit, text);
+    Fill(edits, c.firm, c.instrument);
+    EXPECT_EQ(ntrade.ShowModal({}, 0), 2);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{c.message < 0 ? TNtradeDlgModel::WrongNumberText() : Str(c.message)}));
+    EXPECT_EQ(ntradeView.execs, 2);
+    ASSERT_FALSE(ntradeView.focus.empty());
+    EXPECT_EQ(ntradeView.focus.back(), c.focus);
+    EXPECT_TRUE(Requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obligation, ObligationChecks,
+    ::testing::Values(
+        ObligationCase{"NoFirm", {}, -1, 0, 741, "Firm"},
+        ObligationCase{"NoInstrument", {}, 0, -1, 885, "Instr"},
+        ObligationCase{"StartWithOnlyTheDay", {{"StartDay", "2"}}, 0, 0, 766, "StartDay"},
+        ObligationCase{"EndBeforeStart",
+                  {{"StartDay", "2"}, {"StartMonth", "3"}, {"StartYear", "2025"}, {"EndDay", "1"}, {"EndMonth", "3"},
+                   {"EndYear", "2025"}},
+                  0, 0, 766, "EndDay"},
+        ObligationCase{"QuantityWithAComma", {{"MinQty", "1,5"}}, 0, 0, -1, "MinQty selected"},
+        ObligationCase{"SpreadWithAComma", {{"SpredPC", "1,5"}}, 0, 0, -1, "SpredPC selected"},
+        ObligationCase{"NegativeVolume", {{"MinVol", "-5"}}, 0, 0, -1, "MinVol selected"},
+        ObligationCase{"LetterInTheDeviation", {{"ExtremeSpread", "1O"}}, 0, 0, -1, "ExtremeSpread selected"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Obligation, ANewOneGoesOutWithItsNumbersReadStrictly) {
+    Fill({{&n.MinQty, "1 000"}, {&n.MinVol, "250000.5"}, {&n.Spred, "0.3"}, {&n.StartDay, "1"}, {&n.StartMonth, "3"},
+          {&n.StartYear, "2025"}, {&n.LastDealPriceDisp, "5"}},
+         1, 0);
+    EXPECT_EQ(ntrade.ShowModal({}, Beta), 1);
+    EXPECT_TRUE(Boxes().empty());
+    // Sorted by name: firms ALFA, BETA; instruments BOND1, SHARE1, SHARE2.
+    EXPECT_EQ(ntrade.Firms()[1].id, Beta);
+    EXPECT_EQ(ntrade.Instruments()[0].id, Bond1);
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    const Request& r = sent[0];
+    EXPECT_EQ(r.oper, 10);
+    EXPECT_EQ(r.type, 95);
+    EXPECT_EQ(r.gid, 15u);
+    EXPECT_EQ(r.Int("FirmId"), Beta);
+    EXPECT_EQ(r.Int("InstrId"), Bond1);
+    EXPECT_EQ(r.Int("MinQty"), 1000);
+    EXPECT_EQ(r.Real("MinVol"), 250000.5);
+    EXPECT_EQ(r.Real("Spred"), 0.3);
+    EXPECT_EQ(r.Real("SpredPC"), 0);
+    EXPECT_EQ(r.Int("StartDate"), 2025 << 16 | 3 << 8 | 1);
+    EXPECT_EQ(r.Int("EndDate"), 0);
+    EXPECT_EQ(r.Real("LastDealPriceDisp"), 5);
+}
+
+TEST_F(Obligation, OneKindOfSpreadAtATime) {
+    n.SpredPC.SetText("1.2");
+    ntrade.SetFocused("Spred");
+    n.Spred.SetText("0.5");
+    ntrade.SpredChange("Spred");
+    EXPECT_EQ(n.SpredPC.Text(), "");
+    EXPECT_EQ(n.Spred.Text(), "0.5");
+    // Written by the program (no focus), nothing is emptied.
+    ntrade.SetFocused("");
+    n.SpredYTM.SetText("0.1");
+    ntrade.SpredChange("SpredYTM");
+    EXPECT_EQ(n.Spred.Text(), "0.5");
+}
+
+TEST_F(Obligation, AnEditSendsOnlyWhatChangedAndOnlyStaffChangeTheBoxes) {
+    EntryMarket::Create(15, 901, 95, {{"InstrId", Share}, {"FirmId", Alfa}, {"MinQty", 100}, {"SpredPC", 1.0}});
+    TItem* obligation = FindItem(wtMMQuots, 901);
+    ASSERT_NE(obligation, nullptr);
+    obligation->ItemToControls();
+    ntradeView.steps.push_back({[&] {
+                                    EXPECT_EQ(ntrade.Firms()[static_cast<std::size_t>(ntrade.FirmIndex())].id, Alfa);
+                                    EXPECT_EQ(ntrade.Instruments()[static_cast<std::size_t>(ntrade.InstrIndex())].id, Share);
+                                    EXPECT_FALSE(ntrade.State().Enabled("Firm"));
+                                    EXPECT_TRUE(ntrade.State().Enabled("MinQty"));
+                                },
+                                1});
+    EXPECT_EQ(ntrade.ShowModal({15, 901}, Alfa), 1);
+    EXPECT_TRUE(Requests().empty());
+    obligation->ItemToControls();
+    ntradeView.steps.push_back({[&] { n.MinQty.SetText("2 000"); }, 1});
+    EXPECT_EQ(ntrade.ShowModal({15, 901}, Alfa), 1);
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].oper, 11);
+    EXPECT_EQ(sent[0].Int("MinQty"), 2000);
+    EXPECT_TRUE(sent[0].Carries("MinQty"));
+    EXPECT_FALSE(sent[0].Carries("SpredPC"));
+    // A trader sees the figures but may change no box of them.
+    UserType = utTrader;
+    ntrade.ShowModal({}, Alfa);
+    EXPECT_FALSE(ntrade.State().Enabled("Firm"));
+    EXPECT_FALSE(ntrade.State().Enabled("MinQty"));
+    EXPECT_TRUE(ntrade.State().Enabled("ExtremeSpread"));
+}
+
+}  // namespace
+}  // namespace entrytest
