@@ -146,7 +146,10 @@ long TWndInfo::PlaceOf(TItem* item) {
         return r;
     };
     const GroupEntry* group = groups_.Find(item->GID);
-    const long hint = group && group->last ? items_.IndexOf(group->last) : high;
+    // Finding an entry's position looks through its chunk: the last entry's
+    // is known without that.
+    const bool atEnd = !group || !group->last || high < 0 || group->last == items_.back();
+    const long hint = atEnd ? high : items_.IndexOf(group->last);
     if (hint >= 0) {
         int r = side(hint);
         if (r == 0) return -1;
