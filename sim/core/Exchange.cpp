@@ -254,12 +254,15 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
     if (Command(who, *o, values, mask)) return 0;
     if (IsOrder(o->Type()) && WithdrawByState(who, *o, values, mask)) return 0;
     const std::int64_t stateBefore = IsOrder(o->Type()) ? o->Int("State") : 0;
-    if (o->Type() != kLimitOrder) {
+    const int type = o->Type();
+    if (type != kLimitOrder) {
         const Mask changed = Set(*o, values, mask);
-        if (IsOrder(o->Type())) StateChanged(*o, stateBefore);
-        if (o->Type() == kRepoInfo) ObligationChanged(*o, changed);
-        if (o->Type() == kRepoKP) PaymentChanged(*o, changed);
-        if (o->Type() == kFirmQuote) RequoteDirect(gid);
+        // A confirmed market order trades and goes: nothing of it is read
+        // after its state change.
+        if (IsOrder(type)) StateChanged(*o, stateBefore);
+        else if (type == kRepoInfo) ObligationChanged(*o, changed);
+        else if (type == kRepoKP) PaymentChanged(*o, changed);
+        else if (type == kFirmQuote) RequoteDirect(gid);
         return 0;
     }
     // A new price moves the order to the quotation line of that price, in
