@@ -5,6 +5,8 @@
 // every status, and the items that go while a dialog is open.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/Numbers.h"
 #include "core/Str.h"
 #include "market/Deals.h"
@@ -224,6 +226,35 @@ TEST_F(DirectDlg, TheTradingPayDateOfATPlusSectorGoesOut) {
     ASSERT_EQ(direct.Show(NewDirect()), 1);
     EXPECT_EQ(Decode(Creates().at(0)).Int("PayDate"), TradeDate);
     EXPECT_EQ(d.Year.Text(), "2025");
+}
+
+TEST_F(DirectDlg, OrdersToFileSaveTheDirectRecordAndStillLogIt) {
+    host.toFile = true;
+    Change(MarketGroup, 110, 15, {{"Tplus", 1}});
+    FillDirect(1, "150.50", "1000");
+    directView.steps.front().fill = [this, fill = directView.steps.front().fill] {
+        fill();
+        d.Day.SetText("14");
+        d.Month.SetText("3");
+        d.Year.SetText("2025");
+    };
+    ASSERT_EQ(direct.Show(NewDirect()), 1);
+    EXPECT_TRUE(Creates().empty());
+    const std::string path = files.path() + std::to_string(TradeDate) + "_" + std::to_string(host.serverTime);
+    std::ifstream in(path, std::ios::binary);
+    SavedOrderRecord r;
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&r), sizeof r));
+    EXPECT_EQ(r.instrumentId, Share);
+    EXPECT_EQ(std::string(r.instrumentName, 6), "SHARE1");
+    EXPECT_EQ(r.kind, 3);
+    EXPECT_EQ(r.direction, 2);
+    EXPECT_EQ(r.price, 150.5);
+    EXPECT_EQ(r.quantity, 1000u);
+    EXPECT_EQ(r.volume, 150500.0);
+    EXPECT_EQ(std::string(r.account, 6), "ACC-01");
+    EXPECT_EQ(r.payDate, TradeDate);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, tlCreateDirOrder);
 }
 
 TEST_F(DirectDlg, NotConnectedSaysSoAndKeepsTheInput) {
