@@ -40,11 +40,7 @@ struct ThreadUsage {
 };
 
 void BM_InstrumentsOverSocket(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "zarq_bench";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    loadbench::App();
     testenv::DataHome home;
     testenv::FakeSystemLog log;
     marketfakes::Dialogs dialogs;

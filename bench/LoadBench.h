@@ -1,12 +1,12 @@
 #pragma once
 // What the benchmarks that load a market through a real socket from the
 // simulator share: the simulator started on its own thread with the
-// transcript off, QtCore's application, the item classes registered, and the
+// transcript off, the program's application, the item classes registered, and the
 // client thread's CPU split into user and system time with its waits.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <memory>
 #include <utility>
 
@@ -21,13 +21,18 @@ namespace loadbench {
 //! too); never a measure.
 constexpr int kLoadWaitMs = 600000;
 
-//! QtCore's application of the program, made once.
+//! The program's one application, made once: a widgets application on the
+//! offscreen platform, since some benchmarks of the program make widgets and
+//! Qt allows one application object per process.
 inline QCoreApplication& App() {
     static int argc = 1;
     static char name[] = "zarq_bench";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QApplication app(argc, argv);
+    }
+    return *QCoreApplication::instance();
 }
 
 //! The item classes, registered unless another benchmark of the program

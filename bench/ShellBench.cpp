@@ -51,6 +51,7 @@ BENCHMARK(BM_SystemLogLine)->Arg(1)->Arg(30)->Unit(benchmark::kMicrosecond);
 #include "core/ItemGroup.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "bench/LoadBench.h"
 #include "shell/MainForm.h"
 #include "shell/MessageStrip.h"
 #include "shell/ShellSeams.h"
@@ -58,16 +59,6 @@ BENCHMARK(BM_SystemLogLine)->Arg(1)->Arg(30)->Unit(benchmark::kMicrosecond);
 #include "shell/WorkDLL.h"
 
 namespace {
-
-// One application object for the widgets of the benchmarks, on the offscreen platform.
-void NeedApplication() {
-    static int argc = 1;
-    static char name[] = "zarq_bench";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
 
 // The trade library's feed with every queue empty: what each 200 ms tick
 // costs while no outside program asks for anything.
@@ -97,7 +88,7 @@ public:
 // The one-second walk over every instrument (their row colours), at the
 // market's size: the walk's own cost, the colouring being the instruments'.
 void BM_InstrTimerWalk(benchmark::State& state) {
-    NeedApplication();
+    loadbench::App();
     testenv::DataHome home;
     TSettings settings;
     CountingEngine engine;
@@ -120,7 +111,7 @@ BENCHMARK(BM_InstrTimerWalk)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // One 20 ms step of the message strip: the offset moved and the strip drawn.
 void BM_MessageStripStep(benchmark::State& state) {
-    NeedApplication();
+    loadbench::App();
     TMessageStrip strip;
     strip.resize(1280, 25);
     std::vector<StripEntry> messages;
