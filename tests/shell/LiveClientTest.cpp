@@ -196,6 +196,10 @@ TEST_F(LiveClient, RootPausesATradingInstrumentFromTheActionsMenu) {
     nick = password = "root";
     TMainForm& main = program->MainForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    // On a real display the window system activates the main window when it
+    // likes, and with it one of its windows: let that happen before choosing.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+    QApplication::processEvents();
     for (TChildFrame* frame : main.GridFrames())
         if (frame->WndType() == wtInstruments) main.MdiArea()->setActiveSubWindow(frame);
     ASSERT_NE(Listed("KZTK"), nullptr);
