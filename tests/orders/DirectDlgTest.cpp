@@ -248,9 +248,9 @@ TEST_F(DirectDlg, OrdersToFileSaveTheDirectRecordAndStillLogIt) {
     EXPECT_EQ(std::string(r.instrumentName, 6), "SHARE1");
     EXPECT_EQ(r.kind, 3);
     EXPECT_EQ(r.direction, 2);
-    EXPECT_EQ(r.price, 150.5);
+    EXPECT_EQ(double(r.price), 150.5);  // a copy: the record is packed
     EXPECT_EQ(r.quantity, 1000u);
-    EXPECT_EQ(r.volume, 150500.0);
+    EXPECT_EQ(double(r.volume), 150500.0);
     EXPECT_EQ(std::string(r.account, 6), "ACC-01");
     EXPECT_EQ(r.payDate, TradeDate);
     ASSERT_EQ(orderHost.log.size(), 1u);
