@@ -43,7 +43,7 @@ QFrame* Panel(const char* name, QWidget* parent, QFrame::Shape shape) {
 
 // ---- what the two forms share
 
-TDirectForm::TDirectForm(QWidget* parent) : TEntryForm(parent) {}
+TDirectForm::TDirectForm(QWidget* parent) : TModelForm(parent) {}
 
 TNumberEdit* TDirectForm::Edit(const char* name, QWidget* parent) {
     auto* edit = new TNumberEdit(parent);
@@ -110,17 +110,6 @@ void TDirectForm::Buttons(std::initializer_list<std::pair<const char*, int>> but
     findChild<QPushButton*>("Button1")->setDefault(true);
 }
 
-void TDirectForm::Sync(QComboBox* box, const std::vector<TAccountEntry>& entries, int index) {
-    bool same = box->count() == static_cast<int>(entries.size());
-    for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i) == Q(entries[static_cast<std::size_t>(i)].name);
-    const QSignalBlocker quiet(box);
-    if (!same) {
-        box->clear();
-        for (const TAccountEntry& e : entries) box->addItem(Q(e.name));
-    }
-    box->setCurrentIndex(index);
-}
-
 void TDirectForm::Translate(std::initializer_list<std::tuple<const char*, int, int>> radios) {
     for (const auto& [name, first, second] : radios) {
         auto* group = findChild<RadioGroup*>(name);
@@ -133,46 +122,10 @@ void TDirectForm::Translate(std::initializer_list<std::tuple<const char*, int, i
     }
 }
 
-void TDirectForm::CheckOnExit(TNumberEdit* edit, std::function<std::optional<TCheckFailure>()> check) {
-    // A box shown from the focus-out would take the focus and start another
-    // focus-out: the check runs once the focus has settled, and only once.
-    QTimer::singleShot(0, this, [this, edit, check = std::move(check)] {
-        if (exitChecking_ || !isVisible()) return;
-        exitChecking_ = true;
-        std::optional<TCheckFailure> failure;
-        Handle([&] { failure = check(); });
-        if (failure) {
-            MsgBox(failure->text, "");
-            if (!failure->focus.empty()) {
-                edit->setFocus();
-                if (failure->select) edit->selectAll();
-            }
-        }
-        exitChecking_ = false;
-    });
-}
-
 int TDirectForm::Exec() {
     Apply();
     adjustSize();
     return exec();
-}
-
-void TDirectForm::Focus(const std::string& name, bool select) {
-    pendingFocus_ = name;
-    pendingSelect_ = select;
-    if (!isVisible()) return;
-    if (auto* w = findChild<QWidget*>(Q(name))) {
-        w->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && select) edit->selectAll();
-    }
-}
-
-void TDirectForm::Post(std::function<void()> call) { QTimer::singleShot(0, this, std::move(call)); }
-
-void TDirectForm::showEvent(QShowEvent* event) {
-    TEntryForm::showEvent(event);
-    if (!pendingFocus_.empty()) Focus(pendingFocus_, pendingSelect_);
 }
 
 // ---- the direct order dialog
@@ -359,8 +312,8 @@ void TDirectDlg::Wire() {
 
 void TDirectDlg::Apply() {
     ApplyFormState(*this, model_->State());
-    Sync(trdAcc_, model_->Accounts(), model_->AccountIndex());
-    Sync(firm_, model_->Firms(), model_->FirmIndex());
+    SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
+    SyncBox(*firm_, model_->Firms(), model_->FirmIndex());
     Translate({{"Direction", 494, 495}, {"Settlement", 657, 658}});
 }
 
@@ -453,6 +406,6 @@ TDirSatDlgControls TDirSatDlg::Controls() {
 
 void TDirSatDlg::Apply() {
     ApplyFormState(*this, model_->State());
-    Sync(trdAcc_, model_->Accounts(), model_->AccountIndex());
+    SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
     Translate({{"Direction", 494, 495}, {"MyDirection", 494, 495}, {"Settlement", 657, 658}});
 }

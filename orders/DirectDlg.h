@@ -13,6 +13,7 @@
 #include "market/DirSatDlgModel.h"
 #include "market/DirectDlgModel.h"
 #include "orders/FormLooks.h"
+#include "orders/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QComboBox;
@@ -25,7 +26,7 @@ class TNumberEdit;
 
 //! What the two forms share: named edits bound to control adapters, the
 //! view calls of a model, handlers that run one at a time.
-class TDirectForm : public TEntryForm, public IOrderDlgView {
+class TDirectForm : public TModelForm, public IOrderDlgView {
     Q_OBJECT
 public:
     explicit TDirectForm(QWidget* parent);
@@ -33,8 +34,8 @@ public:
     // IOrderDlgView (the confirmation and the timer are not used).
     int Exec() override;
     int Confirm() override { return 1; }
-    void Focus(const std::string& name, bool select) override;
-    void Post(std::function<void()> call) override;
+    void Focus(const std::string& name, bool select) override { FocusControl(name, select); }
+    void Post(std::function<void()> call) override { PostCall(std::move(call)); }
     void SetTimer(bool) override {}
 
 protected:
@@ -49,7 +50,7 @@ protected:
         QGridLayout* fields = nullptr;
     };
     Frame MakeFrame();
-    void showEvent(QShowEvent* event) override;
+    void Refresh() override { Apply(); }
     TNumberEdit* Edit(const char* name, QWidget* parent);
     QLabel* Label(const char* name, const QString& text, QWidget* parent);
     RadioGroup* Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent);
@@ -61,36 +62,13 @@ protected:
     ITextCtl* EditCtl(const char* name) { return editCtl_.at(name); }
     IRadioCtl* RadioCtl(const char* name) { return findChild<RadioGroup*>(name); }
     IMemoCtl* MemoCtl() { return &memo_.front(); }
-    //! Runs a handler of the model, then shows what it changed; nested
-    //! signals of the controls it writes run no handler of their own.
-    template <class F>
-    void Handle(F&& f) {
-        if (handling_) return;
-        handling_ = true;
-        try {
-            f();
-        } catch (...) {
-            handling_ = false;
-            throw;
-        }
-        handling_ = false;
-        Apply();
-    }
-    //! The combo box's entries as the model lists them, the chosen one current.
-    static void Sync(QComboBox* box, const std::vector<TAccountEntry>& entries, int index);
     //! The radio groups' choices in the user's language.
     void Translate(std::initializer_list<std::tuple<const char*, int, int>> radios);
-    //! A focus-out check, shown after the focus has settled.
-    void CheckOnExit(TNumberEdit* edit, std::function<std::optional<TCheckFailure>()> check);
 
 private:
     std::deque<QtEditCtl> edits_;
     std::deque<QtMemoCtl> memo_;
     std::map<std::string, ITextCtl*> editCtl_;
-    std::string pendingFocus_;
-    bool pendingSelect_ = false;
-    bool handling_ = false;
-    bool exitChecking_ = false;
 };
 
 class TDirectDlg final : public TDirectForm {
