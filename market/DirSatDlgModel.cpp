@@ -13,6 +13,7 @@
 #include "core/Str.h"
 #include "market/Accounts.h"
 #include "market/DirectOrders.h"
+#include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
 #include "market/MarketHost.h"
 #include "market/Instrument.h"
@@ -25,10 +26,8 @@ namespace {
 //! The root group of the trade accounts.
 constexpr std::uint32_t TrdAccountsGid = 19;
 
-std::string Text(const ITextCtl* edit) { return edit ? edit->Text() : std::string(); }
-void Set(ITextCtl* edit, const std::string& text) {
-    if (edit) edit->SetText(text);
-}
+using entryedits::Set;
+using entryedits::Text;
 int Index(const IRadioCtl* radio) { return radio ? radio->ItemIndex() : -1; }
 
 }  // namespace

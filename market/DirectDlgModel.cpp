@@ -17,6 +17,7 @@
 #include "market/Accounts.h"
 #include "market/DirQuots.h"
 #include "market/DirectOrders.h"
+#include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
@@ -29,38 +30,18 @@ constexpr int FirmsGid = gidFirms;
 //! Grams in a troy ounce: the quantity range of precious-metal futures.
 constexpr double TroyOunce = 31.1034807;
 
-std::string Text(const ITextCtl* edit) { return edit ? edit->Text() : std::string(); }
-void Set(ITextCtl* edit, const std::string& text) {
-    if (edit) edit->SetText(text);
-}
-bool Empty(const ITextCtl* edit) { return Text(edit).empty(); }
+using entryedits::Empty;
+using entryedits::GoodDate;
+using entryedits::PackedDate;
+using entryedits::Set;
+using entryedits::Text;
+using entryedits::WholeOf;
+
 std::string Bilingual(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
 
 int YearOf(std::int32_t d) { return d >> 16; }
 int MonthOf(std::int32_t d) { return (d >> 8) & 0xFF; }
 int DayOf(std::int32_t d) { return d & 0xFF; }
-
-// A non-negative whole number of an edit, read strictly.
-std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
-    const std::optional<double> v = ParseEditNumber(Text(edit), false, false);
-    if (!v || *v > 4294967295.0) return std::nullopt;
-    return static_cast<std::int64_t>(*v);
-}
-
-// A date of three edits: digits only, year 1900..2100, a day of the month.
-bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
-    const auto y = WholeOf(year), m = WholeOf(month), d = WholeOf(day);
-    if (!y || !m || !d || Empty(year) || Empty(month) || Empty(day)) return false;
-    if (*y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (*y % 4 == 0 && *y % 100 != 0) || *y % 400 == 0;
-    return *d <= (*m == 2 && leap ? 29 : days[*m - 1]);
-}
-
-std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
-    return static_cast<std::int32_t>(WholeOf(year).value_or(0) << 16 | WholeOf(month).value_or(0) << 8 |
-                                     WholeOf(day).value_or(0));
-}
 
 }  // namespace
 
