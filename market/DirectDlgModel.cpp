@@ -693,14 +693,8 @@ std::optional<std::int32_t> TDirectDlgModel::PutExternOrder(const TExternDirect&
                  ", " + price + ", " + std::to_string(r.quantity) + ")");
         QuantityChange();
         Set(c_.VolContr, FloatToTrimText(TextToFloat(Text(c_.VolContr)), false));
-        if (!instrument->OrderGroup || !host_.LoggedIn() || !ProtocolServices()) return esNotCarriedOut;
-        TItemPtr order = TItemReg::NewItem(DirType, 0, instrument->OrderGroup);
-        if (!order) return esNotCarriedOut;
-        order->ControlsToItem();
-        TCreateRequest request;
-        request.order = true;
-        request.key = r.key;
-        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
+        if (!entryedits::SendOutsideOrder(DirType, instrument->OrderGroup, host_.LoggedIn(), r.key))
+            return esNotCarriedOut;
         return std::nullopt;
     } catch (const std::exception& e) {
         WriteLog(std::string("Extern direct order not carried out: ") + e.what());

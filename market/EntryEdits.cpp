@@ -4,6 +4,7 @@
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Mask.h"
+#include "core/ProtocolServices.h"
 #include "market/OrderEntry.h"
 
 namespace entryedits {
@@ -49,6 +50,17 @@ bool ChangeToSend(TItem& item) {
     item.ChangedMask(mask);
     mask.SetPos(0);
     return !mask.IsEmpty();
+}
+
+bool SendOutsideOrder(std::uint16_t type, TItemGroup* orderGroup, bool loggedIn, std::int32_t key) {
+    if (!orderGroup || !loggedIn || !ProtocolServices()) return false;
+    TItemPtr order = TItemReg::NewItem(type, 0, orderGroup);
+    if (!order) return false;
+    order->ControlsToItem();
+    TCreateRequest request;
+    request.order = true;
+    request.key = key;
+    return ProtocolServices()->ProcCrtAction(std::move(order), request);
 }
 
 }  // namespace entryedits

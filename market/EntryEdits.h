@@ -9,6 +9,7 @@
 #include "core/Controls.h"
 
 class TItem;
+class TItemGroup;
 
 namespace entryedits {
 
@@ -48,5 +49,11 @@ private:
 //! controls; answers the instrument the order was for (its group's
 //! owner), or `instrumentId` without one; 0 when the class has no prototype.
 std::uint32_t TakeRefusedValues(const TItem& failed, std::uint32_t instrumentId);
+
+//! An outside program's new order of the class `type`, made from the bound
+//! controls in the order group and sent with the program's request key;
+//! false when it cannot go (no order group, nobody logged in, no
+//! connection).
+bool SendOutsideOrder(std::uint16_t type, TItemGroup* orderGroup, bool loggedIn, std::int32_t key);
 
 }  // namespace entryedits

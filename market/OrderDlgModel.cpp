@@ -1359,14 +1359,8 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
                  ", " + std::to_string(r.quantity) + ")");
         if (objType == TrdType) Set(c_.VolContr, "0");
         Set(c_.VolContr, FloatToTrimText(NumberOf(c_.VolContr), false));
-        if (!instrument->OrderGroup || !host_.LoggedIn() || !ProtocolServices()) return esNotCarriedOut;
-        TItemPtr order = TItemReg::NewItem(objType, 0, instrument->OrderGroup);
-        if (!order) return esNotCarriedOut;
-        order->ControlsToItem();
-        TCreateRequest request;
-        request.order = true;
-        request.key = r.key;
-        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
+        if (!entryedits::SendOutsideOrder(objType, instrument->OrderGroup, host_.LoggedIn(), r.key))
+            return esNotCarriedOut;
         return std::nullopt;
     } catch (const std::exception& e) {
         WriteLog(std::string("Extern order not carried out: ") + e.what());
