@@ -15,6 +15,8 @@ int32_t TradeDate = 0;
 int32_t ServerDate = 0;
 int32_t ServerTime = 0;
 
+void SetTradeDate(int32_t packed) { TradeDate = packed; }
+
 namespace {
 
 // v as "%0*d" prints it: the sign counts towards the width.

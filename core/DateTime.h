@@ -13,6 +13,9 @@
 
 //! The trading date of the login answer, packed as a TDate1 (0 before login).
 extern int32_t TradeDate;
+//! Sets TradeDate (for the login's handler, which sees the session's
+//! TradeDate() of RootGroups.h under the same name).
+void SetTradeDate(int32_t packed);
 //! The server's date and time of day from its last time letter, packed as
 //! TDate1 and TTime1 (0 until the first one). The main window keeps them.
 extern int32_t ServerDate;

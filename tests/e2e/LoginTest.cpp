@@ -1,5 +1,6 @@
 // Logging in to the simulator over a real socket: every kind of user, and
 // every way the server refuses or warns.
+#include "market/Instrument.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {
@@ -28,6 +29,16 @@ TEST_P(UserKinds, LogInWithTheirKindAndLoadTheMarket) {
 
 INSTANTIATE_TEST_SUITE_P(Sim, UserKinds, ::testing::ValuesIn(simtest::kUserKinds),
                          [](const auto& info) { return std::string(info.param.nick); });
+
+// The objects reckon from the trading date of the login: KZTK matures on
+// 31 December 2030, 2118 days after the simulator's trading day of
+// 14 March 2025, so a price of 95 yields 5 / 95 / 2118 * 36500 per cent.
+TEST_F(E2eTest, TheObjectsReckonFromTheTradingDateOfTheLogin) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    const auto* kztk = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, keys.at("instr")));
+    ASSERT_NE(kztk, nullptr);
+    EXPECT_NEAR(kztk->DohodFromPrice(95), 0.9070125739, 1e-9);
+}
 
 // A wrong password or an unknown nick: the server answers "no" and closes;
 // the terminal closes first, connects again and asks once more, and the
