@@ -36,6 +36,12 @@ protected:
         call.instrumentId = Share;
         return border.ShowModal(call);
     }
+    //! SHARE1 as a discount paper quoted by yield, maturing 91 days after
+    //! the trading date (Actual/365): price = 100 / (91 y / 36500 + 1).
+    static void DiscountPaper() {
+        EntryMarket::Change(InstrumentGroup, Share, 48,
+                            {{"CloseDate", static_cast<int>(2025 << 16 | 6 << 8 | 13)}, {"Dohod", 1}});
+    }
 };
 
 struct SpreadCase {
@@ -52,6 +58,8 @@ class TwoSidedSpreads : public TwoSided, public ::testing::WithParamInterface<Sp
 
 TEST_P(TwoSidedSpreads, SetTheOtherSidesPrice) {
     const SpreadCase& c = GetParam();
+    // The yield spread needs a paper with a maturity.
+    if (c.kind == 1) DiscountPaper();
     view.steps.push_back({[&] {
                               b.SpKind.SetItemIndex(c.kind);
                               b.Price.SetText(c.sell);
@@ -75,6 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SpreadCase{"PerCentRoundedDown", 2, "1.5", "", "99.99", "101.49", "99.99"},
                       SpreadCase{"PerCentBackToTheBuy", 2, "1.5", "101.49", "", "101.49", "99.99"},
                       SpreadCase{"SmallPerCent", 2, "0.05", "", "265.5", "265.63", "265.5"},
+                      // The yield spread, worked out apart from the code:
+                      // y(P) = (100 - P) / P / 91 * 36500, P(y) = 100 / (91 y / 36500 + 1);
+                      // the sell side lies s below the buy side's yield.
+                      // y(97.5) = 10.284587..., P(9.784587...) = 97.618647
+                      SpreadCase{"YieldFromTheBuy", 1, "0.5", "", "97.5", "97.62", "97.5"},
+                      // y(95) = 21.110468..., P(19.860468...) = 95.282094
+                      SpreadCase{"WideYieldFromTheBuy", 1, "1.25", "", "95", "95.28", "95"},
+                      // y(98) = 8.185692..., P(8.685692...) = 97.880425
+                      SpreadCase{"YieldFromTheSell", 1, "0.5", "98", "", "98", "97.88"},
+                      // y(99.1) = 3.642674..., P(5.642674...) = 98.612713
+                      SpreadCase{"YieldFromTheSellTwoPoints", 1, "2", "99.1", "", "99.1", "98.61"},
                       SpreadCase{"ZeroChangesNothing", 0, "0", "101", "", "101", ""},
                       SpreadCase{"NoNumberChangesNothing", 0, "0,5", "101", "", "101", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -100,6 +119,24 @@ TEST_F(TwoSided, ThePriceTypedSetsTheOtherSideAndTheQuantityIsCopied) {
                           2});
     NewOrder();
     EXPECT_EQ(view.execs, 1);
+}
+
+// With the yield spread a sell yield typed sets the buy yield s above it,
+// and both prices come from their yields: P(8) = 98.044483, P(8.5) = 97.924799.
+TEST_F(TwoSided, WithTheYieldSpreadTheSellYieldSetsBothSides) {
+    DiscountPaper();
+    view.steps.push_back({[&] {
+                              b.SpKind.SetItemIndex(1);
+                              b.Spred.SetText("0.5");
+                              border.SetFocused("OpeningYield");
+                              b.OpeningYield.SetText("8");
+                              border.OpeningYieldChange();
+                          },
+                          2});
+    NewOrder();
+    EXPECT_EQ(b.BOpeningYield.Text(), "8.5000");
+    EXPECT_EQ(b.Price.Text(), "98.04");
+    EXPECT_EQ(b.BPrice.Text(), "97.92");
 }
 
 TEST_F(TwoSided, ANewOrderCarriesNothingOfTheOrderDialog) {
