@@ -169,16 +169,27 @@ std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
     if (start && end &&
         PackedDate(c_.EndYear, c_.EndMonth, c_.EndDay) < PackedDate(c_.StartYear, c_.StartMonth, c_.StartDay))
         return TCheckFailure{Str(766), "EndDay", false};
-    // The numbers, read strictly and written back plain.
+    // The numbers, read strictly and written back plain. The minimum
+    // quantity and volume are those of the market maker's orders and take
+    // the order forms' text; the spreads and deviations have none of the
+    // system's own.
     const std::optional<std::int64_t> minQty = WholeOf(c_.MinQty);
-    if (!minQty) return TCheckFailure{WrongNumberText(), "MinQty", true};
+    if (!minQty) return TCheckFailure{Str(774), "MinQty", true};
     if (!Empty(c_.MinQty)) Set(c_.MinQty, PlainInt(*minQty, false));
-    const std::pair<const char*, ITextCtl*> decimals[] = {
-        {"MinVol", c_.MinVol}, {"SpredPC", c_.SpredPC}, {"SpredYTM", c_.SpredYTM}, {"Spred", c_.Spred},
-        {"ExtremeSpread", c_.ExtremeSpread}, {"LastDealPriceDisp", c_.LastDealPriceDisp}};
-    for (const auto& [name, edit] : decimals) {
+    struct Decimal {
+        const char* name;
+        ITextCtl* edit;
+        bool volume;
+    };
+    const Decimal decimals[] = {{"MinVol", c_.MinVol, true},
+                                {"SpredPC", c_.SpredPC, false},
+                                {"SpredYTM", c_.SpredYTM, false},
+                                {"Spred", c_.Spred, false},
+                                {"ExtremeSpread", c_.ExtremeSpread, false},
+                                {"LastDealPriceDisp", c_.LastDealPriceDisp, false}};
+    for (const auto& [name, edit, volume] : decimals) {
         const std::optional<double> v = ParseEditNumber(Text(edit), true, false);
-        if (!v) return TCheckFailure{WrongNumberText(), name, true};
+        if (!v) return TCheckFailure{volume ? Str(774) : WrongNumberText(), name, true};
         if (!Empty(edit)) Set(edit, FloatToTrimText(*v, true));
     }
     // 5

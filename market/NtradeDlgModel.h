@@ -64,7 +64,7 @@ public:
 
     //! The checks at OK; the first that fails. Numbers are rewritten plain.
     std::optional<TCheckFailure> RunChecks();
-    //! The text of a number that is not one.
+    //! The text of a spread or deviation that is not a number.
     static std::string WrongNumberText();
 
 private:

@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"StartDay", "2"}, {"StartMonth", "3"}, {"StartYear", "2025"}, {"EndDay", "1"}, {"EndMonth", "3"},
                    {"EndYear", "2025"}},
                   0, 0, 766, "EndDay"},
-        ObligationCase{"QuantityWithAComma", {{"MinQty", "1,5"}}, 0, 0, -1, "MinQty selected"},
+        ObligationCase{"QuantityWithAComma", {{"MinQty", "1,5"}}, 0, 0, 774, "MinQty selected"},
         ObligationCase{"SpreadWithAComma", {{"SpredPC", "1,5"}}, 0, 0, -1, "SpredPC selected"},
-        ObligationCase{"NegativeVolume", {{"MinVol", "-5"}}, 0, 0, -1, "MinVol selected"},
+        ObligationCase{"NegativeVolume", {{"MinVol", "-5"}}, 0, 0, 774, "MinVol selected"},
         ObligationCase{"LetterInTheDeviation", {{"ExtremeSpread", "1O"}}, 0, 0, -1, "ExtremeSpread selected"}),
     [](const auto& info) { return std::string(info.param.name); });
 
