@@ -1,8 +1,5 @@
 #include "orders/OrderDialogs.h"
 
-#include "core/RootGroups.h"
-#include "core/Session.h"
-#include "core/UserKind.h"
 #include "orders/BOrderDlg.h"
 #include "orders/ConfirmDlg.h"
 #include "orders/DirQuotDlg.h"
@@ -61,11 +58,7 @@ const TNtradeDlgBinding& TOrderDialogs::NtradeDlg() const { return ntradeDlg_->M
 int TOrderDialogs::ShowBOrderDlg(const TDlgShow& show) { return bOrderDlg_->Model().Show(show); }
 
 void TOrderDialogs::ShowDirQuotCmd() {
-    // A trading user quotes for the own firm.
-    const TSession* session = CurrentSession();
-    const std::uint32_t firm = IsTradingUser() && session ? session->RootGroups.FirmId : 0;
-    const std::uint32_t sector = currentSector ? currentSector() : 0;
-    if (firm != 0 && sector != 0) dirQuotDlg_->Model().ShowFirm(firm, sector);
+    if (dirQuotCommand) dirQuotCommand();
 }
 
 int TOrderDialogs::ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId) {

@@ -41,9 +41,10 @@ public:
     TDirQuotDlg& DirQuotForm() { return *dirQuotDlg_; }
     TBOrderDlg& BOrderForm() { return *bOrderDlg_; }
     TNtradeDlg& NtradeForm() { return *ntradeDlg_; }
-    //! The sector the direct quotes command shows (the main window's
-    //! current one); none: the command does nothing.
-    std::function<std::uint32_t()> currentSector;
+    //! The main window's direct quotes command, run with the direct quotes
+    //! dialog as its sender; none: a direct quotation's Add and Properties
+    //! do nothing.
+    std::function<void()> dirQuotCommand;
     TOrderDlgModel& Model();
     //! The count of order entries in progress, which the feed reads.
     const TEntryBusy& Busy() const { return busy_; }
@@ -61,7 +62,6 @@ public:
     const TDirQuotDlgBinding& DirQuotDlg() const override;
     const TNtradeDlgBinding& NtradeDlg() const override;
     int ShowBOrderDlg(const TDlgShow& show) override;
-    //! The user's own firm's quotations in the current sector.
     void ShowDirQuotCmd() override;
     int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId) override;
 

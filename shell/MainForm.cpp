@@ -29,6 +29,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/CmdLine.h"
 #include "shell/ConnDlg.h"
+#include "shell/FirmSecDlg.h"
 #include "shell/LogMsg.h"
 #include "shell/LogWindows.h"
 #include "shell/MarketBindings.h"
@@ -782,7 +783,9 @@ void TMainForm::Apply(const MenuStates& states) {
 
 void TMainForm::UpdateMenuItems() {
     if (!ActiveGrid()) SetCurInstrQuietly(nullptr);
-    Apply(UpdateMenuItemsRules(MenuState()));
+    const MenuInputs in = MenuState();
+    CurSector = in.instrument ? in.instrument->sectorId : 0;
+    Apply(UpdateMenuItemsRules(in));
     if (IGridWindow* grid = ActiveGrid()) grid->SetMenuCaption();
     testBannerPlace_->setVisible(engine_->Session().testSystem);
 }
@@ -844,6 +847,11 @@ QRect TMainForm::GetClientRect() const { return rect(); }
 TAboutBox* TMainForm::AboutBox() const {
     if (!about_) about_ = new TAboutBox(const_cast<TMainForm*>(this));
     return about_;
+}
+
+TFirmSecDlg* TMainForm::FirmSecDlg() const {
+    if (!firmSecDlg_) firmSecDlg_ = new TFirmSecDlg(const_cast<TMainForm*>(this));
+    return firmSecDlg_;
 }
 
 TUpdateOpt* TMainForm::UpdateOpt() const {

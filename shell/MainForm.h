@@ -9,6 +9,7 @@
 // The methods keep their original names (the handlers, the timers' events);
 // the menu entries, tool buttons and timers carry them as object names.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@ class QToolButton;
 class TAboutBox;
 class TChildFrame;
 class TFSSaver;
+class TFirmSecDlg;
 class TLog2Wnd;
 class TLogWnd;
 class TPleaseWait;
@@ -100,11 +102,18 @@ public:
     bool MsgBlink = false;
     std::string WaitText;
     TItem* CurInstr = nullptr;
+    //! The number of the sector of CurInstr (0 none), refreshed by
+    //! UpdateMenuItems.
+    uint32_t CurSector = 0;
 
     IShellEngine& Engine() const { return *engine_; }
     //! The order entry the trade library's feed gives limit and market orders
     //! to (none: the market); kept for a feed made later too.
     void SetTradeFeedEntry(ITradeFeedEntry* entry);
+    //! The direct quotes dialog the direct quotes command opens for a firm
+    //! and a sector (none: the command opens nothing); set by the order
+    //! dialogs, which are made after the window.
+    void SetDirQuotDlg(std::function<void(uint32_t firm, uint32_t sector)> show) { showDirQuots_ = std::move(show); }
     bool IsConnected() const;
     bool BattleServer() const;
     TIniFile* IniFile() { return &Settings->IniFile(); }
@@ -225,6 +234,10 @@ public:
     void MISelectClick();
     void MIRefreshClick() override;
     void MIDirQuotClick();
+    //! The direct quotes command, from the menu or (fromDirQuotDlg) from a
+    //! direct quotation's Add and Properties: the firm and the sector,
+    //! asked of the picker when one is missing, then the quotes dialog.
+    void DirQuotCommand(bool fromDirQuotDlg);
     void MIBuyClick();
     void MISellClick();
     void SellBuyBtnClick();
@@ -275,6 +288,8 @@ public:
     TLog2Wnd* Log2Wnd() const { return log2Wnd_; }
     TAboutBox* AboutBox() const;
     TUpdateOpt* UpdateOpt() const;
+    //! The firm-and-sector picker, made when first asked for.
+    TFirmSecDlg* FirmSecDlg() const;
     //! Feeds the system-log window (the log's line sink).
     void AddLogLine(const std::string& line);
 
@@ -349,6 +364,8 @@ private:
     TLog2Wnd* log2Wnd_ = nullptr;
     mutable TAboutBox* about_ = nullptr;
     mutable TUpdateOpt* updateOpt_ = nullptr;
+    mutable TFirmSecDlg* firmSecDlg_ = nullptr;
+    std::function<void(uint32_t, uint32_t)> showDirQuots_;
 
     bool desktopRestored_ = false;
     int32_t cmdInterval_ = 0;

@@ -15,6 +15,7 @@
 #include "shell/AboutForms.h"
 #include "shell/ChildFrame.h"
 #include "shell/ConnDlg.h"
+#include "shell/FirmSecDlg.h"
 #include "shell/GridChild.h"
 #include "shell/Help.h"
 #include "shell/LogWindows.h"
@@ -92,7 +93,19 @@ void TMainForm::MIRefreshClick() {
         WriteLog("Can't start update: socket buffer size " + std::to_string(queued));
 }
 
-void TMainForm::MIDirQuotClick() { engine_->Run(ExternalCommand::DirectQuotes); }
+void TMainForm::MIDirQuotClick() { DirQuotCommand(false); }
+
+void TMainForm::DirQuotCommand(bool fromDirQuotDlg) {
+    TDirQuotCmdFacts facts;
+    facts.userKind = static_cast<TUserType>(::UserType);
+    facts.fromDirQuotDlg = fromDirQuotDlg;
+    const TItem* childFirm = GetChildFirm();
+    facts.childFirm = childFirm ? childFirm->ObjID : 0;
+    facts.ownFirm = OwnTraderFirm();
+    facts.sector = CurSector;
+    const std::optional<TFirmAndSector> target = DirQuotFirmAndSector(facts, FirmSecDlg()->Model());
+    if (target && showDirQuots_) showDirQuots_(target->firm, target->sector);
+}
 
 // ---------------------------------------------------------------- instruments
 

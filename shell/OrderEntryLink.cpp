@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/Folders.h"
 #include "market/OrderDlgModel.h"
+#include "orders/DirQuotDlg.h"
 #include "orders/DirectDlg.h"
 #include "orders/OrderDialogs.h"
 #include "shell/MainForm.h"
@@ -11,9 +12,15 @@
 TOrderEntryLink::TOrderEntryLink(TMainForm& main) : main_(main), dialogs_(std::make_unique<TOrderDialogs>(*this, &main)) {
     dialogs_->Install();
     main_.SetTradeFeedEntry(this);
+    TDirQuotDlgModel& quotes = dialogs_->DirQuotForm().Model();
+    main_.SetDirQuotDlg([&quotes](std::uint32_t firm, std::uint32_t sector) { quotes.ShowFirm(firm, sector); });
+    dialogs_->dirQuotCommand = [&main] { main.DirQuotCommand(true); };
 }
 
-TOrderEntryLink::~TOrderEntryLink() { main_.SetTradeFeedEntry(nullptr); }
+TOrderEntryLink::~TOrderEntryLink() {
+    main_.SetTradeFeedEntry(nullptr);
+    main_.SetDirQuotDlg({});
+}
 
 bool TOrderEntryLink::LoggedIn() const {
     const IShellEngine& engine = main_.Engine();

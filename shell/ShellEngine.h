@@ -54,6 +54,8 @@ struct InstrumentFacts {
          canRemoveAll = false, canOpenAuction = false, canOpenTrade = false, canPause = false, canContinue = false,
          canClose = false, sectorTwoSided = false;
     int tradingState = 0;
+    //! The number of the instrument's sector, 0 none.
+    uint32_t sectorId = 0;
 };
 
 //! The instrument commands of the Actions menu and its buttons.
@@ -78,7 +80,6 @@ enum class ExternalCommand {
     ServerDocuments,    //!< the documents on the server
     LocalDocuments,     //!< view and print the documents received
     SelectInstruments,  //!< the instrument selection
-    DirectQuotes,       //!< the direct-quotes dialog of a firm and sector
     DatabaseExport,
     LoadPositions,      //!< client positions from an XML file
     KeyStoreDiskette,

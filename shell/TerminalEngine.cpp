@@ -296,6 +296,7 @@ InstrumentFacts TTerminalEngine::Facts(const TItem& item) const {
     f.canClose = i->CanCloseSession();
     const TSector* sector = i->GetSector();
     f.sectorTwoSided = sector && sector->BLimOrderEnabled != 0;
+    f.sectorId = sector ? sector->ObjID : 0;
     f.tradingState = i->StateCode();
     return f;
 }

@@ -1,10 +1,11 @@
 // The small forms: the dialog base's results, the waiting form's loop, the
 // screen lock, the about box's language, the depository view, the sound
-// options and the login dialog.
+// options, the login dialog and the firm-and-sector picker.
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -13,10 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "core/Common.h"
+#include "core/ItemGroup.h"
+#include "core/WndInfo.h"
 #include "platform/Paths.h"
 #include "core/Str.h"
 #include "shell/AboutForms.h"
 #include "shell/Dlg.h"
+#include "shell/FirmSecDlg.h"
 #include "shell/PasswordDlg.h"
 #include "shell/ScreenLock.h"
 #include "shell/SndBox.h"
@@ -287,6 +291,99 @@ TEST(PasswordDlg, BothPasswordsAreEmptiedAndTheTokensOnlyAsked) {
         dlg.ButtonSettings->click();
     });
     EXPECT_EQ(dlg.ShowModal(false, true), TPasswordDlg::mrSettings);
+}
+
+// ---------------------------------------------------------------- the firm-and-sector picker
+
+template <TWndType W>
+class NamedItem final : public TItem {
+public:
+    NamedItem(uint32_t id, TItemGroup* g, std::string n) : TItem(id, g), name_(std::move(n)) {}
+    TWndType WndType() const override { return W; }
+    std::string Name() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+// Firms ALFA (11) and BETA (12), sectors MAIN (21) and DEBT (22).
+class FirmSecDlgTest : public ::testing::Test {
+protected:
+    FirmSecDlgTest() {
+        Add<wtFirms>(*firms, 11, "ALFA");
+        Add<wtFirms>(*firms, 12, "BETA");
+        Add<wtSectors>(*sectors, 21, "MAIN");
+        Add<wtSectors>(*sectors, 22, "DEBT");
+    }
+    ~FirmSecDlgTest() override {
+        // The groups free their items, then the lists go.
+        firms.reset();
+        sectors.reset();
+        FreeWndInfoTable();
+    }
+    template <TWndType W>
+    static void Add(TItemGroup& group, uint32_t id, const char* name) {
+        auto* item = new NamedItem<W>(id, &group, name);
+        if (group.Add(item) != 0) delete item;
+    }
+    static QStringList Rows(const QListWidget* box) {
+        QStringList rows;
+        for (int i = 0; i < box->count(); ++i) rows << box->item(i)->text();
+        return rows;
+    }
+    static QString Selected(const QListWidget* box) {
+        const auto rows = box->selectedItems();
+        return rows.isEmpty() ? QString() : rows.front()->text();
+    }
+    static void Click(QListWidget* box, const QString& row) {
+        const auto found = box->findItems(row, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << row.toStdString();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found.front()).center());
+    }
+
+    testenv::FakeMessageBoxes boxes;
+    std::unique_ptr<TItemGroup> firms = std::make_unique<TItemGroup>(4, wtFirms, nullptr);
+    std::unique_ptr<TItemGroup> sectors = std::make_unique<TItemGroup>(70, wtSectors, nullptr);
+    TFirmSecDlg dlg;
+};
+
+TEST_F(FirmSecDlgTest, ShowsBothListsSideBySideWithTheGivenRowsSelected) {
+    InLoop([this] {
+        EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Выбор фирмы и сектора"));
+        EXPECT_EQ(dlg.Label1->text(), QString::fromUtf8("Фирма:"));
+        EXPECT_EQ(dlg.Label2->text(), QString::fromUtf8("Сектор:"));
+        EXPECT_LT(dlg.FListBox->geometry().right(), dlg.SListBox->geometry().left());
+        EXPECT_EQ(Rows(dlg.FListBox), (QStringList{"ALFA", "BETA"}));
+        EXPECT_EQ(Rows(dlg.SListBox).size(), 2);
+        EXPECT_EQ(Selected(dlg.FListBox), "BETA");
+        EXPECT_EQ(Selected(dlg.SListBox), "");
+        EXPECT_EQ(dlg.FListBox->selectionMode(), QAbstractItemView::SingleSelection);
+        Click(dlg.SListBox, "DEBT");
+        Click(dlg.FListBox, "ALFA");
+        EXPECT_EQ(Selected(dlg.FListBox), "ALFA");
+        QTest::keyClick(&dlg, Qt::Key_Return);
+    });
+    EXPECT_EQ(dlg.ShowModal(12, 0), 1);
+    EXPECT_EQ(dlg.Model().Firm(), 11u);
+    EXPECT_EQ(dlg.Model().Sector(), 22u);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(FirmSecDlgTest, OkWithoutASectorAsksAndEscapeThenCancels) {
+    // The question comes between two showings: the second is left by Escape.
+    boxes.whileOpen = [this] {
+        InLoop([this] {
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(Selected(dlg.FListBox), "ALFA");
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        });
+    };
+    InLoop([this] { QTest::keyClick(&dlg, Qt::Key_Return); });
+    EXPECT_EQ(dlg.ShowModal(11, 99), 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Select a sector, please!");
+    EXPECT_EQ(boxes.shown[0].flags & 0xFu, unsigned(MB_OK));
+    EXPECT_EQ(dlg.Model().Firm(), 0u);
 }
 
 }  // namespace

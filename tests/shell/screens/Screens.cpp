@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -29,6 +30,7 @@
 #include "shell/AboutForms.h"
 #include "shell/ConnDlg.h"
 #include "shell/Dlg.h"
+#include "shell/FirmSecDlg.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
 #include "shell/PasswordDlg.h"
@@ -152,6 +154,8 @@ int main(int argc, char** argv) {
     AddItems<wtOrders>(group(50, wtOrders),
                        {"KZTK buy 100 @ 1 450.00", "HSBK sell 50 @ 212.50", "KCEL buy 10 @ 2 100.00"}, 3001);
     AddItems<wtDeals>(group(60, wtDeals), {"KZTK 20 @ 1 449.50"}, 4001);
+    AddItems<wtFirms>(group(4, wtFirms), {"ALFA", "BETA"}, 1010);
+    AddItems<wtSectors>(group(70, wtSectors), {"MAIN", "DEBT", "AUTOREPO"}, 1101);
     main->SetDesktopRestored(true);
     main->SetCaption();
     main->UpdateMenuItems();
@@ -201,6 +205,17 @@ int main(int argc, char** argv) {
         dlg.setWindowTitle("TDlg");
         dlg.show();
         Save(&dlg, "dialog-base");
+    }
+    {
+        // The direct quotes command of a trader without a current sector:
+        // the own firm preselected, the user has chosen a sector.
+        TFirmSecDlg& picker = *main->FirmSecDlg();
+        QTimer::singleShot(0, &picker, [&picker] {
+            picker.SListBox->setCurrentRow(1);
+            Save(&picker, "firm-sector");
+            picker.reject();
+        });
+        picker.ShowModal(1010, 0);
     }
     main->WaitingForm()->lblText->setText("Обработка операции. Пожалуйста, подождите...");
     main->WaitingForm()->show();
