@@ -39,160 +39,14 @@
 #include "shell/MainForm.h"
 #include "shell/WorkDLL.h"
 #include "sim/core/Simulator.h"
+#include "tests/orders/live/LiveOrders.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
 
 namespace {
 
-constexpr int kWait = testenv::LiveClient::WaitMs;
-
-//! What the user does in the modal forms as they come up, in order: each
-//! step waits until its form is the one on top, then acts on it.
-class User {
-public:
-    User() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Next(); });
-        timer_.start();
-    }
-    template <class W>
-    void When(std::function<void(W&)> act) {
-        steps_.push_back([act = std::move(act)](QWidget* top) {
-            auto* w = qobject_cast<W*>(top);
-            if (!w || !w->isVisible()) return false;
-            act(*w);
-            return true;
-        });
-    }
-    bool Done() const { return steps_.empty(); }
-    bool WaitDone() { return QTest::qWaitFor([this] { return Done(); }, kWait); }
-    std::size_t Left() const { return steps_.size(); }
-
-private:
-    void Next() {
-        if (steps_.empty()) return;
-        auto step = steps_.front();
-        // A step may run a nested loop in which this timer fires again.
-        steps_.pop_front();
-        if (!step(QApplication::activeModalWidget())) steps_.push_front(std::move(step));
-    }
-    std::deque<std::function<bool(QWidget*)>> steps_;
-    QTimer timer_;
-};
-
-template <class W>
-W* Child(QWidget& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-QString Text(QWidget& form, const char* name) {
-    const auto* edit = Child<QLineEdit>(form, name);
-    return edit ? edit->text() : QString();
-}
-int DirectionOf(QWidget& form) {
-    const auto* radio = Child<RadioGroup>(form, "Direction");
-    return radio ? radio->ItemIndex() : -2;
-}
-void Escape(QWidget& form) { QTest::keyClick(&form, Qt::Key_Escape); }
-//! A window's item menu opened (it shows what the current row allows) and
-//! one of its entries chosen.
-void ItemMenu(QWidget& window, const char* entry) {
-    auto* menu = window.findChild<QMenu*>("MM1Item");
-    auto* action = window.findChild<QAction*>(entry);
-    ASSERT_TRUE(menu && action) << entry;
-    Q_EMIT menu->aboutToShow();
-    ASSERT_TRUE(action->isVisible() && action->isEnabled()) << entry;
-    action->trigger();
-}
-
-class OrderLive : public ::testing::Test {
-protected:
-    void SetUp() override {
-        uint16_t port = 0;
-        keys = testenv::StartDemo(simulator, port);
-        BeforeLogin();
-        client.Start(port);
-        ASSERT_TRUE(client.WaitLoaded());
-        client.Main().activateWindow();
-        // Focus and the windows' keys need the main window active.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&client.Main()));
-    }
-    void TearDown() override {
-        client.Stop();
-        simulator.Stop();
-    }
-    virtual void BeforeLogin() {}
-
-    //! The open grid window of a type over the whole type, opened when none.
-    TGridChild* Window(int wndType) {
-        auto find = [&]() -> TGridChild* {
-            for (TChildFrame* frame : client.Main().GridFrames())
-                if (frame->WndType() == wndType && frame->Grid()->GroupKey() == 0)
-                    return dynamic_cast<TGridChild*>(frame->Grid());
-            return nullptr;
-        };
-        if (!find()) client.Main().ShowChild(wndType);
-        return find();
-    }
-    //! The row of an object made current in a window, once the row is there.
-    bool Select(TGridChild& w, uint32_t id) {
-        if (!QTest::qWaitFor([&] { return w.Model()->RowOfId(id) >= 0; }, kWait)) return false;
-        // The main window follows the current row of its active window.
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget())) client.Main().MdiArea()->setActiveSubWindow(frame);
-        w.SetCurrentRow(w.Model()->RowOfId(id));
-        w.Grid()->setFocus();
-        return w.CurrentItem() && w.CurrentItem()->ObjID == id;
-    }
-    //! An instrument chosen (its orders and deals loaded) and current in
-    //! the instruments window.
-    TGridChild* Instrument(const char* key) {
-        const uint32_t id = keys.at(key);
-        TItem* instrument = FindItem(wtInstruments, id);
-        if (!instrument) return nullptr;
-        instrument->SetActive(true);
-        TGridChild* w = Window(wtInstruments);
-        return w && Select(*w, id) ? w : nullptr;
-    }
-    //! The live limit orders of an instrument on the exchange at a price.
-    int OrdersAt(const char* key, double price) {
-        return simulator.Call([&](sim::Server& s) {
-            int n = 0;
-            const sim::Object& instrument = *s.store().Find(keys.at(key));
-            for (uint32_t id : s.store().SubGroup(instrument, "OrderGroup")->members)
-                if (const sim::Object* o = s.store().Find(id); o && o->Type() == 53 && std::abs(o->Real("Price") - price) < 1e-9)
-                    ++n;
-            return n;
-        });
-    }
-    uint32_t OrderAt(const char* key, double price) {
-        return simulator.Call([&](sim::Server& s) {
-            const sim::Object& instrument = *s.store().Find(keys.at(key));
-            for (uint32_t id : s.store().SubGroup(instrument, "OrderGroup")->members)
-                if (const sim::Object* o = s.store().Find(id); o && o->Type() == 53 && std::abs(o->Real("Price") - price) < 1e-9)
-                    return id;
-            return 0u;
-        });
-    }
-    //! Types an order of HSBK on ALFA-01, as a user does, and presses OK.
-    static void TypeOrder(TOrderDlg& form, const char* price, const char* volume) {
-        Child<QLineEdit>(form, "Price")->setText(price);
-        Child<QLineEdit>(form, "Volume")->setText(volume);
-        auto* account = Child<QComboBox>(form, "TrdAcc");
-        const int index = account->findText("ALFA-01");
-        EXPECT_GE(index, 0);
-        account->setCurrentIndex(index);
-        Q_EMIT account->activated(index);
-        Child<QPushButton>(form, "Button1")->click();
-    }
-
-    testenv::DataHome home;
-    sim::Simulator simulator;
-    std::map<std::string, uint32_t> keys;
-    testenv::LiveClient client;
-    User user;
-};
+using namespace livetest;
 
 // ---- new orders from the instruments window's keys and the Actions menu
 
@@ -224,12 +78,6 @@ TEST_P(NewOrder, OpensTheOrderDialogOfTheCurrentInstrument) {
 }
 
 void Key(TGridChild& w, Qt::Key key) { QTest::keyClick(w.Grid(), key, Qt::KeypadModifier); }
-void Menu(TMainForm& main, const char* name) {
-    auto* action = main.findChild<QAction*>(name);
-    ASSERT_NE(action, nullptr) << name;
-    ASSERT_TRUE(action->isEnabled()) << name;
-    action->trigger();
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Openers, NewOrder,
@@ -313,18 +161,8 @@ TEST_F(OrderLive, AnOutsideProgramsOrdersGetOneTrueStatusEach) {
         std::strncpy(r.account, c.account, sizeof r.account);
         ASSERT_EQ(lib.putOrder(r), 0);
     }
-    for (const OutsideCase& c : cases) {
-        // The final status is handed out once, to the poll that sees it.
-        int32_t status = TRADE_STATUS_POSTED;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                status = lib.getOrderStatus(c.key);
-                return status != TRADE_STATUS_POSTED && status != TRADE_STATUS_TAKEN;
-            },
-            kWait))
-            << c.key;
-        EXPECT_EQ(status, c.status) << c.key;
-    }
+    for (const OutsideCase& c : cases)
+        EXPECT_EQ(FinalStatus([&] { return lib.getOrderStatus(c.key); }), c.status) << c.key;
     // The limit order the exchange took is in the library's table under the
     // program's number; each order reached the exchange once.
     EXPECT_TRUE(QTest::qWaitFor([&] { return lib.getOrderByOrderNum(5001).exchangeOrderNo != 0; }, kWait));
