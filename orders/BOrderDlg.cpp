@@ -101,22 +101,20 @@ TBOrderDlg::TBOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent)
     setObjectName("BOrderDlg");
     setMinimumWidth(620);
     Build();
-    auto edit = [this](const char* name) { return editCtl_.at(name); };
-    auto radio = [this](const char* name) -> IRadioCtl* { return findChild<RadioGroup*>(name); };
     TBOrderDlgControls c;
-    c.Direction = radio("Direction");
-    c.MO = radio("MO");
-    c.Razdel = radio("Razdel");
-    c.Period = radio("Period");
-    c.Period1 = radio("Period1");
+    c.Direction = RadioCtl("Direction");
+    c.MO = RadioCtl("MO");
+    c.Razdel = RadioCtl("Razdel");
+    c.Period = RadioCtl("Period");
+    c.Period1 = RadioCtl("Period1");
     c.SpKind = spreadKind_.get();
     for (auto [field, name] : {std::pair{&c.Price, "Price"}, {&c.BPrice, "BPrice"}, {&c.OpeningYield, "OpeningYield"},
                                {&c.BOpeningYield, "BOpeningYield"}, {&c.Volume, "Volume"}, {&c.BVolume, "BVolume"},
                                {&c.VolContr, "VolContr"}, {&c.BVolContr, "BVolContr"}, {&c.Hours, "Hours"},
                                {&c.Minutes, "Minutes"}, {&c.Day, "Day"}, {&c.Month, "Month"}, {&c.Year, "Year"},
                                {&c.Tran, "Tran"}, {&c.Spred, "Spred"}})
-        *field = edit(name);
-    c.MM = &checks_.front();
+        *field = EditCtl(name);
+    c.MM = CheckCtl("MM");
     model_ = std::make_unique<TBOrderDlgModel>(c, host, busy);
     model_->SetView(this);
     confirm_ = std::make_unique<TConfBOrderDlg>(this);
@@ -124,20 +122,6 @@ TBOrderDlg::TBOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent)
 }
 
 TBOrderDlg::~TBOrderDlg() = default;
-
-TNumberEdit* TBOrderDlg::Edit(const char* name, QWidget* parent) {
-    auto* edit = new TNumberEdit(parent);
-    edit->setObjectName(name);
-    edit->setMaximumWidth(130);
-    editCtl_[name] = &edits_.emplace_back(edit);
-    return edit;
-}
-
-QLabel* TBOrderDlg::Label(const char* name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
 
 void TBOrderDlg::Build() {
     auto* outer = new QVBoxLayout(this);
@@ -191,10 +175,7 @@ void TBOrderDlg::Build() {
 
     auto* periods = new QHBoxLayout;
     auto radio = [this](const char* name, const QString& title, const QStringList& items) {
-        auto* group = new RadioGroup(title, this);
-        group->setObjectName(name);
-        group->SetItems(items);
-        return group;
+        return Radio(name, title, items, this);
     };
     periods->addWidget(radio("Period", "Периодичность", {"Не устанавливать", "Устанавливать ежедневно"}));
     periods->addWidget(
@@ -224,10 +205,7 @@ void TBOrderDlg::Build() {
     outer->addLayout(time);
 
     auto* flags = new QHBoxLayout;
-    auto* mm = new QCheckBox("MM", this);
-    mm->setObjectName("MM");
-    checks_.emplace_back(mm);
-    flags->addWidget(mm);
+    flags->addWidget(Check("MM", "MM", this));
     auto* razdel = radio("Razdel", "Раздел счета депо:", {"Основной раздел", "Первичное размещение"});
     razdel->setEnabled(false);
     flags->addWidget(razdel);

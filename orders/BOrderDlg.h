@@ -68,17 +68,12 @@ private:
         QButtonGroup* group_;
     };
 
-    TNumberEdit* Edit(const char* name, QWidget* parent);
-    QLabel* Label(const char* name, const QString& text, QWidget* parent);
     void Build();
     void Wire();
 
     std::unique_ptr<TBOrderDlgModel> model_;
     std::unique_ptr<TConfBOrderDlg> confirm_;
     std::unique_ptr<SpreadKind> spreadKind_;
-    std::deque<QtEditCtl> edits_;
-    std::deque<QtCheckCtl> checks_;
-    std::map<std::string, ITextCtl*> editCtl_;
     QButtonGroup* spreads_ = nullptr;
     QComboBox* trdAcc_ = nullptr;
     QComboBox* bTrdAcc_ = nullptr;

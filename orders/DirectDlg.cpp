@@ -43,28 +43,7 @@ QFrame* Panel(const char* name, QWidget* parent, QFrame::Shape shape) {
 
 // ---- what the two forms share
 
-TDirectForm::TDirectForm(QWidget* parent) : TModelForm(parent) {}
-
-TNumberEdit* TDirectForm::Edit(const char* name, QWidget* parent) {
-    auto* edit = new TNumberEdit(parent);
-    edit->setObjectName(name);
-    edit->setMaximumWidth(140);
-    editCtl_[name] = &edits_.emplace_back(edit);
-    return edit;
-}
-
-QLabel* TDirectForm::Label(const char* name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-RadioGroup* TDirectForm::Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent) {
-    auto* group = new RadioGroup(title, parent);
-    group->setObjectName(name);
-    group->SetItems(items);
-    return group;
-}
+TDirectForm::TDirectForm(QWidget* parent) : TModelForm(parent) { editWidth = 140; }
 
 QPlainTextEdit* TDirectForm::Memo(const char* name, QWidget* parent) {
     auto* memo = new QPlainTextEdit(parent);

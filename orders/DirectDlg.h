@@ -51,24 +51,17 @@ protected:
     };
     Frame MakeFrame();
     void Refresh() override { Apply(); }
-    TNumberEdit* Edit(const char* name, QWidget* parent);
-    QLabel* Label(const char* name, const QString& text, QWidget* parent);
-    RadioGroup* Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent);
     QPlainTextEdit* Memo(const char* name, QWidget* parent);
     //! The bill's parameters, in a group box named GroupBox1.
     void BillBox(QGridLayout* grid, int row, QWidget* parent);
     //! The buttons by name, caption and modal result, under the panel.
     void Buttons(std::initializer_list<std::pair<const char*, int>> buttons);
-    ITextCtl* EditCtl(const char* name) { return editCtl_.at(name); }
-    IRadioCtl* RadioCtl(const char* name) { return findChild<RadioGroup*>(name); }
     IMemoCtl* MemoCtl() { return &memo_.front(); }
     //! The radio groups' choices in the user's language.
     void Translate(std::initializer_list<std::tuple<const char*, int, int>> radios);
 
 private:
-    std::deque<QtEditCtl> edits_;
     std::deque<QtMemoCtl> memo_;
-    std::map<std::string, ITextCtl*> editCtl_;
 };
 
 class TDirectDlg final : public TDirectForm {

@@ -1,10 +1,41 @@
 #include "orders/ModelForm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
 #include "core/Common.h"
+#include "orders/NumberEdit.h"
+
+TNumberEdit* TModelForm::Edit(const char* name, QWidget* parent) {
+    auto* edit = new TNumberEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaximumWidth(editWidth);
+    editCtl_[name] = &edits_.emplace_back(edit);
+    return edit;
+}
+
+QLabel* TModelForm::Label(const char* name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+RadioGroup* TModelForm::Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent) {
+    auto* group = new RadioGroup(title, parent);
+    group->setObjectName(name);
+    group->SetItems(items);
+    return group;
+}
+
+QCheckBox* TModelForm::Check(const char* name, const QString& text, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    checkCtl_[name] = &checks_.emplace_back(box);
+    return box;
+}
 
 void TModelForm::CheckOnExit(QLineEdit* edit, std::function<std::optional<TCheckFailure>()> check) {
     QTimer::singleShot(0, this, [this, edit, check = std::move(check)] {

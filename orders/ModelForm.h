@@ -4,17 +4,24 @@
 // their own, and the form shows the model's state afterwards), focus-out
 // checks run once the focus has settled, a focus asked for while the form
 // is hidden is given when it shows, and account boxes follow the model's
-// entries.
+// entries. The form's named controls are made here, and the adapters of
+// its edits and check boxes kept for the model's bindings.
+#include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "market/OrderDlgModel.h"
 #include "orders/FormLooks.h"
+#include "ui/QtControls.h"
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class TNumberEdit;
 
 class TModelForm : public TEntryForm {
     Q_OBJECT
@@ -51,7 +58,25 @@ protected:
 
     void showEvent(QShowEvent* event) override;
 
+    //! A named number edit no wider than editWidth, with its adapter.
+    TNumberEdit* Edit(const char* name, QWidget* parent);
+    QLabel* Label(const char* name, const QString& text, QWidget* parent);
+    RadioGroup* Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent);
+    //! A named check box, with its adapter.
+    QCheckBox* Check(const char* name, const QString& text, QWidget* parent);
+    //! The adapter of an edit or check box made here; none raises.
+    ITextCtl* EditCtl(const std::string& name) { return editCtl_.at(name); }
+    ICheckCtl* CheckCtl(const std::string& name) { return checkCtl_.at(name); }
+    IRadioCtl* RadioCtl(const char* name) { return findChild<RadioGroup*>(name); }
+
+    int editWidth = 130;
+
 private:
+    std::deque<QtEditCtl> edits_;
+    std::deque<QtCheckCtl> checks_;
+    //! The controls the model reads, by the widgets' names.
+    std::map<std::string, ITextCtl*> editCtl_;
+    std::map<std::string, ICheckCtl*> checkCtl_;
     std::string pendingFocus_;
     bool pendingSelect_ = false;
     bool handling_ = false;

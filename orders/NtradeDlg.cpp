@@ -16,17 +16,7 @@ TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TModelForm(pare
     auto* outer = new QVBoxLayout(this);
     auto* g = new QGridLayout;
     int row = 0;
-    auto label = [this](const char* name, const char* text) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        return l;
-    };
-    auto edit = [this](const char* name, int width) {
-        auto* e = new TNumberEdit(this);
-        e->setObjectName(name);
-        e->setMaximumWidth(width);
-        return e;
-    };
+    auto label = [this](const char* name, const char* text) { return Label(name, text, this); };
     for (auto [name, labelName, text] : {std::tuple{"Instr", "L_Instr", "Instrument"}, {"Firm", "L_Firm", "Firm"}}) {
         g->addWidget(label(labelName, text), row, 0);
         auto* box = new QComboBox(this);
@@ -46,9 +36,9 @@ TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TModelForm(pare
         {"LastDealPriceDisp", "L_LastDealPriceDisp", &TNtradeDlgControls::LastDealPriceDisp}};
     for (const auto& [name, labelName, field] : numbers) {
         g->addWidget(label(labelName, name), row, 0);
-        TNumberEdit* e = edit(name, 130);
+        TNumberEdit* e = Edit(name, this);
         g->addWidget(e, row++, 1, 1, 3);
-        c.*field = &edits_.emplace_back(e);
+        c.*field = EditCtl(name);
         if (std::string(name).rfind("Spred", 0) == 0) {
             const std::string n = name;
             e->focusIn = [this, n] { model_->SetFocused(n); };
@@ -65,11 +55,12 @@ TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TModelForm(pare
         auto* line = new QHBoxLayout;
         const char* names[] = {day, month, year};
         for (int i = 0; i < 3; ++i) {
-            TNumberEdit* e = edit(names[i], i == 2 ? 46 : 32);
+            TNumberEdit* e = Edit(names[i], this);
+            e->setMaximumWidth(i == 2 ? 46 : 32);
             e->setMaxLength(i == 2 ? 4 : 2);
             line->addWidget(e);
             if (i < 2) line->addWidget(new QLabel(".", this));
-            *slots[d][i] = &edits_.emplace_back(e);
+            *slots[d][i] = EditCtl(names[i]);
         }
         line->addStretch();
         g->addLayout(line, row++, 1, 1, 3);

@@ -31,7 +31,6 @@ protected:
 
 private:
     std::unique_ptr<TNtradeDlgModel> model_;
-    std::deque<QtEditCtl> edits_;
     QComboBox* firm_ = nullptr;
     QComboBox* instr_ = nullptr;
 };

@@ -40,34 +40,6 @@ TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) :
 
 TOrderDlg::~TOrderDlg() = default;
 
-TNumberEdit* TOrderDlg::Edit(const char* name, QWidget* parent) {
-    auto* edit = new TNumberEdit(parent);
-    edit->setObjectName(name);
-    edit->setMaximumWidth(130);
-    editCtl_[name] = &edits_.emplace_back(edit);
-    return edit;
-}
-
-QLabel* TOrderDlg::Label(const char* name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-RadioGroup* TOrderDlg::Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent) {
-    auto* group = new RadioGroup(title, parent);
-    group->setObjectName(name);
-    group->SetItems(items);
-    return group;
-}
-
-QCheckBox* TOrderDlg::Check(const char* name, const QString& text, QWidget* parent) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    checkCtl_[name] = &checks_.emplace_back(box);
-    return box;
-}
-
 void TOrderDlg::Build() {
     auto* outer = new QVBoxLayout(this);
     auto* panel1 = new QFrame(this);
@@ -223,49 +195,46 @@ void TOrderDlg::Build() {
 }
 
 TOrderDlgControls TOrderDlg::Controls() {
-    auto edit = [this](const char* name) { return editCtl_.at(name); };
-    auto check = [this](const char* name) { return checkCtl_.at(name); };
-    auto radio = [this](const char* name) -> IRadioCtl* { return findChild<RadioGroup*>(name); };
     TOrderDlgControls c;
-    c.Direction = radio("Direction");
-    c.Type = radio("Type");
-    c.Razdel = radio("Razdel");
-    c.Period11 = radio("Period11");
-    c.MO = radio("MO");
-    c.Price = edit("Price");
-    c.Volume = edit("Volume");
-    c.Hidden = edit("Hidden");
-    c.VolContr = edit("VolContr");
-    c.OpeningYield = edit("OpeningYield");
-    c.Hours = edit("Hours");
-    c.Minutes = edit("Minutes");
-    c.Day = edit("Day");
-    c.Month = edit("Month");
-    c.Year = edit("Year");
-    c.Fiz = edit("Fiz");
-    c.Ord = edit("Ord");
-    c.Tran = edit("Tran");
-    c.TQuantity = edit("TQuantity");
-    c.AverPrice = edit("AverPrice");
-    c.TVolume = edit("TVolume");
-    c.RealVol = edit("RealVol");
-    c.TRealVol = edit("TRealVol");
-    c.LRealVol = edit("LRealVol");
-    c.restVolume = edit("restVolume");
-    c.restVolContr = edit("restVolContr");
-    c.QuantityPcs = edit("QuantityPcs");
-    c.IndNom = edit("IndNom");
-    c.TOD_Price = edit("TOD_Price");
-    c.TOM_SPT_Price = edit("TOM_SPT_Price");
-    c.TOD_Volume = edit("TOD_Volume");
-    c.TOM_SPT_Volume = edit("TOM_SPT_Volume");
-    c.ComissPrc = edit("ComissPrc");
-    c.Comission = edit("Comission");
-    c.TotalVolumeOnly = check("TotalVolumeOnly");
-    c.OnePriceOnly = check("OnePriceOnly");
-    c.ClearRest = check("ClearRest");
-    c.MM = check("MM");
-    c.avt = check("avt");
+    c.Direction = RadioCtl("Direction");
+    c.Type = RadioCtl("Type");
+    c.Razdel = RadioCtl("Razdel");
+    c.Period11 = RadioCtl("Period11");
+    c.MO = RadioCtl("MO");
+    c.Price = EditCtl("Price");
+    c.Volume = EditCtl("Volume");
+    c.Hidden = EditCtl("Hidden");
+    c.VolContr = EditCtl("VolContr");
+    c.OpeningYield = EditCtl("OpeningYield");
+    c.Hours = EditCtl("Hours");
+    c.Minutes = EditCtl("Minutes");
+    c.Day = EditCtl("Day");
+    c.Month = EditCtl("Month");
+    c.Year = EditCtl("Year");
+    c.Fiz = EditCtl("Fiz");
+    c.Ord = EditCtl("Ord");
+    c.Tran = EditCtl("Tran");
+    c.TQuantity = EditCtl("TQuantity");
+    c.AverPrice = EditCtl("AverPrice");
+    c.TVolume = EditCtl("TVolume");
+    c.RealVol = EditCtl("RealVol");
+    c.TRealVol = EditCtl("TRealVol");
+    c.LRealVol = EditCtl("LRealVol");
+    c.restVolume = EditCtl("restVolume");
+    c.restVolContr = EditCtl("restVolContr");
+    c.QuantityPcs = EditCtl("QuantityPcs");
+    c.IndNom = EditCtl("IndNom");
+    c.TOD_Price = EditCtl("TOD_Price");
+    c.TOM_SPT_Price = EditCtl("TOM_SPT_Price");
+    c.TOD_Volume = EditCtl("TOD_Volume");
+    c.TOM_SPT_Volume = EditCtl("TOM_SPT_Volume");
+    c.ComissPrc = EditCtl("ComissPrc");
+    c.Comission = EditCtl("Comission");
+    c.TotalVolumeOnly = CheckCtl("TotalVolumeOnly");
+    c.OnePriceOnly = CheckCtl("OnePriceOnly");
+    c.ClearRest = CheckCtl("ClearRest");
+    c.MM = CheckCtl("MM");
+    c.avt = CheckCtl("avt");
     return c;
 }
 
@@ -343,11 +312,11 @@ void TOrderDlg::Wire() {
         edit->filter = [this](char& key) { return model_->VolumeKeyAllowed(key); };
         edit->focusIn = [this, n] {
             model_->SetFocused(n);
-            Handle([this, n] { model_->VolumeEnter(editCtl_.at(n)); });
+            Handle([this, n] { model_->VolumeEnter(EditCtl(n)); });
         };
         edit->focusOut = [this, edit, n, id] {
             model_->SetFocused("");
-            CheckOnExit(edit, [this, n, id] { return model_->VolumeExit(editCtl_.at(n), id); });
+            CheckOnExit(edit, [this, n, id] { return model_->VolumeExit(EditCtl(n), id); });
         };
     }
     auto* yield = findChild<TNumberEdit*>("OpeningYield");
@@ -372,7 +341,7 @@ void TOrderDlg::Wire() {
         };
         edit->focusIn = [this, n] {
             model_->SetFocused(n);
-            Handle([this, n] { model_->ComissEnter(editCtl_.at(n)); });
+            Handle([this, n] { model_->ComissEnter(EditCtl(n)); });
         };
         edit->focusOut = [this, n] {
             model_->SetFocused("");

@@ -49,10 +49,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    TNumberEdit* Edit(const char* name, QWidget* parent);
-    QLabel* Label(const char* name, const QString& text, QWidget* parent);
-    RadioGroup* Radio(const char* name, const QString& title, const QStringList& items, QWidget* parent);
-    QCheckBox* Check(const char* name, const QString& text, QWidget* parent);
     TOrderDlgControls Controls();
     void Build();
     void Wire();
@@ -60,11 +56,6 @@ private:
 
     std::unique_ptr<TOrderDlgModel> model_;
     std::unique_ptr<TConfOrdDlg> confirm_;
-    std::deque<QtEditCtl> edits_;
-    std::deque<QtCheckCtl> checks_;
-    //! The controls the model reads, by the widgets' names.
-    std::map<std::string, ITextCtl*> editCtl_;
-    std::map<std::string, ICheckCtl*> checkCtl_;
     QTimer* timer_ = nullptr;
     QComboBox* trdAcc_ = nullptr;
 };
