@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ItemMemory.h"
+
 class TItem;
 class TLinkColumn;
 
@@ -48,7 +50,7 @@ constexpr uint32_t ColMaskTypeWindow = 0x08;
 //! A user kind outside 1..32 sees nothing.
 bool ColumnShown(uint32_t mask, int userKind, bool groupWindow);
 
-class TColumn1 {
+class TColumn1 : public ItemMemoryObject {
 public:
     TColumn1(uint8_t colId, uint32_t mask, uint8_t kind, int width);
     //! Copies code, mask, kind and width only: a prototype keeps such bare

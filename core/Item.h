@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ItemMemory.h"
+
 class ILetterFields;
 class TColumn1;
 class TItemGroup;
@@ -78,7 +80,7 @@ constexpr uint16_t BOrderObjType = 97;
 constexpr int ReadFull = 2;
 constexpr int ReadChange = 8;
 
-class TItem {
+class TItem : public ItemMemoryObject {
 public:
     //! A prototype: number 0, no group, the class's option list.
     explicit TItem(TOpList* options);
@@ -245,7 +247,7 @@ private:
     bool hasLinks_ = false;
     TItemGroup* firstSubGroup_ = nullptr;
     TOpList* options_ = nullptr;
-    std::vector<std::unique_ptr<TColumn1>> columns_;
+    std::vector<std::unique_ptr<TColumn1>, ItemAllocator<std::unique_ptr<TColumn1>>> columns_;
     //! One bit per column code present in columns_: a code that is not there
     //! is known without walking the columns.
     std::array<uint64_t, 4> colCodes_{};

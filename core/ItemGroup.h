@@ -27,6 +27,7 @@
 #include "core/FlatMap.h"
 #include "core/GroupRefresh.h"
 #include "core/ItemList.h"
+#include "core/ItemMemory.h"
 
 class TItem;
 class TWndInfo;
@@ -34,7 +35,7 @@ class TWndInfo;
 //! The id of the favourites group (window type 33).
 constexpr uint32_t FavouritesGid = 23;
 
-class TItemGroup {
+class TItemGroup : public ItemMemoryObject {
 public:
     //! Registers the group in GroupMap and binds the window-type list of its
     //! type. An id already taken raises Exception "Item Group <id> already
