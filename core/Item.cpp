@@ -270,7 +270,9 @@ void TItem::AppendPath(std::string& out) const {
         owner->AppendPath(out);
         out += '|';
     }
-    out += KindName();
+    out += std::to_string(static_cast<int>(WndType()));
+    out += ':';
+    out += Name();
 }
 
 TItem* TItem::OwnerOfType(int wndType) const {

@@ -51,6 +51,17 @@ void EnterGroupPath(std::string path, TItemGroup& group) {
     group.paths_.push_back(&*entry);
 }
 
+void EnterOwnPath(TItemGroup& group) {
+    // One buffer for every arrival; only a path not yet entered is copied.
+    thread_local std::string path;
+    path.clear();
+    group.AppendPath(path);
+    // The latest entry first: after a rename that is the one in force.
+    for (auto it = group.paths_.rbegin(); it != group.paths_.rend(); ++it)
+        if ((*it)->first == path) return;
+    EnterGroupPath(path, group);
+}
+
 void ClearGroupPaths() {
     PathMap().clear();
     for (auto& [gid, group] : Groups()) {
@@ -366,12 +377,17 @@ bool TItemGroup::ShownChanged(TItem& item) {
 }
 
 std::string TItemGroup::Path() const {
-    std::string path = std::to_string(WndType());
-    if (owner_) {
-        path += '|';
-        owner_->AppendPath(path);
-    }
+    std::string path;
+    AppendPath(path);
     return path;
+}
+
+void TItemGroup::AppendPath(std::string& out) const {
+    out += std::to_string(WndType());
+    if (owner_) {
+        out += '|';
+        owner_->AppendPath(out);
+    }
 }
 
 void TItemGroup::AppendSibling(TItemGroup* group) {

@@ -101,6 +101,8 @@ public:
     //! "<window type>" or "<window type>|<owner's path>"; saved window lists
     //! key on it.
     std::string Path() const;
+    //! Appends Path() to `out`.
+    void AppendPath(std::string& out) const;
     //! Appends a group to the end of this group's chain of next siblings.
     void AppendSibling(TItemGroup* group);
     TItemGroup* NextSibling() const { return nextSibling_; }
@@ -150,6 +152,7 @@ private:
     bool Reshow(TItem& item);
 
     friend void EnterGroupPath(std::string path, TItemGroup& group);
+    friend void EnterOwnPath(TItemGroup& group);
     friend void ClearGroupPaths();
 
     TItemList<> items_;  // marked: shown
@@ -177,6 +180,10 @@ const std::unordered_map<std::string, TItemGroup*>& GroupPathMap();
 //! Enters a group under a path (its own Path(), or one saved elsewhere),
 //! in place of the group entered there before.
 void EnterGroupPath(std::string path, TItemGroup& group);
+//! Enters a group under its own Path() unless that text names it already:
+//! what every arriving item does for its group, with neither a new string
+//! nor a look-up of the map while the path stays the same.
+void EnterOwnPath(TItemGroup& group);
 //! Empties the path map (the end of a session, tests).
 void ClearGroupPaths();
 

@@ -156,7 +156,7 @@ bool ReceiveNewItem(unsigned code, uint32_t objId, int32_t version, TItemGroup& 
     item->FlagMask(mask, ReadFull);
     mask.SetPos(0);
     item->SetGroup(&group);
-    EnterGroupPath(group.Path(), group);
+    EnterOwnPath(group);
     // A failed read frees the item (and the sub-groups it made, which would
     // otherwise stay registered and block the next correct create).
     item->ReadFrom(letter, ReadFull);

@@ -23,12 +23,29 @@ public:
     //! The cursor: the bit the next Get, Set or Reset takes.
     int Pos() const { return cursor_; }
 
+    // Every field of every letter passes here: the bit's steps are inline,
+    // the errors out of line.
     //! Answers bit cursor + offset and moves the cursor past it.
-    bool Get(int offset = 0);
+    bool Get(int offset = 0) {
+        const int p = Target(offset);
+        if (p < 0) WrongGet();
+        cursor_ = p + 1;
+        return (bits_[static_cast<unsigned>(p) / 8] & BitValue(p)) != 0;
+    }
     //! Sets bit cursor + offset and moves the cursor past it.
-    void Set(int offset = 0);
+    void Set(int offset = 0) {
+        const int p = Target(offset);
+        if (p < 0) WrongSet();
+        bits_[static_cast<unsigned>(p) / 8] |= BitValue(p);
+        cursor_ = p + 1;
+    }
     //! Clears bit cursor + offset and moves the cursor past it.
-    void Reset(int offset = 0);
+    void Reset(int offset = 0) {
+        const int p = Target(offset);
+        if (p < 0) WrongReset();
+        bits_[static_cast<unsigned>(p) / 8] &= static_cast<std::uint8_t>(~BitValue(p));
+        cursor_ = p + 1;
+    }
 
     //! Mask byte i (bits 8i..8i+7, the first one in the top bit); the wire form
     //! carries the mask byte by byte. i lies in 0..ByteCount-1.
@@ -47,7 +64,15 @@ public:
 
 private:
     //! The bit cursor + offset, or -1 when that lies outside the mask.
-    int Target(int offset) const;
+    int Target(int offset) const {
+        // A negative offset could point before bit 0; that is as wrong as past 127.
+        const long long p = static_cast<long long>(cursor_) + offset;
+        return (p < 0 || p >= BitCount) ? -1 : static_cast<int>(p);
+    }
+    static constexpr std::uint8_t BitValue(int bit) { return static_cast<std::uint8_t>(0x80u >> (bit % 8)); }
+    [[noreturn]] static void WrongGet();
+    [[noreturn]] static void WrongSet();
+    [[noreturn]] static void WrongReset();
 
     std::array<std::uint8_t, ByteCount> bits_{};
     std::int32_t cursor_ = 0;

@@ -22,12 +22,9 @@ void TOpList::Add(std::unique_ptr<TOption> option) {
     options_.push_back(std::move(option));
 }
 
-TOption& TOpList::Option(int i) const {
-    if (i < 0 || i >= Count()) throw Exception("List index out of bounds (" + std::to_string(i) + ")");
-    TOption* option = options_[static_cast<std::size_t>(i)].get();
-    if (!option) throw Exception("NULL Option in TOpList::Option()");
-    return *option;
-}
+void TOpList::WrongIndex(int i) { throw Exception("List index out of bounds (" + std::to_string(i) + ")"); }
+
+void TOpList::NullOption() { throw Exception("NULL Option in TOpList::Option()"); }
 
 void TOpList::ItemToControls(TItem& item) const {
     Each([&](TOption& option) { option.ItemToControls(item); });

@@ -149,7 +149,14 @@ public:
 
     int Count() const { return static_cast<int>(options_.size()); }
     //! Entry i; raises for an index outside the list and for an empty entry.
-    TOption& Option(int i) const;
+    TOption& Option(int i) const {
+        // Every field of every item read passes here: the checks are inline,
+        // the errors out of line.
+        if (i < 0 || i >= Count()) WrongIndex(i);
+        TOption* option = options_[static_cast<std::size_t>(i)].get();
+        if (!option) NullOption();
+        return *option;
+    }
 
     void ItemToControls(TItem& item) const;
     void ControlsToItem(TItem& item) const;
@@ -178,6 +185,9 @@ private:
     void Each(F f) const {
         for (int i = 0; i < Count(); ++i) f(Option(i));
     }
+
+    [[noreturn]] static void WrongIndex(int i);
+    [[noreturn]] static void NullOption();
 
     std::vector<std::unique_ptr<TOption>> options_;
 };

@@ -327,7 +327,7 @@ void TLetter::ProcInNothing() { NeedsIncoming(); }
 bool TLetter::TradeAccountRecord() {
     TGroupRefresh& refresh = protocol_->Session().Refresh;
     TItemGroup& group = GroupOf(packet.GetLong(), "Wrong GrpID in ProcInRefresh()");
-    EnterGroupPath(group.Path(), group);
+    EnterOwnPath(group);
     // Every record of a letter answers the same request: an old one makes
     // the whole letter old.
     if (!CurrentRequest(group, Id(packet))) return false;
@@ -365,7 +365,7 @@ bool TLetter::TradeAccountRecord() {
         position->FlagMask(mask, ReadFull);
         mask.SetPos(0);
         position->SetGroup(positions);
-        EnterGroupPath(positions->Path(), *positions);
+        EnterOwnPath(*positions);
         position->ReadFrom(*this, ReadFull);
         position->NoteLinkNumbers();
         mask.Clear();

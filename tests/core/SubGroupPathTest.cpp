@@ -72,4 +72,29 @@ TEST_F(SubGroupPaths, EveryOwnedGroupIsEntered) {
     EXPECT_EQ(GroupPathMap().size(), 7u);  // the root's and six of the market's groups
 }
 
+// An arriving item enters its group's path as it stands: again after
+// another group took that path over, and under the new text after an owner
+// further up was renamed (the owner's own read enters only its own groups).
+TEST_F(SubGroupPaths, AnArrivalEntersItsGroupsPathAsItStands) {
+    ApplyUpdate(Frame::NewMarket(2, 1001, "SHARES", 101, 102, 103));
+    ApplyUpdate(Frame::NewMarket(103, 2001, "BONDS", 201, 202, 203));
+    TItemGroup* instruments = FindGroup(201);
+    ASSERT_NE(instruments, nullptr);
+    const std::string path = instruments->Path();
+    EnterGroupPath(path, *FindGroup(202));
+    ApplyUpdate(Frame::NewInstrument(201, 1, "I1", false));
+    EXPECT_EQ(ByPath(path), instruments) << "taken back by the arrival";
+
+    ApplyUpdate(Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES"));
+    const std::string renamed = instruments->Path();
+    ASSERT_NE(renamed, path);
+    EXPECT_EQ(ByPath(renamed), nullptr) << "not the renamed market's own group";
+    const std::size_t entries = GroupPathMap().size();
+    ApplyUpdate(Frame::NewInstrument(201, 2, "I2", false));
+    EXPECT_EQ(ByPath(renamed), instruments);
+    EXPECT_EQ(ByPath(path), instruments) << "the old path stays with its group";
+    ApplyUpdate(Frame::NewInstrument(201, 3, "I3", false));
+    EXPECT_EQ(GroupPathMap().size(), entries + 1) << "entered once";
+}
+
 }  // namespace
