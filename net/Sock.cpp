@@ -37,10 +37,10 @@ TSock::TSock(const SockServices& services, ISockListener& listener, std::string 
       poster_(services.poster),
       resolver_(services.resolver),
       clock_(services.clock),
-      queue_(services.poster, listener),
+      queue_(services.poster, listener, services.clock),
       log_(std::move(logPath)),
       self_(std::make_shared<TSock*>(this)) {
-    queue_.SetDrained([this] { FlushWanted(); });
+    queue_.SetDrained([this] { DrainEnded(); });
     hookup_.SetWatcher(this);
 }
 
@@ -309,7 +309,7 @@ void TSock::DropSocket() {
     if (fd_ < 0) return;
     hookup_.Unwatch();
     hookup_.StopTimer();
-    readWatched_ = writeWatched_ = false;
+    readWatched_ = writeWatched_ = readPaused_ = false;
     const SysResult r = api_.Close(fd_);
     // The system has freed the number even when close failed; keeping it
     // could later close a descriptor that has been handed out again.
@@ -405,6 +405,14 @@ void TSock::CallbackDone() {
     if (!alive.expired()) FlushWanted();
 }
 
+void TSock::DrainEnded() {
+    FlushWanted();
+    if (readPaused_ && queue_.FrameBytes() <= ReadPauseBytes) {
+        readPaused_ = false;
+        SetWatch(true, writeWatched_);
+    }
+}
+
 void TSock::FlushWanted() {
     if (!flushWanted_) return;
     flushWanted_ = false;
@@ -431,6 +439,10 @@ void TSock::ReadData() {
     }
     log_.LogData(space.data(), static_cast<std::size_t>(r.value), false);
     SplitFrames(static_cast<std::size_t>(r.value));
+    if (phase_ == Phase::Connected && queue_.FrameBytes() > ReadPauseBytes) {
+        readPaused_ = true;
+        SetWatch(false, writeWatched_);
+    }
 }
 
 void TSock::SplitFrames(std::size_t n) {

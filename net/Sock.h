@@ -43,7 +43,7 @@ struct SockServices {
     ISocketHookup& hookup;
     IPoster& poster;  //!< drains the event queue, runs batched flushes
     IResolver& resolver;
-    const IClock& clock;  //!< the proxy's reply waits
+    const IClock& clock;  //!< the proxy's reply waits, the drains' time budget
 };
 
 //! The SOCKS5 proxy settings of a connection.
@@ -65,6 +65,10 @@ public:
     static constexpr int ConnectWaitMs = 21000;
     //! The longest host text Open takes, in characters.
     static constexpr std::size_t MaxHostText = 80;
+    //! Received frames waiting for the drain beyond this many bytes stop
+    //! the reading until the drain has handed them out: the server is held
+    //! back by TCP's flow control instead of the queue growing without end.
+    static constexpr std::size_t ReadPauseBytes = 256 * 1024;
 
     //! `logPath`: the socket log's file; empty for "socket.log" in the data folder.
     TSock(const SockServices& services, ISockListener& listener, std::string logPath = {});
@@ -136,6 +140,9 @@ private:
     //! The end of a callback from the loop: what it queued is handed out,
     //! then what the handlers wrote is sent.
     void CallbackDone();
+    //! The end of a drain run: what the handlers wrote goes out, and the
+    //! reading goes on once the queue has room.
+    void DrainEnded();
     //! Sends the output that a drain or a callback left for its end.
     void FlushWanted();
 
@@ -178,6 +185,7 @@ private:
     Phase phase_ = Phase::Idle;
     int fd_ = -1;
     bool readWatched_ = false, writeWatched_ = false;
+    bool readPaused_ = false;  // the queue holds more than ReadPauseBytes
     std::uint32_t lookupHandle_ = 0;  // the lookup whose answer is wanted; 0 none
     std::uint32_t lastHandle_ = 0;
     std::uint32_t serial_ = 0;

@@ -1,9 +1,10 @@
 #include "net/SocketEventQueue.h"
 
+#include "platform/Clock.h"
 #include "platform/EventHookup.h"
 
-SocketEventQueue::SocketEventQueue(IPoster& poster, ISockListener& listener)
-    : poster_(poster), listener_(listener), self_(std::make_shared<SocketEventQueue*>(this)) {}
+SocketEventQueue::SocketEventQueue(IPoster& poster, ISockListener& listener, const IClock& clock)
+    : poster_(poster), listener_(listener), clock_(clock), self_(std::make_shared<SocketEventQueue*>(this)) {}
 
 SocketEventQueue::~SocketEventQueue() = default;
 
@@ -16,6 +17,7 @@ void SocketEventQueue::PushLookupFailed() { Push({Kind::LookupFailed, 0, nullptr
 void SocketEventQueue::PushProxyFailed(int code) { Push({Kind::ProxyFailed, code, nullptr}); }
 
 void SocketEventQueue::Push(Entry entry) {
+    if (entry.frame) frameBytes_ += entry.frame->Size();
     entries_.push_back(std::move(entry));
     // Somebody hands it out: the posted drain, the drain whose handler is
     // running, or the socket callback's Dispatch.
@@ -75,9 +77,19 @@ void SocketEventQueue::Drain() {
             }
         } depth{alive, *this, handlerTurn_};
         ++running_;
+        const std::int64_t start = clock_.MonotonicMs();
+        bool first = true;
         while (!entries_.empty()) {
+            if (!first && clock_.MonotonicMs() - start >= DrainBudgetMs) {
+                // Out of time: the loop gets its turn (paints, timers, input)
+                // and the rest follows it, still ahead of anything read later.
+                if (!drainPosted_) PostDrain();
+                break;
+            }
+            first = false;
             Entry entry = std::move(entries_.front());
             entries_.pop_front();
+            if (entry.frame) frameBytes_ -= entry.frame->Size();
             // A nested loop inside the handler must find the rest waiting.
             // When nothing of ours waits in the loop, its first turn takes
             // them (LoopTurn), ahead of whatever the handler posts;

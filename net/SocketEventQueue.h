@@ -15,6 +15,11 @@
 // rest of the queue is owed to the loop's next turn (LoopTurn), which comes
 // before anything the handler posted; otherwise a drain is posted behind
 // what waits, as a window message would have been.
+//
+// A drain works for at most DrainBudgetMs of the monotonic clock: a read
+// of thousands of updates never holds the UI thread for the whole of it.
+// What is left keeps its order and waits for one posted drain, behind the
+// paints, timers and input that came meanwhile.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,6 +28,7 @@
 
 #include "core/Packet.h"
 
+class IClock;
 class IPoster;
 
 //! Window message numbers of the connection.
@@ -69,7 +75,12 @@ inline constexpr const char* SockProxyFailedText = "Не удалось подк
 
 class SocketEventQueue {
 public:
-    SocketEventQueue(IPoster& poster, ISockListener& listener);
+    //! How long one drain may hand out entries before it leaves the rest to
+    //! a posted drain (it always hands out at least one).
+    static constexpr std::int64_t DrainBudgetMs = 4;
+
+    //! `clock` measures the drains' work against DrainBudgetMs.
+    SocketEventQueue(IPoster& poster, ISockListener& listener, const IClock& clock);
     ~SocketEventQueue();
     SocketEventQueue(const SocketEventQueue&) = delete;
     SocketEventQueue& operator=(const SocketEventQueue&) = delete;
@@ -115,12 +126,14 @@ public:
     bool InHandler() const { return running_ > 0 && turns_ == handlerTurn_; }
     //! A socket callback is collecting what it pushes.
     bool Collecting() const { return collecting_; }
-    //! Called after a drain run has emptied the queue (not from a handler):
-    //! the socket sends what the handlers wrote.
+    //! Called after a drain run has ended, emptied or out of time (not
+    //! from a handler): the socket sends what the handlers wrote.
     void SetDrained(std::function<void()> drained) { drained_ = std::move(drained); }
 
     //! Entries not handed out yet.
     std::size_t Size() const { return entries_.size(); }
+    //! Bytes of the frames not handed out yet.
+    std::size_t FrameBytes() const { return frameBytes_; }
 
 private:
     enum class Kind { Event, LookupFailed, ProxyFailed };
@@ -134,7 +147,9 @@ private:
 
     IPoster& poster_;
     ISockListener& listener_;
+    const IClock& clock_;
     std::deque<Entry> entries_;
+    std::size_t frameBytes_ = 0;
     bool drainPosted_ = false;
     bool collecting_ = false;
     int running_ = 0;              // drains on the stack

@@ -19,7 +19,20 @@ using nettest::Block;
 using nettest::Frame;
 using Strings = std::vector<std::string>;
 
-class Sock : public nettest::SockTestBase {};
+class Sock : public nettest::SockTestBase {
+protected:
+    //! One readable callback takes `stream`: `got` reaches the listener and
+    //! `sent` leaves in one send, and nothing is posted.
+    void ReadInOneCallback(const std::string& stream, const Strings& got, const std::string& sent) {
+        api.Receive(stream);
+        const int posts = poster.posts;
+        hookup.Readable();
+        EXPECT_EQ(listener.got, got);
+        EXPECT_EQ(api.sendCalls, 1);
+        EXPECT_EQ(api.sent, sent);
+        EXPECT_EQ(poster.posts, posts);
+    }
+};
 
 // ---- opening
 
@@ -297,6 +310,85 @@ TEST_F(Sock, NothingToReadIsNoFailure) {
     EXPECT_TRUE(syslog.lines.empty());
 }
 
+// ---- a backlog of received frames
+
+// Every handler takes a drain's whole budget, so a drain hands out one frame
+// and leaves the rest to the next turn.
+class SockBacklog : public Sock {
+protected:
+    void SetUp() override {
+        ConnectDirect();
+        listener.onEvent = [this](int) { clock.Advance(SocketEventQueue::DrainBudgetMs); };
+    }
+    //! Frames of 50 000-byte bodies; their texts as the listener writes them.
+    std::string BigFrames(int n, Strings& expected) {
+        std::string stream;
+        for (int i = 0; i < n; ++i) {
+            const std::string body = std::to_string(i) + std::string(50000, 'x');
+            stream += Frame(body);
+            expected.push_back("frame:" + body);
+        }
+        return stream;
+    }
+};
+
+TEST_F(SockBacklog, ReadingStopsWhileTheQueueIsFullAndGoesOnOnceItEmpties) {
+    Strings expected;
+    const std::string stream = BigFrames(20, expected);
+    api.Receive(stream);
+    std::size_t readBefore = 0;
+    while (hookup.read && !api.incoming.empty()) {
+        readBefore = stream.size() - api.incoming.front().bytes.size();
+        hookup.Readable();
+    }
+    ASSERT_FALSE(hookup.read) << "the reading stopped with bytes left unread";
+    ASSERT_FALSE(api.incoming.empty());
+    const std::size_t read = stream.size() - api.incoming.front().bytes.size();
+    const std::size_t handed = 50004 * listener.got.size();
+    EXPECT_GT(read - handed, TSock::ReadPauseBytes);
+    EXPECT_LE(readBefore - handed, TSock::ReadPauseBytes) << "the read before the stop was allowed";
+    const int recvs = api.recvCalls;
+    hookup.Readable();
+    EXPECT_EQ(api.recvCalls, recvs) << "a stopped reading is not asked";
+
+    // The turns hand the backlog out; then the reading goes on.
+    poster.RunAll();
+    EXPECT_TRUE(hookup.read);
+    while (!api.incoming.empty()) {
+        hookup.Readable();
+        poster.RunAll();
+    }
+    EXPECT_EQ(Events(), expected);
+    EXPECT_TRUE(hookup.read);
+}
+
+struct EndCase {
+    const char* name;
+    bool reset;
+    const char* event;
+};
+
+class EndBehindABacklog : public SockBacklog, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndBehindABacklog, ComesAfterTheFrames) {
+    Strings expected;
+    api.Receive(BigFrames(2, expected) + Frame("last"));
+    expected.push_back("frame:last");
+    if (GetParam().reset)
+        api.ReceiveError(ECONNRESET);
+    else
+        api.ReceiveClose();
+    hookup.Readable();
+    hookup.Readable();
+    EXPECT_EQ(listener.got.size(), 1u) << "one frame a turn";
+    expected.push_back(GetParam().event);
+    EXPECT_EQ(Events(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndBehindABacklog,
+                         ::testing::Values(EndCase{"PeerClosed", false, "5"}, EndCase{"Reset", true, "10"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- sending
 
 TEST_F(Sock, FramesSentInOneBatchGoOutInOneSend) {
@@ -324,13 +416,8 @@ TEST_F(Sock, AnswersToAReadGoOutInOneSendAtTheEndOfTheCallback) {
         EXPECT_EQ(api.sendCalls, 0) << "nothing goes out frame by frame";
         sock->Send(Block("answer to " + listener.got.back()));
     };
-    api.Receive(Frame("one") + Frame("two") + Frame("three"));
-    const int posts = poster.posts;
-    hookup.Readable();
-    EXPECT_EQ(listener.got, (Strings{"frame:one", "frame:two", "frame:three"}));
-    EXPECT_EQ(api.sendCalls, 1);
-    EXPECT_EQ(api.sent, Frame("answer to frame:one") + Frame("answer to frame:two") + Frame("answer to frame:three"));
-    EXPECT_EQ(poster.posts, posts);
+    ReadInOneCallback(Frame("one") + Frame("two") + Frame("three"), {"frame:one", "frame:two", "frame:three"},
+                      Frame("answer to frame:one") + Frame("answer to frame:two") + Frame("answer to frame:three"));
 }
 
 // A handler that writes and then opens a box: its loop's first turn sends

@@ -1,7 +1,8 @@
 // The ordered queue of socket events: order kept, no post for a read when
 // nothing of the connection waits in the loop and at most two otherwise,
-// the events' place among the connection's posted messages, and nested loops
-// inside a handler go on draining in order.
+// the events' place among the connection's posted messages, nested loops
+// inside a handler go on draining in order, and a drain that runs out of
+// time leaves the rest, in order, to one posted drain.
 #include <gtest/gtest.h>
 
 #include "net/SocketEventQueue.h"
@@ -40,7 +41,8 @@ protected:
 
     testenv::FakePoster poster;
     RecordingListener listener;
-    std::unique_ptr<SocketEventQueue> queue = std::make_unique<SocketEventQueue>(poster, listener);
+    FakeClock clock;
+    std::unique_ptr<SocketEventQueue> queue = std::make_unique<SocketEventQueue>(poster, listener, clock);
 };
 
 TEST_F(EventQueue, AReadOfManyFramesCostsAtMostTwoPosts) {
@@ -213,6 +215,114 @@ TEST_F(EventQueue, AHandlerMayDestroyTheQueueInAnInlineDrain) {
     listener.onEvent = [&](int) { queue.reset(); };
     Read(3);
     EXPECT_EQ(listener.got, std::vector<std::string>{"frame:0"});
+}
+
+// ---- the time budget of a drain
+
+constexpr std::int64_t kBudget = SocketEventQueue::DrainBudgetMs;
+
+// Each handler takes `ms` of the clock.
+class TimedQueue : public EventQueue {
+protected:
+    void HandlersTake(std::int64_t ms) {
+        listener.onEvent = [this, ms](int) { clock.Advance(ms); };
+    }
+};
+
+struct BudgetCase {
+    const char* name;
+    std::int64_t handlerMs;  // what each handler takes
+    std::size_t perDrain;    // entries one drain hands out
+};
+
+class DrainBudget : public TimedQueue, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(DrainBudget, StopsAtTheBudgetAndGoesOnInOrderInLaterTurns) {
+    HandlersTake(GetParam().handlerMs);
+    Read(10);
+    EXPECT_EQ(listener.got.size(), GetParam().perDrain) << "the read's own drain";
+    EXPECT_EQ(poster.posts, 1) << "one post carries the rest";
+    EXPECT_EQ(queue->Size(), 10 - GetParam().perDrain);
+    Strings expected;
+    for (int i = 0; i < 10; ++i) expected.push_back("frame:" + std::to_string(i));
+    std::size_t turns = 1;
+    while (poster.RunOne()) {
+        ++turns;
+        EXPECT_LE(listener.got.size(), turns * GetParam().perDrain);
+    }
+    EXPECT_EQ(listener.got, expected);
+    EXPECT_EQ(queue->Size(), 0u);
+    EXPECT_EQ(queue->FrameBytes(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, DrainBudget,
+                         ::testing::Values(BudgetCase{"Quick", 1, std::size_t(kBudget)},
+                                           BudgetCase{"HalfTheBudget", kBudget / 2, 2},
+                                           // A drain hands out one entry at least, however long it takes.
+                                           BudgetCase{"OverTheBudget", kBudget * 3, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TimedQueue, ReadsWhileTheRestWaitsGoBehindIt) {
+    HandlersTake(kBudget);
+    Read(3);
+    Read(2, 10);  // the next read, while the first one's rest waits
+    {
+        SocketEventQueue::Collect collect(*queue);
+        queue->PushEvent(SeClosed);  // the peer closed behind them
+    }
+    queue->Dispatch();
+    EXPECT_EQ(listener.got, Strings{"frame:0"});
+    poster.RunAll();
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "frame:1", "frame:2", "frame:10", "frame:11", "5"}));
+    EXPECT_EQ(poster.posts, 5) << "one post a turn";
+}
+
+TEST_F(TimedQueue, AReadHandledWithinTheBudgetCostsNoPost) {
+    Read(500);  // the clock stands still: one drain hands out everything
+    EXPECT_EQ(listener.got.size(), 500u);
+    EXPECT_EQ(poster.posts, 0);
+}
+
+TEST_F(TimedQueue, ANestedLoopOutOfTimeGoesOnThroughItsPostedDrain) {
+    // The first handler opens a box; the box's loop hands out the rest,
+    // a budget at a time, and the outer drain has nothing left.
+    listener.onEvent = [&](int) {
+        clock.Advance(kBudget);
+        if (listener.got.size() != 1) return;
+        NestedLoop();
+        EXPECT_EQ(listener.got.size(), 6u) << "the box's loop delivered the rest";
+    };
+    Read(6);
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "frame:1", "frame:2", "frame:3", "frame:4", "frame:5"}));
+    EXPECT_EQ(queue->Size(), 0u);
+    EXPECT_EQ(poster.RunAll(), 0) << "nothing is left for the outer loop";
+}
+
+TEST_F(TimedQueue, TheOwnerIsToldAtTheEndOfEveryDrainRun) {
+    HandlersTake(kBudget);
+    int ended = 0;
+    queue->SetDrained([&] { ++ended; });
+    Read(3);
+    EXPECT_EQ(ended, 1) << "out of time: what the handlers wrote goes out now";
+    poster.RunAll();
+    EXPECT_EQ(ended, 3);
+}
+
+TEST_F(TimedQueue, FrameBytesCountWhatWaits) {
+    HandlersTake(kBudget);
+    {
+        SocketEventQueue::Collect collect(*queue);
+        queue->PushEvent(SeConnected);
+        queue->PushEvent(SeFrame, std::make_unique<TData>(Block("abc")));
+        queue->PushEvent(SeFrame, std::make_unique<TData>(Block("defgh")));
+    }
+    EXPECT_EQ(queue->FrameBytes(), 7u + 9u);
+    queue->Dispatch();  // hands out the connect
+    EXPECT_EQ(queue->FrameBytes(), 7u + 9u);
+    ASSERT_TRUE(poster.RunOne());
+    EXPECT_EQ(queue->FrameBytes(), 9u);
+    ASSERT_TRUE(poster.RunOne());
+    EXPECT_EQ(queue->FrameBytes(), 0u);
 }
 
 }  // namespace
