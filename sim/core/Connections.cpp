@@ -72,13 +72,21 @@ void Server::Accepted(int fd) {
 void Server::ReadFrom(Connection& c) {
     // Everything the letters read now cause leaves in one write per
     // session, after the reading.
+    Batch([&] { ReadLetters(c); });
+}
+
+void Server::Batch(const std::function<void()>& work) {
+    if (batching_) return work();
     batching_ = true;
-    ReadLetters(c);
+    work();
     batching_ = false;
     std::vector<int> dirty;
     dirty.swap(dirty_);
     for (int id : dirty)
         if (Connection* d = Find(id)) WriteTo(*d);
+    // Its room serves the next batch.
+    dirty.clear();
+    if (dirty_.empty()) dirty_.swap(dirty);
 }
 
 void Server::ReadLetters(Connection& c) {

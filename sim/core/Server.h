@@ -171,6 +171,9 @@ private:
     Connection* FindOpen(int id);
     void Accepted(int fd);
     void ReadFrom(Connection& c);
+    //! Runs `work`; the output it makes leaves in one write per session
+    //! when it ends (at the end of the outermost batch).
+    void Batch(const std::function<void()>& work);
     void ReadLetters(Connection& c);
     void WriteTo(Connection& c);
     void Pump(Connection& c);

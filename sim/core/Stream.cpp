@@ -121,7 +121,9 @@ void Server::Stream(int perSecond) {
 void Server::StreamTurn() {
     streamTurnDue_ = false;
     if (stream_.Rate() <= 0) return;
-    stream_.Emit(Clock::now());
+    // A turn's updates leave in one write per session: a server's stream
+    // reaches the terminal in large segments, never a segment per update.
+    Batch([this] { stream_.Emit(Clock::now()); });
     streamTurnDue_ = true;
     loop_.After(2, [this] { StreamTurn(); });
 }
