@@ -132,7 +132,8 @@ public:
     void ScheduleTradeFlush() override {
         if (flushDue_ || !terminal) return;
         flushDue_ = true;
-        terminal->poster.Post([this] {
+        // As the program does: after the letters at hand.
+        terminal->control.Sock().AfterDrain([this] {
             flushDue_ = false;
             FlushTradeTables();
         });

@@ -48,6 +48,8 @@ TSock::~TSock() {
     Close();
     Abandon();
     hookup_.SetWatcher(nullptr);
+    // Work promised to the end of a drain that will not end now still runs.
+    for (auto& task : afterDrain_) poster_.Post(std::move(task));
 }
 
 std::uint8_t TSock::SocketState() const {
@@ -394,8 +396,10 @@ void TSock::SocketTimer() {
 void TSock::LoopTurn() {
     const std::weak_ptr<TSock*> alive = self_;
     queue_.LoopTurn();
-    // A handler that wrote and then opened a box: the server gets what it
-    // wrote while the box is up.
+    if (alive.expired()) return;
+    // A handler that left work and then opened a box: the work runs and the
+    // server gets what the handler wrote while the box is up.
+    RunAfterDrain();
     if (!alive.expired()) FlushWanted();
 }
 
@@ -406,11 +410,44 @@ void TSock::CallbackDone() {
 }
 
 void TSock::DrainEnded() {
+    const std::weak_ptr<TSock*> alive = self_;
+    RunAfterDrain();
+    if (alive.expired()) return;
     FlushWanted();
     if (readPaused_ && queue_.FrameBytes() <= ReadPauseBytes) {
         readPaused_ = false;
         SetWatch(true, writeWatched_);
     }
+}
+
+void TSock::AfterDrain(std::function<void()> task) {
+    if (!queue_.InHandler()) return poster_.Post(std::move(task));
+    afterDrain_.push_back(std::move(task));
+}
+
+void TSock::RunAfterDrain() {
+    if (runningAfterDrain_) return;
+    const std::weak_ptr<TSock*> alive = self_;
+    runningAfterDrain_ = true;
+    try {
+        while (!afterDrain_.empty()) {
+            std::function<void()> task = std::move(afterDrain_.front());
+            afterDrain_.pop_front();
+            task();
+            if (alive.expired()) return;
+        }
+    } catch (...) {
+        // The rest is not lost with the one that failed.
+        if (!alive.expired()) {
+            runningAfterDrain_ = false;
+            while (!afterDrain_.empty()) {
+                poster_.Post(std::move(afterDrain_.front()));
+                afterDrain_.pop_front();
+            }
+        }
+        throw;
+    }
+    runningAfterDrain_ = false;
 }
 
 void TSock::FlushWanted() {
@@ -475,7 +512,7 @@ void TSock::Send(const TData& frame) {
 
 void TSock::ScheduleFlush() {
     // The drain or callback under way sends when it ends.
-    if (queue_.InHandler() || queue_.Collecting()) {
+    if (queue_.InHandler() || queue_.Collecting() || runningAfterDrain_) {
         flushWanted_ = true;
         return;
     }

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,13 @@ public:
     //! when the socket is readable).
     void ReadData();
 
+    //! Runs the task once the frames at hand have been handled: at the end
+    //! of the drain whose handler asks (or at the first turn of a loop that
+    //! handler runs), before what the handlers wrote is sent; asked outside
+    //! a handler, it is posted. Work that follows a batch of letters costs
+    //! no wake-up of the loop of its own.
+    void AfterDrain(std::function<void()> task);
+
     //! Switches the socket log on or off.
     void SetLog(bool on) { log_.SetLog(on); }
     bool LogOn() const { return log_.On(); }
@@ -145,6 +153,8 @@ private:
     void DrainEnded();
     //! Sends the output that a drain or a callback left for its end.
     void FlushWanted();
+    //! Runs the tasks left for the end of a drain.
+    void RunAfterDrain();
 
     bool StartLookup(const std::string& host, LookupDone done, int& error);
     void ServerLookupDone(const LookupResult& result);
@@ -217,6 +227,9 @@ private:
     // Output written during a drain or a socket callback, sent at its end
     // (or at the turn of a loop a handler runs) instead of by a posted flush.
     bool flushWanted_ = false;
+    // Tasks for the end of the drain under way, oldest first.
+    std::deque<std::function<void()>> afterDrain_;
+    bool runningAfterDrain_ = false;
 
     // Posted tasks hold it weakly: a task that outlives the socket does nothing.
     std::shared_ptr<TSock*> self_;

@@ -40,8 +40,8 @@ void TTradeTablesLink::putRepoConfirmStatus(int32_t key, int32_t status) { dll_.
 
 // ---------------------------------------------------------------- the order host
 
-TSessionOrderHost::TSessionOrderHost(std::function<TWorkDLL*()> library)
-    : library_(std::move(library)), previous_(SetOrderHost(this)) {}
+TSessionOrderHost::TSessionOrderHost(std::function<TWorkDLL*()> library, AfterLetters afterLetters)
+    : library_(std::move(library)), afterLetters_(std::move(afterLetters)), previous_(SetOrderHost(this)) {}
 
 TSessionOrderHost::~TSessionOrderHost() { SetOrderHost(previous_); }
 
@@ -55,7 +55,12 @@ ITradeTables* TSessionOrderHost::TradeTables() {
     return link_.get();
 }
 
-void TSessionOrderHost::ScheduleTradeFlush() { QTimer::singleShot(0, [] { FlushTradeTables(); }); }
+void TSessionOrderHost::ScheduleTradeFlush() {
+    if (afterLetters_)
+        afterLetters_([] { FlushTradeTables(); });
+    else
+        QTimer::singleShot(0, [] { FlushTradeTables(); });
+}
 
 namespace {
 

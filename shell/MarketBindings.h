@@ -60,20 +60,25 @@ private:
 //! grid windows.
 class TSessionOrderHost final : public IOrderHost {
 public:
+    //! Runs work once the letters at hand have been handled.
+    using AfterLetters = std::function<void(std::function<void()> work)>;
     //! `library`: the trade library in use, none when there is none.
-    explicit TSessionOrderHost(std::function<TWorkDLL*()> library);
+    //! `afterLetters`: the connection's; none: the event loop's next pass.
+    explicit TSessionOrderHost(std::function<TWorkDLL*()> library, AfterLetters afterLetters = {});
     ~TSessionOrderHost() override;
     TSessionOrderHost(const TSessionOrderHost&) = delete;
     TSessionOrderHost& operator=(const TSessionOrderHost&) = delete;
 
     ITradeTables* TradeTables() override;
-    //! The flush runs from the event loop, after the letters at hand.
+    //! The flush runs after the letters at hand: at the end of the
+    //! connection's batch of them, without a pass of the event loop.
     void ScheduleTradeFlush() override;
     //! The record of its kind in the protocol log (its sentence in the system log).
     void WriteTradeLog(const TTradeLogRecord& record) override;
 
 private:
     std::function<TWorkDLL*()> library_;
+    AfterLetters afterLetters_;
     TWorkDLL* linked_ = nullptr;
     std::unique_ptr<TTradeTablesLink> link_;
     IOrderHost* previous_;

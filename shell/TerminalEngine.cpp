@@ -170,7 +170,9 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     library_ = parts.tradeLibrary;
     previousHost_ = SetMarketHost(this);
-    orderHost_ = std::make_unique<TSessionOrderHost>(parts.tradeLibrary);
+    // The library's writes follow each batch of letters without waking the loop.
+    orderHost_ = std::make_unique<TSessionOrderHost>(
+        parts.tradeLibrary, [this](std::function<void()> work) { control_->Sock().AfterDrain(std::move(work)); });
 }
 
 TTerminalEngine::~TTerminalEngine() {

@@ -588,6 +588,82 @@ TEST_F(Sock, DestroyedWithWorkPostedLeavesNothingRunning) {
     EXPECT_EQ(api.sendCalls, 0);
 }
 
+// ---- work that follows a batch of frames
+
+// Work a handler leaves for the end of the drain runs once, after the last
+// frame of the read and before the send, without a post; what it writes
+// goes out with the handlers' answers.
+TEST_F(Sock, WorkAfterTheDrainRunsBeforeTheSendWithoutAPost) {
+    ConnectDirect();
+    int asked = 0;
+    listener.onEvent = [&](int code) {
+        if (code != SeFrame) return;
+        sock->Send(Block("answer to " + listener.got.back()));
+        if (asked++ > 0) return;
+        sock->AfterDrain([&] {
+            EXPECT_EQ(api.sendCalls, 0) << "before the send";
+            listener.got.push_back("after");
+            sock->Send(Block("from the work"));
+        });
+    };
+    ReadInOneCallback(Frame("one") + Frame("two"), {"frame:one", "frame:two", "after"},
+                      Frame("answer to frame:one") + Frame("answer to frame:two") + Frame("from the work"));
+}
+
+TEST_F(Sock, WorkAskedOutsideADrainIsPosted) {
+    ConnectDirect();
+    int ran = 0;
+    sock->AfterDrain([&] { ++ran; });
+    EXPECT_EQ(ran, 0);
+    poster.RunAll();
+    EXPECT_EQ(ran, 1);
+}
+
+// A handler that leaves work and opens a box: the box's first turn runs it.
+TEST_F(Sock, WorkLeftByAHandlerThatOpensABoxRunsInTheBoxsLoop) {
+    ConnectDirect();
+    listener.onEvent = [&](int code) {
+        if (code != SeFrame || listener.got.size() != 1) return;
+        sock->AfterDrain([&] { listener.got.push_back("after"); });
+        hookup.Turn();
+        EXPECT_EQ(listener.got, (Strings{"frame:one", "frame:two", "after"}));
+    };
+    api.Receive(Frame("one") + Frame("two"));
+    hookup.Readable();
+    EXPECT_EQ(listener.got, (Strings{"frame:one", "frame:two", "after"}));
+}
+
+struct LostWorkCase {
+    const char* name;
+    bool fails;       // the first task raises
+    bool destroyed;   // the socket goes while the work waits
+};
+
+class WorkNeverLost : public Sock, public ::testing::WithParamInterface<LostWorkCase> {};
+
+TEST_P(WorkNeverLost, TheRestRunsLater) {
+    ConnectDirect();
+    Strings ran;
+    listener.onEvent = [&](int) {
+        if (GetParam().fails)
+            sock->AfterDrain([] { throw Exception("the first work fails"); });
+        sock->AfterDrain([&] { ran.push_back("second"); });
+        if (GetParam().destroyed) sock.reset();
+    };
+    api.Receive(Frame("one"));
+    if (GetParam().fails)
+        EXPECT_THROW(hookup.Readable(), Exception);
+    else
+        hookup.Readable();
+    poster.RunAll();
+    EXPECT_EQ(ran, Strings{"second"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkNeverLost,
+                         ::testing::Values(LostWorkCase{"AfterAFailure", true, false},
+                                           LostWorkCase{"WithTheSocketGone", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the socket log
 
 TEST_F(Sock, TheSocketLogWritesWholeFramesAndEveryByteRead) {
