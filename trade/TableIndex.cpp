@@ -153,52 +153,76 @@ bool TableIndex::Less(std::size_t t, std::uint32_t a, std::uint32_t key, std::ui
     return n.key < key || (n.key == key && a < id);
 }
 
+// The treap's operations walk down by links instead of recursing: a first
+// load inserts at the far end of a tree on every put, and the calls and the
+// priorities recomputed at every level cost more than the walk itself. The
+// shapes are those of the recursive split and merge (a treap's shape follows
+// from its keys and priorities alone), so processes of either build agree.
+
 void TableIndex::Split(std::size_t t, std::uint32_t root, std::uint32_t key, std::uint32_t id, std::uint32_t& l,
                        std::uint32_t& r) {
-    if (!root) {
-        l = r = 0;
-        return;
+    std::uint32_t* left = &l;
+    std::uint32_t* right = &r;
+    while (root) {
+        Node& n = node(t, root);
+        if (Less(t, root, key, id)) {
+            *left = root;
+            left = &n.right;
+            root = n.right;
+        } else {
+            *right = root;
+            right = &n.left;
+            root = n.left;
+        }
     }
-    if (Less(t, root, key, id)) {
-        Split(t, node(t, root).right, key, id, node(t, root).right, r);
-        l = root;
-    } else {
-        Split(t, node(t, root).left, key, id, l, node(t, root).left);
-        r = root;
-    }
+    *left = *right = 0;
 }
 
 std::uint32_t TableIndex::Merge(std::size_t t, std::uint32_t a, std::uint32_t b) {
-    if (!a) return b;
-    if (!b) return a;
-    if (Prio(a) > Prio(b)) {
-        node(t, a).right = Merge(t, node(t, a).right, b);
-        return a;
+    std::uint32_t result = 0;
+    std::uint32_t* link = &result;
+    std::uint32_t pa = a ? Prio(a) : 0, pb = b ? Prio(b) : 0;
+    while (a && b) {
+        if (pa > pb) {
+            *link = a;
+            link = &node(t, a).right;
+            a = *link;
+            if (a) pa = Prio(a);
+        } else {
+            *link = b;
+            link = &node(t, b).left;
+            b = *link;
+            if (b) pb = Prio(b);
+        }
     }
-    node(t, b).left = Merge(t, a, node(t, b).left);
-    return b;
+    *link = a ? a : b;
+    return result;
 }
 
 std::uint32_t TableIndex::Insert(std::size_t t, std::uint32_t root, std::uint32_t id) {
     Node& n = node(t, id);
-    if (!root || Prio(id) > Prio(root)) {
-        Split(t, root, n.key, id, n.left, n.right);
-        return id;
+    const std::uint32_t prio = Prio(id);
+    std::uint32_t* link = &root;
+    std::uint32_t cur = root;
+    while (cur && Prio(cur) > prio) {
+        Node& c = node(t, cur);
+        link = Less(t, cur, n.key, id) ? &c.right : &c.left;
+        cur = *link;
     }
-    if (Less(t, root, n.key, id))
-        node(t, root).right = Insert(t, node(t, root).right, id);
-    else
-        node(t, root).left = Insert(t, node(t, root).left, id);
+    Split(t, cur, n.key, id, n.left, n.right);
+    *link = id;
     return root;
 }
 
 std::uint32_t TableIndex::Erase(std::size_t t, std::uint32_t root, std::uint32_t id) {
-    if (!root) return 0;
-    if (root == id) return Merge(t, node(t, id).left, node(t, id).right);
-    if (Less(t, id, node(t, root).key, root))
-        node(t, root).left = Erase(t, node(t, root).left, id);
-    else
-        node(t, root).right = Erase(t, node(t, root).right, id);
+    const Node& n = node(t, id);
+    std::uint32_t* link = &root;
+    for (std::uint32_t cur = root; cur != id; cur = *link) {
+        if (!cur) return root;
+        Node& c = node(t, cur);
+        link = Less(t, id, c.key, cur) ? &c.left : &c.right;
+    }
+    *link = Merge(t, n.left, n.right);
     return root;
 }
 
