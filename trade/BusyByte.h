@@ -21,6 +21,8 @@
 
 namespace trade {
 
+class AreaPages;
+
 //! The library's waits, in milliseconds and numbers of polls. Tests replace
 //! `sleep` to run the other side of a conversation instead of sleeping.
 struct Waits {
@@ -82,6 +84,9 @@ struct Area {
     std::uint8_t* base = nullptr;
     AreaControl* control = nullptr;
     const Waits* waits = nullptr;
+    //! The stretches this process has mapped in for writing; nullptr: none
+    //! are (every first write into a page then faults it in).
+    AreaPages* pages = nullptr;
 };
 
 //! Fills a control block for an area that nobody else has attached: a fresh

@@ -239,6 +239,7 @@ void SharedAreas::UnmapAll() {
     for (int i = 0; i < kAreaCount; ++i) {
         if (bases_[i]) ::munmap(bases_[i], MappedSize(kAreas[i]));
         bases_[i] = nullptr;
+        pages_[i].Reset(nullptr, 0);
         controls_[i] = nullptr;
     }
     attached_ = false;
@@ -335,6 +336,7 @@ bool SharedAreas::Attach(const std::string& folder) {
         bool empty = false;
         bases_[i] = MapArea(path, spec.file != nullptr, MappedSize(spec), first_, empty, what);
         if (!bases_[i]) return failLocked(what, path, errno);
+        pages_[i].Reset(bases_[i], MappedSize(spec));
         controls_[i] = PrepareControl(bases_[i], spec, first_, empty);
     }
 

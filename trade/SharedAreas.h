@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "trade/AreaPages.h"
 #include "trade/BusyByte.h"
 
 namespace trade {
@@ -98,6 +99,9 @@ public:
     //! quote list, and for an area whose first process was of an earlier
     //! build without control blocks (it is still attached).
     AreaControl* control(AreaId id) const { return controls_[id]; }
+    //! What of the area this process has mapped in for writing (a record
+    //! that writers keep up to date, whatever their view of the areas).
+    AreaPages* pages(AreaId id) const { return &pages_[id]; }
 
 private:
     bool Fail(const std::string& what, const std::string& path, int err);
@@ -111,6 +115,7 @@ private:
 
     std::uint8_t* bases_[kAreaCount]{};
     AreaControl* controls_[kAreaCount]{};
+    mutable AreaPages pages_[kAreaCount];
     int presenceFd_ = -1;
     int presencePid_ = 0;                // the process whose lock presenceFd_ holds
     int childPresenceFd_ = -1;           // taken for a child while a fork is under way

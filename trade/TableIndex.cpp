@@ -1,5 +1,7 @@
 #include "trade/TableIndex.h"
 
+#include "trade/AreaPages.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -342,7 +344,18 @@ void TableIndex::CopyOut(std::size_t s, void* out) const {
         std::memset(out, 0, l_.slotSize);
 }
 
+void TableIndex::PrepareSlot(std::size_t s) {
+    if (!area_.pages) return;
+    area_.pages->Prepare(SlotOffset(s), l_.slotSize);
+    for (std::size_t t = 0; t < l_.indexCount; ++t)
+        area_.pages->Prepare(static_cast<std::size_t>(
+                                 reinterpret_cast<const std::uint8_t*>(&node(t, static_cast<std::uint32_t>(s + 1))) -
+                                 area_.base),
+                             sizeof(Node));
+}
+
 void TableIndex::Write(std::size_t s, const std::uint8_t* record) {
+    PrepareSlot(s);
     const bool wasUsed = Used(s);
     const bool nowUsed = !AllZero(record, l_.slotSize);
     const int delta = int{Occupied(record)} - int{wasUsed && Occupied(slot(s))};

@@ -81,6 +81,8 @@ private:
     //! key (an int32 field), or kNone.
     std::size_t FirstWithInt(std::size_t tree, std::int32_t value) const;
     std::size_t FirstWithText(std::size_t tree, const std::uint8_t* text15) const;
+    //! Maps in, ahead of a write into slot s, the pages of its row and nodes.
+    void PrepareSlot(std::size_t s);
     void Write(std::size_t s, const std::uint8_t* record);
     void CopyOut(std::size_t s, void* out) const;
 

@@ -21,7 +21,7 @@ public:
     SharedAreas& areas() { return areas_; }
     Waits& waits() { return waits_; }
 
-    Area area(AreaId id) const { return {areas_.base(id), areas_.control(id), &waits_}; }
+    Area area(AreaId id) const { return {areas_.base(id), areas_.control(id), &waits_, areas_.pages(id)}; }
 
     SlotTable orders() const { return {area(kOrderTable), kOrderRows}; }
     SlotTable instruments() const { return {area(kInstrumentTable), kInstrumentRows}; }
