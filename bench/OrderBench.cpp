@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,7 +87,7 @@ private:
 };
 
 // The session as the desktop program binds it: the lists installed, the
-// library's writes run once after the letters at hand.
+// library's writes run after the letters at hand, as the program asks for them.
 class Session final : public IMarketHost, public IOrderHost {
 public:
     explicit Session(Keeping keeping) : keeping_(keeping) {
@@ -129,14 +130,18 @@ public:
     bool FirstLoad() const override { return firstLoad_; }
     // ---- IOrderHost
     ITradeTables* TradeTables() override { return library_.get(); }
-    void ScheduleTradeFlush() override {
+    void ScheduleTradeFlush(int delayMs) override {
         if (flushDue_ || !terminal) return;
         flushDue_ = true;
-        // As the program does: after the letters at hand.
-        terminal->control.Sock().AfterDrain([this] {
+        auto flush = [this] {
             flushDue_ = false;
             FlushTradeTables();
-        });
+        };
+        // As the program does: after the letters at hand, or on a timer.
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, flush);
+        else
+            terminal->control.Sock().AfterDrain(flush);
     }
 
     TTradingLists lists;

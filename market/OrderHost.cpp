@@ -10,7 +10,7 @@ constinit IOrderHost* host = &noHost;
 }  // namespace
 
 ITradeTables* IOrderHost::TradeTables() { return nullptr; }
-void IOrderHost::ScheduleTradeFlush() {}
+void IOrderHost::ScheduleTradeFlush(int) {}
 void IOrderHost::WriteTradeLog(const TTradeLogRecord&) {}
 void IOrderHost::SetQuotCaption(std::uint32_t, const std::string&, bool) {}
 

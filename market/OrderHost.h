@@ -79,8 +79,9 @@ public:
     //! The trade library's tables; none while no library is bound.
     virtual ITradeTables* TradeTables();
     //! Records wait to be written into the library: run FlushTradeTables
-    //! once, soon, on the UI thread, after the letters at hand.
-    virtual void ScheduleTradeFlush();
+    //! once on the UI thread, after the letters at hand and no sooner than
+    //! `delayMs` from now.
+    virtual void ScheduleTradeFlush(int delayMs);
     //! Writes a record into the protocol log.
     virtual void WriteTradeLog(const TTradeLogRecord& record);
     //! The quotation window of a group, when it is open, shows the caption

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Item.h"
+#include "core/Session.h"
 #include "market/Deals.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
@@ -95,7 +96,8 @@ void TTradingLists::FeedInstrument(std::uint32_t instrumentId) {
 void TTradingLists::NoteWaiting() {
     if (flushAsked_ || flushing_) return;
     flushAsked_ = true;
-    OrderHost().ScheduleTradeFlush();
+    const TSession* session = CurrentSession();
+    OrderHost().ScheduleTradeFlush(session && session->Refresh.FirstUpdatePending() ? FirstUpdateFlushMs : 0);
 }
 
 void TTradingLists::Flush() {
@@ -135,4 +137,9 @@ TTradingLists* SetTradingLists(TTradingLists* lists) {
 
 void FlushTradeTables() {
     if (TTradingLists* lists = TradingLists()) lists->Flush();
+}
+
+bool TradeTablesWaiting() {
+    const TTradingLists* lists = TradingLists();
+    return lists && lists->Waiting();
 }

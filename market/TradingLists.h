@@ -22,6 +22,13 @@ class TOrder;
 class TDeal;
 class TRepoInfo;
 
+//! How long the records of the first full update after a login gather
+//! before they are written (the library's timer ticks at this pace): its
+//! letters come a few to a read, and an instrument whose orders and lines
+//! arrive over many reads is written once a batch, not once a read.
+//! Outside programs read "loading" from the library all the while.
+constexpr int FirstUpdateFlushMs = 200;
+
 //! The links of an item in one chain, kept in the item.
 template <class T>
 struct TChainLink {
@@ -109,8 +116,12 @@ public:
     TTradeTableWriter& Tables() { return tables_; }
     //! The instrument's record is to be written again at the next flush.
     void FeedInstrument(std::uint32_t instrumentId);
-    //! Asks the host for a flush unless one is asked for already.
+    //! Asks the host for a flush unless one is asked for already: at once,
+    //! or during the first full update after a login, FirstUpdateFlushMs
+    //! later.
     void NoteWaiting();
+    //! Records or instruments wait to be written.
+    bool Waiting() const { return tables_.Pending() != 0 || !instruments_.empty(); }
     //! Writes the waiting instrument records, then the tables. Without a
     //! library, or for a user who does not use it, drops them.
     void Flush();
@@ -142,3 +153,6 @@ TTradingLists* SetTradingLists(TTradingLists* lists);
 //! What the program runs when the host was asked for a flush (and at the
 //! trade library's timer): the lists in force write what waits.
 void FlushTradeTables();
+//! The lists in force hold records not written yet: the load is not over
+//! for outside programs until they are.
+bool TradeTablesWaiting();

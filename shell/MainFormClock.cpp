@@ -109,7 +109,8 @@ void TMainForm::ClockTimerEvent() {
         if (workDll_ && dllUser_ && s.isDllUser) {
             workDll_->putTime(ServerTime);
             workDll_->putDate(ServerDate);
-            workDll_->putLoadStatus(s.firstUpdatePending ? 1 : 2);
+            // The load is over for outside programs once its rows are in the tables.
+            workDll_->putLoadStatus(s.firstUpdatePending || TradeTablesWaiting() ? 1 : 2);
             workDll_->putUserNick(Options.User);
         }
     } else {

@@ -55,11 +55,11 @@ ITradeTables* TSessionOrderHost::TradeTables() {
     return link_.get();
 }
 
-void TSessionOrderHost::ScheduleTradeFlush() {
-    if (afterLetters_)
+void TSessionOrderHost::ScheduleTradeFlush(int delayMs) {
+    if (delayMs == 0 && afterLetters_)
         afterLetters_([] { FlushTradeTables(); });
     else
-        QTimer::singleShot(0, [] { FlushTradeTables(); });
+        QTimer::singleShot(delayMs, [] { FlushTradeTables(); });
 }
 
 namespace {

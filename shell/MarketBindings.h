@@ -71,8 +71,9 @@ public:
 
     ITradeTables* TradeTables() override;
     //! The flush runs after the letters at hand: at the end of the
-    //! connection's batch of them, without a pass of the event loop.
-    void ScheduleTradeFlush() override;
+    //! connection's batch of them, without a pass of the event loop; one
+    //! that is to wait runs on a timer.
+    void ScheduleTradeFlush(int delayMs) override;
     //! The record of its kind in the protocol log (its sentence in the system log).
     void WriteTradeLog(const TTradeLogRecord& record) override;
 

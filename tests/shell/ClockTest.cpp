@@ -5,6 +5,7 @@
 
 #include <QStatusBar>
 
+#include "market/TradingLists.h"
 #include "platform/Clock.h"
 #include "shell/ChildFrame.h"
 #include "shell/StatusTexts.h"
@@ -298,25 +299,40 @@ TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
 
 // ---------------------------------------------------------------- the trade library's clock
 
-class ClockLibrary : public TradeLibraryFixture {};
+// A main window of a logged-in trade-library user, on the real library.
+class ClockLibrary : public TradeLibraryFixture {
+protected:
+    void SetUp() override {
+        TradeLibraryFixture::SetUp();
+        settings = std::make_unique<TSettings>(dir.path() + "ZARQ.ini");
+        engine.connected = true;
+        engine.session.loggedIn = true;
+        TMainForm::Services s;
+        s.engine = &engine;
+        s.settings = settings.get();
+        s.workDll = &dll();
+        main = std::make_unique<TMainForm>(s);
+    }
+    void TearDown() override {
+        main.reset();
+        ServerTime = 0;
+        ServerDate = 0;
+        TradeLibraryFixture::TearDown();
+    }
+
+    testenv::TempDir dir;
+    std::unique_ptr<TSettings> settings;
+    FakeEngine engine;
+    std::unique_ptr<TMainForm> main;
+};
 
 TEST_F(ClockLibrary, PublishesTheServerClockLoadStatusAndNick) {
-    testenv::TempDir dir;
-    TSettings settings(dir.path() + "ZARQ.ini");
-    FakeEngine engine;
-    engine.connected = true;
-    engine.session.loggedIn = true;
     engine.session.firstUpdatePending = true;
-    TMainForm::Services s;
-    s.engine = &engine;
-    s.settings = &settings;
-    s.workDll = &dll();
-    TMainForm main(s);
-    main.Options.User = "trader";
+    main->Options.User = "trader";
     EXPECT_EQ(dll().Functions().getClientVersion(), ClientVersion);
     ServerDate = MakeDate1(5, 1, 2026);
     ServerTime = (9 << 16) | (59 << 8) | 58;
-    main.ClockTimerEvent();
+    main->ClockTimerEvent();
     EXPECT_EQ(dll().Functions().getTime(), (9 << 16) | (59 << 8) | 59);
     EXPECT_EQ(dll().Functions().getDate(), MakeDate1(5, 1, 2026));
     EXPECT_EQ(dll().Functions().getLoadStatus(), 1);
@@ -324,10 +340,25 @@ TEST_F(ClockLibrary, PublishesTheServerClockLoadStatusAndNick) {
     dll().Functions().getUserNick(nick, sizeof nick);
     EXPECT_STREQ(nick, "trader");
     engine.session.firstUpdatePending = false;
-    main.ClockTimerEvent();
+    main->ClockTimerEvent();
     EXPECT_EQ(dll().Functions().getLoadStatus(), 2);
-    ServerTime = 0;
-    ServerDate = 0;
+}
+
+// Records of the load that wait for their batch keep the load going for
+// outside programs: "loaded" never comes before the rows.
+TEST_F(ClockLibrary, TheLoadEndsForOutsideProgramsOnceItsRowsAreWritten) {
+    engine.session.firstUpdatePending = false;
+    TTradingLists lists;
+    TTradingLists* previous = SetTradingLists(&lists);
+    OrderRecord order{};
+    order.exchangeOrderNo = 501;
+    lists.Tables().PutOrder(order);
+    main->ClockTimerEvent();
+    EXPECT_EQ(dll().Functions().getLoadStatus(), 1);
+    lists.Flush();
+    main->ClockTimerEvent();
+    EXPECT_EQ(dll().Functions().getLoadStatus(), 2);
+    SetTradingLists(previous);
 }
 
 }  // namespace

@@ -189,7 +189,10 @@ public:
     Host& operator=(const Host&) = delete;
 
     ITradeTables* TradeTables() override { return library ? &tables : nullptr; }
-    void ScheduleTradeFlush() override { ++flushesAsked; }
+    void ScheduleTradeFlush(int delayMs) override {
+        ++flushesAsked;
+        flushDelayMs = delayMs;
+    }
     void WriteTradeLog(const TTradeLogRecord& record) override { log.push_back(record); }
     void SetQuotCaption(std::uint32_t gid, const std::string& text, bool fixing) override {
         captions.push_back({gid, text, fixing});
@@ -203,6 +206,7 @@ public:
     Tables tables;
     bool library = true;
     int flushesAsked = 0;
+    int flushDelayMs = -1;  //!< of the last flush asked for
     std::vector<TTradeLogRecord> log;
     std::vector<Caption> captions;
 

@@ -1,0 +1,87 @@
+// When the records that wait for the trade library are written: after the
+// letters at hand, or during the first full update after a login once a
+// batch of them has gathered; and whether any still wait.
+#include <gtest/gtest.h>
+
+#include "core/Session.h"
+#include "market/TradingLists.h"
+#include "platform/Clock.h"
+#include "tests/support/OrderFakes.h"
+
+namespace {
+
+// A refresh that sends nothing: the first full update runs until it is
+// told that nothing is in flight.
+class QuietLink final : public IRefreshLink {
+public:
+    bool Registered() const override { return true; }
+    bool Connected() const override { return true; }
+    int UpdateTime() const override { return 10; }
+    void SendGroupRequest(TItemGroup&, bool) override {}
+    void SendSuperUpdate() override {}
+};
+
+class TradeFlush : public ::testing::Test {
+protected:
+    TradeFlush() : previousLists_(SetTradingLists(&lists)) {}
+    ~TradeFlush() override {
+        SetCurrentSession(previousSession_);
+        SetTradingLists(previousLists_);
+    }
+    //! An order's record arrives, as an order's read hands it over.
+    void Arrive(std::int32_t number, std::int32_t status) {
+        OrderRecord r{};
+        r.exchangeOrderNo = number;
+        r.status = status;
+        if (lists.Tables().PutOrder(r)) lists.NoteWaiting();
+    }
+    void LogIn() { previousSession_ = SetCurrentSession(&session); }
+
+    orderfakes::Host host;
+    TTradingLists lists;
+    QuietLink link;
+    FakeClock clock;
+    TSession session{link, clock};
+
+private:
+    TTradingLists* previousLists_;
+    TSession* previousSession_ = nullptr;
+};
+
+TEST_F(TradeFlush, WithoutASessionTheRecordsGoAfterTheLettersAtHand) {
+    Arrive(501, 1);
+    EXPECT_EQ(host.flushesAsked, 1);
+    EXPECT_EQ(host.flushDelayMs, 0);
+    EXPECT_TRUE(TradeTablesWaiting());
+    FlushTradeTables();
+    EXPECT_FALSE(TradeTablesWaiting());
+    EXPECT_EQ(host.tables.orderPuts, 1);
+}
+
+// Outside programs read "loading" all through the first full update: its
+// records gather for a batch, and the next records after it go at once.
+TEST_F(TradeFlush, TheFirstFullUpdatesRecordsGatherForABatch) {
+    LogIn();
+    ASSERT_TRUE(session.Refresh.FirstUpdatePending());
+    Arrive(501, 1);
+    Arrive(502, 1);
+    Arrive(501, 65);
+    EXPECT_EQ(host.flushesAsked, 1) << "one flush for the batch";
+    EXPECT_EQ(host.flushDelayMs, FirstUpdateFlushMs);
+    FlushTradeTables();
+    EXPECT_EQ(host.tables.orderPuts, 2);
+    EXPECT_EQ(host.tables.orders.at(501).status, 65);
+    session.Refresh.Resume();  // nothing in flight: the first full update is over
+    ASSERT_FALSE(session.Refresh.FirstUpdatePending());
+    Arrive(502, 65);
+    EXPECT_EQ(host.flushesAsked, 2);
+    EXPECT_EQ(host.flushDelayMs, 0);
+}
+
+TEST_F(TradeFlush, NothingWaitsWithoutLists) {
+    SetTradingLists(nullptr);
+    EXPECT_FALSE(TradeTablesWaiting());
+    SetTradingLists(&lists);
+}
+
+}  // namespace
