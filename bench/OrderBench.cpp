@@ -121,7 +121,7 @@ public:
     }
     //! Runs the loop until the library's writes are over.
     bool Settle() {
-        return e2e::RunUntil([&] { return !flushDue_ && lists.Tables().Pending() == 0; }, kLoadWaitMs);
+        return e2e::RunUntil([&] { return flushesDue_ == 0 && lists.Tables().Pending() == 0; }, kLoadWaitMs);
     }
 
     // ---- IMarketHost
@@ -131,10 +131,10 @@ public:
     // ---- IOrderHost
     ITradeTables* TradeTables() override { return library_.get(); }
     void ScheduleTradeFlush(int delayMs) override {
-        if (flushDue_ || !terminal) return;
-        flushDue_ = true;
+        if (!terminal) return;
+        ++flushesDue_;
         auto flush = [this] {
-            flushDue_ = false;
+            --flushesDue_;
             FlushTradeTables();
         };
         // As the program does: after the letters at hand, or on a timer.
@@ -161,7 +161,7 @@ private:
     IMarketHost* previousMarket_ = nullptr;
     IOrderHost* previousOrder_ = nullptr;
     bool firstLoad_ = false;
-    bool flushDue_ = false;
+    int flushesDue_ = 0;
 };
 
 //! The simulator with a generated market, started.

@@ -39,7 +39,7 @@ bool TTradeTableWriter::Put(Table<R>& table, std::int32_t key, const R& record) 
     slot.pending = static_cast<std::int32_t>(table.pending.size());
     table.pending.push_back(record);
     table.keys.push_back(key);
-    return first;
+    return first || Pending() == TradeBatchRecords;
 }
 
 bool TTradeTableWriter::PutOrder(const OrderRecord& record) { return Put(orders_, record.exchangeOrderNo, record); }

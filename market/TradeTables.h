@@ -17,6 +17,11 @@
 
 class ITradeTables;
 
+//! The most records a batch gathers before it is to be written, however
+//! long it may wait: the batches of a first load then reuse the room of
+//! the last one instead of growing into fresh memory.
+constexpr std::size_t TradeBatchRecords = 4096;
+
 class TTradeTableWriter {
 public:
     TTradeTableWriter() = default;
@@ -24,7 +29,8 @@ public:
     TTradeTableWriter& operator=(const TTradeTableWriter&) = delete;
 
     //! Keeps the record of an order (key: the exchange's order number).
-    //! Answers true when the writer had nothing waiting before.
+    //! Answers true when a flush is to be asked for: the writer had nothing
+    //! waiting before, or the batch has just filled.
     bool PutOrder(const OrderRecord& record);
     //! Keeps the record of a deal side (key: the row id).
     bool PutDeal(const DealRecord& record);

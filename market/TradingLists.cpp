@@ -94,16 +94,19 @@ void TTradingLists::FeedInstrument(std::uint32_t instrumentId) {
 }
 
 void TTradingLists::NoteWaiting() {
-    if (flushAsked_ || flushing_) return;
-    flushAsked_ = true;
+    if (flushing_) return;
+    const bool full = tables_.Pending() >= TradeBatchRecords;
+    if (flushAsked_ && !(full && flushLater_)) return;
     const TSession* session = CurrentSession();
-    OrderHost().ScheduleTradeFlush(session && session->Refresh.FirstUpdatePending() ? FirstUpdateFlushMs : 0);
+    flushLater_ = !full && session && session->Refresh.FirstUpdatePending();
+    flushAsked_ = true;
+    OrderHost().ScheduleTradeFlush(flushLater_ ? FirstUpdateFlushMs : 0);
 }
 
 void TTradingLists::Flush() {
     if (flushing_) return;
     flushing_ = true;
-    flushAsked_ = false;
+    flushAsked_ = flushLater_ = false;
     std::vector<std::uint32_t> instruments;
     instruments.swap(instruments_);
     feeding_.clear();

@@ -118,7 +118,7 @@ public:
     void FeedInstrument(std::uint32_t instrumentId);
     //! Asks the host for a flush unless one is asked for already: at once,
     //! or during the first full update after a login, FirstUpdateFlushMs
-    //! later.
+    //! later; a full batch at once even then.
     void NoteWaiting();
     //! Records or instruments wait to be written.
     bool Waiting() const { return tables_.Pending() != 0 || !instruments_.empty(); }
@@ -143,6 +143,7 @@ private:
     std::vector<std::uint32_t> instruments_;
     std::unordered_set<std::uint32_t> feeding_;
     bool flushAsked_ = false;
+    bool flushLater_ = false;  //!< the flush asked for waits FirstUpdateFlushMs
     bool flushing_ = false;
 };
 

@@ -78,6 +78,25 @@ TEST_F(TradeFlush, TheFirstFullUpdatesRecordsGatherForABatch) {
     EXPECT_EQ(host.flushDelayMs, 0);
 }
 
+// A batch that fills while it gathers is written at once: a first load's
+// batches stay within the room the last one used.
+TEST_F(TradeFlush, AFullBatchGoesAtOnce) {
+    LogIn();
+    for (std::size_t i = 1; i < TradeBatchRecords; ++i) Arrive(static_cast<std::int32_t>(i), 1);
+    EXPECT_EQ(host.flushesAsked, 1);
+    EXPECT_EQ(host.flushDelayMs, FirstUpdateFlushMs);
+    Arrive(static_cast<std::int32_t>(TradeBatchRecords), 1);
+    EXPECT_EQ(host.flushesAsked, 2);
+    EXPECT_EQ(host.flushDelayMs, 0);
+    Arrive(static_cast<std::int32_t>(TradeBatchRecords) + 1, 1);
+    EXPECT_EQ(host.flushesAsked, 2) << "the flush at once takes the records after the batch too";
+    FlushTradeTables();
+    EXPECT_EQ(host.tables.orderPuts, static_cast<int>(TradeBatchRecords) + 1);
+    Arrive(1, 65);
+    EXPECT_EQ(host.flushesAsked, 3);
+    EXPECT_EQ(host.flushDelayMs, FirstUpdateFlushMs);
+}
+
 TEST_F(TradeFlush, NothingWaitsWithoutLists) {
     SetTradingLists(nullptr);
     EXPECT_FALSE(TradeTablesWaiting());
