@@ -36,10 +36,12 @@ void QtSoundPlayer::Play(const std::string& file) {
         player_->stop();
         playing_ = false;
         const QString path = QString::fromStdString(file);
-        if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+        if (path.isEmpty()) return;
         // No audio device: silence. (The media backend may not survive
-        // being asked to play without one.)
+        // being asked to play without one.) Asked before the file is looked
+        // for on the disk: every deal of a busy market asks for its sound.
         if (QMediaDevices::audioOutputs().isEmpty()) return;
+        if (!QFileInfo(path).isFile()) return;
         player_->setSource(QUrl::fromLocalFile(path));
         playing_ = true;
         player_->play();
@@ -65,10 +67,11 @@ std::string ProgramSoundBase() {
 void PlayDealSound(ISoundPlayer& player, const MainFormSettings& sounds, bool firstUpdatePending,
                    const std::string& file, bool forced) {
     if (!forced && firstUpdatePending) return;
-    std::string chosen = file;
+    // Every deal asks: the names are not copied on the way.
+    const std::string* chosen = &file;
     if (!forced && player.IsPlaying()) {
         if (player.CurrentFile() == sounds.SndFile6 || !sounds.Snd6) return;
-        chosen = sounds.SndFile6;
+        chosen = &sounds.SndFile6;
     }
-    player.Play(chosen);
+    player.Play(*chosen);
 }
