@@ -117,7 +117,14 @@ void TItem::AfterFieldsRead(int mode) {
             main.DoChildAction(caItemChanged, owner->Group(), owner);
         }
     }
-    if (group_ && ShownByLinkColumns(group_->WndType())) LinkColumnsRelink(ObjID);
+    if (group_ && ShownByLinkColumns(group_->WndType())) {
+        // An arrival resolves the columns that waited for the item; a change
+        // only redraws what shows it (an instrument changes with every trade).
+        if (mode == ReadChange)
+            main.DoLinkedChange(*this);
+        else
+            LinkColumnsRelink(ObjID);
+    }
     if (!options_) return;
     if ((mode & ReadFull) && main.Started()) options_->OnNewItem(*this);
     options_->AfterRead(*this);

@@ -1,5 +1,6 @@
 #include "core/MainServices.h"
 
+#include "core/Column.h"
 #include "core/Exceptions.h"
 #include "core/Item.h"
 #include "core/Mask.h"
@@ -42,6 +43,7 @@ IProtocolServices* SetProtocolServices(IProtocolServices* services) {
 }
 
 void IMainServices::ShowChild(int, TItemGroup*, int, int) {}
+void IMainServices::DoLinkedChange(TItem& item) { LinkColumnsRelink(item.ObjID); }
 
 void IProtocolServices::ProcChgAction(TItem&, const TMask&, const TChangeRequest&) {}
 bool IProtocolServices::ProcCrtAction(TItemPtr, const TCreateRequest&) { return false; }

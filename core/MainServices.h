@@ -24,6 +24,12 @@ public:
     virtual void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) = 0;
     //! Repaints every grid window of a window type, of one group when gid is not 0.
     virtual void DoChildInvalidate(int wndType, uint32_t gid) = 0;
+    //! An item that link columns of other items show was changed by a
+    //! letter: the rows that show it are redrawn. The body resolves every
+    //! column under its number again and tells each column's row of a
+    //! change (LinkColumnsRelink); a main window that knows which rows its
+    //! windows show redraws those alone, however many items link to it.
+    virtual void DoLinkedChange(TItem& item);
     //! Shows the market-maker quotes window again for the filter key of a
     //! quote that just arrived (ShowChild of type 29, no group, flag 0, the key).
     virtual void ReshowMMQuotes(TItem& quote) = 0;

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 
 #include "core/Column.h"
@@ -775,8 +776,28 @@ void TMDIChild::ItemChanged(TItem* item) {
     if (favourites_ && SheetOf(item) != sheet_) return;
     const int row = model_->RowOf(item);
     if (row < 0) return;
+    // The item may show another instrument or account now.
+    model_->RowLinksChanged(row);
+    RowChanged(row, *item);
+}
+
+void TMDIChild::LinkedChanged(int wndType, uint32_t objId) {
+    // A search may match what link columns show: its result is made anew.
+    ++notices_;
+    QVarLengthArray<int, 16> rows;
+    model_->RowsShowing(wndType, objId, rows);
+    if (rows.isEmpty()) return;
+    if (HoldBack()) {
+        refillPending_ = true;
+        return;
+    }
+    for (const int row : rows)
+        if (TItem* item = model_->LiveItem(row)) RowChanged(row, *item);
+}
+
+void TMDIChild::RowChanged(int row, TItem& item) {
     if ((wndType_ == wtInstruments || wndType_ == wtQuots) && model_->ShownColor(row) == ClGrey &&
-        item->RowColor() != ClSilver && !pleaseWaitPosted_) {
+        item.RowColor() != ClSilver && !pleaseWaitPosted_) {
         // A row that comes back from grey may mean a full refresh runs: the
         // main window shows its please-wait dialog again, after this notice.
         pleaseWaitPosted_ = true;

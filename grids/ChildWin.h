@@ -80,6 +80,10 @@ public:
     void ItemAdded(TItem* item);
     void ItemChanged(TItem* item);
     void ItemDeleted(TItem* item);
+    //! An item that rows may show through link columns changed (an
+    //! instrument, an account): the rows of the page that show it are
+    //! redrawn as if they had changed.
+    void LinkedChanged(int wndType, uint32_t objId);
     //! A full fill, scheduled.
     void Refill();
     void CloseChild(bool saveLayout);
@@ -223,6 +227,8 @@ private:
     void UpdateCaption();
     void MarkCaption();
     void InsertItem(TItem* item);
+    //! What a change of the row's item does once its row is found.
+    void RowChanged(int row, TItem& item);
     bool FilteredView() const;
     std::vector<TItem*> BuildPage();
     void RebuildSearch();

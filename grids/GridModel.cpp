@@ -7,6 +7,7 @@
 #include <QPolygon>
 
 #include "core/Column.h"
+#include "core/ColumnLink.h"
 #include "core/Item.h"
 #include "core/WndInfo.h"
 #include "grids/Colors.h"
@@ -102,11 +103,73 @@ void TGridModel::ResetRows(const std::vector<TItem*>& items) {
     ids_.resize(items.size());
     shownColors_.resize(items.size());
     dirty_.assign(items.size(), 0);
+    links_.clear();
+    links_.reserve(items.size());
+    showing_.clear();
+    untyped_ = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         ids_[i] = items[i]->ObjID;
         shownColors_[i] = RowTextColor(items[i]->RowColor());
+        links_.push_back(LinksOf(items[i]));
+        ShowLinks(items[i], links_.back());
     }
     endResetModel();
+}
+
+// ---------------------------------------------------------------- what rows show of other items
+
+uint64_t TGridModel::Shown(int wndType, uint32_t objId) { return uint64_t(uint32_t(wndType)) << 32 | objId; }
+
+TGridModel::RowLinks TGridModel::LinksOf(TItem* item) const {
+    RowLinks links;
+    for (int i = 0; i < item->ColCount(); ++i)
+        if (const TLinkColumn* link = item->Col(i)->AsLink())
+            links.append({link, Shown(link->WndType(), link->LinkNumber())});
+    return links;
+}
+
+void TGridModel::ShowLinks(const TItem* item, const RowLinks& links) {
+    for (const RowLink& link : links) {
+        showing_.emplace(link.shown, item);
+        untyped_ += link.shown >> 32 == 0;
+    }
+}
+
+void TGridModel::HideLinks(const TItem* item, const RowLinks& links) {
+    for (const RowLink& link : links) {
+        auto [it, end] = showing_.equal_range(link.shown);
+        while (it != end && it->second != item) ++it;
+        if (it == end) continue;
+        showing_.erase(it);
+        untyped_ -= link.shown >> 32 == 0;
+    }
+}
+
+void TGridModel::RowsShowing(int wndType, uint32_t objId, QVarLengthArray<int, 16>& rows) const {
+    rows.clear();
+    if (showing_.empty()) return;
+    auto collect = [&](uint64_t shown) {
+        auto [it, end] = showing_.equal_range(shown);
+        for (; it != end; ++it) {
+            const int row = RowOf(it->second);
+            if (row >= 0 && !rows.contains(row)) rows.append(row);
+        }
+    };
+    collect(Shown(wndType, objId));
+    // A column that has not yet found out the window type of what it shows.
+    if (wndType != 0 && untyped_ > 0) collect(Shown(0, objId));
+}
+
+void TGridModel::RowLinksChanged(int row) {
+    if (row < 0 || size_t(row) >= links_.size()) return;
+    const TItem* item = items_[size_t(row)];
+    for (RowLink& link : links_[size_t(row)]) {
+        const uint64_t now = Shown(link.column->WndType(), link.column->LinkNumber());
+        if (now == link.shown) continue;
+        HideLinks(item, RowLinks{link});
+        link.shown = now;
+        ShowLinks(item, RowLinks{link});
+    }
 }
 
 void TGridModel::InsertRow(int row, TItem* item) {
@@ -116,6 +179,8 @@ void TGridModel::InsertRow(int row, TItem* item) {
         // The blank row takes the item.
         items_.push_back(item);
         IndexAll();
+        links_.push_back(LinksOf(item));
+        ShowLinks(item, links_.back());
         ids_.push_back(item->ObjID);
         shownColors_.push_back(RowTextColor(item->RowColor()));
         dirty_.push_back(0);
@@ -127,6 +192,8 @@ void TGridModel::InsertRow(int row, TItem* item) {
     items_.insert(items_.begin() + long(at), item);
     rowOf_[item] = uint32_t(at);
     RowsMovedFrom(at + 1);
+    links_.insert(links_.begin() + long(at), LinksOf(item));
+    ShowLinks(item, links_[at]);
     ids_.insert(ids_.begin() + long(at), item->ObjID);
     shownColors_.insert(shownColors_.begin() + long(at), RowTextColor(item->RowColor()));
     dirty_.insert(dirty_.begin() + long(at), 0);
@@ -138,6 +205,9 @@ void TGridModel::RemoveRow(int row) {
     if (items_.size() == 1) {
         items_.clear();
         IndexAll();
+        links_.clear();
+        showing_.clear();
+        untyped_ = 0;
         ids_.clear();
         shownColors_.clear();
         dirty_.clear();
@@ -148,6 +218,9 @@ void TGridModel::RemoveRow(int row) {
     const long at = row;
     beginRemoveRows({}, row, row);
     rowOf_.erase(items_[size_t(at)]);
+    // The item may be freed already: what its row showed was kept aside.
+    HideLinks(items_[size_t(at)], links_[size_t(at)]);
+    links_.erase(links_.begin() + at);
     items_.erase(items_.begin() + at);
     RowsMovedFrom(size_t(at));
     ids_.erase(ids_.begin() + at);
@@ -365,6 +438,7 @@ void TGridModel::sort(int column, Qt::SortOrder order) {
     permute(items_);
     IndexAll();
     permute(ids_);
+    permute(links_);
     permute(shownColors_);
     permute(dirty_);
     // Persistent indexes (the current row) follow their items.

@@ -11,6 +11,11 @@
 // came meanwhile. Inserts and removals are signalled at once; a removal
 // must be, since the item is freed right after its deletion is told.
 //
+// A row shows other items too, through its link columns (an order its
+// instrument's name): the model knows which rows show which item, so that
+// the change of an instrument redraws the rows of the page that show it and
+// nothing has to look at every order and deal linked to it.
+//
 // A row never reaches a freed item: before anything reads a row's item the
 // model checks that the window type's list still holds that very item
 // under its number; a row that fails shows "-". An empty page shows one
@@ -24,11 +29,13 @@
 #include <QFont>
 #include <QPixmap>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include "grids/ColInfo.h"
 #include "grids/GridCells.h"
 
 class TItem;
+class TLinkColumn;
 class TWndInfo;
 
 class TGridModel : public QAbstractTableModel {
@@ -78,6 +85,12 @@ public:
     void RemoveRow(int row);
     //! The row changed: repainted at the next flush.
     void MarkDirty(int row);
+    //! The rows whose link columns show the item of a window type and
+    //! number, into `rows` (emptied first).
+    void RowsShowing(int wndType, uint32_t objId, QVarLengthArray<int, 16>& rows) const;
+    //! The row's item changed and is whole: its link columns may show other
+    //! items now.
+    void RowLinksChanged(int row);
     //! Every row of one column changed (the count-down).
     void MarkColumnDirty(int column);
     //! Sends the marked rows now.
@@ -118,6 +131,16 @@ private:
     std::function<int(const TItem*)> numberOf_;
     void RowsMovedFrom(size_t row);
     void IndexAll();
+    //! What a row's link columns show, and the rows by what they show.
+    struct RowLink {
+        const TLinkColumn* column;
+        uint64_t shown;
+    };
+    using RowLinks = QVarLengthArray<RowLink, 2>;
+    static uint64_t Shown(int wndType, uint32_t objId);
+    RowLinks LinksOf(TItem* item) const;
+    void ShowLinks(const TItem* item, const RowLinks& links);
+    void HideLinks(const TItem* item, const RowLinks& links);
 
     // The page: parallel vectors, and the row of each item. A notice finds
     // its row, or that its item is not on the page, in a step whatever the
@@ -127,6 +150,10 @@ private:
     mutable std::unordered_map<const TItem*, uint32_t> rowOf_;
     mutable size_t staleFrom_ = 0;
     std::vector<uint32_t> ids_;
+    std::vector<RowLinks> links_;
+    std::unordered_multimap<uint64_t, const TItem*> showing_;
+    //! Entries of columns that do not know the window type they show yet.
+    int untyped_ = 0;
     std::vector<uint32_t> shownColors_;
     std::vector<uint8_t> dirty_;
     QTimer flushTimer_;

@@ -22,6 +22,7 @@ public:
     void ItemAdded(TItem* item) override { TMDIChild::ItemAdded(item); }
     void ItemChanged(TItem* item) override { TMDIChild::ItemChanged(item); }
     void ItemDeleted(TItem* item) override { TMDIChild::ItemDeleted(item); }
+    void LinkedChanged(int wndType, uint32_t objId) override { TMDIChild::LinkedChanged(wndType, objId); }
     void Refill() override { TMDIChild::Refill(); }
     void CloseChild(bool saveLayout) override { TMDIChild::CloseChild(saveLayout); }
     void CloseByUser() override { TMDIChild::CloseByUser(); }

@@ -26,6 +26,9 @@ public:
     virtual void ItemAdded(TItem* item) = 0;
     virtual void ItemChanged(TItem* item) = 0;
     virtual void ItemDeleted(TItem* item) = 0;
+    //! An item of another window type that rows may show through their link
+    //! columns changed: the rows that show it are redrawn.
+    virtual void LinkedChanged(int wndType, uint32_t objId) = 0;
     virtual void Refill() = 0;
     //! Closes the window, saving its layout only when asked.
     virtual void CloseChild(bool saveLayout) = 0;

@@ -171,6 +171,7 @@ public:
     // ---- IMainServices
     void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override;
     void DoChildInvalidate(int wndType, uint32_t gid) override;
+    void DoLinkedChange(TItem& item) override;
     void ReshowMMQuotes(TItem& quote) override;
     void OpenWindow(TItemGroup& group, bool testSavedList) override;
     bool Started() const override { return desktopRestored_; }
@@ -354,6 +355,15 @@ private:
     std::map<std::string, int> captionIds_;
     QMenu* windowMenu_ = nullptr;
     std::vector<QAction*> windowList_;
+    //! The grid windows in the order they opened, with what a notice picks
+    //! them by: notices come many thousands a second, and asking the MDI
+    //! area would build its list of every sub-window each time.
+    struct OpenGrid {
+        int wndType;
+        bool favourites;
+        TChildFrame* frame;
+    };
+    std::vector<OpenGrid> openGrids_;
     QPointer<QMenu> mergedMenu_;
     QAction* mergedAction_ = nullptr;
 

@@ -104,6 +104,10 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
     if (!widget) return nullptr;
     auto* frame = new TChildFrame(grid, widget);
     if (filtered) new FilteredListOwner(std::move(filtered), frame);
+    openGrids_.push_back({grid->WndType(), grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments, frame});
+    connect(frame, &QObject::destroyed, this, [this, frame] {
+        std::erase_if(openGrids_, [frame](const OpenGrid& open) { return open.frame == frame; });
+    });
     mdi_->addSubWindow(frame);
     frame->setWindowTitle(widget->windowTitle());
     PlaceNewChild(*frame);
@@ -150,18 +154,13 @@ void TMainForm::DoChildAction(TChildAction action, TItemGroup* group, TItem* ite
     }
     int type = group && group->WndInfo() ? group->WndInfo()->Type() : 0;
     if (item && item->WndType() == wtPrelimOrders) type = wtPrelimOrders;
-    // Notices come many thousands a second: the windows that show the group
-    // are picked before any of them is told, and only those are held (a
-    // group reset closes windows while the walk goes on).
+    // Only the windows that show the group are held, picked before any of
+    // them is told (a group reset closes windows while the walk goes on).
+    const bool toFavourites = type == wtFavourites || (item && item->WndType() == wtInstruments);
     QVarLengthArray<QPointer<TChildFrame>, 8> frames;
-    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
-        auto* frame = qobject_cast<TChildFrame*>(w);
-        if (!frame) continue;
-        IGridWindow* grid = frame->Grid();
-        const bool favourites = grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments &&
-                                (type == wtFavourites || (item && item->WndType() == wtInstruments));
-        if (favourites || (grid->WndType() == type && grid->ShowsGroup(group))) frames.append(frame);
-    }
+    for (const OpenGrid& open : openGrids_)
+        if ((open.favourites && toFavourites) || (open.wndType == type && open.frame->Grid()->ShowsGroup(group)))
+            frames.append(open.frame);
     for (const QPointer<TChildFrame>& frame : frames) {
         if (!frame) continue;
         IGridWindow* grid = frame->Grid();
@@ -182,14 +181,29 @@ void TMainForm::DoChildAction(TChildAction action, TItemGroup* group, TItem* ite
 }
 
 void TMainForm::DoChildInvalidate(int wndType, uint32_t gid) {
-    for (TChildFrame* frame : GridFrames()) {
+    QVarLengthArray<QPointer<TChildFrame>, 8> frames;
+    for (const OpenGrid& open : openGrids_)
+        if (open.wndType == wndType) frames.append(open.frame);
+    for (const QPointer<TChildFrame>& frame : frames) {
+        if (!frame) continue;
         IGridWindow* grid = frame->Grid();
-        if (grid->WndType() != wndType) continue;
         if (gid == 0 || grid->GroupKey() == 0 || grid->GroupKey() == gid) {
             grid->BeforeInvalidate();
             if (auto* w = dynamic_cast<QWidget*>(grid)) w->update();
         }
     }
+}
+
+void TMainForm::DoLinkedChange(TItem& item) {
+    // Each window finds the rows it shows the item in by itself: an
+    // instrument changes with every trade, and its orders and deals are
+    // many more than the rows any window shows.
+    const int type = item.WndType();
+    const uint32_t id = item.ObjID;
+    QVarLengthArray<QPointer<TChildFrame>, 8> frames;
+    for (const OpenGrid& open : openGrids_) frames.append(open.frame);
+    for (const QPointer<TChildFrame>& frame : frames)
+        if (frame) frame->Grid()->LinkedChanged(type, id);
 }
 
 void TMainForm::ReshowMMQuotes(TItem& quote) { ShowChild(wtMMQuots, nullptr, 0, engine_->QuoteInstrumentId(quote)); }

@@ -21,6 +21,8 @@ public:
     void ItemAdded(TItem*) override { Refill(); }
     void ItemChanged(TItem*) override { Refill(); }
     void ItemDeleted(TItem* item) override;
+    //! The lines are the items' own names, which no other item's change alters.
+    void LinkedChanged(int, uint32_t) override {}
     void Refill() override;
     void CloseChild(bool saveLayout) override;
     void CloseByUser() override { CloseChild(true); }

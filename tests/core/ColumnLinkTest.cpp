@@ -133,6 +133,18 @@ TEST_F(LinkColumnTest, ArrivalRelinksAndRedrawsTheRows) {
     EXPECT_EQ(deal.Link().Text(), "Bonds");
 }
 
+// A main window that does not know which rows show an item has each column
+// showing it resolve again and its row redrawn.
+TEST_F(LinkColumnTest, ALinkedChangeByDefaultRedrawsEveryRowShowingTheItem) {
+    Instrument* bonds = Arrive(7, "Bonds");
+    Deal a(1, 7), b(2, 7), other(3, 8);
+    services.calls.clear();
+    services.DoLinkedChange(*bonds);
+    EXPECT_EQ(services.ChangesOf(&a), 1);
+    EXPECT_EQ(services.ChangesOf(&b), 1);
+    EXPECT_EQ(services.ChangesOf(&other), 0);
+}
+
 TEST_F(LinkColumnTest, RelinkOfZeroOrAnUnknownNumberDoesNothing) {
     Deal deal(1, 0);
     LinkColumnsRelink(0);

@@ -59,6 +59,10 @@ public:
         if (onAction) onAction(actions.back());
     }
     void DoChildInvalidate(int wndType, uint32_t gid) override { invalidates.emplace_back(wndType, gid); }
+    void DoLinkedChange(TItem& item) override {
+        linked.emplace_back(item.WndType(), item.ObjID);
+        if (relinkLinked) IMainServices::DoLinkedChange(item);
+    }
     void ReshowMMQuotes(TItem& quote) override { reshown.push_back(quote.ObjID); }
     void OpenWindow(TItemGroup& group, bool testSavedList) override {
         opened.push_back({group.GID, testSavedList});
@@ -88,6 +92,11 @@ public:
     std::function<void(const Action&)> onAction;
     std::vector<Action> actions;
     std::vector<std::pair<int, uint32_t>> invalidates;
+    //! Linked items' changes (window type, number); each also redraws the
+    //! rows of the columns showing it, as the services' own body does,
+    //! unless relinkLinked is off.
+    std::vector<std::pair<int, uint32_t>> linked;
+    bool relinkLinked = true;
     std::vector<uint32_t> reshown;
     //! Groups whose window was asked to open, with the saved-list test.
     std::vector<std::pair<uint32_t, bool>> opened;

@@ -316,6 +316,44 @@ TEST_F(ItemTest, ReadFromRelinksByGroupTypeAndRunsTheDescriptorSteps) {
     EXPECT_EQ(afterReads, MaxWndType + 2);
 }
 
+// A change of an item that link columns show goes to the main window once,
+// as the item, however many columns show it: the main window knows which
+// rows its windows show. An arrival still resolves each column and redraws
+// its row. Items that no link column shows are not announced.
+TEST_F(ItemTest, AChangeOfALinkedItemIsOneNoticeAndAnArrivalRedrawsEachRow) {
+    TItemReg::Register(std::make_unique<TReg<Instrument>>());
+    TItemReg::DefineAllOptions();
+    TItemGroup* firms = Root(10, wtFirms);
+    const uint32_t key = 42;
+    std::vector<Firm*> holders;
+    for (uint32_t id = 1; id <= 3; ++id) {
+        Firm* holder = Make<Firm>(id, firms, "F" + std::to_string(id));
+        ASSERT_EQ(firms->Add(holder), 0);
+        holder->AddCol(
+            std::make_unique<TLinkColumn>(9, nullptr, nullptr, ColShowAlways, holder, 2, &key, wtInstruments, 10));
+        holders.push_back(holder);
+    }
+    main.relinkLinked = false;
+    TItemPtr instrument = TItemReg::NewItem(48, key, Root(4, wtInstruments));
+    ScriptLetter full;
+    instrument->ReadFrom(full, ReadFull);
+    EXPECT_TRUE(main.linked.empty());
+    EXPECT_EQ(main.Ids(caItemChanged, firms), (std::vector<uint32_t>{1, 2, 3}));
+
+    main.actions.clear();
+    ScriptLetter change;
+    instrument->ReadFrom(change, ReadChange);
+    EXPECT_EQ(main.linked, (std::vector<std::pair<int, uint32_t>>{{wtInstruments, key}}));
+    EXPECT_TRUE(main.Ids(caItemChanged, firms).empty()) << "no row told one by one";
+    EXPECT_EQ(main.Ids(caItemChanged), std::vector<uint32_t>{key}) << "the instrument's own row";
+
+    main.linked.clear();
+    TItemPtr unlinked = TItemReg::NewItem(48, 77, Root(20, wtOrders));
+    ScriptLetter again;
+    unlinked->ReadFrom(again, ReadChange);
+    EXPECT_TRUE(main.linked.empty());
+}
+
 // An owner that arrives once the first full update is over has its
 // sub-group's window reopened when the saved window list names it; before
 // that the start-up reopens saved windows itself.

@@ -107,6 +107,8 @@ public:
     //! Codes the item's class leaves out (set before the columns are made).
     std::set<int> hidden;
     int key = 0;
+    //! The number a link column the test adds keys on.
+    uint32_t linked = 0;
     uint32_t colour = 0;
     bool available = false;
     TItem* organ = nullptr;
@@ -251,7 +253,8 @@ public:
 
 //! Hands every notice to the open grid windows as the main window does:
 //! to each window of the group's type that shows the group (and the
-//! favourites window for instruments).
+//! favourites window for instruments); a linked item's change to every
+//! window.
 class FakeDesk final : public IMainServices {
 public:
     FakeDesk() { previous_ = SetMainServices(this); }
@@ -264,6 +267,11 @@ public:
         for (const auto& w : windows)
             if (w && w->WndType() == wndType && (gid == 0 || w->GroupKey() == 0 || w->GroupKey() == gid))
                 w->BeforeInvalidate();
+    }
+    void DoLinkedChange(TItem& item) override {
+        const auto snapshot = windows;
+        for (const QPointer<TMDIChild>& w : snapshot)
+            if (w) w->LinkedChanged(item.WndType(), item.ObjID);
     }
     void ReshowMMQuotes(TItem&) override {}
     void OpenWindow(TItemGroup&, bool) override {}

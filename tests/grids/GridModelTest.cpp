@@ -6,11 +6,16 @@
 // deleted items gone before the items are freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <random>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QVarLengthArray>
 
+#include "core/ColumnLink.h"
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
 #include "tests/grids/GridFakes.h"
@@ -286,6 +291,151 @@ TEST_F(GridRows, ARowsCellsReadTheItemLiveAndNeverAFreedOne) {
     EXPECT_EQ(w->Model()->LiveItem(0), nullptr);
     EXPECT_EQ(w->Model()->index(0, 1).data(Qt::ForegroundRole), QVariant());
     EXPECT_EQ(list->Add(item), 0);
+}
+
+// ---------------------------------------------------------------- rows showing other items
+
+// Orders 1-10 of one group, shown whole: 1-5 show instrument 7 through a
+// link column, 6-8 instrument 8, 9 and 10 none.
+class GridLinks : public GridRows {
+public:
+    void SetUp() override {
+        GridRows::SetUp();
+        orders = MakeGroup(100, wtOrders);
+        for (uint32_t id = 1; id <= 10; ++id) AddLinked(id, id <= 5 ? 7 : id <= 8 ? 8 : 0);
+        window = Open(wtOrders, orders);
+        tester = std::make_unique<QAbstractItemModelTester>(window->Model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    void TearDown() override {
+        tester.reset();
+        window.reset();
+        GridRows::TearDown();
+    }
+    GridItem* AddLinked(uint32_t id, uint32_t instrument) {
+        return Add(*orders, id, int(id), "", [instrument](GridItem& i) {
+            i.linked = instrument;
+            i.AddCol(std::make_unique<TLinkColumn>(9, nullptr, nullptr, ColShowAlways, &i, 2, &i.linked,
+                                                   wtInstruments, 10));
+        });
+    }
+    GridItem* Order(uint32_t id) { return static_cast<GridItem*>(orders->FindById(id)); }
+    //! The numbers of the rows that show an item, in ascending order.
+    std::vector<uint32_t> Showing(int wndType, uint32_t objId) const {
+        QVarLengthArray<int, 16> rows;
+        window->Model()->RowsShowing(wndType, objId, rows);
+        std::vector<uint32_t> ids;
+        for (int row : rows) ids.push_back(window->Model()->IdOfRow(row));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    void Change(GridItem& item) { GridRows::Change(item); }
+    void Delete(uint32_t id) { GridRows::Delete(*orders, id); }
+
+    TItemGroup* orders = nullptr;
+    std::unique_ptr<TMDIChild> window;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+struct LinkCase {
+    const char* name;
+    std::function<void(GridLinks&)> step;
+    std::vector<uint32_t> showing7, showing8;
+};
+
+class GridLinkRows : public GridLinks, public ::testing::WithParamInterface<LinkCase> {};
+
+// Whatever the page went through, the model names exactly the rows whose
+// link columns show an item of a window type and number.
+TEST_P(GridLinkRows, TheRowsShowingAnItemAreKnownThroughEveryChangeOfThePage) {
+    GetParam().step(*this);
+    Settle(window.get());
+    EXPECT_EQ(Showing(wtInstruments, 7), GetParam().showing7);
+    EXPECT_EQ(Showing(wtInstruments, 8), GetParam().showing8);
+    EXPECT_TRUE(Showing(wtFirms, 7).empty()) << "the same number of another window type";
+    EXPECT_TRUE(Showing(wtInstruments, 99).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, GridLinkRows,
+    ::testing::Values(
+        LinkCase{"AsFilled", [](GridLinks&) {}, {1, 2, 3, 4, 5}, {6, 7, 8}},
+        LinkCase{"AnOrderAdded", [](GridLinks& t) { t.AddLinked(11, 7); }, {1, 2, 3, 4, 5, 11}, {6, 7, 8}},
+        LinkCase{"AnOrderDeleted", [](GridLinks& t) { t.Delete(3); }, {1, 2, 4, 5}, {6, 7, 8}},
+        LinkCase{"ThePageSortedDescending",
+                 [](GridLinks& t) {
+                     t.window->SortByColumn(0);
+                     t.window->SortByColumn(0);
+                 },
+                 {1, 2, 3, 4, 5},
+                 {6, 7, 8}},
+        LinkCase{"AnOrderToldItShowsAnotherInstrument",
+                 [](GridLinks& t) {
+                     t.Order(1)->linked = 8;
+                     t.Change(*t.Order(1));
+                 },
+                 {2, 3, 4, 5},
+                 {1, 6, 7, 8}},
+        LinkCase{"ThePageFilledAgain",
+                 [](GridLinks& t) {
+                     t.Order(2)->linked = 8;
+                     t.window->Refill();
+                 },
+                 {1, 3, 4, 5},
+                 {2, 6, 7, 8}},
+        LinkCase{"EveryOrderGoneAndOneComing",
+                 [](GridLinks& t) {
+                     for (uint32_t id = 1; id <= 10; ++id) t.Delete(id);
+                     t.AddLinked(12, 8);
+                 },
+                 {},
+                 {12}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The change of an instrument redraws the rows that show it at the next
+// frame, one signal for the run, and nothing for an item no row shows.
+TEST_F(GridLinks, ALinkedItemsChangeRedrawsItsRowsAtTheNextFrame) {
+    TItemGroup* instruments = MakeGroup(200, wtInstruments);
+    GridItem* seven = Add(*instruments, 7, 1);
+    GridItem* other = Add(*instruments, 99, 2);
+    Settle(window.get());
+    QSignalSpy changed(window->Model(), &QAbstractItemModel::dataChanged);
+    MainServices().DoLinkedChange(*seven);
+    EXPECT_EQ(changed.count(), 0) << "nothing before the frame";
+    window->Model()->Flush();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 4);
+    changed.clear();
+    MainServices().DoLinkedChange(*other);
+    window->Model()->Flush();
+    EXPECT_EQ(changed.count(), 0);
+}
+
+// A column that does not know yet what window type it shows (a right's
+// object) is found by its number whatever the type, until its row goes.
+TEST_F(GridLinks, AColumnNotKnowingItsWindowTypeIsFoundByItsNumber) {
+    Add(*orders, 20, 20, "", [](GridItem& i) {
+        i.linked = 7;
+        i.AddCol(std::make_unique<TLinkColumn>(9, nullptr, nullptr, ColShowAlways, &i, 2, &i.linked, 0, 10));
+    });
+    EXPECT_EQ(Showing(wtInstruments, 7), (std::vector<uint32_t>{1, 2, 3, 4, 5, 20}));
+    EXPECT_EQ(Showing(wtFirms, 7), std::vector<uint32_t>{20});
+    Delete(20);
+    EXPECT_TRUE(Showing(wtFirms, 7).empty());
+    EXPECT_EQ(Showing(wtInstruments, 7), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(GridLinks, ALinkedChangeDuringAFullUpdateWaitsForTheRefill) {
+    FullUpdateRunning = true;
+    desk.pleaseWaitClosed = false;
+    QSignalSpy changed(window->Model(), &QAbstractItemModel::dataChanged);
+    window->LinkedChanged(wtInstruments, 7);
+    Settle(window.get());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(window->RefillPending());
+    FullUpdateRunning = false;
+    desk.pleaseWaitClosed = true;
 }
 
 }  // namespace

@@ -104,6 +104,34 @@ TEST_F(MdiTest, ChangesReachTheGroupsWindowAndTheFavourites) {
     EXPECT_THROW(main->DoChildAction(TChildAction(7), FindGroup(40), instrument), Exception);
 }
 
+// The main window keeps the windows notices go to as they open and close: a
+// window gone is told nothing more, one opened again is. The change of an
+// item that rows show through link columns reaches every open window, which
+// finds those rows itself.
+TEST_F(MdiTest, NoticesReachTheWindowsOpenNowAndALinkedChangeEveryOne) {
+    Root(40, wtInstruments);
+    TItem* instrument = NewInstrument(40, 2001, "KZTK");
+    StubGrid* instruments = Stub(main->OpenChild(4));
+    StubGrid* orders = Stub(main->OpenChild(15));
+    StubGrid* deals = Stub(main->OpenChild(wtDeals));
+    for (StubGrid* grid : {instruments, orders, deals}) grid->log.clear();
+    main->DoLinkedChange(*instrument);
+    const std::vector<std::string> linked{"linked 4:2001"};
+    for (StubGrid* grid : {instruments, orders, deals}) EXPECT_EQ(grid->log, linked);
+
+    for (TChildFrame* frame : main->GridFrames())
+        if (frame->Grid() == instruments) delete frame;
+    orders->log.clear();
+    main->DoChildAction(caItemChanged, FindGroup(40), instrument);
+    main->DoLinkedChange(*instrument);
+    EXPECT_EQ(orders->log, linked);
+    StubGrid* again = Stub(main->OpenChild(4));
+    again->log.clear();
+    main->DoChildAction(caItemChanged, FindGroup(40), instrument);
+    EXPECT_EQ(again->log, std::vector<std::string>{"changed"});
+    EXPECT_EQ(orders->log, linked) << "an instrument's row is no order's";
+}
+
 TEST_F(MdiTest, AGroupResetClosesItsWindowsAndRefillsTheTypesOnes) {
     Root(40, wtInstruments);
     Root(41, wtInstruments);

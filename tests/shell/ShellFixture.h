@@ -166,6 +166,9 @@ public:
     void ItemAdded(TItem*) override { log.push_back("added"); }
     void ItemChanged(TItem*) override { log.push_back("changed"); }
     void ItemDeleted(TItem*) override { log.push_back("deleted"); }
+    void LinkedChanged(int wndType, uint32_t objId) override {
+        log.push_back("linked " + std::to_string(wndType) + ":" + std::to_string(objId));
+    }
     void Refill() override { log.push_back("refill"); }
     void CloseChild(bool save) override {
         log.push_back(save ? "close saved" : "close");
