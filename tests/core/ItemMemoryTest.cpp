@@ -177,19 +177,26 @@ TEST_F(SharedItemMemory, ItemsColumnsAndGroupsLiveInThePool) {
 
 TEST_F(SharedItemMemory, ALoadAfterTheTeardownReusesTheMemoryOfTheOneBefore) {
     ItemMemory& pool = ItemMemory::Shared();
-    std::set<const void*> first, second;
-    TItemGroup* group = Root(4, wtInstruments);
-    Load(group, 200, first);
-    const std::size_t carved = pool.Carved();
     // The teardown runs every destructor (the groups' notices, the link
-    // columns leaving their index) before the memory goes back.
-    DropRoot(group);
-    group = Root(4, wtInstruments);
-    Load(group, 200, second);
-    EXPECT_EQ(pool.Carved(), carved);
-    std::size_t reused = 0;
-    for (const void* p : second) reused += first.count(p);
-    EXPECT_GT(reused, second.size() / 2);
+    // columns leaving their index) before the memory goes back. From the
+    // second load on (the first finds what other tests left), a load takes
+    // only blocks the teardown before it gave back.
+    std::size_t carved = 0;
+    std::set<const void*> before;
+    for (int load = 1; load <= 3; ++load) {
+        std::set<const void*> blocks;
+        TItemGroup* group = Root(4, wtInstruments);
+        Load(group, 200, blocks);
+        if (load == 3) {
+            EXPECT_EQ(pool.Carved(), carved);
+            std::size_t reused = 0;
+            for (const void* p : blocks) reused += before.count(p);
+            EXPECT_GE(reused * 10, blocks.size() * 9);
+        }
+        carved = pool.Carved();
+        before = std::move(blocks);
+        DropRoot(group);
+    }
 }
 
 }  // namespace
