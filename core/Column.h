@@ -16,6 +16,7 @@
 // (columns that show a field of another item).
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "core/ItemMemory.h"
 
@@ -76,6 +77,15 @@ public:
     uint8_t Kind;
     int Width;
 };
+
+//! The other column as the comparing column's class C, or none. The column
+//! of the same code of another item of the class is of this very class,
+//! which its type tells at once; any other is looked up in the hierarchy.
+template <class C>
+const C* ColumnAs(const C& self, const TColumn1& other) {
+    if (typeid(self) == typeid(other)) return static_cast<const C*>(&other);
+    return dynamic_cast<const C*>(&other);
+}
 
 //! The byte-wise comparison of two texts that the base Compare uses: a
 //! prefix is the smaller; -1, 0 or 1.

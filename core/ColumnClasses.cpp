@@ -18,13 +18,6 @@ int Order(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// The other column as the overriding class, or none: then the text
-// comparison of the base is used.
-template <typename C>
-const C* AsClass(const TColumn1& other) {
-    return dynamic_cast<const C*>(&other);
-}
-
 }  // namespace
 
 TStrColumn::TStrColumn(uint8_t colId, uint32_t mask, const std::string* text, int width)
@@ -116,7 +109,7 @@ int TUINTColumn::Align() const { return ColAlignRight; }
 std::string TUINTColumn::PlainText() const { return std::to_string(*field_); }
 
 int TUINTColumn::Compare(const TColumn1& other) const {
-    const auto* o = AsClass<TUINTColumn>(other);
+    const auto* o = ColumnAs<TUINTColumn>(*this, other);
     return o ? Order(Value(), o->Value()) : TColumn1::Compare(other);
 }
 
@@ -142,7 +135,7 @@ int TIntColumn::Align() const { return ColAlignRight; }
 std::string TIntColumn::PlainText() const { return std::to_string(*field_); }
 
 int TIntColumn::Compare(const TColumn1& other) const {
-    const auto* o = AsClass<TIntColumn>(other);
+    const auto* o = ColumnAs<TIntColumn>(*this, other);
     return o ? Order(Value(), o->Value()) : TColumn1::Compare(other);
 }
 
@@ -175,7 +168,7 @@ std::string TFix2Column::Text() const { return FloatToSpacedText(*field_, 2); }
 int TFix2Column::Align() const { return ColAlignRight; }
 
 int TFix2Column::Compare(const TColumn1& other) const {
-    const auto* o = AsClass<TFix2Column>(other);
+    const auto* o = ColumnAs<TFix2Column>(*this, other);
     return o ? Order(Value(), o->Value()) : TColumn1::Compare(other);
 }
 
@@ -231,7 +224,7 @@ std::string TFix4Column::PlainText() const {
 }
 
 int TFix4Column::Compare(const TColumn1& other) const {
-    const auto* o = AsClass<TFix4Column>(other);
+    const auto* o = ColumnAs<TFix4Column>(*this, other);
     return o ? Order(Value(), o->Value()) : TColumn1::Compare(other);
 }
 
@@ -307,7 +300,7 @@ std::string TRateColumn::Text() const {
 
 int TRateColumn::Compare(const TColumn1& other) const {
     Recompute();
-    if (const auto* o = AsClass<TRateColumn>(other)) o->Recompute();
+    if (const auto* o = ColumnAs<TRateColumn>(*this, other)) o->Recompute();
     return TFix4Column::Compare(other);
 }
 

@@ -159,7 +159,7 @@ int TLinkColumn::Align() const {
 }
 
 int TLinkColumn::Compare(const TColumn1& other) const {
-    const auto* o = dynamic_cast<const TLinkColumn*>(&other);
+    const auto* o = ColumnAs<TLinkColumn>(*this, other);
     if (!o) return 1;
     if (!resolvedCol_) return -1;
     if (!o->resolvedCol_) return 1;

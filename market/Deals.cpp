@@ -208,7 +208,7 @@ void TDeal::DefineDealColumns() {
     AddCol(std::make_unique<TCharColumn>(221, all, "-+", &DutyMM));
 }
 
-TInstrument* TDeal::Instrument() const { return dynamic_cast<TInstrument*>(OwnerInstrument()); }
+TInstrument* TDeal::Instrument() const { return AsInstrument(OwnerInstrument()); }
 
 TItem* TDeal::GetTrdAcc() const { return Linked(wtTrdAccounts, TrdAccId); }
 

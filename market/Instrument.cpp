@@ -23,6 +23,7 @@
 #include "market/FieldFlags.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "market/Orders.h"
 #include "market/TradeWriter.h"
 #include "platform/Clock.h"
 
@@ -69,7 +70,7 @@ int ResumeCode(int s) {
     }
 }
 
-TInstrument* FindInstrument(std::uint32_t id) { return dynamic_cast<TInstrument*>(FindItem(wtInstruments, id)); }
+TInstrument* FindInstrument(std::uint32_t id) { return AsInstrument(FindItem(wtInstruments, id)); }
 
 // Withdraws orders of an instrument by number. Each withdrawal waits for its
 // answer in a nested loop, where orders and the instrument itself may go:
@@ -88,7 +89,7 @@ std::vector<std::uint32_t> OrderIds(const TItemGroup& group, Test test) {
     std::vector<std::uint32_t> ids;
     for (int i = 0; i < group.GetCount(); ++i) {
         TItem* item = group.Item(i);
-        if (auto* order = dynamic_cast<const IInstrumentOrder*>(item); order && test(*item, *order))
+        if (auto* order = AsInstrumentOrder(item); order && test(*item, *order))
             ids.push_back(item->ObjID);
     }
     return ids;
@@ -761,7 +762,7 @@ void TInstrument::SumOrdersAtPrice(std::uint32_t& quantity, std::uint32_t& rest,
         priced_.clear();
         for (int i = 0; i < OrderGroup->GetCount(); ++i) {
             TItem* item = OrderGroup->Item(i);
-            const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
+            const auto* order = AsInstrumentOrder(item);
             if (!order || order->ConfirmationPending()) continue;
             if (repo && item->ObjType() == RepoOrderType)
                 priced_.push_back({order->OrderPrice(), order->OrderQuantity(), order->OrderRestQuantity()});
@@ -808,7 +809,7 @@ void TInstrument::RemoveDllOrder(std::int32_t ord, std::uint32_t number) {
     if (OrderGroup) {
         for (int i = 0; i < OrderGroup->GetCount(); ++i) {
             TItem* item = OrderGroup->Item(i);
-            const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
+            const auto* order = AsInstrumentOrder(item);
             if (!order) continue;
             if (order->OrderNumber() == number) {
                 ids.push_back(item->ObjID);

@@ -10,6 +10,7 @@
 // with its answer) never holds the instrument or its orders across the
 // wait: it keeps their numbers and finds them again afterwards.
 #include <array>
+#include <typeinfo>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -377,6 +378,15 @@ public:
     using TInstrument::TInstrument;
     std::uint16_t ObjType() const override { return Type; }
 };
+
+//! The item as an instrument; none when it is none. The instruments the
+//! server sends are all TCurInstr, which the item's type tells at once; any
+//! other class is looked up in the hierarchy.
+inline TInstrument* AsInstrument(TItem* item) {
+    if (item && typeid(*item) == typeid(TCurInstr)) return static_cast<TCurInstr*>(item);
+    return dynamic_cast<TInstrument*>(item);
+}
+inline const TInstrument* AsInstrument(const TItem* item) { return AsInstrument(const_cast<TItem*>(item)); }
 
 //! Sends a change request whose only changed field is the state, carrying
 //! the code. A code equal to the state leaves no field to send: Exception

@@ -37,7 +37,7 @@ TOrder::~TOrder() {
     lists_->Orders.Remove(*this);
     lists_->Reprice(pricedInstrument_, priced_, 0, {});
     priced_ = {};
-    if (auto* instrument = dynamic_cast<TInstrument*>(Linked(wtInstruments, InstrumentId))) instrument->OrdersChanged();
+    if (auto* instrument = AsInstrument(Linked(wtInstruments, InstrumentId))) instrument->OrdersChanged();
 }
 
 std::uint32_t TOrder::RowColor() const {
@@ -163,7 +163,7 @@ std::string TOrder::YieldText() const {
 
 TItem* TOrder::GetTrdAcc() const { return Linked(wtTrdAccounts, TrdAccId); }
 
-TInstrument* TOrder::Instrument() const { return dynamic_cast<TInstrument*>(OwnerInstrument()); }
+TInstrument* TOrder::Instrument() const { return AsInstrument(OwnerInstrument()); }
 
 std::string TOrder::RecordAccount(const std::string& account) const {
     return account.empty() ? AccountName(TrdAccId) : account;
@@ -223,15 +223,15 @@ void TOrder::Unprice() {
 TQuot* TOrder::QuotLine(std::uint32_t quotId) const {
     const TInstrument* instrument = Instrument();
     if (!instrument || !instrument->QuotGroup || quotId == 0) return nullptr;
-    return dynamic_cast<TQuot*>(instrument->QuotGroup->FindById(quotId));
+    return AsQuot(instrument->QuotGroup->FindById(quotId));
 }
 
 void TOrder::LeaveLine(std::uint32_t quotId) {
     Unprice();
-    auto* instrument = dynamic_cast<TInstrument*>(Linked(wtInstruments, InstrumentId));
+    auto* instrument = AsInstrument(Linked(wtInstruments, InstrumentId));
     if (!instrument || !instrument->QuotGroup || quotId == 0) return;
     try {
-        if (auto* line = dynamic_cast<TQuot*>(instrument->QuotGroup->FindById(quotId))) line->Change(0, 0, this);
+        if (auto* line = AsQuot(instrument->QuotGroup->FindById(quotId))) line->Change(0, 0, this);
     } catch (const std::exception& e) {
         WriteLog(e.what());  // a window that failed to redraw; the order goes all the same
     }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "core/Item.h"
 #include "core/Controls.h"
@@ -345,4 +346,12 @@ template <class Base>
 void TRemovedOrder<Base>::DefineColumns() {
     Base::DefineColumns();
     AddRemovalColumns(*this, &RemDate, &RemTime, &RemUserId);
+}
+
+//! The item as an order of an instrument; none when it is none. Limit
+//! orders, most of a market's orders, are told by their type at once; any
+//! other class is looked up in the hierarchy.
+inline const IInstrumentOrder* AsInstrumentOrder(const TItem* item) {
+    if (item && typeid(*item) == typeid(TLimOrder)) return static_cast<const TLimOrder*>(item);
+    return dynamic_cast<const IInstrumentOrder*>(item);
 }

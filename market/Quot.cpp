@@ -31,7 +31,7 @@ bool IsTradable(const TInstrument* instrument) {
 //! The instrument of a group of lines while it is whole: an instrument that
 //! is being freed has left its list already.
 TInstrument* LiveInstrument(const TItemGroup* group) {
-    auto* instrument = dynamic_cast<TInstrument*>(group ? group->Owner() : nullptr);
+    auto* instrument = AsInstrument(group ? group->Owner() : nullptr);
     if (!instrument || FindItem(wtInstruments, instrument->ObjID) != instrument) return nullptr;
     return instrument;
 }
@@ -40,7 +40,7 @@ TInstrument* LiveInstrument(const TItemGroup* group) {
 // line whose distance moved is redrawn.
 void RecomputeDistances(TItemGroup& group, const TQuot* skip) {
     for (TItem* item : group.Items()) {
-        auto* line = dynamic_cast<TQuot*>(item);
+        auto* line = AsQuot(item);
         if (!line || line == skip || line->Mark != 1) continue;
         const double before = line->Distance;
         line->UpdateDistance();
@@ -71,7 +71,7 @@ TQuot::~TQuot() {
     OrderHost().SetQuotCaption(group->GID, {}, false);
 }
 
-TInstrument* TQuot::Instrument() const { return dynamic_cast<TInstrument*>(OwnerInstrument()); }
+TInstrument* TQuot::Instrument() const { return AsInstrument(OwnerInstrument()); }
 
 std::uint32_t TQuot::RowColor() const {
     switch (Mark) {

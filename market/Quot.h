@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "core/Item.h"
 #include "market/TradingItems.h"
@@ -87,3 +88,7 @@ private:
 //! The end of a random close time: the start plus some minutes, carried
 //! into hours and days.
 std::int32_t RandomCloseEnd(std::int32_t start, std::uint32_t minutes);
+
+//! The item as a quotation line; none when it is none (the class has no
+//! descendants, so its type alone tells).
+inline TQuot* AsQuot(TItem* item) { return item && typeid(*item) == typeid(TQuot) ? static_cast<TQuot*>(item) : nullptr; }

@@ -322,6 +322,12 @@ TEST(ColumnCompare, NumbersByValueOfTheSameClassOnly) {
     EXPECT_EQ(a.Compare(a), 0);
     TIPAddrColumn ip(1, ColShowAlways, &u2);
     EXPECT_EQ(a.Compare(ip), -1);  // a subclass compares by value too
+    // Two of the subclass, and the subclass against its base, by value: not
+    // as the texts "128.0.0.0", "9.0.0.0" and "5" would sort.
+    uint32_t u3 = 0x09000000u;
+    TIPAddrColumn nine(1, ColShowAlways, &u3);
+    EXPECT_EQ(ip.Compare(nine), 1);
+    EXPECT_EQ(ip.Compare(a), 1);
     TIntColumn x(33, ColShowAlways, ColKindSigned, &i1, 4), y(33, ColShowAlways, ColKindSigned, &i2, 4);
     EXPECT_EQ(x.Compare(y), -1);
     TFix2Column f1(28, ColShowAlways, &d1), f2(28, ColShowAlways, &d2);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/Numbers.h"
 #include "core/Str.h"
@@ -89,6 +90,30 @@ TEST_F(Quots, RemovedOrdersAndBOrdersDoNotInflateTheLine) {
            {{"Number", 602}, {"Price", 100.0}, {"Quantity", 40}, {"RestQuantity", 40}, {"QuotQuantity", 40},
             {"State", osLimit}, {"QuotId", 31}});
     ExpectOwn(line, 10, 7);
+}
+
+// The quick look-ups of an item's class (by its exact type first) answer
+// what a search of the hierarchy answers, for every kind of item at hand:
+// the class they know at once, its descendants and unrelated classes.
+TEST_F(Quots, TheQuickClassLookUpsAgreeWithTheHierarchy) {
+    std::vector<TItem*> items = {bond, Line(31, 100, 10, 0), Limit(501, 100, 10, 7, osLimit, 31)};
+    items.push_back(Create(OrderGid, 602, TBLimOrder::Type, {{"Number", 602}, {"Price", 100.0}, {"State", osLimit}}));
+    items.push_back(Create(OrderGid, 701, TRepoOrder::Type, {{"Number", 701}, {"Price", 100.0}}));
+    items.push_back(Create(InactiveGid, 601, TDelLimOrder::Type, {{"Number", 601}, {"State", osUserRemoved}}));
+    items.push_back(Firm(7, "Alfa", "ALFA"));
+    items.push_back(Account(12, "ALFA-01", 7));
+    items.push_back(bond->GetSector());
+    for (TItem* item : items) {
+        ASSERT_NE(item, nullptr);
+        SCOPED_TRACE(item->ObjType());
+        EXPECT_EQ(AsInstrument(item), dynamic_cast<TInstrument*>(item));
+        EXPECT_EQ(AsInstrument(static_cast<const TItem*>(item)), dynamic_cast<const TInstrument*>(item));
+        EXPECT_EQ(AsQuot(item), dynamic_cast<TQuot*>(item));
+        EXPECT_EQ(AsInstrumentOrder(item), dynamic_cast<const IInstrumentOrder*>(item));
+    }
+    EXPECT_EQ(AsInstrument(static_cast<TItem*>(nullptr)), nullptr);
+    EXPECT_EQ(AsQuot(nullptr), nullptr);
+    EXPECT_EQ(AsInstrumentOrder(nullptr), nullptr);
 }
 
 TEST_F(Quots, InTheFixingStateTheLineShowsTheOrdersRestAlone) {
