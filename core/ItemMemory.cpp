@@ -32,8 +32,9 @@ ItemMemory::~ItemMemory() {
     if (base_) munmap(base_, reserved_);
 }
 
-ItemMemory& ItemMemory::Shared() {
-    static ItemMemory* pool = new ItemMemory(SharedReserve);
+ItemMemory& ItemMemory::MakeShared() {
+    static ItemMemory* const pool = new ItemMemory(SharedReserve);
+    shared_.store(pool, std::memory_order_release);
     return *pool;
 }
 

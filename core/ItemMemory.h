@@ -59,7 +59,11 @@ public:
 
     //! The pool of the item framework, made at its first use and never
     //! destroyed (items may outlive any static object).
-    static ItemMemory& Shared();
+    static ItemMemory& Shared() {
+        // Asked at every allocation: a plain load once the pool exists.
+        ItemMemory* pool = shared_.load(std::memory_order_acquire);
+        return pool ? *pool : MakeShared();
+    }
 
     void* Allocate(std::size_t size) {
         const std::size_t c = ClassOf(size);
@@ -98,6 +102,9 @@ private:
     };
     static constexpr std::size_t kClasses = MaxPooled / 8 + 1;
     static constexpr std::size_t ClassOf(std::size_t size) { return size == 0 ? 1 : (size + 7) / 8; }
+
+    static ItemMemory& MakeShared();
+    static inline std::atomic<ItemMemory*> shared_{nullptr};
 
     bool OnOwnerThread() {
         const std::thread::id self = std::this_thread::get_id();
