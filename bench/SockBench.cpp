@@ -40,6 +40,7 @@ double ThreadCpuSeconds() {
 class BenchLoop final : public IPoster, public ISocketHookup {
 public:
     void Post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
+    void PostFirst(std::function<void()> task) override { tasks_.insert(tasks_.begin(), std::move(task)); }
     std::size_t Waiting() const override { return tasks_.size(); }
     void SetWatcher(ISocketWatcher* watcher) override { watcher_ = watcher; }
     void Watch(int fd, bool, bool write) override {

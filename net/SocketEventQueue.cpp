@@ -21,26 +21,30 @@ void SocketEventQueue::Push(Entry entry) {
     entries_.push_back(std::move(entry));
     // Somebody hands it out: the posted drain, the drain whose handler is
     // running, or the socket callback's Dispatch.
-    if (drainPosted_ || collecting_ || InHandler()) return;
+    if (drainsPosted_ > 0 || collecting_ || InHandler()) return;
     PostDrain();
 }
 
-void SocketEventQueue::PostDrain() {
-    drainPosted_ = true;
-    poster_.Post([self = std::weak_ptr<SocketEventQueue*>(self_)] {
+void SocketEventQueue::PostDrain(bool first) {
+    ++drainsPosted_;
+    auto drain = [self = std::weak_ptr<SocketEventQueue*>(self_)] {
         // No strong hold across the drain: a handler may destroy the queue,
         // and the drain must then see it gone.
         SocketEventQueue* queue = nullptr;
         if (const auto alive = self.lock()) queue = *alive;
         if (!queue) return;
-        queue->drainPosted_ = false;
+        --queue->drainsPosted_;
         ++queue->turns_;  // run by the loop: any handler below is suspended in it
         queue->Drain();
-    });
+    };
+    if (first)
+        poster_.PostFirst(std::move(drain));
+    else
+        poster_.Post(std::move(drain));
 }
 
 void SocketEventQueue::Dispatch() {
-    if (entries_.empty() || drainPosted_) return;
+    if (entries_.empty() || drainsPosted_ > 0) return;
     // A message of the connection waiting in the loop is older than these
     // events: they go behind it.
     if (poster_.Waiting() > 0) {
@@ -52,7 +56,7 @@ void SocketEventQueue::Dispatch() {
 
 void SocketEventQueue::LoopTurn() {
     ++turns_;
-    if (entries_.empty() || drainPosted_) return;
+    if (entries_.empty() || drainsPosted_ > 0) return;
     // With a drain on the stack this turn belongs to a loop that one of its
     // handlers runs: the rest was owed to it.
     if (running_ > 0)
@@ -82,8 +86,10 @@ void SocketEventQueue::Drain() {
         while (!entries_.empty()) {
             if (!first && clock_.MonotonicMs() - start >= DrainBudgetMs) {
                 // Out of time: the loop gets its turn (paints, timers, input)
-                // and the rest follows it, still ahead of anything read later.
-                if (!drainPosted_) PostDrain();
+                // and the rest follows it, still ahead of anything read later
+                // and of the connection's messages that wait, as it would
+                // have been handed out before them.
+                PostDrain(true);
                 break;
             }
             first = false;
@@ -94,7 +100,7 @@ void SocketEventQueue::Drain() {
             // When nothing of ours waits in the loop, its first turn takes
             // them (LoopTurn), ahead of whatever the handler posts;
             // otherwise they go behind what waits, as posted messages would.
-            if (!entries_.empty() && !drainPosted_ && poster_.Waiting() > 0) PostDrain();
+            if (!entries_.empty() && drainsPosted_ == 0 && poster_.Waiting() > 0) PostDrain();
             handlerTurn_ = turns_;
             switch (entry.kind) {
             case Kind::Event: listener_.SockEvent(entry.code, std::move(entry.frame)); break;

@@ -18,8 +18,9 @@
 //
 // A drain works for at most DrainBudgetMs of the monotonic clock: a read
 // of thousands of updates never holds the UI thread for the whole of it.
-// What is left keeps its order and waits for one posted drain, behind the
-// paints, timers and input that came meanwhile.
+// What is left keeps its order and its place ahead of the connection's
+// messages, and waits for one drain posted ahead of them: the loop's
+// paints, timers and input get their turn in between.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -143,14 +144,15 @@ private:
         std::unique_ptr<TData> frame;
     };
     void Push(Entry entry);
-    void PostDrain();
+    //! Posts a drain behind the tasks waiting, or ahead of them (`first`).
+    void PostDrain(bool first = false);
 
     IPoster& poster_;
     ISockListener& listener_;
     const IClock& clock_;
     std::deque<Entry> entries_;
     std::size_t frameBytes_ = 0;
-    bool drainPosted_ = false;
+    int drainsPosted_ = 0;  // posted drains not run yet
     bool collecting_ = false;
     int running_ = 0;              // drains on the stack
     std::uint64_t turns_ = 0;      // loop turns (and socket callbacks) seen

@@ -16,6 +16,10 @@ public:
     //! before it; never runs it at once. Safe to call from any thread. Tasks
     //! still queued when the poster goes are dropped unrun.
     virtual void Post(std::function<void()> task) = 0;
+    //! Queues the task ahead of every task waiting, to run next; never runs
+    //! it at once. For work that pauses and keeps the place it had among
+    //! the tasks. Safe to call from any thread.
+    virtual void PostFirst(std::function<void()> task) = 0;
     //! Tasks posted and not run yet (those dropped with the poster aside).
     //! Work that must keep its place behind them asks before it runs at once.
     virtual std::size_t Waiting() const = 0;

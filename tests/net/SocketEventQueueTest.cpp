@@ -277,6 +277,18 @@ TEST_F(TimedQueue, ReadsWhileTheRestWaitsGoBehindIt) {
     EXPECT_EQ(poster.posts, 5) << "one post a turn";
 }
 
+// Out of time, the drain keeps its place: what its handlers posted still
+// comes after the rest of the read, as it does when the drain has time.
+TEST_F(TimedQueue, ThePostedRestKeepsItsPlaceAheadOfWhatHandlersPosted) {
+    listener.onEvent = [&](int) {
+        clock.Advance(kBudget);
+        if (listener.got.size() == 1) PostMessage("control");
+    };
+    Read(3);
+    poster.RunAll();
+    EXPECT_EQ(listener.got, (Strings{"frame:0", "frame:1", "frame:2", "control"}));
+}
+
 TEST_F(TimedQueue, AReadHandledWithinTheBudgetCostsNoPost) {
     Read(500);  // the clock stands still: one drain hands out everything
     EXPECT_EQ(listener.got.size(), 500u);

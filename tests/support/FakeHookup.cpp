@@ -7,6 +7,11 @@ void FakePoster::Post(std::function<void()> task) {
     tasks.push_back(std::move(task));
 }
 
+void FakePoster::PostFirst(std::function<void()> task) {
+    ++posts;
+    tasks.push_front(std::move(task));
+}
+
 bool FakePoster::RunOne() {
     if (tasks.empty()) return false;
     std::function<void()> task = std::move(tasks.front());

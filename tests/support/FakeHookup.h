@@ -14,6 +14,7 @@ namespace testenv {
 class FakePoster final : public IPoster {
 public:
     void Post(std::function<void()> task) override;
+    void PostFirst(std::function<void()> task) override;
     std::size_t Waiting() const override { return tasks.size(); }
     //! Runs the oldest task; false when there was none.
     bool RunOne();

@@ -40,6 +40,23 @@ TEST(QtPoster, RunsTasksInTheOrderPostedNeverAtOnce) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(QtPoster, ATaskPutFirstRunsAheadOfTheTasksWaiting) {
+    QtPoster poster;
+    std::vector<int> ran;
+    poster.Post([&] {
+        ran.push_back(1);
+        poster.Post([&] { ran.push_back(4); });
+        poster.PostFirst([&] { ran.push_back(2); });
+    });
+    poster.Post([&] { ran.push_back(3); });
+    poster.PostFirst([&] { ran.push_back(0); });
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(poster.Waiting(), 3u);
+    ASSERT_TRUE(RunUntil([&] { return ran.size() == 5; }));
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(poster.Waiting(), 0u);
+}
+
 TEST(QtPoster, TasksPostedFromAnotherThreadRunOnThisOne) {
     QtPoster poster;
     std::atomic<int> ran = 0;
