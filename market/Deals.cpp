@@ -581,7 +581,7 @@ DealRecord TDeal::Record(const std::string& account) const {
     if (instrument) {
         r.instrumentId = static_cast<std::int32_t>(instrument->ObjID);
         PutRecordText(r.instrumentName, instrument->ShortName);
-        PutRecordText(r.nin, ColText(instrument, 4));
+        PutRecordText(r.nin, instrument->ExtCode);  // the text of its column 4
         try {
             r.daysToClearing = instrument->DaysToMaturity();
         } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -10,12 +11,15 @@
 #include "platform/CodePage.h"
 
 void PutRecordText(char* field, std::size_t size, std::string_view utf8) {
-    // Plain ASCII is its own 1251 text: no conversion for codes and Latin names.
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const std::string converted = ascii ? std::string() : FromUtf8(CodePage::Win1251, utf8);
-    const std::string_view bytes = ascii ? utf8 : std::string_view(converted);
-    const std::size_t n = std::min(size, bytes.size());
-    std::memcpy(field, bytes.data(), n);
+    // Plain ASCII is its own 1251 text: the bytes that fill the field are
+    // copied. Other texts are converted straight into it (a record is built
+    // at every read), never in full.
+    std::size_t n = std::min(size, utf8.size());
+    if (std::all_of(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(n),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        std::memcpy(field, utf8.data(), n);
+    else
+        n = FromUtf8(CodePage::Win1251, utf8, field, size);
     std::memset(field + n, 0, size - n);
 }
 

@@ -156,16 +156,22 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::string FromUtf8(CodePage page, std::string_view utf8, bool* lossless) {
-    const PageTables& lookup = LookupOf(page);
     // Every sequence, even a broken byte, gives exactly one byte: the result
     // is never longer than the input.
     std::string out(utf8.size(), '\0');
-    char* o = out.data();
+    out.resize(FromUtf8(page, utf8, out.data(), out.size(), lossless));
+    return out;
+}
+
+size_t FromUtf8(CodePage page, std::string_view utf8, char* out, size_t room, bool* lossless) {
+    const PageTables& lookup = LookupOf(page);
+    char* o = out;
+    char* const end = out + room;
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t size = utf8.size();
     bool all = true;
     size_t pos = 0;
-    while (pos < size) {
+    while (pos < size && o != end) {
         const unsigned b0 = in[pos];
         if (b0 < 0x80) {
             *o++ = char(b0);
@@ -189,9 +195,8 @@ std::string FromUtf8(CodePage page, std::string_view utf8, bool* lossless) {
             *o++ = char(byte);
         }
     }
-    out.resize(size_t(o - out.data()));
     if (lossless) *lossless = all;
-    return out;
+    return size_t(o - out);
 }
 
 std::string ToUtf8(CodePage page, std::string_view bytes) {

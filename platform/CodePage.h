@@ -3,6 +3,7 @@
 // Windows-1251 for protocol texts, trade-library records and grid exports,
 // DOS-866 for documents and signature footers. Inside the program every text
 // is UTF-8.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ const char32_t* CodePageTable(CodePage page);
 //! UTF-8 to the code page; a character the page lacks (or a broken UTF-8
 //! sequence) becomes "?". `lossless` (when given) tells whether none did.
 std::string FromUtf8(CodePage page, std::string_view utf8, bool* lossless = nullptr);
+//! The same into `out`, at most `room` bytes: a longer text is cut there, as
+//! the whole converted text would be, without converting the rest or
+//! allocating. Answers the bytes written; `lossless` tells of those.
+size_t FromUtf8(CodePage page, std::string_view utf8, char* out, size_t room, bool* lossless = nullptr);
 
 //! Code-page bytes to UTF-8; every byte has a character.
 std::string ToUtf8(CodePage page, std::string_view bytes);

@@ -81,6 +81,33 @@ TEST(CodePage, MissingCharactersBecomeQuestionMarks) {
     }
 }
 
+// Converting into a field of a given room gives the first bytes of the
+// whole conversion, whatever sequences the cut falls between.
+TEST(CodePage, ConversionIntoARoomCutsTheWholeConversion) {
+    struct Case {
+        const char* utf8;
+        std::size_t room;
+    } cases[] = {
+        {"MOF5Y", 15},                            // shorter than the room
+        {"Государственная облигация 2030", 25},  // two-byte letters past the room
+        {"abc", 3},                               // exactly the room
+        {"a\xE2\x82\xAC" "b", 2},                // a three-byte sign at the cut
+        {"x\xF0\x9F\x98\x80y", 2},               // a refused four-byte one at the cut
+        {"\xC0\xAFzz", 1},                        // a broken sequence at the cut
+        {"any", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string whole = FromUtf8(CodePage::Win1251, c.utf8);
+        const std::string expected = whole.substr(0, c.room);
+        std::string field(c.room + 1, '#');
+        bool lossless = false;
+        const std::size_t n = FromUtf8(CodePage::Win1251, c.utf8, field.data(), c.room, &lossless);
+        EXPECT_EQ(field.substr(0, n), expected) << c.utf8;
+        EXPECT_EQ(field[c.room], '#') << c.utf8 << ": written past the room";
+        EXPECT_EQ(lossless, expected.find('?') == std::string::npos) << c.utf8;
+    }
+}
+
 TEST(CodePage, Utf8Validity) {
     EXPECT_TRUE(IsValidUtf8(""));
     EXPECT_TRUE(IsValidUtf8("plain ascii"));
