@@ -25,6 +25,16 @@ TStrColumn::TStrColumn(uint8_t colId, uint32_t mask, const std::string* text, in
 
 std::string TStrColumn::Text() const { return text_ ? *text_ : std::string(); }
 
+int TStrColumn::Compare(const TColumn1& other) const {
+    // Two plain text columns hold their texts in the items' fields: compared
+    // where they stand, without the copies the base takes. A class derived
+    // from this one makes its text otherwise.
+    if (typeid(*this) != typeid(TStrColumn) || typeid(other) != typeid(TStrColumn)) return TColumn1::Compare(other);
+    static const std::string none;
+    const std::string* theirs = static_cast<const TStrColumn&>(other).text_;
+    return CompareColumnTexts(text_ ? *text_ : none, theirs ? *theirs : none);
+}
+
 int TStrColumn::Align() const { return ColId == 9 ? ColAlignCenter : ColAlignLeft; }
 
 TCharColumn::TCharColumn(uint8_t colId, uint32_t mask, std::string letters, TByteField field)
@@ -61,6 +71,14 @@ TRusEngColumn::TRusEngColumn(uint8_t colId, uint32_t mask, const std::string* ru
     : TColumn1(colId, mask, ColKindText, width), rus_(rus), eng_(eng) {}
 
 std::string TRusEngColumn::Text() const { return LangRus != 0 ? *rus_ : *eng_; }
+
+int TRusEngColumn::Compare(const TColumn1& other) const {
+    // As the plain text column: the texts compared where they stand.
+    if (typeid(*this) != typeid(TRusEngColumn) || typeid(other) != typeid(TRusEngColumn))
+        return TColumn1::Compare(other);
+    const auto& o = static_cast<const TRusEngColumn&>(other);
+    return LangRus != 0 ? CompareColumnTexts(*rus_, *o.rus_) : CompareColumnTexts(*eng_, *o.eng_);
+}
 
 int TRusEngColumn::Align() const { return ColAlignLeft; }
 

@@ -35,6 +35,7 @@ public:
     std::string Text() const override;
     //! Centred for the instrument column (code 9), else left.
     int Align() const override;
+    int Compare(const TColumn1& other) const override;
 
 private:
     const std::string* text_;
@@ -82,6 +83,7 @@ public:
     //! The Russian text while LangRus is not 0, else the English one.
     std::string Text() const override;
     int Align() const override;
+    int Compare(const TColumn1& other) const override;
 
 private:
     const std::string* rus_;

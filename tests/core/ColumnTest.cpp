@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/ColumnClasses.h"
+#include "core/ColumnStates.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "tests/core/ColumnTestItems.h"
@@ -309,6 +310,46 @@ TEST(ColumnCompare, TextsAsUnsignedBytesPrefixFirst) {
     EXPECT_EQ(CompareColumnTexts("Abc", "Abc"), 0);
     EXPECT_EQ(CompareColumnTexts("Я", "Z"), 1);  // Cyrillic bytes are above 0x7F
     EXPECT_EQ(CompareColumnTexts("", "a"), -1);
+}
+
+// Text columns compare their fields' texts as the base's texts would, in
+// either language, with no text at all as the empty text; a column that
+// makes its text otherwise (a state column over a code) still compares
+// by that text, on either side.
+TEST(ColumnCompare, TextColumnsAsTheirTexts) {
+    struct Case {
+        const char* a;  // nullptr: a column without a text field
+        const char* b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Акции", "Облигации", -1}, {"Shares", "Bonds", 1}, {"Ab", "Abc", -1}, {"Abc", "Abc", 0},
+        {"Я", "Z", 1},             {"", "a", -1},          {nullptr, "", 0},  {nullptr, "a", -1},
+        {"a", nullptr, 1},         {nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        std::string a = c.a ? c.a : "", b = c.b ? c.b : "";
+        TStrColumn left(2, ColShowAlways, c.a ? &a : nullptr, 20), right(2, ColShowAlways, c.b ? &b : nullptr, 20);
+        EXPECT_EQ(left.Compare(right), c.expected) << (c.a ? c.a : "(none)") << " / " << (c.b ? c.b : "(none)");
+        for (int lang : {0, 1}) {
+            LangGuard guard(lang);
+            std::string other = "zzz";
+            // The language's text is compared, the other one never.
+            TRusEngColumn l(2, ColShowAlways, lang ? &a : &other, lang ? &other : &a, 30);
+            TRusEngColumn r(2, ColShowAlways, lang ? &b : &a, lang ? &a : &b, 30);
+            EXPECT_EQ(l.Compare(r), c.expected) << lang << ": " << a << " / " << b;
+        }
+    }
+    int32_t code = 1;
+    auto textOf = [](int n) { return std::string(n == 1 ? "B" : "D"); };
+    TCodeColumn<int32_t> state(2, ColShowAlways, 10, ColAlignLeft, &code, textOf);
+    std::string c = "C";
+    TStrColumn plain(2, ColShowAlways, &c, 20);
+    EXPECT_EQ(state.Compare(plain), -1);
+    EXPECT_EQ(plain.Compare(state), 1);
+    code = 2;
+    EXPECT_EQ(state.Compare(plain), 1);
+    EXPECT_EQ(plain.Compare(state), -1);
 }
 
 TEST(ColumnCompare, NumbersByValueOfTheSameClassOnly) {
