@@ -1,9 +1,11 @@
 #include "core/ItemGroup.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/Column.h"
@@ -51,12 +53,47 @@ void EnterGroupPath(std::string path, TItemGroup& group) {
     group.paths_.push_back(&*entry);
 }
 
+namespace {
+
+// Whether a text is the group's Path() as it stands. It is matched from its
+// end, one owner after the other up the chain, as Path() would build it from
+// there: no string is built, and a text that differs is told at the first
+// owner it does not name.
+bool IsPathOf(const TItemGroup& group, std::string_view text) {
+    char digits[16];
+    auto number = [&digits](int n) {
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        return std::string_view(digits, static_cast<std::size_t>(end - digits));
+    };
+    auto cut = [&text](std::string_view tail) {
+        if (!text.ends_with(tail)) return false;
+        text.remove_suffix(tail.size());
+        return true;
+    };
+    for (const TItem* owner = group.Owner(); owner;) {
+        const TItemGroup* ownerGroup = owner->Group();
+        if (!ownerGroup) {
+            if (!cut("???")) return false;
+        } else {
+            const std::string name = owner->Name();
+            if (!cut(name) || !cut(":") || !cut(number(static_cast<int>(owner->WndType())))) return false;
+        }
+        if (!cut("|")) return false;
+        owner = ownerGroup ? ownerGroup->Owner() : nullptr;
+    }
+    return text == number(group.WndType());
+}
+
+}  // namespace
+
 void EnterOwnPath(TItemGroup& group) {
+    // Mostly the group's latest entry (the one in force after a rename) is
+    // its path still, which a match tells without building the text.
+    if (!group.paths_.empty() && IsPathOf(group, group.paths_.back()->first)) return;
     // One buffer for every arrival; only a path not yet entered is copied.
     thread_local std::string path;
     path.clear();
     group.AppendPath(path);
-    // The latest entry first: after a rename that is the one in force.
     for (auto it = group.paths_.rbegin(); it != group.paths_.rend(); ++it)
         if ((*it)->first == path) return;
     EnterGroupPath(path, group);

@@ -97,4 +97,51 @@ TEST_F(SubGroupPaths, AnArrivalEntersItsGroupsPathAsItStands) {
     EXPECT_EQ(GroupPathMap().size(), entries + 1) << "entered once";
 }
 
+// The group's latest entry is taken for its path only when it is that text
+// exactly: texts that differ anywhere (the group's own type, an owner's
+// type or name, a separator, something more before or after) leave the
+// path to be entered; owners' names may hold the separators themselves.
+TEST_F(SubGroupPaths, OnlyTheExactTextCountsAsTheGroupsPath) {
+    TItemGroup* root = FindGroup(2);
+    auto* market = itemtest::Make<itemtest::Market>(1001, root, "M|1:X");
+    ASSERT_EQ(root->Add(market), 0);
+    auto* sectors = new TItemGroup(101, wtSectors, market);
+    market->AddSubGroup(sectors);
+    auto* sector = itemtest::Make<itemtest::Sector>(2001, sectors, "2:S|");
+    ASSERT_EQ(sectors->Add(sector), 0);
+    auto* instruments = new TItemGroup(201, wtInstruments, sector);
+    sector->AddSubGroup(instruments);
+    const std::string path = instruments->Path();
+    const std::string type = std::to_string(wtInstruments);
+    ASSERT_EQ(path, type + "|" + std::to_string(wtMarkets) + ":M|1:X|" + std::to_string(wtSectors) + ":2:S|");
+    const std::vector<std::string> others = {
+        "",
+        "1" + path,
+        path.substr(1),
+        path + "|",
+        path.substr(0, path.size() - 1),
+        std::to_string(wtMarkets) + path.substr(type.size()),
+        type + "|" + std::to_string(wtMarkets) + ":M|1:X|" + std::to_string(wtSectors) + ":2:T|",
+        type + "|" + std::to_string(wtMarkets) + ":M|1:Y|" + std::to_string(wtSectors) + ":2:S|",
+        type + "|" + std::to_string(wtSectors) + ":M|1:X|" + std::to_string(wtSectors) + ":2:S|",
+        type + "|" + std::to_string(wtMarkets) + ":M|1:X:" + std::to_string(wtSectors) + ":2:S|",
+        type + ":" + std::to_string(wtMarkets) + ":M|1:X|" + std::to_string(wtSectors) + ":2:S|",
+        type + "|" + std::to_string(wtSectors) + ":2:S|",
+        type + "|???|" + std::to_string(wtSectors) + ":2:S|",
+    };
+    for (const std::string& other : others) {
+        ClearGroupPaths();
+        EnterGroupPath(other, *instruments);
+        EnterOwnPath(*instruments);
+        EXPECT_EQ(ByPath(path), instruments) << other;
+        EXPECT_EQ(ByPath(other), instruments) << other;
+        EXPECT_EQ(GroupPathMap().size(), 2u) << other;
+    }
+    ClearGroupPaths();
+    EnterGroupPath(path, *instruments);
+    EnterOwnPath(*instruments);
+    EXPECT_EQ(ByPath(path), instruments);
+    EXPECT_EQ(GroupPathMap().size(), 1u);
+}
+
 }  // namespace
