@@ -63,6 +63,21 @@ public:
         const Chunk& chunk = *ChunkOf(item);
         return static_cast<long>(starts_[chunk.index].entries) + (entry - chunk.entries.data());
     }
+    //! The same, where `hint` is the item's place in its chunk as Insert or
+    //! an earlier call answered it: while entries before it in its chunk
+    //! neither came nor went, the item is found without looking through the
+    //! chunk. The hint is set to the place found.
+    long IndexOf(const TItem* item, std::size_t& hint) const {
+        const Chunk* chunk = ChunkToSearch(item);
+        if (!chunk) return -1;
+        const auto& entries = chunk->entries;
+        if (hint >= entries.size() || entries[hint].item != item) {
+            auto it = std::find_if(entries.begin(), entries.end(), [item](const Entry& entry) { return entry.item == item; });
+            if (it == entries.end()) return -1;
+            hint = static_cast<std::size_t>(it - entries.begin());
+        }
+        return static_cast<long>(starts_[chunk->index].entries + hint);
+    }
     //! The owner's record of the item, nullptr when the list does not hold
     //! it; valid until the list next changes.
     Extra* ExtraOf(const TItem* item) {
@@ -70,8 +85,9 @@ public:
         return entry ? &entry->extra : nullptr;
     }
 
-    //! Inserts the item (not yet in the list) before entry pos (pos may be size()).
-    void Insert(std::size_t pos, TItem* item, bool marked = true, Extra extra = {}) {
+    //! Inserts the item (not yet in the list) before entry pos (pos may be
+    //! size()); answers its place in its chunk, a hint for IndexOf.
+    std::size_t Insert(std::size_t pos, TItem* item, bool marked = true, Extra extra = {}) {
         assert(pos <= size_ && !Contains(item));
         if (chunks_.empty()) {
             chunks_.push_back(std::make_unique<Chunk>());
@@ -96,10 +112,12 @@ public:
             ++chunk.marked;
             ++marked_;
         }
-        if (chunk.entries.size() > ChunkMax)
-            Split(c);
-        else
+        if (chunk.entries.size() <= ChunkMax) {
             Shift(c + 1, 1, marked ? 1 : 0);
+            return offset;
+        }
+        const std::size_t lower = Split(c);
+        return offset < lower ? offset : offset - lower;
     }
 
     //! Removes entry pos; answers the entry's mark.
@@ -297,18 +315,17 @@ private:
     Chunk* ChunkOf(const TItem* item) const { return places_.empty() ? chunks_.front().get() : *places_.Find(item); }
     //! The item's entry, nullptr when the list does not hold it.
     Entry* Find(const TItem* item) const {
-        Chunk* chunk = nullptr;
-        if (places_.empty()) {
-            if (chunks_.empty()) return nullptr;  // a small list has one chunk
-            chunk = chunks_.front().get();
-        } else {
-            Chunk* const* place = places_.Find(item);
-            if (!place) return nullptr;
-            chunk = *place;
-        }
+        Chunk* chunk = ChunkToSearch(item);
+        if (!chunk) return nullptr;
         auto it = std::find_if(chunk->entries.begin(), chunk->entries.end(),
                                [item](const Entry& entry) { return entry.item == item; });
         return it == chunk->entries.end() ? nullptr : &*it;
+    }
+    //! The chunk that holds the item if any does, nullptr when none can.
+    Chunk* ChunkToSearch(const TItem* item) const {
+        if (places_.empty()) return chunks_.empty() ? nullptr : chunks_.front().get();  // a small list has one chunk
+        Chunk* const* place = places_.Find(item);
+        return place ? *place : nullptr;
     }
 
     bool EraseIn(std::size_t c, std::size_t offset) {
@@ -351,8 +368,8 @@ private:
         chunk.entries.resize(to);
     }
 
-    //! Splits chunk c in two halves.
-    void Split(std::size_t c) {
+    //! Splits chunk c in two halves; answers the entries left in c.
+    std::size_t Split(std::size_t c) {
         Chunk& chunk = *chunks_[c];
         auto upper = std::make_unique<Chunk>();
         const auto half = static_cast<std::ptrdiff_t>(chunk.entries.size() / 2);
@@ -365,6 +382,7 @@ private:
         chunk.marked -= upper->marked;
         chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(upper));
         Rebuild(c);
+        return static_cast<std::size_t>(half);
     }
 
     //! Moves the entries of a small chunk c into a neighbour that has room;

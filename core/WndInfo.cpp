@@ -122,10 +122,11 @@ int TWndInfo::Add(TItem* item) {
     }
     const long place = PlaceOf(item);
     if (place < 0) return -1;
-    items_.Insert(static_cast<size_t>(place), item, true, Member{item->GID});
+    const std::size_t spot = items_.Insert(static_cast<size_t>(place), item, true, Member{item->GID});
     GroupEntry& group = groups_[item->GID];
     ++group.count;
     group.last = item;
+    group.lastSpot = spot;
     byId_.Insert(item->ObjID, item);
     return 0;
 }
@@ -133,24 +134,34 @@ int TWndInfo::Add(TItem* item) {
 long TWndInfo::PlaceOf(TItem* item) {
     long low = 0;
     long high = static_cast<long>(items_.size()) - 1;
+    if (high < 0) return 0;
     // The probes answer which side of them the item goes to; the first
-    // narrow the search to the neighbourhood where it most likely goes:
-    // the place of its group's last arrival (a group's items sit together,
-    // and many groups fill at once in a first load), else the end (items
-    // mostly arrive in their order). Steps that double from there keep the
-    // answer the one a search over the whole list gives.
+    // narrow the search to the neighbourhood where it most likely goes.
+    // Whatever they are, the answer is the one a search over the whole list
+    // gives.
     auto side = [&](long index) {
         TItem* probe = items_[static_cast<size_t>(index)];
         const int r = probe->Compare(*item, 0);
         if (r == 0) LogEqualCompare("TWndInfo::Add()", item, probe);
         return r;
     };
-    const GroupEntry* group = groups_.Find(item->GID);
-    // Finding an entry's position looks through its chunk: the last entry's
-    // is known without that.
-    const bool atEnd = !group || !group->last || high < 0 || group->last == items_.back();
-    const long hint = atEnd ? high : items_.IndexOf(group->last);
-    if (hint >= 0) {
+    GroupEntry* group = groups_.Find(item->GID);
+    if (!group || !group->last) {
+        // The first of its group here: mostly after the last entry (items
+        // arrive in their order), else before the first (against it);
+        // anywhere else, a search over the list between them.
+        int r = side(high);
+        if (r == 0) return -1;
+        if (r < 0) return high + 1;
+        if (--high < 0) return 0;
+        if ((r = side(0)) == 0) return -1;
+        if (r > 0) return 0;
+        low = 1;
+    } else {
+        // Next to its group's last arrival: a group's items sit together,
+        // and many groups fill at once in a first load. Steps that double
+        // from there find the place within the group's stretch.
+        const long hint = group->last == items_.back() ? high : items_.IndexOf(group->last, group->lastSpot);
         int r = side(hint);
         if (r == 0) return -1;
         if (r < 0) {

@@ -94,6 +94,9 @@ private:
         //! The item of the group added last while it stays: the search for
         //! the place of the group's next item starts there.
         TItem* last = nullptr;
+        //! Where that item was put in its stretch of the list, which finds
+        //! it again without a search while nothing came or went before it.
+        std::size_t lastSpot = 0;
     };
     //! Where the search for an item's place ends: an index of items_, or
     //! -1 when a comparison answered 0 (logged).

@@ -179,6 +179,72 @@ TEST_P(ItemListTest, AgreesWithAPlainListUnderRandomChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ItemListTest, ::testing::Values(5, 40, 700, 3000));
 
+// The place Insert answers finds the item again at once: asked with it, the
+// position is the item's and the place stays as it was. Places kept while
+// other entries come and go before them in their chunk, or their chunk is
+// split or merged, still find the item (by a look through its chunk) and
+// are corrected to its new place.
+class ItemListHintTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ItemListHintTest, PlacesFromInsertFindTheItemEvenWhenStale) {
+    const size_t top = GetParam();
+    std::vector<Fake> pool(top * 2);
+    std::vector<size_t> outside(pool.size());
+    for (size_t i = 0; i < outside.size(); ++i) outside[i] = i;
+    std::mt19937 random(static_cast<unsigned>(top) + 1);
+    TItemList<Record> list;
+    Model model;
+    std::unordered_map<const TItem*, size_t> hints;  // as Insert or the last look answered them
+    auto expectFound = [&](const TItem* item) {
+        size_t& hint = hints.at(item);
+        const long expected = model.IndexOf(item);
+        ASSERT_EQ(list.IndexOf(item, hint), expected);
+        const size_t corrected = hint;
+        ASSERT_EQ(list.IndexOf(item, hint), expected);
+        ASSERT_EQ(hint, corrected) << "a place just found is exact";
+    };
+    const int steps = static_cast<int>(top) * 6 + 200;
+    for (int step = 0; step < steps; ++step) {
+        // Grow first (appending, prepending and anywhere, which splits
+        // chunks), then wander (erasures merge them).
+        const unsigned op = random() % (step < static_cast<int>(top) * 2 ? 4 : 6);
+        if ((op < 4 || model.entries.empty()) && !outside.empty()) {
+            const size_t pick = random() % outside.size();
+            TItem* item = ItemAt(pool, outside[pick]);
+            outside[pick] = outside.back();
+            outside.pop_back();
+            const size_t n = model.entries.size();
+            const size_t pos = op == 0 ? n : op == 1 ? 0 : random() % (n + 1);
+            const size_t place = list.Insert(pos, item, random() % 2 != 0);
+            model.entries.insert(model.entries.begin() + static_cast<long>(pos), {item, true, 0});
+            size_t hint = place;
+            ASSERT_EQ(list.IndexOf(item, hint), static_cast<long>(pos)) << step;
+            ASSERT_EQ(hint, place) << step << ": the place Insert answered is the item's";
+            hints[item] = place;
+        } else {
+            const size_t pos = random() % model.entries.size();
+            TItem* item = model.entries[pos].item;
+            list.EraseAt(pos);
+            model.entries.erase(model.entries.begin() + static_cast<long>(pos));
+            hints.erase(item);
+            size_t stale = 0;
+            EXPECT_EQ(list.IndexOf(item, stale), -1) << "an item gone is not found";
+            outside.push_back(static_cast<size_t>(reinterpret_cast<Fake*>(item) - pool.data()));
+        }
+        if (!model.entries.empty()) {
+            ASSERT_NO_FATAL_FAILURE(expectFound(model.entries[random() % model.entries.size()].item)) << step;
+        }
+    }
+    for (const auto& entry : model.entries) ASSERT_NO_FATAL_FAILURE(expectFound(entry.item));
+    // A place beyond any chunk's end is looked through as well.
+    if (!model.entries.empty()) {
+        size_t far = TItemList<Record>::ChunkMax * 4;
+        EXPECT_EQ(list.IndexOf(model.entries.back().item, far), static_cast<long>(model.entries.size() - 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ItemListHintTest, ::testing::Values(5, 40, 700, 3000));
+
 // Entries appended one after another fill the chunks, and every position
 // stays exact; erasing them from the front empties and merges chunks.
 TEST(ItemList, AppendsAndEmptiesInOrder) {

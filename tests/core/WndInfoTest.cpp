@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -358,6 +361,210 @@ TEST_P(WndInfoPlacementTest, TheListStaysInTheItemsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, WndInfoPlacementTest, ::testing::ValuesIn(PlacementCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Arrivals of several groups in patterns that put a group's first item at
+// the list's start, in its middle and at its end, with equal names of
+// different items, items moved by a new name, and others coming and going
+// before a group's last arrival in its stretch of the list (the list splits
+// its stretches past a few hundred entries). After every step the list is
+// what a plain sorted insertion gives: by group, name, number.
+struct ArrivalStep {
+    enum Kind { kAdd, kDrop, kRename } kind;
+    uint32_t gid;
+    uint32_t id;
+    std::string name;
+};
+
+struct ArrivalCase {
+    const char* name;
+    std::vector<ArrivalStep> steps;
+};
+
+std::ostream& operator<<(std::ostream& out, const ArrivalCase& c) { return out << c.name; }
+
+std::string Padded(uint32_t n) {
+    std::string text = std::to_string(n);
+    return "n" + std::string(6 - std::min<std::size_t>(6, text.size()), '0') + text;
+}
+
+// A group's items, numbered from `first`, named in or against their order.
+void Fill(std::vector<ArrivalStep>& steps, uint32_t gid, uint32_t first, uint32_t count, bool against = false) {
+    for (uint32_t i = 0; i < count; ++i)
+        steps.push_back({ArrivalStep::kAdd, gid, first + i, Padded(against ? count - i : i)});
+}
+
+std::vector<ArrivalCase> ArrivalCases() {
+    std::vector<ArrivalCase> cases;
+    {
+        ArrivalCase c{"groups_at_the_end", {}};
+        for (uint32_t g = 0; g < 4; ++g) Fill(c.steps, 10 + g, 1000 * (g + 1), 300);
+        cases.push_back(std::move(c));
+    }
+    {
+        ArrivalCase c{"groups_at_the_start", {}};
+        for (uint32_t g = 0; g < 4; ++g) Fill(c.steps, 40 - g, 1000 * (g + 1), 300, g % 2 == 1);
+        cases.push_back(std::move(c));
+    }
+    {
+        // The outer groups fill first; the middle ones then start between them.
+        ArrivalCase c{"groups_in_the_middle", {}};
+        Fill(c.steps, 10, 1000, 400);
+        Fill(c.steps, 50, 2000, 400);
+        Fill(c.steps, 30, 3000, 400);
+        Fill(c.steps, 20, 4000, 300, true);
+        Fill(c.steps, 40, 5000, 300);
+        cases.push_back(std::move(c));
+    }
+    {
+        // Five groups at once, round and round: each arrival lands in another
+        // stretch, and the arrivals of the groups before it move its own.
+        ArrivalCase c{"groups_at_once", {}};
+        for (uint32_t i = 0; i < 1500; ++i) {
+            const uint32_t g = (i * 3) % 5;
+            c.steps.push_back({ArrivalStep::kAdd, 10 + g * 10, 10000 + i, Padded(i % 7 == 0 ? 1500 - i : i)});
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // Equal names: the numbers order them, whichever comes first.
+        ArrivalCase c{"equal_names", {}};
+        for (uint32_t i = 0; i < 900; ++i) {
+            const uint32_t id = 5000 + (i * 7919u) % 900;
+            c.steps.push_back({ArrivalStep::kAdd, 10 + (i % 2) * 10, id, Padded(id % 3)});
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // Entries before a group's last arrival come and go between its
+        // arrivals: its place in its stretch is no longer what it was.
+        ArrivalCase c{"others_come_and_go_before", {}};
+        Fill(c.steps, 20, 1000, 200);
+        for (uint32_t i = 0; i < 600; ++i) {
+            c.steps.push_back({ArrivalStep::kAdd, 10, 3000 + i, Padded(600 - i)});
+            if (i % 3 == 2) c.steps.push_back({ArrivalStep::kDrop, 10, 3000 + i - 1, {}});
+            c.steps.push_back({ArrivalStep::kAdd, 20, 5000 + i, Padded(200 + i)});
+            if (i % 5 == 4) c.steps.push_back({ArrivalStep::kDrop, 20, 1000 + i / 5, {}});
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // Items move with a new name, the group's last arrival among them,
+        // and more of their groups arrive after.
+        ArrivalCase c{"moved_by_a_new_name", {}};
+        Fill(c.steps, 10, 1000, 300);
+        Fill(c.steps, 20, 2000, 300);
+        for (uint32_t i = 0; i < 300; i += 7) {
+            c.steps.push_back({ArrivalStep::kRename, 10, 1000 + i, Padded(900 - i)});
+            c.steps.push_back({ArrivalStep::kRename, 20, 2299 - i, Padded(i / 2)});
+            c.steps.push_back({ArrivalStep::kAdd, 20, 3000 + i, Padded(400 + i)});
+            c.steps.push_back({ArrivalStep::kAdd, 10, 4000 + i, Padded(i)});
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+class WndInfoArrivalTest : public WndInfoTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(WndInfoArrivalTest, EveryArrivalLandsWhereAPlainSortedInsertionPutsIt) {
+    TWndInfo* list = GetWndInfo(wtInstruments, true);
+    std::map<uint32_t, TItemGroup*> groups;
+    std::map<uint32_t, Instrument*> items;
+    using Key = std::tuple<uint32_t, std::string, uint32_t>;  // group, name, number
+    std::set<Key> plain;
+    auto keyOf = [](const Instrument* item) { return Key{item->GID, item->name, item->ObjID}; };
+    const auto& steps = GetParam().steps;
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        const ArrivalStep& step = steps[s];
+        if (step.kind == ArrivalStep::kAdd) {
+            TItemGroup*& group = groups[step.gid];
+            if (!group) group = Root(step.gid, wtInstruments);
+            Instrument* item = Make<Instrument>(step.id, group, step.name);
+            item->SetSortCol(2);
+            ASSERT_EQ(group->Add(item), 0) << s;
+            items[step.id] = item;
+            plain.insert(keyOf(item));
+        } else if (step.kind == ArrivalStep::kDrop) {
+            Instrument* item = items.at(step.id);
+            plain.erase(keyOf(item));
+            items.erase(step.id);
+            item->Group()->DeleteById(step.id, true);
+        } else {
+            Instrument* item = items.at(step.id);
+            plain.erase(keyOf(item));
+            item->name = step.name;
+            ASSERT_EQ(item->Resort(), 0) << s;
+            plain.insert(keyOf(item));
+        }
+        ASSERT_EQ(list->Count(), static_cast<int>(plain.size())) << s;
+        // Every step near the checked ones; the whole list now and then.
+        if (s % 97 == 0 || s + 1 == steps.size()) {
+            int i = 0;
+            for (const Key& key : plain) ASSERT_EQ(list->Item(i++)->ObjID, std::get<2>(key)) << "step " << s << " entry " << i - 1;
+        }
+        if (step.kind != ArrivalStep::kDrop) {
+            const Instrument* item = items.at(step.id);
+            const auto at = std::distance(plain.begin(), plain.find(keyOf(item)));
+            ASSERT_EQ(list->IndexOf(item), static_cast<int>(at)) << s;
+        }
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, WndInfoArrivalTest, ::testing::ValuesIn(ArrivalCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A comparison that answers 0 refuses the arrival wherever the equal item
+// stands (the list's first, middle or last entry) and whether or not the
+// arrival is the first of its group here; the log names the equal item.
+TEST_F(WndInfoTest, AnEqualItemIsFoundAnywhereAndRefused) {
+    class Keyed final : public TestItem<wtInstruments, 48> {
+    public:
+        using TestItem::TestItem;
+        int Compare(const TItem& other, int) const override {
+            const int32_t theirs = static_cast<const Keyed&>(other).value;
+            return value < theirs ? -1 : value > theirs ? 1 : 0;
+        }
+    };
+    struct Case {
+        int32_t key;      // of the arrival; keys 0, 10, ..., 990 are held
+        bool ownGroup;    // the arrival's group holds items already
+        uint32_t equalId;  // the held item of that key
+    };
+    const Case cases[] = {
+        {0, false, 100}, {0, true, 100}, {500, false, 150}, {500, true, 150}, {990, false, 199}, {990, true, 199},
+    };
+    TItemGroup* held = Root(4, wtInstruments);
+    TItemGroup* fresh = Root(5, wtInstruments);
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    for (uint32_t i = 0; i < 100; ++i) {
+        // The middle held first, then both ends: the group's last arrival is
+        // somewhere in the list.
+        const uint32_t k = (i * 37) % 100;
+        Keyed* item = Make<Keyed>(100 + k, held);
+        item->value = static_cast<int32_t>(k * 10);
+        ASSERT_EQ(list->Add(item), 0);
+    }
+    for (const Case& c : cases) {
+        log.lines.clear();
+        boxes.shown.clear();
+        std::unique_ptr<Keyed> arrival(Make<Keyed>(900, c.ownGroup ? held : fresh));
+        arrival->value = c.key;
+        EXPECT_EQ(list->Add(arrival.get()), -1) << c.key;
+        log.lines.resize(std::min<size_t>(log.lines.size(), 3));
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"Compare == 0 in TWndInfo::Add()",
+                                                       " - Inserting item: id 900, ObjType 48",
+                                                       " - Comparing item: id " + std::to_string(c.equalId) + ", ObjType 48"}))
+            << c.key;
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(list->Count(), 100);
+        // Keys between the held ones still go in, and in order.
+        arrival->value = c.key + 5;
+        ASSERT_EQ(list->Add(arrival.get()), 0) << c.key;
+        EXPECT_EQ(list->IndexOf(arrival.get()), c.key / 10 + 1) << c.key;
+        list->RemoveItem(arrival.get(), false);
+    }
+}
 
 // The items a group knows spare the list a walk only when they are all it
 // holds of the group; one it does not know is freed all the same.
