@@ -21,25 +21,25 @@ bool FullUpdateRunning = false;
 
 namespace {
 
-std::unordered_map<uint32_t, TItemGroup*>& Groups() {
-    static std::unordered_map<uint32_t, TItemGroup*> map;
+TGroupMap& Groups() {
+    static TGroupMap map;
     return map;
 }
 
 }  // namespace
 
-const std::unordered_map<uint32_t, TItemGroup*>& GroupMap() { return Groups(); }
+const TGroupMap& GroupMap() { return Groups(); }
 
 namespace {
 
-std::unordered_map<std::string, TItemGroup*>& PathMap() {
-    static std::unordered_map<std::string, TItemGroup*> map;
+TGroupPathMap& PathMap() {
+    static TGroupPathMap map;
     return map;
 }
 
 }  // namespace
 
-const std::unordered_map<std::string, TItemGroup*>& GroupPathMap() { return PathMap(); }
+const TGroupPathMap& GroupPathMap() { return PathMap(); }
 
 void EnterGroupPath(std::string path, TItemGroup& group) {
     // The text moves into a new entry rather than being copied.
