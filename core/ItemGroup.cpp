@@ -1,7 +1,6 @@
 #include "core/ItemGroup.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -60,15 +59,24 @@ namespace {
 // there: no string is built, and a text that differs is told at the first
 // owner it does not name.
 bool IsPathOf(const TItemGroup& group, std::string_view text) {
-    char digits[16];
-    auto number = [&digits](int n) {
-        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        return std::string_view(digits, static_cast<std::size_t>(end - digits));
-    };
     auto cut = [&text](std::string_view tail) {
         if (!text.ends_with(tail)) return false;
         text.remove_suffix(tail.size());
         return true;
+    };
+    auto cutChar = [&text](char c) {
+        if (text.empty() || text.back() != c) return false;
+        text.remove_suffix(1);
+        return true;
+    };
+    // A number as std::to_string writes it, its digits from the last.
+    auto cutNumber = [&text, &cutChar](int n) {
+        unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+        do {
+            if (!cutChar(static_cast<char>('0' + magnitude % 10))) return false;
+            magnitude /= 10;
+        } while (magnitude != 0);
+        return n >= 0 || cutChar('-');
     };
     for (const TItem* owner = group.Owner(); owner;) {
         const TItemGroup* ownerGroup = owner->Group();
@@ -76,12 +84,12 @@ bool IsPathOf(const TItemGroup& group, std::string_view text) {
             if (!cut("???")) return false;
         } else {
             const std::string name = owner->Name();
-            if (!cut(name) || !cut(":") || !cut(number(static_cast<int>(owner->WndType())))) return false;
+            if (!cut(name) || !cutChar(':') || !cutNumber(static_cast<int>(owner->WndType()))) return false;
         }
-        if (!cut("|")) return false;
+        if (!cutChar('|')) return false;
         owner = ownerGroup ? ownerGroup->Owner() : nullptr;
     }
-    return text == number(group.WndType());
+    return cutNumber(group.WndType()) && text.empty();
 }
 
 }  // namespace
