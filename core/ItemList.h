@@ -12,6 +12,12 @@
 // SmallMax entries, as most groups are, simply looks through them). The
 // owner may keep a small record of its own with each entry (Extra).
 //
+// Insertions leave the table behind by one count for the chunks after the
+// latest insertion's: a run of them into one chunk (a group filling, in a
+// long list of many groups) costs no walk of the table; one into another
+// chunk brings the chunks between the two up to date, and anything else
+// that changes the list brings all of them.
+//
 // An item is in a list at most once; the list only refers to it.
 #include <algorithm>
 #include <cassert>
@@ -61,7 +67,7 @@ public:
         const Entry* entry = Find(item);
         if (!entry) return -1;
         const Chunk& chunk = *ChunkOf(item);
-        return static_cast<long>(starts_[chunk.index].entries) + (entry - chunk.entries.data());
+        return static_cast<long>(StartOf(chunk.index).entries) + (entry - chunk.entries.data());
     }
     //! The same, where `hint` is the item's place in its chunk as Insert or
     //! an earlier call answered it: while entries before it in its chunk
@@ -76,7 +82,7 @@ public:
             if (it == entries.end()) return -1;
             hint = static_cast<std::size_t>(it - entries.begin());
         }
-        return static_cast<long>(starts_[chunk->index].entries + hint);
+        return static_cast<long>(StartOf(chunk->index).entries + hint);
     }
     //! The owner's record of the item, nullptr when the list does not hold
     //! it; valid until the list next changes.
@@ -113,9 +119,10 @@ public:
             ++marked_;
         }
         if (chunk.entries.size() <= ChunkMax) {
-            Shift(c + 1, 1, marked ? 1 : 0);
+            Defer(c, marked ? 1 : 0);
             return offset;
         }
+        Catch();
         const std::size_t lower = Split(c);
         return offset < lower ? offset : offset - lower;
     }
@@ -137,6 +144,7 @@ public:
     //! Removes every entry for which keep(item) is false, in one pass.
     template <class Keep>
     void Retain(Keep keep) {
+        Catch();
         for (auto& chunk : chunks_) {
             std::size_t to = 0;
             for (const Entry& entry : chunk->entries) {
@@ -160,6 +168,7 @@ public:
     //! appending the removed items to `out` in list order.
     template <class Take>
     void TakeAll(Take take, std::vector<TItem*>& out) {
+        Catch();
         for (auto& chunk : chunks_) TakeIn(*chunk, take, out);
         std::erase_if(chunks_, [](const auto& chunk) { return chunk->entries.empty(); });
         Rebuild(0);
@@ -171,6 +180,7 @@ public:
     template <class Take>
     bool TakeNear(std::span<TItem* const> hints, std::size_t expected, Take take, std::vector<TItem*>& out) {
         if (chunks_.empty()) return expected == 0;
+        Catch();
         std::vector<std::size_t> touched;
         for (const TItem* item : hints) {
             const Chunk* chunk = chunks_.front().get();
@@ -198,6 +208,8 @@ public:
     void Clear() {
         chunks_.clear();
         starts_.clear();
+        behindFrom_ = kNone;
+        behind_ = {};
         places_.clear();
         size_ = 0;
         marked_ = 0;
@@ -209,6 +221,7 @@ public:
         Entry* entry = Find(item);
         if (!entry || entry->marked == marked) return false;
         entry->marked = marked;
+        Catch();
         Chunk& chunk = *ChunkOf(item);
         if (marked) {
             ++chunk.marked;
@@ -225,7 +238,7 @@ public:
     long MarkedIndexOf(const TItem* item) const {
         if (!Find(item)) return -1;
         const Chunk& chunk = *ChunkOf(item);
-        std::size_t before = starts_[chunk.index].marked;
+        std::size_t before = StartOf(chunk.index).marked;
         for (const Entry& entry : chunk.entries) {
             if (entry.item == item) break;
             if (entry.marked) ++before;
@@ -237,10 +250,8 @@ public:
         if (n >= marked_) return nullptr;
         // The last chunk whose marked entries start at or before n holds it:
         // the chunk after it would start at or before n too.
-        auto it = std::upper_bound(starts_.begin(), starts_.end(), n,
-                                   [](std::size_t value, const Start& start) { return value < start.marked; });
-        const std::size_t c = static_cast<std::size_t>(it - starts_.begin()) - 1;
-        std::size_t left = n - starts_[c].marked;
+        const std::size_t c = LastStartingAtOrBefore(n, &Start::marked);
+        std::size_t left = n - StartOf(c).marked;
         for (const Entry& entry : chunks_[c]->entries)
             if (entry.marked && left-- == 0) return entry.item;
         assert(false);
@@ -306,10 +317,61 @@ private:
     //! The chunk and offset of position pos (below size()).
     std::pair<std::size_t, std::size_t> Locate(std::size_t pos) const {
         if (chunks_.size() == 1) return {0, pos};
-        auto it = std::upper_bound(starts_.begin(), starts_.end(), pos,
-                                   [](std::size_t value, const Start& start) { return value < start.entries; });
-        const std::size_t c = static_cast<std::size_t>(it - starts_.begin()) - 1;
-        return {c, pos - starts_[c].entries};
+        const std::size_t c = LastStartingAtOrBefore(pos, &Start::entries);
+        return {c, pos - StartOf(c).entries};
+    }
+    //! Where chunk c starts, counting what the table is behind by.
+    Start StartOf(std::size_t c) const {
+        Start start = starts_[c];
+        if (c > behindFrom_) {
+            start.entries += behind_.entries;
+            start.marked += behind_.marked;
+        }
+        return start;
+    }
+    //! The last chunk whose start (of entries or of marked entries) is at
+    //! or before n; the first chunk starts at 0.
+    std::size_t LastStartingAtOrBefore(std::size_t n, std::size_t Start::*which) const {
+        std::size_t low = 0, high = starts_.size();
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (StartOf(middle).*which <= n)
+                low = middle;
+            else
+                high = middle;
+        }
+        return low;
+    }
+    //! One entry (marks: 0 or 1 of them marked) more in chunk c: the
+    //! chunks after it are left behind by it, and the chunks between c and
+    //! the latest insertion's chunk are brought up to date.
+    void Defer(std::size_t c, std::size_t marks) {
+        if (behindFrom_ == kNone) {
+            behindFrom_ = c;
+        } else if (c >= behindFrom_) {
+            for (std::size_t i = behindFrom_ + 1; i <= c; ++i) {
+                starts_[i].entries += behind_.entries;
+                starts_[i].marked += behind_.marked;
+            }
+            behindFrom_ = c;
+        } else {
+            for (std::size_t i = c + 1; i <= behindFrom_; ++i) {
+                starts_[i].entries += 1;
+                starts_[i].marked += marks;
+            }
+        }
+        behind_.entries += 1;
+        behind_.marked += marks;
+    }
+    //! Brings the whole table up to date.
+    void Catch() {
+        if (behindFrom_ == kNone) return;
+        for (std::size_t i = behindFrom_ + 1; i < starts_.size(); ++i) {
+            starts_[i].entries += behind_.entries;
+            starts_[i].marked += behind_.marked;
+        }
+        behindFrom_ = kNone;
+        behind_ = {};
     }
     //! The item's chunk; the item must be in the list.
     Chunk* ChunkOf(const TItem* item) const { return places_.empty() ? chunks_.front().get() : *places_.Find(item); }
@@ -329,6 +391,7 @@ private:
     }
 
     bool EraseIn(std::size_t c, std::size_t offset) {
+        Catch();
         Chunk& chunk = *chunks_[c];
         const Entry entry = chunk.entries[offset];
         chunk.entries.erase(chunk.entries.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -433,6 +496,11 @@ private:
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::vector<Start> starts_;  // one per chunk
+    // The chunks after chunk behindFrom_ start behind_ later than starts_
+    // says (kNone: none is behind).
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t behindFrom_ = kNone;
+    Start behind_;
     // The chunk of every item, once the list has grown past SmallMax (a
     // smaller list has one chunk: a split needs ChunkMax entries).
     TFlatMap<const TItem*, Chunk*> places_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -244,6 +245,67 @@ TEST_P(ItemListHintTest, PlacesFromInsertFindTheItemEvenWhenStale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ItemListHintTest, ::testing::Values(5, 40, 700, 3000));
+
+// Insertions into a long list in runs: into one stretch, back and forth
+// between two stretches far apart (the later one first, or the earlier
+// one), with marks changed and entries erased between the runs. After each
+// step every position, index, mark count and record is what the plain list
+// says.
+struct RunCase {
+    const char* name;
+    std::vector<double> places;  // where each insertion goes, as a share of the list
+    int changeEvery;             // a mark change and an erasure every so many insertions (0: none)
+};
+
+std::ostream& operator<<(std::ostream& out, const RunCase& c) { return out << c.name; }
+
+class ItemListRunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ItemListRunTest, EveryReaderAgreesAfterEachInsertion) {
+    const RunCase& c = GetParam();
+    std::vector<Fake> pool(4000);
+    TItemList<Record> list;
+    Model model;
+    size_t next = 0;
+    for (; next < 2400; ++next) {
+        const bool marked = next % 3 != 0;
+        list.Insert(next, ItemAt(pool, next), marked, Record{static_cast<uint32_t>(next)});
+        model.entries.push_back({ItemAt(pool, next), marked, static_cast<uint32_t>(next)});
+    }
+    for (size_t step = 0; step < c.places.size(); ++step) {
+        const size_t pos = static_cast<size_t>(c.places[step] * static_cast<double>(model.entries.size()));
+        const bool marked = step % 2 == 0;
+        TItem* item = ItemAt(pool, next);
+        list.Insert(pos, item, marked, Record{static_cast<uint32_t>(next)});
+        model.entries.insert(model.entries.begin() + static_cast<long>(pos), {item, marked, static_cast<uint32_t>(next)});
+        ++next;
+        if (c.changeEvery && step % static_cast<size_t>(c.changeEvery) == 0) {
+            auto& flipped = model.entries[(step * 37) % model.entries.size()];
+            flipped.marked = !flipped.marked;
+            EXPECT_TRUE(list.SetMark(flipped.item, flipped.marked));
+            const size_t gone = (step * 53) % model.entries.size();
+            list.EraseAt(gone);
+            model.entries.erase(model.entries.begin() + static_cast<long>(gone));
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool)) << step;
+    }
+}
+
+std::vector<double> Runs(std::initializer_list<std::pair<double, int>> runs) {
+    std::vector<double> places;
+    for (const auto& [place, count] : runs)
+        for (int i = 0; i < count; ++i) places.push_back(place);
+    return places;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, ItemListRunTest,
+    ::testing::Values(RunCase{"one_stretch", Runs({{0.5, 60}}), 0},
+                      RunCase{"later_then_earlier", Runs({{0.8, 5}, {0.2, 5}, {0.8, 5}, {0.2, 5}, {0.5, 5}, {0.9, 5}}), 0},
+                      RunCase{"earlier_then_later", Runs({{0.1, 5}, {0.7, 5}, {0.1, 5}, {0.99, 5}, {0.0, 5}, {1.0, 5}}), 0},
+                      RunCase{"with_marks_and_erasures", Runs({{0.3, 10}, {0.6, 10}, {0.3, 10}, {1.0, 10}, {0.0, 10}}), 4},
+                      RunCase{"growing_one_stretch_past_a_split", Runs({{0.4, 700}}), 50}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Entries appended one after another fill the chunks, and every position
 // stays exact; erasing them from the front empties and merges chunks.
