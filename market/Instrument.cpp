@@ -95,20 +95,6 @@ std::vector<std::uint32_t> OrderIds(const TItemGroup& group, Test test) {
     return ids;
 }
 
-std::uint64_t HashBytes(const void* data, std::size_t n, std::uint64_t seed) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::uint64_t h = seed ^ (n * 0x9E3779B97F4A7C15ull);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    return h ^ (h >> 29);
-}
-
 //! A packed date with day 0 read as 1, for comparisons; false for no date.
 bool ComparableDate(std::int32_t packed, std::int32_t& out) {
     std::int32_t date = packed;
@@ -1022,7 +1008,7 @@ void TInstrument::PutToDll() {
     TTradeWriter* writer = host.TradeWriter();
     if (!writer) return;
     const InstrumentRecord record = Record();
-    const std::uint64_t hash = HashBytes(&record, sizeof record, 1);
+    const std::uint64_t hash = RecordHash(&record, sizeof record);
     if (hash != dllHash_) {
         if (!writer->PutInstrument(record)) {
             dllHash_ = 0;

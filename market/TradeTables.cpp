@@ -7,25 +7,7 @@
 
 #include "core/Common.h"
 #include "market/OrderHost.h"
-
-namespace {
-
-std::uint64_t HashRecord(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::uint64_t h = 0xCBF29CE484222325ull ^ n;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    h ^= h >> 29;
-    return h ? h : 1;  // 0 stands for "nothing written"
-}
-
-}  // namespace
+#include "market/TradeWriter.h"
 
 template <class R>
 bool TTradeTableWriter::Put(Table<R>& table, std::int32_t key, const R& record) {
@@ -34,7 +16,7 @@ bool TTradeTableWriter::Put(Table<R>& table, std::int32_t key, const R& record) 
         table.pending[static_cast<std::size_t>(slot.pending)] = record;
         return false;
     }
-    if (slot.written != 0 && slot.written == HashRecord(&record, sizeof record)) return false;
+    if (slot.written != 0 && slot.written == RecordHash(&record, sizeof record)) return false;
     const bool first = Pending() == 0;
     slot.pending = static_cast<std::int32_t>(table.pending.size());
     table.pending.push_back(record);
@@ -58,8 +40,16 @@ void TTradeTableWriter::Write(Table<R>& table, Store store, const char* refusal,
     table.keys.swap(table.spareKeys);
     for (std::int32_t key : keys) table.slots.Find(key)->pending = -1;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::uint64_t hash = HashRecord(&records[i], sizeof records[i]);
-        if (table.slots[keys[i]].written == hash) continue;
+        // The slot stays put until a box is shown below: only then can new
+        // keys come in. A record is hashed only to be compared with what the
+        // library holds or to be remembered as written; one the library
+        // refuses (most of a first load's beyond a full table) is not.
+        auto* slot = &table.slots[keys[i]];
+        std::uint64_t hash = 0;
+        if (slot->written != 0) {
+            hash = RecordHash(&records[i], sizeof records[i]);
+            if (slot->written == hash) continue;
+        }
         std::int8_t result = 1;
         try {
             result = store(records[i]);
@@ -67,10 +57,17 @@ void TTradeTableWriter::Write(Table<R>& table, Store store, const char* refusal,
             result = 1;
         }
         if (result == 0) {
-            table.slots[keys[i]].written = hash;
+            slot->written = hash ? hash : RecordHash(&records[i], sizeof records[i]);
             continue;
         }
-        table.slots[keys[i]].written = 0;
+        // A key the library holds nothing of is kept no more than a key never
+        // seen: beyond a full table a first load's keys would otherwise fill
+        // the index with entries that say nothing. (One that a box's loop
+        // gave a new record stays for it.)
+        if (slot->pending < 0)
+            table.slots.Erase(keys[i]);
+        else
+            slot->written = 0;
         if (table.reported) continue;
         table.reported = true;
         WriteLog(std::string(refusal) + " #" + std::to_string(errno));

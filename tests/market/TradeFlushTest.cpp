@@ -7,6 +7,7 @@
 #include "market/TradingLists.h"
 #include "platform/Clock.h"
 #include "tests/support/OrderFakes.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -95,6 +96,36 @@ TEST_F(TradeFlush, AFullBatchGoesAtOnce) {
     Arrive(1, 65);
     EXPECT_EQ(host.flushesAsked, 3);
     EXPECT_EQ(host.flushDelayMs, FirstUpdateFlushMs);
+}
+
+// A refusal's box runs a loop in which new records come, some of keys that
+// the refused batch holds too: they wait for the next flush, which writes
+// them once the table has room; a refused record is written again at its
+// next change.
+TEST_F(TradeFlush, RecordsThatComeWhileARefusalIsShownWaitForTheNextFlush) {
+    testenv::FakeSystemLog log;
+    testenv::FakeMessageBoxes boxes;
+    Arrive(501, 1);
+    Arrive(502, 1);
+    host.tables.refuseOrders = true;
+    boxes.whileOpen = [&] {
+        Arrive(502, 65);
+        Arrive(503, 1);
+    };
+    FlushTradeTables();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(TradeTablesWaiting());
+    host.tables.refuseOrders = false;
+    boxes.whileOpen = nullptr;
+    FlushTradeTables();
+    EXPECT_FALSE(TradeTablesWaiting());
+    ASSERT_EQ(host.tables.orders.count(502), 1u);
+    EXPECT_EQ(host.tables.orders.at(502).status, 65);
+    EXPECT_EQ(host.tables.orders.count(503), 1u);
+    EXPECT_EQ(host.tables.orders.count(501), 0u);
+    Arrive(501, 1);
+    FlushTradeTables();
+    EXPECT_EQ(host.tables.orders.count(501), 1u) << "a refused record is written again, its bytes unchanged";
 }
 
 TEST_F(TradeFlush, NothingWaitsWithoutLists) {
