@@ -24,6 +24,7 @@
 #include "net/Resolver.h"
 #include "net/Sock.h"
 #include "platform/Clock.h"
+#include "platform/Heap.h"
 #include "platform/Terminate.h"
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
@@ -227,6 +228,9 @@ void ShowFailure(const std::string& text, QSocketNotifier* termination, std::opt
 }  // namespace
 
 int ClientMain(int argc, char** argv, StartupOptions options) {
+    // Before anything allocates much: a market's load then grows the heap
+    // by huge pages, and a relogin reuses what the logout freed.
+    PrepareHeap();
     if (options.itemUnits.empty()) {
         options.itemUnits = MarketItemUnits();
         options.expectedItemCodes = MarketItemCodes();

@@ -44,6 +44,7 @@
 #include "core/WndInfo.h"
 #include "grids/GridModel.h"
 #include "market/Instrument.h"
+#include "platform/Heap.h"
 #include "shell/ChildFrame.h"
 #include "shell/GridChild.h"
 #include "shell/MainForm.h"
@@ -343,6 +344,7 @@ BENCHMARK(BM_GridStorm)
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareHeap();  // as the program does, first
     testenv::DataHome home;
     testenv::RuntimeDir runtime;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
