@@ -1,6 +1,7 @@
 #include "core/ColumnLink.h"
 
 #include <array>
+#include <bit>
 
 #include "core/Exceptions.h"
 #include "core/Item.h"
@@ -281,6 +282,12 @@ void LinkColumnsResort() {
 
 void LinkColumnsNoteMoved(TItem& owner) {
     if (!LinkIndex) return;
-    for (int i = 0; i < owner.ColCount(); ++i)
-        if (TLinkColumn* column = owner.Col(i)->AsLink()) LinkIndex->Note(column);
+    if (owner.LinksFar()) {
+        for (int i = 0; i < owner.ColCount(); ++i)
+            if (TLinkColumn* column = owner.Col(i)->AsLink()) LinkIndex->Note(column);
+        return;
+    }
+    // The link columns' positions are known: the others are not asked.
+    for (uint32_t bits = owner.LinkColPositions(); bits != 0; bits &= bits - 1)
+        LinkIndex->Note(owner.Col(std::countr_zero(bits))->AsLink());
 }

@@ -228,7 +228,10 @@ void TItem::AddCol(std::unique_ptr<TColumn1> column) {
     // A prototype is the item without number and group; an object that the
     // server happens to number 0 still lives in a group and shows its fields.
     if (ObjID != 0 || group_) {
-        if (column->AsLink()) hasLinks_ = true;
+        if (column->AsLink()) {
+            hasLinks_ = true;
+            linkCols_ |= columns_.size() < 31 ? uint32_t{1} << columns_.size() : kLinksFar;
+        }
         columns_.push_back(std::move(column));
     } else {
         // Prototypes describe columns without values: a bare copy.

@@ -187,6 +187,10 @@ public:
     //! 0 or 247 and above raise EColumnUnknown and keep the old value.
     void SetSortCol(int colCode);
     int SortCol() const { return sortCol_; }
+    //! Which of the first 31 columns are link columns, one bit each by
+    //! position; with LinksFar() some link column stands further on.
+    uint32_t LinkColPositions() const { return linkCols_ & ~kLinksFar; }
+    bool LinksFar() const { return (linkCols_ & kLinksFar) != 0; }
 
     // Bookkeeping.
     void SetVersion(int32_t version) { version_ = version; }
@@ -245,6 +249,12 @@ private:
     uint8_t sortCol_ = 0;
     //! Some column is a link column (live items only).
     bool hasLinks_ = false;
+    //! Which of the first 31 columns are link columns, one bit each: an
+    //! item's arrival notes them without asking every column. The top bit
+    //! (kLinksFar): a link column stands further on, which only a walk of
+    //! the columns finds.
+    uint32_t linkCols_ = 0;
+    static constexpr uint32_t kLinksFar = uint32_t{1} << 31;
     TItemGroup* firstSubGroup_ = nullptr;
     TOpList* options_ = nullptr;
     std::vector<std::unique_ptr<TColumn1>, ItemAllocator<std::unique_ptr<TColumn1>>> columns_;

@@ -285,6 +285,41 @@ TEST_F(LinkColumnTest, ResortMovesColumnsWhoseNumberChanged) {
     EXPECT_EQ(deals[0]->Link().Text(), "Moved");
 }
 
+// An item's link columns are noted wherever they stand among its columns:
+// first, in the middle, about the 31st and past it, alone and together;
+// the plain columns around them are not.
+TEST_F(LinkColumnTest, LinkColumnsAreNotedWhereverTheyStand) {
+    class Wide : public TestItem {
+    public:
+        Wide(uint32_t id, const std::vector<int>& linkPositions) : TestItem(id, wtDeals), keys(50, 7) {
+            for (int i = 0; i < 50; ++i) {
+                const auto code = static_cast<uint8_t>(i + 1);
+                if (std::find(linkPositions.begin(), linkPositions.end(), i) != linkPositions.end())
+                    AddCol(std::make_unique<TLinkColumn>(code, nullptr, nullptr, ColShowAlways, this, 2,
+                                                         &keys[static_cast<size_t>(i)], wtInstruments, 20));
+                else
+                    AddCol(std::make_unique<TStrColumn>(code, ColShowAlways, &text, 5));
+            }
+        }
+        std::vector<uint32_t> keys;
+        std::string text = "x";
+    };
+    const std::vector<std::vector<int>> cases = {{0}, {5}, {30}, {31}, {32}, {49}, {3, 30}, {30, 31}, {0, 20, 45}};
+    for (const auto& positions : cases) {
+        Wide item(1, positions);
+        for (uint32_t& key : item.keys) key = 9;
+        item.NoteLinkNumbers();
+        EXPECT_EQ(LinkIndex->NotedCount(), positions.size()) << positions.back();
+        LinkColumnsResort();
+        for (int position : positions) {
+            auto* link = item.Col(position)->AsLink();
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(link->IndexedKey(), 9u) << position;
+        }
+        EXPECT_EQ(LinkIndex->ColumnsOf(9).size(), positions.size()) << positions.back();
+    }
+}
+
 // Only noted columns are looked at: a number changed without a note stays
 // under its old key until the column resolves; a noted column that goes
 // leaves the noted list.
