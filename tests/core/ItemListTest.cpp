@@ -378,4 +378,98 @@ TEST(FlatMap, PointerKeysAgreeWithTheStandardMap) {
     FlatMapAgrees<const Fake*>([](uint32_t n) -> const Fake* { return &pool[n]; });
 }
 
+// Growth moves the entries a few at a time: while they move, the map
+// answers as the standard one does for keys still in the old array, keys
+// already moved and keys added or removed meanwhile.
+struct GrowthCase {
+    const char* name;
+    int insertEvery;  // of each 8 steps during the move: insertions
+    int eraseEvery;   // removals of keys inserted before the growth
+};
+
+template <class K>
+void GrowsInSteps(K (*key)(uint32_t), const GrowthCase& c) {
+    SCOPED_TRACE(c.name);
+    TFlatMap<K, std::vector<uint32_t>> map;
+    std::unordered_map<K, std::vector<uint32_t>> model;
+    auto check = [&] {
+        ASSERT_EQ(map.size(), model.size());
+        for (const auto& [k, v] : model) {
+            const std::vector<uint32_t>* found = map.Find(k);
+            ASSERT_NE(found, nullptr);
+            ASSERT_EQ(*found, v);
+        }
+        size_t seen = 0;
+        map.ForEach([&](K k, const std::vector<uint32_t>& v) {
+            ++seen;
+            EXPECT_EQ(model.at(k), v);
+        });
+        ASSERT_EQ(seen, model.size());
+    };
+    uint32_t next = 0;
+    auto insert = [&] {
+        const K k = key(next);
+        std::vector<uint32_t> value{next, next * 3};
+        ++next;
+        ASSERT_TRUE(map.Insert(k, value).second);
+        model.emplace(k, std::move(value));
+    };
+    // Up to the insertion that doubles the array.
+    while (!map.Growing() || map.size() < 500) {
+        ASSERT_LT(next, 100000u);
+        insert();
+    }
+    const uint32_t before = next;
+    ASSERT_GT(map.size(), 500u);
+    check();
+    int steps = 0;
+    uint32_t erased = 0;
+    while (map.Growing()) {
+        ASSERT_LT(steps, 100000);
+        if (steps % 8 < c.insertEvery) insert();
+        if (steps % 8 < c.eraseEvery && erased < before) {
+            ASSERT_TRUE(map.Erase(key(erased)));
+            model.erase(key(erased));
+            ASSERT_FALSE(map.Erase(key(erased)));
+            ASSERT_EQ(map.Find(key(erased)), nullptr);
+            ++erased;
+        }
+        // A key already there is found, not stored twice.
+        const K some = key(before - 1);
+        if (model.count(some)) {
+            ASSERT_FALSE(map.Insert(some, {}).second);
+        }
+        ++steps;
+        if (steps % 16 == 0) check();
+    }
+    // The move took many steps, none of them the whole map.
+    EXPECT_GT(steps, 10);
+    check();
+    // Removed keys come back.
+    for (uint32_t i = 0; i < erased; i += 7) {
+        ASSERT_TRUE(map.Insert(key(i), {i}).second);
+        model.emplace(key(i), std::vector<uint32_t>{i});
+    }
+    check();
+    map.clear();
+    EXPECT_FALSE(map.Growing());
+    EXPECT_EQ(map.Find(key(1)), nullptr);
+}
+
+const GrowthCase kGrowthCases[] = {
+    {"insertions only", 8, 0},
+    {"insertions and removals", 4, 4},
+    {"mostly removals", 1, 8},
+};
+
+TEST(FlatMap, NumberKeysGrowInSteps) {
+    for (const GrowthCase& c : kGrowthCases) GrowsInSteps<uint32_t>([](uint32_t n) { return n * 4096u; }, c);
+}
+
+TEST(FlatMap, PointerKeysGrowInSteps) {
+    static std::vector<Fake> pool(200000);
+    for (const GrowthCase& c : kGrowthCases)
+        GrowsInSteps<const Fake*>([](uint32_t n) -> const Fake* { return &pool[n]; }, c);
+}
+
 }  // namespace
