@@ -99,6 +99,10 @@ TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, T
     grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grid_->horizontalHeader()->setSortIndicatorShown(wndType_ != wtQuots && wndType_ != wtDirQuots);
 
+    refillTimer_.setObjectName("RefillTimer");
+    captionTimer_.setObjectName("CaptionTimer");
+    childTimer_.setObjectName("ChildTimer");
+    countDown_.setObjectName("CountDown");
     refillTimer_.setSingleShot(true);
     connect(&refillTimer_, &QTimer::timeout, this, [this] {
         if (refillDue_) FillGrid(FillKeep);

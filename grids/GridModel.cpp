@@ -28,6 +28,7 @@ Qt::Alignment AlignOf(int align) {
 
 TGridModel::TGridModel(int wndType, QObject* parent) : QAbstractTableModel(parent), wndType_(wndType) {
     ctx_.wndType = wndType;
+    flushTimer_.setObjectName("FlushTimer");
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(FlushMs);
     connect(&flushTimer_, &QTimer::timeout, this, &TGridModel::Flush);

@@ -65,6 +65,23 @@ double ThreadCpu() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+//! Runs the event loop until `done` holds (false when the load wait is
+//! over). The loop sleeps only until the next event: a load of thousands of
+//! round trips is not slowed down by naps between them.
+template <class Done>
+bool WaitUntil(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || waited.elapsed() > kLoadWaitMs) loop.quit();
+    });
+    check.start(2);
+    if (!done()) loop.exec();
+    return done();
+}
+
 //! The program logged in to a generated market of `orders` orders.
 class Market {
 public:
@@ -90,12 +107,10 @@ public:
         client_.nick = client_.password = "bench";
         client_.Start(port, selected);
         Main().resize(1600, 900);
-        loaded_ = client_.WaitLoaded(kLoadWaitMs) && QTest::qWaitFor(
-                                                          [&] {
-                                                              const TWndInfo* list = TableWndInfo(wtOrders, false);
-                                                              return list && list->Count() >= orders;
-                                                          },
-                                                          kLoadWaitMs);
+        loaded_ = WaitUntil([&] { return Main().DesktopRestored(); }) && WaitUntil([&] {
+            const TWndInfo* list = TableWndInfo(wtOrders, false);
+            return list && list->Count() >= orders;
+        });
         QTest::qWait(500);
     }
     ~Market() {
@@ -244,6 +259,89 @@ public:
     int64_t paints = 0;
 };
 
+//! What the UI thread ran in its longest stalls, when ZARQ_STORM_TRACE is
+//! set: every event the application delivers is noted with its start, and an
+//! event's share of a stall is the time until the next one starts (an event
+//! sent from inside another, as a window's paint inside the main window's
+//! update request, takes its share out of the outer one's).
+class TurnTracer final : public QObject {
+public:
+    struct Entry {
+        qint64 at;
+        double cpu;
+        QEvent::Type type;
+        const QObject* receiver;
+        const char* className;
+        const char* parentClass;
+        QString name;
+    };
+    explicit TurnTracer(const QElapsedTimer& clock) : clock_(clock) {
+        entries_.reserve(1 << 20);
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        // The clock started just before: stalls are told in the monotonic
+        // time too, to be found among a profiler's samples.
+        origin_ = double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9 - double(clock.nsecsElapsed()) * 1e-9;
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const QObject* parent = o->parent();
+        entries_.push_back({clock_.nsecsElapsed(), ThreadCpu(), e->type(), o, o->metaObject()->className(),
+                            parent ? parent->metaObject()->className() : "", o->objectName()});
+        return false;
+    }
+    //! The `count` longest stalls of `gaps` (end and length in ms), each with
+    //! the events that held it longest.
+    void Report(std::vector<std::pair<double, double>> gaps, const std::vector<const QObject*>& viewports,
+                size_t count) const {
+        std::sort(gaps.begin(), gaps.end(), [](auto& a, auto& b) { return a.second > b.second; });
+        for (size_t g = 0; g < std::min(count, gaps.size()); ++g) {
+            const qint64 end = qint64(gaps[g].first * 1e6), begin = end - qint64(gaps[g].second * 1e6);
+            std::fprintf(stderr, "stall %.1f ms at %.3f s (monotonic %.6f):", gaps[g].second, double(end) * 1e-9,
+                         double(end) * 1e-9 + origin_);
+            int paints = 0;
+            for (size_t i = 0; i + 1 < entries_.size(); ++i) {
+                const Entry& x = entries_[i];
+                if (x.at < begin || x.at >= end) continue;
+                const double ms = double(entries_[i + 1].at - x.at) * 1e-6;
+                const double cpuMs = (entries_[i + 1].cpu - x.cpu) * 1e3;
+                int window = -1;
+                for (size_t v = 0; v < viewports.size(); ++v)
+                    if (viewports[v] == x.receiver) window = int(v);
+                if (x.type == QEvent::Paint && window >= 0) ++paints;
+                if (ms < 0.5) continue;
+                std::fprintf(stderr, "\n  +%6.1f %5.1f ms (cpu %5.1f) ev %d %s/%s %s", double(x.at - begin) * 1e-6, ms,
+                             cpuMs, int(x.type),
+                             x.parentClass, x.className, x.name.toUtf8().constData());
+                if (window >= 0) std::fprintf(stderr, " window %d", window);
+            }
+            std::fprintf(stderr, "\n  (%d window paints)\n", paints);
+        }
+        // On a loaded machine a stall may be a wait for a core: the events
+        // that took the thread's own time longest tell what the program did.
+        std::vector<size_t> order;
+        for (size_t i = 0; i + 1 < entries_.size(); ++i) order.push_back(i);
+        auto cpuOf = [&](size_t i) { return entries_[i + 1].cpu - entries_[i].cpu; };
+        const size_t top = std::min(count * 2, order.size());
+        std::partial_sort(order.begin(), order.begin() + long(top), order.end(),
+                          [&](size_t a, size_t b) { return cpuOf(a) > cpuOf(b); });
+        for (size_t k = 0; k < top; ++k) {
+            const Entry& x = entries_[order[k]];
+            int window = -1;
+            for (size_t v = 0; v < viewports.size(); ++v)
+                if (viewports[v] == x.receiver) window = int(v);
+            std::fprintf(stderr, "busy %5.1f ms cpu (%5.1f wall) at monotonic %.6f ev %d %s/%s %s window %d\n",
+                         cpuOf(order[k]) * 1e3, double(entries_[order[k] + 1].at - x.at) * 1e-6,
+                         double(x.at) * 1e-9 + origin_, int(x.type), x.parentClass, x.className,
+                         x.name.toUtf8().constData(), window);
+        }
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    double origin_ = 0;
+    std::vector<Entry> entries_;
+};
+
 //! The ten windows of the storm: the orders and the instruments over their
 //! whole types, the deals, the quotation lines, orders and deals of a few
 //! instruments, the position and trade accounts.
@@ -290,21 +388,34 @@ void BM_GridStorm(benchmark::State& state) {
         probe.setTimerType(Qt::PreciseTimer);
         probe.setInterval(1);
         qint64 last = 0;
+        std::vector<std::pair<double, double>> stalls;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             gaps.push_back(double(now - last) * 1e-6);
+            if (gaps.back() > 10) stalls.emplace_back(double(now) * 1e-6, gaps.back());
             last = now;
         });
+        std::unique_ptr<TurnTracer> tracer;
         for (auto& c : counters) c->paints = 0;
         market->Simulator().Call([&](sim::Server& s) { s.Stream(kRate); });
         std::fprintf(stderr, "storm: %d updates a second for %d s\n", kRate, kSeconds);
         const double cpu0 = ThreadCpu();
         clock.start();
+        if (qEnvironmentVariableIsSet("ZARQ_STORM_TRACE")) {
+            tracer = std::make_unique<TurnTracer>(clock);
+            qApp->installEventFilter(tracer.get());
+        }
         probe.start();
         QEventLoop loop;
         QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         probe.stop();
+        if (tracer) {
+            qApp->removeEventFilter(tracer.get());
+            std::vector<const QObject*> viewports;
+            for (TGridChild* w : windows) viewports.push_back(w->Grid()->viewport());
+            tracer->Report(stalls, viewports, 8);
+        }
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
         const uint64_t streamed = market->Simulator().Call([](sim::Server& s) {
             const uint64_t n = s.Streamed();
