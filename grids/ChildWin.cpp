@@ -32,6 +32,7 @@
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
 #include "market/InstrOwner.h"
+#include "market/Accounts.h"
 #include "market/Instrument.h"
 #include "market/Transit.h"
 #include "grids/QtText.h"
@@ -136,6 +137,7 @@ TMDIChild::~TMDIChild() {
     grid_ = nullptr;
     model_->SetRowNumbers({});
     model_->Context().instrumentNames = {};
+    model_->Context().instrumentDivMillion = {};
 }
 
 void TMDIChild::BuildWidgets() {
@@ -322,8 +324,10 @@ TCellContext TMDIChild::CellContext() const {
     ctx.allTradeAccountsShown = host_.AllTradeAccountsShown();
     ctx.serverTime = host_.ServerTime();
     ctx.facts = host_.Facts();
-    if (wndType_ == wtPosAccounts)
+    if (wndType_ == wtPosAccounts) {
         ctx.instrumentNames = [this](const std::string& code) { return InstrumentNames(code); };
+        ctx.instrumentDivMillion = [this](const std::string& code) { return millionCodes_.count(code) > 0; };
+    }
     return ctx;
 }
 
@@ -933,11 +937,14 @@ void TMDIChild::CountDownTimer() {
 
 void TMDIChild::RebuildInstrumentNames() {
     instrumentNames_.clear();
+    millionCodes_.clear();
     const TWndInfo* instruments = TableWndInfo(wtInstruments, false);
     if (!instruments) return;
     for (int i = 0; i < instruments->Count(); ++i) {
         const auto* instrument = dynamic_cast<const TInstrument*>(instruments->Item(i));
-        if (!instrument || instrument->ExtCode.empty()) continue;
+        if (!instrument) continue;
+        if (DivIsMillion(*instrument)) millionCodes_.insert(instrument->ExtCode);
+        if (instrument->ExtCode.empty()) continue;
         std::string& names = instrumentNames_[instrument->ExtCode];
         if (!names.empty()) names += " / ";
         names += instrument->ShortName;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,8 @@ private:
     void ApplyLayout(const TGridLayout& layout);
     TGridLayout LayoutNow() const;
     void SaveTabPositions();
+    //! What position accounts show of their instruments, by external code,
+    //! made anew at the window's timer: no cell looks through the instruments.
     void RebuildInstrumentNames();
     std::string InstrumentNames(const std::string& extCode) const;
     void ContextMenuAt(const QPoint& pos);
@@ -307,6 +310,8 @@ private:
 
     // Position accounts: the instruments' short names by external code.
     std::map<std::string, std::string> instrumentNames_;
+    //! The external codes of the instruments whose divisor is one million.
+    std::set<std::string> millionCodes_;
 
     QPointer<QWidget> subWindow_;
     TItem* curInstr_ = nullptr;

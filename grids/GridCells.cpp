@@ -80,7 +80,10 @@ std::string CellTextOrThrow(const TCellContext& ctx, const TItem& item, int code
     }
     if (CellMasked(ctx, item, code)) return "-";
     if (ctx.wndType == wtPosAccounts && ctx.facts)
-        if (const auto acc = ctx.facts->PosAccount(item)) return PosAccCell(ctx, *acc, *col, code);
+        if (auto acc = ctx.facts->PosAccount(item)) {
+            if (ctx.instrumentDivMillion) acc->divMillion = ctx.instrumentDivMillion(acc->instrCode);
+            return PosAccCell(ctx, *acc, *col, code);
+        }
     if (ctx.wndType == wtTrdAccounts && code == 119 && ctx.facts)
         if (const auto acc = ctx.facts->TrdAccount(item)) {
             const bool rootOrConf = ctx.userKind == utRoot || ctx.userKind == utConfirming;

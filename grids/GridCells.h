@@ -73,6 +73,9 @@ struct TCellContext {
     //! The short names of the instruments of an external code, joined with
     //! " / " in the instruments' order (position accounts, code 9).
     std::function<std::string(const std::string& extCode)> instrumentNames;
+    //! Some instrument of an external code has the divisor one million
+    //! (position accounts: six decimals); none: the facts tell.
+    std::function<bool(const std::string& extCode)> instrumentDivMillion;
 };
 
 //! The texts of the money codes of position accounts.

@@ -8,11 +8,9 @@ std::optional<TPosAccFacts> TMarketFacts::PosAccount(const TItem& item) const {
     TPosAccFacts facts;
     facts.instrCode = acc->Instr;
     facts.money = {acc->KZT != 0, acc->KZT_CLNT != 0, acc->KZT_ISMT != 0, acc->KZT_CLNTISMT != 0};
-    try {
-        facts.divMillion = acc->InstrDivIsMillion();
-    } catch (...) {
-        facts.divMillion = false;
-    }
+    // Whether the instrument's divisor is one million is the window's to
+    // tell (TCellContext::instrumentDivMillion): asking the account would
+    // look through every instrument for every cell drawn.
     // The account names no second values: its own values stand alone.
     facts.own = [acc](int code) -> std::optional<double> {
         switch (code) {

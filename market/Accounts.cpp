@@ -412,12 +412,15 @@ bool TPosAcc::InstrDivIsMillion() const {
     bool million = false;
     for (int i = 0; i < instruments->Count(); ++i) {
         const auto* instrument = dynamic_cast<const TInstrument*>(instruments->Item(i));
-        if (!instrument || instrument->ExtCode != Instr) continue;
-        double divisor = std::trunc(instrument->Params.SwiftDiv);
-        if (divisor == 0) divisor = 1;
-        if (std::fabs(divisor - 1000000.0) < 0.01) million = true;
+        if (instrument && instrument->ExtCode == Instr && DivIsMillion(*instrument)) million = true;
     }
     return million;
+}
+
+bool DivIsMillion(const TInstrument& instrument) {
+    double divisor = std::trunc(instrument.Params.SwiftDiv);
+    if (divisor == 0) divisor = 1;
+    return std::fabs(divisor - 1000000.0) < 0.01;
 }
 
 void TPosAcc::AddItem() {

@@ -20,6 +20,9 @@
 class TInstrument;
 class TPosAcc;
 
+//! The instrument's divisor is one million (a divisor of 0 counts as 1).
+bool DivIsMillion(const TInstrument& instrument);
+
 class TCashAcc final : public TItem {
 public:
     static constexpr std::uint16_t Type = 21;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "grids/GridCells.h"
+#include "grids/GridModel.h"
 #include "grids/GridRules.h"
 #include "grids/MarketFacts.h"
 #include "market/Accounts.h"
@@ -146,6 +147,22 @@ TEST_F(Cells, PositionAccounts) {
         facts.pos = acc;
         EXPECT_EQ(CellText(ctx, *item, r.code), r.text) << r.instrCode << " " << r.code;
     }
+
+    // The window's table of divisors by code decides over the facts.
+    ctx.instrumentDivMillion = [](const std::string& code) { return code == "BIG"; };
+    const Row told[] = {
+        {"BIG", -1, false, 66, "1 066.000000/2 000.000000"},
+        {"BIG", -1, false, 140, "1 000.500000"},
+        {"KZTK", -1, true, 66, "1 066.00/2 000.00"},
+        {"KZTK", -1, true, 140, "1 000.50"},
+    };
+    for (const Row& r : told) {
+        acc.instrCode = r.instrCode;
+        acc.money = {};
+        acc.divMillion = r.million;
+        facts.pos = acc;
+        EXPECT_EQ(CellText(ctx, *item, r.code), r.text) << r.instrCode << " " << r.code;
+    }
 }
 
 TEST_F(Cells, SingleLimitOfTradeAccounts) {
@@ -271,6 +288,42 @@ TEST_F(MarketChain, TheTradingObjectsAccountsAsTheCellsReadThem) {
     // Without its position group the account's limit is its column's own text.
     ctx.wndType = wtTrdAccounts;
     EXPECT_EQ(CellText(ctx, *account, 119), account->FindCol(119)->Text());
+}
+
+// The position accounts' window knows which codes have instruments divided
+// by a million from its own table of the instruments, made when it opens.
+TEST_F(MarketChain, PositionAccountsOfMillionDivisorsShowSixDecimals) {
+    instrument->ExtCode = "BIG";
+    instrument->Params.SwiftDiv = 1000000;
+    TItemGroup* accounts = MakeGroup(19, wtTrdAccounts);
+    auto* account = new TTrdAcc(60, accounts);
+    account->DefineColumns();
+    ASSERT_EQ(accounts->Add(account), 0);
+    TItemGroup* positions = MakeGroup(951, wtPosAccounts, account);
+    struct Case {
+        uint32_t id;
+        const char* code;
+        const char* text;
+    };
+    const Case cases[] = {{61, "BIG", "2.500000"}, {62, "SMALL", "2.50"}};
+    for (const Case& c : cases) {
+        auto* position = new TPosAcc(c.id, positions);
+        position->DefineColumns();
+        position->Instr = c.code;
+        position->PlanIncrease = 2.5;
+        ASSERT_EQ(positions->Add(position), 0);
+    }
+    TMarketFacts facts;
+    host.facts = &facts;
+    auto w = Open(wtPosAccounts, positions);
+    const int column = ColIndexOf(w->Model()->Columns(), 65);
+    ASSERT_GE(column, 0);
+    for (const Case& c : cases) {
+        const int row = w->Model()->RowOfId(c.id);
+        ASSERT_GE(row, 0) << c.code;
+        EXPECT_EQ(w->Model()->index(row, column).data().toString().toStdString(), c.text) << c.code;
+    }
+    host.facts = nullptr;
 }
 
 TEST_F(MarketChain, DealsWithoutInstrumentOrGroupAreOnNoTab) {
