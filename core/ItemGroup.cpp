@@ -20,25 +20,25 @@ bool FullUpdateRunning = false;
 
 namespace {
 
-TGroupMap& Groups() {
-    static TGroupMap map;
+std::unordered_map<uint32_t, TItemGroup*>& Groups() {
+    static std::unordered_map<uint32_t, TItemGroup*> map;
     return map;
 }
 
 }  // namespace
 
-const TGroupMap& GroupMap() { return Groups(); }
+const std::unordered_map<uint32_t, TItemGroup*>& GroupMap() { return Groups(); }
 
 namespace {
 
-TGroupPathMap& PathMap() {
-    static TGroupPathMap map;
+std::unordered_map<std::string, TItemGroup*>& PathMap() {
+    static std::unordered_map<std::string, TItemGroup*> map;
     return map;
 }
 
 }  // namespace
 
-const TGroupPathMap& GroupPathMap() { return PathMap(); }
+const std::unordered_map<std::string, TItemGroup*>& GroupPathMap() { return PathMap(); }
 
 void EnterGroupPath(std::string path, TItemGroup& group) {
     // The text moves into a new entry rather than being copied.

@@ -164,7 +164,7 @@ private:
     //! The entries of GroupPathMap that name this group: it takes them out
     //! as it goes without a search by their text. An entry taken over by
     //! another group leaves this list then.
-    std::vector<std::pair<const std::string, TItemGroup*>*, ItemAllocator<std::pair<const std::string, TItemGroup*>*>> paths_;
+    std::vector<std::pair<const std::string, TItemGroup*>*> paths_;
 };
 
 //! The group with that id, nullptr when none.
@@ -173,18 +173,10 @@ TItemGroup* FindGroup(uint32_t gid);
 //! "Wrong this in TItemGroup::GetCount()".
 int GroupCount(const TItemGroup* group);
 
-// The entries of both maps live in the items' pool, as the groups do: a
-// full market's groups enter them at the first load and leave them at the
-// logout, an entry each.
-using TGroupMap = std::unordered_map<uint32_t, TItemGroup*, std::hash<uint32_t>, std::equal_to<uint32_t>,
-                                     ItemAllocator<std::pair<const uint32_t, TItemGroup*>>>;
-using TGroupPathMap = std::unordered_map<std::string, TItemGroup*, std::hash<std::string>, std::equal_to<std::string>,
-                                         ItemAllocator<std::pair<const std::string, TItemGroup*>>>;
-
 //! Group id to group (refers, owns nothing); groups enter and leave it themselves.
-const TGroupMap& GroupMap();
+const std::unordered_map<uint32_t, TItemGroup*>& GroupMap();
 //! Path text to group (refers, owns nothing); a group's entries leave with it.
-const TGroupPathMap& GroupPathMap();
+const std::unordered_map<std::string, TItemGroup*>& GroupPathMap();
 //! Enters a group under a path (its own Path(), or one saved elsewhere),
 //! in place of the group entered there before.
 void EnterGroupPath(std::string path, TItemGroup& group);

@@ -175,24 +175,6 @@ TEST_F(SharedItemMemory, ItemsColumnsAndGroupsLiveInThePool) {
     EXPECT_TRUE(pool.Holds(column.get()));
 }
 
-// A group's entries in the maps by id and by path live in the pool too:
-// a full market's groups enter and leave them without the heap.
-TEST_F(SharedItemMemory, TheGroupsEntriesByIdAndByPathLiveInThePool) {
-    ItemMemory& pool = ItemMemory::Shared();
-    TItemGroup* group = Root(4, wtInstruments);
-    EnterGroupPath("4|saved", *group);
-    const auto byId = GroupMap().find(4);
-    ASSERT_NE(byId, GroupMap().end());
-    EXPECT_TRUE(pool.Holds(&*byId));
-    const auto byPath = GroupPathMap().find("4|saved");
-    ASSERT_NE(byPath, GroupPathMap().end());
-    EXPECT_TRUE(pool.Holds(&*byPath));
-    EXPECT_EQ(byPath->second, group);
-    DropRoot(group);
-    EXPECT_EQ(GroupMap().count(4), 0u);
-    EXPECT_EQ(GroupPathMap().count("4|saved"), 0u) << "the entry left with its group";
-}
-
 TEST_F(SharedItemMemory, ALoadAfterTheTeardownReusesTheMemoryOfTheOneBefore) {
     ItemMemory& pool = ItemMemory::Shared();
     // The teardown runs every destructor (the groups' notices, the link
