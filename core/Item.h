@@ -184,6 +184,14 @@ public:
     void ReserveColumns(int n);
     //! The first column of a code, nullptr when absent.
     TColumn1* FindCol(int colCode) const;
+    //! Asks the memory for the item's list of columns ahead of reading it, so
+    //! that a reader of many items (a grid's search) waits once for a batch.
+    void PrefetchColumnList() const { __builtin_prefetch(columns_.data()); }
+    //! Asks the memory for the column at a position ahead of reading it; a
+    //! position outside the columns asks for nothing.
+    void PrefetchCol(int index) const {
+        if (index >= 0 && index < ColCount()) __builtin_prefetch(columns_[static_cast<size_t>(index)].get());
+    }
     //! 0 or 247 and above raise EColumnUnknown and keep the old value.
     void SetSortCol(int colCode);
     int SortCol() const { return sortCol_; }

@@ -557,24 +557,24 @@ void TMDIChild::RebuildSearch() {
     TItemGroup* g = Group();
     auto find = [&](uint32_t id) -> TItem* { return g ? g->FindById(id) : info_->FindById(id); };
     std::vector<uint32_t> result;
+    TSearchBatch batch(wndType_, sortCode, upper, result);
     if (!filteredFor_.empty() && upper.starts_with(filteredFor_) && filteredStamp_ == notices_ &&
         filteredSortCode_ == sortCode) {
         // Nothing changed since, and a longer text only narrows the result.
         for (uint32_t id : filtered_)
-            if (const TItem* item = find(id); item && SearchMatches(*item, wndType_, sortCode, upper)) result.push_back(id);
+            if (const TItem* item = find(id)) batch.Offer(item);
     } else {
         const int count = ItemCount();
         const bool plain = !g || groupId_ == gidTrdAccounts || g->ShownCount() == g->GetCount();
         if (plain) {
-            for (int i = 0; i < count; ++i) {
-                const TItem* item = ItemAt(i);
-                if (item && SearchMatches(*item, wndType_, sortCode, upper)) result.push_back(item->ObjID);
-            }
+            for (int i = 0; i < count; ++i)
+                if (const TItem* item = ItemAt(i)) batch.Offer(item);
         } else {
             for (TItem* item : g->Items())
-                if (item->IsShown() && SearchMatches(*item, wndType_, sortCode, upper)) result.push_back(item->ObjID);
+                if (item->IsShown()) batch.Offer(item);
         }
     }
+    batch.Flush();
     filtered_ = std::move(result);
     filteredFor_ = upper;
     filteredStamp_ = notices_;

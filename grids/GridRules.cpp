@@ -120,6 +120,58 @@ bool SearchMatches(const TItem& item, int wndType, int sortCode, std::string_vie
     return UpperStartsWith(col->Text(), upperSearch);
 }
 
+void TSearchBatch::Offer(const TItem* item) {
+    __builtin_prefetch(item);
+    At(offered_++).item = item;
+    if (offered_ - listed_ > Ahead) List(At(listed_++));
+    if (listed_ - located_ > Ahead) Locate(At(located_++));
+    if (located_ - answered_ > Ahead) Answer(At(answered_++));
+}
+
+void TSearchBatch::Flush() {
+    while (listed_ < offered_) List(At(listed_++));
+    while (located_ < listed_) Locate(At(located_++));
+    while (answered_ < located_) Answer(At(answered_++));
+}
+
+void TSearchBatch::List(Slot& slot) { slot.item->PrefetchColumnList(); }
+
+void TSearchBatch::Locate(Slot& slot) {
+    const TItem& item = *slot.item;
+    if (sortCode_ != 0 || item.SortCol() != 0) {
+        slot.code = sortCode_ != 0 ? sortCode_ : item.SortCol();
+        slot.pos = slot.code == guessCode_ ? guessPos_ : -1;
+    } else {
+        // The column at the window's position names the code.
+        slot.code = 0;
+        slot.pos = wndType_ == wtRepoInfo ? 11 : 1;
+    }
+    item.PrefetchCol(slot.pos);
+}
+
+void TSearchBatch::Answer(Slot& slot) {
+    const TItem& item = *slot.item;
+    int code = slot.code;
+    const bool atPos = slot.pos >= 0 && slot.pos < item.ColCount();
+    if (code == 0) {
+        if (!atPos) return;
+        code = item.Col(slot.pos)->ColId;
+        if (code == 0) return;
+    }
+    const TColumn1* col = atPos && item.Col(slot.pos)->ColId == code ? item.Col(slot.pos) : nullptr;
+    if (!col) {
+        col = item.FindCol(code);
+        if (!col) return;
+        for (int k = 0; k < item.ColCount(); ++k)
+            if (item.Col(k) == col) {
+                guessCode_ = code;
+                guessPos_ = k;
+                break;
+            }
+    }
+    if (UpperStartsWith(col->Text(), upper_)) found_.push_back(item.ObjID);
+}
+
 // ---------------------------------------------------------------- filters
 
 bool DealOnSheet(const TItem& deal, std::string_view sheet) {

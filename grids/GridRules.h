@@ -45,6 +45,54 @@ int SearchColumnCode(const TItem& item, int wndType, int sortCode);
 //! begins with the upper-cased search text (given upper-cased here).
 bool SearchMatches(const TItem& item, int wndType, int sortCode, std::string_view upperSearch);
 
+//! The search rule over many items, read ahead: each item offered is taken
+//! in four steps some items apart (its memory asked for; its list of
+//! columns asked for; the column searched found and asked for; the text
+//! compared), so that the memory works for many items at once instead of
+//! one wait after another. Each item is answered as SearchMatches answers it
+//! alone; the numbers of those that match are added to `found` in the order
+//! offered, the last ones at Flush.
+class TSearchBatch {
+public:
+    //! Items between one step and the next.
+    static constexpr uint64_t Ahead = 16;
+    TSearchBatch(int wndType, int sortCode, std::string_view upperSearch, std::vector<uint32_t>& found)
+        : wndType_(wndType), sortCode_(sortCode), upper_(upperSearch), found_(found) {}
+    TSearchBatch(const TSearchBatch&) = delete;
+    TSearchBatch& operator=(const TSearchBatch&) = delete;
+
+    void Offer(const TItem* item);
+    //! Answers every item offered that is not answered yet.
+    void Flush();
+
+private:
+    struct Slot {
+        const TItem* item = nullptr;
+        int code = 0;
+        int pos = -1;
+    };
+    static constexpr uint64_t Ring = 64;
+    static_assert(Ring > 3 * Ahead);
+    Slot& At(uint64_t n) { return ring_[n % Ring]; }
+    void List(Slot& slot);
+    void Locate(Slot& slot);
+    void Answer(Slot& slot);
+
+    int wndType_;
+    int sortCode_;
+    std::string_view upper_;
+    std::vector<uint32_t>& found_;
+    Slot ring_[Ring];
+    uint64_t offered_ = 0;
+    uint64_t listed_ = 0;
+    uint64_t located_ = 0;
+    uint64_t answered_ = 0;
+    //! Where the last item found its column: items of one class keep their
+    //! columns in one order, so the next one most likely has it there too.
+    int guessCode_ = -1;
+    int guessPos_ = -1;
+};
+
 // ---------------------------------------------------------------- filters
 
 //! The tabs of the deals window.

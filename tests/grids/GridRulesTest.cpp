@@ -84,6 +84,49 @@ TEST_F(SearchRule, BeginsWithInUpperCaseOnTheRightColumn) {
     EXPECT_EQ(SearchColumnCode(*r, wtRepoInfo, 0), 16);
 }
 
+TEST_F(SearchRule, ABatchAnswersWhatEachItemAnswersAlone) {
+    // Items whose columns stand in different places (codes left out), with
+    // and without their own sort column or the column searched, in windows
+    // of two kinds, more of them than the search reads ahead: it must answer
+    // each one as the rule does alone, in the order offered.
+    const char* texts[] = {"Abc", "abd", "ёлка", "x", "AB", ""};
+    std::vector<const TItem*> orders;
+    std::vector<const TItem*> repos;
+    TItemGroup* orderGroup = MakeGroup(710, wtOrders);
+    TItemGroup* repoGroup = MakeGroup(711, wtRepoInfo);
+    for (uint32_t id = 1; id <= 5 * TSearchBatch::Ahead + 7; ++id) {
+        auto fill = [id, &texts](GridItem& i) {
+            for (int code : {2, 3, 11, 22, 160, 171}) i.cells[code] = texts[(id + code) % std::size(texts)];
+            if (id % 5 == 0) i.hidden = {2};
+            if (id % 7 == 0) i.hidden = {3, 11};
+            if (id % 11 == 0) i.hidden = {22, 171};
+        };
+        GridItem* order = Add(*orderGroup, id, int(id), {}, fill);
+        GridItem* repo = Add(*repoGroup, 1000 + id, int(id), {}, fill);
+        if (id % 3 == 0) order->SetSortCol(22);
+        if (id % 4 == 0) repo->SetSortCol(160);
+        orders.push_back(order);
+        repos.push_back(repo);
+    }
+    struct Window {
+        int wndType;
+        const std::vector<const TItem*>& items;
+    };
+    for (const Window& w : {Window{wtOrders, orders}, Window{wtRepoInfo, repos}})
+        for (int sortCode : {0, 3, 11, 22, 171, 99, -1})
+            for (const char* text : {"A", "AB", "Ё", "", "X", "Q"}) {
+                const std::string upper = UpperText(text);
+                std::vector<uint32_t> alone;
+                for (const TItem* item : w.items)
+                    if (SearchMatches(*item, w.wndType, sortCode, upper)) alone.push_back(item->ObjID);
+                std::vector<uint32_t> batched;
+                TSearchBatch batch(w.wndType, sortCode, upper, batched);
+                for (const TItem* item : w.items) batch.Offer(item);
+                batch.Flush();
+                EXPECT_EQ(batched, alone) << "window " << w.wndType << ", sort " << sortCode << ", '" << text << "'";
+            }
+}
+
 // ---------------------------------------------------------------- sorting
 
 struct CompareCase {
