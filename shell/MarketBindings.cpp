@@ -132,10 +132,7 @@ void TSessionOrderHost::WriteTradeLog(const TTradeLogRecord& r) {
 
 TInstrument* FindListedInstrument(int32_t id) {
     const TWndInfo* list = TableWndInfo(wtInstruments, false);
-    if (!list) return nullptr;
-    for (int i = 0; i < list->Count(); ++i)
-        if (TItem* item = list->Item(i); item && item->ObjID == uint32_t(id)) return dynamic_cast<TInstrument*>(item);
-    return nullptr;
+    return list ? dynamic_cast<TInstrument*>(list->FindById(uint32_t(id))) : nullptr;
 }
 
 bool TSessionFeedMarket::IsDllUser() const { return engine_.Session().isDllUser; }
@@ -160,9 +157,7 @@ bool TSessionFeedMarket::IsRepoMarket(int32_t instrumentId) const {
     return market && market->Name() == "Repo";
 }
 
-void TSessionFeedMarket::PutShortQuots(int32_t instrumentId) {
-    if (const TInstrument* instrument = FindListedInstrument(instrumentId)) instrument->PutShortQuots();
-}
+void TSessionFeedMarket::PutShortQuots(int32_t instrumentId) { PutShortQuotsOf(uint32_t(instrumentId)); }
 
 void TSessionFeedMarket::RemoveDllOrder(int32_t instrumentId, int32_t key, int32_t code) {
     if (TInstrument* instrument = FindListedInstrument(instrumentId)) instrument->RemoveDllOrder(key, uint32_t(code));

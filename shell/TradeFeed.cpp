@@ -69,8 +69,9 @@ bool TTradeFeed::UpdateDLL() {
 
 void TTradeFeed::QuoteList() {
     if (dll_.getShortQuotListStatus() != TRADE_QUOTLIST_REQUESTED) return;
-    const int32_t id = dll_.getInstrForList();
-    if (market_.InstrumentExists(id)) market_.PutShortQuots(id);
+    // An instrument the terminal doesn't know is answered too, with an empty
+    // list, so that the outside program never waits for nothing.
+    market_.PutShortQuots(dll_.getInstrForList());
 }
 
 void TTradeFeed::Withdrawals() {

@@ -200,15 +200,20 @@ TEST_F(TradeFeedTest, TransitOrdersGoToTheDialogEvenAtPriceZero) {
 TEST_F(TradeFeedTest, TheQuoteListIsServedOnlyWhenAskedFor) {
     Tick();
     EXPECT_TRUE(market.quoteLists.empty());
-    std::thread requester([&] { lib().getQuotList(4); });
-    // The requester waits for the list (up to its own limit); serve until it has it.
-    for (int i = 0; i < 2000 && market.quoteLists.empty(); ++i) {
-        Tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A known instrument and one the terminal doesn't know: both are answered
+    // (the unknown one with an empty list), neither left waiting.
+    for (int32_t id : {4, 42}) {
+        market.quoteLists.clear();
+        std::thread requester([&] { lib().getQuotList(id); });
+        // The requester waits for the list (up to its own limit); serve until it has it.
+        for (int i = 0; i < 2000 && market.quoteLists.empty(); ++i) {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(market.quoteLists, std::vector<int32_t>{id});
+        dll().putShortQuotListStatus();
+        requester.join();
     }
-    EXPECT_EQ(market.quoteLists, std::vector<int32_t>{4});
-    dll().putShortQuotListStatus();
-    requester.join();
 }
 
 TEST_F(TradeFeedTest, VolumeQuestionsWaitForTheFirstLoadAndAreThenAnswered) {
