@@ -13,8 +13,9 @@
  * terminating zero when the text fills the field. Packed dates are
  * year<<16 | month<<8 | day, packed times hour<<16 | minute<<8 | second.
  * Directions are 1 buy and 2 sell, except in transit table rows (0 buy, 1 sell).
- * Fields named valueNNN, flagNNN or computedNNN are filled by the terminal and
- * copied unchanged by the library. Bytes named padNNN or reserved are zero.
+ * Fields named valueNNN, flagNNN, computedNNN (and the like, by their offset)
+ * are filled by the terminal and copied unchanged by the library; the comment
+ * beside each says what the terminal writes there. Bytes named padNNN or reserved are zero.
  *
  * Results: operations that add an entry return 0 when done and 1 when there is
  * no room; lookups that find nothing return a record of zeros. No function
@@ -116,7 +117,7 @@ typedef struct InstrumentRecord {
     char name[25];             /* its first byte is the occupancy field */
     char fullName[250];
     int8_t tradingState;
-    int8_t flag325;
+    int8_t flag325;            /* the session number */
     char pad326[2];
     double openPrice;
     double bestAsk;
@@ -132,33 +133,35 @@ typedef struct InstrumentRecord {
     int32_t dealCount;
     double currencyRate;
     double prevAveragePrice;
-    int32_t value424;
+    int32_t value424;          /* the id of the currency the instrument trades in */
     char nin[15];              /* national identification number */
-    int8_t flag443;
-    int32_t value444;
+    int8_t flag443;            /* 1: a coupon security */
+    int32_t value444;          /* the nominal, whole (saturated at the int32 bounds) */
     int8_t dayCountBasis;
-    char text449[250];
+    char text449[250];         /* the payment dates, expanded: ddmmyy; per date */
     char pad699[1];
     double couponRate;
     int32_t couponsPerYear;
-    int32_t value712;
-    int32_t date716;
-    int32_t dateTime720;
+    int32_t value712;          /* the last coupon payment date, packed */
+    int32_t date716;           /* the next coupon payment date, packed */
+    int32_t dateTime720;       /* the date from which no interest accrues, packed */
     double accruedInterest;
-    double computed732;
-    double computed740;
+    double computed732;        /* the currency rate at the start of circulation */
+    double computed740;        /* the indexation: whole part of rate / base rate
+                                  (1 at least where the group says so; 0 with no base rate) */
     int32_t daysToClearing;
     int32_t clearingDate;
-    int32_t value756;
-    int32_t value760;
-    double computed764;
-    double computed772;
-    int32_t code780;
+    int32_t value756;          /* the opening date, packed, where the sector shows opening dates; else 0 */
+    int32_t value760;          /* the lot */
+    double computed764;        /* the contract-count correction / the whole part of
+                                  its divisor (below 1 divides by 1) */
+    double computed772;        /* the contract-price correction */
+    int32_t code780;           /* the decimals a price is shown with */
     int8_t blocked;
-    int8_t flag785;
+    int8_t flag785;            /* currency conversion: 0 none, 1 at the set rate, 2 at the exchange's rate */
     char pad786[2];
-    int32_t value788;
-    double value792;
+    int32_t value788;          /* the minimum (trading parameter) */
+    double value792;           /* the limit of the deviation from the last deal price, per cent */
     int8_t yieldData;          /* 0: price and yield questions are answered -1.0 */
     char fullName2[250];
     char reserved;
@@ -224,7 +227,7 @@ typedef struct TransitRecord {
     int32_t regDate;
     char account[15];
     char pad67[1];
-    int32_t value68;
+    int32_t value68;           /* rows: the id of the automatic repo collateral instrument, 0 for none */
     int32_t depositQuantity;
 } TransitRecord;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,28 @@ TEST_F(Feed, TheQuantityCorrectionDividesByTheWholePartOfTheDivisor) {
     for (Case c : {Case{0, 1}, Case{0.5, 1}, Case{2.9, 0.5}, Case{4, 0.25}}) {
         Apply(ObjectFrame::Change(104, 1005, {81 + 26}).Double(c.swiftDiv));
         EXPECT_DOUBLE_EQ(Written().computed764, c.want) << c.swiftDiv;
+    }
+}
+
+TEST_F(Feed, ServerNumbersBeyondTheRecordsIntegersAreWrittenAtTheirBounds) {
+    // The nominal, the payments a year and the indexation are doubles from
+    // the server written into 32-bit fields: out of range they stop at the
+    // field's bounds, never wrap, and a number that is none writes 0.
+    Load();
+    constexpr int Max = std::numeric_limits<std::int32_t>::max();
+    constexpr int Min = std::numeric_limits<std::int32_t>::min();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double value;
+        int want;
+    };
+    for (Case c : {Case{1e12, Max}, Case{-1e12, Min}, Case{nan, 0}, Case{2147483647.5, Max}, Case{1000.9, 1000}}) {
+        Apply(ObjectFrame::Change(104, 1005, {57}).Double(c.value));
+        EXPECT_EQ(Written().value444, c.want) << "nominal " << c.value;
+        Apply(ObjectFrame::Change(104, 1005, {43}).Double(c.value));
+        EXPECT_EQ(Written().couponsPerYear, c.want) << "payments a year " << c.value;
+        Apply(ObjectFrame::Change(104, 1005, {48, 68}).Double(c.value).Double(1));
+        EXPECT_DOUBLE_EQ(Written().computed740, c.want) << "indexation " << c.value;
     }
 }
 
