@@ -9,6 +9,7 @@
 #include "core/ItemReg.h"
 #include "core/Str.h"
 #include "tests/orders/QuoteEntry.h"
+#include "tests/support/MarketLetters.h"
 
 namespace entrytest {
 namespace {
@@ -152,6 +153,8 @@ TEST_F(TwoSided, ANewOrderCarriesNothingOfTheOrderDialog) {
     const std::vector<Request> sent = Requests();
     ASSERT_EQ(sent.size(), 1u);
     const Request& r = sent[0];
+    // Byte for byte the golden frame the simulator's tests read too.
+    EXPECT_EQ(r.frame, marketletters::GoldenBody("client_create_two_sided_order"));
     EXPECT_EQ(r.oper, 10);
     EXPECT_EQ(r.type, 97);
     EXPECT_EQ(r.gid, OrderGroup);

@@ -9,6 +9,7 @@
 #include "core/Common.h"
 #include "core/Str.h"
 #include "tests/orders/QuoteEntry.h"
+#include "tests/support/MarketLetters.h"
 
 namespace entrytest {
 namespace {
@@ -97,6 +98,8 @@ TEST_F(DirQuotes, WithTradingClosedTheChangedRowsGoOutInactive) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>{Str(793)}));
     const std::vector<Request> sent = Requests();
     ASSERT_EQ(sent.size(), 2u);
+    // Byte for byte the golden frame the simulator's tests read too.
+    EXPECT_EQ(sent[0].frame, marketletters::GoldenBody("client_create_direct_quotation"));
     EXPECT_EQ(sent[0].oper, 10);
     EXPECT_EQ(sent[0].gid, DirQuots1);
     EXPECT_EQ(sent[0].type, 73);

@@ -8,6 +8,7 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "tests/orders/QuoteEntry.h"
+#include "tests/support/MarketLetters.h"
 
 namespace entrytest {
 namespace {
@@ -87,6 +88,8 @@ TEST_F(Obligation, ANewOneGoesOutWithItsNumbersReadStrictly) {
     const std::vector<Request> sent = Requests();
     ASSERT_EQ(sent.size(), 1u);
     const Request& r = sent[0];
+    // Byte for byte the golden frame the simulator's tests read too.
+    EXPECT_EQ(r.frame, marketletters::GoldenBody("client_create_mm_obligation"));
     EXPECT_EQ(r.oper, 10);
     EXPECT_EQ(r.type, 95);
     EXPECT_EQ(r.gid, 15u);

@@ -129,6 +129,7 @@ std::vector<Request> QuoteEntry::Requests() {
             q.values = sim::Catalogue::Blank(*q.def);
             if (q.oper != sim::kDeleteRequest) sim::Catalogue::Read(r, *q.def, q.values, q.mask);
         }
+        q.frame = frame;
         out.push_back(std::move(q));
     }
     return out;

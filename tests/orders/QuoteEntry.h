@@ -37,6 +37,7 @@ struct Request {
     const sim::TypeDef* def = nullptr;
     sim::Values values;
     sim::Mask mask;  //!< the fields carried
+    std::vector<std::uint8_t> frame;  //!< the letter's body as sent
     std::int64_t Int(const char* field) const { return values.Int(*def, def->Find(field)); }
     double Real(const char* field) const { return values.Real(*def, def->Find(field)); }
     std::string Str(const char* field) const { return values.Str(*def, def->Find(field)); }
