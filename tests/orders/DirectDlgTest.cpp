@@ -13,6 +13,7 @@
 #include "market/DirectOrders.h"
 #include "market/Instrument.h"
 #include "market/TradingSupport.h"
+#include "sim/core/Wire.h"
 #include "tests/orders/DirectEntry.h"
 #include "tests/support/MarketLetters.h"
 
@@ -657,6 +658,18 @@ TEST_F(DirectDlg, RejectFromTheOrdersDefaultActionDeclinesIt) {
     const auto frames = protocolHost().Take();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0][1], 11);
+    // The change request of the order met: after its header, byte for byte
+    // the golden body the simulator's tests read too.
+    const std::vector<std::uint8_t>& frame = frames[0];
+    sim::Reader r(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+    r.Char();  // the operation
+    r.Long();  // the session
+    r.Word();
+    r.Word();  // the request's number
+    EXPECT_EQ(static_cast<std::uint32_t>(r.Long()), OrderGroup);
+    EXPECT_EQ(static_cast<std::uint32_t>(r.Long()), MetItem().objId);
+    const std::vector<std::uint8_t> body(frame.begin() + static_cast<std::ptrdiff_t>(r.Pos()), frame.end());
+    EXPECT_EQ(body, marketletters::GoldenBody("request_direct_order_decline"));
 }
 
 TEST_F(DirectDlg, AnOrderMetOrGoneWhileTheFormIsUpSendsNothing) {

@@ -421,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"object_repo_info_full", 0, "OpenDealNumber=9002 SellerFirmId=7 BuyerStatus=3 RealRepoRate=7.123456"},
         GoldenCase{"object_repo_kp_full", 0, "BuyerObligation=120.5 State=0"},
         GoldenCase{"request_order_withdraw", 53, "State=73"}, GoldenCase{"request_deal_confirm", 27, "State=0"},
-        GoldenCase{"request_repo_execute", 80, "SellerStatus=1"}, GoldenCase{"request_repo_kp_demand", 110, "State=2"}),
+        GoldenCase{"request_repo_execute", 80, "SellerStatus=1"}, GoldenCase{"request_repo_kp_demand", 110, "State=2"},
+        GoldenCase{"request_direct_order_decline", 55, "State=8"}),
     [](const auto& info) { return std::string(info.param.frame); });
 
 }  // namespace
