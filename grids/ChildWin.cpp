@@ -549,6 +549,8 @@ bool TMDIChild::FilteredView() const {
 
 int TMDIChild::SourceCount() const { return searchText_.empty() ? ItemCount() : filteredCount_; }
 
+int TMDIChild::PagedCount() const { return wndType_ == wtDeals ? sheetCount_ : SourceCount(); }
+
 void TMDIChild::RebuildSearch() {
     const std::string upper = UpperText(searchText_);
     const int sortCode = sortColumn_ >= 0 && size_t(sortColumn_) < model_->Columns().size()
@@ -585,6 +587,7 @@ void TMDIChild::RebuildSearch() {
 std::vector<TItem*> TMDIChild::BuildPage() {
     std::vector<TItem*> rows;
     filteredCount_ = 0;
+    sheetCount_ = 0;
     const int count = ItemCount();
     if (count == 0) return rows;
     TItemGroup* g = Group();
@@ -594,12 +597,18 @@ std::vector<TItem*> TMDIChild::BuildPage() {
     auto sourceAt = [&](int i) -> TItem* { return searchText_.empty() ? ItemAt(i) : find(filtered_[size_t(i)]); };
     const int start = pageIndex_ * GridPageSize;
     if (wndType_ == wtDeals) {
+        // A tab pages its own deals: all of them are counted, so that a tab
+        // of a few deals among many of another kind is one page, not a first
+        // page and empty ones after it.
         int accepted = 0;
-        for (int i = 0; i < n && accepted < start + GridPageSize; ++i) {
+        for (int i = 0; i < n; ++i) {
             TItem* item = sourceAt(i);
             if (!item || !DealOnSheet(*item, sheet_)) continue;
-            if (++accepted > start) rows.push_back(item);
+            ++accepted;
+            if (accepted > start && accepted <= start + GridPageSize) rows.push_back(item);
         }
+        sheetCount_ = accepted;
+        pageCount_ = PageCountOf(accepted);
     } else if (favourites_) {
         sheets_ = host_.InstrumentSheets();
         for (int i = 0; i < n; ++i) {
@@ -691,8 +700,13 @@ void TMDIChild::ItemAdded(TItem* item) {
         if (sheet == NoSheet || tabPanel_->count() == 0 ||
             sheet != tabPanel_->tabText(tabPanel_->currentIndex()).toStdString())
             return;
+        // A new favourite is told twice: as an instrument of its group and as
+        // a member of the favourites. It takes one row.
+        if (model_->RowOf(item) >= 0) return;
     }
-    pageCount_ = PageCountOf(SourceCount());
+    const bool onSheet = wndType_ != wtDeals || DealOnSheet(*item, sheet_);
+    if (wndType_ == wtDeals && onSheet) ++sheetCount_;
+    pageCount_ = PageCountOf(PagedCount());
     MarkCaption();
     if (!searchText_.empty() || (pageCount_ > 1 && pageIndex_ == pageCount_ - 1)) {
         ScheduleRefill();
@@ -700,7 +714,7 @@ void TMDIChild::ItemAdded(TItem* item) {
     }
     // An item the fill would leave out stays out (owner filter, deal tab).
     if (!PassesOwnerFilter(*item, wndType_, ownerFilter_)) return;
-    if (wndType_ == wtDeals && !DealOnSheet(*item, sheet_)) return;
+    if (!onSheet) return;
     if (host_.FirstUpdatePending()) {
         // Rows are placed afresh once the first update is over.
         ScheduleRefill();
@@ -822,6 +836,7 @@ void TMDIChild::RowChanged(int row, TItem& item) {
 void TMDIChild::ItemDeleted(TItem* item) {
     ++notices_;
     MarkCaption();
+    if (wndType_ == wtDeals && sheetCount_ > 0 && DealOnSheet(*item, sheet_)) --sheetCount_;
     // The row goes at once, held back or not: the item is freed after this.
     int row = model_->RowOf(item);
     if (row < 0 && pageIndex_ > 0 && searchText_.empty() && !FilteredView()) {
@@ -959,7 +974,7 @@ std::string TMDIChild::InstrumentNames(const std::string& extCode) const {
 // ---------------------------------------------------------------- paging field and search
 
 void TMDIChild::RestorePageMemo() {
-    pageCount_ = PageCountOf(SourceCount());
+    pageCount_ = PageCountOf(PagedCount());
     UpdatePagePanel();
 }
 

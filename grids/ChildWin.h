@@ -224,6 +224,8 @@ private:
     void ScheduleRefill();
     //! The source of the rows: the search's result or every item.
     int SourceCount() const;
+    //! What the pages divide: the deals on the tab, else the source.
+    int PagedCount() const;
     void UpdatePagePanel();
     void UpdateCaption();
     void MarkCaption();
@@ -279,6 +281,8 @@ private:
     int filteredSortCode_ = 0;
     uint64_t notices_ = 0;
     int filteredCount_ = 0;
+    //! Deals on the shown tab (of the source) at the last fill, and since.
+    int sheetCount_ = 0;
     int pageIndex_ = 0;
     int pageCount_ = 1;
     std::string sheet_ = "0";
