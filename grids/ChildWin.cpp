@@ -739,6 +739,8 @@ void TMDIChild::ItemAdded(TItem* item) {
     }
     InsertItem(item);
     if (wndType_ == wtCommands) selectedRow_ = std::max(0, model_->RowOf(item));
+    // The first item of an empty window is its current one.
+    UpdateCurInstr();
 }
 
 void TMDIChild::InsertItem(TItem* item) {

@@ -82,6 +82,7 @@ public:
     }
     //! By key, then by number; never equal.
     int Compare(const TItem& other, int) const override {
+        ++compares;
         const auto* o = dynamic_cast<const GridItem*>(&other);
         const int k = o ? o->key : 0;
         if (key != k) return key < k ? -1 : 1;
@@ -117,6 +118,8 @@ public:
     std::optional<std::string> defaultCaption;
     std::vector<int> done;
     bool deleteAsked = false;
+    //! Comparisons made between test items, for tests that bound them.
+    static inline long compares = 0;
 
 private:
     TWndType type_;

@@ -3,7 +3,9 @@
 // pages and sorts come in a seeded random order; the page always the slice
 // of the window's order it should be; the current item kept; changes
 // coalesced; nothing drawn while a full update holds windows back; rows of
-// deleted items gone before the items are freed.
+// deleted items gone before the items are freed; an item made where a
+// deleted one was never taken for it; one item moving to its sorted place
+// costs a row's removal and insertion, never a sort of the whole list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <QVarLengthArray>
 
 #include "core/ColumnLink.h"
+#include "core/ItemMemory.h"
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
 #include "tests/grids/GridFakes.h"
@@ -437,5 +440,181 @@ TEST_F(GridLinks, ALinkedChangeDuringAFullUpdateWaitsForTheRefill) {
     FullUpdateRunning = false;
     desk.pleaseWaitClosed = true;
 }
+
+// ---------------------------------------------------------------- an item made where a deleted one was
+
+// The item framework hands a freed block of a size to the next item of that
+// size: an item deleted and one made at once share the address. The window
+// tells them apart by number.
+class GridReuse : public GridRows {
+protected:
+    //! Deletes an item and makes another of the same class at once: in the
+    //! same block, unless the sanitizer keeps every block apart.
+    GridItem* Reborn(TItemGroup& group, uint32_t oldId, uint32_t newId, int key) {
+        const void* old = group.FindById(oldId);
+        Delete(group, oldId);
+        GridItem* item = Add(group, newId, key, "new");
+        if constexpr (!ZARQ_ITEM_MEMORY_BYPASS) {
+            EXPECT_EQ(static_cast<const void*>(item), old) << "the block is reused";
+        }
+        return item;
+    }
+};
+
+TEST_F(GridReuse, TheDeleteQuestionNeverDeletesTheItemMadeInTheQuestionsPlace) {
+    UserType = utRoot;
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    Add(*orders, 1, 1, "old");
+    auto w = Open(wtOrders, orders);
+    if (!GetWndInfo(wtOrders, false)->CanDelete()) GTEST_SKIP() << "root may not delete orders here";
+    GridItem* reborn = nullptr;
+    boxes.answers = {IDYES};
+    boxes.whileOpen = [&] { reborn = Reborn(*orders, 1, 2, 1); };
+    w->RunEntry(mpDel);
+    ASSERT_NE(reborn, nullptr);
+    ASSERT_EQ(w->CurrentItem(), reborn) << "the new item is the current one, at the old one's address";
+    EXPECT_FALSE(reborn->deleteAsked) << "asked about item 1, never item 2";
+    boxes.whileOpen = {};
+    boxes.answers = {IDYES};
+    w->RunEntry(mpDel);
+    EXPECT_TRUE(reborn->deleteAsked) << "asked about item 2 itself";
+}
+
+TEST_F(GridReuse, TheRowsOfAnItemMadeWhereADeletedOneWasAreItsOwn) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    for (uint32_t id = 1; id <= 3; ++id) Add(*orders, id, int(id) * 10, "item" + std::to_string(id));
+    auto w = Open(wtOrders, orders);
+    QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    GridItem* reborn = Reborn(*orders, 2, 9, 35);
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3, 9}));
+    EXPECT_EQ(Column(*w, 2), (std::vector<std::string>{"item1", "item3", "new"}));
+    Settle(w.get());
+    QSignalSpy changed(w->Model(), &QAbstractItemModel::dataChanged);
+    reborn->cells[3] = "77";
+    Change(*reborn);
+    w->Model()->Flush();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 2) << "the new item's row, not the old one's";
+    EXPECT_EQ(Column(*w, 3)[2], "77");
+    Delete(*orders, 9);
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3}));
+    w->Refill();
+    Settle(w.get());
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3}));
+}
+
+TEST_F(GridReuse, TheMainWindowHearsOfAnInstrumentMadeWhereItsCurrentOneWas) {
+    TItemGroup* instruments = MakeGroup(200, wtInstruments);
+    Add(*instruments, 1, 1);
+    auto w = Open(wtInstruments, instruments);
+    w->SetCurrentRow(0);
+    ASSERT_EQ(host.curInstrId, 1u);
+    GridItem* reborn = Reborn(*instruments, 1, 2, 1);
+    EXPECT_EQ(w->CurrentItem(), reborn);
+    EXPECT_EQ(host.curInstrId, 2u) << "the first item of an empty window becomes current";
+    EXPECT_EQ(host.curInstr, reborn);
+}
+
+// ---------------------------------------------------------------- moving to a sorted place
+
+// A thousand orders of one group in two windows: one in the list's order,
+// one sorted by a header click on the price.
+class GridResort : public GridRows {
+public:
+    void SetUp() override {
+        GridRows::SetUp();
+        orders = MakeGroup(100, wtOrders);
+        for (uint32_t id = 1; id <= 1000; ++id)
+            Add(*orders, id, int(id), "", [id](GridItem& i) { i.cells[16] = std::to_string(id * 7 % 1000) + ".00"; });
+        plain = Open(wtOrders, orders);
+        sorted = Open(wtOrders, orders);
+        sorted->SortByColumn(ColIndexOf(sorted->Model()->Columns(), 16));
+        Settle(plain.get());
+        Settle(sorted.get());
+    }
+    void TearDown() override {
+        plain.reset();
+        sorted.reset();
+        GridRows::TearDown();
+    }
+    using GridRows::Change;
+    GridItem* Order(uint32_t id) { return static_cast<GridItem*>(orders->FindById(id)); }
+    //! The sorted window's prices as numbers.
+    std::vector<double> Prices() const {
+        std::vector<double> prices;
+        for (const std::string& text : Column(*sorted, 16)) prices.push_back(TextToNumber(text));
+        return prices;
+    }
+
+    TItemGroup* orders = nullptr;
+    std::unique_ptr<TMDIChild> plain, sorted;
+};
+
+struct ResortCase {
+    const char* name;
+    std::function<void(GridResort&)> step;
+    //! Sorts of the sorted window's page, rows taken out and put in, per window.
+    int sorts;
+    int moves;
+    //! The most comparisons of items the step may make.
+    long compares;
+};
+
+class GridResorts : public GridResort, public ::testing::WithParamInterface<ResortCase> {};
+
+TEST_P(GridResorts, OnlyWhatChangedMovesAndNothingSortsTheWholeList) {
+    const ResortCase& c = GetParam();
+    QSignalSpy sorts(sorted->Model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy plainIn(plain->Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy plainOut(plain->Model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy sortedIn(sorted->Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy sortedOut(sorted->Model(), &QAbstractItemModel::rowsRemoved);
+    GridItem::compares = 0;
+    c.step(*this);
+    const long compares = GridItem::compares;
+    Settle(plain.get());
+    Settle(sorted.get());
+    EXPECT_EQ(sorts.count(), c.sorts);
+    EXPECT_EQ(plainIn.count() + plainOut.count(), c.moves);
+    EXPECT_EQ(sortedIn.count() + sortedOut.count(), c.moves);
+    EXPECT_LE(compares, c.compares) << "a sort of the list would take some ten thousand";
+    EXPECT_EQ(RowIds(*plain), Expected(*plain)) << "the plain window shows the list's order";
+    const std::vector<double> prices = Prices();
+    if (c.sorts > 0) {
+        EXPECT_TRUE(std::is_sorted(prices.begin(), prices.end()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, GridResorts,
+    ::testing::Values(
+        ResortCase{"AColumnNoRowIsSortedByChanges",
+                   [](GridResort& t) {
+                       t.Order(500)->cells[3] = "9";
+                       t.Change(*t.Order(500));
+                   },
+                   0, 0, 0},
+        ResortCase{"ThePriceTheHeaderSortedByChanges",
+                   [](GridResort& t) {
+                       t.Order(500)->cells[16] = "0.50";
+                       t.Change(*t.Order(500));
+                   },
+                   0, 0, 0},
+        ResortCase{"AnOrderGetsANewSortKey",
+                   [](GridResort& t) {
+                       t.Order(500)->key = 5000;
+                       ASSERT_EQ(t.Order(500)->Resort(), 0);
+                   },
+                   0, 2, 64},
+        ResortCase{"TenOrdersGetNewSortKeys",
+                   [](GridResort& t) {
+                       for (uint32_t id = 100; id < 110; ++id) {
+                           t.Order(id)->key = -int(id);
+                           ASSERT_EQ(t.Order(id)->Resort(), 0);
+                       }
+                   },
+                   0, 20, 640},
+        ResortCase{"AFill", [](GridResort& t) { t.sorted->Refill(); }, 1, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
