@@ -535,6 +535,32 @@ TEST_F(GridWindow, ThreeSubGroupsGiveThreeSubWindowsAndAltFourNothing) {
     EXPECT_EQ(desk.shown, (std::vector<std::pair<int, uint32_t>>{{wtOrders, 501}}));
 }
 
+// Alt+1 opens the first sub-group of the current item in its own window,
+// from the grid or the search footer; an item without sub-groups opens none.
+TEST_F(GridWindow, AltOneOpensTheCurrentItemsFirstSubWindow) {
+    TItemGroup* markets = MakeGroup(2, wtMarkets);
+    GridItem* market = Add(*markets, 1, 1, "M");
+    market->AddSubGroup(new TItemGroup(500, wtSectors, market));
+    market->AddSubGroup(new TItemGroup(501, wtOrders, market));
+    Add(*markets, 2, 2, "Bare");
+    auto w = Open(wtMarkets, markets);
+    Focus(*w);
+    struct Case {
+        int row;
+        bool fromSearch;
+        std::vector<std::pair<int, uint32_t>> shown;
+    };
+    const Case cases[] = {{0, false, {{wtSectors, 500}}}, {1, false, {}}, {0, true, {{wtSectors, 500}}}};
+    for (const Case& c : cases) {
+        desk.shown.clear();
+        w->SetCurrentRow(c.row);
+        if (c.fromSearch && w->SearchFooter()->isHidden()) w->ToggleSearch();
+        Key(c.fromSearch ? static_cast<QWidget*>(w->SearchEdit()) : w->Grid(), Qt::Key_1, Qt::AltModifier);
+        EXPECT_EQ(desk.shown, c.shown) << "row " << c.row << (c.fromSearch ? " from the search footer" : "");
+    }
+    EXPECT_EQ(w->SearchEdit()->text(), "") << "the key is not typed into the footer";
+}
+
 TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     TItemGroup* orders = MakeGroup(100, wtOrders);
     GridItem* item = Add(*orders, 1, 1, "x");
