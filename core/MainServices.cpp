@@ -43,6 +43,7 @@ IProtocolServices* SetProtocolServices(IProtocolServices* services) {
 }
 
 void IMainServices::ShowChild(int, TItemGroup*, int, int) {}
+void IMainServices::CloseChildren(int) {}
 void IMainServices::DoLinkedChange(TItem& item) { LinkColumnsRelink(item.ObjID); }
 
 void IProtocolServices::ProcChgAction(TItem&, const TMask&, const TChangeRequest&) {}

@@ -48,6 +48,9 @@ public:
     //! the whole type); key filters the market-maker quotes (type 29). The
     //! body does nothing, for main windows that open no windows.
     virtual void ShowChild(int wndType, TItemGroup* group, int flag, int key);
+    //! Closes every grid window of a window type, whatever group it shows.
+    //! The body does nothing, for main windows that open no windows.
+    virtual void CloseChildren(int wndType);
 };
 
 //! The services in force; a silent stand-in (not started, hidden, no active

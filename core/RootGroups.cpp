@@ -7,6 +7,7 @@
 #include "core/GroupRefresh.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
+#include "core/MainServices.h"
 #include "core/Session.h"
 #include "platform/CodePage.h"
 
@@ -121,6 +122,19 @@ void TRootGroups::Recreate(uint32_t gid, int wndType) {
 
 void TRootGroups::ResetGrafGroup() { Recreate(gidGraf, 31); }
 void TRootGroups::ResetGrafHistGroup() { Recreate(gidGrafHist, 32); }
+
+void TRootGroups::RebuildValuationTable(const std::function<void(TItemGroup&)>& fill) {
+    if (refresh_ && refresh_->FirstUpdatePending()) return;
+    const int i = IndexOf(gidValuation);
+    if (i < 0) return;
+    {
+        std::unique_ptr<TItemGroup> old = std::move(groups_[static_cast<size_t>(i)]);
+        groups_.erase(groups_.begin() + i);
+    }
+    MainServices().CloseChildren(wtValuation);
+    AddGroup(gidValuation, wtValuation);
+    if (TItemGroup* table = Root(gidValuation)) fill(*table);
+}
 
 TItem* TRootGroups::FindOrgan(uint32_t objId) const {
     TItemGroup* group = Root(gidOrgans);

@@ -5,6 +5,7 @@
 // code, and the working days of the trading calendar. The registry owns its
 // groups; it is empty between a logout and the next registration.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,13 @@ public:
     //! windows and the chart's own point lists start over by themselves.
     void ResetGrafGroup();
     void ResetGrafHistGroup();
+    //! Makes the valuation table (22) anew: nothing while the first full
+    //! update is pending or while the registry holds no valuation table
+    //! (after logout); else the old table goes with its rows, every grid
+    //! window of the valuation type closes (the user opens it again to see
+    //! the new rows), the table is made again at the end of the list and
+    //! `fill` adds the rows.
+    void RebuildValuationTable(const std::function<void(TItemGroup&)>& fill);
     int Count() const { return static_cast<int>(groups_.size()); }
     TItemGroup* Group(int index) const { return groups_[static_cast<size_t>(index)].get(); }
 

@@ -74,6 +74,11 @@ struct TValuationRow {
     double Ndiskont3 = 0;
     //! 0 yield, 1 coefficients, 2 weighted-average price, 3 manual valuation.
     int Nway = 0;
+    //! Reserve days the pledge checks subtract from the days to maturity.
+    std::uint32_t Rdays = 0;
+    //! The sector of the valuation group and its instrument group (0: none).
+    std::uint32_t SectorId = 0;
+    std::uint32_t GroupId = 0;
 };
 
 namespace instrmath {

@@ -392,10 +392,14 @@ double TInstrument::DohodFromPrice(double price) const {
     return yield;
 }
 
-const TValuationRow* TInstrument::FindMprice() const {
+std::uint32_t TInstrument::ValuationGroup() const {
+    if (Params.MarketGroupI) return Params.MarketGroupI;
     const TGroup* group = GetGroup();
-    const std::uint32_t valuationGroup = Params.MarketGroupI ? Params.MarketGroupI : group ? group->MarketGroup : 0;
-    return ::FindMprice(MarketHost().ValuationRows(), valuationGroup, DaysLeft);
+    return group ? group->MarketGroup : 0;
+}
+
+const TValuationRow* TInstrument::FindMprice() const {
+    return ::FindMprice(MarketHost().ValuationRows(), ValuationGroup(), DaysLeft);
 }
 
 double TInstrument::ValuationPrice(std::int32_t cutoff, int term, bool noDiscount) const {
@@ -515,8 +519,7 @@ void TInstrument::Arrived() {
     if (desk.InstrSelected(ObjID)) SetActive(true);
     if (desk.IsFavouriteInstr(ObjID)) SetFavourite(true);
     // The instrument's row of the valuation table.
-    const TGroup* group = GetGroup();
-    if (Params.MarketGroupI == 0 && !(group && group->MarketGroup)) return;
+    if (ValuationGroup() == 0) return;
     TItemGroup* table = FindGroup(ValuationGid);
     if (!table || ValuationPrice(0, 0, false) == 0) return;
     TItemPtr row = TItemReg::NewItem(ValuationRowType, ObjID, table);

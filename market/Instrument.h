@@ -145,6 +145,11 @@ public:
     TBondTerms Terms() const;
     double PriceFromDohod(double yield) const;
     double ValuationPrice(std::int32_t cutoff, int term, bool noDiscount) const;
+    //! The valuation group number: the instrument's own, else its group's;
+    //! 0 for none.
+    std::uint32_t ValuationGroup() const;
+    //! The valuation group row that applies (rows of MarketHost's list); none
+    //! without a valuation group number or a fitting row.
     const TValuationRow* FindMprice() const;
     int DaysToMaturity() const;
     double CalcVolume(std::uint32_t quantity, double priceOrYield) const;

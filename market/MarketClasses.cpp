@@ -13,6 +13,7 @@
 #include "market/OrderClasses.h"
 #include "market/Transit.h"
 #include "market/Users.h"
+#include "market/Valuation.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void RegisterUserClasses() {
 std::vector<TItemClassUnit> MarketItemUnits() {
     return {RegisterReferenceClasses, RegisterUserClasses,    RegisterInstrumentClasses,
             RegisterOrderClasses,     RegisterAccountClasses, RegisterCommandClasses,
-            RegisterNegotiatedClasses};
+            RegisterValuationClasses, RegisterNegotiatedClasses};
 }
 
 std::vector<std::uint16_t> MarketItemCodes() {
@@ -51,7 +52,7 @@ std::vector<std::uint16_t> MarketItemCodes() {
     const std::vector<std::uint16_t> orders = OrderItemCodes();
     codes.insert(codes.end(), orders.begin(), orders.end());
     codes.insert(codes.end(), {TCashAcc::Type, TTrdAcc::Type, TPosAcc::Type, TPosAccOperation::Type, TInstrCmd::Type,
-                               TSectorCmd::Type, TMarketCmd::Type, TFirm::Type, TFirmDirQuot::Type,
+                               TSectorCmd::Type, TMarketCmd::Type, TMprice::Type, TMtable::Type, TFirm::Type, TFirmDirQuot::Type,
                                TBestDirQuot::Type, TAvgDirQuot::Type, TNtrade::Type});
     return codes;
 }

@@ -19,9 +19,10 @@ void RegisterInstrumentClasses();
 //! Firms, direct quotations and market-maker obligations.
 void RegisterNegotiatedClasses();
 
-//! (market/OrderClasses.h, market/Accounts.h and market/Commands.h register
-//! the orders, the accounts and the commands.)
-//! The units above and those three, in registration order.
+//! (market/OrderClasses.h, market/Accounts.h, market/Commands.h and
+//! market/Valuation.h register the orders, the accounts, the commands and
+//! the valuation groups and table.)
+//! The units above and those four, in registration order.
 std::vector<TItemClassUnit> MarketItemUnits();
 //! The object type codes the units register.
 std::vector<std::uint16_t> MarketItemCodes();

@@ -39,6 +39,10 @@ const TSignFormBinding& IMarketDialogs::SignForm() const {
     static const TSignFormBinding empty;
     return empty;
 }
+const TMpriceDlgBinding& IMarketDialogs::MpriceDlg() const {
+    static const TMpriceDlgBinding empty;
+    return empty;
+}
 
 void IMarketDialogs::ShowInstrDlg(TItem*, std::uint16_t) {}
 void IMarketDialogs::ShowRtSelectDlg(TItem&) {}

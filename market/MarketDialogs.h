@@ -251,6 +251,23 @@ struct TTransitDlgBinding {
     std::int32_t* RepoInstrumentId = nullptr;
 };
 
+//! The valuation group dialog: its edits, the valuation way and the ids of
+//! the sector and group chosen in its two lists.
+struct TMpriceDlgBinding {
+    ITextCtl* NGroup = nullptr;
+    ITextCtl* Ndays = nullptr;
+    ITextCtl* Nyield = nullptr;
+    ITextCtl* Ndiskont1 = nullptr;
+    ITextCtl* Rdays = nullptr;
+    IRadioCtl* Nway = nullptr;
+    std::int32_t* SectorId = nullptr;
+    std::int32_t* GroupId = nullptr;
+    ITextCtl* KoefA = nullptr;
+    ITextCtl* KoefB = nullptr;
+    ITextCtl* Ndiskont2 = nullptr;
+    ITextCtl* Ndiskont3 = nullptr;
+};
+
 //! The signature display form: one signature's parts.
 struct TSignFormBinding {
     ITextCtl* EditSignTime = nullptr;
@@ -303,6 +320,7 @@ public:
     virtual const TSetPwdDlgBinding& SetPwdDlg() const;
     virtual const TTransitDlgBinding& TransitDlg() const;
     virtual const TSignFormBinding& SignForm() const;
+    virtual const TMpriceDlgBinding& MpriceDlg() const;
 
     // The dialogs, modal. The bodies open nothing.
     //! The parameter dialog of an item, or (item none) of a new item of a type.

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/DateTime.h"
+#include "market/Valuation.h"
 
 namespace {
 
@@ -23,7 +24,10 @@ bool IMarketHost::IsDllUser() const { return true; }
 TTradeWriter* IMarketHost::TradeWriter() { return nullptr; }
 bool IMarketHost::FirstLoad() const { return false; }
 void IMarketHost::RebuildValuationTable() {}
-std::span<const TValuationRow> IMarketHost::ValuationRows() const { return {}; }
+std::span<const TValuationRow> IMarketHost::ValuationRows() const {
+    const TMpriceList* list = MpriceList();
+    return list ? list->Rows() : std::span<const TValuationRow>();
+}
 void IMarketHost::ResetGrafGroup() {}
 TSignatureParts IMarketHost::SignText(const std::string&) { return {}; }
 

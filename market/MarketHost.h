@@ -47,13 +47,14 @@ public:
     virtual bool FirstLoad() const;
 
     // Root groups and the calendar.
-    //! The inputs of the valuation table changed: rebuild it (at most once
-    //! per clock tick).
+    //! The inputs of the valuation table changed: rebuild it (the session
+    //! rebuilds once after the batch of letters that asked).
     virtual void RebuildValuationTable();
     //! The n-th working day after a packed date (n = 0: the date itself).
     //! The body counts Monday to Friday.
     virtual std::int32_t WorkingDayAfter(std::int32_t date, int n) const;
-    //! The rows of the valuation groups, in the order they arrived.
+    //! The rows of the valuation groups, in the order they arrived. The
+    //! body answers those of the installed valuation group list.
     virtual std::span<const TValuationRow> ValuationRows() const;
     //! Empties the chart data group before a chart starts.
     virtual void ResetGrafGroup();

@@ -148,6 +148,8 @@ public:
     std::vector<QMdiSubWindow*> SubWindows() const;
     //! The frames of the grid windows, topmost first.
     std::vector<TChildFrame*> GridFrames() const;
+    //! Hides a grid window and closes it from the event loop.
+    void CloseLater(TChildFrame* frame);
     void CloseGrpWindows();
     void CloseAllWindows() override;
     void UpdateWndGroups(int wndType);
@@ -177,6 +179,7 @@ public:
     bool Started() const override { return desktopRestored_; }
     bool Hidden() const override { return PleaseWaitClosed; }
     bool ActiveChild(uint32_t& gid) const override;
+    void CloseChildren(int wndType) override;
 
     // ---- IConnectionUi
     LoginPrompt ShowPasswordDlg(const std::string& nick) override;

@@ -170,14 +170,27 @@ void TMainForm::DoChildAction(TChildAction action, TItemGroup* group, TItem* ite
             case caItemDeleted: grid->ItemDeleted(item); break;
             case caGroupReset:
                 if (grid->GroupKey() != 0) {
-                    frame->hide();
-                    QMetaObject::invokeMethod(frame, [frame] { frame->Grid()->CloseChild(false); }, Qt::QueuedConnection);
+                    CloseLater(frame);
                 } else {
                     grid->Refill();
                 }
                 break;
         }
     }
+}
+
+void TMainForm::CloseLater(TChildFrame* frame) {
+    // Hidden at once; closed once the call that let its rows go is over.
+    frame->hide();
+    QMetaObject::invokeMethod(frame, [frame] { frame->Grid()->CloseChild(false); }, Qt::QueuedConnection);
+}
+
+void TMainForm::CloseChildren(int wndType) {
+    QVarLengthArray<QPointer<TChildFrame>, 8> frames;
+    for (const OpenGrid& open : openGrids_)
+        if (open.wndType == wndType) frames.append(open.frame);
+    for (const QPointer<TChildFrame>& frame : frames)
+        if (frame) CloseLater(frame);
 }
 
 void TMainForm::DoChildInvalidate(int wndType, uint32_t gid) {

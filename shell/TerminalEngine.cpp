@@ -18,6 +18,7 @@
 #include "market/TradeWriter.h"
 #include "market/TradingLists.h"
 #include "market/Users.h"
+#include "market/Valuation.h"
 #include "net/Letter.h"
 #include "net/LoginNotices.h"
 #include "platform/Clock.h"
@@ -77,6 +78,10 @@ public:
     std::optional<UserFacts> FindUserByNick(const std::string& nick) const override;
     std::optional<int32_t> LastCalendarDay() const override;
     void ClearFirstLoad() override { protocol_->Session().Refresh.ClearFirstLoad(); }
+    //! The clock's call and the items' both: the table is rebuilt once,
+    //! after the batch of letters that asked (however many of its letters
+    //! asked), or at the next turn of the loop when no batch is running.
+    void RebuildValuationTable() override;
     void ScheduleRefresh(TItemGroup& group) override { protocol_->ScheduleRefresh(group); }
 
     // The instruments.
@@ -142,6 +147,13 @@ private:
     std::unique_ptr<TTradingLists> lists_;
     TTradingLists* previousLists_ = nullptr;
     std::unique_ptr<TSessionOrderHost> orderHost_;
+    // The session's valuation groups, outliving every item.
+    std::unique_ptr<TMpriceList> mprices_;
+    TMpriceList* previousMprices_ = nullptr;
+    // A rebuild of the valuation table is queued; the token lets a queued
+    // rebuild know the engine is still there.
+    bool valuationQueued_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts)
@@ -152,6 +164,8 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
       logServerError_(parts.logServerError) {
     lists_ = std::make_unique<TTradingLists>();
     previousLists_ = SetTradingLists(lists_.get());
+    mprices_ = std::make_unique<TMpriceList>();
+    previousMprices_ = SetMpriceList(mprices_.get());
     IProtocolHost& host = *this;
     protocol_ = std::make_unique<TProtocol>(host, waiting_, tradeLibrary_, Clock());
     link_ = std::make_unique<TRegistrationLink>(*protocol_, [this] {
@@ -185,6 +199,18 @@ TTerminalEngine::~TTerminalEngine() {
     protocol_.reset();
     SetTradingLists(previousLists_);
     lists_.reset();
+    SetMpriceList(previousMprices_);
+    mprices_.reset();
+}
+
+void TTerminalEngine::RebuildValuationTable() {
+    if (valuationQueued_) return;
+    valuationQueued_ = true;
+    control_->Sock().AfterDrain([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        valuationQueued_ = false;
+        ::RebuildValuationTable(protocol_->Session().RootGroups);
+    });
 }
 
 TrafficCounts TTerminalEngine::TakeTraffic() {

@@ -16,6 +16,7 @@
 #include "core/Option.h"
 #include "core/Packet.h"
 #include "market/MarketClasses.h"
+#include "market/Valuation.h"
 #include "sim/core/Catalogue.h"
 #include "tests/market/MarketModel.h"
 
@@ -80,7 +81,15 @@ TEST_P(CatalogueAgreement, EveryEntryHasTheKindFlagsAndWireFieldsOfTheCatalogue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, CatalogueAgreement, ::testing::ValuesIn(MarketItemCodes()),
+// Every class but the valuation table's rows, which the terminal makes
+// itself and which never travel.
+std::vector<std::uint16_t> WireCodes() {
+    std::vector<std::uint16_t> codes = MarketItemCodes();
+    std::erase(codes, TMtable::Type);
+    return codes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, CatalogueAgreement, ::testing::ValuesIn(WireCodes()),
                          [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace

@@ -24,6 +24,7 @@ void MarketModel::SetUp() {
     langRus_ = LangRus;
     LangRus = 1;
     previousCommands_ = SetCommandList(&commands);
+    previousMprices_ = SetMpriceList(&mprices);
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
     for (const auto& [gid, wndType] : kRoots) roots_.push_back(new TItemGroup(gid, wndType, nullptr));
@@ -47,6 +48,7 @@ void MarketModel::TearDown() {
     ClearGroupPaths();
     EXPECT_TRUE(GroupMap().empty());
     SetCommandList(previousCommands_);
+    SetMpriceList(previousMprices_);
     UserType = utNone;
     LangRus = langRus_;
 }

@@ -18,6 +18,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/Commands.h"
+#include "market/Valuation.h"
 #include "tests/support/AccountFakes.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/OrderFakes.h"
@@ -58,6 +59,7 @@ protected:
     marketfakes::Dialogs dialogs;
     accountfakes::Dialogs accountDialogs;
     TCommandList commands;
+    TMpriceList mprices;
     orderfakes::Dialogs orderDialogs;
     marketfakes::Host host;
     marketfakes::Main main;
@@ -70,6 +72,7 @@ private:
     std::vector<TItemGroup*> roots_;
     int langRus_ = 1;
     TCommandList* previousCommands_ = nullptr;
+    TMpriceList* previousMprices_ = nullptr;
 };
 
 //! Sets the logged-in user's kind for a scope.

@@ -7,20 +7,10 @@
 #include "market/TradingLists.h"
 #include "platform/Clock.h"
 #include "tests/support/OrderFakes.h"
+#include "tests/support/QuietRefreshLink.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
-
-// A refresh that sends nothing: the first full update runs until it is
-// told that nothing is in flight.
-class QuietLink final : public IRefreshLink {
-public:
-    bool Registered() const override { return true; }
-    bool Connected() const override { return true; }
-    int UpdateTime() const override { return 10; }
-    void SendGroupRequest(TItemGroup&, bool) override {}
-    void SendSuperUpdate() override {}
-};
 
 class TradeFlush : public ::testing::Test {
 protected:
@@ -40,7 +30,7 @@ protected:
 
     orderfakes::Host host;
     TTradingLists lists;
-    QuietLink link;
+    testenv::QuietRefreshLink link;
     FakeClock clock;
     TSession session{link, clock};
 

@@ -8,6 +8,7 @@
 // under Xvfb on a real X display.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -31,6 +32,7 @@
 #include "market/MarketClasses.h"
 #include "market/MarketHost.h"
 #include "market/TradeWriter.h"
+#include "market/Valuation.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/ChildFrame.h"
@@ -134,6 +136,42 @@ TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {
     ASSERT_NE(FindGroup(gidGraf), nullptr);
     EXPECT_EQ(FindGroup(gidGraf)->Refresh.stamp, 0);
     EXPECT_EQ(boxes, std::vector<std::string>{});
+}
+
+// After the first load the clock has the valuation table built: a row for
+// each demo instrument of a valued group (the government bonds by a fixed
+// yield, the blue chips by their weighted average price), with the price
+// the formula gives less its discount up to 30 days; none for the others.
+TEST_F(LiveClient, TheValuationTableHoldsTheValuedInstrumentsOfTheDemo) {
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FindGroup(gidValuation) && FindGroup(gidValuation)->GetCount() > 0; },
+                                kWait));
+    std::map<std::string, const TMtable*> rows;
+    for (TItem* item : FindGroup(gidValuation)->Items())
+        if (const auto* row = dynamic_cast<const TMtable*>(item)) rows[row->InstrName()] = row;
+    EXPECT_EQ(rows.size(), 5u);
+    struct Want {
+        const char* name;
+        std::uint32_t groupNum;
+        std::uint32_t discount;
+    };
+    for (const Want& w : {Want{"KZTK", 2, 15}, Want{"HSBK", 2, 15}, Want{"MEUKAM120", 1, 5}, Want{"MOM048", 1, 5},
+                          Want{"MEKKAM12", 1, 5}}) {
+        SCOPED_TRACE(w.name);
+        const TInstrument* instrument = Listed(w.name);
+        ASSERT_NE(instrument, nullptr);
+        ASSERT_TRUE(rows.contains(w.name));
+        const TMtable& row = *rows[w.name];
+        EXPECT_EQ(row.GroupNum, w.groupNum);
+        EXPECT_EQ(row.Diskont1, w.discount);
+        EXPECT_NE(row.ValPrice, 0.0);
+        EXPECT_EQ(row.ValPrice, instrument->ValuationPrice(0, 0, false));
+        EXPECT_NEAR(row.ValPrice, instrument->ValuationPrice(0, 0, true) * (100 - w.discount) / 100, 1e-4);
+        EXPECT_EQ(row.ExtCode, instrument->ExtCode);
+    }
+    EXPECT_EQ(dynamic_cast<const TMtable*>(FindGroup(gidValuation)->Item(0))->TableChanged, 1);
+    EXPECT_FALSE(rows.contains("KCEL")) << "its group has no valuation group";
 }
 
 // An outside trading program beside the terminal: it finds the demo's

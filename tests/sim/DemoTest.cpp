@@ -223,6 +223,44 @@ TEST(Demo, InstrumentsHaveVolumesAndValuations) {
     EXPECT_DOUBLE_EQ(WorthOf(kztk, 1850, 10).volume, 18500);
 }
 
+// The valuation groups (root group 11) value the government bonds by a
+// fixed yield and the blue chips by their weighted average price, each row
+// naming the sector and group of its instruments; the terminal derives its
+// valuation table from them.
+TEST(Demo, ValuationGroupsValueTheBondsAndTheBlueChips) {
+    DemoOn demo(Date(2026, 5, 20));
+    std::map<std::int64_t, const sim::Object*> byNumber;
+    for (const sim::Object* row : Members(demo.server, 11)) {
+        ASSERT_EQ(row->Type(), 84);
+        byNumber[row->Int("NGroup")] = row;
+    }
+    ASSERT_EQ(byNumber.size(), 2u);
+    struct Want {
+        const char* group;
+        const char* sector;
+        std::int64_t number;
+        std::int64_t way;
+        std::vector<const char*> instruments;
+    };
+    for (const Want& w : {Want{"govt", "debt", 1, 0, {"bond", "dated", "bill"}}, Want{"blue", "main", 2, 2, {"kztk", "hsbk"}}}) {
+        SCOPED_TRACE(w.group);
+        const sim::Object& group = *demo.server.store().Find(demo.keys.at(w.group));
+        EXPECT_EQ(group.Int("MarketGroup"), w.number);
+        ASSERT_TRUE(byNumber.contains(w.number));
+        const sim::Object& row = *byNumber[w.number];
+        EXPECT_EQ(row.Int("Nway"), w.way);
+        EXPECT_EQ(row.Int("SectorId"), demo.keys.at(w.sector));
+        EXPECT_EQ(row.Int("GroupId"), demo.keys.at(w.group));
+        EXPECT_GT(row.Int("Ndiskont1"), 0);
+        for (const char* key : w.instruments) {
+            const sim::Object& instrument = *demo.server.store().Find(demo.keys.at(key));
+            EXPECT_EQ(instrument.Int("MarketGroupI"), 0) << key << " is valued by its group";
+            EXPECT_GT(instrument.Real("AverPrice"), 0) << key;
+        }
+    }
+    EXPECT_EQ(demo.server.store().Find(demo.keys.at("second"))->Int("MarketGroup"), 0);
+}
+
 TEST(Demo, GeneratedInstrumentsTradeAndHaveVolumes) {
     sim::Server server(DemoOn::Config(Date(2026, 5, 20)));
     sim::MarketSize size;

@@ -83,6 +83,9 @@ public:
         Bind(sign.EditSignTime); Bind(sign.EditSignUsernick); Bind(sign.EditSignUsername);
         Bind(sign.EditSignUserfirm); Bind(sign.EditSignHex1); Bind(sign.EditSignHex2); Bind(sign.EditSignHex3);
         Bind(sign.EditSignHex4); Bind(sign.EditSignRes);
+        Bind(mprice.NGroup); Bind(mprice.Ndays); Bind(mprice.Nyield); Bind(mprice.Ndiskont1); Bind(mprice.Rdays);
+        Bind(mprice.Nway); Bind(mprice.SectorId); Bind(mprice.GroupId); Bind(mprice.KoefA); Bind(mprice.KoefB);
+        Bind(mprice.Ndiskont2); Bind(mprice.Ndiskont3);
         radios_[transit.Direction]->count = 2;
         radios_[instr.ClearingWay]->count = 2;
         radios_[instr.SecurityChar]->count = 2;
@@ -93,6 +96,7 @@ public:
         radios_[instr.CuponYear]->count = 6;
         radios_[instr.OrderDeny]->count = 4;
         radios_[instr.InstrType]->count = 4;
+        radios_[mprice.Nway]->count = 4;
         previous_ = SetMarketDialogs(this);
     }
     ~Dialogs() override { SetMarketDialogs(previous_); }
@@ -104,6 +108,7 @@ public:
     const TSetPwdDlgBinding& SetPwdDlg() const override { return pwd; }
     const TTransitDlgBinding& TransitDlg() const override { return transit; }
     const TSignFormBinding& SignForm() const override { return sign; }
+    const TMpriceDlgBinding& MpriceDlg() const override { return mprice; }
 
     void ShowInstrDlg(TItem* item, std::uint16_t type) override { Opened("instr", item, type); }
     void ShowRtSelectDlg(TItem& item) override { Opened("rights", &item); }
@@ -150,6 +155,7 @@ public:
     TSetPwdDlgBinding pwd;
     TTransitDlgBinding transit;
     TSignFormBinding sign;
+    TMpriceDlgBinding mprice;
 
 private:
     int Entered(const std::string& dialog, const TOrderEntry& entry) {
@@ -191,7 +197,10 @@ public:
     TTradeWriter* TradeWriter() override { return writer; }
     bool FirstLoad() const override { return firstLoad; }
     void RebuildValuationTable() override { ++valuationRebuilds; }
-    std::span<const TValuationRow> ValuationRows() const override { return rows; }
+    //! The rows given, else those of the installed valuation group list.
+    std::span<const TValuationRow> ValuationRows() const override {
+        return rows.empty() ? IMarketHost::ValuationRows() : std::span<const TValuationRow>(rows);
+    }
     void ResetGrafGroup() override { ++grafResets; }
     TSignatureParts SignText(const std::string& text) override {
         signedTexts.push_back(text);
@@ -238,6 +247,7 @@ public:
     void ShowChild(int wndType, TItemGroup* group, int, int) override {
         shown.push_back({wndType, group ? group->GID : 0});
     }
+    void CloseChildren(int wndType) override { closed.push_back(wndType); }
 
     //! Changes told for one item.
     int Changes(std::uint32_t objId) const {
@@ -248,6 +258,8 @@ public:
 
     std::vector<std::pair<TChildAction, std::uint32_t>> actions;
     std::vector<std::pair<int, std::uint32_t>> shown;
+    //! The window types whose windows were closed, in order.
+    std::vector<int> closed;
     bool started = false;
 
 private:
