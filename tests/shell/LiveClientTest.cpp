@@ -145,8 +145,15 @@ TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {
 TEST_F(LiveClient, TheValuationTableHoldsTheValuedInstrumentsOfTheDemo) {
     TMainForm& main = program->MainForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FindGroup(gidValuation) && FindGroup(gidValuation)->GetCount() > 0; },
-                                kWait));
+    // The instruments bring their rows as they arrive; the clock's rebuild
+    // makes them again and marks the first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const TItemGroup* table = FindGroup(gidValuation);
+            const auto* first = table && table->GetCount() > 0 ? dynamic_cast<const TMtable*>(table->Item(0)) : nullptr;
+            return first && first->TableChanged == 1;
+        },
+        kWait));
     std::map<std::string, const TMtable*> rows;
     for (TItem* item : FindGroup(gidValuation)->Items())
         if (const auto* row = dynamic_cast<const TMtable*>(item)) rows[row->InstrName()] = row;
@@ -170,7 +177,6 @@ TEST_F(LiveClient, TheValuationTableHoldsTheValuedInstrumentsOfTheDemo) {
         EXPECT_NEAR(row.ValPrice, instrument->ValuationPrice(0, 0, true) * (100 - w.discount) / 100, 1e-4);
         EXPECT_EQ(row.ExtCode, instrument->ExtCode);
     }
-    EXPECT_EQ(dynamic_cast<const TMtable*>(FindGroup(gidValuation)->Item(0))->TableChanged, 1);
     EXPECT_FALSE(rows.contains("KCEL")) << "its group has no valuation group";
 }
 
