@@ -11,10 +11,13 @@
 #include "core/Mask.h"
 #include "core/Option.h"
 #include "core/Packet.h"
+#include "market/MarketHost.h"
 #include "sim/core/Wire.h"
 
 namespace e2e {
 namespace {
+
+constexpr int kDirectOrder = 55, kRemovedDirectOrder = 61;
 
 std::string Text(std::int32_t v) { return std::to_string(v); }
 std::string Text(std::uint16_t v) { return std::to_string(v); }
@@ -107,8 +110,14 @@ void CompareItem(TItem& item, const sim::Object& o, std::vector<std::string>& ou
     if (item.Version() != static_cast<std::int32_t>(o.version))
         out.push_back(name + ": version " + std::to_string(item.Version()) + " here, " + std::to_string(o.version) +
                       " on the server");
+    // The terminal keeps no trade account of another firm's direct order:
+    // what it should hold is the server's object without it.
+    sim::Values values = o.values;
+    if ((o.Type() == kDirectOrder || o.Type() == kRemovedDirectOrder) &&
+        static_cast<std::uint32_t>(o.Int("FromFirmId")) != MarketHost().UserFirmId())
+        values.SetInt(*o.def, o.def->Find("TrdAccId"), 0);
     sim::Writer w;
-    sim::Catalogue::Write(w, *o.def, o.values, o.def->full);
+    sim::Catalogue::Write(w, *o.def, values, o.def->full);
     TData block = TData::FromBody(w.Body().data(), w.Body().size());
     TPacket packet;
     packet.SetBody(&block);

@@ -216,6 +216,104 @@ TEST(Demo, HoldsDepositoryMessagesTransitOrdersADatedBondAndAnAutomaticRepoMarke
     EXPECT_TRUE(kred);
 }
 
+// What the direct, two-sided and obligation dialogs read of a sector: the
+// two-sided orders allowed, a closing date (a direct order's quantity then
+// a multiple of the nominal) and pay dates.
+TEST(Demo, SectorsCarryTheFlagsOfTheDirectAndTwoSidedDialogs) {
+    DemoOn demo(Date(2026, 5, 20));
+    struct Case {
+        const char* sector;
+        std::int64_t twoSided, clearing, tplus;
+    } cases[] = {{"main", 1, 1, 0}, {"debt", 1, 1, 1}};
+    for (const Case& c : cases) {
+        const sim::Object& sector = *demo.server.store().Find(demo.keys.at(c.sector));
+        EXPECT_EQ(sector.Int("BLimOrderEnabled"), c.twoSided) << c.sector;
+        EXPECT_EQ(sector.Int("Clearing"), c.clearing) << c.sector;
+        EXPECT_EQ(sector.Int("Tplus"), c.tplus) << c.sector;
+    }
+}
+
+// A direct order of ALFA to BETA waits for BETA's answer: live, of ALFA's
+// trader and account, paid on the trading date, of a quantity its sector's
+// nominal check lets through. BETA's trader meets it.
+TEST(Demo, HoldsARestingDirectOrderThatBETAMeets) {
+    const std::int32_t today = Date(2026, 5, 20);
+    DemoOn demo(today);
+    sim::Server& s = demo.server;
+    const auto directs = OfType(s, 55);
+    ASSERT_EQ(directs.size(), 1u);
+    const sim::Object& order = *directs[0];
+    EXPECT_EQ(order.id, demo.keys.at("direct"));
+    EXPECT_EQ(order.Int("State"), 1) << "live, waiting for nobody but BETA";
+    EXPECT_EQ(order.Int("FromFirmId"), demo.keys.at("alfa"));
+    EXPECT_EQ(order.Int("ToFirmId"), demo.keys.at("beta"));
+    EXPECT_EQ(order.Int("AnsweredId"), 0);
+    EXPECT_EQ(order.Int("UserId"), demo.keys.at("trader"));
+    EXPECT_EQ(order.Int("TrdAccId"), demo.keys.at("alfa01"));
+    EXPECT_EQ(order.Int("PayDate"), today);
+    EXPECT_EQ(order.Int("RestQuantity"), order.Int("Quantity"));
+    const sim::Object* instr = s.store().OwnerOf(order.gid);
+    ASSERT_TRUE(instr && instr->Type() == 48);
+    EXPECT_EQ(order.gid, static_cast<std::uint32_t>(instr->Int("OrderGroup")));
+    EXPECT_EQ(instr->Int("OrderKinds", 2), 1) << "the instrument trades directly";
+    const auto nominal = static_cast<std::int64_t>(instr->Real("Nominal"));
+    ASSERT_NE(nominal, 0);
+    EXPECT_EQ(order.Int("Quantity") % nominal, 0);
+
+    auto answer = [&](const char* user, const char* firm) {
+        const sim::TypeDef& t = *s.store().catalogue().Find(55);
+        sim::Values v = sim::Catalogue::Blank(t);
+        v.SetInt(t, t.Find("Direction"), 1 - order.Int("Direction"));
+        v.SetReal(t, t.Find("Price"), order.Real("Price"));
+        v.SetInt(t, t.Find("Quantity"), order.Int("Quantity"));
+        v.SetInt(t, t.Find("AnsweredId"), order.id);
+        v.SetInt(t, t.Find("ToFirmId"), order.Int("FromFirmId"));
+        return s.exchange().Create({demo.keys.at(user), user, demo.keys.at(firm), 3}, 55, order.gid, std::move(v), nullptr);
+    };
+    const std::size_t deals = Members(s, static_cast<std::uint32_t>(instr->Int("DealGroup"))).size();
+    const std::uint32_t id = order.id;
+    EXPECT_EQ(answer("trader2", "beta"), 0);
+    EXPECT_EQ(s.store().Find(id), nullptr) << "met";
+    EXPECT_EQ(Members(s, static_cast<std::uint32_t>(instr->Int("DealGroup"))).size(), deals + 2) << "a deal pair";
+}
+
+// The market makers' obligations and the firms' direct quotations the
+// obligation and direct quotes dialogs show: each obligation on an
+// instrument whose sector takes two-sided orders and that is marked as
+// market-made, of a known firm, running on the trading date.
+TEST(Demo, HoldsObligationsAndDirectQuotationsOfBothFirms) {
+    const std::int32_t today = Date(2026, 5, 20);
+    DemoOn demo(today);
+    sim::Server& s = demo.server;
+    const auto obligations = Members(s, 15);
+    ASSERT_FALSE(obligations.empty());
+    std::set<std::int64_t> obliged;
+    for (const sim::Object* o : obligations) {
+        ASSERT_EQ(o->Type(), 95);
+        const sim::Object* instr = s.store().Find(static_cast<std::uint32_t>(o->Int("InstrId")));
+        ASSERT_TRUE(instr && instr->Type() == 48) << o->id;
+        EXPECT_EQ(instr->Int("Flags", 2), 1) << instr->Str("Name") << " is market-made";
+        const sim::Object* group = s.store().OwnerOf(instr->gid);
+        const sim::Object* sector = group ? s.store().OwnerOf(group->gid) : nullptr;
+        ASSERT_TRUE(sector && sector->Type() == 15) << instr->Str("Name");
+        EXPECT_EQ(sector->Int("BLimOrderEnabled"), 1) << sector->Str("Name");
+        const sim::Object* firm = s.store().Find(static_cast<std::uint32_t>(o->Int("FirmId")));
+        ASSERT_TRUE(firm && firm->Type() == 34) << o->id;
+        obliged.insert(o->Int("FirmId"));
+        EXPECT_LE(o->Int("StartDate"), today);
+        EXPECT_GE(o->Int("EndDate"), today);
+    }
+    const std::set<std::int64_t> firms{demo.keys.at("alfa"), demo.keys.at("beta")};
+    EXPECT_EQ(obliged, firms);
+    std::set<std::int64_t> quoting;
+    for (const sim::Object* q : OfType(s, 73)) {
+        quoting.insert(q->Int("FirmId"));
+        EXPECT_EQ(q->Int("Active"), 1);
+    }
+    EXPECT_EQ(quoting, firms);
+    EXPECT_FALSE(OfType(s, 74).empty()) << "the server's best row of the quoted instruments";
+}
+
 TEST(Demo, InstrumentsHaveVolumesAndValuations) {
     DemoOn demo(Date(2026, 5, 20));
     ExpectWorth(demo.server);
