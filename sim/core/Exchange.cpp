@@ -199,7 +199,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
             if (!a || a->Type() != kTradeAccount) return kErrWrongTradeAccount;
         }
         if (type == kDirectOrder || type == kRepoOrder)
-            if (const std::uint16_t refused = AnswerRefusal(type, gid, *t, v)) return refused;
+            if (const std::uint16_t refused = AnswerRefusal(who, type, gid, *t, v)) return refused;
         SetField(*t, v, "Number", ++orderNumber_);
         SetField(*t, v, "UserId", who.userId);
         SetField(*t, v, "RegTime", time);

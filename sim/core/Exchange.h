@@ -93,12 +93,14 @@ private:
     bool WithdrawByState(const Requester& who, Object& order, const Values& values, const Mask& mask);
     //! After an order's state changed: a confirmed order goes live.
     void StateChanged(Object& order, std::int64_t before);
+    //! The refusal of an answering direct or repo order: the order it names
+    //! is no live order of its kind in its group (1800), is addressed to
+    //! another firm than the one answering, or differs in direction, price
+    //! or quantity (7008); 0 when it meets it. An order addressed to no firm
+    //! may be met by any, and root meets any.
+    std::uint16_t AnswerRefusal(const Requester& who, int type, std::uint32_t gid, const TypeDef& t, const Values& v);
     //! An answering direct or repo order meets the order it answers, when
     //! that one is live, opposite, and of its price and quantity.
-    //! The refusal of an answering direct or repo order: the order it names
-    //! is no live order of its kind in its group (1800), or differs in
-    //! direction, price or quantity (7008); 0 when it meets it.
-    std::uint16_t AnswerRefusal(int type, std::uint32_t gid, const TypeDef& t, const Values& v);
     void Satisfy(Object& answer);
     void SatisfyDirect(Object& answer, Object& met, std::uint32_t serial);
     void SatisfyRepo(Object& answer, Object& met, std::uint32_t serial);

@@ -29,6 +29,9 @@ constexpr int kDirectDeal = 41;
 constexpr int kRepoDeal = 79;
 constexpr int kRepoInfo = 80;
 
+// The user kind of root, who may meet any order.
+constexpr int kRootKind = 1;
+
 constexpr std::int64_t kRemovalBits = 8 | 16 | 128;
 constexpr std::int64_t kOsSysRemoved = 32;
 constexpr std::int64_t kOsDeal = 64;
@@ -152,11 +155,15 @@ void Exchange::FillOut(Object& order) {
     Withdraw(order, 0, kOsSysRemoved);
 }
 
-std::uint16_t Exchange::AnswerRefusal(int type, std::uint32_t gid, const TypeDef& t, const Values& v) {
+std::uint16_t Exchange::AnswerRefusal(const Requester& who, int type, std::uint32_t gid, const TypeDef& t,
+                                      const Values& v) {
     const auto metId = static_cast<std::uint32_t>(v.Int(t, t.Find("AnsweredId")));
     if (metId == 0) return 0;
     const Object* met = store_.Find(metId);
     if (!met || met->Type() != type || met->gid != gid || (met->Int("State") & kDead) != 0) return kErrNoPairOrder;
+    // Only the firm an order is addressed to meets it.
+    const auto addressee = static_cast<std::uint32_t>(met->Int("ToFirmId"));
+    if (addressee != 0 && addressee != who.firmId && who.kind != kRootKind) return kErrPairMismatch;
     if (met->Int("Direction") == v.Int(t, t.Find("Direction")) ||
         !SamePrice(met->Real("Price"), v.Real(t, t.Find("Price"))) ||
         met->Int("Quantity") != v.Int(t, t.Find("Quantity")))

@@ -235,7 +235,7 @@ TEST(Demo, SectorsCarryTheFlagsOfTheDirectAndTwoSidedDialogs) {
 
 // A direct order of ALFA to BETA waits for BETA's answer: live, of ALFA's
 // trader and account, paid on the trading date, of a quantity its sector's
-// nominal check lets through. BETA's trader meets it.
+// nominal check lets through. BETA's trader meets it; ALFA cannot.
 TEST(Demo, HoldsARestingDirectOrderThatBETAMeets) {
     const std::int32_t today = Date(2026, 5, 20);
     DemoOn demo(today);
@@ -270,6 +270,7 @@ TEST(Demo, HoldsARestingDirectOrderThatBETAMeets) {
         v.SetInt(t, t.Find("ToFirmId"), order.Int("FromFirmId"));
         return s.exchange().Create({demo.keys.at(user), user, demo.keys.at(firm), 3}, 55, order.gid, std::move(v), nullptr);
     };
+    EXPECT_EQ(answer("itrader", "alfa"), sim::kErrPairMismatch) << "ALFA does not meet its own order";
     const std::size_t deals = Members(s, static_cast<std::uint32_t>(instr->Int("DealGroup"))).size();
     const std::uint32_t id = order.id;
     EXPECT_EQ(answer("trader2", "beta"), 0);

@@ -216,6 +216,55 @@ TEST_F(Flows, AnAnswerThatMeetsNothingIsRefused) {
     EXPECT_TRUE(Of(Members(*instr, "DealGroup"), 41).empty());
 }
 
+// An order addressed to a firm is met by that firm only; one addressed to
+// no firm by any; root meets any. A refused answer stores nothing and
+// leaves the order live.
+TEST_F(Flows, OnlyTheAddresseeMeetsAnOrder) {
+    const std::uint32_t gamma = Make(34, 4, {}).id;
+    struct Case {
+        const char* name;
+        int type;
+        bool addressed;  // to alfa, else to no firm
+        std::uint32_t answeringFirm;
+        int kind;
+        std::uint16_t code;
+    } cases[] = {{"direct, the addressee", 55, true, alfa, 3, 0},
+                 {"direct, another firm", 55, true, gamma, 3, kErrPairMismatch},
+                 {"direct, the order's own firm", 55, true, beta, 3, kErrPairMismatch},
+                 {"direct, root", 55, true, 0, 1, 0},
+                 {"direct, addressed to no firm", 55, false, gamma, 3, 0},
+                 {"repo, another firm", 77, true, gamma, 3, kErrPairMismatch},
+                 {"repo, addressed to no firm", 77, false, gamma, 3, 0}};
+    for (const Case& c : cases) {
+        const std::uint32_t met =
+            Order(c.type, beta, 0, 99.5, 10, {{"ToFirmId", c.addressed ? static_cast<std::int64_t>(alfa) : 0}});
+        const TypeDef* t = store.catalogue().Find(c.type);
+        Values v = Catalogue::Blank(*t);
+        v.SetInt(*t, t->Find("Direction"), 1);
+        v.SetReal(*t, t->Find("Price"), 99.5);
+        v.SetInt(*t, t->Find("Quantity"), 10);
+        v.SetInt(*t, t->Find("AnsweredId"), met);
+        Requester who;
+        who.userId = 43;
+        who.firmId = c.answeringFirm;
+        who.kind = c.kind;
+        std::uint32_t answer = 0;
+        EXPECT_EQ(exchange.Create(who, c.type, Link(*instr, "OrderGroup"), std::move(v), &answer), c.code) << c.name;
+        if (c.code == 0) {
+            EXPECT_EQ(store.Find(met), nullptr) << c.name << ": met";
+            EXPECT_EQ(store.Find(answer), nullptr) << c.name << ": filled out too";
+        } else {
+            EXPECT_EQ(answer, 0u) << c.name;
+            ASSERT_NE(store.Find(met), nullptr) << c.name << ": still live";
+            EXPECT_EQ(store.Find(met)->Int("State") & 32, 0) << c.name;
+            // Withdrawn, so that the next case starts from an empty book.
+            ASSERT_EQ(Send(met, {{"State", 8}}), 0) << c.name;
+        }
+    }
+    EXPECT_TRUE(Of(Members(*instr, "OrderGroup"), 55).empty());
+    EXPECT_TRUE(Of(Members(*instr, "OrderGroup"), 77).empty());
+}
+
 // An answering direct order meets the order it answers: a deal pair with
 // the partners and the bill's terms, and both orders filled out.
 TEST_F(Flows, ADirectOrderIsMet) {
