@@ -760,6 +760,96 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"DepoOneOnABuy", 100.5, Acc(&TExternSatisfy::depoSection, 1), esBadDepoSection}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The trade library's direct orders and acceptances start from a cleared
+// order, whatever the user looked at or the library sent before: an order
+// with a pay date, the registrar, every term of a bill and the limit
+// dialog's hidden values (its remaining and hidden quantities, expiry, the
+// swap legs), or an earlier acceptance of such an order. The acceptance
+// carries the bill of the order it meets and nothing else.
+struct ClearedCase {
+    const char* name;
+    bool earlierAcceptance;  // else the user viewed the order
+    bool acceptance;         // else a library direct order
+};
+
+class LibraryEntries : public DirectEntry, public ::testing::WithParamInterface<ClearedCase> {
+protected:
+    //! A direct order to ALFA with every field a later entry could take up.
+    void FullOrder() {
+        EntryMarket::Create(OrderGroup, 5003, 55,
+                            {{"Number", 79},
+                             {"Direction", 1},
+                             {"Price", 99.0},
+                             {"Quantity", 500},
+                             {"RestQuantity", 300},
+                             {"FromFirmId", static_cast<int>(Beta)},
+                             {"ToFirmId", static_cast<int>(Alfa)},
+                             {"PayDate", TradeDate + 2},
+                             {"Settlement", 1},
+                             {"Razdel", 1},
+                             {"Fiz", 7},
+                             {"Ord", 31},
+                             {"AverPrice", 98.5},
+                             {"Tran", 3},
+                             {"v_date", "31.12.2025"},
+                             {"v_place", "Astana"},
+                             {"v_proc", 12.5},
+                             {"v_dop", "extra terms"},
+                             {"v_aval", "Avalist Bank"},
+                             {"v_nom", "1000 KZT"}});
+    }
+};
+
+TEST_P(LibraryEntries, StartFromAClearedOrder) {
+    const ClearedCase& c = GetParam();
+    MetOrder();
+    FullOrder();
+    if (c.earlierAcceptance) {
+        TExternSatisfy earlier = Acceptance();
+        earlier.orderNo = 79;
+        earlier.quantity = 500;
+        earlier.price = 99.0;
+        ASSERT_FALSE(sat.PutExternSatisfy(earlier).has_value());
+        ASSERT_EQ(Decode(Creates().at(0)).Str("v_nom"), "1000 KZT") << "the earlier answer took its order's bill";
+    } else {
+        auto* viewed = dynamic_cast<TDirOrder*>(FindItem(wtOrders, 5003));
+        ASSERT_NE(viewed, nullptr);
+        TypeDirect([this] { EXPECT_EQ(d.v_aval.Text(), "Avalist Bank"); }, 2);
+        viewed->Properties();
+        // A limit order looked at: its hidden values stay in the order dialog.
+        const std::pair<fakes::Edit*, const char*> limit[] = {
+            {&controls.TQuantity, "300"}, {&controls.Fiz, "7"},        {&controls.Ord, "31"},
+            {&controls.AverPrice, "98.5"}, {&controls.Tran, "3"},      {&controls.Hidden, "40"},
+            {&controls.Hours, "18"},       {&controls.Day, "20"},      {&controls.TOD_Price, "101"},
+            {&controls.TOD_Volume, "9"},   {&controls.TOM_SPT_Price, "102"}};
+        for (auto [edit, text] : limit) edit->SetText(text);
+    }
+    if (c.acceptance) {
+        ASSERT_FALSE(sat.PutExternSatisfy(Acceptance()).has_value());
+    } else {
+        ASSERT_FALSE(direct.PutExternOrder(Extern()).has_value());
+    }
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(sent.Int("AnsweredId"), c.acceptance ? 5001 : 0);
+    EXPECT_EQ(sent.Int("Ord"), c.acceptance ? 0 : 4343) << "the request's own key, or none";
+    EXPECT_EQ(sent.Int("MO"), c.acceptance ? 0 : 1);
+    for (const char* field : {"RestQuantity", "Fiz", "Tran", "PayDate", "Settlement", "Razdel"})
+        EXPECT_EQ(sent.Int(field), 0) << field;
+    EXPECT_EQ(sent.Real("AverPrice"), 0);
+    EXPECT_EQ(sent.Real("v_proc"), 0);
+    EXPECT_EQ(sent.Str("v_place"), c.acceptance ? "Almaty" : "") << "only the met order's bill";
+    for (const char* field : {"v_date", "v_dop", "v_aval", "v_nom"}) EXPECT_EQ(sent.Str(field), "") << field;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LibraryEntries,
+                         ::testing::Values(ClearedCase{"OrderAfterAViewedOrder", false, false},
+                                           ClearedCase{"AcceptanceAfterAViewedOrder", false, true},
+                                           ClearedCase{"OrderAfterAnAcceptance", true, false},
+                                           ClearedCase{"AcceptanceAfterAnAcceptance", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DirectDlg, TheServersAnswerToALibraryAcceptanceIsItsStatus) {
     MetOrder();
     EXPECT_FALSE(sat.PutExternSatisfy(Acceptance()).has_value());
