@@ -1,6 +1,8 @@
 #include "market/DirQuotDlgModel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
@@ -15,6 +17,7 @@
 #include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "market/OrderEntry.h"
 #include "market/OrderDlgModel.h"
 
 using entryedits::Set;
@@ -23,6 +26,11 @@ using entryedits::TFlagScope;
 namespace {
 
 TInstrument* InstrumentOf(std::uint32_t id) { return dynamic_cast<TInstrument*>(FindItem(wtInstruments, id)); }
+
+const TItem* FindFirm(std::int32_t id) {
+    const TItemGroup* firms = FindGroup(4);
+    return firms && id > 0 ? firms->FindById(static_cast<std::uint32_t>(id)) : nullptr;
+}
 
 TFirmDirQuot* QuoteOf(const TInstrument* instrument, std::uint32_t quoteId) {
     if (!instrument || !instrument->DirQuotGroup || quoteId == 0) return nullptr;
@@ -57,9 +65,33 @@ void TDirQuotDlgModel::ShowFirm(std::uint32_t firmId, std::uint32_t sectorId) {
     for (;;) {
         const int result = view_ ? view_->Exec() : 2;
         if (result != 1) break;
+        // The form ran a nested loop: the firm or an instrument of the grid
+        // may have gone. Without the firm there is nothing to quote; an
+        // instrument gone takes its row with it, the other rows keep what
+        // was typed.
+        if (!FindFirm(firmId_)) {
+            MsgBox(WrongIdText(), "");
+            break;
+        }
+        if (std::any_of(lines_.begin(), lines_.end(), [](const Line& l) { return !InstrumentOf(l.instrumentId); })) {
+            MsgBox(WrongIdText(), "");
+            Relist();
+            continue;
+        }
         if (ApplyGrid()) break;
     }
     lines_.clear();
+}
+
+void TDirQuotDlgModel::Relist() {
+    std::map<std::uint32_t, Row> typed;
+    for (std::size_t r = 0; r < lines_.size() && r + 1 < grid_.size(); ++r) typed[lines_[r].instrumentId] = grid_[r + 1];
+    const bool save = c_.DirSav && c_.DirSav->Checked();
+    FillLists();
+    FillGrid();
+    for (std::size_t r = 0; r < lines_.size(); ++r)
+        if (const auto it = typed.find(lines_[r].instrumentId); it != typed.end()) grid_[r + 1] = it->second;
+    if (c_.DirSav) c_.DirSav->SetChecked(save);
 }
 
 void TDirQuotDlgModel::FillLists() {
@@ -225,7 +257,8 @@ bool TDirQuotDlgModel::Change(std::uint32_t instrumentId, std::uint32_t quoteId)
 bool TDirQuotDlgModel::Create(std::uint32_t instrumentId) {
     TInstrument* instrument = InstrumentOf(instrumentId);
     IProtocolServices* protocol = ProtocolServices();
-    if (!instrument || !instrument->DirQuotGroup || !protocol || !host_.LoggedIn()) return false;
+    // A quotation names its firm: none is made for a firm gone meanwhile.
+    if (!instrument || !instrument->DirQuotGroup || !protocol || !host_.LoggedIn() || !FindFirm(firmId_)) return false;
     TItemPtr quote = TItemReg::NewItem(TFirmDirQuot::Type, 0, instrument->DirQuotGroup);
     if (!quote) throw Exception("NULL pFirmDirQuot in TDirQuotDlg constructor");
     quote->ControlsToItem();

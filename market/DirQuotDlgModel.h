@@ -7,7 +7,10 @@
 // The rows keep the instrument and the firm's quotation by number: the
 // waiting form of every request runs a nested loop in which either may go.
 // A quotation gone before its request is taken as none (the row creates
-// anew); an instrument gone leaves its row out.
+// anew); an instrument gone leaves its row out. At OK, an instrument of the
+// grid gone is said (the rows are made again, the typed ones kept) and so is
+// the firm gone (the dialog ends): nothing goes out for an object that is
+// no more.
 //
 // What is sent is decided before anything goes out. With every instrument
 // of the sector closed the changed rows go out as they are (inactive) and
@@ -82,6 +85,9 @@ public:
     //! The checks and the requests: true when done (the dialog closes),
     //! false when it shows again.
     bool ApplyGrid();
+    //! The rows made again for the instruments there now, each keeping
+    //! the cells typed on it, and the saving box as it was.
+    void Relist();
 
 private:
     struct Line {

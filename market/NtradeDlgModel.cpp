@@ -19,6 +19,7 @@ using namespace entryedits;
 namespace {
 
 constexpr std::uint32_t ObligationsGid = 15;
+constexpr std::uint32_t FirmsGid = 4;
 
 void Sorted(std::vector<TAccountEntry>& entries) {
     std::stable_sort(entries.begin(), entries.end(),
@@ -87,6 +88,18 @@ int TNtradeDlgModel::ShowModal(const TDlgItem& obligation, std::uint32_t firmId)
             MsgBox(WrongIdText(), "");
             return 2;
         }
+        // The chosen instrument or firm went while the form was up: the
+        // lists are made again (the one gone no longer chosen) and the form
+        // shown again, rather than an obligation sent for an object that is
+        // no more.
+        if (ChosenGone()) {
+            MsgBox(WrongIdText(), "");
+            const auto chosen = [](const std::vector<TAccountEntry>& list, int index) {
+                return index >= 0 ? list[static_cast<std::size_t>(index)].id : 0u;
+            };
+            FillLists(chosen(instruments_, instrIndex_), chosen(firms_, firmIndex_));
+            continue;
+        }
         if (std::optional<TCheckFailure> failure = RunChecks()) {
             Box(*failure);
             continue;
@@ -124,21 +137,31 @@ void TNtradeDlgModel::Setup(bool edited) {
         for (ITextCtl* edit : {c_.MinQty, c_.MinVol, c_.SpredPC, c_.SpredYTM, c_.Spred, c_.ExtremeSpread, c_.StartDay,
                                c_.StartMonth, c_.StartYear, c_.EndDay, c_.EndMonth, c_.EndYear, c_.LastDealPriceDisp})
             Set(edit, "");
+    FillLists(edited ? static_cast<std::uint32_t>(instrId_) : 0, static_cast<std::uint32_t>(firmId_));
+    const bool staff = IsRootOrOper();
+    state_.Enable("Instr", !edited && staff);
+    state_.Enable("Firm", !edited && staff);
+    for (const char* name : {"MinQty", "MinVol", "Spred", "SpredPC", "SpredYTM"}) state_.Enable(name, staff);
+}
+
+void TNtradeDlgModel::FillLists(std::uint32_t instrId, std::uint32_t firmId) {
     instruments_.clear();
     if (const TWndInfo* list = GetWndInfo(wtInstruments, false))
         for (int i = 0; i < list->Count(); ++i)
             if (const TItem* instrument = list->Item(i)) instruments_.push_back({instrument->ObjID, instrument->Name()});
     Sorted(instruments_);
     firms_.clear();
-    if (const TItemGroup* group = FindGroup(4))
+    if (const TItemGroup* group = FindGroup(FirmsGid))
         for (const TItem* firm : group->Items()) firms_.push_back({firm->ObjID, firm->Name()});
     Sorted(firms_);
-    instrIndex_ = edited ? IndexOf(instruments_, instrId_) : -1;
-    firmIndex_ = IndexOf(firms_, firmId_);
-    const bool staff = IsRootOrOper();
-    state_.Enable("Instr", !edited && staff);
-    state_.Enable("Firm", !edited && staff);
-    for (const char* name : {"MinQty", "MinVol", "Spred", "SpredPC", "SpredYTM"}) state_.Enable(name, staff);
+    instrIndex_ = instrId ? IndexOf(instruments_, static_cast<std::int32_t>(instrId)) : -1;
+    firmIndex_ = IndexOf(firms_, static_cast<std::int32_t>(firmId));
+}
+
+bool TNtradeDlgModel::ChosenGone() const {
+    const TItemGroup* firms = FindGroup(FirmsGid);
+    if (firmIndex_ >= 0 && (!firms || !firms->FindById(firms_[static_cast<std::size_t>(firmIndex_)].id))) return true;
+    return instrIndex_ >= 0 && !FindItem(wtInstruments, instruments_[static_cast<std::size_t>(instrIndex_)].id);
 }
 
 void TNtradeDlgModel::FirmChange(int index) {

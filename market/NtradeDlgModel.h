@@ -69,6 +69,10 @@ public:
 
 private:
     void Setup(bool edited);
+    //! The instrument and firm lists, the given ones chosen when listed.
+    void FillLists(std::uint32_t instrId, std::uint32_t firmId);
+    //! The chosen instrument or firm is no longer there.
+    bool ChosenGone() const;
     void Box(const TCheckFailure& failure);
 
     TNtradeDlgControls c_;

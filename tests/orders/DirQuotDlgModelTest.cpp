@@ -188,6 +188,44 @@ TEST_F(DirQuotes, AQuotationGoneMeanwhileIsMadeAnew) {
     EXPECT_EQ(sent[0].Real("BuyPrice"), 99);
 }
 
+// An instrument deleted by the server while the form is up: OK says so and
+// shows the grid again without its row, the other rows as typed; nothing
+// goes out for it.
+TEST_F(DirQuotes, AnInstrumentGoneMeanwhileIsSaidAndItsRowLeft) {
+    Close(1);
+    Type([](std::vector<Row>& rows) {
+        rows[1] = {"SHARE1", "10", "5", "", "", ""};
+        rows[2] = {"SHARE2", "99", "7", "", "", "typed"};
+        EntryMarket::Delete(InstrumentGroup, Share);
+    });
+    Type(nullptr);
+    dirQuot.ShowFirm(Alfa, 110);
+    ASSERT_EQ(grid.shown.size(), 2u);
+    EXPECT_EQ(grid.shown[1], (std::vector<Row>{grid.shown[0][0], Row{"SHARE2", "99", "7", "", "", "typed"}}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{WrongIdText(), Str(793)}));
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].oper, 10);
+    EXPECT_EQ(sent[0].gid, DirQuots2);
+    EXPECT_EQ(sent[0].Int("BuyQty"), 7);
+}
+
+// The firm deleted while the form is up: OK says so and ends the dialog;
+// no quotation goes out naming a firm that is no more.
+TEST_F(DirQuotes, TheFirmGoneMeanwhileEndsTheDialogWithNothingSent) {
+    Close(1);
+    Quote(DirQuots2, 701, Alfa, 100, 10, 101, 10);
+    Type([](std::vector<Row>& rows) {
+        rows[1] = {"SHARE1", "10", "5", "", "", ""};
+        rows[2] = {"SHARE2", "", "", "", "", ""};
+        EntryMarket::Delete(4, Alfa);
+    });
+    dirQuot.ShowFirm(Alfa, 110);
+    EXPECT_EQ(grid.execs, 1);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{WrongIdText()}));
+    EXPECT_TRUE(Requests().empty());
+}
+
 TEST_F(DirQuotes, ANoteIsCutToWhatTheServerKeeps) {
     Close(1);
     const std::string longNote(60, 'n');

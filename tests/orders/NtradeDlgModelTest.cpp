@@ -5,6 +5,8 @@
 // the boxes only staff may change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "tests/orders/QuoteEntry.h"
@@ -148,6 +150,54 @@ TEST_F(Obligation, AnEditSendsOnlyWhatChangedAndOnlyStaffChangeTheBoxes) {
     EXPECT_FALSE(ntrade.State().Enabled("MinQty"));
     EXPECT_TRUE(ntrade.State().Enabled("ExtremeSpread"));
 }
+
+// The chosen firm or instrument deleted by the server while the form is up:
+// OK says so and lists them again without it, so nothing goes out for it;
+// the form stays with the other choice kept.
+struct GoneCase {
+    const char* name;
+    std::uint32_t gid, id;
+    bool firm;
+};
+
+class ObligationGone : public Obligation, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(ObligationGone, IsSaidAndNoLongerListed) {
+    const GoneCase& c = GetParam();
+    // Firms ALFA, BETA; instruments BOND1, SHARE1, SHARE2: BETA and SHARE2.
+    ntradeView.steps.push_back({[&] {
+                                    ntrade.FirmChange(1);
+                                    ntrade.InstrChange(2);
+                                    n.MinQty.SetText("100");
+                                    EntryMarket::Delete(c.gid, c.id);
+                                },
+                                1});
+    bool listed = true;
+    ntradeView.steps.push_back({[&] {
+                                    const auto& list = c.firm ? ntrade.Firms() : ntrade.Instruments();
+                                    listed = std::any_of(list.begin(), list.end(),
+                                                         [&](const TAccountEntry& e) { return e.id == c.id; });
+                                    EXPECT_EQ(c.firm ? ntrade.FirmIndex() : ntrade.InstrIndex(), -1);
+                                    const int other = c.firm ? ntrade.InstrIndex() : ntrade.FirmIndex();
+                                    ASSERT_GE(other, 0) << "the other choice is kept";
+                                    EXPECT_EQ(c.firm ? ntrade.Instruments()[static_cast<std::size_t>(other)].id
+                                                     : ntrade.Firms()[static_cast<std::size_t>(other)].id,
+                                              c.firm ? Share2 : Beta);
+                                    EXPECT_EQ(n.MinQty.Text(), "100") << "what was typed stays";
+                                },
+                                1});
+    ntradeView.steps.push_back({nullptr, 2});
+    EXPECT_EQ(ntrade.ShowModal({}, 0), 2);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{WrongIdText(), Str(c.firm ? 741 : 885)}));
+    EXPECT_EQ(ntradeView.execs, 3);
+    EXPECT_TRUE(Requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Obligation, ObligationGone,
+                         ::testing::Values(GoneCase{"Firm", 4, Beta, true},
+                                           GoneCase{"Instrument", InstrumentGroup, Share2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace entrytest
