@@ -109,7 +109,7 @@ TEST_F(DirectLive, TheMenuOpensTheTradersOwnQuotesInTheCurrentSector) {
     const auto rows = QuotesShown([&] { Menu(client.Main(), "MIDirQuot"); });
     // The sector of KZTK; ALFA's quotation on its row, BETA's nowhere.
     EXPECT_EQ(Instruments(rows), (QStringList{"HSBK", "KZTK", "KCEL", "KEGC"}));
-    EXPECT_EQ(RowOf(rows, "KZTK"), (QStringList{"KZTK", "1 845.00", "500", "1 856.00", "300", "до конца недели"}));
+    EXPECT_EQ(RowOf(rows, "KZTK"), (QStringList{"KZTK", "1 845.00", "5 000", "1 856.00", "3 000", "до конца недели"}));
     EXPECT_EQ(RowOf(rows, "HSBK"), (QStringList{"HSBK", "", "", "", "", ""}));
     EXPECT_TRUE(client.boxes.empty());
 }
@@ -161,7 +161,7 @@ TEST_F(RootLive, AQuotationsPropertiesOpenItsFirmsQuotesInItsSector) {
     const auto rows = QuotesShown([&] { ItemMenu(*quotes, "MM1Opt"); });
     // No picker: the firm is the quotation's, the sector its instrument's.
     EXPECT_EQ(Instruments(rows), (QStringList{"HSBK", "KZTK", "KCEL", "KEGC"}));
-    EXPECT_EQ(RowOf(rows, "KZTK"), (QStringList{"KZTK", "1 847.50", "200", "1 858.00", "1 000", ""}));
+    EXPECT_EQ(RowOf(rows, "KZTK"), (QStringList{"KZTK", "1 847.50", "2 000", "1 858.00", "1 000", ""}));
     // A quotation of one side shows the other as zeros.
     EXPECT_EQ(RowOf(rows, "HSBK"), (QStringList{"HSBK", "0.00", "0", "252.00", "5 000", "blocks of 1 000"}));
     EXPECT_EQ(client.boxes.size(), boxes);
