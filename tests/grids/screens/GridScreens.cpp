@@ -2,7 +2,7 @@
 // and the grid windows' forms to PNG files for people to look at (nothing
 // compares them). The real program logs in to the simulator in-process as
 // the demo trader, chooses every instrument, and its windows are taken as
-// they stand: instruments, orders, deals, a quotation list, favourites,
+// they stand: instruments, orders, deals, a quotation list, favourites, position accounts, the valuation groups and the valuation table,
 // then the column, hidden-columns, sheet-name and instrument selection forms.
 #include <clocale>
 #include <cstdio>
@@ -99,7 +99,9 @@ int main(int argc, char** argv) {
                                   {wtDeals, nullptr, "grid-deals"},
                                   {wtQuots, kztk ? kztk->QuotGroup : nullptr, "grid-quotations-kztk"},
                                   {wtOrders, kztk ? kztk->OrderGroup : nullptr, "grid-orders-kztk"},
-                                  {wtPosAccounts, nullptr, "grid-position-accounts"}};
+                                  {wtPosAccounts, nullptr, "grid-position-accounts"},
+                                  {wtGroupParams, nullptr, "grid-valuation-groups"},
+                                  {wtValuation, nullptr, "grid-valuation-table"}};
             for (const Shot& shot : shots)
                 if (QMdiSubWindow* frame = Show(main, shot.type, shot.group)) {
                     QTest::qWait(200);
