@@ -114,7 +114,7 @@ void TDateOption::ControlsToItem(TItem& item) {
 // Two decimals -----------------------------------------------------------
 
 TFix2Option::TFix2Option(FieldRef<double> field, ITextCtl* edit, int flags)
-    : TFieldOption(std::move(field), BoundFlags(edit, flags)), edit_(edit) {}
+    : TPlainRead(std::move(field), BoundFlags(edit, flags)), edit_(edit) {}
 
 void TFix2Option::ItemToControls(TItem& item) { Show(edit_, Fix2Text(field_(item))); }
 
@@ -135,7 +135,7 @@ void TFix2Option::ControlsToItem(TItem& item) {
 // Four decimals ----------------------------------------------------------
 
 TFix4Option::TFix4Option(FieldRef<double> field, ITextCtl* edit, int flags)
-    : TFieldOption(std::move(field), BoundFlags(edit, flags)), edit_(edit) {}
+    : TPlainRead(std::move(field), BoundFlags(edit, flags)), edit_(edit) {}
 
 void TFix4Option::ItemToControls(TItem& item) { Show(edit_, Fix4Text(field_(item))); }
 
@@ -159,7 +159,7 @@ bool TFix4DispOption::Changed(const TItem& item) const {
 
 TVPOption::TVPOption(FieldRef<double> value, FieldRef<std::int32_t> count, ITextCtl* valueEdit, ITextCtl* countEdit,
                      int flags)
-    : TOption(BoundFlags(AllThere({valueEdit, countEdit}), flags)),
+    : TPlainRead(BoundFlags(AllThere({valueEdit, countEdit}), flags)),
       value_(std::move(value)), count_(std::move(count)), valueEdit_(valueEdit), countEdit_(countEdit) {}
 
 void TVPOption::ItemToControls(TItem& item) {
@@ -197,7 +197,7 @@ void TVPOption::Copy(TItem& destination, const TItem& source) {
 
 TDTOption::TDTOption(FieldRef<std::int32_t> date, FieldRef<std::int32_t> time, ITextCtl* year, ITextCtl* month,
                      ITextCtl* day, ITextCtl* hours, ITextCtl* minutes, int flags)
-    : TOption(BoundFlags(AllThere({year, month, day, hours, minutes}), flags)),
+    : TPlainRead(BoundFlags(AllThere({year, month, day, hours, minutes}), flags)),
       date_(std::move(date)), time_(std::move(time)),
       year_(year), month_(month), day_(day), hours_(hours), minutes_(minutes) {}
 
@@ -243,7 +243,7 @@ void TDTOption::Copy(TItem& destination, const TItem& source) {
 
 TMultiCharOption2::TMultiCharOption2(FieldRef<std::array<char, 7>> field, const std::array<ICheckCtl*, 7>& boxes,
                                      int flags)
-    : TFieldOption(std::move(field),
+    : TPlainRead(std::move(field),
                    BoundFlags(std::all_of(boxes.begin(), boxes.end(), [](ICheckCtl* b) { return b; }), flags)),
       boxes_(boxes) {}
 
@@ -279,7 +279,7 @@ void TMultiCharOption2::ControlsToItem(TItem& item) {
 TMultiCharOption::TMultiCharOption(FieldRef<std::array<char, 8>> field, ICheckCtl* box0, IRadioCtl* group1,
                                    ICheckCtl* box2, ITextCtl* number3, ICheckCtl* box4, ICheckCtl* box5,
                                    ICheckCtl* box6, ICheckCtl* box7, int flags)
-    : TFieldOption(std::move(field),
+    : TPlainRead(std::move(field),
                    BoundFlags(AllThere({box0, group1, box2, number3, box4, box5, box6, box7}), flags)),
       boxes_{box0, nullptr, box2, nullptr, box4, box5, box6, box7}, group_(group1), number_(number3) {}
 

@@ -58,12 +58,12 @@ private:
 };
 
 //! An amount shown with 2 decimals; a change counts beyond 0.001 either way.
-class TFix2Option : public TFieldOption<double> {
+class TFix2Option : public TPlainRead<TFieldOption<double>> {
 public:
     TFix2Option(FieldRef<double> field, ITextCtl* edit, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -75,12 +75,12 @@ private:
 //! tolerantly (blanks, commas and letters dropped) but compares the edit
 //! read as a plain number, so "1 234.5" is stored as 1234.5 and still
 //! counts as changed.
-class TFix4Option : public TFieldOption<double> {
+class TFix4Option : public TPlainRead<TFieldOption<double>> {
 public:
     TFix4Option(FieldRef<double> field, ITextCtl* edit, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -97,13 +97,13 @@ public:
 };
 
 //! An amount (4 decimals) with a count, sent together.
-class TVPOption : public TOption {
+class TVPOption : public TPlainRead<TOption> {
 public:
     TVPOption(FieldRef<double> value, FieldRef<std::int32_t> count, ITextCtl* valueEdit, ITextCtl* countEdit,
               int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void Clear(TItem& item) override;
     void ControlsToItem(TItem& item) override;
@@ -118,13 +118,13 @@ private:
 
 //! A packed date and a packed time, sent together. Cleared it holds time 0,
 //! which shows as 0:0, unlike a cleared TTimeOption.
-class TDTOption : public TOption {
+class TDTOption : public TPlainRead<TOption> {
 public:
     TDTOption(FieldRef<std::int32_t> date, FieldRef<std::int32_t> time, ITextCtl* year, ITextCtl* month,
               ITextCtl* day, ITextCtl* hours, ITextCtl* minutes, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void Clear(TItem& item) override;
     void ControlsToItem(TItem& item) override;
@@ -143,12 +143,12 @@ private:
 };
 
 //! Seven byte flags, box i for byte i.
-class TMultiCharOption2 : public TFieldOption<std::array<char, 7>> {
+class TMultiCharOption2 : public TPlainRead<TFieldOption<std::array<char, 7>>> {
 public:
     TMultiCharOption2(FieldRef<std::array<char, 7>> field, const std::array<ICheckCtl*, 7>& boxes, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -158,14 +158,14 @@ private:
 
 //! Eight bytes: a box (byte 0), a radio group's item index (byte 1), a box
 //! (byte 2), a number 0..255 in an edit (byte 3) and four boxes (bytes 4-7).
-class TMultiCharOption : public TFieldOption<std::array<char, 8>> {
+class TMultiCharOption : public TPlainRead<TFieldOption<std::array<char, 8>>> {
 public:
     TMultiCharOption(FieldRef<std::array<char, 8>> field, ICheckCtl* box0, IRadioCtl* group1, ICheckCtl* box2,
                      ITextCtl* number3, ICheckCtl* box4, ICheckCtl* box5, ICheckCtl* box6, ICheckCtl* box7,
                      int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 

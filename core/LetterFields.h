@@ -50,6 +50,11 @@ public:
     virtual void GetDT(std::int32_t& date, std::int32_t& time) = 0;
     virtual void GetMultiChar(std::span<char, 8> place) = 0;
     virtual void GetMultiChar2(std::span<char, 7> place) = 0;
+
+    //! The mask whose bits the readers take, when the letter has one: a
+    //! reader may pass over fields whose bit is clear by moving its cursor.
+    //! None means every field is asked for.
+    virtual TMask* ReadMask() { return nullptr; }
 };
 
 //! The field operations over a codec packet and a field mask (neither owned):
@@ -80,6 +85,7 @@ public:
     void GetDT(std::int32_t& date, std::int32_t& time) override;
     void GetMultiChar(std::span<char, 8> place) override;
     void GetMultiChar2(std::span<char, 7> place) override;
+    TMask* ReadMask() override { return &mask_; }
 
 private:
     TPacket& packet_;

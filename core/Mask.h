@@ -22,6 +22,8 @@ public:
     void SetPos(int n);
     //! The cursor: the bit the next Get, Set or Reset takes.
     int Pos() const { return cursor_; }
+    //! The first set bit from bit `from` (0..128) on; BitCount when none.
+    int NextSet(int from) const;
 
     // Every field of every letter passes here: the bit's steps are inline,
     // the errors out of line.

@@ -1,5 +1,7 @@
 #include "core/Option.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 #include "core/Common.h"
@@ -19,7 +21,18 @@ void TOpList::Add(std::unique_ptr<TOption> option) {
     // Every descriptor takes one bit of the 128-bit mask; a longer list
     // could never be read or written, so it is refused while it is built.
     if (Count() >= MaxOptions) throw Exception("More than 128 options in TOpList::Add()");
+    const auto i = static_cast<std::size_t>(Count());
+    if (!option || !option->PlainRead()) acting_[i / 64] |= std::uint64_t{1} << (i % 64);
     options_.push_back(std::move(option));
+}
+
+int TOpList::NextActing(int i) const {
+    for (int w = i / 64; w * 64 < Count(); ++w) {
+        std::uint64_t word = acting_[static_cast<std::size_t>(w)];
+        if (w == i / 64) word &= ~std::uint64_t{0} << (i % 64);
+        if (word) return std::min(Count(), w * 64 + std::countr_zero(word));
+    }
+    return Count();
 }
 
 void TOpList::WrongIndex(int i) { throw Exception("List index out of bounds (" + std::to_string(i) + ")"); }
@@ -53,7 +66,19 @@ void TOpList::CopyFrom(TItem& item, const TItem* source) const {
 }
 
 void TOpList::ReadFrom(ILetterFields& letter, TItem& item, int mode) const {
+    // A change letter carries a few of a class's fields: the plain entries
+    // between them are passed over by moving the cursor, one bit each.
+    TMask* mask = letter.ReadMask();
     for (int i = 0; i < Count(); ++i) {
+        if (mask) {
+            const int cursor = mask->Pos();
+            const int next = std::min(NextActing(i), i + (mask->NextSet(cursor) - cursor));
+            if (next != i) {
+                mask->SetPos(cursor + (next - i));
+                i = next;
+                if (i == Count()) break;
+            }
+        }
         try {
             Option(i).ReadFrom(letter, item, mode);
         } catch (const Exception& e) {
@@ -70,11 +95,11 @@ void TOpList::WriteTo(ILetterFields& letter) const {
 }
 
 void TOpList::OnNewItem(TItem& item) const {
-    Each([&](TOption& option) { option.OnNewItem(item); });
+    EachActing([&](TOption& option) { option.OnNewItem(item); });
 }
 
 void TOpList::AfterRead(TItem& item) const {
-    Each([&](TOption& option) { option.AfterRead(item); });
+    EachActing([&](TOption& option) { option.AfterRead(item); });
 }
 
 void TOpList::FlagMask(TMask& mask, int mode) const {

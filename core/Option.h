@@ -8,6 +8,7 @@
 // Descriptors reach their field through a typed accessor (a member pointer
 // of the concrete item class, or a member of a block embedded in it), made
 // when the class fills its list; the item framework hands them a TItem.
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +102,10 @@ public:
     virtual bool IsGroupLink() const { return false; }
     //! False only in the placeholder, which keeps nothing.
     virtual bool HasField() const { return true; }
+    //! True in the kinds built on TPlainRead: reading moves the field under
+    //! the entry's one bit and does nothing else, so a clear bit leaves the
+    //! item as it is; AfterRead and OnNewItem do nothing.
+    virtual bool PlainRead() const { return false; }
 
     //! Field to control, variable or status slot.
     virtual void ItemToControls(TItem& item) = 0;
@@ -124,6 +129,21 @@ public:
 protected:
     //! Whether the flags share a bit with a read mode.
     bool ModeAllows(int mode) const { return (Flags & mode) != 0; }
+};
+
+//! The base of the kinds whose reading only moves their field under their
+//! bit. Such a kind seals its ReadFrom (final), and this seals the rest, so
+//! that no kind built on it can read otherwise: a list passes these entries
+//! over where a letter's bit is clear, and after reads.
+template <class Base>
+class TPlainRead : public Base {
+public:
+    bool PlainRead() const final { return true; }
+    void OnNewItem(TItem&) final {}
+    void AfterRead(TItem&) final {}
+
+protected:
+    using Base::Base;
 };
 
 //! The descriptor list of one item class, in wire order. It owns its
@@ -167,9 +187,12 @@ public:
     void CopyFrom(TItem& item, const TItem* source) const;
     //! Reads every entry; an entry's failure of the program's exception family
     //! is logged and raised again as one Exception that names the entry and
-    //! the item's object type; the entries after it are not read.
+    //! the item's object type; the entries after it are not read. With the
+    //! letter's mask at hand, plain entries whose bit is clear are passed
+    //! over (the cursor moved past their bits) instead of asked.
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) const;
     void WriteTo(ILetterFields& letter) const;
+    //! These two ask only the entries that are not plain.
     void OnNewItem(TItem& item) const;
     void AfterRead(TItem& item) const;
     //! One mask bit per entry from the mask's cursor on: set when the entry's
@@ -185,9 +208,19 @@ private:
     void Each(F f) const {
         for (int i = 0; i < Count(); ++i) f(Option(i));
     }
+    //! Calls f on every entry that is not plain (an empty one raises), first
+    //! to last.
+    template <class F>
+    void EachActing(F f) const {
+        for (int i = NextActing(0); i < Count(); i = NextActing(i + 1)) f(Option(i));
+    }
+    //! The first entry from i on that is not plain (or empty); Count() when none.
+    int NextActing(int i) const;
 
     [[noreturn]] static void WrongIndex(int i);
     [[noreturn]] static void NullOption();
 
     std::vector<std::unique_ptr<TOption>> options_;
+    //! Bit i set: entry i is not plain (or empty).
+    std::array<std::uint64_t, MaxOptions / 64> acting_{};
 };

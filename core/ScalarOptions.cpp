@@ -126,7 +126,7 @@ void TRtOption::ControlsToItem(TItem& item) {
 // Check box --------------------------------------------------------------
 
 TBoolOption::TBoolOption(FieldRef<char> field, ICheckCtl* box, int flags)
-    : TFieldOption(std::move(field), Bound(box, flags)), box_(box) {}
+    : TPlainRead(std::move(field), Bound(box, flags)), box_(box) {}
 
 void TBoolOption::ItemToControls(TItem& item) {
     if (box_) box_->SetChecked(field_(item) != 0);
@@ -150,7 +150,7 @@ TWndTypeOption::TWndTypeOption(FieldRef<char> field, char& variable)
 // Byte in a number edit --------------------------------------------------
 
 TByteEditOption::TByteEditOption(FieldRef<char> field, ITextCtl* edit, bool isSigned, int flags)
-    : TFieldOption(std::move(field), Bound(edit, flags)), edit_(edit), signed_(isSigned) {}
+    : TPlainRead(std::move(field), Bound(edit, flags)), edit_(edit), signed_(isSigned) {}
 
 char TByteEditOption::EditByte() const { return static_cast<char>(DecimalToLong(edit_->Text()) & 0xFF); }
 
@@ -174,7 +174,7 @@ void TByteEditOption::ControlsToItem(TItem& item) {
 // Radio group ------------------------------------------------------------
 
 TRadioOption::TRadioOption(FieldRef<char> field, IRadioCtl* group, int flags)
-    : TFieldOption(std::move(field), Bound(group, flags)), group_(group) {}
+    : TPlainRead(std::move(field), Bound(group, flags)), group_(group) {}
 
 void TRadioOption::ItemToControls(TItem& item) {
     if (!group_) return;
@@ -203,7 +203,7 @@ void TRadioOption::ControlsToItem(TItem& item) {
 // Status word ------------------------------------------------------------
 
 TShortOption::TShortOption(FieldRef<std::int16_t> field, std::int16_t* variable, int flags)
-    : TFieldOption(std::move(field), Bound(variable, flags)), variable_(variable) {}
+    : TPlainRead(std::move(field), Bound(variable, flags)), variable_(variable) {}
 
 void TShortOption::ItemToControls(TItem& item) {
     if (variable_) *variable_ = field_(item);
@@ -222,7 +222,7 @@ void TShortOption::ControlsToItem(TItem& item) {
 // Texts ------------------------------------------------------------------
 
 TStrOption::TStrOption(FieldRef<std::string> field, int /*maxLength*/, ITextCtl* edit, int flags)
-    : TFieldOption(std::move(field), flags), edit_(edit) {}
+    : TPlainRead(std::move(field), flags), edit_(edit) {}
 
 void TStrOption::ItemToControls(TItem& item) {
     if (edit_) edit_->SetText(field_(item));
@@ -237,7 +237,7 @@ void TStrOption::WriteTo(ILetterFields& letter) const { letter.PutText(edit_ ? e
 void TStrOption::ControlsToItem(TItem& item) { field_(item) = edit_ ? edit_->Text() : std::string(); }
 
 TMemoOption::TMemoOption(FieldRef<std::string> field, IMemoCtl* memo, int flags)
-    : TFieldOption(std::move(field), flags), memo_(memo) {}
+    : TPlainRead(std::move(field), flags), memo_(memo) {}
 
 std::string TMemoOption::MemoText() const { return memo_ ? FirstChars(memo_->Text(), MaxChars) : std::string(); }
 
@@ -262,7 +262,7 @@ void TMemoOption::ControlsToItem(TItem& item) {
 // Numbers in edits -------------------------------------------------------
 
 TIntOption::TIntOption(FieldRef<std::int32_t> field, ITextCtl* edit, int flags)
-    : TFieldOption(std::move(field), Bound(edit, flags)), edit_(edit) {}
+    : TPlainRead(std::move(field), Bound(edit, flags)), edit_(edit) {}
 
 void TIntOption::ItemToControls(TItem& item) {
     if (edit_) edit_->SetText(std::to_string(field_(item)));
@@ -279,7 +279,7 @@ void TIntOption::ControlsToItem(TItem& item) {
 }
 
 TUINTOption::TUINTOption(FieldRef<std::uint32_t> field, ITextCtl* edit, int flags)
-    : TFieldOption(std::move(field), Bound(edit, flags)), edit_(edit) {}
+    : TPlainRead(std::move(field), Bound(edit, flags)), edit_(edit) {}
 
 void TUINTOption::ItemToControls(TItem& item) {
     if (edit_) edit_->SetText(std::to_string(field_(item)));

@@ -25,13 +25,13 @@ extern char PlaceholderByte;
 
 //! A wire position whose value the client does not keep (the two that open
 //! every list and some single chars inside lists): one char, flags 0.
-class TNoOption : public TOption {
+class TNoOption : public TPlainRead<TOption> {
 public:
-    TNoOption() : TOption(0) {}
+    TNoOption() : TPlainRead(0) {}
     bool HasField() const override { return false; }
     void ItemToControls(TItem&) override {}
     bool Changed(const TItem&) const override { return false; }
-    void ReadFrom(ILetterFields& letter, TItem&, int) override;
+    void ReadFrom(ILetterFields& letter, TItem&, int) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem&) override {}
 };
@@ -60,15 +60,15 @@ inline void Put(ILetterFields& letter, char value) { letter.PutChar(value); }
 //! A value that a dialog or an action keeps in a bound variable; without
 //! one the field is only read.
 template <class V>
-class TVariableOption : public TFieldOption<V> {
+class TVariableOption : public TPlainRead<TFieldOption<V>> {
 public:
     TVariableOption(FieldRef<V> field, V* variable, int flags)
-        : TFieldOption<V>(std::move(field), variable ? flags : UnboundFlags(flags)), variable_(variable) {}
+        : TPlainRead<TFieldOption<V>>(std::move(field), variable ? flags : UnboundFlags(flags)), variable_(variable) {}
     void ItemToControls(TItem& item) override {
         if (variable_) *variable_ = this->field_(item);
     }
     bool Changed(const TItem& item) const override { return variable_ && this->field_(item) != *variable_; }
-    void ReadFrom(ILetterFields& letter, TItem& item, int) override { option_detail::Get(letter, this->field_(item)); }
+    void ReadFrom(ILetterFields& letter, TItem& item, int) final { option_detail::Get(letter, this->field_(item)); }
     void WriteTo(ILetterFields& letter) const override { option_detail::Put(letter, variable_ ? *variable_ : V{}); }
     void ControlsToItem(TItem& item) override {
         if (variable_) this->field_(item) = *variable_;
@@ -86,13 +86,13 @@ public:
 
 //! A state that actions send from a slot of a status array.
 template <class V, std::size_t N>
-class TSlotOption : public TFieldOption<V> {
+class TSlotOption : public TPlainRead<TFieldOption<V>> {
 public:
     TSlotOption(FieldRef<V> field, std::array<V, N>& slots, int slot, int flags)
-        : TFieldOption<V>(std::move(field), flags), slot_(slots.at(static_cast<std::size_t>(slot))) {}
+        : TPlainRead<TFieldOption<V>>(std::move(field), flags), slot_(slots.at(static_cast<std::size_t>(slot))) {}
     void ItemToControls(TItem& item) override { slot_ = this->field_(item); }
     bool Changed(const TItem& item) const override { return this->field_(item) != slot_; }
-    void ReadFrom(ILetterFields& letter, TItem& item, int) override { option_detail::Get(letter, this->field_(item)); }
+    void ReadFrom(ILetterFields& letter, TItem& item, int) final { option_detail::Get(letter, this->field_(item)); }
     void WriteTo(ILetterFields& letter) const override { option_detail::Put(letter, slot_); }
     void ControlsToItem(TItem& item) override { this->field_(item) = slot_; }
 
@@ -153,12 +153,12 @@ private:
 };
 
 //! A byte flag shown as a check box; ticked stores 1.
-class TBoolOption : public TFieldOption<char> {
+class TBoolOption : public TPlainRead<TFieldOption<char>> {
 public:
     TBoolOption(FieldRef<char> field, ICheckCtl* box, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -180,11 +180,11 @@ public:
 
 //! A byte shown in an edit as a number: signed (-128..127) or unsigned
 //! (0..255). The edit's number is stored and compared by its low byte.
-class TByteEditOption : public TFieldOption<char> {
+class TByteEditOption : public TPlainRead<TFieldOption<char>> {
 public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -209,12 +209,12 @@ public:
 
 //! A signed byte holding the item index of a radio group (-1 for none). Only
 //! full objects and, with flag 8, updates store what they read.
-class TRadioOption : public TFieldOption<char> {
+class TRadioOption : public TPlainRead<TFieldOption<char>> {
 public:
     TRadioOption(FieldRef<char> field, IRadioCtl* group, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -237,12 +237,12 @@ public:
 
 //! A 16-bit value: the dialog moves it through a bound short variable, while
 //! change requests compare with and send StatusShort.
-class TShortOption : public TFieldOption<std::int16_t> {
+class TShortOption : public TPlainRead<TFieldOption<std::int16_t>> {
 public:
     TShortOption(FieldRef<std::int16_t> field, std::int16_t* variable, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -254,12 +254,12 @@ private:
 //! read from the server, sent empty and never reported changed. The maximum
 //! length that each class's list gives (as the original lists do) is the
 //! edit's business: the descriptor neither keeps nor enforces it.
-class TStrOption : public TFieldOption<std::string> {
+class TStrOption : public TPlainRead<TFieldOption<std::string>> {
 public:
     TStrOption(FieldRef<std::string> field, int maxLength, ITextCtl* edit, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -270,13 +270,13 @@ private:
 //! A text in a memo: its lines joined by CR LF and cut to 250 characters
 //! (the longest text of the wire). A change shows only in the memo's
 //! modified mark, which the dialog transfers clear.
-class TMemoOption : public TFieldOption<std::string> {
+class TMemoOption : public TPlainRead<TFieldOption<std::string>> {
 public:
     static constexpr std::size_t MaxChars = 250;
     TMemoOption(FieldRef<std::string> field, IMemoCtl* memo, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -286,18 +286,18 @@ private:
 };
 
 //! A signed 32-bit number in an edit (or any control whose text is used).
-class TIntOption : public TFieldOption<std::int32_t> {
+class TIntOption : public TPlainRead<TFieldOption<std::int32_t>> {
 public:
     TIntOption(FieldRef<std::int32_t> field, ITextCtl* edit, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
 protected:
     //! For the kinds built on it that bind several edits.
-    TIntOption(FieldRef<std::int32_t> field, int flags) : TFieldOption(std::move(field), flags) {}
+    TIntOption(FieldRef<std::int32_t> field, int flags) : TPlainRead(std::move(field), flags) {}
 
 private:
     ITextCtl* edit_ = nullptr;
@@ -306,12 +306,12 @@ private:
 //! An unsigned 32-bit number in an edit, read with the 64-bit conversion: a
 //! typed value outside 0..4294967295 stores its low 32 bits and always
 //! counts as changed.
-class TUINTOption : public TFieldOption<std::uint32_t> {
+class TUINTOption : public TPlainRead<TFieldOption<std::uint32_t>> {
 public:
     TUINTOption(FieldRef<std::uint32_t> field, ITextCtl* edit, int flags);
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
-    void ReadFrom(ILetterFields& letter, TItem& item, int mode) override;
+    void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 

@@ -146,6 +146,42 @@ TEST(Mask, SetPosAcceptsZeroTo128) {
     }
 }
 
+// The first set bit from a place on, against a walk of Get over the same bits.
+struct NextSetCase {
+    const char* name;
+    std::set<int> bits;
+    int from;
+};
+void PrintTo(const NextSetCase& c, std::ostream* os) { *os << c.name; }
+
+class MaskNextSetTest : public testing::TestWithParam<NextSetCase> {};
+
+TEST_P(MaskNextSetTest, AgreesWithAWalk) {
+    const NextSetCase& c = GetParam();
+    TMask mask;
+    for (int bit : c.bits) {
+        mask.SetPos(bit);
+        mask.Set();
+    }
+    mask.SetPos(c.from);
+    int walked = c.from;
+    while (walked < TMask::BitCount && !mask.Get()) ++walked;
+    mask.SetPos(7);
+    EXPECT_EQ(mask.NextSet(c.from), walked);
+    EXPECT_EQ(mask.Pos(), 7) << "the cursor stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaskNextSetTest,
+                         testing::Values(NextSetCase{"empty", {}, 0}, NextSetCase{"empty_from_end", {}, 128},
+                                         NextSetCase{"set_at_from", {5}, 5}, NextSetCase{"before_from_only", {5}, 6},
+                                         NextSetCase{"first_bit", {0, 90}, 0}, NextSetCase{"last_bit", {127}, 1},
+                                         NextSetCase{"last_bit_at_it", {127}, 127},
+                                         NextSetCase{"word_end", {63}, 10}, NextSetCase{"second_word", {2, 64}, 3},
+                                         NextSetCase{"mid_second_word", {70, 100}, 71},
+                                         NextSetCase{"byte_edges", {7, 8, 15}, 8},
+                                         NextSetCase{"from_128_with_bits", {0, 127}, 128}),
+                         [](const testing::TestParamInfo<NextSetCase>& info) { return info.param.name; });
+
 TEST(Mask, ClearKeepsTheCursor) {
     TMask mask;
     mask.Set(40);

@@ -3,7 +3,10 @@
 // and a change request, byte for byte against the golden frames.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ItemGroup.h"
@@ -352,6 +355,133 @@ TEST_F(OptionWireTest, ReadingWithAClearBitKeepsTheRightsByte) {
     Incoming in({});
     rights.ReadFrom(in.fields, *item, ofUpdate);
     EXPECT_EQ(item->Rights, 3);
+}
+
+// Passes every call on to a masked letter without showing its mask, so
+// that a list asks each of its entries in turn: the reference for a list
+// that passes plain entries over where their bit is clear.
+class AskingEveryEntry final : public ILetterFields {
+public:
+    explicit AskingEveryEntry(ILetterFields& letter) : l_(letter) {}
+    void PutChar(char v) override { l_.PutChar(v); }
+    void PutWord(std::uint16_t v) override { l_.PutWord(v); }
+    void PutLong(std::int32_t v) override { l_.PutLong(v); }
+    void PutFix2(double v) override { l_.PutFix2(v); }
+    void PutFix4(double v) override { l_.PutFix4(v); }
+    void PutText(std::string_view v) override { l_.PutText(v); }
+    void PutVP(double v, std::int32_t n) override { l_.PutVP(v, n); }
+    void PutDT(std::int32_t d, std::int32_t t) override { l_.PutDT(d, t); }
+    void PutMultiChar(std::span<const char, 8> b) override { l_.PutMultiChar(b); }
+    void PutMultiChar2(std::span<const char, 7> b) override { l_.PutMultiChar2(b); }
+    void GetChar(char& p) override { l_.GetChar(p); }
+    void GetWord(std::uint16_t& p) override { l_.GetWord(p); }
+    void GetLong(std::int32_t& p) override { l_.GetLong(p); }
+    void GetFix2(double& p) override { l_.GetFix2(p); }
+    void GetFix4(double& p) override { l_.GetFix4(p); }
+    void GetText(std::string& p) override { l_.GetText(p); }
+    void GetVP(double& v, std::int32_t& n) override { l_.GetVP(v, n); }
+    void GetDT(std::int32_t& d, std::int32_t& t) override { l_.GetDT(d, t); }
+    void GetMultiChar(std::span<char, 8> p) override { l_.GetMultiChar(p); }
+    void GetMultiChar2(std::span<char, 7> p) override { l_.GetMultiChar2(p); }
+
+private:
+    ILetterFields& l_;
+};
+
+//! What an item holds, as an expectation for another.
+Expected Holding(const Item& i) {
+    return {i.Id,    i.Rights, i.Flag,  i.Letter, i.Signed, i.Radio, i.LongState, i.State,  i.Name,
+            i.Note,  i.Wnd,    i.Short, i.Number, i.Big,    i.Small, i.Time,      i.Date,   i.Price,
+            i.Amount, i.Shown, i.Volume, i.DtDate, i.DtTime, i.Seven, i.Eight,     i.Unbound};
+}
+
+struct SkipCase {
+    const char* name;
+    std::vector<int> bits;
+};
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+
+class PlainEntrySkipTest : public OptionWireTest, public ::testing::WithParamInterface<SkipCase> {};
+
+// A change carrying some fields, read over an item that holds a full
+// object: passing the plain entries over reads what asking every entry
+// reads, consumes the same bytes and leaves the cursor past the list. Bits
+// past the list are never read by either.
+TEST_P(PlainEntrySkipTest, ReadsAsAskingEveryEntry) {
+    d.id = 3003;
+    d.flag.checked = true;
+    d.letter = 'Q';
+    d.name.text = "Сбербанк";
+    d.note.lines = {"x"};
+    d.number.text = "-7";
+    d.big.text = "123";
+    d.price.text = "5.25";
+    d.amount.text = "6.5";
+    d.volume.text = "7.5";
+    d.count.text = "8";
+    d.e3.text = "9";
+    StatusLong[1] = 11;
+    Outgoing out;
+    for (int bit : GetParam().bits) {
+        out.mask.SetPos(bit);
+        out.mask.Set();
+    }
+    out.mask.SetPos(0);
+    model.list.WriteTo(out.fields);
+
+    // One item at a time: each makes the full object's sub-group.
+    auto read = [&](bool askEvery, char& placeholder) {
+        auto target = model.NewItem();
+        ReadFull(*target, Golden("items_full_object").body);
+        PlaceholderByte = 0;
+        Incoming in(out.Body());
+        in.mask = out.mask;
+        in.mask.SetPos(0);
+        AskingEveryEntry every(in.fields);
+        model.list.ReadFrom(askEvery ? static_cast<ILetterFields&>(every) : in.fields, *target, ofUpdate);
+        EXPECT_EQ(in.packet.Left(), 0u);
+        EXPECT_EQ(in.mask.Pos(), OptionCount);
+        placeholder = PlaceholderByte;
+        return target;
+    };
+    char askedPlaceholder = 0, passedPlaceholder = 0;
+    const Expected asked = Holding(*read(true, askedPlaceholder));
+    ExpectFields(*read(false, passedPlaceholder), asked);
+    EXPECT_EQ(passedPlaceholder, askedPlaceholder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, PlainEntrySkipTest,
+    ::testing::Values(SkipCase{"none", {}}, SkipCase{"placeholder_first", {0}}, SkipCase{"one_plain", {iNumber}},
+                      SkipCase{"rights_only", {iRights}}, SkipCase{"last_entry", {iUnbound}},
+                      SkipCase{"first_and_last", {iId, iUnbound}},
+                      SkipCase{"run", {iName, iNote, iWnd, iShort, iNumber}},
+                      SkipCase{"scattered", {iFlag, iState, iBig, iDate, iVolume, iEight}},
+                      SkipCase{"every_other", {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26}},
+                      SkipCase{"past_the_list", {iPrice, OptionCount, 100, 127}}),
+    [](const ::testing::TestParamInfo<SkipCase>& info) { return info.param.name; });
+
+// The entries that do more than move their field are asked whatever their
+// bit: a rights byte whose owner holds no rights fails the letter even when
+// only a later field travels.
+TEST_F(OptionWireTest, EntriesThatActAreAskedWithTheirBitClear) {
+    ReadFull(*item, Golden("items_full_object").body);
+    item->OwnerType = 5;
+    Outgoing out;
+    out.mask.SetPos(iUnbound);
+    out.mask.Set();
+    out.mask.SetPos(0);
+    out.packet.PutLong(0);
+    Incoming in(out.Body());
+    in.mask = out.mask;
+    in.mask.SetPos(0);
+    try {
+        model.list.ReadFrom(in.fields, *item, ofUpdate);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message().rfind("Error reading option 4 in object type 250 (", 0), 0u) << e.Message();
+    }
+    EXPECT_EQ(item->Unbound, 42) << "the read stopped at the rights";
 }
 
 }  // namespace
