@@ -4,7 +4,8 @@
 // accounts and positions, from the connect request until the first full
 // update ends. Arg 0: a user without the trade library; 1: the real library
 // fed (its 8 000 instrument slots fill and the rest are refused, once in
-// the log). The counters are the client thread's CPU (user and system) and
+// the log). The counters are the client thread's CPU (user and system, and
+// the system's part apart in `first_sys_s`, `again_sys_s`) and
 // minor page faults of the benchmark's first load (`first_s`,
 // `first_faults`) and the mean of the loads after a logout (`again_s`,
 // `again_faults`): the first load of the process touches every page of the
@@ -28,14 +29,15 @@ namespace {
 
 using namespace instrbench;
 
-//! The calling thread's CPU seconds and minor page faults so far.
+//! The calling thread's CPU seconds (all, and the system's part) and minor
+//! page faults so far.
 struct ThreadUsage {
-    double cpu = 0, faults = 0;
+    double cpu = 0, sys = 0, faults = 0;
     static ThreadUsage Now() {
         rusage u{};
         getrusage(RUSAGE_THREAD, &u);
-        return {double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6,
-                double(u.ru_minflt)};
+        const double sys = double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) * 1e-6;
+        return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) * 1e-6 + sys, sys, double(u.ru_minflt)};
     }
 };
 
@@ -77,6 +79,7 @@ void BM_InstrumentsOverSocket(benchmark::State& state) {
         const ThreadUsage end = ThreadUsage::Now();
         ThreadUsage& sum = loads++ == 0 ? first : again;
         sum.cpu += end.cpu - start.cpu;
+        sum.sys += end.sys - start.sys;
         sum.faults += end.faults - start.faults;
         state.PauseTiming();
         host.firstLoad = false;
@@ -87,8 +90,10 @@ void BM_InstrumentsOverSocket(benchmark::State& state) {
     }
     const double later = loads > 1 ? loads - 1 : 1;
     state.counters["first_s"] = first.cpu;
+    state.counters["first_sys_s"] = first.sys;
     state.counters["first_faults"] = first.faults;
     state.counters["again_s"] = again.cpu / later;
+    state.counters["again_sys_s"] = again.sys / later;
     state.counters["again_faults"] = again.faults / later;
     state.counters["objects"] = static_cast<double>(objects);
 }

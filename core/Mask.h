@@ -24,6 +24,8 @@ public:
     int Pos() const { return cursor_; }
     //! The first set bit from bit `from` (0..128) on; BitCount when none.
     int NextSet(int from) const;
+    //! Whether the bit at the cursor is set, without moving it (false past the end).
+    bool Peek() const { return cursor_ < BitCount && (bits_[static_cast<unsigned>(cursor_) / 8] & BitValue(cursor_)) != 0; }
 
     // Every field of every letter passes here: the bit's steps are inline,
     // the errors out of line.

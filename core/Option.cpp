@@ -23,6 +23,11 @@ void TOpList::Add(std::unique_ptr<TOption> option) {
     if (Count() >= MaxOptions) throw Exception("More than 128 options in TOpList::Add()");
     const auto i = static_cast<std::size_t>(Count());
     if (!option || !option->PlainRead()) acting_[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (!option) hasEmpty_ = true;
+    const int flags = option ? option->Flags : 0;
+    for (int b = 0; b < FlagBits; ++b)
+        if (flags & (1 << b)) byFlag_[static_cast<std::size_t>(b)][i / 8] |= static_cast<std::uint8_t>(0x80u >> (i % 8));
+    otherFlags_ |= flags & ~((1 << FlagBits) - 1);
     options_.push_back(std::move(option));
 }
 
@@ -70,7 +75,7 @@ void TOpList::ReadFrom(ILetterFields& letter, TItem& item, int mode) const {
     // between them are passed over by moving the cursor, one bit each.
     TMask* mask = letter.ReadMask();
     for (int i = 0; i < Count(); ++i) {
-        if (mask) {
+        if (mask && !mask->Peek() && !Acting(i)) {
             const int cursor = mask->Pos();
             const int next = std::min(NextActing(i), i + (mask->NextSet(cursor) - cursor));
             if (next != i) {
@@ -103,6 +108,20 @@ void TOpList::AfterRead(TItem& item) const {
 }
 
 void TOpList::FlagMask(TMask& mask, int mode) const {
+    // Every arriving item's mask is made here. From bit 0, the bytes come
+    // from the flags kept beside the entries; the bits past the list stay.
+    if (mask.Pos() == 0 && !hasEmpty_ && !(mode & otherFlags_)) {
+        for (int b = 0; b * 8 < Count(); ++b) {
+            std::uint8_t byte = 0;
+            for (int f = 0; f < FlagBits; ++f)
+                if (mode & (1 << f)) byte |= byFlag_[static_cast<std::size_t>(f)][static_cast<std::size_t>(b)];
+            const int inList = std::min(8, Count() - b * 8);
+            const auto listBits = static_cast<std::uint8_t>(0xFF00u >> inList);
+            mask.SetByte(b, static_cast<std::uint8_t>((mask.Byte(b) & ~listBits) | (byte & listBits)));
+        }
+        mask.SetPos(Count());
+        return;
+    }
     Each([&](TOption& option) { (option.Flags & mode) ? mask.Set() : mask.Reset(); });
 }
 

@@ -216,6 +216,9 @@ private:
     }
     //! The first entry from i on that is not plain (or empty); Count() when none.
     int NextActing(int i) const;
+    bool Acting(int i) const {
+        return (acting_[static_cast<std::size_t>(i) / 64] >> (static_cast<unsigned>(i) % 64) & 1) != 0;
+    }
 
     [[noreturn]] static void WrongIndex(int i);
     [[noreturn]] static void NullOption();
@@ -223,4 +226,11 @@ private:
     std::vector<std::unique_ptr<TOption>> options_;
     //! Bit i set: entry i is not plain (or empty).
     std::array<std::uint64_t, MaxOptions / 64> acting_{};
+    //! The entries' flags, so that a flag mask asks no entry: for each flag
+    //! bit of OptionFlags, the entries that have it as mask bytes (entry i in
+    //! byte i / 8 from the top bit down), and the flags past those bits.
+    static constexpr int FlagBits = 5;
+    std::array<std::array<std::uint8_t, MaxOptions / 8>, FlagBits> byFlag_{};
+    int otherFlags_ = 0;
+    bool hasEmpty_ = false;
 };

@@ -380,6 +380,24 @@ TEST_F(OptionTest, FlagMaskTakesTheDescriptorsOfAMode) {
     EXPECT_EQ(Bits(mask), shifted);
 }
 
+// From bit 0 over a mask whose every bit was set: each entry's bit says
+// whether its flags share a bit with the mode, and the bits past the list
+// stay set.
+TEST_F(OptionTest, FlagMaskFromBitZeroKeepsTheBitsPastTheList) {
+    for (int mode : {0, int(ofCreate), int(ofFull), int(ofChange), int(ofUpdate), int(ofReserved),
+                     ofCreate | ofUpdate, 31, 32 | ofFull, 64}) {
+        TMask mask;
+        for (int b = 0; b < TMask::BitCount; ++b) mask.Set();
+        mask.SetPos(0);
+        list.FlagMask(mask, mode);
+        EXPECT_EQ(mask.Pos(), OptionCount) << "mode " << mode;
+        std::vector<int> want;
+        for (int i = 0; i < TMask::BitCount; ++i)
+            if (i >= OptionCount || (list.Option(i).Flags & mode)) want.push_back(i);
+        EXPECT_EQ(Bits(mask), want) << "mode " << mode;
+    }
+}
+
 TEST_F(OptionTest, UnboundDescriptorsKeepOnlyTheReadFlags) {
     EXPECT_EQ(list.Option(iUnbound).Flags, ofFull | ofUpdate);
     fakes::Edit edit;
