@@ -24,6 +24,24 @@ Qt::Alignment AlignOf(int align) {
     }
 }
 
+// The colour and the font of an item's row; what cannot be read is black
+// and plain.
+uint32_t TextColourOf(const TItem& item) {
+    try {
+        return RowTextColor(item.RowColor());
+    } catch (...) {
+        return ClBlack;
+    }
+}
+
+bool Available(const TItem& item) {
+    try {
+        return item.IsAvailable();
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 TGridModel::TGridModel(int wndType, QObject* parent) : QAbstractTableModel(parent), wndType_(wndType) {
@@ -267,12 +285,7 @@ uint32_t TGridModel::ShownColor(int row) const {
 
 uint32_t TGridModel::RowColor(int row) const {
     const TItem* item = LiveItem(row);
-    if (!item) return ClBlack;
-    try {
-        return RowTextColor(item->RowColor());
-    } catch (...) {
-        return ClBlack;
-    }
+    return item ? TextColourOf(*item) : ClBlack;
 }
 
 std::string TGridModel::CellTextOf(const TItem& item, int column) const {
@@ -362,12 +375,7 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::FontRole: {
             const TItem* item = LiveItem(row);
-            bool available = false;
-            try {
-                available = item && item->IsAvailable();
-            } catch (...) {
-            }
-            return available ? bold_ : plain_;
+            return item && Available(*item) ? bold_ : plain_;
         }
         case Qt::ForegroundRole: {
             if (!LiveItem(row)) return {};
@@ -381,6 +389,23 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
         }
         default: return {};
     }
+}
+
+TGridModel::TCellLook TGridModel::CellLook(int row, int column) const {
+    TCellLook look;
+    const TItem* item = column >= 0 && column < int(columns_.size()) ? LiveItem(row) : nullptr;
+    if (!item) {
+        look.text = StoredItem(row) ? QStringLiteral("-") : QStringLiteral(" ");
+        look.align = AlignOf(ColAlignCenter);
+        return look;
+    }
+    const int code = columns_[size_t(column)].ColId;
+    look.text = Q(CellTextOf(*item, column));
+    look.align = AlignOf(CellAlign(*item, code));
+    look.bold = Available(*item);
+    if (const uint32_t colour = TextColourOf(*item); colour != ClBlack) look.colour = ToQColor(colour);
+    look.picture = CellPicture(*item, code);
+    return look;
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

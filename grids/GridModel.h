@@ -103,6 +103,17 @@ public:
     //! Where a new item goes in rows sorted by a column: after the rows
     //! whose texts compare equal (the header sort's comparison).
     int SortedPlace(const TItem* item, int column, Qt::SortOrder order) const;
+    //! What a cell shows, read in one go for the painter: the text,
+    //! alignment, font, colour and picture its roles give one by one.
+    struct TCellLook {
+        QString text;
+        Qt::Alignment align;
+        bool bold = false;
+        QColor colour;  //!< invalid: the palette's text colour
+        int picture = -1;
+    };
+    TCellLook CellLook(int row, int column) const;
+    const QFont& CellFont(bool bold) const { return bold ? bold_ : plain_; }
     //! Visits every row holding an item that is still whole.
     void ForEachLive(const std::function<void(int row, TItem* item)>& visit) const;
 

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QTextLayout>
+
+#include <cmath>
 
 #include "grids/Colors.h"
 #include "grids/GridModel.h"
@@ -90,40 +93,82 @@ void TGridHeader::mouseReleaseEvent(QMouseEvent* event) {
 TGridDelegate::TGridDelegate(const TGridPaintState& state, QObject* parent) : QStyledItemDelegate(parent), state_(state) {}
 
 void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.state &= ~QStyle::State_HasFocus;
-    opt.state &= ~QStyle::State_Selected;
-    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const auto* model = qobject_cast<const TGridModel*>(index.model());
-    const bool current = view && model && view->currentIndex().isValid() && view->currentIndex().row() == index.row();
-    QColor textColour = opt.palette.color(QPalette::Text);
-    if (const QVariant fg = index.data(Qt::ForegroundRole); fg.canConvert<QColor>()) textColour = fg.value<QColor>();
+    if (!model) return QStyledItemDelegate::paint(painter, option, index);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const TGridModel::TCellLook look = model->CellLook(index.row(), index.column());
+    const bool current = view && view->currentIndex().isValid() && view->currentIndex().row() == index.row();
+    QColor textColour = look.colour.isValid() ? look.colour : option.palette.color(QPalette::Text);
+    bool filled = current;
     if (current) {
         const bool empty = model->RowCountOfItems() == 0;
         const uint32_t k = InactiveRowColor(model->RowColor(index.row()), state_.windowActive, false, state_.gradationOff);
         const TCurrentRowColors c = CurrentRowColors(k, state_.gradationOff, empty);
-        const QColor background = ToQColor(c.background, opt.palette);
+        const QColor background = ToQColor(c.background, option.palette);
         if (c.gradientEnd == ClNone) {
-            painter->fillRect(opt.rect, background);
+            painter->fillRect(option.rect, background);
         } else {
-            QLinearGradient gradient(opt.rect.topLeft(), opt.rect.bottomLeft());
+            QLinearGradient gradient(option.rect.topLeft(), option.rect.bottomLeft());
             gradient.setColorAt(0, background);
-            gradient.setColorAt(1, ToQColor(c.gradientEnd, opt.palette));
-            painter->fillRect(opt.rect, gradient);
+            gradient.setColorAt(1, ToQColor(c.gradientEnd, option.palette));
+            painter->fillRect(option.rect, gradient);
         }
-        textColour = ToQColor(c.text, opt.palette);
-        opt.backgroundBrush = Qt::NoBrush;
+        textColour = ToQColor(c.text, option.palette);
     } else if (!state_.highlight.isEmpty() &&
-               opt.text.contains(state_.highlight, state_.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
-        painter->fillRect(opt.rect, QColor(255, 255, 160));
-        opt.backgroundBrush = Qt::NoBrush;
+               look.text.contains(state_.highlight, state_.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
+        painter->fillRect(option.rect, QColor(255, 255, 160));
+        filled = true;
     }
-    opt.palette.setColor(QPalette::Text, textColour);
-    opt.palette.setColor(QPalette::HighlightedText, textColour);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
+    if (look.picture < 0 && !look.text.contains(QLatin1Char('\n'))) {
+        // A line of text, laid out once: where the style would put it, cut
+        // with an ellipsis when it does not fit.
+        DrawText(painter, option, model->CellFont(look.bold), look.text, look.align, textColour,
+                 style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1);
+        return;
+    }
+    // A cell with a picture, as the style lays it out.
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.state &= ~QStyle::State_HasFocus;
+    opt.state &= ~QStyle::State_Selected;
+    if (filled) opt.backgroundBrush = Qt::NoBrush;
+    opt.palette.setColor(QPalette::Text, textColour);
+    opt.palette.setColor(QPalette::HighlightedText, textColour);
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}
+
+void TGridDelegate::DrawText(QPainter* painter, const QStyleOptionViewItem& option, const QFont& font,
+                             const QString& text, Qt::Alignment align, const QColor& colour, int margin) {
+    if (text.isEmpty()) return;
+    const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+    QTextLayout layout(text, font);
+    QTextOption textOption(QStyle::visualAlignment(option.direction, align));
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(option.direction);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(area.width());
+    layout.endLayout();
+    const QPen pen = painter->pen();
+    painter->setPen(colour);
+    const qreal width = line.naturalTextWidth();
+    if (width > area.width()) {
+        // Too long for the cell: cut to fit, with an ellipsis.
+        const QString elided = QFontMetrics(font).elidedText(text, option.textElideMode, area.width());
+        const QFont before = painter->font();
+        painter->setFont(font);
+        painter->drawText(area, int(align) | Qt::TextSingleLine, elided);
+        painter->setFont(before);
+    } else {
+        // The line places itself across the area; the area places it down.
+        const QSize size(area.width(), int(std::ceil(line.height())));
+        const QRect at = QStyle::alignedRect(option.direction, align, size, area);
+        line.draw(painter, QPointF(at.left(), at.top()));
+    }
+    painter->setPen(pen);
 }
 
 // ---------------------------------------------------------------- view

@@ -45,6 +45,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    //! A cell's line of text in its area less the style's margins.
+    static void DrawText(QPainter* painter, const QStyleOptionViewItem& option, const QFont& font, const QString& text,
+                         Qt::Alignment align, const QColor& colour, int margin);
+
     const TGridPaintState& state_;
 };
 

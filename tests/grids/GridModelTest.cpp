@@ -14,6 +14,8 @@
 #include <random>
 
 #include <QAbstractItemModelTester>
+#include <QColor>
+#include <QFont>
 #include <QSignalSpy>
 #include <QVarLengthArray>
 
@@ -295,6 +297,66 @@ TEST_F(GridRows, ARowsCellsReadTheItemLiveAndNeverAFreedOne) {
     EXPECT_EQ(w->Model()->index(0, 1).data(Qt::ForegroundRole), QVariant());
     EXPECT_EQ(list->Add(item), 0);
 }
+
+// The painter reads a cell in one go: it must show what the roles give.
+struct LookCase {
+    const char* name;
+    std::function<void(GridItem&)> setUp;
+    //! The list no longer holds the item once the window shows it.
+    bool gone = false;
+    //! No item: the blank row of an empty page.
+    bool none = false;
+};
+
+class GridLooks : public GridRows, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(GridLooks, ACellReadInOneGoShowsWhatItsRolesGive) {
+    const LookCase& param = GetParam();
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    GridItem* item = nullptr;
+    if (!param.none) {
+        item = Add(*orders, 1, 1, "A");
+        for (const gridtest::ColSpec& spec : gridtest::SpecsOf(wtOrders))
+            item->cells[spec.code] = "text " + std::to_string(spec.code);
+        param.setUp(*item);
+    }
+    auto w = Open(wtOrders, orders);
+    TWndInfo* list = GetWndInfo(wtOrders, false);
+    if (param.gone) list->RemoveItem(item, false);
+    const TGridModel& model = *w->Model();
+    ASSERT_EQ(model.rowCount(), 1);
+    ASSERT_GT(model.columnCount(), 2);
+    for (int c = 0; c < model.columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        const QModelIndex cell = model.index(0, c);
+        const TGridModel::TCellLook look = model.CellLook(0, c);
+        EXPECT_EQ(look.text, cell.data(Qt::DisplayRole).toString());
+        EXPECT_EQ(look.align, cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>());
+        EXPECT_EQ(look.bold, cell.data(Qt::FontRole).value<QFont>().bold());
+        const QVariant colour = cell.data(Qt::ForegroundRole);
+        EXPECT_EQ(look.colour, colour.isValid() ? colour.value<QColor>() : QColor());
+        EXPECT_EQ(look.picture >= 0, cell.data(Qt::DecorationRole).isValid());
+    }
+    if (param.gone) {
+        EXPECT_EQ(model.CellLook(0, 1).text, QStringLiteral("-"));
+        EXPECT_EQ(list->Add(item), 0);
+    }
+    if (param.none) {
+        EXPECT_EQ(model.CellLook(0, 1).text, QStringLiteral(" "));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, GridLooks,
+    ::testing::Values(LookCase{"Plain", [](GridItem&) {}},
+                      LookCase{"Coloured", [](GridItem& i) { i.colour = 0x0000FF; }},
+                      LookCase{"Silver", [](GridItem& i) { i.colour = ClSilver; }},
+                      LookCase{"Available", [](GridItem& i) { i.available = true; }},
+                      LookCase{"Raising", [](GridItem& i) { i.cells[3] = "!"; }},
+                      LookCase{"EmptyText", [](GridItem& i) { i.cells[2] = ""; }},
+                      LookCase{"Gone", [](GridItem&) {}, true},
+                      LookCase{"NoItem", [](GridItem&) {}, false, true}),
+    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- rows showing other items
 
