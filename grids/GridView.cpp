@@ -88,6 +88,19 @@ void TGridHeader::mouseReleaseEvent(QMouseEvent* event) {
     QHeaderView::mouseReleaseEvent(event);
 }
 
+// ---------------------------------------------------------------- row numbers
+
+TRowNumbers::TRowNumbers(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    // As the table's own row header.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QSize TRowNumbers::sizeHint() const {
+    if (minimumWidth() != maximumWidth()) return QHeaderView::sizeHint();
+    return QSize(maximumWidth(), defaultSectionSize());
+}
+
 // ---------------------------------------------------------------- delegate
 
 TGridDelegate::TGridDelegate(const TGridPaintState& state, QObject* parent) : QStyledItemDelegate(parent), state_(state) {}
@@ -175,6 +188,7 @@ void TGridDelegate::DrawText(QPainter* painter, const QStyleOptionViewItem& opti
 
 TGridView::TGridView(const TGridPaintState& state, QWidget* parent) : QTableView(parent), header_(new TGridHeader(this)) {
     setHorizontalHeader(header_);
+    setVerticalHeader(new TRowNumbers(this));
     setItemDelegate(new TGridDelegate(state, this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);

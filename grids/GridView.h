@@ -38,6 +38,15 @@ private:
     int pressedButton_ = -1;
 };
 
+//! The row numbers. Held at a fixed width, it is never measured: the table
+//! gives it that width whatever its numbers' texts would ask for.
+class TRowNumbers : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TRowNumbers(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+};
+
 class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -290,6 +290,41 @@ TEST_F(GridWindow, BrokenLayoutsAreReadAsFarAsTheyMakeSense) {
     EXPECT_FALSE(w->Grid()->isColumnHidden(0)) << "only 1 hides";
 }
 
+// The row numbers are as wide as the section says, whatever their texts
+// measure, and the cells start right after them.
+struct NumberWidthCase {
+    const char* name;
+    int saved;  //!< "Col0" in the section, 0 for none
+    int width;
+};
+
+class NumberWidths : public GridWindow, public ::testing::WithParamInterface<NumberWidthCase> {};
+
+TEST_P(NumberWidths, TheRowNumbersKeepTheirWidthOnEveryPage) {
+    Orders(2000);
+    if (GetParam().saved) host.ini["trader15"]["Col0"] = GetParam().saved;
+    auto w = Open(wtOrders);
+    w->resize(600, 400);
+    w->show();
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        w->SetPage(page);
+        QApplication::processEvents();
+        const QHeaderView* numbers = w->Grid()->verticalHeader();
+        EXPECT_EQ(numbers->width(), GetParam().width);
+        EXPECT_EQ(w->Grid()->viewport()->x(), numbers->x() + numbers->width());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NumberWidths,
+                         ::testing::Values(NumberWidthCase{"Default", 0, TMDIChild::NumColWidth},
+                                           NumberWidthCase{"Wider", 80, 80},
+                                           NumberWidthCase{"NarrowerThanTheNumbers", 12, 12},
+                                           NumberWidthCase{"BelowTheLeast", 3, MinColWidth}),
+                         [](const ::testing::TestParamInfo<NumberWidthCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(GridWindow, LayoutsAreWrittenOnlyWhenTheyChange) {
     TItemGroup* orders = Orders(3);
     auto w = Open(wtOrders, orders);
