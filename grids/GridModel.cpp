@@ -55,10 +55,31 @@ TGridModel::TGridModel(int wndType, QObject* parent) : QAbstractTableModel(paren
 void TGridModel::SetColumns(TColList columns) {
     beginResetModel();
     columns_ = std::move(columns);
+    titles_ = Titles();
     endResetModel();
 }
 
+QString TGridModel::TitleOf(int code) {
+    try {
+        return Q(ColumnTitle(code));
+    } catch (...) {
+        return QString::number(code);
+    }
+}
+
+std::vector<QString> TGridModel::Titles() const {
+    std::vector<QString> titles;
+    titles.reserve(columns_.size());
+    for (const TColInfo& info : columns_) titles.push_back(TitleOf(info.ColId));
+    return titles;
+}
+
 void TGridModel::TitlesChanged() {
+    // The header measures every section again at the news: texts that read
+    // the same are no news.
+    std::vector<QString> titles = Titles();
+    if (titles == titles_) return;
+    titles_ = std::move(titles);
     if (!columns_.empty()) Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
 }
 
@@ -425,12 +446,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
     if (section < 0 || section >= int(columns_.size())) return {};
     const int code = columns_[size_t(section)].ColId;
     switch (role) {
-        case Qt::DisplayRole:
-            try {
-                return Q(ColumnTitle(code));
-            } catch (...) {
-                return QString::number(code);
-            }
+        case Qt::DisplayRole: return TitleOf(code);
         case Qt::ToolTipRole: {
             if (wndType_ != wtPosAccounts) return {};
             const std::string hint = ColumnHint(code);

@@ -56,7 +56,8 @@ public:
     void SetColumns(TColList columns);
     //! The list edited in place (visibility, widths): no signal.
     TColList& EditColumns() { return columns_; }
-    //! Titles read again (a change of language).
+    //! Titles read again (a change of language): the header hears of them
+    //! only when one of them reads otherwise now.
     void TitlesChanged();
 
     // ---- what cells depend on
@@ -132,12 +133,16 @@ Q_SIGNALS:
 
 private:
     QString CellString(int row, int column) const;
+    static QString TitleOf(int code);
+    std::vector<QString> Titles() const;
     std::string CellTextOf(const TItem& item, int column) const;
     const QPixmap& Picture(int n) const;
 
     int wndType_;
     TWndInfo* owner_ = nullptr;  //!< the window type's list, found on first use
     TColList columns_;
+    //! The titles the header was last told of.
+    std::vector<QString> titles_;
     TCellContext ctx_;
     std::function<int(const TItem*)> numberOf_;
     void RowsMovedFrom(size_t row);

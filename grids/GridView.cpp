@@ -161,6 +161,8 @@ void TGridDelegate::DrawText(QPainter* painter, const QStyleOptionViewItem& opti
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(option.direction);
     layout.setTextOption(textOption);
+    // The glyphs shaped for the layout are drawn, not shaped again.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(area.width());

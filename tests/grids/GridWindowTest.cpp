@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -392,6 +393,41 @@ TEST_F(GridWindow, EveryTitleFitsBesideItsHideButton) {
             << title.toStdString();
     }
 }
+
+// The header is told of titles when they read otherwise, and then shows
+// the new ones.
+struct TitleCase {
+    const char* name;
+    int language;  //!< LangRus when the texts are set again
+    int signals;
+};
+
+class Titles : public GridWindow, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(Titles, TheHeaderHearsOfTitlesThatReadOtherwise) {
+    Orders(1);
+    auto w = Open(wtOrders);
+    const TGridModel& model = *w->Model();
+    auto titles = [&] {
+        std::vector<std::string> all;
+        for (int c = 0; c < model.columnCount(); ++c)
+            all.push_back(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+        return all;
+    };
+    const std::vector<std::string> before = titles();
+    QSignalSpy told(&model, &QAbstractItemModel::headerDataChanged);
+    LangRus = GetParam().language;
+    w->SetText();
+    EXPECT_EQ(told.count(), GetParam().signals);
+    const std::vector<std::string> after = titles();
+    EXPECT_EQ(after != before, GetParam().signals > 0);
+    for (int c = 0; c < model.columnCount(); ++c)
+        EXPECT_EQ(after[size_t(c)], ColumnTitle(model.Columns()[size_t(c)].ColId));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Titles,
+                         ::testing::Values(TitleCase{"SameLanguage", 1, 0}, TitleCase{"OtherLanguage", 0, 1}),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- sheets
 
