@@ -15,18 +15,21 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A blank in front of every third digit of the integer part, counted from
-// the point (or the end); a sign stays joined to the first digit.
-std::string GroupDigits(const std::string& text) {
-    const size_t first = text.find_first_of("0123456789");
-    if (first == std::string::npos) return text;
+// the point (or the end); a sign stays joined to the first digit. The text
+// is made in one piece: numbers of every row of a page go through here.
+std::string GroupDigits(std::string_view text) {
+    size_t first = 0;
+    while (first < text.size() && !IsDigit(text[first])) ++first;
+    if (first == text.size()) return std::string(text);
     size_t last = first;
     while (last < text.size() && IsDigit(text[last])) ++last;
-    std::string out = text.substr(0, first);
+    std::string out(text.size() + (last - first - 1) / 3, ' ');
+    char* o = std::copy(text.begin(), text.begin() + long(first), out.data());
     for (size_t i = first; i < last; ++i) {
-        if (i > first && (last - i) % 3 == 0) out += ' ';
-        out += text[i];
+        if (i > first && (last - i) % 3 == 0) ++o;  // the blank is there already
+        *o++ = text[i];
     }
-    out += text.substr(last);
+    std::copy(text.begin() + long(last), text.end(), o);
     return out;
 }
 
@@ -160,9 +163,16 @@ bool HasCyrillic(std::string_view text) {
     return false;
 }
 
-std::string IntToSpacedText(int n) { return GroupDigits(DecimalText(n)); }
+template <typename T>
+std::string SpacedDecimal(T n) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return GroupDigits(std::string_view(buf, size_t(r.ptr - buf)));
+}
 
-std::string UIntToSpacedText(uint32_t n) { return GroupDigits(DecimalText(n)); }
+std::string IntToSpacedText(int n) { return SpacedDecimal(n); }
+
+std::string UIntToSpacedText(uint32_t n) { return SpacedDecimal(n); }
 
 std::string FloatToSpacedText(double x, int decimals) {
     if (decimals < 0 || decimals > 6) decimals = 6;

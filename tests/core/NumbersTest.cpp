@@ -87,6 +87,7 @@ TEST(SpacedTextTest, GroupsByThreeFromTheRight) {
     } cases[] = {
         {1234567, "1 234 567"}, {123, "123"}, {-123456, "-123 456"}, {-123, "-123"},
         {0, "0"},               {1000, "1 000"}, {-1000, "-1 000"},  {INT_MIN, "-2 147 483 648"},
+        {12345, "12 345"},      {-12, "-12"},
     };
     for (const auto& c : cases) EXPECT_EQ(IntToSpacedText(c.n), c.text);
     EXPECT_EQ(UIntToSpacedText(4294967295u), "4 294 967 295");
