@@ -60,6 +60,9 @@ public:
     //! Entry index; outside the list raises EWndInfoWrongIndex.
     TItem* Item(int index) const;
     int Count() const { return static_cast<int>(items_.size()); }
+    //! The entries in order, to walk them all without finding each by its
+    //! index; the list must not change meanwhile.
+    const auto& Items() const { return items_; }
     TItem* FindById(uint32_t objId) const;
     int IndexOfId(uint32_t objId) const;
     int IndexOf(const TItem* item) const;

@@ -565,16 +565,13 @@ void TMDIChild::RebuildSearch() {
         // Nothing changed since, and a longer text only narrows the result.
         for (uint32_t id : filtered_)
             if (const TItem* item = find(id)) batch.Offer(item);
-    } else {
-        const int count = ItemCount();
-        const bool plain = !g || groupId_ == gidTrdAccounts || g->ShownCount() == g->GetCount();
-        if (plain) {
-            for (int i = 0; i < count; ++i)
-                if (const TItem* item = ItemAt(i)) batch.Offer(item);
-        } else {
-            for (TItem* item : g->Items())
-                if (item->IsShown()) batch.Offer(item);
-        }
+    } else if (groupId_ == 0 || groupId_ == gidTrdAccounts) {
+        // Every item in window order (ItemAt's), walked along the list.
+        for (const TItem* item : info_->Items()) batch.Offer(item);
+    } else if (g) {
+        const bool all = g->ShownCount() == g->GetCount();
+        for (const TItem* item : g->Items())
+            if (all || item->IsShown()) batch.Offer(item);
     }
     batch.Flush();
     filtered_ = std::move(result);

@@ -90,6 +90,7 @@ public:
     }
     uint32_t RowColor() const override { return colour; }
     bool IsAvailable() const override { return available; }
+    bool IsShown() const override { return shown; }
     std::string Name() const override { return cells.count(2) ? cells.at(2) : std::to_string(ObjID); }
     TItem* Organ() const override { return organ; }
     TItem* OwnerInstrument() const override { return instrument ? instrument : TItem::OwnerInstrument(); }
@@ -112,6 +113,8 @@ public:
     uint32_t linked = 0;
     uint32_t colour = 0;
     bool available = false;
+    //! Shown as a row of its group's windows (set before it is added).
+    bool shown = true;
     TItem* organ = nullptr;
     TItem* instrument = nullptr;
     std::map<int, std::string> actions;

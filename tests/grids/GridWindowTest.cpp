@@ -185,6 +185,49 @@ TEST_F(GridWindow, TheSearchFollowsTheSortColumnAndPagesItsResult) {
     EXPECT_EQ(w->FilteredCount(), 751) << "an add while searching refills";
 }
 
+// A search over every item of the window finds them in window order,
+// whatever the window is over.
+struct SearchCase {
+    const char* name;
+    bool grouped;
+    int hideEvery;  //!< every n-th item of the group not shown; 0: all shown
+};
+
+class SearchWindows : public GridWindow, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchWindows, TheSearchWalksTheWindowsItemsInTheirOrder) {
+    const SearchCase& param = GetParam();
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    TItemGroup* other = MakeGroup(101, wtOrders);
+    // Keys out of number order, and more items than one piece of a list holds.
+    for (uint32_t id = 1; id <= 2600; ++id)
+        Add(id % 5 ? *orders : *other, id, int((id * 7919) % 2601), "", [&](GridItem& i) {
+            i.cells[3] = (id % 3 ? "a" : "b") + std::to_string(id);
+            i.shown = param.hideEvery == 0 || id % uint32_t(param.hideEvery) != 0;
+        });
+    auto w = Open(wtOrders, param.grouped ? orders : nullptr);
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < w->ItemCount(); ++i) {
+        const auto* item = static_cast<const GridItem*>(w->ItemAt(i));
+        if (item->cells.at(3).starts_with("a")) expected.push_back(item->ObjID);
+    }
+    ASSERT_GT(expected.size(), size_t(GridPageSize));
+    w->ToggleSearch();
+    w->SearchEdit()->setText("A");
+    Settle(w.get());
+    EXPECT_EQ(w->FilteredCount(), int(expected.size()));
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>(expected.begin(), expected.begin() + GridPageSize));
+    w->SetPage(1);
+    const auto second = expected.begin() + GridPageSize;
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>(second, second + std::min<long>(GridPageSize, expected.end() - second)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SearchWindows,
+                         ::testing::Values(SearchCase{"WholeType", false, 0}, SearchCase{"Group", true, 0},
+                                           SearchCase{"GroupWithHiddenItems", true, 7},
+                                           SearchCase{"WholeTypeWithHiddenItems", false, 7}),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- captions
 
 TEST_F(GridWindow, CaptionsCountOkMessagesAndNeverTakeServerTextAsAPattern) {
