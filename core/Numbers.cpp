@@ -16,7 +16,7 @@ bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A blank in front of every third digit of the integer part, counted from
 // the point (or the end); a sign stays joined to the first digit. The text
-// is made in one piece: numbers of every row of a page go through here.
+// is made at once: numbers of every row of a page go through here.
 std::string GroupDigits(std::string_view text) {
     size_t first = 0;
     while (first < text.size() && !IsDigit(text[first])) ++first;

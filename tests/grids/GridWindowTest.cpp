@@ -199,7 +199,7 @@ TEST_P(SearchWindows, TheSearchWalksTheWindowsItemsInTheirOrder) {
     const SearchCase& param = GetParam();
     TItemGroup* orders = MakeGroup(100, wtOrders);
     TItemGroup* other = MakeGroup(101, wtOrders);
-    // Keys out of number order, and more items than one piece of a list holds.
+    // Keys out of number order, and more items than one chunk of a list holds.
     for (uint32_t id = 1; id <= 2600; ++id)
         Add(id % 5 ? *orders : *other, id, int((id * 7919) % 2601), "", [&](GridItem& i) {
             i.cells[3] = (id % 3 ? "a" : "b") + std::to_string(id);
