@@ -22,6 +22,8 @@
 // row of blanks (as the window always has a first row).
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -152,7 +154,25 @@ private:
         const TLinkColumn* column;
         uint64_t shown;
     };
-    using RowLinks = QVarLengthArray<RowLink, 2>;
+    //! Qt 6.4's QVarLengthArray loses its own heap buffer when another is
+    //! moved into it, and the page's vector moves rows on every insert and
+    //! removal in its middle: a row showing more than two links leaked at
+    //! each. Moving into a row here ends what it held first.
+    struct RowLinks : QVarLengthArray<RowLink, 2> {
+        RowLinks() = default;
+        RowLinks(std::initializer_list<RowLink> links) : QVarLengthArray<RowLink, 2>(links) {}
+        RowLinks(const RowLinks&) = default;
+        RowLinks(RowLinks&&) noexcept = default;
+        RowLinks& operator=(const RowLinks&) = default;
+        RowLinks& operator=(RowLinks&& other) noexcept {
+            if (this != &other) {
+                std::destroy_at(this);
+                std::construct_at(this, std::move(other));
+            }
+            return *this;
+        }
+        ~RowLinks() = default;
+    };
     static uint64_t Shown(int wndType, uint32_t objId);
     RowLinks LinksOf(TItem* item) const;
     void ShowLinks(const TItem* item, const RowLinks& links);

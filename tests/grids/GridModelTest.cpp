@@ -457,6 +457,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {12}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Rows showing more links than a row keeps in place (an order showing its
+// instrument, firm and user) move on inserts and removals in the middle of
+// the page and on a sort: each keeps its own links, and nothing they held is
+// lost on the way (the address sanitizer's leak check sees that).
+TEST_F(GridLinks, RowsOfManyLinksMoveWithTheirLinks) {
+    auto addThreeLinks = [&](uint32_t id, int key) {
+        return Add(*orders, id, key, "", [id](GridItem& i) {
+            i.linked = id;
+            const std::pair<int, int> links[] = {{301, wtInstruments}, {302, wtFirms}, {303, wtUsers}};
+            for (const auto& [code, type] : links)
+                i.AddCol(std::make_unique<TLinkColumn>(code, nullptr, nullptr, ColShowAlways, &i, 2, &i.linked, type, 10));
+        });
+    };
+    for (uint32_t id = 21; id <= 30; ++id) addThreeLinks(id, int(id));
+    Settle(window.get());
+    addThreeLinks(31, 0);  // sorts first: every row after it moves
+    Delete(25);
+    Delete(1);
+    window->SortByColumn(0);
+    window->SortByColumn(0);
+    Settle(window.get());
+    for (int type : {wtInstruments, wtFirms, wtUsers}) {
+        EXPECT_EQ(Showing(type, 31), std::vector<uint32_t>{31});
+        EXPECT_EQ(Showing(type, 30), std::vector<uint32_t>{30});
+        EXPECT_TRUE(Showing(type, 25).empty());
+    }
+}
+
 // The change of an instrument redraws the rows that show it at the next
 // frame, one signal for the run, and nothing for an item no row shows.
 TEST_F(GridLinks, ALinkedItemsChangeRedrawsItsRowsAtTheNextFrame) {
