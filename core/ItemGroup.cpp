@@ -20,29 +20,30 @@ bool FullUpdateRunning = false;
 
 namespace {
 
-std::unordered_map<uint32_t, TItemGroup*>& Groups() {
-    static std::unordered_map<uint32_t, TItemGroup*> map;
+TGroupMap& Groups() {
+    static TGroupMap map;
     return map;
 }
 
 }  // namespace
 
-const std::unordered_map<uint32_t, TItemGroup*>& GroupMap() { return Groups(); }
+const TGroupMap& GroupMap() { return Groups(); }
 
 namespace {
 
-std::unordered_map<std::string, TItemGroup*>& PathMap() {
-    static std::unordered_map<std::string, TItemGroup*> map;
+TGroupPathMap& PathMap() {
+    static TGroupPathMap map;
     return map;
 }
 
 }  // namespace
 
-const std::unordered_map<std::string, TItemGroup*>& GroupPathMap() { return PathMap(); }
+const TGroupPathMap& GroupPathMap() { return PathMap(); }
 
-void EnterGroupPath(std::string path, TItemGroup& group) {
-    // The text moves into a new entry rather than being copied.
-    const auto [entry, added] = PathMap().try_emplace(std::move(path), &group);
+void EnterGroupPath(std::string_view path, TItemGroup& group) {
+    // The text is copied into the pool once and hashed once, whether it is
+    // new or not.
+    const auto [entry, added] = PathMap().try_emplace(TPathText(path), &group);
     if (!added) {
         if (entry->second == &group) return;
         // Taken over: the group entered before no longer answers for it.
@@ -103,7 +104,7 @@ void EnterOwnPath(TItemGroup& group) {
     path.clear();
     group.AppendPath(path);
     for (auto it = group.paths_.rbegin(); it != group.paths_.rend(); ++it)
-        if ((*it)->first == path) return;
+        if (std::string_view((*it)->first) == path) return;
     EnterGroupPath(path, group);
 }
 
@@ -140,14 +141,21 @@ int AnsiCompareStr(const std::string& a, const std::string& b) { return std::str
 }  // namespace
 
 TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner) : GID(gid), owner_(owner) {
-    if (FindGroup(gid)) {
+    // One look-up of the id both refuses a taken one and enters the group.
+    auto& groups = Groups();
+    const auto [entry, added] = groups.try_emplace(gid, this);
+    if (!added) {
         throw Exception("Item Group " + std::to_string(gid) + " already exists!" + "oldOwner " + " " +
                         " new Owner " + std::to_string(owner ? owner->ObjID : 0));
     }
     // The table's list, never the filtered market-maker list: a group bound
     // to that one would leave its items with no list that frees them.
-    wndInfo_ = TableWndInfo(wndType, true);
-    Groups()[gid] = this;
+    try {
+        wndInfo_ = TableWndInfo(wndType, true);
+    } catch (...) {
+        groups.erase(entry);
+        throw;
+    }
     if (TSession* session = CurrentSession()) session->Refresh.GroupCreated(*this);
 }
 

@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,23 @@
 
 class TItem;
 class TWndInfo;
+
+//! The text of a group path as GroupPathMap keeps it: in the items' pool,
+//! as a full market enters some hundred thousand paths in one burst and
+//! takes them out again in another at logout.
+using TPathText = std::basic_string<char, std::char_traits<char>, ItemAllocator<char>>;
+//! Hash and equality of path texts, so that the map is asked with any text
+//! (std::string, a literal) without a copy. The hash is not noexcept: the
+//! map then keeps each entry's hash, and growing it hashes no text again.
+struct TPathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+struct TPathEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+using TGroupPathEntry = std::pair<const TPathText, TItemGroup*>;
 
 //! The id of the favourites group (window type 33).
 constexpr uint32_t FavouritesGid = 23;
@@ -151,7 +169,7 @@ private:
     //! Sets the item's shown mark here; true when it changed.
     bool Reshow(TItem& item);
 
-    friend void EnterGroupPath(std::string path, TItemGroup& group);
+    friend void EnterGroupPath(std::string_view path, TItemGroup& group);
     friend void EnterOwnPath(TItemGroup& group);
     friend void ClearGroupPaths();
 
@@ -164,8 +182,13 @@ private:
     //! The entries of GroupPathMap that name this group: it takes them out
     //! as it goes without a search by their text. An entry taken over by
     //! another group leaves this list then.
-    std::vector<std::pair<const std::string, TItemGroup*>*> paths_;
+    std::vector<TGroupPathEntry*, ItemAllocator<TGroupPathEntry*>> paths_;
 };
+
+// The two maps keep their nodes in the items' pool too.
+using TGroupMap = std::unordered_map<uint32_t, TItemGroup*, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                                     ItemAllocator<std::pair<const uint32_t, TItemGroup*>>>;
+using TGroupPathMap = std::unordered_map<TPathText, TItemGroup*, TPathHash, TPathEqual, ItemAllocator<TGroupPathEntry>>;
 
 //! The group with that id, nullptr when none.
 TItemGroup* FindGroup(uint32_t gid);
@@ -174,12 +197,12 @@ TItemGroup* FindGroup(uint32_t gid);
 int GroupCount(const TItemGroup* group);
 
 //! Group id to group (refers, owns nothing); groups enter and leave it themselves.
-const std::unordered_map<uint32_t, TItemGroup*>& GroupMap();
+const TGroupMap& GroupMap();
 //! Path text to group (refers, owns nothing); a group's entries leave with it.
-const std::unordered_map<std::string, TItemGroup*>& GroupPathMap();
+const TGroupPathMap& GroupPathMap();
 //! Enters a group under a path (its own Path(), or one saved elsewhere),
 //! in place of the group entered there before.
-void EnterGroupPath(std::string path, TItemGroup& group);
+void EnterGroupPath(std::string_view path, TItemGroup& group);
 //! Enters a group under its own Path() unless that text names it already:
 //! what every arriving item does for its group, with neither a new string
 //! nor a look-up of the map while the path stays the same.

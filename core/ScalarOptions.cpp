@@ -1,5 +1,6 @@
 #include "core/ScalarOptions.h"
 
+#include <charconv>
 #include <string>
 
 #include "core/Common.h"
@@ -19,6 +20,7 @@ namespace {
 int Bound(const void* control, int flags) { return control ? flags : UnboundFlags(flags); }
 
 char Bit(bool on) { return on ? 1 : 0; }
+
 
 // Wire views of fields: the letter moves signed longs and words.
 std::int32_t& AsLong(std::uint32_t& v) { return reinterpret_cast<std::int32_t&>(v); }
@@ -69,10 +71,18 @@ void TGIDOption::AfterRead(TItem& item) {
     // The item's sub-groups share the owner's part of their paths: it is
     // built once, and every sub-group not yet entered under this name is
     // entered now, in the chain's order (the order their descriptors read).
-    const std::string ownerPath = "|" + item.Path();
+    // It is kept in one buffer from item to item, so that building it
+    // allocates nothing once the buffer has grown.
+    thread_local std::string ownerPath, path;
+    ownerPath.assign(1, '|');
+    item.AppendPath(ownerPath);
     for (TItemGroup* sub = item.SubGroup(0); sub; sub = sub->NextSibling()) {
         if (sub->Owner() != &item || sub->PathOwnerName == name) continue;
-        EnterGroupPath(std::to_string(sub->WndType()) + ownerPath, *sub);
+        // The sub-group's type before the owner's part, as its Path() has it.
+        char type[16];
+        path.assign(type, std::to_chars(type, type + sizeof type, sub->WndType()).ptr);
+        path += ownerPath;
+        EnterGroupPath(path, *sub);
         sub->PathOwnerName = name;
     }
 }

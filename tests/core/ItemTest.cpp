@@ -374,7 +374,7 @@ TEST_F(ItemTest, OwnerArrivingAfterStartOpensItsSavedSubGroupWindow) {
     main.started = true;
     ASSERT_TRUE(create(11, 501));
     EXPECT_EQ(main.opened, (std::vector<std::pair<uint32_t, bool>>{{501, true}, {601, true}, {701, true}}));
-    EXPECT_EQ(GroupPathMap().at(FindGroup(501)->Path()), FindGroup(501));
+    EXPECT_EQ(GroupPathMap().at(TPathText(FindGroup(501)->Path())), FindGroup(501));
 
     // A change never reopens; an owner whose sub-group ids clash has no
     // sub-groups and opens nothing.

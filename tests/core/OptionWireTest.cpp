@@ -110,7 +110,7 @@ TEST_F(OptionWireTest, FullObject) {
     EXPECT_EQ(item->Sub->Owner(), item.get());
     EXPECT_EQ(item->SubGroupCount(), 1);
     model.list.AfterRead(*item);
-    EXPECT_EQ(GroupPathMap().at(item->Sub->Path()), item->Sub);
+    EXPECT_EQ(GroupPathMap().at(TPathText(item->Sub->Path())), item->Sub);
 
     TItemGroup* first = item->Sub;
     std::vector<std::uint8_t> again = Golden("items_full_object").body;

@@ -72,6 +72,48 @@ TEST_F(SubGroupPaths, EveryOwnedGroupIsEntered) {
     EXPECT_EQ(GroupPathMap().size(), 7u);  // the root's and six of the market's groups
 }
 
+// The texts entered for an owner's sub-groups are what their Path() builds
+// ("<type>|<owner's path>"), whatever the owner's name holds and whatever
+// longer or shorter text was built for an owner before; after a rename the
+// new text is entered, taken over from a group entered there meanwhile, and
+// the old one stays.
+TEST_F(SubGroupPaths, EnteredTextsAreThePathsTheGroupsBuild) {
+    struct Case {
+        std::string name, renamed;
+    };
+    const std::vector<Case> cases = {
+        {"SHARES", "EQUITIES"},
+        {"M|1:X", "2:S|"},
+        {"", "|"},
+        {"A market name far longer than a short string", "B"},
+        {"7", "A name as long as the one before it, and longer"},
+    };
+    uint32_t id = 1001, gid = 101;
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> gids = {gid, gid + 1, gid + 2};
+        auto expected = [](uint32_t g, const std::string& name) {
+            return std::to_string(FindGroup(g)->WndType()) + "|" + std::to_string(wtMarkets) + ":" + name;
+        };
+        ApplyUpdate(Frame::NewMarket(2, id, c.name, int32_t(gid), int32_t(gid + 1), int32_t(gid + 2)));
+        for (uint32_t g : gids) {
+            TItemGroup* group = FindGroup(g);
+            ASSERT_NE(group, nullptr) << c.name;
+            EXPECT_EQ(group->Path(), expected(g, c.name)) << c.name;
+            EXPECT_EQ(ByPath(expected(g, c.name)), group) << c.name;
+            EnterGroupPath(expected(g, c.renamed), *FindGroup(2));
+        }
+        ApplyUpdate(Frame(2, id, 2, 2).Mask({2}).Text(c.renamed));
+        for (uint32_t g : gids) {
+            TItemGroup* group = FindGroup(g);
+            EXPECT_EQ(group->Path(), expected(g, c.renamed)) << c.renamed;
+            EXPECT_EQ(ByPath(expected(g, c.renamed)), group) << c.renamed;
+            EXPECT_EQ(ByPath(expected(g, c.name)), group) << c.name;
+        }
+        ++id;
+        gid += 10;
+    }
+}
+
 // An arriving item enters its group's path as it stands: again after
 // another group took that path over, and under the new text after an owner
 // further up was renamed (the owner's own read enters only its own groups).
