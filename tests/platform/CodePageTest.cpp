@@ -48,6 +48,27 @@ TEST_P(CodePageTable, EveryByteAgreesWithIconvAndRoundTrips) {
     }
 }
 
+// A text reads as its bytes one by one: plain bytes alone, other bytes
+// alone, and either kind first, last or between the other.
+TEST_P(CodePageTable, TextsReadAsTheirBytesOneByOne) {
+    const CodePage page = GetParam().page;
+    const std::string texts[] = {
+        "",
+        "SU26238RMFS4",
+        std::string("\0\x01\x1F\x7F", 4),
+        "\xC0\xE0\xFF\x80\xA8\xB9",
+        "A plain text longer than a short string: 1234567890",
+        "ABC\xC0\xE1\xE2",
+        "\xC0\xE1\xE2 ABC",
+        "AB\x80" "CD\xFF",
+    };
+    for (const std::string& text : texts) {
+        std::string expected;
+        for (char c : text) expected += ToUtf8(page, std::string_view(&c, 1));
+        EXPECT_EQ(ToUtf8(page, text), expected) << GetParam().iconvName << " " << testing::PrintToString(text);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, CodePageTable,
                          ::testing::Values(PageCase{CodePage::Win1251, "CP1251"},
                                            PageCase{CodePage::Dos866, "CP866"}));
