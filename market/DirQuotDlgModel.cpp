@@ -27,10 +27,7 @@ namespace {
 
 TInstrument* InstrumentOf(std::uint32_t id) { return dynamic_cast<TInstrument*>(FindItem(wtInstruments, id)); }
 
-const TItem* FindFirm(std::int32_t id) {
-    const TItemGroup* firms = FindGroup(4);
-    return firms && id > 0 ? firms->FindById(static_cast<std::uint32_t>(id)) : nullptr;
-}
+const TItem* FindFirm(std::int32_t id) { return id > 0 ? FindItem(wtFirms, static_cast<std::uint32_t>(id)) : nullptr; }
 
 TFirmDirQuot* QuoteOf(const TInstrument* instrument, std::uint32_t quoteId) {
     if (!instrument || !instrument->DirQuotGroup || quoteId == 0) return nullptr;

@@ -159,8 +159,7 @@ void TNtradeDlgModel::FillLists(std::uint32_t instrId, std::uint32_t firmId) {
 }
 
 bool TNtradeDlgModel::ChosenGone() const {
-    const TItemGroup* firms = FindGroup(FirmsGid);
-    if (firmIndex_ >= 0 && (!firms || !firms->FindById(firms_[static_cast<std::size_t>(firmIndex_)].id))) return true;
+    if (firmIndex_ >= 0 && !FindItem(wtFirms, firms_[static_cast<std::size_t>(firmIndex_)].id)) return true;
     return instrIndex_ >= 0 && !FindItem(wtInstruments, instruments_[static_cast<std::size_t>(instrIndex_)].id);
 }
 

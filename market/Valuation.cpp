@@ -25,10 +25,7 @@ namespace {
 constinit TMpriceList* current = nullptr;
 
 //! The current instrument of a number, none when there is none.
-const TInstrument* FindInstrument(std::uint32_t id) {
-    const TWndInfo* instruments = TableWndInfo(wtInstruments, false);
-    return instruments ? dynamic_cast<const TInstrument*>(instruments->FindById(id)) : nullptr;
-}
+const TInstrument* FindInstrument(std::uint32_t id) { return dynamic_cast<const TInstrument*>(FindItem(wtInstruments, id)); }
 
 }  // namespace
 
