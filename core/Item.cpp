@@ -67,6 +67,13 @@ void TItem::SetGroup(TItemGroup* group) {
 uint16_t TItem::ObjType() const { return AbstractObjType; }
 
 void TItem::ReadFrom(ILetterFields& letter, int mode) {
+    // An owner's name is in its groups' paths, whatever the reading ends with.
+    struct NamesNote {
+        const TItem& item;
+        ~NamesNote() {
+            if (item.firstSubGroup_) OwnerNamesMayChange();
+        }
+    } note{*this};
     try {
         options_->ReadFrom(letter, *this, mode);
     } catch (...) {
@@ -142,11 +149,13 @@ void TItem::CopyFrom(const TItem* source) {
     }
     options_->CopyFrom(*this, source);
     NoteLinkNumbers();
+    if (firstSubGroup_) OwnerNamesMayChange();
 }
 
 void TItem::Clear() {
     options_->Clear(*this);
     NoteLinkNumbers();
+    if (firstSubGroup_) OwnerNamesMayChange();
 }
 
 void TItem::ControlsToItem() {

@@ -40,14 +40,27 @@ TGroupPathMap& PathMap() {
 
 const TGroupPathMap& GroupPathMap() { return PathMap(); }
 
+namespace {
+
+std::uint64_t& NamesGeneration() {
+    static std::uint64_t generation = 1;
+    return generation;
+}
+
+}  // namespace
+
+void OwnerNamesMayChange() { ++NamesGeneration(); }
+
 void EnterGroupPath(std::string_view path, TItemGroup& group) {
     // The text is copied into the pool once and hashed once, whether it is
     // new or not.
     const auto [entry, added] = PathMap().try_emplace(TPathText(path), &group);
     if (!added) {
         if (entry->second == &group) return;
-        // Taken over: the group entered before no longer answers for it.
+        // Taken over: the group entered before no longer answers for it,
+        // and takes it back when its next item arrives.
         std::erase(entry->second->paths_, &*entry);
+        entry->second->pathsCheckedAt_ = 0;
         entry->second = &group;
     }
     group.paths_.push_back(&*entry);
@@ -93,19 +106,40 @@ bool IsPathOf(const TItemGroup& group, std::string_view text) {
     return cutNumber(group.WndType()) && text.empty();
 }
 
+// Whether each owner up the chain names itself from its own fields, which
+// only its reading changes: not through a link column, showing another item.
+bool NamedByOwnFields(const TItemGroup& group) {
+    for (const TItem* owner = group.Owner(); owner;) {
+        const TItemGroup* ownerGroup = owner->Group();
+        if (!ownerGroup) return false;
+        TColumn1* name = owner->FindCol(2);
+        if (!name) name = owner->FindCol(3);
+        if (name && name->AsLink()) return false;
+        owner = ownerGroup->Owner();
+    }
+    return true;
+}
+
 }  // namespace
 
 void EnterOwnPath(TItemGroup& group) {
+    // Between two readings of owners, a group that found its path entered
+    // for it has it still, unless another group took the entry over.
+    const std::uint64_t generation = NamesGeneration();
+    if (group.pathsCheckedAt_ == generation) return;
     // Mostly the group's latest entry (the one in force after a rename) is
     // its path still, which a match tells without building the text.
-    if (!group.paths_.empty() && IsPathOf(group, group.paths_.back()->first)) return;
-    // One buffer for every arrival; only a path not yet entered is copied.
-    thread_local std::string path;
-    path.clear();
-    group.AppendPath(path);
-    for (auto it = group.paths_.rbegin(); it != group.paths_.rend(); ++it)
-        if (std::string_view((*it)->first) == path) return;
-    EnterGroupPath(path, group);
+    if (group.paths_.empty() || !IsPathOf(group, group.paths_.back()->first)) {
+        // One buffer for every arrival; only a path not yet entered is copied.
+        thread_local std::string path;
+        path.clear();
+        group.AppendPath(path);
+        bool entered = false;
+        for (auto it = group.paths_.rbegin(); it != group.paths_.rend() && !entered; ++it)
+            entered = std::string_view((*it)->first) == path;
+        if (!entered) EnterGroupPath(path, group);
+    }
+    group.pathsCheckedAt_ = NamedByOwnFields(group) ? generation : 0;
 }
 
 void ClearGroupPaths() {
@@ -113,6 +147,7 @@ void ClearGroupPaths() {
     for (auto& [gid, group] : Groups()) {
         group->PathOwnerName.reset();
         group->paths_.clear();
+        group->pathsCheckedAt_ = 0;
     }
 }
 

@@ -183,6 +183,9 @@ private:
     //! as it goes without a search by their text. An entry taken over by
     //! another group leaves this list then.
     std::vector<TGroupPathEntry*, ItemAllocator<TGroupPathEntry*>> paths_;
+    //! The names' generation at which the group last found its own path
+    //! entered for it; 0 when it has to look again.
+    uint64_t pathsCheckedAt_ = 0;
 };
 
 // The two maps keep their nodes in the items' pool too.
@@ -209,6 +212,10 @@ void EnterGroupPath(std::string_view path, TItemGroup& group);
 void EnterOwnPath(TItemGroup& group);
 //! Empties the path map (the end of a session, tests).
 void ClearGroupPaths();
+//! Tells the path map that the names in groups' paths may have changed: an
+//! item that owns groups was read. Until then an arriving item's group that
+//! holds its own path entry needs no look at its owners' names.
+void OwnerNamesMayChange();
 
 //! True while a full update runs: new favourites are appended unsorted.
 extern bool FullUpdateRunning;

@@ -36,9 +36,14 @@ void TPacket::Raise(Fault fault) {
 
 // ---- TData ----
 
+namespace {
+
+std::size_t BlockSize(std::size_t size) { return std::max<std::size_t>(size, 4); }
+
+}  // namespace
+
 TData::TData(std::size_t size)
-    : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(size, 4))),
-      size_(std::max<std::size_t>(size, 4)) {
+    : bytes_(static_cast<std::uint8_t*>(ItemMemoryAllocate(BlockSize(size))), Release{BlockSize(size)}) {
     SetBodyLength(0);
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ItemMemory.h"
+
 class TMask;
 
 static_assert(std::endian::native == std::endian::little,
@@ -39,8 +41,11 @@ inline constexpr std::size_t FrameBlockSize = PacketWriteLimit + 4;
 inline constexpr std::size_t PacketMaxText = 250;
 
 //! A frame block: the body length as an unsigned 32-bit little-endian word,
-//! then the body, in one allocation of a fixed size.
-class TData {
+//! then the body, in one allocation of a fixed size. A first load receives
+//! hundreds of thousands of small frames, one after the other: the block and
+//! its bytes come from the items' pool, whose free lists hand the blocks of
+//! the frames just read to the next ones.
+class TData : public ItemMemoryObject {
 public:
     //! A block of `size` bytes (at least the length word) with an empty body.
     explicit TData(std::size_t size = FrameBlockSize);
@@ -49,9 +54,9 @@ public:
 
     std::uint8_t* Bytes() { return bytes_.get(); }
     const std::uint8_t* Bytes() const { return bytes_.get(); }
-    std::size_t Size() const { return size_; }
+    std::size_t Size() const { return bytes_.get_deleter().size; }
     //! Room for the body: the block size less the length word.
-    std::size_t Capacity() const { return size_ - 4; }
+    std::size_t Capacity() const { return Size() - 4; }
 
     std::uint8_t* Body() { return bytes_.get() + 4; }
     const std::uint8_t* Body() const { return bytes_.get() + 4; }
@@ -59,8 +64,11 @@ public:
     void SetBodyLength(std::uint32_t length);
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
-    std::size_t size_;
+    struct Release {
+        std::size_t size;
+        void operator()(std::uint8_t* p) const noexcept { ItemMemoryRelease(p, size); }
+    };
+    std::unique_ptr<std::uint8_t[], Release> bytes_;
 };
 
 class TPacket {

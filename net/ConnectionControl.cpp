@@ -462,14 +462,6 @@ ConnectionControl::Traffic ConnectionControl::TakeTraffic() {
 
 // ---- the exception guard
 
-void ConnectionControl::Guarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (...) {
-        HandleException();
-    }
-}
-
 void ConnectionControl::HandleException() {
     try {
         throw;

@@ -153,7 +153,16 @@ public:
     //! family is logged, shown to a registered user and drops the connection
     //! (connecting again with AutoReconnect); other `Exception`s are logged;
     //! anything else passes.
-    void Guarded(const std::function<void()>& fn);
+    //! A template, so that the handlers of every received frame run without a
+    //! wrapper allocated for them.
+    template <class Fn>
+    void Guarded(Fn&& fn) {
+        try {
+            fn();
+        } catch (...) {
+            HandleException();
+        }
+    }
     //! The guard's policy for the exception being handled (call from a catch
     //! block); rethrows what is not of the `Exception` family.
     void HandleException();

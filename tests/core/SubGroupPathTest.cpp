@@ -139,6 +139,48 @@ TEST_F(SubGroupPaths, AnArrivalEntersItsGroupsPathAsItStands) {
     EXPECT_EQ(GroupPathMap().size(), entries + 1) << "entered once";
 }
 
+// Arrivals in a group whose path stands need no new entry; whenever an
+// owner up the chain is read anew, whether the letter renames it, keeps its
+// name or fails after the name was read, the next arrival enters the path
+// as it then stands, and one more arrival adds nothing; a group that takes
+// the entry over loses it again at the next arrival.
+TEST_F(SubGroupPaths, ArrivalsFollowEveryReadingOfAnOwner) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> letter;
+        bool fails;
+        std::string name;  // the market's name after the letter
+    };
+    ApplyUpdate(Frame::NewMarket(2, 1001, "SHARES", 101, 102, 103));
+    ApplyUpdate(Frame::NewMarket(103, 2001, "BONDS", 201, 202, 203));
+    TItemGroup* instruments = FindGroup(201);
+    ASSERT_NE(instruments, nullptr);
+    std::vector<Case> cases;
+    cases.push_back({"a rename", Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES").Body(), false, "EQUITIES"});
+    cases.push_back({"the same name", Frame(2, 1001, 3, 2).Mask({2}).Text("EQUITIES").Body(), false, "EQUITIES"});
+    cases.push_back({"a letter failing after the name", Frame(2, 1001, 4, 2).Mask({2, 5}).Text("STOCKS").Body(), true, "STOCKS"});
+    cases.push_back({"the nearer owner renamed", Frame(103, 2001, 2, 2).Mask({2}).Text("DEBT").Body(), false, "STOCKS"});
+    uint32_t id = 1;
+    for (const Case& c : cases) {
+        if (c.fails)
+            EXPECT_THROW(ApplyUpdate(c.letter), Exception) << c.what;
+        else
+            ApplyUpdate(c.letter);
+        const std::string path = instruments->Path();
+        EXPECT_NE(path.find(c.name), std::string::npos) << c.what;
+        EnterGroupPath(path, *FindGroup(202));  // taken by another group meanwhile
+        ApplyUpdate(Frame::NewInstrument(201, id++, "I", false));
+        EXPECT_EQ(ByPath(path), instruments) << c.what;
+        const std::size_t entries = GroupPathMap().size();
+        ApplyUpdate(Frame::NewInstrument(201, id++, "I", false));
+        EXPECT_EQ(ByPath(path), instruments) << c.what;
+        EXPECT_EQ(GroupPathMap().size(), entries) << c.what;
+        EnterGroupPath(path, *FindGroup(202));
+        ApplyUpdate(Frame::NewInstrument(201, id++, "I", false));
+        EXPECT_EQ(ByPath(path), instruments) << c.what << ": taken back by the next arrival";
+    }
+}
+
 // The group's latest entry is taken for its path only when it is that text
 // exactly: texts that differ anywhere (the group's own type, an owner's
 // type or name, a separator, something more before or after) leave the
