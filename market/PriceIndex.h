@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <map>
 
+#include "core/ItemMemory.h"
+
 //! What one order put into the index of its instrument.
 struct TPricedOrder {
     enum Kind : std::uint8_t { None, Limit, Repo };
@@ -41,5 +43,6 @@ private:
         //! Adds (sign 1) or takes out (sign -1) an entry's sums.
         void Count(const TPricedOrder& e, std::uint32_t sign);
     };
-    std::map<double, Level> levels_;
+    // Levels come and go with the orders: their nodes live in the items' pool.
+    std::map<double, Level, std::less<double>, ItemAllocator<std::pair<const double, Level>>> levels_;
 };
