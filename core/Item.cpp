@@ -1,5 +1,6 @@
 #include "core/Item.h"
 
+#include <charconv>
 #include <string>
 
 #include "core/Column.h"
@@ -289,7 +290,10 @@ void TItem::AppendPath(std::string& out) const {
         owner->AppendPath(out);
         out += '|';
     }
-    out += std::to_string(static_cast<int>(WndType()));
+    // The type's digits straight into the text: every new sub-group's path
+    // is built through here.
+    char type[16];
+    out.append(type, std::to_chars(type, type + sizeof type, static_cast<int>(WndType())).ptr);
     out += ':';
     out += Name();
 }
