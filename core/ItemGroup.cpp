@@ -151,6 +151,19 @@ void ClearGroupPaths() {
     }
 }
 
+TMarketTeardown::~TMarketTeardown() {
+    if (--depth_ > 0) return;
+    // The path map held the entries of the groups that went, too: what the
+    // groups still here had entered is entered again, in their order.
+    std::vector<std::pair<TItemGroup*, std::string>> kept;
+    for (const auto& [gid, group] : Groups())
+        for (const TGroupPathEntry* entry : group->paths_) kept.emplace_back(group, std::string(entry->first));
+    PathMap().clear();
+    for (const auto& [gid, group] : Groups()) group->paths_.clear();
+    for (const auto& [group, path] : kept) EnterGroupPath(path, *group);
+    SettleWndInfoTable();
+}
+
 TItemGroup* FindGroup(uint32_t gid) {
     auto& map = Groups();
     auto it = map.find(gid);
@@ -215,7 +228,9 @@ TItemGroup::~TItemGroup() {
     if (wndInfo_->Type() != wtPrelimOrders)
         if (TWndInfo* bOrderList = TableWndInfo(wtPrelimOrders, false); bOrderList && bOrderList->HasGroup(GID))
             bOrderList->DeleteGroupItems(GID, listed);
-    for (const auto* entry : paths_) PathMap().erase(PathMap().find(entry->first));
+    // A whole market's entries leave in one go when its teardown ends.
+    if (!TMarketTeardown::Running())
+        for (const auto* entry : paths_) PathMap().erase(PathMap().find(entry->first));
     auto& groups = Groups();
     auto it = groups.find(GID);
     if (it != groups.end() && it->second == this) groups.erase(it);

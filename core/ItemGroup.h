@@ -172,6 +172,7 @@ private:
     friend void EnterGroupPath(std::string_view path, TItemGroup& group);
     friend void EnterOwnPath(TItemGroup& group);
     friend void ClearGroupPaths();
+    friend class TMarketTeardown;
 
     TItemList<> items_;  // marked: shown
     std::vector<TItem*> bOrders_;
@@ -216,6 +217,25 @@ void ClearGroupPaths();
 //! item that owns groups was read. Until then an arriving item's group that
 //! holds its own path entry needs no look at its owners' names.
 void OwnerNamesMayChange();
+
+//! The whole market goes at once (the root groups are cleared at logout).
+//! While one lives, a group that goes leaves its path-map entries where they
+//! are and the window-type lists only blank their index entries of the items
+//! they free: nothing looks groups up by path meanwhile, and a blank entry
+//! answers as none. When the last one ends, the path map is emptied at once
+//! (the groups that are still there enter their paths again) and so are the
+//! lists' indexes. What the windows and the lists are told stays the same.
+class TMarketTeardown {
+public:
+    TMarketTeardown() { ++depth_; }
+    ~TMarketTeardown();
+    TMarketTeardown(const TMarketTeardown&) = delete;
+    TMarketTeardown& operator=(const TMarketTeardown&) = delete;
+    static bool Running() { return depth_ > 0; }
+
+private:
+    static inline int depth_ = 0;
+};
 
 //! True while a full update runs: new favourites are appended unsorted.
 extern bool FullUpdateRunning;

@@ -102,6 +102,7 @@ void TRootGroups::CreateStandard() {
 void TRootGroups::Clear() {
     if (groups_.empty()) return;
     if (refresh_) refresh_->Idle();
+    const TMarketTeardown teardown;
     while (!groups_.empty()) {
         std::unique_ptr<TItemGroup> group = std::move(groups_.back());
         groups_.pop_back();

@@ -8,6 +8,7 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Item.h"
+#include "core/ItemGroup.h"
 #include "core/MainServices.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
@@ -269,11 +270,27 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
         // know: one pass over the whole list.
         if (n * 8 >= items_.size() || !items_.TakeNear(known, n, ofGroup, doomed)) items_.TakeAll(ofGroup, doomed);
         groups_.Erase(gid);
-        for (TItem* item : doomed)
-            if (TItem** entry = byId_.Find(item->ObjID); entry && *entry == item) byId_.Erase(item->ObjID);
+        // The last number first: the index keeps numbers that follow one
+        // another side by side, and a removal moves up those after it. In a
+        // market's teardown the entry is only blanked (it answers as none)
+        // and the index is emptied as a whole at its end.
+        const bool blank = TMarketTeardown::Running();
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+            if (TItem** entry = byId_.Find((*it)->ObjID); entry && *entry == *it) {
+                if (blank)
+                    *entry = nullptr;
+                else
+                    byId_.Erase((*it)->ObjID);
+            }
     }
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) Free(*it);
     MainServices().DoChildInvalidate(type_, gid);
+}
+
+void TWndInfo::Settle() {
+    if (byId_.size() == items_.size()) return;
+    byId_.clear();
+    for (TItem* item : items_) byId_.Insert(item->ObjID, item);
 }
 
 TItem* TWndInfo::Item(int index) const {
@@ -383,6 +400,12 @@ TWndInfo* GetWndInfo(int wndType, bool create) {
 }
 
 TWndInfo* FilteredMMList() { return filteredList; }
+
+void SettleWndInfoTable() {
+    for (TWndInfo* list : table)
+        if (list) list->Settle();
+    if (filteredList) filteredList->Settle();
+}
 
 void FreeWndInfoTable() {
     // Items first, every list still standing: an item's sub-groups clean up

@@ -64,6 +64,8 @@ public:
     //! index; the list must not change meanwhile.
     const auto& Items() const { return items_; }
     TItem* FindById(uint32_t objId) const;
+    //! Drops the index entries blanked in a market's teardown.
+    void Settle();
     int IndexOfId(uint32_t objId) const;
     int IndexOf(const TItem* item) const;
     //! True when this very item is in the list.
@@ -117,6 +119,9 @@ TWndInfo* GetWndInfo(int wndType, bool create);
 TWndInfo* TableWndInfo(int wndType, bool create);
 //! The filtered list of market-maker quotes, nullptr when none.
 TWndInfo* FilteredMMList();
+//! The end of a market's teardown (TMarketTeardown): the index entries the
+//! lists blanked meanwhile leave them.
+void SettleWndInfoTable();
 //! Frees every list of the table and the items they own. For the end of
 //! the program (after every group is gone) and for tests.
 void FreeWndInfoTable();

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "core/ItemGroup.h"
+#include "core/WndInfo.h"
+#include "tests/core/ItemFakes.h"
+
 #include "tests/core/SessionFixture.h"
 
 using namespace sessiontest;
@@ -63,6 +69,88 @@ TEST_F(RootGroupsTest, ClearTakesEverythingAndSendsNothingQueued) {
     EXPECT_EQ(TrdAccGroup(), nullptr);
     EXPECT_EQ(FindGroup(gidFirms), nullptr);
     EXPECT_TRUE(GroupPathMap().empty());
+}
+
+TEST_F(RootGroupsTest, ClearingTheMarketLeavesNoTraceForTheNextLogin) {
+    struct Case {
+        const char* name;
+        bool survivor;  // a group of instruments that no root group owns stays
+    };
+    const Case cases[] = {{"the whole market", false}, {"a group outside it stays", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> instruments;
+        // Two markets, each with its instruments' group; each login the same.
+        auto load = [&] {
+            roots.CreateStandard();
+            instruments.clear();
+            for (uint32_t m = 0; m < 2; ++m) {
+                Market& market = MakeOwner<Market>(*FindGroup(gidMarkets), 100 + m, 900 + m);
+                EnterOwnPath(*market.child);
+                for (uint32_t i = 0; i < 40; ++i) {
+                    const uint32_t id = 1000 + m * 100 + i;
+                    Make<Instrument>(*market.child, id, {"I" + std::to_string(id)});
+                    instruments.push_back(id);
+                }
+            }
+        };
+        load();
+        TItemGroup* kept = nullptr;
+        if (c.survivor) {
+            kept = &Group(800, wtInstruments);
+            Make<Instrument>(*kept, 5000, {"kept"});
+            EnterGroupPath("saved path", *kept);
+            EnterOwnPath(*kept);
+        }
+        // While the market goes, the windows are told of each item and
+        // group; an item freed before a notice is no longer found by number.
+        int deleted = 0, resets = 0, foundAfterFree = 0;
+        {
+            itemtest::RecordingMain main;
+            std::set<uint32_t> told, freed;
+            main.onAction = [&](const itemtest::RecordingMain::Action& a) {
+                if (a.action == caItemDeleted) {
+                    told.insert(a.objId);
+                    ++deleted;
+                }
+                if (a.action != caGroupReset) return;
+                ++resets;
+                // The group's items are freed by now, and those told before.
+                freed.insert(told.begin(), told.end());
+                for (uint32_t id : freed) foundAfterFree += FindItem(wtMarkets, id) || FindItem(wtInstruments, id);
+            };
+            roots.Clear();
+        }
+        EXPECT_EQ(foundAfterFree, 0);
+        EXPECT_EQ(deleted, 82) << "every market and instrument told once";
+        EXPECT_EQ(resets, 22) << "every root group and sub-group told once";
+        for (uint32_t id : instruments) EXPECT_EQ(FindItem(wtInstruments, id), nullptr);
+        EXPECT_EQ(FindItem(wtMarkets, 100), nullptr);
+        EXPECT_EQ(FindGroup(900), nullptr);
+        if (c.survivor) {
+            EXPECT_EQ(GroupMap().size(), 1u);
+            EXPECT_EQ(FindItem(wtInstruments, 5000), kept->Item(0));
+            ASSERT_EQ(GroupPathMap().size(), 2u);
+            EXPECT_EQ(GroupPathMap().find("saved path")->second, kept);
+            EXPECT_EQ(GroupPathMap().find(kept->Path())->second, kept);
+            EXPECT_EQ(GetWndInfo(wtInstruments, false)->Count(), 1);
+        } else {
+            EXPECT_TRUE(GroupMap().empty());
+            EXPECT_TRUE(GroupPathMap().empty());
+            EXPECT_EQ(GetWndInfo(wtInstruments, false)->Count(), 0);
+        }
+        // The next login takes the same numbers, groups and paths again.
+        ASSERT_NO_THROW(load());
+        for (uint32_t id : instruments) EXPECT_NE(FindItem(wtInstruments, id), nullptr);
+        EXPECT_EQ(GroupPathMap().find(FindGroup(901)->Path())->second, FindGroup(901));
+        roots.Clear();
+        if (kept) {
+            EXPECT_EQ(GroupPathMap().size(), 2u);
+            Destroy(*kept);
+        }
+        EXPECT_TRUE(GroupMap().empty());
+        EXPECT_TRUE(GroupPathMap().empty());
+    }
 }
 
 TEST_F(RootGroupsTest, ChartGroupsAreMadeAnew) {
