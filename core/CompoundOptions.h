@@ -64,6 +64,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Double, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -81,6 +82,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Double, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -104,6 +106,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::DoubleLong, &value_(item), &count_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void Clear(TItem& item) override;
     void ControlsToItem(TItem& item) override;
@@ -125,6 +128,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::LongLong, &date_(item), &time_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void Clear(TItem& item) override;
     void ControlsToItem(TItem& item) override;
@@ -149,6 +153,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Chars7, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -166,6 +171,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Chars8, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+class MaskedPacketFields;
 class TMask;
 class TPacket;
 
@@ -55,11 +56,15 @@ public:
     //! reader may pass over fields whose bit is clear by moving its cursor.
     //! None means every field is asked for.
     virtual TMask* ReadMask() { return nullptr; }
+    //! The letter as plain reads of a packet under a mask, when it is one: a
+    //! reader may then take the fields from the packet itself.
+    virtual MaskedPacketFields* PacketFields() { return nullptr; }
 };
 
 //! The field operations over a codec packet and a field mask (neither owned):
 //! what a letter does with its own packet and mask (net/Letter.h derives
-//! from it).
+//! from it). Its readers are final: a descriptor list may read the packet
+//! itself in their place (TOpList::ReadFrom), which must come to the same.
 class MaskedPacketFields : public ILetterFields {
 public:
     MaskedPacketFields(TPacket& packet, TMask& mask) : packet_(packet), mask_(mask) {}
@@ -75,17 +80,20 @@ public:
     void PutMultiChar(std::span<const char, 8> bytes) override;
     void PutMultiChar2(std::span<const char, 7> bytes) override;
 
-    void GetChar(char& place) override;
-    void GetWord(std::uint16_t& place) override;
-    void GetLong(std::int32_t& place) override;
-    void GetFix2(double& place) override;
-    void GetFix4(double& place) override;
-    void GetText(std::string& place) override;
-    void GetVP(double& value, std::int32_t& count) override;
-    void GetDT(std::int32_t& date, std::int32_t& time) override;
-    void GetMultiChar(std::span<char, 8> place) override;
-    void GetMultiChar2(std::span<char, 7> place) override;
-    TMask* ReadMask() override { return &mask_; }
+    void GetChar(char& place) final;
+    void GetWord(std::uint16_t& place) final;
+    void GetLong(std::int32_t& place) final;
+    void GetFix2(double& place) final;
+    void GetFix4(double& place) final;
+    void GetText(std::string& place) final;
+    void GetVP(double& value, std::int32_t& count) final;
+    void GetDT(std::int32_t& date, std::int32_t& time) final;
+    void GetMultiChar(std::span<char, 8> place) final;
+    void GetMultiChar2(std::span<char, 7> place) final;
+    TMask* ReadMask() final { return &mask_; }
+    MaskedPacketFields* PacketFields() final { return this; }
+    TPacket& Packet() { return packet_; }
+    TMask& Mask() { return mask_; }
 
 private:
     TPacket& packet_;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Item.h"
 #include "core/Mask.h"
+#include "core/Packet.h"
 
 void TOption::Clear(TItem&) {}
 
@@ -70,28 +72,148 @@ void TOpList::CopyFrom(TItem& item, const TItem* source) const {
     Each([&](TOption& option) { option.Copy(item, *source); });
 }
 
-void TOpList::ReadFrom(ILetterFields& letter, TItem& item, int mode) const {
+void TOpList::ReadFailed(int i, const TItem& item, const std::string& message) {
+    const std::string text = "Error reading option " + std::to_string(i) + " in object type " +
+                             std::to_string(item.ObjType()) + " (" + message + ")";
+    WriteLog(text);
+    throw Exception(text);
+}
+
+int TOpList::SkipClear(TMask& mask, int i) const {
     // A change letter carries a few of a class's fields: the plain entries
     // between them are passed over by moving the cursor, one bit each.
+    const int cursor = mask.Pos();
+    const int next = std::min(NextActing(i), i + (mask.NextSet(cursor) - cursor));
+    if (next != i) mask.SetPos(cursor + (next - i));
+    return next;
+}
+
+void TOpList::ReadFrom(ILetterFields& letter, TItem& item, int mode) const {
+    if (MaskedPacketFields* fields = letter.PacketFields()) {
+        ReadPacket(*fields, item, mode);
+        return;
+    }
     TMask* mask = letter.ReadMask();
     for (int i = 0; i < Count(); ++i) {
         if (mask && !mask->Peek() && !Acting(i)) {
-            const int cursor = mask->Pos();
-            const int next = std::min(NextActing(i), i + (mask->NextSet(cursor) - cursor));
-            if (next != i) {
-                mask->SetPos(cursor + (next - i));
-                i = next;
-                if (i == Count()) break;
-            }
+            i = SkipClear(*mask, i);
+            if (i == Count()) break;
         }
         try {
             Option(i).ReadFrom(letter, item, mode);
         } catch (const Exception& e) {
-            const std::string text = "Error reading option " + std::to_string(i) + " in object type " +
-                                     std::to_string(item.ObjType()) + " (" + e.Message() + ")";
-            WriteLog(text);
-            throw Exception(text);
+            ReadFailed(i, item, e.Message());
         }
+    }
+}
+
+const std::vector<TOpList::Step>& TOpList::Steps(TItem& item) const {
+    if (stepCount_.load(std::memory_order_acquire) == Count()) return steps_;
+    const std::lock_guard<std::mutex> lock(stepsLock_);
+    if (stepCount_.load(std::memory_order_relaxed) != Count()) {
+        const char* base = reinterpret_cast<const char*>(&item);
+        std::vector<Step> steps(static_cast<std::size_t>(Count()));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const TOption* option = options_[i].get();
+            if (!option) continue;  // raises when read, in its turn
+            const TFieldRead read = option->FieldRead(item);
+            Step& step = steps[i];
+            step.kind = read.kind;
+            step.flags = option->Flags;
+            if (read.kind == TFieldRead::Placeholder) {
+                step.outside = static_cast<char*>(read.first);
+            } else if (read.kind != TFieldRead::Other) {
+                step.first = static_cast<const char*>(read.first) - base;
+                if (read.second) step.second = static_cast<const char*>(read.second) - base;
+            }
+        }
+        steps_ = std::move(steps);
+        stepCount_.store(Count(), std::memory_order_release);
+    }
+    return steps_;
+}
+
+namespace {
+
+template <class V>
+void Store(char* place, V value) {
+    std::memcpy(place, &value, sizeof value);
+}
+
+}  // namespace
+
+void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) const {
+    // Every field of every arriving item passes here: a plain entry's field
+    // goes from the packet to its place with no call through the entry or
+    // the letter, exactly as the letter's own readers would move it.
+    const std::vector<Step>& steps = Steps(item);
+    TMask& mask = letter.Mask();
+    TPacket& packet = letter.Packet();
+    char* const base = reinterpret_cast<char*>(&item);
+    const int count = Count();
+    int i = 0;
+    try {
+        for (; i < count; ++i) {
+            const Step& step = steps[static_cast<std::size_t>(i)];
+            if (step.kind == TFieldRead::Other) {
+                Option(i).ReadFrom(letter, item, mode);
+                continue;
+            }
+            if (!mask.Peek()) {
+                const int next = SkipClear(mask, i);
+                if (next != i) {
+                    i = next - 1;
+                    continue;
+                }
+            }
+            if (!mask.Get()) continue;
+            if (step.kind == TFieldRead::Placeholder) {
+                *step.outside = packet.GetChar();
+                continue;
+            }
+            char* const first = base + step.first;
+            switch (step.kind) {
+            case TFieldRead::Char:
+                *first = packet.GetChar();
+                break;
+            case TFieldRead::ModeChar: {
+                const char value = packet.GetChar();
+                if (step.flags & mode) *first = value;
+                break;
+            }
+            case TFieldRead::Word:
+                Store(first, packet.GetWord());
+                break;
+            case TFieldRead::Long:
+                Store(first, packet.GetLong());
+                break;
+            case TFieldRead::Double:
+                Store(first, packet.GetDouble());
+                break;
+            case TFieldRead::Text:
+                *reinterpret_cast<std::string*>(first) = packet.GetText();
+                break;
+            case TFieldRead::DoubleLong:
+                Store(first, packet.GetDouble());
+                Store(base + step.second, packet.GetLong());
+                break;
+            case TFieldRead::LongLong:
+                Store(first, packet.GetLong());
+                Store(base + step.second, packet.GetLong());
+                break;
+            case TFieldRead::Chars7:
+                for (int c = 0; c < 7; ++c) first[c] = packet.GetChar();
+                break;
+            case TFieldRead::Chars8:
+                for (int c = 0; c < 8; ++c) first[c] = packet.GetChar();
+                break;
+            case TFieldRead::Placeholder:
+            case TFieldRead::Other:
+                break;
+            }
+        }
+    } catch (const Exception& e) {
+        ReadFailed(i, item, e.Message());
     }
 }
 

@@ -9,11 +9,14 @@
 // of the concrete item class, or a member of a block embedded in it), made
 // when the class fills its list; the item framework hands them a TItem.
 #include <array>
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -89,6 +92,28 @@ private:
     std::function<V&(TItem&)> get_;
 };
 
+//! Where a plain entry puts what it reads: the wire field(s) under its bit
+//! and the place(s) in the item they go to, in the order they are read.
+struct TFieldRead {
+    enum Kind : std::uint8_t {
+        Other,        //!< the entry reads in its own way (asked through ReadFrom)
+        Char,         //!< one char field
+        ModeChar,     //!< one char field, stored only when the read mode shares a flag
+        Word,         //!< one word field
+        Long,         //!< one long field
+        Double,       //!< one double field
+        Text,         //!< one text field
+        DoubleLong,   //!< a double, then a long
+        LongLong,     //!< two longs
+        Chars7,       //!< seven char fields
+        Chars8,       //!< eight char fields
+        Placeholder,  //!< one char field into a place outside the item
+    };
+    Kind kind = Other;
+    void* first = nullptr;
+    void* second = nullptr;
+};
+
 //! The descriptor base. The item given to each operation is the item whose
 //! field is meant.
 class TOption {
@@ -106,6 +131,9 @@ public:
     //! the entry's one bit and does nothing else, so a clear bit leaves the
     //! item as it is; AfterRead and OnNewItem do nothing.
     virtual bool PlainRead() const { return false; }
+    //! How a plain entry reads into this item; Other in every other kind.
+    //! It must come to what ReadFrom does.
+    virtual TFieldRead FieldRead(TItem&) const { return {}; }
 
     //! Field to control, variable or status slot.
     virtual void ItemToControls(TItem& item) = 0;
@@ -189,7 +217,9 @@ public:
     //! is logged and raised again as one Exception that names the entry and
     //! the item's object type; the entries after it are not read. With the
     //! letter's mask at hand, plain entries whose bit is clear are passed
-    //! over (the cursor moved past their bits) instead of asked.
+    //! over (the cursor moved past their bits) instead of asked. A letter of
+    //! plain packet reads has the plain entries' fields taken from its packet
+    //! straight into the item, where each entry's FieldRead puts them.
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) const;
     void WriteTo(ILetterFields& letter) const;
     //! These two ask only the entries that are not plain.
@@ -222,6 +252,26 @@ private:
 
     [[noreturn]] static void WrongIndex(int i);
     [[noreturn]] static void NullOption();
+    [[noreturn]] static void ReadFailed(int i, const TItem& item, const std::string& message);
+
+    //! One entry's read: its kind, and the offsets of its places from the
+    //! item's start (every item of a class has its fields at the same
+    //! offsets), or the place itself for a place outside the item.
+    struct Step {
+        TFieldRead::Kind kind = TFieldRead::Other;
+        int flags = 0;
+        std::ptrdiff_t first = 0;
+        std::ptrdiff_t second = 0;
+        char* outside = nullptr;
+    };
+    //! The steps of every entry, made at the first read of a packet.
+    const std::vector<Step>& Steps(TItem& item) const;
+    void ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) const;
+    int SkipClear(TMask& mask, int i) const;
+
+    mutable std::vector<Step> steps_;
+    mutable std::atomic<int> stepCount_{-1};
+    mutable std::mutex stepsLock_;
 
     std::vector<std::unique_ptr<TOption>> options_;
     //! Bit i set: entry i is not plain (or empty).

@@ -32,6 +32,7 @@ public:
     void ItemToControls(TItem&) override {}
     bool Changed(const TItem&) const override { return false; }
     void ReadFrom(ILetterFields& letter, TItem&, int) final;
+    TFieldRead FieldRead(TItem&) const final { return {TFieldRead::Placeholder, &PlaceholderByte}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem&) override {}
 };
@@ -55,6 +56,8 @@ inline void Get(ILetterFields& letter, std::int32_t& place) { letter.GetLong(pla
 inline void Get(ILetterFields& letter, char& place) { letter.GetChar(place); }
 inline void Put(ILetterFields& letter, std::int32_t value) { letter.PutLong(value); }
 inline void Put(ILetterFields& letter, char value) { letter.PutChar(value); }
+template <class V>
+constexpr TFieldRead::Kind ReadKind = std::same_as<V, char> ? TFieldRead::Char : TFieldRead::Long;
 }  // namespace option_detail
 
 //! A value that a dialog or an action keeps in a bound variable; without
@@ -69,6 +72,7 @@ public:
     }
     bool Changed(const TItem& item) const override { return variable_ && this->field_(item) != *variable_; }
     void ReadFrom(ILetterFields& letter, TItem& item, int) final { option_detail::Get(letter, this->field_(item)); }
+    TFieldRead FieldRead(TItem& item) const final { return {option_detail::ReadKind<V>, &this->field_(item)}; }
     void WriteTo(ILetterFields& letter) const override { option_detail::Put(letter, variable_ ? *variable_ : V{}); }
     void ControlsToItem(TItem& item) override {
         if (variable_) this->field_(item) = *variable_;
@@ -93,6 +97,7 @@ public:
     void ItemToControls(TItem& item) override { slot_ = this->field_(item); }
     bool Changed(const TItem& item) const override { return this->field_(item) != slot_; }
     void ReadFrom(ILetterFields& letter, TItem& item, int) final { option_detail::Get(letter, this->field_(item)); }
+    TFieldRead FieldRead(TItem& item) const final { return {option_detail::ReadKind<V>, &this->field_(item)}; }
     void WriteTo(ILetterFields& letter) const override { option_detail::Put(letter, slot_); }
     void ControlsToItem(TItem& item) override { this->field_(item) = slot_; }
 
@@ -159,6 +164,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Char, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -185,6 +191,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Char, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -215,6 +222,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::ModeChar, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -243,6 +251,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Word, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -260,6 +269,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Text, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -277,6 +287,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Text, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -292,6 +303,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Long, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 
@@ -312,6 +324,7 @@ public:
     void ItemToControls(TItem& item) override;
     bool Changed(const TItem& item) const override;
     void ReadFrom(ILetterFields& letter, TItem& item, int mode) final;
+    TFieldRead FieldRead(TItem& item) const final { return {TFieldRead::Long, &field_(item)}; }
     void WriteTo(ILetterFields& letter) const override;
     void ControlsToItem(TItem& item) override;
 

@@ -19,6 +19,7 @@ namespace optest {
 struct VolumeBlock {
     double Value = 0;
     std::int32_t Count = 0;
+    bool operator==(const VolumeBlock&) const = default;
 };
 
 class Item : public TItem {
@@ -174,6 +175,7 @@ struct Expected {
     std::array<char, 7> Seven{};
     std::array<char, 8> Eight{};
     std::int32_t Unbound = 0;
+    bool operator==(const Expected&) const = default;
 };
 
 //! Every field against the expectation, each failure naming its field;

@@ -484,4 +484,54 @@ TEST_F(OptionWireTest, EntriesThatActAreAskedWithTheirBitClear) {
     EXPECT_EQ(item->Unbound, 42) << "the read stopped at the rights";
 }
 
+// A full object whole or cut short anywhere, read as a full object and as
+// an update: taking the plain fields straight from the packet reads what
+// asking every entry reads, fails where it fails with the same text, and
+// leaves the same fields, bytes and cursor behind.
+TEST_F(OptionWireTest, PacketReadsAsAskingEveryEntry) {
+    const std::vector<std::uint8_t>& whole = Golden("items_full_object").body;
+    struct Outcome {
+        Expected fields;
+        char placeholder = 0;
+        std::string error;
+        std::size_t left = 0;
+        int cursor = 0;
+    };
+    // One item at a time: each makes the full object's sub-group.
+    auto read = [&](bool askEvery, std::size_t length, int mode) {
+        auto target = model.NewItem();
+        target->Name = "before";
+        target->Radio = 1;
+        Outcome outcome;
+        PlaceholderByte = 0;
+        Incoming in(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        model.list.FlagMask(in.mask, ofFull);
+        in.mask.SetPos(0);
+        AskingEveryEntry every(in.fields);
+        try {
+            model.list.ReadFrom(askEvery ? static_cast<ILetterFields&>(every) : in.fields, *target, mode);
+        } catch (const Exception& e) {
+            outcome.error = e.Message();
+        }
+        outcome.fields = Holding(*target);
+        outcome.placeholder = PlaceholderByte;
+        outcome.left = in.packet.Left();
+        outcome.cursor = in.mask.Pos();
+        return outcome;
+    };
+    for (int mode : {ofFull, ofUpdate}) {
+        for (std::size_t length = 0; length <= whole.size(); ++length) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << length << " bytes");
+            const Outcome asked = read(true, length, mode);
+            const Outcome taken = read(false, length, mode);
+            EXPECT_TRUE(taken.fields == asked.fields);
+            EXPECT_EQ(taken.error, asked.error);
+            EXPECT_EQ(taken.placeholder, asked.placeholder);
+            EXPECT_EQ(taken.left, asked.left);
+            EXPECT_EQ(taken.cursor, asked.cursor);
+        }
+        EXPECT_TRUE(read(false, whole.size(), mode).error.empty());
+    }
+}
+
 }  // namespace
