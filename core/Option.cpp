@@ -116,7 +116,8 @@ const std::vector<TOpList::Step>& TOpList::Steps(TItem& item) const {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const TOption* option = options_[i].get();
             if (!option) continue;  // raises when read, in its turn
-            const TFieldRead read = option->FieldRead(item);
+            // Only a plain entry may be passed over: any other reads in its own way.
+            const TFieldRead read = option->PlainRead() ? option->FieldRead(item) : TFieldRead{};
             Step& step = steps[i];
             step.kind = read.kind;
             step.flags = option->Flags;
@@ -140,33 +141,72 @@ void Store(char* place, V value) {
     std::memcpy(place, &value, sizeof value);
 }
 
+//! A mask's 128 bits as two words, bit 0 on top of the first.
+struct MaskWords {
+    explicit MaskWords(const TMask& mask) {
+        std::memcpy(&high, mask.Bytes(), 8);
+        std::memcpy(&low, mask.Bytes() + 8, 8);
+        high = __builtin_bswap64(high);
+        low = __builtin_bswap64(low);
+    }
+    //! Bit p (0..127).
+    bool Bit(int p) const { return p < 64 ? (high >> (63 - p)) & 1 : (low >> (127 - p)) & 1; }
+    //! The first set bit from bit p (0..127) on; 128 when none.
+    int NextSet(int p) const {
+        if (p < 64) {
+            if (const std::uint64_t rest = high << p) return p + std::countl_zero(rest);
+            p = 64;
+        }
+        const std::uint64_t rest = low << (p - 64);
+        return rest ? p + std::countl_zero(rest) : TMask::BitCount;
+    }
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
 }  // namespace
 
 void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) const {
     // Every field of every arriving item passes here: a plain entry's field
     // goes from the packet to its place with no call through the entry or
-    // the letter, exactly as the letter's own readers would move it.
+    // the letter, exactly as the letter's own readers would move it. The
+    // mask's bits and cursor are kept here and the cursor written back
+    // before an entry that reads in its own way, at the end and on failure.
     const std::vector<Step>& steps = Steps(item);
     TMask& mask = letter.Mask();
     TPacket& packet = letter.Packet();
     char* const base = reinterpret_cast<char*>(&item);
     const int count = Count();
+    MaskWords bits(mask);
+    int cursor = mask.Pos();
+    bool ownCursor = true;
     int i = 0;
     try {
         for (; i < count; ++i) {
             const Step& step = steps[static_cast<std::size_t>(i)];
             if (step.kind == TFieldRead::Other) {
+                mask.SetPos(cursor);
+                ownCursor = false;
                 Option(i).ReadFrom(letter, item, mode);
+                ownCursor = true;
+                cursor = mask.Pos();
+                bits = MaskWords(mask);
                 continue;
             }
-            if (!mask.Peek()) {
-                const int next = SkipClear(mask, i);
-                if (next != i) {
-                    i = next - 1;
-                    continue;
-                }
+            if (cursor >= TMask::BitCount) {
+                mask.SetPos(cursor);
+                mask.Get();  // raises, as the letter's reader does past the last bit
             }
-            if (!mask.Get()) continue;
+            if (!bits.Bit(cursor)) {
+                // A change letter carries a few of a class's fields: the
+                // plain entries up to the next set bit or the next entry
+                // that acts are passed over, one bit each.
+                const int next = std::min(NextActing(i), i + (bits.NextSet(cursor) - cursor));
+                cursor += next - i;
+                i = next - 1;
+                continue;
+            }
+            ++cursor;
             if (step.kind == TFieldRead::Placeholder) {
                 *step.outside = packet.GetChar();
                 continue;
@@ -213,8 +253,13 @@ void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) cons
             }
         }
     } catch (const Exception& e) {
+        if (ownCursor) mask.SetPos(cursor);
         ReadFailed(i, item, e.Message());
+    } catch (...) {
+        if (ownCursor) mask.SetPos(cursor);
+        throw;
     }
+    mask.SetPos(cursor);
 }
 
 void TOpList::WriteTo(ILetterFields& letter) const {
