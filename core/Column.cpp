@@ -9,6 +9,13 @@ bool ColumnShown(uint32_t mask, int userKind, bool groupWindow) {
     return (mask & userBit) != 0 && (mask & windowBit) != 0;
 }
 
+TColumnBlock::TColumnBlock(void* at, std::size_t size)
+    : begin_(static_cast<char*>(at)), next_(begin_), end_(at ? begin_ + size : begin_), outer_(open_) {
+    open_ = this;
+}
+
+TColumnBlock::~TColumnBlock() { open_ = outer_; }
+
 TColumn1::TColumn1(uint8_t colId, uint32_t mask, uint8_t kind, int width)
     : ColId(colId), Mask(mask), Kind(kind), Width(width) {}
 

@@ -14,6 +14,7 @@
 // The classes of the family live in core/ColumnClasses.h (plain fields and
 // prices), core/ColumnStates.h (state and code texts) and core/ColumnLink.h
 // (columns that show a field of another item).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <typeinfo>
@@ -51,6 +52,54 @@ constexpr uint32_t ColMaskTypeWindow = 0x08;
 //! A user kind outside 1..32 sees nothing.
 bool ColumnShown(uint32_t mask, int userKind, bool groupWindow);
 
+//! The block an item's columns are carved from while the item makes them
+//! (TItem::MakeColumns): one allocation for them all, next to each other,
+//! freed at once with the item. A column that does not fit takes a block of
+//! its own; with no room at all the block only counts what was asked for,
+//! so that the class learns the size its items need. Blocks nest: the one
+//! opened last is used until it closes.
+class TColumnBlock {
+public:
+    //! Opens `size` bytes at `at` (16-aligned; none for a block that only counts).
+    TColumnBlock(void* at, std::size_t size);
+    ~TColumnBlock();
+    TColumnBlock(const TColumnBlock&) = delete;
+    TColumnBlock& operator=(const TColumnBlock&) = delete;
+
+    //! Bytes the columns made so far asked for, each rounded up to 16.
+    std::size_t Asked() const { return asked_; }
+    //! A place of `size` bytes in the open block; nullptr when no block is
+    //! open or it is full.
+    static void* Take(std::size_t size) {
+        TColumnBlock* block = open_;
+        if (!block) return nullptr;
+        const std::size_t step = (size + 15) & ~std::size_t{15};
+        block->asked_ += step;
+        if (step > static_cast<std::size_t>(block->end_ - block->next_)) return nullptr;
+        void* at = block->next_;
+        block->next_ += step;
+        return at;
+    }
+    //! Whether the open block holds the place.
+    static bool Holds(const void* p) {
+        const TColumnBlock* block = open_;
+        if (!block) return false;
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const auto begin = reinterpret_cast<std::uintptr_t>(block->begin_);
+        return at - begin < static_cast<std::uintptr_t>(block->end_ - block->begin_);
+    }
+
+private:
+    char* begin_;
+    char* next_;
+    char* end_;
+    std::size_t asked_ = 0;
+    TColumnBlock* outer_;
+    // Asked at every column made: constant-initialised (no guard on each
+    // use) and in the program's own thread storage (no look-up call).
+    [[gnu::tls_model("initial-exec")]] static inline constinit thread_local TColumnBlock* open_ = nullptr;
+};
+
 class TColumn1 : public ItemMemoryObject {
 public:
     TColumn1(uint8_t colId, uint32_t mask, uint8_t kind, int width);
@@ -71,11 +120,46 @@ public:
     virtual int Compare(const TColumn1& other) const;
     //! The column as a link column; nullptr for every other kind.
     virtual TLinkColumn* AsLink() { return nullptr; }
+    //! Whether AsLink answers the column, without asking it.
+    bool IsLink() const { return link_; }
+    //! Whether the column lives in its item's column block.
+    bool InBlock() const { return inBlock_; }
+
+    //! A column made while a column block is open is carved from it.
+    static void* operator new(std::size_t size) {
+        if (void* at = TColumnBlock::Take(size)) return at;
+        return ItemMemoryAllocate(size);
+    }
+    //! A place in the open block (a column whose constructor failed, or one
+    //! its item refused) stays there until the block is freed.
+    static void operator delete(void* p, std::size_t size) noexcept {
+        if (!TColumnBlock::Holds(p)) ItemMemoryRelease(p, size);
+    }
+    using ItemMemoryObject::operator new;
+    using ItemMemoryObject::operator delete;
 
     uint8_t ColId;
     uint32_t Mask;
     uint8_t Kind;
     int Width;
+
+protected:
+    //! The link column's constructor says what it is.
+    void MarkLink() { link_ = true; }
+
+private:
+    friend class TItem;
+    bool link_ = false;
+    bool inBlock_ = false;
+};
+
+//! Frees a column of an item: one in the item's block is only destroyed
+//! (the block goes with the item), any other is deleted.
+struct TColumnDeleter {
+    void operator()(TColumn1* column) const noexcept {
+        if (column->InBlock()) column->~TColumn1();
+        else delete column;
+    }
 };
 
 //! The other column as the comparing column's class C, or none. The column

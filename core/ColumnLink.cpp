@@ -107,6 +107,7 @@ TLinkColumn::TLinkColumn(uint8_t colId, TLinkCondition altFlag, const uint32_t* 
       linkedCode_(linkedCode),
       altKey_(altKey),
       altFlag_(altFlag) {
+    MarkLink();
     if (!LinkIndex) LinkIndex = new TFastList;
     LinkIndex->Add(*key_, this);
     Resolve();

@@ -28,6 +28,7 @@ TItem::~TItem() {
     DeleteSubGroups();
     columns_.clear();
     colCodes_ = {};
+    if (columnBlock_) ItemMemoryRelease(columnBlock_, columnBlockSize_);
 }
 
 void DestroyItem(TItem* item) {
@@ -238,19 +239,34 @@ void TItem::AddCol(std::unique_ptr<TColumn1> column) {
     // A prototype is the item without number and group; an object that the
     // server happens to number 0 still lives in a group and shows its fields.
     if (ObjID != 0 || group_) {
-        if (column->AsLink()) {
+        if (column->IsLink()) {
             hasLinks_ = true;
             linkCols_ |= columns_.size() < 31 ? uint32_t{1} << columns_.size() : kLinksFar;
         }
-        columns_.push_back(std::move(column));
+        column->inBlock_ = reinterpret_cast<uintptr_t>(column.get()) - reinterpret_cast<uintptr_t>(columnBlock_) <
+                           columnBlockSize_;
+        columns_.push_back(ColumnPtr(column.release()));
     } else {
         // Prototypes describe columns without values: a bare copy.
-        columns_.push_back(std::make_unique<TColumn1>(static_cast<const TColumn1&>(*column)));
+        columns_.push_back(ColumnPtr(new TColumn1(static_cast<const TColumn1&>(*column))));
     }
     colCodes_[code >> 6] |= uint64_t{1} << (code & 63);
 }
 
 void TItem::ReserveColumns(int n) { columns_.reserve(static_cast<size_t>(n)); }
+
+std::size_t TItem::MakeColumns(std::size_t blockSize) {
+    // Sized in steps of 16, as the block hands out its places.
+    blockSize = (blockSize + 15) & ~std::size_t{15};
+    if (ZARQ_ITEM_MEMORY_BYPASS || columnBlock_ || !(ObjID != 0 || group_)) blockSize = 0;
+    if (blockSize) {
+        columnBlock_ = ItemMemoryAllocate(blockSize);
+        columnBlockSize_ = blockSize;
+    }
+    const TColumnBlock block(columnBlock_, columnBlockSize_);
+    DefineColumns();
+    return block.Asked();
+}
 
 TColumn1* TItem::Col(int index) const {
     if (index < 0 || index >= ColCount()) throw Exception("Column index out of bounds in TItem::Col()");

@@ -15,12 +15,14 @@
 // for an item against itself): it serves the binary insertion of groups and
 // window-type lists only. Never hand it to std::sort or an ordered container.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Column.h"
 #include "core/ItemMemory.h"
 
 class ILetterFields;
@@ -182,6 +184,12 @@ public:
     int ColCount() const { return static_cast<int>(columns_.size()); }
     //! Makes room for n columns, so that adding them allocates once.
     void ReserveColumns(int n);
+    //! Gives a live item its columns (DefineColumns), carved from one block
+    //! of `blockSize` bytes that the item frees with them; the columns that
+    //! do not fit get blocks of their own. Answers the bytes the columns
+    //! asked for: the block size the class's items need. A shared pool
+    //! that is bypassed (the address sanitizer watching) makes no block.
+    std::size_t MakeColumns(std::size_t blockSize);
     //! The first column of a code, nullptr when absent.
     TColumn1* FindCol(int colCode) const;
     //! Asks the memory for the item's list of columns ahead of reading it, so
@@ -265,7 +273,11 @@ private:
     static constexpr uint32_t kLinksFar = uint32_t{1} << 31;
     TItemGroup* firstSubGroup_ = nullptr;
     TOpList* options_ = nullptr;
-    std::vector<std::unique_ptr<TColumn1>, ItemAllocator<std::unique_ptr<TColumn1>>> columns_;
+    using ColumnPtr = std::unique_ptr<TColumn1, TColumnDeleter>;
+    std::vector<ColumnPtr, ItemAllocator<ColumnPtr>> columns_;
+    //! The block the columns were carved from (MakeColumns), and its size.
+    void* columnBlock_ = nullptr;
+    std::size_t columnBlockSize_ = 0;
     //! One bit per column code present in columns_: a code that is not there
     //! is known without walking the columns.
     std::array<uint64_t, 4> colCodes_{};

@@ -85,9 +85,11 @@ void TItemReg::Build(const std::function<TItem*(TOpList*)>& makePrototype) {
 
 TItemPtr TItemReg::Finish(TItemPtr item) {
     item->SetOptions(options_.get());
-    // Live items have the prototype's columns: one allocation for them all.
+    // Live items have the prototype's columns: one allocation for the list,
+    // one for the columns, sized by the items made before.
     item->ReserveColumns(prototype_->ColCount());
-    InitColumns(*item);
+    const std::size_t asked = item->MakeColumns(columnBytes_.load(std::memory_order_relaxed));
+    if (asked > columnBytes_.load(std::memory_order_relaxed)) columnBytes_.store(asked, std::memory_order_relaxed);
     return item;
 }
 

@@ -7,6 +7,8 @@
 // Classes are registered by one explicit, ordered call at start-up (and by
 // tests), never from static initialisers: a wrong or duplicate code must
 // reach the start-up's error handling, not std::terminate.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +67,8 @@ protected:
 private:
     std::unique_ptr<TOpList> options_;
     std::unique_ptr<TItem> prototype_;
+    //! The most bytes the columns of one item of the class asked for.
+    std::atomic<std::size_t> columnBytes_{0};
 };
 
 //! The registry object of item class T: T(TOpList*) makes the prototype,

@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "core/ColumnLink.h"
+#include "core/ItemMemory.h"
 #include "core/Mask.h"
 #include "tests/core/ItemFakes.h"
 
@@ -264,6 +266,101 @@ TEST_F(ItemRegTest, FailedChangeClearsTheVersion) {
     EXPECT_THROW(ReceiveChange(*item, 7, broken), Exception);
     EXPECT_EQ(item->Version(), 0);
     EXPECT_EQ(group->FindById(7), item);
+}
+
+// A class whose items take as many extra text columns as `Extra` says when
+// they are made, after a link column; `Repeat` adds one code twice.
+class Shaped final : public TestItem<wtDeals, 60> {
+public:
+    using TestItem::TestItem;
+    void DefineColumns() override {
+        TestItem::DefineColumns();
+        AddCol(std::make_unique<TLinkColumn>(9, nullptr, nullptr, ColShowAlways, this, 2, &key, wtInstruments, 10));
+        for (int i = 0; i < Extra; ++i) AddCol(std::make_unique<TextColumn>(static_cast<uint8_t>(100 + i), &name));
+        if (Repeat) AddCol(std::make_unique<TextColumn>(9, &name));
+    }
+    static inline int Extra = 0;
+    static inline bool Repeat = false;
+    uint32_t key = 77;
+};
+
+struct BlockCase {
+    const char* name;
+    std::vector<int> extras;  // one item per entry, made in turn
+};
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class ColumnBlockTest : public ItemRegTest, public ::testing::WithParamInterface<BlockCase> {
+protected:
+    void TearDown() override {
+        Shaped::Extra = 0;
+        Shaped::Repeat = false;
+        ItemRegTest::TearDown();
+    }
+};
+
+// Each item's columns are its class's, in order, working; those of an item
+// made after one of the same shape or a larger one lie in one block, next to
+// each other; columns beyond what the class has learnt stand apart, and the
+// next item's block holds them too. Every item frees its columns.
+TEST_P(ColumnBlockTest, ItemsCarveTheirColumnsFromOneBlock) {
+    TItemReg::Register(std::make_unique<TReg<Shaped>>());
+    TItemGroup* group = Root(60, wtDeals);
+    std::vector<TItemPtr> items;
+    int most = -1;
+    for (int extra : GetParam().extras) {
+        SCOPED_TRACE(::testing::Message() << "item " << items.size() << " with " << extra << " extra columns");
+        Shaped::Extra = extra;
+        items.push_back(TItemReg::NewItem(60, static_cast<uint32_t>(items.size() + 1), group));
+        TItem& item = *items.back();
+        static_cast<Shaped&>(item).name = "row";
+        ASSERT_EQ(item.ColCount(), 2 + extra);
+        EXPECT_EQ(item.Col(0)->ColId, 2);
+        ASSERT_EQ(item.Col(1)->ColId, 9);
+        EXPECT_TRUE(item.Col(1)->IsLink());
+        EXPECT_NE(item.Col(1)->AsLink(), nullptr);
+        EXPECT_EQ(item.LinkColPositions(), 2u);
+        for (int c = 0; c < extra; ++c) {
+            EXPECT_EQ(item.Col(2 + c)->ColId, 100 + c);
+            EXPECT_EQ(item.Col(2 + c)->Text(), "row");
+            EXPECT_FALSE(item.Col(2 + c)->IsLink());
+        }
+        // The columns that the block held: as many as the largest item before.
+        const int held = ZARQ_ITEM_MEMORY_BYPASS || most < 0 ? 0 : std::min(item.ColCount(), 2 + most);
+        for (int c = 0; c < item.ColCount(); ++c) EXPECT_EQ(item.Col(c)->InBlock(), c < held) << "column " << c;
+        for (int c = 1; c < held; ++c)
+            EXPECT_GT(reinterpret_cast<const char*>(item.Col(c)), reinterpret_cast<const char*>(item.Col(c - 1)));
+        most = std::max(most, extra);
+    }
+    items.clear();
+    LinkColumnsRelink(77);  // the link columns left the index with their items
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ColumnBlockTest,
+                         ::testing::Values(BlockCase{"same", {3, 3, 3}}, BlockCase{"fewer_later", {6, 2, 0}},
+                                           BlockCase{"more_later", {1, 5, 5}},
+                                           BlockCase{"grows_each_time", {0, 2, 4, 8}},
+                                           BlockCase{"many", {60, 60}}),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+
+// A column refused while the block is open fails the item's making with its
+// text; the item, its block and the columns made so far are freed.
+TEST_F(ColumnBlockTest, RefusedColumnFailsTheItemAndFreesItsBlock) {
+    TItemReg::Register(std::make_unique<TReg<Shaped>>());
+    TItemGroup* group = Root(60, wtDeals);
+    Shaped::Extra = 4;
+    TItemPtr first = TItemReg::NewItem(60, 1, group);
+    Shaped::Repeat = true;
+    try {
+        TItemReg::NewItem(60, 2, group);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Adding Column already in List");
+    }
+    Shaped::Repeat = false;
+    TItemPtr third = TItemReg::NewItem(60, 3, group);
+    EXPECT_EQ(third->ColCount(), 6);
+    EXPECT_EQ(third->Col(0)->InBlock(), !ZARQ_ITEM_MEMORY_BYPASS);
 }
 
 }  // namespace
