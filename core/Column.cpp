@@ -16,12 +16,6 @@ TColumnBlock::TColumnBlock(void* at, std::size_t size)
 
 TColumnBlock::~TColumnBlock() { open_ = outer_; }
 
-TColumn1::TColumn1(uint8_t colId, uint32_t mask, uint8_t kind, int width)
-    : ColId(colId), Mask(mask), Kind(kind), Width(width) {}
-
-TColumn1::TColumn1(const TColumn1& other)
-    : ColId(other.ColId), Mask(other.Mask), Kind(other.Kind), Width(other.Width) {}
-
 TColumn1::~TColumn1() = default;
 
 std::string TColumn1::Text() const { throw Exception("TColumn1 can't have contents"); }

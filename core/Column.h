@@ -102,10 +102,11 @@ private:
 
 class TColumn1 : public ItemMemoryObject {
 public:
-    TColumn1(uint8_t colId, uint32_t mask, uint8_t kind, int width);
+    TColumn1(uint8_t colId, uint32_t mask, uint8_t kind, int width)
+        : ColId(colId), Mask(mask), Kind(kind), Width(width) {}
     //! Copies code, mask, kind and width only: a prototype keeps such bare
     //! copies of its class's columns, which hold no values.
-    TColumn1(const TColumn1& other);
+    TColumn1(const TColumn1& other) : TColumn1(other.ColId, other.Mask, other.Kind, other.Width) {}
     TColumn1& operator=(const TColumn1&) = delete;
     virtual ~TColumn1();
 
