@@ -18,6 +18,13 @@
 // chunk brings the chunks between the two up to date, and anything else
 // that changes the list brings all of them.
 //
+// A list that loses most of its entries in one go (a market's teardown) may
+// leave the map from item to chunk as it is for the items it takes
+// (TakeAll, TakeNear with leavePlaces) and rebuild it once at the end
+// (Settle): meanwhile a chunk that empties is kept aside rather than freed,
+// so that whatever the map still names is a chunk, and a chunk is only
+// believed to hold an item when the item is among its entries.
+//
 // An item is in a list at most once; the list only refers to it.
 #include <algorithm>
 #include <cassert>
@@ -107,7 +114,9 @@ public:
         chunk.entries.insert(chunk.entries.begin() + static_cast<std::ptrdiff_t>(offset), Entry{item, marked, extra});
         ++size_;
         if (!places_.empty()) {
-            places_.Insert(item, &chunk);
+            // A loose map may still name the chunk of an item freed at
+            // this address.
+            *places_.Insert(item, &chunk).first = &chunk;
         } else if (size_ > SmallMax) {
             // Grown past a glance: from now on every item is in the map
             // (until the list is empty again).
@@ -161,16 +170,18 @@ public:
             }
             chunk->entries.resize(to);
         }
-        std::erase_if(chunks_, [](const auto& chunk) { return chunk->entries.empty(); });
+        DropEmptyChunks();
         Rebuild(0);
     }
     //! Removes every entry that take(item, extra) accepts, in one pass,
-    //! appending the removed items to `out` in list order.
+    //! appending the removed items to `out` in list order. With
+    //! leavePlaces the item-to-chunk map keeps their entries until Settle.
     template <class Take>
-    void TakeAll(Take take, std::vector<TItem*>& out) {
+    void TakeAll(Take take, std::vector<TItem*>& out, bool leavePlaces = false) {
         Catch();
-        for (auto& chunk : chunks_) TakeIn(*chunk, take, out);
-        std::erase_if(chunks_, [](const auto& chunk) { return chunk->entries.empty(); });
+        if (leavePlaces && !places_.empty()) loose_ = true;
+        for (auto& chunk : chunks_) TakeIn(*chunk, take, out, leavePlaces);
+        DropEmptyChunks();
         Rebuild(0);
     }
     //! The same from the chunks that hold the hinted items only, and only
@@ -178,7 +189,8 @@ public:
     //! accepts; else nothing changes and the answer is false. Costs the
     //! hints and the chunks they fall in, not the whole list.
     template <class Take>
-    bool TakeNear(std::span<TItem* const> hints, std::size_t expected, Take take, std::vector<TItem*>& out) {
+    bool TakeNear(std::span<TItem* const> hints, std::size_t expected, Take take, std::vector<TItem*>& out,
+                  bool leavePlaces = false) {
         if (chunks_.empty()) return expected == 0;
         Catch();
         std::vector<std::size_t> touched;
@@ -186,7 +198,7 @@ public:
             const Chunk* chunk = chunks_.front().get();
             if (!places_.empty()) {
                 Chunk* const* place = places_.Find(item);
-                if (!place) continue;
+                if (!place || (*place)->index == kNone) continue;  // none, or a chunk kept aside
                 chunk = *place;
             }
             // Hints mostly come in list order: a run in one chunk is one entry.
@@ -200,12 +212,26 @@ public:
                 if (take(entry.item, entry.extra)) ++found;
         if (found != expected) return false;
         if (touched.empty()) return true;
-        for (std::size_t c : touched) TakeIn(*chunks_[c], take, out);
-        std::erase_if(chunks_, [](const auto& chunk) { return chunk->entries.empty(); });
+        if (leavePlaces && !places_.empty()) loose_ = true;
+        for (std::size_t c : touched) TakeIn(*chunks_[c], take, out, leavePlaces);
+        DropEmptyChunks();
         Rebuild(touched.front());
         return true;
     }
+    //! Brings the item-to-chunk map up to date after removals that left it
+    //! loose, and frees the chunks kept aside meanwhile.
+    void Settle() {
+        if (!loose_) return;
+        loose_ = false;
+        places_.clear();
+        if (size_ > SmallMax || chunks_.size() > 1)
+            for (const auto& each : chunks_)
+                for (const Entry& entry : each->entries) places_.Insert(entry.item, each.get());
+        aside_.clear();
+    }
     void Clear() {
+        loose_ = false;
+        aside_.clear();
         chunks_.clear();
         starts_.clear();
         behindFrom_ = kNone;
@@ -303,7 +329,7 @@ private:
     };
     struct Chunk {
         std::vector<Entry> entries;
-        std::size_t index = 0;   // in chunks_
+        std::size_t index = 0;   // in chunks_; kNone while kept aside
         std::size_t marked = 0;  // marked entries here
     };
     //! Where a chunk starts: its first entry's position, the marked entries
@@ -387,7 +413,7 @@ private:
     Chunk* ChunkToSearch(const TItem* item) const {
         if (places_.empty()) return chunks_.empty() ? nullptr : chunks_.front().get();  // a small list has one chunk
         Chunk* const* place = places_.Find(item);
-        return place ? *place : nullptr;
+        return place && (*place)->index != kNone ? *place : nullptr;
     }
 
     bool EraseIn(std::size_t c, std::size_t offset) {
@@ -402,7 +428,7 @@ private:
             --marked_;
         }
         if (chunk.entries.empty()) {
-            chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
+            RemoveChunk(c);
             Rebuild(c);
         } else if (chunk.entries.size() >= ChunkMax / 8 || !MergeNeighbour(c)) {
             Shift(c + 1, -1, entry.marked ? -1 : 0);
@@ -413,7 +439,7 @@ private:
     //! Removes the entries of one chunk that take() accepts, appending them
     //! to out; the chunk may be left empty, and the starts are left to the caller.
     template <class Take>
-    void TakeIn(Chunk& chunk, Take& take, std::vector<TItem*>& out) {
+    void TakeIn(Chunk& chunk, Take& take, std::vector<TItem*>& out, bool leavePlaces) {
         std::size_t to = 0;
         for (const Entry& entry : chunk.entries) {
             if (!take(entry.item, entry.extra)) {
@@ -426,9 +452,31 @@ private:
                 --chunk.marked;
                 --marked_;
             }
-            if (!places_.empty()) places_.Erase(entry.item);
+            if (!leavePlaces && !places_.empty()) places_.Erase(entry.item);
         }
         chunk.entries.resize(to);
+    }
+
+    //! Takes chunk c out of the list: freed, or kept aside while the map is
+    //! loose (it may still name the chunk).
+    void RemoveChunk(std::size_t c) {
+        if (loose_) {
+            chunks_[c]->index = kNone;
+            aside_.push_back(std::move(chunks_[c]));
+        }
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
+    }
+    void DropEmptyChunks() {
+        if (loose_) {
+            for (auto& chunk : chunks_)
+                if (chunk->entries.empty()) {
+                    chunk->index = kNone;
+                    aside_.push_back(std::move(chunk));
+                }
+            std::erase(chunks_, nullptr);
+            return;
+        }
+        std::erase_if(chunks_, [](const auto& chunk) { return chunk->entries.empty(); });
     }
 
     //! Splits chunk c in two halves; answers the entries left in c.
@@ -465,7 +513,9 @@ private:
         to.marked += from.marked;
         if (!places_.empty())
             for (const Entry& entry : from.entries) *places_.Find(entry.item) = &to;
-        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
+        from.entries.clear();
+        from.marked = 0;
+        RemoveChunk(c);
         Rebuild(std::min(c, into));
         return true;
     }
@@ -504,6 +554,9 @@ private:
     // The chunk of every item, once the list has grown past SmallMax (a
     // smaller list has one chunk: a split needs ChunkMax entries).
     TFlatMap<const TItem*, Chunk*> places_;
+    //! The map may name items no longer listed (and chunks kept aside).
+    bool loose_ = false;
+    std::vector<std::unique_ptr<Chunk>> aside_;
     std::size_t size_ = 0;
     std::size_t marked_ = 0;
 };

@@ -264,17 +264,20 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
         const std::size_t n = group->count;
         doomed.reserve(n);
         auto ofGroup = [gid](const TItem*, const Member& member) { return member.gid == gid; };
+        // In a market's teardown the list's map from item to place keeps
+        // the entries of the items taken until its end.
+        const bool blank = TMarketTeardown::Running();
         // The chunks of the known items, when they hold all the list has of
         // the group (as they do when it knows its items and they sort
         // together); else, much of the list or items the group does not
         // know: one pass over the whole list.
-        if (n * 8 >= items_.size() || !items_.TakeNear(known, n, ofGroup, doomed)) items_.TakeAll(ofGroup, doomed);
+        if (n * 8 >= items_.size() || !items_.TakeNear(known, n, ofGroup, doomed, blank))
+            items_.TakeAll(ofGroup, doomed, blank);
         groups_.Erase(gid);
         // The last number first: the index keeps numbers that follow one
         // another side by side, and a removal moves up those after it. In a
         // market's teardown the entry is only blanked (it answers as none)
         // and the index is emptied as a whole at its end.
-        const bool blank = TMarketTeardown::Running();
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
             if (TItem** entry = byId_.Find((*it)->ObjID); entry && *entry == *it) {
                 if (blank)
@@ -288,6 +291,7 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
 }
 
 void TWndInfo::Settle() {
+    items_.Settle();
     if (byId_.size() == items_.size()) return;
     byId_.clear();
     for (TItem* item : items_) byId_.Insert(item->ObjID, item);

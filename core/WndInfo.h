@@ -64,7 +64,8 @@ public:
     //! index; the list must not change meanwhile.
     const auto& Items() const { return items_; }
     TItem* FindById(uint32_t objId) const;
-    //! Drops the index entries blanked in a market's teardown.
+    //! Drops the index entries blanked in a market's teardown and brings
+    //! the list's map from item to place up to date.
     void Settle();
     int IndexOfId(uint32_t objId) const;
     int IndexOf(const TItem* item) const;

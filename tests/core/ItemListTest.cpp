@@ -75,50 +75,72 @@ void ExpectSame(TItemList<Record>& list, const Model& model, std::vector<Fake>& 
         }
 }
 
-class ItemListTest : public ::testing::TestWithParam<size_t> {};
+// One random change of the list and the model alike: an insertion of an
+// item from outside (mostly while `grow`), a removal by position or by
+// item, a mark or a record changed.
+void RandomChange(TItemList<Record>& list, Model& model, std::vector<Fake>& pool, std::vector<size_t>& outside,
+                  std::mt19937& random, bool grow) {
+    const unsigned op = random() % (grow ? 4 : 7);
+    if ((op < 3 || model.entries.empty()) && !outside.empty()) {
+        const size_t pick = random() % outside.size();
+        TItem* item = ItemAt(pool, outside[pick]);
+        outside[pick] = outside.back();
+        outside.pop_back();
+        const size_t pos = random() % (model.entries.size() + 1);
+        const bool marked = random() % 3 != 0;
+        const auto tag = static_cast<uint32_t>(random());
+        list.Insert(pos, item, marked, Record{tag});
+        model.entries.insert(model.entries.begin() + static_cast<long>(pos), {item, marked, tag});
+    } else if (model.entries.empty()) {
+        return;
+    } else if (op == 3 || op == 4) {
+        const size_t pos = random() % model.entries.size();
+        const auto entry = model.entries[pos];
+        if (op == 3) {
+            EXPECT_EQ(list.EraseAt(pos), entry.marked);
+        } else {
+            EXPECT_TRUE(list.Erase(entry.item));
+        }
+        model.entries.erase(model.entries.begin() + static_cast<long>(pos));
+        outside.push_back(static_cast<size_t>(reinterpret_cast<Fake*>(entry.item) - pool.data()));
+    } else if (op == 5) {
+        auto& entry = model.entries[random() % model.entries.size()];
+        const bool marked = random() % 2 != 0;
+        EXPECT_EQ(list.SetMark(entry.item, marked), marked != entry.marked);
+        entry.marked = marked;
+    } else {
+        auto& entry = model.entries[random() % model.entries.size()];
+        entry.tag = static_cast<uint32_t>(random());
+        list.ExtraOf(entry.item)->tag = entry.tag;
+    }
+}
 
-TEST_P(ItemListTest, AgreesWithAPlainListUnderRandomChanges) {
-    const size_t top = GetParam();  // how many items the list holds at most
-    std::vector<Fake> pool(top * 2);
-    std::vector<size_t> outside(pool.size());
-    for (size_t i = 0; i < outside.size(); ++i) outside[i] = i;
-    std::mt19937 random(static_cast<unsigned>(top));
+// A list and its model over a pool of stand-in items, those outside the
+// list ready to go in; the parameter is how many the list holds at most.
+class ItemListFixture : public ::testing::TestWithParam<size_t> {
+protected:
+    void Start(unsigned seed) {
+        top = GetParam();
+        pool.resize(top * 2);
+        for (size_t i = 0; i < pool.size(); ++i) outside.push_back(i);
+        random.seed(static_cast<unsigned>(top) + seed);
+    }
+    size_t top = 0;
+    std::vector<Fake> pool;
+    std::vector<size_t> outside;
+    std::mt19937 random;
     TItemList<Record> list;
     Model model;
+};
+
+class ItemListTest : public ItemListFixture {};
+
+TEST_P(ItemListTest, AgreesWithAPlainListUnderRandomChanges) {
+    Start(0);
     const int steps = static_cast<int>(top) * 6 + 200;
     for (int step = 0; step < steps; ++step) {
         // Grow towards the top first, then wander.
-        const unsigned op = random() % (step < static_cast<int>(top) * 2 ? 4 : 7);
-        if ((op < 3 || model.entries.empty()) && !outside.empty()) {
-            const size_t pick = random() % outside.size();
-            TItem* item = ItemAt(pool, outside[pick]);
-            outside[pick] = outside.back();
-            outside.pop_back();
-            const size_t pos = random() % (model.entries.size() + 1);
-            const bool marked = random() % 3 != 0;
-            const auto tag = static_cast<uint32_t>(random());
-            list.Insert(pos, item, marked, Record{tag});
-            model.entries.insert(model.entries.begin() + static_cast<long>(pos), {item, marked, tag});
-        } else if (op == 3 || op == 4) {
-            const size_t pos = random() % model.entries.size();
-            const auto entry = model.entries[pos];
-            if (op == 3) {
-                EXPECT_EQ(list.EraseAt(pos), entry.marked);
-            } else {
-                EXPECT_TRUE(list.Erase(entry.item));
-            }
-            model.entries.erase(model.entries.begin() + static_cast<long>(pos));
-            outside.push_back(static_cast<size_t>(reinterpret_cast<Fake*>(entry.item) - pool.data()));
-        } else if (op == 5) {
-            auto& entry = model.entries[random() % model.entries.size()];
-            const bool marked = random() % 2 != 0;
-            EXPECT_EQ(list.SetMark(entry.item, marked), marked != entry.marked);
-            entry.marked = marked;
-        } else {
-            auto& entry = model.entries[random() % model.entries.size()];
-            entry.tag = static_cast<uint32_t>(random());
-            list.ExtraOf(entry.item)->tag = entry.tag;
-        }
+        RandomChange(list, model, pool, outside, random, step < static_cast<int>(top) * 2);
         if (step % 97 == 0 || step == steps - 1) {
             ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool)) << step;
         }
@@ -128,7 +150,7 @@ TEST_P(ItemListTest, AgreesWithAPlainListUnderRandomChanges) {
     // it succeeds exactly when they all share that item's chunk, and else
     // changes nothing. Either way what goes comes out in list order.
     auto kind = [](uint32_t k) { return [k](const TItem*, const Record& r) { return r.tag % 5 == k; }; };
-    auto takeFromModel = [&model](uint32_t k) {
+    auto takeFromModel = [this](uint32_t k) {
         std::vector<TItem*> taken;
         for (const auto& e : model.entries)
             if (e.tag % 5 == k) taken.push_back(e.item);
@@ -169,7 +191,7 @@ TEST_P(ItemListTest, AgreesWithAPlainListUnderRandomChanges) {
         ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
     }
     // One pass that keeps every third entry.
-    auto keep = [&pool](const TItem* item) { return (reinterpret_cast<const Fake*>(item) - pool.data()) % 3 == 0; };
+    auto keep = [this](const TItem* item) { return (reinterpret_cast<const Fake*>(item) - pool.data()) % 3 == 0; };
     list.Retain(keep);
     std::erase_if(model.entries, [&keep](const Model::Entry& e) { return !keep(e.item); });
     ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
@@ -180,21 +202,62 @@ TEST_P(ItemListTest, AgreesWithAPlainListUnderRandomChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ItemListTest, ::testing::Values(5, 40, 700, 3000));
 
+// Taking a list apart kind by kind with the item-to-chunk map left loose (as
+// a market's teardown does), while other changes go on between the takes:
+// taken items come back (at the same address), chunks empty, split and
+// merge. Throughout, the list agrees with the plain one and finds no item it
+// does not hold; after Settle too, and it goes on changing as before.
+TEST_P(ItemListTest, TakingWithTheMapLeftLooseAgreesWithAPlainList) {
+    Start(7);
+    for (size_t i = 0; i < top * 2; ++i) RandomChange(list, model, pool, outside, random, true);
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+    struct Take {
+        const char* how;
+        uint32_t kind;
+        bool near;       // TakeNear with every such item hinted, else TakeAll
+        int changesAfter;  // random changes before the next take
+    };
+    const Take takes[] = {
+        {"near, then nothing", 0, true, 0},
+        {"all, then inserts and removals", 1, false, static_cast<int>(top)},
+        {"near, then many changes", 2, true, static_cast<int>(top) * 2},
+        {"all of a kind again", 0, false, 3},
+        {"near the rest", 3, true, static_cast<int>(top)},
+        {"all, the list nearly empty", 4, false, 0},
+    };
+    for (const Take& t : takes) {
+        SCOPED_TRACE(t.how);
+        auto ofKind = [&t](const TItem*, const Record& r) { return r.tag % 5 == t.kind; };
+        std::vector<TItem*> expected;
+        for (const auto& e : model.entries)
+            if (e.tag % 5 == t.kind) expected.push_back(e.item);
+        std::vector<TItem*> taken;
+        if (t.near)
+            ASSERT_TRUE(list.TakeNear(expected, expected.size(), ofKind, taken, true));
+        else
+            list.TakeAll(ofKind, taken, true);
+        EXPECT_EQ(taken, expected);
+        std::erase_if(model.entries, [&t](const Model::Entry& e) { return e.tag % 5 == t.kind; });
+        for (TItem* item : taken) outside.push_back(static_cast<size_t>(reinterpret_cast<Fake*>(item) - pool.data()));
+        ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+        for (int i = 0; i < t.changesAfter; ++i) RandomChange(list, model, pool, outside, random, i % 2 == 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+    }
+    list.Settle();
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+    for (size_t i = 0; i < top * 2; ++i) RandomChange(list, model, pool, outside, random, i % 3 != 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(list, model, pool));
+}
+
 // The place Insert answers finds the item again at once: asked with it, the
 // position is the item's and the place stays as it was. Places kept while
 // other entries come and go before them in their chunk, or their chunk is
 // split or merged, still find the item (by a look through its chunk) and
 // are corrected to its new place.
-class ItemListHintTest : public ::testing::TestWithParam<size_t> {};
+class ItemListHintTest : public ItemListFixture {};
 
 TEST_P(ItemListHintTest, PlacesFromInsertFindTheItemEvenWhenStale) {
-    const size_t top = GetParam();
-    std::vector<Fake> pool(top * 2);
-    std::vector<size_t> outside(pool.size());
-    for (size_t i = 0; i < outside.size(); ++i) outside[i] = i;
-    std::mt19937 random(static_cast<unsigned>(top) + 1);
-    TItemList<Record> list;
-    Model model;
+    Start(1);
     std::unordered_map<const TItem*, size_t> hints;  // as Insert or the last look answered them
     auto expectFound = [&](const TItem* item) {
         size_t& hint = hints.at(item);
