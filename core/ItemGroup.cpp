@@ -212,15 +212,20 @@ TItemGroup::~TItemGroup() {
     if (IProtocolServices* protocol = ProtocolServices()) protocol->GroupDeleted(*this);
     // Every item is let go as DeleteAt would let it go (link columns, grid
     // windows, favourites, the filtered quotes), all of them before the first
-    // is freed, so nothing that shows or lists one keeps a freed item.
-    std::vector<TItem*> listed(items_.begin(), items_.end());
-    std::reverse(listed.begin(), listed.end());
-    const size_t items = listed.size();
-    listed.insert(listed.end(), bOrders_.rbegin(), bOrders_.rend());
-    for (size_t i = 0; i < listed.size(); ++i) LetGo(listed[i], i < items);
-    items_.Clear();
-    bOrders_.clear();
-    byId_.clear();
+    // is freed, so nothing that shows or lists one keeps a freed item. An
+    // empty group (as most sub-groups are) skips the lists altogether.
+    std::vector<TItem*> listed;
+    if (!items_.empty() || !bOrders_.empty()) {
+        listed.reserve(items_.size() + bOrders_.size());
+        listed.assign(items_.begin(), items_.end());
+        std::reverse(listed.begin(), listed.end());
+        const size_t items = listed.size();
+        listed.insert(listed.end(), bOrders_.rbegin(), bOrders_.rend());
+        for (size_t i = 0; i < listed.size(); ++i) LetGo(listed[i], i < items);
+        items_.Clear();
+        bOrders_.clear();
+        byId_.clear();
+    }
     // Then the lists free whatever carries the group's id: its own list and,
     // for B-orders, the B-order list. What the group listed is normally all
     // of it, which spares the lists a walk.
@@ -231,9 +236,9 @@ TItemGroup::~TItemGroup() {
     // A whole market's entries leave in one go when its teardown ends.
     if (!TMarketTeardown::Running())
         for (const auto* entry : paths_) PathMap().erase(PathMap().find(entry->first));
-    auto& groups = Groups();
-    auto it = groups.find(GID);
-    if (it != groups.end() && it->second == this) groups.erase(it);
+    // The constructor refuses a taken id, so the entry of the id is this
+    // group's: one look-up takes it out.
+    Groups().erase(GID);
     MainServices().DoChildAction(caGroupReset, this, nullptr);
 }
 
