@@ -93,9 +93,8 @@ bool TGroupRefresh::Inactive(const TItemGroup& group) {
     return gated && !owner->IsActive();
 }
 
-bool TGroupRefresh::Renew(TItemGroup& group) {
+bool TGroupRefresh::Renew(TItemGroup& group, int64_t now) {
     TGroupRefreshState& r = group.Refresh;
-    const int64_t now = clock_.MonotonicMs();
     if (r.inFlight) {
         const bool broken = r.deadline == 0 || now >= r.deadline;
         if (!broken) return false;
@@ -109,8 +108,10 @@ bool TGroupRefresh::Renew(TItemGroup& group) {
 void TGroupRefresh::ScheduleRefresh(TItemGroup& first) {
     // An inactive group hands its turn to the head of the queue. A loop, not
     // a call of itself: a queue of thousands of inactive groups is common.
+    // Every group renewed on the way is renewed at the same moment.
+    const int64_t now = clock_.MonotonicMs();
     for (TItemGroup* group = &first; group; group = queueHead_) {
-        if (!Renew(*group)) return;
+        if (!Renew(*group, now)) return;
         if (!Inactive(*group)) {
             SetFullUpdateRunning(true);
             if (inFlight_ < MaxRefreshes)

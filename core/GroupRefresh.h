@@ -129,10 +129,10 @@ private:
     //! The group counts as inactive: owned by an inactive sector (and not a
     //! group of instrument groups) or by an inactive instrument.
     static bool Inactive(const TItemGroup& group);
-    //! The start of scheduling: a request in flight before its deadline
-    //! keeps the group as it is (false); a broken one is finished; then the
-    //! group gets a new deadline.
-    bool Renew(TItemGroup& group);
+    //! The start of scheduling at `now`: a request in flight before its
+    //! deadline keeps the group as it is (false); a broken one is finished;
+    //! then the group gets a new deadline.
+    bool Renew(TItemGroup& group, int64_t now);
     //! The drop of the in-flight count to zero.
     void NothingInFlight();
     //! Every group idle and the queue empty; answers the ids of the groups
