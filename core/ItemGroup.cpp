@@ -51,6 +51,29 @@ std::uint64_t& NamesGeneration() {
 
 void OwnerNamesMayChange() { ++NamesGeneration(); }
 
+std::size_t TPathHash::operator()(std::string_view text) const {
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    auto mix = [](std::uint64_t h, std::uint64_t w) {
+        h = (h ^ w) * K;
+        return h ^ (h >> 29);
+    };
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t h = 0xCBF29CE484222325ull ^ (n * K);
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = mix(h, w);
+    }
+    if (n > 0) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = mix(h, w);
+    }
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
+}
+
 void EnterGroupPath(std::string_view path, TItemGroup& group) {
     // The text is copied into the pool once and hashed once, whether it is
     // new or not.

@@ -40,9 +40,11 @@ using TPathText = std::basic_string<char, std::char_traits<char>, ItemAllocator<
 //! Hash and equality of path texts, so that the map is asked with any text
 //! (std::string, a literal) without a copy. The hash is not noexcept: the
 //! map then keeps each entry's hash, and growing it hashes no text again.
+//! A path is some tens of bytes: they are taken eight at a time, each word
+//! mixed in with one multiply, and the tail in one last word.
 struct TPathHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const;
 };
 struct TPathEqual {
     using is_transparent = void;

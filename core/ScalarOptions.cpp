@@ -1,6 +1,7 @@
 #include "core/ScalarOptions.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "core/Common.h"
@@ -72,17 +73,22 @@ void TGIDOption::AfterRead(TItem& item) {
     // built once, and every sub-group not yet entered under this name is
     // entered now, in the chain's order (the order their descriptors read).
     // It is kept in one buffer from item to item, so that building it
-    // allocates nothing once the buffer has grown.
-    thread_local std::string ownerPath, path;
-    ownerPath.assign(1, '|');
-    item.AppendPath(ownerPath);
+    // allocates nothing once the buffer has grown. Room for any type's
+    // digits is left before it: each sub-group's type is written there, as
+    // its Path() has it, and the path is read from the type's first digit.
+    constexpr std::size_t room = 16;
+    thread_local std::string path;
+    path.assign(room, ' ');
+    path += '|';
+    item.AppendPath(path);
     for (TItemGroup* sub = item.SubGroup(0); sub; sub = sub->NextSibling()) {
         if (sub->Owner() != &item || sub->PathOwnerName == name) continue;
-        // The sub-group's type before the owner's part, as its Path() has it.
-        char type[16];
-        path.assign(type, std::to_chars(type, type + sizeof type, sub->WndType()).ptr);
-        path += ownerPath;
-        EnterGroupPath(path, *sub);
+        char type[room];
+        const std::size_t digits =
+            static_cast<std::size_t>(std::to_chars(type, type + room, sub->WndType()).ptr - type);
+        char* start = path.data() + (room - digits);
+        std::memcpy(start, type, digits);
+        EnterGroupPath(std::string_view(start, path.size() - (room - digits)), *sub);
         sub->PathOwnerName = name;
     }
 }
