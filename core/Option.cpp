@@ -79,11 +79,16 @@ void TOpList::ReadFailed(int i, const TItem& item, const std::string& message) {
     throw Exception(text);
 }
 
-int TOpList::SkipClear(TMask& mask, int i) const {
+int TOpList::PassOver(int i, int cursor, int nextSet) const {
     // A change letter carries a few of a class's fields: the plain entries
-    // between them are passed over by moving the cursor, one bit each.
+    // between them are passed over by moving the cursor, one bit each, up to
+    // the next set bit or the next entry that acts.
+    return std::min(NextActing(i), i + (nextSet - cursor));
+}
+
+int TOpList::SkipClear(TMask& mask, int i) const {
     const int cursor = mask.Pos();
-    const int next = std::min(NextActing(i), i + (mask.NextSet(cursor) - cursor));
+    const int next = PassOver(i, cursor, mask.NextSet(cursor));
     if (next != i) mask.SetPos(cursor + (next - i));
     return next;
 }
@@ -198,10 +203,7 @@ void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) cons
                 mask.Get();  // raises, as the letter's reader does past the last bit
             }
             if (!bits.Bit(cursor)) {
-                // A change letter carries a few of a class's fields: the
-                // plain entries up to the next set bit or the next entry
-                // that acts are passed over, one bit each.
-                const int next = std::min(NextActing(i), i + (bits.NextSet(cursor) - cursor));
+                const int next = PassOver(i, cursor, bits.NextSet(cursor));
                 cursor += next - i;
                 i = next - 1;
                 continue;

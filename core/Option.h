@@ -267,6 +267,9 @@ private:
     //! The steps of every entry, made at the first read of a packet.
     const std::vector<Step>& Steps(TItem& item) const;
     void ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) const;
+    //! The entry from which reading goes on when entry i's bit (at the
+    //! cursor) is clear and the next set bit is nextSet.
+    int PassOver(int i, int cursor, int nextSet) const;
     int SkipClear(TMask& mask, int i) const;
 
     mutable std::vector<Step> steps_;
