@@ -12,6 +12,12 @@
 // next one handed out of that size. Nothing goes back to the system: a
 // relogin reuses the blocks of the session before it.
 //
+// The range is committed a few steps ahead of the carving, and a thread of
+// the pool's own faults those steps in meanwhile: the kernel clears the
+// pages there, not on the thread that makes the items (the user interface's,
+// in the middle of a load). Where the kernel cannot do that, the pages fault
+// in as they are first touched, as without the thread.
+//
 // Blocks are handed out by size alone (the caller gives the size back when
 // it frees, as sized delete does), aligned to 16 when the size is a multiple
 // of 16 and to 8 otherwise: what any type of that size needs. Sizes above
@@ -21,9 +27,11 @@
 // carves. Under AddressSanitizer the shared pool is bypassed altogether, so
 // that every item and column stays a heap block the sanitizer watches.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <thread>
 #include <utility>
@@ -48,6 +56,8 @@ public:
     static constexpr std::size_t CommitStep = std::size_t{2} << 20;
     //! The address range the shared pool reserves.
     static constexpr std::size_t SharedReserve = std::size_t{8} << 30;
+    //! How far the committed range runs ahead of the carving, in steps.
+    static constexpr std::size_t AheadSteps = 4;
 
     //! Reserves (but does not commit) `reserve` bytes, rounded up to whole
     //! steps; a failed reservation leaves every request to the heap.
@@ -95,6 +105,9 @@ public:
     std::size_t Committed() const { return committed_; }
     //! Bytes carved out of the committed range so far (free blocks included).
     std::size_t Carved() const { return static_cast<std::size_t>(next_ - base_); }
+    //! Waits until the steps committed ahead so far are faulted in; false
+    //! when the kernel refused to, or none were. For tests and benchmarks.
+    bool WaitForPrefault();
 
 private:
     struct Block {
@@ -120,6 +133,9 @@ private:
     //! A new block of class c from the range; when that is used up, a heap
     //! block of the size asked for (the size it is freed with).
     void* Carve(std::size_t c, std::size_t asked);
+    //! Commits the range up to `need` bytes and the steps ahead of it; false
+    //! when the system refuses.
+    bool Commit(std::size_t need);
     void ReleaseRemote(void* p, std::size_t size) noexcept;
     //! Puts the blocks freed on other threads on their free lists.
     void TakeRemote();
@@ -129,10 +145,13 @@ private:
     std::size_t reserved_ = 0;
     char* next_ = nullptr;
     std::size_t committed_ = 0;
+    std::size_t ahead_ = AheadSteps * CommitStep;
     std::atomic<std::thread::id> owner_{};
     std::atomic<bool> remotePending_{false};
     std::mutex remoteLock_;
     std::vector<std::pair<void*, std::size_t>> remote_;
+    class Prefault;
+    std::unique_ptr<Prefault> prefault_;
 };
 
 //! What the item framework's classes allocate through: the shared pool, or

@@ -6,7 +6,10 @@
 #include "core/ItemMemory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -88,16 +91,23 @@ TEST(ItemMemoryPool, ARunOfFreesAndAllocationsCarvesNothingNew) {
     EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
 }
 
-TEST(ItemMemoryPool, TheRangeIsCommittedStepByStepAndThenTheHeapTakesOver) {
-    ItemMemory pool(2 * kStep);
+TEST(ItemMemoryPool, TheRangeIsCommittedStepsAheadOfTheCarvingAndThenTheHeapTakesOver) {
+    constexpr std::size_t kAhead = ItemMemory::AheadSteps * kStep;
+    ItemMemory pool(kAhead + 3 * kStep);
     EXPECT_EQ(pool.Committed(), 0u);
     void* first = pool.Allocate(64);
-    EXPECT_EQ(pool.Committed(), kStep);
+    EXPECT_EQ(pool.Committed(), kStep + kAhead);
     EXPECT_EQ(Address(first) % kStep, 0u);  // a huge page starts on its own boundary
     std::vector<void*> blocks;
     const std::size_t size = ItemMemory::MaxPooled;
-    while (pool.Holds(blocks.empty() ? first : blocks.back())) blocks.push_back(pool.Allocate(size));
-    EXPECT_EQ(pool.Committed(), 2 * kStep);
+    // Into the second step: the range runs on as far ahead of it.
+    while (pool.Carved() <= kStep) blocks.push_back(pool.Allocate(size));
+    EXPECT_EQ(pool.Committed(), 2 * kStep + kAhead);
+    while (pool.Holds(blocks.back())) {
+        EXPECT_GE(pool.Committed(), std::min(pool.Carved() + kAhead, kAhead + 3 * kStep));
+        blocks.push_back(pool.Allocate(size));
+    }
+    EXPECT_EQ(pool.Committed(), kAhead + 3 * kStep);
     // The block past the range is a heap block, usable and freed as one.
     void* heap = blocks.back();
     EXPECT_FALSE(pool.Holds(heap));
@@ -108,6 +118,30 @@ TEST(ItemMemoryPool, TheRangeIsCommittedStepByStepAndThenTheHeapTakesOver) {
     pool.Release(first, 64);
     // Freed blocks serve again although the range is used up.
     EXPECT_TRUE(pool.Holds(pool.Allocate(size)));
+}
+
+TEST(ItemMemoryPool, TheStepsAheadAreFaultedInBeforeTheyAreTouched) {
+    ItemMemory pool((ItemMemory::AheadSteps + 1) * kStep);
+    auto* first = static_cast<unsigned char*>(pool.Allocate(64));
+    if (!pool.WaitForPrefault()) GTEST_SKIP() << "the kernel does not fault a range in without touching it";
+    // Every page after the step in use is in memory, and still clear.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = ItemMemory::AheadSteps * kStep / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(first + kStep, ItemMemory::AheadSteps * kStep, resident.data()), 0);
+    for (std::size_t i = 0; i < pages; ++i) ASSERT_TRUE(resident[i] & 1) << "page " << i;
+    EXPECT_EQ(std::memcmp(first + kStep, std::vector<unsigned char>(kStep).data(), kStep), 0);
+    // Blocks carved there meanwhile keep what was written into them.
+    std::vector<unsigned char*> blocks;
+    while (pool.Carved() < 2 * kStep) {
+        blocks.push_back(static_cast<unsigned char*>(pool.Allocate(ItemMemory::MaxPooled)));
+        std::memset(blocks.back(), static_cast<int>(blocks.size() & 0xFF), ItemMemory::MaxPooled);
+    }
+    pool.WaitForPrefault();
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        ASSERT_EQ(blocks[i][ItemMemory::MaxPooled - 1], static_cast<unsigned char>((i + 1) & 0xFF)) << "block " << i;
+    for (unsigned char* p : blocks) pool.Release(p, ItemMemory::MaxPooled);
+    pool.Release(first, 64);
 }
 
 TEST(ItemMemoryPool, LargeBlocksAndAPoolWithoutRangeUseTheHeap) {
