@@ -280,9 +280,21 @@ int TItemGroup::Add(TItem* item) {
     // takes the item back out of its list, so a refused item (which the
     // caller frees) is left nowhere.
     TWndInfo* home = HomeList(item);
-    if (home->Add(item) != 0) return -1;
+    if (item->ObjType() == BOrderObjType) {
+        if (home->Add(item) != 0) return -1;
+    } else {
+        // The group's place first: the window-type list, where the group's
+        // items sit together in the same order, takes it next to the same
+        // neighbours.
+        const std::size_t place = PlaceOf(item);
+        const TItem* before = place > 0 ? items_[place - 1] : nullptr;
+        const TItem* after = place < items_.size() ? items_[place] : nullptr;
+        if (home->Add(item, before, after) != 0) return -1;
+        items_.Insert(place, item, item->IsShown());
+        IndexItem(item);
+    }
     try {
-        if (!Insert(item)) {
+        if (item->ObjType() == BOrderObjType && !InsertBOrder(item)) {
             home->RemoveItem(item, false);
             return -1;
         }
@@ -301,20 +313,21 @@ int TItemGroup::Add(TItem* item) {
     return 0;
 }
 
-bool TItemGroup::Insert(TItem* item) {
-    if (item->ObjType() == BOrderObjType) {
-        size_t pos = 0;
-        for (; pos < bOrders_.size(); ++pos) {
-            int r = bOrders_[pos]->Compare(*item, 0);
-            if (r == 0) {
-                LogEqualCompare("TItemGroup::Add()", item, bOrders_[pos]);
-                return false;
-            }
-            if (r > 0) break;
+bool TItemGroup::InsertBOrder(TItem* item) {
+    size_t pos = 0;
+    for (; pos < bOrders_.size(); ++pos) {
+        int r = bOrders_[pos]->Compare(*item, 0);
+        if (r == 0) {
+            LogEqualCompare("TItemGroup::Add()", item, bOrders_[pos]);
+            return false;
         }
-        bOrders_.insert(bOrders_.begin() + static_cast<std::ptrdiff_t>(pos), item);
-        return true;
+        if (r > 0) break;
     }
+    bOrders_.insert(bOrders_.begin() + static_cast<std::ptrdiff_t>(pos), item);
+    return true;
+}
+
+std::size_t TItemGroup::PlaceOf(const TItem* item) const {
     long low = 0;
     long high = static_cast<long>(items_.size()) - 1;
     // One that comes after the last (as in a first load) goes to the end.
@@ -326,9 +339,7 @@ bool TItemGroup::Insert(TItem* item) {
         else
             high = middle - 1;
     }
-    items_.Insert(static_cast<size_t>(low), item, item->IsShown());
-    IndexItem(item);
-    return true;
+    return static_cast<std::size_t>(low);
 }
 
 void TItemGroup::Withdraw(TItem* item, TWndInfo* home) noexcept {

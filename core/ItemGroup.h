@@ -154,9 +154,11 @@ private:
     TWndInfo* HomeList(const TItem* item) const;
     //! What a leaving item's watchers must hear before it is freed.
     void LetGo(TItem* item, bool fromItems);
-    //! Puts an item listed by its window-type list into the items or the
-    //! B-order list; false for a B-order equal to one already there.
-    bool Insert(TItem* item);
+    //! Puts a B-order listed by its window-type list into the B-order
+    //! list; false for one equal to one already there.
+    bool InsertBOrder(TItem* item);
+    //! Where the items list takes an item by its order.
+    std::size_t PlaceOf(const TItem* item) const;
     //! Takes the item out of both lists and the id index, nothing else.
     void Unlist(TItem* item) noexcept;
     //! Takes back everything a failed Add did, leaving the item nowhere.

@@ -79,14 +79,20 @@ public:
     //! The same, where `hint` is the item's place in its chunk as Insert or
     //! an earlier call answered it: while entries before it in its chunk
     //! neither came nor went, the item is found without looking through the
-    //! chunk. The hint is set to the place found.
+    //! chunk, and after a few came the look starts there and goes on
+    //! forwards (then backwards). The hint is set to the place found.
     long IndexOf(const TItem* item, std::size_t& hint) const {
         const Chunk* chunk = ChunkToSearch(item);
         if (!chunk) return -1;
         const auto& entries = chunk->entries;
         if (hint >= entries.size() || entries[hint].item != item) {
-            auto it = std::find_if(entries.begin(), entries.end(), [item](const Entry& entry) { return entry.item == item; });
-            if (it == entries.end()) return -1;
+            const auto from = entries.begin() + static_cast<std::ptrdiff_t>(std::min(hint, entries.size()));
+            auto is = [item](const Entry& entry) { return entry.item == item; };
+            auto it = std::find_if(from, entries.end(), is);
+            if (it == entries.end()) {
+                it = std::find_if(entries.begin(), from, is);
+                if (it == from) return -1;
+            }
             hint = static_cast<std::size_t>(it - entries.begin());
         }
         return static_cast<long>(StartOf(chunk->index).entries + hint);

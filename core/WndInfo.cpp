@@ -109,9 +109,11 @@ TWndInfo::~TWndInfo() {
     }
 }
 
-int TWndInfo::Add(TItem* item) {
+int TWndInfo::Add(TItem* item) { return Add(item, nullptr, nullptr); }
+
+int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after) {
     if (item->WndType() == wtPrelimOrders && type_ != wtPrelimOrders) {
-        TableWndInfo(wtPrelimOrders, true)->Add(item);
+        TableWndInfo(wtPrelimOrders, true)->Add(item, before, after);
         return 0;
     }
     if (item->WndType() != type_) return -1;
@@ -121,7 +123,8 @@ int TWndInfo::Add(TItem* item) {
         WriteLog("The same ID in TWndInfo::Add()" + std::to_string(item->ObjID));
         return -1;
     }
-    const long place = PlaceOf(item);
+    long place = before || after ? PlaceNextTo(item, before, after) : kNoPlace;
+    if (place == kNoPlace) place = PlaceOf(item);
     if (place < 0) return -1;
     const std::size_t spot = items_.Insert(static_cast<size_t>(place), item, true, Member{item->GID});
     GroupEntry& group = groups_[item->GID];
@@ -130,6 +133,50 @@ int TWndInfo::Add(TItem* item) {
     group.lastSpot = spot;
     byId_.Insert(item->ObjID, item);
     return 0;
+}
+
+long TWndInfo::PositionOf(const TItem* item) {
+    GroupEntry* group = groups_.Find(item->GID);
+    if (group && group->last == item) return items_.IndexOf(item, group->lastSpot);
+    return items_.IndexOf(item);
+}
+
+long TWndInfo::PlaceNextTo(TItem* item, const TItem* before, const TItem* after) {
+    // The group's search has put `before` ahead of the item and `after`
+    // not: a comparison with the entry on the other side here tells
+    // whether the place between them is the item's in this list too (in a
+    // list in order, an equal entry would be next to it).
+    const long size = static_cast<long>(items_.size());
+    if (before) {
+        if (const long at = PositionOf(before); at >= 0) {
+            if (at + 1 == size) return size;
+            TItem* next = items_[static_cast<size_t>(at + 1)];
+            const int r = next->Compare(*item, 0);
+            if (r == 0) {
+                LogEqualCompare("TWndInfo::Add()", item, next);
+                return -1;
+            }
+            return r > 0 ? at + 1 : kNoPlace;
+        }
+    }
+    if (after) {
+        if (const long at = PositionOf(after); at >= 0) {
+            // The group's search told only that `after` is not ahead.
+            if (after->Compare(*item, 0) == 0) {
+                LogEqualCompare("TWndInfo::Add()", item, after);
+                return -1;
+            }
+            if (at == 0) return 0;
+            TItem* previous = items_[static_cast<size_t>(at - 1)];
+            const int r = previous->Compare(*item, 0);
+            if (r == 0) {
+                LogEqualCompare("TWndInfo::Add()", item, previous);
+                return -1;
+            }
+            return r < 0 ? at : kNoPlace;
+        }
+    }
+    return kNoPlace;
 }
 
 long TWndInfo::PlaceOf(TItem* item) {

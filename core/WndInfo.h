@@ -42,6 +42,13 @@ public:
     //! an equal comparison). A B-order offered to another list goes to the
     //! B-order list and the answer is 0.
     int Add(TItem* item);
+    //! The same for an item whose group has just found its place: `before`
+    //! and `after` are its neighbours there (nullptr at an end of the
+    //! group), which sit in this list in the same order as there. Its place
+    //! here is next to them, checked against the one entry on the other
+    //! side; a neighbour not here, or a check that fails, leaves it to the
+    //! search over the whole list.
+    int Add(TItem* item, const TItem* before, const TItem* after);
     //! Removes entry index; frees the item with the flag.
     void DeleteAt(int index, bool free);
     //! Removes the first item with that number; when absent the orders list
@@ -107,6 +114,12 @@ private:
     //! Where the search for an item's place ends: an index of items_, or
     //! -1 when a comparison answered 0 (logged).
     long PlaceOf(TItem* item);
+    //! The place next to a neighbour of its group, as Add(item, before,
+    //! after) says; kNoPlace when that is not known.
+    long PlaceNextTo(TItem* item, const TItem* before, const TItem* after);
+    static constexpr long kNoPlace = -2;
+    //! The list's position of an item of the group, -1 when not here.
+    long PositionOf(const TItem* item);
     //! The groups' entries (none: no items of that group id here).
     TFlatMap<uint32_t, GroupEntry> groups_;
     int type_;

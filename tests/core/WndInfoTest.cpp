@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, WndInfoPlacementTest, ::testing::ValuesIn(Place
 // its stretches past a few hundred entries). After every step the list is
 // what a plain sorted insertion gives: by group, name, number.
 struct ArrivalStep {
-    enum Kind { kAdd, kDrop, kRename } kind;
+    enum Kind { kAdd, kDrop, kRename, kListOnly } kind;
     uint32_t gid;
     uint32_t id;
     std::string name;
@@ -461,6 +461,20 @@ std::vector<ArrivalCase> ArrivalCases() {
         }
         cases.push_back(std::move(c));
     }
+    {
+        // Items of a group that the list holds and the group does not know
+        // (as the B-orders of an orders group): the group's neighbours of an
+        // arrival have them in between, before it, after it or both.
+        ArrivalCase c{"strangers_between_neighbours", {}};
+        Fill(c.steps, 20, 1000, 50);
+        for (uint32_t i = 0; i < 400; ++i) {
+            const uint32_t gid = i % 3 == 0 ? 20 : 10;
+            c.steps.push_back({ArrivalStep::kAdd, gid, 3000 + i, Padded((i * 7919u) % 1000)});
+            if (i % 4 == 1)
+                c.steps.push_back({ArrivalStep::kListOnly, gid, 6000 + i, Padded((i * 104729u) % 1000)});
+        }
+        cases.push_back(std::move(c));
+    }
     return cases;
 }
 
@@ -482,6 +496,14 @@ TEST_P(WndInfoArrivalTest, EveryArrivalLandsWhereAPlainSortedInsertionPutsIt) {
             Instrument* item = Make<Instrument>(step.id, group, step.name);
             item->SetSortCol(2);
             ASSERT_EQ(group->Add(item), 0) << s;
+            items[step.id] = item;
+            plain.insert(keyOf(item));
+        } else if (step.kind == ArrivalStep::kListOnly) {
+            TItemGroup*& group = groups[step.gid];
+            if (!group) group = Root(step.gid, wtInstruments);
+            Instrument* item = Make<Instrument>(step.id, group, step.name);
+            item->SetSortCol(2);
+            ASSERT_EQ(list->Add(item), 0) << s;
             items[step.id] = item;
             plain.insert(keyOf(item));
         } else if (step.kind == ArrivalStep::kDrop) {
@@ -534,35 +556,53 @@ TEST_F(WndInfoTest, AnEqualItemIsFoundAnywhereAndRefused) {
     const Case cases[] = {
         {0, false, 100}, {0, true, 100}, {500, false, 150}, {500, true, 150}, {990, false, 199}, {990, true, 199},
     };
-    TItemGroup* held = Root(4, wtInstruments);
-    TItemGroup* fresh = Root(5, wtInstruments);
-    TWndInfo* list = GetWndInfo(wtInstruments, false);
-    for (uint32_t i = 0; i < 100; ++i) {
-        // The middle held first, then both ends: the group's last arrival is
-        // somewhere in the list.
-        const uint32_t k = (i * 37) % 100;
-        Keyed* item = Make<Keyed>(100 + k, held);
-        item->value = static_cast<int32_t>(k * 10);
-        ASSERT_EQ(list->Add(item), 0);
-    }
-    for (const Case& c : cases) {
-        log.lines.clear();
-        boxes.shown.clear();
-        std::unique_ptr<Keyed> arrival(Make<Keyed>(900, c.ownGroup ? held : fresh));
-        arrival->value = c.key;
-        EXPECT_EQ(list->Add(arrival.get()), -1) << c.key;
-        log.lines.resize(std::min<size_t>(log.lines.size(), 3));
-        EXPECT_EQ(log.lines, (std::vector<std::string>{"Compare == 0 in TWndInfo::Add()",
-                                                       " - Inserting item: id 900, ObjType 48",
-                                                       " - Comparing item: id " + std::to_string(c.equalId) + ", ObjType 48"}))
-            << c.key;
-        EXPECT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(list->Count(), 100);
-        // Keys between the held ones still go in, and in order.
-        arrival->value = c.key + 5;
-        ASSERT_EQ(list->Add(arrival.get()), 0) << c.key;
-        EXPECT_EQ(list->IndexOf(arrival.get()), c.key / 10 + 1) << c.key;
-        list->RemoveItem(arrival.get(), false);
+    // Straight into the list, and through the groups: there the arrival's
+    // neighbours in its group give its place, and the equal item is one of
+    // them or next to them.
+    for (const bool viaGroup : {false, true}) {
+        SCOPED_TRACE(viaGroup ? "through the groups" : "straight into the list");
+        TItemGroup* held = Root(viaGroup ? 6 : 4, wtInstruments);
+        TItemGroup* fresh = Root(viaGroup ? 7 : 5, wtInstruments);
+        TWndInfo* list = GetWndInfo(wtInstruments, true);
+        auto add = [&](TItem* item, TItemGroup* group) { return viaGroup ? group->Add(item) : list->Add(item); };
+        for (uint32_t i = 0; i < 100; ++i) {
+            // The middle held first, then both ends: the group's last arrival is
+            // somewhere in the list.
+            const uint32_t k = (i * 37) % 100;
+            Keyed* item = Make<Keyed>(100 + k, held);
+            item->value = static_cast<int32_t>(k * 10);
+            ASSERT_EQ(add(item, held), 0);
+        }
+        for (const Case& c : cases) {
+            log.lines.clear();
+            boxes.shown.clear();
+            TItemGroup* group = c.ownGroup ? held : fresh;
+            std::unique_ptr<Keyed> arrival(Make<Keyed>(900, group));
+            arrival->value = c.key;
+            EXPECT_EQ(add(arrival.get(), group), -1) << c.key;
+            log.lines.resize(std::min<size_t>(log.lines.size(), 3));
+            EXPECT_EQ(log.lines, (std::vector<std::string>{"Compare == 0 in TWndInfo::Add()",
+                                                           " - Inserting item: id 900, ObjType 48",
+                                                           " - Comparing item: id " + std::to_string(c.equalId) +
+                                                               ", ObjType 48"}))
+                << c.key;
+            EXPECT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(list->Count(), 100);
+            EXPECT_EQ(group->FindById(900), nullptr);
+            // Keys between the held ones still go in, and in order.
+            arrival->value = c.key + 5;
+            ASSERT_EQ(add(arrival.get(), group), 0) << c.key;
+            EXPECT_EQ(list->IndexOf(arrival.get()), c.key / 10 + 1) << c.key;
+            if (viaGroup)
+                group->DeleteById(900, false);
+            else
+                list->RemoveItem(arrival.get(), false);
+        }
+        if (!viaGroup) {
+            // Leave the items held straight to the groups of the next round.
+            list->DeleteGroupItems(4, {});
+            ASSERT_EQ(list->Count(), 0);
+        }
     }
 }
 
