@@ -490,20 +490,12 @@ TEST_P(WndInfoArrivalTest, EveryArrivalLandsWhereAPlainSortedInsertionPutsIt) {
     const auto& steps = GetParam().steps;
     for (std::size_t s = 0; s < steps.size(); ++s) {
         const ArrivalStep& step = steps[s];
-        if (step.kind == ArrivalStep::kAdd) {
+        if (step.kind == ArrivalStep::kAdd || step.kind == ArrivalStep::kListOnly) {
             TItemGroup*& group = groups[step.gid];
             if (!group) group = Root(step.gid, wtInstruments);
             Instrument* item = Make<Instrument>(step.id, group, step.name);
             item->SetSortCol(2);
-            ASSERT_EQ(group->Add(item), 0) << s;
-            items[step.id] = item;
-            plain.insert(keyOf(item));
-        } else if (step.kind == ArrivalStep::kListOnly) {
-            TItemGroup*& group = groups[step.gid];
-            if (!group) group = Root(step.gid, wtInstruments);
-            Instrument* item = Make<Instrument>(step.id, group, step.name);
-            item->SetSortCol(2);
-            ASSERT_EQ(list->Add(item), 0) << s;
+            ASSERT_EQ(step.kind == ArrivalStep::kAdd ? group->Add(item) : list->Add(item), 0) << s;
             items[step.id] = item;
             plain.insert(keyOf(item));
         } else if (step.kind == ArrivalStep::kDrop) {
