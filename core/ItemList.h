@@ -79,21 +79,16 @@ public:
     //! The same, where `hint` is the item's place in its chunk as Insert or
     //! an earlier call answered it: while entries before it in its chunk
     //! neither came nor went, the item is found without looking through the
-    //! chunk, and after a few came the look starts there and goes on
-    //! forwards (then backwards). The hint is set to the place found.
+    //! chunk, and after a few came or went it is found a few steps from
+    //! there. The hint is set to the place found.
     long IndexOf(const TItem* item, std::size_t& hint) const {
         const Chunk* chunk = ChunkToSearch(item);
         if (!chunk) return -1;
         const auto& entries = chunk->entries;
         if (hint >= entries.size() || entries[hint].item != item) {
-            const auto from = entries.begin() + static_cast<std::ptrdiff_t>(std::min(hint, entries.size()));
-            auto is = [item](const Entry& entry) { return entry.item == item; };
-            auto it = std::find_if(from, entries.end(), is);
-            if (it == entries.end()) {
-                it = std::find_if(entries.begin(), from, is);
-                if (it == from) return -1;
-            }
-            hint = static_cast<std::size_t>(it - entries.begin());
+            const std::size_t found = FindNear(entries, item, hint);
+            if (found == entries.size()) return -1;
+            hint = found;
         }
         return static_cast<long>(StartOf(chunk->index).entries + hint);
     }
@@ -404,6 +399,17 @@ private:
         }
         behindFrom_ = kNone;
         behind_ = {};
+    }
+    //! The place of the item among the entries, looked for at `from` and
+    //! then ever further on both sides; entries.size() when not there.
+    static std::size_t FindNear(const std::vector<Entry>& entries, const TItem* item, std::size_t from) {
+        const std::size_t n = entries.size();
+        std::size_t up = std::min(from, n), down = up;
+        while (up < n || down > 0) {
+            if (up < n && entries[up++].item == item) return up - 1;
+            if (down > 0 && entries[--down].item == item) return down;
+        }
+        return n;
     }
     //! The item's chunk; the item must be in the list.
     Chunk* ChunkOf(const TItem* item) const { return places_.empty() ? chunks_.front().get() : *places_.Find(item); }
