@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <span>
+#include <typeinfo>
 
 #include "core/ColumnClasses.h"
 #include "core/ColumnLink.h"
@@ -79,9 +80,28 @@ TInstrOwner::~TInstrOwner() {
     if (parent_ && IsActive() && parent_->ActiveChildren > 0) --parent_->ActiveChildren;
 }
 
+namespace {
+
+// The owner as an owner of instruments, nullptr when it is none. The
+// answer for the last class met is kept, so the items of a group, whose
+// owner is one class, skip the run-time search of the class tree.
+TInstrOwner* AsInstrOwner(TItem* item) {
+    if (!item) return nullptr;
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local bool lastIsOwner = false;
+    const std::type_info& type = typeid(*item);
+    if (&type != lastType) {
+        lastIsOwner = dynamic_cast<TInstrOwner*>(item) != nullptr;
+        lastType = &type;
+    }
+    return lastIsOwner ? static_cast<TInstrOwner*>(item) : nullptr;
+}
+
+}  // namespace
+
 void TInstrOwner::TakeParentOfGroup() {
     TItemGroup* group = Group();
-    parent_ = group ? dynamic_cast<TInstrOwner*>(group->Owner()) : nullptr;
+    parent_ = group ? AsInstrOwner(group->Owner()) : nullptr;
     // Set before the columns are made, so the parent link column is keyed
     // by it from the start.
     ParentNumber = parent_ ? parent_->ObjID : 0;
@@ -130,7 +150,9 @@ void TInstrOwner::SetGroupId(std::uint32_t gid) {
 
 void TInstrOwner::SetGroup(TItemGroup* group) {
     TItem::SetGroup(group);
-    if (group) TakeParentOfGroup();
+    // The parent is the group's owner, when that owns instruments: a parent
+    // that is the owner already needs no new look.
+    if (group && (!parent_ || static_cast<TItem*>(parent_) != group->Owner())) TakeParentOfGroup();
 }
 
 void TInstrOwner::CopyFrom(const TItem* source) {
