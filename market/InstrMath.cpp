@@ -170,16 +170,17 @@ double RateFactor(const TBondTerms& t) {
     return r;
 }
 
-//! KorrSwiftCnt divided by the whole part of SwiftDiv (by 1 when that is 0).
-double QuantityFactor(const TBondTerms& t) {
-    int divisor = instrmath::SaturatingInt(t.SwiftDiv);
-    if (divisor == 0) divisor = 1;
-    return t.KorrSwiftCnt / divisor;
-}
+double QuantityFactor(const TBondTerms& t) { return instrmath::CountFactor(t.KorrSwiftCnt, t.SwiftDiv); }
 
 }  // namespace
 
 namespace instrmath {
+
+double CountFactor(double korrSwiftCnt, double swiftDiv) {
+    if (swiftDiv == 0) return korrSwiftCnt;
+    const int divisor = SaturatingInt(swiftDiv);
+    return divisor == 0 ? 0 : korrSwiftCnt / divisor;
+}
 
 int Days360(std::int32_t t, std::int32_t u) {
     int d1 = DayOf(t);

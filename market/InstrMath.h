@@ -118,6 +118,10 @@ std::vector<std::int32_t> PaymentDates(std::string_view expanded);
 
 //! A double turned into an int, held at the int's bounds (NaN gives 0).
 int SaturatingInt(double value);
+//! The contract-count correction over the whole part of the count divisor,
+//! over 1 when the divisor is 0. A divisor whose whole part is 0 although
+//! it is not (between -1 and 1) gives 0: there is nothing to divide by.
+double CountFactor(double korrSwiftCnt, double swiftDiv);
 //! A volume kept at three decimals: written with six, cut after the third.
 //! A volume that is not finite or beyond 1e15 gives 0.
 double CutVolume(double value);

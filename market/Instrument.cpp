@@ -992,8 +992,7 @@ InstrumentRecord TInstrument::Record() const {
     r.clearingDate = CloseDate;
     r.value756 = sector && sector->Opening ? OpenDate : 0;
     r.value760 = static_cast<std::int32_t>(Params.Lot);
-    const int divisor = instrmath::SaturatingInt(Params.SwiftDiv);
-    r.computed764 = KorrSwiftCnt / (divisor ? divisor : 1);
+    r.computed764 = instrmath::CountFactor(KorrSwiftCnt, Params.SwiftDiv);
     r.computed772 = KorrSwiftPrc;
     r.code780 = Params.VisualPrecision;
     r.blocked = Flags[0];

@@ -368,8 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
         Volume{"no_quantity_factor", With(Plain, [](TBondTerms& t) { t.KorrSwiftCnt = 0; }), 0, 100, 50, 0},
         Volume{"divisor", With(Plain, [](TBondTerms& t) { t.SwiftDiv = 1000; }), 0, 100000, 2.5, 250.0},
         Volume{"divisor_whole_part", With(Plain, [](TBondTerms& t) { t.SwiftDiv = 2.9; }), 0, 10, 3, 15.0},
-        Volume{"divisor_below_one_divides_by_one", With(Plain, [](TBondTerms& t) { t.SwiftDiv = 0.5; }), 0, 10, 3,
-               30.0},
+        // A divisor whose whole part is 0 leaves nothing to divide by.
+        Volume{"divisor_below_one_gives_nothing", With(Plain, [](TBondTerms& t) { t.SwiftDiv = 0.5; }), 0, 10, 3, 0},
+        Volume{"divisor_above_minus_one_gives_nothing", With(Plain, [](TBondTerms& t) { t.SwiftDiv = -0.5; }), 0, 10,
+               3, 0},
+        Volume{"divisor_not_a_number_gives_nothing", With(Plain, [](TBondTerms& t) { t.SwiftDiv = std::nan(""); }), 0,
+               10, 3, 0},
         Volume{"placement", With(Plain, [](TBondTerms& t) {
                    t.Razm = true;
                    t.Atom = 10;

@@ -135,7 +135,9 @@ TEST_F(Feed, TheQuantityCorrectionDividesByTheWholePartOfTheDivisor) {
     struct Case {
         double swiftDiv, want;
     };
-    for (Case c : {Case{0, 1}, Case{0.5, 1}, Case{2.9, 0.5}, Case{4, 0.25}}) {
+    // A divisor of 0 divides by 1; one whose whole part is 0 although it is
+    // not leaves nothing to divide by.
+    for (Case c : {Case{0, 1}, Case{0.5, 0}, Case{2.9, 0.5}, Case{-0.5, 0}, Case{4, 0.25}, Case{0, 1}}) {
         Apply(ObjectFrame::Change(104, 1005, {81 + 26}).Double(c.swiftDiv));
         EXPECT_DOUBLE_EQ(Written().computed764, c.want) << c.swiftDiv;
     }
