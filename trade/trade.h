@@ -154,7 +154,8 @@ typedef struct InstrumentRecord {
     int32_t value756;          /* the opening date, packed, where the sector shows opening dates; else 0 */
     int32_t value760;          /* the lot */
     double computed764;        /* the contract-count correction / the whole part of
-                                  its divisor (below 1 divides by 1) */
+                                  its divisor (a divisor of 0 divides by 1; one whose
+                                  whole part is 0 otherwise gives 0) */
     double computed772;        /* the contract-price correction */
     int32_t code780;           /* the decimals a price is shown with */
     int8_t blocked;
