@@ -280,21 +280,20 @@ int TItemGroup::Add(TItem* item) {
     // takes the item back out of its list, so a refused item (which the
     // caller frees) is left nowhere.
     TWndInfo* home = HomeList(item);
-    if (item->ObjType() == BOrderObjType) {
-        if (home->Add(item) != 0) return -1;
-    } else {
-        // The group's place first: the window-type list, where the group's
-        // items sit together in the same order, takes it next to the same
-        // neighbours.
-        const std::size_t place = PlaceOf(item);
-        const TItem* before = place > 0 ? items_[place - 1] : nullptr;
-        const TItem* after = place < items_.size() ? items_[place] : nullptr;
-        if (home->Add(item, before, after) != 0) return -1;
-        items_.Insert(place, item, item->IsShown());
-        IndexItem(item);
-    }
+    // The group's place first: the window-type list, where the group's
+    // items sit together in the same order, takes it next to the same
+    // neighbours. Nothing runs between the two that could change the group
+    // (a refusal's box comes only with a refusal).
+    const bool bOrder = item->ObjType() == BOrderObjType;
+    const std::size_t place = bOrder ? 0 : PlaceOf(item);
+    const TItem* before = !bOrder && place > 0 ? items_[place - 1] : nullptr;
+    const TItem* after = !bOrder && place < items_.size() ? items_[place] : nullptr;
+    if (home->Add(item, before, after) != 0) return -1;
     try {
-        if (item->ObjType() == BOrderObjType && !InsertBOrder(item)) {
+        if (!bOrder) {
+            items_.Insert(place, item, item->IsShown());
+            IndexItem(item);
+        } else if (!InsertBOrder(item)) {
             home->RemoveItem(item, false);
             return -1;
         }
