@@ -237,6 +237,14 @@ public:
     void AddSubGroup(TItemGroup* group);
     //! Frees every sub-group, first to last.
     void DeleteSubGroups();
+    //! Asks the processor for the memory that freeing the item reads (its
+    //! columns and its first sub-group) while other work goes on: a market's
+    //! teardown frees items one after the other, each mostly waiting on memory.
+    void PrefetchForFree() const {
+        __builtin_prefetch(columns_.data());
+        __builtin_prefetch(columnBlock_);
+        __builtin_prefetch(firstSubGroup_);
+    }
     TItemGroup* SubGroup(int n) const;
     int SubGroupCount() const;
     //! Moves the item to its sorted place in its group: -1 when the group

@@ -333,7 +333,13 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
                     byId_.Erase((*it)->ObjID);
             }
     }
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) Free(*it);
+    // The items were read just above; what freeing them reads besides is
+    // asked for a few items ahead.
+    constexpr std::ptrdiff_t ahead = 2;
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        if (doomed.rend() - it > ahead) it[ahead]->PrefetchForFree();
+        Free(*it);
+    }
     MainServices().DoChildInvalidate(type_, gid);
 }
 
