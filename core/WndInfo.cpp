@@ -135,6 +135,18 @@ int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after) {
     return 0;
 }
 
+namespace {
+
+// An entry's comparison with an arriving item; an equal entry is logged (the
+// arrival is then refused).
+int CompareEntry(const TItem* entry, TItem* item) {
+    const int r = entry->Compare(*item, 0);
+    if (r == 0) LogEqualCompare("TWndInfo::Add()", item, entry);
+    return r;
+}
+
+}  // namespace
+
 long TWndInfo::PositionOf(const TItem* item) {
     GroupEntry* group = groups_.Find(item->GID);
     if (group && group->last == item) return items_.IndexOf(item, group->lastSpot);
@@ -150,30 +162,54 @@ long TWndInfo::PlaceNextTo(TItem* item, const TItem* before, const TItem* after)
     if (before) {
         if (const long at = PositionOf(before); at >= 0) {
             if (at + 1 == size) return size;
-            TItem* next = items_[static_cast<size_t>(at + 1)];
-            const int r = next->Compare(*item, 0);
-            if (r == 0) {
-                LogEqualCompare("TWndInfo::Add()", item, next);
-                return -1;
-            }
-            return r > 0 ? at + 1 : kNoPlace;
+            const int r = CompareEntry(items_[static_cast<size_t>(at + 1)], item);
+            return r == 0 ? -1 : r > 0 ? at + 1 : kNoPlace;
         }
     }
+    // The group's search told only that `after` is not ahead: it is one of
+    // the two compared.
     if (after) {
-        if (const long at = PositionOf(after); at >= 0) {
-            // The group's search told only that `after` is not ahead.
-            if (after->Compare(*item, 0) == 0) {
-                LogEqualCompare("TWndInfo::Add()", item, after);
-                return -1;
-            }
-            if (at == 0) return 0;
-            TItem* previous = items_[static_cast<size_t>(at - 1)];
-            const int r = previous->Compare(*item, 0);
-            if (r == 0) {
-                LogEqualCompare("TWndInfo::Add()", item, previous);
-                return -1;
-            }
-            return r < 0 ? at : kNoPlace;
+        if (const long at = PositionOf(after); at >= 0) return PlaceBetween(item, at);
+    }
+    return kNoPlace;
+}
+
+long TWndInfo::PlaceBetween(TItem* item, long at) {
+    const long size = static_cast<long>(items_.size());
+    if (at < 0 || at > size) return kNoPlace;
+    if (at > 0) {
+        const int r = CompareEntry(items_[static_cast<size_t>(at - 1)], item);
+        if (r >= 0) return r == 0 ? -1 : kNoPlace;
+    }
+    if (at < size) {
+        const int r = CompareEntry(items_[static_cast<size_t>(at)], item);
+        if (r <= 0) return r == 0 ? -1 : kNoPlace;
+    }
+    return at;
+}
+
+long TWndInfo::PlaceByOwner(TItem* item) {
+    const TItemGroup* group = item->Group();
+    const TItem* owner = group ? group->Owner() : nullptr;
+    const TItemGroup* owners = owner ? owner->Group() : nullptr;
+    if (!owners) return kNoPlace;
+    const int k = owners->IndexOf(owner);
+    if (k < 0) return kNoPlace;
+    // The neighbour's sub-group of the item's group's kind, when it has items.
+    const int kind = group->WndType();
+    auto kin = [kind](const TItem* neighbour) -> const TItemGroup* {
+        for (const TItemGroup* sub = neighbour->SubGroup(0); sub; sub = sub->NextSibling())
+            if (sub->Owner() == neighbour && sub->WndType() == kind) return sub->GetCount() > 0 ? sub : nullptr;
+        return nullptr;
+    };
+    if (k > 0) {
+        if (const TItemGroup* before = kin(owners->Item(k - 1))) {
+            if (const long at = PositionOf(before->Items().back()); at >= 0) return PlaceBetween(item, at + 1);
+        }
+    }
+    if (k + 1 < owners->GetCount()) {
+        if (const TItemGroup* after = kin(owners->Item(k + 1))) {
+            if (const long at = PositionOf(after->Items().front()); at >= 0) return PlaceBetween(item, at);
         }
     }
     return kNoPlace;
@@ -187,20 +223,17 @@ long TWndInfo::PlaceOf(TItem* item) {
     // narrow the search to the neighbourhood where it most likely goes.
     // Whatever they are, the answer is the one a search over the whole list
     // gives.
-    auto side = [&](long index) {
-        TItem* probe = items_[static_cast<size_t>(index)];
-        const int r = probe->Compare(*item, 0);
-        if (r == 0) LogEqualCompare("TWndInfo::Add()", item, probe);
-        return r;
-    };
+    auto side = [&](long index) { return CompareEntry(items_[static_cast<size_t>(index)], item); };
     GroupEntry* group = groups_.Find(item->GID);
     if (!group || !group->last) {
         // The first of its group here: mostly after the last entry (items
-        // arrive in their order), else before the first (against it);
-        // anywhere else, a search over the list between them.
+        // arrive in their order), else next to its owner's neighbours' items
+        // of its kind, else before the first (against it); anywhere else, a
+        // search over the list between them.
         int r = side(high);
         if (r == 0) return -1;
         if (r < 0) return high + 1;
+        if (const long place = PlaceByOwner(item); place != kNoPlace) return place;
         if (--high < 0) return 0;
         if ((r = side(0)) == 0) return -1;
         if (r > 0) return 0;

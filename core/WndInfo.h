@@ -118,6 +118,15 @@ private:
     //! after) says; kNoPlace when that is not known.
     long PlaceNextTo(TItem* item, const TItem* before, const TItem* after);
     static constexpr long kNoPlace = -2;
+    //! The place of the first item of its group here, next to the items of
+    //! the same kind of its owner's neighbours in the owner's own group (the
+    //! groups here sit in their owners' order); kNoPlace when they have none
+    //! here or the check fails.
+    long PlaceByOwner(TItem* item);
+    //! `at` when the item goes between entries at - 1 and at (either may be
+    //! past an end), by a comparison with each; kNoPlace when not, -1 when
+    //! one of them equals it (logged).
+    long PlaceBetween(TItem* item, long at);
     //! The list's position of an item of the group, -1 when not here.
     long PositionOf(const TItem* item);
     //! The groups' entries (none: no items of that group id here).

@@ -528,6 +528,60 @@ TEST_P(WndInfoArrivalTest, EveryArrivalLandsWhereAPlainSortedInsertionPutsIt) {
 INSTANTIATE_TEST_SUITE_P(Patterns, WndInfoArrivalTest, ::testing::ValuesIn(ArrivalCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Groups owned by the items of one group sit in the list in their owners'
+// order: the first item of such a group goes next to the items of its
+// owner's neighbours, wherever it arrives. Owners without items here, items
+// the list holds and their group does not know, and owners that arrive
+// after their neighbours' items keep every arrival where a plain sorted
+// insertion puts it.
+TEST_F(WndInfoTest, TheFirstItemOfAnOwnedGroupLandsBesideItsOwnersNeighbours) {
+    TItemGroup* owners = Root(4, wtInstruments);
+    TWndInfo* list = GetWndInfo(wtOrders, true);
+    struct Owned {
+        Instrument* owner;
+        TItemGroup* group;
+    };
+    std::vector<Owned> owned;
+    using Key = std::tuple<std::string, uint32_t, std::string, uint32_t>;  // owner's name and number, the item's
+    std::map<Key, uint32_t> plain;
+    uint32_t seed = 7;
+    auto random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    auto addOwner = [&](uint32_t i) {
+        Instrument* owner = Make<Instrument>(100 + i, owners, Padded((i * 7919u) % 997));
+        owner->SetSortCol(2);
+        ASSERT_EQ(owners->Add(owner), 0);
+        auto* group = new TItemGroup(1000 + i, wtOrders, owner);
+        owner->AddSubGroup(group);
+        owned.push_back({owner, group});
+    };
+    for (uint32_t i = 0; i < 60; ++i) ASSERT_NO_FATAL_FAILURE(addOwner(i));
+    uint32_t next = 50000;
+    for (int step = 0; step < 1500; ++step) {
+        // A few owners arrive late, between their neighbours.
+        if (step % 300 == 299) {
+            ASSERT_NO_FATAL_FAILURE(addOwner(60 + static_cast<uint32_t>(step / 300)));
+        }
+        // Every fifth owner never has items here.
+        const std::size_t pick = random() % owned.size();
+        if (pick % 5 == 4) continue;
+        const Owned& o = owned[pick];
+        const uint32_t id = next++;
+        Order* item = Make<Order>(id, o.group, Padded(random() % 50));
+        item->SetSortCol(2);
+        // One in twelve the list holds and the group does not know.
+        if (step % 12 == 5)
+            ASSERT_EQ(list->Add(item), 0) << step;
+        else
+            ASSERT_EQ(o.group->Add(item), 0) << step;
+        plain[Key{o.owner->name, o.owner->ObjID, item->name, id}] = id;
+        const auto at = std::distance(plain.begin(), plain.find(Key{o.owner->name, o.owner->ObjID, item->name, id}));
+        ASSERT_EQ(list->IndexOf(item), static_cast<int>(at)) << step;
+    }
+    int i = 0;
+    for (const auto& [key, id] : plain) ASSERT_EQ(list->Item(i++)->ObjID, id) << "entry " << i - 1;
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 // A comparison that answers 0 refuses the arrival wherever the equal item
 // stands (the list's first, middle or last entry) and whether or not the
 // arrival is the first of its group here; the log names the equal item.
