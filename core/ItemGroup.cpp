@@ -285,10 +285,11 @@ int TItemGroup::Add(TItem* item) {
     // neighbours. Nothing runs between the two that could change the group
     // (a refusal's box comes only with a refusal).
     const bool bOrder = item->ObjType() == BOrderObjType;
-    const std::size_t place = bOrder ? 0 : PlaceOf(item);
+    bool aboveAfter = false;
+    const std::size_t place = bOrder ? 0 : PlaceOf(item, aboveAfter);
     const TItem* before = !bOrder && place > 0 ? items_[place - 1] : nullptr;
     const TItem* after = !bOrder && place < items_.size() ? items_[place] : nullptr;
-    if (home->Add(item, before, after) != 0) return -1;
+    if (home->Add(item, before, after, aboveAfter) != 0) return -1;
     try {
         if (!bOrder) {
             items_.Insert(place, item, item->IsShown());
@@ -326,18 +327,31 @@ bool TItemGroup::InsertBOrder(TItem* item) {
     return true;
 }
 
-std::size_t TItemGroup::PlaceOf(const TItem* item) const {
+std::size_t TItemGroup::PlaceOf(const TItem* item, bool& aboveAfter) const {
     long low = 0;
     long high = static_cast<long>(items_.size()) - 1;
+    // The last entry seen to come after the item, with whether it compared
+    // above it or equal.
+    long seen = -1;
+    bool above = false;
+    auto probe = [&](long index) {
+        const int r = items_[static_cast<size_t>(index)]->Compare(*item, 0);
+        if (r >= 0) {
+            seen = index;
+            above = r > 0;
+        }
+        return r;
+    };
     // One that comes after the last (as in a first load) goes to the end.
-    if (high >= 0 && items_.back()->Compare(*item, 0) < 0) low = high + 1;
+    if (high >= 0 && probe(high) < 0) low = high + 1;
     while (low <= high) {
         long middle = (low + high) / 2;
-        if (items_[static_cast<size_t>(middle)]->Compare(*item, 0) < 0)
+        if (probe(middle) < 0)
             low = middle + 1;
         else
             high = middle - 1;
     }
+    aboveAfter = seen == low && above;
     return static_cast<std::size_t>(low);
 }
 

@@ -157,8 +157,9 @@ private:
     //! Puts a B-order listed by its window-type list into the B-order
     //! list; false for one equal to one already there.
     bool InsertBOrder(TItem* item);
-    //! Where the items list takes an item by its order.
-    std::size_t PlaceOf(const TItem* item) const;
+    //! Where the items list takes an item by its order; `aboveAfter` tells
+    //! whether the entry there was found to come strictly after it.
+    std::size_t PlaceOf(const TItem* item, bool& aboveAfter) const;
     //! Takes the item out of both lists and the id index, nothing else.
     void Unlist(TItem* item) noexcept;
     //! Takes back everything a failed Add did, leaving the item nowhere.

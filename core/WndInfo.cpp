@@ -111,9 +111,9 @@ TWndInfo::~TWndInfo() {
 
 int TWndInfo::Add(TItem* item) { return Add(item, nullptr, nullptr); }
 
-int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after) {
+int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after, bool aboveAfter) {
     if (item->WndType() == wtPrelimOrders && type_ != wtPrelimOrders) {
-        TableWndInfo(wtPrelimOrders, true)->Add(item, before, after);
+        TableWndInfo(wtPrelimOrders, true)->Add(item, before, after, aboveAfter);
         return 0;
     }
     if (item->WndType() != type_) return -1;
@@ -123,7 +123,7 @@ int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after) {
         WriteLog("The same ID in TWndInfo::Add()" + std::to_string(item->ObjID));
         return -1;
     }
-    long place = before || after ? PlaceNextTo(item, before, after) : kNoPlace;
+    long place = before || after ? PlaceNextTo(item, before, after, aboveAfter) : kNoPlace;
     if (place == kNoPlace) place = PlaceOf(item);
     if (place < 0) return -1;
     const std::size_t spot = items_.Insert(static_cast<size_t>(place), item, true, Member{item->GID});
@@ -153,35 +153,36 @@ long TWndInfo::PositionOf(const TItem* item) {
     return items_.IndexOf(item);
 }
 
-long TWndInfo::PlaceNextTo(TItem* item, const TItem* before, const TItem* after) {
+long TWndInfo::PlaceNextTo(TItem* item, const TItem* before, const TItem* after, bool aboveAfter) {
     // The group's search has put `before` ahead of the item and `after`
-    // not: a comparison with the entry on the other side here tells
-    // whether the place between them is the item's in this list too (in a
-    // list in order, an equal entry would be next to it).
+    // not (strictly after it, when it says so): a comparison with an entry
+    // here that the group did not compare tells whether the place between
+    // them is the item's in this list too (in a list in order, an equal
+    // entry would be next to it).
     const long size = static_cast<long>(items_.size());
     if (before) {
         if (const long at = PositionOf(before); at >= 0) {
             if (at + 1 == size) return size;
-            const int r = CompareEntry(items_[static_cast<size_t>(at + 1)], item);
+            TItem* next = items_[static_cast<size_t>(at + 1)];
+            if (next == after && aboveAfter) return at + 1;
+            const int r = CompareEntry(next, item);
             return r == 0 ? -1 : r > 0 ? at + 1 : kNoPlace;
         }
     }
-    // The group's search told only that `after` is not ahead: it is one of
-    // the two compared.
     if (after) {
-        if (const long at = PositionOf(after); at >= 0) return PlaceBetween(item, at);
+        if (const long at = PositionOf(after); at >= 0) return PlaceBetween(item, at, aboveAfter);
     }
     return kNoPlace;
 }
 
-long TWndInfo::PlaceBetween(TItem* item, long at) {
+long TWndInfo::PlaceBetween(TItem* item, long at, bool nextAbove) {
     const long size = static_cast<long>(items_.size());
     if (at < 0 || at > size) return kNoPlace;
     if (at > 0) {
         const int r = CompareEntry(items_[static_cast<size_t>(at - 1)], item);
         if (r >= 0) return r == 0 ? -1 : kNoPlace;
     }
-    if (at < size) {
+    if (at < size && !nextAbove) {
         const int r = CompareEntry(items_[static_cast<size_t>(at)], item);
         if (r <= 0) return r == 0 ? -1 : kNoPlace;
     }

@@ -44,11 +44,12 @@ public:
     int Add(TItem* item);
     //! The same for an item whose group has just found its place: `before`
     //! and `after` are its neighbours there (nullptr at an end of the
-    //! group), which sit in this list in the same order as there. Its place
-    //! here is next to them, checked against the one entry on the other
-    //! side; a neighbour not here, or a check that fails, leaves it to the
-    //! search over the whole list.
-    int Add(TItem* item, const TItem* before, const TItem* after);
+    //! group), which sit in this list in the same order as there;
+    //! `aboveAfter`, that `after` compared strictly above it there. Its place
+    //! here is next to them, checked against the entry on the other side; a
+    //! neighbour not here, or a check that fails, leaves it to the search
+    //! over the whole list.
+    int Add(TItem* item, const TItem* before, const TItem* after, bool aboveAfter = false);
     //! Removes entry index; frees the item with the flag.
     void DeleteAt(int index, bool free);
     //! Removes the first item with that number; when absent the orders list
@@ -116,7 +117,7 @@ private:
     long PlaceOf(TItem* item);
     //! The place next to a neighbour of its group, as Add(item, before,
     //! after) says; kNoPlace when that is not known.
-    long PlaceNextTo(TItem* item, const TItem* before, const TItem* after);
+    long PlaceNextTo(TItem* item, const TItem* before, const TItem* after, bool aboveAfter);
     static constexpr long kNoPlace = -2;
     //! The place of the first item of its group here, next to the items of
     //! the same kind of its owner's neighbours in the owner's own group (the
@@ -124,9 +125,10 @@ private:
     //! here or the check fails.
     long PlaceByOwner(TItem* item);
     //! `at` when the item goes between entries at - 1 and at (either may be
-    //! past an end), by a comparison with each; kNoPlace when not, -1 when
-    //! one of them equals it (logged).
-    long PlaceBetween(TItem* item, long at);
+    //! past an end), by a comparison with each (with the first alone when
+    //! the second is known to come after it); kNoPlace when not, -1 when one
+    //! of them equals it (logged).
+    long PlaceBetween(TItem* item, long at, bool nextAbove = false);
     //! The list's position of an item of the group, -1 when not here.
     long PositionOf(const TItem* item);
     //! The groups' entries (none: no items of that group id here).
