@@ -149,8 +149,12 @@ int CompareEntry(const TItem* entry, TItem* item) {
 
 long TWndInfo::PositionOf(const TItem* item) {
     GroupEntry* group = groups_.Find(item->GID);
-    if (group && group->last == item) return items_.IndexOf(item, group->lastSpot);
-    return items_.IndexOf(item);
+    if (!group) return items_.IndexOf(item);
+    if (group->last == item) return items_.IndexOf(item, group->lastSpot);
+    // Another item of the group sits near the group's last arrival: the
+    // look starts there.
+    std::size_t near = group->lastSpot;
+    return items_.IndexOf(item, near);
 }
 
 long TWndInfo::PlaceNextTo(TItem* item, const TItem* before, const TItem* after, bool aboveAfter) {
