@@ -109,8 +109,6 @@ TWndInfo::~TWndInfo() {
     }
 }
 
-int TWndInfo::Add(TItem* item) { return Add(item, nullptr, nullptr); }
-
 int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after, bool aboveAfter) {
     if (item->WndType() == wtPrelimOrders && type_ != wtPrelimOrders) {
         TableWndInfo(wtPrelimOrders, true)->Add(item, before, after, aboveAfter);
@@ -163,31 +161,27 @@ long TWndInfo::PlaceNextTo(TItem* item, const TItem* before, const TItem* after,
     // here that the group did not compare tells whether the place between
     // them is the item's in this list too (in a list in order, an equal
     // entry would be next to it).
-    const long size = static_cast<long>(items_.size());
+    const TItem* knownAbove = aboveAfter ? after : nullptr;
     if (before) {
-        if (const long at = PositionOf(before); at >= 0) {
-            if (at + 1 == size) return size;
-            TItem* next = items_[static_cast<size_t>(at + 1)];
-            if (next == after && aboveAfter) return at + 1;
-            const int r = CompareEntry(next, item);
-            return r == 0 ? -1 : r > 0 ? at + 1 : kNoPlace;
-        }
+        if (const long at = PositionOf(before); at >= 0) return PlaceBetween(item, at + 1, true, knownAbove);
     }
     if (after) {
-        if (const long at = PositionOf(after); at >= 0) return PlaceBetween(item, at, aboveAfter);
+        if (const long at = PositionOf(after); at >= 0) return PlaceBetween(item, at, false, knownAbove);
     }
     return kNoPlace;
 }
 
-long TWndInfo::PlaceBetween(TItem* item, long at, bool nextAbove) {
+long TWndInfo::PlaceBetween(TItem* item, long at, bool belowKnown, const TItem* knownAbove) {
     const long size = static_cast<long>(items_.size());
     if (at < 0 || at > size) return kNoPlace;
-    if (at > 0) {
+    if (at > 0 && !belowKnown) {
         const int r = CompareEntry(items_[static_cast<size_t>(at - 1)], item);
         if (r >= 0) return r == 0 ? -1 : kNoPlace;
     }
-    if (at < size && !nextAbove) {
-        const int r = CompareEntry(items_[static_cast<size_t>(at)], item);
+    if (at < size) {
+        TItem* next = items_[static_cast<size_t>(at)];
+        if (next == knownAbove) return at;
+        const int r = CompareEntry(next, item);
         if (r <= 0) return r == 0 ? -1 : kNoPlace;
     }
     return at;

@@ -41,15 +41,14 @@ public:
     //! 0 when added, -1 when refused (another kind, a number already held,
     //! an equal comparison). A B-order offered to another list goes to the
     //! B-order list and the answer is 0.
-    int Add(TItem* item);
-    //! The same for an item whose group has just found its place: `before`
-    //! and `after` are its neighbours there (nullptr at an end of the
-    //! group), which sit in this list in the same order as there;
-    //! `aboveAfter`, that `after` compared strictly above it there. Its place
-    //! here is next to them, checked against the entry on the other side; a
-    //! neighbour not here, or a check that fails, leaves it to the search
-    //! over the whole list.
-    int Add(TItem* item, const TItem* before, const TItem* after, bool aboveAfter = false);
+    //!
+    //! An item whose group has just found its place may give its neighbours
+    //! there: `before` and `after` (nullptr at an end of the group), which
+    //! sit in this list in the same order as there, and `aboveAfter`, that
+    //! `after` compared strictly above it there. Its place here is then next
+    //! to them, checked against the entry on the other side; a neighbour not
+    //! here, or a check that fails, leaves it to the search over the list.
+    int Add(TItem* item, const TItem* before = nullptr, const TItem* after = nullptr, bool aboveAfter = false);
     //! Removes entry index; frees the item with the flag.
     void DeleteAt(int index, bool free);
     //! Removes the first item with that number; when absent the orders list
@@ -125,10 +124,11 @@ private:
     //! here or the check fails.
     long PlaceByOwner(TItem* item);
     //! `at` when the item goes between entries at - 1 and at (either may be
-    //! past an end), by a comparison with each (with the first alone when
-    //! the second is known to come after it); kNoPlace when not, -1 when one
-    //! of them equals it (logged).
-    long PlaceBetween(TItem* item, long at, bool nextAbove = false);
+    //! past an end), by a comparison with each that is not known already:
+    //! `belowKnown`, that entry at - 1 comes before it; `knownAbove`, an item
+    //! known to come after it. kNoPlace when not, -1 when one of them equals
+    //! it (logged).
+    long PlaceBetween(TItem* item, long at, bool belowKnown = false, const TItem* knownAbove = nullptr);
     //! The list's position of an item of the group, -1 when not here.
     long PositionOf(const TItem* item);
     //! The groups' entries (none: no items of that group id here).
