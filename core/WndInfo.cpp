@@ -201,16 +201,18 @@ long TWndInfo::PlaceByOwner(TItem* item) {
             if (sub->Owner() == neighbour && sub->WndType() == kind) return sub->GetCount() > 0 ? sub : nullptr;
         return nullptr;
     };
-    if (k > 0) {
-        if (const TItemGroup* before = kin(owners->Item(k - 1))) {
-            if (const long at = PositionOf(before->Items().back()); at >= 0) return PlaceBetween(item, at + 1);
-        }
-    }
-    if (k + 1 < owners->GetCount()) {
-        if (const TItemGroup* after = kin(owners->Item(k + 1))) {
-            if (const long at = PositionOf(after->Items().front()); at >= 0) return PlaceBetween(item, at);
-        }
-    }
+    const TItemGroup* before = k > 0 ? kin(owners->Item(k - 1)) : nullptr;
+    const TItemGroup* after = k + 1 < owners->GetCount() ? kin(owners->Item(k + 1)) : nullptr;
+    // Behind the items of the owner before, or ahead of those of the owner
+    // after. A kind whose comparison turns the whole order around (the
+    // quotation lines of most instruments) puts them on the other side.
+    auto nextTo = [&](const TItemGroup* neighbours, bool behind) {
+        if (!neighbours) return kNoPlace;
+        const long at = PositionOf(behind ? neighbours->Items().back() : neighbours->Items().front());
+        return at < 0 ? kNoPlace : PlaceBetween(item, behind ? at + 1 : at);
+    };
+    for (const auto& [neighbours, behind] : {std::pair{before, true}, {after, false}, {before, false}, {after, true}})
+        if (const long place = nextTo(neighbours, behind); place != kNoPlace) return place;
     return kNoPlace;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -528,13 +529,29 @@ TEST_P(WndInfoArrivalTest, EveryArrivalLandsWhereAPlainSortedInsertionPutsIt) {
 INSTANTIATE_TEST_SUITE_P(Patterns, WndInfoArrivalTest, ::testing::ValuesIn(ArrivalCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An order whose comparison turns the whole order of the list around, its
+// groups' order included, as the quotation lines of most instruments do.
+class TurnedOrder final : public TestItem<wtOrders, 54> {
+public:
+    using TestItem::TestItem;
+    int Compare(const TItem& other, int colCode) const override { return -TItem::Compare(other, colCode); }
+};
+
 // Groups owned by the items of one group sit in the list in their owners'
-// order: the first item of such a group goes next to the items of its
-// owner's neighbours, wherever it arrives. Owners without items here, items
-// the list holds and their group does not know, and owners that arrive
-// after their neighbours' items keep every arrival where a plain sorted
-// insertion puts it.
-TEST_F(WndInfoTest, TheFirstItemOfAnOwnedGroupLandsBesideItsOwnersNeighbours) {
+// order, or in the opposite one for a kind that compares the other way: the
+// first item of such a group goes next to the items of its owner's
+// neighbours, wherever it arrives. Owners without items here, items the
+// list holds and their group does not know, and owners that arrive after
+// their neighbours' items keep every arrival where a plain sorted insertion
+// puts it.
+class OwnedGroupsTest : public WndInfoTest {
+protected:
+    template <class Kind, class Order>
+    void FillInShuffledOrder();
+};
+
+template <class Kind, class Order>
+void OwnedGroupsTest::FillInShuffledOrder() {
     TItemGroup* owners = Root(4, wtInstruments);
     TWndInfo* list = GetWndInfo(wtOrders, true);
     struct Owned {
@@ -543,7 +560,7 @@ TEST_F(WndInfoTest, TheFirstItemOfAnOwnedGroupLandsBesideItsOwnersNeighbours) {
     };
     std::vector<Owned> owned;
     using Key = std::tuple<std::string, uint32_t, std::string, uint32_t>;  // owner's name and number, the item's
-    std::map<Key, uint32_t> plain;
+    std::map<Key, uint32_t, Order> plain;
     uint32_t seed = 7;
     auto random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
     auto addOwner = [&](uint32_t i) {
@@ -566,7 +583,7 @@ TEST_F(WndInfoTest, TheFirstItemOfAnOwnedGroupLandsBesideItsOwnersNeighbours) {
         if (pick % 5 == 4) continue;
         const Owned& o = owned[pick];
         const uint32_t id = next++;
-        Order* item = Make<Order>(id, o.group, Padded(random() % 50));
+        Kind* item = Make<Kind>(id, o.group, Padded(random() % 50));
         item->SetSortCol(2);
         // One in twelve the list holds and the group does not know.
         if (step % 12 == 5)
@@ -580,6 +597,12 @@ TEST_F(WndInfoTest, TheFirstItemOfAnOwnedGroupLandsBesideItsOwnersNeighbours) {
     int i = 0;
     for (const auto& [key, id] : plain) ASSERT_EQ(list->Item(i++)->ObjID, id) << "entry " << i - 1;
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(OwnedGroupsTest, TheFirstItemLandsBesideItsOwnersNeighbours) { FillInShuffledOrder<Order, std::less<>>(); }
+
+TEST_F(OwnedGroupsTest, TheFirstItemLandsBesideItsOwnersNeighboursInATurnedList) {
+    FillInShuffledOrder<TurnedOrder, std::greater<>>();
 }
 
 // A comparison that answers 0 refuses the arrival wherever the equal item
