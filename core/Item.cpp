@@ -303,7 +303,12 @@ void TItem::AppendPath(std::string& out) const {
         return;
     }
     if (TItem* owner = group_->Owner()) {
-        owner->AppendPath(out);
+        // The owner's path follows the group's type in the group's path,
+        // when that is known.
+        if (const std::string_view known = group_->KnownPath(); !known.empty())
+            out.append(known.substr(known.find('|') + 1));
+        else
+            owner->AppendPath(out);
         out += '|';
     }
     // The type's digits straight into the text: every new sub-group's path

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -87,6 +88,8 @@ void EnterGroupPath(std::string_view path, TItemGroup& group) {
         entry->second = &group;
     }
     group.paths_.push_back(&*entry);
+    // Its last entry is no longer known to be its path.
+    group.pathsCheckedAt_ = 0;
 }
 
 namespace {
@@ -157,10 +160,15 @@ void EnterOwnPath(TItemGroup& group) {
         thread_local std::string path;
         path.clear();
         group.AppendPath(path);
-        bool entered = false;
-        for (auto it = group.paths_.rbegin(); it != group.paths_.rend() && !entered; ++it)
-            entered = std::string_view((*it)->first) == path;
-        if (!entered) EnterGroupPath(path, group);
+        // An earlier entry that is the path again (an owner renamed back)
+        // becomes the last.
+        auto& paths = group.paths_;
+        const auto entered =
+            std::find_if(paths.rbegin(), paths.rend(), [](const TGroupPathEntry* e) { return std::string_view(e->first) == path; });
+        if (entered == paths.rend())
+            EnterGroupPath(path, group);
+        else
+            std::rotate(std::prev(entered.base()), entered.base(), paths.end());
     }
     group.pathsCheckedAt_ = NamedByOwnFields(group) ? generation : 0;
 }
@@ -543,6 +551,11 @@ void TItemGroup::AppendPath(std::string& out) const {
         out += '|';
         owner_->AppendPath(out);
     }
+}
+
+std::string_view TItemGroup::KnownPath() const {
+    if (pathsCheckedAt_ != NamesGeneration() || paths_.empty()) return {};
+    return paths_.back()->first;
 }
 
 void TItemGroup::AppendSibling(TItemGroup* group) {

@@ -123,6 +123,10 @@ public:
     std::string Path() const;
     //! Appends Path() to `out`.
     void AppendPath(std::string& out) const;
+    //! Path() as entered in GroupPathMap, while the group is known to be
+    //! entered under it (it found it so since owners' names last may have
+    //! changed); empty otherwise.
+    std::string_view KnownPath() const;
     //! Appends a group to the end of this group's chain of next siblings.
     void AppendSibling(TItemGroup* group);
     TItemGroup* NextSibling() const { return nextSibling_; }
@@ -190,7 +194,7 @@ private:
     //! another group leaves this list then.
     std::vector<TGroupPathEntry*, ItemAllocator<TGroupPathEntry*>> paths_;
     //! The names' generation at which the group last found its own path
-    //! entered for it; 0 when it has to look again.
+    //! entered for it, as the last of paths_; 0 when it has to look again.
     uint64_t pathsCheckedAt_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // and a rename enters the new path.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,68 @@ TEST_F(SubGroupPaths, OnlyTheExactTextCountsAsTheGroupsPath) {
     EnterOwnPath(*instruments);
     EXPECT_EQ(ByPath(path), instruments);
     EXPECT_EQ(GroupPathMap().size(), 1u);
+}
+
+// A group's path is known, for building its items' paths from, only while
+// the group found its last entry to be its path since owners' names last
+// may have changed: not after a text entered for it from elsewhere, an
+// owner's reading or the map's clearing. An earlier entry that is its path
+// again becomes the last.
+TEST_F(SubGroupPaths, AGroupsPathIsKnownOnlyWhileItsLastEntryIsIt) {
+    TItemGroup* root = FindGroup(2);
+    auto* market = itemtest::Make<itemtest::Market>(1001, root, "SHARES");
+    ASSERT_EQ(root->Add(market), 0);
+    auto* sectors = new TItemGroup(101, wtSectors, market);
+    market->AddSubGroup(sectors);
+    const std::string path = sectors->Path();
+    const std::string other = std::to_string(wtSectors) + "|elsewhere";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool known;
+    };
+    const std::vector<Step> steps = {
+        {"not yet looked for", [] {}, false},
+        {"entered by an arrival", [&] { EnterOwnPath(*sectors); }, true},
+        {"another text entered for it", [&] { EnterGroupPath(other, *sectors); }, false},
+        {"found again: the earlier entry becomes the last", [&] { EnterOwnPath(*sectors); }, true},
+        {"an owner read", [] { OwnerNamesMayChange(); }, false},
+        {"checked again", [&] { EnterOwnPath(*sectors); }, true},
+        {"the map cleared", [] { ClearGroupPaths(); }, false},
+        {"entered again", [&] { EnterOwnPath(*sectors); }, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(sectors->KnownPath(), step.known ? path : std::string()) << step.what;
+    }
+}
+
+// The paths of an arriving owner's sub-groups are built from its group's
+// path where that is known, and are the paths they build themselves: also
+// when the group's path is an earlier entry than the last one, and when
+// an owner further up was renamed meanwhile.
+TEST_F(SubGroupPaths, AnArrivingOwnersSubGroupsAreEnteredUnderTheirOwnPaths) {
+    ApplyUpdate(Frame::NewMarket(2, 1001, "SHARES", 101, 102, 103));
+    TItemGroup* markets = FindGroup(103);
+    ASSERT_NE(markets, nullptr);
+    auto expectEntered = [&](std::initializer_list<uint32_t> gids) {
+        for (uint32_t gid : gids) {
+            TItemGroup* group = FindGroup(gid);
+            ASSERT_NE(group, nullptr) << gid;
+            const TItem* owner = group->Owner();
+            EXPECT_EQ(group->Path(), std::to_string(group->WndType()) + "|" + owner->Group()->Owner()->Path() + "|" +
+                                         std::to_string(owner->WndType()) + ":" + owner->Name())
+                << gid;
+            EXPECT_EQ(ByPath(group->Path()), group) << gid;
+        }
+    };
+    EnterGroupPath(std::to_string(markets->WndType()) + "|elsewhere", *markets);
+    ApplyUpdate(Frame::NewMarket(103, 2001, "BONDS", 201, 202, 203));
+    expectEntered({201, 202, 203});
+    ApplyUpdate(Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES"));
+    ApplyUpdate(Frame::NewMarket(103, 3001, "NOTES", 301, 302, 303));
+    expectEntered({301, 302, 303});
+    EXPECT_NE(FindGroup(301)->Path().find("EQUITIES"), std::string::npos);
 }
 
 }  // namespace
