@@ -26,6 +26,15 @@ protected:
         TItemReg::DefineAllOptions();
         Root(2, wtMarkets);
     }
+    //! A market of that name in the markets' root group, and its sectors' group.
+    static TItemGroup* SectorsOfMarket(const std::string& name) {
+        TItemGroup* root = FindGroup(2);
+        auto* market = itemtest::Make<itemtest::Market>(1001, root, name);
+        EXPECT_EQ(root->Add(market), 0);
+        auto* sectors = new TItemGroup(101, wtSectors, market);
+        market->AddSubGroup(sectors);
+        return sectors;
+    }
     static TItemGroup* ByPath(const std::string& path) {
         auto it = GroupPathMap().find(path);
         return it == GroupPathMap().end() ? nullptr : it->second;
@@ -187,11 +196,7 @@ TEST_F(SubGroupPaths, ArrivalsFollowEveryReadingOfAnOwner) {
 // type or name, a separator, something more before or after) leave the
 // path to be entered; owners' names may hold the separators themselves.
 TEST_F(SubGroupPaths, OnlyTheExactTextCountsAsTheGroupsPath) {
-    TItemGroup* root = FindGroup(2);
-    auto* market = itemtest::Make<itemtest::Market>(1001, root, "M|1:X");
-    ASSERT_EQ(root->Add(market), 0);
-    auto* sectors = new TItemGroup(101, wtSectors, market);
-    market->AddSubGroup(sectors);
+    TItemGroup* sectors = SectorsOfMarket("M|1:X");
     auto* sector = itemtest::Make<itemtest::Sector>(2001, sectors, "2:S|");
     ASSERT_EQ(sectors->Add(sector), 0);
     auto* instruments = new TItemGroup(201, wtInstruments, sector);
@@ -235,11 +240,7 @@ TEST_F(SubGroupPaths, OnlyTheExactTextCountsAsTheGroupsPath) {
 // owner's reading or the map's clearing. An earlier entry that is its path
 // again becomes the last.
 TEST_F(SubGroupPaths, AGroupsPathIsKnownOnlyWhileItsLastEntryIsIt) {
-    TItemGroup* root = FindGroup(2);
-    auto* market = itemtest::Make<itemtest::Market>(1001, root, "SHARES");
-    ASSERT_EQ(root->Add(market), 0);
-    auto* sectors = new TItemGroup(101, wtSectors, market);
-    market->AddSubGroup(sectors);
+    TItemGroup* sectors = SectorsOfMarket("SHARES");
     const std::string path = sectors->Path();
     const std::string other = std::to_string(wtSectors) + "|elsewhere";
     struct Step {
