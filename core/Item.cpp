@@ -69,13 +69,15 @@ void TItem::SetGroup(TItemGroup* group) {
 uint16_t TItem::ObjType() const { return AbstractObjType; }
 
 void TItem::ReadFrom(ILetterFields& letter, int mode) {
-    // An owner's name is in its groups' paths, whatever the reading ends with.
+    // An owner's name is in its groups' paths, whatever the reading ends
+    // with. Groups that the reading itself makes have not looked for their
+    // paths yet: an item that arrives with them changes nobody's.
     struct NamesNote {
-        const TItem& item;
+        const bool owner;
         ~NamesNote() {
-            if (item.firstSubGroup_) OwnerNamesMayChange();
+            if (owner) OwnerNamesMayChange();
         }
-    } note{*this};
+    } note{firstSubGroup_ != nullptr};
     try {
         options_->ReadFrom(letter, *this, mode);
     } catch (...) {
