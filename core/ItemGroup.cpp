@@ -163,8 +163,8 @@ void EnterOwnPath(TItemGroup& group) {
         // An earlier entry that is the path again (an owner renamed back)
         // becomes the last.
         auto& paths = group.paths_;
-        const auto entered =
-            std::find_if(paths.rbegin(), paths.rend(), [](const TGroupPathEntry* e) { return std::string_view(e->first) == path; });
+        const auto entered = std::find_if(paths.rbegin(), paths.rend(),
+                                          [](const TGroupPathEntry* e) { return std::string_view(e->first) == path; });
         if (entered == paths.rend())
             EnterGroupPath(path, group);
         else
