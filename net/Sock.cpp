@@ -393,9 +393,14 @@ void TSock::SocketTimer() {
     CallbackDone();
 }
 
+bool TSock::TurnBegins() noexcept {
+    const bool queued = queue_.TurnBegins();
+    return queued || (!afterDrain_.empty() && !runningAfterDrain_) || flushWanted_;
+}
+
 void TSock::LoopTurn() {
     const std::weak_ptr<TSock*> alive = self_;
-    queue_.LoopTurn();
+    queue_.TurnWork();
     if (alive.expired()) return;
     // A handler that left work and then opened a box: the work runs and the
     // server gets what the handler wrote while the box is up.

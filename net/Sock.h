@@ -144,6 +144,7 @@ private:
     void SocketReadable() override;
     void SocketWritable() override;
     void SocketTimer() override;
+    bool TurnBegins() noexcept override;
     void LoopTurn() override;
     //! The end of a callback from the loop: what it queued is handed out,
     //! then what the handlers wrote is sent.

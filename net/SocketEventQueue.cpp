@@ -54,8 +54,7 @@ void SocketEventQueue::Dispatch() {
     Drain();
 }
 
-void SocketEventQueue::LoopTurn() {
-    ++turns_;
+void SocketEventQueue::TurnWork() {
     if (entries_.empty() || drainsPosted_ > 0) return;
     // With a drain on the stack this turn belongs to a loop that one of its
     // handlers runs: the rest was owed to it.

@@ -121,7 +121,16 @@ public:
     void Dispatch();
     //! The loop begins a turn: a handler that left entries behind runs a
     //! nested loop, which gets them now, before anything the handler posted.
-    void LoopTurn();
+    //! TurnBegins counts the turn and tells whether TurnWork has anything to
+    //! hand out in it; LoopTurn is the two.
+    bool TurnBegins() noexcept {
+        ++turns_;
+        return !entries_.empty() && drainsPosted_ == 0;
+    }
+    void TurnWork();
+    void LoopTurn() {
+        if (TurnBegins()) TurnWork();
+    }
     //! A handler of the drain is running, and no loop turn began since it
     //! began: what it does now is part of the drain's work.
     bool InHandler() const { return running_ > 0 && turns_ == handlerTurn_; }

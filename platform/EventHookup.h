@@ -37,16 +37,19 @@ public:
     virtual void SocketTimer() = 0;
     //! The event loop begins a turn, before it delivers anything of that
     //! turn; a loop that a handler runs inside the watcher's own work (a
-    //! modal box, a waiting form) begins turns too. The watcher may go on
-    //! with work it left for the loop.
+    //! modal box, a waiting form) begins turns too. The watcher answers
+    //! whether it has work left for the loop; it runs nothing here.
+    virtual bool TurnBegins() noexcept { return true; }
+    //! Follows TurnBegins in the same turn when it answered true: the
+    //! watcher goes on with the work it left for the loop.
     virtual void LoopTurn() = 0;
 };
 
 //! Watches one descriptor at a time for one watcher. Readiness is
 //! level-triggered: a watched direction is reported again and again while it
 //! holds, so write readiness is asked for only while output waits. Every
-//! turn of the event loop is reported to the watcher (LoopTurn), watching or
-//! not.
+//! turn of the event loop is reported to the watcher (TurnBegins, then
+//! LoopTurn when it has work), watching or not.
 class ISocketHookup {
 public:
     virtual ~ISocketHookup() = default;

@@ -55,7 +55,7 @@ void QtSocketHookup::FollowTurns() {
 }
 
 void QtSocketHookup::Turn() {
-    if (!watcher_) return;
+    if (!watcher_ || !watcher_->TurnBegins()) return;
     // Through the application's notify, as posted events and the notifiers
     // are: what a handler lets escape meets the program's exception boundary.
     QEvent event(TurnEventType());

@@ -633,6 +633,41 @@ TEST_F(Sock, WorkLeftByAHandlerThatOpensABoxRunsInTheBoxsLoop) {
     EXPECT_EQ(listener.got, (Strings{"frame:one", "frame:two", "after"}));
 }
 
+// A handler opens a box with one thing only owed to the loop: the rest of
+// the read, work it left, or what it wrote (the last two by the read's last
+// handler, with nothing of the read left). The box's first turn hands it
+// out, runs it or sends it.
+enum class Owed { RestOfTheRead, Work, Output };
+
+class HandlerOpensABox : public nettest::SockTestBase, public ::testing::WithParamInterface<Owed> {};
+
+TEST_P(HandlerOpensABox, WhatIsOwedToTheLoopGoesOnInTheBoxsLoop) {
+    const Owed owed = GetParam();
+    ConnectDirect();
+    bool inBox = false;
+    listener.onEvent = [&](int code) {
+        if (code != SeFrame || listener.got.size() != (owed == Owed::RestOfTheRead ? 1u : 2u)) return;
+        if (owed == Owed::Work) sock->AfterDrain([&] { listener.got.push_back("after"); });
+        if (owed == Owed::Output) sock->Send(Block("request"));
+        hookup.Turn();
+        switch (owed) {
+        case Owed::RestOfTheRead: inBox = listener.got == Strings{"frame:one", "frame:two"}; break;
+        case Owed::Work: inBox = listener.got.back() == "after"; break;
+        case Owed::Output: inBox = api.sent == Frame("request"); break;
+        }
+    };
+    api.Receive(Frame("one") + Frame("two"));
+    hookup.Readable();
+    EXPECT_TRUE(inBox);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sock, HandlerOpensABox, ::testing::Values(Owed::RestOfTheRead, Owed::Work, Owed::Output),
+                         [](const auto& info) {
+                             return std::string(info.param == Owed::RestOfTheRead ? "rest_of_the_read"
+                                                : info.param == Owed::Work    ? "work"
+                                                                              : "output");
+                         });
+
 struct LostWorkCase {
     const char* name;
     bool fails;       // the first task raises

@@ -47,7 +47,7 @@ void FakeHookup::Writable() {
 }
 
 void FakeHookup::Turn() {
-    if (watcher) watcher->LoopTurn();
+    if (watcher && watcher->TurnBegins()) watcher->LoopTurn();
 }
 
 void FakeHookup::Timeout() {

@@ -87,8 +87,13 @@ public:
     void SocketReadable() override { ++readable; }
     void SocketWritable() override { ++writable; }
     void SocketTimer() override { ++timer; }
+    bool TurnBegins() noexcept override {
+        ++begins;
+        return wanted;
+    }
     void LoopTurn() override { ++turns; }
-    int readable = 0, writable = 0, timer = 0, turns = 0;
+    int readable = 0, writable = 0, timer = 0, begins = 0, turns = 0;
+    bool wanted = true;  // the turns have work for the watcher
 };
 
 class QtHookup : public ::testing::Test {
@@ -155,6 +160,7 @@ TEST_F(QtHookup, TheTimerFiresOnceAndStopHoldsIt) {
 TEST_F(QtHookup, ReportsTheTurnsOfTheLoopAndOfALoopNestedInAHandler) {
     QCoreApplication::processEvents();
     EXPECT_GT(recorder.turns, 0);
+    EXPECT_EQ(recorder.turns, recorder.begins);
     QtPoster poster;
     int inside = -1;
     poster.Post([&] {
@@ -167,6 +173,20 @@ TEST_F(QtHookup, ReportsTheTurnsOfTheLoopAndOfALoopNestedInAHandler) {
     });
     ASSERT_TRUE(RunUntil([&] { return inside >= 0; }));
     EXPECT_GT(inside, 0);
+}
+
+// A turn is always announced; the watcher's work follows only in the turns
+// in which it said it had some.
+TEST_F(QtHookup, ATurnWithoutWorkForTheWatcherRunsNothing) {
+    recorder.wanted = false;
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_GT(recorder.begins, 0);
+    EXPECT_EQ(recorder.turns, 0);
+    recorder.wanted = true;
+    const int begins = recorder.begins;
+    QCoreApplication::processEvents();
+    EXPECT_GT(recorder.begins, begins);
+    EXPECT_EQ(recorder.turns, recorder.begins - begins);
 }
 
 }  // namespace
