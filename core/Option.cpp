@@ -280,10 +280,14 @@ void TOpList::FlagMask(TMask& mask, int mode) const {
     // Every arriving item's mask is made here. From bit 0, the bytes come
     // from the flags kept beside the entries; the bits past the list stay.
     if (mask.Pos() == 0 && !hasEmpty_ && !(mode & otherFlags_)) {
+        // The mode's flags, mostly one or two of them.
+        std::array<const std::uint8_t*, FlagBits> flags{};
+        std::size_t n = 0;
+        for (int f = 0; f < FlagBits; ++f)
+            if (mode & (1 << f)) flags[n++] = byFlag_[static_cast<std::size_t>(f)].data();
         for (int b = 0; b * 8 < Count(); ++b) {
             std::uint8_t byte = 0;
-            for (int f = 0; f < FlagBits; ++f)
-                if (mode & (1 << f)) byte |= byFlag_[static_cast<std::size_t>(f)][static_cast<std::size_t>(b)];
+            for (std::size_t k = 0; k < n; ++k) byte |= flags[k][b];
             const int inList = std::min(8, Count() - b * 8);
             const auto listBits = static_cast<std::uint8_t>(0xFF00u >> inList);
             mask.SetByte(b, static_cast<std::uint8_t>((mask.Byte(b) & ~listBits) | (byte & listBits)));
