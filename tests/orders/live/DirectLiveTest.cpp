@@ -12,6 +12,7 @@
 
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "market/DirectDlgModel.h"
 #include "market/Instrument.h"
@@ -115,6 +116,11 @@ TEST_F(DirectLive, TheMenuOpensTheTradersOwnQuotesInTheCurrentSector) {
 }
 
 TEST_F(DirectLive, WithoutACurrentInstrumentThePickerAsksForTheSector) {
+    // The clock's next tick would open the default windows again once the
+    // area is empty.
+    QTimer* clock = client.Main().findChild<QTimer*>("ClockTimer");
+    ASSERT_NE(clock, nullptr);
+    clock->stop();
     client.Main().MIWCloseAllClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return client.Main().GridFrames().empty(); }, kWait));
     QString firmShown = "-", sectorShown = "-";
