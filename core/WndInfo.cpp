@@ -148,11 +148,12 @@ int CompareEntry(const TItem* entry, TItem* item) {
 long TWndInfo::PositionOf(const TItem* item) {
     GroupEntry* group = groups_.Find(item->GID);
     if (!group) return items_.IndexOf(item);
-    if (group->last == item) return items_.IndexOf(item, group->lastSpot);
-    // Another item of the group sits near the group's last arrival: the
-    // look starts there.
+    // An item of the group sits near the group's last arrival: the look
+    // starts there, and the last arrival's own spot follows it.
     std::size_t near = group->lastSpot;
-    return items_.IndexOf(item, near);
+    const long at = items_.IndexOf(item, near);
+    if (group->last == item) group->lastSpot = near;
+    return at;
 }
 
 long TWndInfo::PlaceNextTo(TItem* item, const TItem* before, const TItem* after, bool aboveAfter) {

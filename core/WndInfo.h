@@ -120,8 +120,9 @@ private:
     static constexpr long kNoPlace = -2;
     //! The place of the first item of its group here, next to the items of
     //! the same kind of its owner's neighbours in the owner's own group (the
-    //! groups here sit in their owners' order); kNoPlace when they have none
-    //! here or the check fails.
+    //! groups here sit in their owners' order, or in the opposite one for a
+    //! kind whose comparison turns the list around); kNoPlace when they have
+    //! none here or the checks fail.
     long PlaceByOwner(TItem* item);
     //! `at` when the item goes between entries at - 1 and at (either may be
     //! past an end), by a comparison with each that is not known already:

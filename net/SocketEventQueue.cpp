@@ -55,7 +55,7 @@ void SocketEventQueue::Dispatch() {
 }
 
 void SocketEventQueue::TurnWork() {
-    if (entries_.empty() || drainsPosted_ > 0) return;
+    if (!OwedToTheLoop()) return;
     // With a drain on the stack this turn belongs to a loop that one of its
     // handlers runs: the rest was owed to it.
     if (running_ > 0)

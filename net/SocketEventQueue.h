@@ -125,7 +125,7 @@ public:
     //! hand out in it; LoopTurn is the two.
     bool TurnBegins() noexcept {
         ++turns_;
-        return !entries_.empty() && drainsPosted_ == 0;
+        return OwedToTheLoop();
     }
     void TurnWork();
     void LoopTurn() {
@@ -146,6 +146,8 @@ public:
     std::size_t FrameBytes() const { return frameBytes_; }
 
 private:
+    //! Entries wait and no posted drain will take them.
+    bool OwedToTheLoop() const { return !entries_.empty() && drainsPosted_ == 0; }
     enum class Kind { Event, LookupFailed, ProxyFailed };
     struct Entry {
         Kind kind;
