@@ -110,7 +110,7 @@ bool IsPathOf(const TItemGroup& group, std::string_view text) {
         return true;
     };
     // A number as std::to_string writes it, its digits from the last.
-    auto cutNumber = [&text, &cutChar](int n) {
+    auto cutNumber = [&cutChar](int n) {
         unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
         do {
             if (!cutChar(static_cast<char>('0' + magnitude % 10))) return false;
