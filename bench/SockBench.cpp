@@ -23,6 +23,7 @@
 #include "net/Sock.h"
 #include "platform/Clock.h"
 #include "platform/EventHookup.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ void BM_SendFrames(benchmark::State& state) {
     std::string body(kBody, 'r');
     const TData frame = TData::FromBody(body.data(), body.size());
     double cpu = 0;
+    // The socket's log folder is made in a data home of the bench's own.
+    testenv::DataHome home;
     for (auto _ : state) {
         Sink sink;
         PosixSocket api;
