@@ -21,6 +21,7 @@
 #include "orders/OrderDialogs.h"
 #include "orders/OrderDlg.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
 
 using namespace entrytest;
@@ -67,12 +68,14 @@ void Type(TOrderDlg& form, int direction, const char* price, const char* volume)
 void RenderDirectScreens(TOrderDialogs& dialogs, const QString& folder);
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
     if (argc < 2) {
         std::fprintf(stderr, "usage: zarq_order_screens <folder>\n");
         return 2;
     }
+    // Qt's runtime folder in one of the program's own that goes when it ends.
+    testenv::RuntimeDir runtime;
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     LangRus = 1;
