@@ -122,15 +122,12 @@ public:
     //! The loop begins a turn: a handler that left entries behind runs a
     //! nested loop, which gets them now, before anything the handler posted.
     //! TurnBegins counts the turn and tells whether TurnWork has anything to
-    //! hand out in it; LoopTurn is the two.
+    //! hand out in it.
     bool TurnBegins() noexcept {
         ++turns_;
         return OwedToTheLoop();
     }
     void TurnWork();
-    void LoopTurn() {
-        if (TurnBegins()) TurnWork();
-    }
     //! A handler of the drain is running, and no loop turn began since it
     //! began: what it does now is part of the drain's work.
     bool InHandler() const { return running_ > 0 && turns_ == handlerTurn_; }

@@ -31,8 +31,13 @@ protected:
     //! What a loop that a handler runs does: it announces its turn, then
     //! runs what is posted.
     void NestedLoop() {
-        queue->LoopTurn();
+        Turn();
         poster.RunAll();
+    }
+    //! The loop begins a turn, as the socket tells the queue of it: counted,
+    //! and what is owed to the loop handed out.
+    void Turn() {
+        if (queue->TurnBegins()) queue->TurnWork();
     }
     //! A connection message posted to the loop: writes its name when it runs.
     void PostMessage(const std::string& name) {
@@ -159,7 +164,7 @@ TEST_F(EventQueue, AHandlerStartedWhileAMessageWaitsLeavesTheRestBehindIt) {
 TEST_F(EventQueue, ReadsInsideANestedLoopComeAfterTheRestOfTheOuterRead) {
     listener.onEvent = [&](int) {
         if (listener.got.size() != 1) return;
-        queue->LoopTurn();  // the box's loop begins a turn
+        Turn();  // the box's loop begins a turn
         Read(2, 10);        // and reads more
     };
     Read(3);
@@ -183,7 +188,7 @@ TEST_F(EventQueue, AHandlersNestedLoopIsNotTheHandler) {
     listener.onEvent = [&](int) {
         if (listener.got.size() != 1) return;
         inside = queue->InHandler();
-        queue->LoopTurn();
+        Turn();
         inNested = queue->InHandler();
         // Pushed from the nested loop's work (a control message that closes
         // the socket): delivered by a posted drain, as before.
@@ -204,7 +209,7 @@ TEST_F(EventQueue, AnEmptiedDrainTellsItsOwnerOnceOutsideAnyHandler) {
     });
     listener.onEvent = [&](int) {
         if (listener.got.size() != 1) return;
-        queue->LoopTurn();  // a nested loop takes the rest, and is told it ended
+        Turn();  // a nested loop takes the rest, and is told it ended
         EXPECT_EQ(drained, 1);
     };
     Read(3);
