@@ -385,8 +385,11 @@ void TItemGroup::Withdraw(TItem* item, TWndInfo* home) noexcept {
 }
 
 bool TItemGroup::AddFavourite(TItem* item) {
+    // Only favourite instruments go there: every other arrival is told
+    // apart without looking the group up.
+    if (item->WndType() != wtInstruments || !item->IsFavourite()) return false;
     TItemGroup* favourites = FindGroup(FavouritesGid);
-    if (!favourites || item->WndType() != wtInstruments || !item->IsFavourite()) return false;
+    if (!favourites) return false;
     auto& list = favourites->items_;
     if (list.Contains(item)) return false;
     IMainServices& main = MainServices();
