@@ -1,6 +1,16 @@
 #include "market/PriceIndex.h"
 
+#include <cmath>
+
 #include "core/Numbers.h"
+
+namespace {
+
+// A price that is no number (a damaged letter) has no place among the
+// levels: it would stand equal to every price of the ordered map.
+bool Indexed(const TPricedOrder& e) { return e.kind != TPricedOrder::None && !std::isnan(e.price); }
+
+}  // namespace
 
 void TPriceIndex::Level::Count(const TPricedOrder& e, std::uint32_t sign) {
     // Unsigned sums: taking out adds the two's complement, which wraps back.
@@ -14,14 +24,14 @@ void TPriceIndex::Level::Count(const TPricedOrder& e, std::uint32_t sign) {
 }
 
 void TPriceIndex::Add(const TPricedOrder& e) {
-    if (e.kind == TPricedOrder::None) return;
+    if (!Indexed(e)) return;
     Level& level = levels_[e.price];
     ++level.orders;
     level.Count(e, 1);
 }
 
 void TPriceIndex::Remove(const TPricedOrder& e) {
-    if (e.kind == TPricedOrder::None) return;
+    if (!Indexed(e)) return;
     const auto it = levels_.find(e.price);
     if (it == levels_.end()) return;
     Level& level = it->second;
@@ -30,7 +40,7 @@ void TPriceIndex::Remove(const TPricedOrder& e) {
 }
 
 bool TPriceIndex::Move(const TPricedOrder& before, const TPricedOrder& now) {
-    if (before.kind == TPricedOrder::None || now.kind == TPricedOrder::None || before.price != now.price) return false;
+    if (!Indexed(before) || !Indexed(now) || before.price != now.price) return false;
     const auto it = levels_.find(before.price);
     if (it == levels_.end()) return false;
     it->second.Count(before, static_cast<std::uint32_t>(-1));

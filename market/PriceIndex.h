@@ -25,11 +25,13 @@ struct TPricedOrder {
 
 class TPriceIndex {
 public:
+    //! An entry whose price is no number is not held (nor taken out).
     void Add(const TPricedOrder& entry);
     void Remove(const TPricedOrder& entry);
     //! Replaces what an order put in by what it puts in now, at the same
     //! price: the level's sums move in place. False (nothing done) when the
-    //! prices differ, either entry is none, or the level is not held.
+    //! prices differ, either entry is none or not held, or the level is not
+    //! held.
     bool Move(const TPricedOrder& before, const TPricedOrder& now);
     //! The sums at a price (equal within 0.00001) of the repo orders or of
     //! the limit orders.

@@ -4,6 +4,7 @@
 // last order.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "market/PriceIndex.h"
@@ -83,6 +84,24 @@ TEST(PriceIndex, LimitAndRepoOrdersAreSummedApartWithinTheTolerance) {
     index.Add(Limit(100.00002, 8, 8));
     EXPECT_EQ(At(index, 100, false), (Sums{3, 3}));
     EXPECT_EQ(At(index, 100, true), (Sums{4, 3}));
+}
+
+// A price that is no number (a damaged letter) counts nowhere: it neither
+// takes the orders of another price nor hides them, and it leaves as it came.
+TEST(PriceIndex, APriceThatIsNoNumberCountsNowhere) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TPriceIndex index;
+    index.Add(Limit(nan, 9, 9));
+    index.Add(Limit(100, 5, 4));
+    index.Add(Limit(101, 2, 2));
+    EXPECT_EQ(At(index, 100, false), (Sums{5, 4}));
+    EXPECT_EQ(At(index, 101, false), (Sums{2, 2}));
+    EXPECT_FALSE(index.Move(Limit(nan, 9, 9), Limit(nan, 9, 1)));
+    index.Remove(Limit(nan, 9, 9));
+    EXPECT_EQ(At(index, 100, false), (Sums{5, 4}));
+    index.Remove(Limit(100, 5, 4));
+    index.Remove(Limit(101, 2, 2));
+    EXPECT_TRUE(index.Empty());
 }
 
 }  // namespace
