@@ -138,7 +138,7 @@ public:
     std::uint32_t OrderQuotQuantity() const override { return 10; }
     std::uint32_t OrderRestQuantity() const override { return 5; }
     bool ConfirmationPending() const override { return false; }
-    void Withdraw() override {}
+    void Withdraw(std::int32_t) override {}
 
 private:
     double price_;

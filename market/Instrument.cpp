@@ -74,12 +74,16 @@ TInstrument* FindInstrument(std::uint32_t id) { return AsInstrument(FindItem(wtI
 
 // Withdraws orders of an instrument by number. Each withdrawal waits for its
 // answer in a nested loop, where orders and the instrument itself may go:
-// both are found again before every one.
-void WithdrawOrders(std::uint32_t instrumentId, const std::vector<std::uint32_t>& orderIds) {
+// both are found again before every one. Each is answered under the key of
+// the outside program's request it serves, or, for the user's own, under
+// the order's key.
+void WithdrawOrders(std::uint32_t instrumentId, const std::vector<std::uint32_t>& orderIds,
+                    std::optional<std::int32_t> requestKey = std::nullopt) {
     for (std::uint32_t orderId : orderIds) {
         TInstrument* instrument = FindInstrument(instrumentId);
         if (!instrument || !instrument->OrderGroup) return;
-        if (auto* order = dynamic_cast<IInstrumentOrder*>(instrument->OrderGroup->FindById(orderId))) order->Withdraw();
+        if (auto* order = dynamic_cast<IInstrumentOrder*>(instrument->OrderGroup->FindById(orderId)))
+            order->Withdraw(requestKey.value_or(order->OrderOrd()));
     }
 }
 
@@ -811,7 +815,7 @@ void TInstrument::RemoveDllOrder(std::int32_t ord, std::uint32_t number) {
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->DelOrderStatus(ord, NoSuchOrderStatus);
         return;
     }
-    WithdrawOrders(ObjID, ids);
+    WithdrawOrders(ObjID, ids, ord);
 }
 
 int TInstrument::QuotationSystem() const {

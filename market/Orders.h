@@ -96,7 +96,7 @@ public:
     //! nothing: with a key the library is answered 0 at once, without one
     //! Exception "Empty mask in TLetter::ProcChgAction()" is raised. The
     //! removal record is written only for a request that was sent.
-    void Withdraw(std::int32_t key);
+    void Withdraw(std::int32_t key) override;
 
     // IInstrumentOrder.
     std::uint32_t OrderNumber() const override { return Number; }
@@ -107,7 +107,7 @@ public:
     std::uint32_t OrderRestQuantity() const override { return RestQuantity; }
     bool ConfirmationPending() const override { return (State & (osWaitsConf | osRejectedConf)) != 0; }
     //! The withdrawal, answered to the library under the order's Ord.
-    void Withdraw() override { Withdraw(Ord); }
+    void Withdraw() { Withdraw(Ord); }
 
     std::uint32_t Number = 0;
     std::uint32_t UserId = 0;

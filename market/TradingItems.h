@@ -20,8 +20,9 @@ public:
     virtual std::uint32_t OrderRestQuantity() const = 0;
     //! The order waits for its confirmation or the confirmation was refused.
     virtual bool ConfirmationPending() const = 0;
-    //! Sends the withdrawal of the order (a nested wait for its answer).
-    virtual void Withdraw() = 0;
+    //! Sends the withdrawal of the order (a nested wait for its answer),
+    //! answered to the trade library under key when that is not 0.
+    virtual void Withdraw(std::int32_t key) = 0;
 };
 
 class IQuotLine {

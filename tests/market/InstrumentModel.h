@@ -45,7 +45,7 @@ public:
     std::uint32_t OrderQuotQuantity() const override { return quotQuantity; }
     std::uint32_t OrderRestQuantity() const override { return rest; }
     bool ConfirmationPending() const override { return pending; }
-    void Withdraw() override {
+    void Withdraw(std::int32_t) override {
         const std::uint32_t id = ObjID;
         log_.withdrawn.push_back(id);
         if (log_.whileAnswered) log_.whileAnswered(id);  // may free this order

@@ -163,6 +163,20 @@ TEST_F(Orders, AWithdrawalIsAnsweredToTheOutsideProgramUnderItsKey) {
     EXPECT_EQ(protocol.changes[1].request.value, 77);
 }
 
+// The library asks for the withdrawal of an order by its number: the
+// answer goes under the request's key, also for an order the terminal
+// itself entered (its Ord is 0) or one another program entered.
+TEST_F(Orders, ALibraryWithdrawalByNumberIsAnsweredUnderTheRequestsKey) {
+    Create<TLimOrder>(OrderGid, 501, TLimOrder::Type, {{"Number", 501}, {"State", 1}});
+    Create<TLimOrder>(OrderGid, 502, TLimOrder::Type, {{"Number", 502}, {"State", 1}, {"Ord", 44}});
+    AsUser trader(utTrader);
+    bond->RemoveDllOrder(9, 501);
+    bond->RemoveDllOrder(10, 502);
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(protocol.changes[0].request.value, 9);
+    EXPECT_EQ(protocol.changes[1].request.value, 10);
+}
+
 // An order that carries the removal bit already asks for nothing: no
 // request, no removal record; the outside program that asked is answered.
 TEST_F(Orders, WithdrawingAWithdrawnOrderSendsAndLogsNothing) {
