@@ -50,6 +50,15 @@ void Retrim(ITextCtl* edit) {
     if (edit) edit->SetText(Trimmed(edit));
 }
 
+//! The change a properties dialog ends with. The deal's state is no edit of
+//! the dialog: its slot may hold what a request for another deal put there
+//! while the dialog was up, so it takes the deal's own state again.
+void SendEdited(TDeal* deal) {
+    if (!deal) return;
+    StatusByte[0] = deal->State;
+    if (deal->AnyChanged()) SendChange(*deal);
+}
+
 }  // namespace
 
 struct TDeal::Bindings {
@@ -554,7 +563,7 @@ void TDeal::Properties() {
         const int result = OrderDialogs().ShowOrderDlg(show);
         Retrim(o.Comission);
         TDeal* deal = dynamic_cast<TDeal*>(FindAgain(gid, id));
-        if (result == 0 && deal && deal->AnyChanged()) SendChange(*deal);
+        if (result == 0) SendEdited(deal);
     } else {
         show.mode = 2;
         OrderDialogs().ShowOrderDlg(show);
@@ -699,7 +708,7 @@ void TDirDeal::Properties() {
     const int result = OrderDialogs().ShowDirectDlg(show);
     Retrim(d.Comission);
     TDeal* deal = dynamic_cast<TDeal*>(FindAgain(gid, id));
-    if (result == 1 && deal && deal->AnyChanged()) SendChange(*deal);
+    if (result == 1) SendEdited(deal);
 }
 
 TTradeLogRecord TDirDeal::ConfirmRecord(bool reject) const {
@@ -870,7 +879,7 @@ void TRepoDeal::Properties() {
         if (precision != 0)
             for (ITextCtl* edit : {r.OpenPrice, r.ClosePrice}) Retrim(edit);
         TDeal* deal = dynamic_cast<TDeal*>(FindAgain(gid, id));
-        if (result == 1 && deal && deal->AnyChanged()) SendChange(*deal);
+        if (result == 1) SendEdited(deal);
         return;
     }
     show.mode = 2;
@@ -878,7 +887,7 @@ void TRepoDeal::Properties() {
     if (r.CollInstrId2 && r.CollInstrId) *r.CollInstrId2 = *r.CollInstrId;
     if (r.KCnt && r.ZalogCnt) r.KCnt->SetText(std::to_string(TextToInt(r.ZalogCnt->Text())));
     TDeal* deal = dynamic_cast<TDeal*>(FindAgain(gid, id));
-    if (deal && deal->AnyChanged()) SendChange(*deal);
+    SendEdited(deal);
 }
 
 std::string TRepoDeal::PartnerFirmText() const {

@@ -325,6 +325,35 @@ TEST_F(Deals, PropertiesCheckAMarginDealAndSendWhatChanged) {
     EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{12}));
 }
 
+// While the properties dialog is up the library's timer may ask for another
+// deal's state: the change the dialog ends with carries what the user
+// changed, never that other deal's requested state.
+TEST_F(Deals, PropertiesSendNoStateAskedForAnotherDealMeanwhile) {
+    bond->Params.MarzhEnbd = 1;
+    Deal(802, 4, 0, 9002);
+    AsUser trader(utTrader);
+    orderDialogs.answers["order"] = 0;
+    orderDialogs.answers["repo"] = 1;
+    orderDialogs.answers["direct"] = 1;
+    const int types[] = {TDeal::Type, TRepoDeal::Type, TDirDeal::Type};
+    std::uint32_t id = 810;
+    for (int type : types) {
+        ++id;
+        TDeal* deal = Deal(id, 1, 0, 9000 + id, type);
+        protocol.changes.clear();
+        orderDialogs.inModal = [&](const std::string& dialog) {
+            ASSERT_TRUE(DealDllRequest(1005, 9002, 1));  // confirm: state 0
+            ITextCtl* comission = dialog == "order"    ? orderDialogs.order.Comission
+                                  : dialog == "repo"   ? orderDialogs.repo.Comission
+                                                       : orderDialogs.direct.Comission;
+            orderDialogs.Edit(comission).text = "5";
+        };
+        deal->Properties();
+        ASSERT_EQ(protocol.changes.size(), 2u) << type;
+        EXPECT_EQ(protocol.changes[1].bits, (std::vector<int>{12})) << type;
+    }
+}
+
 // A repo leg: its kind by the closing-leg byte, the close price of the
 // second field when a letter carries both, its colours, and its command of
 // the closing leg's non-execution.
