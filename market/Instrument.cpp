@@ -1,6 +1,7 @@
 #include "market/Instrument.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -756,7 +757,9 @@ void TInstrument::SumOrdersAtPrice(std::uint32_t& quantity, std::uint32_t& rest,
         for (int i = 0; i < OrderGroup->GetCount(); ++i) {
             TItem* item = OrderGroup->Item(i);
             const auto* order = AsInstrumentOrder(item);
-            if (!order || order->ConfirmationPending()) continue;
+            // A price that is no number (a damaged letter) would break the
+            // order the search below relies on.
+            if (!order || order->ConfirmationPending() || std::isnan(order->OrderPrice())) continue;
             if (repo && item->ObjType() == RepoOrderType)
                 priced_.push_back({order->OrderPrice(), order->OrderQuantity(), order->OrderRestQuantity()});
             else if (!repo && item->ObjType() == LimOrderType)

@@ -2,6 +2,7 @@
 // state codes they send, the permission tests of the trading operations, the
 // dialogs order entry opens, and the walks over orders that wait for answers
 // while orders and the instrument itself may go.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -453,6 +454,25 @@ TEST_F(Actions, SumsAtAPriceSkipPendingConfirmationsBOrdersAndOtherPrices) {
     bond->SumOrdersAtPrice(quantity, rest, 100);
     EXPECT_EQ(quantity, 7u);
     EXPECT_EQ(rest, 2u);
+}
+
+TEST_F(Actions, SumsAtAPriceLeaveOutPricesThatAreNoNumber) {
+    // A damaged letter's price stands neither above nor below any other:
+    // sorted among the rest it would break the order the search relies on.
+    std::uint32_t id = 1;
+    for (int round = 0; round < 40; ++round) {
+        AddOrder(id++, std::nan(""))->quotQuantity = 1000;
+        FakeOrder* at = AddOrder(id++, 100);
+        at->quotQuantity = 1;
+        at->rest = 1;
+        AddOrder(id++, 99.5 + round * 0.01)->quotQuantity = 1000;
+    }
+    std::uint32_t quantity = 0, rest = 0;
+    bond->SumOrdersAtPrice(quantity, rest, 100);
+    EXPECT_EQ(quantity, 40u);
+    EXPECT_EQ(rest, 40u);
+    bond->SumOrdersAtPrice(quantity, rest, std::nan(""));
+    EXPECT_EQ(quantity, 0u);
 }
 
 TEST_F(Actions, StaffAddInstrumentsOthersEnterOrders) {
