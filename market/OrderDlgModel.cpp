@@ -866,6 +866,8 @@ bool TOrderDlgModel::PriceKeyAllowed(char key, const std::string& text, int care
         return false;
     }
     if (key == '\b') return true;
+    // A decimal comma is typed as the point.
+    if (key == ',') key = '.';
     const std::size_t minus = text.find('-');
     if (key == '-' && minus != std::string::npos) return false;
     if (minus != std::string::npos && caret <= static_cast<int>(minus) && !selection) return false;

@@ -33,6 +33,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"-", true, true, std::nullopt}, ReadCase{".5", true, false, 0.5},
                       ReadCase{"1 000.5 0", true, false, std::nullopt}));
 
+struct PriceKeyCase {
+    char key;
+    const char* text;
+    int caret;
+    bool allowed;
+};
+class PriceKeys : public EntryModel, public ::testing::WithParamInterface<PriceKeyCase> {};
+
+// SHARE1 shows two decimals; a buy is chosen.
+TEST_P(PriceKeys, TakeDigitsOnePointAndTheShownDecimals) {
+    const PriceKeyCase& c = GetParam();
+    model.ShowModal(NewOrder(0));
+    controls.Direction.SetItemIndex(0);
+    EXPECT_EQ(model.PriceKeyAllowed(c.key, c.text, c.caret, false), c.allowed) << c.key << " in " << c.text;
+}
+
+// A decimal comma is the point: dropping it would turn 12,5 into 125.
+INSTANTIATE_TEST_SUITE_P(Cases, PriceKeys,
+                         ::testing::Values(PriceKeyCase{',', "12", 2, true}, PriceKeyCase{',', "12.5", 4, false},
+                                           PriceKeyCase{'.', "12.5", 4, false}, PriceKeyCase{'5', "12.5", 4, true},
+                                           PriceKeyCase{'5', "12.55", 5, false}, PriceKeyCase{'a', "12", 2, false}));
+
 struct StepCase {
     double start;
     bool up;

@@ -124,6 +124,19 @@ TEST_F(OrderForm, AMarketOrderHidesThePriceAndShowsItsConditions) {
     dialogs.Model().ShowModal(NewOrder());
 }
 
+TEST_F(OrderForm, APriceTypedWithADecimalCommaIsThatPrice) {
+    WhenShown([this] {
+        Widget<RadioGroup>("Direction")->SetItemIndex(0);
+        auto* price = Widget<QLineEdit>("Price");
+        price->setFocus();
+        price->clear();
+        QTest::keyClicks(price, "12,5");
+        EXPECT_EQ(price->text().toStdString(), "12.5");
+        Form().reject();
+    });
+    dialogs.Model().ShowModal(NewOrder());
+}
+
 //! Runs a call each time a widget is shown.
 class OnShow final : public QObject {
 public:
