@@ -544,9 +544,11 @@ void TOrderDlgModel::FillTrdAcc() {
     if (!market) throw Exception("NULL pMarket in TOrderDlg::FillTrdAcc()");
     const TItemGroup* group = FindGroup(gidTrdAccounts);
     if (!group) throw Exception("Wrong this in TItemGroup::GetCount()");
+    // An order shown, one from a transit order and a refused one coming
+    // back keep their account.
     const std::uint32_t preselect =
-        ShownItem() || presetTran_ ? static_cast<std::uint32_t>(trdAccId_)
-                                    : (CurrentSession() ? CurrentSession()->RootGroups.FirmId : 0);
+        ShownItem() || presetTran_ || refused_ ? static_cast<std::uint32_t>(trdAccId_)
+                                               : (CurrentSession() ? CurrentSession()->RootGroups.FirmId : 0);
     const bool yuan = instrument->Name().rfind("CNYKZT_", 0) == 0;
     for (TItem* item : group->Items()) {
         const auto* account = dynamic_cast<const TTrdAcc*>(item);

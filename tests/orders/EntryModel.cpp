@@ -150,6 +150,14 @@ void EntryModel::Fill(int direction, const std::string& price, const std::string
     });
 }
 
+void EntryModel::RefuseFirstCreate(std::uint16_t code) {
+    sim::Writer answers;
+    answers.Char(13).Long(0x53000001).Word(1).Word(code).Word(0);
+    const auto body = catletters::Bytes(answers);
+    TData frame = TData::FromBody(body.data(), body.size());
+    protocol().Dispatch(frame);
+}
+
 std::vector<std::string> EntryModel::Boxes() {
     std::vector<std::string> texts;
     for (const auto& b : boxes.shown) texts.push_back(b.text);

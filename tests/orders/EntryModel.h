@@ -174,6 +174,8 @@ protected:
     std::vector<std::vector<std::uint8_t>> Creates() { return market->Creates(); }
     //! The texts of the boxes shown, taken.
     std::vector<std::string> Boxes();
+    //! The server's refusal of the session's first create request arrives.
+    void RefuseFirstCreate(std::uint16_t code);
 
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;

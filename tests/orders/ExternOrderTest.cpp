@@ -145,11 +145,7 @@ class OutsideRefusal : public EntryModel, public ::testing::WithParamInterface<b
 TEST_P(OutsideRefusal, IsTheOutsideOrdersStatus) {
     protocolHost().mo = GetParam();
     ASSERT_FALSE(model.PutExternOrder(Request()));
-    sim::Writer answers;
-    answers.Char(13).Long(0x53000001).Word(1).Word(1402).Word(0);
-    const auto body = catletters::Bytes(answers);
-    TData frame = TData::FromBody(body.data(), body.size());
-    protocol().Dispatch(frame);
+    RefuseFirstCreate(1402);
     EXPECT_EQ(library().calls, (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Order", 4242, 1402}}));
     EXPECT_EQ(Boxes().size(), GetParam() ? 1u : 0u);
     if (!GetParam()) {

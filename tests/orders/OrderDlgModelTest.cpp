@@ -353,13 +353,7 @@ TEST_P(RefusedOrder, ComesBackAfterTheSendingCallWithItsValues) {
     protocolHost().mo = GetParam();
     Fill(1, "99.5", "40");
     // The server refuses while the waiting form is up.
-    waiting().whileOpen = [this] {
-        sim::Writer answers;
-        answers.Char(13).Long(0x53000001).Word(1).Word(1402).Word(0);
-        const auto body = catletters::Bytes(answers);
-        TData frame = TData::FromBody(body.data(), body.size());
-        protocol().Dispatch(frame);
-    };
+    waiting().whileOpen = [this] { RefuseFirstCreate(1402); };
     EXPECT_EQ(model.ShowModal(NewOrder()), 1);
     waiting().whileOpen = nullptr;
     EXPECT_EQ(Boxes(), std::vector<std::string>{ServerErrorText(1402)});
@@ -376,6 +370,24 @@ TEST_P(RefusedOrder, ComesBackAfterTheSendingCallWithItsValues) {
 
 INSTANTIATE_TEST_SUITE_P(OutsideErrors, RefusedOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("Shown") : std::string("Hidden"); });
+
+TEST_F(OrderDlg, ARefusedOrderComesBackOnTheAccountItWasSentOn) {
+    Fill(0, "100", "10");
+    // The second of the two stock accounts.
+    view.steps.back().fill = [this, fill = view.steps.back().fill] {
+        fill();
+        model.TrdAccChange(1);
+    };
+    waiting().whileOpen = [this] { RefuseFirstCreate(1402); };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    waiting().whileOpen = nullptr;
+    ASSERT_EQ(view.posted.size(), 1u);
+    Type(nullptr, 2);
+    view.RunPosted();
+    ASSERT_EQ(model.AccountIndex(), 1);
+    EXPECT_EQ(model.Accounts()[1].id, Acc02);
+    EXPECT_EQ(model.TrdAccId(), static_cast<std::int32_t>(Acc02));
+}
 
 TEST_F(OrderDlg, AnOrderIsChangedWithTheRestQuantityAlwaysCarried) {
     Create(OrderGroup, 5001, 53,
