@@ -43,6 +43,10 @@ int DayOf(std::int32_t d) { return d & 0xFF; }
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+// A quantity with digit groups. Quantities run to 4 294 967 295, beyond
+// the int range: they are shown as they are, never wrapped.
+std::string SpacedCount(double q) { return FloatToSpacedText(std::trunc(q), 0); }
+
 // The leg codes of a swap instrument's name.
 std::string LegName(int code, const std::string& fallback) {
     switch (code) {
@@ -717,7 +721,7 @@ void TOrderDlgModel::VolumeChange() {
     // An order shown (not changed) counts by its rest.
     const bool rest = ShownItem() && !change_ && (mode_ == 0 || mode_ == 1);
     const double q = NumberOf(rest ? c_.restVolume : c_.Volume);
-    state_.SetCaption("L_Quantity", Str(501) + IntToSpacedText(static_cast<int>(q)));
+    state_.SetCaption("L_Quantity", Str(501) + SpacedCount(q));
     state_.SetCaption("L_QuantityPcs", Str(502));
     Set(c_.QuantityPcs, instrument->Nominal == 0 ? std::string()
                                                  : IntToSpacedText(static_cast<int>(std::trunc(q / instrument->Nominal))));
@@ -732,7 +736,7 @@ void TOrderDlgModel::VolumeChange() {
 }
 
 void TOrderDlgModel::HiddenChange() {
-    state_.SetCaption("L_Hidden", Str(503) + IntToSpacedText(static_cast<int>(NumberOf(c_.Hidden))));
+    state_.SetCaption("L_Hidden", Str(503) + SpacedCount(NumberOf(c_.Hidden)));
 }
 
 void TOrderDlgModel::OpeningYieldChange() {
@@ -996,7 +1000,7 @@ void TOrderDlgModel::StepVolume(bool up) {
     if (min != 0 && q < min) q = floor;
     else if (up) q = q - q % lot + lot;
     else q = std::max(floor, q - q % lot - lot);
-    Set(c_.Volume, IntToSpacedText(static_cast<int>(q)));
+    Set(c_.Volume, SpacedCount(static_cast<double>(q)));
 }
 
 void TOrderDlgModel::StepComissKzt(bool up) {
@@ -1154,7 +1158,7 @@ std::optional<TCheckFailure> TOrderDlgModel::RunChecks() {
 int TOrderDlgModel::ConfirmOrder() {
     const TInstrument* instrument = Instrument();
     const std::string volume = Text(c_.Volume);
-    Set(c_.Volume, IntToSpacedText(static_cast<int>(NumberOf(c_.Volume))));
+    Set(c_.Volume, SpacedCount(NumberOf(c_.Volume)));
     confirm_.SetCaption("l_instr", state_.Caption("Instrument"));
     confirm_.SetCaption("l_sell_buy", Str(Dir() == 0 ? 243 : 244));
     confirm_.SetCaption("l_price", Str(500) + (instrument ? instrument->FormatPrice(NumberOf(c_.Price)) : ""));

@@ -230,13 +230,21 @@ TEST_F(OrderDlg, CancelAndEscapeGiveTwoAndSendNothing) {
     EXPECT_TRUE(Creates().empty());
 }
 
-TEST_F(OrderDlg, TheConfirmationsCancelShowsTheFormAgainWithItsValues) {
-    host.confirm = true;
-    view.confirmAnswer = 2;
-    Fill(0, "100", "10");
-    Type(nullptr, 2);
-    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
-    EXPECT_EQ(view.confirms, 1);
+//! A buy typed and OK pressed; Cancel in the confirmation, then in the form.
+class Confirmation : public EntryModel {
+protected:
+    void CancelledAt(const std::string& price, const std::string& volume) {
+        host.confirm = true;
+        view.confirmAnswer = 2;
+        Fill(0, price, volume);
+        Type(nullptr, 2);
+        EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+        EXPECT_EQ(view.confirms, 1);
+    }
+};
+
+TEST_F(Confirmation, TheConfirmationsCancelShowsTheFormAgainWithItsValues) {
+    CancelledAt("100", "10");
     EXPECT_TRUE(Creates().empty());
     EXPECT_EQ(model.ConfirmState().Caption("l_sell_buy"), Str(243));
     EXPECT_EQ(model.ConfirmState().Caption("l_price"), Str(500) + "100.00");
@@ -244,6 +252,12 @@ TEST_F(OrderDlg, TheConfirmationsCancelShowsTheFormAgainWithItsValues) {
     EXPECT_EQ(model.ConfirmState().Caption("OKBtn"), Str(729));
     EXPECT_EQ(controls.Volume.Text(), "10");
     EXPECT_FALSE(model.State().Get("Price").bold);
+}
+
+TEST_F(Confirmation, AQuantityBeyondTwoBillionIsShownAsTyped) {
+    CancelledAt("1", "3000000000");
+    EXPECT_EQ(model.ConfirmState().Caption("l_quantity"), Str(501) + "3 000 000 000");
+    EXPECT_EQ(model.State().Caption("L_Quantity"), Str(501) + "3 000 000 000");
 }
 
 TEST_F(OrderDlg, AnInstrumentDeletedWhileTheFormIsOpenEndsTheDialog) {
