@@ -271,9 +271,12 @@ void TOrderDlgModel::AutoTick() {
     call.instrumentId = instrumentId_;
     call.objType = objType_;
     call.show = false;
+    // The controls stay as the user left them: the prototype takes them
+    // before each call, which fills the form from it again.
+    call.keepPrototype = true;
     for (int i = 0; i < 1000; ++i) {
         if (!c_.avt || !c_.avt->Checked()) break;
-        // The controls stay as the user left them: the prototype keeps them.
+        if (TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType)) proto->ControlsToItem();
         if (ShowModal(call) != 1) {
             c_.avt->SetChecked(false);
             break;

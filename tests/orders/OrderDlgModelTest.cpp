@@ -9,6 +9,7 @@
 
 #include "core/Numbers.h"
 #include "core/Str.h"
+#include "core/UserKind.h"
 #include "market/Instrument.h"
 #include "net/ServerError.h"
 #include "tests/orders/EntryModel.h"
@@ -401,6 +402,25 @@ TEST_F(OrderDlg, ARefusedOrderComesBackOnTheAccountItWasSentOn) {
     ASSERT_EQ(model.AccountIndex(), 1);
     EXPECT_EQ(model.Accounts()[1].id, Acc02);
     EXPECT_EQ(model.TrdAccId(), static_cast<std::int32_t>(Acc02));
+}
+
+TEST_F(OrderDlg, TheAutomaticModeSendsTheOrderLeftInTheForm) {
+    UserType = utRoot;
+    Fill(1, "99.5", "40");
+    view.steps.back().fill = [this, fill = view.steps.back().fill] {
+        fill();
+        controls.avt.SetChecked(true);
+    };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    EXPECT_TRUE(view.timer);
+    ASSERT_EQ(Creates().size(), 1u);
+    model.AutoTick();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(controls.avt.Checked());
+    EXPECT_EQ(Creates().size(), 1000u);
+    EXPECT_EQ(controls.Volume.Text(), "40");
+    EXPECT_EQ(controls.Direction.ItemIndex(), 1);
+    EXPECT_EQ(model.TrdAccId(), static_cast<std::int32_t>(Acc01));
 }
 
 TEST_F(OrderDlg, AnOrderIsChangedWithTheRestQuantityAlwaysCarried) {
