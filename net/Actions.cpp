@@ -148,8 +148,8 @@ void TCrtAction::GroupDeleted(TItemGroup& group) {
 
 namespace {
 
-// The status an order request's answer gives the trade library: codes 1 and
-// 2 would read as "posted" and "taken" for ever, so they say "not carried
+// The status a request's answer gives the trade library: codes 1 and 2
+// would read as "posted" and "taken" for ever, so they say "not carried
 // out" instead (no server code is either).
 uint16_t LibraryStatus(uint16_t code) {
     if (code != 1 && code != 2) return code;
@@ -167,7 +167,7 @@ void TOrdCrtAction::Answer(TActionContext& context) {
         if (const uint32_t transit = linked ? linked->LinkedTransitId() : 0)
             if (TItemGroup* transits = FindGroup(10))
                 for (TItem* entry : transits->Items())
-                    if (entry->ObjID == transit) context.tradeLibrary.putTransitConfirmStatus(KeyOf(entry), Error());
+                    if (entry->ObjID == transit) context.tradeLibrary.putTransitConfirmStatus(KeyOf(entry), LibraryStatus(Error()));
     }
     TCrtAction::Answer(context);
 }
@@ -191,7 +191,7 @@ void TRepoOrdCrtAction::Answer(TActionContext& context) {
 }
 
 void TTransitCrtAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putTransitStatus(key_, Error());
+    if (context.dllUser) context.tradeLibrary.putTransitStatus(key_, LibraryStatus(Error()));
     TCrtAction::Answer(context);
 }
 
@@ -199,17 +199,17 @@ TChgAction::TChgAction(TActList& list, TItem& item)
     : TCMDAction(list, 11, &Placed(item), GroupOf(item)), objId_(item.ObjID) {}
 
 void TOrdChgAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putDelOrderStatus(key_, Error());
+    if (context.dllUser) context.tradeLibrary.putDelOrderStatus(key_, LibraryStatus(Error()));
     TChgAction::Answer(context);
 }
 
 void TRepoInfoChgAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putRepoConfirmStatus(key_, Error());
+    if (context.dllUser) context.tradeLibrary.putRepoConfirmStatus(key_, LibraryStatus(Error()));
     TChgAction::Answer(context);
 }
 
 void TDealChgAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putDealConfirmStatus(key_, Error());
+    if (context.dllUser) context.tradeLibrary.putDealConfirmStatus(key_, LibraryStatus(Error()));
     TChgAction::Answer(context);
 }
 

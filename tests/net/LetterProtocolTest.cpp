@@ -288,6 +288,51 @@ TEST_F(LetterProtocolTest, ChangeChoices) {
     }
 }
 
+// A server code of 1 or 2 would read in a queue as "posted" or "taken" for
+// ever: whatever request it answers, the outside program hears "not
+// carried out" instead.
+TEST_F(LetterProtocolTest, ServerCodesThatWouldReadAsPendingReachNoQueue) {
+    Currency& item = Currency1010();
+    TItemGroup& transits = *FindGroup(gidTransits);
+    TItemPtr transit = TItemReg::NewItem(Transit::TypeCode, 900, &transits);
+    static_cast<Transit&>(*transit).value = 901;  // the transit order's key
+    ASSERT_EQ(transits.Add(transit.get()), 0);
+    transit.release();
+    TMask mask;
+    mask.SetPos(9);
+    mask.Set();
+    auto newItem = [](uint16_t type) { return TItemReg::NewItem(type, 0, FindGroup(gidCurrencies)); };
+    struct Request {
+        std::vector<std::string> queues;  // the answers the library hears
+        std::function<void()> send;
+    };
+    const std::vector<Request> requests = {
+        {{"Order", "TransitConfirm"},
+         [&] {
+             TItemPtr order = newItem(Order::TypeCode);
+             static_cast<Order&>(*order).value = 900;  // entered for transit order 900
+             TLetter(protocol).ProcCrtAction(std::move(order), true, false, 5);
+         }},
+        {{"Transit"}, [&] { TLetter(protocol).ProcCrtAction(newItem(Transit::TypeCode), false, false, 8); }},
+        {{"RepoConfirm"}, [&] { TLetter(protocol).ProcChgAction(item, mask, {.repoInfo = true, .value = 3}); }},
+        {{"DelOrder"}, [&] { TLetter(protocol).ProcChgAction(item, mask, {.value = 4}); }},
+        {{"DealConfirm"}, [&] { TLetter(protocol).ProcChgAction(item, mask, {.deal = true}); }},
+    };
+    for (uint16_t code : {1, 2}) {
+        for (const Request& request : requests) {
+            library.calls.clear();
+            request.send();
+            const uint16_t number = protocol.Actions().LastIndex();
+            Receive(Body().Char(13).Long(0).Word(number).Word(code).Word(0));
+            ASSERT_EQ(library.calls.size(), request.queues.size()) << request.queues[0];
+            for (std::size_t i = 0; i < library.calls.size(); ++i) {
+                EXPECT_EQ(library.calls[i].name, request.queues[i]);
+                EXPECT_EQ(library.calls[i].status, 2001) << request.queues[i] << " answered " << code;
+            }
+        }
+    }
+}
+
 // ---- dispatch
 
 TEST_F(LetterProtocolTest, OperCodesWithoutAHandlerRaise) {
