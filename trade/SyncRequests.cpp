@@ -24,19 +24,22 @@ constexpr std::uint8_t kListClaiming = TRADE_QUOTLIST_CLAIMING;
 constexpr std::size_t kListIndexOffset = 1;
 constexpr std::size_t kListLinesOffset = 5;
 
-// Slots of record type R after the busy byte.
+// Slots of record type R after the busy byte. A slot is written and freed
+// through the area's journal: a caller killed on the way leaves it as it was
+// or as it was to be, never a question that is half one.
 template <class R>
 struct Slots {
-    std::uint8_t* base;
-    std::uint8_t* at(std::size_t i) const { return base + 1 + i * sizeof(R); }
+    const Area& area;
+    static std::size_t offset(std::size_t i) { return 1 + i * sizeof(R); }
+    std::uint8_t* at(std::size_t i) const { return area.base + offset(i); }
     bool free(std::size_t i) const { return AllZero(at(i), sizeof(R)); }
     R read(std::size_t i) const {
         R r;
         std::memcpy(&r, at(i), sizeof r);
         return r;
     }
-    void write(std::size_t i, const R& r) const { std::memcpy(at(i), &r, sizeof r); }
-    void clear(std::size_t i) const { std::memset(at(i), 0, sizeof(R)); }
+    void write(std::size_t i, const R& r) const { JournaledWrite(area, offset(i), &r, sizeof r); }
+    void clear(std::size_t i) const { JournaledZero(area, offset(i), sizeof(R)); }
     //! Into the first free slot; its index, or `slots` when there is none.
     std::size_t add(const R& r, std::size_t slots) const {
         for (std::size_t i = 0; i < slots; ++i) {
@@ -81,7 +84,7 @@ std::size_t FindQuestion(const Slots<R>& slots, Match match) {
 template <class R>
 std::size_t PostQuestion(const Area& area, const R& question) {
     AreaLock lock(area);
-    return Slots<R>{area.base}.add(question, kQuestionSlots);
+    return Slots<R>{area}.add(question, kQuestionSlots);
 }
 
 // The poll: a copy of the caller's own question while it is still there,
@@ -94,7 +97,7 @@ template <class R, class Match, class Done>
 R CollectQuestion(const Area& area, std::size_t own, Match match, Done complete) {
     R out{};
     if (!area.base) return out;
-    Slots<R> slots{area.base};
+    Slots<R> slots{area};
     AreaLock lock(area);
     auto open = [&](const R& r) { return r.collected == 0 && match(r); };
     std::size_t i = own < kQuestionSlots && !slots.free(own) && open(slots.read(own)) ? own
@@ -113,7 +116,7 @@ template <class R, class Answered>
 R HandOut(const Area& area, Handed& handed, Answered answered) {
     R out{};
     if (!area.base) return out;
-    Slots<R> slots{area.base};
+    Slots<R> slots{area};
     AreaLock lock(area);
     std::size_t i = FindQuestion(slots, [&](const R& r) { return r.collected == 0 && !answered(r); });
     if (i == kQuestionSlots) return out;
@@ -126,7 +129,7 @@ R HandOut(const Area& area, Handed& handed, Answered answered) {
 template <class R, class Answered, class Fill>
 void AnswerQuestion(const Area& area, const Handed& handed, std::int32_t id, Answered answered, Fill fill) {
     if (!area.base) return;
-    Slots<R> slots{area.base};
+    Slots<R> slots{area};
     AreaLock lock(area);
     auto waiting = [&](const R& r) { return r.instrumentId == id && !answered(r); };
     const bool handedWaits = handed.base == area.base && handed.index < kQuestionSlots &&
@@ -261,7 +264,7 @@ std::int32_t QuotSystemTable::Get(std::int32_t id) {
     if (id == 0) {
         // A free slot holds instrument 0 too, and no slot at all says -1:
         // a lookup's zeros could not tell the two apart.
-        Slots<QuotSystemRecord> slots{area_.base};
+        Slots<QuotSystemRecord> slots{area_};
         AreaLock lock(area_);
         for (std::size_t i = 0; i < kQuotSystemRows.slots; ++i)
             if (slots.read(i).instrumentId == 0) return slots.read(i).code;

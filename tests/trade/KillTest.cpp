@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,65 @@ TEST_P(StopTest, EveryStepLeavesTheTablesWholeAndUsable) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, StopTest, ::testing::ValuesIn(kStops),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a question's writer killed in the middle of its copy ----
+
+void ExitOnFault(int) { ::_exit(9); }
+
+class QuestionWriterTest : public tradetest::LibraryTest {};
+
+// A blocking question is written into a slot that runs over a page's end,
+// and the page after it is made read-only for the writer alone: the writer
+// dies where its copy reaches that page, as a kill there would stop it.
+// The terminal is then handed the whole question or none, never the part
+// before the page's end (whose missing present byte would have the answer
+// fill both fields, and the next answer go to another question).
+TEST_F(QuestionWriterTest, IsHandedWholeOrNotAtAll) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::uint8_t* base = lib->area(trade::kPriceDohod).base;
+    constexpr std::size_t kSize = sizeof(PriceDohodRecord);
+    PriceDohodRecord answered{};  // questions before it, answered, whose requesters still poll
+    answered.instrumentId = 99;
+    answered.yieldPresent = answered.pricePresent = 1;
+    PriceDohodRecord question{};
+    question.instrumentId = 5;
+    question.yield = 7.25;
+    question.yieldPresent = 1;
+    int cuts = 0;
+    for (std::size_t slot = 0, lastCut = 0; slot < 8000 && cuts < 7; ++slot) {
+        const std::size_t at = 1 + slot * kSize;
+        const std::size_t cut = page - at % page;  // the slot's bytes before the page's end
+        if (cut >= kSize || cut == lastCut) continue;
+        lastCut = cut;
+        ++cuts;
+        SCOPED_TRACE(testing::Message() << cut << " bytes before the page's end");
+        std::memset(base + 1, 0, 8000 * kSize);
+        for (std::size_t i = 0; i < slot; ++i) std::memcpy(base + 1 + i * kSize, &answered, kSize);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(SIGSEGV, &ExitOnFault);
+            ::mprotect(base + at + cut, page, PROT_READ);
+            api.getPriceFromDohod(5, 7.25);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 9);
+        const PriceDohodRecord handed = api.getPriceDohod();
+        if (handed.instrumentId == 0 && handed.yieldPresent == 0) {
+            EXPECT_TRUE(trade::AllZero(base + at, kSize));
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(&handed, &question, kSize), 0)
+            << "handed instrument " << handed.instrumentId << ", yield " << double(handed.yield) << ", present "
+            << int(handed.yieldPresent) << int(handed.pricePresent);
+        api.putPriceOrDohod(handed.instrumentId, 96.0);
+        EXPECT_EQ(api.getPriceDohod().instrumentId, 0);
+    }
+    EXPECT_EQ(cuts, 7);
+}
 
 // ---- writer processes killed at random moments ----
 
