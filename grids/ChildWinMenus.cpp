@@ -501,7 +501,13 @@ void TMDIChild::RenameSheet() {
         if (sheet == old) sheet = name;
     const int now = std::find(sheets.begin(), sheets.end(), old) - sheets.begin();
     if (now < tabPanel_->count()) tabPanel_->setTabText(now, trimmed);
-    if (sheet_ == old) sheet_ = name;
+    if (sheet_ == old) {
+        sheet_ = name;
+        // The sheet's columns live in a section named after it: they move
+        // with the name, or the next fill would show the defaults.
+        section_ = SectionNow();
+        WriteLayout();
+    }
 }
 
 void TMDIChild::DeleteSheet(int tab) {

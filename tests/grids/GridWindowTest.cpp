@@ -537,6 +537,31 @@ TEST_F(Favourites, RenamingRefusesDuplicatesAndNamesTheSettingsCannotKeep) {
     EXPECT_EQ(w->Sheet(), "Новый");
 }
 
+TEST_F(Favourites, ARenamedSheetKeepsItsColumnLayout) {
+    auto w = Open(wtInstruments, favourites);
+    w->show();
+    const int hidden = 1;
+    w->HideColumn(hidden);
+    w->Grid()->horizontalHeader()->resizeSection(0, 140);
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TChangeTab*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->tab_name->setText(QString::fromUtf8("Новый"));
+        dlg->OK->click();
+    });
+    w->RenameSheet();
+    ASSERT_EQ(w->Sheet(), "Новый");
+    w->Refill();
+    Settle(w.get());
+    EXPECT_EQ(w->ColumnSection(), "trader4Новый");
+    EXPECT_TRUE(w->Grid()->isColumnHidden(hidden)) << "the hidden column stays hidden";
+    w->CloseChild(true);
+    auto again = Open(wtInstruments, favourites);
+    EXPECT_EQ(again->Sheet(), "Новый");
+    EXPECT_TRUE(again->Grid()->isColumnHidden(hidden)) << "and after reopening";
+    EXPECT_EQ(again->Grid()->columnWidth(0), 140);
+}
+
 TEST_F(Favourites, DeletingASheetAsksAndTakesItsInstrumentsOffTheFavourites) {
     auto w = Open(wtInstruments, favourites);
     w->show();
