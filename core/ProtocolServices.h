@@ -24,6 +24,12 @@ struct TChangeRequest {
     bool deal = false;
     //! The change of a repo obligation: its answer goes to the trade library.
     bool repoInfo = false;
+    //! With a key: the confirmation of an order that an outside program
+    //! asked for; the answer goes to the library's confirmation queue.
+    bool orderConfirmation = false;
+    //! With a key: the withdrawal of a transit order that an outside program
+    //! asked for; the answer goes to the library's transit confirmation queue.
+    bool transitConfirmation = false;
     //! The outside program's request key; 0 for the terminal's own requests.
     int32_t value = 0;
 };

@@ -28,6 +28,8 @@ public:
     void DefaultAction() override;
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
+    //! A direct order has no confirmation command.
+    bool ConfirmFor(std::int32_t) override { return false; }
     void Properties() override;
     std::optional<TTradeLogRecord> RemovalRecord() const override;
     OrderRecord Record(const std::string& account) const override;

@@ -24,6 +24,7 @@
 #include "market/FieldFlags.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "market/OrderEntry.h"
 #include "market/Orders.h"
 #include "market/TradeWriter.h"
 #include "platform/Clock.h"
@@ -792,12 +793,18 @@ void TInstrument::ConfirmDllOrder(std::int32_t ord, std::uint32_t number) {
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, NoSuchOrderStatus);
         return;
     }
+    // Each confirmation waits for its answer, which the library hears under
+    // the request's key; when none was sent, the request is answered now.
     const std::uint32_t id = ObjID;
+    bool sent = false;
     for (std::uint32_t orderId : ids) {
         TInstrument* instrument = FindInstrument(id);
-        if (!instrument || !instrument->OrderGroup) return;
-        if (TItem* order = instrument->OrderGroup->FindById(orderId)) order->DoAction(2);
+        if (!instrument || !instrument->OrderGroup) break;
+        if (auto* order = dynamic_cast<IInstrumentOrder*>(instrument->OrderGroup->FindById(orderId)))
+            sent = order->ConfirmFor(ord) || sent;
     }
+    if (!sent)
+        if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, esNotCarriedOut);
 }
 
 void TInstrument::RemoveDllOrder(std::int32_t ord, std::uint32_t number) {

@@ -116,11 +116,15 @@ void TOrder::DoAction(int n) {
     }
 }
 
-void TOrder::Confirm(bool reject) {
-    if (!(State & osWaitsConf) || !IsRootOrConf()) return;
+bool TOrder::Confirm(bool reject, std::int32_t key) {
+    if (!(State & osWaitsConf) || !IsRootOrConf()) return false;
     TCommandChange change(*this);
     StatusLong[0] = reject ? (State & ~osWaitsConf) | osRejectedConf : State & ~osWaitsConf;
-    change.Send();
+    TChangeRequest request;
+    request.orderConfirmation = true;
+    request.value = key;
+    change.Send(request);
+    return true;
 }
 
 void TOrder::AddItem() {

@@ -24,6 +24,7 @@
 #include "core/Item.h"
 #include "core/Controls.h"
 #include "core/Option.h"
+#include "core/TradeLibraryKeys.h"
 #include "market/OrderHost.h"
 #include "market/PriceIndex.h"
 #include "market/TradingItems.h"
@@ -49,7 +50,7 @@ enum TOrderState : std::int32_t {
 //! The letters of the state bits of removed orders, bit i as letter i.
 inline constexpr const char* OrderStateLetters = "LTXuosDbWR";
 
-class TOrder : public TItem, public IInstrumentOrder {
+class TOrder : public TItem, public IInstrumentOrder, public ILinkedTransit {
 public:
     //! The bit of the state descriptor in every order class.
     static constexpr int StateBit = 10;
@@ -97,6 +98,9 @@ public:
     //! Exception "Empty mask in TLetter::ProcChgAction()" is raised. The
     //! removal record is written only for a request that was sent.
     void Withdraw(std::int32_t key) override;
+    bool ConfirmFor(std::int32_t key) override { return Confirm(false, key); }
+    //! The transit order the order was entered for (Tran), 0 none.
+    std::uint32_t LinkedTransitId() const override { return Tran > 0 ? static_cast<std::uint32_t>(Tran) : 0; }
 
     // IInstrumentOrder.
     std::uint32_t OrderNumber() const override { return Number; }
@@ -141,8 +145,10 @@ protected:
     //! What the order puts into its instrument's price index now.
     virtual TPricedOrder Priced() const { return {}; }
     //! Confirm (reject false) or reject the order: the state without the
-    //! waiting bit, with the refusal bit for a rejection.
-    void Confirm(bool reject);
+    //! waiting bit, with the refusal bit for a rejection; answered to the
+    //! trade library under key when that is not 0. False when nothing was
+    //! sent.
+    bool Confirm(bool reject, std::int32_t key = 0);
     //! Takes back what the order put into its instrument's price index
     //! (before its quotation line is made again on its way out).
     void Unprice();

@@ -34,6 +34,8 @@ public:
     void DefaultAction() override;
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
+    //! A repo order has no confirmation command.
+    bool ConfirmFor(std::int32_t) override { return false; }
     void Properties() override;
     void OnActionFailed() override;
     std::string YieldText() const override { return GetOpeningYield(); }

@@ -23,6 +23,11 @@ public:
     //! Sends the withdrawal of the order (a nested wait for its answer),
     //! answered to the trade library under key when that is not 0.
     virtual void Withdraw(std::int32_t key) = 0;
+    //! The order's confirmation command for an outside program's request,
+    //! answered to the trade library under key; false when nothing was sent
+    //! (the order waits for no confirmation, the user may not confirm, the
+    //! kind has no such command).
+    virtual bool ConfirmFor(std::int32_t key) = 0;
 };
 
 class IQuotLine {

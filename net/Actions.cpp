@@ -184,6 +184,7 @@ void TSatCrtAction::AnswerUnknown(ITradeLibraryStatus& library) const {
 }
 
 void ITradeLibraryStatus::putSatisfyOrderStatus(int32_t, uint16_t) {}
+void ITradeLibraryStatus::putConfOrderStatus(int32_t, uint16_t) {}
 
 void TRepoOrdCrtAction::Answer(TActionContext& context) {
     if (context.dllUser) context.tradeLibrary.putOrderStatus(key_, LibraryStatus(Error()));
@@ -200,6 +201,16 @@ TChgAction::TChgAction(TActList& list, TItem& item)
 
 void TOrdChgAction::Answer(TActionContext& context) {
     if (context.dllUser) context.tradeLibrary.putDelOrderStatus(key_, LibraryStatus(Error()));
+    TChgAction::Answer(context);
+}
+
+void TConfOrdChgAction::Answer(TActionContext& context) {
+    if (context.dllUser) context.tradeLibrary.putConfOrderStatus(key_, LibraryStatus(Error()));
+    TChgAction::Answer(context);
+}
+
+void TTransitConfChgAction::Answer(TActionContext& context) {
+    if (context.dllUser) context.tradeLibrary.putTransitConfirmStatus(key_, LibraryStatus(Error()));
     TChgAction::Answer(context);
 }
 

@@ -200,6 +200,30 @@ private:
     int32_t key_;
 };
 
+//! The confirmation of an order that an outside program asked for: the
+//! answer goes to the library's confirmation queue under the request's key.
+class TConfOrdChgAction : public TChgAction {
+public:
+    TConfOrdChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}
+    void Answer(TActionContext& context) override;
+    bool Outside() const override { return true; }
+
+private:
+    int32_t key_;
+};
+
+//! The withdrawal of a transit order that an outside program asked for:
+//! the answer goes to the library's transit confirmation queue.
+class TTransitConfChgAction : public TChgAction {
+public:
+    TTransitConfChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}
+    void Answer(TActionContext& context) override;
+    bool Outside() const override { return true; }
+
+private:
+    int32_t key_;
+};
+
 class TRepoInfoChgAction : public TChgAction {
 public:
     TRepoInfoChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}

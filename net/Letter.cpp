@@ -197,6 +197,10 @@ void TLetter::ProcChgAction(TItem& item, const TMask& changed, const TChangeRequ
         action = std::make_unique<TSetPwdAction>(list, item);
     else if (request.value != 0 && request.repoInfo)
         action = std::make_unique<TRepoInfoChgAction>(list, item, request.value);
+    else if (request.value != 0 && request.orderConfirmation)
+        action = std::make_unique<TConfOrdChgAction>(list, item, request.value);
+    else if (request.value != 0 && request.transitConfirmation)
+        action = std::make_unique<TTransitConfChgAction>(list, item, request.value);
     else if (request.value != 0)
         action = std::make_unique<TOrdChgAction>(list, item, request.value);
     else if (request.deal)

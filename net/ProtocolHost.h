@@ -93,4 +93,6 @@ public:
     //! The acceptance of a direct order (key: its serial number). The body
     //! tells nobody.
     virtual void putSatisfyOrderStatus(int32_t key, uint16_t status);
+    //! The confirmation of an order. The body tells nobody.
+    virtual void putConfOrderStatus(int32_t key, uint16_t status);
 };

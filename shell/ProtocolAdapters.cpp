@@ -20,4 +20,5 @@ ZARQ_STATUS_CALL(putRepoConfirmStatus)
 ZARQ_STATUS_CALL(putDealConfirmStatus)
 ZARQ_STATUS_CALL(putTransitConfirmStatus)
 ZARQ_STATUS_CALL(putSatisfyOrderStatus)
+ZARQ_STATUS_CALL(putConfOrderStatus)
 #undef ZARQ_STATUS_CALL

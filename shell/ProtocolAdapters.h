@@ -31,6 +31,7 @@ public:
     void putDealConfirmStatus(int32_t key, uint16_t status) override;
     void putTransitConfirmStatus(int32_t key, uint16_t status) override;
     void putSatisfyOrderStatus(int32_t key, uint16_t status) override;
+    void putConfOrderStatus(int32_t key, uint16_t status) override;
 
 private:
     std::function<TWorkDLL*()> binding_;

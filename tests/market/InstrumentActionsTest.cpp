@@ -362,6 +362,26 @@ TEST_F(Actions, ADllOrderIsConfirmedOnceWhenBothKeysMatch) {
     EXPECT_EQ(library.confStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{77, 1720}}));
 }
 
+// Orders that match but send no confirmation (none waits for one, or the
+// user may not confirm): the outside program hears "not carried out" at
+// once instead of waiting for an answer that never comes.
+TEST_F(Actions, ADllConfirmationThatSendsNothingIsAnsweredAtOnce) {
+    FakeOrder* first = AddOrder(1, 100);
+    first->ord = 9;
+    first->confirmable = false;
+    FakeOrder* second = AddOrder(2, 100);
+    second->number = 501;
+    second->confirmable = false;
+    bond->ConfirmDllOrder(9, 501);
+    EXPECT_EQ(orders.confirmed, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(library.confStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{9, 2001}}));
+    // One that sends is answered by the server's answer alone.
+    library.confStatuses.clear();
+    second->confirmable = true;
+    bond->ConfirmDllOrder(9, 501);
+    EXPECT_TRUE(library.confStatuses.empty());
+}
+
 TEST_F(Actions, ADllWithdrawalStopsAtTheNumberAndAnswersWhenNothingMatches) {
     FakeOrder* first = AddOrder(1, 100);
     first->ord = 9;

@@ -32,11 +32,12 @@ public:
         : TItem(id, group), type_(type), price_(price), log_(log) {}
     TWndType WndType() const override { return wtOrders; }
     std::uint16_t ObjType() const override { return type_; }
-    void DoAction(int n) override {
-        if (n != 2) return;
+    bool ConfirmFor(std::int32_t) override {
         const std::uint32_t id = ObjID;
+        const bool sent = confirmable;
         log_.confirmed.push_back(id);
         if (log_.whileAnswered) log_.whileAnswered(id);  // may free this order
+        return sent;
     }
     std::uint32_t OrderNumber() const override { return number; }
     std::int32_t OrderOrd() const override { return ord; }
@@ -55,6 +56,8 @@ public:
     std::int32_t ord = 0;
     std::uint32_t quantity = 0, quotQuantity = 0, rest = 0;
     bool pending = false;
+    //! Its confirmation command sends a request.
+    bool confirmable = true;
 
 private:
     std::uint16_t type_;

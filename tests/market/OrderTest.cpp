@@ -228,6 +228,31 @@ TEST_F(Orders, ABOrderIsWithdrawnByItsDeletion) {
     EXPECT_EQ(orderHost.log[0].kind, tlRemoveLimOrder);
 }
 
+// The confirmation an outside program asks for goes under its key, to be
+// answered in the library's confirmation queue; one that sends nothing
+// says so.
+TEST_F(Orders, ALibraryConfirmationGoesUnderTheRequestsKey) {
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type, {{"Number", 501}, {"State", osLimit | osWaitsConf}});
+    AsUser trader(utTrader);
+    EXPECT_FALSE(order->ConfirmFor(9));
+    EXPECT_TRUE(protocol.changes.empty());
+    AsUser confirming(utConfirming);
+    EXPECT_TRUE(order->ConfirmFor(9));
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].request.value, 9);
+    EXPECT_TRUE(protocol.changes[0].request.orderConfirmation);
+    EXPECT_EQ(SentLong(TOrder::StateBit), osLimit);
+}
+
+// The answer to an order entered for a transit order also goes to that
+// transit order's confirmation request.
+TEST_F(Orders, AnOrderNamesTheTransitOrderItWasEnteredFor) {
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type, {{"Number", 501}, {"Tran", 900}});
+    const auto* linked = dynamic_cast<const ILinkedTransit*>(static_cast<const TItem*>(order));
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->LinkedTransitId(), 900u);
+}
+
 TEST_F(Orders, ConfirmationSendsTheStateWithoutTheWaitingBit) {
     TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
                                          {{"Number", 501}, {"State", osLimit | osWaitsConf}, {"TOD_Volume", 1.23456}});

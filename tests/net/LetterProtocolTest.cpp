@@ -278,6 +278,11 @@ TEST_F(LetterProtocolTest, ChangeChoices) {
         {{.repoInfo = true}, ""},                      // without a key: a plain change
         {{.value = 4}, "DelOrder"},
         {{.deal = true}, "DealConfirm"},
+        // An outside program's confirmation of an order and withdrawal of a
+        // transit order hear the server's answer in their own queues.
+        {{.orderConfirmation = true, .value = 5}, "ConfOrder"},
+        {{.orderConfirmation = true}, ""},
+        {{.transitConfirmation = true, .value = 6}, "TransitConfirm"},
     };
     for (const auto& [request, status] : cases) {
         library.calls.clear();

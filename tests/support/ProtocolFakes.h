@@ -128,6 +128,7 @@ public:
         calls.push_back({"TransitConfirm", key, status});
     }
     void putSatisfyOrderStatus(int32_t key, uint16_t status) override { calls.push_back({"Satisfy", key, status}); }
+    void putConfOrderStatus(int32_t key, uint16_t status) override { calls.push_back({"ConfOrder", key, status}); }
     std::vector<Call> calls;
 };
 
