@@ -20,6 +20,8 @@
 #include "market/Instrument.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "market/OrderEntry.h"
+#include "market/OrderHost.h"
 #include "market/TradeWriter.h"
 
 using namespace fieldflags;
@@ -181,11 +183,11 @@ bool TTransit::Submittable() const {
     return (State == 0 || State == 4) && (IsRootOrOper() || MarketHost().UserFirmId() == ToFirmId);
 }
 
-void TTransit::OpenOrder(bool shown) {
+bool TTransit::OpenOrder(bool shown) {
     auto* instrument = dynamic_cast<TInstrument*>(Linked(wtInstruments, InstrumentId));
-    if (!instrument) return;
+    if (!instrument) return false;
     // A modal dialog: nothing of the transit order is read after it.
-    instrument->OpenOrderDialogFor(Direction, Quantity, RepoQuantity, Price, ObjID, AccountId, RepoInstrumentId,
+    return instrument->OpenOrderDialogFor(Direction, Quantity, RepoQuantity, Price, ObjID, AccountId, RepoInstrumentId,
                                    shown, shown ? ExpDate : 0);
 }
 
@@ -193,9 +195,7 @@ void TTransit::DefaultAction() {
     if (Submittable()) OpenOrder(true);
 }
 
-void TTransit::Submit() {
-    if (Submittable()) OpenOrder(false);
-}
+bool TTransit::Submit() { return Submittable() && OpenOrder(false); }
 
 std::optional<std::string> TTransit::DefaultActionCaption() const {
     if (!Submittable()) return std::nullopt;
@@ -225,13 +225,37 @@ std::optional<std::string> TTransit::ActName(int n) const {
 
 void TTransit::DoAction(int n) {
     if (n == 1) {
-        const int state = WithdrawalState();
-        if (!state) return;
-        StatusByte[0] = static_cast<char>(state);
-        SendChange(*this);
+        Withdraw(0);
     } else if (n == 2 && ActName(2)) {
         if (IProtocolServices* protocol = ProtocolServices()) protocol->GetTransitReport(static_cast<std::int32_t>(Number));
     }
+}
+
+bool TTransit::Withdraw(std::int32_t key) {
+    const int state = WithdrawalState();
+    if (!state) return false;
+    StatusByte[0] = static_cast<char>(state);
+    TChangeRequest request;
+    request.transitConfirmation = true;
+    request.value = key;
+    SendChange(*this, request);
+    return true;
+}
+
+std::optional<std::int32_t> TransitDllRequest(std::uint32_t instrumentId, std::int32_t key, int code) {
+    const TWndInfo* list = TableWndInfo(wtTransit, false);
+    for (int i = 0; list && i < list->Count(); ++i) {
+        auto* transit = dynamic_cast<TTransit*>(list->Item(i));
+        if (!transit || transit->InstrumentId != instrumentId || transit->Number != static_cast<std::uint32_t>(key))
+            continue;
+        if (code != 1 && code != 2) return NothingToDoStatus;
+        // What is sent is answered by the server's answer: to the order (under
+        // its transit order's key), or to the withdrawal.
+        const bool sent = code == 1 ? transit->Submit() : transit->Withdraw(key);
+        if (sent) return std::nullopt;
+        return esNotCarriedOut;
+    }
+    return NothingToDoStatus;
 }
 
 TransitRecord TTransit::Record(const std::string& accountCode) const {

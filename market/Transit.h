@@ -9,10 +9,11 @@
 #include <string>
 
 #include "core/Item.h"
+#include "core/TradeLibraryKeys.h"
 
 struct TransitRecord;
 
-class TTransit : public TItem {
+class TTransit : public TItem, public ITradeLibraryKey {
 public:
     static constexpr std::uint16_t Type = 82;
     //! The root group of current transit orders.
@@ -48,8 +49,16 @@ public:
     //! when not empty, else the code of the account item.
     TransitRecord Record(const std::string& accountCode) const;
     void PutToDll(const std::string& accountCode);
-    //! Submits the order for a request of the trade library.
-    void Submit();
+    //! Submits the order for a request of the trade library; false when no
+    //! order was sent (the order may not be submitted, or its dialog
+    //! refused it).
+    bool Submit();
+    //! The withdrawal (command 1), answered to the trade library's transit
+    //! confirmation queue under key when that is not 0; false when there is
+    //! nothing to withdraw.
+    bool Withdraw(std::int32_t key);
+    //! The library knows a transit order by its number.
+    std::int32_t TradeLibraryKey() const override { return static_cast<std::int32_t>(Number); }
     //! The state a withdrawal asks for, 0 when none.
     int WithdrawalState() const;
 
@@ -82,7 +91,7 @@ private:
     bool Submittable() const;
     //! The order dialog for the order; shown (with the expiration date) or
     //! taken as it is.
-    void OpenOrder(bool shown);
+    bool OpenOrder(bool shown);
 };
 
 class TDelTransit final : public TTransit {
@@ -112,3 +121,10 @@ public:
 //! Writes the records of the transit orders of a trade account again, with
 //! the account's new code.
 void RewriteTransitsOfAccount(std::uint32_t accountId, const std::string& code);
+
+//! The transit confirmation an outside program asked for: code 1 submits
+//! the transit order of the instrument and number, code 2 withdraws it.
+//! The status to answer now: 2000 when there is no such transit order or
+//! the code asks for nothing, 2001 (not carried out) when nothing was sent;
+//! none when the server's answer to what was sent will be it.
+std::optional<std::int32_t> TransitDllRequest(std::uint32_t instrumentId, std::int32_t key, int code);

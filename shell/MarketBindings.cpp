@@ -7,6 +7,7 @@
 #include "core/WndInfo.h"
 #include "market/Deals.h"
 #include "market/InstrOwner.h"
+#include "market/OrderEntry.h"
 #include "market/Instrument.h"
 #include "market/RepoInfo.h"
 #include "market/TradingLists.h"
@@ -195,19 +196,10 @@ bool TSessionFeedMarket::DoDealConfirm(int32_t instrumentId, int32_t key, int32_
     return DealDllRequest(uint32_t(instrumentId), uint32_t(key), code);
 }
 
-bool TSessionFeedMarket::DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) {
-    const TWndInfo* list = TableWndInfo(wtTransit, false);
-    if (!list) return false;
-    for (int i = 0; i < list->Count(); ++i) {
-        auto* transit = dynamic_cast<TTransit*>(list->Item(i));
-        if (!transit || transit->InstrumentId != uint32_t(instrumentId) || transit->Number != uint32_t(key)) continue;
-        if (code == 1)
-            transit->Submit();
-        else if (code == 2)
-            transit->DoAction(1);
-        return true;
-    }
-    return false;
+static_assert(int32_t(tfNotCarriedOut) == int32_t(esNotCarriedOut) && tfUnknownObject == NothingToDoStatus);
+
+std::optional<int32_t> TSessionFeedMarket::DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) {
+    return TransitDllRequest(uint32_t(instrumentId), key, code);
 }
 
 // ---------------------------------------------------------------- the desk

@@ -91,7 +91,8 @@ TInstrument* FindListedInstrument(int32_t id);
 //! The feed's market over the session's objects. The order dialogs, the
 //! direct orders (whose acceptance needs its dialog) and the document list
 //! are not bound here: their requests get the answers of a market without
-//! them.
+//! them (repo and transit orders, which no dialog here carries out, are
+//! answered "not carried out").
 class TSessionFeedMarket final : public EmptyTradeFeedMarket {
 public:
     explicit TSessionFeedMarket(const IShellEngine& engine) : engine_(engine) {}
@@ -109,7 +110,9 @@ public:
     void ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) override;
     bool DoRepoDllRequest(int32_t instrumentId, int32_t key, int32_t code) override;
     bool DoDealConfirm(int32_t instrumentId, int32_t key, int32_t code) override;
-    bool DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) override;
+    //! Code 1 submits the transit order, code 2 withdraws it; any other
+    //! code, or one that sends nothing, is answered "not carried out".
+    std::optional<int32_t> DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) override;
 
 private:
     const IShellEngine& engine_;

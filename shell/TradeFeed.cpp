@@ -131,29 +131,41 @@ void TTradeFeed::Orders() {
             if (const std::optional<int32_t> status = entry_->PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
             continue;
         }
-        market_.PutExternOrder(order);
+        if (const std::optional<int32_t> status = market_.PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
     }
 }
 
 void TTradeFeed::ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL::*answer)(int32_t, int32_t),
-                               const std::function<bool(const RequestRecord&)>& carryOut) {
+                               const std::function<std::optional<int32_t>(const RequestRecord&)>& carryOut) {
     for (;;) {
         const RequestRecord r = (dll_.*take)();
         if (r.status != kTaken) return;
-        if (!carryOut(r)) (dll_.*answer)(r.key, tfUnknownObject);
+        if (const std::optional<int32_t> status = carryOut(r)) (dll_.*answer)(r.key, *status);
     }
 }
 
+namespace {
+
+// The status of a request that the object named was to carry out.
+std::optional<int32_t> UnlessFound(bool found) {
+    if (found) return std::nullopt;
+    return tfUnknownObject;
+}
+
+}  // namespace
+
 void TTradeFeed::RepoConfirmations() {
     ServeRequests(&TWorkDLL::getRepoConfirm, &TWorkDLL::putRepoConfirmStatus,
-                  [this](const RequestRecord& r) { return market_.DoRepoDllRequest(r.instrumentId, r.key, r.value); });
+                  [this](const RequestRecord& r) {
+                      return UnlessFound(market_.DoRepoDllRequest(r.instrumentId, r.key, r.value));
+                  });
 }
 
 void TTradeFeed::OrderConfirmations() {
     ServeRequests(&TWorkDLL::getConfOrder, &TWorkDLL::putConfOrderStatus, [this](const RequestRecord& r) {
-        if (!market_.InstrumentExists(r.instrumentId)) return false;
+        if (!market_.InstrumentExists(r.instrumentId)) return UnlessFound(false);
         market_.ConfirmDllOrder(r.instrumentId, r.key, r.value);
-        return true;
+        return UnlessFound(true);
     });
 }
 
@@ -179,7 +191,9 @@ void TTradeFeed::Acceptances() {
 
 void TTradeFeed::DealConfirmations() {
     ServeRequests(&TWorkDLL::getDealConfirm, &TWorkDLL::putDealConfirmStatus,
-                  [this](const RequestRecord& r) { return market_.DoDealConfirm(r.instrumentId, r.key, r.value); });
+                  [this](const RequestRecord& r) {
+                      return UnlessFound(market_.DoDealConfirm(r.instrumentId, r.key, r.value));
+                  });
 }
 
 void TTradeFeed::TransitConfirmations() {
@@ -192,11 +206,12 @@ void TTradeFeed::TransitOrders() {
         if (OrdersHeld()) return;
         const TransitRecord r = dll_.getTransit();
         if (r.status != kTaken) return;
-        if (market_.InstrumentExists(r.instrumentId))
-            market_.PutExternTransit(r.instrumentId, static_cast<int8_t>(r.direction - 1), r.quantity, r.id,
-                                     TradeText(r.account), r.price);
-        else
+        if (!market_.InstrumentExists(r.instrumentId))
             dll_.putTransitStatus(r.id, tfUnknownObject);
+        else if (const std::optional<int32_t> status =
+                     market_.PutExternTransit(r.instrumentId, static_cast<int8_t>(r.direction - 1), r.quantity, r.id,
+                                              TradeText(r.account), r.price))
+            dll_.putTransitStatus(r.id, *status);
     }
 }
 

@@ -24,6 +24,8 @@ enum TradeFeedCode : int32_t {
     tfUnknownObject = 2000,   //!< the instrument, order, deal, transit order or repo obligation does not exist
     tfWrongOrderKind = 1401,  //!< kind outside 1..4, or not a repo order on the repo market
     tfNoDirectOrder = 1712,   //!< the direct order to accept does not exist
+    //! nothing carries the request out (the order entries' esNotCarriedOut)
+    tfNotCarriedOut = 2001,
 };
 
 //! An order request as the order dialogs take it: the fields of the
@@ -68,8 +70,9 @@ public:
     //! The price from the yield, less the instrument's accrued interest.
     virtual double PriceFromDohod(int32_t instrumentId, double yield) = 0;
     //! The dialog entries of the four order kinds (1 limit, 2 repo, 3 direct,
-    //! 4 market); each answers the request's status itself.
-    virtual void PutExternOrder(const ExternOrder& order) = 0;
+    //! 4 market): the status to answer now, none when the dialog or the
+    //! server's answer to what it sent will be it.
+    virtual std::optional<int32_t> PutExternOrder(const ExternOrder& order) = 0;
     //! False when no repo obligation of the instrument has that opening deal.
     virtual bool DoRepoDllRequest(int32_t instrumentId, int32_t key, int32_t code) = 0;
     virtual void ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) = 0;
@@ -78,15 +81,19 @@ public:
                                   const std::string& account, double price) = 0;
     //! False when the instrument has no deal of that number.
     virtual bool DoDealConfirm(int32_t instrumentId, int32_t key, int32_t code) = 0;
-    //! False when the instrument has no transit order of that number.
-    virtual bool DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) = 0;
-    virtual void PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity, int32_t key,
-                                  const std::string& account, double price) = 0;
+    //! The status to answer now (tfUnknownObject when the instrument has no
+    //! transit order of that number), none when the server's answer to what
+    //! was sent will be it.
+    virtual std::optional<int32_t> DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) = 0;
+    //! The transit dialog's entry: as PutExternOrder.
+    virtual std::optional<int32_t> PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity,
+                                                    int32_t key, const std::string& account, double price) = 0;
     virtual void RequestDocList(int32_t packedDate) = 0;
     virtual bool IsDocListPending() const = 0;
 };
 
-//! A market with no objects yet: every request names something unknown.
+//! A market with no objects yet: every request names something unknown,
+//! and no dialog carries out an order or a transit order.
 class EmptyTradeFeedMarket : public ITradeFeedMarket {
 public:
     bool IsDllUser() const override { return true; }
@@ -100,14 +107,16 @@ public:
     bool HasYieldData(int32_t) const override { return false; }
     double DohodFromPrice(int32_t, double) override { return -1.0; }
     double PriceFromDohod(int32_t, double) override { return -1.0; }
-    void PutExternOrder(const ExternOrder&) override {}
+    std::optional<int32_t> PutExternOrder(const ExternOrder&) override { return tfNotCarriedOut; }
     bool DoRepoDllRequest(int32_t, int32_t, int32_t) override { return false; }
     void ConfirmDllOrder(int32_t, int32_t, int32_t) override {}
     bool DirectOrderExists(int32_t) const override { return false; }
     void PutExternSatisfy(int32_t, int8_t, int32_t, int8_t, const std::string&, double) override {}
     bool DoDealConfirm(int32_t, int32_t, int32_t) override { return false; }
-    bool DoTransitConfirm(int32_t, int32_t, int32_t) override { return false; }
-    void PutExternTransit(int32_t, int8_t, int32_t, int32_t, const std::string&, double) override {}
+    std::optional<int32_t> DoTransitConfirm(int32_t, int32_t, int32_t) override { return tfUnknownObject; }
+    std::optional<int32_t> PutExternTransit(int32_t, int8_t, int32_t, int32_t, const std::string&, double) override {
+        return tfNotCarriedOut;
+    }
     void RequestDocList(int32_t) override {}
     bool IsDocListPending() const override { return false; }
 };
@@ -157,10 +166,10 @@ private:
     void TransitConfirmations();
     void TransitOrders();
     void DocumentList();
-    //! Takes requests of one confirmation queue until none waits; each one
-    //! that carryOut cannot carry out is answered tfUnknownObject.
+    //! Takes requests of one confirmation queue until none waits; each is
+    //! answered with the status carryOut gives, if any.
     void ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL::*answer)(int32_t, int32_t),
-                       const std::function<bool(const RequestRecord&)>& carryOut);
+                       const std::function<std::optional<int32_t>(const RequestRecord&)>& carryOut);
 
     //! Order, acceptance and transit requests may not be taken now.
     bool OrdersHeld() const { return entry_ && !entry_->TakesOrders(); }

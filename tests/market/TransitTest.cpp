@@ -184,6 +184,33 @@ TEST_F(Transits, TheReceivingFirmSubmitsIt) {
     EXPECT_FALSE(t->DefaultActionCaption());
 }
 
+// What an outside program's transit confirmation gets: code 1 submits the
+// order and code 2 withdraws it, each then answered by the server's answer
+// (the order's under the transit order's key); what sends nothing, or asks
+// for nothing, is answered at once.
+TEST_F(Transits, LibraryConfirmationsAreCarriedOutOrAnsweredAtOnce) {
+    Load();
+    bond->SetActive(true);
+    TTransit* t = Order(10, 1, TTransit::Type, 0);
+    Order(10, 2, TTransit::Type, 3);
+    EXPECT_EQ(t->TradeLibraryKey(), 1);
+    AsUser broker(utBroker);
+    EXPECT_EQ(TransitDllRequest(1005, 3, 1), std::optional<std::int32_t>(2000)) << "no such transit order";
+    EXPECT_EQ(TransitDllRequest(1005, 1, 3), std::optional<std::int32_t>(2000)) << "a code that asks for nothing";
+    EXPECT_EQ(TransitDllRequest(1005, 1, 1), std::optional<std::int32_t>(2001)) << "another firm's order";
+    host.firmId = 7;
+    dialogs.orderAnswer = 0;
+    EXPECT_EQ(TransitDllRequest(1005, 1, 1), std::optional<std::int32_t>(2001)) << "the dialog sent nothing";
+    dialogs.orderAnswer = 1;
+    EXPECT_EQ(TransitDllRequest(1005, 1, 1), std::nullopt);
+    EXPECT_EQ(TransitDllRequest(1005, 2, 2), std::optional<std::int32_t>(2001)) << "nothing to withdraw";
+    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_EQ(TransitDllRequest(1005, 1, 2), std::nullopt);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_TRUE(protocol.changes[0].request.transitConfirmation);
+    EXPECT_EQ(protocol.changes[0].request.value, 1);
+}
+
 TEST_F(Transits, TheReportIsOfferedOnlyWhenEverythingItNamesIsHeld) {
     TTransit* t = Golden();
     EXPECT_FALSE(t->ActName(2));

@@ -29,17 +29,24 @@ public:
     void PutShortQuots(int32_t id) override { quoteLists.push_back(id); }
     void RemoveDllOrder(int32_t id, int32_t key, int32_t code) override { removed.push_back({id, key, code}); }
     double CalcVolume(int32_t, double price, int32_t quantity) override { return price * quantity; }
-    void PutExternOrder(const ExternOrder& order) override {
+    std::optional<int32_t> PutExternOrder(const ExternOrder& order) override {
         orders.push_back(order);
         if (onOrder) onOrder();
+        return std::nullopt;
     }
     bool DirectOrderExists(int32_t orderNo) const override { return orderNo == 77; }
     void PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string& account, double) override {
         satisfied.push_back(orderNo);
         satisfyAccount = account;
     }
-    void PutExternTransit(int32_t id, int8_t, int32_t, int32_t key, const std::string&, double price) override {
+    std::optional<int32_t> PutExternTransit(int32_t id, int8_t, int32_t, int32_t key, const std::string&,
+                                            double price) override {
         transits.push_back({id, key, int32_t(price)});
+        return std::nullopt;
+    }
+    std::optional<int32_t> DoTransitConfirm(int32_t, int32_t key, int32_t) override {
+        if (key == 55) return std::nullopt;
+        return key == 56 ? tfNotCarriedOut : tfUnknownObject;
     }
     void RequestDocList(int32_t date) override { docDates.push_back(date); }
     bool IsDocListPending() const override { return !docDates.empty(); }
@@ -195,6 +202,36 @@ TEST_F(TradeFeedTest, TransitOrdersGoToTheDialogEvenAtPriceZero) {
     Tick();
     EXPECT_EQ(lib().getTransitStatus(61), tfUnknownObject);
     EXPECT_EQ(market.transits, (std::vector<std::array<int32_t, 3>>{{3, 62, 0}}));
+}
+
+// A transit confirmation is answered with what the market answers at once,
+// or left to the server's answer to what was sent.
+TEST_F(TradeFeedTest, TransitConfirmationsGetTheMarketsAnswer) {
+    for (int32_t key : {55, 56}) ASSERT_EQ(lib().putTransitConfirm(Request(1, key, 2)), 0);
+    Tick();
+    EXPECT_EQ(lib().getTransitConfirmStatus(55), TRADE_STATUS_TAKEN);
+    EXPECT_EQ(lib().getTransitConfirmStatus(56), tfNotCarriedOut);
+}
+
+// Without a dialog that carries them out, repo orders and transit orders
+// are answered "not carried out" instead of staying taken for ever.
+TEST_F(TradeFeedTest, RepoAndTransitOrdersNobodyCarriesOutAreAnswered) {
+    class KnownInstruments final : public EmptyTradeFeedMarket {
+    public:
+        bool InstrumentExists(int32_t id) const override { return id == 5; }
+        std::optional<int32_t> FindOrderInstrument(const std::string&, int32_t id) const override { return id; }
+        bool IsRepoMarket(int32_t) const override { return true; }
+    } known;
+    TTradeFeed feed(dll(), known);
+    ASSERT_EQ(lib().putOrder(Order(43, 2, 5)), 0);
+    TransitRecord t{};
+    t.id = 62;
+    t.instrumentId = 5;
+    t.price = 10;
+    ASSERT_EQ(lib().putTransit(t), 0);
+    feed.UpdateDLL();
+    EXPECT_EQ(lib().getOrderStatus(43), tfNotCarriedOut);
+    EXPECT_EQ(lib().getTransitStatus(62), tfNotCarriedOut);
 }
 
 TEST_F(TradeFeedTest, TheQuoteListIsServedOnlyWhenAskedFor) {
