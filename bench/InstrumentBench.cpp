@@ -139,6 +139,7 @@ public:
     std::uint32_t OrderRestQuantity() const override { return 5; }
     bool ConfirmationPending() const override { return false; }
     void Withdraw(std::int32_t) override {}
+    bool ConfirmFor(std::int32_t) override { return false; }
 
 private:
     double price_;
