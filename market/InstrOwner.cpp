@@ -22,8 +22,6 @@ using namespace fieldflags;
 
 namespace {
 
-//! The id of the root group of markets.
-constexpr std::uint32_t MarketsGid = 2;
 //! The id of the root group of all trade accounts.
 constexpr std::uint32_t TrdAccountsGid = 19;
 

@@ -266,7 +266,7 @@ void TOrderDlg::Wire() {
     for (const auto& [name, next] : advance) {
         auto* edit = findChild<TNumberEdit*>(name);
         const char* to = next;
-        connect(edit, &QLineEdit::textEdited, this, [this, edit, to](const QString& text) {
+        connect(edit, &QLineEdit::textEdited, this, [this, to](const QString& text) {
             if (to && text.size() == 2 && model_->Mode() == 0 && isVisible())
                 if (auto* n = findChild<TNumberEdit*>(to)) n->setFocus();
         });

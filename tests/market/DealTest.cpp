@@ -70,7 +70,8 @@ TEST_F(Deals, TheDepositorySectionBecomesZeroOrOne) {
     const std::pair<int, int> cases[] = {{1, 1}, {3, 1}, {-1, 1}, {0, 0}, {2, 0}};
     std::uint32_t id = 800;
     for (auto [read, kept] : cases) {
-        auto* deal = Create<TDeal>(DealGid, ++id, TDeal::Type, {{"Serial", id}, {"Razdel", read}});
+        ++id;
+        auto* deal = Create<TDeal>(DealGid, id, TDeal::Type, {{"Serial", id}, {"Razdel", read}});
         EXPECT_EQ(deal->Razdel, kept) << read;
     }
 }
