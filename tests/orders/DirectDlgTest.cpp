@@ -696,6 +696,35 @@ TEST_F(DirectDlg, AnUnknownFirmShowsQuestionMarks) {
     EXPECT_EQ(satView.execs, 1);
 }
 
+TEST_F(DirectDlg, AQuantityBeyondTheIntRangeIsShownAndAnsweredAsItIs) {
+    EntryMarket::Create(OrderGroup, 5003, 55,
+                        {{"Number", 79}, {"Direction", 1}, {"Price", 100.5}, {"Quantity", 3000000000u},
+                         {"FromFirmId", static_cast<int>(Beta)}, {"ToFirmId", static_cast<int>(Alfa)}});
+    satView.steps.push_back({[this] {
+                                 EXPECT_EQ(s.Quantity.Text(), "3 000 000 000");
+                                 s.MyDirection.SetItemIndex(0);
+                                 s.MyPrice.SetText("100.5");
+                                 s.MyQuantity.SetText("3 000 000 000");
+                                 sat.TrdAccChange(0);
+                             },
+                             1});
+    ASSERT_EQ(sat.ShowModal({OrderGroup, 5003}), 1);
+    EXPECT_TRUE(Boxes().empty());
+    auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(static_cast<std::uint32_t>(Decode(creates[0]).Int("Quantity")), 3000000000u);
+    // The same answer for an outside program.
+    TExternSatisfy r;
+    r.orderNo = 79;
+    r.quantity = 3000000000;
+    r.account = "ACC-01";
+    r.price = 100.5;
+    EXPECT_FALSE(sat.PutExternSatisfy(r).has_value());
+    creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(static_cast<std::uint32_t>(Decode(creates[0]).Int("Quantity")), 3000000000u);
+}
+
 // ---- the trade library's acceptances
 
 TExternSatisfy Acceptance() {
