@@ -76,7 +76,7 @@ void TConfirmDlg::Setup(const TItem& deal) {
     const int decimals = instrument ? instrument->Params.VisualPrecision : 2;
     Price->setText(QString::fromStdString(FloatToSpacedText(row ? row->DealPrice() : 0, decimals)));
     L_Price->setText(QString::fromStdString(Str(500)));
-    Quantity->setText(QString::fromStdString(IntToSpacedText(static_cast<int>(row ? row->DealQuantity() : 0))));
+    Quantity->setText(QString::fromStdString(UIntToSpacedText(row ? row->DealQuantity() : 0)));
     L_Quantity->setText(QString::fromStdString(Str(501)));
     Question->setText(QString::fromStdString(Str(656)));
 }

@@ -206,6 +206,15 @@ TEST_F(OrderForm, TheDealConfirmationShowsItsDealAndSaysWhenItIsGone) {
         QTest::keyClick(&confirm, Qt::Key_Escape);
     });
     EXPECT_EQ(dialogs.ShowConfirmDlg({2004, 7001}), 2);
+    // Quantities run beyond the int range and are shown as they are.
+    EntryMarket::Create(2004, 7002, 27,
+                        {{"TrdAccId", static_cast<int>(Acc02)}, {"Serial", 56}, {"Direction", 0}, {"Price", 1.5},
+                         {"Quantity", 3000000000u}, {"State", 4}});
+    QTimer::singleShot(0, &confirm, [&] {
+        EXPECT_EQ(confirm.findChild<QLineEdit*>("Quantity")->text(), "3 000 000 000");
+        QTest::keyClick(&confirm, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialogs.ShowConfirmDlg({2004, 7002}), 2);
     EXPECT_EQ(dialogs.ShowConfirmDlg({2004, 7099}), 2);
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.shown.back().text, Str(821));
