@@ -38,8 +38,11 @@ const TProlongDlgBinding& IOrderDialogs::ProlongDlg() const {
     return none;
 }
 const TRepoKPBinding& IOrderDialogs::RepoKP() const {
-    static const TRepoKPBinding none;
-    return none;
+    // The state a payment command asks for is no dialog's: one byte for the
+    // run, which the payment's state descriptor sends.
+    static char newState = 0;
+    static const TRepoKPBinding global{&newState};
+    return global;
 }
 
 const TDirQuotDlgBinding& IOrderDialogs::DirQuotDlg() const {

@@ -420,6 +420,34 @@ INSTANTIATE_TEST_SUITE_P(
                       PaymentCommandCase{utOperator, 0, 5, 0, 0, {6}, 6, 4}),
     [](const auto& info) { return std::to_string(info.index); });
 
+// The application's order dialogs bind nothing for payments: the state a
+// command asks for is no dialog's.
+class PaymentsWithoutFakes : public Obligations {
+protected:
+    void SetUp() override {
+        previous_ = SetOrderDialogs(&plain_);
+        Obligations::SetUp();
+    }
+    void TearDown() override {
+        Obligations::TearDown();
+        SetOrderDialogs(previous_);
+    }
+    IOrderDialogs plain_;
+    IOrderDialogs* previous_ = nullptr;
+};
+
+TEST_F(PaymentsWithoutFakes, ACommandSendsTheStateItAsksFor) {
+    Repo();
+    TRepoKP* payment = Payment(1, 0, 1, 0);
+    AsUser user(utTrader);
+    ASSERT_TRUE(payment->ActName(1));
+    payment->DoAction(1);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{11}));
+    Sent sent(protocol.changes[0]);
+    EXPECT_EQ(sent.Char(), 2);
+}
+
 TEST_F(Obligations, PaymentStates) {
     Repo();
     const std::pair<int, const char*> cases[] = {{0, "Waits for User"}, {1, "Paid"}, {8, "Not need"}, {9, "Illegal state"}};
