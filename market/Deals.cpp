@@ -844,8 +844,14 @@ void TRepoDeal::DoDllRequest(int code) {
 }
 
 void TRepoDeal::AllowChange(bool allow, bool forLibrary) {
+    ICheckCtl* box = OrderDialogs().RepoDlg().CanChange;
+    if (!box) {
+        // Without the repo order dialog's box nothing carries the permission.
+        if (forLibrary) AnswerDealRequest(Serial, NothingToDoStatus);
+        return;
+    }
     TCommandChange change(*this);
-    if (ICheckCtl* box = OrderDialogs().RepoDlg().CanChange) box->SetChecked(allow);
+    box->SetChecked(allow);
     if (change.Empty()) {
         if (forLibrary) AnswerDealRequest(Serial, 0);  // allowed (or not) already
         return;

@@ -412,6 +412,18 @@ TEST_F(Deals, SubstitutionIsARepoDealsOwnRequest) {
     EXPECT_EQ(tables.dealStatuses.back(), (std::pair<std::int32_t, std::int32_t>{9001, 0})) << "allowed already";
 }
 
+// Without the repo order dialog there is no box to carry the permission.
+class DealsWithoutRepoDialog : public WithPlainDialogs<Deals> {};
+
+TEST_F(DealsWithoutRepoDialog, ASubstitutionRequestIsNotReportedDone) {
+    Apply("object_market_change");
+    Create<TRepoDeal>(DealGid, 801, TRepoDeal::Type, {{"Serial", 9001}, {"State", 3}, {"CanChange", 0}});
+    ASSERT_TRUE(DealDllRequest(1005, 9001, 11));
+    EXPECT_TRUE(protocol.changes.empty());
+    ASSERT_FALSE(tables.dealStatuses.empty());
+    EXPECT_EQ(tables.dealStatuses.back(), (std::pair<std::int32_t, std::int32_t>{9001, NothingToDoStatus}));
+}
+
 TEST_F(Deals, DirectDeals) {
     EXPECT_EQ(static_cast<TDeal*>(TItemReg::Prototype(TDirDeal::Type))->Kind, "Dir");
     EXPECT_EQ(static_cast<TDeal*>(TItemReg::Prototype(TDeal::Type))->Kind, "Trd");

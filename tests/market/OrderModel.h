@@ -79,4 +79,23 @@ protected:
     TTradingLists lists;
 };
 
+//! A fixture under order dialogs that bind none of the fakes' controls, as
+//! the application's leave the dialogs it does not have.
+template <class Base>
+class WithPlainDialogs : public Base {
+protected:
+    void SetUp() override {
+        previous_ = SetOrderDialogs(&plain_);
+        Base::SetUp();
+    }
+    void TearDown() override {
+        Base::TearDown();
+        SetOrderDialogs(previous_);
+    }
+
+private:
+    IOrderDialogs plain_;
+    IOrderDialogs* previous_ = nullptr;
+};
+
 }  // namespace markettest

@@ -422,19 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The application's order dialogs bind nothing for payments: the state a
 // command asks for is no dialog's.
-class PaymentsWithoutFakes : public Obligations {
-protected:
-    void SetUp() override {
-        previous_ = SetOrderDialogs(&plain_);
-        Obligations::SetUp();
-    }
-    void TearDown() override {
-        Obligations::TearDown();
-        SetOrderDialogs(previous_);
-    }
-    IOrderDialogs plain_;
-    IOrderDialogs* previous_ = nullptr;
-};
+class PaymentsWithoutFakes : public WithPlainDialogs<Obligations> {};
 
 TEST_F(PaymentsWithoutFakes, ACommandSendsTheStateItAsksFor) {
     Repo();
