@@ -256,6 +256,9 @@ void TDirSatDlgModel::WriteAnswer(std::int32_t trdAccId, int razdel) {
     TDirectDlgModel::ResetOrderDlgEdits(0);
     direct_.SetTrdAccId(trdAccId);
     if (IRadioCtl* section = direct_.Controls().Razdel) section->SetItemIndex(razdel);
+    // The answer's quantity written into the direct dialog reckons its
+    // contract volume there, as the dialog's own change handler does.
+    direct_.QuantityChange();
     // Plain numbers go out.
     const TDirectDlgControls& d = direct_.Controls();
     Set(d.Price, FloatToTrimText(TextToFloat(Text(d.Price)), true));

@@ -626,6 +626,10 @@ TEST_F(DirectDlg, TheAnswerNamesTheOrderAndItsFirmAndCarriesNothingOfEarlierUses
     EXPECT_EQ(sent.Int("Quantity"), 1000);
     EXPECT_EQ(sent.Int("ToFirmId"), Beta);
     EXPECT_EQ(sent.Int("AnsweredId"), 5001);
+    // The contract volume the direct dialog reckons for the answer, as the
+    // meeting dialog shows it.
+    EXPECT_EQ(s.Volume.Text(), "100 500.00");
+    EXPECT_EQ(sent.Real("VolContr"), 100500.0);
     EXPECT_EQ(sent.Int("TrdAccId"), Acc02);
     EXPECT_EQ(sent.Str("v_place"), "Almaty");
     EXPECT_EQ(sent.Int("Ord"), 0);
