@@ -30,10 +30,6 @@ using entryedits::Set;
 using entryedits::Text;
 int Index(const IRadioCtl* radio) { return radio ? radio->ItemIndex() : -1; }
 
-//! A quantity edit's pieces. Quantities run to 4 294 967 295, beyond the
-//! int range: they are read whole, never stuck at its end.
-std::int64_t Pieces(const ITextCtl* edit) { return entryedits::WholeOf(edit).value_or(0); }
-
 }  // namespace
 
 TDirSatDlgModel::TDirSatDlgModel(const TDirSatDlgControls& controls, TDirectDlgModel& direct, IOrderEntryHost& host,
@@ -78,7 +74,7 @@ bool TDirSatDlgModel::Setup(TDirOrder& order) {
     const TDirectDlgControls& d = direct_.Controls();
     state_.SetCaption("Instrument", instrument->Name());
     Set(c_.Price, instrument->FormatPrice(TextToFloat(Text(d.Price))));
-    Set(c_.Quantity, UIntToSpacedText(static_cast<std::uint32_t>(Pieces(d.Quantity))));
+    Set(c_.Quantity, UIntToSpacedText(static_cast<std::uint32_t>(entryedits::PiecesOf(d.Quantity))));
     if (c_.Settlement) c_.Settlement->SetItemIndex(static_cast<unsigned char>(order.Settlement));
     Set(c_.PayDate, DateToText(order.PayDate));
     if (c_.Direction) c_.Direction->SetItemIndex(Index(d.Direction));
@@ -158,7 +154,7 @@ void TDirSatDlgModel::CalcMyVolume() {
     const auto* instrument = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, instrumentId_));
     const TDirOrder* order = Order();
     const double p = TextToFloat(Text(c_.Price));
-    const std::int64_t q = Pieces(c_.Quantity);
+    const std::int64_t q = entryedits::PiecesOf(c_.Quantity);
     if (!instrument || p == 0 || q == 0) return;
     const TSector* sector = instrument->GetSector();
     const bool dirty = sector && sector->Params.Tplus && order && order->PayDate != host_.TradeDate();
@@ -240,7 +236,7 @@ std::optional<TCheckFailure> TDirSatDlgModel::RunChecks() {
     if (!myPrice || *myPrice != price) return TCheckFailure{Str(768), "MyPrice", true};
     Set(c_.MyPrice, FloatToTrimText(price, false));
     if (price == 0) return TCheckFailure{Str(762), "MyPrice", false};
-    const std::int64_t quantity = Pieces(c_.Quantity);
+    const std::int64_t quantity = entryedits::PiecesOf(c_.Quantity);
     const std::optional<double> myQuantity = ParseEditNumber(Text(c_.MyQuantity), false, false);
     if (!myQuantity || *myQuantity != quantity) return TCheckFailure{Str(774), "MyQuantity", true};
     Set(c_.MyQuantity, std::to_string(quantity));
@@ -262,7 +258,7 @@ void TDirSatDlgModel::WriteAnswer(std::int32_t trdAccId, int razdel) {
     // Plain numbers go out.
     const TDirectDlgControls& d = direct_.Controls();
     Set(d.Price, FloatToTrimText(TextToFloat(Text(d.Price)), true));
-    Set(d.Quantity, PlainInt(Pieces(d.Quantity), false));
+    Set(d.Quantity, PlainInt(entryedits::PiecesOf(d.Quantity), false));
     Set(d.VolContr, FloatToTrimText(TextToFloat(Text(d.VolContr)), false));
 }
 

@@ -359,7 +359,7 @@ void TDirectDlgModel::CalcVolContr() {
     const TInstrument* instrument = Instrument();
     const TSector* sector = Sector();
     if (!instrument) return;
-    const int q = TextToInt(Text(c_.Quantity));
+    const std::int64_t q = entryedits::PiecesOf(c_.Quantity);
     const std::int32_t trade = host_.TradeDate();
     const bool otherDate = TextToInt(Text(c_.Day)) != DayOf(trade) || TextToInt(Text(c_.Month)) != MonthOf(trade) ||
                            TextToInt(Text(c_.Year)) != YearOf(trade);
@@ -570,7 +570,7 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
 
 TDirectDlgModel::Sent TDirectDlgModel::Send() {
     Set(c_.Price, FloatToTrimText(TextToFloat(Text(c_.Price)), true));
-    Set(c_.Quantity, PlainInt(TextToInt(Text(c_.Quantity)), false));
+    Set(c_.Quantity, PlainInt(entryedits::PiecesOf(c_.Quantity), false));
     Set(c_.VolContr, FloatToTrimText(TextToFloat(Text(c_.VolContr)), false));
     if (mode_ != 0) return Sent::Done;
     TInstrument* instrument = Instrument();

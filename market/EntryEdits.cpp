@@ -1,9 +1,15 @@
 #include "market/EntryEdits.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+
 #include "core/Item.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Mask.h"
+#include "core/Numbers.h"
 #include "core/ProtocolServices.h"
 #include "market/OrderEntry.h"
 
@@ -19,6 +25,16 @@ std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
     const std::optional<double> v = ParseEditNumber(Text(edit), false, false);
     if (!v || *v > 4294967295.0) return std::nullopt;
     return static_cast<std::int64_t>(*v);
+}
+
+std::int64_t PiecesOf(const ITextCtl* edit) {
+    std::string collected;
+    for (char c : Text(edit)) {
+        if (std::isspace(static_cast<unsigned char>(c))) continue;
+        if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) break;
+        collected += c;
+    }
+    return std::clamp<std::int64_t>(DecimalToInt64(collected), INT32_MIN, UINT32_MAX);
 }
 
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {

@@ -22,6 +22,11 @@ inline bool Empty(const ITextCtl* edit) { return Text(edit).empty(); }
 //! The whole number an edit holds, read strictly; none when it is no
 //! non-negative whole number of 32 bits.
 std::optional<std::int64_t> WholeOf(const ITextCtl* edit);
+//! The pieces a quantity edit holds, read as TextToInt reads (blanks
+//! skipped, a minus and digits up to the first other character) but on to
+//! the end of the quantities' range, 4 294 967 295, instead of sticking at
+//! the end of the int range.
+std::int64_t PiecesOf(const ITextCtl* edit);
 //! A date of three edits: year 1900..2100, month 1..12, a day of the
 //! month; digits only.
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);

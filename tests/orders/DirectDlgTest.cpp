@@ -170,6 +170,16 @@ TEST_F(DirectDlg, ANewOrderGoesOutWithTheFieldsTypedAndItsRecord) {
     EXPECT_EQ(r.account, "ACC-01");
 }
 
+TEST_F(DirectDlg, AQuantityBeyondTheIntRangeGoesOutAsTyped) {
+    FillDirect(1, "150.50", "3 000 000 000");
+    ASSERT_EQ(direct.Show(NewDirect()), 1);
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(static_cast<std::uint32_t>(sent.Int("Quantity")), 3000000000u);
+    EXPECT_EQ(sent.Real("VolContr"), 451500000000.0);
+}
+
 TEST_F(DirectDlg, AnOrderFromAFirmsQuotationTakesItsOtherSideAndFirm) {
     constexpr std::uint32_t quotes = 2013;
     Change(InstrumentGroup, Share, 48, {{"DirQuotGroup", static_cast<int>(quotes)}});
