@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/Common.h"
@@ -53,7 +54,17 @@ std::vector<uint32_t> TGroupRefresh::AllIdle() {
 void TGroupRefresh::ResetGroupRefresh() {
     // The requests of the broken session are never answered now: no group
     // may keep waiting for one, or the first full update would never end.
-    interrupted_ = AllIdle();
+    // A login that never got as far as its registration (refused, broken
+    // before the answer) resumed nothing: what was cut off before it is
+    // still to be asked for.
+    std::vector<uint32_t> cut = AllIdle();
+    if (interrupted_.empty()) {
+        interrupted_ = std::move(cut);
+    } else {
+        std::unordered_set<uint32_t> known(interrupted_.begin(), interrupted_.end());
+        for (const uint32_t gid : cut)
+            if (known.insert(gid).second) interrupted_.push_back(gid);
+    }
     firstUpdatePending_ = true;
     SetFullUpdateRunning(false);
 }

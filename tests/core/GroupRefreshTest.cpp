@@ -255,6 +255,22 @@ TEST_F(GroupRefreshTest, ReloginResumesExactlyTheGroupsCutOffInTheirOrder) {
     EXPECT_TRUE(link.TakeGids().empty());
 }
 
+// A login that never reaches its registration (a mistyped password, a
+// break before the answer) must not forget the passes the broken session
+// cut off: the login that registers starts them again.
+TEST_F(GroupRefreshTest, ReloginAfterARefusedLoginStillResumesTheCutPasses) {
+    auto groups = Groups(100, 3);
+    refresh.SetStamp(*groups[1], 55);
+    refresh.FinishRefresh(*groups[2]);
+    link.TakeGids();
+    refresh.ResetGroupRefresh();  // the login that the server refuses
+    refresh.ResetGroupRefresh();  // the next one, which is registered
+    refresh.Resume();
+    EXPECT_EQ(link.TakeGids(), (std::vector<uint32_t>{100, 101}));
+    EXPECT_EQ(groups[1]->Refresh.stamp, 55);
+    EXPECT_TRUE(groups[0]->Refresh.inFlight && groups[1]->Refresh.inFlight);
+}
+
 TEST_F(GroupRefreshTest, ReloginWithNothingLeftEndsTheFirstUpdateAtOnce) {
     auto groups = Groups(100, 2);
     for (TItemGroup* g : groups) refresh.FinishRefresh(*g);
