@@ -141,11 +141,13 @@ void ConnectionControl::Closed() {
         return;
     }
     connState_ = 0;
+    // After a registration the automatic reconnection runs whatever closed
+    // the connection, so that an attempt that fails next goes on with it.
+    if (wasRegistered_) reconnectPending_ = true;
     if (reconnectAfterClose_) {
         reconnectAfterClose_ = false;
         PostConnControl(CcConnect);
     } else {
-        if (wasRegistered_) reconnectPending_ = true;
         if (reconnectPending_) {
             if (settings_.AutoReconnect) {
                 PostConnControl(CcConnect);

@@ -623,20 +623,28 @@ TEST_F(ConnectionTest, RefusedLoginClosesThenConnectsAgain) {
 }
 
 TEST_F(ConnectionTest, RefusedLoginOfARegisteredUserReconnectsOnce) {
-    Register();
-    PeerCloses();
-    hookup.Writable();
-    Run();
-    ui.prompts.push_back({1, "trader", "tr", false});
-    AcceptVersion();
-    ASSERT_EQ(control.ConnState(), 3);
     // The close of a registered session would ask to connect too: one
     // connect request only, or the second would start over the first.
-    control.Reconnect();
-    Run();
+    RefusedRelogin();
     EXPECT_EQ(api.connects.size(), 3u);
     EXPECT_EQ(api.open.size(), 1u);
     EXPECT_EQ(control.ConnState(), 1);
+}
+
+// The server refuses the relogin of a registered user and is then out of
+// reach: the automatic reconnection goes on as after any break of a
+// registered session; the replica is not logged out and nobody is asked.
+TEST_F(ConnectionTest, RefusedReloginThenAnUnreachableServerKeepsReconnecting) {
+    RefusedRelogin();
+    ASSERT_EQ(control.ConnState(), 1);
+    Refused();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(protocol.Called("ClearRootGroups")) << "the groups stay until a logout";
+    EXPECT_TRUE(control.ReconnectPending());
+    const std::size_t before = api.connects.size();
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(api.connects.size(), before + 1);
 }
 
 // ---------------------------------------------------------------- logout

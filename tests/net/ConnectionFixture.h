@@ -111,6 +111,19 @@ protected:
         Run();
         ASSERT_EQ(control.ConnState(), 4);
     }
+    //! A registered session breaks, the user logs in again on the new
+    //! connection and the server refuses the login (the close is asked for).
+    void RefusedRelogin() {
+        Register();
+        PeerCloses();
+        hookup.Writable();
+        Run();
+        ui.prompts.push_back({1, "trader", "tr", false});
+        AcceptVersion();
+        ASSERT_EQ(control.ConnState(), 3);
+        control.Reconnect();
+        Run();
+    }
     //! The peer closes the connection.
     void PeerCloses() {
         api.ReceiveClose();
