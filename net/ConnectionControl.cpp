@@ -233,7 +233,10 @@ void ConnectionControl::Connect() {
     WriteLog("Connection request to " + settings_.Host + " " + settings_.Port);
     const std::uint8_t before = connState_;
     connState_ = 1;
-    if (protocol_->FirstUpdatePending() && wasRegistered_) {
+    // Only the first load of a registration that was confirmed cannot be
+    // taken up again; a login refused or broken before its registration
+    // has loaded nothing.
+    if (protocol_->FirstUpdatePending() && wasRegistered_ && registeredSinceLogin_) {
         MsgBox(Lang("Необходимо перезапустить client.exe", "Necessary to restart client.exe"));
         Terminate(-1);
         return;
@@ -279,6 +282,7 @@ void ConnectionControl::FailedAttempt(const std::string& why) {
 
 void ConnectionControl::Registered() {
     wasRegistered_ = true;
+    registeredSinceLogin_ = true;
     ui_.EnableSpeedButton2(true);
     connState_ = 4;
     WriteLog("Registration Ok. Refresh interval " + std::to_string(settings_.UpdateTime) + " sec.");
@@ -409,6 +413,7 @@ void ConnectionControl::Login() {
         protocol_->ProcBareNick(settings_.User);
     }
     connState_ = 3;
+    registeredSinceLogin_ = false;
     protocol_->ResetGroupRefresh();
     WriteLog("Login user " + settings_.User);
     if (protocol_->SessionKind() != 10) protocol_->ProcHello(settings_.User);

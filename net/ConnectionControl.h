@@ -242,6 +242,9 @@ private:
     std::uint8_t connState_ = 0;
     bool reconnectPending_ = true;
     bool wasRegistered_ = false;
+    // The last login's registration was confirmed: its first full update
+    // is the one a break cuts off.
+    bool registeredSinceLogin_ = false;
     bool reconnectSuspended_ = false;
     int reconnectTries_ = 0;
     int reconnectHostIndex_ = 1;

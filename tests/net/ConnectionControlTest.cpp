@@ -636,6 +636,7 @@ TEST_F(ConnectionTest, RefusedLoginOfARegisteredUserReconnectsOnce) {
 // registered session; the replica is not logged out and nobody is asked.
 TEST_F(ConnectionTest, RefusedReloginThenAnUnreachableServerKeepsReconnecting) {
     RefusedRelogin();
+    EXPECT_TRUE(exits.empty()) << "no first full update of a registration was cut";
     ASSERT_EQ(control.ConnState(), 1);
     Refused();
     EXPECT_TRUE(boxes.shown.empty());

@@ -121,6 +121,7 @@ protected:
         ui.prompts.push_back({1, "trader", "tr", false});
         AcceptVersion();
         ASSERT_EQ(control.ConnState(), 3);
+        protocol.firstUpdatePending = true;  // as the login's refresh reset leaves it
         control.Reconnect();
         Run();
     }
