@@ -247,5 +247,28 @@ TEST_F(Faults, ReloginInheritsNoRefreshInFlight) {
     EXPECT_EQ(Differences("admin"), std::vector<std::string>{});
 }
 
+// The same break, and then a mistyped password before the right one: the
+// refused login neither ends the program nor forgets the cut pass.
+TEST_F(Faults, RefusedReloginKeepsTheProgramAndTheCutPass) {
+    ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
+    const int session = SessionOf("admin");
+    OnServer([&](sim::Server& s) {
+        s.FaultsOf(session).silentGroups.insert(8);
+        sim::RunCommand(s, "change " + std::to_string(keys.at("usd")) + " UstKurs=452");
+    });
+    terminal->ui.MIRefreshClick();  // the super update lists group 8, whose request goes unanswered
+    ASSERT_TRUE(RunUntil([&] { return FindGroup(8)->Refresh.inFlight; }));
+    terminal->Answer("admin", "wrong");
+    terminal->Answer("admin", "adm1n");
+    OnServer([&](sim::Server& s) { s.Close(session, false); });
+    ASSERT_TRUE(ReloggedIn(session));
+    EXPECT_TRUE(terminal->exits.empty());
+    const int now = SessionOf("admin");
+    EXPECT_TRUE(RunUntil([&] {
+        return OnServer([&](sim::Server& s) { return s.Session(now)->counters.groupRequests.count(8) != 0; });
+    })) << "the pass of group 8 is asked for again";
+    EXPECT_EQ(Differences("admin"), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace e2e
