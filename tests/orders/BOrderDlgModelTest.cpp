@@ -325,6 +325,22 @@ TEST_F(TwoSided, NothingGoesWhileLoggedOutAndTheInputStays) {
     EXPECT_TRUE(Requests().empty());
 }
 
+TEST_F(TwoSided, AQuantityBeyondTheIntRangeIsConfirmedAndSentWithItsVolume) {
+    host.confirm = true;
+    Fill("101", "3 000 000 000", "100", "4000000000");
+    EXPECT_EQ(NewOrder(), 1);
+    const TFormState& c = border.ConfirmState();
+    EXPECT_EQ(c.Caption("l_sell_quantity"), Str(501) + "3 000 000 000");
+    EXPECT_EQ(c.Caption("l_buy_quantity"), Str(501) + "4 000 000 000");
+    EXPECT_EQ(c.Caption("l_sell_volume"), Str(242) + ": 303000000000.00");
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(static_cast<std::uint32_t>(sent[0].Int("Quantity")), 3000000000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(sent[0].Int("BQuantity")), 4000000000u);
+    EXPECT_EQ(sent[0].Real("VolContr"), 303000000000.0);
+    EXPECT_EQ(sent[0].Real("BVolContr"), 400000000000.0);
+}
+
 TEST_F(TwoSided, TheConfirmationShowsBothSidesAndCancelComesBack) {
     host.confirm = true;
     view.confirmAnswer = 2;
