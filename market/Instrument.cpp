@@ -381,14 +381,15 @@ double TInstrument::PriceFromDohod(double yield) const { return ::PriceFromDohod
 
 double TInstrument::DohodFromPrice(double price) const {
     // What else than the fields decides a yield: the trading date, the
-    // settlement lag, whether the register time of the day has come.
-    const TGroup* group = GetGroup();
+    // settlement date (the lag and the trading calendar), whether the
+    // register time of the day has come.
     const std::uint64_t key = generation_ << 24 ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(::TradeDate)) << 1 ^
-                              static_cast<std::uint64_t>(group ? group->tplus_sec : 0) << 56 ^
                               (::ServerTime >= NoAccrualTime ? 1u : 0u);
-    if (key != yieldsKey_) {
+    const std::int32_t settlement = SettlementDate();
+    if (key != yieldsKey_ || settlement != yieldsSettlement_) {
         yields_.clear();
         yieldsKey_ = key;
+        yieldsSettlement_ = settlement;
     }
     for (const YieldEntry& e : yields_)
         if (e.price == price) return e.yield;

@@ -364,6 +364,7 @@ private:
     };
     mutable std::vector<YieldEntry> yields_;
     mutable std::uint64_t yieldsKey_ = 0;
+    mutable std::int32_t yieldsSettlement_ = 0;
     // The orders that count at prices, sorted by price, and what they were made from.
     struct PricedOrder {
         double price;

@@ -289,6 +289,17 @@ TEST_F(Instruments, TheYieldColumnIsComputedOncePerInstrumentVersion) {
     EXPECT_NE(bond->DohodFromPrice(100.2), now);
 }
 
+TEST_F(Instruments, TheYieldColumnFollowsTheTradingCalendar) {
+    Load();
+    bond->GetGroup()->tplus_sec = 2;
+    const double before = bond->DohodFromPrice(100.2);
+    // The calendar arrives (or changes) after the instrument: the settlement
+    // date moves although the instrument itself did not change.
+    host.settlement = D(2025, 3, 24);
+    EXPECT_NEAR(bond->DohodFromPrice(100.2), DohodFromPrice(bond->Terms(), 100.2), 1e-12);
+    EXPECT_NE(bond->DohodFromPrice(100.2), before);
+}
+
 TEST_F(Instruments, SelectionAndFavouritesComeFromTheUsersSettings) {
     desk.selected = {1005};
     desk.favourites = {1005};

@@ -202,6 +202,10 @@ public:
         return rows.empty() ? IMarketHost::ValuationRows() : std::span<const TValuationRow>(rows);
     }
     void ResetGrafGroup() override { ++grafResets; }
+    //! The day the test's calendar settles on, else Monday to Friday.
+    std::int32_t WorkingDayAfter(std::int32_t date, int n) const override {
+        return settlement ? settlement : IMarketHost::WorkingDayAfter(date, n);
+    }
     TSignatureParts SignText(const std::string& text) override {
         signedTexts.push_back(text);
         return signature;
@@ -211,6 +215,7 @@ public:
     TTradeWriter* writer = nullptr;
     bool firstLoad = false;
     std::vector<TValuationRow> rows;
+    std::int32_t settlement = 0;
     int grafResets = 0;
     std::vector<std::string> signedTexts;
     TSignatureParts signature;
