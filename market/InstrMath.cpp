@@ -199,7 +199,9 @@ std::int32_t Days360Back(std::int32_t date, int n, bool leapYearAhead) {
     const int q = (n - d0) / 30;
     const int r = (n - d0) % 30;
     int month = m - q - 1;
-    if (month < 1) {
+    // A step of more than a year (fewer than one payment a year) spans
+    // more than one year.
+    while (month < 1) {
         month += 12;
         --y;
     }

@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Back{D(2025, 3, 15), 15, Trade, D(2025, 2, 30)}, Back{D(2025, 5, 30), 90, Trade, D(2025, 2, 30)},
                       // 29 February only when a 29 February lies ahead of the trading date.
                       Back{D(2028, 3, 29), 30, Trade, D(2028, 3, 1)},
-                      Back{D(2028, 3, 29), 30, D(2027, 6, 1), D(2028, 2, 29)}));
+                      Back{D(2028, 3, 29), 30, D(2027, 6, 1), D(2028, 2, 29)},
+                      // A step of more than a year borrows as many years as it spans.
+                      Back{D(2029, 3, 14), 720, Trade, D(2027, 3, 14)}, Back{D(2029, 1, 30), 390, Trade, D(2027, 12, 30)}));
 
 TEST(PaymentDates, UnpackPackAndEntries) {
     EXPECT_EQ(instrmath::UnpackDates("F6PFCO"), "150625;151224;");
@@ -190,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         Figure{"coupon_half_years", Bond(D(2026, 9, 14), 4, 0, 10), true, 10, 104.9562491322},
         Figure{"coupon_actual_360_uses_364", Bond(D(2026, 9, 14), 2, 2, 10), true, 10, 104.9155894325},
         Figure{"coupon_actual_actual", Bond(D(2027, 3, 14), 5, 1, 12), true, 12, 100.0000000000},
+        // Paid every two years: at a payment date and the coupon's yield, par.
+        Figure{"coupon_30_360_every_two_years", Bond(D(2029, 3, 14), 1, 0.5, 10), true, 10, 100.0000000000},
         Figure{"coupon_quarterly", Bond(D(2026, 3, 14), 0, 4, 8), true, 8, 100.0018902918},
         Figure{"dates_base_price", DatesBond("FCOF6OF6PFCOFCPF6PF6QFCP", 0), true, 10, 102.4074662594},
         Figure{"dates_base_yield", DatesBond("FCOF6OF6PFCOFCPF6PF6QFCP", 0), false, 100, 12.1199074444},
