@@ -186,10 +186,17 @@ const std::vector<TRootGroups::Day>& TRootGroups::CalendarDays() const {
 int32_t TRootGroups::WorkingDayAfter(int32_t date, int n) const {
     if (n <= 0) return date;
     const std::vector<Day>& calendar = CalendarDays();
+    // The days are in date order: the count starts at the date's entry,
+    // found by a search, since every yield asks for its settlement date.
+    auto it = std::lower_bound(calendar.begin(), calendar.end(), date,
+                               [](const Day& day, int32_t wanted) { return day.date < wanted; });
     int counter = -1;
-    for (const Day& d : calendar) {
-        if (counter >= 0 && !d.nonWorking && ++counter == n) return d.date;
-        if (d.date == date) counter = 0;
+    if (it != calendar.end() && it->date == date) {
+        counter = 0;
+        for (++it; it != calendar.end(); ++it) {
+            if (!it->nonWorking && ++counter == n) return it->date;
+            if (it->date == date) counter = 0;
+        }
     }
     // The calendar ended first. A date inside it that it does not hold stays
     // as it is; otherwise the days past its end count Monday to Friday, so a
