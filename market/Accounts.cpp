@@ -150,8 +150,10 @@ std::uint32_t TTrdAcc::GetFirmId() const {
     return 0;
 }
 
+std::uint32_t TTrdAcc::AccountFirmId() const { return FindGroup(21) ? GetFirmId() : 0; }
+
 TItem* TTrdAcc::Firm() const {
-    const std::uint32_t firm = FindGroup(21) ? GetFirmId() : 0;
+    const std::uint32_t firm = AccountFirmId();
     return firm ? FindItem(wtFirms, firm) : nullptr;
 }
 

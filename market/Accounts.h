@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/Item.h"
+#include "market/TradingSupport.h"
 
 class TInstrument;
 class TPosAcc;
@@ -67,7 +68,7 @@ enum TTrdAccStatus : int {
     tsConfirmDeals = 4,
 };
 
-class TTrdAcc final : public TItem {
+class TTrdAcc final : public TItem, public ITradeAccountItem {
 public:
     static constexpr std::uint16_t Type = 23;
     //! The bit of the settlement status descriptor.
@@ -122,8 +123,11 @@ public:
     TPosAcc* GetKztClntIsmtPos() const;
     //! One line per position: "<name>: T0=<v>  T1=<v>  T2=<v>\n".
     std::string PositionsText() const;
+    // ITradeAccountItem
     //! Requires confirmation (field 4).
-    bool RequiresConfirmation() const { return ReqConfirm != 0; }
+    bool RequiresConfirmation() const override { return ReqConfirm != 0; }
+    //! GetFirmId, 0 without the cash account group.
+    std::uint32_t AccountFirmId() const override;
     //! The market type (0 currency, 1 stock, 2 futures) offered against
     //! TMarket::Kind.
     int MarketKind() const { return MarktType; }

@@ -389,7 +389,7 @@ std::optional<std::string> TDeal::ActName(int n) const {
         if (IsClosingLeg() && instrument && instrument->Params.RepoNetting) break;
         const auto* account = dynamic_cast<const ITradeAccountItem*>(GetTrdAcc());
         if ((marzh && IsRootOrTrading() && s == 1) ||
-            (!marzh && account && account->ReqConfirm() && IsRootUser() && In(s, {1, 3, 4, 15, 16})) ||
+            (!marzh && account && account->RequiresConfirmation() && IsRootUser() && In(s, {1, 3, 4, 15, 16})) ||
             (sector.DelaySettl && IsRootUser() && In(s, {3, 15, 16, 26})))
             return Str(163);
         break;

@@ -17,7 +17,7 @@ class ITradeAccountItem {
 public:
     virtual ~ITradeAccountItem() = default;
     //! The account's deals and orders wait for a confirming user.
-    virtual bool ReqConfirm() const = 0;
+    virtual bool RequiresConfirmation() const = 0;
     //! The firm that owns the account, through its cash account.
     virtual std::uint32_t AccountFirmId() const = 0;
 };

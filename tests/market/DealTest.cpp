@@ -309,6 +309,14 @@ TEST_F(Deals, AccountChangeByTheConfirmationFlagOfTheAccount) {
     EXPECT_EQ(Deal(803, 3, 0, 9003, TDirDeal::Type, 13)->ActName(16), std::nullopt) << "never for a direct deal";
 }
 
+TEST_F(Deals, AccountChangeByTheConfirmationFlagOfATradeAccountFromTheServer) {
+    ASSERT_NE(TradeAccount(30, "GAMMA-01", 160, true), nullptr);
+    ASSERT_NE(TradeAccount(31, "GAMMA-02", 161, false), nullptr);
+    AsUser root(utRoot);
+    EXPECT_EQ(Deal(801, 3, 0, 9001, TDeal::Type, 30)->ActName(16), Str(163));
+    EXPECT_EQ(Deal(802, 3, 0, 9002, TDeal::Type, 31)->ActName(16), std::nullopt);
+}
+
 TEST_F(Deals, PropertiesCheckAMarginDealAndSendWhatChanged) {
     TDeal* deal = Deal(801, 0);
     AsUser trader(utTrader);

@@ -17,7 +17,7 @@ public:
         AddCol(std::make_unique<TStrColumn>(2, ColShowAlways, &name_, 15));
     }
     TWndType WndType() const override { return wtTrdAccounts; }
-    bool ReqConfirm() const override { return confirm_; }
+    bool RequiresConfirmation() const override { return confirm_; }
     std::uint32_t AccountFirmId() const override { return firm_; }
 
 private:
@@ -101,6 +101,17 @@ TItem* OrderModel::Account(std::uint32_t id, const std::string& name, std::uint3
     auto* account = new FakeAccount(id, group, name, firm, reqConfirm);
     EXPECT_EQ(group->Add(account), 0);
     return account;
+}
+
+TItem* OrderModel::TradeAccount(std::uint32_t id, const std::string& name, std::uint32_t positionsGid,
+                                bool reqConfirm) {
+    ObjectFrame f = ObjectFrame::Create(19, id, 23);
+    f.Long(static_cast<std::int32_t>(positionsGid)).Long(0).Text(name).Char(reqConfirm ? 1 : 0);
+    f.Char(0).Char(0).Char(0).Char(0);                          // ChkObj, Avtomat, Blocked, ChkLim
+    f.Long(1).Long(0).Long(2).Long(1).Long(1).Long(1);          // ACCKIND .. MarktType
+    f.Char(1).Char(0).Char(0).Char(0).Long(0).Char(0).Char(0);  // ShowPos .. posMSPD
+    f.Char(0);                                                  // settlement status
+    return Apply(f);
 }
 
 TItem* OrderModel::Firm(std::uint32_t id, const std::string& name, const std::string& nick, std::uint32_t broker) {

@@ -54,6 +54,9 @@ protected:
     TQuot* Line(std::uint32_t id, double price, std::uint32_t sell, std::uint32_t buy, int mark = 0);
     //! A trade account of the root group 19 (name, firm, confirmation).
     TItem* Account(std::uint32_t id, const std::string& name, std::uint32_t firm, bool reqConfirm = false);
+    //! A trade account of the account classes, as the server writes it, with
+    //! its position group `positionsGid`.
+    TItem* TradeAccount(std::uint32_t id, const std::string& name, std::uint32_t positionsGid, bool reqConfirm = false);
     //! A firm of the root group 4 (name, nick, broker firm of its organisation).
     TItem* Firm(std::uint32_t id, const std::string& name, const std::string& nick, std::uint32_t broker = 0);
     //! Two firms, Alfa (7) and Beta Invest (8, of broker `betaBroker`), with
