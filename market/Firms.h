@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/CurrentUser.h"
 #include "core/Item.h"
 #include "market/TradingSupport.h"
 
-class TFirm final : public TItem, public IFirmItem {
+class TFirm final : public TItem, public IFirmItem, public IFirmCode {
 public:
     static constexpr std::uint16_t Type = 34;
     using TItem::TItem;
@@ -27,6 +28,11 @@ public:
     std::string FirmNickName() const override { return NickName; }
     //! The organisations are not held: no broker is known.
     std::uint32_t BrokerFirmId() const override { return 0; }
+
+    // IFirmCode
+    //! The registration code.
+    std::string FirmCode() const override { return LongCode; }
+    bool FizikFlag() const override { return Fizik != 0; }
 
     std::int32_t RightsGid = 0;
     TItemGroup* RightsGroup = nullptr;
