@@ -150,7 +150,10 @@ std::uint32_t TTrdAcc::GetFirmId() const {
     return 0;
 }
 
-std::uint32_t TTrdAcc::AccountFirmId() const { return FindGroup(21) ? GetFirmId() : 0; }
+std::uint32_t TTrdAcc::AccountFirmId() const {
+    // No cash account has the number 0: the reports ask this for every deal.
+    return CashAccId != 0 && FindGroup(21) ? GetFirmId() : 0;
+}
 
 TItem* TTrdAcc::Firm() const {
     const std::uint32_t firm = AccountFirmId();
