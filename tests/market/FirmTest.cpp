@@ -33,6 +33,7 @@ TEST(Firms, GiveTheSessionTheirCodeAndPhysicalFlag) {
     LoadFirmFizikFlag();
     EXPECT_FALSE(FirmFizikFlag());
     session.RootGroups.Clear();
+    ClearGroupPaths();
     SetCurrentSession(previous);
     UserType = utNone;
 }
