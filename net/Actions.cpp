@@ -199,28 +199,8 @@ void TTransitCrtAction::Answer(TActionContext& context) {
 TChgAction::TChgAction(TActList& list, TItem& item)
     : TCMDAction(list, 11, &Placed(item), GroupOf(item)), objId_(item.ObjID) {}
 
-void TOrdChgAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putDelOrderStatus(key_, LibraryStatus(Error()));
-    TChgAction::Answer(context);
-}
-
-void TConfOrdChgAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putConfOrderStatus(key_, LibraryStatus(Error()));
-    TChgAction::Answer(context);
-}
-
-void TTransitConfChgAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putTransitConfirmStatus(key_, LibraryStatus(Error()));
-    TChgAction::Answer(context);
-}
-
-void TRepoInfoChgAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putRepoConfirmStatus(key_, LibraryStatus(Error()));
-    TChgAction::Answer(context);
-}
-
-void TDealChgAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putDealConfirmStatus(key_, LibraryStatus(Error()));
+void TKeyedChgAction::Answer(TActionContext& context) {
+    if (context.dllUser) (context.tradeLibrary.*answer_)(key_, LibraryStatus(Error()));
     TChgAction::Answer(context);
 }
 

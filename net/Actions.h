@@ -23,9 +23,9 @@
 
 #include "core/Common.h"
 #include "core/Item.h"
+#include "net/ProtocolHost.h"
 
 class IProtocolHost;
-class ITradeLibraryStatus;
 class IWaitingForm;
 class TItem;
 class TItemGroup;
@@ -190,61 +190,42 @@ private:
     uint32_t objId_;
 };
 
-class TOrdChgAction : public TChgAction {
+//! A change an outside program asked for: the answer goes to the trade
+//! library under the request's key, through the library's status call for
+//! the queue the request came from.
+class TKeyedChgAction : public TChgAction {
 public:
-    TOrdChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}
+    using StatusCall = void (ITradeLibraryStatus::*)(int32_t, uint16_t);
+    TKeyedChgAction(TActList& list, TItem& item, int32_t key, StatusCall answer)
+        : TChgAction(list, item), key_(key), answer_(answer) {}
     void Answer(TActionContext& context) override;
     bool Outside() const override { return true; }
 
 private:
     int32_t key_;
+    StatusCall answer_;
 };
 
-//! The confirmation of an order that an outside program asked for: the
-//! answer goes to the library's confirmation queue under the request's key.
-class TConfOrdChgAction : public TChgAction {
+//! A withdrawal (or other change) of an order: the withdrawal queue.
+class TOrdChgAction : public TKeyedChgAction {
 public:
-    TConfOrdChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}
-    void Answer(TActionContext& context) override;
-    bool Outside() const override { return true; }
-
-private:
-    int32_t key_;
+    TOrdChgAction(TActList& list, TItem& item, int32_t key)
+        : TKeyedChgAction(list, item, key, &ITradeLibraryStatus::putDelOrderStatus) {}
 };
 
-//! The withdrawal of a transit order that an outside program asked for:
-//! the answer goes to the library's transit confirmation queue.
-class TTransitConfChgAction : public TChgAction {
+class TRepoInfoChgAction : public TKeyedChgAction {
 public:
-    TTransitConfChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}
-    void Answer(TActionContext& context) override;
-    bool Outside() const override { return true; }
-
-private:
-    int32_t key_;
-};
-
-class TRepoInfoChgAction : public TChgAction {
-public:
-    TRepoInfoChgAction(TActList& list, TItem& item, int32_t key) : TChgAction(list, item), key_(key) {}
-    void Answer(TActionContext& context) override;
-    bool Outside() const override { return true; }
-
-private:
-    int32_t key_;
+    TRepoInfoChgAction(TActList& list, TItem& item, int32_t key)
+        : TKeyedChgAction(list, item, key, &ITradeLibraryStatus::putRepoConfirmStatus) {}
 };
 
 //! The change of a deal: the deal's trade-library key is taken when the
 //! action is made, so the answer reaches the library even when the deal
 //! item has gone meanwhile.
-class TDealChgAction : public TChgAction {
+class TDealChgAction : public TKeyedChgAction {
 public:
-    TDealChgAction(TActList& list, TItem& item, int32_t dealKey) : TChgAction(list, item), key_(dealKey) {}
-    void Answer(TActionContext& context) override;
-    bool Outside() const override { return true; }
-
-private:
-    int32_t key_;
+    TDealChgAction(TActList& list, TItem& item, int32_t dealKey)
+        : TKeyedChgAction(list, item, dealKey, &ITradeLibraryStatus::putDealConfirmStatus) {}
 };
 
 class TSetPwdAction : public TChgAction {

@@ -198,9 +198,10 @@ void TLetter::ProcChgAction(TItem& item, const TMask& changed, const TChangeRequ
     else if (request.value != 0 && request.repoInfo)
         action = std::make_unique<TRepoInfoChgAction>(list, item, request.value);
     else if (request.value != 0 && request.orderConfirmation)
-        action = std::make_unique<TConfOrdChgAction>(list, item, request.value);
+        action = std::make_unique<TKeyedChgAction>(list, item, request.value, &ITradeLibraryStatus::putConfOrderStatus);
     else if (request.value != 0 && request.transitConfirmation)
-        action = std::make_unique<TTransitConfChgAction>(list, item, request.value);
+        action = std::make_unique<TKeyedChgAction>(list, item, request.value,
+                                                   &ITradeLibraryStatus::putTransitConfirmStatus);
     else if (request.value != 0)
         action = std::make_unique<TOrdChgAction>(list, item, request.value);
     else if (request.deal)
