@@ -112,15 +112,25 @@ std::string FixedText(double x, int decimals) {
     return buf;
 }
 
-int TextToInt(std::string_view text) {
+namespace {
+
+// The '-' and digits of a text up to its first other character, white
+// space skipped.
+std::string IntegerChars(std::string_view text) {
     std::string collected;
     for (char c : text) {
         if (IsCSpace(c)) continue;
         if (!IsDigit(c) && c != '-') break;
         collected += c;
     }
-    return DecimalToLong(collected);
+    return collected;
 }
+
+}  // namespace
+
+int TextToInt(std::string_view text) { return DecimalToLong(IntegerChars(text)); }
+
+std::int64_t TextToInt64(std::string_view text) { return DecimalToInt64(IntegerChars(text)); }
 
 double TextToFloat(std::string_view text) {
     std::string collected;

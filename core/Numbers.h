@@ -29,6 +29,8 @@ double StrToD(std::string_view text);
 //! a decimal integer ("-" alone, "" or "--1" give 0). Beyond the int range
 //! the value sticks at INT_MIN or INT_MAX.
 int TextToInt(std::string_view text);
+//! The same read in 64 bits.
+std::int64_t TextToInt64(std::string_view text);
 
 //! Digits, '-' and the first '.' are collected and everything else is skipped
 //! ("1,5" gives 15: the comma is dropped), then the longest number at the

@@ -1,7 +1,6 @@
 #include "market/EntryEdits.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 
@@ -28,13 +27,7 @@ std::optional<std::int64_t> WholeOf(const ITextCtl* edit) {
 }
 
 std::int64_t PiecesOf(const ITextCtl* edit) {
-    std::string collected;
-    for (char c : Text(edit)) {
-        if (std::isspace(static_cast<unsigned char>(c))) continue;
-        if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) break;
-        collected += c;
-    }
-    return std::clamp<std::int64_t>(DecimalToInt64(collected), INT32_MIN, UINT32_MAX);
+    return std::clamp<std::int64_t>(TextToInt64(Text(edit)), INT32_MIN, UINT32_MAX);
 }
 
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {

@@ -23,6 +23,18 @@ TEST(TextToIntTest, CollectsDigitsAndMinusUpToTheFirstOtherCharacter) {
     for (const auto& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(TextToIntTest, The64BitReadingCollectsAlikeAndGoesOnPastTheIntRange) {
+    const struct {
+        const char* text;
+        std::int64_t value;
+    } cases[] = {
+        {"3 000 000 000", 3000000000LL}, {"4294967295x", 4294967295LL}, {"-2147483649", -2147483649LL},
+        {" 12a3", 12},                   {"--1", 0},                    {"", 0},
+        {"99999999999999999999", LLONG_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextToInt64(c.text), c.value) << '"' << c.text << '"';
+}
+
 TEST(TextToFloatTest, SkipsEverythingButDigitsMinusAndTheFirstPoint) {
     const struct {
         const char* text;
