@@ -338,9 +338,7 @@ void TBOrderDlgModel::ShowVolume(bool buy) {
     const double price = Number(buy ? c_.BPrice : c_.Price);
     // Quantities run to 4 294 967 295, past the int range.
     const std::int64_t quantity = PiecesOf(quantityEdit);
-    state_.SetCaption(buy ? "L_BQuantity" : "L_Quantity",
-                      Str(501) + (quantity < 0 ? IntToSpacedText(static_cast<int>(quantity))
-                                               : UIntToSpacedText(static_cast<std::uint32_t>(quantity))));
+    state_.SetCaption(buy ? "L_BQuantity" : "L_Quantity", Str(501) + PiecesText(quantity));
     if (instrument && price != 0 && quantity > 0)
         Set(buy ? c_.BVolContr : c_.VolContr,
             FixedText(instrument->CalcVolume(static_cast<std::uint32_t>(quantity), price), 2));
@@ -487,8 +485,8 @@ std::optional<TCheckFailure> TBOrderDlgModel::RunChecks() {
 int TBOrderDlgModel::ConfirmOrder() {
     const TInstrument* instrument = Instrument();
     const std::string sellQty = Text(c_.Volume), buyQty = Text(c_.BVolume), sellPrice = Text(c_.Price);
-    Set(c_.Volume, UIntToSpacedText(static_cast<std::uint32_t>(PiecesOf(c_.Volume))));
-    Set(c_.BVolume, UIntToSpacedText(static_cast<std::uint32_t>(PiecesOf(c_.BVolume))));
+    Set(c_.Volume, PiecesText(PiecesOf(c_.Volume)));
+    Set(c_.BVolume, PiecesText(PiecesOf(c_.BVolume)));
     const int vp = instrument ? instrument->Params.VisualPrecision : 2;
     confirm_.SetCaption("form", Str(710));
     confirm_.SetCaption("l_sell_caption", "Продажа");

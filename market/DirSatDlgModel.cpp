@@ -74,7 +74,7 @@ bool TDirSatDlgModel::Setup(TDirOrder& order) {
     const TDirectDlgControls& d = direct_.Controls();
     state_.SetCaption("Instrument", instrument->Name());
     Set(c_.Price, instrument->FormatPrice(TextToFloat(Text(d.Price))));
-    Set(c_.Quantity, UIntToSpacedText(static_cast<std::uint32_t>(entryedits::PiecesOf(d.Quantity))));
+    Set(c_.Quantity, entryedits::PiecesText(entryedits::PiecesOf(d.Quantity)));
     if (c_.Settlement) c_.Settlement->SetItemIndex(static_cast<unsigned char>(order.Settlement));
     Set(c_.PayDate, DateToText(order.PayDate));
     if (c_.Direction) c_.Direction->SetItemIndex(Index(d.Direction));

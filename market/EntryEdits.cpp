@@ -30,6 +30,11 @@ std::int64_t PiecesOf(const ITextCtl* edit) {
     return std::clamp<std::int64_t>(TextToInt64(Text(edit)), INT32_MIN, UINT32_MAX);
 }
 
+std::string PiecesText(std::int64_t pieces) {
+    return pieces < 0 ? IntToSpacedText(static_cast<int>(std::max<std::int64_t>(pieces, INT32_MIN)))
+                      : UIntToSpacedText(static_cast<std::uint32_t>(std::min<std::int64_t>(pieces, UINT32_MAX)));
+}
+
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
     const auto y = WholeOf(year), m = WholeOf(month), d = WholeOf(day);
     if (!y || !m || !d || Empty(year) || Empty(month) || Empty(day)) return false;

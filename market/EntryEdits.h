@@ -27,6 +27,9 @@ std::optional<std::int64_t> WholeOf(const ITextCtl* edit);
 //! the end of the quantities' range, 4 294 967 295, instead of sticking at
 //! the end of the int range.
 std::int64_t PiecesOf(const ITextCtl* edit);
+//! Pieces as PiecesOf reads them, with digit groups ("3 000 000 000",
+//! "-5"): never wrapped at the end of the int range.
+std::string PiecesText(std::int64_t pieces);
 //! A date of three edits: year 1900..2100, month 1..12, a day of the
 //! month; digits only.
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
