@@ -162,10 +162,11 @@ void TTradeFeed::RepoConfirmations() {
 }
 
 void TTradeFeed::OrderConfirmations() {
+    // The instrument answers what it finds; an unknown one is answered here.
     ServeRequests(&TWorkDLL::getConfOrder, &TWorkDLL::putConfOrderStatus, [this](const RequestRecord& r) {
-        if (!market_.InstrumentExists(r.instrumentId)) return UnlessFound(false);
-        market_.ConfirmDllOrder(r.instrumentId, r.key, r.value);
-        return UnlessFound(true);
+        const bool found = market_.InstrumentExists(r.instrumentId);
+        if (found) market_.ConfirmDllOrder(r.instrumentId, r.key, r.value);
+        return UnlessFound(found);
     });
 }
 
