@@ -559,9 +559,10 @@ void TMDIChild::RebuildSearch() {
     TItemGroup* g = Group();
     auto find = [&](uint32_t id) -> TItem* { return g ? g->FindById(id) : info_->FindById(id); };
     std::vector<uint32_t> result;
-    TSearchBatch batch(wndType_, sortCode, upper, result);
+    const TCellContext& cells = model_->Context();
+    TSearchBatch batch(cells, sortCode, upper, result);
     if (!filteredFor_.empty() && upper.starts_with(filteredFor_) && filteredStamp_ == notices_ &&
-        filteredSortCode_ == sortCode) {
+        filteredSortCode_ == sortCode && filteredAllAccounts_ == cells.allTradeAccountsShown) {
         // Nothing changed since, and a longer text only narrows the result.
         for (uint32_t id : filtered_)
             if (const TItem* item = find(id)) batch.Offer(item);
@@ -578,6 +579,7 @@ void TMDIChild::RebuildSearch() {
     filteredFor_ = upper;
     filteredStamp_ = notices_;
     filteredSortCode_ = sortCode;
+    filteredAllAccounts_ = cells.allTradeAccountsShown;
     filteredCount_ = int(filtered_.size());
 }
 

@@ -279,6 +279,8 @@ private:
     std::string filteredFor_;
     uint64_t filteredStamp_ = ~uint64_t(0);
     int filteredSortCode_ = 0;
+    //! Whether every trade account was shown when the search's result was made.
+    bool filteredAllAccounts_ = false;
     uint64_t notices_ = 0;
     int filteredCount_ = 0;
     //! Deals on the shown tab (of the source) at the last fill, and since.

@@ -291,6 +291,8 @@ void TMDIChild::ShowAccountData() {
     TItem* item = CurrentItem();
     if (!item) return;
     item->ConfShown = true;
+    // The row shows another text now: a search's result is made anew.
+    ++notices_;
     host_.SendPrivateData(item->ObjID);
     model_->MarkDirty(model_->RowOf(item));
     ScheduleRefill();

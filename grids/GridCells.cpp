@@ -78,7 +78,7 @@ std::string CellTextOrThrow(const TCellContext& ctx, const TItem& item, int code
         if (ctx.wndType == wtDeals && code == 133 && FuturesDeal(item)) return "ZARQ";
         return "-";
     }
-    if (CellMasked(ctx, item, code)) return "-";
+    if (CellMasked(ctx, item, code)) return MaskedCellText;
     if (ctx.wndType == wtPosAccounts && ctx.facts)
         if (auto acc = ctx.facts->PosAccount(item)) {
             if (ctx.instrumentDivMillion) acc->divMillion = ctx.instrumentDivMillion(acc->instrCode);
@@ -121,7 +121,7 @@ std::string ExportFieldText(const TCellContext& ctx, const TItem& item, int code
     try {
         const TColumn1* col = item.FindCol(code);
         if (!col) return {};
-        text = CellMasked(ctx, item, code) ? std::string("-") : col->PlainText();
+        text = CellMasked(ctx, item, code) ? std::string(MaskedCellText) : col->PlainText();
     } catch (...) {
         return "-";
     }

@@ -86,6 +86,8 @@ extern const char* const MoneyTexts[4];   // "KZT(счет ЦД)", ...
 //! (which shows no count-down).
 enum class CellUse { Screen, Export };
 
+//! What a masked cell shows.
+inline constexpr const char* MaskedCellText = "-";
 //! True when the cell is one of the account columns that root and operator
 //! users see as "-" until the item's account data is shown.
 bool CellMasked(const TCellContext& ctx, const TItem& item, int code);

@@ -69,12 +69,14 @@ TEST_F(SearchRule, BeginsWithInUpperCaseOnTheRightColumn) {
     auto* cab = Add(*orders, 2, 2, "", [](GridItem& i) { i.cells[3] = "cab"; });
     auto* yo = Add(*orders, 3, 3, "", [](GridItem& i) { i.cells[3] = "ёлка"; });
     const std::string ab = UpperText("ab");
-    EXPECT_TRUE(SearchMatches(*abc, wtOrders, 0, ab));
-    EXPECT_FALSE(SearchMatches(*cab, wtOrders, 0, ab));
-    EXPECT_TRUE(SearchMatches(*yo, wtOrders, 0, UpperText("Ёл")));
+    TCellContext window;
+    window.wndType = wtOrders;
+    EXPECT_TRUE(SearchMatches(*abc, window, 0, ab));
+    EXPECT_FALSE(SearchMatches(*cab, window, 0, ab));
+    EXPECT_TRUE(SearchMatches(*yo, window, 0, UpperText("Ёл")));
     // The column of the user's sort, when there is one.
-    EXPECT_TRUE(SearchMatches(*abc, wtOrders, 2, "7"));
-    EXPECT_FALSE(SearchMatches(*abc, wtOrders, 2, ab));
+    EXPECT_TRUE(SearchMatches(*abc, window, 2, "7"));
+    EXPECT_FALSE(SearchMatches(*abc, window, 2, ab));
     // Position 11 in repo windows, the item's own sort column when it has one.
     EXPECT_EQ(SearchColumnCode(*abc, wtOrders, 0), 3);
     TItemGroup* repo = MakeGroup(701, wtRepoInfo);
@@ -87,8 +89,9 @@ TEST_F(SearchRule, BeginsWithInUpperCaseOnTheRightColumn) {
 TEST_F(SearchRule, ABatchAnswersWhatEachItemAnswersAlone) {
     // Items whose columns stand in different places (codes left out), with
     // and without their own sort column or the column searched, in windows
-    // of two kinds, more of them than the search reads ahead: it must answer
-    // each one as the rule does alone, in the order offered.
+    // of two kinds, masked for an operator or not, more of them than the
+    // search reads ahead: it must answer each one as the rule does alone, in
+    // the order offered.
     const char* texts[] = {"Abc", "abd", "ёлка", "x", "AB", ""};
     std::vector<const TItem*> orders;
     std::vector<const TItem*> repos;
@@ -105,6 +108,7 @@ TEST_F(SearchRule, ABatchAnswersWhatEachItemAnswersAlone) {
         GridItem* repo = Add(*repoGroup, 1000 + id, int(id), {}, fill);
         if (id % 3 == 0) order->SetSortCol(22);
         if (id % 4 == 0) repo->SetSortCol(160);
+        order->ConfShown = repo->ConfShown = id % 2 == 0;
         orders.push_back(order);
         repos.push_back(repo);
     }
@@ -113,18 +117,23 @@ TEST_F(SearchRule, ABatchAnswersWhatEachItemAnswersAlone) {
         const std::vector<const TItem*>& items;
     };
     for (const Window& w : {Window{wtOrders, orders}, Window{wtRepoInfo, repos}})
-        for (int sortCode : {0, 3, 11, 22, 171, 99, -1})
-            for (const char* text : {"A", "AB", "Ё", "", "X", "Q"}) {
-                const std::string upper = UpperText(text);
-                std::vector<uint32_t> alone;
-                for (const TItem* item : w.items)
-                    if (SearchMatches(*item, w.wndType, sortCode, upper)) alone.push_back(item->ObjID);
-                std::vector<uint32_t> batched;
-                TSearchBatch batch(w.wndType, sortCode, upper, batched);
-                for (const TItem* item : w.items) batch.Offer(item);
-                batch.Flush();
-                EXPECT_EQ(batched, alone) << "window " << w.wndType << ", sort " << sortCode << ", '" << text << "'";
-            }
+        for (int userKind : {utTrader, utOperator})
+            for (int sortCode : {0, 3, 11, 22, 160, 171, 99, -1})
+                for (const char* text : {"A", "AB", "Ё", "", "X", "Q", "-"}) {
+                    TCellContext cells;
+                    cells.wndType = w.wndType;
+                    cells.userKind = userKind;
+                    const std::string upper = UpperText(text);
+                    std::vector<uint32_t> alone;
+                    for (const TItem* item : w.items)
+                        if (SearchMatches(*item, cells, sortCode, upper)) alone.push_back(item->ObjID);
+                    std::vector<uint32_t> batched;
+                    TSearchBatch batch(cells, sortCode, upper, batched);
+                    for (const TItem* item : w.items) batch.Offer(item);
+                    batch.Flush();
+                    EXPECT_EQ(batched, alone) << "window " << w.wndType << ", user " << userKind << ", sort " << sortCode
+                                              << ", '" << text << "'";
+                }
 }
 
 // ---------------------------------------------------------------- sorting
