@@ -196,6 +196,10 @@ void TTransitCrtAction::Answer(TActionContext& context) {
     TCrtAction::Answer(context);
 }
 
+void TTransitCrtAction::AnswerUnknown(ITradeLibraryStatus& library) const {
+    library.putTransitStatus(key_, esNotCarriedOut);
+}
+
 TChgAction::TChgAction(TActList& list, TItem& item)
     : TCMDAction(list, 11, &Placed(item), GroupOf(item)), objId_(item.ObjID) {}
 
@@ -203,6 +207,8 @@ void TKeyedChgAction::Answer(TActionContext& context) {
     if (context.dllUser) (context.tradeLibrary.*answer_)(key_, LibraryStatus(Error()));
     TChgAction::Answer(context);
 }
+
+void TKeyedChgAction::AnswerUnknown(ITradeLibraryStatus& library) const { (library.*answer_)(key_, esNotCarriedOut); }
 
 TDelAction::TDelAction(TActList& list, TItem& item) : TCMDAction(list, 6, &item, GroupOf(item)) {}
 
@@ -329,15 +335,14 @@ void TActList::Clear() {
             continue;
         }
         WriteLog("Action " + Num(action->Number()) + " dropped unanswered");
-        // An order request may or may not have reached the server: its
-        // outcome is unknown, which is said, never left unsaid.
+        // A request may or may not have reached the server: its outcome is
+        // unknown, which is said, never left unsaid: to the outside program
+        // that asked, and to the user for the terminal's own orders.
         const auto* create = dynamic_cast<const TCrtAction*>(action.get());
-        if (!create || create->WndType() != wtOrders) continue;
-        if (create->Key() != 0) {
-            if (!dllUser_ || dllUser_()) create->AnswerUnknown(tradeLibrary_);
-        } else {
+        if (create && create->WndType() == wtOrders && create->Key() == 0)
             ++ownOrders;
-        }
+        else if (action->Outside() && (!dllUser_ || dllUser_()))
+            action->AnswerUnknown(tradeLibrary_);
     }
     if (ownOrders > 0) host_.OrdersDropped(ownOrders);
     dropped.clear();

@@ -63,6 +63,9 @@ public:
     //! for a trade-library user its refusal is the program's status alone.
     //! The user's own requests are always told.
     virtual bool Outside() const { return false; }
+    //! Tells the outside program that its request's fate is not known
+    //! (dropped unanswered at a relogin), in the queue it asked in.
+    virtual void AnswerUnknown(ITradeLibraryStatus&) const {}
     //! Completion (the answer is in and the action is the first).
     virtual void Answer(TActionContext& context);
     void SetError(uint16_t code) { error_ = code; }
@@ -128,9 +131,7 @@ public:
     void GroupDeleted(TItemGroup& group) override;
     //! The outside program's request key (0 the terminal's own request).
     virtual int32_t Key() const { return 0; }
-    //! Tells the outside program that its request's fate is not known
-    //! (dropped unanswered at a relogin).
-    virtual void AnswerUnknown(ITradeLibraryStatus& library) const;
+    void AnswerUnknown(ITradeLibraryStatus& library) const override;
     bool Outside() const override { return Key() != 0; }
 
 private:
@@ -176,6 +177,7 @@ public:
     TTransitCrtAction(TActList& list, TItem& item, int32_t key) : TCrtAction(list, item), key_(key) {}
     void Answer(TActionContext& context) override;
     bool Outside() const override { return key_ != 0; }
+    void AnswerUnknown(ITradeLibraryStatus& library) const override;
 
 private:
     int32_t key_;
@@ -200,6 +202,7 @@ public:
         : TChgAction(list, item), key_(key), answer_(answer) {}
     void Answer(TActionContext& context) override;
     bool Outside() const override { return true; }
+    void AnswerUnknown(ITradeLibraryStatus& library) const override;
 
 private:
     int32_t key_;
@@ -266,10 +269,10 @@ public:
     //! Completes the oldest action when its answer is in; never nests.
     void CompleteFirst();
     //! Drops every pending action unanswered (each logged), closes the
-    //! waiting form, restarts the numbers (first 1, last 0). Order requests
+    //! waiting form, restarts the numbers (first 1, last 0). The requests
     //! among them are reported: an outside program's request is answered
     //! with the status of a request whose fate is unknown, and the count of
-    //! the terminal's own goes to the host, which tells the user.
+    //! the terminal's own orders goes to the host, which tells the user.
     void Clear();
     //! The trade-library test the completions use (IsDllUser).
     void SetDllUserTest(bool (*test)()) { dllUser_ = test; }

@@ -319,6 +319,53 @@ TEST_F(ActionsTest, PositionAccountRequestsShowNoForm) {
     EXPECT_EQ(list.Count(), 1);
 }
 
+// A relogin drops the pending requests unanswered: every outside program
+// waiting on one hears that its request was not carried out, in the queue it
+// asked in; the terminal's own requests tell the library nothing.
+TEST_F(ActionsTest, OutsideRequestsDroppedByAReloginAreAnsweredNotCarriedOut) {
+    Currency& item = NewCurrency();
+    TItemPtr deal = TItemReg::NewItem(Deal::TypeCode, 3001, FindGroup(gidCurrencies));
+    static_cast<Deal&>(*deal).value = 555;  // the deal's key
+    TItemPtr transit = TItemReg::NewItem(Transit::TypeCode, 0, FindGroup(gidTransits));
+    const auto change = [&](TItem& target, auto mark) {
+        TMask mask;
+        mask.SetPos(2);
+        mask.Set();
+        TChangeRequest request;
+        mark(request);
+        TLetter(protocol).ProcChgAction(target, mask, request);
+    };
+    waiting.whileOpen = [&] {
+        change(item, [](TChangeRequest& r) { r.value = 11; });  // a withdrawal
+        change(item, [](TChangeRequest& r) {
+            r.value = 12;
+            r.repoInfo = true;
+        });
+        change(item, [](TChangeRequest& r) {
+            r.value = 13;
+            r.orderConfirmation = true;
+        });
+        change(item, [](TChangeRequest& r) {
+            r.value = 14;
+            r.transitConfirmation = true;
+        });
+        change(*deal, [](TChangeRequest& r) { r.deal = true; });
+        TLetter(protocol).ProcCrtAction(*transit, false, false, 15);
+        TLetter(protocol).ProcDelAction(item);
+        Receive("server_login_trader");
+    };
+    change(item, [](TChangeRequest&) {});  // the terminal's own
+    using Call = protofakes::FakeTradeLibraryStatus::Call;
+    EXPECT_EQ(library.calls, (std::vector<Call>{{"DelOrder", 11, 2001},
+                                                {"RepoConfirm", 12, 2001},
+                                                {"ConfOrder", 13, 2001},
+                                                {"TransitConfirm", 14, 2001},
+                                                {"DealConfirm", 555, 2001},
+                                                {"Transit", 15, 2001}}));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(waiting.stuck, 0);
+}
+
 TEST_F(ActionsTest, TradeLibraryKeysOfDealsAndTransitOrders) {
     TItemPtr deal = TItemReg::NewItem(Deal::TypeCode, 3001, FindGroup(gidCurrencies));
     static_cast<Deal&>(*deal).value = 555;  // the deal's key
