@@ -22,6 +22,7 @@
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
 #include "market/TradingItems.h"
+#include "market/TradingLists.h"
 
 using namespace fieldflags;
 
@@ -139,6 +140,14 @@ void TTrdAcc::DefineColumns() {
     AddCol(std::make_unique<TTrdAccStatusColumn>(&Status, ColShowAlways));
     AddAmount(*this, 119, &Limit);
     SetSortCol(2);
+}
+
+void TTrdAcc::ReadFrom(ILetterFields& letter, int mode) {
+    TItem::ReadFrom(letter, mode);
+    std::string name = ColText(this, 2);
+    if (namedAs_ == name) return;
+    namedAs_ = name;
+    if (TTradingLists* lists = TradingLists()) lists->AccountNamed(ObjID, name);
 }
 
 std::uint32_t TTrdAcc::RowColor() const { return STAT != 0 ? 0x0000FF : 0; }

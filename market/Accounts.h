@@ -82,6 +82,9 @@ public:
     std::uint32_t RowColor() const override;
     void DefineOptions() override;
     void DefineColumns() override;
+    //! Reads; at its first read and when its name changed, the library's
+    //! records that name the account are written again with the name.
+    void ReadFrom(ILetterFields& letter, int mode) override;
     //! The firm of the cash account the account belongs to; none while no
     //! message tells which (the cash account's id stays 0).
     TItem* Firm() const override;
@@ -167,6 +170,8 @@ private:
     void SendStatus(int status);
     TItemGroup* positions_ = nullptr;
     mutable bool limitLogged_ = false;
+    //! The name the records were last given; none before the first read.
+    std::optional<std::string> namedAs_;
 };
 
 class TPosAcc final : public TItem {

@@ -94,6 +94,7 @@ TDeal::TDeal(std::uint32_t objId, TItemGroup* group) : TItem(objId, group), list
 TDeal::~TDeal() {
     if (!lists_) return;
     if (indexed_) lists_->UnindexDeal(*this, indexKey_);
+    lists_->FileUnderAccount(*this, accountLink_, 0);
     lists_->Deals.Remove(*this);
 }
 
@@ -231,6 +232,7 @@ std::string TDeal::DealSettleDateText() const { return DateToText(SettlDate); }
 
 void TDeal::Reindex() {
     if (!lists_) return;
+    lists_->FileUnderAccount(*this, accountLink_, TrdAccId);
     const std::uint64_t key = TTradingLists::Key(InstrumentId, Serial);
     if (indexed_ && key == indexKey_) return;
     if (indexed_) lists_->UnindexDeal(*this, indexKey_);

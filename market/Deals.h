@@ -42,7 +42,7 @@ struct TDealInfo {
     std::string sellAccount, sellFirm, buyAccount, buyFirm;
 };
 
-class TDeal : public TItem, public IDealRow, public ITradeLibraryKey {
+class TDeal : public TItem, public IDealRow, public ITradeLibraryKey, public IAccountRecord {
 public:
     static constexpr std::uint16_t Type = 27;
     //! The bit of the state descriptor.
@@ -86,6 +86,8 @@ public:
     //! nothing here. Answered to the library when forLibrary.
     virtual void AllowChange(bool allow, bool forLibrary = false);
     virtual void PutToDll(const std::string& account);
+    //! The deal's trade account was read: the record is written with its name.
+    void AccountNamed(std::uint32_t, const std::string& name) override { PutToDll(name); }
     //! Carries out a request of the trade library's deal queue; the
     //! library always learns its outcome.
     virtual void DoDllRequest(int code);
@@ -173,7 +175,8 @@ protected:
     virtual std::int32_t* AccountVariable() const;
     //! Command 16: chooses another trade account in a dialog.
     void ChangeAccount();
-    //! Joins (again) the deals index under the instrument and serial.
+    //! Joins (again) the deals index under the instrument and serial, and
+    //! is filed under its trade account.
     void Reindex();
     //! The shared columns after those of the deal kind's first ones.
     void DefineDealColumns();
@@ -191,6 +194,7 @@ protected:
 
 private:
     TTradingLists* lists_ = nullptr;
+    TAccountLink accountLink_;
     std::uint64_t indexKey_ = 0;
     bool indexed_ = false;
 };

@@ -35,6 +35,7 @@ TOrder::TOrder(std::uint32_t objId, TItemGroup* group) : TItem(objId, group) {}
 TOrder::~TOrder() {
     if (!lists_) return;
     lists_->Orders.Remove(*this);
+    lists_->FileUnderAccount(*this, accountLink_, 0);
     lists_->Reprice(pricedInstrument_, priced_, 0, {});
     priced_ = {};
     if (auto* instrument = AsInstrument(Linked(wtInstruments, InstrumentId))) instrument->OrdersChanged();
@@ -209,7 +210,10 @@ void TOrder::PutToDll(const std::string& account) {
 void TOrder::Listed() {
     if (!lists_) lists_ = TradingLists();
     if (!lists_) return;
-    if (ObjType() != TTrdOrder::Type) lists_->Orders.Append(*this);
+    if (ObjType() != TTrdOrder::Type) {
+        lists_->Orders.Append(*this);
+        lists_->FileUnderAccount(*this, accountLink_, TrdAccId);
+    }
     const TPricedOrder now = Priced();
     if (now == priced_ && InstrumentId == pricedInstrument_) return;
     lists_->Reprice(pricedInstrument_, priced_, InstrumentId, now);

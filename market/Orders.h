@@ -50,7 +50,7 @@ enum TOrderState : std::int32_t {
 //! The letters of the state bits of removed orders, bit i as letter i.
 inline constexpr const char* OrderStateLetters = "LTXuosDbWR";
 
-class TOrder : public TItem, public IInstrumentOrder, public ILinkedTransit {
+class TOrder : public TItem, public IInstrumentOrder, public ILinkedTransit, public IAccountRecord {
 public:
     //! The bit of the state descriptor in every order class.
     static constexpr int StateBit = 10;
@@ -84,6 +84,8 @@ public:
     //! Writes the order into the trade library's order table; a text that
     //! is not empty stands for the trade account's name.
     virtual void PutToDll(const std::string& account);
+    //! The order's trade account was read: the record is written with its name.
+    void AccountNamed(std::uint32_t, const std::string& name) override { PutToDll(name); }
     virtual std::string ClassName() const { return "TOrder"; }
 
     //! The record of the library's order table.
@@ -139,8 +141,8 @@ public:
     TChainLink<TOrder> ListLink;
 
 protected:
-    //! After a read: joins OrderList (once) and moves what the order puts
-    //! into its instrument's price index.
+    //! After a read: joins OrderList (once), is filed under its trade
+    //! account and moves what the order puts into its instrument's price index.
     void Listed();
     //! What the order puts into its instrument's price index now.
     virtual TPricedOrder Priced() const { return {}; }
@@ -167,6 +169,7 @@ protected:
 
 private:
     TTradingLists* lists_ = nullptr;
+    TAccountLink accountLink_;
     TPricedOrder priced_;
     std::uint32_t pricedInstrument_ = 0;
 };

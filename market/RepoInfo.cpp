@@ -70,6 +70,8 @@ TRepoInfo::TRepoInfo(std::uint32_t objId, TItemGroup* group) : TItem(objId, grou
 TRepoInfo::~TRepoInfo() {
     if (!lists_) return;
     if (indexed_) lists_->UnindexRepoInfo(*this, indexKey_);
+    lists_->FileUnderAccount(*this, sellerLink_, 0);
+    lists_->FileUnderAccount(*this, buyerLink_, 0);
     lists_->RepoInfos.Remove(*this);
 }
 
@@ -208,6 +210,10 @@ void TRepoInfo::ReadFrom(ILetterFields& letter, int mode) {
     }
     PutToDll({}, {});
     Reindex();
+    if (lists_) {
+        lists_->FileUnderAccount(*this, sellerLink_, Seller.TrdAccId);
+        lists_->FileUnderAccount(*this, buyerLink_, Buyer.TrdAccId);
+    }
 }
 
 TItem* TRepoInfo::OwnerInstrument() const { return Linked(wtInstruments, InstrumentId); }
@@ -454,6 +460,10 @@ void TRepoInfo::PutToDll(const std::string& seller, const std::string& buyer) {
     TTradingLists* lists = lists_ ? lists_ : TradingLists();
     if (!lists || !MarketHost().IsDllUser()) return;
     if (lists->Tables().PutRepoInfo(Record(seller, buyer))) lists->NoteWaiting();
+}
+
+void TRepoInfo::AccountNamed(std::uint32_t accountId, const std::string& name) {
+    PutToDll(Seller.TrdAccId == accountId ? name : std::string(), Buyer.TrdAccId == accountId ? name : std::string());
 }
 
 double TRepoInfo::SumSellerKPPercent() const {

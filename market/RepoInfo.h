@@ -49,7 +49,7 @@ struct TRepoRecalc {
 bool RecalcRepo(double collateralPrice, double rate, std::uint32_t quantity, std::int32_t openDate,
                 std::int32_t plannedClose, std::int32_t tradeDate, TRepoRecalc& out);
 
-class TRepoInfo final : public TItem {
+class TRepoInfo final : public TItem, public IAccountRecord {
 public:
     static constexpr std::uint16_t Type = 80;
     //! The bits of the sides' status descriptors.
@@ -89,6 +89,9 @@ public:
     void DoDllRequest(int code, std::int32_t key);
     RepoInfoRecord Record(const std::string& seller, const std::string& buyer) const;
     void PutToDll(const std::string& seller, const std::string& buyer);
+    //! A side's trade account was read: the record is written with its name
+    //! for each side on it.
+    void AccountNamed(std::uint32_t accountId, const std::string& name) override;
     TTradeLogRecord LogRecord(bool seller, bool execute) const;
     //! Raise "Wrong this in TItemGroup::GetCount()" without payments.
     double SumSellerKPPercent() const;
@@ -147,6 +150,8 @@ private:
     void Reindex();
 
     TTradingLists* lists_ = nullptr;
+    //! The places under the seller's and the buyer's trade accounts.
+    TAccountLink sellerLink_, buyerLink_;
     std::uint64_t indexKey_ = 0;
     bool indexed_ = false;
 };

@@ -64,6 +64,32 @@ TRepoInfo* TTradingLists::FindRepoInfo(std::uint32_t instrumentId, std::int32_t 
     return FirstJoined<TRepoInfo>(repoInfos_, Key(instrumentId, static_cast<std::uint32_t>(openDealNo)));
 }
 
+void TTradingLists::FileUnderAccount(IAccountRecord& item, TAccountLink& link, std::uint32_t account) {
+    if (link.account == account) return;
+    if (auto* items = link.account ? accounts_.Find(link.account) : nullptr) {
+        // The last item of the account takes the place this one leaves.
+        (*items)[link.at] = items->back();
+        (*items)[link.at].link->at = link.at;
+        items->pop_back();
+        if (items->empty()) accounts_.Erase(link.account);
+    }
+    link = {};
+    if (account == 0) return;
+    auto& items = accounts_[account];
+    link = {account, items.size()};
+    items.push_back({&item, &link});
+}
+
+void TTradingLists::AccountNamed(std::uint32_t account, const std::string& name) {
+    // Found again at each step: nothing an item does here may leave a
+    // reference into the index behind.
+    for (std::size_t i = 0;; ++i) {
+        const auto* items = accounts_.Find(account);
+        if (!items || i >= items->size()) return;
+        (*items)[i].item->AccountNamed(account, name);
+    }
+}
+
 void TTradingLists::Reprice(std::uint32_t instrumentId, const TPricedOrder& before, std::uint32_t nowInstrumentId,
                             const TPricedOrder& now) {
     // An order that stays at its price (a rest or a quantity changed) moves

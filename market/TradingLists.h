@@ -11,6 +11,7 @@
 // Joining and leaving a list costs a few steps; deals and repo obligations
 // are found by instrument and number through an index, not a walk.
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -82,6 +83,22 @@ private:
     std::uint64_t joined_ = 0;
 };
 
+//! An item whose library record carries the name of a trade account.
+class IAccountRecord {
+public:
+    //! Writes the record again, the account of that number named by the text.
+    virtual void AccountNamed(std::uint32_t accountId, const std::string& name) = 0;
+
+protected:
+    ~IAccountRecord() = default;
+};
+
+//! An item's place among the items of one trade account, kept in the item.
+struct TAccountLink {
+    std::uint32_t account = 0;  //!< 0: among none
+    std::size_t at = 0;
+};
+
 class TTradingLists {
 public:
     TTradingLists();
@@ -105,6 +122,13 @@ public:
     static std::uint64_t Key(std::uint32_t instrumentId, std::uint32_t number) {
         return static_cast<std::uint64_t>(instrumentId) << 32 | number;
     }
+
+    //! Files the item under the trade account (0: none) instead of the one
+    //! its link holds; an item leaves with account 0 before it goes.
+    void FileUnderAccount(IAccountRecord& item, TAccountLink& link, std::uint32_t account);
+    //! A trade account was read: the records of the items filed under it,
+    //! and of no others, are written again with its name.
+    void AccountNamed(std::uint32_t account, const std::string& name);
 
     //! Moves what an order puts into its instrument's index.
     void Reprice(std::uint32_t instrumentId, const TPricedOrder& before, std::uint32_t nowInstrumentId,
@@ -137,6 +161,13 @@ private:
 
     Index<TDeal> deals_;
     Index<TRepoInfo> repoInfos_;
+    struct AccountItem {
+        IAccountRecord* item;
+        TAccountLink* link;
+    };
+    //! The items that name each trade account: an account's arrival finds
+    //! its own records without a walk over the market.
+    TFlatMap<std::uint32_t, std::vector<AccountItem>> accounts_;
     TFlatMap<std::uint32_t, TPriceIndex> prices_;
     TTradeTableWriter tables_;
     //! The instruments whose records wait, in the order they were asked for.

@@ -128,9 +128,15 @@ std::uint32_t TTransit::RowColor() const {
     }
 }
 
+TTransit::~TTransit() {
+    if (lists_) lists_->FileUnderAccount(*this, accountLink_, 0);
+}
+
 void TTransit::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
     PutToDll({});
+    if (!lists_) lists_ = TradingLists();
+    if (lists_) lists_->FileUnderAccount(*this, accountLink_, AccountId);
 }
 
 std::string TTransit::SignText() const {

@@ -10,10 +10,11 @@
 
 #include "core/Item.h"
 #include "core/TradeLibraryKeys.h"
+#include "market/TradingLists.h"
 
 struct TransitRecord;
 
-class TTransit : public TItem, public ITradeLibraryKey {
+class TTransit : public TItem, public ITradeLibraryKey, public IAccountRecord {
 public:
     static constexpr std::uint16_t Type = 82;
     //! The root group of current transit orders.
@@ -21,12 +22,15 @@ public:
     //! The bit of the state descriptor.
     static constexpr int StateBit = 10;
     using TItem::TItem;
+    //! Leaves the items of its trade account.
+    ~TTransit() override;
 
     std::uint16_t ObjType() const override { return Type; }
     TWndType WndType() const override { return wtTransit; }
     void DefineOptions() override;
     void DefineColumns() override;
-    //! Reads, then writes the record into the trade library.
+    //! Reads, then writes the record into the trade library; is filed under
+    //! its trade account.
     void ReadFrom(ILetterFields& letter, int mode) override;
     //! Takes the dialog's values, signs them as the logged-in user, and
     //! takes the signature with them. Raises Exception for a direction that
@@ -49,6 +53,8 @@ public:
     //! when not empty, else the code of the account item.
     TransitRecord Record(const std::string& accountCode) const;
     void PutToDll(const std::string& accountCode);
+    //! The order's trade account was read: the record is written with its code.
+    void AccountNamed(std::uint32_t, const std::string& code) override { PutToDll(code); }
     //! Submits the order for a request of the trade library; false when no
     //! order was sent (the order may not be submitted, or its dialog
     //! refused it).
@@ -92,6 +98,9 @@ private:
     //! The order dialog for the order; shown (with the expiration date) or
     //! taken as it is.
     bool OpenOrder(bool shown);
+
+    TTradingLists* lists_ = nullptr;
+    TAccountLink accountLink_;
 };
 
 class TDelTransit final : public TTransit {

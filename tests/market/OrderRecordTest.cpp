@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "market/Accounts.h"
 #include "platform/CodePage.h"
 #include "tests/market/OrderModel.h"
 
@@ -146,6 +147,39 @@ TEST_F(Records, AGivenAccountTextStandsForTheAccountsName) {
     TOrder* order = static_cast<TOrder*>(FindAgain(OrderGid, 501));
     order->PutToDll("NEW-CODE-THAT-IS-LONG");
     EXPECT_EQ(TextAt(BytesOf(OrderRow(501)), 72, 15), "NEW-CODE-THAT-I");
+}
+
+// Orders, deals and obligations read before their trade account carry no
+// account name; the account's arrival writes the records that name it again,
+// and only those, and so does a new name of it.
+TEST_F(Records, AnAccountThatArrivesLateNamesTheRecordsReadBeforeIt) {
+    Create(OrderGid, 501, TLimOrder::Type, {{"Number", 501}, {"TrdAccId", 40}});
+    Create(OrderGid, 502, TLimOrder::Type, {{"Number", 502}, {"TrdAccId", 41}});
+    Create(OrderGid, 503, TLimOrder::Type, {{"Number", 503}, {"TrdAccId", 40}});
+    Create(DealGid, 801, TDeal::Type, {{"Serial", 9001}, {"TrdAccId", 40}});
+    Create(103, 901, TRepoInfo::Type,
+           {{"InstrumentId", 1005}, {"OpenDealNumber", 9100}, {"SellerTrdAccId", 12}, {"BuyerTrdAccId", 40}});
+    Flush();
+    EXPECT_EQ(TextAt(BytesOf(tables.orders.at(501)), 72, 15), std::string(15, '\0'));
+    EXPECT_EQ(TextAt(BytesOf(tables.deals.at(801)), 60, 15), std::string(15, '\0'));
+    EXPECT_EQ(TextAt(BytesOf(tables.repos.at(9100)), 35, 15), std::string(15, '\0'));
+    Delete(OrderGid, 503);
+    const int orderPuts = tables.orderPuts;
+    ASSERT_NE(TradeAccount(40, "LATE-40", 0), nullptr);
+    Flush();
+    EXPECT_EQ(TextAt(BytesOf(tables.orders.at(501)), 72, 15), Padded("LATE-40", 15));
+    EXPECT_EQ(TextAt(BytesOf(tables.deals.at(801)), 60, 15), Padded("LATE-40", 15));
+    const auto repo = BytesOf(tables.repos.at(9100));
+    EXPECT_EQ(TextAt(repo, 20, 15), Padded("ALFA-01", 15));
+    EXPECT_EQ(TextAt(repo, 35, 15), Padded("LATE-40", 15));
+    EXPECT_EQ(tables.orderPuts, orderPuts + 1) << "the other account's order and the order gone are not written";
+    // An order that moves to the account later is named by its next name.
+    Change(OrderGid, 502, TLimOrder::Type, {{"TrdAccId", 40}});
+    ApplyObject(catletters::Change(19, 40, TTrdAcc::Type, {{"Name", "RENAMED-40"}}));
+    Flush();
+    EXPECT_EQ(TextAt(BytesOf(tables.orders.at(501)), 72, 15), Padded("RENAMED-40", 15));
+    EXPECT_EQ(TextAt(BytesOf(tables.orders.at(502)), 72, 15), Padded("RENAMED-40", 15));
+    EXPECT_EQ(TextAt(BytesOf(tables.deals.at(801)), 60, 15), Padded("RENAMED-40", 15));
 }
 
 TEST_F(Records, MarketOrdersNeverReachTheTable) {

@@ -10,9 +10,11 @@
 
 #include "core/Common.h"
 #include "core/ScalarOptions.h"
-#include "market/Transit.h"
 #include "market/TradeWriter.h"
+#include "market/TradingLists.h"
+#include "market/Transit.h"
 #include "tests/market/InstrumentModel.h"
+#include "tests/support/CatalogueLetters.h"
 
 namespace markettest {
 namespace {
@@ -265,6 +267,48 @@ TEST_F(Transits, TheRecordPutsTheTimeWhereTheLibraryCleansUp) {
     // A removed order too, with its state sign-extended.
     Order(12, 1103, TDelTransit::Type, -2);
     EXPECT_EQ(library.transits.at(1103).status, -2);
+}
+
+// The trading objects' lists in force, which keep the orders of each trade
+// account.
+class TransitsOfAccounts : public Transits {
+protected:
+    void SetUp() override {
+        Transits::SetUp();
+        previous_ = SetTradingLists(&lists_);
+    }
+    void TearDown() override {
+        Transits::TearDown();
+        SetTradingLists(previous_);
+    }
+    //! Trade account `id` as the server writes it.
+    void Account(std::uint32_t id, const std::string& code) {
+        ObjectFrame f = ObjectFrame::Create(19, id, 23);
+        f.Long(0).Long(0).Text(code).Char(0).Char(0).Char(0).Char(0).Char(0);
+        f.Long(1).Long(0).Long(2).Long(1).Long(1).Long(1);
+        f.Char(1).Char(0).Char(0).Char(0).Long(0).Char(0).Char(0).Char(0);
+        ASSERT_NE(Apply(f), nullptr);
+    }
+
+private:
+    TTradingLists lists_;
+    TTradingLists* previous_ = nullptr;
+};
+
+// An order read before its trade account gets the account's code when the
+// account arrives, and its new code when it is renamed; another account's
+// order is not written again.
+TEST_F(TransitsOfAccounts, AnAccountThatArrivesLateGivesItsCodeToItsOrders) {
+    Load();
+    Golden();
+    Order(10, 1101, TTransit::Type, 0);  // on no account
+    EXPECT_EQ(std::string(library.transits.at(501).account, 15), std::string(15, '\0'));
+    library.transits.erase(1101);
+    Account(12, "ACC-12");
+    EXPECT_EQ(std::string(library.transits.at(501).account, 6), "ACC-12");
+    EXPECT_EQ(library.transits.count(1101), 0u);
+    ASSERT_NE(ApplyObject(catletters::Change(19, 12, 23, {{"Name", "ACC-12-NEW"}})), nullptr);
+    EXPECT_EQ(std::string(library.transits.at(501).account, 10), "ACC-12-NEW");
 }
 
 TEST_F(Transits, AFullTransitTableIsToldOnceAndTheOrderStays) {
