@@ -1024,6 +1024,13 @@ void TInstrument::PutToDll() {
     if (!host.IsDllUser()) return;
     TTradeWriter* writer = host.TradeWriter();
     if (!writer) return;
+    if (writer->Id() != dllWriter_) {
+        // Another library (a writer made for it) holds nothing of what the
+        // last one was given.
+        dllWriter_ = writer->Id();
+        dllHash_ = 0;
+        dllSystem_ = 0;
+    }
     const InstrumentRecord record = Record();
     const std::uint64_t hash = RecordHash(&record, sizeof record);
     if (hash != dllHash_) {

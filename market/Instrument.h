@@ -348,6 +348,8 @@ private:
     IChartWindow* chart_ = nullptr;
     //! Read generations: anything cached from the fields keys on it.
     std::uint64_t generation_ = 1;
+    //! The writer (TTradeWriter::Id) whose library holds the two below.
+    std::uint64_t dllWriter_ = 0;
     //! The hash of the last record the library stored, 0 none.
     std::uint64_t dllHash_ = 0;
     //! The system of quotation the library holds, 0 none.

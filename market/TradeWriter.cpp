@@ -66,6 +66,11 @@ std::uint64_t RecordHash(const void* data, std::size_t size) {
     return h ? h : 1;  // 0 stands for "nothing written"
 }
 
+TTradeWriter::TTradeWriter(ITradeLibrary& library) : library_(library) {
+    static std::uint64_t made = 0;
+    id_ = ++made;
+}
+
 void TTradeWriter::NewLogin() {
     instrumentsReported_ = quotSystemReported_ = quotListReported_ = transitsReported_ = false;
 }

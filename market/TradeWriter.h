@@ -49,12 +49,15 @@ std::uint64_t RecordHash(const void* data, std::size_t size);
 
 class TTradeWriter {
 public:
-    explicit TTradeWriter(ITradeLibrary& library) : library_(library) {}
+    explicit TTradeWriter(ITradeLibrary& library);
     TTradeWriter(const TTradeWriter&) = delete;
     TTradeWriter& operator=(const TTradeWriter&) = delete;
 
     //! A new login: every refusal is reported once again.
     void NewLogin();
+    //! Tells one writer from any other the program made: what was given to
+    //! another writer (another library) is not held by this one's library.
+    std::uint64_t Id() const { return id_; }
 
     //! False when the library refused the record.
     bool PutInstrument(const InstrumentRecord& record);
@@ -73,6 +76,7 @@ private:
     bool Stored(F put);
 
     ITradeLibrary& library_;
+    std::uint64_t id_;
     bool instrumentsReported_ = false;
     bool quotSystemReported_ = false;
     bool quotListReported_ = false;

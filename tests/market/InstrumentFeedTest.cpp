@@ -194,6 +194,24 @@ TEST_F(Feed, AnUnchangedRecordIsNotWrittenAgain) {
     EXPECT_EQ(library.systems[1005], 4);
 }
 
+// A writer made for another library (one whose tables start empty) is
+// given the instrument and its system of quotation at its next update,
+// though no byte of them changed.
+TEST_F(Feed, AnotherLibraryIsGivenTheUnchangedRecord) {
+    Load();
+    EXPECT_EQ(library.instrumentPuts, 1);
+    marketfakes::TradeLibrary fresh;
+    TTradeWriter freshWriter{fresh};
+    host.writer = &freshWriter;
+    Apply(ObjectFrame::Change(104, 1005, {13}).Double(7));  // a figure the record does not carry
+    EXPECT_EQ(fresh.instrumentPuts, 1);
+    EXPECT_EQ(fresh.instruments.count(1005), 1u);
+    EXPECT_EQ(fresh.systems.count(1005), 1u);
+    Apply(ObjectFrame::Change(104, 1005, {13}).Double(8));
+    EXPECT_EQ(fresh.instrumentPuts, 1) << "then unchanged records are skipped again";
+    host.writer = &writer;
+}
+
 TEST_F(Feed, AFullInstrumentTableKeepsTheInstrumentAndIsToldOnce) {
     library.refuseInstruments = true;
     Load();
