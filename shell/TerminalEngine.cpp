@@ -15,6 +15,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
+#include "market/Ntrade.h"
 #include "market/TradeWriter.h"
 #include "market/TradingLists.h"
 #include "market/Users.h"
@@ -114,7 +115,8 @@ private:
     void CreateGenerateKeysForm(const std::string&) override { Run(ExternalCommand::GenOwnKeys); }
     void CloseGenerateKeysForm() override {}
     std::string CryptoVersionText() const override { return {}; }
-    double ErrorValue(uint16_t) const override { return 0.0; }
+    //! The current instrument's figure that the server's text shows.
+    double ErrorValue(uint16_t code) const override;
     void LogServerError(uint16_t code, const std::string& text) override;
 
     // IMarketHost
@@ -150,6 +152,9 @@ private:
     // The session's valuation groups, outliving every item.
     std::unique_ptr<TMpriceList> mprices_;
     TMpriceList* previousMprices_ = nullptr;
+    // The session's market-maker obligations, outliving every item.
+    std::unique_ptr<TNtradeList> ntrades_;
+    TNtradeList* previousNtrades_ = nullptr;
     // A rebuild of the valuation table is queued; the token lets a queued
     // rebuild know the engine is still there.
     bool valuationQueued_ = false;
@@ -166,6 +171,8 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     previousLists_ = SetTradingLists(lists_.get());
     mprices_ = std::make_unique<TMpriceList>();
     previousMprices_ = SetMpriceList(mprices_.get());
+    ntrades_ = std::make_unique<TNtradeList>();
+    previousNtrades_ = SetNtradeList(ntrades_.get());
     IProtocolHost& host = *this;
     protocol_ = std::make_unique<TProtocol>(host, waiting_, tradeLibrary_, Clock());
     link_ = std::make_unique<TRegistrationLink>(*protocol_, [this] {
@@ -201,6 +208,19 @@ TTerminalEngine::~TTerminalEngine() {
     lists_.reset();
     SetMpriceList(previousMprices_);
     mprices_.reset();
+    SetNtradeList(previousNtrades_);
+    ntrades_.reset();
+}
+
+double TTerminalEngine::ErrorValue(uint16_t code) const {
+    const TInstrument* instrument = AsInstrument(MarketDesk().CurInstr());
+    if (!instrument) return 0.0;
+    switch (code) {
+    case 1405: return instrument->Params.CalcPriceDispPerc;
+    case 1406: return instrument->Params.LastDealPriceDispPerc;
+    case 1419: return NtradeLastDealDisp(instrument->ObjID);
+    default: return 0.0;
+    }
 }
 
 void TTerminalEngine::RebuildValuationTable() {

@@ -29,6 +29,7 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "grids/GridModel.h"
+#include "market/Instrument.h"
 #include "market/OrderEntry.h"
 #include "net/ServerError.h"
 #include "orders/ConfOrdDlg.h"
@@ -116,6 +117,47 @@ TEST_F(OrderLive, ARefusedOrderShowsTheServersTextAndComesBackWithItsValues) {
     // Escape on the form that came back sends nothing more.
     QTest::qWait(200);
     EXPECT_EQ(client.boxes.size(), 1u);
+}
+
+// ---- refusals whose text shows a figure of the current instrument
+
+// The exchange refuses an order for its price's distance from the last
+// weighted average price (1405), from the last deal's (1406) or from a
+// market maker's obligation (1419): the text shows the allowed distance of
+// the instrument current in the main window, the first obligation's on it
+// for 1419, and 0 when it has none.
+struct DeviationCase {
+    const char* instrument;
+    const char* price;
+    const char* volume;
+    uint16_t code;
+    double shown;
+};
+
+TEST_F(OrderLive, DeviationRefusalsShowTheCurrentInstrumentsFigures) {
+    const DeviationCase cases[] = {
+        {"hsbk", "265.50", "10", 1405, 2.5},
+        {"hsbk", "265.50", "10", 1406, 7.25},
+        {"hsbk", "265.50", "10", 1419, 3},
+        {"kcel", "2980", "1", 1419, 0},
+    };
+    for (const DeviationCase& c : cases) {
+        SCOPED_TRACE(std::string(c.instrument) + " " + std::to_string(c.code));
+        client.boxes.clear();
+        TGridChild* instruments = Instrument(c.instrument);
+        ASSERT_NE(instruments, nullptr);
+        TInstrument* instrument = AsInstrument(FindItem(wtInstruments, keys.at(c.instrument)));
+        ASSERT_NE(instrument, nullptr);
+        instrument->Params.CalcPriceDispPerc = 2.5;
+        instrument->Params.LastDealPriceDispPerc = 7.25;
+        simulator.Call([&](sim::Server& s) { s.FaultsOf(s.LastSession()).refusals.push_back({c.code, 1, 10, 0, 0}); });
+        user.When<TOrderDlg>([&](TOrderDlg& form) { TypeOrder(form, c.price, c.volume); });
+        user.When<TConfOrdDlg>([](TConfOrdDlg& form) { Child<QPushButton>(form, "OKBtn")->click(); });
+        user.When<TOrderDlg>([](TOrderDlg& form) { Escape(form); });
+        QTest::keyClick(instruments->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
+        ASSERT_TRUE(user.WaitDone()) << user.Left() << " steps left; boxes: " << ::testing::PrintToString(client.boxes);
+        EXPECT_EQ(client.boxes, std::vector<std::string>{ServerErrorText(c.code, c.shown)});
+    }
 }
 
 // ---- an outside program's orders, end to end
