@@ -366,8 +366,7 @@ int TItem::Resort() {
     if (!group) return -1;
     int index = group->IndexOf(this);
     if (index < 0) return -1;
-    group->DeleteAt(index, false);
-    return group->Add(this);
+    return group->Reinsert(index);
 }
 
 TItem* FindItem(int wndType, uint32_t objId) {

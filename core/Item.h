@@ -248,7 +248,8 @@ public:
     TItemGroup* SubGroup(int n) const;
     int SubGroupCount() const;
     //! Moves the item to its sorted place in its group: -1 when the group
-    //! does not list it, else the group's Add answer.
+    //! does not list it, else the group's Add answer (an item Add refuses
+    //! stays where it was, TItemGroup::Reinsert).
     int Resort();
 
     uint32_t ObjID = 0;

@@ -321,6 +321,43 @@ int TItemGroup::Add(TItem* item) {
     return 0;
 }
 
+int TItemGroup::Reinsert(int index) {
+    TItem* item = Item(index);
+    TWndInfo* home = HomeList(item);
+    const int homeIndex = home->IndexOf(item);
+    DeleteAt(index, false);
+    int answer = -1;
+    try {
+        answer = Add(item);
+    } catch (...) {
+        PutBack(item, index, home, homeIndex, true);
+        throw;
+    }
+    // A refused item would be left in no list: nobody would free it, and
+    // the grid windows would lose a row the server still has.
+    if (answer != 0) PutBack(item, index, home, homeIndex, false);
+    return answer;
+}
+
+void TItemGroup::PutBack(TItem* item, int index, TWndInfo* home, int homeIndex, bool quiet) {
+    // The lists first: whatever the notices do, the item is owned again.
+    if (homeIndex >= 0) home->PutBack(item, homeIndex);
+    items_.Insert(std::min(static_cast<size_t>(index), items_.size()), item, item->IsShown());
+    IndexItem(item);
+    NoteChange();
+    auto tell = [quiet](const auto& notice) {
+        if (!quiet) return notice();
+        try {
+            notice();
+        } catch (...) {
+        }
+    };
+    IMainServices& main = MainServices();
+    tell([&] { AddFavourite(item); });
+    tell([&] { main.DoChildAction(caItemAdded, this, item); });
+    if (item->WndType() == wtMMQuots && FilteredMMList()) tell([&] { main.ReshowMMQuotes(*item); });
+}
+
 bool TItemGroup::InsertBOrder(TItem* item) {
     size_t pos = 0;
     for (; pos < bOrders_.size(); ++pos) {

@@ -84,6 +84,13 @@ public:
     //! Sorts group 23 by short name.
     void SortFavourites();
 
+    //! Takes the item at an index of the items list out without freeing it
+    //! (DeleteAt) and adds it again at its sorted place: Add's answer. When
+    //! Add refuses it, or fails, the item goes back where it was in this
+    //! group, its window-type list and the favourites, and the grid windows
+    //! are told it came back: it stays listed, and its list still owns it.
+    int Reinsert(int index);
+
     //! Removes the item at an index of the items list, freed with the flag.
     void DeleteAt(int index, bool free);
     //! DeleteAt of the item with that number; nothing when absent.
@@ -168,6 +175,11 @@ private:
     void Unlist(TItem* item) noexcept;
     //! Takes back everything a failed Add did, leaving the item nowhere.
     void Withdraw(TItem* item, TWndInfo* home) noexcept;
+    //! Lists an item Reinsert took out at the indexes it had here and in its
+    //! window-type list (-1: not there), then tells the favourites and the
+    //! grid windows; `quiet`: a notice that fails is passed over, as another
+    //! error is on its way.
+    void PutBack(TItem* item, int index, TWndInfo* home, int homeIndex, bool quiet);
     void IndexItem(TItem* item);
     //! Removes entry index of the items list, or of the B-order list, as
     //! DeleteAt does.

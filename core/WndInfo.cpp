@@ -124,13 +124,21 @@ int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after, bool abo
     long place = before || after ? PlaceNextTo(item, before, after, aboveAfter) : kNoPlace;
     if (place == kNoPlace) place = PlaceOf(item);
     if (place < 0) return -1;
-    const std::size_t spot = items_.Insert(static_cast<size_t>(place), item, true, Member{item->GID});
+    Enter(item, static_cast<size_t>(place));
+    return 0;
+}
+
+void TWndInfo::PutBack(TItem* item, int index) {
+    Enter(item, std::min(static_cast<size_t>(std::max(index, 0)), items_.size()));
+}
+
+void TWndInfo::Enter(TItem* item, std::size_t place) {
+    const std::size_t spot = items_.Insert(place, item, true, Member{item->GID});
     GroupEntry& group = groups_[item->GID];
     ++group.count;
     group.last = item;
     group.lastSpot = spot;
     byId_.Insert(item->ObjID, item);
-    return 0;
 }
 
 namespace {

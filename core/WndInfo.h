@@ -49,6 +49,9 @@ public:
     //! to them, checked against the entry on the other side; a neighbour not
     //! here, or a check that fails, leaves it to the search over the list.
     int Add(TItem* item, const TItem* before = nullptr, const TItem* after = nullptr, bool aboveAfter = false);
+    //! Puts an item that has just left the list back at the index it had,
+    //! with no comparison, between the neighbours it had.
+    void PutBack(TItem* item, int index);
     //! Removes entry index; frees the item with the flag.
     void DeleteAt(int index, bool free);
     //! Removes the first item with that number; when absent the orders list
@@ -98,6 +101,8 @@ private:
     void Forget(TItem* item, Member member);
     //! Frees an item that has left this list.
     void Free(TItem* item);
+    //! Enters the item at a place of the list and in the indexes.
+    void Enter(TItem* item, std::size_t place);
 
     TItemList<Member> items_;
     TFlatMap<uint32_t, TItem*> byId_;

@@ -373,6 +373,65 @@ TEST_F(ItemGroupTest, DeleteWithoutFreeKeepsTheItemForAnotherAdd) {
     EXPECT_EQ(group->Item(0), item);
 }
 
+// An instrument class sorted by its value alone: two of one value compare
+// equal, as a class without a last resort would.
+class ByValue final : public TestItem<wtInstruments, 48> {
+public:
+    using TestItem::TestItem;
+    int Compare(const TItem& other, int) const override {
+        const int32_t theirs = static_cast<const ByValue&>(other).value;
+        return value < theirs ? -1 : value > theirs ? 1 : 0;
+    }
+};
+
+// A re-sort whose new place cannot be taken (the new key ties with
+// another's, or a grid window fails as it is told of the new place): the
+// item goes back where it was, still listed, shown and a favourite, so that
+// its list frees it in the end; a later re-sort moves it.
+TEST_F(ItemGroupTest, ResortThatCannotTakeTheNewPlaceKeepsTheItemWhereItWas) {
+    struct Case {
+        const char* name;
+        int32_t value;
+        bool gridFails;
+    };
+    const Case cases[] = {{"Tie", 30, false}, {"FailingGrid", 35, true}};
+    TItemGroup* favourites = Root(FavouritesGid, wtFavourites);
+    TItemGroup* group = Root(4, wtInstruments);
+    ByValue* items[3];
+    for (int i = 0; i < 3; ++i) {
+        items[i] = Make<ByValue>(static_cast<uint32_t>(i + 1), group, std::string(1, static_cast<char>('A' + i)));
+        items[i]->value = (i + 1) * 10;
+        items[i]->SetFavouriteFlag(true);
+        ASSERT_EQ(group->Add(items[i]), 0);
+    }
+    TWndInfo* list = GetWndInfo(wtInstruments, false);
+    ByValue* moved = items[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        moved->value = c.value;
+        if (c.gridFails) {
+            main.onAction = [](const RecordingMain::Action& a) {
+                if (a.action == caItemAdded && a.objId == 2) throw Exception("grid failed");
+            };
+            EXPECT_THROW(moved->Resort(), Exception);
+            main.onAction = nullptr;
+        } else {
+            EXPECT_EQ(moved->Resort(), -1);
+        }
+        EXPECT_EQ(Ids(group->Items()), (std::vector<uint32_t>{1, 2, 3}));
+        EXPECT_EQ(group->FindById(2), moved);
+        EXPECT_EQ(list->IndexOf(moved), 1);
+        EXPECT_EQ(list->FindById(2), moved);
+        EXPECT_EQ(favourites->GetCount(), 3);
+        EXPECT_GE(favourites->IndexOf(moved), 0);
+        EXPECT_TRUE(main.Shows(moved));
+    }
+    moved->value = 35;
+    EXPECT_EQ(moved->Resort(), 0);
+    EXPECT_EQ(Ids(group->Items()), (std::vector<uint32_t>{1, 3, 2}));
+    EXPECT_EQ(list->IndexOf(moved), 2);
+}
+
 TEST_F(ItemGroupTest, PathsAndComparisons) {
     TItemGroup* three = Root(3, wtInstruments);
     TItemGroup* twentyOne = Root(21, wtTransit);
