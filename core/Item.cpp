@@ -6,6 +6,7 @@
 #include "core/Column.h"
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
+#include "core/ItemReg.h"
 #include "core/MainServices.h"
 #include "core/Option.h"
 #include "core/ProtocolServices.h"
@@ -236,6 +237,7 @@ int TItem::CompareText(const TItem&, int) const { return 0; }
 TItemGroup* TItem::PosAccGroup() const { return nullptr; }
 
 void TItem::AddCol(std::unique_ptr<TColumn1> column) {
+    EnsureColumns();
     const uint8_t code = column->ColId;
     if (HasColCode(code)) throw Exception("Adding Column already in List");
     // A prototype is the item without number and group; an object that the
@@ -270,12 +272,20 @@ std::size_t TItem::MakeColumns(std::size_t blockSize) {
     return block.Asked();
 }
 
+bool TItem::MakesColumnsWhenAsked() const { return false; }
+
+void TItem::MakeLeftColumns() {
+    columnsLeft_ = false;
+    TItemReg::MakeColumnsOf(*this);
+}
+
 TColumn1* TItem::Col(int index) const {
     if (index < 0 || index >= ColCount()) throw Exception("Column index out of bounds in TItem::Col()");
     return columns_[static_cast<size_t>(index)].get();
 }
 
 TColumn1* TItem::FindCol(int colCode) const {
+    EnsureColumns();
     if (colCode < 0 || colCode > 255 || !HasColCode(static_cast<uint8_t>(colCode))) return nullptr;
     for (const auto& column : columns_)
         if (column->ColId == colCode) return column.get();

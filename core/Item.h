@@ -181,7 +181,10 @@ public:
     //! Column at a position; another raises Exception "Column index out of
     //! bounds in TItem::Col()".
     TColumn1* Col(int index) const;
-    int ColCount() const { return static_cast<int>(columns_.size()); }
+    int ColCount() const {
+        EnsureColumns();
+        return static_cast<int>(columns_.size());
+    }
     //! Makes room for n columns, so that adding them allocates once.
     void ReserveColumns(int n);
     //! Gives a live item its columns (DefineColumns), carved from one block
@@ -192,9 +195,22 @@ public:
     std::size_t MakeColumns(std::size_t blockSize);
     //! The first column of a code, nullptr when absent.
     TColumn1* FindCol(int colCode) const;
+    //! A class whose columns only show its fields, and whose DefineColumns
+    //! therefore sets nothing else, may have its live items make them when
+    //! first asked for (any of the column calls here) rather than when the
+    //! item is made: most of a full market's orders and deals are never
+    //! shown in a window.
+    virtual bool MakesColumnsWhenAsked() const;
+    //! Leaves a new item's columns to be made when first asked for.
+    void LeaveColumnsUntilAsked() { columnsLeft_ = true; }
+    //! Whether the columns are still to be made.
+    bool ColumnsLeft() const { return columnsLeft_; }
     //! Asks the memory for the item's list of columns ahead of reading it, so
     //! that a reader of many items (a grid's search) waits once for a batch.
-    void PrefetchColumnList() const { __builtin_prefetch(columns_.data()); }
+    void PrefetchColumnList() const {
+        EnsureColumns();
+        __builtin_prefetch(columns_.data());
+    }
     //! Asks the memory for the column at a position ahead of reading it; a
     //! position outside the columns asks for nothing.
     void PrefetchCol(int index) const {
@@ -205,8 +221,14 @@ public:
     int SortCol() const { return sortCol_; }
     //! Which of the first 31 columns are link columns, one bit each by
     //! position; with LinksFar() some link column stands further on.
-    uint32_t LinkColPositions() const { return linkCols_ & ~kLinksFar; }
-    bool LinksFar() const { return (linkCols_ & kLinksFar) != 0; }
+    uint32_t LinkColPositions() const {
+        EnsureColumns();
+        return linkCols_ & ~kLinksFar;
+    }
+    bool LinksFar() const {
+        EnsureColumns();
+        return (linkCols_ & kLinksFar) != 0;
+    }
 
     // Bookkeeping.
     void SetVersion(int32_t version) { version_ = version; }
@@ -291,6 +313,12 @@ private:
     //! is known without walking the columns.
     std::array<uint64_t, 4> colCodes_{};
     bool HasColCode(uint8_t code) const { return (colCodes_[code >> 6] >> (code & 63)) & 1; }
+    //! Columns left until asked for are made now.
+    void EnsureColumns() const {
+        if (columnsLeft_) const_cast<TItem*>(this)->MakeLeftColumns();
+    }
+    void MakeLeftColumns();
+    bool columnsLeft_ = false;
 };
 
 //! Frees an item: its sub-groups first, while the item is still whole (their

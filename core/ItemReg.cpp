@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <typeinfo>
 
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
@@ -85,12 +86,27 @@ void TItemReg::Build(const std::function<TItem*(TOpList*)>& makePrototype) {
 
 TItemPtr TItemReg::Finish(TItemPtr item) {
     item->SetOptions(options_.get());
+    if (item->MakesColumnsWhenAsked())
+        item->LeaveColumnsUntilAsked();
+    else
+        MakeColumns(*item);
+    return item;
+}
+
+void TItemReg::MakeColumns(TItem& item) {
     // Live items have the prototype's columns: one allocation for the list,
     // one for the columns, sized by the items made before.
-    item->ReserveColumns(prototype_->ColCount());
-    const std::size_t asked = item->MakeColumns(columnBytes_.load(std::memory_order_relaxed));
+    item.ReserveColumns(prototype_->ColCount());
+    const std::size_t asked = item.MakeColumns(columnBytes_.load(std::memory_order_relaxed));
     if (asked > columnBytes_.load(std::memory_order_relaxed)) columnBytes_.store(asked, std::memory_order_relaxed);
-    return item;
+}
+
+void TItemReg::MakeColumnsOf(TItem& item) {
+    TItemReg* reg = Find(item.ObjType());
+    if (reg && typeid(*reg->Proto()) == typeid(item))
+        reg->MakeColumns(item);
+    else
+        item.MakeColumns(0);
 }
 
 void TItemReg::Register(std::unique_ptr<TItemReg> reg) {

@@ -44,6 +44,10 @@ public:
     static void Register(std::unique_ptr<TItemReg> reg);
     //! The item's DefineColumns.
     static void InitColumns(TItem& item);
+    //! Gives a live item its columns as its class's registry object does
+    //! (one allocation, sized by the items made before); an item of an
+    //! unregistered code gets them from DefineColumns alone.
+    static void MakeColumnsOf(TItem& item);
     //! DefineOptions of every registered prototype, in code order 0..255.
     //! Run once, after the forms whose controls the descriptors bind exist.
     static void DefineAllOptions();
@@ -61,8 +65,11 @@ protected:
     TItemReg() = default;
     //! Makes the option list and the prototype and gives it its columns.
     void Build(const std::function<TItem*(TOpList*)>& makePrototype);
-    //! Gives a new item the class's option list and its live columns.
+    //! Gives a new item the class's option list and its live columns, or
+    //! leaves these to be made when asked for, as the class chooses.
     TItemPtr Finish(TItemPtr item);
+    //! The live columns of an item of the class.
+    void MakeColumns(TItem& item);
 
 private:
     std::unique_ptr<TOpList> options_;

@@ -88,6 +88,8 @@ struct TDeal::Bindings {
 TDeal::TDeal(TOpList* options) : TItem(options), Kind("Trd") {}
 
 TDeal::TDeal(std::uint32_t objId, TItemGroup* group) : TItem(objId, group), lists_(TradingLists()) {
+    const TItem* instrument = TItem::OwnerInstrument();
+    InstrumentId = instrument ? instrument->ObjID : 0;
     if (lists_) lists_->Deals.Append(*this);
 }
 
@@ -187,8 +189,6 @@ void TDeal::DefineOptions() {
 }
 
 void TDeal::DefineColumns() {
-    const TItem* instrument = OwnerInstrument();
-    InstrumentId = instrument ? instrument->ObjID : 0;
     DefineDealColumns();
 }
 
@@ -817,9 +817,11 @@ void TRepoDeal::DefineColumns() {
 void TRepoDeal::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
     // Only this deal's collateral column finds its instrument again, not
-    // every row that shows that instrument.
-    if (TColumn1* column = FindCol(184))
-        if (TLinkColumn* link = column->AsLink()) link->Resolve();
+    // every row that shows that instrument (columns still to be made find
+    // it when they are).
+    if (!ColumnsLeft())
+        if (TColumn1* column = FindCol(184))
+            if (TLinkColumn* link = column->AsLink()) link->Resolve();
     Kind = IsClose == 1 ? "RC" : "RO";
     PutToDll({});
     Reindex();

@@ -50,7 +50,8 @@ public:
 
     //! The class prototype: kind "Trd".
     explicit TDeal(TOpList* options);
-    //! A deal from the server: joins DealList.
+    //! A deal from the server: takes InstrumentId from the owning
+    //! instrument and joins DealList.
     TDeal(std::uint32_t objId, TItemGroup* group);
     ~TDeal() override;
 
@@ -60,8 +61,9 @@ public:
     bool IsActive() const override { return State == 4; }
     std::uint32_t RowColor() const override;
     void DefineOptions() override;
-    //! Sets InstrumentId from the owning instrument, then the columns.
     void DefineColumns() override;
+    //! Deals' columns show their fields and set nothing: made when asked.
+    bool MakesColumnsWhenAsked() const override { return true; }
     //! The firm of the deal's trade account.
     TItem* Firm() const override;
     //! Reads; the depository section becomes 0 or 1; writes the record; a

@@ -30,7 +30,10 @@ using namespace fieldflags;
 
 TOrder::TOrder(TOpList* options) : TItem(options) {}
 
-TOrder::TOrder(std::uint32_t objId, TItemGroup* group) : TItem(objId, group) {}
+TOrder::TOrder(std::uint32_t objId, TItemGroup* group) : TItem(objId, group) {
+    const TItem* instrument = TItem::OwnerInstrument();
+    InstrumentId = instrument ? instrument->ObjID : 0;
+}
 
 TOrder::~TOrder() {
     if (!lists_) return;
@@ -57,8 +60,6 @@ void TOrder::DefineOptions() {
 }
 
 void TOrder::DefineColumns() {
-    const TItem* instrument = OwnerInstrument();
-    InstrumentId = instrument ? instrument->ObjID : 0;
     constexpr std::uint32_t all = ColShowAlways;
     AddCol(std::make_unique<TLinkColumn>(9, nullptr, nullptr, 0xEF, this, 2, &InstrumentId, wtInstruments, 10));
     AddCol(std::make_unique<TUINTColumn>(5, all, false, &Number, 5));
@@ -454,8 +455,6 @@ void TBLimOrder::DefineOptions() {
 }
 
 void TBLimOrder::DefineColumns() {
-    const TItem* instrument = OwnerInstrument();
-    InstrumentId = instrument ? instrument->ObjID : 0;
     constexpr std::uint32_t all = ColShowAlways;
     auto link = [&](std::uint8_t code, const std::uint32_t* key, int wndType, std::uint8_t linked, std::uint32_t mask) {
         AddCol(std::make_unique<TLinkColumn>(code, nullptr, nullptr, mask, this, linked, key, wndType, 10));

@@ -56,6 +56,7 @@ public:
     static constexpr int StateBit = 10;
 
     explicit TOrder(TOpList* options);
+    //! Takes InstrumentId from the owning instrument.
     TOrder(std::uint32_t objId, TItemGroup* group);
     //! Leaves OrderList and takes back what it put into its price index.
     ~TOrder() override;
@@ -64,8 +65,10 @@ public:
     //! Green while waiting for its confirmation, red once it was refused.
     std::uint32_t RowColor() const override;
     void DefineOptions() override;
-    //! Sets InstrumentId from the owning instrument, then the shared columns.
+    //! The shared columns.
     void DefineColumns() override;
+    //! Orders' columns show their fields and set nothing: made when asked.
+    bool MakesColumnsWhenAsked() const override { return true; }
     void DoAction(int n) override;
     //! The order entry of the instrument that the active window shows.
     void AddItem() override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "core/ColumnLink.h"
@@ -361,6 +362,96 @@ TEST_F(ColumnBlockTest, RefusedColumnFailsTheItemAndFreesItsBlock) {
     TItemPtr third = TItemReg::NewItem(60, 3, group);
     EXPECT_EQ(third->ColCount(), 6);
     EXPECT_EQ(third->Col(0)->InBlock(), !ZARQ_ITEM_MEMORY_BYPASS);
+}
+
+// Shaped, but leaving its columns until they are asked for.
+class Deferred final : public TestItem<wtDeals, 61> {
+public:
+    using TestItem::TestItem;
+    bool MakesColumnsWhenAsked() const override { return true; }
+    void DefineColumns() override {
+        TestItem::DefineColumns();
+        AddCol(std::make_unique<TLinkColumn>(9, nullptr, nullptr, ColShowAlways, this, 2, &key, wtInstruments, 10));
+        AddCol(std::make_unique<TextColumn>(100, &name));
+    }
+    uint32_t key = 77;
+};
+
+struct AskCase {
+    const char* name;
+    std::function<void(const TItem&)> ask;
+};
+void PrintTo(const AskCase& c, std::ostream* os) { *os << c.name; }
+
+class DeferredColumnsTest : public ItemRegTest, public ::testing::WithParamInterface<AskCase> {};
+
+// A class that leaves its columns makes its items without them: no column,
+// no link column in the index. Whichever column call comes first makes them,
+// the class's own in order, in one block once the class has learnt its size,
+// and a link column made now shows the item it links to as it stands.
+TEST_P(DeferredColumnsTest, TheFirstColumnCallMakesTheClasssColumns) {
+    TItemGroup* instruments = Instruments();
+    ASSERT_TRUE(Create(instruments, 77, 1, 5));
+    static_cast<Instrument*>(instruments->FindById(77))->name = "KZTK";
+    TItemReg::Register(std::make_unique<TReg<Deferred>>());
+    TItemGroup* group = Root(61, wtDeals);
+    TItemPtr first = TItemReg::NewItem(61, 1, group);
+    first->ColCount();  // the class learns the size of its columns
+    TItemPtr item = TItemReg::NewItem(61, 2, group);
+    static_cast<Deferred&>(*item).name = "row";
+    EXPECT_TRUE(item->ColumnsLeft());
+    ASSERT_NE(LinkIndex, nullptr);
+    EXPECT_EQ(LinkIndex->ColumnsOf(77).size(), 1u);  // the first item's alone
+
+    GetParam().ask(*item);
+
+    EXPECT_FALSE(item->ColumnsLeft());
+    ASSERT_GE(item->ColCount(), 3);
+    EXPECT_EQ(item->Col(0)->ColId, 2);
+    EXPECT_EQ(item->Col(1)->ColId, 9);
+    EXPECT_EQ(item->Col(2)->ColId, 100);
+    EXPECT_EQ(item->LinkColPositions(), 2u);
+    EXPECT_EQ(item->Col(1)->Text(), "KZTK");
+    EXPECT_EQ(item->Col(2)->Text(), "row");
+    EXPECT_EQ(item->Col(2)->InBlock(), !ZARQ_ITEM_MEMORY_BYPASS);
+    EXPECT_EQ(LinkIndex->ColumnsOf(77).size(), 2u);
+    // Added to a class's columns, never ahead of them.
+    const int before = item->ColCount();
+    item->AddCol(std::make_unique<TextColumn>(101, &static_cast<Deferred&>(*item).name));
+    ASSERT_EQ(item->ColCount(), before + 1);
+    EXPECT_EQ(item->Col(before)->ColId, 101);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DeferredColumnsTest,
+    ::testing::Values(AskCase{"count", [](const TItem& i) { i.ColCount(); }},
+                      AskCase{"find", [](const TItem& i) { EXPECT_NE(i.FindCol(100), nullptr); }},
+                      AskCase{"position", [](const TItem& i) { EXPECT_EQ(i.Col(0)->ColId, 2); }},
+                      AskCase{"links", [](const TItem& i) { EXPECT_EQ(i.LinkColPositions(), 2u); }},
+                      AskCase{"far_links", [](const TItem& i) { EXPECT_FALSE(i.LinksFar()); }},
+                      AskCase{"name", [](const TItem& i) { EXPECT_EQ(i.Name(), "row"); }},
+                      AskCase{"prefetch", [](const TItem& i) { i.PrefetchColumnList(); }},
+                      AskCase{"add",
+                              [](const TItem& i) {
+                                  const_cast<TItem&>(i).AddCol(std::make_unique<TextColumn>(
+                                      102, &static_cast<const Deferred&>(i).name));
+                                  EXPECT_EQ(i.Col(3)->ColId, 102);
+                              }}),
+    [](const ::testing::TestParamInfo<AskCase>& info) { return info.param.name; });
+
+// An item whose columns were never asked for goes without leaving anything
+// in the index, and a linked item's arrival and departure meanwhile reach
+// only the columns that exist.
+TEST_F(DeferredColumnsTest, AnItemNeverAskedGoesCleanly) {
+    TItemReg::Register(std::make_unique<TReg<Deferred>>());
+    TItemGroup* group = Root(61, wtDeals);
+    TItemPtr item = TItemReg::NewItem(61, 1, group);
+    TItemGroup* instruments = Instruments();
+    ASSERT_TRUE(Create(instruments, 77, 1, 5));
+    instruments->DeleteById(77, true);
+    EXPECT_TRUE(item->ColumnsLeft());
+    item.reset();
+    EXPECT_TRUE(!LinkIndex || LinkIndex->ColumnsOf(77).empty());
 }
 
 }  // namespace
