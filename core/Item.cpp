@@ -214,11 +214,13 @@ void TItem::RefreshSubGroups() {
 std::optional<std::string> TItem::ActName(int) const { return std::nullopt; }
 uint32_t TItem::ClassMask() const { return 0; }
 
+int TItem::CompareGroups(const TItem& other) const {
+    if (group_ && other.group_ && group_ != other.group_) return group_->Compare(*other.group_);
+    return 0;
+}
+
 int TItem::Compare(const TItem& other, int colCode) const {
-    if (group_ && other.group_ && group_ != other.group_) {
-        int r = group_->Compare(*other.group_);
-        if (r != 0) return r;
-    }
+    if (const int r = CompareGroups(other); r != 0) return r;
     int c = colCode;
     if (c == 0 || c > MaxColumnCode) c = sortCol_;
     if (c >= 1 && c <= MaxColumnCode) {

@@ -166,6 +166,10 @@ public:
     virtual uint32_t ClassMask() const;
     //! The order of items in groups and grid windows; never 0 (see above).
     virtual int Compare(const TItem& other, int colCode) const;
+    //! The first step of Compare: items of two groups that both have an
+    //! owner, or two groups at all, are in their groups' order; 0 when that
+    //! does not decide.
+    int CompareGroups(const TItem& other) const;
     //! A secondary comparison for sorting by text.
     virtual int CompareText(const TItem& other, int colCode) const;
     virtual TItemGroup* PosAccGroup() const;

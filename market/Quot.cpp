@@ -188,7 +188,17 @@ int TQuot::Compare(const TItem& other, int) const {
     if (other.GetByte2()) return 1;
     const TInstrument* instrument = Instrument();
     if (!instrument) throw Exception("NULL pInstr in TQuot::Change()");
-    return TItem::Compare(other, 44) * (instrument->Obrat() ? 1 : -1);
+    return ByPrice(other) * (instrument->Obrat() ? 1 : -1);
+}
+
+int TQuot::ByPrice(const TItem& other) const {
+    // As TItem::Compare by the price column, without the columns.
+    if (typeid(other) != typeid(TQuot)) return TItem::Compare(other, 44);
+    if (const int r = CompareGroups(other); r != 0) return r;
+    const double price = static_cast<const TQuot&>(other).Price;
+    if (Price < price) return -1;
+    if (price < Price) return 1;
+    return ObjID < other.ObjID ? -1 : 1;
 }
 
 std::optional<std::string> TQuot::DefaultActionCaption() const {

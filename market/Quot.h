@@ -37,9 +37,12 @@ public:
     //! Reads, then the own quantities, the distance, the instrument's row
     //! colour in an auction and the quotation window's caption.
     void ReadFrom(ILetterFields& letter, int mode) override;
-    //! The market-order line first, then by price: the highest first unless
-    //! the instrument's prices are yields.
+    //! The market-order line first, then by price (the price column's
+    //! order): the highest first unless the instrument's prices are yields.
     int Compare(const TItem& other, int colCode) const override;
+    //! The lines' columns show their fields and set nothing: made when
+    //! asked (their order, above, reads the price itself).
+    bool MakesColumnsWhenAsked() const override { return true; }
     std::optional<std::string> DefaultActionCaption() const override;
     void DefaultAction() override;
     void AddItem() override;
@@ -81,6 +84,8 @@ public:
 
 private:
     TInstrument* Instrument() const;
+    //! TItem::Compare by the price column (44), read from the fields.
+    int ByPrice(const TItem& other) const;
     //! The instrument's own sums at the price; its record is written again.
     void SumOwn(TInstrument& instrument);
 };

@@ -179,11 +179,21 @@ TEST_F(Quots, TheMarketLineComesFirstWhicheverWayPricesRun) {
     TQuot* market = Create<TQuot>(QuotGid, 33, TQuot::Type, {{"IsMarket", 1}});
     EXPECT_EQ(market->Compare(*high, 0), -1);
     EXPECT_EQ(low->Compare(*market, 0), 1);
+    TQuot* same = Line(34, 101, 0, 10);
     EXPECT_EQ(high->Compare(*low, 0), -1) << "higher prices first";
+    EXPECT_EQ(high->Compare(*same, 0), 1) << "one price: the higher number first";
+    EXPECT_EQ(same->Compare(*high, 0), -1);
     bond->Flags[6] = 1;  // Obrat: prices are yields
     EXPECT_EQ(high->Compare(*low, 0), 1);
+    EXPECT_EQ(high->Compare(*same, 0), -1);
     EXPECT_EQ(market->Compare(*low, 0), -1);
     EXPECT_EQ(bond->QuotGroup->Item(0), market);
+    // Lines are ordered by their prices, not by their columns, which wait
+    // until something shows them.
+    EXPECT_TRUE(low->ColumnsLeft());
+    EXPECT_TRUE(high->ColumnsLeft());
+    ASSERT_NE(high->FindCol(44), nullptr);
+    EXPECT_EQ(high->FindCol(44)->Compare(*low->FindCol(44)), 1);
 }
 
 TEST_F(Quots, ColoursByMark) {
