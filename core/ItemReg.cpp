@@ -103,7 +103,8 @@ void TItemReg::MakeColumns(TItem& item) {
 
 void TItemReg::MakeColumnsOf(TItem& item) {
     TItemReg* reg = Find(item.ObjType());
-    if (reg && typeid(*reg->Proto()) == typeid(item))
+    const TItem* proto = reg ? reg->Proto() : nullptr;
+    if (proto && typeid(*proto) == typeid(item))
         reg->MakeColumns(item);
     else
         item.MakeColumns(0);

@@ -134,7 +134,7 @@ public:
     //! instrument only.
     IGridWindow* OpenChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0);
     //! OpenChild, for those who need no window back.
-    void ShowChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0) {
+    void ShowChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0) override {
         OpenChild(wndType, group, subIndex, filter);
     }
     void showTransitIfNeed();

@@ -82,7 +82,7 @@ using TypeList = std::integer_sequence<int, wtMarkets, wtSectors, wtInstruments,
 template <int... W>
 GridItem* NewByType(int type, uint32_t id, TItemGroup* group, std::integer_sequence<int, W...>) {
     GridItem* made = nullptr;
-    ((type == W ? (made = NewOne<W>(id, group), true) : false) || ...);
+    (void)((type == W ? (made = NewOne<W>(id, group), true) : false) || ...);
     return made;
 }
 

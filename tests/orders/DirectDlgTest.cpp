@@ -279,7 +279,7 @@ TEST_F(DirectDlg, NotConnectedSaysSoAndKeepsTheInput) {
 }
 
 TEST_F(DirectDlg, AnInstrumentGoneWhileTheFormIsUpSendsNothing) {
-    TypeDirect([this] { Delete(InstrumentGroup, Share); });
+    TypeDirect([] { Delete(InstrumentGroup, Share); });
     EXPECT_EQ(direct.Show(NewDirect()), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{WrongIdText()});
     EXPECT_TRUE(Creates().empty());

@@ -263,7 +263,7 @@ TEST_F(Confirmation, AQuantityBeyondTwoBillionIsShownAsTyped) {
 
 TEST_F(OrderDlg, AnInstrumentDeletedWhileTheFormIsOpenEndsTheDialog) {
     Fill(0, "100", "10");
-    view.steps.back().fill = [this, fill = view.steps.back().fill] {
+    view.steps.back().fill = [fill = view.steps.back().fill] {
         fill();
         Delete(InstrumentGroup, Share);
     };
@@ -274,7 +274,7 @@ TEST_F(OrderDlg, AnInstrumentDeletedWhileTheFormIsOpenEndsTheDialog) {
 
 TEST_F(OrderDlg, AnInstrumentDeletedWhileTheConfirmationIsUpEndsTheDialog) {
     host.confirm = true;
-    view.whileConfirm = [this] { Delete(InstrumentGroup, Share); };
+    view.whileConfirm = [] { Delete(InstrumentGroup, Share); };
     Fill(0, "100", "10");
     EXPECT_EQ(model.ShowModal(NewOrder()), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Str(821)});
