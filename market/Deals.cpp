@@ -869,10 +869,12 @@ void TRepoDeal::Properties() {
     const TRepoDlgBinding& r = OrderDialogs().RepoDlg();
     const std::uint32_t gid = GID, id = ObjID;
     const TInstrument* instrument = Instrument();
+    // The commission is the deal's: the preset goes before the deal's
+    // values, which would otherwise ask the server for a commission of 0.
+    if (r.Comission) r.Comission->SetText("0.00");
     ItemToControls();
     if (r.VolContr) r.VolContr->SetText(FloatToTrimText(Amount, true));
     if (r.CloseVolume) r.CloseVolume->SetText(FloatToTrimText(RepoCloseVolume, true));
-    if (r.Comission) r.Comission->SetText("0.00");
     if (r.Yield) r.Yield->SetText(FloatToSpacedText(Yield, 4) + " %");
     if (r.FirmId) *r.FirmId = static_cast<std::int32_t>(OwnFirmId);
     if (r.CollInstrId) *r.CollInstrId = static_cast<std::int32_t>(CollInstrId);

@@ -11,6 +11,7 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
+#include "core/Numbers.h"
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
 #include "market/InstrOwner.h"
@@ -360,6 +361,26 @@ TEST_F(Deals, PropertiesSendNoStateAskedForAnotherDealMeanwhile) {
         deal->Properties();
         ASSERT_EQ(protocol.changes.size(), 2u) << type;
         EXPECT_EQ(protocol.changes[1].bits, (std::vector<int>{12})) << type;
+    }
+}
+
+// A repo deal's properties show its commission, and a dialog closed with
+// OK and nothing edited asks the server to change nothing, on a margin
+// instrument (checked) and on another one alike.
+TEST_F(Deals, RepoDealPropertiesKeepTheCommission) {
+    auto* deal = Create<TRepoDeal>(DealGid, 801, TRepoDeal::Type,
+                                   {{"Serial", 9001}, {"State", 1}, {"TrdAccId", 12}, {"Comission", 12.5}});
+    ASSERT_NE(deal, nullptr);
+    AsUser trader(utTrader);
+    orderDialogs.answers["repo"] = 1;
+    std::string shown;
+    orderDialogs.inModal = [&](const std::string&) { shown = orderDialogs.Edit(orderDialogs.repo.Comission).text; };
+    for (int marzh : {1, 0}) {
+        bond->Params.MarzhEnbd = static_cast<char>(marzh);
+        shown.clear();
+        deal->Properties();
+        EXPECT_EQ(TextToFloat(shown), 12.5) << marzh;
+        EXPECT_TRUE(protocol.changes.empty()) << marzh;
     }
 }
 
