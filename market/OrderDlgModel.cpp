@@ -379,7 +379,9 @@ bool TOrderDlgModel::Setup() {
             else if (const auto percent = price.find('%'); percent != std::string::npos)
                 price = price.substr(0, percent);
             Set(c_.Price, price);
-            const std::int32_t buy = line->QuotBuyVolume(), sell = line->QuotSellVolume();
+            // The line's volumes are unsigned: read back past the signed range.
+            const std::uint32_t buy = static_cast<std::uint32_t>(line->QuotBuyVolume());
+            const std::uint32_t sell = static_cast<std::uint32_t>(line->QuotSellVolume());
             const std::int64_t volume = sell == 0 ? buy : (buy == 0 ? sell : 0);
             Set(c_.Volume, PlainInt(volume, false));
             VolumeExit(c_.Volume, 774);

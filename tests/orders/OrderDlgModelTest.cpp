@@ -446,6 +446,18 @@ TEST_F(OrderDlg, AnOrderIsChangedWithTheRestQuantityAlwaysCarried) {
     EXPECT_EQ(Hex({frames[0].begin() + 23, frames[0].end()}), Hex(Golden("request_limit_order_change")));
 }
 
+// A line offering more than 2 147 483 647 pieces gives the dialog that
+// volume, not a negative one.
+TEST_F(OrderDlg, ALineOfferingMoreThanTheSignedRangeGivesItsWholeVolume) {
+    Create(QuotGroup, 3101, 31, {{"Price", 100.0}, {"SellVolume", 3000000000u}, {"BuyVolume", 0}});
+    TOrderCall call = NewOrder();
+    call.quoteId = 3101;
+    std::string volume;
+    Type([&] { volume = controls.Volume.Text(); }, 2);
+    model.ShowModal(call);
+    EXPECT_EQ(TextToFloat(volume), 3000000000.0) << volume;
+}
+
 // ---- saved order files
 
 TEST_F(OrderDlg, ASavedOrderIsTheRecordByteForByteAndNeverReplacedWithinASecond) {
