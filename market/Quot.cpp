@@ -167,7 +167,8 @@ std::optional<std::string> TQuot::CaptionText(std::int32_t closeTime, bool& fixi
     if (closeTime > 0) {
         text += TimeToText(closeTime) + " - время закрытия";
     } else {
-        const std::int32_t start = -closeTime;
+        // Negated in 64 bits: the most negative value has no 32-bit negation.
+        const auto start = static_cast<std::int32_t>(-static_cast<std::int64_t>(closeTime));
         const TSector* sector = instrument->GetSector();
         const std::int32_t end = RandomCloseEnd(start, sector ? sector->RandomFrank : 0);
         text += "время закрытия случайное от " + TimeToText(start) + " до " + TimeToText(end);

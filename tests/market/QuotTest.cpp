@@ -5,6 +5,8 @@
 // and the captions of the fixing and auction states.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -294,6 +296,19 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{isClosedPlacement, -At(10, 0), 1, "(время закрытия случайное от 10:00:00 до 10:01:00, цена - 101.25)"},
         CaptionCase{isAuction26, 0, 5, nullptr}, CaptionCase{isTrading, At(15, 30), 5, nullptr}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// A random close time is sent negated; the most negative number the field
+// holds has no negation in 32 bits. It still makes a caption (of no real
+// time), not an overflow.
+TEST_F(Quots, TheMostNegativeCloseTimeStillMakesACaption) {
+    TQuot* line = Line(31, 100, 10, 0);
+    Sector()->RandomFrank = 5;
+    ChangeState(isAuction19);
+    bool fixing = true;
+    const auto text = line->CaptionText(std::numeric_limits<std::int32_t>::min(), fixing);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->rfind("(время закрытия случайное от ", 0), 0u) << *text;
+}
 
 TEST_F(Quots, ALeavingLineClearsTheCaptionUnlessTheInstrumentGoes) {
     Line(31, 100, 10, 0);
