@@ -10,6 +10,7 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
+#include "core/ItemReg.h"
 #include "core/MainServices.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
@@ -499,7 +500,17 @@ void TDeal::DoDllRequest(int code) {
     const std::uint32_t gid = GID, id = ObjID;
     std::optional<TTradeLogRecord> record;
     if (code == 1 || code == 5) record = ConfirmRecord(code == 5);
+    // The library's timer runs while a dialog may show these controls (the
+    // properties of another deal): what is entered there is put back after
+    // the request, or that dialog would send this deal's values for its own.
+    TItemPtr kept = TItemReg::NewItem(ObjType(), 0, Group());
+    try {
+        if (kept) kept->ControlsToItem();
+    } catch (const std::exception&) {
+        kept.reset();
+    }
     SendState(*state, true);
+    if (kept) kept->ItemToControls();
     if (record) OrderHost().WriteTradeLog(*record);
     if (code == 2)
         if (auto* deal = dynamic_cast<TDeal*>(FindAgain(gid, id))) deal->AllowChange(false);

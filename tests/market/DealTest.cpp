@@ -364,6 +364,27 @@ TEST_F(Deals, PropertiesSendNoStateAskedForAnotherDealMeanwhile) {
     }
 }
 
+// A library request for another deal while the properties dialog is up
+// must leave what the user has entered: the change the dialog ends with
+// carries the commission typed before the request, and never moves the deal
+// to the other deal's trade account.
+TEST_F(Deals, PropertiesKeepWhatWasEnteredBeforeALibraryRequest) {
+    bond->Params.MarzhEnbd = 1;
+    Create<TDeal>(DealGid, 802, TDeal::Type,
+                  {{"Serial", 9002}, {"State", 4}, {"TrdAccId", 13}, {"Comission", 7.25}, {"Price", 98.0}});
+    TDeal* deal = Deal(811, 1);
+    AsUser trader(utTrader);
+    orderDialogs.answers["order"] = 0;
+    orderDialogs.inModal = [&](const std::string&) {
+        orderDialogs.Edit(orderDialogs.order.Comission).text = "5";
+        ASSERT_TRUE(DealDllRequest(1005, 9002, 1));  // confirm: state 0
+    };
+    deal->Properties();
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(protocol.changes[1].bits, (std::vector<int>{12}));
+    EXPECT_EQ(orderDialogs.Edit(orderDialogs.order.Comission).text, "5");
+}
+
 // A repo deal's properties show its commission, and a dialog closed with
 // OK and nothing edited asks the server to change nothing, on a margin
 // instrument (checked) and on another one alike.
