@@ -528,6 +528,8 @@ void TDeal::ChangeAccount() {
     const std::uint32_t gid = GID, id = ObjID;
     const std::uint32_t own = TrdAccId;
     const TInstrument* instrument = Instrument();
+    // The dialog offers the account its variable holds: the deal's own.
+    ItemToControls();
     TDlgShow show;
     show.mode = 2;
     show.change = true;

@@ -285,14 +285,15 @@ TEST_F(Deals, AnotherTradeAccountIsCarriedByTheRequest) {
     ASSERT_EQ(deal->ActName(16), Str(163));
     // The dialog answers 1 for a choice; the account is in its variable.
     std::int32_t& account = *orderDialogs.order.TrdAccId;
-    account = 2;
+    std::int32_t choice = 2;
+    orderDialogs.inModal = [&](const std::string&) { account = choice; };
     orderDialogs.answers["order"] = 2;
     deal->DoAction(16);
     orderDialogs.answers["order"] = 1;
-    account = 12;
+    choice = 12;
     deal->DoAction(16);
     EXPECT_TRUE(protocol.changes.empty()) << "cancelled, or the deal's own account";
-    account = 13;
+    choice = 13;
     deal->DoAction(16);
     ASSERT_EQ(protocol.changes.size(), 1u);
     EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{2}));
@@ -300,6 +301,21 @@ TEST_F(Deals, AnotherTradeAccountIsCarriedByTheRequest) {
     EXPECT_EQ(sent.Long(), 13);
     EXPECT_EQ(orderDialogs.shows.back().show.mode, 2);
     EXPECT_EQ(orderDialogs.Edit(orderDialogs.order.OpeningYield).text, "0.0000");
+}
+
+// The dialog offers the account its variable holds: the deal's own, not
+// one that another deal left there.
+TEST_F(Deals, TheAccountChangeStartsFromTheDealsOwnAccount) {
+    bond->Params.MarzhEnbd = 1;
+    TDeal* deal = Deal(801, 1);
+    Deal(802, 1, 0, 9002, TDeal::Type, 13)->ItemToControls();
+    AsUser trader(utTrader);
+    std::int32_t offered = 0;
+    orderDialogs.inModal = [&](const std::string&) { offered = *orderDialogs.order.TrdAccId; };
+    orderDialogs.answers["order"] = 1;
+    deal->DoAction(16);
+    EXPECT_EQ(offered, 12);
+    EXPECT_TRUE(protocol.changes.empty()) << "OK with the account as offered";
 }
 
 TEST_F(Deals, AccountChangeByTheConfirmationFlagOfTheAccount) {
