@@ -266,6 +266,17 @@ using Firm = TestItem<wtFirms, 34>;
 using PosAcc = TestItem<wtPosAccounts, 25>;
 using TrdAcc = TestItem<wtTrdAccounts, 23>;
 
+//! An instrument class ordered by its value alone: two of one value compare
+//! equal, as a class without a last resort would.
+class ByValue final : public TestItem<wtInstruments, 48> {
+public:
+    using TestItem::TestItem;
+    int Compare(const TItem& other, int) const override {
+        const int32_t theirs = static_cast<const ByValue&>(other).value;
+        return value < theirs ? -1 : value > theirs ? 1 : 0;
+    }
+};
+
 //! Makes a test item in a group (with its options and columns when its
 //! class is registered, bare otherwise).
 template <class T>

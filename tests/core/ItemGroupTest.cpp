@@ -373,17 +373,6 @@ TEST_F(ItemGroupTest, DeleteWithoutFreeKeepsTheItemForAnotherAdd) {
     EXPECT_EQ(group->Item(0), item);
 }
 
-// An instrument class sorted by its value alone: two of one value compare
-// equal, as a class without a last resort would.
-class ByValue final : public TestItem<wtInstruments, 48> {
-public:
-    using TestItem::TestItem;
-    int Compare(const TItem& other, int) const override {
-        const int32_t theirs = static_cast<const ByValue&>(other).value;
-        return value < theirs ? -1 : value > theirs ? 1 : 0;
-    }
-};
-
 // A re-sort whose new place cannot be taken (the new key ties with
 // another's, or a grid window fails as it is told of the new place): the
 // item goes back where it was, still listed, shown and a favourite, so that

@@ -609,14 +609,6 @@ TEST_F(OwnedGroupsTest, TheFirstItemLandsBesideItsOwnersNeighboursInATurnedList)
 // stands (the list's first, middle or last entry) and whether or not the
 // arrival is the first of its group here; the log names the equal item.
 TEST_F(WndInfoTest, AnEqualItemIsFoundAnywhereAndRefused) {
-    class Keyed final : public TestItem<wtInstruments, 48> {
-    public:
-        using TestItem::TestItem;
-        int Compare(const TItem& other, int) const override {
-            const int32_t theirs = static_cast<const Keyed&>(other).value;
-            return value < theirs ? -1 : value > theirs ? 1 : 0;
-        }
-    };
     struct Case {
         int32_t key;      // of the arrival; keys 0, 10, ..., 990 are held
         bool ownGroup;    // the arrival's group holds items already
@@ -638,7 +630,7 @@ TEST_F(WndInfoTest, AnEqualItemIsFoundAnywhereAndRefused) {
             // The middle held first, then both ends: the group's last arrival is
             // somewhere in the list.
             const uint32_t k = (i * 37) % 100;
-            Keyed* item = Make<Keyed>(100 + k, held);
+            ByValue* item = Make<ByValue>(100 + k, held);
             item->value = static_cast<int32_t>(k * 10);
             ASSERT_EQ(add(item, held), 0);
         }
@@ -646,7 +638,7 @@ TEST_F(WndInfoTest, AnEqualItemIsFoundAnywhereAndRefused) {
             log.lines.clear();
             boxes.shown.clear();
             TItemGroup* group = c.ownGroup ? held : fresh;
-            std::unique_ptr<Keyed> arrival(Make<Keyed>(900, group));
+            std::unique_ptr<ByValue> arrival(Make<ByValue>(900, group));
             arrival->value = c.key;
             EXPECT_EQ(add(arrival.get(), group), -1) << c.key;
             log.lines.resize(std::min<size_t>(log.lines.size(), 3));
