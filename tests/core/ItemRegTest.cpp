@@ -448,10 +448,10 @@ TEST_F(DeferredColumnsTest, AnItemNeverAskedGoesCleanly) {
     TItemPtr item = TItemReg::NewItem(61, 1, group);
     TItemGroup* instruments = Instruments();
     ASSERT_TRUE(Create(instruments, 77, 1, 5));
+    EXPECT_TRUE(!LinkIndex || LinkIndex->ColumnsOf(77).empty()) << "no column waits for the instrument";
     instruments->DeleteById(77, true);
     EXPECT_TRUE(item->ColumnsLeft());
     item.reset();
-    EXPECT_TRUE(!LinkIndex || LinkIndex->ColumnsOf(77).empty());
 }
 
 }  // namespace
