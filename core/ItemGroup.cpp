@@ -294,10 +294,11 @@ int TItemGroup::Add(TItem* item) {
     // (a refusal's box comes only with a refusal).
     const bool bOrder = item->ObjType() == BOrderObjType;
     bool aboveAfter = false;
-    const std::size_t place = bOrder ? 0 : PlaceOf(item, aboveAfter);
+    const TItem* equal = nullptr;
+    const std::size_t place = bOrder ? 0 : PlaceOf(item, aboveAfter, &equal);
     const TItem* before = !bOrder && place > 0 ? items_[place - 1] : nullptr;
     const TItem* after = !bOrder && place < items_.size() ? items_[place] : nullptr;
-    if (home->Add(item, before, after, aboveAfter) != 0) return -1;
+    if (home->AddFromGroup(item, before, after, aboveAfter, equal) != 0) return -1;
     try {
         if (!bOrder) {
             items_.Insert(place, item, item->IsShown());
@@ -324,7 +325,7 @@ int TItemGroup::Add(TItem* item) {
 int TItemGroup::Reinsert(int index) {
     TItem* item = Item(index);
     TWndInfo* home = HomeList(item);
-    const int homeIndex = home->IndexOf(item);
+    const int homeIndex = home->SpotOf(item);
     DeleteAt(index, false);
     int answer = -1;
     try {
@@ -341,7 +342,7 @@ int TItemGroup::Reinsert(int index) {
 
 void TItemGroup::PutBack(TItem* item, int index, TWndInfo* home, int homeIndex, bool quiet) {
     // The lists first: whatever the notices do, the item is owned again.
-    if (homeIndex >= 0) home->PutBack(item, homeIndex);
+    if (homeIndex != -1) home->PutBack(item, homeIndex);
     items_.Insert(std::min(static_cast<size_t>(index), items_.size()), item, item->IsShown());
     IndexItem(item);
     NoteChange();
@@ -372,7 +373,7 @@ bool TItemGroup::InsertBOrder(TItem* item) {
     return true;
 }
 
-std::size_t TItemGroup::PlaceOf(const TItem* item, bool& aboveAfter) const {
+std::size_t TItemGroup::PlaceOf(const TItem* item, bool& aboveAfter, const TItem** equal) const {
     long low = 0;
     long high = static_cast<long>(items_.size()) - 1;
     // The last entry seen to come after the item, with whether it compared
@@ -380,11 +381,13 @@ std::size_t TItemGroup::PlaceOf(const TItem* item, bool& aboveAfter) const {
     long seen = -1;
     bool above = false;
     auto probe = [&](long index) {
-        const int r = items_[static_cast<size_t>(index)]->Compare(*item, 0);
+        const TItem* entry = items_[static_cast<size_t>(index)];
+        const int r = entry->Compare(*item, 0);
         if (r >= 0) {
             seen = index;
             above = r > 0;
         }
+        if (r == 0 && equal && !*equal) *equal = entry;
         return r;
     };
     // One that comes after the last (as in a first load) goes to the end.

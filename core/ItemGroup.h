@@ -169,16 +169,18 @@ private:
     //! list; false for one equal to one already there.
     bool InsertBOrder(TItem* item);
     //! Where the items list takes an item by its order; `aboveAfter` tells
-    //! whether the entry there was found to come strictly after it.
-    std::size_t PlaceOf(const TItem* item, bool& aboveAfter) const;
+    //! whether the entry there was found to come strictly after it, `equal`
+    //! (when given) gets an entry that compared equal to it, if the search
+    //! met one (in an order that holds, it meets any there is).
+    std::size_t PlaceOf(const TItem* item, bool& aboveAfter, const TItem** equal = nullptr) const;
     //! Takes the item out of both lists and the id index, nothing else.
     void Unlist(TItem* item) noexcept;
     //! Takes back everything a failed Add did, leaving the item nowhere.
     void Withdraw(TItem* item, TWndInfo* home) noexcept;
     //! Lists an item Reinsert took out at the indexes it had here and in its
-    //! window-type list (-1: not there), then tells the favourites and the
-    //! grid windows; `quiet`: a notice that fails is passed over, as another
-    //! error is on its way.
+    //! window-type list (as TWndInfo::SpotOf answered: -1 not there), then
+    //! tells the favourites and the grid windows; `quiet`: a notice that
+    //! fails is passed over, as another error is on its way.
     void PutBack(TItem* item, int index, TWndInfo* home, int homeIndex, bool quiet);
     void IndexItem(TItem* item);
     //! Removes entry index of the items list, or of the B-order list, as

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
@@ -94,7 +96,8 @@ void LogEqualCompare(const char* where, const TItem* inserted, const TItem* comp
     MsgBox(std::string("Compare == 0 in ") + where + " - look on the system log", "");
 }
 
-TWndInfo::TWndInfo(int wndType) : type_(wndType) {
+TWndInfo::TWndInfo(int wndType)
+    : type_(wndType), placesWhenAsked_(wndType == wtOrders || wndType == wtQuots || wndType == wtDeals) {
     if (!ValidType(wndType)) throw Exception("Wrong WndType in TWndInfo constructor");
     table[static_cast<size_t>(wndType)] = this;
 }
@@ -121,6 +124,9 @@ int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after, bool abo
         WriteLog("The same ID in TWndInfo::Add()" + std::to_string(item->ObjID));
         return -1;
     }
+    // What waits comes first: the search below compares with the entries
+    // placed, and every item held must be one of them or wait.
+    PlaceWaiting();
     long place = before || after ? PlaceNextTo(item, before, after, aboveAfter) : kNoPlace;
     if (place == kNoPlace) place = PlaceOf(item);
     if (place < 0) return -1;
@@ -128,30 +134,141 @@ int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after, bool abo
     return 0;
 }
 
+int TWndInfo::AddFromGroup(TItem* item, const TItem* before, const TItem* after, bool aboveAfter,
+                           const TItem* equal) {
+    if (!placesWhenAsked_ || item->WndType() != type_ || !item->Group()) return Add(item, before, after, aboveAfter);
+    if (!byId_.Insert(item->ObjID, item).second) {
+        WriteLog("The same ID in TWndInfo::Add()" + std::to_string(item->ObjID));
+        return -1;
+    }
+    if (equal) {
+        byId_.Erase(item->ObjID);
+        LogEqualCompare("TWndInfo::Add()", item, equal);
+        return -1;
+    }
+    GroupEntry& group = groups_[item->GID];
+    ++group.count;
+    if (group.waiting.empty()) {
+        waitingGroups_.push_back(item->GID);
+        group.waiting.reserve(8);
+    }
+    group.waiting.push_back(item);
+    ++waiting_;
+    return 0;
+}
+
+int TWndInfo::SpotOf(const TItem* item) const {
+    if (!Holds(item)) return -1;
+    const long at = items_.IndexOf(item);
+    return at >= 0 ? static_cast<int>(at) : kWaiting;
+}
+
 void TWndInfo::PutBack(TItem* item, int index) {
+    // Where places wait, whatever has been placed meanwhile may have moved
+    // the index: the item waits for its place beside its group's neighbours.
+    if (placesWhenAsked_ && item->Group()) {
+        AddFromGroup(item, nullptr, nullptr, false);
+        return;
+    }
     Enter(item, std::min(static_cast<size_t>(std::max(index, 0)), items_.size()));
 }
 
 void TWndInfo::Enter(TItem* item, std::size_t place) {
-    const std::size_t spot = items_.Insert(place, item, true, Member{item->GID});
-    GroupEntry& group = groups_[item->GID];
-    ++group.count;
-    group.last = item;
-    group.lastSpot = spot;
+    CountIn(item);
+    Put(item, place, item->GID);
+}
+
+void TWndInfo::CountIn(TItem* item) {
+    ++groups_[item->GID].count;
     byId_.Insert(item->ObjID, item);
 }
 
-namespace {
-
-// An entry's comparison with an arriving item; an equal entry is logged (the
-// arrival is then refused).
-int CompareEntry(const TItem* entry, TItem* item) {
-    const int r = entry->Compare(*item, 0);
-    if (r == 0) LogEqualCompare("TWndInfo::Add()", item, entry);
-    return r;
+void TWndInfo::Put(TItem* item, std::size_t place, uint32_t gid) {
+    const std::size_t spot = items_.Insert(place, item, true, Member{gid});
+    GroupEntry& group = *groups_.Find(gid);
+    group.last = item;
+    group.lastSpot = spot;
 }
 
-}  // namespace
+void TWndInfo::PlaceWaiting() const {
+    if (waiting_ == 0) return;
+    // Lists are made with new and never const themselves.
+    auto* self = const_cast<TWndInfo*>(this);
+    std::vector<uint32_t> gids;
+    gids.swap(self->waitingGroups_);
+    for (const uint32_t gid : gids) self->PlaceGroup(gid);
+}
+
+void TWndInfo::PlaceGroup(uint32_t gid) {
+    GroupEntry* entry = groups_.Find(gid);
+    if (!entry || entry->waiting.empty()) return;
+    std::vector<TItem*> items;
+    items.swap(entry->waiting);
+    waiting_ -= items.size();
+    // The group refused an equal item when it came: an equal entry met now
+    // (which these kinds never have) only stands beside it.
+    struct Quiet {
+        bool& flag;
+        explicit Quiet(bool& f) : flag(f) { flag = true; }
+        ~Quiet() { flag = false; }
+    } quiet(placingWaiting_);
+    // In the group's order, each next to its neighbour there, which is in
+    // its place by then; one the group no longer lists goes last, found by
+    // a search.
+    const TItemGroup* group = items.front()->Group();
+    std::vector<std::pair<long, TItem*>> ordered;
+    ordered.reserve(items.size());
+    for (TItem* item : items) {
+        const long at = group && item->Group() == group ? group->IndexOf(item) : -1;
+        ordered.emplace_back(at < 0 ? std::numeric_limits<long>::max() : at, item);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [at, item] : ordered) {
+        long place = kNoPlace;
+        if (at != std::numeric_limits<long>::max()) {
+            const int n = group->GetCount();
+            const TItem* before = at > 0 ? group->Item(static_cast<int>(at - 1)) : nullptr;
+            const TItem* after = at + 1 < n ? group->Item(static_cast<int>(at + 1)) : nullptr;
+            place = PlaceNextTo(item, before, after, false);
+        }
+        if (place < 0) place = PlaceOf(item);
+        Put(item, static_cast<std::size_t>(place), gid);
+    }
+}
+
+bool TWndInfo::Unwait(TItem* item, uint32_t& gid) {
+    if (waiting_ == 0) return false;
+    auto takeFrom = [&](uint32_t under) {
+        GroupEntry* group = groups_.Find(under);
+        if (!group) return false;
+        const auto it = std::find(group->waiting.begin(), group->waiting.end(), item);
+        if (it == group->waiting.end()) return false;
+        group->waiting.erase(it);
+        --waiting_;
+        gid = under;
+        return true;
+    };
+    if (takeFrom(item->GID)) return true;
+    if (items_.Contains(item)) return false;
+    // Counted under another group id than its own now: any group's.
+    for (const uint32_t under : waitingGroups_)
+        if (takeFrom(under)) return true;
+    return false;
+}
+
+int TWndInfo::CompareEntry(const TItem* entry, TItem* item) const {
+    const int r = entry->Compare(*item, 0);
+    if (r != 0) return r;
+    if (placingWaiting_) {
+        // An item put back after a refused move may tie: its group's order
+        // holds.
+        const TItemGroup* group = item->Group();
+        return group && entry->Group() == group && group->IndexOf(entry) > group->IndexOf(item) ? 1 : -1;
+    }
+    LogEqualCompare("TWndInfo::Add()", item, entry);
+    return 0;
+}
 
 long TWndInfo::PositionOf(const TItem* item) {
     GroupEntry* group = groups_.Find(item->GID);
@@ -321,11 +438,7 @@ void TWndInfo::DeleteAt(int index, bool free) {
 void TWndInfo::Remove(uint32_t objId, bool free) {
     // Numbers are unique in a list (Add refuses a held one), so the item of
     // the number is the first item with that number.
-    if (const int index = IndexOfId(objId); index >= 0) {
-        TItem* item = Take(static_cast<size_t>(index));
-        if (free) Free(item);
-        return;
-    }
+    if (TItem* item = FindById(objId); item && RemoveItem(item, free)) return;
     if (type_ == wtOrders && !filtered_) {
         TableWndInfo(wtPrelimOrders, true)->Remove(objId, free);
         return;
@@ -335,9 +448,13 @@ void TWndInfo::Remove(uint32_t objId, bool free) {
 
 bool TWndInfo::RemoveItem(TItem* item, bool free) {
     if (Holds(item)) {
-        const long index = items_.IndexOf(item);
-        if (index < 0) return false;
-        Take(static_cast<size_t>(index));
+        if (uint32_t gid = 0; Unwait(item, gid)) {
+            Forget(item, Member{gid});
+        } else {
+            const long index = items_.IndexOf(item);
+            if (index < 0) return false;
+            Take(static_cast<size_t>(index));
+        }
         if (free) Free(item);
         return true;
     }
@@ -350,9 +467,13 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
     // All of them are taken out before the first is freed: freeing an item
     // frees its sub-groups, whose own clean-up may come back to this list.
     std::vector<TItem*> doomed;
-    if (const GroupEntry* group = groups_.Find(gid)) {
-        const std::size_t n = group->count;
-        doomed.reserve(n);
+    if (GroupEntry* group = groups_.Find(gid)) {
+        // Those that wait are taken as they are; the rest from the list.
+        std::vector<TItem*> waited;
+        waited.swap(group->waiting);
+        waiting_ -= waited.size();
+        const std::size_t n = group->count - waited.size();
+        doomed.reserve(group->count);
         auto ofGroup = [gid](const TItem*, const Member& member) { return member.gid == gid; };
         // In a market's teardown the list's map from item to place keeps
         // the entries of the items taken until its end.
@@ -361,8 +482,9 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
         // the group (as they do when it knows its items and they sort
         // together); else, much of the list or items the group does not
         // know: one pass over the whole list.
-        if (n * 8 >= items_.size() || !items_.TakeNear(known, n, ofGroup, doomed, blank))
+        if (n > 0 && (n * 8 >= items_.size() || !items_.TakeNear(known, n, ofGroup, doomed, blank)))
             items_.TakeAll(ofGroup, doomed, blank);
+        doomed.insert(doomed.end(), waited.begin(), waited.end());
         groups_.Erase(gid);
         // The last number first: the index keeps numbers that follow one
         // another side by side, and a removal moves up those after it. In a
@@ -388,14 +510,23 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
 
 void TWndInfo::Settle() {
     items_.Settle();
-    if (byId_.size() == items_.size()) return;
+    if (byId_.size() == items_.size() + waiting_) return;
     byId_.clear();
     for (TItem* item : items_) byId_.Insert(item->ObjID, item);
+    for (const uint32_t gid : waitingGroups_)
+        if (const GroupEntry* group = groups_.Find(gid))
+            for (TItem* item : group->waiting) byId_.Insert(item->ObjID, item);
 }
 
 TItem* TWndInfo::Item(int index) const {
     if (index < 0 || index >= Count()) throw EWndInfoWrongIndex();
+    PlaceWaiting();
     return items_[static_cast<size_t>(index)];
+}
+
+const TItemList<TWndInfo::Member>& TWndInfo::Items() const {
+    PlaceWaiting();
+    return items_;
 }
 
 TItem* TWndInfo::FindById(uint32_t objId) const {
@@ -408,7 +539,10 @@ int TWndInfo::IndexOfId(uint32_t objId) const {
     return item ? IndexOf(item) : -1;
 }
 
-int TWndInfo::IndexOf(const TItem* item) const { return static_cast<int>(items_.IndexOf(item)); }
+int TWndInfo::IndexOf(const TItem* item) const {
+    PlaceWaiting();
+    return static_cast<int>(items_.IndexOf(item));
+}
 
 bool TWndInfo::HasGroup(uint32_t gid) const { return groups_.Contains(gid); }
 

@@ -10,6 +10,16 @@
 // whatever the list's length, the insertion of one a binary search; freeing
 // a group's items costs in proportion to that group.
 //
+// The lists of the kinds a full market holds by the hundred thousand
+// (orders, quotation lines, deals) take the items their groups add without
+// finding their places at once: most of them are never shown in a window
+// of all the groups. Such an item waits, counted, found by its number and
+// removable, until something asks for the order (an entry by position, a
+// position, the entries in order); then every waiting item finds its place
+// next to its group's neighbours. Its group's search has met any item of
+// the group equal to it, and these kinds never compare equal across groups,
+// so an arrival is refused at once or never.
+//
 // One more list of window type 29 may exist: the filtered list of the
 // market-maker quotes of one key, which the main window builds while its
 // filtered window is open. It owns nothing.
@@ -24,6 +34,11 @@
 
 class TWndInfo {
 public:
+    //! What the list keeps with each entry: the group id it is counted under.
+    struct Member {
+        uint32_t gid = 0;
+    };
+
     //! The list of a window type, entered in the table; a type outside
     //! 1..35 raises Exception "Wrong WndType in TWndInfo constructor".
     explicit TWndInfo(int wndType);
@@ -49,8 +64,25 @@ public:
     //! to them, checked against the entry on the other side; a neighbour not
     //! here, or a check that fails, leaves it to the search over the list.
     int Add(TItem* item, const TItem* before = nullptr, const TItem* after = nullptr, bool aboveAfter = false);
-    //! Puts an item that has just left the list back at the index it had,
-    //! with no comparison, between the neighbours it had.
+    //! Add for the item's own group, which has just found its place there
+    //! among its neighbours (as Add says) and met `equal`, an item of the
+    //! group that compares equal to it, or none. In a list that leaves its
+    //! places until asked, the item waits; one equal to an item of its group
+    //! is refused as Add refuses it (these kinds never compare equal across
+    //! groups).
+    int AddFromGroup(TItem* item, const TItem* before, const TItem* after, bool aboveAfter,
+                     const TItem* equal = nullptr);
+    //! Whether the list leaves the places of its groups' arrivals until
+    //! something asks for the order.
+    bool PlacesWhenAsked() const { return placesWhenAsked_; }
+    //! The entry index of an item as it stands, without placing the waiting
+    //! ones: kWaiting for an item that waits, -1 when the list does not hold it.
+    int SpotOf(const TItem* item) const;
+    static constexpr int kWaiting = -2;
+    //! Puts an item that has just left the list back at the index it had
+    //! (as SpotOf answered it), with no comparison, between the neighbours
+    //! it had. In a list that places when asked it waits again, beside its
+    //! group's neighbours when placed.
     void PutBack(TItem* item, int index);
     //! Removes entry index; frees the item with the flag.
     void DeleteAt(int index, bool free);
@@ -69,10 +101,10 @@ public:
 
     //! Entry index; outside the list raises EWndInfoWrongIndex.
     TItem* Item(int index) const;
-    int Count() const { return static_cast<int>(items_.size()); }
+    int Count() const { return static_cast<int>(items_.size() + waiting_); }
     //! The entries in order, to walk them all without finding each by its
     //! index; the list must not change meanwhile.
-    const auto& Items() const { return items_; }
+    const TItemList<Member>& Items() const;
     TItem* FindById(uint32_t objId) const;
     //! Drops the index entries blanked in a market's teardown and brings
     //! the list's map from item to place up to date.
@@ -90,10 +122,6 @@ public:
     int HelpContext() const { return type_ == wtInstruments ? 130 : 120; }
 
 private:
-    //! What the list keeps with each entry: the group id it is counted under.
-    struct Member {
-        uint32_t gid = 0;
-    };
 
     //! Takes entry index out of the list and the indexes; answers the item.
     TItem* Take(size_t index);
@@ -103,6 +131,22 @@ private:
     void Free(TItem* item);
     //! Enters the item at a place of the list and in the indexes.
     void Enter(TItem* item, std::size_t place);
+    //! Counts an item in under its group and its number.
+    void CountIn(TItem* item);
+    //! Puts a counted item at a place of the list, counted under gid.
+    void Put(TItem* item, std::size_t place, uint32_t gid);
+    //! Places every waiting item; the accessors of the order call it. Only
+    //! the list's own order changes, which is why the const accessors may.
+    void PlaceWaiting() const;
+    //! Places the items of a group that wait, in the group's order.
+    void PlaceGroup(uint32_t gid);
+    //! Takes an item out of its group's waiting ones and answers the group
+    //! id it was counted under; false when it does not wait.
+    bool Unwait(TItem* item, uint32_t& gid);
+    //! An entry's comparison with an arriving item; an equal entry is logged
+    //! (the arrival is then refused), except while waiting items are placed:
+    //! then the item goes after it, or before it when its group has it so.
+    int CompareEntry(const TItem* entry, TItem* item) const;
 
     TItemList<Member> items_;
     TFlatMap<uint32_t, TItem*> byId_;
@@ -115,6 +159,8 @@ private:
         //! Where that item was put in its stretch of the list, which finds
         //! it again without a search while nothing came or went before it.
         std::size_t lastSpot = 0;
+        //! The group's items that wait for their places, as they came.
+        std::vector<TItem*> waiting;
     };
     //! Where the search for an item's place ends: an index of items_, or
     //! -1 when a comparison answered 0 (logged).
@@ -139,8 +185,14 @@ private:
     long PositionOf(const TItem* item);
     //! The groups' entries (none: no items of that group id here).
     TFlatMap<uint32_t, GroupEntry> groups_;
+    //! The groups whose items wait, each once while they do.
+    std::vector<uint32_t> waitingGroups_;
+    //! How many items wait.
+    std::size_t waiting_ = 0;
     int type_;
     bool filtered_ = false;
+    bool placesWhenAsked_ = false;
+    bool placingWaiting_ = false;
 };
 
 //! The list of a window type (for 29 the filtered list while it lives);

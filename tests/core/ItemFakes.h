@@ -266,16 +266,20 @@ using Firm = TestItem<wtFirms, 34>;
 using PosAcc = TestItem<wtPosAccounts, 25>;
 using TrdAcc = TestItem<wtTrdAccounts, 23>;
 
-//! An instrument class ordered by its value alone: two of one value compare
-//! equal, as a class without a last resort would.
-class ByValue final : public TestItem<wtInstruments, 48> {
+//! A class ordered by its value alone: two of one value compare equal, as a
+//! class without a last resort would.
+template <TWndType W, uint16_t Code>
+class ByValueOf final : public TestItem<W, Code> {
 public:
-    using TestItem::TestItem;
+    using TestItem<W, Code>::TestItem;
     int Compare(const TItem& other, int) const override {
-        const int32_t theirs = static_cast<const ByValue&>(other).value;
-        return value < theirs ? -1 : value > theirs ? 1 : 0;
+        const int32_t theirs = static_cast<const ByValueOf&>(other).value;
+        return this->value < theirs ? -1 : this->value > theirs ? 1 : 0;
     }
 };
+using ByValue = ByValueOf<wtInstruments, 48>;
+//! The same in a list that places its groups' arrivals when asked.
+using OrderByValue = ByValueOf<wtOrders, 53>;
 
 //! Makes a test item in a group (with its options and columns when its
 //! class is registered, bare otherwise).

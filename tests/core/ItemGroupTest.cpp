@@ -376,27 +376,43 @@ TEST_F(ItemGroupTest, DeleteWithoutFreeKeepsTheItemForAnotherAdd) {
 // A re-sort whose new place cannot be taken (the new key ties with
 // another's, or a grid window fails as it is told of the new place): the
 // item goes back where it was, still listed, shown and a favourite, so that
-// its list frees it in the end; a later re-sort moves it.
-TEST_F(ItemGroupTest, ResortThatCannotTakeTheNewPlaceKeepsTheItemWhereItWas) {
+// its list frees it in the end; a later re-sort moves it. The same in a list
+// that places its groups' arrivals when asked, whether or not the item had
+// its place there.
+class ResortRefusedTest : public ItemGroupTest {
+protected:
+    template <class Kind>
+    void KeepsTheItemWhereItWas(int wndType, bool placedFirst);
+};
+
+template <class Kind>
+void ResortRefusedTest::KeepsTheItemWhereItWas(int wndType, bool placedFirst) {
     struct Case {
         const char* name;
         int32_t value;
         bool gridFails;
+        // Where the list has it: a list that places when asked places an
+        // item that waits by its key, here the key it could not move to.
+        int listIndexWaiting;
     };
-    const Case cases[] = {{"Tie", 30, false}, {"FailingGrid", 35, true}};
+    const Case cases[] = {{"Tie", 30, false, 1}, {"FailingGrid", 35, true, 2}};
     TItemGroup* favourites = Root(FavouritesGid, wtFavourites);
-    TItemGroup* group = Root(4, wtInstruments);
-    ByValue* items[3];
+    TItemGroup* group = Root(4, wndType);
+    Kind* items[3];
     for (int i = 0; i < 3; ++i) {
-        items[i] = Make<ByValue>(static_cast<uint32_t>(i + 1), group, std::string(1, static_cast<char>('A' + i)));
+        items[i] = Make<Kind>(static_cast<uint32_t>(i + 1), group, std::string(1, static_cast<char>('A' + i)));
         items[i]->value = (i + 1) * 10;
         items[i]->SetFavouriteFlag(true);
         ASSERT_EQ(group->Add(items[i]), 0);
     }
-    TWndInfo* list = GetWndInfo(wtInstruments, false);
-    ByValue* moved = items[1];
+    TWndInfo* list = GetWndInfo(wndType, false);
+    const bool favourite = wndType == wtInstruments;  // only instruments are favourites
+    Kind* moved = items[1];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (placedFirst) {
+            ASSERT_EQ(list->IndexOf(moved), 1);
+        }
         moved->value = c.value;
         if (c.gridFails) {
             main.onAction = [](const RecordingMain::Action& a) {
@@ -409,16 +425,27 @@ TEST_F(ItemGroupTest, ResortThatCannotTakeTheNewPlaceKeepsTheItemWhereItWas) {
         }
         EXPECT_EQ(Ids(group->Items()), (std::vector<uint32_t>{1, 2, 3}));
         EXPECT_EQ(group->FindById(2), moved);
-        EXPECT_EQ(list->IndexOf(moved), 1);
+        EXPECT_EQ(list->Count(), 3);
+        EXPECT_EQ(list->IndexOf(moved), list->PlacesWhenAsked() ? c.listIndexWaiting : 1);
         EXPECT_EQ(list->FindById(2), moved);
-        EXPECT_EQ(favourites->GetCount(), 3);
-        EXPECT_GE(favourites->IndexOf(moved), 0);
+        EXPECT_EQ(favourites->GetCount(), favourite ? 3 : 0);
+        EXPECT_EQ(favourites->IndexOf(moved) >= 0, favourite);
         EXPECT_TRUE(main.Shows(moved));
     }
     moved->value = 35;
     EXPECT_EQ(moved->Resort(), 0);
     EXPECT_EQ(Ids(group->Items()), (std::vector<uint32_t>{1, 3, 2}));
     EXPECT_EQ(list->IndexOf(moved), 2);
+}
+
+TEST_F(ResortRefusedTest, InAListThatPlacesAtOnce) { KeepsTheItemWhereItWas<ByValue>(wtInstruments, true); }
+
+TEST_F(ResortRefusedTest, InAListThatPlacesWhenAskedWhileItWaits) {
+    KeepsTheItemWhereItWas<OrderByValue>(wtOrders, false);
+}
+
+TEST_F(ResortRefusedTest, InAListThatPlacesWhenAskedOnceItIsPlaced) {
+    KeepsTheItemWhereItWas<OrderByValue>(wtOrders, true);
 }
 
 TEST_F(ItemGroupTest, PathsAndComparisons) {

@@ -543,15 +543,16 @@ public:
 // neighbours, wherever it arrives. Owners without items here, items the
 // list holds and their group does not know, and owners that arrive after
 // their neighbours' items keep every arrival where a plain sorted insertion
-// puts it.
+// puts it, whether each place is asked for as the item comes (placed at
+// once) or only at the end (all placed then).
 class OwnedGroupsTest : public WndInfoTest {
 protected:
     template <class Kind, class Order>
-    void FillInShuffledOrder();
+    void FillInShuffledOrder(bool askEachStep = true);
 };
 
 template <class Kind, class Order>
-void OwnedGroupsTest::FillInShuffledOrder() {
+void OwnedGroupsTest::FillInShuffledOrder(bool askEachStep) {
     TItemGroup* owners = Root(4, wtInstruments);
     TWndInfo* list = GetWndInfo(wtOrders, true);
     struct Owned {
@@ -591,6 +592,7 @@ void OwnedGroupsTest::FillInShuffledOrder() {
         else
             ASSERT_EQ(o.group->Add(item), 0) << step;
         plain[Key{o.owner->name, o.owner->ObjID, item->name, id}] = id;
+        if (!askEachStep) continue;
         const auto at = std::distance(plain.begin(), plain.find(Key{o.owner->name, o.owner->ObjID, item->name, id}));
         ASSERT_EQ(list->IndexOf(item), static_cast<int>(at)) << step;
     }
@@ -603,6 +605,148 @@ TEST_F(OwnedGroupsTest, TheFirstItemLandsBesideItsOwnersNeighbours) { FillInShuf
 
 TEST_F(OwnedGroupsTest, TheFirstItemLandsBesideItsOwnersNeighboursInATurnedList) {
     FillInShuffledOrder<TurnedOrder, std::greater<>>();
+}
+
+TEST_F(OwnedGroupsTest, ItemsPlacedOnlyWhenAskedLandWhereTheyWouldHaveComeOneByOne) {
+    FillInShuffledOrder<Order, std::less<>>(false);
+}
+
+TEST_F(OwnedGroupsTest, ItemsPlacedOnlyWhenAskedLandWhereTheyWouldHaveComeOneByOneInATurnedList) {
+    FillInShuffledOrder<TurnedOrder, std::greater<>>(false);
+}
+
+// The lists of orders, quotation lines and deals leave the places of their
+// groups' arrivals until something asks for the order. Meanwhile the items
+// are counted, found by number and identity, refused as twins, and leave by
+// every way out (their group's removal, a removal by number put back, a
+// re-sort, the group's end, a market's teardown); asked, the list is what a
+// plain sorted insertion gives.
+TEST_F(WndInfoTest, AListThatPlacesWhenAskedLosesNothingAndKeepsItsOrder) {
+    EXPECT_FALSE(GetWndInfo(wtInstruments, true)->PlacesWhenAsked());
+    std::vector<TItemGroup*> groups{Root(4, wtOrders), Root(5, wtOrders), Root(6, wtOrders)};
+    TWndInfo* list = GetWndInfo(wtOrders, false);
+    ASSERT_TRUE(list->PlacesWhenAsked());
+    using Key = std::tuple<uint32_t, std::string, uint32_t>;  // group, name, number
+    std::set<Key> plain;
+    std::map<uint32_t, Order*> items;
+    auto keyOf = [](const Order* item) { return Key{item->GID, item->name, item->ObjID}; };
+    auto add = [&](uint32_t id, const std::string& name) {
+        TItemGroup* group = groups[id % 3];
+        Order* item = Make<Order>(id, group, name);
+        item->SetSortCol(2);
+        ASSERT_EQ(group->Add(item), 0) << id;
+        items[id] = item;
+        plain.insert(keyOf(item));
+    };
+    auto drop = [&](uint32_t id) {
+        Order* item = items.at(id);
+        plain.erase(keyOf(item));
+        items.erase(id);
+        item->Group()->DeleteById(id, true);
+    };
+    auto rename = [&](uint32_t id, const std::string& name) {
+        Order* item = items.at(id);
+        plain.erase(keyOf(item));
+        item->name = name;
+        ASSERT_EQ(item->Resort(), 0) << id;
+        plain.insert(keyOf(item));
+    };
+    auto expectPlain = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(list->Count(), static_cast<int>(plain.size()));
+        int i = 0;
+        for (const Key& key : plain) ASSERT_EQ(list->Item(i++)->ObjID, std::get<2>(key)) << "entry " << i - 1;
+        for (const auto& [id, item] : items) ASSERT_EQ(list->SpotOf(item), list->IndexOf(item)) << id;
+    };
+
+    for (const uint32_t id : Shuffled(Ids(1, 900, 1))) ASSERT_NO_FATAL_FAILURE(add(id, Padded(1000 - id)));
+    EXPECT_EQ(list->Count(), 900);
+    EXPECT_EQ(list->SpotOf(items[7]), TWndInfo::kWaiting);
+    EXPECT_EQ(list->FindById(7), items[7]);
+    EXPECT_TRUE(list->Holds(items[7]));
+    EXPECT_TRUE(list->HasGroup(5));
+    // A twin of a waiting item is refused.
+    std::unique_ptr<Order> twin(Make<Order>(7, groups[1], "twin"));
+    EXPECT_EQ(groups[1]->Add(twin.get()), -1);
+    EXPECT_EQ(log.lines.back(), "The same ID in TWndInfo::Add()7");
+    // Ways out while waiting.
+    for (uint32_t id = 3; id <= 900; id += 30) drop(id);
+    for (uint32_t id = 10; id <= 900; id += 45) ASSERT_NO_FATAL_FAILURE(rename(id, Padded(id)));
+    list->Remove(20, false);
+    EXPECT_EQ(list->FindById(20), nullptr);
+    EXPECT_EQ(list->Count(), static_cast<int>(plain.size()) - 1);
+    list->PutBack(items[20], TWndInfo::kWaiting);
+    EXPECT_EQ(list->SpotOf(items[20]), TWndInfo::kWaiting);
+    // One whose group id changed while it waited is found under the one it
+    // was counted under.
+    TItemGroup* lone = Root(7, wtOrders);
+    Order* stray = Make<Order>(2000, lone, "stray");
+    ASSERT_EQ(lone->Add(stray), 0);
+    stray->SetGroupId(5);
+    EXPECT_TRUE(list->RemoveItem(stray, false));
+    EXPECT_FALSE(list->HasGroup(7));
+    EXPECT_EQ(list->Count(), static_cast<int>(plain.size()));
+    stray->SetGroupId(7);
+    list->PutBack(stray, TWndInfo::kWaiting);
+    DropRoot(lone);
+    EXPECT_EQ(list->FindById(2000), nullptr);
+    ASSERT_NO_FATAL_FAILURE(expectPlain("first asked"));
+
+    // Placed and waiting items side by side.
+    for (uint32_t id = 901; id <= 1200; ++id) ASSERT_NO_FATAL_FAILURE(add(id, Padded(id % 97)));
+    for (uint32_t id = 5; id <= 1200; id += 40) drop(id);
+    for (uint32_t id = 11; id <= 1200; id += 50) ASSERT_NO_FATAL_FAILURE(rename(id, Padded(3 * id)));
+    ASSERT_NO_FATAL_FAILURE(expectPlain("asked again"));
+
+    // A group with waiting and placed items goes; then, in a market's
+    // teardown, one with waiting items only.
+    for (uint32_t id = 1201; id <= 1260; ++id) ASSERT_NO_FATAL_FAILURE(add(id, Padded(id)));
+    auto forget = [&](TItemGroup* group) {
+        std::erase_if(plain, [&](const Key& key) { return std::get<0>(key) == group->GID; });
+        std::erase_if(items, [&](const auto& entry) { return entry.second->Group() == group; });
+    };
+    forget(groups[2]);
+    DropRoot(groups[2]);
+    EXPECT_FALSE(list->HasGroup(6));
+    EXPECT_EQ(list->Count(), static_cast<int>(plain.size()));
+    for (uint32_t id = 1261; id <= 1300; ++id) {
+        if (id % 3 == 2) continue;  // that group is gone
+        ASSERT_NO_FATAL_FAILURE(add(id, Padded(id)));
+    }
+    {
+        TMarketTeardown teardown;
+        forget(groups[0]);
+        DropRoot(groups[0]);
+    }
+    EXPECT_FALSE(list->HasGroup(4));
+    EXPECT_EQ(list->FindById(1263), nullptr);
+    ASSERT_NO_FATAL_FAILURE(expectPlain("after the groups went"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Two arrivals of one group that compare equal: the second is refused when
+// it comes, with the log and the box of any list, though it would only
+// have found its place later.
+TEST_F(WndInfoTest, AListThatPlacesWhenAskedRefusesAnEqualArrivalAtOnce) {
+    TItemGroup* group = Root(4, wtOrders);
+    TWndInfo* list = GetWndInfo(wtOrders, false);
+    for (uint32_t id = 1; id <= 5; ++id) {
+        OrderByValue* item = Make<OrderByValue>(id, group);
+        item->value = static_cast<int32_t>(id * 10);
+        ASSERT_EQ(group->Add(item), 0);
+    }
+    std::unique_ptr<OrderByValue> tied(Make<OrderByValue>(9, group));
+    tied->value = 30;
+    EXPECT_EQ(group->Add(tied.get()), -1);
+    log.lines.resize(std::min<size_t>(log.lines.size(), 3));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Compare == 0 in TWndInfo::Add()",
+                                                   " - Inserting item: id 9, ObjType 53",
+                                                   " - Comparing item: id 3, ObjType 53"}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(list->FindById(9), nullptr);
+    EXPECT_EQ(group->FindById(9), nullptr);
+    EXPECT_EQ(list->Count(), 5);
+    EXPECT_EQ(list->IndexOf(group->Item(2)), 2);
 }
 
 // A comparison that answers 0 refuses the arrival wherever the equal item
