@@ -14,6 +14,11 @@
 //                       second through the socket: the client's CPU per
 //                       second of stream.
 //
+// The lists of orders, lines and deals place their items when something
+// first asks for their order (a window of all the groups, say), not as they
+// arrive: `placed_s` is the CPU of that first look after the load, outside
+// `cpu_s`.
+//
 // The argument picks what the objects keep: 0 nothing (no lists installed,
 // the bare items), 1 the session's lists without a library (a user who does
 // not use one), 2 the lists and the real trade library. The CPU is the
@@ -30,6 +35,7 @@
 
 #include "bench/LoadBench.h"
 #include "core/ItemGroup.h"
+#include "core/WndInfo.h"
 #include "market/MarketHost.h"
 #include "market/OrderHost.h"
 #include "market/Orders.h"
@@ -186,6 +192,7 @@ void FirstLoad(benchmark::State& state, const sim::MarketSize& size) {
     std::uint16_t port = 0;
     const auto simulator = StartSimulator(size, port);
     ThreadUsage cpu;
+    ThreadUsage placing;
     std::size_t objects = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -198,12 +205,17 @@ void FirstLoad(benchmark::State& state, const sim::MarketSize& size) {
         }
         cpu += ThreadUsage::Now() - start;
         state.PauseTiming();
+        const ThreadUsage placingStart = ThreadUsage::Now();
+        for (const int type : {wtOrders, wtQuots, wtDeals})
+            if (const TWndInfo* list = TableWndInfo(type, false); list && list->Count() > 0) list->Item(0);
+        placing += ThreadUsage::Now() - placingStart;
         objects = e2e::ItemCount();
         session->terminal->control.Logout();
         session.reset();
         state.ResumeTiming();
     }
     Report(state, cpu, objects);
+    state.counters["placed_s"] = benchmark::Counter(placing.Cpu(), benchmark::Counter::kAvgIterations);
 }
 
 void BM_OrdersFirstLoad(benchmark::State& state) { FirstLoad(state, OrdersMarket()); }
