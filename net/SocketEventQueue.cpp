@@ -1,5 +1,7 @@
 #include "net/SocketEventQueue.h"
 
+#include <algorithm>
+
 #include "platform/Clock.h"
 #include "platform/EventHookup.h"
 
@@ -81,17 +83,25 @@ void SocketEventQueue::Drain() {
         } depth{alive, *this, handlerTurn_};
         ++running_;
         const std::int64_t start = clock_.MonotonicMs();
-        bool first = true;
+        std::size_t handed = 0;    // entries this drain handed out
+        std::size_t nextLook = 1;  // the count at which the clock is read next
         while (!entries_.empty()) {
-            if (!first && clock_.MonotonicMs() - start >= DrainBudgetMs) {
-                // Out of time: the loop gets its turn (paints, timers, input)
-                // and the rest follows it, still ahead of anything read later
-                // and of the connection's messages that wait, as it would
-                // have been handed out before them.
-                PostDrain(true);
-                break;
+            if (handed == nextLook) {
+                const std::int64_t spent = clock_.MonotonicMs() - start;
+                if (spent >= DrainBudgetMs) {
+                    // Out of time: the loop gets its turn (paints, timers,
+                    // input) and the rest follows it, still ahead of anything
+                    // read later and of the connection's messages that wait,
+                    // as it would have been handed out before them.
+                    PostDrain(true);
+                    break;
+                }
+                // Handlers that have not yet moved the clock on are quick:
+                // as many again go before the next reading, at most
+                // MaxUnclockedEntries; once it moves, every entry is clocked.
+                nextLook = handed + (spent == 0 ? std::min(handed, MaxUnclockedEntries) : 1);
             }
-            first = false;
+            ++handed;
             Entry entry = std::move(entries_.front());
             entries_.pop_front();
             if (entry.frame) frameBytes_ -= entry.frame->Size();

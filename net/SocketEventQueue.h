@@ -20,7 +20,11 @@
 // of thousands of updates never holds the UI thread for the whole of it.
 // What is left keeps its order and its place ahead of the connection's
 // messages, and waits for one drain posted ahead of them: the loop's
-// paints, timers and input get their turn in between.
+// paints, timers and input get their turn in between. The clock is read
+// before the second entry; while the handlers have not moved it on, the
+// next reading comes after as many entries again as were handed out (at
+// most MaxUnclockedEntries), and once it has moved, before every entry: a
+// read of a dozen quick letters costs a few readings, not one per letter.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -79,6 +83,8 @@ public:
     //! How long one drain may hand out entries before it leaves the rest to
     //! a posted drain (it always hands out at least one).
     static constexpr std::int64_t DrainBudgetMs = 4;
+    //! The most entries a drain hands out between two readings of the clock.
+    static constexpr std::size_t MaxUnclockedEntries = 8;
 
     //! `clock` measures the drains' work against DrainBudgetMs.
     SocketEventQueue(IPoster& poster, ISockListener& listener, const IClock& clock);

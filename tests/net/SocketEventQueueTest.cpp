@@ -2,8 +2,12 @@
 // nothing of the connection waits in the loop and at most two otherwise,
 // the events' place among the connection's posted messages, nested loops
 // inside a handler go on draining in order, and a drain that runs out of
-// time leaves the rest, in order, to one posted drain.
+// time leaves the rest, in order, to one posted drain; quick handlers spare
+// the clock its readings.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "net/SocketEventQueue.h"
 #include "tests/net/SockFixture.h"
@@ -266,6 +270,41 @@ INSTANTIATE_TEST_SUITE_P(Handlers, DrainBudget,
                                            // A drain hands out one entry at least, however long it takes.
                                            BudgetCase{"OverTheBudget", kBudget * 3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Handlers that leave the clock where it was spare its readings: as many
+// entries again as were handed out go before the next one (at most
+// MaxUnclockedEntries); once it has moved, every entry is clocked.
+struct ClockingCase {
+    const char* name;
+    std::vector<std::int64_t> handlerMs;  // what each handler takes; the last repeats
+    std::size_t firstDrain;               // entries the read's own drain hands out
+};
+
+class DrainClocking : public TimedQueue, public ::testing::WithParamInterface<ClockingCase> {};
+
+TEST_P(DrainClocking, QuickHandlersStretchTheReadingsAndASlowOneEndsTheDrain) {
+    const std::vector<std::int64_t>& ms = GetParam().handlerMs;
+    listener.onEvent = [&](int) { clock.Advance(ms[std::min(listener.got.size(), ms.size()) - 1]); };
+    Read(40);
+    EXPECT_EQ(listener.got.size(), GetParam().firstDrain);
+    poster.RunAll();
+    ASSERT_EQ(listener.got.size(), 40u) << "the rest follows in later turns";
+    for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(listener.got[i], "frame:" + std::to_string(i));
+}
+
+constexpr std::size_t kStride = SocketEventQueue::MaxUnclockedEntries;
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, DrainClocking,
+    ::testing::Values(
+        ClockingCase{"NeverMoved", {0}, 40},
+        // Read after 1, 2 and 4 entries; the slow fifth runs with 6 and 7.
+        ClockingCase{"SlowAfterFourQuick", {0, 0, 0, 0, 5}, 8},
+        // The clock moved by the fourth reading: every entry is clocked after it.
+        ClockingCase{"MovedThenClockedEveryEntry", {0, 0, 3, 0, 1}, 5},
+        // Readings after 1, 2, 4, 8 and 16 entries, then every kStride.
+        ClockingCase{"StrideStopsGrowing", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}, 16 + kStride}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimedQueue, ReadsWhileTheRestWaitsGoBehindIt) {
     HandlersTake(kBudget);
