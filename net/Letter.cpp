@@ -48,7 +48,7 @@ TLetter::TLetter(TData* received) : MaskedPacketFields(packet, mask), incoming_(
 }
 
 TLetter::~TLetter() {
-    if (protocol_ && own) protocol_->ReturnOutBlock(std::move(own));
+    if (protocol_ && own) protocol_->ReturnOutBlock(own);
 }
 
 // ---- guards

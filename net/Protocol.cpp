@@ -47,13 +47,10 @@ const TProtocol::LetterHandler* TProtocol::FileHandler(int subCode) const {
     return &fileHandlers_[static_cast<size_t>(subCode)];
 }
 
-std::unique_ptr<TData> TProtocol::TakeOutBlock() {
-    if (spareOutBlock_) return std::move(spareOutBlock_);
-    return std::make_unique<TData>(TLetter::OutBlockSize);
-}
+std::unique_ptr<TData> TProtocol::NewOutBlock() { return std::make_unique<TData>(TLetter::OutBlockSize); }
 
-void TProtocol::ReturnOutBlock(std::unique_ptr<TData> block) {
-    if (!spareOutBlock_ && block && block->Size() == TLetter::OutBlockSize) spareOutBlock_ = std::move(block);
+void TProtocol::KeepOutBlock(std::unique_ptr<TData>& block) {
+    if (block && block->Size() == TLetter::OutBlockSize) spareOutBlock_ = std::move(block);
 }
 
 double TProtocol::TickCount() const { return static_cast<double>(clock_.MonotonicMs()); }

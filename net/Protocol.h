@@ -62,9 +62,15 @@ public:
 
     //! The block of an outgoing letter (TLetter::OutBlockSize bytes): the
     //! one the last letter gave back, or a new one.
-    std::unique_ptr<TData> TakeOutBlock();
-    //! An outgoing letter is done with its block; it is kept for the next.
-    void ReturnOutBlock(std::unique_ptr<TData> block);
+    std::unique_ptr<TData> TakeOutBlock() {
+        if (spareOutBlock_) return std::move(spareOutBlock_);
+        return NewOutBlock();
+    }
+    //! An outgoing letter is done with its block: it is kept for the next
+    //! (and taken from `block`) unless one is kept already.
+    void ReturnOutBlock(std::unique_ptr<TData>& block) {
+        if (!spareOutBlock_) KeepOutBlock(block);
+    }
 
     //! The milliseconds the refresh letter (15) carries and the time letter
     //! echoes: the monotonic clock.
@@ -113,6 +119,9 @@ private:
     int UpdateTime() const override;
     void SendGroupRequest(TItemGroup& group, bool tradeAccounts) override;
     void SendSuperUpdate() override;
+
+    static std::unique_ptr<TData> NewOutBlock();
+    void KeepOutBlock(std::unique_ptr<TData>& block);
 
     IProtocolHost& host_;
     ITradeLibraryStatus& tradeLibrary_;
