@@ -26,6 +26,21 @@ TGroupMap& Groups() {
     return map;
 }
 
+// The group FindGroup found last: letters come in runs for one group (an
+// item, then the refresh answer that follows it), and the map's look-up
+// divides by its bucket count. A group that leaves the map leaves it here.
+struct LastFound {
+    uint32_t gid = 0;
+    TItemGroup* group = nullptr;
+};
+LastFound lastFound;
+
+void ForgetGroup(TGroupMap::iterator entry) {
+    if (entry == Groups().end()) return;
+    if (lastFound.group == entry->second) lastFound = {};
+    Groups().erase(entry);
+}
+
 }  // namespace
 
 const TGroupMap& GroupMap() { return Groups(); }
@@ -196,9 +211,12 @@ TMarketTeardown::~TMarketTeardown() {
 }
 
 TItemGroup* FindGroup(uint32_t gid) {
+    if (lastFound.group && lastFound.gid == gid) return lastFound.group;
     auto& map = Groups();
     auto it = map.find(gid);
-    return it == map.end() ? nullptr : it->second;
+    if (it == map.end()) return nullptr;
+    lastFound = {gid, it->second};
+    return it->second;
 }
 
 int GroupCount(const TItemGroup* group) {
@@ -232,7 +250,7 @@ TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner) : GID(gid), owne
     try {
         wndInfo_ = TableWndInfo(wndType, true);
     } catch (...) {
-        groups.erase(entry);
+        ForgetGroup(entry);
         throw;
     }
     if (TSession* session = CurrentSession()) session->Refresh.GroupCreated(*this);
@@ -269,7 +287,7 @@ TItemGroup::~TItemGroup() {
         for (const auto* entry : paths_) PathMap().erase(PathMap().find(entry->first));
     // The constructor refuses a taken id, so the entry of the id is this
     // group's: one look-up takes it out.
-    Groups().erase(GID);
+    ForgetGroup(Groups().find(GID));
     MainServices().DoChildAction(caGroupReset, this, nullptr);
 }
 

@@ -1,6 +1,6 @@
-// Item groups: sorted insertion, refusals that leave nothing behind,
-// favourites, B-orders, removal, and the destruction of a group while the
-// grid windows still show it.
+// Item groups: the look-up by id, sorted insertion, refusals that leave
+// nothing behind, favourites, B-orders, removal, and the destruction of a
+// group while the grid windows still show it.
 #include "core/ItemGroup.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +55,26 @@ TEST_F(ItemGroupTest, SecondGroupWithTheSameIdRaisesAndKeepsTheFirst) {
         EXPECT_EQ(FindGroup(7), first);
         EXPECT_EQ(first->WndType(), wtMarkets);
     }
+}
+
+// The look-up remembers the group it found last: a group that goes, or a
+// new group under the id of one that went, is never answered from memory.
+TEST_F(ItemGroupTest, FindGroupAnswersTheGroupThatHoldsTheIdNow) {
+    TItemGroup* gone = Root(7, wtMarkets);
+    TItemGroup* other = Root(8, wtMarkets);
+    ASSERT_EQ(FindGroup(7), gone);
+    DropRoot(gone);
+    EXPECT_EQ(FindGroup(7), nullptr);
+    TItemGroup* again = Root(7, wtSectors);
+    EXPECT_EQ(FindGroup(7), again);
+    EXPECT_EQ(FindGroup(8), other);
+    EXPECT_EQ(FindGroup(7), again);
+    // A duplicate that the constructor refuses leaves the first remembered.
+    EXPECT_THROW(TItemGroup(7, wtMarkets, nullptr), Exception);
+    EXPECT_EQ(FindGroup(7), again);
+    DropRoot(again);
+    EXPECT_EQ(FindGroup(7), nullptr);
+    EXPECT_EQ(FindGroup(8), other);
 }
 
 TEST_F(ItemGroupTest, AddKeepsItemsSortedAndTellsTheGridWindows) {
