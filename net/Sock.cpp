@@ -506,7 +506,6 @@ void TSock::Send(const TData& frame) {
     if (body > frame.Capacity()) throw Exception("Frame longer than its block in TSock::Send()");
     const std::size_t size = body + 4u;
     out_.insert(out_.end(), frame.Bytes(), frame.Bytes() + size);
-    frames_.push_back({outBase_ + out_.size(), body});
     queuedBytes_ += body;
     if (out_.size() - outHead_ >= FlushAtOnce) {
         Flush();
@@ -554,8 +553,7 @@ void TSock::Flush() {
     } else if (outHead_ >= FlushAtOnce && outHead_ * 2 >= out_.size()) {
         // Drop what has been sent, up to the frame that is partly sent (the
         // log writes frames whole).
-        const OutFrame& head = frames_.front();
-        const std::size_t cut = static_cast<std::size_t>(head.end - head.body - 4 - outBase_);
+        const std::size_t cut = static_cast<std::size_t>(unsent_ - outBase_);
         out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(cut));
         outBase_ += cut;
         outHead_ -= cut;
@@ -563,20 +561,25 @@ void TSock::Flush() {
 }
 
 void TSock::RetireSentFrames() {
+    // The frames lie one after the other in out_: each length word tells
+    // where the next one begins.
     const std::uint64_t sent = outBase_ + outHead_;
-    while (!frames_.empty() && frames_.front().end <= sent) {
-        const OutFrame f = frames_.front();
-        frames_.pop_front();
-        if (log_.On()) log_.LogData(out_.data() + (f.end - f.body - 4 - outBase_), f.body + 4u, true);
-        queuedBytes_ -= f.body;
+    while (sent - unsent_ >= 4) {
+        const std::uint8_t* start = out_.data() + (unsent_ - outBase_);
+        std::uint32_t body;
+        std::memcpy(&body, start, 4);
+        if (sent - unsent_ < body + 4u) break;
+        if (log_.On()) log_.LogData(start, body + 4u, true);
+        queuedBytes_ -= body;
+        unsent_ += body + 4u;
     }
 }
 
 void TSock::ClearOutput() {
     out_.clear();
-    frames_.clear();
     outHead_ = 0;
     outBase_ = 0;
+    unsent_ = 0;
     queuedBytes_ = 0;
 }
 

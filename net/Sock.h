@@ -135,10 +135,6 @@ public:
 
 private:
     enum class Phase { Idle, Lookup, ProxyLookup, Connecting, ProxyConnecting, Handshake, Connected };
-    struct OutFrame {
-        std::uint64_t end;  // stream position one past its last byte
-        std::uint32_t body;
-    };
     using LookupDone = void (TSock::*)(const LookupResult&);
 
     void SocketReadable() override;
@@ -216,12 +212,14 @@ private:
     FrameSplitter splitter_;
 
     // Output: the bytes of every frame not completely sent, one after the
-    // other; outHead_ is the first byte not sent. Positions in frames_ count
-    // from the first byte ever queued, so dropping sent bytes moves nothing.
+    // other, each beginning with its length word; outHead_ is the first byte
+    // not sent and unsent_ the first byte of the first frame not completely
+    // sent. Positions count from the first byte ever queued, so dropping
+    // sent bytes moves nothing.
     std::vector<std::uint8_t> out_;
     std::size_t outHead_ = 0;
     std::uint64_t outBase_ = 0;  // stream position of out_[0]
-    std::deque<OutFrame> frames_;
+    std::uint64_t unsent_ = 0;   // stream position of the first frame not completely sent
     std::size_t queuedBytes_ = 0;
     bool writable_ = false;
     bool flushPosted_ = false;
