@@ -32,7 +32,11 @@ TLetter::TLetter(TProtocol& protocol) : MaskedPacketFields(packet, mask), protoc
     packet.SetBody(block);
 }
 
-TLetter::TLetter(TProtocol& protocol, TData* received) : TLetter(received) { protocol_ = &protocol; }
+TLetter::TLetter(TProtocol& protocol, TData* received)
+    : MaskedPacketFields(packet, mask), protocol_(&protocol), incoming_(true) {
+    block = received;
+    if (received) packet.SetBody(received);
+}
 
 TLetter::TLetter() : MaskedPacketFields(packet, mask) {
     own = std::make_unique<TData>(OutBlockSize);
@@ -52,19 +56,29 @@ TLetter::~TLetter() {
 }
 
 // ---- guards
+// Every request passes them: the raising is kept out of their way.
 
-void TLetter::Outgoing() {
-    if (incoming_) throw Exception("Wrong LetDir in TLetter");
+namespace {
+
+[[noreturn, gnu::cold, gnu::noinline]] void Raise(const char* text) { throw Exception(text); }
+
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseNotLoggedIn(const char* builder) {
+    throw Exception(std::string("Not logged in: nothing sent by TLetter::") + builder + "()");
 }
 
-void TLetter::Checked() {
+}  // namespace
+
+inline void TLetter::Outgoing() {
+    if (incoming_) Raise("Wrong LetDir in TLetter");
+}
+
+inline void TLetter::Checked() {
     Outgoing();
-    if (used_) throw Exception("ReUse of Outgoing Letter");
+    if (used_) Raise("ReUse of Outgoing Letter");
 }
 
-void TLetter::NeedsLogin(const char* builder) {
-    if (!protocol_ || !protocol_->LoggedIn())
-        throw Exception(std::string("Not logged in: nothing sent by TLetter::") + builder + "()");
+inline void TLetter::NeedsLogin(const char* builder) {
+    if (!protocol_ || !protocol_->LoggedIn()) RaiseNotLoggedIn(builder);
 }
 
 void TLetter::Begin(uint8_t oper) { packet.PutChar(static_cast<char>(oper)); }
