@@ -112,33 +112,6 @@ void TOpList::ReadFrom(ILetterFields& letter, TItem& item, int mode) const {
     }
 }
 
-const std::vector<TOpList::Step>& TOpList::Steps(TItem& item) const {
-    if (stepCount_.load(std::memory_order_acquire) == Count()) return steps_;
-    const std::lock_guard<std::mutex> lock(stepsLock_);
-    if (stepCount_.load(std::memory_order_relaxed) != Count()) {
-        const char* base = reinterpret_cast<const char*>(&item);
-        std::vector<Step> steps(static_cast<std::size_t>(Count()));
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            const TOption* option = options_[i].get();
-            if (!option) continue;  // raises when read, in its turn
-            // Only a plain entry may be passed over: any other reads in its own way.
-            const TFieldRead read = option->PlainRead() ? option->FieldRead(item) : TFieldRead{};
-            Step& step = steps[i];
-            step.kind = read.kind;
-            step.flags = option->Flags;
-            if (read.kind == TFieldRead::Placeholder) {
-                step.outside = static_cast<char*>(read.first);
-            } else if (read.kind != TFieldRead::Other) {
-                step.first = static_cast<const char*>(read.first) - base;
-                if (read.second) step.second = static_cast<const char*>(read.second) - base;
-            }
-        }
-        steps_ = std::move(steps);
-        stepCount_.store(Count(), std::memory_order_release);
-    }
-    return steps_;
-}
-
 namespace {
 
 template <class V>
@@ -169,7 +142,153 @@ struct MaskWords {
     std::uint64_t low;
 };
 
+//! Takes fields straight from a packet's bytes, from a position of its own
+//! that the packet learns at Sync. A field that is not whole, or not of the
+//! kind asked for, is left to the packet's own reader, which raises as it
+//! always does.
+class FieldCursor {
+public:
+    explicit FieldCursor(TPacket& packet) : packet_(packet) { Load(); }
+    //! Takes the packet's position (after another reader moved it).
+    void Load() {
+        at_ = packet_.Next();
+        end_ = packet_.End();
+    }
+    //! Gives the packet this position.
+    void Sync() { packet_.MoveTo(at_); }
+
+    char Char() { return static_cast<char>(Take<std::uint8_t>(PacketChar, &TPacket::GetChar)); }
+    std::uint16_t Word() { return Take<std::uint16_t>(PacketWord, &TPacket::GetWord); }
+    std::int32_t Long() { return Take<std::int32_t>(PacketLong, &TPacket::GetLong); }
+    double Double() { return Take<double>(PacketDouble, &TPacket::GetDouble); }
+    std::string Text() {
+        Sync();
+        std::string text = packet_.GetText();
+        Load();
+        return text;
+    }
+
+private:
+    template <class T, class Read>
+    T Take(std::uint8_t tag, Read read) {
+        if (static_cast<std::size_t>(end_ - at_) > sizeof(T) && *at_ == tag) {
+            T value;
+            std::memcpy(&value, at_ + 1, sizeof value);
+            at_ += 1 + sizeof value;
+            return value;
+        }
+        Sync();
+        const auto value = static_cast<T>((packet_.*read)());
+        Load();
+        return value;
+    }
+
+    TPacket& packet_;
+    const std::uint8_t* at_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+};
+
+//! Moves one plain entry's field(s) from the packet to their places (at
+//! the offsets from the item's start, or outside it), as the letter's
+//! readers would; a ModeChar is stored when `store`. False for an entry
+//! that reads in its own way: nothing is read then.
+[[gnu::always_inline]] inline bool ReadPlain(FieldCursor& packet, TFieldRead::Kind kind, char* base,
+                                              std::ptrdiff_t firstOffset, std::ptrdiff_t secondOffset, char* outside,
+                                              bool store) {
+    char* const first = base + firstOffset;
+    char* const second = base + secondOffset;
+    switch (kind) {
+    case TFieldRead::Char:
+        *first = packet.Char();
+        break;
+    case TFieldRead::Placeholder:
+        *outside = packet.Char();
+        break;
+    case TFieldRead::ModeChar: {
+        const char value = packet.Char();
+        if (store) *first = value;
+        break;
+    }
+    case TFieldRead::Word:
+        Store(first, packet.Word());
+        break;
+    case TFieldRead::Long:
+        Store(first, packet.Long());
+        break;
+    case TFieldRead::Double:
+        Store(first, packet.Double());
+        break;
+    case TFieldRead::Text:
+        *reinterpret_cast<std::string*>(first) = packet.Text();
+        break;
+    case TFieldRead::DoubleLong:
+        Store(first, packet.Double());
+        Store(second, packet.Long());
+        break;
+    case TFieldRead::LongLong:
+        Store(first, packet.Long());
+        Store(second, packet.Long());
+        break;
+    case TFieldRead::Chars7:
+        for (int c = 0; c < 7; ++c) first[c] = packet.Char();
+        break;
+    case TFieldRead::Chars8:
+        for (int c = 0; c < 8; ++c) first[c] = packet.Char();
+        break;
+    case TFieldRead::Other:
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+const std::vector<TOpList::Step>& TOpList::Steps(TItem& item) const {
+    if (stepCount_.load(std::memory_order_acquire) == Count()) return steps_;
+    const std::lock_guard<std::mutex> lock(stepsLock_);
+    if (stepCount_.load(std::memory_order_relaxed) != Count()) {
+        const char* base = reinterpret_cast<const char*>(&item);
+        std::vector<Step> steps(static_cast<std::size_t>(Count()));
+        FullRead full;
+        TMask fullMask;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const TOption* option = options_[i].get();
+            const bool fullBit = option && (option->Flags & ReadFull);
+            if (fullBit) {
+                fullMask.SetPos(static_cast<int>(i));
+                fullMask.Set();
+            }
+            Step& step = steps[i];
+            if (option) {
+                // Only a plain entry may be passed over: any other reads in its own way.
+                const TFieldRead read = option->PlainRead() ? option->FieldRead(item) : TFieldRead{};
+                step.kind = read.kind;
+                step.flags = option->Flags;
+                if (read.kind == TFieldRead::Placeholder) {
+                    step.outside = static_cast<char*>(read.first);
+                } else if (read.kind != TFieldRead::Other) {
+                    step.first = static_cast<const char*>(read.first) - base;
+                    if (read.second) step.second = static_cast<const char*>(read.second) - base;
+                }
+            }
+            // An empty entry reads in its own way too: it raises in its turn.
+            if (!fullBit && step.kind != TFieldRead::Other) continue;
+            // The entry's bit is set for the mode: a ModeChar stores.
+            const TFieldRead::Kind kind = step.kind == TFieldRead::ModeChar ? TFieldRead::Char : step.kind;
+            full.steps.push_back({static_cast<int>(i), kind, step.first, step.second, step.outside});
+        }
+        const MaskWords bits(fullMask);
+        const auto count = static_cast<unsigned>(Count());
+        full.highCover = count == 0 ? 0 : ~std::uint64_t{0} << (64 - std::min(count, 64u));
+        full.lowCover = count <= 64 ? 0 : ~std::uint64_t{0} << (128 - count);
+        full.high = bits.high & full.highCover;
+        full.low = bits.low & full.lowCover;
+        steps_ = std::move(steps);
+        full_ = std::move(full);
+        stepCount_.store(Count(), std::memory_order_release);
+    }
+    return steps_;
+}
 
 void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) const {
     // Every field of every arriving item passes here: a plain entry's field
@@ -179,23 +298,54 @@ void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) cons
     // before an entry that reads in its own way, at the end and on failure.
     const std::vector<Step>& steps = Steps(item);
     TMask& mask = letter.Mask();
-    TPacket& packet = letter.Packet();
+    FieldCursor packet(letter.Packet());
     char* const base = reinterpret_cast<char*>(&item);
     const int count = Count();
     MaskWords bits(mask);
     int cursor = mask.Pos();
     bool ownCursor = true;
+    bool inFull = false;
     int i = 0;
+    const auto fullMask = [&] {
+        return ((bits.high & full_.highCover) == full_.high) & ((bits.low & full_.lowCover) == full_.low);
+    };
+    // Entry i reads in its own way, through the letter, from mask bit `at`.
+    const auto ask = [&](int at) {
+        mask.SetPos(at);
+        packet.Sync();
+        ownCursor = false;
+        Option(i).ReadFrom(letter, item, mode);
+        ownCursor = true;
+        packet.Load();
+        cursor = mask.Pos();
+        bits = MaskWords(mask);
+    };
     try {
+        // A new item's letter carries the bits of its class's full object:
+        // the entries to read are known, the bits need no look.
+        if (mode == ReadFull && cursor == 0 && fullMask()) {
+            inFull = true;
+            for (const FullStep& step : full_.steps) {
+                i = step.index;
+                if (ReadPlain(packet, step.kind, base, step.first, step.second, step.outside, true)) continue;
+                ask(i);
+                // An entry that took other bits than its own: on bit by bit.
+                if (cursor != i + 1 || !fullMask()) {
+                    inFull = false;
+                    break;
+                }
+            }
+            if (inFull) {
+                i = count;
+                cursor = count;
+            } else {
+                ++i;
+            }
+        }
         for (; i < count; ++i) {
             const Step& step = steps[static_cast<std::size_t>(i)];
             if (step.kind == TFieldRead::Other) {
-                mask.SetPos(cursor);
-                ownCursor = false;
-                Option(i).ReadFrom(letter, item, mode);
-                ownCursor = true;
-                cursor = mask.Pos();
-                bits = MaskWords(mask);
+                ask(cursor);
                 continue;
             }
             if (cursor >= TMask::BitCount) {
@@ -209,59 +359,25 @@ void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) cons
                 continue;
             }
             ++cursor;
-            if (step.kind == TFieldRead::Placeholder) {
-                *step.outside = packet.GetChar();
-                continue;
-            }
-            char* const first = base + step.first;
-            switch (step.kind) {
-            case TFieldRead::Char:
-                *first = packet.GetChar();
-                break;
-            case TFieldRead::ModeChar: {
-                const char value = packet.GetChar();
-                if (step.flags & mode) *first = value;
-                break;
-            }
-            case TFieldRead::Word:
-                Store(first, packet.GetWord());
-                break;
-            case TFieldRead::Long:
-                Store(first, packet.GetLong());
-                break;
-            case TFieldRead::Double:
-                Store(first, packet.GetDouble());
-                break;
-            case TFieldRead::Text:
-                *reinterpret_cast<std::string*>(first) = packet.GetText();
-                break;
-            case TFieldRead::DoubleLong:
-                Store(first, packet.GetDouble());
-                Store(base + step.second, packet.GetLong());
-                break;
-            case TFieldRead::LongLong:
-                Store(first, packet.GetLong());
-                Store(base + step.second, packet.GetLong());
-                break;
-            case TFieldRead::Chars7:
-                for (int c = 0; c < 7; ++c) first[c] = packet.GetChar();
-                break;
-            case TFieldRead::Chars8:
-                for (int c = 0; c < 8; ++c) first[c] = packet.GetChar();
-                break;
-            case TFieldRead::Placeholder:
-            case TFieldRead::Other:
-                break;
-            }
+            ReadPlain(packet, step.kind, base, step.first, step.second, step.outside, (step.flags & mode) != 0);
         }
     } catch (const Exception& e) {
-        if (ownCursor) mask.SetPos(cursor);
+        if (inFull) cursor = i + 1;  // the failing entry's bit was taken
+        if (ownCursor) {
+            mask.SetPos(cursor);
+            packet.Sync();
+        }
         ReadFailed(i, item, e.Message());
     } catch (...) {
-        if (ownCursor) mask.SetPos(cursor);
+        if (inFull) cursor = i + 1;
+        if (ownCursor) {
+            mask.SetPos(cursor);
+            packet.Sync();
+        }
         throw;
     }
     mask.SetPos(cursor);
+    packet.Sync();
 }
 
 void TOpList::WriteTo(ILetterFields& letter) const {

@@ -264,7 +264,27 @@ private:
         std::ptrdiff_t second = 0;
         char* outside = nullptr;
     };
-    //! The steps of every entry, made at the first read of a packet.
+    //! One step of a full object's read: the entry, its kind and places.
+    struct FullStep {
+        int index = 0;
+        TFieldRead::Kind kind = TFieldRead::Other;
+        std::ptrdiff_t first = 0;
+        std::ptrdiff_t second = 0;
+        char* outside = nullptr;
+    };
+    //! What reading a full object (mode ReadFull) comes to when the mask is
+    //! the one FlagMask makes for that mode, from bit 0: the entries whose
+    //! bit is set and those that read in their own way, in order, with the
+    //! mode's choices made. Only a letter with exactly these bits over the
+    //! list is read through it.
+    struct FullRead {
+        std::vector<FullStep> steps;
+        //! The mask's bits over the list (MaskWords of FlagMask), and which
+        //! of the two words' bits the list covers.
+        std::uint64_t high = 0, low = 0, highCover = 0, lowCover = 0;
+    };
+    //! The steps of every entry and the full object's read, made at the
+    //! first read of a packet and again when the list has grown since.
     const std::vector<Step>& Steps(TItem& item) const;
     void ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) const;
     //! The entry from which reading goes on when entry i's bit (at the
@@ -273,6 +293,7 @@ private:
     int SkipClear(TMask& mask, int i) const;
 
     mutable std::vector<Step> steps_;
+    mutable FullRead full_;
     mutable std::atomic<int> stepCount_{-1};
     mutable std::mutex stepsLock_;
 

@@ -80,6 +80,13 @@ public:
     std::size_t Position() const { return pos_; }
     //! Body bytes not read yet.
     std::size_t Left() const { return length_ - pos_; }
+    //! The next byte to read and the end of the body: a reader that takes
+    //! many fields in a row may take them from there itself and then move
+    //! the position past them (MoveTo), as the readers below would have.
+    const std::uint8_t* Next() const { return data_ + pos_; }
+    const std::uint8_t* End() const { return data_ + length_; }
+    //! Moves the position to a byte between the body's start and End().
+    void MoveTo(const std::uint8_t* next) { pos_ = static_cast<std::size_t>(next - data_); }
 
     // Readers check the field first and raise without moving on any fault.
     char GetChar();

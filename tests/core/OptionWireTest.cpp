@@ -497,6 +497,18 @@ TEST_F(OptionWireTest, PacketReadsAsAskingEveryEntry) {
         std::size_t left = 0;
         int cursor = 0;
     };
+    // The full object's mask as FlagMask makes it, with one of its bits
+    // clear (before and after the first entry that reads in its own way),
+    // and with a bit set past the list.
+    const struct {
+        const char* name;
+        int bit;
+        bool set;
+    } masks[] = {{"flag mask", -1, false},
+                 {"first bit clear", iId, false},
+                 {"later bit clear", iNumber, false},
+                 {"a bit past the list", 120, true}};
+    const auto* tweak = &masks[0];
     // One item at a time: each makes the full object's sub-group.
     auto read = [&](bool askEvery, std::size_t length, int mode) {
         auto target = model.NewItem();
@@ -506,6 +518,10 @@ TEST_F(OptionWireTest, PacketReadsAsAskingEveryEntry) {
         PlaceholderByte = 0;
         Incoming in(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
         model.list.FlagMask(in.mask, ofFull);
+        if (tweak->bit >= 0) {
+            in.mask.SetPos(tweak->bit);
+            tweak->set ? in.mask.Set() : in.mask.Reset();
+        }
         in.mask.SetPos(0);
         AskingEveryEntry every(in.fields);
         try {
@@ -519,19 +535,50 @@ TEST_F(OptionWireTest, PacketReadsAsAskingEveryEntry) {
         outcome.cursor = in.mask.Pos();
         return outcome;
     };
-    for (int mode : {ofFull, ofUpdate}) {
-        for (std::size_t length = 0; length <= whole.size(); ++length) {
-            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << length << " bytes");
-            const Outcome asked = read(true, length, mode);
-            const Outcome taken = read(false, length, mode);
-            EXPECT_TRUE(taken.fields == asked.fields);
-            EXPECT_EQ(taken.error, asked.error);
-            EXPECT_EQ(taken.placeholder, asked.placeholder);
-            EXPECT_EQ(taken.left, asked.left);
-            EXPECT_EQ(taken.cursor, asked.cursor);
+    for (const auto& m : masks) {
+        tweak = &m;
+        for (int mode : {ofFull, ofUpdate}) {
+            for (std::size_t length = 0; length <= whole.size(); ++length) {
+                SCOPED_TRACE(::testing::Message() << m.name << ", mode " << mode << ", " << length << " bytes");
+                const Outcome asked = read(true, length, mode);
+                const Outcome taken = read(false, length, mode);
+                EXPECT_TRUE(taken.fields == asked.fields);
+                EXPECT_EQ(taken.error, asked.error);
+                EXPECT_EQ(taken.placeholder, asked.placeholder);
+                EXPECT_EQ(taken.left, asked.left);
+                EXPECT_EQ(taken.cursor, asked.cursor);
+            }
+            // The whole object reads without error under the masks it was made for.
+            if (m.bit < 0 || m.set) {
+                EXPECT_TRUE(read(false, whole.size(), mode).error.empty());
+            }
         }
-        EXPECT_TRUE(read(false, whole.size(), mode).error.empty());
     }
+}
+
+// A list that grows after its items were read reads the new entries too:
+// what the list learnt of its entries at the first read is learnt again.
+TEST_F(OptionWireTest, AListThatGrewReadsItsNewEntries) {
+    TOpList list;
+    list.Emplace<TNoOption>();
+    list.Emplace<TIntOption>(&Item::Number, nullptr, All);
+    Item target(&list);
+    auto read = [&](std::initializer_list<std::int32_t> longs) {
+        Outgoing out;
+        for (std::int32_t v : longs) out.packet.PutLong(v);
+        Incoming in(out.Body());
+        list.FlagMask(in.mask, ofFull);
+        in.mask.SetPos(0);
+        list.ReadFrom(in.fields, target, ofFull);
+        EXPECT_EQ(in.packet.Left(), 0u);
+        EXPECT_EQ(in.mask.Pos(), list.Count());
+    };
+    read({5});
+    EXPECT_EQ(target.Number, 5);
+    list.Emplace<TUINTOption>(&Item::Big, nullptr, All);
+    read({6, 7});
+    EXPECT_EQ(target.Number, 6);
+    EXPECT_EQ(target.Big, 7u);
 }
 
 }  // namespace
