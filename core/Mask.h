@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 class TMask {
 public:
@@ -63,6 +64,19 @@ public:
     }
     //! The 16 mask bytes in order.
     const std::uint8_t* Bytes() const { return bits_.data(); }
+    //! The 128 bits as two words, bit 0 on top of the first: a whole mask
+    //! in two steps.
+    using Words = std::array<std::uint64_t, 2>;
+    Words GetWords() const {
+        Words w;
+        std::memcpy(w.data(), bits_.data(), ByteCount);
+        return {__builtin_bswap64(w[0]), __builtin_bswap64(w[1])};
+    }
+    //! Replaces every bit; the cursor stays where it is.
+    void SetWords(const Words& words) {
+        const Words w{__builtin_bswap64(words[0]), __builtin_bswap64(words[1])};
+        std::memcpy(bits_.data(), w.data(), ByteCount);
+    }
 
     bool operator==(const TMask&) const = default;
 

@@ -27,8 +27,10 @@ void TOpList::Add(std::unique_ptr<TOption> option) {
     if (!option || !option->PlainRead()) acting_[i / 64] |= std::uint64_t{1} << (i % 64);
     if (!option) hasEmpty_ = true;
     const int flags = option ? option->Flags : 0;
-    for (int b = 0; b < FlagBits; ++b)
-        if (flags & (1 << b)) byFlag_[static_cast<std::size_t>(b)][i / 8] |= static_cast<std::uint8_t>(0x80u >> (i % 8));
+    const std::uint64_t bit = std::uint64_t{1} << (63 - i % 64);
+    listBits_[i / 64] |= bit;
+    for (std::size_t mode = 0; mode < byMode_.size(); ++mode)
+        if (flags & static_cast<int>(mode)) byMode_[mode][i / 64] |= bit;
     otherFlags_ |= flags & ~((1 << FlagBits) - 1);
     options_.push_back(std::move(option));
 }
@@ -393,21 +395,14 @@ void TOpList::AfterRead(TItem& item) const {
 }
 
 void TOpList::FlagMask(TMask& mask, int mode) const {
-    // Every arriving item's mask is made here. From bit 0, the bytes come
-    // from the flags kept beside the entries; the bits past the list stay.
+    // Every arriving item's mask is made here. From bit 0, the bits come
+    // from those kept for the mode as the entries were added; the bits past
+    // the list stay.
     if (mask.Pos() == 0 && !hasEmpty_ && !(mode & otherFlags_)) {
-        // The mode's flags, mostly one or two of them.
-        std::array<const std::uint8_t*, FlagBits> flags{};
-        std::size_t n = 0;
-        for (int f = 0; f < FlagBits; ++f)
-            if (mode & (1 << f)) flags[n++] = byFlag_[static_cast<std::size_t>(f)].data();
-        for (int b = 0; b * 8 < Count(); ++b) {
-            std::uint8_t byte = 0;
-            for (std::size_t k = 0; k < n; ++k) byte |= flags[k][b];
-            const int inList = std::min(8, Count() - b * 8);
-            const auto listBits = static_cast<std::uint8_t>(0xFF00u >> inList);
-            mask.SetByte(b, static_cast<std::uint8_t>((mask.Byte(b) & ~listBits) | (byte & listBits)));
-        }
+        const TMaskWords& set = byMode_[static_cast<std::size_t>(mode & ((1 << FlagBits) - 1))];
+        TMaskWords words = mask.GetWords();
+        for (std::size_t w = 0; w < words.size(); ++w) words[w] = (words[w] & ~listBits_[w]) | set[w];
+        mask.SetWords(words);
         mask.SetPos(Count());
         return;
     }

@@ -24,6 +24,8 @@
 
 class TItem;
 class TMask;
+//! A mask's bits as two words (TMask::Words).
+using TMaskWords = std::array<std::uint64_t, 2>;
 
 //! Descriptor flag bits, and the read and write modes that ask for them.
 enum OptionFlags : int {
@@ -300,11 +302,13 @@ private:
     std::vector<std::unique_ptr<TOption>> options_;
     //! Bit i set: entry i is not plain (or empty).
     std::array<std::uint64_t, MaxOptions / 64> acting_{};
-    //! The entries' flags, so that a flag mask asks no entry: for each flag
-    //! bit of OptionFlags, the entries that have it as mask bytes (entry i in
-    //! byte i / 8 from the top bit down), and the flags past those bits.
+    //! The entries' flags, so that a flag mask asks no entry: for each mode
+    //! made of the bits of OptionFlags, the mask bits over the list that the
+    //! mode sets (TMask::Words); the bits the list covers; the flags past
+    //! those bits.
     static constexpr int FlagBits = 5;
-    std::array<std::array<std::uint8_t, MaxOptions / 8>, FlagBits> byFlag_{};
+    std::array<TMaskWords, 1 << FlagBits> byMode_{};
+    TMaskWords listBits_{};
     int otherFlags_ = 0;
     bool hasEmpty_ = false;
 };

@@ -398,6 +398,25 @@ TEST_F(OptionTest, FlagMaskFromBitZeroKeepsTheBitsPastTheList) {
     }
 }
 
+// The bits a mode sets are kept as the entries are added: an entry added
+// after a mask was made is in the next one, across the first word's end.
+TEST_F(OptionTest, FlagMaskOfAGrownListHasItsNewEntries) {
+    TOpList grown;
+    for (int i = 0; i < 63; ++i) grown.Emplace<TNoOption>();
+    const auto bits = [&](int mode) {
+        TMask mask;
+        grown.FlagMask(mask, mode);
+        EXPECT_EQ(mask.Pos(), grown.Count());
+        return Bits(mask);
+    };
+    EXPECT_EQ(bits(ofFull), std::vector<int>{});
+    grown.Emplace<TIntOption>(&Item::Number, nullptr, ofFull);
+    grown.Emplace<TIntOption>(&Item::Unbound, nullptr, ofUpdate);
+    EXPECT_EQ(bits(ofFull), std::vector<int>{63});
+    EXPECT_EQ(bits(ofUpdate), std::vector<int>{64});
+    EXPECT_EQ(bits(ofFull | ofUpdate), (std::vector<int>{63, 64}));
+}
+
 TEST_F(OptionTest, UnboundDescriptorsKeepOnlyTheReadFlags) {
     EXPECT_EQ(list.Option(iUnbound).Flags, ofFull | ofUpdate);
     fakes::Edit edit;
