@@ -19,7 +19,7 @@ TItem::TItem(uint32_t objId, TItemGroup* group) {
     if (!group) throw Exception("NULL pGrp in TItem::TItem()");
     ObjID = objId;
     GID = group->GID;
-    group_ = group;
+    PutGroup(group);
 }
 
 TItem::~TItem() {
@@ -59,11 +59,11 @@ uint8_t TItem::GetByte2() const { return 0; }
 
 void TItem::SetGroupId(uint32_t gid) {
     GID = gid;
-    group_ = FindGroup(gid);
+    PutGroup(FindGroup(gid));
 }
 
 void TItem::SetGroup(TItemGroup* group) {
-    group_ = group;
+    PutGroup(group);
     GID = group ? group->GID : 0;
 }
 
@@ -150,7 +150,7 @@ void TItem::CopyFrom(const TItem* source) {
     if (source) {
         ObjID = source->ObjID;
         GID = source->GID;
-        group_ = source->group_;
+        PutGroup(source->group_);
     }
     options_->CopyFrom(*this, source);
     NoteLinkNumbers();
@@ -173,9 +173,14 @@ bool TItem::AnyChanged() { return options_->AnyChanged(*this); }
 void TItem::OnActionFailed() {}
 
 TItem* TItem::OwnerInstrument() const {
+    // Asked for every line and order many times over (their order in the
+    // group, their sums): the owner's kind is looked at once per group.
+    if (ownerInstrumentKnown_) return ownerInstrument_;
     TItem* owner = group_ ? group_->Owner() : nullptr;
-    if (owner && owner->ObjType() == CurInstrObjType && owner->WndType() == wtInstruments) return owner;
-    return nullptr;
+    if (!owner) return nullptr;
+    ownerInstrument_ = owner->ObjType() == CurInstrObjType && owner->WndType() == wtInstruments ? owner : nullptr;
+    ownerInstrumentKnown_ = true;
+    return ownerInstrument_;
 }
 
 bool TItem::BelongsTo(uint32_t gid) const { return GID == gid; }

@@ -137,7 +137,9 @@ public:
     virtual bool AnyChanged();
     //! A pending create request of the item was refused.
     virtual void OnActionFailed();
-    //! The owner of the item's group when it is a current instrument.
+    //! The owner of the item's group when it is a current instrument. The
+    //! answer is kept until the item's group is set again (a group's owner
+    //! never changes).
     virtual TItem* OwnerInstrument() const;
     virtual bool BelongsTo(uint32_t gid) const;
     //! The code-2 column's text, else the code-3 column's, else the number.
@@ -295,6 +297,14 @@ protected:
 private:
     int32_t version_ = 0;
     TItemGroup* group_ = nullptr;
+    //! OwnerInstrument's answer for group_, while ownerInstrumentKnown_.
+    mutable TItem* ownerInstrument_ = nullptr;
+    mutable bool ownerInstrumentKnown_ = false;
+    //! Sets group_ and forgets what was known of its owner.
+    void PutGroup(TItemGroup* group) {
+        group_ = group;
+        ownerInstrumentKnown_ = false;
+    }
     bool active_ = false;
     bool favourite_ = false;
     uint8_t sortCol_ = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 
 #include "core/ColumnLink.h"
@@ -155,6 +156,45 @@ TEST_F(ItemTest, OwnerInstrumentIsACurrentInstrumentOwningTheGroup) {
     using Quot = TestItem<wtQuots, 31>;
     std::unique_ptr<Quot> quote(Make<Quot>(2, quotes));
     EXPECT_EQ(quote->OwnerInstrument(), instr);
+}
+
+// What an item knows of its group's owner goes with the group: every way
+// of setting the group asks the new group's owner again.
+TEST_F(ItemTest, OwnerInstrumentFollowsTheItemsGroup) {
+    using Quot = TestItem<wtQuots, 31>;
+    TItemReg::Register(std::make_unique<TReg<Quot>>());
+    TItemReg::DefineAllOptions();
+    TItemGroup* instruments = Root(4, wtInstruments);
+    Instrument* instr = Make<Instrument>(1, instruments, "I");
+    ASSERT_EQ(instruments->Add(instr), 0);
+    auto* quotes = new TItemGroup(200, wtQuots, instr);
+    instr->AddSubGroup(quotes);
+    TItemGroup* loose = Root(300, wtQuots);
+    TItemPtr quote = TItemReg::NewItem(31, 2, quotes);
+    TItemPtr other = TItemReg::NewItem(31, 3, loose);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        TItem* owner;
+    } steps[] = {
+        {"made in the instrument's group", [] {}, instr},
+        {"SetGroup to a group without owner", [&] { quote->SetGroup(loose); }, nullptr},
+        {"SetGroupId of the instrument's group", [&] { quote->SetGroupId(200); }, instr},
+        {"SetGroupId of a group without owner", [&] { quote->SetGroupId(300); }, nullptr},
+        {"SetGroup to the instrument's group", [&] { quote->SetGroup(quotes); }, instr},
+        {"CopyFrom an item of another group", [&] { quote->CopyFrom(other.get()); }, nullptr},
+        {"CopyFrom an item of the instrument's group",
+         [&] {
+             other->SetGroup(quotes);
+             quote->CopyFrom(other.get());
+         },
+         instr},
+    };
+    for (const auto& s : steps) {
+        s.run();
+        EXPECT_EQ(quote->OwnerInstrument(), s.owner) << s.step;
+        EXPECT_EQ(quote->OwnerInstrument(), s.owner) << s.step << ", asked again";
+    }
 }
 
 TEST_F(ItemTest, ColumnsRefuseDuplicatesAndCheckIndexes) {
