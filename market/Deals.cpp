@@ -10,7 +10,6 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
-#include "core/ItemReg.h"
 #include "core/MainServices.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
@@ -500,17 +499,7 @@ void TDeal::DoDllRequest(int code) {
     const std::uint32_t gid = GID, id = ObjID;
     std::optional<TTradeLogRecord> record;
     if (code == 1 || code == 5) record = ConfirmRecord(code == 5);
-    // The library's timer runs while a dialog may show these controls (the
-    // properties of another deal): what is entered there is put back after
-    // the request, or that dialog would send this deal's values for its own.
-    TItemPtr kept = TItemReg::NewItem(ObjType(), 0, Group());
-    try {
-        if (kept) kept->ControlsToItem();
-    } catch (const std::exception&) {
-        kept.reset();
-    }
     SendState(*state, true);
-    if (kept) kept->ItemToControls();
     if (record) OrderHost().WriteTradeLog(*record);
     if (code == 2)
         if (auto* deal = dynamic_cast<TDeal*>(FindAgain(gid, id))) deal->AllowChange(false);
@@ -856,8 +845,15 @@ void TRepoDeal::DoAction(int n) {
 }
 
 void TRepoDeal::DoDllRequest(int code) {
+    // The firm and the second collateral are no fields of a deal: the
+    // controls kept around the request leave them out, so they are kept here.
+    const TRepoDlgBinding& r = OrderDialogs().RepoDlg();
+    const std::int32_t firm = r.FirmId ? *r.FirmId : 0;
+    const std::int32_t collateral = r.CollInstrId2 ? *r.CollInstrId2 : 0;
     LoadRepoDialog();
     TDeal::DoDllRequest(code);
+    if (r.FirmId) *r.FirmId = firm;
+    if (r.CollInstrId2) *r.CollInstrId2 = collateral;
 }
 
 void TRepoDeal::AllowChange(bool allow, bool forLibrary) {
@@ -989,6 +985,10 @@ bool DealDllRequest(std::uint32_t instrumentId, std::uint32_t serial, int code) 
     TTradingLists* lists = TradingLists();
     TDeal* deal = lists ? lists->FindDeal(instrumentId, serial) : nullptr;
     if (!deal) return false;
+    // Whatever the request does to the deal dialogs' controls (its state,
+    // the repo dialog's collateral and permission) is undone after it, for
+    // a dialog that may be showing another deal meanwhile.
+    const TKeptControls kept(deal->ObjType(), deal->Group());
     deal->DoDllRequest(code);
     return true;
 }

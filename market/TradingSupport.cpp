@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
+#include "core/ItemReg.h"
 #include "market/MarketHost.h"
 
 TItem* Linked(int wndType, std::uint32_t id) { return id ? FindItem(wndType, id) : nullptr; }
@@ -48,4 +49,21 @@ void TCommandChange::Send(const TChangeRequest& request) const {
     const TMask mask = Mask();
     if (mask.IsEmpty()) throw Exception("Empty mask in TLetter::ProcChgAction()");
     if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcChgAction(item_, mask, request);
+}
+
+TKeptControls::TKeptControls(unsigned objType, TItemGroup* group) {
+    try {
+        kept_ = TItemReg::NewItem(objType, 0, group);
+        if (kept_) kept_->ControlsToItem();
+    } catch (const std::exception&) {
+        kept_.reset();
+    }
+}
+
+TKeptControls::~TKeptControls() {
+    try {
+        if (kept_) kept_->ItemToControls();
+    } catch (const std::exception&) {
+        // The controls stay as far as they were put back.
+    }
 }

@@ -1,16 +1,18 @@
 #pragma once
 // What orders, deals and repo obligations share: the items they name by
 // number (trade accounts, firms, organisations, users) and the texts they
-// show of them, the change request a command makes, and finding an item
-// again after a nested loop.
+// show of them, the change request a command makes, the dialog controls a
+// trade-library request keeps, and finding an item again after a nested
+// loop.
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/Item.h"
 #include "core/Mask.h"
 #include "core/ProtocolServices.h"
 
-class TItem;
+class TItemGroup;
 
 //! What the trading objects read of a trade account (window type 7).
 class ITradeAccountItem {
@@ -67,4 +69,22 @@ public:
 private:
     TItem& item_;
     TMask loaded_;
+};
+
+//! What the controls and slots an item class binds hold: taken when made,
+//! put back when it goes. The trade library's timer runs inside modal
+//! dialogs, and a request it serves loads its item into those controls: a
+//! dialog that shows another item of the class (or an order being entered)
+//! would be left with that item's values, send them for its own and lose
+//! what the user typed. Controls whose text no item of the class takes are
+//! left as the request leaves them.
+class TKeptControls {
+public:
+    TKeptControls(unsigned objType, TItemGroup* group);
+    ~TKeptControls();
+    TKeptControls(const TKeptControls&) = delete;
+    TKeptControls& operator=(const TKeptControls&) = delete;
+
+private:
+    TItemPtr kept_;
 };

@@ -401,6 +401,41 @@ TEST_F(Deals, PropertiesKeepWhatWasEnteredBeforeALibraryRequest) {
     EXPECT_EQ(orderDialogs.Edit(orderDialogs.order.Comission).text, "5");
 }
 
+// The same for repo deals, whatever the request for the other repo deal
+// asks: a state (1), a state that ends with the substitution taken back
+// (2), or the substitution alone (11). The repo dialog keeps the shown
+// deal's firm, collateral and quantity, and its change carries the typed
+// commission alone: never the other deal's collateral or permission.
+TEST_F(Deals, RepoPropertiesKeepWhatWasEnteredBeforeALibraryRequest) {
+    bond->Params.MarzhEnbd = 1;
+    Create<TRepoDeal>(DealGid, 802, TRepoDeal::Type,
+                      {{"Serial", 9002}, {"State", 4}, {"OwnFirmId", 8}, {"CollInstrId", 1006}, {"KCnt", 50},
+                       {"CanChange", 1}, {"Comission", 7.25}});
+    auto* deal = Create<TRepoDeal>(DealGid, 811, TRepoDeal::Type,
+                                   {{"Serial", 9001}, {"State", 1}, {"OwnFirmId", 7}, {"CollInstrId", 1005},
+                                    {"KCnt", 10}, {"Comission", 12.5}});
+    AsUser trader(utTrader);
+    orderDialogs.answers["repo"] = 1;
+    const TRepoDlgBinding& r = orderDialogs.repo;
+    for (int code : {1, 2, 11}) {
+        protocol.changes.clear();
+        orderDialogs.inModal = [&](const std::string&) {
+            orderDialogs.Edit(r.Comission).text = "5";
+            ASSERT_TRUE(DealDllRequest(1005, 9002, code));
+        };
+        deal->Properties();
+        ASSERT_FALSE(protocol.changes.empty()) << code;
+        EXPECT_EQ(protocol.changes.back().objId, 811u) << code;
+        EXPECT_EQ(protocol.changes.back().bits, (std::vector<int>{12})) << code;
+        EXPECT_EQ(orderDialogs.Edit(r.Comission).text, "5") << code;
+        EXPECT_EQ(orderDialogs.Edit(r.KCnt).text, "10") << code;
+        EXPECT_EQ(*r.FirmId, 7) << code;
+        EXPECT_EQ(*r.CollInstrId, 1005) << code;
+        EXPECT_EQ(*r.CollInstrId2, 0) << code;
+        EXPECT_FALSE(orderDialogs.Check(r.CanChange).checked) << code;
+    }
+}
+
 // A repo deal's properties show its commission, and a dialog closed with
 // OK and nothing edited asks the server to change nothing, on a margin
 // instrument (checked) and on another one alike.
