@@ -609,6 +609,9 @@ bool RepoDllRequest(std::uint32_t instrumentId, std::int32_t openDealNo, int cod
     TTradingLists* lists = TradingLists();
     TRepoInfo* repo = lists ? lists->FindRepoInfo(instrumentId, openDealNo) : nullptr;
     if (!repo) return false;
+    // The request loads the obligation into the controls and slots a dialog
+    // of another obligation may be showing meanwhile: they are put back.
+    const TKeptControls kept(repo->ObjType(), repo->Group());
     repo->DoDllRequest(code, openDealNo);
     return true;
 }

@@ -273,6 +273,32 @@ INSTANTIATE_TEST_SUITE_P(
                       LibraryCase{3, 0, 0, -1, 0, NothingToDoStatus}, LibraryCase{6, 0, 0, -1, 0, NothingToDoStatus}),
     [](const auto& info) { return std::to_string(info.index); });
 
+// A library request for another obligation while an obligation's dialog is
+// up leaves what the dialog holds: the close price typed (shown in its
+// field's format), the shown obligation's close date, and its statuses in
+// the shared slots, so that the change the dialog ends with carries the
+// close price alone.
+TEST_F(Obligations, ADialogKeepsWhatWasEnteredBeforeALibraryRequest) {
+    TRepoInfo* shown = Repo({{"ClosePrice", 100.0}});
+    Repo({{"ClosePrice", 90.0}, {"CloseDate", D(2025, 3, 25)}}, 902);  // opening deal 9101
+    AsUser trader(utTrader);
+    const TRepoInfoDlgBinding& d = orderDialogs.info;
+    const int closePriceBit = 6;
+    for (int code : {1, 2, 4, 5}) {
+        protocol.changes.clear();
+        orderDialogs.inModal = [&](const std::string&) {
+            orderDialogs.Edit(d.ClosePrice).text = "101.5";
+            ASSERT_TRUE(RepoDllRequest(1005, 9101, code));
+        };
+        shown->Properties();
+        SendChange(*shown);  // what the dialog sends on OK
+        ASSERT_EQ(protocol.changes.size(), 2u) << code;
+        EXPECT_EQ(protocol.changes[1].bits, (std::vector<int>{closePriceBit})) << code;
+        EXPECT_EQ(TextToFloat(orderDialogs.Edit(d.ClosePrice).text), 101.5) << code;
+        EXPECT_EQ(orderDialogs.Edit(d.Day).text, "20") << code;
+    }
+}
+
 TEST_F(Obligations, ALibraryRequestAlwaysGetsItsStatus) {
     EXPECT_FALSE(RepoDllRequest(1005, 9999, 1));
     TRepoInfo* repo = Repo({{"CollInstrId", 1006}, {"OpenDate", 0}, {"PlannedCloseDate", D(2025, 3, 31)}});
