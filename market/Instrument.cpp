@@ -27,6 +27,7 @@
 #include "market/OrderEntry.h"
 #include "market/Orders.h"
 #include "market/TradeWriter.h"
+#include "market/TradingSupport.h"
 #include "platform/Clock.h"
 
 using namespace fieldflags;
@@ -801,8 +802,13 @@ void TInstrument::ConfirmDllOrder(std::int32_t ord, std::uint32_t number) {
     for (std::uint32_t orderId : ids) {
         TInstrument* instrument = FindInstrument(id);
         if (!instrument || !instrument->OrderGroup) break;
-        if (auto* order = dynamic_cast<IInstrumentOrder*>(instrument->OrderGroup->FindById(orderId)))
+        TItem* item = instrument->OrderGroup->FindById(orderId);
+        if (auto* order = dynamic_cast<IInstrumentOrder*>(item)) {
+            // The confirmation loads the order into the order dialog's
+            // controls, which a dialog may be showing meanwhile.
+            const TKeptControls kept(item->ObjType(), instrument->OrderGroup);
             sent = order->ConfirmFor(ord) || sent;
+        }
     }
     if (!sent)
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, esNotCarriedOut);

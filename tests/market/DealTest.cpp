@@ -436,6 +436,43 @@ TEST_F(Deals, RepoPropertiesKeepWhatWasEnteredBeforeALibraryRequest) {
     }
 }
 
+// The library's requests for orders load the order into the order dialog's
+// controls, which a deal's properties show: made while those are up, they
+// leave the dialog as it was, and its change carries the commission typed,
+// never the order's trade account.
+struct OrderRequestCase {
+    const char* name;
+    void (*request)(TInstrument& instrument);
+};
+
+class DealPropertiesUnderOrderRequests : public Deals, public ::testing::WithParamInterface<OrderRequestCase> {};
+
+TEST_P(DealPropertiesUnderOrderRequests, KeepWhatWasEntered) {
+    bond->Params.MarzhEnbd = 1;
+    Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
+                      {{"Number", 501}, {"State", osLimit | osWaitsConf}, {"TrdAccId", 13}, {"Price", 98.0},
+                       {"Quantity", 5}, {"Direction", 1}});
+    TDeal* deal = Deal(811, 1);
+    AsUser root(utRoot);
+    orderDialogs.answers["order"] = 0;
+    orderDialogs.inModal = [&](const std::string&) {
+        orderDialogs.Edit(orderDialogs.order.Comission).text = "5";
+        GetParam().request(*bond);
+    };
+    deal->Properties();
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(protocol.changes[0].objId, 501u);
+    EXPECT_EQ(protocol.changes[1].objId, 811u);
+    EXPECT_EQ(protocol.changes[1].bits, (std::vector<int>{12}));
+    EXPECT_EQ(orderDialogs.Edit(orderDialogs.order.Comission).text, "5");
+    EXPECT_EQ(*orderDialogs.order.TrdAccId, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deals, DealPropertiesUnderOrderRequests,
+    ::testing::Values(OrderRequestCase{"confirmation", [](TInstrument& i) { i.ConfirmDllOrder(9, 501); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A repo deal's properties show its commission, and a dialog closed with
 // OK and nothing edited asks the server to change nothing, on a margin
 // instrument (checked) and on another one alike.
