@@ -85,8 +85,13 @@ void WithdrawOrders(std::uint32_t instrumentId, const std::vector<std::uint32_t>
     for (std::uint32_t orderId : orderIds) {
         TInstrument* instrument = FindInstrument(instrumentId);
         if (!instrument || !instrument->OrderGroup) return;
-        if (auto* order = dynamic_cast<IInstrumentOrder*>(instrument->OrderGroup->FindById(orderId)))
+        TItem* item = instrument->OrderGroup->FindById(orderId);
+        if (auto* order = dynamic_cast<IInstrumentOrder*>(item)) {
+            // The withdrawal loads the order into the order dialog's
+            // controls, which a dialog may be showing meanwhile.
+            const TKeptControls kept(item->ObjType(), instrument->OrderGroup);
             order->Withdraw(requestKey.value_or(order->OrderOrd()));
+        }
     }
 }
 

@@ -470,7 +470,8 @@ TEST_P(DealPropertiesUnderOrderRequests, KeepWhatWasEntered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Deals, DealPropertiesUnderOrderRequests,
-    ::testing::Values(OrderRequestCase{"confirmation", [](TInstrument& i) { i.ConfirmDllOrder(9, 501); }}),
+    ::testing::Values(OrderRequestCase{"confirmation", [](TInstrument& i) { i.ConfirmDllOrder(9, 501); }},
+                      OrderRequestCase{"withdrawal", [](TInstrument& i) { i.RemoveDllOrder(9, 501); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A repo deal's properties show its commission, and a dialog closed with
