@@ -119,7 +119,9 @@ void TItem::NoteLinkNumbers() {
 
 void TItem::AfterFieldsRead(int mode) {
     NoteLinkNumbers();
-    TItemGroup::ShownChanged(*this);
+    // A full read is of an item that has not joined its group yet: no list
+    // marks it, and its group marks it as it is shown when it joins.
+    if (mode != ReadFull) TItemGroup::ShownChanged(*this);
     IMainServices& main = MainServices();
     if (mode == ReadChange) {
         main.DoChildAction(caItemChanged, group_, this);
