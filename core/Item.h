@@ -291,8 +291,9 @@ protected:
     //! What follows the reading of the fields: the link columns whose number
     //! changed wait for the next re-sort, the groups ask again whether the
     //! item is shown (after a change: a full read is of an item no group
-    //! lists yet, which its group marks as it joins); then the row redraw of a change, the link columns that
-    //! show the item, the descriptors' new-item and after-read steps.
+    //! lists yet, which its group marks as it joins); then the row redraw of
+    //! a change, the link columns that show the item, the descriptors'
+    //! new-item and after-read steps.
     void AfterFieldsRead(int mode);
 
 private:
