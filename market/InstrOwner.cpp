@@ -76,6 +76,13 @@ TInstrOwner::~TInstrOwner() {
     // out of its count of active children.
     DeleteSubGroups();
     if (parent_ && IsActive() && parent_->ActiveChildren > 0) --parent_->ActiveChildren;
+    ++treeVersion_;
+}
+
+void TInstrOwner::SetParent(TInstrOwner* parent) {
+    if (parent == parent_) return;
+    parent_ = parent;
+    ++treeVersion_;
 }
 
 namespace {
@@ -99,7 +106,7 @@ TInstrOwner* AsInstrOwner(TItem* item) {
 
 void TInstrOwner::TakeParentOfGroup() {
     TItemGroup* group = Group();
-    parent_ = group ? AsInstrOwner(group->Owner()) : nullptr;
+    SetParent(group ? AsInstrOwner(group->Owner()) : nullptr);
     // Set before the columns are made, so the parent link column is keyed
     // by it from the start.
     ParentNumber = parent_ ? parent_->ObjID : 0;
@@ -156,7 +163,7 @@ void TInstrOwner::SetGroup(TItemGroup* group) {
 void TInstrOwner::CopyFrom(const TItem* source) {
     TItem::CopyFrom(source);
     const auto* owner = dynamic_cast<const TInstrOwner*>(source);
-    parent_ = owner ? owner->parent_ : nullptr;
+    SetParent(owner ? owner->parent_ : nullptr);
 }
 
 bool TInstrOwner::BelongsTo(std::uint32_t gid) const {

@@ -60,6 +60,9 @@ public:
     //! The full name in the user's language.
     std::string FullName() const;
     TInstrOwner* Parent() const { return parent_; }
+    //! Moves on whenever an owner takes another parent or goes: what was
+    //! found by walking up the tree holds while it stays.
+    static std::uint64_t TreeVersion() { return treeVersion_; }
 
     TItemGroup* ChildGroup = nullptr;
     std::int32_t ActiveChildren = 0;
@@ -79,8 +82,10 @@ protected:
 
 private:
     void TakeParentOfGroup();
+    void SetParent(TInstrOwner* parent);
 
     TInstrOwner* parent_ = nullptr;
+    static inline std::uint64_t treeVersion_ = 1;
 };
 
 //! What a market or sector command sends.

@@ -288,9 +288,15 @@ TSector* TInstrument::GetSector() const {
 }
 
 TMarket* TInstrument::GetMarket() const {
-    TSector* sector = GetSector();
-    TInstrOwner* parent = sector ? sector->Parent() : nullptr;
-    return parent && parent->ObjType() == TMarket::Type ? static_cast<TMarket*>(parent) : nullptr;
+    // Asked for every quotation line and order: the walk is done again only
+    // once the tree has changed.
+    if (marketVersion_ != TreeVersion()) {
+        TSector* sector = GetSector();
+        TInstrOwner* parent = sector ? sector->Parent() : nullptr;
+        market_ = parent && parent->ObjType() == TMarket::Type ? static_cast<TMarket*>(parent) : nullptr;
+        marketVersion_ = TreeVersion();
+    }
+    return market_;
 }
 
 bool TInstrument::OnKredMarket() const {

@@ -359,6 +359,9 @@ private:
     mutable std::string expandedDates_;
     mutable std::vector<std::int32_t> paymentDates_;
     mutable bool datesReady_ = false;
+    //! The market above, as found at a version of the tree (0: not looked).
+    mutable TMarket* market_ = nullptr;
+    mutable std::uint64_t marketVersion_ = 0;
     // The yields of the prices grids asked for, by generation and session.
     struct YieldEntry {
         double price;

@@ -69,6 +69,26 @@ TEST_F(Instruments, GoldenLettersFillEveryFieldAndMakeTheSubGroups) {
     EXPECT_EQ(bond->ShortName, "MOF5Y");
 }
 
+TEST_F(Instruments, TheMarketAboveFollowsTheTreeAndItsRepoMarkIsReadLive) {
+    Load();
+    TMarket* market = bond->GetMarket();
+    ASSERT_NE(market, nullptr);
+    for (const char kred : {1, 0}) {
+        market->Kred = kred;
+        EXPECT_EQ(bond->OnKredMarket(), kred != 0);
+    }
+    market->Kred = 1;
+    // The sector loses its parent, then takes its group's owner again.
+    TSector* sector = bond->GetSector();
+    ASSERT_NE(sector, nullptr);
+    sector->CopyFrom(nullptr);
+    EXPECT_EQ(bond->GetMarket(), nullptr);
+    EXPECT_FALSE(bond->OnKredMarket());
+    sector->SetGroup(sector->Group());
+    EXPECT_EQ(bond->GetMarket(), market);
+    EXPECT_TRUE(bond->OnKredMarket());
+}
+
 TEST_F(Instruments, ASubGroupIdArrivingAgainMakesNoSecondGroup) {
     Load();
     TItemGroup* deals = bond->DealGroup;
