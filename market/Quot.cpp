@@ -37,11 +37,17 @@ TInstrument* LiveInstrument(const TItemGroup* group) {
 }
 
 // The distances of the marked lines of a group (but one) made again; a
-// line whose distance moved is redrawn.
-void RecomputeDistances(TItemGroup& group, const TQuot* skip) {
+// line whose distance moved is redrawn. With checkOwner, nothing is done
+// unless the group's instrument is whole: it is looked up once a marked line
+// is met, so a group of unmarked lines costs no look-up.
+void RecomputeDistances(TItemGroup& group, const TQuot* skip, bool checkOwner = false) {
     for (TItem* item : group.Items()) {
         auto* line = AsQuot(item);
         if (!line || line == skip || line->Mark != 1) continue;
+        if (checkOwner) {
+            if (!LiveInstrument(&group)) return;
+            checkOwner = false;
+        }
         const double before = line->Distance;
         line->UpdateDistance();
         if (line->Distance != before) MainServices().DoChildAction(caItemChanged, &group, line);
@@ -61,7 +67,7 @@ std::int32_t RandomCloseEnd(std::int32_t start, std::uint32_t minutes) {
 TQuot::TQuot(std::uint32_t objId, TItemGroup* group) : TItem(objId, group) {
     // The new line is not in its group yet: the group tells the windows
     // when it joins.
-    if (group && LiveInstrument(group)) RecomputeDistances(*group, this);
+    if (group) RecomputeDistances(*group, this, true);
 }
 
 TQuot::~TQuot() {
