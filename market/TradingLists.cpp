@@ -114,6 +114,9 @@ void TTradingLists::SumAtPrice(std::uint32_t instrumentId, double price, bool re
 }
 
 void TTradingLists::FeedInstrument(std::uint32_t instrumentId) {
+    // The lines of an instrument come one after another: the last asked for
+    // is waiting already without a look into the set.
+    if (!instruments_.empty() && instruments_.back() == instrumentId) return;
     if (!feeding_.insert(instrumentId).second) return;
     instruments_.push_back(instrumentId);
     NoteWaiting();

@@ -118,6 +118,19 @@ TEST_F(TradeFlush, RecordsThatComeWhileARefusalIsShownWaitForTheNextFlush) {
     EXPECT_EQ(host.tables.orders.count(501), 1u) << "a refused record is written again, its bytes unchanged";
 }
 
+// An instrument asked for again, at once or after others, waits once; once
+// written it waits again when asked again.
+TEST_F(TradeFlush, AnInstrumentWaitsOnceUntilItIsWritten) {
+    for (const std::uint32_t id : {7u, 7u, 8u, 7u}) lists.FeedInstrument(id);
+    EXPECT_EQ(host.flushesAsked, 1);
+    EXPECT_TRUE(TradeTablesWaiting());
+    FlushTradeTables();
+    EXPECT_FALSE(TradeTablesWaiting());
+    lists.FeedInstrument(7);
+    EXPECT_TRUE(TradeTablesWaiting());
+    EXPECT_EQ(host.flushesAsked, 2);
+}
+
 TEST_F(TradeFlush, NothingWaitsWithoutLists) {
     SetTradingLists(nullptr);
     EXPECT_FALSE(TradeTablesWaiting());
