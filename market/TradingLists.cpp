@@ -104,7 +104,12 @@ void TTradingLists::Reprice(std::uint32_t instrumentId, const TPricedOrder& befo
             if (index->Empty()) prices_.Erase(instrumentId);
         }
     }
-    if (now.kind != TPricedOrder::None) prices_[nowInstrumentId].Add(now);
+    if (now.kind == TPricedOrder::None) return;
+    // Most orders join an instrument that has some already.
+    if (TPriceIndex* index = prices_.Find(nowInstrumentId))
+        index->Add(now);
+    else
+        prices_[nowInstrumentId].Add(now);
 }
 
 void TTradingLists::SumAtPrice(std::uint32_t instrumentId, double price, bool repo, std::uint32_t& quantity,
