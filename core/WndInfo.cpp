@@ -146,8 +146,7 @@ int TWndInfo::AddFromGroup(TItem* item, const TItem* before, const TItem* after,
         LogEqualCompare("TWndInfo::Add()", item, equal);
         return -1;
     }
-    GroupEntry& group = groups_[item->GID];
-    ++group.count;
+    GroupEntry& group = CountIn(item);
     if (group.waiting.empty()) {
         waitingGroups_.push_back(item->GID);
         group.waiting.reserve(8);
@@ -174,13 +173,15 @@ void TWndInfo::PutBack(TItem* item, int index) {
 }
 
 void TWndInfo::Enter(TItem* item, std::size_t place) {
+    byId_.Insert(item->ObjID, item);
     CountIn(item);
     Put(item, place, item->GID);
 }
 
-void TWndInfo::CountIn(TItem* item) {
-    ++groups_[item->GID].count;
-    byId_.Insert(item->ObjID, item);
+TWndInfo::GroupEntry& TWndInfo::CountIn(TItem* item) {
+    GroupEntry& group = groups_[item->GID];
+    ++group.count;
+    return group;
 }
 
 void TWndInfo::Put(TItem* item, std::size_t place, uint32_t gid) {

@@ -131,8 +131,9 @@ private:
     void Free(TItem* item);
     //! Enters the item at a place of the list and in the indexes.
     void Enter(TItem* item, std::size_t place);
-    //! Counts an item in under its group and its number.
-    void CountIn(TItem* item);
+    //! Counts an item in under its group; answers the group's entry.
+    struct GroupEntry;
+    GroupEntry& CountIn(TItem* item);
     //! Puts a counted item at a place of the list, counted under gid.
     void Put(TItem* item, std::size_t place, uint32_t gid);
     //! Places every waiting item; the accessors of the order call it. Only
