@@ -90,22 +90,25 @@ std::size_t TPathHash::operator()(std::string_view text) const {
     return static_cast<std::size_t>(h);
 }
 
-void EnterGroupPath(std::string_view path, TItemGroup& group) {
+bool TItemGroup::EnterPath(std::string_view path) {
     // The text is copied into the pool once and hashed once, whether it is
     // new or not.
-    const auto [entry, added] = PathMap().try_emplace(TPathText(path), &group);
+    const auto [entry, added] = PathMap().try_emplace(TPathText(path), this);
     if (!added) {
-        if (entry->second == &group) return;
+        if (entry->second == this) return !paths_.empty() && paths_.back() == &*entry;
         // Taken over: the group entered before no longer answers for it,
         // and takes it back when its next item arrives.
         std::erase(entry->second->paths_, &*entry);
         entry->second->pathsCheckedAt_ = 0;
-        entry->second = &group;
+        entry->second = this;
     }
-    group.paths_.push_back(&*entry);
+    paths_.push_back(&*entry);
     // Its last entry is no longer known to be its path.
-    group.pathsCheckedAt_ = 0;
+    pathsCheckedAt_ = 0;
+    return true;
 }
+
+void EnterGroupPath(std::string_view path, TItemGroup& group) { group.EnterPath(path); }
 
 namespace {
 
@@ -147,10 +150,10 @@ bool IsPathOf(const TItemGroup& group, std::string_view text) {
     return cutNumber(group.WndType()) && text.empty();
 }
 
-// Whether each owner up the chain names itself from its own fields, which
-// only its reading changes: not through a link column, showing another item.
-bool NamedByOwnFields(const TItemGroup& group) {
-    for (const TItem* owner = group.Owner(); owner;) {
+}  // namespace
+
+bool NamedByOwnFields(const TItem* owner) {
+    while (owner) {
         const TItemGroup* ownerGroup = owner->Group();
         if (!ownerGroup) return false;
         TColumn1* name = owner->FindCol(2);
@@ -160,8 +163,6 @@ bool NamedByOwnFields(const TItemGroup& group) {
     }
     return true;
 }
-
-}  // namespace
 
 void EnterOwnPath(TItemGroup& group) {
     // Between two readings of owners, a group that found its path entered
@@ -185,7 +186,12 @@ void EnterOwnPath(TItemGroup& group) {
         else
             std::rotate(std::prev(entered.base()), entered.base(), paths.end());
     }
-    group.pathsCheckedAt_ = NamedByOwnFields(group) ? generation : 0;
+    group.pathsCheckedAt_ = NamedByOwnFields(group.Owner()) ? generation : 0;
+}
+
+void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields) {
+    // As its last entry, the text is what EnterOwnPath would find.
+    if (group.EnterPath(path) && namedByOwnFields) group.pathsCheckedAt_ = NamesGeneration();
 }
 
 void ClearGroupPaths() {

@@ -191,9 +191,12 @@ private:
     void Release(TItem* item, int wndType, bool free);
     //! Sets the item's shown mark here; true when it changed.
     bool Reshow(TItem& item);
+    //! EnterGroupPath; true when the text is the group's last entry now.
+    bool EnterPath(std::string_view path);
 
     friend void EnterGroupPath(std::string_view path, TItemGroup& group);
     friend void EnterOwnPath(TItemGroup& group);
+    friend void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields);
     friend void ClearGroupPaths();
     friend class TMarketTeardown;
 
@@ -234,6 +237,16 @@ void EnterGroupPath(std::string_view path, TItemGroup& group);
 //! what every arriving item does for its group, with neither a new string
 //! nor a look-up of the map while the path stays the same.
 void EnterOwnPath(TItemGroup& group);
+//! Whether the item and each owner up its chain name themselves from their
+//! own fields, which only their reading changes, not through a link column
+//! showing another item; false for an item without group on the way.
+bool NamedByOwnFields(const TItem* owner);
+//! EnterGroupPath of a text that is the group's own Path() as it stands,
+//! built by its owner's reading: when the owners name themselves from their
+//! own fields (NamedByOwnFields of the owner), the group's arrivals take the
+//! path as checked, as EnterOwnPath would find it, until owners' names may
+//! change.
+void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields);
 //! Empties the path map (the end of a session, tests).
 void ClearGroupPaths();
 //! Tells the path map that the names in groups' paths may have changed: an

@@ -81,6 +81,9 @@ void TGIDOption::AfterRead(TItem& item) {
     path.assign(room, ' ');
     path += '|';
     item.AppendPath(path);
+    // The texts are the sub-groups' own paths: their first arrivals need
+    // not check them again.
+    const bool namedByOwnFields = NamedByOwnFields(&item);
     for (TItemGroup* sub = item.SubGroup(0); sub; sub = sub->NextSibling()) {
         if (sub->Owner() != &item || sub->PathOwnerName == name) continue;
         char type[room];
@@ -88,7 +91,7 @@ void TGIDOption::AfterRead(TItem& item) {
             static_cast<std::size_t>(std::to_chars(type, type + room, sub->WndType()).ptr - type);
         char* start = path.data() + (room - digits);
         std::memcpy(start, type, digits);
-        EnterGroupPath(std::string_view(start, path.size() - (room - digits)), *sub);
+        EnterBuiltOwnPath(std::string_view(start, path.size() - (room - digits)), *sub, namedByOwnFields);
         sub->PathOwnerName = name;
     }
 }

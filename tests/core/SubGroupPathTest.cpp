@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ColumnLink.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
+#include "core/ScalarOptions.h"
 #include "core/WndInfo.h"
 #include "tests/core/ItemFakes.h"
 #include "tests/support/TestMarket.h"
@@ -264,6 +266,36 @@ TEST_F(SubGroupPaths, AGroupsPathIsKnownOnlyWhileItsLastEntryIsIt) {
         step.act();
         EXPECT_EQ(sectors->KnownPath(), step.known ? path : std::string()) << step.what;
     }
+}
+
+// The sub-groups an owner's reading entered under their paths have them
+// known at once, until owners' names may change: their first arrivals need
+// no look at the owners. Not so when an owner shows another item's name
+// (which changes without the owner's reading).
+TEST_F(SubGroupPaths, AnOwnersReadingMakesItsSubGroupsPathsKnown) {
+    ApplyUpdate(Frame::NewMarket(2, 1001, "SHARES", 101, 102, 103));
+    for (uint32_t gid : {101u, 102u, 103u}) EXPECT_EQ(FindGroup(gid)->KnownPath(), FindGroup(gid)->Path()) << gid;
+    ApplyUpdate(Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES"));
+    for (uint32_t gid : {101u, 102u, 103u}) EXPECT_EQ(FindGroup(gid)->KnownPath(), "") << gid;
+
+    // An owner whose name column links to an instrument.
+    struct LinkNamed final : testmarket::ModelItem {
+        using ModelItem::ModelItem;
+        TWndType WndType() const override { return wtMarkets; }
+        void DefineColumns() override {
+            AddCol(std::make_unique<TLinkColumn>(2, nullptr, nullptr, ColShowAlways, this, 2, &shown, wtInstruments, 10));
+        }
+        uint32_t shown = 0;
+        int32_t gid = 301;
+        TItemGroup* orders = nullptr;
+    };
+    auto* owner = itemtest::Make<LinkNamed>(2001, FindGroup(2));
+    ASSERT_EQ(FindGroup(2)->Add(owner), 0);
+    owner->orders = new TItemGroup(301, wtOrders, owner);
+    owner->AddSubGroup(owner->orders);
+    TGIDOption(&LinkNamed::gid, &LinkNamed::orders, wtOrders, 0).AfterRead(*owner);
+    EXPECT_EQ(ByPath(owner->orders->Path()), owner->orders);
+    EXPECT_EQ(owner->orders->KnownPath(), "");
 }
 
 // The paths of an arriving owner's sub-groups are built from its group's
