@@ -84,7 +84,7 @@ public:
 
 class Ignore final : public ISockListener {
 public:
-    void SockEvent(int, std::unique_ptr<TData>) override {}
+    void SockEvent(int, TData*) override {}
     void SockLookupFailed() override {}
     void SockProxyFailed(int) override {}
 };

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the frame splitter as a received stream, cut into
 // reads of sizes that the first byte steers. The frames delivered must be
 // exactly those a plain reading of the whole stream finds, in order, each
-// block as long as its frame; a bad length word must stop the stream where
+// read's run exactly its frames; a bad length word must stop the stream where
 // that reading stops, never earlier or later; and a read never finds the
 // buffer without room while the stream is good.
 #include <cstdint>
@@ -66,9 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         n = std::min({n, space.size(), length - at});
         std::memcpy(space.data(), stream + at, n);
         at += n;
-        const auto status = splitter.Commit(n, [&](std::unique_ptr<TData> frame) {
-            Check(frame->Size() == frame->BodyLength() + 4u);
-            got.emplace_back(reinterpret_cast<const char*>(frame->Body()), frame->BodyLength());
+        const auto status = splitter.Commit(n, [&](std::span<const std::uint8_t> frames, std::size_t count) {
+            Check(count > 0);
+            std::size_t in = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                Check(frames.size() - in >= 4);
+                std::uint32_t word;
+                std::memcpy(&word, frames.data() + in, 4);
+                Check(frames.size() - in - 4 >= word);
+                got.emplace_back(reinterpret_cast<const char*>(frames.data() + in + 4), word);
+                in += 4 + word;
+            }
+            Check(in == frames.size());
         });
         if (status == FrameSplitter::Status::BadLength) {
             bad = true;

@@ -69,9 +69,9 @@ void ConnectionControl::SetProtocol(IConnectionProtocol* protocol) { protocol_ =
 
 // ---- messages
 
-bool ConnectionControl::WndProc(int message, int wParam, std::unique_ptr<TData> frame) {
+bool ConnectionControl::WndProc(int message, int wParam, TData* frame) {
     if (message == WM_SOCKEVENT) {
-        Guarded([&] { HandleSockEvent(wParam, std::move(frame)); });
+        Guarded([&] { HandleSockEvent(wParam, frame); });
         return true;
     }
     if (message == WM_CONNCONTROL) {
@@ -93,14 +93,14 @@ void ConnectionControl::PostConnControl(int request) {
     });
 }
 
-void ConnectionControl::SockEvent(int code, std::unique_ptr<TData> frame) {
-    Guarded([&] { HandleSockEvent(code, std::move(frame)); });
+void ConnectionControl::SockEvent(int code, TData* frame) {
+    Guarded([&] { HandleSockEvent(code, frame); });
 }
 
-void ConnectionControl::HandleSockEvent(int code, std::unique_ptr<TData> frame) {
+void ConnectionControl::HandleSockEvent(int code, TData* frame) {
     switch (code) {
     case SeConnected: Connected(); break;
-    case SeFrame: ReadMsg(std::move(frame)); break;
+    case SeFrame: ReadMsg(frame); break;
     case SeClosed: Closed(); break;
     case SeNotEstablished: NotEstablished(); break;
     case SeError: SocketError(); break;
@@ -449,7 +449,7 @@ bool ConnectionControl::Send(const TData& frame) {
     return true;
 }
 
-void ConnectionControl::ReadMsg(std::unique_ptr<TData> frame) {
+void ConnectionControl::ReadMsg(TData* frame) {
     if (!frame || frame->BodyLength() == 0) return;
     Count(frame->BodyLength());
     protocol_->ReadLetter(*frame);

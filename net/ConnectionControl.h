@@ -119,7 +119,7 @@ public:
     // ---- the window's messages and commands
     //! WM_SOCKEVENT and WM_CONNCONTROL, inside the exception guard; other
     //! messages are not ours (false). `frame` is the block of event 3.
-    bool WndProc(int message, int wParam, std::unique_ptr<TData> frame = nullptr);
+    bool WndProc(int message, int wParam, TData* frame = nullptr);
     //! Posts WM_CONNCONTROL `request`; it runs later, after what is queued.
     void PostConnControl(int request);
     //! Posts a connect request unless the socket is connected.
@@ -146,7 +146,7 @@ public:
     //! frame dropped) otherwise. The caller keeps its block.
     bool Send(const TData& frame);
     //! A received frame: counted and handed to the protocol; empty bodies are dropped.
-    void ReadMsg(std::unique_ptr<TData> frame);
+    void ReadMsg(TData* frame);
 
     // ---- the exception guard
     //! Runs `fn` inside the main window's exception guard: the program's own
@@ -210,11 +210,11 @@ public:
 
 private:
     // ISockListener: the socket's events, from its queue's drain.
-    void SockEvent(int code, std::unique_ptr<TData> frame) override;
+    void SockEvent(int code, TData* frame) override;
     void SockLookupFailed() override;
     void SockProxyFailed(int code) override;
 
-    void HandleSockEvent(int code, std::unique_ptr<TData> frame);
+    void HandleSockEvent(int code, TData* frame);
     void HandleConnControl(int request, std::uint32_t serial);
     void Connected();
     void Closed();

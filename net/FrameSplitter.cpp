@@ -12,22 +12,35 @@ std::span<std::uint8_t> FrameSplitter::Space() {
 FrameSplitter::Status FrameSplitter::Commit(std::size_t n, const FrameSink& sink) {
     if (bad_) return Status::BadLength;
     end_ += n;
-    // Deliver with a read offset and move the remainder down once at the
-    // end: moving it after every frame would cost the square of the frames
-    // that one read brings.
-    while (end_ - start_ >= 4) {
+    // The frames are found by their length words and handed over together;
+    // the remainder is moved down once at the end: moving it after every
+    // frame would cost the square of the frames that one read brings.
+    const std::uint8_t* const buffer = buffer_.get();
+    std::size_t at = start_;
+    std::size_t count = 0;
+    std::uint32_t bad = 0;
+    bool refused = false;
+    while (end_ - at >= 4) {
         std::uint32_t length;
-        std::memcpy(&length, buffer_.get() + start_, 4);
+        std::memcpy(&length, buffer + at, 4);
         if (length == 0 || length > MaxBody) {
-            bad_ = true;
-            badLength_ = length;
-            return Status::BadLength;
+            refused = true;
+            bad = length;
+            break;
         }
-        if (end_ - start_ < length + 4u) break;
-        auto frame = std::make_unique<TData>(length + 4u);
-        std::memcpy(frame->Bytes(), buffer_.get() + start_, length + 4u);
-        start_ += length + 4u;
-        sink(std::move(frame));
+        if (end_ - at < length + 4u) break;
+        at += length + 4u;
+        ++count;
+    }
+    if (count != 0) {
+        const std::size_t from = start_;
+        start_ = at;
+        sink({buffer + from, at - from}, count);
+    }
+    if (refused) {
+        bad_ = true;
+        badLength_ = bad;
+        return Status::BadLength;
     }
     if (start_ != 0) {
         std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);

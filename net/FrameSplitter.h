@@ -1,8 +1,10 @@
 #pragma once
 // Cuts the received byte stream of the trading connection into frames: a
 // 32-bit little-endian body length, then the body. Bytes are received
-// straight into the splitter's buffer (Space, then Commit); every complete
-// frame leaves as a block of its own, in order. The buffer holds one length
+// straight into the splitter's buffer (Space, then Commit); the complete
+// frames of a read leave together, in order, as one run of bytes straight
+// from the buffer: a read of many small frames costs one hand-over, not one
+// per frame. The buffer holds one length
 // word and the largest body; a length word that no frame may carry (0, 2^31
 // or more, or above the largest body) stops the splitter, since the stream
 // can no longer be read, and the connection is to be closed.
@@ -26,9 +28,10 @@ public:
         BadLength  //!< a length word no frame may carry; nothing after it is delivered
     };
 
-    //! Receives one complete frame: a block holding the length word and the
-    //! body, exactly as long as the frame.
-    using FrameSink = std::function<void(std::unique_ptr<TData> frame)>;
+    //! Receives the complete frames of one Commit: `count` frames (each its
+    //! length word and body) one after the other, filling `frames` exactly.
+    //! The bytes are the splitter's and valid during the call only.
+    using FrameSink = std::function<void(std::span<const std::uint8_t> frames, std::size_t count)>;
 
     FrameSplitter();
 
@@ -36,11 +39,11 @@ public:
     //! status is Ok: what is buffered is always part of one frame.
     std::span<std::uint8_t> Space();
 
-    //! Takes n bytes received into Space(), delivers each complete frame to
-    //! `sink` in order, then moves what is left of an incomplete frame to the
-    //! buffer's start once. A bad length word is refused as soon as its 4
-    //! bytes are in; the frames before it are delivered first. After
-    //! BadLength only Clear starts again.
+    //! Takes n bytes received into Space(), delivers the complete frames to
+    //! `sink` in one call (none when there are none), then moves what is left
+    //! of an incomplete frame to the buffer's start once. A bad length word
+    //! is refused as soon as its 4 bytes are in; the frames before it are
+    //! delivered first. After BadLength only Clear starts again.
     Status Commit(std::size_t n, const FrameSink& sink);
 
     //! Forgets everything buffered; for the next connection.

@@ -488,8 +488,8 @@ void TSock::ReadData() {
 }
 
 void TSock::SplitFrames(std::size_t n) {
-    const auto status =
-        splitter_.Commit(n, [this](std::unique_ptr<TData> frame) { queue_.PushEvent(SeFrame, std::move(frame)); });
+    const auto status = splitter_.Commit(
+        n, [this](std::span<const std::uint8_t> frames, std::size_t count) { queue_.PushFrames(frames, count); });
     if (status == FrameSplitter::Status::Ok) return;
     // Nothing after a length word that no frame may have can be read: close,
     // so that the owner reconnects, rather than keep a connection that

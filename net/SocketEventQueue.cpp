@@ -1,6 +1,7 @@
 #include "net/SocketEventQueue.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Clock.h"
 #include "platform/EventHookup.h"
@@ -10,21 +11,64 @@ SocketEventQueue::SocketEventQueue(IPoster& poster, ISockListener& listener, con
 
 SocketEventQueue::~SocketEventQueue() = default;
 
-void SocketEventQueue::PushEvent(int code, std::unique_ptr<TData> frame) {
-    Push({Kind::Event, code, std::move(frame)});
+namespace {
+
+// The store drops the frames handed out once they are this many bytes and
+// at least half of it.
+constexpr std::size_t CompactStoreAt = 64 * 1024;
+
+}  // namespace
+
+void SocketEventQueue::PushEvent(int code) { Push({Kind::Event, code, 0}); }
+
+void SocketEventQueue::PushLookupFailed() { Push({Kind::LookupFailed, 0, 0}); }
+
+void SocketEventQueue::PushProxyFailed(int code) { Push({Kind::ProxyFailed, code, 0}); }
+
+void SocketEventQueue::PushFrames(std::span<const std::uint8_t> frames, std::size_t count) {
+    if (count == 0) return;
+    if (storeHead_ == store_.size()) {
+        store_.clear();
+        storeHead_ = 0;
+    } else if (storeHead_ >= CompactStoreAt && storeHead_ * 2 >= store_.size()) {
+        store_.erase(store_.begin(), store_.begin() + static_cast<std::ptrdiff_t>(storeHead_));
+        storeHead_ = 0;
+    }
+    store_.insert(store_.end(), frames.begin(), frames.end());
+    // Frames right behind frames are one run.
+    if (!entries_.empty() && entries_.back().kind == Kind::Frames)
+        entries_.back().frames += count;
+    else
+        entries_.push_back({Kind::Frames, SeFrame, count});
+    Pushed();
 }
 
-void SocketEventQueue::PushLookupFailed() { Push({Kind::LookupFailed, 0, nullptr}); }
-
-void SocketEventQueue::PushProxyFailed(int code) { Push({Kind::ProxyFailed, code, nullptr}); }
-
 void SocketEventQueue::Push(Entry entry) {
-    if (entry.frame) frameBytes_ += entry.frame->Size();
-    entries_.push_back(std::move(entry));
+    entries_.push_back(entry);
+    Pushed();
+}
+
+void SocketEventQueue::Pushed() {
     // Somebody hands it out: the posted drain, the drain whose handler is
     // running, or the socket callback's Dispatch.
     if (drainsPosted_ > 0 || collecting_ || InHandler()) return;
     PostDrain();
+}
+
+std::size_t SocketEventQueue::Size() const {
+    std::size_t size = 0;
+    for (const Entry& entry : entries_) size += entry.kind == Kind::Frames ? entry.frames : 1;
+    return size;
+}
+
+TData* SocketEventQueue::LendFrame(std::unique_ptr<TData>& block) {
+    if (!block) block = spareBlock_ ? std::move(spareBlock_) : std::make_unique<TData>(FrameBlockSize);
+    const std::uint8_t* frame = store_.data() + storeHead_;
+    std::uint32_t length;
+    std::memcpy(&length, frame, 4);
+    std::memcpy(block->Bytes(), frame, length + 4u);
+    storeHead_ += length + 4u;
+    return block.get();
 }
 
 void SocketEventQueue::PostDrain(bool first) {
@@ -71,16 +115,20 @@ void SocketEventQueue::Drain() {
     {
         // Puts the drain depth and the outer handler's turn back on every way
         // out, unless a handler destroyed the queue.
+        // The drain's block goes to the next drain, or with the drain when
+        // a handler destroyed the queue: a handler's frame outlives both.
         struct Depth {
             const std::weak_ptr<SocketEventQueue*>& alive;
             SocketEventQueue& queue;
             std::uint64_t outerTurn;
+            std::unique_ptr<TData> block;  // the frames of this drain are lent in it
             ~Depth() {
                 if (alive.expired()) return;
                 --queue.running_;
                 queue.handlerTurn_ = outerTurn;
+                if (block && !queue.spareBlock_) queue.spareBlock_ = std::move(block);
             }
-        } depth{alive, *this, handlerTurn_};
+        } depth{alive, *this, handlerTurn_, nullptr};
         ++running_;
         const std::int64_t start = clock_.MonotonicMs();
         std::size_t handed = 0;    // entries this drain handed out
@@ -102,19 +150,27 @@ void SocketEventQueue::Drain() {
                 nextLook = handed + (spent == 0 ? std::min(handed, MaxUnclockedEntries) : 1);
             }
             ++handed;
-            Entry entry = std::move(entries_.front());
-            entries_.pop_front();
-            if (entry.frame) frameBytes_ -= entry.frame->Size();
+            Entry& front = entries_.front();
+            const Kind kind = front.kind;
+            const int code = front.code;
+            TData* frame = nullptr;
+            if (kind == Kind::Frames) {
+                frame = LendFrame(depth.block);
+                if (--front.frames == 0) entries_.pop_front();
+            } else {
+                entries_.pop_front();
+            }
             // A nested loop inside the handler must find the rest waiting.
             // When nothing of ours waits in the loop, its first turn takes
             // them (LoopTurn), ahead of whatever the handler posts;
             // otherwise they go behind what waits, as posted messages would.
             if (!entries_.empty() && drainsPosted_ == 0 && poster_.Waiting() > 0) PostDrain();
             handlerTurn_ = turns_;
-            switch (entry.kind) {
-            case Kind::Event: listener_.SockEvent(entry.code, std::move(entry.frame)); break;
+            switch (kind) {
+            case Kind::Event:
+            case Kind::Frames: listener_.SockEvent(code, frame); break;
             case Kind::LookupFailed: listener_.SockLookupFailed(); break;
-            case Kind::ProxyFailed: listener_.SockProxyFailed(entry.code); break;
+            case Kind::ProxyFailed: listener_.SockProxyFailed(code); break;
             }
             // The handler may have destroyed the connection and this queue.
             if (alive.expired()) return;

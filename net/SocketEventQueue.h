@@ -25,11 +25,18 @@
 // next reading comes after as many entries again as were handed out (at
 // most MaxUnclockedEntries), and once it has moved, before every entry: a
 // read of a dozen quick letters costs a few readings, not one per letter.
+//
+// The frames of a read wait as one run of bytes in the queue's store, and
+// each is lent to the listener in a block that its drain keeps for the
+// drain's frames: nothing is allocated per frame. A handler that runs a
+// nested loop keeps its block; the frames the loop hands out go in another.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "core/Packet.h"
 
@@ -59,8 +66,9 @@ class ISockListener {
 public:
     virtual ~ISockListener() = default;
     //! WM_SOCKEVENT: `code` is a SockEventCode; `frame` is the received block
-    //! (length word and body) for SeFrame, now the listener's, else null.
-    virtual void SockEvent(int code, std::unique_ptr<TData> frame) = 0;
+    //! (length word and body) for SeFrame, else null. The block is lent for
+    //! the call: the queue fills it with the next frame afterwards.
+    virtual void SockEvent(int code, TData* frame) = 0;
     //! The server's host name could not be resolved; the socket is idle. The
     //! owner shows SockLookupFailedText with caption SockLookupFailedCaption.
     virtual void SockLookupFailed() = 0;
@@ -92,10 +100,14 @@ public:
     SocketEventQueue(const SocketEventQueue&) = delete;
     SocketEventQueue& operator=(const SocketEventQueue&) = delete;
 
-    //! Appends a socket event (and its frame for SeFrame). A drain under way
-    //! (or posted) hands it out; pushed from a socket callback (Collect) it
-    //! waits for Dispatch; otherwise a drain is posted.
-    void PushEvent(int code, std::unique_ptr<TData> frame = nullptr);
+    //! Appends a socket event other than SeFrame. A drain under way (or
+    //! posted) hands it out; pushed from a socket callback (Collect) it waits
+    //! for Dispatch; otherwise a drain is posted.
+    void PushEvent(int code);
+    //! Appends `count` received frames (SeFrame each), lying one after the
+    //! other in `frames` (each its length word and body); the queue keeps a
+    //! copy. Handed out as PushEvent's events are.
+    void PushFrames(std::span<const std::uint8_t> frames, std::size_t count);
     //! Appends the report of a failed host lookup.
     void PushLookupFailed();
     //! Appends the report of a failed proxy handshake.
@@ -143,21 +155,26 @@ public:
     //! from a handler): the socket sends what the handlers wrote.
     void SetDrained(std::function<void()> drained) { drained_ = std::move(drained); }
 
-    //! Entries not handed out yet.
-    std::size_t Size() const { return entries_.size(); }
+    //! Events (each frame one) not handed out yet.
+    std::size_t Size() const;
     //! Bytes of the frames not handed out yet.
-    std::size_t FrameBytes() const { return frameBytes_; }
+    std::size_t FrameBytes() const { return store_.size() - storeHead_; }
 
 private:
     //! Entries wait and no posted drain will take them.
     bool OwedToTheLoop() const { return !entries_.empty() && drainsPosted_ == 0; }
-    enum class Kind { Event, LookupFailed, ProxyFailed };
+    enum class Kind { Event, Frames, LookupFailed, ProxyFailed };
     struct Entry {
         Kind kind;
-        int code;
-        std::unique_ptr<TData> frame;
+        int code;            // Event, ProxyFailed; SeFrame for Frames
+        std::size_t frames;  // Frames: how many of the store's frames, in order
     };
     void Push(Entry entry);
+    //! Somebody hands out what was just pushed, or a drain is posted.
+    void Pushed();
+    //! Copies the first frame of the store into `block` (made or taken from
+    //! the spare when null) and drops it from the store.
+    TData* LendFrame(std::unique_ptr<TData>& block);
     //! Posts a drain behind the tasks waiting, or ahead of them (`first`).
     void PostDrain(bool first = false);
 
@@ -165,7 +182,12 @@ private:
     ISockListener& listener_;
     const IClock& clock_;
     std::deque<Entry> entries_;
-    std::size_t frameBytes_ = 0;
+    // The frames not handed out: from storeHead_ to the end, one after the
+    // other. Handed out by copy, so the store may move at any push.
+    std::vector<std::uint8_t> store_;
+    std::size_t storeHead_ = 0;
+    // A block to lend frames in, kept from the last drain for the next.
+    std::unique_ptr<TData> spareBlock_;
     int drainsPosted_ = 0;  // posted drains not run yet
     bool collecting_ = false;
     int running_ = 0;              // drains on the stack

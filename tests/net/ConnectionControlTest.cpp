@@ -701,7 +701,8 @@ TEST_F(ConnectionTest, ReceivedFramesReachTheProtocolInOrderAndEmptyOnesAreDropp
     api.Receive(Frame("\x13" "a") + Frame("\x05" "b"));
     hookup.Readable();
     Run();
-    control.ReadMsg(std::make_unique<TData>(Block("")));
+    TData empty = Block("");
+    control.ReadMsg(&empty);
     EXPECT_EQ(protocol.letters, (std::vector<std::string>{"\x13" "a", "\x05" "b"}));
     const auto t = control.TakeTraffic();
     EXPECT_EQ(t.bytes, 4u);

@@ -28,11 +28,24 @@ protected:
             EXPECT_GE(space.size(), n);
             std::memcpy(space.data(), stream.data() + at, n);
             at += n;
-            status = splitter.Commit(n, [&](std::unique_ptr<TData> f) {
-                EXPECT_EQ(f->Size(), f->BodyLength() + 4u);
-                bodies.emplace_back(reinterpret_cast<const char*>(f->Body()), f->BodyLength());
-                ++afterPiece;
+            int runs = 0;
+            status = splitter.Commit(n, [&](std::span<const std::uint8_t> frames, std::size_t count) {
+                ++runs;
+                EXPECT_GT(count, 0u) << "no hand-over without a frame";
+                // The run is exactly its frames, whole.
+                std::size_t in = 0;
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::uint32_t length = 0;
+                    ASSERT_GE(frames.size() - in, 4u);
+                    std::memcpy(&length, frames.data() + in, 4);
+                    ASSERT_GE(frames.size() - in - 4, length);
+                    bodies.emplace_back(reinterpret_cast<const char*>(frames.data() + in + 4), length);
+                    in += 4 + length;
+                }
+                EXPECT_EQ(in, frames.size());
+                afterPiece += static_cast<int>(count);
             });
+            EXPECT_LE(runs, 1) << "the frames of a read leave together";
             delivered.push_back(std::exchange(afterPiece, 0));
         }
         return status;

@@ -32,10 +32,11 @@ inline TData Block(const std::string& body) { return TData::FromBody(body.data()
 //! "10", "frame:<body>", "lookup failed", "proxy failed 3".
 class RecordingListener : public ISockListener {
 public:
-    void SockEvent(int code, std::unique_ptr<TData> frame) override {
+    void SockEvent(int code, TData* frame) override {
+        lent = frame;
         if (code == SeFrame) {
             ASSERT_TRUE(frame);
-            EXPECT_EQ(frame->Size(), frame->BodyLength() + 4u) << "a received block is as long as its frame";
+            EXPECT_LE(frame->BodyLength(), frame->Capacity()) << "a received block holds its frame";
             got.push_back("frame:" + std::string(reinterpret_cast<const char*>(frame->Body()), frame->BodyLength()));
         } else {
             EXPECT_FALSE(frame);
@@ -48,6 +49,8 @@ public:
 
     std::vector<std::string> got;
     std::function<void(int code)> onEvent;
+    //! The block of the event being handled (null for other events).
+    TData* lent = nullptr;
 };
 
 class SockTestBase : public ::testing::Test {

@@ -14,15 +14,17 @@
 
 namespace {
 
-using nettest::Block;
 using nettest::RecordingListener;
 using Strings = std::vector<std::string>;
 
 class EventQueue : public ::testing::Test {
 protected:
     void PushFrames(int n, int from = 0) {
-        for (int i = from; i < from + n; ++i)
-            queue->PushEvent(SeFrame, std::make_unique<TData>(Block(std::to_string(i))));
+        for (int i = from; i < from + n; ++i) PushFrame(std::to_string(i));
+    }
+    void PushFrame(const std::string& body) {
+        const std::string frame = nettest::Frame(body);
+        queue->PushFrames({reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()}, 1);
     }
     //! A socket callback from the loop that reads n frames.
     void Read(int n, int from = 0) {
@@ -95,11 +97,35 @@ TEST_F(EventQueue, ANestedLoopInAHandlerGoesOnDrainingInOrder) {
     EXPECT_EQ(queue->Size(), 0u);
 }
 
+TEST_F(EventQueue, AFrameStaysWholeWhileItsHandlersNestedLoopHandsOutMore) {
+    PushFrames(3);
+    std::string outer;
+    listener.onEvent = [&](int) {
+        if (listener.got.size() != 1) return;
+        TData* mine = listener.lent;
+        NestedLoop();
+        ASSERT_EQ(listener.got.size(), 3u) << "the nested loop delivered the rest";
+        outer.assign(reinterpret_cast<const char*>(mine->Body()), mine->BodyLength());
+    };
+    poster.RunAll();
+    EXPECT_EQ(outer, "0") << "the frames of the nested loop are lent in a block of their own";
+    // The next drain lends in a block again.
+    PushFrames(1, 3);
+    poster.RunAll();
+    EXPECT_EQ(listener.got.back(), "frame:3");
+}
+
 TEST_F(EventQueue, AHandlerMayDestroyTheQueue) {
     PushFrames(3);
-    listener.onEvent = [&](int) { queue.reset(); };
+    std::string after;
+    listener.onEvent = [&](int) {
+        queue.reset();
+        // The handler goes on reading its frame.
+        after.assign(reinterpret_cast<const char*>(listener.lent->Body()), listener.lent->BodyLength());
+    };
     poster.RunAll();
     EXPECT_EQ(listener.got, std::vector<std::string>{"frame:0"});
+    EXPECT_EQ(after, "0");
 }
 
 TEST_F(EventQueue, ADrainPostedBeforeTheQueueWentDoesNothing) {
@@ -369,8 +395,8 @@ TEST_F(TimedQueue, FrameBytesCountWhatWaits) {
     {
         SocketEventQueue::Collect collect(*queue);
         queue->PushEvent(SeConnected);
-        queue->PushEvent(SeFrame, std::make_unique<TData>(Block("abc")));
-        queue->PushEvent(SeFrame, std::make_unique<TData>(Block("defgh")));
+        PushFrame("abc");
+        PushFrame("defgh");
     }
     EXPECT_EQ(queue->FrameBytes(), 7u + 9u);
     queue->Dispatch();  // hands out the connect
