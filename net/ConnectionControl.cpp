@@ -455,12 +455,6 @@ void ConnectionControl::ReadMsg(TData* frame) {
     protocol_->ReadLetter(*frame);
 }
 
-void ConnectionControl::Count(std::uint32_t bodyLength) {
-    traffic_.bytes += bodyLength;
-    traffic_.frames += 1;
-    totalBytes_ += bodyLength;
-}
-
 ConnectionControl::Traffic ConnectionControl::TakeTraffic() {
     const Traffic t = traffic_;
     traffic_ = {};

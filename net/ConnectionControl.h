@@ -228,7 +228,12 @@ private:
     bool Current(std::uint32_t serial) const;
     bool Superseded() const;
     void Terminate(int code);
-    void Count(std::uint32_t bodyLength);
+    //! Every frame both ways passes here.
+    void Count(std::uint32_t bodyLength) {
+        traffic_.bytes += bodyLength;
+        traffic_.frames += 1;
+        totalBytes_ += bodyLength;
+    }
 
     IConnectionUi& ui_;
     const IClock& clock_;

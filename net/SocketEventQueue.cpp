@@ -61,14 +61,19 @@ std::size_t SocketEventQueue::Size() const {
     return size;
 }
 
-TData* SocketEventQueue::LendFrame(std::unique_ptr<TData>& block) {
-    if (!block) block = spareBlock_ ? std::move(spareBlock_) : std::make_unique<TData>(FrameBlockSize);
+TData* SocketEventQueue::TakeBlock(std::unique_ptr<TData>& block) {
+    block = spareBlock_ ? std::move(spareBlock_) : std::make_unique<TData>(FrameBlockSize);
+    return block.get();
+}
+
+inline TData* SocketEventQueue::LendFrame(std::unique_ptr<TData>& block) {
+    TData* lent = block ? block.get() : TakeBlock(block);
     const std::uint8_t* frame = store_.data() + storeHead_;
     std::uint32_t length;
     std::memcpy(&length, frame, 4);
-    std::memcpy(block->Bytes(), frame, length + 4u);
+    std::memcpy(lent->Bytes(), frame, length + 4u);
     storeHead_ += length + 4u;
-    return block.get();
+    return lent;
 }
 
 void SocketEventQueue::PostDrain(bool first) {

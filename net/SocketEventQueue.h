@@ -175,6 +175,8 @@ private:
     //! Copies the first frame of the store into `block` (made or taken from
     //! the spare when null) and drops it from the store.
     TData* LendFrame(std::unique_ptr<TData>& block);
+    //! A drain's first frame: the spare block, or a new one.
+    [[gnu::noinline]] TData* TakeBlock(std::unique_ptr<TData>& block);
     //! Posts a drain behind the tasks waiting, or ahead of them (`first`).
     void PostDrain(bool first = false);
 
