@@ -185,7 +185,7 @@ void TSock::Established() {
     SetWatch(true, false);
     ++serial_;
     queue_.PushEvent(SeConnected);
-    if (outHead_ < out_.size()) ScheduleFlush();
+    if (outHead_ < out_.Size()) ScheduleFlush();
 }
 
 void TSock::ConnectFailed(int function, int code) {
@@ -505,9 +505,9 @@ void TSock::Send(const TData& frame) {
     const std::uint32_t body = frame.BodyLength();
     if (body > frame.Capacity()) throw Exception("Frame longer than its block in TSock::Send()");
     const std::size_t size = body + 4u;
-    out_.insert(out_.end(), frame.Bytes(), frame.Bytes() + size);
+    out_.Append(frame.Bytes(), size);
     queuedBytes_ += body;
-    if (out_.size() - outHead_ >= FlushAtOnce) {
+    if (out_.Size() - outHead_ >= FlushAtOnce) {
         Flush();
     } else {
         ScheduleFlush();
@@ -532,8 +532,8 @@ void TSock::ScheduleFlush() {
 
 void TSock::Flush() {
     if (phase_ != Phase::Connected || !writable_) return;
-    while (outHead_ < out_.size()) {
-        const SysResult r = api_.Send(fd_, out_.data() + outHead_, out_.size() - outHead_);
+    while (outHead_ < out_.Size()) {
+        const SysResult r = api_.Send(fd_, out_.Data() + outHead_, out_.Size() - outHead_);
         if (r.Failed()) {
             writable_ = false;
             if (WouldBlock(r.error)) {
@@ -546,26 +546,33 @@ void TSock::Flush() {
         outHead_ += static_cast<std::size_t>(r.value);
         RetireSentFrames();
     }
-    if (outHead_ == out_.size()) {
-        outBase_ += out_.size();
-        out_.clear();
+    if (outHead_ == out_.Size()) {
+        outBase_ += out_.Size();
+        out_.Clear();
         outHead_ = 0;
-    } else if (outHead_ >= FlushAtOnce && outHead_ * 2 >= out_.size()) {
+    } else if (outHead_ >= FlushAtOnce && outHead_ * 2 >= out_.Size()) {
         // Drop what has been sent, up to the frame that is partly sent (the
         // log writes frames whole).
         const std::size_t cut = static_cast<std::size_t>(unsent_ - outBase_);
-        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(cut));
+        out_.DropFront(cut);
         outBase_ += cut;
         outHead_ -= cut;
     }
 }
 
 void TSock::RetireSentFrames() {
+    const std::uint64_t sent = outBase_ + outHead_;
+    // Everything sent and no log to write: out_ holds whole frames only,
+    // so every one of them is done.
+    if (outHead_ == out_.Size() && !log_.On()) {
+        unsent_ = sent;
+        queuedBytes_ = 0;
+        return;
+    }
     // The frames lie one after the other in out_: each length word tells
     // where the next one begins.
-    const std::uint64_t sent = outBase_ + outHead_;
     while (sent - unsent_ >= 4) {
-        const std::uint8_t* start = out_.data() + (unsent_ - outBase_);
+        const std::uint8_t* start = out_.Data() + (unsent_ - outBase_);
         std::uint32_t body;
         std::memcpy(&body, start, 4);
         if (sent - unsent_ < body + 4u) break;
@@ -576,7 +583,7 @@ void TSock::RetireSentFrames() {
 }
 
 void TSock::ClearOutput() {
-    out_.clear();
+    out_.Clear();
     outHead_ = 0;
     outBase_ = 0;
     unsent_ = 0;

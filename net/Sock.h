@@ -26,9 +26,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/Packet.h"
+#include "net/ByteBuffer.h"
 #include "net/FrameSplitter.h"
 #include "net/Resolver.h"
 #include "net/Socket.h"
@@ -216,7 +216,7 @@ private:
     // not sent and unsent_ the first byte of the first frame not completely
     // sent. Positions count from the first byte ever queued, so dropping
     // sent bytes moves nothing.
-    std::vector<std::uint8_t> out_;
+    ByteBuffer out_;
     std::size_t outHead_ = 0;
     std::uint64_t outBase_ = 0;  // stream position of out_[0]
     std::uint64_t unsent_ = 0;   // stream position of the first frame not completely sent

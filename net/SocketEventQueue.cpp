@@ -27,14 +27,14 @@ void SocketEventQueue::PushProxyFailed(int code) { Push({Kind::ProxyFailed, code
 
 void SocketEventQueue::PushFrames(std::span<const std::uint8_t> frames, std::size_t count) {
     if (count == 0) return;
-    if (storeHead_ == store_.size()) {
-        store_.clear();
+    if (storeHead_ == store_.Size()) {
+        store_.Clear();
         storeHead_ = 0;
-    } else if (storeHead_ >= CompactStoreAt && storeHead_ * 2 >= store_.size()) {
-        store_.erase(store_.begin(), store_.begin() + static_cast<std::ptrdiff_t>(storeHead_));
+    } else if (storeHead_ >= CompactStoreAt && storeHead_ * 2 >= store_.Size()) {
+        store_.DropFront(storeHead_);
         storeHead_ = 0;
     }
-    store_.insert(store_.end(), frames.begin(), frames.end());
+    store_.Append(frames.data(), frames.size());
     // Frames right behind frames are one run.
     if (!entries_.empty() && entries_.back().kind == Kind::Frames)
         entries_.back().frames += count;
@@ -68,7 +68,7 @@ TData* SocketEventQueue::TakeBlock(std::unique_ptr<TData>& block) {
 
 inline TData* SocketEventQueue::LendFrame(std::unique_ptr<TData>& block) {
     TData* lent = block ? block.get() : TakeBlock(block);
-    const std::uint8_t* frame = store_.data() + storeHead_;
+    const std::uint8_t* frame = store_.Data() + storeHead_;
     std::uint32_t length;
     std::memcpy(&length, frame, 4);
     std::memcpy(lent->Bytes(), frame, length + 4u);

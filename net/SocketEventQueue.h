@@ -36,9 +36,9 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <vector>
 
 #include "core/Packet.h"
+#include "net/ByteBuffer.h"
 
 class IClock;
 class IPoster;
@@ -158,7 +158,7 @@ public:
     //! Events (each frame one) not handed out yet.
     std::size_t Size() const;
     //! Bytes of the frames not handed out yet.
-    std::size_t FrameBytes() const { return store_.size() - storeHead_; }
+    std::size_t FrameBytes() const { return store_.Size() - storeHead_; }
 
 private:
     //! Entries wait and no posted drain will take them.
@@ -186,7 +186,7 @@ private:
     std::deque<Entry> entries_;
     // The frames not handed out: from storeHead_ to the end, one after the
     // other. Handed out by copy, so the store may move at any push.
-    std::vector<std::uint8_t> store_;
+    ByteBuffer store_;
     std::size_t storeHead_ = 0;
     // A block to lend frames in, kept from the last drain for the next.
     std::unique_ptr<TData> spareBlock_;
