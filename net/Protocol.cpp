@@ -49,10 +49,6 @@ const TProtocol::LetterHandler* TProtocol::FileHandler(int subCode) const {
 
 std::unique_ptr<TData> TProtocol::NewOutBlock() { return std::make_unique<TData>(TLetter::OutBlockSize); }
 
-void TProtocol::KeepOutBlock(std::unique_ptr<TData>& block) {
-    if (block && block->Size() == TLetter::OutBlockSize) spareOutBlock_ = std::move(block);
-}
-
 double TProtocol::TickCount() const { return static_cast<double>(clock_.MonotonicMs()); }
 
 void TProtocol::PollAnswers() {

@@ -18,13 +18,13 @@
 #include <memory>
 #include <string>
 
+#include "core/Packet.h"
 #include "core/ProtocolServices.h"
 #include "core/Session.h"
 #include "net/Actions.h"
 #include "net/ProtocolHost.h"
 
 class IClock;
-class TData;
 class TLetter;
 
 class TProtocol final : public IProtocolServices, private IRefreshLink {
@@ -66,10 +66,10 @@ public:
         if (spareOutBlock_) return std::move(spareOutBlock_);
         return NewOutBlock();
     }
-    //! An outgoing letter is done with its block: it is kept for the next
-    //! (and taken from `block`) unless one is kept already.
+    //! An outgoing letter is done with its block (one of TakeOutBlock's): it
+    //! is kept for the next (and taken from `block`) unless one is kept already.
     void ReturnOutBlock(std::unique_ptr<TData>& block) {
-        if (!spareOutBlock_) KeepOutBlock(block);
+        if (!spareOutBlock_) spareOutBlock_ = std::move(block);
     }
 
     //! The milliseconds the refresh letter (15) carries and the time letter
@@ -121,7 +121,6 @@ private:
     void SendSuperUpdate() override;
 
     static std::unique_ptr<TData> NewOutBlock();
-    void KeepOutBlock(std::unique_ptr<TData>& block);
 
     IProtocolHost& host_;
     ITradeLibraryStatus& tradeLibrary_;
