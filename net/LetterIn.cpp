@@ -58,23 +58,28 @@ TItem* FindInGroup(const TItemGroup& group, uint32_t objId) {
     return item;
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void Raise(const char* text) { throw Exception(text); }
+
 }  // namespace
 
-bool TLetter::LoggedIn() const { return protocol_ && protocol_->LoggedIn(); }
+// ---- guards
+// Every received letter passes them: the raising is kept out of their way.
 
-void TLetter::NeedsIncoming(const char* text) const {
-    if (!incoming_) throw Exception(text);
+inline bool TLetter::LoggedIn() const { return protocol_ && protocol_->LoggedIn(); }
+
+inline void TLetter::NeedsIncoming(const char* text) const {
+    if (!incoming_) Raise(text);
 }
 
-TItemGroup& TLetter::GroupOf(int32_t gid, const char* text) const {
+inline TItemGroup& TLetter::GroupOf(int32_t gid, const char* text) const {
     TItemGroup* group = FindGroup(static_cast<uint32_t>(gid));
-    if (!group) throw Exception(text);
+    if (!group) Raise(text);
     return *group;
 }
 
 void TLetter::Dispatch() {
     NeedsIncoming();
-    if (!protocol_) throw Exception("No connection for TLetter");
+    if (!protocol_) Raise("No connection for TLetter");
     const uint8_t code = Byte(packet);
     error_ = (code & ErrorOperBit) != 0;
     oper_ = code & ~ErrorOperBit;
