@@ -1,5 +1,7 @@
 #include "net/Letter.h"
 
+#include <cstring>
+
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Item.h"
@@ -130,12 +132,33 @@ void TLetter::ProcPasswordDigest(uint32_t first, uint32_t second) {
     Send();
 }
 
-void TLetter::SendGroupRequest(uint8_t oper, const TItemGroup& group, int32_t stamp) {
-    Begin(oper);
-    packet.PutLong(static_cast<int32_t>(group.GID));
-    packet.PutLong(static_cast<int32_t>(group.Refresh.requestNumber));
-    packet.PutLong(stamp);
+void TLetter::SendThreeLongs(uint8_t oper, int32_t first, int32_t second, int32_t third) {
+    // A load sends a group and an item request for every item: the letter,
+    // empty as a builder gets it, takes the fields in one step, byte for
+    // byte as the codec writes them one by one.
+    constexpr std::size_t Size = 2 + 3 * (1 + sizeof(int32_t));
+    if (packet.Position() == 0 && block->Capacity() >= Size) {
+        // The packet keeps its place: the letter is sent and written no more.
+        uint8_t* field = block->Body();
+        *field++ = PacketChar;
+        *field++ = oper;
+        for (const int32_t value : {first, second, third}) {
+            *field++ = PacketLong;
+            std::memcpy(field, &value, sizeof value);
+            field += sizeof value;
+        }
+        block->SetBodyLength(Size);
+    } else {
+        Begin(oper);
+        packet.PutLong(first);
+        packet.PutLong(second);
+        packet.PutLong(third);
+    }
     Send();
+}
+
+void TLetter::SendGroupRequest(uint8_t oper, const TItemGroup& group, int32_t stamp) {
+    SendThreeLongs(oper, static_cast<int32_t>(group.GID), static_cast<int32_t>(group.Refresh.requestNumber), stamp);
 }
 
 void TLetter::ProcGetGroup(const TItemGroup& group, int32_t stamp) {
@@ -153,11 +176,7 @@ void TLetter::ProcGetTrdAccGroup(const TItemGroup& group, int32_t stamp) {
 void TLetter::ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) {
     NeedsLogin("ProcGetItem");
     Checked();
-    Begin(opGetItem);
-    packet.PutLong(static_cast<int32_t>(gid));
-    packet.PutLong(static_cast<int32_t>(objId));
-    packet.PutLong(version);
-    Send();
+    SendThreeLongs(opGetItem, static_cast<int32_t>(gid), static_cast<int32_t>(objId), version);
 }
 
 void TLetter::ProcDelAction(TItem& item) {

@@ -180,6 +180,8 @@ private:
     //! Hands the block to the connection and marks the letter used.
     void Send();
     void SendGroupRequest(uint8_t oper, const TItemGroup& group, int32_t stamp);
+    //! Writes the oper code and three longs, and sends.
+    void SendThreeLongs(uint8_t oper, int32_t first, int32_t second, int32_t third);
     //! Writes and sends a numbered action's letter, then adds the action.
     template <class Write>
     void SendAction(std::unique_ptr<class TAction1> action, Write&& write);

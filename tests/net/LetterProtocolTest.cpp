@@ -202,6 +202,16 @@ TEST_F(LetterProtocolTest, AReusedBlockStartsEmptyAndLettersAliveTogetherHaveThe
     EXPECT_EQ(sent[1], Body().Char(4).Long(8).Long(2).Long(0).Bytes());
 }
 
+// The item and group requests take their fields in one step into an empty
+// letter; one that holds fields already gets the request after them.
+TEST_F(LetterProtocolTest, ARequestFollowsTheFieldsALetterHoldsAlready) {
+    LogIn();
+    TLetter letter(protocol);
+    letter.Packet().PutWord(5);
+    letter.ProcGetItem(8, 1010, 7);
+    EXPECT_EQ(LastSent(), Body().Word(5).Char(4).Long(8).Long(1010).Long(7).Bytes());
+}
+
 TEST_F(LetterProtocolTest, ChangeRequestsCarryTheirMaskAndRefuseAnEmptyOne) {
     Currency& item = Currency1010();
     Dialog().name.text = "Tenge «KZT»";
