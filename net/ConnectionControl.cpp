@@ -94,6 +94,8 @@ void ConnectionControl::PostConnControl(int request) {
 }
 
 void ConnectionControl::SockEvent(int code, TData* frame) {
+    // Frames by the hundred thousand: straight to their reading.
+    if (code == SeFrame) return Guarded([&] { ReadMsg(frame); });
     Guarded([&] { HandleSockEvent(code, frame); });
 }
 

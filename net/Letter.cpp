@@ -34,12 +34,6 @@ TLetter::TLetter(TProtocol& protocol) : MaskedPacketFields(packet, mask), protoc
     packet.SetBody(block);
 }
 
-TLetter::TLetter(TProtocol& protocol, TData* received)
-    : MaskedPacketFields(packet, mask), protocol_(&protocol), incoming_(true) {
-    block = received;
-    if (received) packet.SetBody(received);
-}
-
 TLetter::TLetter() : MaskedPacketFields(packet, mask) {
     own = std::make_unique<TData>(OutBlockSize);
     block = own.get();
@@ -53,8 +47,8 @@ TLetter::TLetter(TData* received) : MaskedPacketFields(packet, mask), incoming_(
     if (received) packet.SetBody(received);
 }
 
-TLetter::~TLetter() {
-    if (protocol_ && own) protocol_->ReturnOutBlock(own);
+void TLetter::GiveBackBlock() {
+    if (protocol_) protocol_->ReturnOutBlock(own);
 }
 
 // ---- guards

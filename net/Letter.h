@@ -79,12 +79,19 @@ public:
 
     //! Outgoing, for a protocol: a block of OutBlockSize bytes, mask clear.
     explicit TLetter(TProtocol& protocol);
-    //! Incoming over a received block, which stays with the caller.
-    TLetter(TProtocol& protocol, TData* received);
+    //! Incoming over a received block, which stays with the caller. Every
+    //! received frame makes one: made and unmade inline.
+    TLetter(TProtocol& protocol, TData* received)
+        : MaskedPacketFields(packet, mask), protocol_(&protocol), incoming_(true) {
+        block = received;
+        if (received) packet.SetBody(received);
+    }
     //! Without a protocol, for the field operations alone (tests, fuzzers).
     TLetter();
     explicit TLetter(TData* received);
-    ~TLetter() override;
+    ~TLetter() override {
+        if (own) GiveBackBlock();
+    }
     TLetter(const TLetter&) = delete;
     TLetter& operator=(const TLetter&) = delete;
 
@@ -172,6 +179,9 @@ public:
     void ProcPrivateData(uint32_t accountId);
 
 private:
+    //! An outgoing letter's block goes back to the protocol for the next.
+    void GiveBackBlock();
+
     // Guards of the builders.
     void Outgoing();
     void Checked();
