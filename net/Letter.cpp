@@ -133,14 +133,15 @@ void TLetter::SendThreeLongs(uint8_t oper, int32_t first, int32_t second, int32_
     constexpr std::size_t Size = 2 + 3 * (1 + sizeof(int32_t));
     if (packet.Position() == 0 && block->Capacity() >= Size) {
         // The packet keeps its place: the letter is sent and written no more.
-        uint8_t* field = block->Body();
-        *field++ = PacketChar;
-        *field++ = oper;
-        for (const int32_t value : {first, second, third}) {
-            *field++ = PacketLong;
-            std::memcpy(field, &value, sizeof value);
-            field += sizeof value;
-        }
+        uint8_t* body = block->Body();
+        body[0] = PacketChar;
+        body[1] = oper;
+        body[2] = PacketLong;
+        std::memcpy(body + 3, &first, sizeof first);
+        body[7] = PacketLong;
+        std::memcpy(body + 8, &second, sizeof second);
+        body[12] = PacketLong;
+        std::memcpy(body + 13, &third, sizeof third);
         block->SetBodyLength(Size);
     } else {
         Begin(oper);
