@@ -305,7 +305,14 @@ TWndInfo* TItemGroup::HomeList(const TItem* item) const {
     return wndInfo_;
 }
 
-void TItemGroup::IndexItem(TItem* item) { byId_.Insert(item->ObjID, item); }
+void TItemGroup::IndexItem(TItem* item) {
+    if (!byId_.empty()) {
+        byId_.Insert(item->ObjID, item);
+    } else if (items_.size() > TItemList<>::SmallMax) {
+        // Grown past a glance: from now on every listed item is indexed.
+        for (TItem* each : items_) byId_.Insert(each->ObjID, each);
+    }
+}
 
 int TItemGroup::Add(TItem* item) {
     // Every refusal comes before the favourites step, and a later refusal
@@ -567,6 +574,7 @@ void TItemGroup::DeleteBOrderById(uint32_t objId, bool free) {
 }
 
 TItem* TItemGroup::FindById(uint32_t objId) const {
+    if (byId_.empty()) return items_.FirstWhere([objId](const TItem* item) { return item->ObjID == objId; });
     TItem* const* entry = byId_.Find(objId);
     return entry ? *entry : nullptr;
 }

@@ -202,7 +202,10 @@ private:
 
     TItemList<> items_;  // marked: shown
     std::vector<TItem*> bOrders_;
-    TFlatMap<uint32_t, TItem*> byId_;  // the items list by number
+    //! The items list by number, once it has grown past SmallMax entries
+    //! (until it is empty again); a smaller list is looked through, which
+    //! costs no index to fill for the many groups of a few items.
+    TFlatMap<uint32_t, TItem*> byId_;
     TItem* owner_;
     TItemGroup* nextSibling_ = nullptr;
     TWndInfo* wndInfo_ = nullptr;

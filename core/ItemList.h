@@ -92,6 +92,15 @@ public:
         }
         return static_cast<long>(StartOf(chunk->index).entries + hint);
     }
+    //! The first item in list order for which pred(item) holds, nullptr
+    //! when none: a look through every entry, for lists kept small.
+    template <class Pred>
+    TItem* FirstWhere(Pred pred) const {
+        for (const auto& chunk : chunks_)
+            for (const Entry& entry : chunk->entries)
+                if (pred(entry.item)) return entry.item;
+        return nullptr;
+    }
     //! The owner's record of the item, nullptr when the list does not hold
     //! it; valid until the list next changes.
     Extra* ExtraOf(const TItem* item) {

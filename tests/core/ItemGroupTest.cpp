@@ -88,6 +88,36 @@ TEST_F(ItemGroupTest, AddKeepsItemsSortedAndTellsTheGridWindows) {
     EXPECT_EQ(group->FindById(3), group->Item(1));
 }
 
+// A small group is looked through for a number, a large one keeps an
+// index: every number is found, and an absent one is not, on either side
+// of that size, as the group grows, shrinks to nothing and grows again.
+TEST_F(ItemGroupTest, FindByIdHoldsAtEverySize) {
+    TItemGroup* group = Root(4, wtInstruments);
+    constexpr uint32_t n = 2 * TItemList<>::SmallMax + 3;
+    std::vector<uint32_t> listed;
+    auto expectAllFound = [&] {
+        for (uint32_t id : listed) {
+            ASSERT_NE(group->FindById(id), nullptr) << id << " of " << listed.size();
+            EXPECT_EQ(group->FindById(id)->ObjID, id);
+        }
+        EXPECT_EQ(group->FindById(7 * n + 1), nullptr) << listed.size();
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t id = (k * 7) % n + 1;  // not in their order
+            ASSERT_EQ(group->Add(Make<Instrument>(id, group)), 0);
+            listed.push_back(id);
+            expectAllFound();
+        }
+        while (!listed.empty()) {
+            group->DeleteById(listed.back(), true);
+            EXPECT_EQ(group->FindById(listed.back()), nullptr);
+            listed.pop_back();
+            expectAllFound();
+        }
+    }
+}
+
 TEST_F(ItemGroupTest, ShownIndexCountsOnlyShownRows) {
     class Hidden final : public TestItem<wtInstruments, 48> {
     public:
