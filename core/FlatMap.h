@@ -13,6 +13,7 @@
 // array (moved or removed) stays there as a marker, so that the runs of
 // the entries still waiting behind it are not cut.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -205,13 +206,17 @@ private:
         // Keys that come one after another (object numbers the server counts
         // up, items allocated in turn) stay neighbours in runs of eight, so
         // that filling an index touches memory in order; the runs themselves
-        // are spread by Fibonacci hashing.
+        // are spread by Fibonacci hashing. The run's place is the top bits
+        // of the product, as many as there are places for runs: lower bits
+        // of it spread the runs that follow one another unevenly, and their
+        // slots then fill in long stretches that every search walks.
         std::uint64_t bits;
         if constexpr (std::is_pointer_v<K>)
             bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 7;
         else
             bits = static_cast<std::uint64_t>(key);
-        const std::uint64_t run = ((bits >> 3) * 0x9E3779B97F4A7C15ull) >> 32;
+        const std::uint64_t runs = static_cast<std::uint64_t>(mask) >> 3;  // the places for runs, less one
+        const std::uint64_t run = runs == 0 ? 0 : ((bits >> 3) * 0x9E3779B97F4A7C15ull) >> std::countl_zero(runs);
         return static_cast<std::size_t>((run << 3) | (bits & 7)) & mask;
     }
 
