@@ -41,9 +41,16 @@ TInstrument* LiveInstrument(const TItemGroup* group) {
 // unless the group's instrument is whole: it is looked up once a marked line
 // is met, so a group of unmarked lines costs no look-up.
 void RecomputeDistances(TItemGroup& group, const TQuot* skip, bool checkOwner = false) {
+    const auto marked = [skip](TItem* item) -> TQuot* {
+        TQuot* line = AsQuot(item);
+        return line && line != skip && line->Mark == 1 ? line : nullptr;
+    };
+    // Most groups have no marked line: one plain look through the entries
+    // tells so.
+    if (!group.Items().FirstWhere(marked)) return;
     for (TItem* item : group.Items()) {
-        auto* line = AsQuot(item);
-        if (!line || line == skip || line->Mark != 1) continue;
+        TQuot* line = marked(item);
+        if (!line) continue;
         if (checkOwner) {
             if (!LiveInstrument(&group)) return;
             checkOwner = false;
@@ -131,8 +138,9 @@ void TQuot::Change(std::uint32_t addQuantity, std::uint32_t addRest, const TOrde
 
 void TQuot::UpdateDistance() {
     Distance = 0;
+    if (Mark != 1) return;
     const TInstrument* instrument = Instrument();
-    if (Mark != 1 || !instrument) return;
+    if (!instrument) return;
     if (SellVolume != 0) {
         if (instrument->BestBid.Price != 0) Distance = Price - instrument->BestBid.Price;
     } else if (instrument->BestAsk.Price != 0) {
@@ -153,7 +161,11 @@ void TQuot::ReadFrom(ILetterFields& letter, int mode) {
         instrument->RowColour = 0;
         instrument->UpdateRowColor();
     }
-    setCaption(instrument->Params.ForcedCloseTime);
+    // Only the fixing and a call auction with a close time have a caption:
+    // in any other state no text is made.
+    const std::int32_t closeTime = instrument->Params.ForcedCloseTime;
+    if (const int now = instrument->StateCode(); now == isFixing || (closeTime != 0 && IsCallAuctionState(now)))
+        setCaption(closeTime);
 }
 
 std::optional<std::string> TQuot::CaptionText(std::int32_t closeTime, bool& fixing) const {

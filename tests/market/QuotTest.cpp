@@ -217,6 +217,22 @@ TEST_F(Quots, DistanceOfAMarkedLineFromTheBestOppositePrice) {
     EXPECT_DOUBLE_EQ(static_cast<TQuot*>(FindAgain(QuotGid, 31))->Distance, 0);
 }
 
+// A line that comes or goes has the group's other marked lines measured
+// again: the best prices may have moved since those were read.
+TEST_F(Quots, ALineThatComesOrGoesMeasuresTheMarkedLinesAgain) {
+    bond->BestBid.Price = 100;
+    Line(31, 106, 10, 0);
+    Line(32, 105, 10, 0, 1);
+    auto distance = [this] { return static_cast<TQuot*>(FindAgain(QuotGid, 32))->Distance; };
+    ASSERT_DOUBLE_EQ(distance(), 5);
+    bond->BestBid.Price = 101;
+    Line(33, 104, 10, 0);
+    EXPECT_DOUBLE_EQ(distance(), 4);
+    bond->BestBid.Price = 102;
+    Delete(QuotGid, 33);
+    EXPECT_DOUBLE_EQ(distance(), 3);
+}
+
 TEST_F(Quots, WithdrawalAtThePriceIsOfferedWhileTheUserHasARest) {
     TQuot* line = Line(31, 100, 10, 0);
     AsUser trader(utTrader);
@@ -246,7 +262,11 @@ TEST_F(Quots, MeetingIsOfferedToTradingUsersOnATradableInstrument) {
 TEST_F(Quots, TheFixingCaptionShowsTheSignedDifferenceAndTheStep) {
     Line(31, 100, 2000, 500);
     ChangeState(isFixing);
+    orderHost.captions.clear();
     TQuot* line = Line(32, 101, 500, 2000);
+    // Read in the fixing state, the line shows the caption at once.
+    ASSERT_EQ(orderHost.captions.size(), 1u);
+    EXPECT_TRUE(orderHost.captions[0].fixing);
     orderHost.captions.clear();
     line->setCaption(0);
     ASSERT_EQ(orderHost.captions.size(), 1u);
@@ -276,12 +296,21 @@ TEST_P(QuotCaptions, OfTheAuctionStates) {
     ChangeState(c.state);
     bool fixing = true;
     const auto text = line->CaptionText(c.closeTime, fixing);
+    // A line read in the state with the instrument's close time shows the
+    // same caption, or leaves it alone.
+    bond->Params.ForcedCloseTime = c.closeTime;
+    orderHost.captions.clear();
+    Line(32, 99, 10, 0);
     if (!c.text) {
         EXPECT_EQ(text, std::nullopt);
+        EXPECT_TRUE(orderHost.captions.empty());
         return;
     }
     EXPECT_EQ(text.value_or(""), c.text);
     EXPECT_FALSE(fixing);
+    ASSERT_EQ(orderHost.captions.size(), 1u);
+    EXPECT_EQ(orderHost.captions[0].text, c.text);
+    EXPECT_FALSE(orderHost.captions[0].fixing);
 }
 
 constexpr std::int32_t At(int h, int m) { return h << 16 | m << 8; }
