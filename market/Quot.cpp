@@ -204,19 +204,23 @@ void TQuot::setCaption(std::int32_t closeTime) const {
 
 int TQuot::Compare(const TItem& other, int) const {
     if (IsMarket) return -1;
-    if (other.GetByte2()) return 1;
+    // Another line's fields are read as they are (the class has no
+    // descendants); any other item answers for itself.
+    const TQuot* line = typeid(other) == typeid(TQuot) ? static_cast<const TQuot*>(&other) : nullptr;
+    if (line ? line->IsMarket != 0 : other.GetByte2() != 0) return 1;
     const TInstrument* instrument = Instrument();
     if (!instrument) throw Exception("NULL pInstr in TQuot::Change()");
-    return ByPrice(other) * (instrument->Obrat() ? 1 : -1);
+    const int r = line ? ByPrice(*line) : TItem::Compare(other, 44);
+    return r * (instrument->Obrat() ? 1 : -1);
 }
 
-int TQuot::ByPrice(const TItem& other) const {
-    // As TItem::Compare by the price column, without the columns.
-    if (typeid(other) != typeid(TQuot)) return TItem::Compare(other, 44);
-    if (const int r = CompareGroups(other); r != 0) return r;
-    const double price = static_cast<const TQuot&>(other).Price;
-    if (Price < price) return -1;
-    if (price < Price) return 1;
+int TQuot::ByPrice(const TQuot& other) const {
+    // As TItem::Compare by the price column, without the columns; two lines
+    // of one group (all that a group compares) need no look at the groups.
+    if (Group() != other.Group())
+        if (const int r = CompareGroups(other); r != 0) return r;
+    if (Price < other.Price) return -1;
+    if (other.Price < Price) return 1;
     return ObjID < other.ObjID ? -1 : 1;
 }
 

@@ -84,8 +84,9 @@ public:
 
 private:
     TInstrument* Instrument() const;
-    //! TItem::Compare by the price column (44), read from the fields.
-    int ByPrice(const TItem& other) const;
+    //! TItem::Compare with another line by the price column (44), read
+    //! from the fields.
+    int ByPrice(const TQuot& other) const;
     //! The instrument's own sums at the price; its record is written again.
     void SumOwn(TInstrument& instrument);
 };
