@@ -405,13 +405,14 @@ bool TItemGroup::InsertBOrder(TItem* item) {
 }
 
 std::size_t TItemGroup::PlaceOf(const TItem* item, bool& aboveAfter, const TItem** equal) const {
+    const long last = static_cast<long>(items_.size()) - 1;
     long low = 0;
-    long high = static_cast<long>(items_.size()) - 1;
+    long high = last;
     // The last entry seen to come after the item, with whether it compared
     // above it or equal.
     long seen = -1;
     bool above = false;
-    auto probe = [&](long index) {
+    auto probe = [&](long index) __attribute__((always_inline)) {
         const TItem* entry = items_[static_cast<size_t>(index)];
         const int r = entry->Compare(*item, 0);
         if (r >= 0) {
@@ -421,8 +422,19 @@ std::size_t TItemGroup::PlaceOf(const TItem* item, bool& aboveAfter, const TItem
         if (r == 0 && equal && !*equal) *equal = entry;
         return r;
     };
-    // One that comes after the last (as in a first load) goes to the end.
-    if (high >= 0 && probe(high) < 0) low = high + 1;
+    // One that comes after the last (as in a first load) goes to the end,
+    // one that comes before the first (a group that arrives from the far
+    // end of its order) to the front; any other, between them.
+    if (last >= 0) {
+        if (probe(last) < 0) {
+            low = last + 1;
+        } else if (last == 0 || probe(0) >= 0) {
+            high = -1;
+        } else {
+            low = 1;
+            high = last - 1;
+        }
+    }
     while (low <= high) {
         long middle = (low + high) / 2;
         if (probe(middle) < 0)
