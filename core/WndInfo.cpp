@@ -179,7 +179,10 @@ void TWndInfo::Enter(TItem* item, std::size_t place) {
 }
 
 TWndInfo::GroupEntry& TWndInfo::CountIn(TItem* item) {
-    GroupEntry& group = groups_[item->GID];
+    // Most arrivals join a group that has items here already: a look-up
+    // finds it without making an entry to offer the map.
+    GroupEntry* found = groups_.Find(item->GID);
+    GroupEntry& group = found ? *found : groups_[item->GID];
     ++group.count;
     return group;
 }

@@ -75,7 +75,10 @@ void TTradingLists::FileUnderAccount(IAccountRecord& item, TAccountLink& link, s
     }
     link = {};
     if (account == 0) return;
-    auto& items = accounts_[account];
+    // Most items join an account that has some already: a look-up finds it
+    // without making an entry to offer the map.
+    auto* found = accounts_.Find(account);
+    auto& items = found ? *found : accounts_[account];
     link = {account, items.size()};
     items.push_back({&item, &link});
 }
