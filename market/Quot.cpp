@@ -24,6 +24,11 @@ using namespace fieldflags;
 
 namespace {
 
+// Only the fixing and a call auction with a close time have a caption.
+bool HasCaption(int state, std::int32_t closeTime) {
+    return state == isFixing || (closeTime != 0 && IsCallAuctionState(state));
+}
+
 bool IsTradable(const TInstrument* instrument) {
     return instrument && !instrument->Blocked() && IsTradingState(instrument->StateCode());
 }
@@ -161,11 +166,9 @@ void TQuot::ReadFrom(ILetterFields& letter, int mode) {
         instrument->RowColour = 0;
         instrument->UpdateRowColor();
     }
-    // Only the fixing and a call auction with a close time have a caption:
-    // in any other state no text is made.
+    // A state without a caption makes no text.
     const std::int32_t closeTime = instrument->Params.ForcedCloseTime;
-    if (const int now = instrument->StateCode(); now == isFixing || (closeTime != 0 && IsCallAuctionState(now)))
-        setCaption(closeTime);
+    if (HasCaption(instrument->StateCode(), closeTime)) setCaption(closeTime);
 }
 
 std::optional<std::string> TQuot::CaptionText(std::int32_t closeTime, bool& fixing) const {
@@ -180,7 +183,7 @@ std::optional<std::string> TQuot::CaptionText(std::int32_t closeTime, bool& fixi
                FloatToSpacedText(instrument->Params.PriceStep, 4);
     }
     fixing = false;
-    if (!IsCallAuctionState(state) || closeTime == 0) return std::nullopt;
+    if (!HasCaption(state, closeTime)) return std::nullopt;
     std::string text = "(";
     if (closeTime > 0) {
         text += TimeToText(closeTime) + " - время закрытия";
