@@ -144,6 +144,16 @@ struct MaskWords {
     std::uint64_t low;
 };
 
+//! Copies the value of the fixed-size field at `at` to its place and moves
+//! past the field, when the field's tag is the one given; answers whether.
+template <std::size_t Size>
+[[gnu::always_inline]] inline bool Copy(const std::uint8_t*& at, std::uint8_t tag, char* place) {
+    if (at[0] != tag) return false;
+    std::memcpy(place, at + 1, Size);
+    at += 1 + Size;
+    return true;
+}
+
 //! Takes fields straight from a packet's bytes, from a position of its own
 //! that the packet learns at Sync. A field that is not whole, or not of the
 //! kind asked for, is left to the packet's own reader, which raises as it
@@ -163,14 +173,81 @@ public:
     std::uint16_t Word() { return Take<std::uint16_t>(PacketWord, &TPacket::GetWord); }
     std::int32_t Long() { return Take<std::int32_t>(PacketLong, &TPacket::GetLong); }
     double Double() { return Take<double>(PacketDouble, &TPacket::GetDouble); }
-    std::string Text() {
+    //! Reads a text into the string, which keeps what it held on a fault.
+    void Text(std::string& text) {
         Sync();
-        std::string text = packet_.GetText();
+        packet_.GetText(text);
         Load();
-        return text;
+    }
+
+    //! Reads a full object's fields (TOpList::FullField) from `f` on, as the
+    //! letter's readers would, up to `end` or the next entry that reads in
+    //! its own way, where `f` is left. A failing field raises with `f` on it.
+    template <class Field>
+    [[gnu::always_inline]] void TakeFull(const Field*& f, const Field* end, char* base, char* const* outside) {
+        while (f != end) {
+            if (f->op == Field::Text) {
+                Text(*reinterpret_cast<std::string*>(base + f->offset));
+                ++f;
+                continue;
+            }
+            if (f->op != Field::Run) return;
+            // A run of fixed-size fields that has room in the packet needs
+            // only each tag looked at; one without room, or with a wrong
+            // tag, goes on through the packet's own readers, which raise.
+            const Field* const runEnd = f + 1 + f->count;
+            const bool room = end_ - at_ >= f->offset;
+            ++f;
+            if (room) {
+                // Kept apart from the cursor's own: a char store may alias anything.
+                const std::uint8_t* at = at_;
+                const Field* field = f;
+                for (; field != runEnd; ++field) {
+                    switch (field->op) {
+                    case Field::Char:
+                        if (!Copy<1>(at, PacketChar, base + field->offset)) break;
+                        continue;
+                    case Field::Outside:
+                        if (!Copy<1>(at, PacketChar, outside[field->offset])) break;
+                        continue;
+                    case Field::Word:
+                        if (!Copy<2>(at, PacketWord, base + field->offset)) break;
+                        continue;
+                    case Field::Long:
+                        if (!Copy<4>(at, PacketLong, base + field->offset)) break;
+                        continue;
+                    case Field::Double:
+                        if (!Copy<8>(at, PacketDouble, base + field->offset)) break;
+                        continue;
+                    default:
+                        break;
+                    }
+                    break;
+                }
+                at_ = at;
+                f = field;
+            }
+            for (; f != runEnd; ++f) TakeOne(*f, base, outside);
+        }
     }
 
 private:
+    //! One fixed-size field of a full object's read, through the packet's reader.
+    template <class Field>
+    [[gnu::noinline]] void TakeOne(const Field& f, char* base, char* const* outside) {
+        Sync();
+        char* const place = base + f.offset;
+        switch (f.op) {
+        case Field::Char: *place = packet_.GetChar(); break;
+        case Field::Outside: *outside[f.offset] = packet_.GetChar(); break;
+        case Field::Word: Store(place, packet_.GetWord()); break;
+        case Field::Long: Store(place, packet_.GetLong()); break;
+        case Field::Double: Store(place, packet_.GetDouble()); break;
+        default: break;
+        }
+        Load();
+    }
+
     template <class T, class Read>
     T Take(std::uint8_t tag, Read read) {
         if (static_cast<std::size_t>(end_ - at_) > sizeof(T) && *at_ == tag) {
@@ -198,7 +275,6 @@ private:
                                               std::ptrdiff_t firstOffset, std::ptrdiff_t secondOffset, char* outside,
                                               bool store) {
     char* const first = base + firstOffset;
-    char* const second = base + secondOffset;
     switch (kind) {
     case TFieldRead::Char:
         *first = packet.Char();
@@ -221,15 +297,15 @@ private:
         Store(first, packet.Double());
         break;
     case TFieldRead::Text:
-        *reinterpret_cast<std::string*>(first) = packet.Text();
+        packet.Text(*reinterpret_cast<std::string*>(first));
         break;
     case TFieldRead::DoubleLong:
         Store(first, packet.Double());
-        Store(second, packet.Long());
+        Store(base + secondOffset, packet.Long());
         break;
     case TFieldRead::LongLong:
         Store(first, packet.Long());
-        Store(second, packet.Long());
+        Store(base + secondOffset, packet.Long());
         break;
     case TFieldRead::Chars7:
         for (int c = 0; c < 7; ++c) first[c] = packet.Char();
@@ -243,10 +319,73 @@ private:
     return true;
 }
 
+//! Wire bytes of a fixed-size field of a full object's read; 0 for any other.
+template <class Field>
+std::ptrdiff_t WireSize(typename Field::Op op) {
+    switch (op) {
+    case Field::Char:
+    case Field::Outside: return 2;
+    case Field::Word: return 3;
+    case Field::Long: return 5;
+    case Field::Double: return 9;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
-const std::vector<TOpList::Step>& TOpList::Steps(TItem& item) const {
-    if (stepCount_.load(std::memory_order_acquire) == Count()) return steps_;
+void TOpList::AddFull(FullRead& full, int i, const Step& step) {
+    const auto index = static_cast<std::uint8_t>(i);
+    const auto add = [&](FullField::Op op, std::ptrdiff_t offset) { full.fields.push_back({offset, 0, index, op}); };
+    switch (step.kind) {
+    case TFieldRead::Other: add(FullField::Other, 0); break;
+    // The entry's bit is set for the mode: a ModeChar stores.
+    case TFieldRead::Char:
+    case TFieldRead::ModeChar: add(FullField::Char, step.first); break;
+    case TFieldRead::Placeholder:
+        add(FullField::Outside, static_cast<std::ptrdiff_t>(full.outside.size()));
+        full.outside.push_back(step.outside);
+        break;
+    case TFieldRead::Word: add(FullField::Word, step.first); break;
+    case TFieldRead::Long: add(FullField::Long, step.first); break;
+    case TFieldRead::Double: add(FullField::Double, step.first); break;
+    case TFieldRead::Text: add(FullField::Text, step.first); break;
+    case TFieldRead::DoubleLong:
+        add(FullField::Double, step.first);
+        add(FullField::Long, step.second);
+        break;
+    case TFieldRead::LongLong:
+        add(FullField::Long, step.first);
+        add(FullField::Long, step.second);
+        break;
+    case TFieldRead::Chars7:
+        for (int c = 0; c < 7; ++c) add(FullField::Char, step.first + c);
+        break;
+    case TFieldRead::Chars8:
+        for (int c = 0; c < 8; ++c) add(FullField::Char, step.first + c);
+        break;
+    }
+}
+
+std::vector<TOpList::FullField> TOpList::MarkRuns(const std::vector<FullField>& fields) {
+    std::vector<FullField> marked;
+    for (std::size_t k = 0; k < fields.size();) {
+        if (WireSize<FullField>(fields[k].op) == 0) {
+            marked.push_back(fields[k++]);
+            continue;
+        }
+        const std::size_t head = marked.size();
+        marked.push_back({0, 0, fields[k].index, FullField::Run});
+        for (; k < fields.size() && WireSize<FullField>(fields[k].op) != 0; ++k) {
+            marked[head].offset += WireSize<FullField>(fields[k].op);
+            ++marked[head].count;
+            marked.push_back(fields[k]);
+        }
+    }
+    return marked;
+}
+
+const std::vector<TOpList::Step>& TOpList::MakeSteps(TItem& item) const {
     const std::lock_guard<std::mutex> lock(stepsLock_);
     if (stepCount_.load(std::memory_order_relaxed) != Count()) {
         const char* base = reinterpret_cast<const char*>(&item);
@@ -275,10 +414,9 @@ const std::vector<TOpList::Step>& TOpList::Steps(TItem& item) const {
             }
             // An empty entry reads in its own way too: it raises in its turn.
             if (!fullBit && step.kind != TFieldRead::Other) continue;
-            // The entry's bit is set for the mode: a ModeChar stores.
-            const TFieldRead::Kind kind = step.kind == TFieldRead::ModeChar ? TFieldRead::Char : step.kind;
-            full.steps.push_back({static_cast<int>(i), kind, step.first, step.second, step.outside});
+            AddFull(full, static_cast<int>(i), step);
         }
+        full.fields = MarkRuns(full.fields);
         const MaskWords bits(fullMask);
         const auto count = static_cast<unsigned>(Count());
         full.highCover = count == 0 ? 0 : ~std::uint64_t{0} << (64 - std::min(count, 64u));
@@ -307,6 +445,8 @@ void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) cons
     int cursor = mask.Pos();
     bool ownCursor = true;
     bool inFull = false;
+    // In the full object's read, the record read last: its entry is i.
+    const FullField* full = nullptr;
     int i = 0;
     const auto fullMask = [&] {
         return ((bits.high & full_.highCover) == full_.high) & ((bits.low & full_.lowCover) == full_.low);
@@ -326,16 +466,20 @@ void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) cons
         // A new item's letter carries the bits of its class's full object:
         // the entries to read are known, the bits need no look.
         if (mode == ReadFull && cursor == 0 && fullMask()) {
+            full = full_.fields.data();
             inFull = true;
-            for (const FullStep& step : full_.steps) {
-                i = step.index;
-                if (ReadPlain(packet, step.kind, base, step.first, step.second, step.outside, true)) continue;
+            const FullField* const fullEnd = full + full_.fields.size();
+            for (;;) {
+                packet.TakeFull(full, fullEnd, base, full_.outside.data());
+                if (full == fullEnd) break;
+                i = full->index;
                 ask(i);
                 // An entry that took other bits than its own: on bit by bit.
                 if (cursor != i + 1 || !fullMask()) {
                     inFull = false;
                     break;
                 }
+                ++full;
             }
             if (inFull) {
                 i = count;
@@ -364,14 +508,17 @@ void TOpList::ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) cons
             ReadPlain(packet, step.kind, base, step.first, step.second, step.outside, (step.flags & mode) != 0);
         }
     } catch (const Exception& e) {
-        if (inFull) cursor = i + 1;  // the failing entry's bit was taken
+        if (inFull) {
+            i = full->index;
+            cursor = i + 1;  // the failing entry's bit was taken
+        }
         if (ownCursor) {
             mask.SetPos(cursor);
             packet.Sync();
         }
         ReadFailed(i, item, e.Message());
     } catch (...) {
-        if (inFull) cursor = i + 1;
+        if (inFull) cursor = full->index + 1;
         if (ownCursor) {
             mask.SetPos(cursor);
             packet.Sync();

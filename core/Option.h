@@ -266,28 +266,52 @@ private:
         std::ptrdiff_t second = 0;
         char* outside = nullptr;
     };
-    //! One step of a full object's read: the entry, its kind and places.
-    struct FullStep {
-        int index = 0;
-        TFieldRead::Kind kind = TFieldRead::Other;
-        std::ptrdiff_t first = 0;
-        std::ptrdiff_t second = 0;
-        char* outside = nullptr;
+    //! One record of a full object's read, made for the read's own loop: a
+    //! run of fixed-size wire fields (the head, then one record per field),
+    //! a text, or an entry that reads in its own way.
+    struct FullField {
+        enum Op : std::uint8_t {
+            Run,      //!< `count` fixed-size fields follow, `offset` wire bytes in all
+            Char,     //!< one char field to the place at `offset`
+            Outside,  //!< one char field to FullRead::outside[offset]
+            Word,     //!< one word field to the place at `offset`
+            Long,     //!< one long field to the place at `offset`
+            Double,   //!< one double field to the place at `offset`
+            Text,     //!< one text field to the string at `offset`
+            Other,    //!< the entry reads in its own way
+        };
+        //! The place's offset from the item's start, or as the op says.
+        std::ptrdiff_t offset = 0;
+        std::uint16_t count = 0;
+        //! The entry whose field this is.
+        std::uint8_t index = 0;
+        Op op = Other;
     };
     //! What reading a full object (mode ReadFull) comes to when the mask is
-    //! the one FlagMask makes for that mode, from bit 0: the entries whose
-    //! bit is set and those that read in their own way, in order, with the
-    //! mode's choices made. Only a letter with exactly these bits over the
-    //! list is read through it.
+    //! the one FlagMask makes for that mode, from bit 0: the fields of the
+    //! entries whose bit is set and the entries that read in their own way,
+    //! in order, with the mode's choices made. Only a letter with exactly
+    //! these bits over the list is read through it.
     struct FullRead {
-        std::vector<FullStep> steps;
+        std::vector<FullField> fields;
+        //! The places outside the item.
+        std::vector<char*> outside;
         //! The mask's bits over the list (MaskWords of FlagMask), and which
         //! of the two words' bits the list covers.
         std::uint64_t high = 0, low = 0, highCover = 0, lowCover = 0;
     };
     //! The steps of every entry and the full object's read, made at the
     //! first read of a packet and again when the list has grown since.
-    const std::vector<Step>& Steps(TItem& item) const;
+    const std::vector<Step>& Steps(TItem& item) const {
+        if (stepCount_.load(std::memory_order_acquire) == Count()) return steps_;
+        return MakeSteps(item);
+    }
+    const std::vector<Step>& MakeSteps(TItem& item) const;
+    //! Appends entry i's fields (as its step reads them) to a full object's
+    //! read, runs not yet marked.
+    static void AddFull(FullRead& full, int i, const Step& step);
+    //! Puts a run head before every row of fixed-size fields.
+    static std::vector<FullField> MarkRuns(const std::vector<FullField>& fields);
     void ReadPacket(MaskedPacketFields& letter, TItem& item, int mode) const;
     //! The entry from which reading goes on when entry i's bit (at the
     //! cursor) is clear and the next set bit is nextSet.

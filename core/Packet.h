@@ -97,6 +97,8 @@ public:
     void GetMask(TMask& mask);
     //! A text field, as UTF-8.
     std::string GetText();
+    //! A text field, as UTF-8, into a string that keeps what it held on a fault.
+    void GetText(std::string& text);
     //! The tag of the next field, once the whole field is known to be present.
     std::uint8_t NextTag() const;
     //! Copies the chunks of a blob whose length n the caller read with GetLong

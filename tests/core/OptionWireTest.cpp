@@ -484,10 +484,11 @@ TEST_F(OptionWireTest, EntriesThatActAreAskedWithTheirBitClear) {
     EXPECT_EQ(item->Unbound, 42) << "the read stopped at the rights";
 }
 
-// A full object whole or cut short anywhere, read as a full object and as
-// an update: taking the plain fields straight from the packet reads what
-// asking every entry reads, fails where it fails with the same text, and
-// leaves the same fields, bytes and cursor behind.
+// A full object whole, cut short anywhere or with any one byte changed (a
+// wrong tag where the byte is one), read as a full object and as an update:
+// taking the plain fields straight from the packet reads what asking every
+// entry reads, fails where it fails with the same text, and leaves the same
+// fields, bytes and cursor behind.
 TEST_F(OptionWireTest, PacketReadsAsAskingEveryEntry) {
     const std::vector<std::uint8_t>& whole = Golden("items_full_object").body;
     struct Outcome {
@@ -510,13 +511,18 @@ TEST_F(OptionWireTest, PacketReadsAsAskingEveryEntry) {
                  {"a bit past the list", 120, true}};
     const auto* tweak = &masks[0];
     // One item at a time: each makes the full object's sub-group.
+    // The body: the whole object cut to `length` bytes, or whole with the
+    // byte at `wrong` (a tag, when it is one) changed to another field's tag.
+    std::size_t wrong = whole.size();
     auto read = [&](bool askEvery, std::size_t length, int mode) {
         auto target = model.NewItem();
         target->Name = "before";
         target->Radio = 1;
         Outcome outcome;
         PlaceholderByte = 0;
-        Incoming in(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        std::vector<std::uint8_t> body(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        if (wrong < body.size()) body[wrong] = body[wrong] == PacketLong ? PacketChar : PacketLong;
+        Incoming in(body);
         model.list.FlagMask(in.mask, ofFull);
         if (tweak->bit >= 0) {
             in.mask.SetPos(tweak->bit);
@@ -538,8 +544,7 @@ TEST_F(OptionWireTest, PacketReadsAsAskingEveryEntry) {
     for (const auto& m : masks) {
         tweak = &m;
         for (int mode : {ofFull, ofUpdate}) {
-            for (std::size_t length = 0; length <= whole.size(); ++length) {
-                SCOPED_TRACE(::testing::Message() << m.name << ", mode " << mode << ", " << length << " bytes");
+            const auto compare = [&](std::size_t length) {
                 const Outcome asked = read(true, length, mode);
                 const Outcome taken = read(false, length, mode);
                 EXPECT_TRUE(taken.fields == asked.fields);
@@ -547,6 +552,14 @@ TEST_F(OptionWireTest, PacketReadsAsAskingEveryEntry) {
                 EXPECT_EQ(taken.placeholder, asked.placeholder);
                 EXPECT_EQ(taken.left, asked.left);
                 EXPECT_EQ(taken.cursor, asked.cursor);
+            };
+            for (std::size_t length = 0; length <= whole.size(); ++length) {
+                SCOPED_TRACE(::testing::Message() << m.name << ", mode " << mode << ", " << length << " bytes");
+                compare(length);
+            }
+            for (wrong = 0; wrong < whole.size(); ++wrong) {
+                SCOPED_TRACE(::testing::Message() << m.name << ", mode " << mode << ", byte " << wrong << " changed");
+                compare(whole.size());
             }
             // The whole object reads without error under the masks it was made for.
             if (m.bit < 0 || m.set) {
