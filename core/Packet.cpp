@@ -106,16 +106,7 @@ void TPacket::GetText(std::string& text) {
     const std::size_t room = tag - PacketText;
     const void* zero = std::memchr(chars, 0, room);
     const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - chars) : room;
-    // Most texts (codes, numbers, Latin names) are bytes below 0x80 alone,
-    // the same in UTF-8: looked at eight at a time and copied as they are.
-    std::size_t plain = 0;
-    for (std::uint64_t word; plain + 8 <= length; plain += 8) {
-        std::memcpy(&word, chars + plain, 8);
-        if (word & 0x8080808080808080ull) break;
-    }
-    while (plain < length && static_cast<unsigned char>(chars[plain]) < 0x80) ++plain;
-    if (plain == length) text.assign(chars, length);
-    else text = ToUtf8(CodePage::Win1251, std::string_view(chars, length));
+    ToUtf8(CodePage::Win1251, std::string_view(chars, length), text);
     pos_ += tag - 3;
 }
 

@@ -14,17 +14,8 @@ void PutRecordText(char* field, std::size_t size, std::string_view utf8) {
     // Plain ASCII is its own 1251 text: the bytes that fill the field are
     // copied. Other texts are converted straight into it (a record is built
     // at every read), never in full.
-    // The high bits are gathered a word at a time.
     std::size_t n = std::min(size, utf8.size());
-    std::uint64_t high = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, utf8.data() + i, 8);
-        high |= word;
-    }
-    for (; i < n; ++i) high |= static_cast<unsigned char>(utf8[i]);
-    if ((high & 0x8080808080808080ull) == 0)
+    if (PlainPrefix(utf8.substr(0, n)) == n)
         std::memcpy(field, utf8.data(), n);
     else
         n = FromUtf8(CodePage::Win1251, utf8, field, size);

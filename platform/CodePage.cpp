@@ -199,17 +199,18 @@ size_t FromUtf8(CodePage page, std::string_view utf8, char* out, size_t room, bo
     return size_t(o - out);
 }
 
-std::string ToUtf8(CodePage page, std::string_view bytes) {
+void ToUtf8(CodePage page, std::string_view bytes, std::string& out) {
     // Both pages keep the bytes below 0x80 as UTF-8 does: a text of them
     // alone (codes, numbers, Latin names) is copied as it is, and the bytes
     // before the first other one are copied so.
-    const auto high =
-        std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    const auto plain = static_cast<std::size_t>(high - bytes.begin());
-    if (plain == bytes.size()) return std::string(bytes);
+    const std::size_t plain = PlainPrefix(bytes);
+    if (plain == bytes.size()) {
+        out.assign(bytes);
+        return;
+    }
     const PageTables& lookup = LookupOf(page);
     // Room for the longest form of every other byte and the padding of the last.
-    std::string out(plain + (bytes.size() - plain) * 3 + 1, '\0');
+    out.assign(plain + (bytes.size() - plain) * 3 + 1, '\0');
     std::memcpy(out.data(), bytes.data(), plain);
     char* o = out.data() + plain;
     for (char c : bytes.substr(plain)) {
@@ -218,5 +219,10 @@ std::string ToUtf8(CodePage page, std::string_view bytes) {
         o += lookup.utf8Length[b];
     }
     out.resize(size_t(o - out.data()));
+}
+
+std::string ToUtf8(CodePage page, std::string_view bytes) {
+    std::string out;
+    ToUtf8(page, bytes, out);
     return out;
 }

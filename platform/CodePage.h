@@ -5,6 +5,7 @@
 // is UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,22 @@ size_t FromUtf8(CodePage page, std::string_view utf8, char* out, size_t room, bo
 
 //! Code-page bytes to UTF-8; every byte has a character.
 std::string ToUtf8(CodePage page, std::string_view bytes);
+//! The same into `out`, which keeps its room: a text read into a string
+//! that held one before allocates nothing while it fits.
+void ToUtf8(CodePage page, std::string_view bytes, std::string& out);
+
+//! How many bytes at the start are below 0x80, the same in both pages and in
+//! UTF-8; looked at a word at a time. Inline: every text read or written
+//! passes here.
+inline std::size_t PlainPrefix(std::string_view bytes) {
+    std::size_t plain = 0;
+    for (std::uint64_t word; plain + 8 <= bytes.size(); plain += 8) {
+        std::memcpy(&word, bytes.data() + plain, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (plain < bytes.size() && static_cast<unsigned char>(bytes[plain]) < 0x80) ++plain;
+    return plain;
+}
 
 //! True when the bytes are well-formed UTF-8 (no overlong forms or surrogates).
 bool IsValidUtf8(std::string_view bytes);

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -61,11 +62,19 @@ TEST_P(CodePageTable, TextsReadAsTheirBytesOneByOne) {
         "ABC\xC0\xE1\xE2",
         "\xC0\xE1\xE2 ABC",
         "AB\x80" "CD\xFF",
+        "Sixteen plain by\xC0tes before the other",
     };
+    // Read into one string that held a longer text before each.
+    std::string into(100, 'x');
     for (const std::string& text : texts) {
         std::string expected;
         for (char c : text) expected += ToUtf8(page, std::string_view(&c, 1));
         EXPECT_EQ(ToUtf8(page, text), expected) << GetParam().iconvName << " " << testing::PrintToString(text);
+        ToUtf8(page, text, into);
+        EXPECT_EQ(into, expected) << GetParam().iconvName << " " << testing::PrintToString(text);
+        const auto high =
+            std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        EXPECT_EQ(PlainPrefix(text), static_cast<std::size_t>(high - text.begin())) << testing::PrintToString(text);
     }
 }
 
