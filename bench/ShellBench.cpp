@@ -82,6 +82,7 @@ public:
 class CountingEngine : public IShellEngine {
 public:
     void UpdateRowColor(TItem&) override { ++recoloured; }
+    int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
     int64_t recoloured = 0;
 };
 

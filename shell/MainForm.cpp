@@ -62,7 +62,10 @@ QString MenuText(const std::string& s) { return Q(s).replace('&', "&&"); }
 enum : unsigned { kCheck = 1, kSeparator = 2, kSubmenu = 4, kRadio = 8, kHidden = 16 };
 
 // The quiet engine and market of a window that was given none.
-class NoEngine final : public IShellEngine {};
+class NoEngine final : public IShellEngine {
+public:
+    int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
+};
 
 }  // namespace
 

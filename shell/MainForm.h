@@ -219,6 +219,8 @@ public:
     void UpdErrTimerTimer();
     void RCLinkListTimer();
     void RepoTimerTimer();
+    //! The market-maker quotes windows open again, each over every quote.
+    void ReopenMMQuoteWindows();
     void GetMessageTimer();
     void MessageTimerTimer();
     void messahe_btn_timerTimer();
@@ -365,6 +367,8 @@ private:
         int wndType;
         bool favourites;
         TChildFrame* frame;
+        //! The instrument of a filtered market-maker quotes window, 0 for any other.
+        int32_t instrument = 0;
     };
     std::vector<OpenGrid> openGrids_;
     QPointer<QMenu> mergedMenu_;

@@ -166,7 +166,7 @@ void TMainForm::ClockTimerEvent() {
             Timer1.start();
             TrafficReportDue = false;
             engine_->RebuildValuationTable();
-            engine_->ReopenMMQuoteWindows();
+            ReopenMMQuoteWindows();
         }
     } else {
         engine_->TakeTraffic();

@@ -103,8 +103,10 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
     auto* widget = dynamic_cast<QWidget*>(grid);
     if (!widget) return nullptr;
     auto* frame = new TChildFrame(grid, widget);
+    const int32_t instrument = filtered ? filter : 0;
     if (filtered) new FilteredListOwner(std::move(filtered), frame);
-    openGrids_.push_back({grid->WndType(), grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments, frame});
+    openGrids_.push_back({grid->WndType(), grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments, frame,
+                          instrument});
     connect(frame, &QObject::destroyed, this, [this, frame] {
         std::erase_if(openGrids_, [frame](const OpenGrid& open) { return open.frame == frame; });
     });
@@ -219,7 +221,30 @@ void TMainForm::DoLinkedChange(TItem& item) {
         if (frame) frame->Grid()->LinkedChanged(type, id);
 }
 
-void TMainForm::ReshowMMQuotes(TItem& quote) { ShowChild(wtMMQuots, nullptr, 0, engine_->QuoteInstrumentId(quote)); }
+void TMainForm::ReshowMMQuotes(TItem& quote) {
+    // The filtered window is made again so that a new quote of its
+    // instrument joins it; a quote of another instrument leaves it showing
+    // the instrument the user chose.
+    const int32_t instrument = engine_->QuoteInstrumentId(quote);
+    if (instrument <= 1) return;
+    for (const OpenGrid& open : openGrids_)
+        if (open.wndType == wtMMQuots && open.instrument == instrument) {
+            ShowChild(wtMMQuots, nullptr, 0, instrument);
+            return;
+        }
+}
+
+void TMainForm::ReopenMMQuoteWindows() {
+    std::vector<QPointer<TChildFrame>> windows;
+    for (const OpenGrid& open : openGrids_)
+        if (open.wndType == wtMMQuots) windows.emplace_back(open.frame);
+    // Opening one closes the others of the kind: one window stays.
+    for (QPointer<TChildFrame>& frame : windows) {
+        if (!frame) continue;
+        delete frame.data();
+        ShowChild(wtMMQuots, nullptr, 0, 1);
+    }
+}
 
 void TMainForm::CloseGrpWindows() {
     for (TChildFrame* frame : GridFrames())

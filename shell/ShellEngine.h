@@ -146,7 +146,6 @@ public:
     //! schedule every refresh from now on, the objects alert and sound.
     virtual void ClearFirstLoad() {}
     virtual void RebuildValuationTable() {}
-    virtual void ReopenMMQuoteWindows() {}
     //! The received messages for the strip (sent ones left out).
     virtual std::vector<StripEntry> StripMessages() const { return {}; }
     //! Clears the account details of other firms' repo and negotiated
@@ -154,8 +153,9 @@ public:
     virtual bool HideOtherFirmsDetails() { return false; }
     //! Recolours an instrument's row after its time-dependent state.
     virtual void UpdateRowColor(TItem&) {}
-    //! The instrument of a market-maker quote (the key of filtered windows).
-    virtual int32_t QuoteInstrumentId(const TItem&) const { return 0; }
+    //! The instrument of a market-maker quote (the key of filtered windows);
+    //! 0 for any other item.
+    virtual int32_t QuoteInstrumentId(const TItem&) const = 0;
     //! The forced change of an initial password: the password dialog asks
     //! with the session's password as the old one; true when it ended OK.
     virtual bool AskNewPassword(const std::string& /*oldPassword*/) { return false; }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 #include "core/ItemGroup.h"
@@ -125,6 +126,53 @@ TEST_F(GridLive, WhatTheSimulatorPushesReachesTheOpenGrids) {
     simulator.Call([&](sim::Server& s) { s.exchange().Remove(fresh); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return instruments->Model()->RowOfId(fresh) < 0; }, kWait));
     EXPECT_EQ(Rows(*instruments), ServerObjects(wtInstruments));
+}
+
+// A market-maker quotes window of one instrument lists that instrument's
+// obligations alone. A new obligation of the instrument joins it; one of
+// another instrument leaves it showing the instrument chosen.
+TEST_F(GridLive, AMarketMakerWindowOfOneInstrumentListsItsObligationsAlone) {
+    TMainForm& main = client.Main();
+    const uint32_t kztk = keys.at("kztk"), hsbk = keys.at("hsbk");
+    auto obligationsOf = [&](uint32_t instrument) {
+        return simulator.Call([&](sim::Server& s) {
+            std::set<uint32_t> ids;
+            for (uint32_t id : s.store().FindGroup(15)->members)
+                if (const sim::Object* o = s.store().Find(id); o && o->Int("InstrId") == instrument) ids.insert(id);
+            return ids;
+        });
+    };
+    auto newObligation = [&](uint32_t instrument) {
+        return simulator.Call([&](sim::Server& s) {
+            const sim::Object& model = *s.store().Find(*s.store().FindGroup(15)->members.begin());
+            sim::Values v = sim::Catalogue::Blank(*model.def);
+            v.SetInt(*model.def, model.Field("InstrId"), instrument);
+            v.SetInt(*model.def, model.Field("FirmId"), model.Int("FirmId"));
+            return s.exchange().Put(model.Type(), 15, v).id;
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServerObjects(wtMMQuots).size() == 2; }, kWait));
+    ASSERT_EQ(obligationsOf(kztk).size(), 1u);
+    ASSERT_NE(main.OpenChild(wtMMQuots, nullptr, 0, int(kztk)), nullptr);
+    QPointer<TGridChild> window = Window(wtMMQuots);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*window) == obligationsOf(kztk); }, kWait));
+
+    const uint32_t other = newObligation(hsbk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FindGroup(15) && FindGroup(15)->FindById(other); }, kWait));
+    QApplication::processEvents();
+    ASSERT_FALSE(window.isNull()) << "the window stays";
+    EXPECT_EQ(Rows(*window), obligationsOf(kztk));
+
+    const uint32_t joining = newObligation(kztk);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            TGridChild* now = Window(wtMMQuots);
+            return now && Rows(*now).count(joining) == 1;
+        },
+        kWait));
+    EXPECT_EQ(Rows(*Window(wtMMQuots)), obligationsOf(kztk));
+    EXPECT_EQ(obligationsOf(kztk).size(), 2u);
 }
 
 // The active window's item menu is on the menu bar. Windows that go at once

@@ -3,6 +3,7 @@
 // please-wait dialog and the blinking of a lost connection.
 #include <algorithm>
 
+#include <QPointer>
 #include <QStatusBar>
 
 #include "market/TradingLists.h"
@@ -168,6 +169,36 @@ TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {
     EXPECT_NE(main->Child(14, 0), nullptr);
     EXPECT_EQ(main->GridFrames().size(), 1u);
     EXPECT_EQ(main->WaitText, Str(795));
+}
+
+// Once the first full update is over, the market-maker quotes window opens
+// again over every quote, once a run: one over a single instrument's quotes
+// gives way to it.
+TEST_F(ClockTest, AfterTheLoadTheMarketMakerQuotesWindowOpensAgainOverEveryQuote) {
+    Live(utTrader);
+    Root(700, wtMMQuots);
+    NewQuote(700, 1, 2001);
+    NewQuote(700, 2, 2002);
+    QPointer<QWidget> filtered(dynamic_cast<QWidget*>(main->OpenChild(wtMMQuots, nullptr, 0, 2001)));
+    ASSERT_FALSE(filtered.isNull());
+    auto quoteWindows = [&] {
+        const auto frames = main->GridFrames();
+        return std::count_if(frames.begin(), frames.end(), [](const TChildFrame* f) { return f->WndType() == wtMMQuots; });
+    };
+    engine.session.firstUpdatePending = true;
+    main->ClockTimerEvent();
+    EXPECT_FALSE(filtered.isNull());
+    engine.session.firstUpdatePending = false;
+    main->ClockTimerEvent();
+    EXPECT_TRUE(filtered.isNull());
+    ASSERT_EQ(quoteWindows(), 1);
+    auto* reopened = dynamic_cast<StubGrid*>(main->Child(wtMMQuots, 0));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->info->IsFiltered());
+    EXPECT_EQ(reopened->info->Count(), 2);
+    EXPECT_EQ(FilteredMMList(), nullptr);
+    main->ClockTimerEvent();
+    EXPECT_EQ(main->Child(wtMMQuots, 0), reopened) << "once a run";
 }
 
 struct DefaultWindowsCase {

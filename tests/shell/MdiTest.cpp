@@ -1,6 +1,8 @@
 // The grid windows in the MDI area: opening and finding them, the
 // placements that the settings file keeps, the default tiling, the changes
 // the windows are told about, and the Window menu.
+#include <set>
+
 #include <QMdiArea>
 #include <QPointer>
 #include <QMdiSubWindow>
@@ -86,6 +88,31 @@ TEST_F(MdiTest, OpeningAnotherWindowKeepsTheFilteredQuotesOfAnOpenOne) {
     // Its window goes, and the list with it.
     main->OpenChild(wtMMQuots, nullptr, 0, 1);
     EXPECT_EQ(FilteredMMList(), nullptr);
+}
+
+// A quote that arrives for the instrument of the filtered window joins it
+// (the window is made again over the quotes of that instrument); a quote of
+// another instrument leaves the window showing the one the user chose.
+TEST_F(MdiTest, ANewQuoteJoinsTheFilteredWindowOfItsOwnInstrumentOnly) {
+    Root(700, wtMMQuots);
+    NewQuote(700, 1, 2001);
+    NewQuote(700, 2, 2002);
+    StubGrid* filtered = Stub(main->OpenChild(wtMMQuots, nullptr, 0, 2001));
+    ASSERT_NE(filtered, nullptr);
+    ASSERT_EQ(filtered->info->Count(), 1);
+    NewQuote(700, 3, 2002);
+    EXPECT_EQ(grids.made.size(), 1u);
+    EXPECT_EQ(main->Child(wtMMQuots, 0), filtered);
+    EXPECT_EQ(filtered->info->Count(), 1);
+    NewQuote(700, 4, 2001);
+    ASSERT_EQ(grids.made.size(), 2u);
+    StubGrid* again = grids.made.back();
+    EXPECT_EQ(main->Child(wtMMQuots, 0), again);
+    EXPECT_EQ(main->SubWindows().size(), 1u);
+    ASSERT_TRUE(again->info->IsFiltered());
+    std::set<uint32_t> ids;
+    for (int i = 0; i < again->info->Count(); ++i) ids.insert(again->info->Item(i)->ObjID);
+    EXPECT_EQ(ids, (std::set<uint32_t>{1, 4}));
 }
 
 TEST_F(MdiTest, ChangesReachTheGroupsWindowAndTheFavourites) {

@@ -78,7 +78,6 @@ public:
     }
     std::optional<int32_t> LastCalendarDay() const override { return lastCalendarDay; }
     void RebuildValuationTable() override { calls.push_back("valuation"); }
-    void ReopenMMQuoteWindows() override { calls.push_back("mm windows"); }
     std::vector<StripEntry> StripMessages() const override { return messages; }
     bool HideOtherFirmsDetails() override { return hideDone; }
     int32_t QuoteInstrumentId(const TItem& item) const override {

@@ -65,6 +65,7 @@ public:
         return {{1, true, false, "Msg from system: Добро пожаловать на демонстрационный рынок Zarq. Торги открыты."}};
     }
     std::optional<UserFacts> FindUserByNick(const std::string&) const override { return UserFacts{true}; }
+    int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
     bool connected = true;
     SessionFacts session;
 };
