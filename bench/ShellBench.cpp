@@ -83,6 +83,7 @@ class CountingEngine : public IShellEngine {
 public:
     void UpdateRowColor(TItem&) override { ++recoloured; }
     int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
+    bool HideOtherFirmsDetails() override { return false; }
     int64_t recoloured = 0;
 };
 

@@ -223,6 +223,14 @@ void TOrder::Listed() {
     if (TInstrument* instrument = Instrument()) instrument->OrdersChanged();
 }
 
+void TOrder::ForgetTrdAcc() {
+    if (TrdAccId == 0) return;
+    TrdAccId = 0;
+    Listed();
+    PutToDll({});
+    if (TItemGroup* group = Group()) MainServices().DoChildAction(caItemChanged, group, this);
+}
+
 void TOrder::Unprice() {
     if (!lists_ || priced_.kind == TPricedOrder::None) return;
     lists_->Reprice(pricedInstrument_, priced_, 0, {});

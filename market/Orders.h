@@ -94,6 +94,10 @@ public:
     //! The record of the library's order table.
     virtual OrderRecord Record(const std::string& account) const;
     void SetTrdAccId(std::uint32_t id) { TrdAccId = id; }
+    //! Another firm's trade account is not shown: the order forgets it, in
+    //! the session's lists and its library record too, and its rows are
+    //! drawn again.
+    void ForgetTrdAcc();
     TItem* GetTrdAcc() const;
     //! The instrument of the order, none without one.
     TInstrument* Instrument() const;

@@ -238,6 +238,16 @@ const TMarket* TRepoInfo::Market() const {
     return parent && parent->ObjType() == TMarket::Type ? static_cast<const TMarket*>(parent) : nullptr;
 }
 
+void TRepoInfo::ForgetSide(int side, bool firm) {
+    TRepoSide& s = side == 0 ? Seller : Buyer;
+    if (s.TrdAccId == 0 && (!firm || s.FirmId == 0)) return;
+    s.TrdAccId = 0;
+    if (firm) s.FirmId = 0;
+    if (lists_) lists_->FileUnderAccount(*this, side == 0 ? sellerLink_ : buyerLink_, 0);
+    PutToDll({}, {});
+    if (TItemGroup* group = Group()) MainServices().DoChildAction(caItemChanged, group, this);
+}
+
 bool TRepoInfo::Kred() const {
     const TMarket* market = Market();
     return market && market->Kred;

@@ -99,6 +99,13 @@ public:
     TInstrument* Instrument() const;
     //! The market of the obligation's sector, none outside a sector.
     const TMarket* Market() const;
+    //! The obligation's market runs automatic repo.
+    bool Kred() const;
+    //! A side of another firm is not shown: the obligation forgets the
+    //! side's trade account, and its firm too when asked, in the session's
+    //! lists and its library record as well, and its rows are drawn again.
+    //! side 0 the seller, 1 the buyer.
+    void ForgetSide(int side, bool firm);
 
     std::int32_t PaymentsGid = 0;
     TItemGroup* PaymentsGroup = nullptr;
@@ -140,7 +147,6 @@ public:
     TChainLink<TRepoInfo> ListLink;
 
 private:
-    bool Kred() const;
     //! The firm whose broker may act for a side's firm, 0 none.
     std::uint32_t BrokerOf(std::uint32_t firmId) const;
     bool MayExecute(const TRepoSide& side, char otherStatus) const;

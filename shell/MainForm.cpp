@@ -65,6 +65,7 @@ enum : unsigned { kCheck = 1, kSeparator = 2, kSubmenu = 4, kRadio = 8, kHidden 
 class NoEngine final : public IShellEngine {
 public:
     int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
+    bool HideOtherFirmsDetails() override { return false; }
 };
 
 }  // namespace

@@ -150,7 +150,7 @@ public:
     virtual std::vector<StripEntry> StripMessages() const { return {}; }
     //! Clears the account details of other firms' repo and negotiated
     //! orders and obligations; false when the lists are not there yet.
-    virtual bool HideOtherFirmsDetails() { return false; }
+    virtual bool HideOtherFirmsDetails() = 0;
     //! Recolours an instrument's row after its time-dependent state.
     virtual void UpdateRowColor(TItem&) {}
     //! The instrument of a market-maker quote (the key of filtered windows);

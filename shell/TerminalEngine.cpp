@@ -16,6 +16,7 @@
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
 #include "market/Ntrade.h"
+#include "market/OtherFirms.h"
 #include "market/TradeWriter.h"
 #include "market/TradingLists.h"
 #include "market/Users.h"
@@ -83,6 +84,8 @@ public:
     //! after the batch of letters that asked (however many of its letters
     //! asked), or at the next turn of the loop when no batch is running.
     void RebuildValuationTable() override;
+    //! By the logged-in user's own item: false until it has arrived.
+    bool HideOtherFirmsDetails() override;
     void ScheduleRefresh(TItemGroup& group) override { protocol_->ScheduleRefresh(group); }
 
     // The instruments.
@@ -232,6 +235,11 @@ void TTerminalEngine::RebuildValuationTable() {
         valuationQueued_ = false;
         ::RebuildValuationTable(protocol_->Session().RootGroups);
     });
+}
+
+bool TTerminalEngine::HideOtherFirmsDetails() {
+    const auto* user = dynamic_cast<const TUser*>(CurrentUser());
+    return user && ::HideOtherFirmsDetails(user->FirmId(), user->Kind());
 }
 
 TrafficCounts TTerminalEngine::TakeTraffic() {

@@ -66,6 +66,7 @@ public:
     }
     std::optional<UserFacts> FindUserByNick(const std::string&) const override { return UserFacts{true}; }
     int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
+    bool HideOtherFirmsDetails() override { return false; }
     bool connected = true;
     SessionFacts session;
 };
