@@ -81,25 +81,48 @@ function(zarq_add_test)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} ${ZARQ_TEST_PROPERTIES})
 endfunction()
 
-# zarq_discover_tests(<target> [LABEL label] [PROPERTIES name value...])
-# Every GoogleTest case of a test program as a CTest case of its own, listed
-# when CTest runs, with the run's properties.
-function(zarq_discover_tests target)
-  cmake_parse_arguments(ARG "" "LABEL" "PROPERTIES" ${ARGN})
+# zarq_register_tests(<target> [SUITES] [LABEL label] [PROPERTIES name value...])
+# A test program as one CTest entry named after it, all its cases in one
+# process. With SUITES (slow programs, and those whose suites start real
+# peers: the simulator, the SOCKS5 proxy) one entry per GoogleTest suite
+# instead, <target>.<Suite>, so that the suites run side by side; they are
+# listed from the program when CTest starts (cmake/TestSuites.cmake). Each
+# property takes one value.
+set(ZARQ_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+function(zarq_register_tests target)
+  cmake_parse_arguments(ARG "SUITES" "LABEL" "PROPERTIES" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} ${ZARQ_TEST_PROPERTIES} ${ARG_PROPERTIES})
+  set(props LABELS ${ARG_LABEL} ${ZARQ_TEST_PROPERTIES} ${ARG_PROPERTIES})
+  if(NOT ARG_SUITES)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES ${props})
+    return()
+  endif()
+  # The properties as set_tests_properties() text, each value one argument.
+  set(text "")
+  while(props)
+    list(POP_FRONT props name value)
+    string(APPEND text " ${name} [==[${value}]==]")
+  endwhile()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(ZARQ_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(ZARQ_PREFIX [==[${target}]==])
+set(ZARQ_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(ZARQ_PROPERTIES [===[${text}]===])
+include([==[${ZARQ_CMAKE_DIR}/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# zarq_tests(<folder> [QT] [DEPS targets...] [LABEL label])
+# zarq_tests(<folder> [QT] [SUITES] [DEPS targets...] [LABEL label])
 # One test program per folder, named <folder>_tests, from every .cpp in the
-# calling directory. Qt test programs start a QApplication on the offscreen
-# platform through our own main.
+# calling directory, registered as zarq_register_tests() says. Qt test
+# programs start a QApplication on the offscreen platform through our own main.
 function(zarq_tests folder)
-  cmake_parse_arguments(ARG "QT" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;SUITES" "LABEL" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -122,5 +145,9 @@ function(zarq_tests folder)
       set(ARG_LABEL gui)
     endif()
   endif()
-  zarq_discover_tests(${target} LABEL ${ARG_LABEL} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(suites)
+  if(ARG_SUITES)
+    set(suites SUITES)
+  endif()
+  zarq_register_tests(${target} ${suites} LABEL ${ARG_LABEL} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -89,8 +89,9 @@ TEST_F(ItemRegTest, NewItemHasTheClassListAndLiveColumns) {
 }
 
 TEST_F(ItemRegTest, DefineAllOptionsRunsInCodeOrder) {
-    Market::DefineOrder().clear();
-    Sector::DefineOrder().clear();
+    // The lists live as long as the program: an earlier run of this or
+    // another case left its codes there.
+    for (auto* list : {&Sector::DefineOrder(), &Market::DefineOrder(), &Firm::DefineOrder()}) list->clear();
     // Registered market first; the sector's list still fills first.
     TItemReg::Register(std::make_unique<TReg<Market>>());
     TItemReg::Register(std::make_unique<TReg<Sector>>());
