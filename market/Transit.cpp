@@ -16,11 +16,11 @@
 #include "core/ScalarOptions.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "market/ExternStatus.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
-#include "market/OrderEntry.h"
 #include "market/OrderHost.h"
 #include "market/TradeWriter.h"
 

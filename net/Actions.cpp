@@ -9,7 +9,7 @@
 #include "core/Packet.h"
 #include "core/Str.h"
 #include "core/TradeLibraryKeys.h"
-#include "market/OrderEntry.h"
+#include "market/ExternStatus.h"
 #include "net/ProtocolHost.h"
 #include "net/ServerError.h"
 

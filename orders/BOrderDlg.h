@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "market/BOrderDlgModel.h"
 #include "orders/FormLooks.h"
 #include "orders/ModelForm.h"
+#include "orders/model/BOrderDlgModel.h"
 #include "ui/QtControls.h"
 
 class QButtonGroup;

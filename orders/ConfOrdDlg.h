@@ -3,7 +3,7 @@
 // its direction's colour with the price-band warning; Cancel is the default
 // and focused button, so Enter refuses. The crediting form (TOrdKredit) has
 // its layout and two more lines; nothing shows it.
-#include "market/OrderEntry.h"
+#include "core/FormState.h"
 #include "orders/FormLooks.h"
 
 class QLabel;

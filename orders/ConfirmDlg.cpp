@@ -12,8 +12,8 @@
 #include "core/Numbers.h"
 #include "core/Str.h"
 #include "market/Instrument.h"
-#include "market/OrderEntry.h"
 #include "market/TradingItems.h"
+#include "orders/model/OrderEntry.h"
 #include "ui/QtControls.h"
 
 TConfirmDlg::TConfirmDlg(QWidget* parent) : TEntryForm(parent) {

@@ -6,8 +6,8 @@
 #include <deque>
 #include <memory>
 
-#include "market/DirQuotDlgModel.h"
 #include "orders/FormLooks.h"
+#include "orders/model/DirQuotDlgModel.h"
 #include "ui/QtControls.h"
 
 class QTableWidget;

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "market/DirSatDlgModel.h"
-#include "market/DirectDlgModel.h"
 #include "orders/FormLooks.h"
 #include "orders/ModelForm.h"
+#include "orders/model/DirSatDlgModel.h"
+#include "orders/model/DirectDlgModel.h"
 #include "ui/QtControls.h"
 
 class QComboBox;

@@ -11,7 +11,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "market/OrderEntry.h"
+#include "core/FormState.h"
 
 class QHBoxLayout;
 class QToolButton;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "market/OrderDlgModel.h"
+#include "core/FormState.h"
 #include "orders/FormLooks.h"
 #include "ui/QtControls.h"
 

@@ -4,8 +4,8 @@
 #include <deque>
 #include <memory>
 
-#include "market/NtradeDlgModel.h"
 #include "orders/ModelForm.h"
+#include "orders/model/NtradeDlgModel.h"
 #include "ui/QtControls.h"
 
 class QComboBox;

@@ -5,7 +5,7 @@
 // main window.
 #include <memory>
 
-#include "market/FirmSecDlgModel.h"
+#include "orders/model/FirmSecDlgModel.h"
 #include "shell/Dlg.h"
 
 class QLabel;

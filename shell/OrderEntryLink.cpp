@@ -2,14 +2,14 @@
 
 #include "core/DateTime.h"
 #include "core/Folders.h"
-#include "market/OrderDlgModel.h"
 #include "orders/DirQuotDlg.h"
 #include "orders/DirectDlg.h"
-#include "orders/OrderDialogs.h"
+#include "orders/OrderForms.h"
+#include "orders/model/OrderDlgModel.h"
 #include "shell/MainForm.h"
 #include "shell/ShellEngine.h"
 
-TOrderEntryLink::TOrderEntryLink(TMainForm& main) : main_(main), dialogs_(std::make_unique<TOrderDialogs>(*this, &main)) {
+TOrderEntryLink::TOrderEntryLink(TMainForm& main) : main_(main), dialogs_(std::make_unique<TOrderForms>(*this, &main)) {
     dialogs_->Install();
     main_.SetTradeFeedEntry(this);
     TDirQuotDlgModel& quotes = dialogs_->DirQuotForm().Model();

@@ -6,11 +6,11 @@
 // window.
 #include <memory>
 
-#include "market/OrderEntry.h"
+#include "orders/model/OrderEntry.h"
 #include "shell/TradeFeed.h"
 
 class TMainForm;
-class TOrderDialogs;
+class TOrderForms;
 
 class TOrderEntryLink final : public IOrderEntryHost, public ITradeFeedEntry {
 public:
@@ -20,7 +20,7 @@ public:
     TOrderEntryLink(const TOrderEntryLink&) = delete;
     TOrderEntryLink& operator=(const TOrderEntryLink&) = delete;
 
-    TOrderDialogs& Dialogs() { return *dialogs_; }
+    TOrderForms& Dialogs() { return *dialogs_; }
 
     // IOrderEntryHost
     bool LoggedIn() const override;
@@ -41,5 +41,5 @@ public:
 
 private:
     TMainForm& main_;
-    std::unique_ptr<TOrderDialogs> dialogs_;
+    std::unique_ptr<TOrderForms> dialogs_;
 };

@@ -14,21 +14,27 @@ cmake_minimum_required(VERSION 3.25)
 # Layers include only downward.
 set(qt_free_base "core platform")
 set(qt_base "ui platform/qt net market core platform Qt")
+# A feature's dialog models are Qt-free and include no other feature's.
+set(model_base "market ${qt_free_base}")
 # The folders of the desktop program include nothing of each other, except
-# that the main window (shell/) opens the others' windows and dialogs.
+# that the main window (shell/) opens the others' windows and dialogs; each
+# includes its own dialog models.
 set(allowed_includes
   "platform:"
   "platform/qt: platform Qt"
   "core: platform"
   "market: ${qt_free_base} trade/trade.h"
   "net: market ${qt_free_base}"
+  "orders/model: ${model_base}"
+  "admin/model: ${model_base}"
+  "docs/model: ${model_base}"
   "ui: platform/qt net market core platform Qt"
   "grids: ${qt_base}"
-  "orders: ${qt_base}"
-  "admin: ${qt_base}"
-  "docs: ${qt_base}"
+  "orders: orders/model ${qt_base}"
+  "admin: admin/model ${qt_base}"
+  "docs: docs/model ${qt_base}"
   "dbexport: ${qt_base}"
-  "shell: grids orders admin docs dbexport ${qt_base} trade/trade.h"
+  "shell: grids orders orders/model admin admin/model docs docs/model dbexport ${qt_base} trade/trade.h"
   "app: shell"
   "trade:"
   "sim: platform/CodePage.h"

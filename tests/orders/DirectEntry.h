@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "market/DirSatDlgModel.h"
-#include "market/DirectDlgModel.h"
 #include "market/TradingLists.h"
+#include "orders/model/DirSatDlgModel.h"
+#include "orders/model/DirectDlgModel.h"
 #include "sim/core/Catalogue.h"
 #include "tests/orders/EntryModel.h"
 

@@ -14,7 +14,7 @@
 #include "core/Str.h"
 #include "market/MarketDialogs.h"
 #include "orders/DirectDlg.h"
-#include "orders/OrderDialogs.h"
+#include "orders/OrderForms.h"
 #include "tests/orders/DirectEntry.h"
 #include "ui/QtControls.h"
 
@@ -52,7 +52,7 @@ protected:
     orderfakes::Host orderHost;
     TTradingLists lists;
     FakeEntryHost host;
-    TOrderDialogs dialogs{host, nullptr};
+    TOrderForms dialogs{host, nullptr};
     std::unique_ptr<EntryMarket> market;
 };
 

@@ -17,8 +17,8 @@
 
 #include "core/ItemGroup.h"
 #include "market/OrderDialogs.h"
-#include "market/OrderDlgModel.h"
 #include "net/Protocol.h"
+#include "orders/model/OrderDlgModel.h"
 #include "platform/Clock.h"
 #include "tests/core/OptionFakes.h"
 #include "tests/support/AccountFakes.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Numbers.h"
-#include "market/OrderEntry.h"
+#include "orders/model/OrderEntry.h"
 #include "tests/orders/EntryModel.h"
 
 namespace entrytest {

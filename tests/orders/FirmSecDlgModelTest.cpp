@@ -10,7 +10,7 @@
 #include "core/Exceptions.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
-#include "market/FirmSecDlgModel.h"
+#include "orders/model/FirmSecDlgModel.h"
 #include "tests/orders/QuoteEntry.h"
 
 namespace entrytest {

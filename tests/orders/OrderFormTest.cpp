@@ -14,11 +14,11 @@
 
 #include "core/Exceptions.h"
 #include "core/Str.h"
-#include "market/OrderDlgModel.h"
 #include "orders/ConfOrdDlg.h"
 #include "orders/ConfirmDlg.h"
-#include "orders/OrderDialogs.h"
 #include "orders/OrderDlg.h"
+#include "orders/OrderForms.h"
+#include "orders/model/OrderDlgModel.h"
 #include "tests/orders/EntryModel.h"
 #include "ui/QtControls.h"
 
@@ -66,7 +66,7 @@ protected:
     marketfakes::Main main;
     orderfakes::Host orderHost;
     FakeEntryHost host;
-    TOrderDialogs dialogs{host, nullptr};
+    TOrderForms dialogs{host, nullptr};
     std::unique_ptr<EntryMarket> market;
 };
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Str.h"
-#include "market/OrderEntry.h"
-#include "market/OrderPriceBand.h"
+#include "orders/model/OrderEntry.h"
+#include "orders/model/OrderPriceBand.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "market/BOrderDlgModel.h"
-#include "market/DirQuotDlgModel.h"
-#include "market/NtradeDlgModel.h"
+#include "orders/model/BOrderDlgModel.h"
+#include "orders/model/DirQuotDlgModel.h"
+#include "orders/model/NtradeDlgModel.h"
 #include "sim/core/Catalogue.h"
 #include "tests/orders/EntryModel.h"
 

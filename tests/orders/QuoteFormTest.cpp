@@ -15,7 +15,7 @@
 #include "core/Str.h"
 #include "orders/BOrderDlg.h"
 #include "orders/DirQuotDlg.h"
-#include "orders/OrderDialogs.h"
+#include "orders/OrderForms.h"
 #include "tests/orders/EntryModel.h"
 
 namespace entrytest {
@@ -58,7 +58,7 @@ protected:
     marketfakes::Main main;
     orderfakes::Host orderHost;
     FakeEntryHost host;
-    TOrderDialogs dialogs{host, nullptr};
+    TOrderForms dialogs{host, nullptr};
     std::unique_ptr<EntryMarket> market;
 };
 

@@ -14,10 +14,10 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "market/DirectDlgModel.h"
 #include "market/Instrument.h"
 #include "orders/DirQuotDlg.h"
 #include "orders/DirectDlg.h"
+#include "orders/model/DirectDlgModel.h"
 #include "shell/FirmSecDlg.h"
 #include "tests/orders/live/LiveOrders.h"
 #include "tests/sim/RawClient.h"

@@ -10,7 +10,7 @@
 
 #include "core/Item.h"
 #include "orders/DirectDlg.h"
-#include "orders/OrderDialogs.h"
+#include "orders/OrderForms.h"
 #include "tests/orders/EntryModel.h"
 
 using namespace entrytest;
@@ -48,7 +48,7 @@ void WhenShown(QDialog& form, const QString& folder, const char* name, std::func
 
 }  // namespace
 
-void RenderDirectScreens(TOrderDialogs& dialogs, const QString& folder) {
+void RenderDirectScreens(TOrderForms& dialogs, const QString& folder) {
     if (!FindItem(wtFirms, Alfa)) EntryMarket::Create(4, Alfa, 34, {{"NickName", "ALFA"}});
     if (!FindItem(wtFirms, Beta)) EntryMarket::Create(4, Beta, 34, {{"NickName", "BETA"}});
 

@@ -18,8 +18,8 @@
 #include "core/Str.h"
 #include "orders/ConfOrdDlg.h"
 #include "orders/ConfirmDlg.h"
-#include "orders/OrderDialogs.h"
 #include "orders/OrderDlg.h"
+#include "orders/OrderForms.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
@@ -27,7 +27,7 @@
 using namespace entrytest;
 
 //! The direct quotes, two-sided order and obligation dialogs (QuoteScreens.cpp).
-void RenderQuoteScreens(TOrderDialogs& dialogs, FakeEntryHost& host, const QString& folder);
+void RenderQuoteScreens(TOrderForms& dialogs, FakeEntryHost& host, const QString& folder);
 
 namespace {
 
@@ -42,7 +42,7 @@ bool Save(QWidget& w, const char* name) {
 
 //! Shows the order dialog for a call, lets fill type into it, saves it and
 //! closes it.
-void Render(TOrderDialogs& dialogs, const TOrderCall& call, const char* name, std::function<void(TOrderDlg&)> fill) {
+void Render(TOrderForms& dialogs, const TOrderCall& call, const char* name, std::function<void(TOrderDlg&)> fill) {
     TOrderDlg& form = dialogs.OrderForm();
     QTimer::singleShot(0, &form, [&form, name, fill] {
         if (fill) fill(form);
@@ -65,7 +65,7 @@ void Type(TOrderDlg& form, int direction, const char* price, const char* volume)
 
 }  // namespace
 
-void RenderDirectScreens(TOrderDialogs& dialogs, const QString& folder);
+void RenderDirectScreens(TOrderForms& dialogs, const QString& folder);
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     marketfakes::Main main;
     orderfakes::Host orderHost;
     FakeEntryHost host;
-    TOrderDialogs dialogs(host, nullptr);
+    TOrderForms dialogs(host, nullptr);
     dialogs.Install();
     EntryMarket market;
     EntryMarket::Change(InstrumentGroup, Share, 48,

@@ -16,7 +16,7 @@
 #include "orders/BOrderDlg.h"
 #include "orders/DirQuotDlg.h"
 #include "orders/NtradeDlg.h"
-#include "orders/OrderDialogs.h"
+#include "orders/OrderForms.h"
 #include "tests/orders/EntryModel.h"
 
 using namespace entrytest;
@@ -38,7 +38,7 @@ void Set(QWidget& form, const char* name, const char* text) {
 
 }  // namespace
 
-void RenderQuoteScreens(TOrderDialogs& dialogs, FakeEntryHost& host, const QString& folder) {
+void RenderQuoteScreens(TOrderForms& dialogs, FakeEntryHost& host, const QString& folder) {
     EntryMarket::Create(4, Alfa, 34, {{"NickName", "ALFA"}});
     EntryMarket::Create(4, Beta, 34, {{"NickName", "BETA"}});
     EntryMarket::Create(DirQuots, 8001, 73,

@@ -1,4 +1,4 @@
-#include "market/NtradeDlgModel.h"
+#include "orders/model/NtradeDlgModel.h"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
-#include "market/EntryEdits.h"
 #include "market/Ntrade.h"
+#include "orders/model/EntryEdits.h"
 
 using namespace entryedits;
 

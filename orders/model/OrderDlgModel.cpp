@@ -1,4 +1,4 @@
-#include "market/OrderDlgModel.h"
+#include "orders/model/OrderDlgModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,20 +10,20 @@
 #include "core/ItemReg.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
-#include "core/Rounding.h"
 #include "core/RootGroups.h"
+#include "core/Rounding.h"
 #include "core/Session.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/Accounts.h"
 #include "market/Commands.h"
-#include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
-#include "market/OrderPriceBand.h"
 #include "market/TradingItems.h"
+#include "orders/model/EntryEdits.h"
+#include "orders/model/OrderPriceBand.h"
 
 using namespace entryedits;
 

@@ -28,8 +28,8 @@
 
 #include "core/Controls.h"
 #include "market/OrderDialogs.h"
-#include "market/OrderEntry.h"
 #include "market/OrderHost.h"
+#include "orders/model/OrderEntry.h"
 
 class TInstrument;
 class TItem;
@@ -137,12 +137,6 @@ struct TExternRequest {
     std::int32_t expiryDate = 0;
     std::string account;
     std::int32_t clientId = 0;
-};
-
-//! An entry of the trade-account box.
-struct TAccountEntry {
-    std::uint32_t id = 0;
-    std::string name;
 };
 
 class TOrderDlgModel {

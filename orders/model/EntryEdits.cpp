@@ -1,4 +1,4 @@
-#include "market/EntryEdits.h"
+#include "orders/model/EntryEdits.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include "core/Mask.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
-#include "market/OrderEntry.h"
+#include "orders/model/OrderEntry.h"
 
 namespace entryedits {
 

@@ -1,4 +1,4 @@
-#include "market/DirectDlgModel.h"
+#include "orders/model/DirectDlgModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +17,11 @@
 #include "market/Accounts.h"
 #include "market/DirQuots.h"
 #include "market/DirectOrders.h"
-#include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
 #include "market/TradingSupport.h"
+#include "orders/model/EntryEdits.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include "core/Controls.h"
 #include "market/OrderDialogs.h"
-#include "market/OrderDlgModel.h"
-#include "market/OrderEntry.h"
+#include "orders/model/OrderDlgModel.h"
+#include "orders/model/OrderEntry.h"
 
 class TInstrument;
 class TItem;

@@ -1,4 +1,4 @@
-#include "market/OrderEntry.h"
+#include "orders/model/OrderEntry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,12 +83,6 @@ int DecimalsOf(std::string_view text) {
 }
 
 std::string PlainInt(std::int64_t n, bool zeroEmpty) { return n == 0 && zeroEmpty ? "" : std::to_string(n); }
-
-const TCtlState& TFormState::Get(const std::string& name) const {
-    static const TCtlState defaults;
-    const auto it = controls_.find(name);
-    return it == controls_.end() ? defaults : it->second;
-}
 
 TItem* TItemRef::Find() const { return objId ? FindItem(wndType, objId) : nullptr; }
 

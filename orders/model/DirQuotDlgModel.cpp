@@ -1,4 +1,4 @@
-#include "market/DirQuotDlgModel.h"
+#include "orders/model/DirQuotDlgModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +14,11 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/DirQuots.h"
-#include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
-#include "market/OrderEntry.h"
-#include "market/OrderDlgModel.h"
+#include "orders/model/EntryEdits.h"
+#include "orders/model/OrderDlgModel.h"
+#include "orders/model/OrderEntry.h"
 
 using entryedits::Set;
 using entryedits::TFlagScope;

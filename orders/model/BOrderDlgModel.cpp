@@ -1,4 +1,4 @@
-#include "market/BOrderDlgModel.h"
+#include "orders/model/BOrderDlgModel.h"
 
 #include <cmath>
 #include <memory>
@@ -14,11 +14,11 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/Accounts.h"
-#include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/Ntrade.h"
 #include "market/OrderHost.h"
+#include "orders/model/EntryEdits.h"
 
 using namespace entryedits;
 

@@ -1,4 +1,4 @@
-#include "market/DirSatDlgModel.h"
+#include "orders/model/DirSatDlgModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +13,13 @@
 #include "core/Str.h"
 #include "market/Accounts.h"
 #include "market/DirectOrders.h"
-#include "market/EntryEdits.h"
 #include "market/InstrOwner.h"
-#include "market/MarketHost.h"
 #include "market/Instrument.h"
+#include "market/MarketHost.h"
 #include "market/OrderHost.h"
 #include "market/TradingLists.h"
 #include "market/TradingSupport.h"
+#include "orders/model/EntryEdits.h"
 
 namespace {
 

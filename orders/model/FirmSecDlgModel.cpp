@@ -1,4 +1,4 @@
-#include "market/FirmSecDlgModel.h"
+#include "orders/model/FirmSecDlgModel.h"
 
 #include "core/Common.h"
 #include "core/CurrentUser.h"

@@ -11,7 +11,7 @@
 
 #include "market/MarketDialogs.h"
 #include "market/OrderDialogs.h"
-#include "market/OrderEntry.h"
+#include "orders/model/OrderEntry.h"
 
 class QWidget;
 class TBOrderDlg;
@@ -23,12 +23,12 @@ class TNtradeDlg;
 class TOrderDlg;
 class TOrderDlgModel;
 
-class TOrderDialogs final : public IOrderDialogs {
+class TOrderForms final : public IOrderDialogs {
 public:
-    TOrderDialogs(IOrderEntryHost& host, QWidget* parent);
-    ~TOrderDialogs() override;
-    TOrderDialogs(const TOrderDialogs&) = delete;
-    TOrderDialogs& operator=(const TOrderDialogs&) = delete;
+    TOrderForms(IOrderEntryHost& host, QWidget* parent);
+    ~TOrderForms() override;
+    TOrderForms(const TOrderForms&) = delete;
+    TOrderForms& operator=(const TOrderForms&) = delete;
 
     //! Installs these as the order dialogs and the instruments' order
     //! entry; puts back what was there when they go.
@@ -69,13 +69,13 @@ private:
     //! The instruments' way into the order dialog.
     class EntryDialogs final : public IMarketDialogs {
     public:
-        explicit EntryDialogs(TOrderDialogs& owner) : owner_(owner) {}
+        explicit EntryDialogs(TOrderForms& owner) : owner_(owner) {}
         int ShowOrderDlg(const TOrderEntry& entry) override;
         void ShowDirectDlg(std::uint32_t instrumentId) override;
         void ShowBOrderDlg(std::uint32_t instrumentId) override;
 
     private:
-        TOrderDialogs& owner_;
+        TOrderForms& owner_;
     };
 
     TEntryBusy busy_;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/Controls.h"
-#include "market/DirectDlgModel.h"
+#include "orders/model/DirectDlgModel.h"
 
 class TDirOrder;
 

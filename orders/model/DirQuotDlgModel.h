@@ -27,7 +27,7 @@
 
 #include "core/Controls.h"
 #include "market/OrderDialogs.h"
-#include "market/OrderEntry.h"
+#include "orders/model/OrderEntry.h"
 
 //! The hidden controls one grid row is read into before a request.
 struct TDirQuotDlgControls {

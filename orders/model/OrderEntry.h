@@ -3,11 +3,6 @@
 // orders here; direct, repo, transit and two-sided orders use the same):
 //
 //   ParseEditNumber     the one strict reader of an edit whose value is sent
-//   TFormState          what a form shows beyond its bound controls: which
-//                       control is visible or enabled, captions and colours;
-//                       the model sets it, the Qt form applies it by name
-//   TCheckFailure       the first check that failed: its text, the control
-//                       to focus, whether to select its text
 //   TEntryBusy          the count of order entries in progress, which the
 //                       trade library's feed reads before it takes an order
 //   TItemRef            an item kept by window type and number across a
@@ -15,13 +10,18 @@
 //   IOrderEntryHost     the session facts and settings the dialogs read
 //   SavedOrderRecord    the record of an order saved to file, and its writer
 //
-// Plain C++: the models and the trade-library entries use them without Qt.
+// What a form shows beyond its bound controls (TFormState) and the first
+// failed check (TCheckFailure) are every dialog model's (core/FormState.h);
+// the statuses answered to outside programs are the trading objects' too
+// (market/ExternStatus.h).
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/FormState.h"
+#include "market/ExternStatus.h"
 
 class TItem;
 
@@ -37,59 +37,6 @@ int DecimalsOf(std::string_view text);
 //! A whole number as the plain text a field descriptor reads ("" for 0
 //! when zeroEmpty, else "0").
 std::string PlainInt(std::int64_t n, bool zeroEmpty);
-
-//! The looks of one control of a form.
-struct TCtlState {
-    bool visible = true;
-    bool enabled = true;
-    //! Label, button, group and form captions; none leaves the design text.
-    std::optional<std::string> caption;
-    //! Font and background colours (0x00BBGGRR); none leaves the default.
-    std::optional<std::uint32_t> color;
-    std::optional<std::uint32_t> background;
-    bool bold = false;
-    //! Edits: read-only.
-    bool readOnly = false;
-};
-
-//! The looks of a form's controls by object name; a name never set has the
-//! defaults (visible, enabled, design caption).
-class TFormState {
-public:
-    TCtlState& operator[](const std::string& name) { return controls_[name]; }
-    const TCtlState& Get(const std::string& name) const;
-    bool Visible(const std::string& name) const { return Get(name).visible; }
-    bool Enabled(const std::string& name) const { return Get(name).enabled; }
-    std::string Caption(const std::string& name) const { return Get(name).caption.value_or(""); }
-    void Show(const std::string& name, bool visible) { controls_[name].visible = visible; }
-    void Enable(const std::string& name, bool enabled) { controls_[name].enabled = enabled; }
-    void SetCaption(const std::string& name, std::string text) { controls_[name].caption = std::move(text); }
-    const std::map<std::string, TCtlState>& All() const { return controls_; }
-
-private:
-    std::map<std::string, TCtlState> controls_;
-};
-
-//! Colours of the order dialogs (0x00BBGGRR).
-namespace entrycolors {
-inline constexpr std::uint32_t Green = 0x008000;
-inline constexpr std::uint32_t Red = 0x0000FF;
-inline constexpr std::uint32_t Blue = 0xFF0000;
-inline constexpr std::uint32_t Olive = 0x008080;
-inline constexpr std::uint32_t White = 0xFFFFFF;
-//! The system colours a form shows by default: marks, not colours.
-inline constexpr std::uint32_t ButtonFace = 0x8000000F;
-inline constexpr std::uint32_t WindowText = 0x80000008;
-inline constexpr std::uint32_t InfoBackground = 0x80000018;
-}  // namespace entrycolors
-
-//! The first check that failed at OK: the text shown (empty caption), the
-//! control to focus (none: the focus stays) and whether its text is selected.
-struct TCheckFailure {
-    std::string text;
-    std::string focus;
-    bool select = false;
-};
 
 //! The count of order entries in progress: a dialog open or sending, its
 //! confirmation up, a library entry running. While it is not 0 the trade
@@ -210,18 +157,3 @@ void PutRecordText(char* field, std::size_t size, const std::string& text);
 //! failure (nothing left behind then).
 std::optional<std::string> WriteSavedOrder(const std::string& folder, std::int32_t serverDate,
                                            std::int32_t serverTime, const SavedOrderRecord& record);
-
-//! The statuses the order entries answer outside programs with, besides
-//! the server's own codes.
-enum TExternStatus : std::int32_t {
-    esNoAccount = 1700,
-    esBadDate = 1710,
-    esBadTime = 1711,
-    esBadDirection = 1713,
-    esZeroQuantity = 1718,
-    esBadDepoSection = 1719,
-    //! The request was not carried out and its fate is not known: it was
-    //! not sent (the terminal is not connected), or it was sent but the
-    //! connection was lost before the answer. Look at the order table.
-    esNotCarriedOut = 2001,
-};

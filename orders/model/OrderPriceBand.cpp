@@ -1,8 +1,8 @@
-#include "market/OrderPriceBand.h"
+#include "orders/model/OrderPriceBand.h"
 
 #include "core/Numbers.h"
 #include "core/Str.h"
-#include "market/OrderEntry.h"
+#include "orders/model/OrderEntry.h"
 
 namespace {
 
