@@ -87,6 +87,7 @@ public:
     EverySelected() : previous_(SetMarketDesk(this)) {}
     ~EverySelected() override { SetMarketDesk(previous_); }
     bool InstrSelected(std::uint32_t) const override { return true; }
+    void SetQuotCaption(std::uint32_t, const std::string&, bool) override {}
 
 private:
     IMarketDesk* previous_;

@@ -919,15 +919,21 @@ void TMDIChild::UpdateCaption() {
 }
 
 void TMDIChild::SetQuotCaption(const std::string& text, bool fixing, bool clear) {
+    // Asked at every update of the instrument and of its lines: a caption
+    // that stays as it is is not made again.
     if (clear) {
+        if (!quotCaption_) return;
         quotCaption_ = false;
     } else {
         // The server's texts are only ever appended, never read as a pattern.
-        captionPrefix_ = fixing ? "Фиксинг" : "Аукцион";
-        captionSuffix_.clear();
+        std::string prefix = fixing ? "Фиксинг" : "Аукцион";
+        std::string suffix;
         TItemGroup* g = Group();
-        if (g && g->Owner()) captionSuffix_ = " : " + g->Owner()->Name();
-        captionSuffix_ += " " + text;
+        if (g && g->Owner()) suffix = " : " + g->Owner()->Name();
+        suffix += " " + text;
+        if (quotCaption_ && prefix == captionPrefix_ && suffix == captionSuffix_) return;
+        captionPrefix_ = std::move(prefix);
+        captionSuffix_ = std::move(suffix);
         quotCaption_ = true;
     }
     UpdateCaption();

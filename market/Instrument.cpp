@@ -454,7 +454,8 @@ void TInstrument::ReadFrom(ILetterFields& letter, int mode) {
     if (now == isFixing || IsCallAuctionState(now)) {
         if (IQuotLine* line = FindQuot(nullptr, true)) line->SetCaption(Params.ForcedCloseTime);
     } else if (QuotGroup) {
-        desk.RefreshQuotationTitle(QuotGroup->GID);
+        // Out of the fixing and the auction the window shows its own title again.
+        desk.SetQuotCaption(QuotGroup->GID, {}, false);
     }
     if (now != isClosed) SetNetChange(LastDeal.Price, PrevDayLastPrice);
     if (state == isClosed) NetChange.clear();

@@ -8,7 +8,11 @@
 namespace {
 
 class NoHost final : public IMarketHost {};
-class NoDesk final : public IMarketDesk {};
+// A main window without windows: no quotation window shows a caption.
+class NoDesk final : public IMarketDesk {
+public:
+    void SetQuotCaption(std::uint32_t, const std::string&, bool) override {}
+};
 
 constinit NoHost noHost;
 constinit IMarketHost* host = &noHost;
@@ -56,7 +60,6 @@ void IMarketDesk::SetCurInstr(TItem*) {}
 void IMarketDesk::UpdateMenuItems() {}
 void IMarketDesk::PlaySound(int) {}
 bool IMarketDesk::ShowBest() const { return false; }
-void IMarketDesk::RefreshQuotationTitle(std::uint32_t) {}
 TItem* IMarketDesk::ActiveFirmDirQuot() const { return nullptr; }
 IChartWindow* IMarketDesk::OpenChart(TItem&, const std::string&) { return nullptr; }
 void IMarketDesk::TransitAlert() {}

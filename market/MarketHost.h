@@ -8,7 +8,7 @@
 //                calendar, the valuation rows, the trade library.
 //   IMarketDesk  the main window: the user's selected and favourite
 //                instruments, the current instrument and the menus, sounds,
-//                the best-price option, the quotation window's title, the
+//                the best-price option, the quotation window's caption, the
 //                active grid row, the transit alert.
 #include <cstdint>
 #include <span>
@@ -101,9 +101,10 @@ public:
     virtual void PlaySound(int n);
     //! The best-price option: order dialogs keep a given quotation line.
     virtual bool ShowBest() const;
-    //! The quotation window of a group, when open, sets its title again
-    //! (once per paint, however many updates ask).
-    virtual void RefreshQuotationTitle(std::uint32_t quotGid);
+    //! The quotation window of a group, when it is open, shows the caption
+    //! of the fixing (under the fixing heading) or of the auction (under the
+    //! auction heading); an empty text: its own title again.
+    virtual void SetQuotCaption(std::uint32_t quotGid, const std::string& text, bool fixing) = 0;
     //! The current row of the active grid window when that window shows
     //! direct quotations and the row is a firm's direct quotation; none
     //! otherwise.

@@ -12,7 +12,6 @@ constinit IOrderHost* host = &noHost;
 ITradeTables* IOrderHost::TradeTables() { return nullptr; }
 void IOrderHost::ScheduleTradeFlush(int) {}
 void IOrderHost::WriteTradeLog(const TTradeLogRecord&) {}
-void IOrderHost::SetQuotCaption(std::uint32_t, const std::string&, bool) {}
 
 IOrderHost& OrderHost() { return *host; }
 

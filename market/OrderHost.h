@@ -1,8 +1,8 @@
 #pragma once
 // What orders, quotation lines, deals, repo obligations and payments need of
 // the program beyond the market's own seams: the trade library's order,
-// deal and repo tables with their answers, the protocol log of trading
-// actions, and the caption of an instrument's quotation window. The desktop
+// deal and repo tables with their answers, and the protocol log of trading
+// actions. The desktop
 // program implements it; tests install a recording fake. The bodies answer
 // as a program without library, log or windows would, and do nothing.
 #include <cstdint>
@@ -84,10 +84,6 @@ public:
     virtual void ScheduleTradeFlush(int delayMs);
     //! Writes a record into the protocol log.
     virtual void WriteTradeLog(const TTradeLogRecord& record);
-    //! The quotation window of a group, when it is open, shows the caption
-    //! (fixing: under the fixing heading, else the auction heading; empty:
-    //! no caption) and is repainted.
-    virtual void SetQuotCaption(std::uint32_t quotGid, const std::string& text, bool fixing);
 };
 
 //! The host in force: the stand-in until the program or a test installs its own.

@@ -15,7 +15,7 @@
 #include "market/FieldFlags.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
-#include "market/OrderHost.h"
+#include "market/MarketHost.h"
 #include "market/Orders.h"
 #include "market/TradingLists.h"
 #include "market/TradingSupport.h"
@@ -86,7 +86,7 @@ TQuot::~TQuot() {
     TItemGroup* group = Group();
     if (!LiveInstrument(group)) return;
     RecomputeDistances(*group, this);
-    OrderHost().SetQuotCaption(group->GID, {}, false);
+    MarketDesk().SetQuotCaption(group->GID, {}, false);
 }
 
 TInstrument* TQuot::Instrument() const { return AsInstrument(OwnerInstrument()); }
@@ -202,7 +202,7 @@ std::optional<std::string> TQuot::CaptionText(std::int32_t closeTime, bool& fixi
 void TQuot::setCaption(std::int32_t closeTime) const {
     bool fixing = false;
     const std::optional<std::string> text = CaptionText(closeTime, fixing);
-    if (text && Group()) OrderHost().SetQuotCaption(Group()->GID, *text, fixing);
+    if (text && Group()) MarketDesk().SetQuotCaption(Group()->GID, *text, fixing);
 }
 
 int TQuot::Compare(const TItem& other, int) const {

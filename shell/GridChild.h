@@ -35,6 +35,9 @@ public:
     void SaveLayout() override { TMDIChild::SaveLayout(); }
     void RecolorGrid() override { TMDIChild::RecolorGrid(); }
     TItem* CurrentItem() const override { return TMDIChild::CurrentItem(); }
+    void SetQuotCaption(const std::string& text, bool fixing) override {
+        TMDIChild::SetQuotCaption(text, fixing, text.empty());
+    }
 };
 
 //! Makes the grid windows of a main window (attached once it exists).

@@ -47,6 +47,10 @@ public:
     virtual void RecolorGrid() = 0;
     //! The item of the current row, or null.
     virtual TItem* CurrentItem() const = 0;
+    //! A quotation window's caption of the fixing (under the fixing
+    //! heading) or of the auction (under the auction heading); an empty
+    //! text: its own title again.
+    virtual void SetQuotCaption(const std::string& text, bool fixing) = 0;
 };
 
 //! Makes grid windows; the grid unit installs its own.

@@ -174,6 +174,9 @@ public:
     void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override;
     void DoChildInvalidate(int wndType, uint32_t gid) override;
     void DoLinkedChange(TItem& item) override;
+    //! The quotation window of a group, when it is open, shows the caption
+    //! (see IGridWindow::SetQuotCaption).
+    void SetQuotCaption(uint32_t quotGid, const std::string& text, bool fixing);
     void ReshowMMQuotes(TItem& quote) override;
     void OpenWindow(TItemGroup& group, bool testSavedList) override;
     bool Started() const override { return desktopRestored_; }

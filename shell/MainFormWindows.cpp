@@ -221,6 +221,14 @@ void TMainForm::DoLinkedChange(TItem& item) {
         if (frame) frame->Grid()->LinkedChanged(type, id);
 }
 
+void TMainForm::SetQuotCaption(uint32_t gid, const std::string& text, bool fixing) {
+    for (const OpenGrid& open : openGrids_)
+        if (open.wndType == wtQuots && open.frame->Grid()->GroupKey() == gid) {
+            open.frame->Grid()->SetQuotCaption(text, fixing);
+            return;
+        }
+}
+
 void TMainForm::ReshowMMQuotes(TItem& quote) {
     // The filtered window is made again so that a new quote of its
     // instrument joins it; a quote of another instrument leaves it showing

@@ -231,5 +231,8 @@ void TMainFormDesk::PlaySound(int n) {
 }
 
 bool TMainFormDesk::ShowBest() const { return main_.Options.ShowBest; }
+void TMainFormDesk::SetQuotCaption(uint32_t gid, const std::string& text, bool fixing) {
+    main_.SetQuotCaption(gid, text, fixing);
+}
 void TMainFormDesk::TransitAlert() { main_.TransitAlert(); }
 bool TMainFormDesk::TransitMsg() const { return main_.Options.TranMsg; }

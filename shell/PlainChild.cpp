@@ -57,6 +57,12 @@ void TPlainChild::SetText() {
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setWindowTitle(windowTitle());
 }
 
+void TPlainChild::SetQuotCaption(const std::string& text, bool fixing) {
+    if (text.empty()) return SetText();
+    setWindowTitle(QString::fromStdString((fixing ? "Фиксинг: " : "Аукцион: ") + std::to_string(count()) + " " + text));
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) frame->setWindowTitle(windowTitle());
+}
+
 int TPlainChild::HelpContext() const { return wndType_ == 4 ? 130 : 120; }
 
 IGridWindow* PlainChildFactory::Create(TWndInfo* info, TItemGroup* group, int, QWidget* parent) {

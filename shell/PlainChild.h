@@ -35,6 +35,8 @@ public:
     void SaveLayout() override {}
     void RecolorGrid() override {}
     TItem* CurrentItem() const override { return nullptr; }
+    //! The heading and the text in place of the title.
+    void SetQuotCaption(const std::string& text, bool fixing) override;
 
 private:
     int wndType_;

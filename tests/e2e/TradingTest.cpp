@@ -24,6 +24,7 @@ public:
     EverySelected(const EverySelected&) = delete;
     EverySelected& operator=(const EverySelected&) = delete;
     bool InstrSelected(std::uint32_t) const override { return true; }
+    void SetQuotCaption(std::uint32_t, const std::string&, bool) override {}
 
 private:
     IMarketDesk* previous_;

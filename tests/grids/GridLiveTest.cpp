@@ -16,6 +16,7 @@
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
 #include "grids/GridModel.h"
+#include "market/Instrument.h"
 #include "shell/ChildFrame.h"
 #include "shell/GridChild.h"
 #include "shell/MainForm.h"
@@ -126,6 +127,45 @@ TEST_F(GridLive, WhatTheSimulatorPushesReachesTheOpenGrids) {
     simulator.Call([&](sim::Server& s) { s.exchange().Remove(fresh); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return instruments->Model()->RowOfId(fresh) < 0; }, kWait));
     EXPECT_EQ(Rows(*instruments), ServerObjects(wtInstruments));
+}
+
+// The quotation window of an instrument in the fixing shows the fixing
+// caption, in a call auction the auction caption with its close time; back
+// in trading it shows its own title again.
+TEST_F(GridLive, TheQuotationWindowShowsTheFixingAndAuctionCaptions) {
+    TMainForm& main = client.Main();
+    const uint32_t kztk = keys.at("kztk");
+    auto* instrument = dynamic_cast<TInstrument*>(FindItem(wtInstruments, kztk));
+    ASSERT_NE(instrument, nullptr);
+    instrument->SetActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->QuotGroup && instrument->QuotGroup->GetCount() > 0; }, kWait));
+    main.ShowChild(wtQuots, instrument->QuotGroup);
+    TGridChild* quotes = Window(wtQuots, instrument->QuotGroup->GID);
+    ASSERT_NE(quotes, nullptr);
+    const QString title = quotes->Caption();
+    ASSERT_TRUE(title.startsWith(QString::fromStdString(Title(wtQuots)))) << title.toStdString();
+    auto setState = [&](int state, int32_t closeTime) {
+        simulator.Call([&](sim::Server& s) {
+            sim::Object& o = *s.store().Find(kztk);
+            sim::Values v = o.values;
+            v.SetInt(*o.def, o.Field("State"), state);
+            v.SetInt(*o.def, o.Field("ForcedCloseTime"), closeTime);
+            sim::Mask m;
+            m.Set(o.Field("State"));
+            m.Set(o.Field("ForcedCloseTime"));
+            s.exchange().Set(o, v, m);
+        });
+    };
+    setState(12, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quotes->Caption().startsWith("Фиксинг: "); }, kWait))
+        << quotes->Caption().toStdString();
+    EXPECT_TRUE(quotes->Caption().contains(" : KZTK разница: ")) << quotes->Caption().toStdString();
+    setState(25, 15 << 16 | 30 << 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quotes->Caption().startsWith("Аукцион: "); }, kWait))
+        << quotes->Caption().toStdString();
+    EXPECT_TRUE(quotes->Caption().contains(" : KZTK (15:30:00 - время закрытия, цена - ")) << quotes->Caption().toStdString();
+    setState(3, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quotes->Caption() == title; }, kWait)) << quotes->Caption().toStdString();
 }
 
 // A market-maker quotes window of one instrument lists that instrument's

@@ -262,20 +262,35 @@ TEST_F(Quots, MeetingIsOfferedToTradingUsersOnATradableInstrument) {
 TEST_F(Quots, TheFixingCaptionShowsTheSignedDifferenceAndTheStep) {
     Line(31, 100, 2000, 500);
     ChangeState(isFixing);
-    orderHost.captions.clear();
+    desk.captions.clear();
     TQuot* line = Line(32, 101, 500, 2000);
     // Read in the fixing state, the line shows the caption at once.
-    ASSERT_EQ(orderHost.captions.size(), 1u);
-    EXPECT_TRUE(orderHost.captions[0].fixing);
-    orderHost.captions.clear();
+    ASSERT_EQ(desk.captions.size(), 1u);
+    EXPECT_TRUE(desk.captions[0].fixing);
+    desk.captions.clear();
     line->setCaption(0);
-    ASSERT_EQ(orderHost.captions.size(), 1u);
-    EXPECT_TRUE(orderHost.captions[0].fixing);
-    EXPECT_EQ(orderHost.captions[0].gid, QuotGid);
-    EXPECT_EQ(orderHost.captions[0].text, "разница: -1 500, шаг: " + FloatToSpacedText(bond->Params.PriceStep, 4));
+    ASSERT_EQ(desk.captions.size(), 1u);
+    EXPECT_TRUE(desk.captions[0].fixing);
+    EXPECT_EQ(desk.captions[0].gid, QuotGid);
+    EXPECT_EQ(desk.captions[0].text, "разница: -1 500, шаг: " + FloatToSpacedText(bond->Params.PriceStep, 4));
     bool fixing = false;
     EXPECT_EQ(static_cast<TQuot*>(FindAgain(QuotGid, 31))->CaptionText(0, fixing).value_or(""),
               "разница: 1 500, шаг: " + FloatToSpacedText(bond->Params.PriceStep, 4));
+}
+
+// Once the instrument leaves the fixing, its quotation window drops the
+// fixing caption and shows its own title again, at every update.
+TEST_F(Quots, OutOfTheFixingTheWindowShowsItsOwnTitleAgain) {
+    Line(31, 100, 2000, 500);
+    ChangeState(isFixing);
+    ASSERT_FALSE(desk.captions.empty());
+    EXPECT_TRUE(desk.captions.back().fixing);
+    EXPECT_NE(desk.captions.back().text, "");
+    desk.captions.clear();
+    ChangeState(isTrading);
+    ASSERT_EQ(desk.captions.size(), 1u);
+    EXPECT_EQ(desk.captions[0].gid, QuotGid);
+    EXPECT_EQ(desk.captions[0].text, "");
 }
 
 struct CaptionCase {
@@ -299,18 +314,18 @@ TEST_P(QuotCaptions, OfTheAuctionStates) {
     // A line read in the state with the instrument's close time shows the
     // same caption, or leaves it alone.
     bond->Params.ForcedCloseTime = c.closeTime;
-    orderHost.captions.clear();
+    desk.captions.clear();
     Line(32, 99, 10, 0);
     if (!c.text) {
         EXPECT_EQ(text, std::nullopt);
-        EXPECT_TRUE(orderHost.captions.empty());
+        EXPECT_TRUE(desk.captions.empty());
         return;
     }
     EXPECT_EQ(text.value_or(""), c.text);
     EXPECT_FALSE(fixing);
-    ASSERT_EQ(orderHost.captions.size(), 1u);
-    EXPECT_EQ(orderHost.captions[0].text, c.text);
-    EXPECT_FALSE(orderHost.captions[0].fixing);
+    ASSERT_EQ(desk.captions.size(), 1u);
+    EXPECT_EQ(desk.captions[0].text, c.text);
+    EXPECT_FALSE(desk.captions[0].fixing);
 }
 
 constexpr std::int32_t At(int h, int m) { return h << 16 | m << 8; }
@@ -341,14 +356,14 @@ TEST_F(Quots, TheMostNegativeCloseTimeStillMakesACaption) {
 
 TEST_F(Quots, ALeavingLineClearsTheCaptionUnlessTheInstrumentGoes) {
     Line(31, 100, 10, 0);
-    orderHost.captions.clear();
+    desk.captions.clear();
     Delete(QuotGid, 31);
-    ASSERT_EQ(orderHost.captions.size(), 1u);
-    EXPECT_EQ(orderHost.captions[0].text, "");
+    ASSERT_EQ(desk.captions.size(), 1u);
+    EXPECT_EQ(desk.captions[0].text, "");
     Line(32, 100, 10, 0);
-    orderHost.captions.clear();
+    desk.captions.clear();
     Delete(104, 1005);
-    EXPECT_TRUE(orderHost.captions.empty());
+    EXPECT_TRUE(desk.captions.empty());
 }
 
 }  // namespace

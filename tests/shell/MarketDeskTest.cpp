@@ -1,8 +1,11 @@
 // The main window as the trading objects reach it: the transit alert on the
 // status bar, the events' sounds by their switches, the options they read,
-// and the current instrument, which the window forgets as soon as the
-// instrument goes, alone or with its group.
+// the quotation window's caption, and the current instrument, which the
+// window forgets as soon as the instrument goes, alone or with its group.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "market/MarketHost.h"
 #include "shell/StatusTexts.h"
@@ -80,6 +83,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarketDeskSounds,
                                            SoundCase{"NoSuchEvent", 0, true, false, false},
                                            SoundCase{"PastTheLast", 9, true, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+//! The captions a stub window was given, in order.
+std::vector<std::string> Captions(IGridWindow* grid) {
+    std::vector<std::string> captions;
+    if (auto* stub = dynamic_cast<StubGrid*>(grid))
+        for (const std::string& line : stub->log)
+            if (line.starts_with("fixing ") || line.starts_with("auction ")) captions.push_back(line);
+    return captions;
+}
+
+// A quotation line's caption reaches the quotation window of its group, and
+// no other window; an empty one gives the window its own title back.
+TEST_F(MarketDeskTest, TheCaptionReachesTheQuotationWindowOfItsGroupAlone) {
+    Root(300, wtQuots);
+    Root(301, wtQuots);
+    MarketDesk().SetQuotCaption(300, "разница: 1 500, шаг: 0.0100", true);
+    IGridWindow* quotes = main->OpenChild(wtQuots, FindGroup(300));
+    IGridWindow* others = main->OpenChild(wtQuots, FindGroup(301));
+    IGridWindow* orders = main->OpenChild(wtOrders);
+    ASSERT_TRUE(quotes && others && orders);
+    MarketDesk().SetQuotCaption(300, "разница: 1 500, шаг: 0.0100", true);
+    MarketDesk().SetQuotCaption(300, "(15:30:00 - время закрытия)", false);
+    MarketDesk().SetQuotCaption(300, "", false);
+    EXPECT_EQ(Captions(quotes), (std::vector<std::string>{"fixing разница: 1 500, шаг: 0.0100",
+                                                          "auction (15:30:00 - время закрытия)", "auction "}));
+    EXPECT_TRUE(Captions(others).empty());
+    EXPECT_TRUE(Captions(orders).empty());
+}
 
 class MarketDeskCurrent : public ShellFixture {
 protected:

@@ -183,6 +183,9 @@ public:
     void SaveLayout() override {}
     void RecolorGrid() override { log.push_back("recolor"); }
     TItem* CurrentItem() const override { return current; }
+    void SetQuotCaption(const std::string& text, bool fixing) override {
+        log.push_back(std::string(fixing ? "fixing " : "auction ") + text);
+    }
 
     TWndInfo* info;
     int type;

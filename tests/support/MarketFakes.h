@@ -358,7 +358,9 @@ public:
     void UpdateMenuItems() override { ++menuUpdates; }
     void PlaySound(int n) override { sounds.push_back(n); }
     bool ShowBest() const override { return showBest; }
-    void RefreshQuotationTitle(std::uint32_t gid) override { titles.push_back(gid); }
+    void SetQuotCaption(std::uint32_t gid, const std::string& text, bool fixing) override {
+        captions.push_back({gid, text, fixing});
+    }
     TItem* ActiveFirmDirQuot() const override { return activeDirQuot; }
     IChartWindow* OpenChart(TItem&, const std::string& title) override {
         chartTitles.push_back(title);
@@ -370,7 +372,14 @@ public:
     std::set<std::uint32_t> selected, favourites;
     bool selectAll = false;  //!< every instrument selected
     std::vector<std::pair<std::uint32_t, bool>> saved;
-    std::vector<std::uint32_t> removedFromTabs, titles;
+    std::vector<std::uint32_t> removedFromTabs;
+    struct Caption {
+        std::uint32_t gid;
+        std::string text;
+        bool fixing;
+    };
+    //! The quotation windows' captions, in order.
+    std::vector<Caption> captions;
     TItem* current = nullptr;
     int menuUpdates = 0;
     std::vector<int> sounds;

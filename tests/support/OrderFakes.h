@@ -179,8 +179,8 @@ private:
     }
 };
 
-//! The host: the tables above, the protocol-log records, the captions and
-//! the flushes asked for. Installs itself while alive.
+//! The host: the tables above, the protocol-log records and the flushes
+//! asked for. Installs itself while alive.
 class Host final : public IOrderHost {
 public:
     Host() { previous_ = SetOrderHost(this); }
@@ -194,21 +194,12 @@ public:
         flushDelayMs = delayMs;
     }
     void WriteTradeLog(const TTradeLogRecord& record) override { log.push_back(record); }
-    void SetQuotCaption(std::uint32_t gid, const std::string& text, bool fixing) override {
-        captions.push_back({gid, text, fixing});
-    }
 
-    struct Caption {
-        std::uint32_t gid;
-        std::string text;
-        bool fixing;
-    };
     Tables tables;
     bool library = true;
     int flushesAsked = 0;
     int flushDelayMs = -1;  //!< of the last flush asked for
     std::vector<TTradeLogRecord> log;
-    std::vector<Caption> captions;
 
 private:
     IOrderHost* previous_;
