@@ -88,6 +88,7 @@ public:
     ~EverySelected() override { SetMarketDesk(previous_); }
     bool InstrSelected(std::uint32_t) const override { return true; }
     void SetQuotCaption(std::uint32_t, const std::string&, bool) override {}
+    TItem* ActiveFirmDirQuot() const override { return nullptr; }
 
 private:
     IMarketDesk* previous_;

@@ -8,10 +8,12 @@
 namespace {
 
 class NoHost final : public IMarketHost {};
-// A main window without windows: no quotation window shows a caption.
+// A main window without windows: no quotation window shows a caption, and
+// no grid window has a row.
 class NoDesk final : public IMarketDesk {
 public:
     void SetQuotCaption(std::uint32_t, const std::string&, bool) override {}
+    TItem* ActiveFirmDirQuot() const override { return nullptr; }
 };
 
 constinit NoHost noHost;
@@ -60,7 +62,6 @@ void IMarketDesk::SetCurInstr(TItem*) {}
 void IMarketDesk::UpdateMenuItems() {}
 void IMarketDesk::PlaySound(int) {}
 bool IMarketDesk::ShowBest() const { return false; }
-TItem* IMarketDesk::ActiveFirmDirQuot() const { return nullptr; }
 IChartWindow* IMarketDesk::OpenChart(TItem&, const std::string&) { return nullptr; }
 void IMarketDesk::TransitAlert() {}
 bool IMarketDesk::TransitMsg() const { return false; }

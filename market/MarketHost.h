@@ -108,7 +108,7 @@ public:
     //! The current row of the active grid window when that window shows
     //! direct quotations and the row is a firm's direct quotation; none
     //! otherwise.
-    virtual TItem* ActiveFirmDirQuot() const;
+    virtual TItem* ActiveFirmDirQuot() const = 0;
     //! Opens the chart window of an instrument; none when charts cannot be shown.
     virtual IChartWindow* OpenChart(TItem& instrument, const std::string& title);
 

@@ -6,12 +6,14 @@
 #include "core/Item.h"
 #include "core/WndInfo.h"
 #include "market/Deals.h"
+#include "market/DirQuots.h"
 #include "market/ExternStatus.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/RepoInfo.h"
 #include "market/TradingLists.h"
 #include "market/Transit.h"
+#include "shell/GridWindow.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
@@ -233,6 +235,13 @@ void TMainFormDesk::PlaySound(int n) {
 bool TMainFormDesk::ShowBest() const { return main_.Options.ShowBest; }
 void TMainFormDesk::SetQuotCaption(uint32_t gid, const std::string& text, bool fixing) {
     main_.SetQuotCaption(gid, text, fixing);
+}
+
+TItem* TMainFormDesk::ActiveFirmDirQuot() const {
+    IGridWindow* grid = main_.ActiveGrid();
+    if (!grid || grid->WndType() != wtDirQuots) return nullptr;
+    TItem* row = grid->CurrentItem();
+    return row && row->ObjType() == TFirmDirQuot::Type ? row : nullptr;
 }
 void TMainFormDesk::TransitAlert() { main_.TransitAlert(); }
 bool TMainFormDesk::TransitMsg() const { return main_.Options.TranMsg; }

@@ -119,7 +119,7 @@ private:
 };
 
 //! The main window as the trading objects see it; installs itself for its
-//! lifetime. The active grid row and charts answer as a desk without them.
+//! lifetime. Charts answer as a desk without them.
 class TMainFormDesk final : public IMarketDesk {
 public:
     explicit TMainFormDesk(TMainForm& main);
@@ -137,6 +137,7 @@ public:
     void PlaySound(int n) override;
     bool ShowBest() const override;
     void SetQuotCaption(uint32_t quotGid, const std::string& text, bool fixing) override;
+    TItem* ActiveFirmDirQuot() const override;
     void TransitAlert() override;
     bool TransitMsg() const override;
 

@@ -1,12 +1,14 @@
 // The main window as the trading objects reach it: the transit alert on the
 // status bar, the events' sounds by their switches, the options they read,
-// the quotation window's caption, and the current instrument, which the
+// the quotation window's caption, the firm's direct quotation that Buy and
+// Sell take from the active window, and the current instrument, which the
 // window forgets as soon as the instrument goes, alone or with its group.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "market/DirQuots.h"
 #include "market/MarketHost.h"
 #include "shell/StatusTexts.h"
 #include "tests/shell/ShellFixture.h"
@@ -111,6 +113,57 @@ TEST_F(MarketDeskTest, TheCaptionReachesTheQuotationWindowOfItsGroupAlone) {
     EXPECT_TRUE(Captions(others).empty());
     EXPECT_TRUE(Captions(orders).empty());
 }
+
+//! A row of a window type and object type, as the grid windows hold them.
+template <TWndType W>
+class TypedItem : public ShellItem<W> {
+public:
+    TypedItem(uint32_t id, TItemGroup* group, uint16_t type) : ShellItem<W>(id, group, "row"), type_(type) {}
+    uint16_t ObjType() const override { return type_; }
+
+private:
+    uint16_t type_;
+};
+
+struct DirQuotCase {
+    const char* name;
+    int wndType;
+    uint16_t rowType;  // 0: no current row
+    bool taken;
+};
+
+class MarketDeskDirQuot : public ShellFixture, public ::testing::WithParamInterface<DirQuotCase> {};
+
+// Buy and Sell take the current row of the active window when that window
+// shows direct quotations and the row is a firm's quotation.
+TEST_P(MarketDeskDirQuot, IsTheFirmsQuotationOfTheActiveDirectQuotesWindow) {
+    const DirQuotCase& c = GetParam();
+    TItemGroup* group = Root(400, c.wndType);
+    TItem* row = nullptr;
+    if (c.rowType != 0) {
+        row = c.wndType == wtDirQuots ? static_cast<TItem*>(new TypedItem<wtDirQuots>(1, group, c.rowType))
+                                      : new TypedItem<wtDeals>(1, group, c.rowType);
+        ASSERT_EQ(group->Add(row), 0);
+    }
+    auto* other = dynamic_cast<StubGrid*>(main->OpenChild(wtDirQuots, Root(401, wtDirQuots)));
+    ASSERT_NE(other, nullptr);
+    other->current = row;  // a window that is not the active one
+    auto* active = dynamic_cast<StubGrid*>(main->OpenChild(c.wndType, group));
+    ASSERT_NE(active, nullptr);
+    active->current = row;
+    ASSERT_EQ(main->ActiveGrid(), active);
+    EXPECT_EQ(MarketDesk().ActiveFirmDirQuot(), c.taken ? row : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarketDeskDirQuot,
+                         ::testing::Values(DirQuotCase{"AFirmsQuotation", wtDirQuots, TFirmDirQuot::Type, true},
+                                           DirQuotCase{"TheBestRow", wtDirQuots, TBestDirQuot::Type, false},
+                                           DirQuotCase{"TheAverageRow", wtDirQuots, TAvgDirQuot::Type, false},
+                                           DirQuotCase{"NoCurrentRow", wtDirQuots, 0, false},
+                                           DirQuotCase{"AnotherWindowsRow", wtDeals, TFirmDirQuot::Type, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MarketDeskTest, NoWindowNoQuotation) { EXPECT_EQ(MarketDesk().ActiveFirmDirQuot(), nullptr); }
 
 class MarketDeskCurrent : public ShellFixture {
 protected:

@@ -2,7 +2,8 @@
 // simulator's demo market. The View menu's direct quotes command opens a
 // trader's own firm's quotations in the current sector, or asks for the
 // sector first; root reaches another firm's quotations from that firm's
-// quotation. A direct order of BETA, sent by BETA's trader on a session of
+// quotation; Buy and Sell in a direct quotes window open the direct order
+// against the firm's quotation chosen there. A direct order of BETA, sent by BETA's trader on a session of
 // its own, is met by ALFA's trader in the meeting dialog, and another by an
 // outside program through the trade library; each meeting makes a deal pair
 // that both sessions hear of.
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -89,6 +91,15 @@ protected:
             },
             kWait);
     }
+    //! A firm's direct quotation of an instrument on the exchange, 0 none.
+    uint32_t FirmQuotation(const char* instrument, const char* firm) {
+        return simulator.Call([&](sim::Server& s) {
+            for (uint32_t id : s.store().SubGroup(*s.store().Find(keys.at(instrument)), "DirQuotGroup")->members)
+                if (const sim::Object* q = s.store().Find(id); q && q->Type() == 73 && q->Int("FirmId") == keys.at(firm))
+                    return id;
+            return 0u;
+        });
+    }
     //! The direct quotes dialog's grid as it came up, then left by Escape.
     std::vector<QStringList> QuotesShown(std::function<void()> open) {
         std::vector<QStringList> rows;
@@ -154,12 +165,7 @@ TEST_F(RootLive, AQuotationsPropertiesOpenItsFirmsQuotesInItsSector) {
     ASSERT_TRUE(kztk && kztk->DirQuotGroup);
     TGridChild* quotes = GroupWindow(wtDirQuots, kztk->DirQuotGroup);
     ASSERT_NE(quotes, nullptr);
-    const uint32_t betas = simulator.Call([&](sim::Server& s) {
-        for (uint32_t id : s.store().SubGroup(*s.store().Find(keys.at("kztk")), "DirQuotGroup")->members)
-            if (const sim::Object* q = s.store().Find(id); q && q->Type() == 73 && q->Int("FirmId") == keys.at("beta"))
-                return id;
-        return 0u;
-    });
+    const uint32_t betas = FirmQuotation("kztk", "beta");
     ASSERT_NE(betas, 0u);
     ASSERT_TRUE(Select(*quotes, betas));
     // Root has been told of the calendar already; nothing more comes up.
@@ -172,6 +178,53 @@ TEST_F(RootLive, AQuotationsPropertiesOpenItsFirmsQuotesInItsSector) {
     EXPECT_EQ(RowOf(rows, "HSBK"), (QStringList{"HSBK", "0.00", "0", "252.00", "5 000", "blocks of 1 000"}));
     EXPECT_EQ(client.boxes.size(), boxes);
 }
+
+// ---- Buy and Sell from a firm's quotation
+
+struct FromQuotationCase {
+    const char* name;
+    const char* command;
+    int direction;
+    const char* price;
+    const char* quantity;
+};
+
+class FromQuotation : public DirectLive, public ::testing::WithParamInterface<FromQuotationCase> {};
+
+// With BETA's quotation current in KZTK's direct quotes window, Buy opens
+// the direct order addressed to BETA against the quotation's selling side,
+// and Sell against its buying side: not the instrument's order dialog.
+TEST_P(FromQuotation, TheDirectOrderOpensAgainstTheFirmsQuotation) {
+    const FromQuotationCase& c = GetParam();
+    ASSERT_NE(Instrument("kztk"), nullptr);
+    ASSERT_TRUE(QuotationsHeld("kztk"));
+    auto* kztk = dynamic_cast<TInstrument*>(FindItem(wtInstruments, keys.at("kztk")));
+    ASSERT_TRUE(kztk && kztk->DirQuotGroup);
+    TGridChild* quotes = GroupWindow(wtDirQuots, kztk->DirQuotGroup);
+    ASSERT_NE(quotes, nullptr);
+    ASSERT_TRUE(Select(*quotes, FirmQuotation("kztk", "beta")));
+    int direction = -2;
+    QString price, quantity, firm;
+    user.When<TDirectDlg>([&](TDirectDlg& form) {
+        direction = DirectionOf(form);
+        price = Text(form, "Price");
+        quantity = Text(form, "Quantity");
+        if (auto* box = Child<QComboBox>(form, "Firm")) firm = box->currentText();
+        Escape(form);
+    });
+    Menu(client.Main(), c.command);
+    ASSERT_TRUE(user.WaitDone()) << "no direct order dialog came up";
+    EXPECT_EQ(direction, c.direction);
+    EXPECT_EQ(price, c.price);
+    EXPECT_EQ(quantity, c.quantity);
+    EXPECT_EQ(firm, "BETA");
+    EXPECT_TRUE(client.boxes.empty()) << ::testing::PrintToString(client.boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectLive, FromQuotation,
+                         ::testing::Values(FromQuotationCase{"Buy", "MIBuy", 0, "1 858.00", "1 000"},
+                                           FromQuotationCase{"Sell", "MISell", 1, "1 847.50", "2 000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a direct order of BETA met by ALFA
 
