@@ -15,6 +15,7 @@
 #include "market/Instrument.h"
 #include "market/MarketClasses.h"
 #include "bench/InstrumentFeed.h"
+#include "tests/support/ContextSession.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
 
@@ -31,7 +32,7 @@ using namespace instrbench;
 class Market {
 public:
     explicit Market(int count) {
-        TradeDate = 0x07E9030E;  // 14 March 2025
+        login_.session.State.TradeDate = 0x07E9030E;  // 14 March 2025
         for (auto [gid, type] : {std::pair<std::uint32_t, int>{2, wtMarkets}, {8, wtCurrencies}, {22, wtValuation}})
             roots_.push_back(std::make_unique<TItemGroup>(gid, type, nullptr));
         ApplyObject(GoldenBody("object_market_full"));
@@ -42,7 +43,6 @@ public:
     ~Market() {
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) it->reset();
         ClearGroupPaths();
-        TradeDate = 0;
     }
     //! Creates instruments 1..count from their letters.
     void Load(int count) {
@@ -51,6 +51,8 @@ public:
     }
 
 private:
+    // The session whose login gave the trading date.
+    testenv::ContextSession login_;
     Classes classes_;
     std::vector<std::unique_ptr<TItemGroup>> roots_;
 };

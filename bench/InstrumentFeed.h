@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bench/LoadBench.h"
+#include "core/SessionContext.h"
 #include "market/MarketHost.h"
 #include "market/TradeWriter.h"
 #include "shell/WorkDLL.h"
@@ -33,8 +34,8 @@ private:
 
 class BenchHost final : public IMarketHost {
 public:
-    BenchHost() : previous_(SetMarketHost(this)) {}
-    ~BenchHost() override { SetMarketHost(previous_); }
+    BenchHost() : previous_(InstallPart(&TSessionParts::MarketHost, this)) {}
+    ~BenchHost() override { InstallPart(&TSessionParts::MarketHost, previous_); }
     bool IsDllUser() const override { return writer != nullptr; }
     TTradeWriter* TradeWriter() override { return writer; }
     bool FirstLoad() const override { return firstLoad; }

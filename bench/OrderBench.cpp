@@ -35,6 +35,7 @@
 
 #include "bench/LoadBench.h"
 #include "core/ItemGroup.h"
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "market/MarketHost.h"
 #include "market/OrderHost.h"
@@ -84,8 +85,8 @@ private:
 // and deals are loaded.
 class EverySelected final : public IMarketDesk {
 public:
-    EverySelected() : previous_(SetMarketDesk(this)) {}
-    ~EverySelected() override { SetMarketDesk(previous_); }
+    EverySelected() : previous_(InstallPart(&TSessionParts::MarketDesk, this)) {}
+    ~EverySelected() override { InstallPart(&TSessionParts::MarketDesk, previous_); }
     bool InstrSelected(std::uint32_t) const override { return true; }
     void SetQuotCaption(std::uint32_t, const std::string&, bool) override {}
     TItem* ActiveFirmDirQuot() const override { return nullptr; }
@@ -105,15 +106,15 @@ public:
             library_ = std::make_unique<Library>(*dll_);
             writer_ = std::make_unique<TTradeWriter>(*library_);
         }
-        if (keeping_ != kBare) SetTradingLists(&lists);
-        previousMarket_ = SetMarketHost(this);
-        previousOrder_ = SetOrderHost(this);
+        if (keeping_ != kBare) InstallPart(&TSessionParts::TradingLists, &lists);
+        previousMarket_ = InstallPart(&TSessionParts::MarketHost, this);
+        previousOrder_ = InstallPart(&TSessionParts::OrderHost, this);
     }
     ~Session() override {
         terminal.reset();
-        SetOrderHost(previousOrder_);
-        SetMarketHost(previousMarket_);
-        if (keeping_ != kBare) SetTradingLists(nullptr);
+        InstallPart(&TSessionParts::OrderHost, previousOrder_);
+        InstallPart(&TSessionParts::MarketHost, previousMarket_);
+        if (keeping_ != kBare) InstallPart(&TSessionParts::TradingLists, nullptr);
     }
 
     //! Connects to the simulator and loads; false when the load never ended.

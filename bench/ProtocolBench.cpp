@@ -11,6 +11,7 @@
 #include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "net/Letter.h"
 #include "net/Protocol.h"
@@ -50,7 +51,7 @@ struct Terminal {
     protofakes::FakeProtocolHost host;
     protofakes::FakeWaitingForm waiting;
     protofakes::FakeTradeLibraryStatus library;
-    TProtocol protocol{host, waiting, library, clock};
+    TProtocol protocol{SessionContext(), host, waiting, library, clock};
 };
 
 // 5 000 users; the logged-in one is the last by nick.

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/SessionContext.h"
 #include "net/PosixSocket.h"
 #include "net/Sock.h"
 #include "platform/Clock.h"

@@ -2,13 +2,12 @@
 
 #include <array>
 
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-IMessageBoxPresenter* g_presenter = nullptr;
-ISystemLog* g_log = nullptr;
 std::vector<std::string> g_openBoxes;
 std::function<void(bool)> g_cursor;
 std::function<void()> g_usbLogout;
@@ -40,20 +39,8 @@ uint32_t Crc32Product(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-IMessageBoxPresenter* SetMessageBoxPresenter(IMessageBoxPresenter* presenter) {
-    IMessageBoxPresenter* prev = g_presenter;
-    g_presenter = presenter;
-    return prev;
-}
-
-ISystemLog* SetSystemLog(ISystemLog* log) {
-    ISystemLog* prev = g_log;
-    g_log = log;
-    return prev;
-}
-
 void WriteLog(const std::string& text) {
-    if (g_log) g_log->AddLine(text);
+    if (ISystemLog* log = SessionContext().Parts.SystemLog) log->AddLine(text);
 }
 
 const std::vector<std::string>& OpenMessageBoxes() { return g_openBoxes; }
@@ -75,7 +62,8 @@ int MsgBox(const std::string& text, const std::string& caption, unsigned flags) 
     g_openBoxes.push_back(text);
     int code = IDOK;
     try {
-        if (g_presenter) code = g_presenter->Show(text, title, flags & 0xFFFF);
+        if (IMessageBoxPresenter* presenter = SessionContext().Parts.MessageBoxes)
+            code = presenter->Show(text, title, flags & 0xFFFF);
     } catch (...) {
         g_openBoxes.pop_back();
         throw;
@@ -94,7 +82,8 @@ int MsgBox(const std::string& text, const std::string& caption, unsigned flags) 
 }
 
 int AppMsgBox(const std::string& text, const std::string& caption, unsigned flags) {
-    return g_presenter ? g_presenter->Show(text, caption, flags & 0xFFFF) : IDOK;
+    IMessageBoxPresenter* presenter = SessionContext().Parts.MessageBoxes;
+    return presenter ? presenter->Show(text, caption, flags & 0xFFFF) : IDOK;
 }
 
 void Crc32Byte(uint32_t& reg, uint8_t byte) { reg = (reg >> 8) ^ kCrcTable[(reg ^ byte) & 0xFF]; }

@@ -35,10 +35,8 @@ public:
     virtual void AddLine(const std::string& text) = 0;
 };
 
-//! Installs the presenter that MsgBox shows through; returns the previous one.
-IMessageBoxPresenter* SetMessageBoxPresenter(IMessageBoxPresenter* presenter);
-//! Installs the system log that WriteLog writes to; returns the previous one.
-ISystemLog* SetSystemLog(ISystemLog* log);
+// MsgBox shows through the presenter of the context in force, WriteLog
+// writes to its system log (TSessionParts::MessageBoxes, SystemLog).
 
 //! Shows a message box (logged with the answer); an empty caption is the
 //! "System message" caption in the user's language. The same text while a

@@ -7,15 +7,13 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Numbers.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 
 using namespace std::chrono;
 
-int32_t TradeDate = 0;
 int32_t ServerDate = 0;
 int32_t ServerTime = 0;
-
-void SetTradeDate(int32_t packed) { TradeDate = packed; }
 
 namespace {
 
@@ -214,15 +212,15 @@ std::string NowText() {
 
 std::string ServerNowText() { return DateToText(ServerDate) + ' ' + TimeToText(ServerTime); }
 
-bool IsLeapYearAhead() {
-    const year_month_day trade = Date1ToCalendar(TradeDate);
+bool IsLeapYearAhead(int32_t tradeDate) {
+    const year_month_day trade = Date1ToCalendar(tradeDate);
     const year_month_day later = trade + years(1);
     if (!later.ok()) return true;  // 29 February has no day a year later
     return (sys_days{later} - sys_days{trade}).count() != 365;
 }
 
-bool IsLeapYear() {
-    const year_month_day trade = Date1ToCalendar(TradeDate);
+bool IsLeapYear(int32_t tradeDate) {
+    const year_month_day trade = Date1ToCalendar(tradeDate);
     const auto jan1 = sys_days{trade.year() / January / 1};
     const auto next = sys_days{(trade.year() + years(1)) / January / 1};
     return (next - jan1).count() != 365;
@@ -237,8 +235,8 @@ bool BadTimeEdits(std::string_view hours, std::string_view minutes) {
     return bad;
 }
 
-bool BadDateEdits(std::string_view year, std::string_view month, std::string_view day, bool& externOrder,
-                  bool showExternErrors) {
+bool BadDateEdits(std::string_view year, std::string_view month, std::string_view day, int32_t tradeDate,
+                  bool& externOrder, bool showExternErrors) {
     const int y = TextToInt(year);
     const int m = TextToInt(month);
     const int d = TextToInt(day);
@@ -250,7 +248,7 @@ bool BadDateEdits(std::string_view year, std::string_view month, std::string_vie
     if (!bad && m == 2) {
         // A 29 February must exist in the year typed, and the order must be
         // able to live until it: the trading date's next twelve months hold it.
-        bad = d > 29 || (d == 29 && (!std::chrono::year(y).is_leap() || !IsLeapYearAhead()));
+        bad = d > 29 || (d == 29 && (!std::chrono::year(y).is_leap() || !IsLeapYearAhead(tradeDate)));
     }
     if (!bad) return false;
     if (!externOrder)

@@ -3,7 +3,8 @@
 // trade library's records (packed into 32 bits), the texts made of them, the
 // date and time the server gave us, and the checks of date and time edits.
 // Calendar arithmetic works on std::chrono dates; the local clock is read
-// through Clock() so that tests can set it.
+// through Clock() (core/SessionContext.h) so that tests can set it. The
+// trading date is the session's (TSessionState::TradeDate).
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -11,11 +12,6 @@
 
 #include "platform/Clock.h"
 
-//! The trading date of the login answer, packed as a TDate1 (0 before login).
-extern int32_t TradeDate;
-//! Sets TradeDate (for the login's handler, which sees the session's
-//! TradeDate() of RootGroups.h under the same name).
-void SetTradeDate(int32_t packed);
 //! The server's date and time of day from its last time letter, packed as
 //! TDate1 and TTime1 (0 until the first one). The main window keeps them.
 extern int32_t ServerDate;
@@ -119,13 +115,13 @@ std::string NowText();
 //! The server's date and time as last received: DateToText, a blank, TimeToText.
 std::string ServerNowText();
 
-//! True when the twelve months after the trading date hold 366 days (a
-//! 29 February lies within them); true on a trading date of 29 February.
-//! Throws Exception when TradeDate is no valid date.
-bool IsLeapYearAhead();
-//! True when the calendar year of the trading date has 366 days. Throws
-//! Exception when TradeDate is no valid date.
-bool IsLeapYear();
+//! True when the twelve months after a trading date (packed) hold 366 days
+//! (a 29 February lies within them); true on a trading date of 29 February.
+//! Throws Exception when the date is no valid date.
+bool IsLeapYearAhead(int32_t tradeDate);
+//! True when the calendar year of a trading date (packed) has 366 days.
+//! Throws Exception when the date is no valid date.
+bool IsLeapYear(int32_t tradeDate);
 
 //! Checks the hour and minute edits: digits and blanks only, 0..23 and 0..59.
 //! On a bad value shows "Wrong time value entered" and returns true.
@@ -135,10 +131,10 @@ bool BadTimeEdits(std::string_view hours, std::string_view minutes);
 //! day 1..31, month 1..12, year 1900..2100, no day 31 in a 30-day month,
 //! no day above 29 in February, and 29 February only when the typed year is
 //! a leap year and a 29 February lies within the twelve months after the
-//! trading date. On a bad date returns true after the message: with
+//! trading date (packed). On a bad date returns true after the message: with
 //! `externOrder` set (an order taken from the trade library) the order's
 //! date message, shown only when `showExternErrors` (the main window's
 //! "Ошибки МО на экран" tick), else the date message; `externOrder` is then
 //! cleared. A good date leaves `externOrder` alone.
-bool BadDateEdits(std::string_view year, std::string_view month, std::string_view day,
+bool BadDateEdits(std::string_view year, std::string_view month, std::string_view day, int32_t tradeDate,
                   bool& externOrder, bool showExternErrors);

@@ -13,11 +13,6 @@
 
 TGroupRefresh::TGroupRefresh(IRefreshLink& link, const IClock& clock) : link_(link), clock_(clock) {}
 
-void TGroupRefresh::SetFullUpdateRunning(bool on) {
-    fullUpdateRunning_ = on;
-    ::FullUpdateRunning = on;  // what the favourites group reads
-}
-
 std::vector<uint32_t> TGroupRefresh::AllIdle() {
     // The groups cut off, in the order they went (in flight, by request
     // number) or waited (the queue's order). Only they are touched: a walk
@@ -66,7 +61,7 @@ void TGroupRefresh::ResetGroupRefresh() {
             if (known.insert(gid).second) interrupted_.push_back(gid);
     }
     firstUpdatePending_ = true;
-    SetFullUpdateRunning(false);
+    fullUpdateRunning_ = (false);
 }
 
 void TGroupRefresh::Resume() {
@@ -124,7 +119,7 @@ void TGroupRefresh::ScheduleRefresh(TItemGroup& first) {
     for (TItemGroup* group = &first; group; group = queueHead_) {
         if (!Renew(*group, now)) return;
         if (!Inactive(*group)) {
-            SetFullUpdateRunning(true);
+            fullUpdateRunning_ = (true);
             if (inFlight_ < MaxRefreshes)
                 SendRefresh(*group);
             else
@@ -175,7 +170,7 @@ void TGroupRefresh::FinishRefresh(TItemGroup& group) {
 }
 
 void TGroupRefresh::NothingInFlight() {
-    SetFullUpdateRunning(false);
+    fullUpdateRunning_ = (false);
     if (!firstUpdatePending_) return;
     firstUpdatePending_ = false;
     WriteLog("First Full Update Finish");

@@ -9,7 +9,7 @@
 // moment after a login with nothing in flight ends the first full update.
 //
 // One TGroupRefresh belongs to the connection's session; the groups reach it
-// through the session (CurrentSession()), and it reaches the wire through
+// through the session of their context, and it reaches the wire through
 // IRefreshLink. Scheduling never recurses: a run of inactive groups at the
 // head of the queue is passed over in a loop.
 #include <cstdint>
@@ -138,7 +138,6 @@ private:
     //! Every group idle and the queue empty; answers the ids of the groups
     //! that were queued or in flight.
     std::vector<uint32_t> AllIdle();
-    void SetFullUpdateRunning(bool on);
     void Sweep(TItemGroup& group);
 
     IRefreshLink& link_;

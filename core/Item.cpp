@@ -122,7 +122,7 @@ void TItem::AfterFieldsRead(int mode) {
     // A full read is of an item that has not joined its group yet: no list
     // marks it, and its group marks it as it is shown when it joins.
     if (mode != ReadFull) TItemGroup::ShownChanged(*this);
-    IMainServices& main = MainServices();
+    IMainServices& main = Context().MainServices();
     if (mode == ReadChange) {
         main.DoChildAction(caItemChanged, group_, this);
         // A position account's change shows in its trade account's row too.
@@ -194,13 +194,15 @@ std::string TItem::Name() const {
     return std::to_string(ObjID);
 }
 
+TSessionContext& TItem::Context() const { return group_ ? group_->Context() : SessionContext(); }
+
 void TItem::Arrived() {}
 
 void TItem::SetActive(bool flag) {
     if (flag == active_) return;
     active_ = flag;
     TItemGroup::ShownChanged(*this);
-    MainServices().DoChildAction(caItemChanged, group_, this);
+    Context().MainServices().DoChildAction(caItemChanged, group_, this);
 }
 
 void TItem::DefaultAction() {}
@@ -209,13 +211,13 @@ void TItem::DoAction(int) {}
 void TItem::AddItem() {}
 
 void TItem::RequestDelete() {
-    if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcDelAction(*this);
+    if (IProtocolServices* protocol = Context().ProtocolServices()) protocol->ProcDelAction(*this);
 }
 
 void TItem::Properties() {}
 
 void TItem::RefreshSubGroups() {
-    if (IProtocolServices* protocol = ProtocolServices())
+    if (IProtocolServices* protocol = Context().ProtocolServices())
         for (TItemGroup* group = firstSubGroup_; group; group = group->NextSibling()) protocol->ScheduleRefresh(*group);
 }
 std::optional<std::string> TItem::ActName(int) const { return std::nullopt; }
@@ -307,7 +309,7 @@ void TItem::SetSortCol(int colCode) {
 }
 
 void TItem::RequestUpdate() {
-    if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcGetItem(GID, ObjID, version_);
+    if (IProtocolServices* protocol = Context().ProtocolServices()) protocol->ProcGetItem(GID, ObjID, version_);
 }
 
 std::string TItem::KindName() const { return std::to_string(static_cast<int>(WndType())) + ":" + Name(); }

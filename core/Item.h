@@ -30,6 +30,7 @@ class TColumn1;
 class TItemGroup;
 class TMask;
 class TOpList;
+class TSessionContext;
 
 //! Window types: the kinds of items, each with its own window-type list.
 enum TWndType : int {
@@ -258,6 +259,9 @@ public:
     void SetFavouriteFlag(bool flag) { favourite_ = flag; }
     bool IsFavourite() const { return favourite_; }
     TItemGroup* Group() const { return group_; }
+    //! The session context of the item's group; the one in force for an
+    //! item without group (a prototype).
+    TSessionContext& Context() const;
     TOpList* Options() const { return options_; }
     void SetOptions(TOpList* options) { options_ = options; }
 

@@ -17,8 +17,6 @@
 #include "core/Session.h"
 #include "core/WndInfo.h"
 
-bool FullUpdateRunning = false;
-
 namespace {
 
 TGroupMap& Groups() {
@@ -243,7 +241,8 @@ int AnsiCompareStr(const std::string& a, const std::string& b) { return std::str
 
 }  // namespace
 
-TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner) : GID(gid), owner_(owner) {
+TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner)
+    : GID(gid), context_(owner ? owner->Context() : SessionContext()), owner_(owner) {
     // One look-up of the id both refuses a taken one and enters the group.
     auto& groups = Groups();
     const auto [entry, added] = groups.try_emplace(gid, this);
@@ -259,12 +258,12 @@ TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner) : GID(gid), owne
         ForgetGroup(entry);
         throw;
     }
-    if (TSession* session = CurrentSession()) session->Refresh.GroupCreated(*this);
+    if (TSession* session = context_.Session()) session->Refresh.GroupCreated(*this);
 }
 
 TItemGroup::~TItemGroup() {
-    if (TSession* session = CurrentSession()) session->Refresh.GroupDestroyed(*this);
-    if (IProtocolServices* protocol = ProtocolServices()) protocol->GroupDeleted(*this);
+    if (TSession* session = context_.Session()) session->Refresh.GroupDestroyed(*this);
+    if (IProtocolServices* protocol = context_.ProtocolServices()) protocol->GroupDeleted(*this);
     // Every item is let go as DeleteAt would let it go (link columns, grid
     // windows, favourites, the filtered quotes), all of them before the first
     // is freed, so nothing that shows or lists one keeps a freed item. An
@@ -294,7 +293,7 @@ TItemGroup::~TItemGroup() {
     // The constructor refuses a taken id, so the entry of the id is this
     // group's: one look-up takes it out.
     ForgetGroup(Groups().find(GID));
-    MainServices().DoChildAction(caGroupReset, this, nullptr);
+    context_.MainServices().DoChildAction(caGroupReset, this, nullptr);
 }
 
 int TItemGroup::WndType() const { return wndInfo_->Type(); }
@@ -339,7 +338,7 @@ int TItemGroup::Add(TItem* item) {
             return -1;
         }
         AddFavourite(item);
-        IMainServices& main = MainServices();
+        IMainServices& main = context_.MainServices();
         main.DoChildAction(caItemAdded, this, item);
         if (item->ObjType() != BOrderObjType && item->WndType() == wtMMQuots && FilteredMMList())
             main.ReshowMMQuotes(*item);
@@ -384,7 +383,7 @@ void TItemGroup::PutBack(TItem* item, int index, TWndInfo* home, int homeIndex, 
         } catch (...) {
         }
     };
-    IMainServices& main = MainServices();
+    IMainServices& main = context_.MainServices();
     tell([&] { AddFavourite(item); });
     tell([&] { main.DoChildAction(caItemAdded, this, item); });
     if (item->WndType() == wtMMQuots && FilteredMMList()) tell([&] { main.ReshowMMQuotes(*item); });
@@ -455,7 +454,7 @@ void TItemGroup::Withdraw(TItem* item, TWndInfo* home) noexcept {
     } catch (...) {
     }
     try {
-        MainServices().DoChildAction(caItemDeleted, this, item);
+        context_.MainServices().DoChildAction(caItemDeleted, this, item);
     } catch (...) {
     }
     try {
@@ -475,9 +474,9 @@ bool TItemGroup::AddFavourite(TItem* item) {
     if (!favourites) return false;
     auto& list = favourites->items_;
     if (list.Contains(item)) return false;
-    IMainServices& main = MainServices();
+    IMainServices& main = context_.MainServices();
     size_t pos = list.size();
-    if (!FullUpdateRunning && main.Hidden()) {
+    if (!context_.FullUpdateRunning() && main.Hidden()) {
         std::string name = ShortName(item);
         size_t i = 0;
         for (TItem* entry : list) {
@@ -498,7 +497,7 @@ void TItemGroup::RemoveFavourite(TItem* item) {
     if (item->WndType() != wtInstruments) return;  // the favourites are instruments
     TItemGroup* favourites = FindGroup(FavouritesGid);
     if (!favourites || favourites->IndexOf(item) < 0) return;
-    MainServices().DoChildAction(caItemDeleted, favourites, item);
+    context_.MainServices().DoChildAction(caItemDeleted, favourites, item);
     // The notice may have changed the list; the removal looks again.
     favourites->Unlist(item);
 }
@@ -527,7 +526,7 @@ void TItemGroup::SortFavourites() {
 
 void TItemGroup::LetGo(TItem* item, bool fromItems) {
     LinkColumnsUnlink(item->ObjID);
-    MainServices().DoChildAction(caItemDeleted, this, item);
+    context_.MainServices().DoChildAction(caItemDeleted, this, item);
     RemoveFavourite(item);
     if (fromItems && item->WndType() == wtMMQuots)
         if (TWndInfo* filtered = FilteredMMList(); filtered && filtered->Holds(item))
@@ -563,7 +562,7 @@ void TItemGroup::Release(TItem* item, int wndType, bool free) {
     // refers to instruments that live in their own groups.
     TWndInfo* home = HomeList(item);
     if (home->Holds(item)) home->RemoveItem(item, free);
-    MainServices().DoChildInvalidate(wndType, GID);
+    context_.MainServices().DoChildInvalidate(wndType, GID);
 }
 
 void TItemGroup::DeleteAt(int index, bool free) {

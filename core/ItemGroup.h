@@ -31,6 +31,7 @@
 #include "core/ItemMemory.h"
 
 class TItem;
+class TSessionContext;
 class TWndInfo;
 
 //! The text of a group path as GroupPathMap keeps it: in the items' pool,
@@ -57,8 +58,9 @@ constexpr uint32_t FavouritesGid = 23;
 
 class TItemGroup : public ItemMemoryObject {
 public:
-    //! Registers the group in GroupMap and binds the window-type list of its
-    //! type. An id already taken raises Exception "Item Group <id> already
+    //! Registers the group in GroupMap, binds the window-type list of its
+    //! type and the session context: its owner's, or the one in force for a
+    //! root group. An id already taken raises Exception "Item Group <id> already
     //! exists!oldOwner   new Owner <owner id>" (0 without owner), and
     //! nothing is registered.
     TItemGroup(uint32_t gid, int wndType, TItem* owner);
@@ -143,6 +145,9 @@ public:
     virtual int Compare(const TItemGroup& other) const;
 
     TItem* Owner() const { return owner_; }
+    //! The session context the group was built in: its items, notices and
+    //! requests reach the session, the protocol and the main window there.
+    TSessionContext& Context() const { return context_; }
     int WndType() const;
     TWndInfo* WndInfo() const { return wndInfo_; }
 
@@ -160,6 +165,7 @@ public:
 
 private:
     uint64_t changes_ = 0;
+    TSessionContext& context_;
     //! Where an item of this group lives: the group's list, or the B-order
     //! list for a B-order offered to another list.
     TWndInfo* HomeList(const TItem* item) const;
@@ -275,6 +281,3 @@ public:
 private:
     static inline int depth_ = 0;
 };
-
-//! True while a full update runs: new favourites are appended unsorted.
-extern bool FullUpdateRunning;

@@ -5,6 +5,8 @@
 // of a row before the item behind it is freed.
 #include <cstdint>
 
+#include "core/SessionContext.h"
+
 class TItem;
 class TItemGroup;
 
@@ -53,8 +55,5 @@ public:
     virtual void CloseChildren(int wndType);
 };
 
-//! The services in force; a silent stand-in (not started, hidden, no active
-//! window) until the shell or a test installs its own.
-IMainServices& MainServices();
-//! Installs the services (nullptr: the silent stand-in); returns the previous.
-IMainServices* SetMainServices(IMainServices* services);
+//! The services of the context in force (TSessionContext::MainServices).
+inline IMainServices& MainServices() { return SessionContext().MainServices(); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/Item.h"
+#include "core/SessionContext.h"
 
 class TItem;
 class TItemGroup;
@@ -88,8 +89,6 @@ void SendChange(TItem& item, const TChangeRequest& request = {});
 //! The mask SendChange sends; raises as SendChange does when it is empty.
 TMask ChangeRequestMask(TItem& item, int forcedBit = -1);
 
-//! The protocol services in force, nullptr while none is installed (then
-//! requests go nowhere and there are no pending requests to tell).
-IProtocolServices* ProtocolServices();
-//! Installs the services (nullptr: none); returns the previous.
-IProtocolServices* SetProtocolServices(IProtocolServices* services);
+//! The protocol services of the context in force, nullptr while none is
+//! installed (then requests go nowhere and there are no pending requests to tell).
+inline IProtocolServices* ProtocolServices() { return SessionContext().ProtocolServices(); }

@@ -241,10 +241,5 @@ uint32_t GetUserOrganId() {
     return session ? session->State.UserOrganId : 0;
 }
 
-int32_t TradeDate() {
-    const TSession* session = CurrentSession();
-    return session ? session->State.TradeDate : 0;
-}
-
 TItemGroup* CashAccGroup() { return FindGroup(gidCashAccounts); }
 TItemGroup* TrdAccGroup() { return FindGroup(gidTrdAccounts); }

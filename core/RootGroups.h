@@ -142,10 +142,6 @@ private:
 //! Firm and organisation of the login answer; 0 for kinds without them.
 uint32_t GetUserFirmId();
 uint32_t GetUserOrganId();
-//! The trading date of the login answer, packed; 0 without a session.
-int32_t TradeDate();
-//! Sets the trading date the objects reckon from (DateTime.h's TradeDate).
-void SetTradeDate(int32_t packed);
 //! The cash-account group (21) and the trade-account group (19), null when absent.
 TItemGroup* CashAccGroup();
 TItemGroup* TrdAccGroup();

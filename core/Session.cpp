@@ -2,20 +2,6 @@
 
 #include "core/UserKind.h"
 
-namespace {
-
-TSession* current = nullptr;
-
-}  // namespace
-
-TSession* CurrentSession() { return current; }
-
-TSession* SetCurrentSession(TSession* session) {
-    TSession* previous = current;
-    current = session;
-    return previous;
-}
-
 TSession::TSession(IRefreshLink& link, const IClock& clock) : Refresh(link, clock) {}
 
 void TSession::ClearLogin() {

@@ -3,13 +3,14 @@
 // exchange told the terminal, the group refresh, the root groups and the
 // logged-in user's items. One TSession belongs to the connection (the
 // protocol object owns it for the whole run, across logins); items and
-// groups reach it through CurrentSession.
+// groups reach it through the session context.
 #include <cstdint>
 #include <string>
 
 #include "core/CurrentUser.h"
 #include "core/GroupRefresh.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 
 class IClock;
 
@@ -69,8 +70,5 @@ public:
     bool FirmFizikFlag = true;
 };
 
-//! The connection's session; null while none is installed.
-TSession* CurrentSession();
-//! Installs the session (null: none); returns the previous. The protocol
-//! object installs its own while it lives.
-TSession* SetCurrentSession(TSession* session);
+//! The session of the context in force; null while none is installed.
+inline TSession* CurrentSession() { return SessionContext().Session(); }

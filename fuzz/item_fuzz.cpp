@@ -32,7 +32,9 @@
 #include "core/Mask.h"
 #include "core/Packet.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
+#include "tests/support/ContextSession.h"
 #include "tests/support/TestMarket.h"
 
 namespace {
@@ -65,7 +67,7 @@ public:
     }
     void OpenWindow(TItemGroup& group, bool) override { Check(FindGroup(group.GID) == &group); }
     bool Started() const override { return true; }
-    bool Hidden() const override { return !FullUpdateRunning; }
+    bool Hidden() const override { return !SessionContext().FullUpdateRunning(); }
     bool ActiveChild(uint32_t& gid) const override {
         gid = 0;
         return false;
@@ -213,7 +215,10 @@ void RegisterOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    SetMainServices(&Main());
+    InstallPart(&TSessionParts::MainServices, &Main());
+    // A session whose refresh the runs drive: its full update decides how
+    // favourites join their group.
+    static testenv::ContextSession session;
     // No grid window may still show an item when it is freed.
     ModelItem::OnDestroy() = [](TItem* item) { Check(!Main().Shows(item)); };
     testmarket::RegisterClasses();
@@ -296,7 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StatusByte.fill(0);
     StatusShort = 0;
     PlaceholderByte = 0;
-    FullUpdateRunning = false;
+    TGroupRefresh& refresh = SessionContext().Session()->Refresh;
+    refresh.Idle();
 
     std::vector<TItemGroup*> roots;
     for (const auto& [gid, type] : kRoots) roots.push_back(new TItemGroup(gid, type, nullptr));
@@ -306,7 +312,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (size - at >= 2) {
         // Fifteen bits of length; the top bit says whether a full update runs.
         const size_t length = std::min<size_t>(data[at] | size_t(data[at + 1] & 0x7F) << 8, size - at - 2);
-        FullUpdateRunning = (data[at + 1] & 0x80) != 0;
+        if ((data[at + 1] & 0x80) != 0)
+            refresh.ScheduleRefresh(*roots[1]);
+        else
+            refresh.Idle();
         at += 2;
         try {
             Update(data + at, length);

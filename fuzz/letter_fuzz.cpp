@@ -14,6 +14,7 @@
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "net/Letter.h"
 #include "net/Protocol.h"
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     protofakes::FakeWaitingForm waiting;
     protofakes::FakeTradeLibraryStatus library;
     {
-        TProtocol protocol(host, waiting, library, clock);
+        TProtocol protocol(SessionContext(), host, waiting, library, clock);
         LogIn(protocol);
         std::size_t at = 0;
         while (size - at >= 2) {

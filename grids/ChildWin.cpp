@@ -25,6 +25,7 @@
 #include "core/ItemGroup.h"
 #include "core/MainServices.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
@@ -540,7 +541,7 @@ void TMDIChild::UpdateCurInstr(bool force) {
 
 // ---------------------------------------------------------------- fills
 
-bool TMDIChild::HoldBack() const { return FullUpdateRunning && !MainServices().Hidden(); }
+bool TMDIChild::HoldBack() const { return SessionContext().FullUpdateRunning() && !MainServices().Hidden(); }
 
 bool TMDIChild::FilteredView() const {
     return (ownerFilter_ != 0 && (wndType_ == wtUsers || wndType_ == wtFirms)) ||

@@ -6,7 +6,6 @@ namespace {
 class NoDialogs final : public IAccountDialogs {};
 
 constinit NoDialogs none;
-constinit IAccountDialogs* current = &none;
 
 }  // namespace
 
@@ -32,10 +31,6 @@ void IAccountDialogs::ShowTrdAccDlg(TItem*) {}
 void IAccountDialogs::ShowPosAccDlg(TItem*, std::uint32_t) {}
 void IAccountDialogs::ShowCmdDlg(TItem*, std::uint16_t) {}
 
-IAccountDialogs& AccountDialogs() { return *current; }
-
-IAccountDialogs* SetAccountDialogs(IAccountDialogs* dialogs) {
-    IAccountDialogs* previous = current == &none ? nullptr : current;
-    current = dialogs ? dialogs : &none;
-    return previous;
+IAccountDialogs& TSessionContext::AccountDialogs() const {
+    return Parts.AccountDialogs ? *Parts.AccountDialogs : none;
 }

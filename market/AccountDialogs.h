@@ -3,12 +3,13 @@
 // commands as the account and command classes see them: the controls and
 // variables their field descriptors bind to, and the calls that open them.
 // The exchange staff's forms fill the bindings before the field lists are
-// built (TItemReg::DefineAllOptions) and install themselves with
-// SetAccountDialogs; tests install fakes. A control left out (nullptr)
+// built (TItemReg::DefineAllOptions) and install themselves into the
+// session context; tests install fakes. A control left out (nullptr)
 // makes its descriptor read the field from the server and never send it.
 #include <cstdint>
 
 #include "core/Controls.h"
+#include "core/SessionContext.h"
 
 class TItem;
 
@@ -106,8 +107,6 @@ public:
     virtual void ShowCmdDlg(TItem* command, std::uint16_t newObjType);
 };
 
-//! The dialogs in force: a stand-in without controls that opens nothing,
-//! until the program or a test installs its own.
-IAccountDialogs& AccountDialogs();
-//! Installs the dialogs (nullptr: the stand-in); returns the previous.
-IAccountDialogs* SetAccountDialogs(IAccountDialogs* dialogs);
+//! The dialogs of the context in force: a stand-in without controls that
+//! opens nothing, until the program or a test installs its own.
+inline IAccountDialogs& AccountDialogs() { return SessionContext().AccountDialogs(); }

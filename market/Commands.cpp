@@ -15,19 +15,6 @@
 
 using namespace fieldflags;
 
-namespace {
-
-constinit TCommandList* current = nullptr;
-
-}  // namespace
-
-TCommandList* CommandList() { return current; }
-
-TCommandList* SetCommandList(TCommandList* list) {
-    TCommandList* previous = current;
-    current = list;
-    return previous;
-}
 
 void TCommandList::Remove(const TCommand& command) {
     const auto it = std::find(items_.begin(), items_.end(), &command);
@@ -47,7 +34,7 @@ const TCommand* TCommandList::AuctionStart(int phase, std::uint32_t instrumentId
 }
 
 TCommand::TCommand(std::uint32_t objId, TItemGroup* group) : TItem(objId, group) {
-    if (TCommandList* list = CommandList()) {
+    if (TCommandList* list = Context().CommandList()) {
         list->Append(*this);
         listed_ = true;
     }

@@ -7,14 +7,15 @@
 // The command list holds every live command built from the server, in the
 // order they came: a command joins it when it is made for a group and
 // leaves it when it is freed, so the list never holds a freed command and
-// empties with the groups at logout. The program makes one list for the
-// session and installs it; without one the commands keep no list.
+// empties with the groups at logout. The session's market lists make one
+// for the session context; without one the commands keep no list.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Item.h"
+#include "core/SessionContext.h"
 
 class TCommand;
 
@@ -36,10 +37,8 @@ private:
     std::vector<TCommand*> items_;
 };
 
-//! The list in force; nullptr while none is installed.
-TCommandList* CommandList();
-//! Installs the list (nullptr: none); returns the previous.
-TCommandList* SetCommandList(TCommandList* list);
+//! The list of the context in force; nullptr while none is installed.
+inline TCommandList* CommandList() { return SessionContext().CommandList(); }
 
 class TCommand : public TItem {
 public:

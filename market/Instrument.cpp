@@ -17,6 +17,7 @@
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
@@ -344,8 +345,9 @@ std::int32_t TInstrument::DateEntry(int k) const { return DatesBase() ? instrmat
 
 std::int32_t TInstrument::SettlementDate() const {
     const TGroup* group = GetGroup();
-    if (!group || !GetSector()) return ::TradeDate;
-    return MarketHost().WorkingDayAfter(::TradeDate, group->tplus_sec);
+    const TSessionContext& context = Context();
+    if (!group || !GetSector()) return context.TradeDate();
+    return context.MarketHost().WorkingDayAfter(context.TradeDate(), group->tplus_sec);
 }
 
 TBondTerms TInstrument::Terms() const {
@@ -383,7 +385,7 @@ TBondTerms TInstrument::Terms() const {
     t.IndexLess1 = group && group->IndexLess1;
     t.Clearing = sector && sector->Clearing;
     t.HasSector = sector != nullptr;
-    t.TradeDate = ::TradeDate;
+    t.TradeDate = Context().TradeDate();
     t.SettleDate = SettlementDate();
     t.ServerTime = ::ServerTime;
     return t;
@@ -395,8 +397,9 @@ double TInstrument::DohodFromPrice(double price) const {
     // What else than the fields decides a yield: the trading date, the
     // settlement date (the lag and the trading calendar), whether the
     // register time of the day has come.
-    const std::uint64_t key = generation_ << 24 ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(::TradeDate)) << 1 ^
-                              (::ServerTime >= NoAccrualTime ? 1u : 0u);
+    const auto tradeDate = static_cast<std::uint32_t>(Context().TradeDate());
+    const std::uint64_t key =
+        generation_ << 24 ^ static_cast<std::uint64_t>(tradeDate) << 1 ^ (::ServerTime >= NoAccrualTime ? 1u : 0u);
     const std::int32_t settlement = SettlementDate();
     if (key != yieldsKey_ || settlement != yieldsSettlement_) {
         yields_.clear();
@@ -517,7 +520,7 @@ void TInstrument::UpdateRowColor() {
         // Dates that are no dates leave the comparison out; the pass goes on.
         std::int32_t next = 0, trade = 0, register_ = 0;
         if (ComparableDate(NextPayDate, next)) {
-            if (ComparableDate(::TradeDate, trade) && next <= trade) RowColour = 0xFF00FF;
+            if (ComparableDate(Context().TradeDate(), trade) && next <= trade) RowColour = 0xFF00FF;
             if (ComparableDate(NoAccrualDate, register_) && next < register_) RowColour = 0xFF00FF;
         }
     }
@@ -1020,7 +1023,7 @@ InstrumentRecord TInstrument::Record() const {
         r.computed740 = quotient < 1 && group && group->IndexLess1 ? 1 : instrmath::SaturatingInt(quotient);
     }
     int days = 0;
-    TryDaysToMaturity(CloseDate, ::TradeDate, sector && sector->Clearing, days);
+    TryDaysToMaturity(CloseDate, Context().TradeDate(), sector && sector->Clearing, days);
     r.daysToClearing = days;
     r.clearingDate = CloseDate;
     r.value756 = sector && sector->Opening ? OpenDate : 0;

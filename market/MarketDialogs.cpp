@@ -6,7 +6,6 @@ namespace {
 class NoDialogs final : public IMarketDialogs {};
 
 constinit NoDialogs none;
-constinit IMarketDialogs* current = &none;
 
 }  // namespace
 
@@ -59,10 +58,4 @@ void IMarketDialogs::ShowBOrderDlg(std::uint32_t) {}
 void IMarketDialogs::ShowTransitDlg(std::uint32_t, int, std::uint32_t) {}
 void IMarketDialogs::ReshowTransitDlg(std::uint32_t) {}
 
-IMarketDialogs& MarketDialogs() { return *current; }
-
-IMarketDialogs* SetMarketDialogs(IMarketDialogs* dialogs) {
-    IMarketDialogs* previous = current == &none ? nullptr : current;
-    current = dialogs ? dialogs : &none;
-    return previous;
-}
+IMarketDialogs& TSessionContext::MarketDialogs() const { return Parts.MarketDialogs ? *Parts.MarketDialogs : none; }

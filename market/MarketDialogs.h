@@ -2,8 +2,8 @@
 // The dialogs of the trading objects as the item classes see them: the
 // controls and id variables their field descriptors bind to, and the calls
 // that open them. The Qt forms fill the binding structures before the field
-// lists are built (TItemReg::DefineAllOptions) and install themselves with
-// SetMarketDialogs; tests install fakes. A control left out (nullptr) makes
+// lists are built (TItemReg::DefineAllOptions) and install themselves into
+// the session context; tests install fakes. A control left out (nullptr) makes
 // its descriptor read the field from the server and never send it.
 //
 // Dialogs that stay open across nested loops must keep the object id of the
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/Controls.h"
+#include "core/SessionContext.h"
 
 class TItem;
 
@@ -358,8 +359,6 @@ public:
     virtual void ReshowTransitDlg(std::uint32_t transitId);
 };
 
-//! The dialogs in force: a stand-in without controls that opens nothing
-//! until the desktop program or a test installs its own.
-IMarketDialogs& MarketDialogs();
-//! Installs the dialogs (nullptr: the stand-in); returns the previous.
-IMarketDialogs* SetMarketDialogs(IMarketDialogs* dialogs);
+//! The dialogs of the context in force: a stand-in without controls that
+//! opens nothing until the desktop program or a test installs its own.
+inline IMarketDialogs& MarketDialogs() { return SessionContext().MarketDialogs(); }

@@ -17,9 +17,7 @@ public:
 };
 
 constinit NoHost noHost;
-constinit IMarketHost* host = &noHost;
 constinit NoDesk noDesk;
-constinit IMarketDesk* desk = &noDesk;
 
 }  // namespace
 
@@ -66,18 +64,5 @@ IChartWindow* IMarketDesk::OpenChart(TItem&, const std::string&) { return nullpt
 void IMarketDesk::TransitAlert() {}
 bool IMarketDesk::TransitMsg() const { return false; }
 
-IMarketHost& MarketHost() { return *host; }
-
-IMarketHost* SetMarketHost(IMarketHost* h) {
-    IMarketHost* previous = host == &noHost ? nullptr : host;
-    host = h ? h : &noHost;
-    return previous;
-}
-
-IMarketDesk& MarketDesk() { return *desk; }
-
-IMarketDesk* SetMarketDesk(IMarketDesk* d) {
-    IMarketDesk* previous = desk == &noDesk ? nullptr : desk;
-    desk = d ? d : &noDesk;
-    return previous;
-}
+IMarketHost& TSessionContext::MarketHost() const { return Parts.MarketHost ? *Parts.MarketHost : noHost; }
+IMarketDesk& TSessionContext::MarketDesk() const { return Parts.MarketDesk ? *Parts.MarketDesk : noDesk; }

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "core/SessionContext.h"
 #include "market/InstrMath.h"
 
 class TItem;
@@ -119,12 +120,9 @@ public:
     virtual bool TransitMsg() const;
 };
 
-//! The host in force: the stand-in until the session or a test installs its own.
-IMarketHost& MarketHost();
-//! Installs the host (nullptr: the stand-in); returns the previous.
-IMarketHost* SetMarketHost(IMarketHost* host);
-
-//! The desk in force: the stand-in until the main window or a test installs its own.
-IMarketDesk& MarketDesk();
-//! Installs the desk (nullptr: the stand-in); returns the previous.
-IMarketDesk* SetMarketDesk(IMarketDesk* desk);
+//! The host of the context in force: the stand-in until the session or a
+//! test installs its own.
+inline IMarketHost& MarketHost() { return SessionContext().MarketHost(); }
+//! The desk of the context in force: the stand-in until the main window or
+//! a test installs its own.
+inline IMarketDesk& MarketDesk() { return SessionContext().MarketDesk(); }

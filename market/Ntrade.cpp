@@ -17,19 +17,6 @@
 
 using namespace fieldflags;
 
-namespace {
-
-constinit TNtradeList* current = nullptr;
-
-}  // namespace
-
-TNtradeList* NtradeList() { return current; }
-
-TNtradeList* SetNtradeList(TNtradeList* list) {
-    TNtradeList* previous = current;
-    current = list;
-    return previous;
-}
 
 void TNtradeList::Remove(const TNtrade& obligation) {
     const auto it = std::find(items_.begin(), items_.end(), &obligation);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/Item.h"
+#include "core/SessionContext.h"
 
 class TNtrade;
 
@@ -31,10 +32,8 @@ private:
     std::vector<TNtrade*> items_;
 };
 
-//! The list in force; nullptr while none is installed.
-TNtradeList* NtradeList();
-//! Installs the list (nullptr: none); returns the previous.
-TNtradeList* SetNtradeList(TNtradeList* list);
+//! The list of the context in force; nullptr while none is installed.
+inline TNtradeList* NtradeList() { return SessionContext().NtradeList(); }
 //! The deviation from the last deal's price (per cent) that the text of
 //! code 1419 shows for an instrument: its first obligation's, 0 without one.
 double NtradeLastDealDisp(std::uint32_t instrumentId);

@@ -5,7 +5,6 @@ namespace {
 class NoOrderDialogs final : public IOrderDialogs {};
 
 constinit NoOrderDialogs noDialogs;
-constinit IOrderDialogs* dialogs = &noDialogs;
 
 }  // namespace
 
@@ -68,10 +67,4 @@ bool IOrderDialogs::OrderDlgClosed() const { return true; }
 void IOrderDialogs::ShowDirQuotCmd() {}
 int IOrderDialogs::ShowNtradeDlg(const TDlgItem&, std::uint32_t) { return 2; }
 
-IOrderDialogs& OrderDialogs() { return *dialogs; }
-
-IOrderDialogs* SetOrderDialogs(IOrderDialogs* d) {
-    IOrderDialogs* previous = dialogs == &noDialogs ? nullptr : dialogs;
-    dialogs = d ? d : &noDialogs;
-    return previous;
-}
+IOrderDialogs& TSessionContext::OrderDialogs() const { return Parts.OrderDialogs ? *Parts.OrderDialogs : noDialogs; }

@@ -3,7 +3,7 @@
 // the controls and id variables their field descriptors bind to, and the
 // calls that show the dialogs. The Qt forms fill the bindings before the
 // field lists are built (TItemReg::DefineAllOptions) and install themselves
-// with SetOrderDialogs; tests install fakes. A control left out (nullptr)
+// into the session context; tests install fakes. A control left out (nullptr)
 // makes its descriptor read the field from the server and never send it.
 //
 // Every call names the items by group and number, never by reference: a
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/Controls.h"
+#include "core/SessionContext.h"
 
 //! The limit and market order dialog, with its chosen trade account.
 struct TOrderDlgBinding {
@@ -286,8 +287,6 @@ public:
     virtual int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId);
 };
 
-//! The dialogs in force: a stand-in without controls that shows nothing,
-//! until the program or a test installs its own.
-IOrderDialogs& OrderDialogs();
-//! Installs the dialogs (nullptr: the stand-in); returns the previous.
-IOrderDialogs* SetOrderDialogs(IOrderDialogs* dialogs);
+//! The dialogs of the context in force: a stand-in without controls that
+//! shows nothing, until the program or a test installs its own.
+inline IOrderDialogs& OrderDialogs() { return SessionContext().OrderDialogs(); }

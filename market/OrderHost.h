@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/SessionContext.h"
 #include "trade/trade.h"
 
 //! The library calls that publish orders, deals and repo obligations and
@@ -86,7 +87,6 @@ public:
     virtual void WriteTradeLog(const TTradeLogRecord& record);
 };
 
-//! The host in force: the stand-in until the program or a test installs its own.
-IOrderHost& OrderHost();
-//! Installs the host (nullptr: the stand-in); returns the previous.
-IOrderHost* SetOrderHost(IOrderHost* host);
+//! The host of the context in force: the stand-in until the program or a
+//! test installs its own.
+inline IOrderHost& OrderHost() { return SessionContext().OrderHost(); }

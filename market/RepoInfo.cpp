@@ -16,6 +16,7 @@
 #include "core/ProtocolServices.h"
 #include "core/Rounding.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
@@ -77,7 +78,7 @@ TRepoInfo::~TRepoInfo() {
 
 bool TRepoInfo::IsActive() const {
     // The trading date of this login, whichever login it is.
-    return TradeDate >= TDate1(CloseDate).Packed();
+    return Context().TradeDate() >= TDate1(CloseDate).Packed();
 }
 
 std::uint32_t TRepoInfo::RowColor() const {
@@ -355,7 +356,7 @@ void TRepoInfo::DoAction(int n) {
 void TRepoInfo::Execute(int side, std::int32_t key) {
     const std::uint32_t gid = GID, id = ObjID;
     TRepoInfo* self = this;
-    const std::int32_t trading = TDate1(TradeDate).Packed();
+    const std::int32_t trading = TDate1(Context().TradeDate()).Packed();
     if (CollInstrId != 0 && trading != PlannedCloseDate) {
         TRepoRecalc recalc;
         if (!RecalcRepo(CollOpenPrice, OpenPrice, CollQuantity, OpenDate, PlannedCloseDate, trading, recalc)) {

@@ -11,6 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/Numbers.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/DirectOrders.h"
@@ -195,7 +196,8 @@ void TRepoOrder::Satisfy(const TRepoOrder* order) {
 int TRepoOrder::DaysToClose() const {
     using namespace std::chrono;
     try {
-        return static_cast<int>((sys_days{Date1ToCalendar(CloseDate)} - sys_days{Date1ToCalendar(TradeDate)}).count());
+        const sys_days trading{Date1ToCalendar(Context().TradeDate())};
+        return static_cast<int>((sys_days{Date1ToCalendar(CloseDate)} - trading).count());
     } catch (const std::exception&) {
         return 0;  // a closing date (or trading date) that is no date
     }

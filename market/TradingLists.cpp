@@ -13,8 +13,6 @@
 
 namespace {
 
-TTradingLists* installed = nullptr;
-
 template <class T>
 TChainLink<T>& LinkOf(T& item) {
     return item.ListLink;
@@ -25,7 +23,7 @@ TChainLink<T>& LinkOf(T& item) {
 TTradingLists::TTradingLists() : Orders(&LinkOf<TOrder>), Deals(&LinkOf<TDeal>), RepoInfos(&LinkOf<TRepoInfo>) {}
 
 TTradingLists::~TTradingLists() {
-    if (installed == this) installed = nullptr;
+    if (SessionContext().Parts.TradingLists == this) SessionContext().Parts.TradingLists = nullptr;
 }
 
 template <class T>
@@ -165,14 +163,6 @@ void TTradingLists::NewLogin() {
     tables_.NewLogin();
     instruments_.clear();
     feeding_.clear();
-}
-
-TTradingLists* TradingLists() { return installed; }
-
-TTradingLists* SetTradingLists(TTradingLists* lists) {
-    TTradingLists* previous = installed;
-    installed = lists;
-    return previous;
 }
 
 void FlushTradeTables() {

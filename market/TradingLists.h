@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/FlatMap.h"
+#include "core/SessionContext.h"
 #include "market/PriceIndex.h"
 #include "market/TradeTables.h"
 
@@ -178,10 +179,8 @@ private:
     bool flushing_ = false;
 };
 
-//! The lists in force; nullptr while none is installed.
-TTradingLists* TradingLists();
-//! Installs the lists (nullptr: none); returns the previous.
-TTradingLists* SetTradingLists(TTradingLists* lists);
+//! The lists of the context in force; nullptr while none is installed.
+inline TTradingLists* TradingLists() { return SessionContext().TradingLists(); }
 //! What the program runs when the host was asked for a flush (and at the
 //! trade library's timer): the lists in force write what waits.
 void FlushTradeTables();

@@ -22,22 +22,12 @@ using namespace fieldflags;
 
 namespace {
 
-constinit TMpriceList* current = nullptr;
-
 //! The current instrument of a number, none when there is none.
 const TInstrument* FindInstrument(std::uint32_t id) { return dynamic_cast<const TInstrument*>(FindItem(wtInstruments, id)); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- the list
-
-TMpriceList* MpriceList() { return current; }
-
-TMpriceList* SetMpriceList(TMpriceList* list) {
-    TMpriceList* previous = current;
-    current = list;
-    return previous;
-}
 
 int TMpriceList::IndexOf(const TMprice& group) const {
     const auto it = std::find(items_.begin(), items_.end(), &group);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/Item.h"
+#include "core/SessionContext.h"
 #include "market/InstrMath.h"
 
 class TMprice;
@@ -46,10 +47,8 @@ private:
     std::vector<TValuationRow> rows_;
 };
 
-//! The list in force; nullptr while none is installed.
-TMpriceList* MpriceList();
-//! Installs the list (nullptr: none); returns the previous.
-TMpriceList* SetMpriceList(TMpriceList* list);
+//! The list of the context in force; nullptr while none is installed.
+inline TMpriceList* MpriceList() { return SessionContext().MpriceList(); }
 
 //! A valuation group row.
 class TMprice final : public TItem {

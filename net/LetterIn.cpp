@@ -184,10 +184,9 @@ void TLetter::ProcInLogin() {
     if (state.LoggedIn) {
         if (state.SuperUpdateStamp == 0) state.SuperUpdateStamp = stamp;
         state.SessionId = sessionId;
-        state.TradeDate = tradeDate;
         // The objects reckon settlement dates, yields and days to maturity
         // from the trading date of the login.
-        SetTradeDate(tradeDate);
+        state.TradeDate = tradeDate;
         state.PasswordIsSet = passwordSet;
         state.UserFirmId = kind == utConfirming ? 0 : owner;
         state.UserOrganId = kind == utConfirming ? owner : 0;

@@ -3,24 +3,25 @@
 #include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
 #include "core/Packet.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "net/Letter.h"
 #include "platform/Clock.h"
 
-TProtocol::TProtocol(IProtocolHost& host, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary,
-                     const IClock& clock)
-    : host_(host), tradeLibrary_(tradeLibrary), clock_(clock), session_(*this, clock),
+TProtocol::TProtocol(TSessionContext& context, IProtocolHost& host, IWaitingForm& waiting,
+                     ITradeLibraryStatus& tradeLibrary, const IClock& clock)
+    : context_(context), host_(host), tradeLibrary_(tradeLibrary), clock_(clock), session_(*this, clock),
       actions_(host, waiting, tradeLibrary) {
     actions_.SetDllUserTest(&IsDllUser);
-    previousServices_ = SetProtocolServices(this);
-    previousSession_ = SetCurrentSession(&session_);
+    previousServices_ = InstallPart(&TSessionParts::ProtocolServices, this, context_);
+    previousSession_ = InstallPart(&TSessionParts::Session, &session_, context_);
 }
 
 TProtocol::~TProtocol() {
     // The groups go while the session still answers for their refresh.
     session_.RootGroups.Clear();
-    SetCurrentSession(previousSession_);
-    SetProtocolServices(previousServices_);
+    InstallPart(&TSessionParts::Session, previousSession_, context_);
+    InstallPart(&TSessionParts::ProtocolServices, previousServices_, context_);
 }
 
 void TProtocol::Dispatch(TData& frame) {

@@ -4,11 +4,11 @@
 // groups, the current user), the list of pending requests and the handlers
 // of incoming letters; it is fed received frames (Dispatch) and writes only
 // through its host (IProtocolHost). While it lives it is the protocol
-// services that items and groups reach (ProtocolServices, CurrentSession).
+// services and the session of its session context.
 //
 // Usage (the connection control owns the socket, the main window the forms):
 //
-//   TProtocol protocol(host, waitingForm, tradeLibrary, Clock());
+//   TProtocol protocol(context, host, waitingForm, tradeLibrary, Clock());
 //   protocol.Dispatch(*frame);              // each received frame (body not empty)
 //   TLetter letter(protocol);               // an outgoing request:
 //   letter.ProcHello(nick);                 //   one builder, which sends
@@ -21,6 +21,7 @@
 #include "core/Packet.h"
 #include "core/ProtocolServices.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "net/Actions.h"
 #include "net/ProtocolHost.h"
 
@@ -29,9 +30,11 @@ class TLetter;
 
 class TProtocol final : public IProtocolServices, private IRefreshLink {
 public:
-    //! Installs itself as the protocol services and the current session.
-    TProtocol(IProtocolHost& host, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary, const IClock& clock);
-    //! Puts back the services that were in force before.
+    //! Installs itself as the protocol services and its session as the
+    //! session of the context.
+    TProtocol(TSessionContext& context, IProtocolHost& host, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary,
+              const IClock& clock);
+    //! Puts back the services and the session that the context held before.
     ~TProtocol() override;
     TProtocol(const TProtocol&) = delete;
     TProtocol& operator=(const TProtocol&) = delete;
@@ -122,6 +125,7 @@ private:
 
     static std::unique_ptr<TData> NewOutBlock();
 
+    TSessionContext& context_;
     IProtocolHost& host_;
     ITradeLibraryStatus& tradeLibrary_;
     const IClock& clock_;

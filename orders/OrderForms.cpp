@@ -1,5 +1,6 @@
 #include "orders/OrderForms.h"
 
+#include "core/SessionContext.h"
 #include "orders/BOrderDlg.h"
 #include "orders/ConfirmDlg.h"
 #include "orders/DirQuotDlg.h"
@@ -17,14 +18,14 @@ TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
 
 TOrderForms::~TOrderForms() {
     if (!installed_) return;
-    SetOrderDialogs(previousOrders_);
-    SetMarketDialogs(previousMarket_);
+    InstallPart(&TSessionParts::OrderDialogs, previousOrders_);
+    InstallPart(&TSessionParts::MarketDialogs, previousMarket_);
 }
 
 void TOrderForms::Install() {
     if (installed_) return;
-    previousOrders_ = SetOrderDialogs(this);
-    previousMarket_ = SetMarketDialogs(&entry_);
+    previousOrders_ = InstallPart(&TSessionParts::OrderDialogs, this);
+    previousMarket_ = InstallPart(&TSessionParts::MarketDialogs, &entry_);
     installed_ = true;
 }
 

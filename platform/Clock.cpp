@@ -4,7 +4,7 @@
 
 namespace {
 
-class SystemClock : public IClock {
+class TheSystemClock final : public IClock {
 public:
     int64_t MonotonicMs() const override {
         timespec ts{};
@@ -21,15 +21,8 @@ public:
     }
 };
 
-SystemClock g_system;
-IClock* g_clock = &g_system;
+TheSystemClock g_system;
 
 }  // namespace
 
-IClock& Clock() { return *g_clock; }
-
-IClock* SetClock(IClock* clock) {
-    IClock* prev = g_clock;
-    g_clock = clock ? clock : &g_system;
-    return prev;
-}
+IClock& SystemClock() { return g_system; }

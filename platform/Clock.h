@@ -1,6 +1,8 @@
 #pragma once
 // The program's sense of time, behind a seam so that tests can cross
-// midnight, change the date between runs and step timers.
+// midnight, change the date between runs and step timers. The clock in force
+// is the session context's (Clock() of core/SessionContext.h): the system's
+// unless a test installed another.
 #include <cstdint>
 
 struct LocalTime {
@@ -22,11 +24,8 @@ public:
     virtual LocalTime Now() const = 0;
 };
 
-//! The clock in force: the system's unless a test installed another.
-IClock& Clock();
-
-//! Installs a clock (nullptr restores the system's); returns the previous one.
-IClock* SetClock(IClock* clock);
+//! The system's clock.
+IClock& SystemClock();
 
 //! A clock whose time is set by hand.
 class FakeClock : public IClock {

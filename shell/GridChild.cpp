@@ -5,16 +5,13 @@
 
 #include "core/Common.h"
 #include "core/DateTime.h"
+#include "core/RootGroups.h"
 #include "grids/ColumnLayout.h"
 #include "grids/MarketFacts.h"
 #include "shell/ChildFrame.h"
 #include "shell/IniFile.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
-
-// The session's firm (core/RootGroups.h), declared here: that header and
-// core/DateTime.h name the trading date differently and cannot meet in a unit.
-uint32_t GetUserFirmId();
 
 TGridChild::TGridChild(IGridHost& host, TWndInfo* info, TItemGroup* group, int subIndex, QWidget* parent)
     : TMDIChild(host, uint32_t(subIndex), group, info, parent) {}

@@ -2,10 +2,10 @@
 
 #include "core/Common.h"
 #include "core/Numbers.h"
+#include "core/SessionContext.h"
 
 namespace {
 
-IProtocolLog* gProtocolLog = nullptr;
 std::function<std::string()> gNickSource;
 
 // At most the limit, backing off to the start of a UTF-8 character.
@@ -59,12 +59,6 @@ int DigitsAt(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
-
-IProtocolLog* SetProtocolLog(IProtocolLog* log) {
-    IProtocolLog* previous = gProtocolLog;
-    gProtocolLog = log;
-    return previous;
-}
 
 void SetLogMsgNickSource(std::function<std::string()> source) { gNickSource = std::move(source); }
 
@@ -179,7 +173,7 @@ void TLogMsg::Parse(std::string_view coded) {
 }
 
 void TLogMsg::WriteRecord() const {
-    if (gProtocolLog) gProtocolLog->AddRecord(":" + std::to_string(Kind()) + Coded());
+    if (IProtocolLog* log = SessionContext().Parts.ProtocolLog) log->AddRecord(":" + std::to_string(Kind()) + Coded());
 }
 
 void TLogMsg::Write() {

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/DateTime.h"
+#include "core/SessionContext.h"
 
 //! Where coded records go: the protocol log.
 class IProtocolLog {
@@ -26,8 +27,9 @@ public:
     virtual void AddRecord(const std::string& coded) = 0;
 };
 
-//! Installs the protocol log that records are written to; returns the previous one.
-IProtocolLog* SetProtocolLog(IProtocolLog* log);
+// Records are written to the protocol log of the session context in force
+// (TSessionParts::ProtocolLog).
+
 //! Installs what gives the login nick of the logged-in user (empty when none).
 void SetLogMsgNickSource(std::function<std::string()> source);
 

@@ -19,6 +19,7 @@
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/ProtocolLog.h"

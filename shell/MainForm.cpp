@@ -20,6 +20,7 @@
 #include "core/Common.h"
 #include "core/Folders.h"
 #include "core/ItemGroup.h"
+#include "core/SessionContext.h"
 #include "platform/Paths.h"
 #include "core/DateTime.h"
 #include "core/Str.h"
@@ -216,7 +217,7 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
     if (feed_) feed_->SetEntry(feedEntry_);
     if (workDll_ && engine_->Session().isDllUser) workDll_->putClientVersion(ClientVersion);
     if (Options.ColorsGrig) Action("MIColorGrid")->setChecked(true);
-    SetMainServices(this);
+    InstallPart(&TSessionParts::MainServices, this);
     desk_ = std::make_unique<TMainFormDesk>(*this);
     SetText();
     UpdateMenuItems();
@@ -227,7 +228,7 @@ TMainForm::~TMainForm() {
     // not reach the half-destroyed window.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, this, nullptr);
-    if (&MainServices() == this) SetMainServices(nullptr);
+    if (&MainServices() == this) InstallPart(&TSessionParts::MainServices, nullptr);
     desk_.reset();
     Settings->SetHost(nullptr);
     for (TChildFrame* frame : GridFrames()) delete frame;

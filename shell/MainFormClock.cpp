@@ -16,6 +16,7 @@
 #include "core/ItemGroup.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "market/TradingLists.h"
 #include "shell/ChildFrame.h"
@@ -88,11 +89,11 @@ void TMainForm::ClockTimerEvent() {
     // The desktop of the first load, once a run.
     if (!s.firstUpdatePending && !desktopRestored_) RestoreDesktop();
 
-    if (FullUpdateRunning && desktopRestored_ && PleaseWaitClosed && PleaseWaitRequested) {
+    if (s.fullUpdateRunning && desktopRestored_ && PleaseWaitClosed && PleaseWaitRequested) {
         StartPleaseWait();
         PleaseWaitClosed = false;
         PleaseWaitRequested = false;
-    } else if (!FullUpdateRunning && desktopRestored_ && !PleaseWaitClosed) {
+    } else if (!s.fullUpdateRunning && desktopRestored_ && !PleaseWaitClosed) {
         ClosePleaseWait();
     }
 

@@ -4,6 +4,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Item.h"
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "market/Deals.h"
 #include "market/DirQuots.h"
@@ -44,9 +45,11 @@ void TTradeTablesLink::putRepoConfirmStatus(int32_t key, int32_t status) { dll_.
 // ---------------------------------------------------------------- the order host
 
 TSessionOrderHost::TSessionOrderHost(std::function<TWorkDLL*()> library, AfterLetters afterLetters)
-    : library_(std::move(library)), afterLetters_(std::move(afterLetters)), previous_(SetOrderHost(this)) {}
+    : library_(std::move(library)),
+      afterLetters_(std::move(afterLetters)),
+      previous_(InstallPart(&TSessionParts::OrderHost, this)) {}
 
-TSessionOrderHost::~TSessionOrderHost() { SetOrderHost(previous_); }
+TSessionOrderHost::~TSessionOrderHost() { InstallPart(&TSessionParts::OrderHost, previous_); }
 
 ITradeTables* TSessionOrderHost::TradeTables() {
     TWorkDLL* library = library_ ? library_() : nullptr;
@@ -206,9 +209,10 @@ std::optional<int32_t> TSessionFeedMarket::DoTransitConfirm(int32_t instrumentId
 
 // ---------------------------------------------------------------- the desk
 
-TMainFormDesk::TMainFormDesk(TMainForm& main) : main_(main), previous_(SetMarketDesk(this)) {}
+TMainFormDesk::TMainFormDesk(TMainForm& main)
+    : main_(main), previous_(InstallPart(&TSessionParts::MarketDesk, this)) {}
 
-TMainFormDesk::~TMainFormDesk() { SetMarketDesk(previous_); }
+TMainFormDesk::~TMainFormDesk() { InstallPart(&TSessionParts::MarketDesk, previous_); }
 
 bool TMainFormDesk::InstrSelected(uint32_t id) const { return main_.Settings->InstrSelected(int32_t(id)); }
 bool TMainFormDesk::IsFavouriteInstr(uint32_t id) const { return main_.Settings->IsFavouriteInstr(int32_t(id)); }

@@ -28,6 +28,8 @@ struct SessionFacts {
     int32_t tradeDate = 0;
     std::string loginNick;
     bool firstUpdatePending = false;
+    //! A full update of the groups is running (a refresh is out).
+    bool fullUpdateRunning = false;
     //! The key-information flag of the login notice (1: keys known).
     int keyInfoFlag = 0;
     //! The logged-in user may use the trade library (true while none is known).

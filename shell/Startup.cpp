@@ -23,6 +23,7 @@
 #include "net/PosixSocket.h"
 #include "net/Resolver.h"
 #include "net/Sock.h"
+#include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/Heap.h"
 #include "platform/Terminate.h"
@@ -84,7 +85,7 @@ TClientProgram::TClientProgram(const StartupOptions& options) {
 
 void TClientProgram::Start(const StartupOptions& options) {
     presenter_ = std::make_unique<QtMessageBoxPresenter>();
-    SetMessageBoxPresenter(presenter_.get());
+    InstallPart(&TSessionParts::MessageBoxes, presenter_.get());
     settings_ = std::make_unique<TSettings>();
     // The log's window comes with the main window: lines of the start wait for it.
     sysLog_ = std::make_unique<TSysLog>(*settings_, [this](const std::string& line) { earlyLines_.push_back(line); });
@@ -93,7 +94,6 @@ void TClientProgram::Start(const StartupOptions& options) {
     } catch (const WorkDLLError& e) {
         throw StartupError(e.Message() + (e.LoaderText().empty() ? "" : "\n" + e.LoaderText()));
     }
-    SetWorkDLL(workDll_.get());
     try {
         registered_ = !options.itemUnits.empty();
         RegisterItemClasses(options.itemUnits, options.expectedItemCodes);
@@ -124,14 +124,14 @@ void TClientProgram::Start(const StartupOptions& options) {
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
         app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });
     presenter_ = std::make_unique<QtMessageBoxPresenter>(main_.get());
-    SetMessageBoxPresenter(presenter_.get());
+    InstallPart(&TSessionParts::MessageBoxes, presenter_.get());
     for (const std::string& line : earlyLines_) main_->AddLogLine(line);
     earlyLines_.clear();
     sysLog_->SetLineSink([this](const std::string& line) { main_->AddLogLine(line); });
 
     protocolLog_ = std::make_unique<TProtocolLog>(TProtocolLog::Sources{
         [] { return ServerDate; }, [] { return ServerTime; }, [this] { return int64_t(sysLog_->Counter()) - 1; }});
-    SetProtocolLog(protocolLog_.get());
+    InstallPart(&TSessionParts::ProtocolLog, protocolLog_.get());
     TMainForm* main = main_.get();
     SetLogMsgNickSource([main] { return main->Engine().Session().loginNick; });
     SetCursorHandler([](bool wait) {
@@ -158,14 +158,13 @@ void TClientProgram::Start(const StartupOptions& options) {
 
 void TClientProgram::Flush() {
     if (sysLog_) sysLog_->Flush();
-    SetWorkDLL(nullptr);
     workDll_.reset();
 }
 
 void TClientProgram::Release() {
     if (gProgram == this) gProgram = nullptr;
     SetLogMsgNickSource({});
-    SetProtocolLog(nullptr);
+    InstallPart(&TSessionParts::ProtocolLog, nullptr);
     SetCursorHandler({});
     // The connection goes with the main window, before the services it runs
     // on; the order dialogs, its children, before it.
@@ -178,8 +177,7 @@ void TClientProgram::Release() {
         TItemReg::ReleaseAll();
     }
     SetSoundBase({});
-    SetMessageBoxPresenter(nullptr);
-    SetWorkDLL(nullptr);
+    InstallPart(&TSessionParts::MessageBoxes, nullptr);
 }
 
 TClientProgram::~TClientProgram() { Release(); }

@@ -79,6 +79,8 @@ public:
 
     TMainForm& MainForm() { return *main_; }
     TSettings& Settings() { return *settings_; }
+    //! The trade library's binding; none once the end of the process let it go.
+    TWorkDLL* WorkDll() const { return workDll_.get(); }
     //! Shows the main window maximised and runs the event loop.
     int Run();
 

@@ -17,12 +17,12 @@
 #include "market/MarketHost.h"
 #include "market/Ntrade.h"
 #include "market/OtherFirms.h"
+#include "market/SessionLists.h"
 #include "market/TradeWriter.h"
-#include "market/TradingLists.h"
 #include "market/Users.h"
-#include "market/Valuation.h"
 #include "net/Letter.h"
 #include "net/LoginNotices.h"
+#include "core/SessionContext.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -135,6 +135,11 @@ private:
     }
     void ResetGrafGroup() override { protocol_->Session().RootGroups.ResetGrafGroup(); }
 
+    // The session's context, in force while the engine lives, and the
+    // session's lists, outliving every item.
+    TSessionContext context_;
+    TContextInForce inForce_{context_};
+    TSessionLists lists_{context_};
     IConnectionUi& ui_;
     MainFormSettings& options_;
     WaitingFormAdapter waiting_;
@@ -148,17 +153,7 @@ private:
     TWorkDLL* writerLibrary_ = nullptr;
     std::unique_ptr<TTradeLibraryLink> libraryLink_;
     std::unique_ptr<TTradeWriter> writer_;
-    IMarketHost* previousHost_ = nullptr;
-    // The session's orders, deals and obligations, outliving every item.
-    std::unique_ptr<TTradingLists> lists_;
-    TTradingLists* previousLists_ = nullptr;
     std::unique_ptr<TSessionOrderHost> orderHost_;
-    // The session's valuation groups, outliving every item.
-    std::unique_ptr<TMpriceList> mprices_;
-    TMpriceList* previousMprices_ = nullptr;
-    // The session's market-maker obligations, outliving every item.
-    std::unique_ptr<TNtradeList> ntrades_;
-    TNtradeList* previousNtrades_ = nullptr;
     // A rebuild of the valuation table is queued; the token lets a queued
     // rebuild know the engine is still there.
     bool valuationQueued_ = false;
@@ -171,18 +166,12 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
       waiting_(parts.waiting),
       tradeLibrary_(parts.tradeLibrary),
       logServerError_(parts.logServerError) {
-    lists_ = std::make_unique<TTradingLists>();
-    previousLists_ = SetTradingLists(lists_.get());
-    mprices_ = std::make_unique<TMpriceList>();
-    previousMprices_ = SetMpriceList(mprices_.get());
-    ntrades_ = std::make_unique<TNtradeList>();
-    previousNtrades_ = SetNtradeList(ntrades_.get());
     IProtocolHost& host = *this;
-    protocol_ = std::make_unique<TProtocol>(host, waiting_, tradeLibrary_, Clock());
+    protocol_ = std::make_unique<TProtocol>(context_, host, waiting_, tradeLibrary_, Clock());
     link_ = std::make_unique<TRegistrationLink>(*protocol_, [this] {
         // A new login: the library's tables are written afresh and its
         // refusals reported again.
-        lists_->NewLogin();
+        lists_.Trading.NewLogin();
         if (writer_) writer_->NewLogin();
     });
     MainFormSettings& o = parts.options;
@@ -194,7 +183,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     control_->SetProtocol(link_.get());
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     library_ = parts.tradeLibrary;
-    previousHost_ = SetMarketHost(this);
+    context_.Parts.MarketHost = this;
     // The library's writes follow each batch of letters without waking the loop.
     orderHost_ = std::make_unique<TSessionOrderHost>(
         parts.tradeLibrary, [this](std::function<void()> work) { control_->Sock().AfterDrain(std::move(work)); });
@@ -204,16 +193,10 @@ TTerminalEngine::~TTerminalEngine() {
     // The objects that go with the protocol find no session behind them,
     // and nothing may reach the protocol once the connection goes.
     orderHost_.reset();
-    SetMarketHost(previousHost_);
+    context_.Parts.MarketHost = nullptr;
     control_.reset();
     link_.reset();
     protocol_.reset();
-    SetTradingLists(previousLists_);
-    lists_.reset();
-    SetMpriceList(previousMprices_);
-    mprices_.reset();
-    SetNtradeList(previousNtrades_);
-    ntrades_.reset();
 }
 
 double TTerminalEngine::ErrorValue(uint16_t code) const {
@@ -278,6 +261,7 @@ SessionFacts TTerminalEngine::Session() const {
     f.loginNick = st.LoginNick;
     f.tradeDate = st.TradeDate;
     f.firstUpdatePending = protocol_->FirstUpdatePending();
+    f.fullUpdateRunning = protocol_->Session().Refresh.FullUpdateRunning();
     f.isDllUser = ::IsDllUser();
     f.isBrokAdmin = IsBrokAdmin();
     f.isOperMakler = IsOperMakler();

@@ -11,8 +11,6 @@ const char* const TradeLibraryName = "libtrade.so.1";
 
 namespace {
 
-TWorkDLL* gWorkDLL = nullptr;
-
 #define ZARQ_WORKDLL_COUNT(name) +1
 static_assert(0 ZARQ_WORKDLL_FUNCTIONS(ZARQ_WORKDLL_COUNT, ZARQ_WORKDLL_COUNT) == WorkDLLFunctionCount);
 #undef ZARQ_WORKDLL_COUNT
@@ -125,10 +123,3 @@ void TWorkDLL::putUserNick(std::string_view nick) {
     fn_.putUserNick(field.bytes);
 }
 
-TWorkDLL* WorkDLL() { return gWorkDLL; }
-
-TWorkDLL* SetWorkDLL(TWorkDLL* binding) {
-    TWorkDLL* previous = gWorkDLL;
-    gWorkDLL = binding;
-    return previous;
-}

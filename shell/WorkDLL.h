@@ -120,7 +120,3 @@ private:
     decltype(&::tradeAttachError) attachError_ = nullptr;
 };
 
-//! The one binding of the running program; nullptr until start-up made it.
-TWorkDLL* WorkDLL();
-//! Installs the binding (nullptr: none); returns the previous one.
-TWorkDLL* SetWorkDLL(TWorkDLL* binding);

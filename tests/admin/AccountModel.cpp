@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ItemReg.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
@@ -31,7 +32,7 @@ void RegisterForAccounts() {
 
 void AccountModel::SetUp() {
     UserType = utNone;
-    previousCommands_ = SetCommandList(&commands);
+    previousCommands_ = InstallPart(&TSessionParts::CommandList, &commands);
     const TItemClassUnit units[] = {RegisterForAccounts};
     RegisterItemClasses(units, {});
     TItemReg::DefineAllOptions();
@@ -48,7 +49,7 @@ void AccountModel::TearDown() {
     ClearGroupPaths();
     EXPECT_TRUE(GroupMap().empty());
     EXPECT_TRUE(commands.Items().empty());
-    SetCommandList(previousCommands_);
+    InstallPart(&TSessionParts::CommandList, previousCommands_);
     UserType = utNone;
 }
 

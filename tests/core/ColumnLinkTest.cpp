@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.h"
 #include "core/MainServices.h"
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "tests/core/ColumnTestItems.h"
 
@@ -21,8 +22,8 @@ namespace {
 // Records the rows the grid windows are told to redraw.
 class RecordingServices : public IMainServices {
 public:
-    RecordingServices() : previous_(SetMainServices(this)) {}
-    ~RecordingServices() override { SetMainServices(previous_); }
+    RecordingServices() : previous_(InstallPart(&TSessionParts::MainServices, this)) {}
+    ~RecordingServices() override { InstallPart(&TSessionParts::MainServices, previous_); }
     void DoChildAction(TChildAction action, TItemGroup*, TItem* item) override {
         calls.push_back({action, item});
         if (failRedraw) throw Exception("grid failed");

@@ -6,6 +6,7 @@
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "tests/support/TestEnv.h"
 
@@ -21,17 +22,17 @@ constexpr int32_t kNoneAhead = Packed(1, 3, 2024);
 
 TTime1 Time(int h, int m, int s) { return TTime1(PackedTime(h, m, s)); }
 
-// The server's and the trading dates, and the local clock, belong to the
-// whole program: every test here starts from none and leaves none.
+// The server's date and time, and the local clock, belong to the whole
+// program: every test here starts from none and leaves none.
 class DateTimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TradeDate = ServerDate = ServerTime = 0;
-        previous_ = SetClock(&clock_);
+        ServerDate = ServerTime = 0;
+        previous_ = InstallPart(&TSessionParts::Clock, &clock_);
     }
     void TearDown() override {
-        TradeDate = ServerDate = ServerTime = 0;
-        SetClock(previous_);
+        ServerDate = ServerTime = 0;
+        InstallPart(&TSessionParts::Clock, previous_);
     }
     FakeClock clock_;
 
@@ -220,9 +221,8 @@ struct LeapCase {
 class LeapYearTest : public DateTimeTest, public ::testing::WithParamInterface<LeapCase> {};
 
 TEST_P(LeapYearTest, OnTheTradingDate) {
-    TradeDate = GetParam().tradeDate;
-    EXPECT_EQ(IsLeapYearAhead(), GetParam().ahead);
-    EXPECT_EQ(IsLeapYear(), GetParam().year);
+    EXPECT_EQ(IsLeapYearAhead(GetParam().tradeDate), GetParam().ahead);
+    EXPECT_EQ(IsLeapYear(GetParam().tradeDate), GetParam().year);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeapYearTest,
@@ -235,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeapYearTest,
                                            LeapCase{Packed(15, 6, 2000), false, true}));
 
 TEST_F(DateTimeTest, LeapTestsNeedATradingDate) {
-    EXPECT_THROW(IsLeapYearAhead(), Exception);
-    EXPECT_THROW(IsLeapYear(), Exception);
+    EXPECT_THROW(IsLeapYearAhead(0), Exception);
+    EXPECT_THROW(IsLeapYear(0), Exception);
 }
 
 // ---- edit checks ----
@@ -278,9 +278,8 @@ class BadDateEditsTest : public EditCheckTest, public ::testing::WithParamInterf
 
 TEST_P(BadDateEditsTest, JudgesTheDate) {
     const DateEditCase& c = GetParam();
-    TradeDate = c.tradeDate;
     bool externOrder = false;
-    EXPECT_EQ(BadDateEdits(c.year, c.month, c.day, externOrder, false), c.bad);
+    EXPECT_EQ(BadDateEdits(c.year, c.month, c.day, c.tradeDate, externOrder, false), c.bad);
     ASSERT_EQ(boxes_.shown.size(), c.bad ? 1u : 0u);
     if (c.bad) {
         EXPECT_EQ(boxes_.shown[0].text, Str(766));
@@ -321,11 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditCheckTest, AGoodDateNeedsNoTradingDateOutsideFebruary) {
     bool externOrder = false;
-    EXPECT_FALSE(BadDateEdits("2024", "5", "29", externOrder, false));
+    EXPECT_FALSE(BadDateEdits("2024", "5", "29", 0, externOrder, false));
 }
 
 TEST_F(EditCheckTest, ExternOrderDecidesTheMessageAndIsClearedOnError) {
-    TradeDate = kAhead;
     const struct {
         bool externOrder, showExtern;
         const char* day;
@@ -342,7 +340,7 @@ TEST_F(EditCheckTest, ExternOrderDecidesTheMessageAndIsClearedOnError) {
     for (const auto& c : cases) {
         boxes_.shown.clear();
         bool flag = c.externOrder;
-        BadDateEdits("2024", "3", c.day, flag, c.showExtern);
+        BadDateEdits("2024", "3", c.day, kAhead, flag, c.showExtern);
         EXPECT_EQ(flag, c.flagAfter);
         ASSERT_EQ(boxes_.shown.size(), c.message ? 1u : 0u);
         if (c.message) {

@@ -26,6 +26,7 @@
 #include "core/Option.h"
 #include "core/ProtocolServices.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "tests/support/TestEnv.h"
@@ -44,8 +45,8 @@ public:
         uint32_t objId;  // read at the time of the call
         bool whole;      // the item (if any) was a live test item then
     };
-    RecordingMain() { previous_ = SetMainServices(this); }
-    ~RecordingMain() override { SetMainServices(previous_); }
+    RecordingMain() { previous_ = InstallPart(&TSessionParts::MainServices, this); }
+    ~RecordingMain() override { InstallPart(&TSessionParts::MainServices, previous_); }
 
     void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override {
         actions.push_back({action, group, item, item ? item->ObjID : 0, !item || testmarket::ModelItem::IsWhole(item)});
@@ -112,8 +113,8 @@ private:
 
 class RecordingProtocol final : public IProtocolServices {
 public:
-    RecordingProtocol() { previous_ = SetProtocolServices(this); }
-    ~RecordingProtocol() override { SetProtocolServices(previous_); }
+    RecordingProtocol() { previous_ = InstallPart(&TSessionParts::ProtocolServices, this); }
+    ~RecordingProtocol() override { InstallPart(&TSessionParts::ProtocolServices, previous_); }
     void ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) override {
         getItems.push_back({gid, objId, static_cast<uint32_t>(version)});
     }
@@ -297,7 +298,6 @@ class ItemModel : public ::testing::Test {
 protected:
     void SetUp() override {
         UserType = utNone;
-        FullUpdateRunning = false;
         whole_ = TestItemBase::WholeCount();
     }
     void TearDown() override {

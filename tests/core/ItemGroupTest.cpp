@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/ItemFakes.h"
+#include "tests/support/ContextSession.h"
 
 using namespace itemtest;
 
@@ -341,12 +342,13 @@ TEST_F(ItemGroupTest, FavouritesAppendDuringAFullUpdateAndSortAfter) {
     Root(FavouritesGid, wtFavourites);
     TItemGroup* favourites = FindGroup(FavouritesGid);
     TItemGroup* group = Root(4, wtInstruments);
-    FullUpdateRunning = true;
+    testenv::ContextSession session;
+    session.StartFullUpdate(*group);
     ASSERT_EQ(group->Add(Favourite(1, group, "C")), 0);
     ASSERT_EQ(group->Add(Favourite(2, group, "A")), 0);
     ASSERT_EQ(group->Add(Make<Instrument>(3, group, "B")), 0);  // not a favourite
     EXPECT_EQ(Ids(favourites->Items()), (std::vector<uint32_t>{1, 2}));
-    FullUpdateRunning = false;
+    session.EndFullUpdate(*group);
     ASSERT_EQ(group->Add(Favourite(4, group, "B")), 0);
     ASSERT_EQ(group->Add(Favourite(5, group, "C")), 0);  // after the equal text
     EXPECT_EQ(Ids(favourites->Items()), (std::vector<uint32_t>{4, 1, 2, 5}));

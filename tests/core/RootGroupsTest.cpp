@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/ItemGroup.h"
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "tests/core/ItemFakes.h"
 
@@ -239,11 +240,11 @@ TEST_F(RootGroupsTest, LoginFieldsWithoutASessionAreZero) {
     session.State.TradeDate = 7;
     EXPECT_EQ(GetUserFirmId(), 5u);
     EXPECT_EQ(GetUserOrganId(), 6u);
-    EXPECT_EQ(TradeDate(), 7);
-    TSession* mine = SetCurrentSession(nullptr);
+    EXPECT_EQ(SessionContext().TradeDate(), 7);
+    TSession* mine = InstallPart(&TSessionParts::Session, nullptr);
     EXPECT_EQ(GetUserFirmId(), 0u);
-    EXPECT_EQ(TradeDate(), 0);
-    SetCurrentSession(mine);
+    EXPECT_EQ(SessionContext().TradeDate(), 0);
+    InstallPart(&TSessionParts::Session, mine);
 }
 
 }  // namespace

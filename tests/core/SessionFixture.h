@@ -13,6 +13,7 @@
 #include "core/LetterFields.h"
 #include "core/Mask.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "platform/Clock.h"
 #include "tests/support/ProtocolModel.h"
@@ -64,7 +65,7 @@ protected:
         session.RootGroups.Clear();
         // The last made first: a group never outlives the owner it names.
         while (!standalone_.empty()) standalone_.pop_back();
-        SetCurrentSession(previous_);
+        InstallPart(&TSessionParts::Session, previous_);
         ClearGroupPaths();
         UserType = utNone;
     }
@@ -120,7 +121,7 @@ protected:
     TSession session{link, clock};
 
 private:
-    TSession* previous_ = SetCurrentSession(&session);
+    TSession* previous_ = InstallPart(&TSessionParts::Session, &session);
     std::vector<std::unique_ptr<TItemGroup>> standalone_;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/ItemGroup.h"
+#include "core/SessionContext.h"
 #include "net/Letter.h"
 #include "net/LoginNotices.h"
 #include "platform/Clock.h"
@@ -39,7 +40,7 @@ Terminal::Terminal(std::uint16_t serverPort)
                                  [this](int code) { exits.push_back(code); }, {}},
               ConnectionSettings{host, port, hostList, autoReconnect, autoMode, ssl, useProxy, socksHost, socksPort,
                                  useAuth, proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval}),
-      protocol(*this, *this, *this, Clock()) {
+      protocol(SessionContext(), *this, *this, *this, Clock()) {
     control.SetProtocol(&link);
     InstallLoginNotices(protocol, control, ui);
     poll.setInterval(500);

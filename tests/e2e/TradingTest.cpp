@@ -6,6 +6,7 @@
 // holds, in the session's lists, and follows the server's later changes.
 #include <map>
 
+#include "core/SessionContext.h"
 #include "market/MarketHost.h"
 #include "market/TradingLists.h"
 #include "sim/core/Exchange.h"
@@ -19,8 +20,8 @@ namespace {
 // and deals are loaded.
 class EverySelected final : public IMarketDesk {
 public:
-    EverySelected() : previous_(SetMarketDesk(this)) {}
-    ~EverySelected() override { SetMarketDesk(previous_); }
+    EverySelected() : previous_(InstallPart(&TSessionParts::MarketDesk, this)) {}
+    ~EverySelected() override { InstallPart(&TSessionParts::MarketDesk, previous_); }
     EverySelected(const EverySelected&) = delete;
     EverySelected& operator=(const EverySelected&) = delete;
     bool InstrSelected(std::uint32_t) const override { return true; }
@@ -34,8 +35,8 @@ private:
 // The session's lists installed for the test.
 class InstalledLists {
 public:
-    InstalledLists() : previous_(SetTradingLists(&lists)) { lists.NewLogin(); }
-    ~InstalledLists() { SetTradingLists(previous_); }
+    InstalledLists() : previous_(InstallPart(&TSessionParts::TradingLists, &lists)) { lists.NewLogin(); }
+    ~InstalledLists() { InstallPart(&TSessionParts::TradingLists, previous_); }
     InstalledLists(const InstalledLists&) = delete;
     InstalledLists& operator=(const InstalledLists&) = delete;
     TTradingLists lists;

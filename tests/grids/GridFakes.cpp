@@ -143,7 +143,6 @@ void GridFixture::SetUp() {
     langRus_ = LangRus;
     UserType = utTrader;
     LangRus = 1;
-    FullUpdateRunning = false;
     RegisterGridClasses();
 }
 
@@ -156,7 +155,6 @@ void GridFixture::TearDown() {
     TItemReg::ReleaseAll();
     UserType = userType_;
     LangRus = langRus_;
-    FullUpdateRunning = false;
 }
 
 TItemGroup* GridFixture::MakeGroup(uint32_t gid, int wndType, TItem* owner) {

@@ -24,6 +24,7 @@
 #include "core/ItemReg.h"
 #include "core/MainServices.h"
 #include "core/Option.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
@@ -263,8 +264,8 @@ public:
 //! window.
 class FakeDesk final : public IMainServices {
 public:
-    FakeDesk() { previous_ = SetMainServices(this); }
-    ~FakeDesk() override { SetMainServices(previous_); }
+    FakeDesk() { previous_ = InstallPart(&TSessionParts::MainServices, this); }
+    ~FakeDesk() override { InstallPart(&TSessionParts::MainServices, previous_); }
 
     void Open(TMDIChild* window) { windows.emplace_back(window); }
 

@@ -24,6 +24,7 @@
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
 #include "tests/grids/GridFakes.h"
+#include "tests/support/ContextSession.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ TEST_F(GridRows, AFullUpdateHoldsTheWindowsBackUntilOneRefill) {
     GridItem* first = Add(*orders, 1, 1);
     auto w = Open(wtOrders, orders);
     QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    FullUpdateRunning = true;
+    testenv::ContextSession session;
+    session.StartFullUpdate(*orders);
     desk.pleaseWaitClosed = false;
     QSignalSpy inserted(w->Model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(w->Model(), &QAbstractItemModel::dataChanged);
@@ -205,7 +207,7 @@ TEST_F(GridRows, AFullUpdateHoldsTheWindowsBackUntilOneRefill) {
     Settle(w.get());
     EXPECT_EQ(inserted.count() + changed.count() + reset.count(), 0);
     EXPECT_TRUE(w->RefillPending());
-    FullUpdateRunning = false;
+    session.EndFullUpdate(*orders);
     desk.pleaseWaitClosed = true;
     w->Refill();
     Settle(w.get());
@@ -520,14 +522,15 @@ TEST_F(GridLinks, AColumnNotKnowingItsWindowTypeIsFoundByItsNumber) {
 }
 
 TEST_F(GridLinks, ALinkedChangeDuringAFullUpdateWaitsForTheRefill) {
-    FullUpdateRunning = true;
+    testenv::ContextSession session;
+    session.StartFullUpdate(*orders);
     desk.pleaseWaitClosed = false;
     QSignalSpy changed(window->Model(), &QAbstractItemModel::dataChanged);
     window->LinkedChanged(wtInstruments, 7);
     Settle(window.get());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(window->RefillPending());
-    FullUpdateRunning = false;
+    session.EndFullUpdate(*orders);
     desk.pleaseWaitClosed = true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "market/Firms.h"
 #include "platform/Clock.h"
@@ -18,7 +19,7 @@ TEST(Firms, GiveTheSessionTheirCodeAndPhysicalFlag) {
     FakeClock clock;
     TSession session{link, clock};
     session.RootGroups.CreateStandard();
-    TSession* previous = SetCurrentSession(&session);
+    TSession* previous = InstallPart(&TSessionParts::Session, &session);
     TItemGroup* firms = FindGroup(4);
     ASSERT_NE(firms, nullptr);
     auto* firm = new TFirm(10, firms);
@@ -34,7 +35,7 @@ TEST(Firms, GiveTheSessionTheirCodeAndPhysicalFlag) {
     EXPECT_FALSE(FirmFizikFlag());
     session.RootGroups.Clear();
     ClearGroupPaths();
-    SetCurrentSession(previous);
+    InstallPart(&TSessionParts::Session, previous);
     UserType = utNone;
 }
 

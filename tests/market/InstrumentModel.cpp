@@ -1,20 +1,21 @@
 #include "tests/market/InstrumentModel.h"
+#include "core/SessionContext.h"
 
 namespace markettest {
 
 void InstrumentModel::SetUp() {
     MarketModel::SetUp();
-    previousClock_ = SetClock(&clock);
+    previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
 }
 
 void InstrumentModel::TearDown() {
     MarketModel::TearDown();
-    SetClock(previousClock_);
-    TradeDate = ServerDate = ServerTime = 0;
+    InstallPart(&TSessionParts::Clock, previousClock_);
+    ServerDate = ServerTime = 0;
 }
 
 void InstrumentModel::Load() {
-    TradeDate = 0x07E9030E;  // 14 March 2025
+    login.session.State.TradeDate = 0x07E9030E;  // 14 March 2025
     ServerTime = 12 << 16;
     Apply("object_market_full");
     Apply("object_sector_full");

@@ -99,6 +99,8 @@ protected:
 
     FakeClock clock;
     IClock* previousClock_ = nullptr;
+    //! The session whose login gave the trading date.
+    testenv::ContextSession login;
     TInstrument* bond = nullptr;
     OrderLog orders;
 };

@@ -305,7 +305,7 @@ TEST_F(Instruments, TheYieldColumnIsComputedOncePerInstrumentVersion) {
     EXPECT_NE(bond->DohodFromPrice(100.2), first);
     // So is another trading date.
     const double now = bond->DohodFromPrice(100.2);
-    TradeDate = D(2025, 6, 16);
+    login.session.State.TradeDate = D(2025, 6, 16);
     EXPECT_NE(bond->DohodFromPrice(100.2), now);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/LetterFields.h"
 #include "core/Mask.h"
+#include "core/SessionContext.h"
 #include "market/MarketClasses.h"
 
 namespace markettest {
@@ -23,8 +24,8 @@ void MarketModel::SetUp() {
     UserType = utNone;
     langRus_ = LangRus;
     LangRus = 1;
-    previousCommands_ = SetCommandList(&commands);
-    previousMprices_ = SetMpriceList(&mprices);
+    previousCommands_ = InstallPart(&TSessionParts::CommandList, &commands);
+    previousMprices_ = InstallPart(&TSessionParts::MpriceList, &mprices);
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
     for (const auto& [gid, wndType] : kRoots) roots_.push_back(new TItemGroup(gid, wndType, nullptr));
@@ -47,8 +48,8 @@ void MarketModel::TearDown() {
     TItemReg::ReleaseAll();
     ClearGroupPaths();
     EXPECT_TRUE(GroupMap().empty());
-    SetCommandList(previousCommands_);
-    SetMpriceList(previousMprices_);
+    InstallPart(&TSessionParts::CommandList, previousCommands_);
+    InstallPart(&TSessionParts::MpriceList, previousMprices_);
     UserType = utNone;
     LangRus = langRus_;
 }

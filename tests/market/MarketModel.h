@@ -20,6 +20,7 @@
 #include "market/Commands.h"
 #include "market/Valuation.h"
 #include "tests/support/AccountFakes.h"
+#include "tests/support/ContextSession.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/OrderFakes.h"
 #include "tests/support/MarketLetters.h"

@@ -204,11 +204,15 @@ struct YieldCase {
     const char* text;
 };
 
-class RepoYields : public Negotiated, public ::testing::WithParamInterface<YieldCase> {};
+class RepoYields : public Negotiated, public ::testing::WithParamInterface<YieldCase> {
+protected:
+    //! The session whose login gave the trading date.
+    testenv::ContextSession login;
+};
 
 TEST_P(RepoYields, FromTheOpeningAndClosingPrices) {
     const YieldCase& c = GetParam();
-    TradeDate = c.trading;
+    login.session.State.TradeDate = c.trading;
     TRepoOrder* order = Repo(701, 7, 0, c.price, c.close, c.closeDate);
     EXPECT_EQ(order->YieldText(), c.text);
 }

@@ -4,6 +4,7 @@
 
 #include "core/ColumnClasses.h"
 #include "core/ItemGroup.h"
+#include "core/SessionContext.h"
 #include "market/TradingSupport.h"
 
 namespace markettest {
@@ -75,13 +76,13 @@ int OrderModel::SentChar(int bit, std::size_t index) {
 
 void OrderModel::SetUp() {
     InstrumentModel::SetUp();
-    SetTradingLists(&lists);
+    InstallPart(&TSessionParts::TradingLists, &lists);
     Load();
 }
 
 void OrderModel::TearDown() {
     InstrumentModel::TearDown();
-    SetTradingLists(nullptr);
+    InstallPart(&TSessionParts::TradingLists, nullptr);
 }
 
 TLimOrder* OrderModel::Limit(std::uint32_t id, double price, std::uint32_t quantity, std::uint32_t rest, int state,

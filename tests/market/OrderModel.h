@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/SessionContext.h"
 #include "market/Deals.h"
 #include "market/DirectOrders.h"
 #include "market/Orders.h"
@@ -88,12 +89,12 @@ template <class Base>
 class WithPlainDialogs : public Base {
 protected:
     void SetUp() override {
-        previous_ = SetOrderDialogs(&plain_);
+        previous_ = InstallPart(&TSessionParts::OrderDialogs, &plain_);
         Base::SetUp();
     }
     void TearDown() override {
         Base::TearDown();
-        SetOrderDialogs(previous_);
+        InstallPart(&TSessionParts::OrderDialogs, previous_);
     }
 
 private:

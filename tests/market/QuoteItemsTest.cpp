@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/DirQuots.h"
 #include "market/Ntrade.h"
@@ -29,11 +30,11 @@ protected:
         Firm(7, "Alfa", "ALFA");
         Firm(8, "Beta Invest", "BETA");
         dirGid = bond->DirQuotGroup->GID;
-        SetNtradeList(&obligations);
+        InstallPart(&TSessionParts::NtradeList, &obligations);
     }
     void TearDown() override {
         OrderModel::TearDown();
-        SetNtradeList(nullptr);
+        InstallPart(&TSessionParts::NtradeList, nullptr);
     }
     TFirmDirQuot* FirmQuote(std::uint32_t id, std::uint32_t firm, double buy, std::uint32_t buyQty, double sell,
                             std::uint32_t sellQty, int active = 1) {

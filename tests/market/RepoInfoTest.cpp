@@ -29,7 +29,7 @@ protected:
         TwoFirms(9);
         Firm(9, "Broker", "BROK");
         host.firmId = 7;
-        TradeDate = D(2025, 3, 16);
+        login.session.State.TradeDate = D(2025, 3, 16);
     }
     //! An obligation: the buyer firm 7 with account 12, the seller firm 8
     //! with account 13, opening deal 9100, and the fields given.
@@ -42,6 +42,8 @@ protected:
         if (more.size()) ApplyObject(catletters::Change(RepoGid, id, TRepoInfo::Type, more));
         return static_cast<TRepoInfo*>(FindAgain(RepoGid, id));
     }
+    //! The session whose login gave the trading date.
+    testenv::ContextSession login;
     TRepoKP* Payment(std::uint32_t id, int state, double buyer, double seller, std::uint32_t gid = PaymentsGid) {
         return Create<TRepoKP>(gid, id, TRepoKP::Type,
                                {{"State", state}, {"BuyerObligation", buyer}, {"SellerObligation", seller},
@@ -54,7 +56,7 @@ TEST_F(Obligations, ActiveOnceTheLoginsTradingDateReachesTheCloseDate) {
                                                    {0, true}, {D(2025, 13, 1), true}};
     for (auto [closeDate, active] : cases) EXPECT_EQ(Repo({{"CloseDate", closeDate}})->IsActive(), active) << closeDate;
     TRepoInfo* repo = Repo({{"CloseDate", D(2025, 3, 17)}});
-    TradeDate = D(2025, 3, 17);  // a later login, on the next trading day
+    login.session.State.TradeDate = D(2025, 3, 17);  // a later login, on the next trading day
     EXPECT_TRUE(repo->IsActive());
 }
 
@@ -230,7 +232,7 @@ TEST_F(Obligations, ExecutionOfAnAutomaticRepoShowsTheNewClosingLeg) {
     EXPECT_EQ(orderHost.log[0].account, "BETA-01");
     // On its planned close date no dialog is shown.
     protocol.changes.clear();
-    TradeDate = D(2025, 3, 31);
+    login.session.State.TradeDate = D(2025, 3, 31);
     repo->DoAction(2);
     EXPECT_EQ(orderDialogs.avtRepo.size(), 2u);
     EXPECT_EQ(SentChar(TRepoInfo::BuyerStatusBit), 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "market/TradingLists.h"
 #include "platform/Clock.h"
 #include "tests/support/OrderFakes.h"
@@ -14,10 +15,10 @@ namespace {
 
 class TradeFlush : public ::testing::Test {
 protected:
-    TradeFlush() : previousLists_(SetTradingLists(&lists)) {}
+    TradeFlush() : previousLists_(InstallPart(&TSessionParts::TradingLists, &lists)) {}
     ~TradeFlush() override {
-        SetCurrentSession(previousSession_);
-        SetTradingLists(previousLists_);
+        InstallPart(&TSessionParts::Session, previousSession_);
+        InstallPart(&TSessionParts::TradingLists, previousLists_);
     }
     //! An order's record arrives, as an order's read hands it over.
     void Arrive(std::int32_t number, std::int32_t status) {
@@ -26,7 +27,7 @@ protected:
         r.status = status;
         if (lists.Tables().PutOrder(r)) lists.NoteWaiting();
     }
-    void LogIn() { previousSession_ = SetCurrentSession(&session); }
+    void LogIn() { previousSession_ = InstallPart(&TSessionParts::Session, &session); }
 
     orderfakes::Host host;
     TTradingLists lists;
@@ -132,9 +133,9 @@ TEST_F(TradeFlush, AnInstrumentWaitsOnceUntilItIsWritten) {
 }
 
 TEST_F(TradeFlush, NothingWaitsWithoutLists) {
-    SetTradingLists(nullptr);
+    InstallPart(&TSessionParts::TradingLists, nullptr);
     EXPECT_FALSE(TradeTablesWaiting());
-    SetTradingLists(&lists);
+    InstallPart(&TSessionParts::TradingLists, &lists);
 }
 
 }  // namespace

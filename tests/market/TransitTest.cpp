@@ -10,6 +10,7 @@
 
 #include "core/Common.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "market/TradeWriter.h"
 #include "market/TradingLists.h"
 #include "market/Transit.h"
@@ -275,11 +276,11 @@ class TransitsOfAccounts : public Transits {
 protected:
     void SetUp() override {
         Transits::SetUp();
-        previous_ = SetTradingLists(&lists_);
+        previous_ = InstallPart(&TSessionParts::TradingLists, &lists_);
     }
     void TearDown() override {
         Transits::TearDown();
-        SetTradingLists(previous_);
+        InstallPart(&TSessionParts::TradingLists, previous_);
     }
     //! Trade account `id` as the server writes it.
     void Account(std::uint32_t id, const std::string& code) {

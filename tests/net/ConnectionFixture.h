@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SessionContext.h"
 #include "net/ConnectionControl.h"
 #include "core/Str.h"
 #include "platform/Clock.h"
@@ -65,12 +66,12 @@ public:
 class ConnectionTest : public ::testing::Test {
 protected:
     ConnectionTest() {
-        previousClock_ = SetClock(&clock);
+        previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
         control.SetProtocol(&protocol);
         LangRus = 0;
     }
     ~ConnectionTest() override {
-        SetClock(previousClock_);
+        InstallPart(&TSessionParts::Clock, previousClock_);
         LangRus = previousLang_;
     }
 

@@ -10,6 +10,7 @@
 #include "core/ItemReg.h"
 #include "core/ProtocolServices.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "tests/net/ProtocolFixture.h"
 

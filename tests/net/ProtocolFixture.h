@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ItemGroup.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "net/Letter.h"
 #include "net/Protocol.h"
@@ -74,7 +75,7 @@ protected:
     protofakes::FakeProtocolHost host;
     protofakes::FakeWaitingForm waiting;
     protofakes::FakeTradeLibraryStatus library;
-    TProtocol protocol{host, waiting, library, clock};
+    TProtocol protocol{SessionContext(), host, waiting, library, clock};
 };
 
 }  // namespace prototest

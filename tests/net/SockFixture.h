@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SessionContext.h"
 #include "net/Sock.h"
 #include "platform/Clock.h"
 #include "tests/support/FakeHookup.h"
@@ -55,8 +56,8 @@ public:
 
 class SockTestBase : public ::testing::Test {
 protected:
-    SockTestBase() { previousClock_ = SetClock(&clock); }
-    ~SockTestBase() override { SetClock(previousClock_); }
+    SockTestBase() { previousClock_ = InstallPart(&TSessionParts::Clock, &clock); }
+    ~SockTestBase() override { InstallPart(&TSessionParts::Clock, previousClock_); }
 
     //! What reached the listener since the last call, after running every
     //! posted task (queue drains and flushes).

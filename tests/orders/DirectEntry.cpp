@@ -1,4 +1,5 @@
 #include "tests/orders/DirectEntry.h"
+#include "core/SessionContext.h"
 
 namespace entrytest {
 
@@ -54,10 +55,10 @@ TDirSatDlgControls SatFakes::Controls() {
 
 DirectDialogs::DirectDialogs(TOrderDlgModel& order, TDirectDlgModel& direct, TDirSatDlgModel& sat)
     : order_(order), direct_(direct), sat_(sat) {
-    previous_ = SetOrderDialogs(this);
+    previous_ = InstallPart(&TSessionParts::OrderDialogs, this);
 }
 
-DirectDialogs::~DirectDialogs() { SetOrderDialogs(previous_); }
+DirectDialogs::~DirectDialogs() { InstallPart(&TSessionParts::OrderDialogs, previous_); }
 
 std::int64_t SentItem::Int(const char* field) const { return values.Int(*def, def->Find(field)); }
 double SentItem::Real(const char* field) const { return values.Real(*def, def->Find(field)); }
@@ -81,7 +82,7 @@ SentItem Decode(const std::vector<std::uint8_t>& frame) {
 }
 
 void DirectEntry::SetUp() {
-    SetTradingLists(&lists);
+    InstallPart(&TSessionParts::TradingLists, &lists);
     marketHost.firmId = Alfa;
     EntryModel::SetUp();
     Create(4, Alfa, 34, {{"NickName", "ALFA"}});
@@ -92,7 +93,7 @@ void DirectEntry::SetUp() {
 
 void DirectEntry::TearDown() {
     EntryModel::TearDown();
-    SetTradingLists(nullptr);
+    InstallPart(&TSessionParts::TradingLists, nullptr);
 }
 
 TDlgShow DirectEntry::NewDirect() {

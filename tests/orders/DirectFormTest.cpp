@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/MarketDialogs.h"
 #include "orders/DirectDlg.h"
@@ -25,7 +26,7 @@ class DirectForm : public ::testing::Test {
 protected:
     void SetUp() override {
         LangRus = 0;
-        SetTradingLists(&lists);
+        InstallPart(&TSessionParts::TradingLists, &lists);
         dialogs.Install();
         market = std::make_unique<EntryMarket>();
         EntryMarket::Create(4, Alfa, 34, {{"NickName", "ALFA"}});
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override {
         market.reset();
-        SetTradingLists(nullptr);
+        InstallPart(&TSessionParts::TradingLists, nullptr);
         LangRus = 1;
     }
     //! Runs f once the form's modal loop has started.

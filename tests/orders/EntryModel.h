@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ItemGroup.h"
+#include "core/SessionContext.h"
 #include "market/OrderDialogs.h"
 #include "net/Protocol.h"
 #include "orders/model/OrderDlgModel.h"
@@ -116,8 +117,8 @@ struct FakeControls {
 //! and its modal loop for the orders' and deals' own calls.
 class ModelDialogs final : public IOrderDialogs {
 public:
-    explicit ModelDialogs(TOrderDlgModel& model) : model_(model) { previous_ = SetOrderDialogs(this); }
-    ~ModelDialogs() override { SetOrderDialogs(previous_); }
+    explicit ModelDialogs(TOrderDlgModel& model) : model_(model) { previous_ = InstallPart(&TSessionParts::OrderDialogs, this); }
+    ~ModelDialogs() override { InstallPart(&TSessionParts::OrderDialogs, previous_); }
     const TOrderDlgBinding& OrderDlg() const override { return model_.Binding(); }
     int ShowOrderDlg(const TDlgShow& show) override { return model_.Show(show); }
     bool OrderDlgClosed() const override { return model_.Closed(); }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/SessionContext.h"
 #include "orders/model/BOrderDlgModel.h"
 #include "orders/model/DirQuotDlgModel.h"
 #include "orders/model/NtradeDlgModel.h"
@@ -78,8 +79,8 @@ public:
     //! Every dialog's controls bound for the field lists.
     class Dialogs final : public IOrderDialogs {
     public:
-        explicit Dialogs(QuoteEntry& t) : t_(t) { previous_ = SetOrderDialogs(this); }
-        ~Dialogs() override { SetOrderDialogs(previous_); }
+        explicit Dialogs(QuoteEntry& t) : t_(t) { previous_ = InstallPart(&TSessionParts::OrderDialogs, this); }
+        ~Dialogs() override { InstallPart(&TSessionParts::OrderDialogs, previous_); }
         const TOrderDlgBinding& OrderDlg() const override { return t_.order.Binding(); }
         const TBOrderDlgBinding& BOrderDlg() const override { return t_.border.Binding(); }
         const TDirQuotDlgBinding& DirQuotDlg() const override { return t_.dirQuot.Binding(); }

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -92,19 +91,6 @@ TEST(Paths, DeleteAllFilesKeepsSubfolders) {
     EXPECT_FALSE(std::filesystem::exists(tmp.path() + "b.cert"));
     EXPECT_TRUE(std::filesystem::exists(tmp.path() + "ca/root.cert"));
     DeleteAllFiles(tmp.path() + "no-such-folder");  // nothing to do, no failure
-}
-
-TEST(Clock, FakeClockIsInstalledAndRemoved) {
-    FakeClock fake;
-    fake.Set({2024, 2, 29, 23, 59, 59, 0});
-    IClock* prev = SetClock(&fake);
-    EXPECT_EQ(Clock().Now().day, 29);
-    fake.Advance(1500);
-    EXPECT_EQ(Clock().MonotonicMs(), 1500);
-    SetClock(prev);
-    EXPECT_NE(&Clock(), static_cast<IClock*>(&fake));
-    const int64_t a = Clock().MonotonicMs();
-    EXPECT_GE(Clock().MonotonicMs(), a);
 }
 
 }  // namespace

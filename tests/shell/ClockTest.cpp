@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStatusBar>
 
+#include "core/SessionContext.h"
 #include "market/TradingLists.h"
 #include "platform/Clock.h"
 #include "shell/ChildFrame.h"
@@ -92,11 +93,11 @@ class ClockTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        previousClock_ = SetClock(&clock);
+        previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
         clock.Advance(100000);
     }
     void TearDown() override {
-        SetClock(previousClock_);
+        InstallPart(&TSessionParts::Clock, previousClock_);
         ShellFixture::TearDown();
     }
     //! Connected and logged in, the first load over.
@@ -293,7 +294,7 @@ TEST_F(ClockTest, ThePleaseWaitDialogComesWithoutALoopAndGoesWhenTheUpdateEnds) 
     main->OpenChild(15);
     auto* grid = dynamic_cast<StubGrid*>(main->Child(15, 0));
     grid->refillPending = true;
-    FullUpdateRunning = true;
+    engine.session.fullUpdateRunning = true;
     main->PleaseWaitRequested = true;
     main->ClockTimerEvent();  // returns: no nested loop
     EXPECT_TRUE(main->PleaseWaitWindow()->isVisible());
@@ -302,7 +303,7 @@ TEST_F(ClockTest, ThePleaseWaitDialogComesWithoutALoopAndGoesWhenTheUpdateEnds) 
     EXPECT_FALSE(main->Hidden());
     main->PleaseWaitWindow()->close();  // the user cannot close it
     EXPECT_TRUE(main->PleaseWaitWindow()->isVisible());
-    FullUpdateRunning = false;
+    engine.session.fullUpdateRunning = false;
     grid->log.clear();
     main->ClockTimerEvent();
     EXPECT_FALSE(main->PleaseWaitWindow()->isVisible());
@@ -380,7 +381,7 @@ TEST_F(ClockLibrary, PublishesTheServerClockLoadStatusAndNick) {
 TEST_F(ClockLibrary, TheLoadEndsForOutsideProgramsOnceItsRowsAreWritten) {
     engine.session.firstUpdatePending = false;
     TTradingLists lists;
-    TTradingLists* previous = SetTradingLists(&lists);
+    TTradingLists* previous = InstallPart(&TSessionParts::TradingLists, &lists);
     OrderRecord order{};
     order.exchangeOrderNo = 501;
     lists.Tables().PutOrder(order);
@@ -389,7 +390,7 @@ TEST_F(ClockLibrary, TheLoadEndsForOutsideProgramsOnceItsRowsAreWritten) {
     lists.Flush();
     main->ClockTimerEvent();
     EXPECT_EQ(dll().Functions().getLoadStatus(), 2);
-    SetTradingLists(previous);
+    InstallPart(&TSessionParts::TradingLists, previous);
 }
 
 }  // namespace

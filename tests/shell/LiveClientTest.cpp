@@ -24,6 +24,7 @@
 #include "core/Common.h"
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "grids/ChildWin.h"
@@ -186,7 +187,7 @@ TEST_F(LiveClient, TheValuationTableHoldsTheValuedInstrumentsOfTheDemo) {
 TEST_F(LiveClient, AnOutsideProgramFindsTheInstrumentsAndIsAnsweredByThem) {
     TMainForm& main = program->MainForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
-    const TWorkDLL::Table& lib = WorkDLL()->Functions();
+    const TWorkDLL::Table& lib = program->WorkDll()->Functions();
     TInstrument* kztk = Listed("KZTK");
     TInstrument* bond = Listed("MOM048");
     ASSERT_TRUE(kztk && bond);

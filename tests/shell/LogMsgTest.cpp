@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 #include "shell/LogMsg.h"
 #include "shell/MarketBindings.h"
 #include "tests/support/TestEnv.h"
@@ -15,8 +16,8 @@ namespace {
 
 class RecordingProtocolLog : public IProtocolLog {
 public:
-    RecordingProtocolLog() : previous_(SetProtocolLog(this)) {}
-    ~RecordingProtocolLog() override { SetProtocolLog(previous_); }
+    RecordingProtocolLog() : previous_(InstallPart(&TSessionParts::ProtocolLog, this)) {}
+    ~RecordingProtocolLog() override { InstallPart(&TSessionParts::ProtocolLog, previous_); }
     void AddRecord(const std::string& coded) override { records.push_back(coded); }
     std::vector<std::string> records;
 

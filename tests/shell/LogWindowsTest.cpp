@@ -13,6 +13,7 @@
 
 #include "core/Common.h"
 #include "core/DateTime.h"
+#include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/LogWindows.h"
@@ -115,11 +116,11 @@ class Log2WndTest : public LogWindowTest {
 protected:
     void SetUp() override {
         LogWindowTest::SetUp();
-        previous_ = SetClock(&clock);
+        previous_ = InstallPart(&TSessionParts::Clock, &clock);
         clock.Set({2025, 12, 10, 9, 30, 0, 0});
     }
     void TearDown() override {
-        SetClock(previous_);
+        InstallPart(&TSessionParts::Clock, previous_);
         LogWindowTest::TearDown();
     }
     FakeClock clock;

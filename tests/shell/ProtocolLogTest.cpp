@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DateTime.h"
+#include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
@@ -17,13 +18,13 @@ namespace {
 class ProtocolLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousClock_ = SetClock(&clock);
+        previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
         clock.Set({2025, 12, 10, 9, 30, 0, 470});
         SetLogMsgNickSource([] { return std::string("trader"); });
     }
     void TearDown() override {
         SetLogMsgNickSource({});
-        SetClock(previousClock_);
+        InstallPart(&TSessionParts::Clock, previousClock_);
     }
     TProtocolLog Log() {
         return TProtocolLog({[this] { return serverDate; }, [this] { return serverTime; }, [this] { return sysLine; }},
@@ -112,7 +113,7 @@ TEST(ProtocolPlainLineTest, ControlBytesBecomeBlanksAndTheLineIsCut) {
 
 TEST_F(ProtocolLogTest, RecordsOfTheTypedDayAreShownAsSentences) {
     auto log = Log();
-    SetProtocolLog(&log);
+    InstallPart(&TSessionParts::ProtocolLog, &log);
     TCrtLimOrdLogMsg order;
     order.Set(0, "KZTK", "10", "A1", "99.5");
     testenv::FakeSystemLog sys;
@@ -121,7 +122,7 @@ TEST_F(ProtocolLogTest, RecordsOfTheTypedDayAreShownAsSentences) {
     TErrLogMsg error;
     error.Set(8001, "Нет денег:\nвообще");
     error.Write();
-    SetProtocolLog(nullptr);
+    InstallPart(&TSessionParts::ProtocolLog, nullptr);
 
     EXPECT_EQ(Load("10/12/25"), std::vector<std::string>{"14:05:09 0042 User trader creates LimOrder (buy KZTK, 'A1', 10, 99.5)"});
     // Other separators read the same day.

@@ -232,7 +232,6 @@ protected:
         ResetSeams();
         UserType = 0;
         LangRus = 1;
-        FullUpdateRunning = false;
     }
     void MakeWindow() {
         main.reset();

@@ -51,8 +51,8 @@ TEST_F(StartupTest, ASoundStartBuildsTheWindowWithItsLogAndTellsTheLibrary) {
     const QStringList lines = main.LogWnd()->Lines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.front().endsWith("================ System started ================"));
-    ASSERT_NE(WorkDLL(), nullptr);
-    EXPECT_EQ(WorkDLL()->Functions().getClientVersion(), ClientVersion);
+    ASSERT_NE(program.WorkDll(), nullptr);
+    EXPECT_EQ(program.WorkDll()->Functions().getClientVersion(), ClientVersion);
     WriteLog("after start");
     EXPECT_TRUE(main.LogWnd()->Lines().back().endsWith("after start"));
     EXPECT_TRUE(main.DllTimer.isActive());

@@ -14,10 +14,8 @@ protected:
     void SetUp() override {
         home_ = std::make_unique<testenv::DataHome>();
         dll_ = std::make_unique<TWorkDLL>(ZARQ_TRADE_LIBRARY);
-        previous_ = SetWorkDLL(dll_.get());
     }
     void TearDown() override {
-        SetWorkDLL(previous_);
         dll_.reset();
         home_.reset();
     }
@@ -26,5 +24,4 @@ protected:
 private:
     std::unique_ptr<testenv::DataHome> home_;
     std::unique_ptr<TWorkDLL> dll_;
-    TWorkDLL* previous_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Item.h"
+#include "core/SessionContext.h"
 #include "market/AccountDialogs.h"
 #include "tests/core/OptionFakes.h"
 
@@ -31,9 +32,9 @@ public:
         Bind(m.Disabled); Bind(m.CupTrade); Bind(m.DayP); Bind(m.MonthP); Bind(m.YearP); Bind(m.Percent);
         Bind(m.OrdCnf); Bind(m.MinsCnf); Bind(m.CD); Bind(m.TradeOrders); Bind(m.Negative); Bind(m.frMin_Edit);
         Bind(m.PropSat); Bind(m.CheckOrd);
-        previous_ = SetAccountDialogs(this);
+        previous_ = InstallPart(&TSessionParts::AccountDialogs, this);
     }
-    ~Dialogs() override { SetAccountDialogs(previous_); }
+    ~Dialogs() override { InstallPart(&TSessionParts::AccountDialogs, previous_); }
     Dialogs(const Dialogs&) = delete;
     Dialogs& operator=(const Dialogs&) = delete;
 

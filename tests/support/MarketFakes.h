@@ -21,6 +21,7 @@
 #include "core/Mask.h"
 #include "core/Packet.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
 #include "market/TradeWriter.h"
@@ -97,9 +98,9 @@ public:
         radios_[instr.OrderDeny]->count = 4;
         radios_[instr.InstrType]->count = 4;
         radios_[mprice.Nway]->count = 4;
-        previous_ = SetMarketDialogs(this);
+        previous_ = InstallPart(&TSessionParts::MarketDialogs, this);
     }
-    ~Dialogs() override { SetMarketDialogs(previous_); }
+    ~Dialogs() override { InstallPart(&TSessionParts::MarketDialogs, previous_); }
 
     const TInstrDlgBinding& InstrDlg() const override { return instr; }
     const TCurrDlgBinding& CurrDlg() const override { return curr; }
@@ -187,8 +188,8 @@ private:
 //! The session as the trading objects see it. Installs itself while alive.
 class Host final : public IMarketHost {
 public:
-    Host() { previous_ = SetMarketHost(this); }
-    ~Host() override { SetMarketHost(previous_); }
+    Host() { previous_ = InstallPart(&TSessionParts::MarketHost, this); }
+    ~Host() override { InstallPart(&TSessionParts::MarketHost, previous_); }
 
     std::uint32_t UserFirmId() const override { return firmId; }
     void LoadFirmFizikFlag() override { ++fizikLoads; }
@@ -233,8 +234,8 @@ private:
 //! address sanitizer. Installs itself while alive.
 class Main final : public IMainServices {
 public:
-    Main() { previous_ = SetMainServices(this); }
-    ~Main() override { SetMainServices(previous_); }
+    Main() { previous_ = InstallPart(&TSessionParts::MainServices, this); }
+    ~Main() override { InstallPart(&TSessionParts::MainServices, previous_); }
 
     void DoChildAction(TChildAction action, TItemGroup*, TItem* item) override {
         if (item) (void)item->ObjID;
@@ -283,8 +284,8 @@ public:
         TChangeRequest request;
     };
 
-    Protocol() { previous_ = SetProtocolServices(this); }
-    ~Protocol() override { SetProtocolServices(previous_); }
+    Protocol() { previous_ = InstallPart(&TSessionParts::ProtocolServices, this); }
+    ~Protocol() override { InstallPart(&TSessionParts::ProtocolServices, previous_); }
 
     void ProcGetItem(std::uint32_t, std::uint32_t objId, std::int32_t) override { fetched.push_back(objId); }
     void ProcDelAction(TItem& item) override {
@@ -346,8 +347,8 @@ public:
 //! The main window as the trading objects see it. Installs itself while alive.
 class Desk final : public IMarketDesk {
 public:
-    Desk() { previous_ = SetMarketDesk(this); }
-    ~Desk() override { SetMarketDesk(previous_); }
+    Desk() { previous_ = InstallPart(&TSessionParts::MarketDesk, this); }
+    ~Desk() override { InstallPart(&TSessionParts::MarketDesk, previous_); }
 
     bool InstrSelected(std::uint32_t id) const override { return selectAll || selected.count(id) != 0; }
     bool IsFavouriteInstr(std::uint32_t id) const override { return favourites.count(id) != 0; }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/SessionContext.h"
 #include "market/OrderDialogs.h"
 #include "market/OrderHost.h"
 #include "tests/core/OptionFakes.h"
@@ -58,9 +59,9 @@ public:
         Bind(n.Spred); Bind(n.ExtremeSpread); Bind(n.StartDay); Bind(n.StartMonth); Bind(n.StartYear);
         Bind(n.EndDay); Bind(n.EndMonth); Bind(n.EndYear); Bind(n.LastDealPriceDisp);
         payment.NewState = &newState;
-        previous_ = SetOrderDialogs(this);
+        previous_ = InstallPart(&TSessionParts::OrderDialogs, this);
     }
-    ~Dialogs() override { SetOrderDialogs(previous_); }
+    ~Dialogs() override { InstallPart(&TSessionParts::OrderDialogs, previous_); }
     Dialogs(const Dialogs&) = delete;
     Dialogs& operator=(const Dialogs&) = delete;
 
@@ -183,8 +184,8 @@ private:
 //! asked for. Installs itself while alive.
 class Host final : public IOrderHost {
 public:
-    Host() { previous_ = SetOrderHost(this); }
-    ~Host() override { SetOrderHost(previous_); }
+    Host() { previous_ = InstallPart(&TSessionParts::OrderHost, this); }
+    ~Host() override { InstallPart(&TSessionParts::OrderHost, previous_); }
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 

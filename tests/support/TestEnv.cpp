@@ -1,4 +1,5 @@
 #include "tests/support/TestEnv.h"
+#include "core/SessionContext.h"
 
 #include <sys/mman.h>
 
@@ -98,8 +99,8 @@ DataHome::~DataHome() {
 
 std::string DataPath() { return std::string(ZARQ_TEST_DATA_DIR) + "/"; }
 
-FakeMessageBoxes::FakeMessageBoxes() : previous_(SetMessageBoxPresenter(this)) {}
-FakeMessageBoxes::~FakeMessageBoxes() { SetMessageBoxPresenter(previous_); }
+FakeMessageBoxes::FakeMessageBoxes() : previous_(InstallPart(&TSessionParts::MessageBoxes, this)) {}
+FakeMessageBoxes::~FakeMessageBoxes() { InstallPart(&TSessionParts::MessageBoxes, previous_); }
 
 int FakeMessageBoxes::Show(const std::string& text, const std::string& caption, unsigned flags) {
     shown.push_back({text, caption, flags});
@@ -114,7 +115,7 @@ int FakeMessageBoxes::Show(const std::string& text, const std::string& caption, 
     return code;
 }
 
-FakeSystemLog::FakeSystemLog() : previous_(SetSystemLog(this)) {}
-FakeSystemLog::~FakeSystemLog() { SetSystemLog(previous_); }
+FakeSystemLog::FakeSystemLog() : previous_(InstallPart(&TSessionParts::SystemLog, this)) {}
+FakeSystemLog::~FakeSystemLog() { InstallPart(&TSessionParts::SystemLog, previous_); }
 
 }  // namespace testenv

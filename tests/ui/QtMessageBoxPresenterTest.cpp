@@ -1,3 +1,4 @@
+#include "core/SessionContext.h"
 #include "ui/QtMessageBoxPresenter.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ TEST(QtPresenter, CaptionTextIconAndDefaultButton) {
 TEST(QtPresenter, SecondBoxOpensOnTopOfTheFirstWithoutBlocking) {
     QtMessageBoxPresenter presenter;
     testenv::FakeSystemLog log;
-    SetMessageBoxPresenter(&presenter);
+    InstallPart(&TSessionParts::MessageBoxes, &presenter);
     int inner = 0;
     WhenBoxShows([&](QMessageBox* outer) {
         WhenBoxShows([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
@@ -83,7 +84,7 @@ TEST(QtPresenter, SecondBoxOpensOnTopOfTheFirstWithoutBlocking) {
     });
     EXPECT_EQ(MsgBox("first", "c", MB_YESNO), IDYES);
     EXPECT_EQ(inner, IDNO);
-    SetMessageBoxPresenter(nullptr);
+    InstallPart(&TSessionParts::MessageBoxes, nullptr);
 }
 
 }  // namespace

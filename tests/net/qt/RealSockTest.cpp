@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/SessionContext.h"
 #include "net/PosixSocket.h"
 #include "net/Resolver.h"
 #include "net/Sock.h"

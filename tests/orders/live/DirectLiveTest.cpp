@@ -466,7 +466,7 @@ TEST_F(DirectMeeting, AnOutsideProgramMeetsBETAsOrderThroughTheTradeLibrary) {
         {"another quantity", 1, 1849.5, 6, "ALFA-01", false, esSatisfyQuantity},
         {"unknown account", 1, 1849.5, 5, "NO-SUCH", false, esNoAccount},
     };
-    const TWorkDLL::Table& lib = WorkDLL()->Functions();
+    const TWorkDLL::Table& lib = client.program->WorkDll()->Functions();
     auto satisfy = [&](const SatisfyCase& c) {
         SatisfyRecord r{};
         r.exchangeOrderNo = c.unknownOrder ? number + 1000 : number;

@@ -32,6 +32,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/GridChild.h"
 #include "shell/MainForm.h"
+#include "shell/Startup.h"
 #include "shell/WorkDLL.h"
 #include "sim/core/Simulator.h"
 #include "tests/support/LiveClient.h"

@@ -5,7 +5,8 @@
 // its first command asks the confirming user to confirm a deal. An order
 // the exchange refuses is told with the server's text and comes back with
 // its values; nothing of it stays on the exchange. An outside program's
-// orders through the trade library get one true status each.
+// orders through the trade library get one true status each. The root
+// user's calculator in an auction's pause reads the session's commands.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -29,6 +31,7 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "grids/GridModel.h"
+#include "market/Commands.h"
 #include "market/Instrument.h"
 #include "net/ServerError.h"
 #include "orders/ConfOrdDlg.h"
@@ -88,6 +91,50 @@ INSTANTIATE_TEST_SUITE_P(
         Opener{"ActionsBuy", [](TMainForm& main, TGridChild&) { Menu(main, "MIBuy"); }, 0},
         Opener{"ActionsSell", [](TMainForm& main, TGridChild&) { Menu(main, "MISell"); }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the root user's calculator in an auction's pause
+
+// In a pause of an auction's phase the root user's order dialog is a
+// calculator: the volume typed splits into the market orders' part, which
+// the per cent of the command that opened the phase sets, and the limit
+// orders'. The command comes from the server, into the session's list.
+class AuctionCalculator : public OrderLive {
+protected:
+    void BeforeLogin() override {
+        client.nick = client.password = "root";
+        simulator.Call([&](sim::Server& s) {
+            sim::Object& bill = *s.store().Find(keys.at("bill"));
+            bill.values.SetInt(*bill.def, bill.Field("State"), isAuction20Paused);
+            sim::Object& debt = *s.store().Find(keys.at("debt"));
+            debt.values.SetInt(*debt.def, debt.Field("VolContrExists"), 1);
+            const sim::TypeDef& t = *s.store().catalogue().Find(TInstrCmd::Type);
+            sim::Values v = sim::Catalogue::Blank(t);
+            v.SetInt(t, t.Find("TargetId"), keys.at("bill"));
+            v.SetInt(t, t.Find("Time"), 0);
+            v.SetInt(t, t.Find("AuctionType"), 20);
+            v.SetInt(t, t.Find("Percent"), 30);
+            s.exchange().Put(TInstrCmd::Type, 7, std::move(v));
+        });
+    }
+};
+
+TEST_F(AuctionCalculator, SplitsTheVolumeByThePerCentOfTheCommandThatOpenedThePhase) {
+    ASSERT_NE(Instrument("bill"), nullptr);
+    QString market;
+    user.When<TOrderDlg>([&](TOrderDlg& form) {
+        Child<QLineEdit>(form, "Price")->setText("94.5");
+        auto* volume = Child<QLineEdit>(form, "VolContr");
+        // The user clicks into the volume (the window need not be active).
+        QFocusEvent click(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(volume, &click);
+        volume->setText("1000");
+        market = Text(form, "TVolume");
+        Escape(form);
+    });
+    Menu(client.Main(), "MIBuy");
+    ASSERT_TRUE(user.WaitDone()) << "no order dialog came up";
+    EXPECT_EQ(market.remove(' '), "300.00");
+}
 
 // ---- an order the exchange refuses, end to end
 
@@ -191,7 +238,7 @@ TEST_F(OrderLive, AnOutsideProgramsOrdersGetOneTrueStatusEach) {
         {5006, 1, 1, 265.50, 0, "ALFA-01", esZeroQuantity},
         {5007, 4, 1, 266.00, 10, "ALFA-01", 0},
     };
-    const TWorkDLL::Table& lib = WorkDLL()->Functions();
+    const TWorkDLL::Table& lib = client.program->WorkDll()->Functions();
     for (const OutsideCase& c : cases) {
         OrderRecord r{};
         r.instrumentId = hsbk;

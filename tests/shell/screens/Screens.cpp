@@ -22,6 +22,7 @@
 
 #include "core/DateTime.h"
 #include "core/ItemGroup.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"

@@ -1,0 +1,153 @@
+#pragma once
+// The session context: what the items, groups, letters and dialog models of
+// one connection reach besides themselves, gathered in one object. The engine
+// owns one and puts it in force while it lives; before it (and in tests) an
+// idle context is in force, into which tests install their fakes the way the
+// engine installs its parts.
+//
+// Its shape keeps the folders' directions. core/ includes nothing above it,
+// so the context holds each part as a pointer to a forward-declared
+// interface or list (TSessionParts), and the folder that declares a part
+// defines its typed accessor: MarketHost() is declared here and defined in
+// market/MarketHost.cpp, where the market's stand-in is. Only code that can
+// see market/ calls it, so core links without it. An empty slot answers the
+// part's stand-in, or none where the part is optional (ProtocolServices,
+// Session, the lists).
+//
+// Items and groups reach it through their owner: a group is bound to the
+// context in force when it is built (TItemGroup::Context), an item reaches
+// it through its group. The free accessors (MainServices(), MarketHost(), ...)
+// are one-line wrappers over the context in force; new code takes the
+// context by reference.
+//
+// The clock, the system log, the message boxes and the protocol log belong
+// to the process rather than to one session: a context put in force takes
+// them over from the context before it and hands them back at its end, so
+// what start-up installed stays in force whichever context holds it.
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+class IAccountDialogs;
+class IClock;
+class IMainServices;
+class IMarketDesk;
+class IMarketDialogs;
+class IMarketHost;
+class IMessageBoxPresenter;
+class IOrderDialogs;
+class IOrderHost;
+class IProtocolLog;
+class IProtocolServices;
+class ISystemLog;
+class TCommandList;
+class TMpriceList;
+class TNtradeList;
+class TSession;
+class TTradingLists;
+
+//! The parts a context holds; null is none (the part's stand-in answers).
+struct TSessionParts {
+    // ---- the session's own
+    //! The main window as items and groups see it (core/MainServices.h).
+    IMainServices* MainServices = nullptr;
+    //! The protocol of the connection (core/ProtocolServices.h).
+    IProtocolServices* ProtocolServices = nullptr;
+    //! The connection's session: login state, group refresh, root groups.
+    TSession* Session = nullptr;
+
+    // ---- the market's (market/)
+    IMarketHost* MarketHost = nullptr;
+    IMarketDesk* MarketDesk = nullptr;
+    IMarketDialogs* MarketDialogs = nullptr;
+    IOrderDialogs* OrderDialogs = nullptr;
+    IOrderHost* OrderHost = nullptr;
+    IAccountDialogs* AccountDialogs = nullptr;
+    //! The lists that outlive every item of the session (orders, deals and
+    //! obligations; valuation groups; market-maker obligations; commands).
+    TTradingLists* TradingLists = nullptr;
+    TMpriceList* MpriceList = nullptr;
+    TNtradeList* NtradeList = nullptr;
+    TCommandList* CommandList = nullptr;
+
+    // ---- the program's, handed on from context to context
+    //! The clock (platform/Clock.h); none: the system's.
+    IClock* Clock = nullptr;
+    //! Where WriteLog writes (core/Common.h).
+    ISystemLog* SystemLog = nullptr;
+    //! What MsgBox shows through (core/Common.h).
+    IMessageBoxPresenter* MessageBoxes = nullptr;
+    //! Where the protocol log's records go (shell/LogMsg.h).
+    IProtocolLog* ProtocolLog = nullptr;
+};
+
+class TSessionContext {
+public:
+    constexpr TSessionContext() = default;
+    TSessionContext(const TSessionContext&) = delete;
+    TSessionContext& operator=(const TSessionContext&) = delete;
+
+    TSessionParts Parts;
+
+    // ---- core's parts
+    //! The main window's services; a silent stand-in (not started, hidden,
+    //! no active window) while none is installed.
+    IMainServices& MainServices() const { return Parts.MainServices ? *Parts.MainServices : SilentMainServices(); }
+    //! The protocol; none: requests go nowhere, nothing is pending.
+    IProtocolServices* ProtocolServices() const { return Parts.ProtocolServices; }
+    TSession* Session() const { return Parts.Session; }
+    IClock& Clock() const;
+    //! The trading date of the session's login answer, packed; 0 without a session.
+    std::int32_t TradeDate() const;
+    //! A full update of the session's groups is running (none without a session).
+    bool FullUpdateRunning() const;
+
+    // ---- market's parts (defined in market/, beside their stand-ins)
+    IMarketHost& MarketHost() const;
+    IMarketDesk& MarketDesk() const;
+    IMarketDialogs& MarketDialogs() const;
+    IOrderDialogs& OrderDialogs() const;
+    IOrderHost& OrderHost() const;
+    IAccountDialogs& AccountDialogs() const;
+    TTradingLists* TradingLists() const { return Parts.TradingLists; }
+    TMpriceList* MpriceList() const { return Parts.MpriceList; }
+    TNtradeList* NtradeList() const { return Parts.NtradeList; }
+    TCommandList* CommandList() const { return Parts.CommandList; }
+
+private:
+    static IMainServices& SilentMainServices();
+};
+
+namespace sessioncontext {
+//! The context in force; the idle one until an engine puts its own in force.
+extern constinit TSessionContext* inForce;
+}  // namespace sessioncontext
+
+//! The context in force.
+inline TSessionContext& SessionContext() { return *sessioncontext::inForce; }
+
+//! The clock in force: the system's unless a test installed another.
+inline IClock& Clock() { return SessionContext().Clock(); }
+
+//! Puts a part into a context (the one in force unless named); answers the
+//! part it replaced, which the installer puts back when it is done.
+template <class Part>
+Part* InstallPart(Part* TSessionParts::*slot, std::type_identity_t<Part>* part,
+                  TSessionContext& context = SessionContext()) {
+    return std::exchange(context.Parts.*slot, part);
+}
+
+//! Puts a context in force for as long as it lives: the context takes over
+//! the program's parts from the one in force, and at the end hands them
+//! back and puts that one in force again. Scopes nest.
+class TContextInForce {
+public:
+    explicit TContextInForce(TSessionContext& context);
+    ~TContextInForce();
+    TContextInForce(const TContextInForce&) = delete;
+    TContextInForce& operator=(const TContextInForce&) = delete;
+
+private:
+    TSessionContext& context_;
+    TSessionContext* previous_;
+};
