@@ -216,6 +216,16 @@ void TItem::RequestDelete() {
 
 void TItem::Properties() {}
 
+bool TItem::Offers(TItemEntry entry, int n) const {
+    switch (entry) {
+        case TItemEntry::DefaultAction: return DefaultActionCaption().has_value();
+        case TItemEntry::Command: return ActName(n).has_value();
+        case TItemEntry::AddItem:
+        case TItemEntry::Properties: return false;
+    }
+    return false;
+}
+
 void TItem::RefreshSubGroups() {
     if (IProtocolServices* protocol = Context().ProtocolServices())
         for (TItemGroup* group = firstSubGroup_; group; group = group->NextSibling()) protocol->ScheduleRefresh(*group);

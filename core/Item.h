@@ -32,6 +32,10 @@ class TMask;
 class TOpList;
 class TSessionContext;
 
+//! The entries of the grid windows' item menus that an item's class carries
+//! out (deletion is every item's own request, and always carried out).
+enum class TItemEntry : uint8_t { DefaultAction, Command, AddItem, Properties };
+
 //! Window types: the kinds of items, each with its own window-type list.
 enum TWndType : int {
     wtMarkets = 1,
@@ -166,6 +170,14 @@ public:
     //! The caption of command n; none when the command does not exist or the
     //! current user may not run it; "-" is a separator.
     virtual std::optional<std::string> ActName(int n) const;
+    //! Whether the item carries out an entry of the grid windows' item menus
+    //! (command n for TItemEntry::Command) for the logged-in user now; the
+    //! menus disable an entry that is not carried out. The base carries out
+    //! the default action and the commands that its captions offer and
+    //! neither a new item nor properties, for which it does nothing; a class
+    //! answers for what it overrides, and no while the dialog the entry
+    //! opens belongs to a part of the program that is not built.
+    virtual bool Offers(TItemEntry entry, int n = 0) const;
     virtual uint32_t ClassMask() const;
     //! The order of items in groups and grid windows; never 0 (see above).
     virtual int Compare(const TItem& other, int colCode) const;

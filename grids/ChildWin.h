@@ -256,6 +256,10 @@ private:
     void DealReport(bool all);
     void ShowAccountData();
     void PutOnSheet(int sheet);
+    //! What makes a new item: the current item, or without one the prototype
+    //! of the first registered type of the window's; none in the favourites
+    //! window or while nobody is logged in.
+    TItem* AddItemTarget() const;
     void AddItemCommand();
     void DeleteItemCommand();
     void SearchChanged(const QString& text);

@@ -149,10 +149,13 @@ TItemMenuState TMDIChild::MenuState() const {
     in.isBrokAdmin = host_.IsBrokAdmin();
     in.sessionKind = host_.SessionKind();
     in.firstUpdatePending = host_.FirstUpdatePending();
+    in.dealReports = host_.SendsDealReports();
     in.userFirmId = host_.UserFirmId();
     try {
         in.canAdd = info_->CanAdd();
         in.canDelete = info_->CanDelete();
+        const TItem* maker = AddItemTarget();
+        in.addOffered = maker && maker->Offers(TItemEntry::AddItem);
     } catch (...) {
     }
     in.sheets = host_.LoadTabs();
@@ -262,17 +265,16 @@ void TMDIChild::ShowSubWindow(int i) {
     if (TItemGroup* group = item->SubGroup(i)) MainServices().ShowChild(group->WndType(), group, 0, 0);
 }
 
-void TMDIChild::AddItemCommand() {
-    if (favourites_ || !host_.LoggedIn()) return;
-    if (TItem* item = CurrentItem()) {
-        item->AddItem();
-        return;
-    }
+TItem* TMDIChild::AddItemTarget() const {
+    if (favourites_ || !host_.LoggedIn()) return nullptr;
+    if (TItem* item = CurrentItem()) return item;
     for (unsigned code = 0; code < TItemReg::TableSize; ++code)
-        if (TItem* proto = TItemReg::Prototype(code); proto && proto->WndType() == wndType_) {
-            proto->AddItem();
-            return;
-        }
+        if (TItem* proto = TItemReg::Prototype(code); proto && proto->WndType() == wndType_) return proto;
+    return nullptr;
+}
+
+void TMDIChild::AddItemCommand() {
+    if (TItem* maker = AddItemTarget()) maker->AddItem();
 }
 
 void TMDIChild::DeleteItemCommand() {

@@ -54,18 +54,19 @@ namespace {
 
 bool IsStaff(int kind) { return kind == utRoot || kind == utOperator; }
 
-// The users window's own rules for its commands 7 to 9.
+// The users window's own rules for its commands 7 to 9, over what the user
+// item carries out.
 void UserRules(const TMenuInputs& in, const TUser& user, TItemMenuState& s) {
     TMenuEntryState& o7 = s.entries[size_t(MenuPosOfCommand(7))];
     TMenuEntryState& o8 = s.entries[size_t(MenuPosOfCommand(8))];
     TMenuEntryState& o9 = s.entries[size_t(MenuPosOfCommand(9))];
     if (IsStaff(in.userKind) || in.userKind == utAdmin)
-        o8.enabled = in.sessionKind == 1;
+        o8.enabled = o8.enabled && in.sessionKind == 1;
     else if (in.userKind == utBroker)
-        o8.enabled = user.FirmId() == in.userFirmId && in.isBrokAdmin;
+        o8.enabled = o8.enabled && user.FirmId() == in.userFirmId && in.isBrokAdmin;
     else
         o8.enabled = false;
-    o9.enabled = user.SSLOnly == 0;
+    o9.enabled = o9.enabled && user.SSLOnly == 0;
     bool old = false;
     if (user.PwdDate != 0) {
         try {
@@ -74,7 +75,7 @@ void UserRules(const TMenuInputs& in, const TUser& user, TItemMenuState& s) {
             old = false;
         }
     }
-    o7.enabled = old;
+    o7.enabled = o7.enabled && old;
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
     e[mpOpt].caption = Str(155);
     e[mpHelp].visible = true;
     e[mpOpt].visible = true;
+    e[mpOpt].enabled = false;
     if (!in.firstRowHasItem) item = nullptr;
 
     try {
@@ -100,7 +102,7 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
                 e[mpDef].visible = true;
                 e[mpDef].caption = *caption;
             }
-        e[mpDef].enabled = e[mpDef].visible;
+        e[mpDef].enabled = e[mpDef].visible && item->Offers(TItemEntry::DefaultAction);
         e[mpBrk0].visible = e[mpDef].visible;
 
         const int k = item ? std::min(item->SubGroupCount(), 10) : 0;
@@ -124,6 +126,7 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
                 if (n == 0 || n == 20) continue;
                 if (const auto caption = item->ActName(n)) {
                     e[size_t(pos)].visible = true;
+                    e[size_t(pos)].enabled = item->Offers(TItemEntry::Command, n);
                     e[size_t(pos)].caption = *caption;
                 }
             }
@@ -136,12 +139,14 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
                                    std::find(std::begin(kAccountTypes), std::end(kAccountTypes), item->WndType()) !=
                                        std::end(kAccountTypes);
             if (item->WndType() == wtDeals) {
-                const bool reports = in.sessionKind != 0 && !in.firstUpdatePending && !IsStaff(in.userKind);
+                const bool reports =
+                    in.dealReports && in.sessionKind != 0 && !in.firstUpdatePending && !IsStaff(in.userKind);
                 e[size_t(MenuPosOfCommand(3))].enabled = reports;
                 e[size_t(MenuPosOfCommand(4))].enabled = reports;
             }
             if (item->WndType() == wtUsers)
                 if (const auto* user = dynamic_cast<const TUser*>(item)) UserRules(in, *user, s);
+            e[mpOpt].enabled = in.any && item->Offers(TItemEntry::Properties);
             if (e[mpOther18].visible) {
                 if (in.sheets.empty())
                     e[mpOther18].visible = false;
@@ -155,9 +160,9 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
     bool anyOther = false;
     for (int n = 1; n <= 11; ++n) anyOther = anyOther || e[size_t(MenuPosOfCommand(n))].visible;
     e[mpBrk2].visible = anyOther;
-    e[mpAdd].visible = e[mpAdd].enabled = in.canAdd;
+    e[mpAdd].visible = in.canAdd;
+    e[mpAdd].enabled = in.canAdd && in.addOffered;
     e[mpDel].visible = e[mpDel].enabled = in.canDelete && in.any;
     e[mpBrk9].visible = e[mpAdd].visible || e[mpDel].visible;
-    e[mpOpt].enabled = in.any;
     return s;
 }

@@ -55,9 +55,14 @@ struct TMenuInputs {
     bool isBrokAdmin = false;
     int sessionKind = 0;
     bool firstUpdatePending = false;
+    //! The signed deal reports are built.
+    bool dealReports = false;
     //! The logged-in user's firm (brokers).
     uint32_t userFirmId = 0;
     bool canAdd = false;
+    //! The item that makes a new one (the current item, or the prototype
+    //! of the window's type) carries that out (TItem::Offers).
+    bool addOffered = false;
     bool canDelete = false;
     //! The user sheets of the favourites window.
     std::vector<std::string> sheets;

@@ -19,6 +19,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/AccountDialogs.h"
+#include "market/Features.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
 #include "market/TradingItems.h"
@@ -94,6 +95,21 @@ void TCashAcc::AddItem() {
 }
 
 void TCashAcc::Properties() { AccountDialogs().ShowCashAccDlg(this); }
+
+namespace {
+
+// The staff's dialogs of accounts: exchange staff and brokers make new ones.
+bool OffersAccountDialog(TItemEntry entry) {
+    if (!Built(TFeature::Administration)) return false;
+    return entry != TItemEntry::AddItem || IsRootOrOper() || IsBrokUser();
+}
+
+}  // namespace
+
+bool TCashAcc::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return OffersAccountDialog(entry);
+    return TItem::Offers(entry, n);
+}
 
 // ---- TTrdAcc ----
 
@@ -226,6 +242,16 @@ void TTrdAcc::AddItem() {
 }
 
 void TTrdAcc::Properties() { AccountDialogs().ShowTrdAccDlg(this); }
+
+bool TTrdAcc::Offers(TItemEntry entry, int n) const {
+    switch (entry) {
+        case TItemEntry::AddItem:
+        case TItemEntry::Properties: return OffersAccountDialog(entry);
+        case TItemEntry::DefaultAction: return positions_ != nullptr;
+        case TItemEntry::Command: break;
+    }
+    return TItem::Offers(entry, n);
+}
 
 double TTrdAcc::CalcCollateral() const {
     double sum = 0;
@@ -447,6 +473,20 @@ void TPosAcc::AddItem() {
 }
 
 void TPosAcc::Properties() { AccountDialogs().ShowPosAccDlg(this, TrdAccId); }
+
+bool TPosAcc::Offers(TItemEntry entry, int n) const {
+    switch (entry) {
+        case TItemEntry::AddItem: {
+            std::uint32_t gid = 0;
+            const TItemGroup* group = MainServices().ActiveChild(gid) && gid ? FindGroup(gid) : nullptr;
+            return group && group->Owner() && Built(TFeature::Administration);
+        }
+        case TItemEntry::Properties: return Built(TFeature::Administration);
+        case TItemEntry::DefaultAction:
+        case TItemEntry::Command: break;
+    }
+    return TItem::Offers(entry, n);
+}
 
 // ---- TPosAccOperation ----
 

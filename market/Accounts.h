@@ -39,6 +39,7 @@ public:
     //! Exchange staff and brokers open the dialog for a new account.
     void AddItem() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     std::uint32_t FirmId = 0;
     std::string AccName;
@@ -97,6 +98,7 @@ public:
     void DoAction(int n) override;
     void AddItem() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     TItemGroup* PosAccGroup() const override { return positions_; }
 
     //! The collateral: over the positions, the settlement value of the ones
@@ -202,6 +204,7 @@ public:
     //! window shows; nothing without one.
     void AddItem() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! The last instrument with the code that trades T+2 and is no repo
     //! instrument; none otherwise.

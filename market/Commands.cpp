@@ -12,6 +12,7 @@
 #include "core/ScalarOptions.h"
 #include "market/AccountDialogs.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 
 using namespace fieldflags;
 
@@ -85,6 +86,11 @@ void TCommand::ReadFrom(ILetterFields& letter, int mode) {
 void TCommand::AddItem() { AccountDialogs().ShowCmdDlg(nullptr, ObjType()); }
 
 void TCommand::Properties() { AccountDialogs().ShowCmdDlg(this, ObjType()); }
+
+bool TCommand::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Administration);
+    return TItem::Offers(entry, n);
+}
 
 void RegisterCommandClasses() {
     TItemReg::Register(std::make_unique<TReg<TInstrCmd>>());

@@ -57,6 +57,7 @@ public:
     void ReadFrom(ILetterFields& letter, int mode) override;
     void AddItem() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     //! The window type of the target (4 instruments, 2 sectors, 1 markets).
     virtual int TargetWndType() const = 0;
 

@@ -13,6 +13,7 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/MarketDialogs.h"
 
 using namespace fieldflags;
@@ -38,6 +39,11 @@ void TCurr::DefineColumns() {
 void TCurr::AddItem() { MarketDialogs().ShowCurrDlg(nullptr); }
 
 void TCurr::Properties() { MarketDialogs().ShowCurrDlg(this); }
+
+bool TCurr::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Administration);
+    return TItem::Offers(entry, n);
+}
 
 // ---- TDepoMsg ----
 
@@ -121,6 +127,11 @@ void TDepoMsg::Send() {
 void TDepoMsg::Properties() {
     ItemToControls();
     MarketDialogs().ShowDepoMsgDlg(*this);
+}
+
+bool TDepoMsg::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::Properties) return Built(TFeature::DepositoryMessages);
+    return TItem::Offers(entry, n);
 }
 
 const TDepoMsg* TDepoMsg::Pair() const {

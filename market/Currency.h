@@ -21,6 +21,7 @@ public:
     void DefineColumns() override;
     void AddItem() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! The code name (column 2).
     std::string ShortName;
@@ -51,6 +52,7 @@ public:
     void DoAction(int n) override;
     //! The message's texts into the view's memos, then the view.
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! Asks the server to send the message to the depository: a change
     //! request of the status alone, made only while the status is not

@@ -18,6 +18,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
@@ -546,6 +547,30 @@ void TDeal::ChangeAccount() {
     if (!change.Empty()) change.Send();
 }
 
+bool TDeal::Offers(TItemEntry entry, int n) const {
+    switch (entry) {
+        case TItemEntry::AddItem: {
+            const TInstrument* instrument = Instrument();
+            return instrument && instrument->EntersOrders();
+        }
+        case TItemEntry::Properties: return Built(TFeature::OrderEntry);
+        case TItemEntry::DefaultAction: break;
+        case TItemEntry::Command:
+            if (!ActName(n)) return false;
+            // The repo order dialog's box carries the permission; the
+            // account is chosen in the repo order dialog for repo deals and
+            // netting instruments, in the order dialog otherwise.
+            if (n == 11) return Built(TFeature::RepoEntry);
+            if (n == 16) {
+                const TInstrument* instrument = Instrument();
+                const bool repo = ObjType() == TRepoDeal::Type || (instrument && instrument->Params.RepoNetting);
+                return Built(repo ? TFeature::RepoEntry : TFeature::OrderEntry);
+            }
+            return true;
+    }
+    return TItem::Offers(entry, n);
+}
+
 void TDeal::AddItem() {
     if (TInstrument* instrument = Instrument()) instrument->EnterOrder(nullptr);
 }
@@ -872,6 +897,11 @@ void TRepoDeal::AllowChange(bool allow, bool forLibrary) {
     TChangeRequest request;
     request.deal = forLibrary;
     change.Send(request);
+}
+
+bool TRepoDeal::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::Properties) return Built(TFeature::RepoEntry);
+    return TDeal::Offers(entry, n);
 }
 
 void TRepoDeal::Properties() {

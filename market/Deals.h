@@ -76,6 +76,7 @@ public:
     void DoAction(int n) override;
     void AddItem() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     //! Raises Exception "NULL pSector in TDeal::ActName()" when the
     //! instrument is in no sector.
     std::optional<std::string> ActName(int n) const override;
@@ -255,6 +256,7 @@ public:
     void ReadFrom(ILetterFields& letter, int mode) override;
     void DoAction(int n) override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     int IsNegotiated() const override { return 1; }
     TTradeLogRecord ConfirmRecord(bool reject) const override;
     bool CanChange() const override { return MayChange != 0; }

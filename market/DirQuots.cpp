@@ -9,6 +9,7 @@
 #include "core/CompoundOptions.h"
 #include "core/Str.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/OrderDialogs.h"
 #include "market/TradingSupport.h"
 
@@ -55,6 +56,11 @@ void TDirQuot::AddItem() { OrderDialogs().ShowDirQuotCmd(); }
 
 void TDirQuot::Properties() { OrderDialogs().ShowDirQuotCmd(); }
 
+bool TDirQuot::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    return TItem::Offers(entry, n);
+}
+
 // ---- a firm's quotation
 
 void TFirmDirQuot::DefineOptions() {
@@ -89,6 +95,12 @@ std::optional<std::string> TFirmDirQuot::ActName(int n) const {
     if (n == 1) return Str(117);
     if (n == 2) return Str(118);
     return std::nullopt;
+}
+
+bool TFirmDirQuot::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::Command)
+        return ActName(n) && OwnerInstrument() && Built(TFeature::OrderEntry);
+    return TDirQuot::Offers(entry, n);
 }
 
 void TFirmDirQuot::DoAction(int n) {

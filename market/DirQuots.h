@@ -28,6 +28,7 @@ public:
     //! The main window's direct quotes command.
     void AddItem() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! The key the group keeps its rows in.
     virtual std::string SortKey() const = 0;
@@ -56,6 +57,7 @@ public:
     //! 1 a buy from the quotation's selling side, 2 a sell to its buying
     //! side: the direct order dialog, for a new order.
     void DoAction(int n) override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     std::optional<std::string> ActName(int n) const override;
     //! The firm's name, or "ID" and the quotation's number without one.
     std::string SortKey() const override;

@@ -11,6 +11,7 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/Instrument.h"
 #include "market/OrderDialogs.h"
 #include "market/OrderHost.h"
@@ -134,6 +135,11 @@ std::optional<std::string> TDirOrder::ActName(int n) const {
 
 void TDirOrder::DoAction(int n) {
     if (ActName(n)) Decline();
+}
+
+bool TDirOrder::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    return TOrder::Offers(entry, n);
 }
 
 void TDirOrder::Properties() {

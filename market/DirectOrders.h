@@ -31,6 +31,7 @@ public:
     //! A direct order has no confirmation command.
     bool ConfirmFor(std::int32_t) override { return false; }
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     std::optional<TTradeLogRecord> RemovalRecord() const override;
     OrderRecord Record(const std::string& account) const override;
 

@@ -16,6 +16,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/MarketHost.h"
 
 using namespace fieldflags;
@@ -225,6 +226,18 @@ void TInstrOwner::DoAction(int n) {
 void TInstrOwner::AddItem() { MarketDialogs().ShowInstrDlg(nullptr, ObjType()); }
 
 void TInstrOwner::Properties() { MarketDialogs().ShowInstrDlg(this, ObjType()); }
+
+bool TInstrOwner::Offers(TItemEntry entry, int n) const {
+    switch (entry) {
+        case TItemEntry::AddItem:
+        case TItemEntry::Properties: return Built(TFeature::Administration);
+        case TItemEntry::Command:
+            if (n == 5) return ActName(n) && Built(TFeature::Rights);
+            break;
+        case TItemEntry::DefaultAction: break;
+    }
+    return TItem::Offers(entry, n);
+}
 
 std::optional<std::string> TInstrOwner::ActName(int n) const {
     switch (n) {

@@ -54,6 +54,7 @@ public:
     void AddItem() override;
     void Properties() override;
     std::optional<std::string> ActName(int n) const override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! Selects (or deselects) every instrument below the owner.
     void SetActiveTree(bool flag);

@@ -642,6 +642,27 @@ std::optional<std::string> TInstrument::ActName(int n) const {
     }
 }
 
+bool TInstrument::Offers(TItemEntry entry, int n) const {
+    switch (entry) {
+        case TItemEntry::AddItem:
+            return IsRootOrOper() ? Built(TFeature::Administration) : IsActive() && EntersOrders();
+        case TItemEntry::Properties: return TInstrOwner::Offers(entry, n);
+        case TItemEntry::DefaultAction: return TItem::Offers(entry, n);
+        case TItemEntry::Command: break;
+    }
+    if (!ActName(n)) return false;
+    switch (n) {
+        case 1: return EntersOrders();
+        case 2: return DirOrderBuilt();
+        case 3: return Built(TFeature::RepoEntry);
+        case 4: return Built(TFeature::TransitEntry);
+        case 8: return Built(TFeature::Rights);
+        case 15: return Built(TFeature::OrderEntry);
+        case 16: return Built(TFeature::Charts);
+        default: return true;
+    }
+}
+
 void TInstrument::DoAction(int n) {
     const int s = StateCode();
     switch (n) {
@@ -752,6 +773,22 @@ bool TInstrument::OpenOrderDialogFor(int direction, std::uint32_t quantity, std:
     entry.expDate = expDate;
     return MarketDialogs().ShowOrderDlg(entry) == 1;
 }
+
+TFeature TInstrument::EntryFeature(bool netting) const {
+    if (IsItradUser()) return TFeature::TransitEntry;
+    if (OnKredMarket() || (netting && Params.RepoNetting)) return TFeature::RepoEntry;
+    return TFeature::OrderEntry;
+}
+
+bool TInstrument::EntersOrders(bool netting) const {
+    return IsRootOrTrading() && !Blocked() && IsOrderEntryState(StateCode()) && Built(EntryFeature(netting));
+}
+
+bool TInstrument::BuySellBuilt() const {
+    return MarketDesk().ActiveFirmDirQuot() || Built(EntryFeature(false));
+}
+
+bool TInstrument::DirOrderBuilt() const { return Built(OnKredMarket() ? TFeature::RepoEntry : TFeature::OrderEntry); }
 
 void TInstrument::NewTransit(int direction, const TItem* quote) {
     if (!IsRootOrTrading() || Blocked()) return;

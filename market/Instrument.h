@@ -18,6 +18,7 @@
 
 #include "core/Column.h"
 #include "market/InstrMath.h"
+#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/TradingItems.h"
 
@@ -128,6 +129,7 @@ public:
     void DoAction(int n) override;
     void AddItem() override;
     std::optional<std::string> ActName(int n) const override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     std::uint32_t ClassMask() const override { return 0x2F000F0F; }
     int ChildWndType() const override { return 0; }
     const TTradeParams* TradeParams() const override { return &Params; }
@@ -173,6 +175,19 @@ public:
                             std::uint32_t transitId, std::uint32_t trdAccId, std::uint32_t repoInstrumentId,
                             bool shown, std::int32_t expDate);
     void NewTransit(int direction, const TItem* quote = nullptr);
+    //! The part of the program whose dialog a new order of the instrument
+    //! opens for the logged-in user: transit orders for an internet trader,
+    //! repo orders on a repo market (with `netting`, on a netting instrument
+    //! too), orders otherwise.
+    TFeature EntryFeature(bool netting) const;
+    //! A new order opens a dialog now: EnterOrder (netting as EntryFeature),
+    //! OpenOrderDialogFor (without).
+    bool EntersOrders(bool netting = true) const;
+    //! Buy and Sell open a dialog that is built (the firm's direct
+    //! quotation's, or the order entry's).
+    bool BuySellBuilt() const;
+    //! DirOrder opens a dialog that is built.
+    bool DirOrderBuilt() const;
     void WithdrawOrdersAtPrice(bool marketOnly, double price);
     //! The quantities of the terminal's own orders at a price (repo orders on
     //! an automatic-repo market, limit orders otherwise), then the record.

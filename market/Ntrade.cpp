@@ -11,6 +11,7 @@
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderDialogs.h"
@@ -154,6 +155,11 @@ void TNtrade::DefaultAction() {
 }
 
 void TNtrade::AddItem() { OrderDialogs().ShowNtradeDlg({}, FirmId); }
+
+bool TNtrade::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    return TItem::Offers(entry, n);
+}
 
 void TNtrade::Properties() {
     ItemToControls();

@@ -63,6 +63,7 @@ public:
     //! The obligation dialog for a new obligation of this firm.
     void AddItem() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     //! By the text of the column (the sort column for 0), then by number;
     //! never 0.
     int Compare(const TItem& other, int colCode) const override;

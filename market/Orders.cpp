@@ -16,6 +16,7 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
 #include "market/OrderDialogs.h"
@@ -134,6 +135,16 @@ void TOrder::AddItem() {
     if (!MainServices().ActiveChild(gid) || gid == 0) return;
     const TItemGroup* group = FindGroup(gid);
     if (auto* instrument = dynamic_cast<TInstrument*>(group ? group->Owner() : nullptr)) instrument->EnterOrder(nullptr);
+}
+
+bool TOrder::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::AddItem) {
+        std::uint32_t gid = 0;
+        const TItemGroup* group = MainServices().ActiveChild(gid) && gid ? FindGroup(gid) : nullptr;
+        const auto* instrument = dynamic_cast<const TInstrument*>(group ? group->Owner() : nullptr);
+        return instrument && instrument->EntersOrders();
+    }
+    return TItem::Offers(entry, n);
 }
 
 std::int32_t TOrder::WithdrawnState() const { return State | (IsRootOrOper() ? osOperRemoved : osUserRemoved); }
@@ -297,6 +308,11 @@ void TIntOrder::Properties() {
     show.instrumentId = InstrumentId;
     show.item = {GID, ObjID};
     OrderDialogs().ShowOrderDlg(show);
+}
+
+bool TIntOrder::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    return TOrder::Offers(entry, n);
 }
 
 void TIntOrder::OnActionFailed() {
@@ -503,6 +519,11 @@ void TBLimOrder::OnActionFailed() {
     show.instrumentId = InstrumentId;
     show.failed = this;
     OrderDialogs().ShowBOrderDlg(show);
+}
+
+bool TBLimOrder::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    return TLimOrder::Offers(entry, n);
 }
 
 void TBLimOrder::Properties() {

@@ -72,6 +72,7 @@ public:
     void DoAction(int n) override;
     //! The order entry of the instrument that the active window shows.
     void AddItem() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     //! The withdrawal.
     void RequestDelete() override { Withdraw(); }
     std::optional<std::string> ActName(int n) const override;
@@ -192,6 +193,7 @@ public:
     void OnActionFailed() override;
     //! The order dialog shows the order.
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 };
 
 class TLimOrder : public TIntOrder {
@@ -269,6 +271,7 @@ public:
     int Compare(const TItem& other, int colCode) const override;
     void OnActionFailed() override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     double BPrice = 0;
     double SellYield = 0;

@@ -13,6 +13,7 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
@@ -238,6 +239,15 @@ void TQuot::DefaultAction() {
 
 void TQuot::AddItem() {
     if (TInstrument* instrument = Instrument()) instrument->EnterOrder(nullptr);
+}
+
+bool TQuot::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::DefaultAction || entry == TItemEntry::AddItem) {
+        if (entry == TItemEntry::DefaultAction && !DefaultActionCaption()) return false;
+        const TInstrument* instrument = Instrument();
+        return instrument && instrument->EntersOrders();
+    }
+    return TItem::Offers(entry, n);
 }
 
 std::optional<std::string> TQuot::ActName(int n) const {

@@ -49,6 +49,7 @@ public:
     //! Command 1 "Снять" while the user has a rest at the price.
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     void RequestDelete() override { DoAction(1); }
 
     // IQuotLine.

@@ -78,6 +78,7 @@ public:
     int Compare(const TItem& other, int colCode) const override;
     void DoAction(int n) override;
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     std::optional<std::string> ActName(int n) const override;
 
     //! side 0 the seller, 1 the buyer; key the opening deal number of a
@@ -179,6 +180,7 @@ public:
     std::optional<std::string> DefaultActionCaption() const override { return std::nullopt; }
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! The obligation the payment belongs to, none outside one.
     TRepoInfo* Obligation() const;

@@ -16,6 +16,7 @@
 #include "core/UserKind.h"
 #include "market/DirectOrders.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
@@ -143,6 +144,12 @@ std::optional<std::string> TRepoOrder::ActName(int n) const {
 
 void TRepoOrder::DoAction(int n) {
     if (ActName(n)) Decline();
+}
+
+bool TRepoOrder::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::Properties) return Built(TFeature::RepoEntry);
+    if (entry == TItemEntry::DefaultAction) return DefaultActionCaption() && Built(TFeature::RepoEntry);
+    return TOrder::Offers(entry, n);
 }
 
 TDlgShow TRepoOrder::RepoShow(int mode) const {

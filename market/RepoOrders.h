@@ -37,6 +37,7 @@ public:
     //! A repo order has no confirmation command.
     bool ConfirmFor(std::int32_t) override { return false; }
     void Properties() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
     void OnActionFailed() override;
     std::string YieldText() const override { return GetOpeningYield(); }
     std::string ClassName() const override { return "TRepoOrder"; }

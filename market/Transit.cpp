@@ -18,6 +18,7 @@
 #include "core/WndInfo.h"
 #include "market/ExternStatus.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/Instrument.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
@@ -235,6 +236,23 @@ void TTransit::DoAction(int n) {
     } else if (n == 2 && ActName(2)) {
         if (IProtocolServices* protocol = ProtocolServices()) protocol->GetTransitReport(static_cast<std::int32_t>(Number));
     }
+}
+
+bool TTransit::Offers(TItemEntry entry, int n) const {
+    switch (entry) {
+        case TItemEntry::DefaultAction: {
+            if (!DefaultActionCaption()) return false;
+            const auto* instrument = dynamic_cast<const TInstrument*>(Linked(wtInstruments, InstrumentId));
+            return instrument && instrument->EntersOrders(false);
+        }
+        case TItemEntry::Command:
+            // The report comes back as a document to be shown.
+            if (n == 2) return ActName(n) && Built(TFeature::Reports);
+            break;
+        case TItemEntry::AddItem:
+        case TItemEntry::Properties: break;
+    }
+    return TItem::Offers(entry, n);
 }
 
 bool TTransit::Withdraw(std::int32_t key) {

@@ -13,6 +13,7 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/FieldFlags.h"
+#include "market/Features.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
 
@@ -138,6 +139,19 @@ std::optional<std::string> TUser::ActName(int n) const {
         if (staff && UserState != 0) return std::string("Отсоединить пользователя");
         return std::nullopt;
     default: return std::nullopt;
+    }
+}
+
+bool TUser::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Administration);
+    if (entry != TItemEntry::Command || !ActName(n)) return TItem::Offers(entry, n);
+    switch (n) {
+        case 1: return Built(TFeature::Messages);
+        // The new validity date goes through the user dialog's edits.
+        case 7: return Built(TFeature::Administration);
+        case 8:
+        case 9: return Built(TFeature::Security);
+        default: return true;
     }
 }
 

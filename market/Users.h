@@ -54,6 +54,7 @@ public:
     void Properties() override;
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     std::uint32_t RightsGroupId = 0;
     TItemGroup* RightsGroup = nullptr;

@@ -26,6 +26,7 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "market/Features.h"
 #include "shell/AboutForms.h"
 #include "shell/ChildFrame.h"
 #include "shell/CmdLine.h"
@@ -175,10 +176,12 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
     showMessage_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     showMessage2_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     showMessage2_->hide();
-    showMessage2_->setEnabled(false);
-    connect(showMessage_, &QToolButton::clicked, this, &TMainForm::ShowMessageClick);
-    connect(showMessage2_, &QToolButton::clicked, this, &TMainForm::ShowMessage2Click);
-    connect(messageLabel_, &TMessageStrip::clicked, this, &TMainForm::ShowMessageClick);
+    RegisterOwn("ShowMessage", &TMainForm::ShowMessageClick);
+    RegisterOwn("ShowMessage2", &TMainForm::ShowMessage2Click);
+    SetEnabled("ShowMessage2", false);
+    connect(showMessage_, &QToolButton::clicked, this, [this] { commands_.Run("ShowMessage"); });
+    connect(showMessage2_, &QToolButton::clicked, this, [this] { commands_.Run("ShowMessage2"); });
+    connect(messageLabel_, &TMessageStrip::clicked, this, [this] { commands_.Run("ShowMessage"); });
     column->addWidget(messagePanel_);
     setCentralWidget(central);
 
@@ -262,7 +265,7 @@ void TMainForm::BuildMenus() {
         {"MIConnOpt", "MConnection", 83, "", "Alt+F8", &M::MIConnOptClick, 0},
         {"MISocketLog", "MConnection", 0, "Socket Log", "Alt+F7", &M::MISocketLogClick, kCheck},
         {"N1", "MConnection", 0, "", nullptr, nullptr, kSeparator},
-        {"MISend", "MConnection", 89, "", nullptr, &M::MISendClick, 0},
+        {"MISend", "MConnection", 89, "", nullptr, nullptr, 0},
         {"SendFile", "MConnection", 0, "Отправить файл на сервер", nullptr, nullptr, 0},
         {"MISSL", "MConnection", 582, "", nullptr, nullptr, kSubmenu},
         {"MISSLStorekeys", "MISSL", 584, "", nullptr, nullptr, kSubmenu},
@@ -414,11 +417,9 @@ void TMainForm::BuildMenus() {
         {"MIHistory", 19}, {"MIDepoMsg", 20}, {"MIRepoInfo", 22}, {"N4", 23},     {"N5", 24},
         {"N6", 25},        {"N7", 26},       {"N10", 27},      {"N13", 28},      {"N19", 30},
         {"PosAccOperation", 35}};
-    for (auto [name, type] : views)
-        connect(actions_.at(name), &QAction::triggered, this, [this, type = type] { ShowChild(type, nullptr, 0, 0); });
-    connect(actions_.at("N51"), &QAction::triggered, this, [this] { ShowChild(29, nullptr, 0, 1); });
-    connect(actions_.at("MIFavouriteInstrs"), &QAction::triggered, this,
-            [this] { ShowChild(4, FindGroup(FavouritesGid), 0, 0); });
+    for (auto [name, type] : views) RegisterCommand(name, [this, type = type] { ShowChild(type, nullptr, 0, 0); });
+    RegisterCommand("N51", [this] { ShowChild(29, nullptr, 0, 1); });
+    RegisterCommand("MIFavouriteInstrs", [this] { ShowChild(4, FindGroup(FavouritesGid), 0, 0); });
 
     // The option toggles.
     ApplyToggle("MIOShowMsgs", &MainFormSettings::ShowMsgs);
@@ -430,33 +431,12 @@ void TMainForm::BuildMenus() {
     ApplyToggle("MI_MO", &MainFormSettings::MO);
     ApplyToggle("MI_ORD", &MainFormSettings::ORD);
     ApplyToggle("MIOSaveOnExit", &MainFormSettings::SaveOptions);
-    connect(actions_.at("MIColorGrid"), &QAction::triggered, this, [this] {
-        for (TChildFrame* f : GridFrames()) f->Grid()->RecolorGrid();
-    });
 
-    // Commands that other parts of the program carry out.
-    const std::pair<const char*, ExternalCommand> external[] = {
-        {"SendFile", ExternalCommand::SendFile},
-        {"N15", ExternalCommand::DatabaseExport},
-        {"N21", ExternalCommand::LoadPositions},
-        {"MISSLDiskette", ExternalCommand::KeyStoreDiskette},
-        {"MISSLIKEY", ExternalCommand::KeyStoreIKey},
-        {"MIGenOwnKeys", ExternalCommand::GenOwnKeys},
-        {"MIGenKeysFNC", ExternalCommand::GenKeysForNewClient},
-        {"MIChangePassword", ExternalCommand::ChangePassword},
-        {"MIRepSvodMT", ExternalCommand::ReportSvodMT},
-        {"MIRepSvodMD", ExternalCommand::ReportSvodMD},
-        {"MIRepSvodDT", ExternalCommand::ReportSvodDT},
-        {"MIRepSvodDD", ExternalCommand::ReportSvodDD},
-        {"MIRepSvidT", ExternalCommand::ReportSvidT},
-        {"MIRepSvidD", ExternalCommand::ReportSvidD}};
-    for (auto [name, command] : external)
-        connect(actions_.at(name), &QAction::triggered, this, [this, command = command] { engine_->Run(command); });
-    for (auto [name, command] : {std::pair{"N16", ExternalCommand::ServerDocuments},
-                                 std::pair{"N17", ExternalCommand::LocalDocuments}})
-        connect(actions_.at(name), &QAction::triggered, this, [this, command = command] {
-            if (!FirstUpdateGuard()) engine_->Run(command);
-        });
+    // The commands whose parts of the program are not built yet (the
+    // message dialog, sending a file, keys and passwords, the documents,
+    // the database export, positions from a file, the reports, the system
+    // settings, and the entries that have no handler of their own) get no
+    // handler here: their entries stay disabled until a part registers one.
     const std::pair<const char*, ::InstrumentCommand> sessions[] = {
         {"MIOpenAuction", ::InstrumentCommand::OpenAuction},
         {"MIOpenTrade", ::InstrumentCommand::OpenTrade},
@@ -465,15 +445,15 @@ void TMainForm::BuildMenus() {
         {"MICloseSession", ::InstrumentCommand::CloseSession},
         {"Fixingstep1", ::InstrumentCommand::FixingStep}};
     for (auto [name, command] : sessions)
-        connect(actions_.at(name), &QAction::triggered, this,
-                [this, command = command] { InstrumentCommand(command, false); });
+        RegisterCommand(name, [this, command = command] { InstrumentCommand(command, false); });
 
     // The protocol-log viewer's key also has a chord that the desktop does
     // not keep for itself (Ctrl+Alt+F7 switches consoles on Linux).
     auto* actionLogKey = new QAction(this);
     actionLogKey->setObjectName("MIActionLogKey");
     actionLogKey->setShortcuts({QKeySequence("Ctrl+Alt+F7"), QKeySequence("Ctrl+Shift+F7")});
-    connect(actionLogKey, &QAction::triggered, this, &TMainForm::MIActionLogClick);
+    actions_["MIActionLogKey"] = actionLogKey;
+    Wire(actionLogKey, [this] { MIActionLogClick(); });
     addAction(actionLogKey);
 }
 
@@ -498,10 +478,51 @@ QAction* TMainForm::AddAction(QMenu* menu, const MenuEntry& e) {
         group->addAction(action);
     }
     if (e.flags & kHidden) action->setVisible(false);
-    if (e.handler) connect(action, &QAction::triggered, this, e.handler);
     if (e.str) captionIds_[e.name] = e.str;
     actions_[e.name] = action;
+    if (!(e.flags & (kSubmenu | kSeparator)))
+        Wire(action, e.handler ? TCommandRegistry::Handler([this, h = e.handler] { (this->*h)(); })
+                               : TCommandRegistry::Handler());
     return action;
+}
+
+void TMainForm::Wire(QAction* action, TCommandRegistry::Handler handler) {
+    const std::string name = action->objectName().toStdString();
+    connect(action, &QAction::triggered, this, [this, name] { commands_.Run(name); });
+    RegisterCommand(name, std::move(handler));
+}
+
+void TMainForm::RegisterOwn(const char* name, void (TMainForm::*handler)()) {
+    RegisterCommand(name, [this, handler] { (this->*handler)(); });
+}
+
+void TMainForm::RegisterCommand(const std::string& name, TCommandRegistry::Handler handler) {
+    commands_.Register(name, std::move(handler));
+    const auto rule = ruleEnabled_.find(name);
+    SetEnabled(name, rule == ruleEnabled_.end() || rule->second);
+}
+
+void TMainForm::SetEnabled(const std::string& name, bool on) {
+    ruleEnabled_[name] = on;
+    QAction* action = Action(name.c_str());
+    // A submenu is no command: it opens its entries.
+    if (action && action->menu()) {
+        action->setEnabled(on);
+        return;
+    }
+    const bool enabled = on && commands_.Has(name);
+    if (action)
+        action->setEnabled(enabled);
+    else if (QWidget* button = Button(name.c_str()))
+        button->setEnabled(enabled);
+}
+
+QWidget* TMainForm::Button(const char* name) const {
+    const auto it = buttons_.find(name);
+    if (it != buttons_.end()) return it->second;
+    for (QToolButton* strip : {showMessage_, showMessage2_})
+        if (strip && strip->objectName() == name) return strip;
+    return nullptr;
 }
 
 QAction* TMainForm::Action(const char* name) const {
@@ -522,13 +543,17 @@ bool TMainForm::GuardEvent(QObject* receiver) {
 void TMainForm::ApplyToggle(const char* name, bool MainFormSettings::*flag) {
     QAction* action = actions_.at(name);
     const bool fromFlag = std::string_view(name) == "MI_MO" || std::string_view(name) == "MI_ORD";
-    connect(action, &QAction::triggered, this, [this, action, flag, fromFlag](bool checked) {
+    const bool recolor = std::string_view(name) == "MIColorGrid";
+    // The entry's check mark has turned over when its command runs.
+    RegisterCommand(name, [this, action, flag, fromFlag, recolor] {
         if (fromFlag) {
             Options.*flag = !(Options.*flag);
             action->setChecked(Options.*flag);
         } else {
-            Options.*flag = checked;
+            Options.*flag = action->isChecked();
         }
+        if (recolor)
+            for (TChildFrame* f : GridFrames()) f->Grid()->RecolorGrid();
     });
 }
 
@@ -581,12 +606,16 @@ QToolButton* TMainForm::AddButton(const char* name, const QString& text, const Q
     button->setText(text);
     button->setToolTip(hint.isEmpty() ? text : hint);
     button->setAutoRaise(true);
-    if (handler) connect(button, &QToolButton::clicked, this, handler);
+    connect(button, &QToolButton::clicked, this, [this, command = std::string(name)] { commands_.Run(command); });
     // A widget on a tool bar is shown and hidden through its action.
     QAction* place = speedPanel_->addWidget(button);
     place->setObjectName(QString(name) + "Place");
     buttons_[name] = button;
     buttonPlaces_[name] = place;
+    if (handler)
+        RegisterOwn(name, handler);
+    else
+        SetEnabled(name, true);
     return button;
 }
 
@@ -601,25 +630,25 @@ void TMainForm::BuildToolBar() {
         teal(0x2E, 0x7C, 0x8C), amber(0xC0, 0x7A, 0x10);
     AddButton("SBtnAf", "Connect", "Connect", &M::MIConnectClick)->setIcon(ButtonIcon(green, "⇄"));
     AddButton("SelectBtn", "Select", "", &M::MISelectClick)->setIcon(ButtonIcon(grey, "✓"));
-    AddButton("SendBtn", "Send", "", &M::MISendClick)->setIcon(ButtonIcon(teal, "✉"));
+    AddButton("SendBtn", "Send", "", nullptr)->setIcon(ButtonIcon(teal, "✉"));
     speedPanel_->addSeparator();
     auto* instr = AddButton("InstrBtn", "", "", nullptr);
-    connect(instr, &QToolButton::clicked, this, [this] { ShowChild(4, nullptr, 0, 0); });
+    RegisterCommand("InstrBtn", [this] { ShowChild(4, nullptr, 0, 0); });
     auto* orders = AddButton("OrderBtn", "", "", nullptr);
-    connect(orders, &QToolButton::clicked, this, [this] { ShowChild(15, nullptr, 0, 0); });
+    RegisterCommand("OrderBtn", [this] { ShowChild(15, nullptr, 0, 0); });
     auto* deals = AddButton("DealBtn", "", "", nullptr);
-    connect(deals, &QToolButton::clicked, this, [this] { ShowChild(14, nullptr, 0, 0); });
+    RegisterCommand("DealBtn", [this] { ShowChild(14, nullptr, 0, 0); });
     for (QToolButton* b : {instr, orders, deals}) b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* favourites = AddButton("FavouriteInstrBtn", "", "", nullptr);
     favourites->setIcon(ButtonIcon(amber, "★"));
-    connect(favourites, &QToolButton::clicked, this, [this] { ShowChild(4, FindGroup(FavouritesGid), 0, 0); });
+    RegisterCommand("FavouriteInstrBtn", [this] { ShowChild(4, FindGroup(FavouritesGid), 0, 0); });
     const std::pair<const char*, int> accounts[] = {{"SpeedButton1", 7}, {"SpeedButton5", 8}, {"SpeedButton6", 6}};
     const char* accountHints[] = {"Бумаги(торг. счета)", "Портфель(поз.счета)", "Деньги(ден.счета)"};
     const char* accountSigns[] = {"Б", "П", "Д"};
     for (int i = 0; i < 3; ++i) {
         auto* b = AddButton(accounts[i].first, "", QString::fromUtf8(accountHints[i]), nullptr);
         b->setIcon(ButtonIcon(blue, QString::fromUtf8(accountSigns[i])));
-        connect(b, &QToolButton::clicked, this, [this, type = accounts[i].second] { ShowChild(type, nullptr, 0, 0); });
+        RegisterCommand(accounts[i].first, [this, type = accounts[i].second] { ShowChild(type, nullptr, 0, 0); });
     }
     speedPanel_->addSeparator();
     AddButton("BuyBtn", "Купить", "Купить", &M::MIBuyClick)->setIcon(ButtonIcon(green, "B"));
@@ -630,23 +659,18 @@ void TMainForm::BuildToolBar() {
     AddButton("RepoOrderBtn", "", "", &M::MIRepoOrderClick)->setIcon(ButtonIcon(teal, "R"));
     AddButton("RemoveAllBtn", "Удалить все", "Удалить все", &M::MIRemoveAllClick)->setIcon(ButtonIcon(red, "✕"));
     AddButton("FixButton", "Fixing step", "Fixing step", nullptr)->setIcon(ButtonIcon(amber, "F"));
-    connect(static_cast<QToolButton*>(buttons_.at("FixButton")), &QToolButton::clicked, this,
-            [this] { InstrumentCommand(::InstrumentCommand::FixingStep, false); });
+    RegisterCommand("FixButton", [this] { InstrumentCommand(::InstrumentCommand::FixingStep, false); });
     AddButton("PauseAllBtn", "Pause All Sessions", "Pause All Sessions", &M::MIPauseAllClick)
         ->setIcon(ButtonIcon(red, "❚❚"));
     speedPanel_->addSeparator();
-    auto* docs = AddButton("SpeedButtonGetDocsFromServer", "", "", nullptr);
-    docs->setIcon(ButtonIcon(grey, "⇩"));
-    connect(docs, &QToolButton::clicked, this, [this] {
-        if (!FirstUpdateGuard()) engine_->Run(ExternalCommand::ServerDocuments);
-    });
-    auto* local = AddButton("SpeedButtonViewDocsLocal", "", "", nullptr);
-    local->setIcon(ButtonIcon(grey, "▤"));
-    connect(local, &QToolButton::clicked, this, [this] {
-        if (!FirstUpdateGuard()) engine_->Run(ExternalCommand::LocalDocuments);
-    });
+    // The documents' buttons wait for the documents' part, which registers
+    // their commands.
+    AddButton("SpeedButtonGetDocsFromServer", "", "", nullptr)->setIcon(ButtonIcon(grey, "⇩"));
+    AddButton("SpeedButtonViewDocsLocal", "", "", nullptr)->setIcon(ButtonIcon(grey, "▤"));
     AddButton("SpeedButton2", "", "", &M::N2Click)->setIcon(LockIcon());
-    AddButton("FeedBack", "Send message", "Send message", &M::FeedBackClick)->setIcon(ButtonIcon(teal, "@"));
+    // Mail to the exchange needs the address the build names.
+    AddButton("FeedBack", "Send message", "Send message", *SupportAddress ? &M::FeedBackClick : nullptr)
+        ->setIcon(ButtonIcon(teal, "@"));
     testBanner_ = new QLabel("ТЕСТОВАЯ ВЕРСИЯ", speedPanel_);
     testBanner_->setObjectName("shdTestVersion");
     testBanner_->setStyleSheet("color: #B02020; font-weight: bold; padding: 0 12px;");
@@ -758,6 +782,10 @@ MenuInputs TMainForm::MenuState() const {
     in.keysStore = KeysStore;
     in.currentUserKnown = s.currentUserKnown;
     in.isOperMakler = s.isOperMakler;
+    // An operator's right waits for the users' rights.
+    in.stopAllAllowed = ::UserType == utRoot ||
+                        (::UserType == utOperator && Built(TFeature::Rights) && engine_->OperatorMayStopAll());
+    in.infoPath = !Options.InfoPath.empty();
     in.showMsgs = Options.ShowMsgs;
     in.saveOptions = Options.SaveOptions;
     in.colorsGrig = Options.ColorsGrig;
@@ -774,13 +802,8 @@ MenuInputs TMainForm::MenuState() const {
 void TMainForm::Apply(const MenuStates& states) {
     for (const auto& [name, state] : states) {
         QAction* action = Action(name.c_str());
-        QWidget* button = nullptr;
-        if (!action) {
-            const auto it = buttons_.find(name);
-            if (it == buttons_.end()) continue;
-            button = it->second;
-        }
-        if (state.enabled) action ? action->setEnabled(*state.enabled) : button->setEnabled(*state.enabled);
+        if (!action && buttons_.find(name) == buttons_.end()) continue;
+        if (state.enabled) SetEnabled(name, *state.enabled);
         if (state.visible) action ? action->setVisible(*state.visible) : buttonPlaces_.at(name)->setVisible(*state.visible);
         if (state.checked && action) action->setChecked(*state.checked);
     }

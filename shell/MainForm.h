@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/CommandRegistry.h"
 #include "core/MainServices.h"
 #include "net/ConnectionUi.h"
 #include "shell/MenuRules.h"
@@ -169,6 +170,18 @@ public:
     //! engine's guard took the exception.
     bool GuardEvent(QObject* receiver);
     QAction* Action(const char* name) const;
+    //! The tool button of a name (the message strip's included), or null.
+    QWidget* Button(const char* name) const;
+
+    // ---- commands
+    //! The handlers of the menu entries and tool buttons, by their names.
+    const TCommandRegistry& Commands() const { return commands_; }
+    //! Gives a command its handler: the parts of the program register their
+    //! own at start-up, and the entry follows its rules from then on.
+    void RegisterCommand(const std::string& name, TCommandRegistry::Handler handler);
+    //! Sets an entry or button enabled as its rule says, and disabled
+    //! whatever the rule says while its command has no handler.
+    void SetEnabled(const std::string& name, bool on);
 
     // ---- IMainServices
     void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override;
@@ -237,7 +250,6 @@ public:
     void MIDisconnectClick();
     void MIConnOptClick() override;
     void MISocketLogClick();
-    void MISendClick();
     void MIShutDownClick();
     void MIMsgsClick();
     void MISelectClick();
@@ -316,7 +328,13 @@ private:
     void BuildStatusBar();
     void BuildTimers();
     QAction* AddAction(QMenu* menu, const MenuEntry& entry);
+    //! A button that runs its command; the handler (a method, or none) is
+    //! registered under its name.
     QToolButton* AddButton(const char* name, const QString& text, const QString& hint, void (TMainForm::*handler)());
+    //! Registers a method of the window as a command's handler.
+    void RegisterOwn(const char* name, void (TMainForm::*handler)());
+    //! Registers a handler and runs the command when the entry triggers.
+    void Wire(QAction* action, TCommandRegistry::Handler handler);
     void Apply(const MenuStates& states);
     void RebuildWindowList();
     void MergeItemMenu();
@@ -334,6 +352,9 @@ private:
 
     IShellEngine* engine_;
     std::unique_ptr<IShellEngine> ownEngine_;
+    TCommandRegistry commands_;
+    //! What the rules last said of each entry's and button's enabled state.
+    std::map<std::string, bool> ruleEnabled_;
     std::unique_ptr<SettingsHost> settingsHost_;
     TWorkDLL* workDll_;
     ITradeFeedMarket* market_;

@@ -105,8 +105,8 @@ void TMainForm::ClockTimerEvent() {
         panels_[1]->SetText(QString::fromStdString(ServerDateText(ServerDate)));
         if (mdi_->subWindowList().isEmpty() && desktopRestored_ && s.sessionKind != 2 && s.passwordIsSet)
             for (int type : DefaultWindowTypes(::UserType)) ShowChild(type, nullptr, 0, 0);
-        Action("MIChangePassword")->setEnabled(s.sessionKind == 0 && ::UserType != utRoot);
-        Action("SendFile")->setEnabled(SendFileAllowed(::UserType, s.sessionKind));
+        SetEnabled("MIChangePassword", s.sessionKind == 0 && ::UserType != utRoot);
+        SetEnabled("SendFile", SendFileAllowed(::UserType, s.sessionKind));
         if (workDll_ && dllUser_ && s.isDllUser) {
             workDll_->putTime(ServerTime);
             workDll_->putDate(ServerDate);
@@ -117,7 +117,7 @@ void TMainForm::ClockTimerEvent() {
     } else {
         panels_[0]->SetText({});
         panels_[1]->SetText({});
-        Action("MIChangePassword")->setEnabled(false);
+        SetEnabled("MIChangePassword", false);
     }
 
     if (!IsConnected()) {
@@ -130,7 +130,7 @@ void TMainForm::ClockTimerEvent() {
         panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
         AlertColor = 0x0000FF;
         ConnTimer.start();
-        Action("MISSL")->setEnabled(false);
+        SetEnabled("MISSL", false);
         return;
     }
 
@@ -155,9 +155,9 @@ void TMainForm::ClockTimerEvent() {
         }
         panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
         LoadStatusText = ::LoadStatusText(s.keyInfoFlag, s.sessionKind, s.firstUpdatePending);
-        Action("MISSL")->setEnabled(!s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
-        Action("MIGenKeysFNC")->setEnabled(::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
-        Action("MIGenOwnKeys")->setEnabled(::UserType != utRoot);
+        SetEnabled("MISSL", !s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
+        SetEnabled("MIGenKeysFNC", ::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
+        SetEnabled("MIGenOwnKeys", ::UserType != utRoot);
         const int64_t connected = engine_->ConnectedAtMs() < 0 ? 0 : Clock().MonotonicMs() - engine_->ConnectedAtMs();
         panels_[2]->SetText(QString::fromStdString(ConnectionTimeText(connected)));
         const TrafficCounts t = engine_->TakeTraffic();
@@ -314,17 +314,17 @@ void TMainForm::messahe_btn_timerTimer() {
 void TMainForm::ShowMessageClick() {
     ShowChild(wtMessages, nullptr, 0, 0);
     showMessage_->hide();
-    showMessage_->setEnabled(false);
+    SetEnabled("ShowMessage", false);
     showMessage2_->show();
-    showMessage2_->setEnabled(true);
+    SetEnabled("ShowMessage2", true);
 }
 
 void TMainForm::ShowMessage2Click() {
     if (IGridWindow* grid = OpenChild(wtMessages, nullptr, 0, 0)) grid->CloseChild(true);
     showMessage2_->hide();
-    showMessage2_->setEnabled(false);
+    SetEnabled("ShowMessage2", false);
     showMessage_->show();
-    showMessage_->setEnabled(true);
+    SetEnabled("ShowMessage", true);
 }
 
 void TMainForm::DllTimerTimer() {

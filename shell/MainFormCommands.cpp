@@ -54,7 +54,7 @@ void TMainForm::MIDisconnectClick() { engine_->MIDisconnectClick(); }
 void TMainForm::MIConnOptClick() {
     TConnDlg dlg(this);
     dlg.OnKeyStore = [this](int store) {
-        engine_->Run(store == 1 ? ExternalCommand::KeyStoreIKey : ExternalCommand::KeyStoreDiskette);
+        commands_.Run(store == 1 ? "MISSLIKEY" : "MISSLDiskette");
     };
     connect(dlg.HelpBtn, &QPushButton::clicked, this, [] { ShowHelp(478); });
     FillConnDlg(dlg, Options, Options.UpdateTime, IsConnected());
@@ -69,11 +69,6 @@ void TMainForm::MISocketLogClick() {
     SocketLogOn = !SocketLogOn;
     engine_->SetSocketLog(SocketLogOn);
     Action("MISocketLog")->setChecked(SocketLogOn);
-}
-
-void TMainForm::MISendClick() {
-    if (FirstUpdateGuard()) return;
-    engine_->Run(ExternalCommand::SendMessage);
 }
 
 void TMainForm::MIShutDownClick() { engine_->SendShutdown(); }
@@ -195,10 +190,7 @@ void TMainForm::PlayDealSound(const std::string& file, bool forced) {
 // ---------------------------------------------------------------- windows, lock, logs, help
 
 void TMainForm::MIWExportClick() {
-    if (TGridChild* grid = ActiveGridChild(*this))
-        grid->ExportToFile();
-    else if (ActiveGrid())
-        engine_->Run(ExternalCommand::ExportGrid);
+    if (TGridChild* grid = ActiveGridChild(*this)) grid->ExportToFile();
 }
 
 void TMainForm::N2Click() {

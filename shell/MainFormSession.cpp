@@ -13,7 +13,7 @@
 LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick) {
     TPasswordDlg dlg(this);
     dlg.UserName->setText(QString::fromStdString(nick));
-    dlg.TokenLogin = [this](const QString&) { engine_->Run(ExternalCommand::KeyStoreIKey); };
+    dlg.TokenLogin = [this](const QString&) { commands_.Run("MISSLIKEY"); };
     LoginPrompt prompt;
     prompt.result = dlg.ShowModal(false, Options.USBPasswdTheSame);
     prompt.nick = dlg.UserName->text().toStdString();
@@ -22,9 +22,8 @@ LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick) {
     if (prompt.result == 1) Password = prompt.password;
     // The document commands need an SSL session.
     const bool documents = engine_->Session().sessionKind != 0;
-    for (const char* name : {"N16", "N17"}) Action(name)->setEnabled(documents);
-    for (const char* name : {"SpeedButtonGetDocsFromServer", "SpeedButtonViewDocsLocal"})
-        if (auto* b = findChild<QToolButton*>(name)) b->setEnabled(documents);
+    for (const char* name : {"N16", "N17", "SpeedButtonGetDocsFromServer", "SpeedButtonViewDocsLocal"})
+        SetEnabled(name, documents);
     return prompt;
 }
 
@@ -46,7 +45,7 @@ void TMainForm::EnableUpdateTimer(bool on) {
 }
 
 void TMainForm::EnableSpeedButton2(bool on) {
-    if (auto* b = findChild<QToolButton*>("SpeedButton2")) b->setEnabled(on);
+    SetEnabled("SpeedButton2", on);
 }
 
 void TMainForm::SaveUser() { Settings->SaveUser(); }

@@ -307,6 +307,10 @@ void TMainForm::MIWCloseAllClick() { CloseAllWindows(); }
 
 void TMainForm::RebuildWindowList() {
     for (QAction* a : windowList_) {
+        const std::string name = a->objectName().toStdString();
+        commands_.Register(name, {});
+        actions_.erase(name);
+        ruleEnabled_.erase(name);
         windowMenu_->removeAction(a);
         a->deleteLater();
     }
@@ -322,7 +326,8 @@ void TMainForm::RebuildWindowList() {
         a->setCheckable(w == mdi_->activeSubWindow());
         a->setChecked(a->isCheckable());
         QPointer<QMdiSubWindow> target(w);
-        connect(a, &QAction::triggered, this, [this, target] {
+        actions_[a->objectName().toStdString()] = a;
+        Wire(a, [this, target] {
             if (!target) return;
             if (target->isMinimized()) target->showNormal();
             mdi_->setActiveSubWindow(target);

@@ -51,6 +51,9 @@ MenuStates UpdateMenuItemsRules(const MenuInputs& in) {
     Show(s, "MIDepoMsg", staff);
     Show(s, "ShowAllPrivateData", rootOrOper && !in.isOperMakler);
     Enable(s, "MIWExport", in.activeGrid);
+    Enable(s, "MIPauseAll", registered && in.stopAllAllowed);
+    Enable(s, "PauseAllBtn", registered && in.stopAllAllowed);
+    Enable(s, "MICompanyInfo", in.infoPath);
     Show(s, "MActions", in.instrument.has_value());
     Show(s, "N15", staff);
     for (auto& [name, state] : MenuActionsRules(in)) s[name] = state;
@@ -62,18 +65,21 @@ MenuStates MenuActionsRules(const MenuInputs& in) {
     const InstrumentFacts f = in.instrument.value_or(InstrumentFacts{});
     const bool has = in.instrument.has_value();
     const bool staff = in.loggedIn && (in.userKind == utRoot || in.userKind == utOperator);
-    auto entry = [&](const char* item, const char* button, bool on) {
+    // An entry shows when the instrument allows it; it and its button are
+    // enabled then, unless the dialog it opens is not built.
+    auto entry = [&](const char* item, const char* button, bool on, bool built) {
         Show(s, item, on);
-        if (button) Enable(s, button, on);
+        Enable(s, item, built);
+        if (button) Enable(s, button, on && built);
     };
-    entry("MIBuy", "BuyBtn", has && f.canBuy);
-    entry("MISell", "SellBtn", has && f.canSell);
+    entry("MIBuy", "BuyBtn", has && f.canBuy, f.buySellBuilt);
+    entry("MISell", "SellBtn", has && f.canSell, f.buySellBuilt);
     const bool buySell = has && (f.canBuy || f.canSell);
     Show(s, "MIABreak1", buySell);
-    entry("MIDirOrder", "DirOrderBtn", has && f.canDirectOrder);
+    entry("MIDirOrder", "DirOrderBtn", has && f.canDirectOrder, f.directBuilt);
     Enable(s, "SellBuyBtn", has && f.canBuy && f.canSell && in.userKind != utItrader && f.sectorTwoSided);
-    entry("MIRepoOrder", "RepoOrderBtn", has && f.canRepoOrder && !f.repoMarket);
-    entry("MIRemoveAll", "RemoveAllBtn", has && f.canRemoveAll);
+    entry("MIRepoOrder", "RepoOrderBtn", has && f.canRepoOrder && !f.repoMarket, f.repoBuilt);
+    entry("MIRemoveAll", "RemoveAllBtn", has && f.canRemoveAll, true);
     const bool second = has && (f.canDirectOrder || (f.canRepoOrder && !f.repoMarket) || f.canRemoveAll);
     Show(s, "MIABreak2", second);
     const bool auction = staff && has && f.canOpenAuction, open = staff && has && f.canOpenTrade,

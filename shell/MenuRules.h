@@ -21,6 +21,11 @@ struct MenuInputs {
     int keysStore = 1;
     bool currentUserKnown = false;
     bool isOperMakler = false;
+    //! The emergency stop acts for the user: root, or an operator with the
+    //! right to stop all sessions.
+    bool stopAllAllowed = false;
+    //! An information path for the companies' information is set.
+    bool infoPath = false;
     // Option flags.
     bool showMsgs = true, saveOptions = true, colorsGrig = false, mo = false, ord = false, showBest = true,
          confOrd = true, tranMsg = false, depozit = false;

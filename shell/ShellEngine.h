@@ -58,6 +58,9 @@ struct InstrumentFacts {
     int tradingState = 0;
     //! The number of the instrument's sector, 0 none.
     uint32_t sectorId = 0;
+    //! The dialogs that buying and selling, a direct order and a repo order
+    //! open are built: the commands are offered but disabled until they are.
+    bool buySellBuilt = true, directBuilt = true, repoBuilt = true;
 };
 
 //! The instrument commands of the Actions menu and its buttons.
@@ -72,25 +75,6 @@ struct StripEntry {
     bool available = true;
     bool critical = false;
     std::string text;  //!< the whole text, lines joined
-};
-
-//! The commands whose dialogs and work live with other parts of the program;
-//! the main window hands them on.
-enum class ExternalCommand {
-    SendMessage,        //!< the message dialog
-    SendFile,           //!< upload a file to the server
-    ServerDocuments,    //!< the documents on the server
-    LocalDocuments,     //!< view and print the documents received
-    SelectInstruments,  //!< the instrument selection
-    DatabaseExport,
-    LoadPositions,      //!< client positions from an XML file
-    KeyStoreDiskette,
-    KeyStoreIKey,
-    GenOwnKeys,
-    GenKeysForNewClient,
-    ChangePassword,
-    ReportSvodMT, ReportSvodMD, ReportSvodDT, ReportSvodDD, ReportSvidT, ReportSvidD,
-    ExportGrid,         //!< the active grid window to a file
 };
 
 //! Frames and bytes both ways since the last call, and bytes since start.
@@ -176,8 +160,6 @@ public:
     virtual void SendMessageToAll(const std::string&) {}
     //! Asks the server for a fresh copy of a group (when it is next due).
     virtual void ScheduleRefresh(TItemGroup&) {}
-    //! Hands on a command of another part of the program.
-    virtual void Run(ExternalCommand) {}
     //! The main window's exception guard for the exception being handled
     //! (call inside its catch block; it rethrows what is not of the
     //! program's `Exception` family): false when there is no guard.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/Common.h"
 #include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
@@ -116,7 +117,10 @@ private:
     void SetCaption() override { ui_.SetCaption(); }
     void SetTime(int32_t packedDate, int32_t packedTime) override { ui_.SetTime(packedDate, packedTime); }
     void MIRefreshClick() override { ui_.MIRefreshClick(); }
-    void CreateGenerateKeysForm(const std::string&) override { Run(ExternalCommand::GenOwnKeys); }
+    //! Key generation is not built yet.
+    void CreateGenerateKeysForm(const std::string& nick) override {
+        WriteLog("The key generation form for " + nick + " is not built yet");
+    }
     void CloseGenerateKeysForm() override {}
     std::string CryptoVersionText() const override { return {}; }
     //! The current instrument's figure that the server's text shows.
@@ -344,6 +348,9 @@ InstrumentFacts TTerminalEngine::Facts(const TItem& item) const {
     f.sectorTwoSided = sector && sector->BLimOrderEnabled != 0;
     f.sectorId = sector ? sector->ObjID : 0;
     f.tradingState = i->StateCode();
+    f.buySellBuilt = i->BuySellBuilt();
+    f.directBuilt = i->DirOrderBuilt();
+    f.repoBuilt = Built(TFeature::RepoEntry);
     return f;
 }
 

@@ -629,6 +629,7 @@ struct MenuCase {
     bool enabled;
     bool operMakler = false;
     int sessionKind = 1;
+    bool dealReports = true;
 };
 
 class Menus : public GridWindow, public ::testing::WithParamInterface<MenuCase> {};
@@ -644,6 +645,7 @@ TEST_P(Menus, EntriesPerWindowTypeAndUserKind) {
     in.userKind = c.userKind;
     in.isOperMakler = c.operMakler;
     in.sessionKind = c.sessionKind;
+    in.dealReports = c.dealReports;
     in.sheets = {"Лист 1"};
     const TItemMenuState state = BuildItemMenuState(in, item);
     EXPECT_EQ(state.entries[size_t(c.pos)].visible, c.visible) << c.what;
@@ -662,12 +664,54 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"deal reports for a trader", utTrader, wtDeals, mpOther1 + 2, true, true},
                       MenuCase{"not without a session kind", utTrader, wtDeals, mpOther1 + 3, true, false, false, 0},
                       MenuCase{"no deal reports for staff", utRoot, wtDeals, mpOther1 + 3, true, false},
+                      MenuCase{"nor before the reports are built", utTrader, wtDeals, mpOther1 + 2, true, false, false,
+                               1, false},
                       MenuCase{"commands elsewhere are plain", utRoot, wtOrders, mpOther1 + 2, true, true},
                       MenuCase{"commands without a caption are hidden", utTrader, wtOrders, mpOther1 + 1, false, false},
                       MenuCase{"put on a sheet", utTrader, wtInstruments, mpOther18, true, true},
                       MenuCase{"a separator after the commands", utTrader, wtOrders, mpBrk2, true, true},
                       MenuCase{"help always", utTrader, wtOrders, mpHelp, true, true},
                       MenuCase{"properties enabled with items", utTrader, wtOrders, mpOpt, true, true}));
+
+// An entry whose work the current item does not carry out (it has none, or
+// its dialog belongs to a part not built yet) shows as it would, disabled,
+// and runs nothing; the others stay enabled.
+struct CarriedCase {
+    const char* what;
+    TItemEntry entry;
+    int n;
+    int pos;
+};
+
+class NotCarried : public GridWindow, public ::testing::WithParamInterface<CarriedCase> {};
+
+TEST_P(NotCarried, AnEntryTheItemDoesNotCarryOutIsDisabledAndRunsNothing) {
+    const CarriedCase& c = GetParam();
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    GridItem* item = Add(*orders, 1, 1, "x");
+    item->actions = {{3, "Three"}};
+    item->defaultCaption = "Open";
+    TMenuInputs in;
+    in.wndType = wtOrders;
+    in.any = in.firstRowHasItem = in.canAdd = in.addOffered = true;
+    EXPECT_TRUE(BuildItemMenuState(in, item).entries[size_t(c.pos)].enabled) << c.what;
+    item->notCarried = {{c.entry, c.n}};
+    in.addOffered = c.entry != TItemEntry::AddItem;
+    const TMenuEntryState e = BuildItemMenuState(in, item).entries[size_t(c.pos)];
+    EXPECT_TRUE(e.visible) << c.what;
+    EXPECT_FALSE(e.enabled) << c.what;
+    auto w = Open(wtOrders, orders);
+    w->SetCurrentRow(0);
+    w->RunEntry(c.pos);
+    EXPECT_EQ(item->done, std::vector<int>{}) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, NotCarried,
+    ::testing::Values(CarriedCase{"the default action", TItemEntry::DefaultAction, 0, mpDef},
+                      CarriedCase{"a command", TItemEntry::Command, 3, mpOther1 + 2},
+                      CarriedCase{"a new item", TItemEntry::AddItem, 0, mpAdd},
+                      CarriedCase{"the properties", TItemEntry::Properties, 0, mpOpt}));
 
 TEST_F(GridWindow, PuttingOnASheetIsOfferedOutsideTheFavouritesOnly) {
     TItemGroup* group = MakeGroup(100, wtInstruments);

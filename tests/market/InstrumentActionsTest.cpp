@@ -86,6 +86,42 @@ INSTANTIATE_TEST_SUITE_P(
         Offer{utConfirming, isTrading, true, false,
               "6:Отключить 16:График 18:Добавить в Избранные инструменты"}));
 
+// Of what is offered, what the instrument carries out: the repo order, the
+// transit order, the rights and the chart wait for their dialogs and windows,
+// as do new instruments and their properties for the staff; a trader's new
+// item is an order of a selected instrument.
+struct Carried {
+    std::uint8_t user;
+    int state;
+    bool active;
+    const char* carried;
+    bool add;
+};
+
+class CarriedOut : public Actions, public ::testing::WithParamInterface<Carried> {};
+
+TEST_P(CarriedOut, LeavesOutWhatWaitsForAPartNotBuilt) {
+    const Carried& c = GetParam();
+    if (c.state != isTrading) ChangeState(c.state);
+    bond->SetActive(c.active);
+    AsUser user(c.user);
+    std::string carried;
+    for (int n = 1; n <= 19; ++n)
+        if (bond->ActName(n) && bond->Offers(TItemEntry::Command, n))
+            carried += (carried.empty() ? "" : " ") + std::to_string(n);
+    EXPECT_EQ(carried, c.carried);
+    EXPECT_EQ(bond->Offers(TItemEntry::AddItem), c.add);
+    EXPECT_FALSE(bond->Offers(TItemEntry::Properties));
+    EXPECT_EQ(bond->Offers(TItemEntry::DefaultAction), bond->DefaultActionCaption().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, CarriedOut,
+                         ::testing::Values(Carried{utTrader, isTrading, true, "1 2 5 6 15 18", true},
+                                           Carried{utTrader, isTrading, false, "18", false},
+                                           Carried{utItrader, isTrading, true, "5 6 18", false},
+                                           Carried{utOperator, isClosed, true, "6 7 9 10 11 12 14 18 19", false},
+                                           Carried{utRoot, isTrading, false, "9 10 18 19", false}));
+
 TEST_F(Actions, RemoveLimitNeedsAWholePercent) {
     AsUser staff(utOperator);
     bond->Params.LastDealPriceDispPerc = 0.5;

@@ -258,6 +258,23 @@ TEST_F(Users, TheOtherCommandsReachTheirDialogsAndTheServer) {
     EXPECT_EQ(protocol.disconnects, (std::vector<std::uint32_t>{9}));
 }
 
+// The messages, the user dialog's date, the keys and the password wait for
+// their parts: of root's offers on a connected trader only the disconnection
+// is carried out, and neither a new user nor the user's dialog.
+TEST_F(Users, OnlyTheDisconnectionIsCarriedOutUntilTheirPartsAreBuilt) {
+    TUser* user = User(TTradUser::Type, 1, "target", 2);
+    AsUser me(utRoot);
+    std::string carried;
+    for (int n : {1, 7, 8, 9, 10}) {
+        ASSERT_TRUE(user->ActName(n)) << n;
+        if (user->Offers(TItemEntry::Command, n)) carried += std::to_string(n);
+    }
+    EXPECT_EQ(carried, "10");
+    EXPECT_FALSE(user->Offers(TItemEntry::AddItem));
+    EXPECT_FALSE(user->Offers(TItemEntry::Properties));
+    EXPECT_FALSE(user->Offers(TItemEntry::Command, 2)) << "nothing that is not offered";
+}
+
 TEST_F(Users, ACommandNotOfferedDoesNothing) {
     TUser* user = User(TRootUser::Type, 1, "root", 1);
     AsUser me(utOperator);

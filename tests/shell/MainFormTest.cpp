@@ -123,8 +123,10 @@ const std::map<std::string, bool> kOffline{{"MIConnect", true}, {"SBtnAf", true}
                                            {"MILogin", false},  {"MISend", false}, {"SelectBtn", false},
                                            {"SendBtn", false},  {"FeedBack", false}, {"MIOShowMsgs", false},
                                            {"MIOUserSetup", false}, {"MIDealSound", false}};
+// The message dialog is not built: its entry and button stay disabled.
 const std::map<std::string, bool> kOnline{{"MIConnect", false}, {"SBtnAf", false}, {"MIDisconnect", true},
-                                          {"MISend", true},      {"SendBtn", true},  {"FeedBack", true},
+                                          {"SelectBtn", true},   {"MISend", false},  {"SendBtn", false},
+                                          {"FeedBack", true},
                                           {"MIOShowMsgs", true}, {"MIDealSound", true}};
 const std::map<std::string, bool> kStaffShown{{"MIShutDown", true}, {"MISocketLog", true}, {"N12", true},
                                               {"MIDepoMsg", true},  {"N15", true},         {"MIRepBreak9", false}};
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MenuCase{"Offline", false, false, 0, false, kOffline, kStaffHidden},
         MenuCase{"ConnectedNotLoggedIn", true, false, 0, false,
-                 {{"MIConnect", false}, {"MISend", true}, {"MIOShowMsgs", false}, {"MIWCascade", false}}, kStaffHidden},
+                 {{"MIConnect", false}, {"SelectBtn", true}, {"MIOShowMsgs", false}, {"MIWCascade", false}}, kStaffHidden},
         MenuCase{"Root", true, true, utRoot, false, kOnline, kStaffShown},
         MenuCase{"Operator", true, true, utOperator, false, kOnline,
                  {{"MIShutDown", true}, {"MIDirQuot", false}, {"MIPosAcc", false}, {"ShowAllPrivateData", true}}},
@@ -210,6 +212,101 @@ INSTANTIATE_TEST_SUITE_P(
         ActionsCase{"ReportsNeverShow", utRoot, Facts({&InstrumentFacts::canOpenTrade}),
                     {{"MReports", false}, {"MIRepBreak9", false}, {"MIOpenSpecTrade", true}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An order command whose dialog is not built shows as the instrument allows
+// it, disabled, and so is its button; the others keep theirs.
+struct UnbuiltCase {
+    const char* name;
+    bool InstrumentFacts::*allowed;
+    bool InstrumentFacts::*built;
+    const char* item;
+    const char* button;
+};
+
+class MenuActionsUnbuilt : public ::testing::TestWithParam<UnbuiltCase> {};
+
+TEST_P(MenuActionsUnbuilt, ShowsDisabledWithItsButton) {
+    const UnbuiltCase& c = GetParam();
+    MenuInputs in;
+    in.connected = in.loggedIn = true;
+    in.userKind = utTrader;
+    in.instrument = Facts({c.allowed, &InstrumentFacts::canRemoveAll});
+    (*in.instrument).*c.built = false;
+    const MenuStates s = MenuActionsRules(in);
+    EXPECT_EQ(s.at(c.item).visible, true);
+    EXPECT_EQ(s.at(c.item).enabled, false);
+    EXPECT_EQ(s.at(c.button).enabled, false);
+    EXPECT_EQ(s.at("MIRemoveAll").enabled, true);
+    EXPECT_EQ(s.at("RemoveAllBtn").enabled, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, MenuActionsUnbuilt,
+    ::testing::Values(UnbuiltCase{"Buy", &InstrumentFacts::canBuy, &InstrumentFacts::buySellBuilt, "MIBuy", "BuyBtn"},
+                      UnbuiltCase{"Sell", &InstrumentFacts::canSell, &InstrumentFacts::buySellBuilt, "MISell",
+                                  "SellBtn"},
+                      UnbuiltCase{"Direct", &InstrumentFacts::canDirectOrder, &InstrumentFacts::directBuilt,
+                                  "MIDirOrder", "DirOrderBtn"},
+                      UnbuiltCase{"Repo", &InstrumentFacts::canRepoOrder, &InstrumentFacts::repoBuilt, "MIRepoOrder",
+                                  "RepoOrderBtn"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The emergency stop acts for root, and for an operator with the right; the
+// companies' information needs its path.
+TEST(MenuRulesStopAndInfo, AreEnabledOnlyWhereTheyAct) {
+    MenuInputs in;
+    in.connected = in.loggedIn = true;
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("MIPauseAll").enabled, false);
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("PauseAllBtn").enabled, false);
+    in.stopAllAllowed = true;
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("MIPauseAll").enabled, true);
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("PauseAllBtn").enabled, true);
+    in.loggedIn = false;
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("PauseAllBtn").enabled, false);
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("MICompanyInfo").enabled, false);
+    in.infoPath = true;
+    EXPECT_EQ(UpdateMenuItemsRules(in).at("MICompanyInfo").enabled, true);
+}
+
+TEST_F(MainFormTest, TheEmergencyStopIsRootsUntilTheUsersRightsAreBuilt) {
+    for (auto [kind, on] : {std::pair{utRoot, true}, {utOperator, false}, {utTrader, false}, {utBroker, false}}) {
+        LogIn(kind);
+        engine.operatorRight = true;
+        main->UpdateMenuItems();
+        EXPECT_EQ(A("MIPauseAll")->isEnabled(), on) << int(kind);
+        EXPECT_EQ(main->Button("PauseAllBtn")->isEnabled(), on) << int(kind);
+    }
+}
+
+// A command follows its rules only once a part of the program has given it
+// a handler: until then it stays disabled whatever they say, and running it
+// does nothing; after, its entry and button run the handler.
+TEST_F(MainFormTest, ACommandWithoutAHandlerStaysDisabledUntilOneIsRegistered) {
+    LogIn(utTrader);
+    main->UpdateMenuItems();
+    for (const char* name : {"MISend", "SendBtn", "MILogin", "N15", "N21", "MIOSystemSetup", "Registration", "N11",
+                             "MIOpenSpecTrade", "MISSLDiskette", "MISSLIKEY", "MIGenKeysFNC", "MIGenOwnKeys",
+                             "MIChangePassword", "SendFile", "N16", "N17", "SpeedButtonGetDocsFromServer"})
+        EXPECT_FALSE(main->Commands().Has(name)) << name;
+    EXPECT_FALSE(A("MISend")->isEnabled());
+    EXPECT_FALSE(main->Button("SendBtn")->isEnabled());
+    int sent = 0;
+    main->RegisterCommand("MISend", [&sent] { ++sent; });
+    main->RegisterCommand("SendBtn", [&sent] { ++sent; });
+    EXPECT_TRUE(A("MISend")->isEnabled());
+    EXPECT_TRUE(main->Button("SendBtn")->isEnabled());
+    A("MISend")->trigger();
+    static_cast<QToolButton*>(main->Button("SendBtn"))->click();
+    EXPECT_EQ(sent, 2);
+    // The rule still decides: disconnected, the entry is disabled again.
+    engine.connected = false;
+    main->UpdateMenuItems();
+    EXPECT_FALSE(A("MISend")->isEnabled());
+    main->RegisterCommand("MISend", {});
+    engine.connected = true;
+    main->UpdateMenuItems();
+    EXPECT_FALSE(A("MISend")->isEnabled());
+}
 
 TEST(MenuActionsRulesTwoSided, NeedsBothSidesASectorThatAllowsItAndNoInternetTrader) {
     MenuInputs in;

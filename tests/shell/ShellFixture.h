@@ -102,7 +102,6 @@ public:
     void SendMessageToAll(const std::string& text) override { messagesToAll.push_back(text); }
     InstrumentFacts Facts(const TItem&) const override { return instrumentFacts; }
     void Command(TItem&, InstrumentCommand c) override { commands.push_back(c); }
-    void Run(ExternalCommand c) override { external.push_back(c); }
     bool HandleException() override {
         try {
             throw;
@@ -135,7 +134,6 @@ public:
     std::vector<std::array<int, 2>> stateChanges;
     std::vector<std::string> messagesToAll;
     std::vector<InstrumentCommand> commands;
-    std::vector<ExternalCommand> external;
 };
 
 //! An item of a window type with a name and nothing else.

@@ -1,0 +1,215 @@
+// Every command a user can click reaches its work. The program logs in to the
+// simulator's demo market as each kind of user, opens every window the View
+// menu offers and the sub-windows of every instrument, and walks each row of
+// each grid window with the main window's menus and tool buttons and the
+// grid window's own menus built as they would be shown. An entry or button
+// that is visible and enabled must reach a handler:
+//   - of the main window: a handler registered for its command (a command
+//     without one is disabled), and for the order commands of the current
+//     instrument a dialog that is built;
+//   - of a grid window's item menus: what the entry runs is carried out by
+//     the current item's class (TItem::Offers), or by the window itself
+//     (deletion, help, sub-windows, sheets, the account data, the columns);
+//     the deals' signed reports wait for the reports' part.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/Item.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "grids/ChildWin.h"
+#include "grids/GridMenuState.h"
+#include "market/Features.h"
+#include "market/Instrument.h"
+#include "shell/ChildFrame.h"
+#include "shell/MainForm.h"
+#include "shell/Startup.h"
+#include "sim/core/Simulator.h"
+#include "tests/support/LiveClient.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+struct UserCase {
+    const char* nick;
+    int kind;
+};
+
+std::string Name(const QObject* o) { return o->objectName().toStdString(); }
+
+//! The main window's own menus (the active grid window's item menu joins
+//! the bar as well and is walked with its window).
+constexpr const char* kMainMenus[] = {"MConnection", "MView", "MActions", "MOptions", "MWindow", "MHelp"};
+
+//! Every action of a menu and of its submenus, the submenus' own left out.
+void Entries(QMenu* menu, std::vector<QAction*>& out) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu())
+            Entries(a->menu(), out);
+        else
+            out.push_back(a);
+    }
+}
+
+bool Clickable(const QAction* a) { return a->isVisible() && a->isEnabled(); }
+
+class MenuWalk : public ::testing::TestWithParam<UserCase> {
+protected:
+    void SetUp() override {
+        testenv::StartDemo(simulator, port);
+        client.nick = client.password = GetParam().nick;
+        // Every instrument is selected: their orders, deals and quotations load.
+        std::string selected = "[" + client.nick + "_Selected]\n";
+        for (int id = 2001; id <= 2008; ++id) selected += std::to_string(id) + "=1\n";
+        client.Start(port, selected);
+        ASSERT_TRUE(client.WaitLoaded()) << client.nick;
+        ASSERT_EQ(int(UserType), GetParam().kind);
+    }
+    void TearDown() override {
+        client.Stop();
+        simulator.Stop();
+    }
+    TMainForm& Main() { return client.Main(); }
+
+    //! Opens every window that the enabled View entries open, then the
+    //! sub-windows of every listed instrument.
+    void OpenEverything() {
+        Main().UpdateMenuItems();
+        for (const char* view : {"MIMarkets", "MISectors", "MIGroups", "MIInstrs", "MICurrs", "MICashAcc", "N14",
+                                 "MIPosAcc", "PosAccOperation", "MIUsers", "MIFirms", "MIOrgans", "MIFavouriteInstrs",
+                                 "MIOrders", "MIDelOrds", "MIDeals", "MIRepoInfo", "N4", "N7", "N6", "N5", "N51",
+                                 "N19", "N13", "N10", "MIMsgs", "MISchedule", "MIHistory", "MIDepoMsg"})
+            if (QAction* a = Main().Action(view); a && Clickable(a)) a->trigger();
+        const TWndInfo* instruments = TableWndInfo(wtInstruments, false);
+        ASSERT_NE(instruments, nullptr);
+        for (int i = 0; i < instruments->Count(); ++i)
+            if (TItem* instrument = instruments->Item(i))
+                for (int k = 0; k < instrument->SubGroupCount() && k < 10; ++k)
+                    if (TItemGroup* group = instrument->SubGroup(k)) Main().ShowChild(group->WndType(), group, 0, 0);
+        QTest::qWait(50);
+    }
+
+    //! What of the main window a user can click and reaches no work.
+    std::vector<std::string> MainUnhandled() {
+        TMainForm& main = Main();
+        main.UpdateMenuItems();
+        main.MenuActionsSetup();
+        std::vector<QAction*> entries;
+        for (const char* menu : kMainMenus) Entries(main.findChild<QMenu*>(menu), entries);
+        for (QAction* a : main.actions()) entries.push_back(a);
+        std::vector<std::string> bad;
+        for (QAction* a : entries)
+            if (Clickable(a) && !main.Commands().Has(Name(a))) bad.push_back(Name(a));
+        QList<QToolButton*> buttons =
+            main.findChild<QToolBar*>("SpeedPanel")->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+        for (const char* strip : {"ShowMessage", "ShowMessage2"}) buttons.push_back(main.findChild<QToolButton*>(strip));
+        for (QToolButton* b : buttons)
+            if (!Name(b).starts_with("qt_") && b->isVisibleTo(&main) && b->isEnabled() && !main.Commands().Has(Name(b)))
+                bad.push_back(Name(b));
+        // The order commands open the current instrument's dialogs.
+        const auto* instrument = dynamic_cast<const TInstrument*>(main.CurInstr);
+        struct Needs {
+            const char* entry;
+            std::function<bool(const TInstrument&)> built;
+        };
+        const Needs needs[] = {
+            {"MIBuy", &TInstrument::BuySellBuilt},
+            {"MISell", &TInstrument::BuySellBuilt},
+            {"MIDirOrder", &TInstrument::DirOrderBuilt},
+            {"MIRepoOrder", [](const TInstrument&) { return Built(TFeature::RepoEntry); }},
+        };
+        const char* buttonsOf[] = {"BuyBtn", "SellBtn", "DirOrderBtn", "RepoOrderBtn"};
+        for (size_t i = 0; i < std::size(needs); ++i) {
+            const bool on = Clickable(main.Action(needs[i].entry)) || main.Button(buttonsOf[i])->isEnabled();
+            if (on && (!instrument || !needs[i].built(*instrument)))
+                bad.push_back(std::string(needs[i].entry) + " without its dialog");
+        }
+        return bad;
+    }
+
+    //! What of a grid window's menus a user can click and reaches no work.
+    static std::vector<std::string> GridUnhandled(TMDIChild& w) {
+        for (const char* name : {"MM1Item", "PopupMenu1", "PopupMenu2", "tab_menu"})
+            if (auto* menu = w.findChild<QMenu*>(name)) Q_EMIT menu->aboutToShow();
+        std::vector<QAction*> entries;
+        for (QMenu* menu : w.findChildren<QMenu*>()) Entries(menu, entries);
+        TItem* item = w.CurrentItem();
+        std::vector<std::string> bad;
+        std::set<const QAction*> seen;
+        for (QAction* a : entries) {
+            if (!Clickable(a) || !seen.insert(a).second) continue;
+            const std::string name = Name(a);
+            if (!Reaches(w, item, name)) bad.push_back(name + " of window type " + std::to_string(w.WndType()));
+        }
+        return bad;
+    }
+
+    static bool Reaches(TMDIChild& w, TItem* item, const std::string& name) {
+        const std::string entry = name.size() > 3 ? name.substr(3) : name;
+        if (entry == "Def") return item && item->Offers(TItemEntry::DefaultAction);
+        if (entry == "Opt") return item && item->Offers(TItemEntry::Properties);
+        if (entry == "Add") {
+            const TItem* maker = item;
+            for (unsigned code = 0; !maker && code < TItemReg::TableSize; ++code)
+                if (TItem* proto = TItemReg::Prototype(code); proto && proto->WndType() == w.WndType()) maker = proto;
+            return maker && maker->Offers(TItemEntry::AddItem);
+        }
+        if (entry.starts_with("Other") && entry.find('_') == std::string::npos) {
+            const int n = std::stoi(entry.substr(5));
+            if (n == 20) return true;  // the window shows the account data itself
+            if (w.WndType() == wtDeals && (n == 3 || n == 4)) return Built(TFeature::Reports);
+            return item && item->Offers(TItemEntry::Command, n);
+        }
+        if (entry.starts_with("Other1_")) return item && item->Offers(TItemEntry::Command, std::stoi(entry.substr(7)));
+        // Deletion, help, sub-windows, sheets and the columns are the window's.
+        return true;
+    }
+
+    testenv::DataHome home;
+    sim::Simulator simulator;
+    uint16_t port = 0;
+    testenv::LiveClient client;
+};
+
+TEST_P(MenuWalk, EveryEnabledEntryAndButtonReachesItsWork) {
+    OpenEverything();
+    TMainForm& main = Main();
+    EXPECT_EQ(MainUnhandled(), std::vector<std::string>{}) << "no window active";
+    const std::vector<TChildFrame*> frames = main.GridFrames();
+    ASSERT_GE(frames.size(), 10u);
+    for (TChildFrame* frame : frames) {
+        auto* w = dynamic_cast<TMDIChild*>(frame->Grid());
+        ASSERT_NE(w, nullptr);
+        main.MdiArea()->setActiveSubWindow(frame);
+        const int rows = std::max(1, w->ItemCount());
+        for (int row = 0; row < rows; ++row) {
+            if (w->ItemCount() > 0) w->SetCurrentRow(row);
+            const std::string where = "window type " + std::to_string(w->WndType()) + ", row " + std::to_string(row);
+            EXPECT_EQ(GridUnhandled(*w), std::vector<std::string>{}) << where;
+            EXPECT_EQ(MainUnhandled(), std::vector<std::string>{}) << where;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UserKinds, MenuWalk,
+                         ::testing::Values(UserCase{"trader", utTrader}, UserCase{"broker", utBroker},
+                                           UserCase{"itrader", utItrader}, UserCase{"conf", utConfirming},
+                                           UserCase{"admin", utAdmin}, UserCase{"oper", utOperator},
+                                           UserCase{"root", utRoot}),
+                         [](const auto& info) { return std::string(info.param.nick); });
+
+}  // namespace
