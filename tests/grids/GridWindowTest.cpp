@@ -46,7 +46,9 @@ protected:
     static void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(w, key, mods); }
     //! Opens a popup menu by `open` and, inside it, triggers its entry of that name.
     static void ChooseFromPopup(const char* menuName, const char* entry, const std::function<void()>& open) {
+        bool chosen = false;
         QTimer::singleShot(0, [&] {
+            chosen = true;
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
             EXPECT_EQ(menu->objectName(), menuName);
@@ -59,14 +61,15 @@ protected:
             menu->close();
         });
         open();
-        QTest::qWait(50);
+        // A popup that does not run a loop of its own is chosen from here.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chosen; }, 30000));
     }
     //! Shows the window and gives its grid the focus.
     static void Focus(TMDIChild& w) {
         w.show();
         w.activateWindow();
         // Focus events only reach a widget of the active window.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
         w.Grid()->setFocus();
         QApplication::processEvents();
     }

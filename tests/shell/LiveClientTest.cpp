@@ -241,24 +241,17 @@ TEST_F(LiveClient, RootPausesATradingInstrumentFromTheActionsMenu) {
     nick = password = "root";
     TMainForm& main = program->MainForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
-    // On a real display the window system activates the main window when it
-    // likes, and with it one of its windows: let that happen before choosing.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
-    QApplication::processEvents();
-    for (TChildFrame* frame : main.GridFrames())
-        if (frame->WndType() == wtInstruments) main.MdiArea()->setActiveSubWindow(frame);
     ASSERT_NE(Listed("KZTK"), nullptr);
     ASSERT_EQ(Listed("KZTK")->StateCode(), 3);
-    // The current instrument is the current row of the active instruments window.
-    for (TChildFrame* frame : main.GridFrames())
-        if (auto* grid = dynamic_cast<TMDIChild*>(frame->Grid()); grid && frame->WndType() == wtInstruments)
-            grid->SetCurrentRow(grid->Model()->RowOf(Listed("KZTK")));
-    main.SetCurInstr(Listed("KZTK"));
+    // The menu follows the current instrument, chosen each time just before
+    // the menu opens: a window activated meanwhile would choose another.
+    ASSERT_TRUE(client.ChooseInstrument(*Listed("KZTK")));
     main.MenuActionsSetup();
     EXPECT_TRUE(main.Action("MIPauseSession")->isVisible());
     EXPECT_FALSE(main.Action("MIContinueSession")->isVisible());
     main.Action("MIPauseSession")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Listed("KZTK")->StateCode() == 5; }, kWait)) << Log();
+    ASSERT_TRUE(client.ChooseInstrument(*Listed("KZTK")));
     main.MenuActionsSetup();
     EXPECT_FALSE(main.Action("MIPauseSession")->isVisible());
     EXPECT_TRUE(main.Action("MIContinueSession")->isVisible());

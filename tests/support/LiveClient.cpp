@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include "core/WndInfo.h"
+#include "grids/ChildWin.h"
+#include "grids/GridModel.h"
 #include "market/MarketClasses.h"
 #include "platform/Paths.h"
+#include "shell/ChildFrame.h"
 #include "shell/MainForm.h"
 #include "shell/PasswordDlg.h"
 #include "shell/Startup.h"
@@ -73,5 +78,28 @@ bool LiveClient::WaitLoaded(int ms) {
 }
 
 TMainForm& LiveClient::Main() { return program->MainForm(); }
+
+bool LiveClient::ChooseInstrument(const TItem& instrument, int ms) {
+    TMainForm& main = Main();
+    return QTest::qWaitFor(
+        [&] {
+            if (QApplication::activeWindow() != &main) {
+                main.activateWindow();
+                return false;
+            }
+            for (TChildFrame* frame : main.GridFrames()) {
+                auto* grid = dynamic_cast<TMDIChild*>(frame->Grid());
+                const int row = grid && frame->WndType() == wtInstruments ? grid->Model()->RowOf(&instrument) : -1;
+                if (row < 0) continue;
+                main.MdiArea()->setActiveSubWindow(frame);
+                grid->SetCurrentRow(row);
+                // Focus decides which window the next activation brings back.
+                grid->Grid()->setFocus();
+                return main.CurInstr == &instrument;
+            }
+            return false;
+        },
+        ms);
+}
 
 }  // namespace testenv

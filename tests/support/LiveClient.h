@@ -14,6 +14,7 @@
 #include <QTimer>
 
 class TClientProgram;
+class TItem;
 class TMainForm;
 
 namespace sim {
@@ -45,6 +46,13 @@ public:
     //! True once the first load is over and the desktop is laid out.
     bool WaitLoaded(int ms = WaitMs);
     TMainForm& Main();
+    //! Makes an instrument the main window's current one as a user does by
+    //! clicking its row: the main window active, the instruments window
+    //! that lists it active, the row current and its grid focused. The
+    //! window system activates windows when it likes (and with the main
+    //! window the one that holds the focus), so this chooses again until
+    //! the choice holds; false when it never does within `ms`.
+    bool ChooseInstrument(const TItem& instrument, int ms = WaitMs);
 
     //! What the login dialog is answered with, read when it comes up.
     std::string nick = "trader", password = "trader";

@@ -134,7 +134,7 @@ protected:
         ASSERT_TRUE(client.WaitLoaded());
         client.Main().activateWindow();
         // Focus and the windows' keys need the main window active.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&client.Main()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&client.Main(), kWait));
     }
     void TearDown() override {
         client.Stop();
@@ -162,15 +162,15 @@ protected:
         w.Grid()->setFocus();
         return w.CurrentItem() && w.CurrentItem()->ObjID == id;
     }
-    //! An instrument chosen (its orders and deals loaded) and current in
-    //! the instruments window.
+    //! An instrument chosen (its orders and deals loaded), current in the
+    //! instruments window and so the main window's current instrument.
     TGridChild* Instrument(const char* key) {
         const uint32_t id = keys.at(key);
         TItem* instrument = FindItem(wtInstruments, id);
         if (!instrument) return nullptr;
         instrument->SetActive(true);
         TGridChild* w = Window(wtInstruments);
-        return w && Select(*w, id) ? w : nullptr;
+        return w && Select(*w, id) && client.Main().CurInstr == instrument ? w : nullptr;
     }
     //! The live limit orders of an instrument on the exchange at a price.
     int OrdersAt(const char* key, double price) {
