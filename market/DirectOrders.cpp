@@ -43,6 +43,17 @@ TTradeLogRecord LogRecord(const TOrder& order, int kind, std::uint32_t firmId) {
     return r;
 }
 
+TOrderFieldBindings OrderFields(TOrderFieldBindings own) {
+    const TOrderDlgBinding& o = OrderDialogs().OrderDlg();
+    own.amountFlags = f11;
+    own.rest = o.TQuantity;
+    own.restFlags = f11;
+    own.regTimeFlags = f2;
+    own.averPrice = o.AverPrice;
+    own.tran = o.Tran;
+    return own;
+}
+
 }  // namespace negotiated
 
 bool TDirOrder::IsActive() const { return ToFirmId == UserFirm(); }
@@ -51,25 +62,17 @@ void TDirOrder::DefineOptions() {
     TOrder::DefineOptions();
     const TDirectDlgBinding& d = OrderDialogs().DirectDlg();
     const TOrderDlgBinding& o = OrderDialogs().OrderDlg();
-    TOrderFieldBindings b;
-    b.account = d.TrdAccId;
-    b.direction = d.Direction;
-    b.price = d.Price;
-    b.quantity = d.Quantity;
-    b.amountFlags = f11;
-    b.rest = o.TQuantity;
-    b.restFlags = f11;
-    b.regTimeFlags = f2;
-    b.fiz = o.Fiz;
-    b.ord = o.Ord;
-    b.averPrice = o.AverPrice;
-    b.volContr = d.VolContr;
-    b.tran = o.Tran;
-    b.razdel = d.Razdel;
-    b.yield = d.OpeningYield;
-    b.mo = d.MO;
     TOpList& l = *Options();
-    AddOrderFields(l, b);
+    AddOrderFields(l, negotiated::OrderFields({.account = d.TrdAccId,
+                                               .direction = d.Direction,
+                                               .price = d.Price,
+                                               .quantity = d.Quantity,
+                                               .fiz = o.Fiz,
+                                               .ord = o.Ord,
+                                               .volContr = d.VolContr,
+                                               .razdel = d.Razdel,
+                                               .yield = d.OpeningYield,
+                                               .mo = d.MO}));
     using D = TDirOrder;
     l.Emplace<TIDOption>(&D::FromFirmId, OrderDialogs().DirSatDlg().FirmId, f2);
     l.Emplace<TIDOption>(&D::ToFirmId, d.FirmId, f3);

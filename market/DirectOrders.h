@@ -73,4 +73,9 @@ TTradeLogRecord LogRecord(const TOrder& order, int kind, std::uint32_t firmId);
 std::string FirmName(std::uint32_t firmId);
 //! The state a decline asks for: 16 for exchange staff, else 8.
 std::int32_t DeclineState();
+//! The shared order fields of an order addressed to another firm: `own`
+//! names its own dialog's controls; the rest, the average price and the
+//! transit number are the order dialog's, and price, quantity and rest are
+//! sent with a create only.
+TOrderFieldBindings OrderFields(TOrderFieldBindings own);
 }  // namespace negotiated

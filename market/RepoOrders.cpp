@@ -33,25 +33,16 @@ bool TRepoOrder::IsActive() const { return ToFirmId == UserFirm(); }
 void TRepoOrder::DefineOptions() {
     TOrder::DefineOptions();
     const TRepoDlgBinding& r = OrderDialogs().RepoDlg();
-    const TOrderDlgBinding& o = OrderDialogs().OrderDlg();
-    TOrderFieldBindings b;
-    b.account = r.TrdAccId;
-    b.direction = r.Direction;
-    b.price = r.OpenPrice;
-    b.quantity = r.Quantity;
-    b.amountFlags = f11;
-    b.rest = o.TQuantity;
-    b.restFlags = f11;
-    b.regTimeFlags = f2;
-    b.fiz = r.Fiz;
-    b.ord = r.Ord;
-    b.averPrice = o.AverPrice;
-    b.volContr = r.VolContr;
-    b.tran = o.Tran;
-    b.razdel = o.Razdel;
-    b.mo = r.MO;
     TOpList& l = *Options();
-    AddOrderFields(l, b);
+    AddOrderFields(l, negotiated::OrderFields({.account = r.TrdAccId,
+                                               .direction = r.Direction,
+                                               .price = r.OpenPrice,
+                                               .quantity = r.Quantity,
+                                               .fiz = r.Fiz,
+                                               .ord = r.Ord,
+                                               .volContr = r.VolContr,
+                                               .razdel = OrderDialogs().OrderDlg().Razdel,
+                                               .mo = r.MO}));
     using R = TRepoOrder;
     l.Emplace<TIDOption>(&R::FromFirmId, nullptr, f2);
     l.Emplace<TIDOption>(&R::ToFirmId, r.FirmId, f3);

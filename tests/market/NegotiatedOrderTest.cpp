@@ -10,6 +10,7 @@
 
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "core/Numbers.h"
 #include "core/Str.h"
 #include "tests/market/OrderModel.h"
 
@@ -246,6 +247,42 @@ TEST_F(Negotiated, OnAnAutomaticRepoMarketTheRateIsTheYield) {
     EXPECT_EQ(Repo(702, 7, 0)->DefaultActionCaption(), std::nullopt);
     bond->Params.RepoNetting = 1;
     EXPECT_EQ(order->DefaultActionCaption(), std::nullopt);
+}
+
+// The fields every order has are bound to the order's own dialog, but for
+// the rest, the average price and the transit number, which only the order
+// dialog shows (a repo order's depository section and a direct order's
+// client and order codes are the order dialog's too).
+TEST_F(Negotiated, SharedFieldsShowInTheirDialogsControls) {
+    const std::initializer_list<Field> values = {
+        {"Number", 801}, {"FromFirmId", 7},   {"ToFirmId", 8},       {"TrdAccId", 12},   {"Direction", 1},
+        {"Price", 99.5}, {"Quantity", 10},    {"RestQuantity", 4},   {"Fiz", 5},         {"Ord", 6},
+        {"Tran", 77},    {"Razdel", 1},       {"MO", 1},             {"AverPrice", 98.25}, {"VolContr", 995.0}};
+    const TOrderDlgBinding& o = orderDialogs.order;
+    auto number = [](const ITextCtl* edit) { return TextToFloat(edit->Text()); };
+    auto shared = [&](const char* kind, std::int32_t account, const IRadioCtl* direction, const ITextCtl* price,
+                      const ITextCtl* quantity, const ITextCtl* fiz, const ITextCtl* ord, const ITextCtl* volContr,
+                      const IRadioCtl* razdel, const IRadioCtl* mo) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(account, 12);
+        EXPECT_EQ(direction->ItemIndex(), 1);
+        EXPECT_EQ(number(price), 99.5);
+        EXPECT_EQ(number(quantity), 10);
+        EXPECT_EQ(number(o.TQuantity), 4);
+        EXPECT_EQ(number(fiz), 5);
+        EXPECT_EQ(number(ord), 6);
+        EXPECT_EQ(number(o.AverPrice), 98.25);
+        EXPECT_EQ(number(volContr), 995);
+        EXPECT_EQ(number(o.Tran), 77);
+        EXPECT_EQ(razdel->ItemIndex(), 1);
+        EXPECT_EQ(mo->ItemIndex(), 1);
+    };
+    Create<TDirOrder>(OrderGid, 801, TDirOrder::Type, values)->ItemToControls();
+    const TDirectDlgBinding& d = orderDialogs.direct;
+    shared("direct", *d.TrdAccId, d.Direction, d.Price, d.Quantity, o.Fiz, o.Ord, d.VolContr, d.Razdel, d.MO);
+    Create<TRepoOrder>(OrderGid, 802, TRepoOrder::Type, values)->ItemToControls();
+    const TRepoDlgBinding& r = orderDialogs.repo;
+    shared("repo", *r.TrdAccId, r.Direction, r.OpenPrice, r.Quantity, r.Fiz, r.Ord, r.VolContr, o.Razdel, r.MO);
 }
 
 TEST_F(Negotiated, RepoOrderColoursAndDialogs) {
