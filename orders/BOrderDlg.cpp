@@ -102,19 +102,20 @@ TBOrderDlg::TBOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent)
     setMinimumWidth(620);
     Build();
     TBOrderDlgControls c;
-    c.Direction = RadioCtl("Direction");
-    c.MO = RadioCtl("MO");
-    c.Razdel = RadioCtl("Razdel");
-    c.Period = RadioCtl("Period");
-    c.Period1 = RadioCtl("Period1");
+    TBOrderDlgBinding& b = c.bound;
+    b.Direction = RadioCtl("Direction");
+    b.MO = RadioCtl("MO");
+    b.Razdel = RadioCtl("Razdel");
+    b.Period = RadioCtl("Period");
+    b.Period1 = RadioCtl("Period1");
     c.SpKind = spreadKind_.get();
-    for (auto [field, name] : {std::pair{&c.Price, "Price"}, {&c.BPrice, "BPrice"}, {&c.OpeningYield, "OpeningYield"},
-                               {&c.BOpeningYield, "BOpeningYield"}, {&c.Volume, "Volume"}, {&c.BVolume, "BVolume"},
-                               {&c.VolContr, "VolContr"}, {&c.BVolContr, "BVolContr"}, {&c.Hours, "Hours"},
-                               {&c.Minutes, "Minutes"}, {&c.Day, "Day"}, {&c.Month, "Month"}, {&c.Year, "Year"},
-                               {&c.Tran, "Tran"}, {&c.Spred, "Spred"}})
+    for (auto [field, name] : {std::pair{&b.Price, "Price"}, {&b.BPrice, "BPrice"}, {&b.OpeningYield, "OpeningYield"},
+                               {&b.BOpeningYield, "BOpeningYield"}, {&b.Volume, "Volume"}, {&b.BVolume, "BVolume"},
+                               {&b.VolContr, "VolContr"}, {&b.BVolContr, "BVolContr"}, {&b.Hours, "Hours"},
+                               {&b.Minutes, "Minutes"}, {&b.Day, "Day"}, {&b.Month, "Month"}, {&b.Year, "Year"},
+                               {&b.Tran, "Tran"}, {&c.Spred, "Spred"}})
         *field = EditCtl(name);
-    c.MM = CheckCtl("MM");
+    b.MM = CheckCtl("MM");
     model_ = std::make_unique<TBOrderDlgModel>(c, host, busy);
     model_->SetView(this);
     confirm_ = std::make_unique<TConfBOrderDlg>(this);

@@ -51,7 +51,7 @@ TDirQuotDlg::TDirQuotDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* paren
     grid_->setMinimumSize(600, 200);
     outer->addWidget(grid_);
 
-    TDirQuotDlgControls c;
+    TDirQuotDlgBinding c;
     auto hidden = [&](const char* name) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(name);

@@ -200,29 +200,30 @@ void TDirectDlg::Build() {
 
 TDirectDlgControls TDirectDlg::Controls() {
     TDirectDlgControls c;
-    c.Direction = RadioCtl("Direction");
-    c.Settlement = RadioCtl("Settlement");
-    c.Razdel = RadioCtl("Razdel");
-    c.MO = RadioCtl("MO");
-    c.Price = EditCtl("Price");
-    c.OpeningYield = EditCtl("OpeningYield");
-    c.Quantity = EditCtl("Quantity");
+    TDirectDlgBinding& b = c.bound;
+    b.Direction = RadioCtl("Direction");
+    b.Settlement = RadioCtl("Settlement");
+    b.Razdel = RadioCtl("Razdel");
+    b.MO = RadioCtl("MO");
+    b.Price = EditCtl("Price");
+    b.OpeningYield = EditCtl("OpeningYield");
+    b.Quantity = EditCtl("Quantity");
     c.Volume = EditCtl("Volume");
-    c.VolContr = EditCtl("VolContr");
-    c.Day = EditCtl("Day");
-    c.Month = EditCtl("Month");
-    c.Year = EditCtl("Year");
-    c.v_date = EditCtl("v_date");
-    c.v_place = EditCtl("v_place");
-    c.v_proc = EditCtl("v_proc");
-    c.v_aval = EditCtl("v_aval");
-    c.v_nom = EditCtl("v_nom");
-    c.v_dop = MemoCtl();
+    b.VolContr = EditCtl("VolContr");
+    b.Day = EditCtl("Day");
+    b.Month = EditCtl("Month");
+    b.Year = EditCtl("Year");
+    b.v_date = EditCtl("v_date");
+    b.v_place = EditCtl("v_place");
+    b.v_proc = EditCtl("v_proc");
+    b.v_aval = EditCtl("v_aval");
+    b.v_nom = EditCtl("v_nom");
+    b.v_dop = MemoCtl();
     c.IndNom = EditCtl("IndNom");
     c.MinQty = EditCtl("MinQty");
     c.MaxQty = EditCtl("MaxQty");
     c.ComissPrc = EditCtl("ComissPrc");
-    c.Comission = EditCtl("Comission");
+    b.Comission = EditCtl("Comission");
     return c;
 }
 

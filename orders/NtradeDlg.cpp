@@ -25,15 +25,15 @@ TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TModelForm(pare
         g->addWidget(box, row++, 1, 1, 3);
         (name[0] == 'I' ? instr_ : firm_) = box;
     }
-    TNtradeDlgControls c;
-    const std::tuple<const char*, const char*, ITextCtl* TNtradeDlgControls::*> numbers[] = {
-        {"MinQty", "L_MinQty", &TNtradeDlgControls::MinQty},
-        {"MinVol", "L_MinVol", &TNtradeDlgControls::MinVol},
-        {"SpredPC", "L_SpredPC", &TNtradeDlgControls::SpredPC},
-        {"SpredYTM", "L_SpredYTM", &TNtradeDlgControls::SpredYTM},
-        {"Spred", "L_Spred", &TNtradeDlgControls::Spred},
-        {"ExtremeSpread", "L_ExtremeSpread", &TNtradeDlgControls::ExtremeSpread},
-        {"LastDealPriceDisp", "L_LastDealPriceDisp", &TNtradeDlgControls::LastDealPriceDisp}};
+    TNtradeDlgBinding c;
+    const std::tuple<const char*, const char*, ITextCtl* TNtradeDlgBinding::*> numbers[] = {
+        {"MinQty", "L_MinQty", &TNtradeDlgBinding::MinQty},
+        {"MinVol", "L_MinVol", &TNtradeDlgBinding::MinVol},
+        {"SpredPC", "L_SpredPC", &TNtradeDlgBinding::SpredPC},
+        {"SpredYTM", "L_SpredYTM", &TNtradeDlgBinding::SpredYTM},
+        {"Spred", "L_Spred", &TNtradeDlgBinding::Spred},
+        {"ExtremeSpread", "L_ExtremeSpread", &TNtradeDlgBinding::ExtremeSpread},
+        {"LastDealPriceDisp", "L_LastDealPriceDisp", &TNtradeDlgBinding::LastDealPriceDisp}};
     for (const auto& [name, labelName, field] : numbers) {
         g->addWidget(label(labelName, name), row, 0);
         TNumberEdit* e = Edit(name, this);

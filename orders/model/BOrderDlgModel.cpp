@@ -33,29 +33,8 @@ double Number(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
 
 TBOrderDlgModel::TBOrderDlgModel(const TBOrderDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
     : c_(controls), host_(host), busy_(busy) {
-    TBOrderDlgBinding& b = binding_;
-    b.SellTrdAccId = &sellTrdAccId_;
-    b.BuyTrdAccId = &buyTrdAccId_;
-    b.Direction = c_.Direction;
-    b.Price = c_.Price;
-    b.Volume = c_.Volume;
-    b.VolContr = c_.VolContr;
-    b.Tran = c_.Tran;
-    b.Razdel = c_.Razdel;
-    b.MO = c_.MO;
-    b.Hours = c_.Hours;
-    b.Minutes = c_.Minutes;
-    b.Day = c_.Day;
-    b.Month = c_.Month;
-    b.Year = c_.Year;
-    b.MM = c_.MM;
-    b.Period1 = c_.Period1;
-    b.BPrice = c_.BPrice;
-    b.BVolume = c_.BVolume;
-    b.BVolContr = c_.BVolContr;
-    b.Period = c_.Period;
-    b.OpeningYield = c_.OpeningYield;
-    b.BOpeningYield = c_.BOpeningYield;
+    c_.bound.SellTrdAccId = &sellTrdAccId_;
+    c_.bound.BuyTrdAccId = &buyTrdAccId_;
 }
 
 TInstrument* TBOrderDlgModel::Instrument() const {
@@ -133,7 +112,7 @@ int TBOrderDlgModel::ShowModal(const TBOrderCall& call) {
     if (obligation) Preset(*obligation);
 
     for (;;) {
-        if (c_.MO) c_.MO->SetItemIndex(0);
+        if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
         ApplyView();
         const int result = view_ ? view_->Exec() : 2;
         if (result != 1 && result != 6 && result != 7) return result;
@@ -169,8 +148,8 @@ void TBOrderDlgModel::Setup(bool keep) {
     const bool yields = YieldQuoted();
     // 1
     Show("Razdel", true);
-    if (c_.Razdel) c_.Razdel->SetItemIndex(0);
-    if (c_.Direction) c_.Direction->SetItemIndex(1);
+    if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(0);
+    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(1);
     FillTrdAcc();
     // 2
     state_["Instrument"].color = entrycolors::White;
@@ -181,12 +160,13 @@ void TBOrderDlgModel::Setup(bool keep) {
     Show("Sp2", yields);
     // 3: a new order starts empty; a change or a refused order keeps its values.
     if (!keep && sourceId_ == 0) {
-        for (ITextCtl* edit : {c_.Hours, c_.Minutes, c_.Day, c_.Month, c_.Year, c_.OpeningYield, c_.BOpeningYield,
-                               c_.Price, c_.BPrice, c_.Volume, c_.BVolume, c_.VolContr, c_.BVolContr, c_.Spred})
+        for (ITextCtl* edit : {c_.bound.Hours, c_.bound.Minutes, c_.bound.Day, c_.bound.Month, c_.bound.Year,
+                               c_.bound.OpeningYield, c_.bound.BOpeningYield, c_.bound.Price, c_.bound.BPrice,
+                               c_.bound.Volume, c_.bound.BVolume, c_.bound.VolContr, c_.bound.BVolContr, c_.Spred})
             Set(edit, "");
         state_.SetCaption("form", Str(470));
         if (c_.SpKind) c_.SpKind->SetItemIndex(0);
-        if (c_.Period) c_.Period->SetItemIndex(0);
+        if (c_.bound.Period) c_.bound.Period->SetItemIndex(0);
     }
     for (const char* name : {"OpeningYield", "L_OpeningYield", "BOpeningYield", "L_BOpeningYield"}) Show(name, yields);
     PeriodClick();
@@ -200,9 +180,9 @@ void TBOrderDlgModel::Setup(bool keep) {
     state_.SetCaption("L_OpeningYield", Str(373) + ", %:");
     state_.SetCaption("L_BOpeningYield", Str(373) + ", %:");
     state_.SetCaption("MM", Str(497));
-    if (c_.MM && state_.Enabled("MM")) c_.MM->SetChecked(true);
+    if (c_.bound.MM && state_.Enabled("MM")) c_.bound.MM->SetChecked(true);
     // The deal number is never another form's.
-    Set(c_.Tran, "0");
+    Set(c_.bound.Tran, "0");
     // 5
     BVolumeChange();
     VolumeChange();
@@ -211,9 +191,9 @@ void TBOrderDlgModel::Setup(bool keep) {
 void TBOrderDlgModel::Preset(const TItem& item) {
     const auto* obligation = dynamic_cast<const TNtrade*>(&item);
     if (!obligation) return;
-    Set(c_.Tran, "0");
-    Set(c_.Volume, UIntToSpacedText(obligation->MinQty));
-    Set(c_.BVolume, UIntToSpacedText(obligation->MinQty));
+    Set(c_.bound.Tran, "0");
+    Set(c_.bound.Volume, UIntToSpacedText(obligation->MinQty));
+    Set(c_.bound.BVolume, UIntToSpacedText(obligation->MinQty));
     // The last of the spreads that is set decides.
     const std::pair<double, int> spreads[] = {{obligation->SpredPC, 2}, {obligation->SpredYTM, 1}, {obligation->Spred, 0}};
     for (const auto& [value, kind] : spreads) {
@@ -221,7 +201,7 @@ void TBOrderDlgModel::Preset(const TItem& item) {
         if (c_.SpKind) c_.SpKind->SetItemIndex(kind);
         Set(c_.Spred, FixedText(value, 4));
     }
-    if (c_.MM && state_.Enabled("MM")) c_.MM->SetChecked(true);
+    if (c_.bound.MM && state_.Enabled("MM")) c_.bound.MM->SetChecked(true);
     BVolumeChange();
     VolumeChange();
 }
@@ -258,8 +238,8 @@ void TBOrderDlgModel::CheckAccounts() {
     const TTrdAcc* buy = Account(buyIndex_);
     const bool confirming = (sell && sell->RequiresConfirmation()) || (buy && buy->RequiresConfirmation());
     state_.Enable("MM", !confirming);
-    if (confirming && c_.MM) c_.MM->SetChecked(false);
-    if (c_.Razdel) c_.Razdel->SetItemIndex(sell && sell->AccountType() == 2 ? 1 : 0);
+    if (confirming && c_.bound.MM) c_.bound.MM->SetChecked(false);
+    if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(sell && sell->AccountType() == 2 ? 1 : 0);
 }
 
 void TBOrderDlgModel::TrdAccChange(int index) {
@@ -283,8 +263,8 @@ void TBOrderDlgModel::CalcSpread() {
     const TInstrument* instrument = Instrument();
     const double s = SpreadValue();
     if (!instrument || s == 0) return;
-    const double sell = Focused("BPrice") ? 0 : Number(c_.Price);
-    const double buy = Focused("Price") || Focused("OpeningYield") ? 0 : Number(c_.BPrice);
+    const double sell = Focused("BPrice") ? 0 : Number(c_.bound.Price);
+    const double buy = Focused("Price") || Focused("OpeningYield") ? 0 : Number(c_.bound.BPrice);
     const int vp = instrument->Params.VisualPrecision;
     const double accInt = instrument->AccInt;
     if (buy != 0) {
@@ -294,7 +274,7 @@ void TBOrderDlgModel::CalcSpread() {
         case 2: price = (s + 100) * buy * 0.01; break;
         default: price = buy + s; break;
         }
-        Set(c_.Price, FloatToSpacedText(price, vp));
+        Set(c_.bound.Price, FloatToSpacedText(price, vp));
         Recalc(false);
     } else if (sell != 0) {
         double price = 0;
@@ -303,7 +283,7 @@ void TBOrderDlgModel::CalcSpread() {
         case 2: price = 100 / (s + 100) * sell; break;
         default: price = sell - s; break;
         }
-        Set(c_.BPrice, FloatToSpacedText(price, vp));
+        Set(c_.bound.BPrice, FloatToSpacedText(price, vp));
         Recalc(true);
     }
 }
@@ -311,8 +291,8 @@ void TBOrderDlgModel::CalcSpread() {
 void TBOrderDlgModel::Recalc(bool buy) {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
-    ITextCtl* priceEdit = buy ? c_.BPrice : c_.Price;
-    ITextCtl* yieldEdit = buy ? c_.BOpeningYield : c_.OpeningYield;
+    ITextCtl* priceEdit = buy ? c_.bound.BPrice : c_.bound.Price;
+    ITextCtl* yieldEdit = buy ? c_.bound.BOpeningYield : c_.bound.OpeningYield;
     const std::string yieldName = buy ? "BOpeningYield" : "OpeningYield";
     const double price = Number(priceEdit);
     state_.SetCaption(buy ? "L_BPrice" : "L_Price", Str(500) + instrument->FormatPrice(price) + instrument->PriceHint(buy ? 0 : 1));
@@ -323,10 +303,10 @@ void TBOrderDlgModel::Recalc(bool buy) {
 
 void TBOrderDlgModel::PriceFromYield(bool buy) {
     const TInstrument* instrument = Instrument();
-    const double yield = Number(buy ? c_.BOpeningYield : c_.OpeningYield);
+    const double yield = Number(buy ? c_.bound.BOpeningYield : c_.bound.OpeningYield);
     if (!instrument || yield == 0) return;
     const double price = instrument->PriceFromDohod(yield) - instrument->AccInt;
-    Set(buy ? c_.BPrice : c_.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    Set(buy ? c_.bound.BPrice : c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
     state_.SetCaption(buy ? "L_BPrice" : "L_Price",
                       Str(500) + FloatToTrimText(price, true) + instrument->PriceHint(buy ? 0 : 1));
     ShowVolume(buy);
@@ -334,13 +314,13 @@ void TBOrderDlgModel::PriceFromYield(bool buy) {
 
 void TBOrderDlgModel::ShowVolume(bool buy) {
     const TInstrument* instrument = Instrument();
-    ITextCtl* quantityEdit = buy ? c_.BVolume : c_.Volume;
-    const double price = Number(buy ? c_.BPrice : c_.Price);
+    ITextCtl* quantityEdit = buy ? c_.bound.BVolume : c_.bound.Volume;
+    const double price = Number(buy ? c_.bound.BPrice : c_.bound.Price);
     // Quantities run to 4 294 967 295, past the int range.
     const std::int64_t quantity = PiecesOf(quantityEdit);
     state_.SetCaption(buy ? "L_BQuantity" : "L_Quantity", Str(501) + PiecesText(quantity));
     if (instrument && price != 0 && quantity > 0)
-        Set(buy ? c_.BVolContr : c_.VolContr,
+        Set(buy ? c_.bound.BVolContr : c_.bound.VolContr,
             FixedText(instrument->CalcVolume(static_cast<std::uint32_t>(quantity), price), 2));
 }
 
@@ -362,7 +342,7 @@ void TBOrderDlgModel::OpeningYieldChange() {
     if (!Focused("OpeningYield")) return;
     PriceFromYield(false);
     if (Kind() == 1) {
-        Set(c_.BOpeningYield, FixedText(Number(c_.OpeningYield) + SpreadValue(), 4));
+        Set(c_.bound.BOpeningYield, FixedText(Number(c_.bound.OpeningYield) + SpreadValue(), 4));
         PriceFromYield(true);
     } else {
         CalcSpread();
@@ -373,7 +353,7 @@ void TBOrderDlgModel::BOpeningYieldChange() {
     if (!Focused("BOpeningYield")) return;
     PriceFromYield(true);
     if (Kind() == 1) {
-        Set(c_.OpeningYield, FixedText(Number(c_.BOpeningYield) - SpreadValue(), 4));
+        Set(c_.bound.OpeningYield, FixedText(Number(c_.bound.BOpeningYield) - SpreadValue(), 4));
         PriceFromYield(false);
     } else {
         CalcSpread();
@@ -386,9 +366,9 @@ void TBOrderDlgModel::BVolumeChange() { ShowVolume(true); }
 
 void TBOrderDlgModel::SpredChange() {
     CalcSpread();
-    const int sell = TextToInt(Text(c_.Volume)), buy = TextToInt(Text(c_.BVolume));
-    if (buy == 0 && sell != 0) Set(c_.BVolume, Text(c_.Volume));
-    else if (buy != 0 && sell == 0) Set(c_.Volume, Text(c_.BVolume));
+    const int sell = TextToInt(Text(c_.bound.Volume)), buy = TextToInt(Text(c_.bound.BVolume));
+    if (buy == 0 && sell != 0) Set(c_.bound.BVolume, Text(c_.bound.Volume));
+    else if (buy != 0 && sell == 0) Set(c_.bound.Volume, Text(c_.bound.BVolume));
     ShowVolume(false);
     ShowVolume(true);
 }
@@ -396,25 +376,25 @@ void TBOrderDlgModel::SpredChange() {
 void TBOrderDlgModel::SpKindClick(int kind) {
     if (c_.SpKind) c_.SpKind->SetItemIndex(kind);
     if (kind != 1) return CalcSpread();
-    Set(c_.OpeningYield, FixedText(Number(c_.BOpeningYield) - SpreadValue(), 4));
+    Set(c_.bound.OpeningYield, FixedText(Number(c_.bound.BOpeningYield) - SpreadValue(), 4));
     PriceFromYield(false);
 }
 
 void TBOrderDlgModel::PeriodClick() {
-    const bool daily = c_.Period && c_.Period->ItemIndex() == 1;
-    if (c_.Period1) c_.Period1->SetItemIndex(daily ? 0 : -1);
+    const bool daily = c_.bound.Period && c_.bound.Period->ItemIndex() == 1;
+    if (c_.bound.Period1) c_.bound.Period1->SetItemIndex(daily ? 0 : -1);
     state_.Enable("Period1", daily && YieldQuoted());
     for (const char* name : {"Day", "Month", "Year", "L_ExpDate", "L_Point1", "L_Point2"}) Show(name, daily);
 }
 
 std::optional<TCheckFailure> TBOrderDlgModel::PriceExit(bool buy) const {
-    if (!ParseEditNumber(Text(buy ? c_.BPrice : c_.Price), true, true))
+    if (!ParseEditNumber(Text(buy ? c_.bound.BPrice : c_.bound.Price), true, true))
         return TCheckFailure{Str(768), buy ? "BPrice" : "Price", true};
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TBOrderDlgModel::OpeningYieldExit(bool buy) const {
-    if (!ParseEditNumber(Text(buy ? c_.BOpeningYield : c_.OpeningYield), true, true))
+    if (!ParseEditNumber(Text(buy ? c_.bound.BOpeningYield : c_.bound.OpeningYield), true, true))
         return TCheckFailure{Str(773), buy ? "BOpeningYield" : "OpeningYield", true};
     return std::nullopt;
 }
@@ -431,34 +411,35 @@ std::optional<TCheckFailure> TBOrderDlgModel::RunChecks() {
         if (*p == 0) return TCheckFailure{Str(762), name, false};
         return std::nullopt;
     };
-    if (auto failure = price(c_.Price, "Price")) return failure;
-    if (auto failure = price(c_.BPrice, "BPrice")) return failure;
+    if (auto failure = price(c_.bound.Price, "Price")) return failure;
+    if (auto failure = price(c_.bound.BPrice, "BPrice")) return failure;
     // 5
     for (const char* name : {"BOpeningYield", "OpeningYield"}) {
-        ITextCtl* edit = name[0] == 'B' ? c_.BOpeningYield : c_.OpeningYield;
+        ITextCtl* edit = name[0] == 'B' ? c_.bound.BOpeningYield : c_.bound.OpeningYield;
         if (state_.Visible(name) && !ParseEditNumber(Text(edit), true, true)) return TCheckFailure{Str(773), name, true};
     }
     // 6, and the time: both edits, whole numbers in range.
-    if (!Empty(c_.Day) && !GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "", false};
-    if (!Empty(c_.Hours) || !Empty(c_.Minutes)) {
-        const auto h = WholeOf(c_.Hours), m = WholeOf(c_.Minutes);
-        if (Empty(c_.Hours)) return TCheckFailure{Str(767), "Hours", false};
-        if (Empty(c_.Minutes)) return TCheckFailure{Str(767), "Minutes", false};
+    if (!Empty(c_.bound.Day) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day))
+        return TCheckFailure{Str(766), "", false};
+    if (!Empty(c_.bound.Hours) || !Empty(c_.bound.Minutes)) {
+        const auto h = WholeOf(c_.bound.Hours), m = WholeOf(c_.bound.Minutes);
+        if (Empty(c_.bound.Hours)) return TCheckFailure{Str(767), "Hours", false};
+        if (Empty(c_.bound.Minutes)) return TCheckFailure{Str(767), "Minutes", false};
         if (!h || !m || *h > 23 || *m > 59) return TCheckFailure{Str(767), "Hours", true};
-        Set(c_.Hours, std::to_string(*h));
-        Set(c_.Minutes, std::to_string(*m));
+        Set(c_.bound.Hours, std::to_string(*h));
+        Set(c_.bound.Minutes, std::to_string(*m));
     }
     // 7
     for (const char* name : {"Volume", "BVolume"}) {
-        ITextCtl* edit = name[0] == 'B' ? c_.BVolume : c_.Volume;
+        ITextCtl* edit = name[0] == 'B' ? c_.bound.BVolume : c_.bound.Volume;
         const std::optional<std::int64_t> q = WholeOf(edit);
         if (!q) return TCheckFailure{Str(774), name, true};
         Set(edit, PlainInt(*q, false));
         if (*q == 0) return TCheckFailure{Str(763), name, false};
     }
     // 8: the sell price above the buy price, below it when quoted reversed.
-    const double sell = ParseEditNumber(Text(c_.Price), true, false).value_or(0);
-    const double buy = ParseEditNumber(Text(c_.BPrice), true, false).value_or(0);
+    const double sell = ParseEditNumber(Text(c_.bound.Price), true, false).value_or(0);
+    const double buy = ParseEditNumber(Text(c_.bound.BPrice), true, false).value_or(0);
     const bool reversed = instrument && instrument->Obrat();
     if (reversed ? sell >= buy : sell <= buy) return TCheckFailure{Str(768), "BPrice", false};
     // 9
@@ -468,13 +449,14 @@ std::optional<TCheckFailure> TBOrderDlgModel::RunChecks() {
     if (buyIndex_ >= 0) buyTrdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(buyIndex_)].id);
     // 10
     if (state_.Visible("Day")) {
-        const int filled = !Empty(c_.Day) + !Empty(c_.Month) + !Empty(c_.Year);
+        const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
         if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", "Day", false};
-        if (const std::optional<std::int64_t> y = WholeOf(c_.Year); y && !Empty(c_.Year) && *y < 100)
-            Set(c_.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+        if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
+            Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
         if (filled == 3) {
-            if (!GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "", false};
-            if (PackedDate(c_.Year, c_.Month, c_.Day) < host_.TradeDate()) return TCheckFailure{Str(766), "", false};
+            if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "", false};
+            if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate())
+                return TCheckFailure{Str(766), "", false};
         }
     }
     return std::nullopt;
@@ -484,9 +466,10 @@ std::optional<TCheckFailure> TBOrderDlgModel::RunChecks() {
 
 int TBOrderDlgModel::ConfirmOrder() {
     const TInstrument* instrument = Instrument();
-    const std::string sellQty = Text(c_.Volume), buyQty = Text(c_.BVolume), sellPrice = Text(c_.Price);
-    Set(c_.Volume, PiecesText(PiecesOf(c_.Volume)));
-    Set(c_.BVolume, PiecesText(PiecesOf(c_.BVolume)));
+    const std::string sellQty = Text(c_.bound.Volume), buyQty = Text(c_.bound.BVolume),
+                      sellPrice = Text(c_.bound.Price);
+    Set(c_.bound.Volume, PiecesText(PiecesOf(c_.bound.Volume)));
+    Set(c_.bound.BVolume, PiecesText(PiecesOf(c_.bound.BVolume)));
     const int vp = instrument ? instrument->Params.VisualPrecision : 2;
     confirm_.SetCaption("form", Str(710));
     confirm_.SetCaption("l_sell_caption", "Продажа");
@@ -494,26 +477,26 @@ int TBOrderDlgModel::ConfirmOrder() {
     confirm_["plSell"].background = entrycolors::Red;
     confirm_["plBuy"].background = entrycolors::Green;
     for (const char* name : {"l_sell_instr", "l_buy_instr"}) confirm_.SetCaption(name, state_.Caption("Instrument"));
-    confirm_.SetCaption("l_buy_price", Str(500) + FloatToSpacedText(Number(c_.BPrice), vp));
-    confirm_.SetCaption("l_buy_volume", Str(242) + ": " + Text(c_.BVolContr));
-    confirm_.SetCaption("l_buy_quantity", Str(501) + Text(c_.BVolume));
-    confirm_.SetCaption("l_sell_price", Str(500) + FloatToSpacedText(Number(c_.Price), vp));
-    confirm_.SetCaption("l_sell_volume", Str(242) + ": " + Text(c_.VolContr));
-    confirm_.SetCaption("l_sell_quantity", Str(501) + Text(c_.Volume));
+    confirm_.SetCaption("l_buy_price", Str(500) + FloatToSpacedText(Number(c_.bound.BPrice), vp));
+    confirm_.SetCaption("l_buy_volume", Str(242) + ": " + Text(c_.bound.BVolContr));
+    confirm_.SetCaption("l_buy_quantity", Str(501) + Text(c_.bound.BVolume));
+    confirm_.SetCaption("l_sell_price", Str(500) + FloatToSpacedText(Number(c_.bound.Price), vp));
+    confirm_.SetCaption("l_sell_volume", Str(242) + ": " + Text(c_.bound.VolContr));
+    confirm_.SetCaption("l_sell_quantity", Str(501) + Text(c_.bound.Volume));
     std::vector<const char*> bold{"Price", "Volume", "TrdAcc", "OpeningYield", "VolContr",
                                   "BPrice", "BVolume", "BTrdAcc", "BOpeningYield", "BVolContr"};
-    if (!Empty(c_.Hours)) bold.insert(bold.end(), {"Hours", "Minutes"});
-    if (state_.Visible("Day") && !Empty(c_.Day)) bold.insert(bold.end(), {"Day", "Month", "Year"});
+    if (!Empty(c_.bound.Hours)) bold.insert(bold.end(), {"Hours", "Minutes"});
+    if (state_.Visible("Day") && !Empty(c_.bound.Day)) bold.insert(bold.end(), {"Day", "Month", "Year"});
     for (const char* name : bold) {
         state_[name].bold = true;
         state_[name].background = entrycolors::InfoBackground;
     }
-    if (instrument) Set(c_.Price, instrument->FormatPrice(Number(c_.Price)));
+    if (instrument) Set(c_.bound.Price, instrument->FormatPrice(Number(c_.bound.Price)));
     ApplyView();
     const int result = view_ ? view_->Confirm() : 1;
-    Set(c_.Price, sellPrice);
-    Set(c_.Volume, sellQty);
-    Set(c_.BVolume, buyQty);
+    Set(c_.bound.Price, sellPrice);
+    Set(c_.bound.Volume, sellQty);
+    Set(c_.bound.BVolume, buyQty);
     for (const char* name : bold) {
         state_[name].bold = false;
         state_[name].background = entrycolors::White;
@@ -531,11 +514,11 @@ void TBOrderDlgModel::ClearOtherForm() {
 
 TBOrderDlgModel::Sent TBOrderDlgModel::Send() {
     TInstrument* instrument = Instrument();
-    Set(c_.VolContr, FloatToTrimText(Number(c_.VolContr), false));
-    Set(c_.BVolContr, FloatToTrimText(Number(c_.BVolContr), false));
-    for (ITextCtl* edit : {c_.Price, c_.BPrice})
+    Set(c_.bound.VolContr, FloatToTrimText(Number(c_.bound.VolContr), false));
+    Set(c_.bound.BVolContr, FloatToTrimText(Number(c_.bound.BVolContr), false));
+    for (ITextCtl* edit : {c_.bound.Price, c_.bound.BPrice})
         Set(edit, FloatToTrimText(ParseEditNumber(Text(edit), true, false).value_or(0), true));
-    Set(c_.Tran, "0");
+    Set(c_.bound.Tran, "0");
     IProtocolServices* protocol = ProtocolServices();
     if (!host_.LoggedIn() || !protocol) return Sent::NotConnected;
     if (change_) {

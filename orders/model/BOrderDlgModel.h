@@ -34,29 +34,12 @@ class TTrdAcc;
 
 //! Every control of the two-sided order dialog that the model reads or writes.
 struct TBOrderDlgControls {
-    IRadioCtl* Direction = nullptr;
-    IRadioCtl* MO = nullptr;
-    IRadioCtl* Razdel = nullptr;
-    IRadioCtl* Period = nullptr;
-    IRadioCtl* Period1 = nullptr;
+    //! The controls the order classes' fields bind to; the model sets
+    //! the id variables of its choices itself.
+    TBOrderDlgBinding bound;
     //! The spread's kind: 0 absolute (Sp1), 1 in yield (Sp2), 2 in per cent (Sp3).
     IRadioCtl* SpKind = nullptr;
-    ITextCtl* Price = nullptr;
-    ITextCtl* BPrice = nullptr;
-    ITextCtl* OpeningYield = nullptr;
-    ITextCtl* BOpeningYield = nullptr;
-    ITextCtl* Volume = nullptr;
-    ITextCtl* BVolume = nullptr;
-    ITextCtl* VolContr = nullptr;
-    ITextCtl* BVolContr = nullptr;
-    ITextCtl* Hours = nullptr;
-    ITextCtl* Minutes = nullptr;
-    ITextCtl* Day = nullptr;
-    ITextCtl* Month = nullptr;
-    ITextCtl* Year = nullptr;
-    ITextCtl* Tran = nullptr;
     ITextCtl* Spred = nullptr;
-    ICheckCtl* MM = nullptr;
 };
 
 //! One call of the dialog.
@@ -82,7 +65,7 @@ public:
     //! The form around it; the order dialog's view interface serves: Exec,
     //! Confirm, Apply, Focus and Post (the timer is not used).
     void SetView(IOrderDlgView* view) { view_ = view; }
-    const TBOrderDlgBinding& Binding() const { return binding_; }
+    const TBOrderDlgBinding& Binding() const { return c_.bound; }
     TFormState& State() { return state_; }
     const TFormState& State() const { return state_; }
     const TFormState& ConfirmState() const { return confirm_; }
@@ -158,7 +141,6 @@ private:
     IOrderEntryHost& host_;
     TEntryBusy& busy_;
     IOrderDlgView* view_ = nullptr;
-    TBOrderDlgBinding binding_;
     TFormState state_;
     TFormState confirm_;
     std::int32_t sellTrdAccId_ = 0;

@@ -36,16 +36,9 @@ TFirmDirQuot* QuoteOf(const TInstrument* instrument, std::uint32_t quoteId) {
 
 }  // namespace
 
-TDirQuotDlgModel::TDirQuotDlgModel(const TDirQuotDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
+TDirQuotDlgModel::TDirQuotDlgModel(const TDirQuotDlgBinding& controls, IOrderEntryHost& host, TEntryBusy& busy)
     : c_(controls), host_(host), busy_(busy) {
-    binding_.BuyPrice = c_.BuyPrice;
-    binding_.SellPrice = c_.SellPrice;
-    binding_.BuyQty = c_.BuyQty;
-    binding_.SellQty = c_.SellQty;
-    binding_.Note = c_.Note;
-    binding_.DirSav = c_.DirSav;
-    binding_.Active = c_.Active;
-    binding_.FirmId = &firmId_;
+    c_.FirmId = &firmId_;
     grid_.assign(2, Row{});
 }
 

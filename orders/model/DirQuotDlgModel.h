@@ -29,17 +29,6 @@
 #include "market/OrderDialogs.h"
 #include "orders/model/OrderEntry.h"
 
-//! The hidden controls one grid row is read into before a request.
-struct TDirQuotDlgControls {
-    ITextCtl* BuyPrice = nullptr;
-    ITextCtl* SellPrice = nullptr;
-    ITextCtl* BuyQty = nullptr;
-    ITextCtl* SellQty = nullptr;
-    ITextCtl* Note = nullptr;
-    ICheckCtl* DirSav = nullptr;
-    ICheckCtl* Active = nullptr;
-};
-
 //! What the model needs of the form around it.
 class IDirQuotDlgView {
 public:
@@ -58,13 +47,16 @@ public:
     enum Column { colInstrument, colBuyPrice, colBuyQty, colSellPrice, colSellQty, colNote, colCount };
     using Row = std::array<std::string, colCount>;
 
-    TDirQuotDlgModel(const TDirQuotDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy);
+    //! Every control the model reads (the hidden edits one grid row is read
+    //! into, the two check boxes) is one the quotation's fields bind to; the
+    //! model sets the firm variable itself.
+    TDirQuotDlgModel(const TDirQuotDlgBinding& controls, IOrderEntryHost& host, TEntryBusy& busy);
     TDirQuotDlgModel(const TDirQuotDlgModel&) = delete;
     TDirQuotDlgModel& operator=(const TDirQuotDlgModel&) = delete;
 
     void SetView(IDirQuotDlgView* view) { view_ = view; }
     //! What the direct quotation's field list binds to.
-    const TDirQuotDlgBinding& Binding() const { return binding_; }
+    const TDirQuotDlgBinding& Binding() const { return c_; }
     TFormState& State() { return state_; }
     const TFormState& State() const { return state_; }
 
@@ -109,11 +101,10 @@ private:
     bool Change(std::uint32_t instrumentId, std::uint32_t quoteId);
     bool Create(std::uint32_t instrumentId);
 
-    TDirQuotDlgControls c_;
+    TDirQuotDlgBinding c_;
     IOrderEntryHost& host_;
     TEntryBusy& busy_;
     IDirQuotDlgView* view_ = nullptr;
-    TDirQuotDlgBinding binding_;
     TFormState state_;
     std::int32_t firmId_ = 0;
     std::uint32_t sectorId_ = 0;

@@ -71,7 +71,7 @@ bool TDirSatDlgModel::Setup(TDirOrder& order) {
     direct_.SetInstrument(instrumentId_);
     order.ItemToControls();
     // 4
-    const TDirectDlgControls& d = direct_.Controls();
+    const TDirectDlgBinding& d = direct_.Binding();
     state_.SetCaption("Instrument", instrument->Name());
     Set(c_.Price, instrument->FormatPrice(TextToFloat(Text(d.Price))));
     Set(c_.Quantity, entryedits::PiecesText(entryedits::PiecesOf(d.Quantity)));
@@ -251,12 +251,12 @@ void TDirSatDlgModel::WriteAnswer(std::int32_t trdAccId, int razdel) {
     if (TItem* answer = TItemReg::Prototype(TDirOrder::Type)) answer->ItemToControls();
     TDirectDlgModel::ResetOrderDlgEdits(0);
     direct_.SetTrdAccId(trdAccId);
-    if (IRadioCtl* section = direct_.Controls().Razdel) section->SetItemIndex(razdel);
+    if (IRadioCtl* section = direct_.Binding().Razdel) section->SetItemIndex(razdel);
     // The answer's quantity written into the direct dialog reckons its
     // contract volume there, as the dialog's own change handler does.
     direct_.QuantityChange();
     // Plain numbers go out.
-    const TDirectDlgControls& d = direct_.Controls();
+    const TDirectDlgBinding& d = direct_.Binding();
     Set(d.Price, FloatToTrimText(TextToFloat(Text(d.Price)), true));
     Set(d.Quantity, PlainInt(entryedits::PiecesOf(d.Quantity), false));
     Set(d.VolContr, FloatToTrimText(TextToFloat(Text(d.VolContr)), false));

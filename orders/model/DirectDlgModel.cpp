@@ -49,29 +49,10 @@ int DayOf(std::int32_t d) { return d & 0xFF; }
 
 TDirectDlgModel::TDirectDlgModel(const TDirectDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
     : c_(controls), host_(host), busy_(busy) {
-    TDirectDlgBinding& b = binding_;
-    b.TrdAccId = &trdAccId_;
-    b.FirmId = &counterFirmId_;
-    b.AnsweredId = &answeredId_;
-    b.Direction = c_.Direction;
-    b.Price = c_.Price;
-    b.Quantity = c_.Quantity;
-    b.VolContr = c_.VolContr;
-    b.OpeningYield = c_.OpeningYield;
-    b.Razdel = c_.Razdel;
-    b.MO = c_.MO;
-    b.Day = c_.Day;
-    b.Month = c_.Month;
-    b.Year = c_.Year;
-    b.Settlement = c_.Settlement;
-    b.v_date = c_.v_date;
-    b.v_place = c_.v_place;
-    b.v_proc = c_.v_proc;
-    b.v_dop = c_.v_dop;
-    b.v_aval = c_.v_aval;
-    b.v_nom = c_.v_nom;
-    b.Comission = c_.Comission;
-    b.FirmBox = &firmBox_;
+    c_.bound.TrdAccId = &trdAccId_;
+    c_.bound.FirmId = &counterFirmId_;
+    c_.bound.AnsweredId = &answeredId_;
+    c_.bound.FirmBox = &firmBox_;
 }
 
 void TDirectDlgModel::FirmBoxCtl::SetText(const std::string& text) {
@@ -89,7 +70,7 @@ const TSector* TDirectDlgModel::Sector() const {
     return instrument ? instrument->GetSector() : nullptr;
 }
 
-int TDirectDlgModel::Dir() const { return c_.Direction ? c_.Direction->ItemIndex() : -1; }
+int TDirectDlgModel::Dir() const { return c_.bound.Direction ? c_.bound.Direction->ItemIndex() : -1; }
 
 void TDirectDlgModel::SetInstrument(std::uint32_t instrumentId) {
     instrumentId_ = instrumentId;
@@ -141,7 +122,7 @@ int TDirectDlgModel::Show(const TDlgShow& show) {
     if (!Setup()) return 2;
 
     for (;;) {
-        if (c_.MO) c_.MO->SetItemIndex(0);
+        if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
         ApplyView();
         const int result = view_ ? view_->Exec() : 1;
         if (mode_ == 0) {
@@ -168,22 +149,22 @@ bool TDirectDlgModel::Setup() {
     TInstrument* instrument = Instrument();
     if (!instrument) return false;
     // 1, 2, 3
-    if (c_.Razdel) c_.Razdel->SetItemIndex(0);
+    if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(0);
     Show("Razdel", false);
     Enable("GroupComiss", !IsRootOrConf());
     Show("GroupComiss", mode_ != 0);
     state_["Instrument"].color = entrycolors::White;
     state_["Instrument"].bold = true;
     if (mode_ == 0) {
-        Set(c_.OpeningYield, "");
+        Set(c_.bound.OpeningYield, "");
         state_["Instrument"].background = entrycolors::ButtonFace;
     }
     // 5
     if (mode_ == 0) {
         if (TItem* proto = TItemReg::Prototype(DirType)) proto->ItemToControls();
-        if (c_.Direction) c_.Direction->SetItemIndex(-1);
-        Set(c_.Price, "");
-        Set(c_.Quantity, "");
+        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(-1);
+        Set(c_.bound.Price, "");
+        Set(c_.bound.Quantity, "");
         Set(c_.Volume, "");
         ApplyQuote();
         state_["form"].background = entrycolors::ButtonFace;
@@ -251,10 +232,10 @@ void TDirectDlgModel::ApplyQuote() {
     const bool buy = quoteDir_ == 0;
     const double price = buy ? quote->SellPrice : quote->BuyPrice;
     const std::uint32_t quantity = buy ? quote->SellQty : quote->BuyQty;
-    if (c_.Direction) c_.Direction->SetItemIndex(buy ? 0 : 1);
+    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(buy ? 0 : 1);
     counterFirmId_ = static_cast<std::int32_t>(quote->FirmId);
-    Set(c_.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
-    Set(c_.Quantity, UIntToSpacedText(quantity));
+    Set(c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    Set(c_.bound.Quantity, UIntToSpacedText(quantity));
     Set(c_.Volume, FloatToSpacedText(static_cast<double>(quantity) * price, 2));
 }
 
@@ -325,14 +306,14 @@ void TDirectDlgModel::DirectionClick() {
 void TDirectDlgModel::CalcVolume() {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
-    const double full = TextToFloat(Text(c_.Price)) + instrument->AccInt;
+    const double full = TextToFloat(Text(c_.bound.Price)) + instrument->AccInt;
     double r = instrument->Kurs;
     if (instrument->koeff0 != 0) {
         r = instrument->Kurs / instrument->koeff0;
         const TGroup* group = instrument->GetGroup();
         if (r < 1 && group && group->IndexLess1) r = 1;
     }
-    const int q = TextToInt(Text(c_.Quantity));
+    const int q = TextToInt(Text(c_.bound.Quantity));
     const double v = instrument->PriceVolume(r * full, q);
     const double div = std::trunc(instrument->Params.SwiftDiv);
     const double d = div == 0 ? 1 : div;
@@ -350,24 +331,25 @@ void TDirectDlgModel::CalcVolume() {
 
 void TDirectDlgModel::CalcOpeningYield() {
     const TInstrument* instrument = Instrument();
-    const double p = TextToFloat(Text(c_.Price));
-    if (instrument && p != 0) Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(p), 4));
+    const double p = TextToFloat(Text(c_.bound.Price));
+    if (instrument && p != 0) Set(c_.bound.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(p), 4));
 }
 
 void TDirectDlgModel::CalcVolContr() {
-    const double p = TextToFloat(Text(c_.Price));
+    const double p = TextToFloat(Text(c_.bound.Price));
     const TInstrument* instrument = Instrument();
     const TSector* sector = Sector();
     if (!instrument) return;
-    const std::int64_t q = entryedits::PiecesOf(c_.Quantity);
+    const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
     const std::int32_t trade = host_.TradeDate();
-    const bool otherDate = TextToInt(Text(c_.Day)) != DayOf(trade) || TextToInt(Text(c_.Month)) != MonthOf(trade) ||
-                           TextToInt(Text(c_.Year)) != YearOf(trade);
+    const bool otherDate = TextToInt(Text(c_.bound.Day)) != DayOf(trade) ||
+                           TextToInt(Text(c_.bound.Month)) != MonthOf(trade) ||
+                           TextToInt(Text(c_.bound.Year)) != YearOf(trade);
     const auto quantity = static_cast<std::uint32_t>(q);
     const double vol = sector && sector->Params.Tplus && otherDate ? instrument->CalcDirtyVolume(quantity, p)
                                                                    : instrument->CalcVolume(quantity, p);
     state_.SetCaption("L_VolContr", "Объем:");
-    Set(c_.VolContr, FloatToSpacedText(futuresPM_ ? q * p : vol, 2));
+    Set(c_.bound.VolContr, FloatToSpacedText(futuresPM_ ? q * p : vol, 2));
 }
 
 // ---- the change handlers
@@ -387,21 +369,21 @@ void TDirectDlgModel::QuantityChange() {
 void TDirectDlgModel::OpeningYieldChange() {
     if (!Focused("OpeningYield")) return;
     const TInstrument* instrument = Instrument();
-    const double y = TextToFloat(Text(c_.OpeningYield));
+    const double y = TextToFloat(Text(c_.bound.OpeningYield));
     if (instrument && y != 0)
-        Set(c_.Price, FloatToSpacedText(instrument->PriceFromDohod(y) - instrument->AccInt,
+        Set(c_.bound.Price, FloatToSpacedText(instrument->PriceFromDohod(y) - instrument->AccInt,
                                         instrument->Params.VisualPrecision));
     CalcVolume();
     CalcVolContr();
 }
 
 void TDirectDlgModel::DayChange() {
-    if (Text(c_.Day).size() > 1 && mode_ == 0 && view_ && Focused("Day")) view_->Focus("Month", false);
+    if (Text(c_.bound.Day).size() > 1 && mode_ == 0 && view_ && Focused("Day")) view_->Focus("Month", false);
     CalcVolContr();
 }
 
 void TDirectDlgModel::MonthChange() {
-    if (Text(c_.Month).size() > 1 && mode_ == 0 && view_ && Focused("Month")) view_->Focus("Year", false);
+    if (Text(c_.bound.Month).size() > 1 && mode_ == 0 && view_ && Focused("Month")) view_->Focus("Year", false);
     CalcVolContr();
 }
 
@@ -409,56 +391,49 @@ void TDirectDlgModel::YearChange() { CalcVolContr(); }
 
 void TDirectDlgModel::ComissPrcChange() {
     if (!Instrument()) return;
-    const double v = RoundPrice(TextToFloat(Text(c_.VolContr)), 2);
+    const double v = RoundPrice(TextToFloat(Text(c_.bound.VolContr)), 2);
     const double c = RoundPrice(TextToFloat(Text(c_.ComissPrc)), 4);
     const std::string text = Text(c_.ComissPrc);
     if (const std::size_t point = text.find('.');
         Focused("ComissPrc") && point != std::string::npos && text.size() - point > 5)
         Set(c_.ComissPrc, FloatToSpacedText(c, 4));
     if (!Focused("Comission") && Focused("ComissPrc"))
-        Set(c_.Comission, FloatToSpacedText(RoundPrice(v * c * 0.01, 2), 2));
+        Set(c_.bound.Comission, FloatToSpacedText(RoundPrice(v * c * 0.01, 2), 2));
 }
 
 void TDirectDlgModel::ComissionChange() {
     if (!Instrument()) return;
-    const double a = RoundPrice(TextToFloat(Text(c_.Comission)), 2);
-    const std::string text = Text(c_.Comission);
+    const double a = RoundPrice(TextToFloat(Text(c_.bound.Comission)), 2);
+    const std::string text = Text(c_.bound.Comission);
     if (const std::size_t point = text.find('.');
         Focused("Comission") && point != std::string::npos && text.size() - point > 3)
-        Set(c_.Comission, FloatToSpacedText(a, 2));
-    const double v = RoundPrice(TextToFloat(Text(c_.VolContr)), 2);
+        Set(c_.bound.Comission, FloatToSpacedText(a, 2));
+    const double v = RoundPrice(TextToFloat(Text(c_.bound.VolContr)), 2);
     if (!Focused("ComissPrc") && v >= 0.01)
         Set(c_.ComissPrc, FloatToSpacedText(RoundPrice(a / v * 100, 4), 4));
 }
 
 // ---- entering and leaving the edits
 
-void TDirectDlgModel::PriceEnter() {
-    if (const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, false))
-        Set(c_.Price, FloatToTrimText(*p, false));
-}
+void TDirectDlgModel::PriceEnter() { entryedits::PriceEnter(c_.bound.Price); }
 
 std::optional<TCheckFailure> TDirectDlgModel::PriceExit() {
-    const TInstrument* instrument = Instrument();
-    const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, false);
-    if (!p) return TCheckFailure{Str(768), mode_ == 0 ? "Price" : "", true};
-    if (instrument) Set(c_.Price, instrument->FormatPrice(*p));
-    return std::nullopt;
+    return entryedits::PriceExit(c_.bound.Price, Instrument(), false, mode_ == 0);
 }
 
 void TDirectDlgModel::QuantityEnter() {
-    if (const std::optional<std::int64_t> q = WholeOf(c_.Quantity)) Set(c_.Quantity, PlainInt(*q, true));
+    if (const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity)) Set(c_.bound.Quantity, PlainInt(*q, true));
 }
 
 std::optional<TCheckFailure> TDirectDlgModel::QuantityExit() {
-    const std::optional<std::int64_t> q = WholeOf(c_.Quantity);
+    const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity);
     if (!q) return TCheckFailure{Str(774), mode_ == 0 ? "Quantity" : "", true};
-    Set(c_.Quantity, UIntToSpacedText(static_cast<std::uint32_t>(*q)));
+    Set(c_.bound.Quantity, UIntToSpacedText(static_cast<std::uint32_t>(*q)));
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TDirectDlgModel::OpeningYieldExit() {
-    if (ParseEditNumber(Text(c_.OpeningYield), true, true)) return std::nullopt;
+    if (ParseEditNumber(Text(c_.bound.OpeningYield), true, true)) return std::nullopt;
     return TCheckFailure{Str(773), mode_ == 0 ? "OpeningYield" : "", true};
 }
 
@@ -477,12 +452,12 @@ bool TDirectDlgModel::ComissPrcExit() {
 }
 
 bool TDirectDlgModel::ComissionExit() {
-    const std::string text = Text(c_.Comission);
+    const std::string text = Text(c_.bound.Comission);
     if (BadFloatText(text) || !ParseEditNumber(text, true, false)) {
-        Set(c_.Comission, "0");
+        Set(c_.bound.Comission, "0");
         return false;
     }
-    Set(c_.Comission, FloatToSpacedText(TextToFloat(text), 2));
+    Set(c_.bound.Comission, FloatToSpacedText(TextToFloat(text), 2));
     return true;
 }
 
@@ -507,7 +482,7 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
     if (Dir() < 0) return fail(Str(745), "Direction");
     // 2, 3: read strictly; a price with more decimals than the instrument
     // shows would be rounded unseen, so it is refused.
-    const std::string priceText = Text(c_.Price);
+    const std::string priceText = Text(c_.bound.Price);
     const std::optional<double> price = ParseEditNumber(priceText, true, false);
     const int vp = instrument ? instrument->Params.VisualPrecision : 2;
     bool extra = false;
@@ -515,29 +490,29 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
         for (std::size_t i = point + 1 + static_cast<std::size_t>(vp); i < priceText.size(); ++i)
             extra = extra || (priceText[i] != '0' && priceText[i] != ' ');
     if (!price || extra) return fail(Str(768), "Price", true);
-    if (instrument) Set(c_.Price, instrument->FormatPrice(*price));
+    if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*price));
     if (*price == 0) return fail(Str(762), "Price");
     // 4, 5
-    const std::optional<std::int64_t> quantity = WholeOf(c_.Quantity);
+    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
     if (quantity && sector && sector->Clearing && instrument && instrument->Nominal != 0) {
         const auto n = static_cast<std::int64_t>(std::trunc(instrument->Nominal));
         if (n != 0 && *quantity % n != 0) return fail("Количество не кратно номиналу", "Quantity");
     }
     if (!quantity) return fail(Str(774), "Quantity", true);
     // 6
-    if (state_.Visible("OpeningYield") && mode_ == 0 && !ParseEditNumber(Text(c_.OpeningYield), true, true))
+    if (state_.Visible("OpeningYield") && mode_ == 0 && !ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
         return fail(Str(773), "OpeningYield", true);
     // 7: a view checks no more, but a deal's commission is sent by its caller.
     if (mode_ == 2 && state_.Visible("GroupComiss") && state_.Enabled("GroupComiss")) {
         const std::string wrong = Bilingual("Неверно введена комиссия", "Wrong commission entered");
         if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return fail(wrong, "ComissPrc", true);
-        const std::optional<double> money = ParseEditNumber(Text(c_.Comission), true, false);
+        const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
         if (!money) return fail(wrong, "Comission", true);
-        Set(c_.Comission, FloatToTrimText(*money, true));
+        Set(c_.bound.Comission, FloatToTrimText(*money, true));
     }
     if (mode_ != 0) return std::nullopt;
     // 8, 9
-    Set(c_.Quantity, PlainInt(*quantity, false));
+    Set(c_.bound.Quantity, PlainInt(*quantity, false));
     if (*quantity == 0) return fail(Str(763), "Quantity");
     if (futuresPM_ && *quantity < 32) return TDirCheckFailure{{"Неверное количество инструмента.", "", false}, Str(813), MB_ICONERROR};
     // 10, 11
@@ -547,21 +522,22 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
     counterFirmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
     // 12, 13, 14: the pay date is the trading date.
     const bool dates = state_.Visible("Year");
-    if (dates && (Empty(c_.Year) || Empty(c_.Month) || Empty(c_.Day))) return fail("Введите дату расчетов", "Day");
-    if (const std::optional<std::int64_t> y = WholeOf(c_.Year); y && !Empty(c_.Year) && *y < 100)
-        Set(c_.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+    if (dates && (Empty(c_.bound.Year) || Empty(c_.bound.Month) || Empty(c_.bound.Day)))
+        return fail("Введите дату расчетов", "Day");
+    if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
+        Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
     if (dates) {
-        if (!GoodDate(c_.Year, c_.Month, c_.Day)) return fail(Str(766), "");
-        if (PackedDate(c_.Year, c_.Month, c_.Day) != host_.TradeDate()) return fail(Str(766), "");
-        Set(c_.Day, std::to_string(WholeOf(c_.Day).value_or(0)));
-        Set(c_.Month, std::to_string(WholeOf(c_.Month).value_or(0)));
+        if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return fail(Str(766), "");
+        if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) != host_.TradeDate()) return fail(Str(766), "");
+        Set(c_.bound.Day, std::to_string(WholeOf(c_.bound.Day).value_or(0)));
+        Set(c_.bound.Month, std::to_string(WholeOf(c_.bound.Month).value_or(0)));
     }
     // The bill's interest rate goes out as a number: read strictly too.
-    if (state_.Enabled("GroupBox1") && !Empty(c_.v_proc)) {
-        const std::optional<double> rate = ParseEditNumber(Text(c_.v_proc), true, false);
+    if (state_.Enabled("GroupBox1") && !Empty(c_.bound.v_proc)) {
+        const std::optional<double> rate = ParseEditNumber(Text(c_.bound.v_proc), true, false);
         if (!rate)
             return fail(Bilingual("Неверно введена процентная ставка", "Wrong interest rate entered"), "v_proc", true);
-        Set(c_.v_proc, FloatToTrimText(*rate, true));
+        Set(c_.bound.v_proc, FloatToTrimText(*rate, true));
     }
     return std::nullopt;
 }
@@ -569,9 +545,9 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
 // ---- sending and saving
 
 TDirectDlgModel::Sent TDirectDlgModel::Send() {
-    Set(c_.Price, FloatToTrimText(TextToFloat(Text(c_.Price)), true));
-    Set(c_.Quantity, PlainInt(entryedits::PiecesOf(c_.Quantity), false));
-    Set(c_.VolContr, FloatToTrimText(TextToFloat(Text(c_.VolContr)), false));
+    Set(c_.bound.Price, FloatToTrimText(TextToFloat(Text(c_.bound.Price)), true));
+    Set(c_.bound.Quantity, PlainInt(entryedits::PiecesOf(c_.bound.Quantity), false));
+    Set(c_.bound.VolContr, FloatToTrimText(TextToFloat(Text(c_.bound.VolContr)), false));
     if (mode_ != 0) return Sent::Done;
     TInstrument* instrument = Instrument();
     if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TDirectDlg::ShowModal()");
@@ -588,8 +564,8 @@ TDirectDlgModel::Sent TDirectDlgModel::Send() {
     record.direction = static_cast<std::int8_t>(Dir());
     record.instrument = state_.Caption("Instrument");
     record.firmWith = firmIndex_ >= 0 ? firms_[static_cast<std::size_t>(firmIndex_)].name : std::string();
-    record.price = Text(c_.Price);
-    record.quantity = Text(c_.Quantity);
+    record.price = Text(c_.bound.Price);
+    record.quantity = Text(c_.bound.Quantity);
     record.account = accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string();
     if (host_.OrdersToFile()) {
         if (!SaveOrderToFile(*order)) return Sent::Failed;
@@ -662,24 +638,24 @@ std::optional<std::int32_t> TDirectDlgModel::PutExternOrder(const TExternDirect&
         int direction = r.direction;
         if (direction == 1 && (deny == 1 || deny == 3)) direction = 0;
         else if (direction == 0 && (deny == 2 || deny == 3)) direction = 1;
-        if (c_.Direction) c_.Direction->SetItemIndex(direction);
-        Set(c_.Price, FloatToTrimText(r.price, true));
+        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(direction);
+        Set(c_.bound.Price, FloatToTrimText(r.price, true));
         // The quantity goes out as the plain number it is.
-        Set(c_.Quantity, PlainInt(r.quantity, false));
-        if (c_.MO) c_.MO->SetItemIndex(1);
+        Set(c_.bound.Quantity, PlainInt(r.quantity, false));
+        if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
         if (r.settlement != 0 && r.settlement != 1) return esBadDepoSection;
-        if (c_.Settlement) c_.Settlement->SetItemIndex(r.settlement);
+        if (c_.bound.Settlement) c_.bound.Settlement->SetItemIndex(r.settlement);
         if (r.payDate != 0) {
-            Set(c_.Year, std::to_string(YearOf(r.payDate)));
-            Set(c_.Month, std::to_string(MonthOf(r.payDate)));
-            Set(c_.Day, std::to_string(DayOf(r.payDate)));
-            if (!GoodDate(c_.Year, c_.Month, c_.Day) || r.payDate < host_.TradeDate()) {
+            Set(c_.bound.Year, std::to_string(YearOf(r.payDate)));
+            Set(c_.bound.Month, std::to_string(MonthOf(r.payDate)));
+            Set(c_.bound.Day, std::to_string(DayOf(r.payDate)));
+            if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) || r.payDate < host_.TradeDate()) {
                 if (host_.ShowMoErrors()) MsgBox(Str(874), "");
                 return esBadDate;
             }
         }
         if (r.depoSection != 0 && (r.depoSection != 1 || direction == 0)) return esBadDepoSection;
-        if (c_.Razdel) c_.Razdel->SetItemIndex(r.depoSection);
+        if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
         const TItemGroup* firms = FindGroup(FirmsGid);
         if (!firms) throw Exception("Wrong this in TItemGroup::GetCount()");
         const auto firm = std::find_if(firms_.begin(), firms_.end(),
@@ -692,7 +668,7 @@ std::optional<std::int32_t> TDirectDlgModel::PutExternOrder(const TExternDirect&
         WriteLog(std::string("Extern direct order (") + (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() +
                  ", " + price + ", " + std::to_string(r.quantity) + ")");
         QuantityChange();
-        Set(c_.VolContr, FloatToTrimText(TextToFloat(Text(c_.VolContr)), false));
+        Set(c_.bound.VolContr, FloatToTrimText(TextToFloat(Text(c_.bound.VolContr)), false));
         if (!entryedits::SendOutsideOrder(DirType, instrument->OrderGroup, host_.LoggedIn(), r.key))
             return esNotCarriedOut;
         return std::nullopt;

@@ -28,29 +28,14 @@ class TSector;
 
 //! Every control of the direct order dialog the model reads or writes.
 struct TDirectDlgControls {
-    IRadioCtl* Direction = nullptr;
-    IRadioCtl* Settlement = nullptr;
-    IRadioCtl* Razdel = nullptr;
-    IRadioCtl* MO = nullptr;
-    ITextCtl* Price = nullptr;
-    ITextCtl* OpeningYield = nullptr;
-    ITextCtl* Quantity = nullptr;
+    //! The controls the order classes' fields bind to; the model sets
+    //! the id variables of its choices itself.
+    TDirectDlgBinding bound;
     ITextCtl* Volume = nullptr;
-    ITextCtl* VolContr = nullptr;
-    ITextCtl* Day = nullptr;
-    ITextCtl* Month = nullptr;
-    ITextCtl* Year = nullptr;
-    ITextCtl* v_date = nullptr;
-    ITextCtl* v_place = nullptr;
-    ITextCtl* v_proc = nullptr;
-    ITextCtl* v_aval = nullptr;
-    ITextCtl* v_nom = nullptr;
-    IMemoCtl* v_dop = nullptr;
     ITextCtl* IndNom = nullptr;
     ITextCtl* MinQty = nullptr;
     ITextCtl* MaxQty = nullptr;
     ITextCtl* ComissPrc = nullptr;
-    ITextCtl* Comission = nullptr;
 };
 
 //! A failed check of the direct dialogs: a box with its own caption and
@@ -92,7 +77,7 @@ public:
 
     void SetView(IOrderDlgView* view) { view_ = view; }
     //! What the direct order and deal classes bind to.
-    const TDirectDlgBinding& Binding() const { return binding_; }
+    const TDirectDlgBinding& Binding() const { return c_.bound; }
     TFormState& State() { return state_; }
     const TFormState& State() const { return state_; }
 
@@ -116,7 +101,6 @@ public:
     //! The controls the order dialog's hidden edits hold for a direct order
     //! back to a cleared order's, the key in Ord (0: none).
     static void ResetOrderDlgEdits(std::int32_t key);
-    const TDirectDlgControls& Controls() const { return c_; }
 
     // The form's handlers.
     void DirectionClick();
@@ -204,7 +188,6 @@ private:
     IOrderEntryHost& host_;
     TEntryBusy& busy_;
     IOrderDlgView* view_ = nullptr;
-    TDirectDlgBinding binding_;
     FirmBoxCtl firmBox_{*this};
     TFormState state_;
     std::int32_t trdAccId_ = 0;

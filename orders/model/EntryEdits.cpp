@@ -10,6 +10,8 @@
 #include "core/Mask.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
+#include "core/Str.h"
+#include "market/Instrument.h"
 #include "orders/model/OrderEntry.h"
 
 namespace entryedits {
@@ -47,6 +49,18 @@ bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) 
 std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
     return static_cast<std::int32_t>(WholeOf(year).value_or(0) << 16 | WholeOf(month).value_or(0) << 8 |
                                      WholeOf(day).value_or(0));
+}
+
+void PriceEnter(ITextCtl* price) {
+    if (const std::optional<double> p = ParseEditNumber(Text(price), true, false)) Set(price, FloatToTrimText(*p, false));
+}
+
+std::optional<TCheckFailure> PriceExit(ITextCtl* price, const TInstrument* instrument, bool allowMinus,
+                                       bool focusBack) {
+    const std::optional<double> p = ParseEditNumber(Text(price), true, allowMinus);
+    if (!p) return TCheckFailure{Str(768), focusBack ? "Price" : "", true};
+    if (instrument) Set(price, instrument->FormatPrice(*p));
+    return std::nullopt;
 }
 
 std::uint32_t TakeRefusedValues(const TItem& failed, std::uint32_t instrumentId) {

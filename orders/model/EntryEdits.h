@@ -7,7 +7,9 @@
 #include <string>
 
 #include "core/Controls.h"
+#include "core/FormState.h"
 
+class TInstrument;
 class TItem;
 class TItemGroup;
 
@@ -35,6 +37,15 @@ std::string PiecesText(std::int64_t pieces);
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
 //! The date of three edits packed (year << 16 | month << 8 | day).
 std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
+
+//! A price edit taking the focus: its number without digit groups (a text
+//! that is no price stays as it is).
+void PriceEnter(ITextCtl* price);
+//! A price edit losing the focus: the price as the instrument shows prices,
+//! or the failure when the text is no price (a minus allowed or not); the
+//! focus goes back to the edit when `focusBack`.
+std::optional<TCheckFailure> PriceExit(ITextCtl* price, const TInstrument* instrument, bool allowMinus,
+                                       bool focusBack);
 
 //! The item's bound controls differ from it in a field a change request
 //! carries. (A difference in a field that only a create carries is none:

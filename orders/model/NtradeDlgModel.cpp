@@ -34,24 +34,10 @@ int IndexOf(const std::vector<TAccountEntry>& entries, std::int32_t id) {
 
 }  // namespace
 
-TNtradeDlgModel::TNtradeDlgModel(const TNtradeDlgControls& controls, IOrderEntryHost& host)
+TNtradeDlgModel::TNtradeDlgModel(const TNtradeDlgBinding& controls, IOrderEntryHost& host)
     : c_(controls), host_(host) {
-    TNtradeDlgBinding& b = binding_;
-    b.InstrId = &instrId_;
-    b.FirmId = &firmId_;
-    b.MinQty = c_.MinQty;
-    b.MinVol = c_.MinVol;
-    b.SpredPC = c_.SpredPC;
-    b.SpredYTM = c_.SpredYTM;
-    b.Spred = c_.Spred;
-    b.ExtremeSpread = c_.ExtremeSpread;
-    b.StartDay = c_.StartDay;
-    b.StartMonth = c_.StartMonth;
-    b.StartYear = c_.StartYear;
-    b.EndDay = c_.EndDay;
-    b.EndMonth = c_.EndMonth;
-    b.EndYear = c_.EndYear;
-    b.LastDealPriceDisp = c_.LastDealPriceDisp;
+    c_.InstrId = &instrId_;
+    c_.FirmId = &firmId_;
 }
 
 std::string TNtradeDlgModel::WrongNumberText() {

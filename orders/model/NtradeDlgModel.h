@@ -15,32 +15,17 @@
 #include "orders/model/OrderDlgModel.h"
 #include "orders/model/OrderEntry.h"
 
-//! The edits of the obligation dialog.
-struct TNtradeDlgControls {
-    ITextCtl* MinQty = nullptr;
-    ITextCtl* MinVol = nullptr;
-    ITextCtl* SpredPC = nullptr;
-    ITextCtl* SpredYTM = nullptr;
-    ITextCtl* Spred = nullptr;
-    ITextCtl* ExtremeSpread = nullptr;
-    ITextCtl* StartDay = nullptr;
-    ITextCtl* StartMonth = nullptr;
-    ITextCtl* StartYear = nullptr;
-    ITextCtl* EndDay = nullptr;
-    ITextCtl* EndMonth = nullptr;
-    ITextCtl* EndYear = nullptr;
-    ITextCtl* LastDealPriceDisp = nullptr;
-};
-
 class TNtradeDlgModel {
 public:
-    TNtradeDlgModel(const TNtradeDlgControls& controls, IOrderEntryHost& host);
+    //! Every edit of the dialog is one the obligation's fields bind to; the
+    //! model sets the instrument and firm variables itself.
+    TNtradeDlgModel(const TNtradeDlgBinding& controls, IOrderEntryHost& host);
     TNtradeDlgModel(const TNtradeDlgModel&) = delete;
     TNtradeDlgModel& operator=(const TNtradeDlgModel&) = delete;
 
     //! The form around it: Exec, Apply and Focus of the order dialog's view.
     void SetView(IOrderDlgView* view) { view_ = view; }
-    const TNtradeDlgBinding& Binding() const { return binding_; }
+    const TNtradeDlgBinding& Binding() const { return c_; }
     TFormState& State() { return state_; }
     const TFormState& State() const { return state_; }
 
@@ -75,10 +60,9 @@ private:
     bool ChosenGone() const;
     void Box(const TCheckFailure& failure);
 
-    TNtradeDlgControls c_;
+    TNtradeDlgBinding c_;
     IOrderEntryHost& host_;
     IOrderDlgView* view_ = nullptr;
-    TNtradeDlgBinding binding_;
     TFormState state_;
     std::int32_t instrId_ = 0;
     std::int32_t firmId_ = 0;

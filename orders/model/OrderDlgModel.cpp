@@ -63,38 +63,7 @@ std::string LegName(int code, const std::string& fallback) {
 
 TOrderDlgModel::TOrderDlgModel(const TOrderDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
     : c_(controls), host_(host), busy_(busy) {
-    TOrderDlgBinding& b = binding_;
-    b.TrdAccId = &trdAccId_;
-    b.Direction = c_.Direction;
-    b.Price = c_.Price;
-    b.Volume = c_.Volume;
-    b.TQuantity = c_.TQuantity;
-    b.Fiz = c_.Fiz;
-    b.Ord = c_.Ord;
-    b.AverPrice = c_.AverPrice;
-    b.VolContr = c_.VolContr;
-    b.restVolContr = c_.restVolContr;
-    b.Tran = c_.Tran;
-    b.Razdel = c_.Razdel;
-    b.OpeningYield = c_.OpeningYield;
-    b.MO = c_.MO;
-    b.Hidden = c_.Hidden;
-    b.Hours = c_.Hours;
-    b.Minutes = c_.Minutes;
-    b.Day = c_.Day;
-    b.Month = c_.Month;
-    b.Year = c_.Year;
-    b.MM = c_.MM;
-    b.TOD_Price = c_.TOD_Price;
-    b.TOD_Volume = c_.TOD_Volume;
-    b.TOM_SPT_Price = c_.TOM_SPT_Price;
-    b.TOM_SPT_Volume = c_.TOM_SPT_Volume;
-    b.Period11 = c_.Period11;
-    b.TotalVolumeOnly = c_.TotalVolumeOnly;
-    b.OnePriceOnly = c_.OnePriceOnly;
-    b.ClearRest = c_.ClearRest;
-    b.Comission = c_.Comission;
-    b.ComissPrc = c_.ComissPrc;
+    c_.bound.TrdAccId = &trdAccId_;
 }
 
 std::string TOrderDlgModel::NotConnectedText() {
@@ -108,7 +77,7 @@ TInstrument* TOrderDlgModel::Instrument() const {
 
 TItem* TOrderDlgModel::ShownItem() const { return item_.Find(); }
 
-int TOrderDlgModel::Dir() const { return c_.Direction ? c_.Direction->ItemIndex() : -1; }
+int TOrderDlgModel::Dir() const { return c_.bound.Direction ? c_.bound.Direction->ItemIndex() : -1; }
 
 double TOrderDlgModel::NumberOf(const ITextCtl* edit) const { return TextToFloat(Text(edit)); }
 
@@ -187,7 +156,7 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
     if (!Setup()) return 2;
 
     for (;;) {
-        if (c_.MO) c_.MO->SetItemIndex(0);
+        if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
         // A view keeps its colour and shows no OK: nothing is sent from it.
         if (mode_ == 0 || change_) state_["form"].background = entrycolors::ButtonFace;
         Enable("Panel1", true);
@@ -226,7 +195,7 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
         }
         // The band may forbid the price; the confirmation's OK is disabled
         // then, but a silent call has none.
-        CheckPriceBand(NumberOf(c_.Price));
+        CheckPriceBand(NumberOf(c_.bound.Price));
         if (bandBlocks_ && mode_ == 0 && state_.Visible("Price")) {
             Box({bandText_, "Price", true});
             if (!show_) return 2;
@@ -315,8 +284,8 @@ bool TOrderDlgModel::Setup() {
                              "TOD_Volume", "TOM_SPT_Volume", "TOD_label", "TOM_SPT_label"})
         Show(name, swap);
     // 1, 2
-    if (c_.MO) c_.MO->SetItemIndex(0);
-    Set(c_.Ord, "");
+    if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
+    Set(c_.bound.Ord, "");
     Show("avt", IsRootUser());
     if (!IsRootUser() && c_.avt) c_.avt->SetChecked(false);
     // 3, 4
@@ -329,7 +298,8 @@ bool TOrderDlgModel::Setup() {
     if (calculator) {
         Show("l_attention", false);
         Show("l_att_txt", false);
-        for (ITextCtl* edit : {c_.TQuantity, c_.TVolume, c_.RealVol, c_.TRealVol, c_.LRealVol, c_.AverPrice})
+        for (ITextCtl* edit :
+             {c_.bound.TQuantity, c_.TVolume, c_.RealVol, c_.TRealVol, c_.LRealVol, c_.bound.AverPrice})
             Set(edit, "");
         sumLimVol_ = mktVol_ = avgPrice_ = 0;
         sumLimQty_ = sumMktQty_ = 0;
@@ -338,7 +308,7 @@ bool TOrderDlgModel::Setup() {
     Show("Razdel", false);
     Enable("Razdel", false);
     const bool market = c_.Type && c_.Type->ItemIndex() == 1;
-    if (market) Set(c_.Price, "0");
+    if (market) Set(c_.bound.Price, "0");
     // 6
     const bool editable = mode_ == 0 || change_;
     Enable("Panel2", editable);
@@ -346,10 +316,10 @@ bool TOrderDlgModel::Setup() {
     state_["form"].background = editable ? entrycolors::ButtonFace
                                          : (mode_ == 1 ? entrycolors::Blue : entrycolors::Olive);
     // 7, 8
-    if (mode_ == 0) Set(c_.OpeningYield, "");
+    if (mode_ == 0) Set(c_.bound.OpeningYield, "");
     state_["Instrument"].color = entrycolors::White;
     state_.SetCaption("Instrument", instrument->Name());
-    for (ICheckCtl* box : {c_.TotalVolumeOnly, c_.OnePriceOnly, c_.ClearRest})
+    for (ICheckCtl* box : {c_.bound.TotalVolumeOnly, c_.bound.OnePriceOnly, c_.bound.ClearRest})
         if (box) box->SetChecked(false);
     Enable("Type", !item);
     Enable("Direction", !item);
@@ -378,19 +348,19 @@ bool TOrderDlgModel::Setup() {
                 price = price.substr(0, bracket == 0 ? 0 : bracket - 1);
             else if (const auto percent = price.find('%'); percent != std::string::npos)
                 price = price.substr(0, percent);
-            Set(c_.Price, price);
+            Set(c_.bound.Price, price);
             // The line's volumes are unsigned: read back past the signed range.
             const std::uint32_t buy = static_cast<std::uint32_t>(line->QuotBuyVolume());
             const std::uint32_t sell = static_cast<std::uint32_t>(line->QuotSellVolume());
             const std::int64_t volume = sell == 0 ? buy : (buy == 0 ? sell : 0);
-            Set(c_.Volume, PlainInt(volume, false));
-            VolumeExit(c_.Volume, 774);
+            Set(c_.bound.Volume, PlainInt(volume, false));
+            VolumeExit(c_.bound.Volume, 774);
         } else {
             if (presetDir_ >= -1 && presetDir_ <= 1) ApplyDirectionDeny(presetDir_);
-            if (presetPrice_ != 0) Set(c_.Price, instrument->FormatPrice(presetPrice_));
-            if (presetVolume_ != 0) Set(c_.Volume, UIntToSpacedText(presetVolume_));
+            if (presetPrice_ != 0) Set(c_.bound.Price, instrument->FormatPrice(presetPrice_));
+            if (presetVolume_ != 0) Set(c_.bound.Volume, UIntToSpacedText(presetVolume_));
         }
-        if (presetTran_ != 0) Set(c_.Tran, UIntToSpacedText(presetTran_));
+        if (presetTran_ != 0) Set(c_.bound.Tran, UIntToSpacedText(presetTran_));
     }
     // 14, 15
     DirectionClick();
@@ -414,7 +384,7 @@ bool TOrderDlgModel::Setup() {
     const bool rest = item && !change_ && (mode_ == 0 || mode_ == 1);
     Show("restVolume", rest);
     Show("restVolContr", rest);
-    if (rest) Set(c_.restVolume, Text(c_.TQuantity));
+    if (rest) Set(c_.restVolume, Text(c_.bound.TQuantity));
     // 18, 19
     state_.SetCaption("form", Str(mode_ == 0 ? 469 : mode_ == 1 ? 470 : 513));
     state_.SetCaption("L_TrdAcc", Str(68));
@@ -440,7 +410,7 @@ bool TOrderDlgModel::Setup() {
     const bool prelim = state == isPreFixing || state == isFixing;
     if (prelim) {
         if (const IQuotLine* first = instrument->FindQuot(nullptr, true))
-            Set(c_.Price, instrument->FormatPrice(first->QuotPrice()));
+            Set(c_.bound.Price, instrument->FormatPrice(first->QuotPrice()));
         Enable("Price", false);
         for (const char* name : {"Type", "VolContr", "L_VolContr", "Hours", "Minutes", "Day", "Month", "Year",
                                  "L_ExpTime", "L_ExpDate", "L_Semicolon", "L_Point1", "L_Point2"})
@@ -477,27 +447,27 @@ bool TOrderDlgModel::Setup() {
         for (const char* name : {"Price", "Volume", "Hours", "Minutes", "Year", "Month", "Day"}) Enable(name, false);
     // 28
     if (state_.Visible("Year") && presetDate_ != 0 && presetTran_ != 0) {
-        Set(c_.Year, std::to_string(YearOf(presetDate_)));
-        Set(c_.Month, TwoDigits(MonthOf(presetDate_)));
-        Set(c_.Day, TwoDigits(DayOf(presetDate_)));
+        Set(c_.bound.Year, std::to_string(YearOf(presetDate_)));
+        Set(c_.bound.Month, TwoDigits(MonthOf(presetDate_)));
+        Set(c_.bound.Day, TwoDigits(DayOf(presetDate_)));
     }
     // 29
     if (swap) {
-        Set(c_.TOD_Price, "0");
-        Set(c_.TOD_Volume, "0");
-        Set(c_.TOM_SPT_Volume, "0");
+        Set(c_.bound.TOD_Price, "0");
+        Set(c_.bound.TOD_Volume, "0");
+        Set(c_.bound.TOM_SPT_Volume, "0");
         const std::string name = instrument->Name();
         const std::string near = name.substr(0, 7) + NearLeg();
         if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
             for (int i = 0; i < list->Count(); ++i)
                 if (const auto* other = dynamic_cast<const TInstrument*>(list->Item(i)); other && other->Name() == near) {
-                    Set(c_.TOD_Price, FloatToSpacedText(other->AverPrice, 2));
+                    Set(c_.bound.TOD_Price, FloatToSpacedText(other->AverPrice, 2));
                     break;
                 }
         Show("restVolContr", false);
         const double restQty = NumberOf(c_.restVolume);
-        Set(c_.TOD_Volume, FloatToSpacedText(NumberOf(c_.TOD_Price) * restQty, 2));
-        Set(c_.TOM_SPT_Volume, FloatToSpacedText(NumberOf(c_.TOM_SPT_Price) * restQty, 2));
+        Set(c_.bound.TOD_Volume, FloatToSpacedText(NumberOf(c_.bound.TOD_Price) * restQty, 2));
+        Set(c_.bound.TOM_SPT_Volume, FloatToSpacedText(NumberOf(c_.bound.TOM_SPT_Price) * restQty, 2));
         VolumeChange();
     }
     // 30
@@ -540,7 +510,7 @@ void TOrderDlgModel::ApplyDirectionDeny(int direction) {
     if (direction == 1 && sellDenied) direction = 0;
     else if (direction == 0 && buyDenied) direction = 1;
     else if (direction == -1 && sellDenied) direction = 0;
-    if (c_.Direction) c_.Direction->SetItemIndex(direction);
+    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(direction);
 }
 
 void TOrderDlgModel::FillTrdAcc() {
@@ -583,7 +553,7 @@ void TOrderDlgModel::UpdateMM() {
     if (!account) return;
     if (account->RequiresConfirmation()) {
         Enable("MM", false);
-        if (c_.MM) c_.MM->SetChecked(false);
+        if (c_.bound.MM) c_.bound.MM->SetChecked(false);
     } else {
         Enable("MM", true);
     }
@@ -595,9 +565,11 @@ void TOrderDlgModel::TrdAccChange(int index) {
     UpdateMM();
     const TTrdAcc* account = ChosenAccount();
     const TSession* session = CurrentSession();
-    if (state_.Visible("TrdAcc") && account && session && session->RootGroups.IndexOf(gidMarkets) >= 0 && c_.Razdel)
-        c_.Razdel->SetItemIndex(Dir() == 1 && (account->AccountType() == 2 || account->AccountType() == 7) ? 1 : 0);
-    CheckPriceBand(NumberOf(c_.Price));
+    if (state_.Visible("TrdAcc") && account && session && session->RootGroups.IndexOf(gidMarkets) >= 0 &&
+        c_.bound.Razdel)
+        c_.bound.Razdel->SetItemIndex(Dir() == 1 && (account->AccountType() == 2 || account->AccountType() == 7) ? 1
+                                                                                                                 : 0);
+    CheckPriceBand(NumberOf(c_.bound.Price));
 }
 
 void TOrderDlgModel::TypeChanged() {
@@ -623,8 +595,8 @@ void TOrderDlgModel::TypeChanged() {
             Show(name, false);
         const bool conditions = ShownItem() || state == isTrading || state == isSpecialTrading;
         for (const char* name : {"TotalVolumeOnly", "OnePriceOnly", "ClearRest"}) Show(name, conditions);
-        Set(c_.Price, "0");
-        Set(c_.VolContr, "0");
+        Set(c_.bound.Price, "0");
+        Set(c_.bound.VolContr, "0");
         // A market order has no price for a band to forbid.
         ClearBand();
     } else {
@@ -635,8 +607,8 @@ void TOrderDlgModel::TypeChanged() {
 
 void TOrderDlgModel::ShowExpiry() {
     const bool limit = !c_.Type || c_.Type->ItemIndex() == 0;
-    const bool timeText = !Empty(c_.Hours) || !Empty(c_.Minutes);
-    const bool dateText = !Empty(c_.Year) || !Empty(c_.Month) || !Empty(c_.Day);
+    const bool timeText = !Empty(c_.bound.Hours) || !Empty(c_.bound.Minutes);
+    const bool dateText = !Empty(c_.bound.Year) || !Empty(c_.bound.Month) || !Empty(c_.bound.Day);
     const bool noItem = !ShownItem();
     const TInstrument* instrument = Instrument();
     const bool saveForNext = instrument && instrument->Params.SaveOrderForNextTrade;
@@ -667,7 +639,7 @@ void TOrderDlgModel::DirectionClick() {
         colour = entrycolors::Red;
     } else if (Dir() == 0) {
         Show("Razdel", false);
-        if (c_.Razdel) c_.Razdel->SetItemIndex(0);
+        if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(0);
         state_.SetCaption("TOD_label", pair + NearLeg() + ", Покупка");
         state_.SetCaption("TOM_SPT_label", pair + FarLeg() + ", Продажа");
         state_.SetCaption("Button1", Str(729));
@@ -675,7 +647,7 @@ void TOrderDlgModel::DirectionClick() {
     }
     for (const char* name : {"Price", "Volume", "Hidden"}) state_[name].color = colour;
     state_["Instrument"].background = colour;
-    PriceKeyPress(Text(c_.Price));
+    PriceKeyPress(Text(c_.bound.Price));
     TrdAccChange(accountIndex_);
     ApplyView();
 }
@@ -687,25 +659,25 @@ void TOrderDlgModel::SetVolContr(double quantity, double price, bool rounded) {
     if (!instrument || quantity == 0) return;
     double volume = instrument->CalcVolume(static_cast<std::uint32_t>(quantity), price);
     if (rounded) volume = RoundPrice(volume, 2);
-    Set(c_.VolContr, FloatToSpacedText(volume, 2));
+    Set(c_.bound.VolContr, FloatToSpacedText(volume, 2));
 }
 
 void TOrderDlgModel::SwapLegs(double price, double quantity) {
     if (!state_.Visible("TOD_Volume") || mode_ == 3) return;
     const TInstrument* instrument = Instrument();
-    const double tod = NumberOf(c_.TOD_Price);
+    const double tod = NumberOf(c_.bound.TOD_Price);
     const double spt = tod + price;
-    Set(c_.TOM_SPT_Price, FloatToSpacedText(spt, 2));
+    Set(c_.bound.TOM_SPT_Price, FloatToSpacedText(spt, 2));
     if (quantity == 0 || !instrument) return;
     const auto q = static_cast<std::uint32_t>(quantity);
-    Set(c_.TOD_Volume, FloatToSpacedText(instrument->CalcVolume(q, tod), 2));
-    Set(c_.TOM_SPT_Volume, FloatToSpacedText(instrument->CalcVolume(q, spt), 2));
+    Set(c_.bound.TOD_Volume, FloatToSpacedText(instrument->CalcVolume(q, tod), 2));
+    Set(c_.bound.TOM_SPT_Volume, FloatToSpacedText(instrument->CalcVolume(q, spt), 2));
 }
 
 void TOrderDlgModel::PriceChange() {
     const TInstrument* instrument = Instrument();
     if (!instrument || !state_.Get("VolContr").readOnly) return;
-    const double p = NumberOf(c_.Price), q = NumberOf(c_.Volume);
+    const double p = NumberOf(c_.bound.Price), q = NumberOf(c_.bound.Volume);
     state_.SetCaption("L_Price", Str(500) + instrument->FormatPrice(p) + instrument->PriceHint(Dir()));
     if (state_.Visible("OpeningYield") && Focused("Price")) CalcOpeningYield();
     SetVolContr(q, p, true);
@@ -716,8 +688,8 @@ void TOrderDlgModel::PriceChange() {
 
 void TOrderDlgModel::CalcOpeningYield() {
     const TInstrument* instrument = Instrument();
-    const double p = NumberOf(c_.Price);
-    if (instrument && p != 0) Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(p), 4));
+    const double p = NumberOf(c_.bound.Price);
+    if (instrument && p != 0) Set(c_.bound.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(p), 4));
 }
 
 void TOrderDlgModel::VolumeChange() {
@@ -725,52 +697,52 @@ void TOrderDlgModel::VolumeChange() {
     if (!instrument) return;
     // An order shown (not changed) counts by its rest.
     const bool rest = ShownItem() && !change_ && (mode_ == 0 || mode_ == 1);
-    const double q = NumberOf(rest ? c_.restVolume : c_.Volume);
+    const double q = NumberOf(rest ? c_.restVolume : c_.bound.Volume);
     state_.SetCaption("L_Quantity", Str(501) + SpacedCount(q));
     state_.SetCaption("L_QuantityPcs", Str(502));
     Set(c_.QuantityPcs, instrument->Nominal == 0 ? std::string()
                                                  : IntToSpacedText(static_cast<int>(std::trunc(q / instrument->Nominal))));
     if (state_.Get("VolContr").readOnly) {
         const bool market = c_.Type && c_.Type->ItemIndex() == 1;
-        if (market) Set(c_.VolContr, "0");
-        else SetVolContr(NumberOf(c_.Volume), NumberOf(c_.Price), true);
-        SwapLegs(NumberOf(c_.Price), NumberOf(c_.Volume));
+        if (market) Set(c_.bound.VolContr, "0");
+        else SetVolContr(NumberOf(c_.bound.Volume), NumberOf(c_.bound.Price), true);
+        SwapLegs(NumberOf(c_.bound.Price), NumberOf(c_.bound.Volume));
     } else if (Focused("Volume")) {
         AuctionQuantity();
     }
 }
 
 void TOrderDlgModel::HiddenChange() {
-    state_.SetCaption("L_Hidden", Str(503) + SpacedCount(NumberOf(c_.Hidden)));
+    state_.SetCaption("L_Hidden", Str(503) + SpacedCount(NumberOf(c_.bound.Hidden)));
 }
 
 void TOrderDlgModel::OpeningYieldChange() {
     const TInstrument* instrument = Instrument();
     if (!instrument || !Focused("OpeningYield")) return;
-    const double y = NumberOf(c_.OpeningYield);
+    const double y = NumberOf(c_.bound.OpeningYield);
     if (y == 0) return;
     const double price = instrument->PriceFromDohod(y) - instrument->AccInt;
-    Set(c_.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    Set(c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
     state_.SetCaption("L_Price", Str(500) + FloatToTrimText(price, false) + instrument->PriceHint(Dir()));
-    const double q = NumberOf(c_.Volume);
+    const double q = NumberOf(c_.bound.Volume);
     SetVolContr(q, price, false);
 }
 
 void TOrderDlgModel::TOM_SPT_PriceChange() {
     const TInstrument* instrument = Instrument();
     if (!instrument || !Focused("TOM_SPT_Price") || !state_.Visible("TOD_Volume")) return;
-    const double price = NumberOf(c_.TOM_SPT_Price) - NumberOf(c_.TOD_Price);
-    Set(c_.Price, FloatToSpacedText(price, 2));
+    const double price = NumberOf(c_.bound.TOM_SPT_Price) - NumberOf(c_.bound.TOD_Price);
+    Set(c_.bound.Price, FloatToSpacedText(price, 2));
     state_.SetCaption("L_Price", Str(500) + FloatToTrimText(price, false) + instrument->PriceHint(Dir()));
 }
 
 void TOrderDlgModel::TotalVolumeOnlyClick() {
-    Enable("OnePriceOnly", !(c_.TotalVolumeOnly && c_.TotalVolumeOnly->Checked()));
+    Enable("OnePriceOnly", !(c_.bound.TotalVolumeOnly && c_.bound.TotalVolumeOnly->Checked()));
     OnePriceOnlyClick();
 }
 
 void TOrderDlgModel::OnePriceOnlyClick() {
-    Enable("ClearRest", state_.Enabled("OnePriceOnly") && c_.OnePriceOnly && c_.OnePriceOnly->Checked());
+    Enable("ClearRest", state_.Enabled("OnePriceOnly") && c_.bound.OnePriceOnly && c_.bound.OnePriceOnly->Checked());
 }
 
 double TOrderDlgModel::UnitVolume(double x) const {
@@ -788,7 +760,7 @@ double TOrderDlgModel::UnitVolume(double x) const {
 void TOrderDlgModel::VolContrChange() {
     const TInstrument* instrument = Instrument();
     if (!instrument || state_.Get("VolContr").readOnly || !Focused("VolContr")) return;
-    const double p = NumberOf(c_.Price), w = NumberOf(c_.VolContr);
+    const double p = NumberOf(c_.bound.Price), w = NumberOf(c_.bound.VolContr);
     if (p == 0) return;
     int phase = 0;
     switch (instrument->StateCode()) {
@@ -824,7 +796,7 @@ void TOrderDlgModel::VolContrChange() {
     const double unit = UnitVolume(p);
     // An empty unit volume divides nothing; a negative market part is none.
     const double d = unit == 0 ? 0 : std::max(0.0, std::trunc(mktVol_ / unit));
-    Set(c_.Volume, PlainInt(static_cast<std::int64_t>(d) + sumLimQty_, false));
+    Set(c_.bound.Volume, PlainInt(static_cast<std::int64_t>(d) + sumLimQty_, false));
     mktVol_ = instrument->CalcVolume(static_cast<std::uint32_t>(d), p);
     const double count = d + static_cast<double>(sumLimQty_);
     const int vp = instrument->Params.VisualPrecision;
@@ -836,8 +808,8 @@ void TOrderDlgModel::MarketShare(double volume) {
     const TInstrument* instrument = Instrument();
     const double unit = UnitVolume(avgPrice_);
     const double h = unit == 0 ? 0 : std::min(std::trunc(volume / unit), static_cast<double>(sumMktQty_));
-    Set(c_.TQuantity, IntToSpacedText(static_cast<int>(h)));
-    Set(c_.AverPrice, FloatToSpacedText(avgPrice_, instrument->Params.VisualPrecision));
+    Set(c_.bound.TQuantity, IntToSpacedText(static_cast<int>(h)));
+    Set(c_.bound.AverPrice, FloatToSpacedText(avgPrice_, instrument->Params.VisualPrecision));
     const double treal = instrument->CalcVolume(static_cast<std::uint32_t>(h), avgPrice_);
     Set(c_.TRealVol, FloatToSpacedText(treal, 2));
     Set(c_.LRealVol, FloatToSpacedText(sumLimVol_ + mktVol_, 2));
@@ -847,8 +819,8 @@ void TOrderDlgModel::MarketShare(double volume) {
 void TOrderDlgModel::AuctionQuantity() {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
-    const double p = NumberOf(c_.Price);
-    const double d = NumberOf(c_.Volume) - static_cast<double>(sumLimQty_);
+    const double p = NumberOf(c_.bound.Price);
+    const double d = NumberOf(c_.bound.Volume) - static_cast<double>(sumLimQty_);
     if (d < 0) {
         for (ITextCtl* edit : {c_.RealVol, c_.TRealVol, c_.LRealVol}) Set(edit, "");
         return;
@@ -858,13 +830,13 @@ void TOrderDlgModel::AuctionQuantity() {
     const int vp = instrument->Params.VisualPrecision;
     const double previous = avgPrice_;
     avgPrice_ = RoundDigits((sumLimVol_ + mktVol_) / (d + static_cast<double>(sumLimQty_)), vp);
-    MarketShare(instrument->CalcVolume(static_cast<std::uint32_t>(NumberOf(c_.TQuantity)), previous));
+    MarketShare(instrument->CalcVolume(static_cast<std::uint32_t>(NumberOf(c_.bound.TQuantity)), previous));
 }
 
 void TOrderDlgModel::TQuantityChange() {
     const TInstrument* instrument = Instrument();
     if (!instrument || state_.Get("VolContr").readOnly) return;
-    const double treal = instrument->CalcVolume(static_cast<std::uint32_t>(NumberOf(c_.TQuantity)), avgPrice_);
+    const double treal = instrument->CalcVolume(static_cast<std::uint32_t>(NumberOf(c_.bound.TQuantity)), avgPrice_);
     Set(c_.TRealVol, FloatToSpacedText(treal, 2));
     Set(c_.RealVol, FloatToSpacedText(treal + sumLimVol_ + mktVol_, 2));
 }
@@ -914,16 +886,11 @@ void TOrderDlgModel::PriceKeyPress(const std::string& after) { CheckPriceBand(Te
 
 void TOrderDlgModel::PriceEnter() {
     PriceChange();
-    if (const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, false))
-        Set(c_.Price, FloatToTrimText(*p, false));
+    entryedits::PriceEnter(c_.bound.Price);
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::PriceExit() {
-    const TInstrument* instrument = Instrument();
-    const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, true);
-    if (!p) return TCheckFailure{Str(768), mode_ == 0 ? "Price" : "", true};
-    if (instrument) Set(c_.Price, instrument->FormatPrice(*p));
-    return std::nullopt;
+    return entryedits::PriceExit(c_.bound.Price, Instrument(), true, mode_ == 0);
 }
 
 void TOrderDlgModel::VolumeEnter(ITextCtl* edit) {
@@ -932,14 +899,14 @@ void TOrderDlgModel::VolumeEnter(ITextCtl* edit) {
 
 std::optional<TCheckFailure> TOrderDlgModel::VolumeExit(ITextCtl* edit, int messageId) {
     const std::optional<std::int64_t> q = WholeOf(edit);
-    const std::string name = edit == c_.Hidden ? "Hidden" : edit == c_.restVolume ? "restVolume" : "Volume";
+    const std::string name = edit == c_.bound.Hidden ? "Hidden" : edit == c_.restVolume ? "restVolume" : "Volume";
     if (!q) return TCheckFailure{Str(messageId), mode_ == 0 ? name : "", true};
     Set(edit, q == 0 && Empty(edit) ? std::string() : UIntToSpacedText(static_cast<std::uint32_t>(*q)));
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::OpeningYieldExit() {
-    if (!ParseEditNumber(Text(c_.OpeningYield), true, true))
+    if (!ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
         return TCheckFailure{Str(773), mode_ == 0 ? "OpeningYield" : "", true};
     return std::nullopt;
 }
@@ -950,29 +917,30 @@ void TOrderDlgModel::ComissEnter(ITextCtl* edit) {
 }
 
 void TOrderDlgModel::ComissPrcExit() {
-    if (const std::optional<double> v = ParseEditNumber(Text(c_.ComissPrc), true, false))
-        Set(c_.ComissPrc, FixedText(*v, 4));
+    if (const std::optional<double> v = ParseEditNumber(Text(c_.bound.ComissPrc), true, false))
+        Set(c_.bound.ComissPrc, FixedText(*v, 4));
 }
 
 void TOrderDlgModel::ComissionExit() {
-    const std::optional<double> v = ParseEditNumber(Text(c_.Comission), true, false);
-    Set(c_.Comission, v ? FixedText(*v, 2) : std::string("0"));
+    const std::optional<double> v = ParseEditNumber(Text(c_.bound.Comission), true, false);
+    Set(c_.bound.Comission, v ? FixedText(*v, 2) : std::string("0"));
 }
 
 void TOrderDlgModel::ComissPrcChange() {
     if (!Focused("ComissPrc")) return;
-    const double v = RoundPrice(NumberOf(c_.VolContr), 2);
-    const double p = RoundPrice(NumberOf(c_.ComissPrc), 4);
-    if (DecimalsOf(Text(c_.ComissPrc)) > 4) Set(c_.ComissPrc, FixedText(p, 4));
-    if (!Focused("Comission") && !Focused("UpDownKzt")) Set(c_.Comission, FixedText(RoundPrice(v * p * 0.01, 2), 2));
+    const double v = RoundPrice(NumberOf(c_.bound.VolContr), 2);
+    const double p = RoundPrice(NumberOf(c_.bound.ComissPrc), 4);
+    if (DecimalsOf(Text(c_.bound.ComissPrc)) > 4) Set(c_.bound.ComissPrc, FixedText(p, 4));
+    if (!Focused("Comission") && !Focused("UpDownKzt"))
+        Set(c_.bound.Comission, FixedText(RoundPrice(v * p * 0.01, 2), 2));
 }
 
 void TOrderDlgModel::ComissionChange() {
-    const double v = RoundPrice(NumberOf(c_.VolContr), 2);
-    const double k = RoundPrice(NumberOf(c_.Comission), 2);
-    if (Focused("Comission") && DecimalsOf(Text(c_.Comission)) > 2) Set(c_.Comission, FixedText(k, 2));
+    const double v = RoundPrice(NumberOf(c_.bound.VolContr), 2);
+    const double k = RoundPrice(NumberOf(c_.bound.Comission), 2);
+    if (Focused("Comission") && DecimalsOf(Text(c_.bound.Comission)) > 2) Set(c_.bound.Comission, FixedText(k, 2));
     if (!Focused("ComissPrc") && v >= 0.01 && !Focused("UpDownPrc"))
-        Set(c_.ComissPrc, FixedText(RoundPrice(k / v * 100, 4), 4));
+        Set(c_.bound.ComissPrc, FixedText(RoundPrice(k / v * 100, 4), 4));
 }
 
 void TOrderDlgModel::StepPrice(bool up) {
@@ -985,10 +953,10 @@ void TOrderDlgModel::StepPrice(bool up) {
     const double shown = vp == 2 ? 0.01 : vp == 4 ? 0.0001 : 1;
     if (step == 0) step = shown;
     else if (vp >= 0 && vp <= 6) step = std::max(step, std::pow(10.0, -vp));
-    double p = NumberOf(c_.Price);
+    double p = NumberOf(c_.bound.Price);
     if (up) p += step;
     else if (p > 0 && p > step + 1e-9) p -= step;
-    Set(c_.Price, FloatToSpacedText(p, vp));
+    Set(c_.bound.Price, FloatToSpacedText(p, vp));
     CheckPriceBand(p);
 }
 
@@ -1001,32 +969,32 @@ void TOrderDlgModel::StepVolume(bool up) {
     const std::int64_t lot = instrument->Params.Lot ? instrument->Params.Lot : 1;
     const std::int64_t min = instrument->Params.Min;
     const std::int64_t floor = min == 0 ? lot : (min + lot - 1) / lot * lot;
-    std::int64_t q = static_cast<std::int64_t>(NumberOf(c_.Volume));
+    std::int64_t q = static_cast<std::int64_t>(NumberOf(c_.bound.Volume));
     if (min != 0 && q < min) q = floor;
     else if (up) q = q - q % lot + lot;
     else q = std::max(floor, q - q % lot - lot);
-    Set(c_.Volume, SpacedCount(static_cast<double>(q)));
+    Set(c_.bound.Volume, SpacedCount(static_cast<double>(q)));
 }
 
 void TOrderDlgModel::StepComissKzt(bool up) {
     focused_ = "UpDownKzt";
-    double k = NumberOf(c_.Comission);
+    double k = NumberOf(c_.bound.Comission);
     if (up) k = (k < 0.01 ? 0 : k) + 0.01;
     else if (k > 0.009) k -= 0.01;
-    const double v = RoundPrice(NumberOf(c_.VolContr), 2);
-    Set(c_.Comission, FixedText(k, 2));
+    const double v = RoundPrice(NumberOf(c_.bound.VolContr), 2);
+    Set(c_.bound.Comission, FixedText(k, 2));
     // A volume below a kopeck gives no per cent: that one stays.
-    if (v >= 0.01) Set(c_.ComissPrc, FixedText(RoundPrice(k / v * 100, 4), 4));
+    if (v >= 0.01) Set(c_.bound.ComissPrc, FixedText(RoundPrice(k / v * 100, 4), 4));
 }
 
 void TOrderDlgModel::StepComissPrc(bool up) {
     focused_ = "UpDownPrc";
-    double p = NumberOf(c_.ComissPrc);
+    double p = NumberOf(c_.bound.ComissPrc);
     if (up) p = (p < 0.1 ? 0 : p) + 0.1;
     else if (p > 0.09995) p -= 0.1;
-    const double v = RoundPrice(NumberOf(c_.VolContr), 2);
-    Set(c_.ComissPrc, FixedText(p, 4));
-    Set(c_.Comission, FixedText(RoundPrice(v * p * 0.01, 2), 2));
+    const double v = RoundPrice(NumberOf(c_.bound.VolContr), 2);
+    Set(c_.bound.ComissPrc, FixedText(p, 4));
+    Set(c_.bound.Comission, FixedText(RoundPrice(v * p * 0.01, 2), 2));
 }
 
 // ---- the price band
@@ -1098,62 +1066,62 @@ std::optional<TCheckFailure> TOrderDlgModel::RunChecks() {
         return TCheckFailure{std::move(text), mode_ == 0 ? focus : std::string(), select};
     };
     if (Dir() < 0) return fail(Str(745), "Direction");
-    if (!Empty(c_.Month) && !GoodDate(c_.Year, c_.Month, c_.Day)) return fail(Str(766), "");
+    if (!Empty(c_.bound.Month) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return fail(Str(766), "");
     // A time is both edits, whole numbers in range; one empty edit beside a
     // filled one is no time.
-    if (!Empty(c_.Hours) || !Empty(c_.Minutes)) {
-        const auto h = WholeOf(c_.Hours), m = WholeOf(c_.Minutes);
-        if (Empty(c_.Hours)) return fail(Str(767), "Hours");
-        if (Empty(c_.Minutes)) return fail(Str(767), "Minutes");
+    if (!Empty(c_.bound.Hours) || !Empty(c_.bound.Minutes)) {
+        const auto h = WholeOf(c_.bound.Hours), m = WholeOf(c_.bound.Minutes);
+        if (Empty(c_.bound.Hours)) return fail(Str(767), "Hours");
+        if (Empty(c_.bound.Minutes)) return fail(Str(767), "Minutes");
         if (!h || !m || *h > 23 || *m > 59) return fail(Str(767), "");
-        Set(c_.Hours, std::to_string(*h));
-        Set(c_.Minutes, std::to_string(*m));
+        Set(c_.bound.Hours, std::to_string(*h));
+        Set(c_.bound.Minutes, std::to_string(*m));
     }
-    if (state_.Visible("OpeningYield") && !ParseEditNumber(Text(c_.OpeningYield), true, true))
+    if (state_.Visible("OpeningYield") && !ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
         return fail(Str(773), "OpeningYield", true);
     if (state_.Visible("Price") && mode_ != 3) {
-        const std::optional<double> p = ParseEditNumber(Text(c_.Price), true, true);
+        const std::optional<double> p = ParseEditNumber(Text(c_.bound.Price), true, true);
         // More decimals than the instrument shows would be rounded unseen.
         const int vp = instrument ? instrument->Params.VisualPrecision : 2;
-        const std::string digits = Text(c_.Price);
+        const std::string digits = Text(c_.bound.Price);
         bool extra = false;
         if (const std::size_t point = digits.find('.'); point != std::string::npos)
             for (std::size_t i = point + 1 + static_cast<std::size_t>(vp); i < digits.size(); ++i)
                 extra = extra || (digits[i] != '0' && digits[i] != ' ');
         if (!p || extra) return fail(Str(768), "Price", true);
-        if (instrument) Set(c_.Price, instrument->FormatPrice(*p));
+        if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*p));
     }
-    const std::optional<std::int64_t> quantity = WholeOf(c_.Volume);
+    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Volume);
     if (!quantity) return fail(Str(774), "Volume", true);
-    Set(c_.Volume, PlainInt(*quantity, false));
+    Set(c_.bound.Volume, PlainInt(*quantity, false));
     if (*quantity == 0) return fail(Str(763), "Volume");
     if (state_.Visible("Hidden")) {
-        const std::optional<std::int64_t> hidden = WholeOf(c_.Hidden);
+        const std::optional<std::int64_t> hidden = WholeOf(c_.bound.Hidden);
         if (!hidden) return fail(Str(775), "Hidden", true);
-        Set(c_.Hidden, PlainInt(*hidden, false));
+        Set(c_.bound.Hidden, PlainInt(*hidden, false));
         if (*hidden != 0 && *hidden < *quantity) return fail(Str(764), "Hidden");
     }
     const bool dates = state_.Visible("Day");
     if (dates) {
-        const int filled = !Empty(c_.Day) + !Empty(c_.Month) + !Empty(c_.Year);
+        const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
         if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", "Day", false};
     }
-    if (const std::optional<std::int64_t> y = WholeOf(c_.Year); y && !Empty(c_.Year) && *y < 100)
-        Set(c_.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
-    if (dates && !Empty(c_.Day)) {
-        if (!GoodDate(c_.Year, c_.Month, c_.Day)) return fail(Str(766), "");
-        if (PackedDate(c_.Year, c_.Month, c_.Day) < host_.TradeDate()) return fail(Str(766), "");
-        Set(c_.Day, std::to_string(WholeOf(c_.Day).value_or(0)));
-        Set(c_.Month, std::to_string(WholeOf(c_.Month).value_or(0)));
+    if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
+        Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+    if (dates && !Empty(c_.bound.Day)) {
+        if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return fail(Str(766), "");
+        if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate()) return fail(Str(766), "");
+        Set(c_.bound.Day, std::to_string(WholeOf(c_.bound.Day).value_or(0)));
+        Set(c_.bound.Month, std::to_string(WholeOf(c_.bound.Month).value_or(0)));
     }
     if (state_.Visible("TrdAcc") && accountIndex_ < 0) return fail(Str(759), "TrdAcc");
     if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
     if (mode_ == 3 && state_.Enabled("GroupComiss")) {
         const std::string wrong = Bilingual("Неверно введена комиссия", "Wrong commission entered");
-        if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return TCheckFailure{wrong, "ComissPrc", true};
-        const std::optional<double> money = ParseEditNumber(Text(c_.Comission), true, false);
+        if (!ParseEditNumber(Text(c_.bound.ComissPrc), true, false)) return TCheckFailure{wrong, "ComissPrc", true};
+        const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
         if (!money) return TCheckFailure{wrong, "Comission", true};
-        Set(c_.Comission, FloatToTrimText(*money, true));
+        Set(c_.bound.Comission, FloatToTrimText(*money, true));
     }
     return std::nullopt;
 }
@@ -1162,13 +1130,13 @@ std::optional<TCheckFailure> TOrderDlgModel::RunChecks() {
 
 int TOrderDlgModel::ConfirmOrder() {
     const TInstrument* instrument = Instrument();
-    const std::string volume = Text(c_.Volume);
-    Set(c_.Volume, SpacedCount(NumberOf(c_.Volume)));
+    const std::string volume = Text(c_.bound.Volume);
+    Set(c_.bound.Volume, SpacedCount(NumberOf(c_.bound.Volume)));
     confirm_.SetCaption("l_instr", state_.Caption("Instrument"));
     confirm_.SetCaption("l_sell_buy", Str(Dir() == 0 ? 243 : 244));
-    confirm_.SetCaption("l_price", Str(500) + (instrument ? instrument->FormatPrice(NumberOf(c_.Price)) : ""));
-    confirm_.SetCaption("l_volume", Str(242) + ": " + Text(c_.VolContr));
-    confirm_.SetCaption("l_quantity", Str(501) + Text(c_.Volume));
+    confirm_.SetCaption("l_price", Str(500) + (instrument ? instrument->FormatPrice(NumberOf(c_.bound.Price)) : ""));
+    confirm_.SetCaption("l_volume", Str(242) + ": " + Text(c_.bound.VolContr));
+    confirm_.SetCaption("l_quantity", Str(501) + Text(c_.bound.Volume));
     const std::uint32_t colour = state_.Get("Instrument").background.value_or(entrycolors::Green);
     confirm_["form"].background = colour;
     confirm_["t_error"].background = colour;
@@ -1178,18 +1146,18 @@ int TOrderDlgModel::ConfirmOrder() {
     std::vector<const char*> bold{"Price", "Volume", "OpeningYield", "TrdAcc", "TotalVolumeOnly"};
     if (state_.Enabled("OnePriceOnly")) bold.push_back("OnePriceOnly");
     if (state_.Enabled("ClearRest")) bold.push_back("ClearRest");
-    if (!Empty(c_.Hours)) bold.insert(bold.end(), {"Hours", "Minutes"});
-    if (!Empty(c_.Day)) bold.insert(bold.end(), {"Day", "Month", "Year"});
+    if (!Empty(c_.bound.Hours)) bold.insert(bold.end(), {"Hours", "Minutes"});
+    if (!Empty(c_.bound.Day)) bold.insert(bold.end(), {"Day", "Month", "Year"});
     for (const char* name : bold) {
         state_[name].bold = true;
         state_[name].background = entrycolors::InfoBackground;
     }
-    const std::string price = Text(c_.Price);
-    if (instrument) Set(c_.Price, instrument->FormatPrice(NumberOf(c_.Price)));
+    const std::string price = Text(c_.bound.Price);
+    if (instrument) Set(c_.bound.Price, instrument->FormatPrice(NumberOf(c_.bound.Price)));
     ApplyView();
     const int result = view_ ? view_->Confirm() : 1;
-    Set(c_.Price, price);
-    Set(c_.Volume, volume);
+    Set(c_.bound.Price, price);
+    Set(c_.bound.Volume, volume);
     for (const char* name : {"Price", "Volume", "OpeningYield", "TrdAcc", "Hours", "Minutes", "Day", "Month", "Year"}) {
         state_[name].bold = false;
         state_[name].background = entrycolors::White;
@@ -1207,27 +1175,27 @@ TTradeLogRecord TOrderDlgModel::RecordOf(int type) const {
     record.kind = type == TrdType ? 1 : 2;
     record.direction = static_cast<std::int8_t>(Dir());
     record.instrument = state_.Caption("Instrument");
-    record.quantity = Text(c_.Volume);
+    record.quantity = Text(c_.bound.Volume);
     record.account = accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string();
-    if (type != TrdType) record.price = Text(c_.Price);
+    if (type != TrdType) record.price = Text(c_.bound.Price);
     return record;
 }
 
 TOrderDlgModel::Sent TOrderDlgModel::Send(int result) {
     TInstrument* instrument = Instrument();
     if (state_.Visible("TOD_Volume")) {
-        Set(c_.TOD_Volume, FloatToTrimText(NumberOf(c_.TOD_Volume), false));
-        Set(c_.TOM_SPT_Volume, FloatToTrimText(NumberOf(c_.TOM_SPT_Volume), false));
+        Set(c_.bound.TOD_Volume, FloatToTrimText(NumberOf(c_.bound.TOD_Volume), false));
+        Set(c_.bound.TOM_SPT_Volume, FloatToTrimText(NumberOf(c_.bound.TOM_SPT_Volume), false));
     }
     const bool market = c_.Type && c_.Type->ItemIndex() == 1;
-    if (market) Set(c_.VolContr, "0");
-    Set(c_.VolContr, FloatToTrimText(NumberOf(c_.VolContr), false));
-    Set(c_.Tran, PlainInt(static_cast<std::int64_t>(NumberOf(c_.Tran)), false));
-    Set(c_.TQuantity, PlainInt(static_cast<std::int64_t>(NumberOf(c_.TQuantity)), false));
+    if (market) Set(c_.bound.VolContr, "0");
+    Set(c_.bound.VolContr, FloatToTrimText(NumberOf(c_.bound.VolContr), false));
+    Set(c_.bound.Tran, PlainInt(static_cast<std::int64_t>(NumberOf(c_.bound.Tran)), false));
+    Set(c_.bound.TQuantity, PlainInt(static_cast<std::int64_t>(NumberOf(c_.bound.TQuantity)), false));
     if (mode_ == 3) return Sent::Done;
-    if (result == 7) Set(c_.VolContr, "-1");
+    if (result == 7) Set(c_.bound.VolContr, "-1");
     // What is sent goes out as plain text: the price without groups.
-    if (state_.Visible("Price") || market) Set(c_.Price, FloatToTrimText(NumberOf(c_.Price), true));
+    if (state_.Visible("Price") || market) Set(c_.bound.Price, FloatToTrimText(NumberOf(c_.bound.Price), true));
     if (change_) {
         TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType);
         if (!proto || !host_.LoggedIn() || !ProtocolServices()) return Sent::NotConnected;
@@ -1262,12 +1230,12 @@ bool TOrderDlgModel::SaveOrderToFile(const TItem& order) {
     r.instrumentId = instrument ? instrument->ObjID : 0;
     PutRecordText(r.instrumentName, sizeof r.instrumentName, instrument ? instrument->Name() : std::string());
     r.orderNo = order.ObjID;
-    r.ord = static_cast<std::int32_t>(NumberOf(c_.Ord));
+    r.ord = static_cast<std::int32_t>(NumberOf(c_.bound.Ord));
     r.kind = 1;
     r.direction = static_cast<std::uint8_t>(Dir() + 1);
-    r.price = NumberOf(c_.Price);
-    r.quantity = static_cast<std::uint32_t>(NumberOf(c_.Volume));
-    r.volume = c_.Type && c_.Type->ItemIndex() == 1 ? 0 : NumberOf(c_.VolContr);
+    r.price = NumberOf(c_.bound.Price);
+    r.quantity = static_cast<std::uint32_t>(NumberOf(c_.bound.Volume));
+    r.volume = c_.Type && c_.Type->ItemIndex() == 1 ? 0 : NumberOf(c_.bound.VolContr);
     r.serverDate = host_.ServerDate();
     r.serverTime = host_.ServerTime();
     PutRecordText(r.account, sizeof r.account,
@@ -1301,10 +1269,11 @@ void TOrderDlgModel::ClearForEntry(std::uint16_t objType) {
     refused_ = false;
     if (c_.Type) c_.Type->SetItemIndex(objType == TrdType ? 1 : 0);
     if (TItem* proto = TItemReg::Prototype(objType)) proto->CopyFrom(nullptr);
-    if (c_.Direction) c_.Direction->SetItemIndex(-1);
-    if (c_.MM) c_.MM->SetChecked(false);
-    for (ITextCtl* edit : {c_.Hours, c_.Minutes, c_.Day, c_.Month, c_.Year, c_.Hidden, c_.Fiz, c_.Ord, c_.Tran,
-                           c_.TQuantity, c_.AverPrice, c_.OpeningYield})
+    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(-1);
+    if (c_.bound.MM) c_.bound.MM->SetChecked(false);
+    for (ITextCtl* edit :
+         {c_.bound.Hours, c_.bound.Minutes, c_.bound.Day, c_.bound.Month, c_.bound.Year, c_.bound.Hidden, c_.bound.Fiz,
+          c_.bound.Ord, c_.bound.Tran, c_.bound.TQuantity, c_.bound.AverPrice, c_.bound.OpeningYield})
         Set(edit, "");
 }
 
@@ -1339,18 +1308,18 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
         if (c_.Type) c_.Type->SetItemIndex(objType == TrdType ? 1 : 0);
         TypeChanged();
         ApplyDirectionDeny(r.direction);
-        Set(c_.Price, FloatToTrimText(r.price, true));
-        Set(c_.Volume, PlainInt(r.quantity, false));
-        if (c_.MO) c_.MO->SetItemIndex(1);
-        Set(c_.Fiz, std::to_string(r.clientId));
-        Set(c_.Ord, std::to_string(r.key));
+        Set(c_.bound.Price, FloatToTrimText(r.price, true));
+        Set(c_.bound.Volume, PlainInt(r.quantity, false));
+        if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
+        Set(c_.bound.Fiz, std::to_string(r.clientId));
+        Set(c_.bound.Ord, std::to_string(r.key));
         if (objType == LimType) {
-            if (c_.MM) c_.MM->SetChecked(r.marketMaker != 0);
+            if (c_.bound.MM) c_.bound.MM->SetChecked(r.marketMaker != 0);
             if (r.expiryDate != 0) {
-                Set(c_.Year, std::to_string(YearOf(r.expiryDate)));
-                Set(c_.Month, std::to_string(MonthOf(r.expiryDate)));
-                Set(c_.Day, std::to_string(DayOf(r.expiryDate)));
-                if (!GoodDate(c_.Year, c_.Month, c_.Day) || r.expiryDate < host_.TradeDate()) {
+                Set(c_.bound.Year, std::to_string(YearOf(r.expiryDate)));
+                Set(c_.bound.Month, std::to_string(MonthOf(r.expiryDate)));
+                Set(c_.bound.Day, std::to_string(DayOf(r.expiryDate)));
+                if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) || r.expiryDate < host_.TradeDate()) {
                     if (host_.ShowMoErrors()) MsgBox(Str(874), "");
                     return esBadDate;
                 }
@@ -1359,19 +1328,19 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
                 const int hours = (r.expiryTime >> 16) & 0xFFFF, minutes = (r.expiryTime >> 8) & 0xFF;
                 // Answered without a box: the feed runs on a timer.
                 if (hours > 23 || minutes > 59 || r.expiryTime < 0) return esBadTime;
-                Set(c_.Hours, std::to_string(hours));
-                Set(c_.Minutes, std::to_string(minutes));
+                Set(c_.bound.Hours, std::to_string(hours));
+                Set(c_.bound.Minutes, std::to_string(minutes));
             }
             if (r.repetitionBasis != 0 && r.repetitionBasis != 1) return esBadDepoSection;
-            if (c_.Period11) c_.Period11->SetItemIndex(r.repetitionBasis);
+            if (c_.bound.Period11) c_.bound.Period11->SetItemIndex(r.repetitionBasis);
         }
         if (r.depoSection != 0 && (r.depoSection != 1 || r.direction == 0)) return esBadDepoSection;
-        if (c_.Razdel) c_.Razdel->SetItemIndex(r.depoSection);
+        if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
         WriteLog(std::string(objType == LimType ? "Extern order (" : "Extern trade order (") +
                  (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() + ", " + FloatToTrimText(r.price, true) +
                  ", " + std::to_string(r.quantity) + ")");
-        if (objType == TrdType) Set(c_.VolContr, "0");
-        Set(c_.VolContr, FloatToTrimText(NumberOf(c_.VolContr), false));
+        if (objType == TrdType) Set(c_.bound.VolContr, "0");
+        Set(c_.bound.VolContr, FloatToTrimText(NumberOf(c_.bound.VolContr), false));
         if (!entryedits::SendOutsideOrder(objType, instrument->OrderGroup, host_.LoggedIn(), r.key))
             return esNotCarriedOut;
         return std::nullopt;

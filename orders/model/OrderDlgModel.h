@@ -37,44 +37,17 @@ class TTrdAcc;
 
 //! Every control of the order dialog that the model reads or writes.
 struct TOrderDlgControls {
-    IRadioCtl* Direction = nullptr;
+    //! The controls the order classes' fields bind to; the model sets
+    //! the id variables of its choices itself.
+    TOrderDlgBinding bound;
     IRadioCtl* Type = nullptr;
-    IRadioCtl* Razdel = nullptr;
-    IRadioCtl* Period11 = nullptr;
-    IRadioCtl* MO = nullptr;
-    ITextCtl* Price = nullptr;
-    ITextCtl* Volume = nullptr;
-    ITextCtl* Hidden = nullptr;
-    ITextCtl* VolContr = nullptr;
-    ITextCtl* OpeningYield = nullptr;
-    ITextCtl* Hours = nullptr;
-    ITextCtl* Minutes = nullptr;
-    ITextCtl* Day = nullptr;
-    ITextCtl* Month = nullptr;
-    ITextCtl* Year = nullptr;
-    ITextCtl* Fiz = nullptr;
-    ITextCtl* Ord = nullptr;
-    ITextCtl* Tran = nullptr;
-    ITextCtl* TQuantity = nullptr;
-    ITextCtl* AverPrice = nullptr;
     ITextCtl* TVolume = nullptr;
     ITextCtl* RealVol = nullptr;
     ITextCtl* TRealVol = nullptr;
     ITextCtl* LRealVol = nullptr;
     ITextCtl* restVolume = nullptr;
-    ITextCtl* restVolContr = nullptr;
     ITextCtl* QuantityPcs = nullptr;
     ITextCtl* IndNom = nullptr;
-    ITextCtl* TOD_Price = nullptr;
-    ITextCtl* TOM_SPT_Price = nullptr;
-    ITextCtl* TOD_Volume = nullptr;
-    ITextCtl* TOM_SPT_Volume = nullptr;
-    ITextCtl* ComissPrc = nullptr;
-    ITextCtl* Comission = nullptr;
-    ICheckCtl* TotalVolumeOnly = nullptr;
-    ICheckCtl* OnePriceOnly = nullptr;
-    ICheckCtl* ClearRest = nullptr;
-    ICheckCtl* MM = nullptr;
     ICheckCtl* avt = nullptr;
 };
 
@@ -147,7 +120,7 @@ public:
 
     void SetView(IOrderDlgView* view) { view_ = view; }
     //! What the order classes' field lists bind to.
-    const TOrderDlgBinding& Binding() const { return binding_; }
+    const TOrderDlgBinding& Binding() const { return c_.bound; }
     TFormState& State() { return state_; }
     const TFormState& State() const { return state_; }
     //! The confirmation form's labels, memo and buttons.
@@ -284,7 +257,6 @@ private:
     IOrderEntryHost& host_;
     TEntryBusy& busy_;
     IOrderDlgView* view_ = nullptr;
-    TOrderDlgBinding binding_;
     TFormState state_;
     TFormState confirm_;
     std::int32_t trdAccId_ = 0;

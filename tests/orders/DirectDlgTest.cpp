@@ -434,6 +434,9 @@ TEST_F(DirectDlg, EnterAndExitRewriteThePriceAndQuantity) {
         ASSERT_TRUE(bad);
         EXPECT_EQ(bad->text, Str(768));
         EXPECT_EQ(bad->focus, "Price");
+        // A direct order's price has no minus.
+        d.Price.SetText("-5");
+        EXPECT_TRUE(direct.PriceExit());
         d.Quantity.SetText("0");
         direct.QuantityEnter();
         EXPECT_EQ(d.Quantity.Text(), "");

@@ -5,29 +5,30 @@ namespace entrytest {
 
 TDirectDlgControls DirectFakes::Controls() {
     TDirectDlgControls c;
-    c.Direction = &Direction;
-    c.Settlement = &Settlement;
-    c.Razdel = &Razdel;
-    c.MO = &MO;
-    c.Price = &Price;
-    c.OpeningYield = &OpeningYield;
-    c.Quantity = &Quantity;
+    TDirectDlgBinding& b = c.bound;
+    b.Direction = &Direction;
+    b.Settlement = &Settlement;
+    b.Razdel = &Razdel;
+    b.MO = &MO;
+    b.Price = &Price;
+    b.OpeningYield = &OpeningYield;
+    b.Quantity = &Quantity;
     c.Volume = &Volume;
-    c.VolContr = &VolContr;
-    c.Day = &Day;
-    c.Month = &Month;
-    c.Year = &Year;
-    c.v_date = &v_date;
-    c.v_place = &v_place;
-    c.v_proc = &v_proc;
-    c.v_aval = &v_aval;
-    c.v_nom = &v_nom;
-    c.v_dop = &v_dop;
+    b.VolContr = &VolContr;
+    b.Day = &Day;
+    b.Month = &Month;
+    b.Year = &Year;
+    b.v_date = &v_date;
+    b.v_place = &v_place;
+    b.v_proc = &v_proc;
+    b.v_aval = &v_aval;
+    b.v_nom = &v_nom;
+    b.v_dop = &v_dop;
     c.IndNom = &IndNom;
     c.MinQty = &MinQty;
     c.MaxQty = &MaxQty;
     c.ComissPrc = &ComissPrc;
-    c.Comission = &Comission;
+    b.Comission = &Comission;
     return c;
 }
 

@@ -1,8 +1,10 @@
 // The order dialog's fields while the user types: the strict number reader,
-// the steppers, the money volume and the commission.
+// the price edit's focus in and out, the steppers, the money volume and the
+// commission.
 #include <gtest/gtest.h>
 
 #include "core/Numbers.h"
+#include "core/Str.h"
 #include "orders/model/OrderEntry.h"
 #include "tests/orders/EntryModel.h"
 
@@ -54,6 +56,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, PriceKeys,
                          ::testing::Values(PriceKeyCase{',', "12", 2, true}, PriceKeyCase{',', "12.5", 4, false},
                                            PriceKeyCase{'.', "12.5", 4, false}, PriceKeyCase{'5', "12.5", 4, true},
                                            PriceKeyCase{'5', "12.55", 5, false}, PriceKeyCase{'a', "12", 2, false}));
+
+struct PriceEditCase {
+    const char* typed;
+    //! The text once the edit has the focus, and once it has lost it.
+    const char* entered;
+    const char* left;
+    bool refused;
+};
+class PriceEdit : public EntryModel, public ::testing::WithParamInterface<PriceEditCase> {};
+
+// Entering drops the digit groups; leaving shows the price as SHARE1 shows
+// prices, or refuses a text that is no price and gives the focus back.
+TEST_P(PriceEdit, EnteringPlainsTheNumberAndLeavingShowsOrRefusesIt) {
+    const PriceEditCase& c = GetParam();
+    model.ShowModal(NewOrder(0));  // the script cancels at once: the form is set up
+    controls.Price.SetText(c.typed);
+    model.PriceEnter();
+    EXPECT_EQ(controls.Price.Text(), c.entered);
+    const std::optional<TCheckFailure> failure = model.PriceExit();
+    EXPECT_EQ(controls.Price.Text(), c.left);
+    ASSERT_EQ(failure.has_value(), c.refused) << c.typed;
+    if (failure) {
+        EXPECT_EQ(failure->text, Str(768));
+        EXPECT_EQ(failure->focus, "Price");
+        EXPECT_TRUE(failure->select);
+    }
+}
+
+// The order dialog takes a minus in a price (the direct dialog does not).
+INSTANTIATE_TEST_SUITE_P(Cases, PriceEdit,
+                         ::testing::Values(PriceEditCase{"1 150.50", "1150.5", "1 150.50", false},
+                                           PriceEditCase{"-5", "-5", "-5.00", false},
+                                           PriceEditCase{"1,5", "1,5", "1,5", true},
+                                           PriceEditCase{"1.2.3", "1.2.3", "1.2.3", true}));
 
 struct StepCase {
     double start;

@@ -19,40 +19,52 @@ int FakeGridView::Exec() {
     return step.result;
 }
 
-TDirQuotDlgControls QuoteEntry::QuoteControls::Controls() {
+TDirQuotDlgBinding QuoteEntry::QuoteControls::Controls() {
     return {&BuyPrice, &SellPrice, &BuyQty, &SellQty, &Note, &DirSav, &Active};
 }
 
 TBOrderDlgControls QuoteEntry::BOrderControls::Controls() {
     TBOrderDlgControls c;
-    c.Direction = &Direction;
-    c.MO = &MO;
-    c.Razdel = &Razdel;
-    c.Period = &Period;
-    c.Period1 = &Period1;
+    TBOrderDlgBinding& b = c.bound;
+    b.Direction = &Direction;
+    b.MO = &MO;
+    b.Razdel = &Razdel;
+    b.Period = &Period;
+    b.Period1 = &Period1;
     c.SpKind = &SpKind;
-    c.Price = &Price;
-    c.BPrice = &BPrice;
-    c.OpeningYield = &OpeningYield;
-    c.BOpeningYield = &BOpeningYield;
-    c.Volume = &Volume;
-    c.BVolume = &BVolume;
-    c.VolContr = &VolContr;
-    c.BVolContr = &BVolContr;
-    c.Hours = &Hours;
-    c.Minutes = &Minutes;
-    c.Day = &Day;
-    c.Month = &Month;
-    c.Year = &Year;
-    c.Tran = &Tran;
+    b.Price = &Price;
+    b.BPrice = &BPrice;
+    b.OpeningYield = &OpeningYield;
+    b.BOpeningYield = &BOpeningYield;
+    b.Volume = &Volume;
+    b.BVolume = &BVolume;
+    b.VolContr = &VolContr;
+    b.BVolContr = &BVolContr;
+    b.Hours = &Hours;
+    b.Minutes = &Minutes;
+    b.Day = &Day;
+    b.Month = &Month;
+    b.Year = &Year;
+    b.Tran = &Tran;
     c.Spred = &Spred;
-    c.MM = &MM;
+    b.MM = &MM;
     return c;
 }
 
-TNtradeDlgControls QuoteEntry::NtradeControls::Controls() {
-    return {&MinQty, &MinVol, &SpredPC, &SpredYTM, &Spred, &ExtremeSpread, &StartDay, &StartMonth,
-            &StartYear, &EndDay, &EndMonth, &EndYear, &LastDealPriceDisp};
+TNtradeDlgBinding QuoteEntry::NtradeControls::Controls() {
+    return {.MinQty = &MinQty,
+            .MinVol = &MinVol,
+            .SpredPC = &SpredPC,
+            .SpredYTM = &SpredYTM,
+            .Spred = &Spred,
+            .ExtremeSpread = &ExtremeSpread,
+            .StartDay = &StartDay,
+            .StartMonth = &StartMonth,
+            .StartYear = &StartYear,
+            .EndDay = &EndDay,
+            .EndMonth = &EndMonth,
+            .EndYear = &EndYear,
+            .LastDealPriceDisp = &LastDealPriceDisp};
 }
 
 void QuoteEntry::SetUp() {

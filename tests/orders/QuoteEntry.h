@@ -106,7 +106,7 @@ public:
     struct QuoteControls {
         fakes::Edit BuyPrice, SellPrice, BuyQty, SellQty, Note;
         fakes::Check DirSav, Active;
-        TDirQuotDlgControls Controls();
+        TDirQuotDlgBinding Controls();
     } quoteControls;
     TDirQuotDlgModel dirQuot{quoteControls.Controls(), host, busy};
     FakeGridView grid;
@@ -124,7 +124,7 @@ public:
     struct NtradeControls {
         fakes::Edit MinQty, MinVol, SpredPC, SpredYTM, Spred, ExtremeSpread, StartDay, StartMonth, StartYear, EndDay,
             EndMonth, EndYear, LastDealPriceDisp;
-        TNtradeDlgControls Controls();
+        TNtradeDlgBinding Controls();
     } n;
     TNtradeDlgModel ntrade{n.Controls(), host};
     FakeView ntradeView;
