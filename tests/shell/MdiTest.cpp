@@ -357,4 +357,22 @@ TEST_F(MdiTest, ThePlainWindowListsTheItemsOfItsGroup) {
     EXPECT_EQ(list->count(), 3);
 }
 
+// The plain quotation window shows a fixing or auction caption in place of
+// its title, and its own title again on an empty one.
+TEST_F(MdiTest, ThePlainWindowShowsTheQuotationCaption) {
+    Root(41, wtQuots);
+    PlainChildFactory plain;
+    QWidget parent;
+    IGridWindow* grid = plain.Create(GetWndInfo(wtQuots, true), FindGroup(41), 0, &parent);
+    auto* widget = dynamic_cast<QWidget*>(grid);
+    ASSERT_NE(widget, nullptr);
+    const QString title = widget->windowTitle();
+    grid->SetQuotCaption("разница: 1 500, шаг: 0.0100", true);
+    EXPECT_EQ(widget->windowTitle(), "Фиксинг: 0 разница: 1 500, шаг: 0.0100");
+    grid->SetQuotCaption("(15:30:00 - время закрытия)", false);
+    EXPECT_EQ(widget->windowTitle(), "Аукцион: 0 (15:30:00 - время закрытия)");
+    grid->SetQuotCaption("", false);
+    EXPECT_EQ(widget->windowTitle(), title);
+}
+
 }  // namespace
