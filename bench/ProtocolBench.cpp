@@ -51,7 +51,7 @@ struct Terminal {
     protofakes::FakeProtocolHost host;
     protofakes::FakeWaitingForm waiting;
     protofakes::FakeTradeLibraryStatus library;
-    TProtocol protocol{SessionContext(), host, waiting, library, clock};
+    TProtocol protocol{SessionContext(), host, host, waiting, library, clock};
 };
 
 // 5 000 users; the logged-in one is the last by nick.

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     protofakes::FakeWaitingForm waiting;
     protofakes::FakeTradeLibraryStatus library;
     {
-        TProtocol protocol(SessionContext(), host, waiting, library, clock);
+        TProtocol protocol(SessionContext(), host, host, waiting, library, clock);
         LogIn(protocol);
         std::size_t at = 0;
         while (size - at >= 2) {

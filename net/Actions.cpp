@@ -10,7 +10,7 @@
 #include "core/Str.h"
 #include "core/TradeLibraryKeys.h"
 #include "market/ExternStatus.h"
-#include "net/ProtocolHost.h"
+#include "net/ProtocolUi.h"
 #include "net/ServerError.h"
 
 namespace {
@@ -44,7 +44,7 @@ int32_t KeyOf(const TItem* item) {
 
 }  // namespace
 
-void IProtocolHost::OrdersDropped(int) {}
+void IProtocolUi::OrdersDropped(int) {}
 
 // ---- TAction1
 
@@ -64,13 +64,13 @@ void TAction1::Answer(TActionContext& context) {
         // The server and the terminal no longer agree on what is pending: a
         // new connection starts both over.
         const uint16_t first = list_.FirstIndex();
-        context.host.Reconnect();
+        context.transport.Reconnect();
         throw Exception("Non-first Action in TAction1::Answer() " + Num(first) + ", " + Num(number_));
     }
     list_.Advance();
-    if ((!context.dllUser || context.host.MO() || !Outside()) && error_ != 0) {
+    if ((!context.dllUser || context.ui.MO() || !Outside()) && error_ != 0) {
         if (error_ == 2501) return;
-        ShowServerError(context.host, oper_, error_, LogsError());
+        ShowServerError(context.ui, oper_, error_, LogsError());
         if (error_ != 1550 && error_ != 1501) OnError();
         return;
     }
@@ -111,7 +111,7 @@ void TCMDAction::Answer(TActionContext& context) {
     if (wndType_ == wtOrders)
         if (TItem* instrument = group_->Owner())
             if (TItem* market = instrument->OwnerOfType(wtMarkets)) market->RefreshSubGroups();
-    context.host.MIRefreshClick();
+    context.ui.MIRefreshClick();
 }
 
 void TCMDAction::ItemDeleted(TItem& item) {
@@ -214,8 +214,8 @@ TDelAction::TDelAction(TActList& list, TItem& item) : TCMDAction(list, 6, &item,
 
 // ---- TActList
 
-TActList::TActList(IProtocolHost& host, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary)
-    : host_(host), waiting_(waiting), tradeLibrary_(tradeLibrary) {}
+TActList::TActList(ITransport& transport, IProtocolUi& ui, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary)
+    : transport_(transport), ui_(ui), waiting_(waiting), tradeLibrary_(tradeLibrary) {}
 
 TActList::~TActList() = default;
 
@@ -316,7 +316,7 @@ void TActList::CompleteFirst() {
             list.CloseWaitingIfIdle();
         }
     } finish{*this, action, first};
-    TActionContext context{*this, host_, tradeLibrary_, dllUser_ ? dllUser_() : true};
+    TActionContext context{*this, transport_, ui_, tradeLibrary_, dllUser_ ? dllUser_() : true};
     action->Answer(context);
 }
 
@@ -344,7 +344,7 @@ void TActList::Clear() {
         else if (action->Outside() && (!dllUser_ || dllUser_()))
             action->AnswerUnknown(tradeLibrary_);
     }
-    if (ownOrders > 0) host_.OrdersDropped(ownOrders);
+    if (ownOrders > 0) ui_.OrdersDropped(ownOrders);
     dropped.clear();
     CloseWaitingIfIdle();
 }
@@ -361,14 +361,14 @@ void TActList::GroupDeleted(TItemGroup& group) {
 
 // ---- errors
 
-void ShowServerError(IProtocolHost& host, int oper, uint16_t code, bool logIt) {
+void ShowServerError(IProtocolUi& ui, int oper, uint16_t code, bool logIt) {
     const std::string title = TAction1::ErrMsg(oper);
     const bool valued = code == 1405 || code == 1406 || code == 1419;
-    std::string text = ServerErrorText(code, valued ? host.ErrorValue(code) : 0.0);
+    std::string text = ServerErrorText(code, valued ? ui.ErrorValue(code) : 0.0);
     if (code >= 8000) text += Str(903);
     WriteLog(title);
     WriteLog("- " + text);
-    if (code == 1004) host.CloseGenerateKeysForm();
+    if (code == 1004) ui.CloseGenerateKeysForm();
     MsgBox(text, title, MB_ICONERROR);
-    if (logIt) host.LogServerError(code, text);
+    if (logIt) ui.LogServerError(code, text);
 }

@@ -23,9 +23,9 @@
 
 #include "core/Common.h"
 #include "core/Item.h"
-#include "net/ProtocolHost.h"
+#include "net/ProtocolUi.h"
+#include "net/Transport.h"
 
-class IProtocolHost;
 class IWaitingForm;
 class TItem;
 class TItemGroup;
@@ -35,7 +35,8 @@ class TActList;
 //! What completions need around them.
 struct TActionContext {
     TActList& list;
-    IProtocolHost& host;
+    ITransport& transport;
+    IProtocolUi& ui;
     ITradeLibraryStatus& tradeLibrary;
     //! The logged-in user is a trade-library user (IsDllUser).
     bool dllUser = false;
@@ -243,7 +244,7 @@ public:
 
 class TActList {
 public:
-    TActList(IProtocolHost& host, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary);
+    TActList(ITransport& transport, IProtocolUi& ui, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary);
     ~TActList();
     TActList(const TActList&) = delete;
     TActList& operator=(const TActList&) = delete;
@@ -272,7 +273,7 @@ public:
     //! waiting form, restarts the numbers (first 1, last 0). The requests
     //! among them are reported: an outside program's request is answered
     //! with the status of a request whose fate is unknown, and the count of
-    //! the terminal's own orders goes to the host, which tells the user.
+    //! the terminal's own orders goes to the protocol's UI, which tells the user.
     void Clear();
     //! The trade-library test the completions use (IsDllUser).
     void SetDllUserTest(bool (*test)()) { dllUser_ = test; }
@@ -295,7 +296,8 @@ private:
     //! Takes an action out of the list; null when it is not there.
     std::unique_ptr<TAction1> Take(TAction1* action);
 
-    IProtocolHost& host_;
+    ITransport& transport_;
+    IProtocolUi& ui_;
     IWaitingForm& waiting_;
     ITradeLibraryStatus& tradeLibrary_;
     std::vector<std::unique_ptr<TAction1>> list_;
@@ -315,4 +317,4 @@ private:
 //! The server's error in a box and the system log: the request's title
 //! (TAction1::ErrMsg of the oper), the text of the code (with the developers'
 //! note for codes of 8000 and above), and with logIt a protocol-log record.
-void ShowServerError(IProtocolHost& host, int oper, uint16_t code, bool logIt);
+void ShowServerError(IProtocolUi& ui, int oper, uint16_t code, bool logIt);

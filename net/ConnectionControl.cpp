@@ -13,7 +13,7 @@ namespace {
 // The protocol in force before one is set: nobody is ever logged in.
 class QuietProtocol final : public IConnectionProtocol {
 public:
-    void ReadLetter(TData&) override {}
+    void Dispatch(TData&) override {}
     bool LoggedIn() const override { return false; }
     void ClearLoggedIn() override {}
     std::string LoginNick() const override { return nick_; }
@@ -454,7 +454,7 @@ bool ConnectionControl::Send(const TData& frame) {
 void ConnectionControl::ReadMsg(TData* frame) {
     if (!frame || frame->BodyLength() == 0) return;
     Count(frame->BodyLength());
-    protocol_->ReadLetter(*frame);
+    protocol_->Dispatch(*frame);
 }
 
 ConnectionControl::Traffic ConnectionControl::TakeTraffic() {

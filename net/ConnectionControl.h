@@ -1,12 +1,14 @@
 #pragma once
-// ConnectionControl: the main window's side of the one connection to the
-// trading server. It owns the socket (TSock), keeps the connection state
+// ConnectionControl: the engine's side of the one connection to the trading
+// server. It owns the socket (TSock), keeps the connection state
 // `ConnState`, takes the socket's events and the connection control requests
 // (WM_SOCKEVENT, WM_CONNCONTROL), hands received frames to the protocol,
 // logs the user in and out, reconnects while the connection is down and
 // guards everything it runs with the exception policy of the main window.
-// The main window owns it, implements IConnectionUi and forwards its own
-// handlers (MIConnectClick, MIDisconnectClick, UpdateTimerEvent, ...) here.
+// It is the protocol's transport (ITransport): the protocol's frames go out
+// through it and its control requests come back to it. The engine owns it;
+// the main window implements IConnectionUi and reaches its commands
+// (MIConnectClick, MIDisconnectClick, UpdateTimerEvent, ...) through the engine.
 //
 // Everything runs on the UI thread. Control requests are posted tasks, never
 // direct calls, so that a request made inside a handler runs after it, in
@@ -17,6 +19,7 @@
 // Usage:
 //
 //   ConnectionControl control({sockServices, ui}, settings);
+//   TProtocol protocol(context, control, protocolUi, waiting, library, clock);
 //   control.SetProtocol(&protocol);     // letters in, hello out, groups
 //   control.UpdateTimerEvent();         // UpdateTimer, every 300 ms
 //   control.MIConnectClick();           // the "Установить" menu command
@@ -29,8 +32,10 @@
 #include <vector>
 
 #include "core/Packet.h"
+#include "net/ConnectionProtocol.h"
 #include "net/ConnectionUi.h"
 #include "net/Sock.h"
+#include "net/Transport.h"
 #include "platform/Clock.h"
 
 //! The settings the connection reads and writes, as references into the
@@ -58,38 +63,6 @@ struct ConnectionSettings {
     const std::int32_t& CmdInterval;
 };
 
-//! What the connection control needs of the protocol client and the login
-//! session. The protocol implements it; tests record the calls.
-class IConnectionProtocol {
-public:
-    virtual ~IConnectionProtocol() = default;
-    //! Handles one received frame as an incoming letter (its dispatch).
-    virtual void ReadLetter(TData& frame) = 0;
-    //! `LoggedIn`: the last login answer carried a user type.
-    virtual bool LoggedIn() const = 0;
-    //! Clears `LoggedIn` and the user kind.
-    virtual void ClearLoggedIn() = 0;
-    //! `LoginNick`: the nick of the last hello letter.
-    virtual std::string LoginNick() const = 0;
-    virtual void ClearLoginNick() = 0;
-    //! `FirstUpdatePending`: the first full update after a login is running.
-    virtual bool FirstUpdatePending() const = 0;
-    //! `SessionKind`: 0 plain, 10 SSL requested, 1 and 2 SSL running.
-    virtual int SessionKind() const = 0;
-    virtual void SetSessionKind(int kind) = 0;
-    //! Returns the group refresh to its start for a new session: no group
-    //! keeps a request of the old one.
-    virtual void ResetGroupRefresh() = 0;
-    //! The hello letter (`TLetter::ProcHello`); sets `LoginNick`.
-    virtual void ProcHello(const std::string& nick) = 0;
-    //! The certificate request (`TLetter::ProcBareNick`).
-    virtual void ProcBareNick(const std::string& nick) = 0;
-    //! Creates the standard root groups (`TRootGroups::CreateStandard`).
-    virtual void CreateStandard() = 0;
-    //! Deletes every item group (`TRootGroups::Clear`).
-    virtual void ClearRootGroups() = 0;
-};
-
 //! What the connection runs on.
 struct ConnectionServices {
     SockServices sock;
@@ -101,7 +74,7 @@ struct ConnectionServices {
     std::string socketLogPath;
 };
 
-class ConnectionControl final : private ISockListener {
+class ConnectionControl final : public ITransport, private ISockListener {
 public:
     //! Connection control requests (wParam of WM_CONNCONTROL).
     enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3 };
@@ -121,7 +94,7 @@ public:
     //! messages are not ours (false). `frame` is the block of event 3.
     bool WndProc(int message, int wParam, TData* frame = nullptr);
     //! Posts WM_CONNCONTROL `request`; it runs later, after what is queued.
-    void PostConnControl(int request);
+    void PostConnControl(int request) override;
     //! Posts a connect request unless the socket is connected.
     void MIConnectClick();
     //! Posts a disconnect request when the socket is connected.
@@ -139,12 +112,12 @@ public:
     void SettingsConfirmed(bool addressChanged);
     //! Closes the connection and connects again once it is closed, without
     //! asking: a refused login, an answer out of order.
-    void Reconnect();
+    void Reconnect() override;
 
     // ---- sending and receiving
     //! Sends a frame while the socket is connected, counting it; false (the
     //! frame dropped) otherwise. The caller keeps its block.
-    bool Send(const TData& frame);
+    bool Send(const TData& frame) override;
     //! A received frame: counted and handed to the protocol; empty bodies are dropped.
     void ReadMsg(TData* frame);
 
@@ -172,7 +145,7 @@ public:
     // ---- state
     TSock& Sock() { return *sock_; }
     const TSock& Sock() const { return *sock_; }
-    bool IsConnected() const { return sock_->IsConnected(); }
+    bool IsConnected() const override { return sock_->IsConnected(); }
     std::size_t QueuedBytes() const { return sock_->QueuedBytes(); }
     std::uint8_t ConnState() const { return connState_; }
     //! The exit check sets 5: nothing reconnects any more.
@@ -189,7 +162,7 @@ public:
     bool LoginBusy() const { return loginBusy_; }
     bool Relogin() const { return relogin_; }
     //! The password typed at the last login (the password request digests it).
-    const std::string& Password() const { return password_; }
+    std::string Password() const override { return password_; }
     bool OffInstrum() const { return offInstrum_; }
     //! The refresh command sent its request now.
     void SetLastRefresh();

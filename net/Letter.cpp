@@ -82,7 +82,7 @@ void TLetter::Begin(uint8_t oper) { packet.PutChar(static_cast<char>(oper)); }
 void TLetter::Send() {
     if (!protocol_) throw Exception("No connection for TLetter");
     used_ = true;
-    protocol_->Host().Send(*block);
+    protocol_->Transport().Send(*block);
 }
 
 template <class Write>
@@ -109,7 +109,7 @@ void TLetter::ProcHello(const std::string& nick) {
 
 void TLetter::ProcSessionKind() {
     Checked();
-    packet.PutChar(protocol_ && protocol_->Host().SSLSession() ? 1 : 0);
+    packet.PutChar(protocol_ && protocol_->Ui().SSLSession() ? 1 : 0);
     Send();
 }
 

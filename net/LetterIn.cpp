@@ -126,13 +126,14 @@ void TLetter::ProcInFile() {
 
 void TLetter::ProcInVersion() {
     NeedsIncoming();
-    IProtocolHost& host = protocol_->Host();
+    IProtocolUi& ui = protocol_->Ui();
+    ITransport& transport = protocol_->Transport();
     TSessionState& state = protocol_->State();
     try {
         state.ServerVersionText = packet.GetText();
     } catch (const Exception&) {
-        host.ShowUpdateOpt();
-        host.PostConnControl(1);
+        ui.ShowUpdateOpt();
+        transport.PostConnControl(1);
         return;
     }
     const uint8_t major = Byte(packet);
@@ -140,23 +141,23 @@ void TLetter::ProcInVersion() {
     const uint8_t hint = Byte(packet);
     state.TestSystem = Byte(packet) != 0;
     if (major != VersionMajor || minor != VersionMinor) {
-        host.ShowUpdateOpt();
-        host.PostConnControl(1);
+        ui.ShowUpdateOpt();
+        transport.PostConnControl(1);
         return;
     }
     // A user who was logged in on this run hears of a newer terminal.
-    if (hint > 1 && UserType != utNone) host.ShowUpdateOpt();
+    if (hint > 1 && UserType != utNone) ui.ShowUpdateOpt();
     state.LoggedIn = false;
     UserType = utNone;
     protocol_->Session().User.Forget();
     TLetter(*protocol_).ProcSessionKind();
-    host.PostConnControl(2);
+    transport.PostConnControl(2);
 }
 
 void TLetter::ProcInPasswordRequest() {
     NeedsIncoming();
     uint32_t first = 0, second = 0;
-    if (!PasswordDigest(protocol_->Host().Password(), first, second)) throw Exception(PasswordCharsetError());
+    if (!PasswordDigest(protocol_->Transport().Password(), first, second)) throw Exception(PasswordCharsetError());
     TLetter(*protocol_).ProcPasswordDigest(first, second);
 }
 
@@ -165,7 +166,8 @@ void TLetter::ProcInLogin() {
     const uint8_t kind = Byte(packet);
     if (kind >= 9) throw Exception("Wrong User Type in TLetter::ProcInLogin()");
     TSessionState& state = protocol_->State();
-    IProtocolHost& host = protocol_->Host();
+    IProtocolUi& ui = protocol_->Ui();
+    ITransport& transport = protocol_->Transport();
     // Everything is read before anything changes: a short answer leaves
     // the session as it was.
     int32_t stamp = 0, sessionId = 0, tradeDate = 0;
@@ -193,19 +195,19 @@ void TLetter::ProcInLogin() {
         TLetter(*protocol_).ProcLoginConfirm();
         switch (state.SessionKind) {
         case skTcp:
-            WriteLog("Session TCP: need OpenSSL 0.9.8k, using: " + host.CryptoVersionText());
+            WriteLog("Session TCP: need OpenSSL 0.9.8k, using: " + ui.CryptoVersionText());
             if (!state.PasswordIsSet) {
-                host.CloseAllWindows();
+                ui.CloseAllWindows();
                 MsgBox("Добро пожаловать в программу Client!\n"
                        "Вам был установлен первоначальный пароль.\n"
                        "В целях безопасности Вы должны изменить первоначальный пароль на свой",
                        "");
                 SetWaitCursor();
             }
-            host.PostConnControl(3);
+            transport.PostConnControl(3);
             break;
         case skSslNoKeys:
-            host.SetCaption();
+            ui.SetCaption();
             MsgBox("Добро пожаловать в программу Client!\n"
                    "Для успешного установления SSL-сессии и регистрации\n"
                    "в торговой системе Вам необходимо произвести следующие действия:\n\n"
@@ -214,16 +216,16 @@ void TLetter::ProcInLogin() {
                    "2. Отправить Ваш запрос на получение личного сертификата в центр сертификации.\n",
                    "");
             LoadFirmFizikFlag();
-            host.CreateGenerateKeysForm(state.LoginNick);
+            ui.CreateGenerateKeysForm(state.LoginNick);
             break;
-        default: host.PostConnControl(3); break;
+        default: transport.PostConnControl(3); break;
         }
     } else {
         // Refused: the server closes; the connection is closed here first
         // and made again once the close is seen, so the login dialog always
         // comes back whichever of the two arrives first.
         state.LoginNick.clear();
-        host.Reconnect();
+        transport.Reconnect();
     }
     state.SuperUpdatePending = false;
 }
@@ -443,7 +445,7 @@ void TLetter::ProcInTime() {
     const int32_t time = packet.GetLong();
     const int32_t date = packet.GetLong();
     const double tick = packet.GetDouble();
-    protocol_->Host().SetTime(date, time);
+    protocol_->Ui().SetTime(date, time);
     TLetter(*protocol_).ProcRoundTrip((protocol_->TickCount() - tick) * 0.001);
 }
 
@@ -456,5 +458,5 @@ void TLetter::ProcInDebugQuestion() {
 void TLetter::ProcInErrorNotice() {
     NeedsIncoming();
     if (!LoggedIn()) return;
-    ShowServerError(protocol_->Host(), inErrorNotice, packet.GetWord(), false);
+    ShowServerError(protocol_->Ui(), inErrorNotice, packet.GetWord(), false);
 }

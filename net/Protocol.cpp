@@ -8,10 +8,10 @@
 #include "net/Letter.h"
 #include "platform/Clock.h"
 
-TProtocol::TProtocol(TSessionContext& context, IProtocolHost& host, IWaitingForm& waiting,
+TProtocol::TProtocol(TSessionContext& context, ITransport& transport, IProtocolUi& ui, IWaitingForm& waiting,
                      ITradeLibraryStatus& tradeLibrary, const IClock& clock)
-    : context_(context), host_(host), tradeLibrary_(tradeLibrary), clock_(clock), session_(*this, clock),
-      actions_(host, waiting, tradeLibrary) {
+    : context_(context), transport_(transport), ui_(ui), tradeLibrary_(tradeLibrary), clock_(clock),
+      session_(*this, clock), actions_(transport, ui, waiting, tradeLibrary) {
     actions_.SetDllUserTest(&IsDllUser);
     previousServices_ = InstallPart(&TSessionParts::ProtocolServices, this, context_);
     previousSession_ = InstallPart(&TSessionParts::Session, &session_, context_);
@@ -71,6 +71,7 @@ void TProtocol::ProcHello(const std::string& nick) { TLetter(*this).ProcHello(ni
 void TProtocol::ProcBareNick(const std::string& nick) { TLetter(*this).ProcBareNick(nick); }
 
 void TProtocol::CreateStandard() {
+    if (registered_) registered_();
     session_.RootGroups.CreateStandard();
     session_.Refresh.Resume();
 }
@@ -97,7 +98,7 @@ void TProtocol::ProcChgAction(TItem& item, const TMask& mask, const TChangeReque
 bool TProtocol::ProcCrtAction(TItemPtr item, const TCreateRequest& request) {
     // A frame for a connection that is down would be dropped while the
     // request waited for an answer that never comes.
-    if (!LoggedIn() || !host_.IsConnected()) return false;
+    if (!LoggedIn() || !transport_.IsConnected()) return false;
     TLetter(*this).ProcCrtAction(std::move(item), request.order, request.repo, request.key, request.satisfy);
     return true;
 }
@@ -106,8 +107,8 @@ void TProtocol::ProcGraf(bool start, uint32_t instrumentId) { TLetter(*this).Pro
 void TProtocol::ProcDisconnectUser(uint32_t userId) { TLetter(*this).ProcDisconnectUser(userId); }
 void TProtocol::GetTransitReport(int32_t number) { TLetter(*this).GetTransitReport(number); }
 
-bool TProtocol::Connected() const { return host_.IsConnected(); }
-int TProtocol::UpdateTime() const { return host_.UpdateTime(); }
+bool TProtocol::Connected() const { return transport_.IsConnected(); }
+int TProtocol::UpdateTime() const { return ui_.UpdateTime(); }
 
 void TProtocol::SendGroupRequest(TItemGroup& group, bool tradeAccounts) {
     TLetter letter(*this);

@@ -3,12 +3,15 @@
 // for the whole run. It owns the session (login state, group refresh, root
 // groups, the current user), the list of pending requests and the handlers
 // of incoming letters; it is fed received frames (Dispatch) and writes only
-// through its host (IProtocolHost). While it lives it is the protocol
-// services and the session of its session context.
+// through its transport (ITransport, the connection control); what it needs
+// of the windows it asks of its IProtocolUi. It is the connection control's
+// protocol (IConnectionProtocol), and while it lives the protocol services
+// and the session of its session context.
 //
-// Usage (the connection control owns the socket, the main window the forms):
+// Usage (the connection control owns the socket, the shell the forms):
 //
-//   TProtocol protocol(context, host, waitingForm, tradeLibrary, Clock());
+//   TProtocol protocol(context, control, ui, waitingForm, tradeLibrary, Clock());
+//   control.SetProtocol(&protocol);
 //   protocol.Dispatch(*frame);              // each received frame (body not empty)
 //   TLetter letter(protocol);               // an outgoing request:
 //   letter.ProcHello(nick);                 //   one builder, which sends
@@ -23,17 +26,19 @@
 #include "core/Session.h"
 #include "core/SessionContext.h"
 #include "net/Actions.h"
-#include "net/ProtocolHost.h"
+#include "net/ConnectionProtocol.h"
+#include "net/ProtocolUi.h"
+#include "net/Transport.h"
 
 class IClock;
 class TLetter;
 
-class TProtocol final : public IProtocolServices, private IRefreshLink {
+class TProtocol final : public IProtocolServices, public IConnectionProtocol, private IRefreshLink {
 public:
     //! Installs itself as the protocol services and its session as the
     //! session of the context.
-    TProtocol(TSessionContext& context, IProtocolHost& host, IWaitingForm& waiting, ITradeLibraryStatus& tradeLibrary,
-              const IClock& clock);
+    TProtocol(TSessionContext& context, ITransport& transport, IProtocolUi& ui, IWaitingForm& waiting,
+              ITradeLibraryStatus& tradeLibrary, const IClock& clock);
     //! Puts back the services and the session that the context held before.
     ~TProtocol() override;
     TProtocol(const TProtocol&) = delete;
@@ -42,7 +47,10 @@ public:
     //! A received frame (its body not empty): an incoming letter over the
     //! block, dispatched to the handler of its oper code. The handlers'
     //! exceptions pass on to the caller's guard.
-    void Dispatch(TData& frame);
+    void Dispatch(TData& frame) override;
+    //! Runs at each registration (the standard groups about to be made),
+    //! before anything of the new login is asked for.
+    void SetRegistrationHook(std::function<void()> hook) { registered_ = std::move(hook); }
 
     //! A handler for an incoming oper code that later parts of the program
     //! serve (23 file operations, 24 login-stage notices, 30 key
@@ -59,7 +67,8 @@ public:
     TSessionState& State() { return session_.State; }
     const TSessionState& State() const { return session_.State; }
     TActList& Actions() { return actions_; }
-    IProtocolHost& Host() { return host_; }
+    ITransport& Transport() { return transport_; }
+    IProtocolUi& Ui() { return ui_; }
     ITradeLibraryStatus& TradeLibrary() { return tradeLibrary_; }
     const IClock& Clock() const { return clock_; }
 
@@ -82,26 +91,26 @@ public:
     //! any request is unanswered, across the numbers' wrap too; nothing else.
     void PollAnswers();
 
-    // ---- the login session, for the connection control (TProtocolLink)
-    bool LoggedIn() const { return session_.State.LoggedIn; }
+    // ---- IConnectionProtocol: the login session, for the connection control
+    bool LoggedIn() const override { return session_.State.LoggedIn; }
     //! Clears LoggedIn and the user kind (a socket error while connected).
-    void ClearLoggedIn();
-    std::string LoginNick() const { return session_.State.LoginNick; }
-    void ClearLoginNick();
-    bool FirstUpdatePending() const { return session_.Refresh.FirstUpdatePending(); }
-    int SessionKind() const { return session_.State.SessionKind; }
-    void SetSessionKind(int kind) { session_.State.SessionKind = static_cast<uint8_t>(kind); }
+    void ClearLoggedIn() override;
+    std::string LoginNick() const override { return session_.State.LoginNick; }
+    void ClearLoginNick() override;
+    bool FirstUpdatePending() const override { return session_.Refresh.FirstUpdatePending(); }
+    int SessionKind() const override { return session_.State.SessionKind; }
+    void SetSessionKind(int kind) override { session_.State.SessionKind = static_cast<uint8_t>(kind); }
     //! The group refresh back at its start for a new login.
-    void ResetGroupRefresh() { session_.Refresh.ResetGroupRefresh(); }
+    void ResetGroupRefresh() override { session_.Refresh.ResetGroupRefresh(); }
     //! The hello letter (outgoing 1) and, with SSL, the bare nick.
-    void ProcHello(const std::string& nick);
-    void ProcBareNick(const std::string& nick);
-    //! The standard root groups (registration confirmed); the passes a
-    //! broken session cut off start again, and when nothing is left to
-    //! refresh the first full update ends at once.
-    void CreateStandard();
+    void ProcHello(const std::string& nick) override;
+    void ProcBareNick(const std::string& nick) override;
+    //! The registration hook, then the standard root groups (registration
+    //! confirmed); the passes a broken session cut off start again, and when
+    //! nothing is left to refresh the first full update ends at once.
+    void CreateStandard() override;
     //! Every root group destroyed (logout).
-    void ClearRootGroups();
+    void ClearRootGroups() override;
 
     // ---- IProtocolServices
     void ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) override;
@@ -126,7 +135,8 @@ private:
     static std::unique_ptr<TData> NewOutBlock();
 
     TSessionContext& context_;
-    IProtocolHost& host_;
+    ITransport& transport_;
+    IProtocolUi& ui_;
     ITradeLibraryStatus& tradeLibrary_;
     const IClock& clock_;
     TSession session_;
@@ -136,4 +146,5 @@ private:
     IProtocolServices* previousServices_;
     TSession* previousSession_;
     std::unique_ptr<TData> spareOutBlock_;
+    std::function<void()> registered_;
 };

@@ -4,7 +4,7 @@
 // its binding (none while the library is not bound or not to be used).
 #include <functional>
 
-#include "net/ProtocolHost.h"
+#include "net/ProtocolUi.h"
 
 class TWaitingForm;
 class TWorkDLL;

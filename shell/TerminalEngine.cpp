@@ -2,7 +2,6 @@
 
 #include "net/ConnectionControl.h"
 #include "net/Protocol.h"
-#include "net/ProtocolLink.h"
 #include "shell/MarketBindings.h"
 #include "shell/ProtocolAdapters.h"
 
@@ -26,26 +25,7 @@
 #include "core/SessionContext.h"
 #include "platform/Clock.h"
 
-namespace {
-
-// The protocol's link with one addition: each registration (the standard
-// groups made) starts what the session publishes afresh.
-class TRegistrationLink final : public TProtocolLink {
-public:
-    TRegistrationLink(TProtocol& protocol, std::function<void()> registered)
-        : TProtocolLink(protocol), registered_(std::move(registered)) {}
-    void CreateStandard() override {
-        registered_();
-        TProtocolLink::CreateStandard();
-    }
-
-private:
-    std::function<void()> registered_;
-};
-
-}  // namespace
-
-class TTerminalEngine final : public IShellEngine, private IProtocolHost, private IMarketHost {
+class TTerminalEngine final : public IShellEngine, private IProtocolUi, private IMarketHost {
 public:
     TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts);
     ~TTerminalEngine() override;
@@ -104,11 +84,8 @@ public:
     }
 
 private:
-    // IProtocolHost
-    bool Send(const TData& frame) override { return control_->Send(frame); }
-    void PostConnControl(int request) override { control_->PostConnControl(request); }
-    void Reconnect() override { control_->Reconnect(); }
-    std::string Password() const override { return control_->Password(); }
+    // IProtocolUi: the protocol's frames go out through the connection
+    // control itself, its windows and settings are the main window's.
     bool SSLSession() const override { return options_.SSLSession; }
     bool MO() const override { return options_.MO; }
     int UpdateTime() const override { return options_.UpdateTime; }
@@ -149,9 +126,8 @@ private:
     WaitingFormAdapter waiting_;
     TradeLibraryStatusAdapter tradeLibrary_;
     std::function<void(uint16_t, const std::string&)> logServerError_;
-    std::unique_ptr<TProtocol> protocol_;
-    std::unique_ptr<IConnectionProtocol> link_;
     std::unique_ptr<ConnectionControl> control_;
+    std::unique_ptr<TProtocol> protocol_;
     std::function<TWorkDLL*()> library_;
     // The writer of the library in use.
     TWorkDLL* writerLibrary_ = nullptr;
@@ -170,21 +146,21 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
       waiting_(parts.waiting),
       tradeLibrary_(parts.tradeLibrary),
       logServerError_(parts.logServerError) {
-    IProtocolHost& host = *this;
-    protocol_ = std::make_unique<TProtocol>(context_, host, waiting_, tradeLibrary_, Clock());
-    link_ = std::make_unique<TRegistrationLink>(*protocol_, [this] {
-        // A new login: the library's tables are written afresh and its
-        // refusals reported again.
-        lists_.Trading.NewLogin();
-        if (writer_) writer_->NewLogin();
-    });
     MainFormSettings& o = parts.options;
     control_ = std::make_unique<ConnectionControl>(
         ConnectionServices{sock, parts.ui, parts.terminate, {}},
         ConnectionSettings{o.Host, o.Port, parts.hostList, o.AutoReconnect, o.AutoMode, o.SSLSession, o.UseProxy,
                            o.SocksHost, o.SocksPort, o.UseAuth, o.ProxyLogin, o.ProxyPass, o.User, o.SaveOptions,
                            o.UpdateTime, parts.cmdInterval});
-    control_->SetProtocol(link_.get());
+    IProtocolUi& protocolUi = *this;
+    protocol_ = std::make_unique<TProtocol>(context_, *control_, protocolUi, waiting_, tradeLibrary_, Clock());
+    protocol_->SetRegistrationHook([this] {
+        // A new login: the library's tables are written afresh and its
+        // refusals reported again.
+        lists_.Trading.NewLogin();
+        if (writer_) writer_->NewLogin();
+    });
+    control_->SetProtocol(protocol_.get());
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     library_ = parts.tradeLibrary;
     context_.Parts.MarketHost = this;
@@ -198,8 +174,8 @@ TTerminalEngine::~TTerminalEngine() {
     // and nothing may reach the protocol once the connection goes.
     orderHost_.reset();
     context_.Parts.MarketHost = nullptr;
+    control_->SetProtocol(nullptr);
     control_.reset();
-    link_.reset();
     protocol_.reset();
 }
 

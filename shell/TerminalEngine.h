@@ -2,7 +2,9 @@
 // The engine of the running program: the connection to the trading server
 // (ConnectionControl over the socket) and the protocol with its login
 // session (TProtocol), as the main window sees them. The main window owns
-// it and is its window (IConnectionUi); the engine is the protocol's host.
+// it and is its window (IConnectionUi). The protocol writes through the
+// connection control (its transport); the engine answers what the protocol
+// needs of the windows and settings (its IProtocolUi).
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -76,7 +76,7 @@ TEST_P(LoginNotices, ReachTheUser) {
     const Notice& n = GetParam();
     terminal->Answer(n.nick, "x");
     terminal->control.MIConnectClick();
-    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty() && (n.loggedIn ? terminal->Loaded() : !terminal->IsConnected()); }));
+    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty() && (n.loggedIn ? terminal->Loaded() : !terminal->control.IsConnected()); }));
     EXPECT_EQ(boxes.shown[0].text, n.text);
     EXPECT_EQ(terminal->protocol.LoggedIn(), n.loggedIn);
     if (!n.loggedIn) {
@@ -137,7 +137,7 @@ TEST_F(E2eTest, CancelKeepsTheConnectionAndSendsNothing) {
     terminal->control.MIConnectClick();
     ASSERT_TRUE(RunUntil([&] { return terminal->ui.logins == 1; }));
     RunFor(200);
-    EXPECT_TRUE(terminal->IsConnected());
+    EXPECT_TRUE(terminal->control.IsConnected());
     EXPECT_EQ(terminal->control.ConnState(), 2);
     EXPECT_EQ(OnServer([](sim::Server& s) { return s.Sessions().front().state; }), sim::SessionState::Hello);
 }

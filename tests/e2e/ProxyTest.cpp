@@ -41,7 +41,7 @@ TEST_P(ThroughProxy, LogsInAndLoads) {
     ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
     EXPECT_EQ(boxes.shown[0].text, SockProxyFailedText);
     EXPECT_TRUE(terminal->ui.Called("MIConnOptClick")) << "the settings open to mend it";
-    EXPECT_FALSE(terminal->IsConnected());
+    EXPECT_FALSE(terminal->control.IsConnected());
     EXPECT_EQ(SessionOf("trader"), 0);
 }
 

@@ -40,8 +40,8 @@ Terminal::Terminal(std::uint16_t serverPort)
                                  [this](int code) { exits.push_back(code); }, {}},
               ConnectionSettings{host, port, hostList, autoReconnect, autoMode, ssl, useProxy, socksHost, socksPort,
                                  useAuth, proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval}),
-      protocol(SessionContext(), *this, *this, *this, Clock()) {
-    control.SetProtocol(&link);
+      protocol(SessionContext(), control, *this, *this, *this, Clock()) {
+    control.SetProtocol(&protocol);
     InstallLoginNotices(protocol, control, ui);
     poll.setInterval(500);
     QObject::connect(&poll, &QTimer::timeout, [this] {

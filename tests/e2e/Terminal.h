@@ -14,8 +14,7 @@
 #include "net/ConnectionControl.h"
 #include "net/PosixSocket.h"
 #include "net/Protocol.h"
-#include "net/ProtocolHost.h"
-#include "net/ProtocolLink.h"
+#include "net/ProtocolUi.h"
 #include "net/Resolver.h"
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
@@ -34,7 +33,7 @@ void RunFor(int ms);
 //! The count of items the terminal holds in all its groups.
 std::size_t ItemCount();
 
-class Terminal final : public IProtocolHost, public IWaitingForm, public ITradeLibraryStatus {
+class Terminal final : public IProtocolUi, public IWaitingForm, public ITradeLibraryStatus {
 public:
     //! A terminal set to connect to 127.0.0.1:port with the SSL session off.
     explicit Terminal(std::uint16_t port);
@@ -50,12 +49,7 @@ public:
     //! Registered and the first full update over.
     bool Loaded() const;
 
-    // ---- IProtocolHost
-    bool Send(const TData& frame) override { return control.Send(frame); }
-    bool IsConnected() const override { return control.IsConnected(); }
-    void PostConnControl(int request) override { control.PostConnControl(request); }
-    void Reconnect() override { control.Reconnect(); }
-    std::string Password() const override { return control.Password(); }
+    // ---- IProtocolUi (the transport is the connection control itself)
     bool SSLSession() const override { return ssl; }
     bool MO() const override { return false; }
     int UpdateTime() const override { return updateTime; }
@@ -106,7 +100,6 @@ public:
     PosixResolver resolver{poster};
     ConnectionControl control;
     TProtocol protocol;
-    TProtocolLink link{protocol};
     //! The main window's 500-ms poll: while a request waits, ask for the answers.
     QTimer poll;
 

@@ -26,7 +26,7 @@ namespace nettest {
 //! the login state set by the test.
 class RecordingProtocol : public IConnectionProtocol {
 public:
-    void ReadLetter(TData& frame) override {
+    void Dispatch(TData& frame) override {
         letters.emplace_back(reinterpret_cast<const char*>(frame.Body()), frame.BodyLength());
         if (onLetter) onLetter(letters.back());
     }

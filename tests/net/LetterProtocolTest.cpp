@@ -472,6 +472,18 @@ TEST_F(LetterProtocolTest, SslLoginWithoutKeysOpensTheKeyForm) {
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
+TEST_F(LetterProtocolTest, EachRegistrationRunsTheHookBeforeTheStandardGroupsAreMade) {
+    TRootGroups& roots = protocol.Session().RootGroups;
+    std::vector<int> rootsThen;
+    protocol.SetRegistrationHook([&] { rootsThen.push_back(roots.Count()); });
+    for (int login = 0; login < 2; ++login) {
+        protocol.ClearRootGroups();
+        protocol.CreateStandard();
+        EXPECT_EQ(roots.Count(), static_cast<int>(TRootGroups::StandardGroups().size()));
+    }
+    EXPECT_EQ(rootsThen, (std::vector<int>{0, 0}));
+}
+
 TEST_F(LetterProtocolTest, BadLoginAnswersChangeNothing) {
     EXPECT_EQ(Raised([&] { Receive(Body().Char(2).Char(9)); }), "Wrong User Type in TLetter::ProcInLogin()");
     protocol.ClearLoggedIn();

@@ -75,7 +75,7 @@ protected:
     protofakes::FakeProtocolHost host;
     protofakes::FakeWaitingForm waiting;
     protofakes::FakeTradeLibraryStatus library;
-    TProtocol protocol{SessionContext(), host, waiting, library, clock};
+    TProtocol protocol{SessionContext(), host, host, waiting, library, clock};
 };
 
 }  // namespace prototest

@@ -62,7 +62,7 @@ EntryMarket::EntryMarket() {
     UserType = utNone;
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
-    protocol = std::make_unique<TProtocol>(SessionContext(), protocolHost, waiting, library, clock);
+    protocol = std::make_unique<TProtocol>(SessionContext(), protocolHost, protocolHost, waiting, library, clock);
     // A trader of firm 1010, session 0x53000001, trading date 2025-03-14.
     sim::Writer login;
     login.Char(2).Char(static_cast<char>(utTrader)).Long(1000).Long(0x53000001).Long(TradeDate).Char(1).Long(1010);

@@ -1,7 +1,8 @@
 #pragma once
-// Recording fakes of what the protocol needs around it: the connection
-// control and main window (FakeProtocolHost, which keeps every frame sent as
-// the recording socket would), the waiting form (a "modal" ShowText that runs
+// Recording fakes of what the protocol needs around it: its transport and
+// its UI in one recorder (FakeProtocolHost, which keeps every frame sent as
+// the recording socket would, and the transport's and the windows' calls in
+// one order), the waiting form (a "modal" ShowText that runs
 // what the test puts in its nested loop) and the trade library's status calls.
 #include <cstdint>
 #include <functional>
@@ -9,11 +10,12 @@
 #include <vector>
 
 #include "core/Packet.h"
-#include "net/ProtocolHost.h"
+#include "net/ProtocolUi.h"
+#include "net/Transport.h"
 
 namespace protofakes {
 
-class FakeProtocolHost : public IProtocolHost {
+class FakeProtocolHost : public ITransport, public IProtocolUi {
 public:
     bool Send(const TData& frame) override {
         if (!connected) {

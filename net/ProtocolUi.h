@@ -1,33 +1,17 @@
 #pragma once
 // What the protocol (letters, pending requests, incoming handlers) needs of
-// the program around it: the connection control's way out and its control
-// requests, the few windows and forms the letters open, the waiting form of
-// pending requests and the trade library's status calls. The main window and
-// the connection control implement them; tests/support/FakeProtocolHost.h
-// records the calls. Every call runs on the UI thread; the forms and boxes
-// run nested loops, in which further letters are dispatched.
+// the program around it besides its transport (net/Transport.h): the main
+// window's settings it reads, the few windows and forms the letters open,
+// the waiting form of pending requests and the trade library's status calls.
+// The shell implements them; tests/support/ProtocolFakes.h records the
+// calls. Every call runs on the UI thread; the forms and boxes run nested
+// loops, in which further letters are dispatched.
 #include <cstdint>
 #include <string>
 
-class TData;
-
-class IProtocolHost {
+class IProtocolUi {
 public:
-    virtual ~IProtocolHost() = default;
-
-    // ---- the connection control
-    //! Sends a frame while the socket is connected (counted); otherwise the
-    //! frame is dropped and the answer is false. The caller keeps its block.
-    virtual bool Send(const TData& frame) = 0;
-    virtual bool IsConnected() const = 0;
-    //! Posts WM_CONNCONTROL with a request: 0 connect, 1 disconnect, 2 log
-    //! in, 3 registered. It runs later, after what is queued.
-    virtual void PostConnControl(int request) = 0;
-    //! Closes the connection and connects again once its close has been
-    //! handled, without asking (a refused login, an answer out of order).
-    virtual void Reconnect() = 0;
-    //! The password typed for this login (the password request digests it).
-    virtual std::string Password() const = 0;
+    virtual ~IProtocolUi() = default;
 
     // ---- the main window's settings
     //! The SSL session setting: the session kind answered to the version letter.
