@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
@@ -402,63 +403,120 @@ std::optional<TCheckFailure> TBOrderDlgModel::OpeningYieldExit(bool buy) const {
 // ---- the checks at OK
 
 std::optional<TCheckFailure> TBOrderDlgModel::RunChecks() {
+    // In their order: each row names the field its check is about (the
+    // focus of its failure, and the side it reads); a check may rewrite
+    // what it read, and the first failure ends the checks.
+    struct Row {
+        const char* field;
+        std::optional<TCheckFailure> (TBOrderDlgModel::*check)(const std::string& field);
+    };
+    static constexpr Row rows[] = {
+        // 1-4: the prices, never rounded unseen.
+        {"Price", &TBOrderDlgModel::CheckPrice},
+        {"BPrice", &TBOrderDlgModel::CheckPrice},
+        // 5
+        {"BOpeningYield", &TBOrderDlgModel::CheckYield},
+        {"OpeningYield", &TBOrderDlgModel::CheckYield},
+        // 6, and the time
+        {"Day", &TBOrderDlgModel::CheckGivenDate},
+        {"Hours", &TBOrderDlgModel::CheckTime},
+        // 7
+        {"Volume", &TBOrderDlgModel::CheckVolume},
+        {"BVolume", &TBOrderDlgModel::CheckVolume},
+        // 8
+        {"BPrice", &TBOrderDlgModel::CheckSpread},
+        // 9
+        {"TrdAcc", &TBOrderDlgModel::CheckAccount},
+        {"BTrdAcc", &TBOrderDlgModel::CheckAccount},
+        // 10
+        {"Day", &TBOrderDlgModel::CheckExpiryDate}};
+    for (const Row& row : rows)
+        if (std::optional<TCheckFailure> failure = (this->*row.check)(row.field)) return failure;
+    return std::nullopt;
+}
+
+ITextCtl* TBOrderDlgModel::Edit(const std::string& name) const {
+    using B = TBOrderDlgBinding;
+    static constexpr std::pair<const char*, ITextCtl* B::*> edits[] = {
+        {"Price", &B::Price},   {"BPrice", &B::BPrice},   {"OpeningYield", &B::OpeningYield},
+        {"Volume", &B::Volume}, {"BVolume", &B::BVolume}, {"BOpeningYield", &B::BOpeningYield}};
+    for (const auto& [edit, control] : edits)
+        if (name == edit) return c_.bound.*control;
+    return nullptr;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::CheckPrice(const std::string& field) {
     const TInstrument* instrument = Instrument();
     const int vp = instrument ? instrument->Params.VisualPrecision : 2;
-    // 1-4: the prices, never rounded unseen.
-    auto price = [&](ITextCtl* edit, const char* name) -> std::optional<TCheckFailure> {
-        const std::optional<double> p = ParseEditNumber(Text(edit), true, false);
-        if (!p || DecimalsOf(FloatToTrimText(*p, true)) > vp) return TCheckFailure{Str(768), name, true};
-        if (*p == 0) return TCheckFailure{Str(762), name, false};
-        return std::nullopt;
-    };
-    if (auto failure = price(c_.bound.Price, "Price")) return failure;
-    if (auto failure = price(c_.bound.BPrice, "BPrice")) return failure;
-    // 5
-    for (const char* name : {"BOpeningYield", "OpeningYield"}) {
-        ITextCtl* edit = name[0] == 'B' ? c_.bound.BOpeningYield : c_.bound.OpeningYield;
-        if (state_.Visible(name) && !ParseEditNumber(Text(edit), true, true)) return TCheckFailure{Str(773), name, true};
-    }
-    // 6, and the time: both edits, whole numbers in range.
+    const std::optional<double> p = ParseEditNumber(Text(Edit(field)), true, false);
+    if (!p || DecimalsOf(FloatToTrimText(*p, true)) > vp) return TCheckFailure{Str(768), field, true};
+    if (*p == 0) return TCheckFailure{Str(762), field, false};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::CheckYield(const std::string& field) {
+    if (state_.Visible(field) && !ParseEditNumber(Text(Edit(field)), true, true))
+        return TCheckFailure{Str(773), field, true};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::CheckGivenDate(const std::string&) {
     if (!Empty(c_.bound.Day) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day))
         return TCheckFailure{Str(766), "", false};
-    if (!Empty(c_.bound.Hours) || !Empty(c_.bound.Minutes)) {
-        const auto h = WholeOf(c_.bound.Hours), m = WholeOf(c_.bound.Minutes);
-        if (Empty(c_.bound.Hours)) return TCheckFailure{Str(767), "Hours", false};
-        if (Empty(c_.bound.Minutes)) return TCheckFailure{Str(767), "Minutes", false};
-        if (!h || !m || *h > 23 || *m > 59) return TCheckFailure{Str(767), "Hours", true};
-        Set(c_.bound.Hours, std::to_string(*h));
-        Set(c_.bound.Minutes, std::to_string(*m));
-    }
-    // 7
-    for (const char* name : {"Volume", "BVolume"}) {
-        ITextCtl* edit = name[0] == 'B' ? c_.bound.BVolume : c_.bound.Volume;
-        const std::optional<std::int64_t> q = WholeOf(edit);
-        if (!q) return TCheckFailure{Str(774), name, true};
-        Set(edit, PlainInt(*q, false));
-        if (*q == 0) return TCheckFailure{Str(763), name, false};
-    }
-    // 8: the sell price above the buy price, below it when quoted reversed.
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::CheckTime(const std::string& field) {
+    // Both edits, whole numbers in range.
+    if (Empty(c_.bound.Hours) && Empty(c_.bound.Minutes)) return std::nullopt;
+    const auto h = WholeOf(c_.bound.Hours), m = WholeOf(c_.bound.Minutes);
+    if (Empty(c_.bound.Hours)) return TCheckFailure{Str(767), field, false};
+    if (Empty(c_.bound.Minutes)) return TCheckFailure{Str(767), "Minutes", false};
+    if (!h || !m || *h > 23 || *m > 59) return TCheckFailure{Str(767), field, true};
+    Set(c_.bound.Hours, std::to_string(*h));
+    Set(c_.bound.Minutes, std::to_string(*m));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::CheckVolume(const std::string& field) {
+    ITextCtl* edit = Edit(field);
+    const std::optional<std::int64_t> q = WholeOf(edit);
+    if (!q) return TCheckFailure{Str(774), field, true};
+    Set(edit, PlainInt(*q, false));
+    if (*q == 0) return TCheckFailure{Str(763), field, false};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::CheckSpread(const std::string& field) {
+    // The sell price above the buy price, below it when quoted reversed.
+    const TInstrument* instrument = Instrument();
     const double sell = ParseEditNumber(Text(c_.bound.Price), true, false).value_or(0);
     const double buy = ParseEditNumber(Text(c_.bound.BPrice), true, false).value_or(0);
     const bool reversed = instrument && instrument->Obrat();
-    if (reversed ? sell >= buy : sell <= buy) return TCheckFailure{Str(768), "BPrice", false};
-    // 9
-    if (state_.Visible("TrdAcc") && sellIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
-    if (sellIndex_ >= 0) sellTrdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(sellIndex_)].id);
-    if (state_.Visible("BTrdAcc") && buyIndex_ < 0) return TCheckFailure{Str(759), "BTrdAcc", false};
-    if (buyIndex_ >= 0) buyTrdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(buyIndex_)].id);
-    // 10
-    if (state_.Visible("Day")) {
-        const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
-        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", "Day", false};
-        if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
-            Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
-        if (filled == 3) {
-            if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "", false};
-            if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate())
-                return TCheckFailure{Str(766), "", false};
-        }
-    }
+    if (reversed ? sell >= buy : sell <= buy) return TCheckFailure{Str(768), field, false};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::CheckAccount(const std::string& field) {
+    const bool buying = field == "BTrdAcc";
+    const int index = buying ? buyIndex_ : sellIndex_;
+    if (state_.Visible(field) && index < 0) return TCheckFailure{Str(759), field, false};
+    if (index < 0) return std::nullopt;
+    const auto id = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(index)].id);
+    (buying ? buyTrdAccId_ : sellTrdAccId_) = id;
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TBOrderDlgModel::CheckExpiryDate(const std::string& field) {
+    if (!state_.Visible(field)) return std::nullopt;
+    const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
+    if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, false};
+    if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
+        Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
+    if (filled != 3) return std::nullopt;
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "", false};
+    if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate())
+        return TCheckFailure{Str(766), "", false};
     return std::nullopt;
 }
 

@@ -137,6 +137,18 @@ private:
     void Box(const TCheckFailure& failure);
     void ApplyView();
 
+    // The checks at OK, one field each (see RunChecks).
+    //! The price, yield or quantity edit of that name.
+    ITextCtl* Edit(const std::string& name) const;
+    std::optional<TCheckFailure> CheckPrice(const std::string& field);
+    std::optional<TCheckFailure> CheckYield(const std::string& field);
+    std::optional<TCheckFailure> CheckGivenDate(const std::string& field);
+    std::optional<TCheckFailure> CheckTime(const std::string& field);
+    std::optional<TCheckFailure> CheckVolume(const std::string& field);
+    std::optional<TCheckFailure> CheckSpread(const std::string& field);
+    std::optional<TCheckFailure> CheckAccount(const std::string& field);
+    std::optional<TCheckFailure> CheckExpiryDate(const std::string& field);
+
     TBOrderDlgControls c_;
     IOrderEntryHost& host_;
     TEntryBusy& busy_;

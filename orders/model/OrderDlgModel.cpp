@@ -107,6 +107,25 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
     const TFlagScope running(running_);
     TEntryBusy::Hold hold(busy_);
 
+    TakeCall(call);
+    if (mode_ == 0 && !IsRootOrTrading()) return 3;
+    if (call.instrumentId == 0) throw Exception("NULL pInstrument in TOrderDlg::ShowModal()");
+    instrumentId_ = call.instrumentId;
+    item_ = call.item;
+    if (Gone()) return 2;
+    TakeOrderKind(call);
+    if (!Setup()) return 2;
+
+    for (;;) {
+        const int result = ExecForm();
+        if (result != 1 && result != 6 && result != 7) return result;
+        if (const std::optional<int> end = AfterOk(result)) return *end;
+        // The form again with the input kept; a silent call has no form.
+        if (!show_) return 2;
+    }
+}
+
+void TOrderDlgModel::TakeCall(const TOrderCall& call) {
     Show("l_attention", false);
     Show("l_att_txt", false);
     // The last dialog's band says nothing of this one's price.
@@ -125,92 +144,86 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
     presetDate_ = call.presetDate;
     refused_ = call.keepPrototype;
     if (call.presetTran) trdAccId_ = static_cast<std::int32_t>(call.presetTrdAccId);
+}
 
-    if (mode_ == 0 && !IsRootOrTrading()) return 3;
-    if (call.instrumentId == 0) throw Exception("NULL pInstrument in TOrderDlg::ShowModal()");
-    instrumentId_ = call.instrumentId;
-    item_ = call.item;
-    if (!Instrument() || (item_ && !ShownItem())) {
-        MsgBox(WrongIdText(), "");
-        return 2;
-    }
+bool TOrderDlgModel::Gone() const {
+    if (Instrument() && (!item_ || ShownItem())) return false;
+    MsgBox(WrongIdText(), "");
+    return true;
+}
+
+void TOrderDlgModel::TakeOrderKind(const TOrderCall& call) {
     TItem* item = ShownItem();
     objType_ = item ? item->ObjType() : call.objType;
-    if (mode_ == 0 || mode_ == 1) {
-        const bool market = objType_ == TrdType || objType_ == 60;
-        if (!market && objType_ != LimType && objType_ != 59 && mode_ == 0)
-            throw Exception("Wrong ObjType in TOrderDlg::ShowModal()");
-        if (c_.Type) c_.Type->SetItemIndex(market ? 1 : 0);
-        TItem* proto = TItemReg::Prototype(market ? TrdType : LimType);
-        // Only an order of the prototype's own kind copies into it.
-        if (proto && item && item->ObjType() % 100 != proto->ObjType() % 100 &&
-            !(item->ObjType() == 59 && proto->ObjType() == LimType) &&
-            !(item->ObjType() == 60 && proto->ObjType() == TrdType))
-            item = nullptr;
-        if (proto && !call.keepPrototype) proto->CopyFrom(item);
-    } else if (c_.Type) {
+    if (mode_ != 0 && mode_ != 1) {
         // A deal is shown in the limit order's layout, with its price,
         // whatever order the form showed last.
-        c_.Type->SetItemIndex(0);
+        if (c_.Type) c_.Type->SetItemIndex(0);
+        return;
     }
-    if (!Setup()) return 2;
+    const bool market = objType_ == TrdType || objType_ == 60;
+    if (!market && objType_ != LimType && objType_ != 59 && mode_ == 0)
+        throw Exception("Wrong ObjType in TOrderDlg::ShowModal()");
+    if (c_.Type) c_.Type->SetItemIndex(market ? 1 : 0);
+    TItem* proto = TItemReg::Prototype(market ? TrdType : LimType);
+    // Only an order of the prototype's own kind copies into it.
+    if (proto && item && item->ObjType() % 100 != proto->ObjType() % 100 &&
+        !(item->ObjType() == 59 && proto->ObjType() == LimType) &&
+        !(item->ObjType() == 60 && proto->ObjType() == TrdType))
+        item = nullptr;
+    if (proto && !call.keepPrototype) proto->CopyFrom(item);
+}
 
-    for (;;) {
-        if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
-        // A view keeps its colour and shows no OK: nothing is sent from it.
-        if (mode_ == 0 || change_) state_["form"].background = entrycolors::ButtonFace;
-        Enable("Panel1", true);
-        ApplyView();
-        const int result = show_ && view_ ? view_->Exec() : 1;
-        if (result != 1 && result != 6 && result != 7) return result;
-        // The form ran a nested loop: what it shows may have gone.
-        if (!Instrument() || (item_ && !ShownItem())) {
-            MsgBox(WrongIdText(), "");
-            return 2;
-        }
-        // The chosen account went meanwhile: the accounts are listed again
-        // and the form shown again, rather than an order sent on no account.
-        if (state_.Visible("TrdAcc") && accountIndex_ >= 0 && !ChosenAccount()) {
-            MsgBox(WrongIdText(), "");
-            FillTrdAcc();
-            if (!show_) return 2;
-            continue;
-        }
-        if (std::optional<TCheckFailure> failure = RunChecks()) {
-            Box(*failure);
-            if (!show_) return 2;
-            continue;
-        }
-        if (mode_ == 2 && change_) return 1;
-        if (host_.ConfirmOrders() && mode_ != 3) {
-            const int confirmed = ConfirmOrder();
-            if (!Instrument() || (item_ && !ShownItem())) {
-                MsgBox(WrongIdText(), "");
-                return 2;
-            }
-            if (confirmed == 2) {
-                if (!show_) return 2;
-                continue;
-            }
-        }
-        // The band may forbid the price; the confirmation's OK is disabled
-        // then, but a silent call has none.
-        CheckPriceBand(NumberOf(c_.bound.Price));
-        if (bandBlocks_ && mode_ == 0 && state_.Visible("Price")) {
-            Box({bandText_, "Price", true});
-            if (!show_) return 2;
-            continue;
-        }
-        if (const Sent sent = Send(result); sent != Sent::Done) {
-            if (sent == Sent::NotConnected) Box({NotConnectedText(), "", false});
-            if (!show_) return 2;
-            continue;
-        }
-        if (mode_ == 3) return 0;
-        if (c_.avt && c_.avt->Checked() && view_) view_->SetTimer(true);
-        quoteId_ = 0;
-        return result;
+int TOrderDlgModel::ExecForm() {
+    if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
+    // A view keeps its colour and shows no OK: nothing is sent from it.
+    if (mode_ == 0 || change_) state_["form"].background = entrycolors::ButtonFace;
+    Enable("Panel1", true);
+    ApplyView();
+    return show_ && view_ ? view_->Exec() : 1;
+}
+
+std::optional<int> TOrderDlgModel::AfterOk(int result) {
+    // The form ran a nested loop: what it shows may have gone.
+    if (Gone()) return 2;
+    if (AccountGone()) return std::nullopt;
+    if (std::optional<TCheckFailure> failure = RunChecks()) {
+        Box(*failure);
+        return std::nullopt;
     }
+    if (mode_ == 2 && change_) return 1;
+    if (host_.ConfirmOrders() && mode_ != 3) {
+        const int confirmed = ConfirmOrder();
+        if (Gone()) return 2;
+        if (confirmed == 2) return std::nullopt;
+    }
+    if (BandForbids()) return std::nullopt;
+    if (const Sent sent = Send(result); sent != Sent::Done) {
+        if (sent == Sent::NotConnected) Box({NotConnectedText(), "", false});
+        return std::nullopt;
+    }
+    if (mode_ == 3) return 0;
+    if (c_.avt && c_.avt->Checked() && view_) view_->SetTimer(true);
+    quoteId_ = 0;
+    return result;
+}
+
+bool TOrderDlgModel::AccountGone() {
+    // The chosen account went meanwhile: the accounts are listed again and
+    // the form shown again, rather than an order sent on no account.
+    if (!state_.Visible("TrdAcc") || accountIndex_ < 0 || ChosenAccount()) return false;
+    MsgBox(WrongIdText(), "");
+    FillTrdAcc();
+    return true;
+}
+
+bool TOrderDlgModel::BandForbids() {
+    // The band may forbid the price; the confirmation's OK is disabled
+    // then, but a silent call has none.
+    CheckPriceBand(NumberOf(c_.bound.Price));
+    if (!bandBlocks_ || mode_ != 0 || !state_.Visible("Price")) return false;
+    Box({bandText_, "Price", true});
+    return true;
 }
 
 int TOrderDlgModel::Show(const TDlgShow& show) {
@@ -275,11 +288,54 @@ bool TOrderDlgModel::Setup() {
     if (!instrument) return false;
     TItem* item = ShownItem();
     const int state = instrument->StateCode();
-    const TTradeParams& params = instrument->Params;
     // The swap legs show only in a swap sector; the handlers below read it.
     const TSector* sector = instrument->GetSector();
     if (!sector) throw Exception("NULL pSector in TOrderDlg::Setup()");
     const bool swap = sector->SwopChk != 0;
+    ShowLayout(*instrument, state, swap, item);
+    // 9, 10
+    TypeChanged();
+    TotalVolumeOnlyClick();
+    if (mode_ == 0) LoadNewOrder();
+    // 11, 12
+    FillTrdAcc();
+    TrdAccChange(accountIndex_);
+    state_.SetCaption("L_Price", Str(500));
+    // 13: a refused order coming back keeps what it had
+    if (mode_ == 0 && !item && !refused_) PresetNewOrder(*instrument, state);
+    // 14, 15
+    DirectionClick();
+    EnableForChange(item);
+    UpdateMM();
+    // 16, 17
+    ShowRest(item);
+    // 18, 19
+    SetCaptions();
+    // 20, 21
+    ShowAmounts(*instrument, *sector, swap);
+    // 22, 23
+    ShowPhase(*instrument, state);
+    // 24
+    if (mode_ == 0 && view_ && show_)
+        view_->Focus(state_.Enabled("Price") && state_.Visible("Price") ? "Price" : "Volume", false);
+    PriceEnter();
+    // 25
+    ShowIndexNominal(*instrument);
+    // 26, 27
+    TypeChanged();
+    if (mode_ == 2 && change_) LockDealChange();
+    // 28
+    PresetExpiryDate();
+    // 29
+    if (swap) FillSwapLegs(*instrument);
+    // 30
+    if (mode_ == 3) ShowCommission(item);
+    else HideCommission();
+    ApplyView();
+    return true;
+}
+
+void TOrderDlgModel::ShowLayout(const TInstrument& instrument, int state, bool swap, const TItem* item) {
     for (const char* name : {"Kurs1_label", "Kurs2_label", "Vol1_label", "Vol2_label", "TOD_Price", "TOM_SPT_Price",
                              "TOD_Volume", "TOM_SPT_Volume", "TOD_label", "TOM_SPT_label"})
         Show(name, swap);
@@ -289,21 +345,8 @@ bool TOrderDlgModel::Setup() {
     Show("avt", IsRootUser());
     if (!IsRootUser() && c_.avt) c_.avt->SetChecked(false);
     // 3, 4
-    Enable("Period11", params.Dohod != 0);
-    const bool calculator = mode_ == 0 && state == isAuction20Paused && IsRootUser();
-    for (const char* name : {"TQuantity", "TVolume", "RealVol", "TRealVol", "LRealVol", "AverPrice", "L_TQuantity",
-                             "L_TVolume", "L_RealVol", "L_TRealVol", "L_LRealVol", "L_AverPrice"})
-        Show(name, calculator);
-    state_["VolContr"].readOnly = !calculator;
-    if (calculator) {
-        Show("l_attention", false);
-        Show("l_att_txt", false);
-        for (ITextCtl* edit :
-             {c_.bound.TQuantity, c_.TVolume, c_.RealVol, c_.TRealVol, c_.LRealVol, c_.bound.AverPrice})
-            Set(edit, "");
-        sumLimVol_ = mktVol_ = avgPrice_ = 0;
-        sumLimQty_ = sumMktQty_ = 0;
-    }
+    Enable("Period11", instrument.Params.Dohod != 0);
+    ShowCalculator(mode_ == 0 && state == isAuction20Paused && IsRootUser());
     // 5
     Show("Razdel", false);
     Enable("Razdel", false);
@@ -318,52 +361,64 @@ bool TOrderDlgModel::Setup() {
     // 7, 8
     if (mode_ == 0) Set(c_.bound.OpeningYield, "");
     state_["Instrument"].color = entrycolors::White;
-    state_.SetCaption("Instrument", instrument->Name());
+    state_.SetCaption("Instrument", instrument.Name());
     for (ICheckCtl* box : {c_.bound.TotalVolumeOnly, c_.bound.OnePriceOnly, c_.bound.ClearRest})
         if (box) box->SetChecked(false);
     Enable("Type", !item);
     Enable("Direction", !item);
-    // 9, 10
-    TypeChanged();
-    TotalVolumeOnlyClick();
-    if (mode_ == 0) {
-        const std::int32_t kept = trdAccId_;
-        if (TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType)) proto->ItemToControls();
-        if (presetTran_) trdAccId_ = kept;
+}
+
+void TOrderDlgModel::ShowCalculator(bool calculator) {
+    for (const char* name : {"TQuantity", "TVolume", "RealVol", "TRealVol", "LRealVol", "AverPrice", "L_TQuantity",
+                             "L_TVolume", "L_RealVol", "L_TRealVol", "L_LRealVol", "L_AverPrice"})
+        Show(name, calculator);
+    state_["VolContr"].readOnly = !calculator;
+    if (!calculator) return;
+    Show("l_attention", false);
+    Show("l_att_txt", false);
+    for (ITextCtl* edit : {c_.bound.TQuantity, c_.TVolume, c_.RealVol, c_.TRealVol, c_.LRealVol, c_.bound.AverPrice})
+        Set(edit, "");
+    sumLimVol_ = mktVol_ = avgPrice_ = 0;
+    sumLimQty_ = sumMktQty_ = 0;
+}
+
+void TOrderDlgModel::LoadNewOrder() {
+    const std::int32_t kept = trdAccId_;
+    if (TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType)) proto->ItemToControls();
+    if (presetTran_) trdAccId_ = kept;
+}
+
+void TOrderDlgModel::PresetNewOrder(const TInstrument& instrument, int state) {
+    TItem* quote = quoteId_ && instrument.QuotGroup ? instrument.QuotGroup->FindById(quoteId_) : nullptr;
+    if (const auto* line = dynamic_cast<const IQuotLine*>(quote)) {
+        PresetFromLine(*quote, *line, state);
+    } else {
+        if (presetDir_ >= -1 && presetDir_ <= 1) ApplyDirectionDeny(presetDir_);
+        if (presetPrice_ != 0) Set(c_.bound.Price, instrument.FormatPrice(presetPrice_));
+        if (presetVolume_ != 0) Set(c_.bound.Volume, UIntToSpacedText(presetVolume_));
     }
-    // 11, 12
-    FillTrdAcc();
-    TrdAccChange(accountIndex_);
-    state_.SetCaption("L_Price", Str(500));
-    // 13: a refused order coming back keeps what it had
-    if (mode_ == 0 && !item && !refused_) {
-        TItem* quote = quoteId_ && instrument->QuotGroup ? instrument->QuotGroup->FindById(quoteId_) : nullptr;
-        const auto* line = dynamic_cast<const IQuotLine*>(quote);
-        if (line) {
-            const bool auction = state == 18 || state == 19 || state == 20 || state == 25 || state == 26;
-            const bool buyLine = line->QuotSellVolume() == 0;
-            ApplyDirectionDeny(auction ? presetDir_ : (buyLine ? 1 : 0));
-            std::string price = quote->FindCol(44) ? quote->FindCol(44)->Text() : std::string();
-            if (const auto bracket = price.find('['); bracket != std::string::npos)
-                price = price.substr(0, bracket == 0 ? 0 : bracket - 1);
-            else if (const auto percent = price.find('%'); percent != std::string::npos)
-                price = price.substr(0, percent);
-            Set(c_.bound.Price, price);
-            // The line's volumes are unsigned: read back past the signed range.
-            const std::uint32_t buy = static_cast<std::uint32_t>(line->QuotBuyVolume());
-            const std::uint32_t sell = static_cast<std::uint32_t>(line->QuotSellVolume());
-            const std::int64_t volume = sell == 0 ? buy : (buy == 0 ? sell : 0);
-            Set(c_.bound.Volume, PlainInt(volume, false));
-            VolumeExit(c_.bound.Volume, 774);
-        } else {
-            if (presetDir_ >= -1 && presetDir_ <= 1) ApplyDirectionDeny(presetDir_);
-            if (presetPrice_ != 0) Set(c_.bound.Price, instrument->FormatPrice(presetPrice_));
-            if (presetVolume_ != 0) Set(c_.bound.Volume, UIntToSpacedText(presetVolume_));
-        }
-        if (presetTran_ != 0) Set(c_.bound.Tran, UIntToSpacedText(presetTran_));
-    }
-    // 14, 15
-    DirectionClick();
+    if (presetTran_ != 0) Set(c_.bound.Tran, UIntToSpacedText(presetTran_));
+}
+
+void TOrderDlgModel::PresetFromLine(const TItem& quote, const IQuotLine& line, int state) {
+    const bool auction = state == 18 || state == 19 || state == 20 || state == 25 || state == 26;
+    const bool buyLine = line.QuotSellVolume() == 0;
+    ApplyDirectionDeny(auction ? presetDir_ : (buyLine ? 1 : 0));
+    std::string price = quote.FindCol(44) ? quote.FindCol(44)->Text() : std::string();
+    if (const auto bracket = price.find('['); bracket != std::string::npos)
+        price = price.substr(0, bracket == 0 ? 0 : bracket - 1);
+    else if (const auto percent = price.find('%'); percent != std::string::npos)
+        price = price.substr(0, percent);
+    Set(c_.bound.Price, price);
+    // The line's volumes are unsigned: read back past the signed range.
+    const std::uint32_t buy = static_cast<std::uint32_t>(line.QuotBuyVolume());
+    const std::uint32_t sell = static_cast<std::uint32_t>(line.QuotSellVolume());
+    const std::int64_t volume = sell == 0 ? buy : (buy == 0 ? sell : 0);
+    Set(c_.bound.Volume, PlainInt(volume, false));
+    VolumeExit(c_.bound.Volume, 774);
+}
+
+void TOrderDlgModel::EnableForChange(const TItem* item) {
     if (change_) {
         Enable("TrdAcc", mode_ == 2);
         Enable("Direction", false);
@@ -378,14 +433,17 @@ bool TOrderDlgModel::Setup() {
         Enable("MM", true);
         Enable("Razdel", false);
     }
-    UpdateMM();
-    // 16, 17
+}
+
+void TOrderDlgModel::ShowRest(const TItem* item) {
     if (mode_ == 0) Set(c_.restVolume, "0");
     const bool rest = item && !change_ && (mode_ == 0 || mode_ == 1);
     Show("restVolume", rest);
     Show("restVolContr", rest);
     if (rest) Set(c_.restVolume, Text(c_.bound.TQuantity));
-    // 18, 19
+}
+
+void TOrderDlgModel::SetCaptions() {
     state_.SetCaption("form", Str(mode_ == 0 ? 469 : mode_ == 1 ? 470 : 513));
     state_.SetCaption("L_TrdAcc", Str(68));
     state_.SetCaption("Direction", Str(493));
@@ -397,20 +455,25 @@ bool TOrderDlgModel::Setup() {
     state_.SetCaption("ClearRest", Str(506));
     state_.SetCaption("L_ExpTime", Str(612));
     state_.SetCaption("L_ExpDate", Str(613));
+}
+
+void TOrderDlgModel::ShowAmounts(const TInstrument& instrument, const TSector& sector, bool swap) {
     // 20
-    Show("OpeningYield", params.Dohod != 0 && state_.Visible("Price"));
-    Show("L_OpeningYield", params.Dohod != 0 && state_.Visible("Price"));
+    Show("OpeningYield", instrument.Params.Dohod != 0 && state_.Visible("Price"));
+    Show("L_OpeningYield", instrument.Params.Dohod != 0 && state_.Visible("Price"));
     PriceChange();
     VolumeChange();
     HiddenChange();
     // 21
-    Show("VolContr", sector->Params.VolContrExists != 0 && !swap);
-    Show("L_VolContr", sector->Params.VolContrExists != 0 && !swap);
-    // 22, 23
+    Show("VolContr", sector.Params.VolContrExists != 0 && !swap);
+    Show("L_VolContr", sector.Params.VolContrExists != 0 && !swap);
+}
+
+void TOrderDlgModel::ShowPhase(const TInstrument& instrument, int state) {
     const bool prelim = state == isPreFixing || state == isFixing;
     if (prelim) {
-        if (const IQuotLine* first = instrument->FindQuot(nullptr, true))
-            Set(c_.bound.Price, instrument->FormatPrice(first->QuotPrice()));
+        if (const IQuotLine* first = instrument.FindQuot(nullptr, true))
+            Set(c_.bound.Price, instrument.FormatPrice(first->QuotPrice()));
         Enable("Price", false);
         for (const char* name : {"Type", "VolContr", "L_VolContr", "Hours", "Minutes", "Day", "Month", "Year",
                                  "L_ExpTime", "L_ExpDate", "L_Semicolon", "L_Point1", "L_Point2"})
@@ -427,66 +490,66 @@ bool TOrderDlgModel::Setup() {
     Show("Button1", !fixing && (mode_ == 0 ? true : state_.Visible("Button1")));
     Show("Button4", fixing);
     Show("Button5", fixing);
-    // 24
-    if (mode_ == 0 && view_ && show_) view_->Focus(state_.Enabled("Price") && state_.Visible("Price") ? "Price" : "Volume", false);
-    PriceEnter();
-    // 25
-    if (instrument->koeff0 > 0) {
-        double factor = instrument->Kurs / instrument->koeff0;
-        const TGroup* group = instrument->GetGroup();
+}
+
+void TOrderDlgModel::ShowIndexNominal(const TInstrument& instrument) {
+    if (instrument.koeff0 > 0) {
+        double factor = instrument.Kurs / instrument.koeff0;
+        const TGroup* group = instrument.GetGroup();
         if (factor < 1 && group && group->IndexLess1) factor = 1;
-        Set(c_.IndNom, FloatToSpacedText(factor * instrument->Nominal, 2));
+        Set(c_.IndNom, FloatToSpacedText(factor * instrument.Nominal, 2));
     }
-    Show("IndNom", instrument->koeff0 > 0);
-    Show("Label44", instrument->koeff0 > 0);
+    Show("IndNom", instrument.koeff0 > 0);
+    Show("Label44", instrument.koeff0 > 0);
     Show("QuantityPcs", false);
     Show("L_QuantityPcs", false);
-    // 26, 27
-    TypeChanged();
-    if (mode_ == 2 && change_)
-        for (const char* name : {"Price", "Volume", "Hours", "Minutes", "Year", "Month", "Day"}) Enable(name, false);
-    // 28
-    if (state_.Visible("Year") && presetDate_ != 0 && presetTran_ != 0) {
-        Set(c_.bound.Year, std::to_string(YearOf(presetDate_)));
-        Set(c_.bound.Month, TwoDigits(MonthOf(presetDate_)));
-        Set(c_.bound.Day, TwoDigits(DayOf(presetDate_)));
-    }
-    // 29
-    if (swap) {
-        Set(c_.bound.TOD_Price, "0");
-        Set(c_.bound.TOD_Volume, "0");
-        Set(c_.bound.TOM_SPT_Volume, "0");
-        const std::string name = instrument->Name();
-        const std::string near = name.substr(0, 7) + NearLeg();
-        if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
-            for (int i = 0; i < list->Count(); ++i)
-                if (const auto* other = dynamic_cast<const TInstrument*>(list->Item(i)); other && other->Name() == near) {
-                    Set(c_.bound.TOD_Price, FloatToSpacedText(other->AverPrice, 2));
-                    break;
-                }
-        Show("restVolContr", false);
-        const double restQty = NumberOf(c_.restVolume);
-        Set(c_.bound.TOD_Volume, FloatToSpacedText(NumberOf(c_.bound.TOD_Price) * restQty, 2));
-        Set(c_.bound.TOM_SPT_Volume, FloatToSpacedText(NumberOf(c_.bound.TOM_SPT_Price) * restQty, 2));
-        VolumeChange();
-    }
-    // 30
-    if (mode_ == 3) {
-        Show("GroupComiss", true);
-        state_["GroupComiss"].background = entrycolors::ButtonFace;
-        Show("Period11", false);
-        const auto* deal = dynamic_cast<const IDealRow*>(item);
-        const int dealState = deal ? deal->DealState() : 0;
-        Show("Button1", dealState != 6);
-        state_.SetCaption("Button1", Str(163));
-        const auto* account = deal ? dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, deal->DealTrdAccId())) : nullptr;
-        Enable("GroupComiss", dealState != 6 && (!account || !account->RequiresConfirmation() || dealState == 4));
-    } else {
-        Show("GroupComiss", false);
-        Show("Period11", true);
-    }
-    ApplyView();
-    return true;
+}
+
+void TOrderDlgModel::LockDealChange() {
+    for (const char* name : {"Price", "Volume", "Hours", "Minutes", "Year", "Month", "Day"}) Enable(name, false);
+}
+
+void TOrderDlgModel::PresetExpiryDate() {
+    if (!state_.Visible("Year") || presetDate_ == 0 || presetTran_ == 0) return;
+    Set(c_.bound.Year, std::to_string(YearOf(presetDate_)));
+    Set(c_.bound.Month, TwoDigits(MonthOf(presetDate_)));
+    Set(c_.bound.Day, TwoDigits(DayOf(presetDate_)));
+}
+
+void TOrderDlgModel::FillSwapLegs(const TInstrument& instrument) {
+    Set(c_.bound.TOD_Price, "0");
+    Set(c_.bound.TOD_Volume, "0");
+    Set(c_.bound.TOM_SPT_Volume, "0");
+    const std::string name = instrument.Name();
+    const std::string near = name.substr(0, 7) + NearLeg();
+    if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
+        for (int i = 0; i < list->Count(); ++i)
+            if (const auto* other = dynamic_cast<const TInstrument*>(list->Item(i)); other && other->Name() == near) {
+                Set(c_.bound.TOD_Price, FloatToSpacedText(other->AverPrice, 2));
+                break;
+            }
+    Show("restVolContr", false);
+    const double restQty = NumberOf(c_.restVolume);
+    Set(c_.bound.TOD_Volume, FloatToSpacedText(NumberOf(c_.bound.TOD_Price) * restQty, 2));
+    Set(c_.bound.TOM_SPT_Volume, FloatToSpacedText(NumberOf(c_.bound.TOM_SPT_Price) * restQty, 2));
+    VolumeChange();
+}
+
+void TOrderDlgModel::ShowCommission(const TItem* item) {
+    Show("GroupComiss", true);
+    state_["GroupComiss"].background = entrycolors::ButtonFace;
+    Show("Period11", false);
+    const auto* deal = dynamic_cast<const IDealRow*>(item);
+    const int dealState = deal ? deal->DealState() : 0;
+    Show("Button1", dealState != 6);
+    state_.SetCaption("Button1", Str(163));
+    const auto* account = deal ? dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, deal->DealTrdAccId())) : nullptr;
+    Enable("GroupComiss", dealState != 6 && (!account || !account->RequiresConfirmation() || dealState == 4));
+}
+
+void TOrderDlgModel::HideCommission() {
+    Show("GroupComiss", false);
+    Show("Period11", true);
 }
 
 std::string TOrderDlgModel::NearLeg() const {
@@ -1061,68 +1124,125 @@ void TOrderDlgModel::CheckPriceBand(double price) {
 // ---- the checks at OK
 
 std::optional<TCheckFailure> TOrderDlgModel::RunChecks() {
-    const TInstrument* instrument = Instrument();
-    auto fail = [this](std::string text, const std::string& focus, bool select = false) {
-        return TCheckFailure{std::move(text), mode_ == 0 ? focus : std::string(), select};
+    // In their order: each row names the field its check is about (the
+    // focus of its failure); a check may rewrite what it read, and the
+    // first failure ends the checks.
+    struct Row {
+        const char* field;
+        std::optional<TCheckFailure> (TOrderDlgModel::*check)(const std::string& field);
     };
-    if (Dir() < 0) return fail(Str(745), "Direction");
-    if (!Empty(c_.bound.Month) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return fail(Str(766), "");
+    static constexpr Row rows[] = {
+        {"Direction", &TOrderDlgModel::CheckDirection}, {"Month", &TOrderDlgModel::CheckExpiryMonth},
+        {"Hours", &TOrderDlgModel::CheckExpiryTime},    {"OpeningYield", &TOrderDlgModel::CheckOpeningYield},
+        {"Price", &TOrderDlgModel::CheckPrice},         {"Volume", &TOrderDlgModel::CheckVolume},
+        {"Hidden", &TOrderDlgModel::CheckHidden},       {"Day", &TOrderDlgModel::CheckExpiryDate},
+        {"TrdAcc", &TOrderDlgModel::CheckAccount},      {"GroupComiss", &TOrderDlgModel::CheckCommission}};
+    for (const Row& row : rows)
+        if (std::optional<TCheckFailure> failure = (this->*row.check)(row.field)) return failure;
+    return std::nullopt;
+}
+
+TCheckFailure TOrderDlgModel::Failure(std::string text, const std::string& focus, bool select) const {
+    // Only a new order's form gives the focus to the field.
+    return TCheckFailure{std::move(text), mode_ == 0 ? focus : std::string(), select};
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckDirection(const std::string& field) {
+    if (Dir() < 0) return Failure(Str(745), field);
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryMonth(const std::string&) {
+    // A month is a whole date, as typed (a two-digit year is none yet).
+    if (!Empty(c_.bound.Month) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day))
+        return Failure(Str(766), "");
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryTime(const std::string& field) {
     // A time is both edits, whole numbers in range; one empty edit beside a
     // filled one is no time.
-    if (!Empty(c_.bound.Hours) || !Empty(c_.bound.Minutes)) {
-        const auto h = WholeOf(c_.bound.Hours), m = WholeOf(c_.bound.Minutes);
-        if (Empty(c_.bound.Hours)) return fail(Str(767), "Hours");
-        if (Empty(c_.bound.Minutes)) return fail(Str(767), "Minutes");
-        if (!h || !m || *h > 23 || *m > 59) return fail(Str(767), "");
-        Set(c_.bound.Hours, std::to_string(*h));
-        Set(c_.bound.Minutes, std::to_string(*m));
-    }
-    if (state_.Visible("OpeningYield") && !ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
-        return fail(Str(773), "OpeningYield", true);
-    if (state_.Visible("Price") && mode_ != 3) {
-        const std::optional<double> p = ParseEditNumber(Text(c_.bound.Price), true, true);
-        // More decimals than the instrument shows would be rounded unseen.
-        const int vp = instrument ? instrument->Params.VisualPrecision : 2;
-        const std::string digits = Text(c_.bound.Price);
-        bool extra = false;
-        if (const std::size_t point = digits.find('.'); point != std::string::npos)
-            for (std::size_t i = point + 1 + static_cast<std::size_t>(vp); i < digits.size(); ++i)
-                extra = extra || (digits[i] != '0' && digits[i] != ' ');
-        if (!p || extra) return fail(Str(768), "Price", true);
-        if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*p));
-    }
+    if (Empty(c_.bound.Hours) && Empty(c_.bound.Minutes)) return std::nullopt;
+    const auto h = WholeOf(c_.bound.Hours), m = WholeOf(c_.bound.Minutes);
+    if (Empty(c_.bound.Hours)) return Failure(Str(767), field);
+    if (Empty(c_.bound.Minutes)) return Failure(Str(767), "Minutes");
+    if (!h || !m || *h > 23 || *m > 59) return Failure(Str(767), "");
+    Set(c_.bound.Hours, std::to_string(*h));
+    Set(c_.bound.Minutes, std::to_string(*m));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckOpeningYield(const std::string& field) {
+    if (state_.Visible(field) && !ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
+        return Failure(Str(773), field, true);
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckPrice(const std::string& field) {
+    if (!state_.Visible(field) || mode_ == 3) return std::nullopt;
+    const TInstrument* instrument = Instrument();
+    const std::optional<double> p = ParseEditNumber(Text(c_.bound.Price), true, true);
+    // More decimals than the instrument shows would be rounded unseen.
+    const int vp = instrument ? instrument->Params.VisualPrecision : 2;
+    const std::string digits = Text(c_.bound.Price);
+    bool extra = false;
+    if (const std::size_t point = digits.find('.'); point != std::string::npos)
+        for (std::size_t i = point + 1 + static_cast<std::size_t>(vp); i < digits.size(); ++i)
+            extra = extra || (digits[i] != '0' && digits[i] != ' ');
+    if (!p || extra) return Failure(Str(768), field, true);
+    if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*p));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckVolume(const std::string& field) {
     const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Volume);
-    if (!quantity) return fail(Str(774), "Volume", true);
+    if (!quantity) return Failure(Str(774), field, true);
     Set(c_.bound.Volume, PlainInt(*quantity, false));
-    if (*quantity == 0) return fail(Str(763), "Volume");
-    if (state_.Visible("Hidden")) {
-        const std::optional<std::int64_t> hidden = WholeOf(c_.bound.Hidden);
-        if (!hidden) return fail(Str(775), "Hidden", true);
-        Set(c_.bound.Hidden, PlainInt(*hidden, false));
-        if (*hidden != 0 && *hidden < *quantity) return fail(Str(764), "Hidden");
-    }
-    const bool dates = state_.Visible("Day");
+    if (*quantity == 0) return Failure(Str(763), field);
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckHidden(const std::string& field) {
+    if (!state_.Visible(field)) return std::nullopt;
+    const std::optional<std::int64_t> hidden = WholeOf(c_.bound.Hidden);
+    if (!hidden) return Failure(Str(775), field, true);
+    Set(c_.bound.Hidden, PlainInt(*hidden, false));
+    // The quantity passed its own check just before.
+    const std::int64_t quantity = WholeOf(c_.bound.Volume).value_or(0);
+    if (*hidden != 0 && *hidden < quantity) return Failure(Str(764), field);
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryDate(const std::string& field) {
+    const bool dates = state_.Visible(field);
     if (dates) {
         const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
-        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", "Day", false};
+        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, false};
     }
     if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
-    if (dates && !Empty(c_.bound.Day)) {
-        if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return fail(Str(766), "");
-        if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate()) return fail(Str(766), "");
-        Set(c_.bound.Day, std::to_string(WholeOf(c_.bound.Day).value_or(0)));
-        Set(c_.bound.Month, std::to_string(WholeOf(c_.bound.Month).value_or(0)));
-    }
-    if (state_.Visible("TrdAcc") && accountIndex_ < 0) return fail(Str(759), "TrdAcc");
+    if (!dates || Empty(c_.bound.Day)) return std::nullopt;
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return Failure(Str(766), "");
+    if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate()) return Failure(Str(766), "");
+    Set(c_.bound.Day, std::to_string(WholeOf(c_.bound.Day).value_or(0)));
+    Set(c_.bound.Month, std::to_string(WholeOf(c_.bound.Month).value_or(0)));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckAccount(const std::string& field) {
+    if (state_.Visible(field) && accountIndex_ < 0) return Failure(Str(759), field);
     if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
-    if (mode_ == 3 && state_.Enabled("GroupComiss")) {
-        const std::string wrong = Bilingual("Неверно введена комиссия", "Wrong commission entered");
-        if (!ParseEditNumber(Text(c_.bound.ComissPrc), true, false)) return TCheckFailure{wrong, "ComissPrc", true};
-        const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
-        if (!money) return TCheckFailure{wrong, "Comission", true};
-        Set(c_.bound.Comission, FloatToTrimText(*money, true));
-    }
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TOrderDlgModel::CheckCommission(const std::string& field) {
+    // A deal's commission: its form's own fields take the focus.
+    if (mode_ != 3 || !state_.Enabled(field)) return std::nullopt;
+    const std::string wrong = Bilingual("Неверно введена комиссия", "Wrong commission entered");
+    if (!ParseEditNumber(Text(c_.bound.ComissPrc), true, false)) return TCheckFailure{wrong, "ComissPrc", true};
+    const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
+    if (!money) return TCheckFailure{wrong, "Comission", true};
+    Set(c_.bound.Comission, FloatToTrimText(*money, true));
     return std::nullopt;
 }
 

@@ -31,8 +31,10 @@
 #include "market/OrderHost.h"
 #include "orders/model/OrderEntry.h"
 
+class IQuotLine;
 class TInstrument;
 class TItem;
+class TSector;
 class TTrdAcc;
 
 //! Every control of the order dialog that the model reads or writes.
@@ -219,7 +221,60 @@ private:
 
     TInstrument* Instrument() const;
     TItem* ShownItem() const;
+
+    // The steps of the modal loop.
+    //! The call's mode, presets and flags; the last call's band cleared.
+    void TakeCall(const TOrderCall& call);
+    //! The instrument or the item shown is gone: said (the dialog ends).
+    bool Gone() const;
+    //! The order type the form shows, and the prototype filled from the item.
+    void TakeOrderKind(const TOrderCall& call);
+    //! The form shown; its modal result.
+    int ExecForm();
+    //! What follows OK: none shows the form again, else the call's result.
+    std::optional<int> AfterOk(int result);
+    //! The chosen account went while the form was up: said, listed again.
+    bool AccountGone();
+    //! The price band forbids the price of a new order: said.
+    bool BandForbids();
+
+    // Filling the form for a call: what every mode shows, then each mode's
+    // own part (a new order's prototype, presets and focus; an order's rest;
+    // a deal's change; a deal's commission).
     bool Setup();
+    void ShowLayout(const TInstrument& instrument, int state, bool swap, const TItem* item);
+    //! The auction calculator of root's new order while the auction waits.
+    void ShowCalculator(bool calculator);
+    void LoadNewOrder();
+    void PresetNewOrder(const TInstrument& instrument, int state);
+    //! A new order taken from a quotation line: its side, price and volume.
+    void PresetFromLine(const TItem& quote, const IQuotLine& line, int state);
+    void EnableForChange(const TItem* item);
+    void ShowRest(const TItem* item);
+    void SetCaptions();
+    void ShowAmounts(const TInstrument& instrument, const TSector& sector, bool swap);
+    //! The fixing and its preliminary phase: the price is the first line's.
+    void ShowPhase(const TInstrument& instrument, int state);
+    void ShowIndexNominal(const TInstrument& instrument);
+    void LockDealChange();
+    //! A transit order's expiry date.
+    void PresetExpiryDate();
+    void FillSwapLegs(const TInstrument& instrument);
+    void ShowCommission(const TItem* item);
+    void HideCommission();
+
+    // The checks at OK, one field each (see RunChecks).
+    TCheckFailure Failure(std::string text, const std::string& focus, bool select = false) const;
+    std::optional<TCheckFailure> CheckDirection(const std::string& field);
+    std::optional<TCheckFailure> CheckExpiryMonth(const std::string& field);
+    std::optional<TCheckFailure> CheckExpiryTime(const std::string& field);
+    std::optional<TCheckFailure> CheckOpeningYield(const std::string& field);
+    std::optional<TCheckFailure> CheckPrice(const std::string& field);
+    std::optional<TCheckFailure> CheckVolume(const std::string& field);
+    std::optional<TCheckFailure> CheckHidden(const std::string& field);
+    std::optional<TCheckFailure> CheckExpiryDate(const std::string& field);
+    std::optional<TCheckFailure> CheckAccount(const std::string& field);
+    std::optional<TCheckFailure> CheckCommission(const std::string& field);
     void FillTrdAcc();
     void UpdateMM();
     TTrdAcc* ChosenAccount() const;

@@ -239,8 +239,31 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   766, ""},
         TwoSidedCase{"NoSellAccount", "101", "10", "100", "10", [](QuoteEntry& t) { t.border.TrdAccChange(-1); },
-                  759, "TrdAcc"}),
+                  759, "TrdAcc"},
+        // The buying side's fields are checked as the selling side's.
+        TwoSidedCase{"CommaInTheBuyPrice", "101", "10", "100,5", "10", nullptr, 768, "BPrice selected"},
+        TwoSidedCase{"BuyQuantityNotWhole", "101", "10", "100", "1 0", nullptr, 774, "BVolume selected"},
+        TwoSidedCase{"NoBuyAccount", "101", "10", "100", "10", [](QuoteEntry& t) { t.border.BTrdAccChange(-1); },
+                  759, "BTrdAcc"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A paper quoted by yield shows both sides' yields; each is checked before
+// the quantities, the buying side's first.
+class TwoSidedYields : public TwoSided, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TwoSidedYields, AYieldThatIsNoNumberIsRefused) {
+    const bool buying = GetParam();
+    DiscountPaper();
+    Fill("97.5", "10", "97", "10", [this, buying] { (buying ? b.BOpeningYield : b.OpeningYield).SetText("9,5"); });
+    EXPECT_EQ(NewOrder(), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(773)});
+    ASSERT_FALSE(view.focus.empty());
+    EXPECT_EQ(view.focus.back(), buying ? "BOpeningYield selected" : "OpeningYield selected");
+    EXPECT_TRUE(Requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoSided, TwoSidedYields, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Buying" : "Selling"); });
 
 TEST_F(TwoSided, AnObligationPresetsItsQuantityAndItsLastSpread) {
     EntryMarket::Create(15, 901, 95,

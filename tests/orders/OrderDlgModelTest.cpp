@@ -563,6 +563,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, DealView,
                                            DealViewCase{"CommissionAfterAMarketOrder", 1, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A deal's commission is checked at OK when its group is enabled; its own
+// fields take the focus, and nothing is sent from the dialog itself.
+struct CommissionCase {
+    const char* name;
+    std::uint32_t account;
+    const char* perCent;
+    const char* money;
+    const char* focus;  // "" accepted
+};
+
+void PrintTo(const CommissionCase& c, std::ostream* os) { *os << c.name; }
+
+class CommissionChecks : public EntryModel, public ::testing::WithParamInterface<CommissionCase> {};
+
+TEST_P(CommissionChecks, RefuseWhatIsNoAmountWhileTheGroupIsEnabled) {
+    const CommissionCase& c = GetParam();
+    Create(2004, 7001, 27,
+           {{"TrdAccId", static_cast<int>(c.account)}, {"Serial", 55}, {"Direction", 0}, {"Price", 1851.5},
+            {"Quantity", 1000}, {"State", 0}});
+    FindItem(wtDeals, 7001)->ItemToControls();
+    TDlgShow show;
+    show.mode = 3;
+    show.change = true;
+    show.instrumentId = Share;
+    show.source = {2004, 7001};
+    Type([&] {
+        controls.ComissPrc.SetText(c.perCent);
+        controls.Comission.SetText(c.money);
+    });
+    const int result = model.Show(show);
+    const auto texts = Boxes();
+    if (!*c.focus) {
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(texts.empty()) << texts.front();
+        EXPECT_EQ(view.execs, 1);
+        if (c.account == Acc01) {
+            EXPECT_EQ(controls.Comission.Text(), "9257.5") << "the money as plain text";
+        }
+    } else {
+        EXPECT_EQ(result, 2) << "the form again, then the script's Cancel";
+        EXPECT_EQ(texts, std::vector<std::string>{"Wrong commission entered"});
+        ASSERT_FALSE(view.focus.empty());
+        EXPECT_EQ(view.focus.back(), std::string(c.focus) + " selected");
+    }
+    EXPECT_TRUE(Creates().empty());
+}
+
+// ACC-02 requires confirmation: its deal's commission group is disabled.
+INSTANTIATE_TEST_SUITE_P(Cases, CommissionChecks,
+                         ::testing::Values(CommissionCase{"BadPerCent", Acc01, "1,5", "10", "ComissPrc"},
+                                           CommissionCase{"BadMoney", Acc01, "0.5", "1,5", "Comission"},
+                                           CommissionCase{"MinusMoney", Acc01, "0.5", "-3", "Comission"},
+                                           CommissionCase{"Amounts", Acc01, "0.5", "9 257.50", ""},
+                                           CommissionCase{"GroupDisabled", Acc02, "1,5", "1,5", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderDlg, AYieldThatIsNoNumberIsRefusedBeforeThePrice) {
+    Instrument({{"Dohod", 1}});
+    Fill(0, "1,5", "10");
+    view.steps.back().fill = [&, fill = view.steps.back().fill] {
+        fill();
+        EXPECT_TRUE(model.State().Visible("OpeningYield"));
+        controls.OpeningYield.SetText("7,5");
+    };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(773)});
+    ASSERT_FALSE(view.focus.empty());
+    EXPECT_EQ(view.focus.back(), "OpeningYield selected");
+    EXPECT_TRUE(Creates().empty());
+}
+
 // A band's block belongs to the price that made it: a market order in the
 // same dialog, or the next dialog, has OK enabled.
 TEST_F(OrderDlg, ABandsBlockGoesWithItsPrice) {
