@@ -1,8 +1,6 @@
 #include "grids/ColumnDialogs.h"
 
 #include <QCheckBox>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,36 +28,9 @@ QString TitleOf(int code) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- the base
-
-TGridDlg::TGridDlg(QWidget* parent) : QDialog(parent) {
-    auto* column = new QVBoxLayout(this);
-    auto* frame = new QFrame(this);
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setFrameShadow(QFrame::Sunken);
-    auto* inner = new QVBoxLayout(frame);
-    inner->setContentsMargins(4, 4, 4, 4);
-    Panel2 = new QWidget(frame);
-    inner->addWidget(Panel2);
-    column->addWidget(frame, 1);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    Button1 = new QPushButton("OK", this);
-    Button1->setObjectName("Button1");
-    Button2 = new QPushButton("Cancel", this);
-    Button2->setObjectName("Button2");
-    Button3 = new QPushButton("Help", this);
-    Button3->setObjectName("Button3");
-    for (QPushButton* b : {Button1, Button2, Button3}) row->addWidget(b);
-    column->addLayout(row);
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &TGridDlg::accept);
-    connect(Button2, &QPushButton::clicked, this, &TGridDlg::reject);
-}
-
 // ---------------------------------------------------------------- columns
 
-TColumnDlg::TColumnDlg(QWidget* parent) : TGridDlg(parent) {
+TColumnDlg::TColumnDlg(QWidget* parent) : TDlg(parent, Frame::Resizable) {
     setObjectName("ColumnDlg");
     auto* layout = new QVBoxLayout(Panel2);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +96,7 @@ bool TColumnDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn)
         for (size_t i = 0; i < boxes_.size(); ++i)
             if (boxes_[i] == watched) CheckBoxEnter(int(i));
-    return TGridDlg::eventFilter(watched, event);
+    return TDlg::eventFilter(watched, event);
 }
 
 void TColumnDlg::Accept() {
@@ -144,7 +115,7 @@ template <class Dlg>
 int ShowOver(Dlg& dlg) {
     if (const int r = dlg.Prepare()) return r;
     const int result = dlg.exec();
-    if (result == GridMrOk) dlg.Accept();
+    if (result == TDlg::mrOk) dlg.Accept();
     return result;
 }
 
@@ -162,7 +133,7 @@ int TColumnDlg::Run(TMDIChild* window) { return RunOver<TColumnDlg>(window); }
 
 // ---------------------------------------------------------------- hidden columns
 
-TColShowDlg::TColShowDlg(QWidget* parent) : TGridDlg(parent) {
+TColShowDlg::TColShowDlg(QWidget* parent) : TDlg(parent, Frame::Resizable) {
     setObjectName("ColShowDlg");
     setWindowTitle("ColShowDlg");
     auto* layout = new QVBoxLayout(Panel2);
@@ -215,7 +186,7 @@ int TColShowDlg::Run(TMDIChild* window) { return RunOver<TColShowDlg>(window); }
 
 // ---------------------------------------------------------------- sheet name
 
-TChangeTab::TChangeTab(QWidget* parent) : QDialog(parent) {
+TChangeTab::TChangeTab(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("ChangeTab");
     setFixedSize(384, 79);
     Label1 = new QLabel(this);
@@ -225,14 +196,10 @@ TChangeTab::TChangeTab(QWidget* parent) : QDialog(parent) {
     tab_name->setObjectName("tab_name");
     tab_name->setGeometry(8, 28, 220, 22);
     tab_name->installEventFilter(this);
-    OK = new QPushButton("OK", this);
-    OK->setObjectName("OK");
+    OK = ResultButton("OK", "OK", mrOk);
     OK->setGeometry(236, 26, 68, 26);
-    Cancel = new QPushButton("Cancel", this);
-    Cancel->setObjectName("Cancel");
+    Cancel = ResultButton("Cancel", "Cancel", mrCancel);
     Cancel->setGeometry(308, 26, 68, 26);
-    connect(OK, &QPushButton::clicked, this, &TChangeTab::accept);
-    connect(Cancel, &QPushButton::clicked, this, &TChangeTab::reject);
 }
 
 void TChangeTab::Prepare(const std::string& name) {
@@ -245,12 +212,12 @@ void TChangeTab::Prepare(const std::string& name) {
 bool TChangeTab::eventFilter(QObject* watched, QEvent* event) {
     // Any key in the edit makes OK the default button: Enter confirms.
     if (watched == tab_name && event->type() == QEvent::KeyPress) OK->setDefault(true);
-    return QDialog::eventFilter(watched, event);
+    return TDlg::eventFilter(watched, event);
 }
 
 std::string TChangeTab::Result(int code) const {
     const std::string name = tab_name->text().toStdString();
-    return code == GridMrOk && !name.empty() ? name : std::string("0");
+    return code == mrOk && !name.empty() ? name : std::string("0");
 }
 
 std::string TChangeTab::ShowDlg(const std::string& name, QWidget* parent) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
 #include <QPointer>
 
 #include "grids/ColInfo.h"
+#include "ui/Dlg.h"
 
 class QCheckBox;
 class QLabel;
@@ -22,30 +22,7 @@ class QPushButton;
 class QScrollArea;
 class TMDIChild;
 
-//! The modal results of the program (OK, Cancel, and 3 for "not shown").
-constexpr int GridMrOk = 1;
-constexpr int GridMrCancel = 2;
-constexpr int GridMrAbort = 3;
-
-//! OK, Cancel and Help below a panel, as the option dialogs have them.
-class TGridDlg : public QDialog {
-    Q_OBJECT
-public:
-    static constexpr int mrOk = GridMrOk;
-    static constexpr int mrCancel = GridMrCancel;
-    static constexpr int mrAbort = GridMrAbort;
-
-    explicit TGridDlg(QWidget* parent = nullptr);
-    QPushButton* Button1;  //!< "OK"
-    QPushButton* Button2;  //!< "Cancel"
-    QPushButton* Button3;  //!< "Help"
-    QWidget* Panel2;       //!< the derived dialog's controls
-
-    void accept() override { done(mrOk); }
-    void reject() override { done(mrCancel); }
-};
-
-class TColumnDlg : public TGridDlg {
+class TColumnDlg : public TDlg {
     Q_OBJECT
 public:
     explicit TColumnDlg(QWidget* parent = nullptr);
@@ -78,7 +55,7 @@ private:
     bool clickTaken_ = false;
 };
 
-class TColShowDlg : public TGridDlg {
+class TColShowDlg : public TDlg {
     Q_OBJECT
 public:
     explicit TColShowDlg(QWidget* parent = nullptr);
@@ -96,7 +73,7 @@ private:
     std::vector<int> entries_;
 };
 
-class TChangeTab : public QDialog {
+class TChangeTab : public TDlg {
     Q_OBJECT
 public:
     explicit TChangeTab(QWidget* parent = nullptr);
@@ -111,9 +88,6 @@ public:
     std::string Result(int code) const;
     //! The dialog over a sheet name: the new name, or "0".
     static std::string ShowDlg(const std::string& name, QWidget* parent);
-
-    void accept() override { done(GridMrOk); }
-    void reject() override { done(GridMrCancel); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

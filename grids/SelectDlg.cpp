@@ -43,7 +43,7 @@ std::vector<TItem*> ChainOf(TItem* instrument) {
 
 }  // namespace
 
-TSelectDlg::TSelectDlg(QWidget* parent) : QDialog(parent) {
+TSelectDlg::TSelectDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("SelectDlg");
     resize(593, 377);
     auto* grid = new QGridLayout(this);
@@ -81,17 +81,12 @@ TSelectDlg::TSelectDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(TreeView2, 1, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    OKBtn = new QPushButton("OK", this);
-    OKBtn->setObjectName("OKBtn");
-    CancelBtn = new QPushButton("Cancel", this);
-    CancelBtn->setObjectName("CancelBtn");
-    HelpBtn = new QPushButton("Help", this);
-    HelpBtn->setObjectName("HelpBtn");
+    OKBtn = ResultButton("OKBtn", "OK", mrOk);
+    CancelBtn = ResultButton("CancelBtn", "Cancel", mrCancel);
+    HelpBtn = ResultButton("HelpBtn", "Help", 0);
     for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) bottom->addWidget(b);
     grid->addLayout(bottom, 2, 0, 1, 3);
 
-    connect(OKBtn, &QPushButton::clicked, this, &TSelectDlg::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &TSelectDlg::reject);
     auto then = [this](auto step) {
         return [this, step] {
             step();

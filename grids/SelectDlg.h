@@ -7,20 +7,16 @@
 #include <cstdint>
 #include <map>
 
-#include <QDialog>
+#include "ui/Dlg.h"
 
 class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TSelectDlg : public QDialog {
+class TSelectDlg : public TDlg {
     Q_OBJECT
 public:
-    static constexpr int mrOk = 1;
-    static constexpr int mrCancel = 2;
-    static constexpr int mrAbort = 3;
-
     explicit TSelectDlg(QWidget* parent = nullptr);
 
     //! Texts and trees; 3 when there are no instruments yet, else 0.
@@ -34,9 +30,6 @@ public:
     void Remove(QTreeWidgetItem* selected);
     void AddAll();
     void RemoveAll();
-
-    void accept() override { done(mrOk); }
-    void reject() override { done(mrCancel); }
 
     QTreeWidget* TreeView1 = nullptr;
     QTreeWidget* TreeView2 = nullptr;

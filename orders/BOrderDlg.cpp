@@ -9,13 +9,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
-#include "orders/NumberEdit.h"
+#include "ui/FormLooks.h"
+#include "ui/NumberEdit.h"
 
 namespace {
 
@@ -36,10 +36,9 @@ QLabel* BigLabel(QWidget* parent, const char* name, const QString& text, int gro
 
 // ---- the confirmation
 
-TConfBOrderDlg::TConfBOrderDlg(QWidget* parent) : TEntryForm(parent) {
+TConfBOrderDlg::TConfBOrderDlg(QWidget* parent) : TOrderConfirmForm(parent) {
     setObjectName("ConfBOrderDlg");
     setWindowTitle("Подтверждение");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* outer = new QVBoxLayout(this);
     auto* sides = new QHBoxLayout;
     for (const char* side : {"sell", "buy"}) {
@@ -56,35 +55,7 @@ TConfBOrderDlg::TConfBOrderDlg(QWidget* parent) : TEntryForm(parent) {
         sides->addWidget(panel);
     }
     outer->addLayout(sides);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("btnOK");
-    ok->setAutoDefault(false);
-    cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("btnCancel");
-    cancel_->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel_);
-    buttons->addStretch();
-    outer->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { done(2); });
-}
-
-int TConfBOrderDlg::Run(const TFormState& state) {
-    ApplyFormState(*this, state);
-    for (QLabel* label : findChildren<QLabel*>()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Qt::white);
-        label->setPalette(palette);
-    }
-    return exec();
-}
-
-void TConfBOrderDlg::showEvent(QShowEvent* event) {
-    TEntryForm::showEvent(event);
-    cancel_->setFocus();
+    outer->addLayout(ConfirmButtons("btnOK", "btnCancel"));
 }
 
 // ---- the spread kinds
@@ -215,7 +186,7 @@ void TBOrderDlg::Build() {
     radio("MO", "", {"not MO", "MO"})->hide();
     Edit("Tran", this)->hide();
 
-    outer->addLayout(ButtonRow(*this, {{"Button1", "OK", 1}, {"Button2", "Cancel", 2}}));
+    outer->addLayout(ButtonRow({{"Button1", "OK", 1}, {"Button2", "Cancel", 2}}));
 }
 
 void TBOrderDlg::Wire() {

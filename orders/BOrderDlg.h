@@ -9,29 +9,20 @@
 #include <memory>
 #include <string>
 
-#include "orders/FormLooks.h"
-#include "orders/ModelForm.h"
+#include "orders/ConfOrdDlg.h"
 #include "orders/model/BOrderDlgModel.h"
+#include "ui/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QButtonGroup;
 class QComboBox;
 class QLabel;
-class QPushButton;
 class TNumberEdit;
 
-class TConfBOrderDlg final : public TEntryForm {
+class TConfBOrderDlg final : public TOrderConfirmForm {
     Q_OBJECT
 public:
     explicit TConfBOrderDlg(QWidget* parent = nullptr);
-    //! Shows the state's texts and colours modally; 1 OK, 2 Cancel and Escape.
-    int Run(const TFormState& state);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    QPushButton* cancel_ = nullptr;
 };
 
 class TBOrderDlg final : public TModelForm, public IOrderDlgView {

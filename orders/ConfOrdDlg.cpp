@@ -6,9 +6,38 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TConfOrdDlg::TConfOrdDlg(QWidget* parent) : TEntryForm(parent) {
-    setObjectName("ConfOrdDlg");
+#include "ui/FormLooks.h"
+
+TOrderConfirmForm::TOrderConfirmForm(QWidget* parent) : TDlg(parent, Frame::None) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+QHBoxLayout* TOrderConfirmForm::ConfirmButtons(const char* okName, const char* cancelName) {
+    auto* buttons = new QHBoxLayout;
+    OKBtn = ResultButton(okName, "OK", mrOk);
+    OKBtn->setAutoDefault(false);
+    CancelBtn = ResultButton(cancelName, "Cancel", mrCancel);
+    CancelBtn->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addStretch();
+    return buttons;
+}
+
+int TOrderConfirmForm::Run(const TFormState& state) {
+    ApplyFormState(*this, state);
+    WhiteLabels(*this);
+    return exec();
+}
+
+void TOrderConfirmForm::showEvent(QShowEvent* event) {
+    TDlg::showEvent(event);
+    CancelBtn->setFocus();
+}
+
+TConfOrdDlg::TConfOrdDlg(QWidget* parent) : TOrderConfirmForm(parent) {
+    setObjectName("ConfOrdDlg");
     setFixedSize(410, 328);
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
@@ -29,20 +58,7 @@ TConfOrdDlg::TConfOrdDlg(QWidget* parent) : TEntryForm(parent) {
                        "торгового дня");
     memo->setMaximumHeight(70);
     layout->addWidget(memo);
-    auto* buttons = new QHBoxLayout;
-    OKBtn = new QPushButton("OK", this);
-    OKBtn->setObjectName("OKBtn");
-    OKBtn->setAutoDefault(false);
-    CancelBtn = new QPushButton("Cancel", this);
-    CancelBtn->setObjectName("CancelBtn");
-    CancelBtn->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    layout->addLayout(ConfirmButtons("OKBtn", "CancelBtn"));
 }
 
 QLabel* TConfOrdDlg::Line(const char* name, const QString& text, int size) {
@@ -58,22 +74,6 @@ QLabel* TConfOrdDlg::Line(const char* name, const QString& text, int size) {
     label->setPalette(palette);
     static_cast<QVBoxLayout*>(layout())->addWidget(label);
     return label;
-}
-
-int TConfOrdDlg::Run(const TFormState& state) {
-    ApplyFormState(*this, state);
-    // The labels keep their white letters whatever the colour behind them.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Qt::white);
-        label->setPalette(palette);
-    }
-    return exec();
-}
-
-void TConfOrdDlg::showEvent(QShowEvent* event) {
-    TEntryForm::showEvent(event);
-    CancelBtn->setFocus();
 }
 
 TOrdKredit::TOrdKredit(QWidget* parent) : TConfOrdDlg(parent) {
@@ -100,10 +100,6 @@ TOrdKredit::TOrdKredit(QWidget* parent) : TConfOrdDlg(parent) {
     QPalette memoPalette = memo->palette();
     memoPalette.setColor(QPalette::Base, QColor(0, 128, 128));
     memo->setPalette(memoPalette);
-    for (QLabel* label : findChildren<QLabel*>()) {
-        QPalette white = label->palette();
-        white.setColor(QPalette::WindowText, Qt::white);
-        label->setPalette(white);
-    }
+    WhiteLabels(*this);
     OKBtn->setText("Кредитовать");
 }

@@ -1,10 +1,8 @@
 #include "orders/ConfirmDlg.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
@@ -16,7 +14,7 @@
 #include "orders/model/OrderEntry.h"
 #include "ui/QtControls.h"
 
-TConfirmDlg::TConfirmDlg(QWidget* parent) : TEntryForm(parent) {
+TConfirmDlg::TConfirmDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("ConfirmDlg");
     setWindowTitle("Deal Confirm Dialog");
     auto* layout = new QVBoxLayout(this);
@@ -49,21 +47,8 @@ TConfirmDlg::TConfirmDlg(QWidget* parent) : TEntryForm(parent) {
     Question->setObjectName("Question");
     Question->setWordWrap(true);
     layout->addWidget(Question);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    const std::pair<const char*, const char*> defs[] = {{"Button1", "OK"}, {"Button2", "Cancel"}, {"Button3", "Help"}};
-    for (const auto& [name, text] : defs) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    auto* ok = findChild<QPushButton*>("Button1");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(findChild<QPushButton*>("Button2"), &QPushButton::clicked, this, [this] { done(2); });
     // Help has no action.
+    layout->addLayout(ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}, {"Button3", "Help", 0}}));
 }
 
 void TConfirmDlg::Setup(const TItem& deal) {
@@ -86,7 +71,7 @@ int TConfirmDlg::ShowModal(const TDlgItem& deal) {
     const TItem* item = TItemRef{wtDeals, deal.objId}.Find();
     if (!item) {
         MsgBox(WrongIdText(), "");
-        return 2;
+        return mrCancel;
     }
     Setup(*item);
     return exec();

@@ -3,13 +3,13 @@
 // direction, price and quantity, and the question. It sends nothing; its
 // caller confirms the deal on 1, after finding it again.
 #include "market/OrderDialogs.h"
-#include "orders/FormLooks.h"
+#include "ui/Dlg.h"
 
 class QLabel;
 class QLineEdit;
 class RadioGroup;
 
-class TConfirmDlg final : public TEntryForm {
+class TConfirmDlg final : public TDlg {
     Q_OBJECT
 public:
     explicit TConfirmDlg(QWidget* parent = nullptr);

@@ -7,10 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "ui/FormLooks.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ public:
     bool Editing() const { return state() == EditingState; }
 };
 
-TDirQuotDlg::TDirQuotDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TEntryForm(parent) {
+TDirQuotDlg::TDirQuotDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("DirQuotDlg");
     setWindowTitle("Прямые котировки");
     auto* outer = new QVBoxLayout(this);
@@ -71,7 +72,7 @@ TDirQuotDlg::TDirQuotDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* paren
     active->hide();
     c.Active = &checks_.emplace_back(active);
 
-    QHBoxLayout* buttons = ButtonRow(*this, {{"Button1", "OK", 1}, {"Button2", "Cancel", 2}, {"Button3", "Help", 0}});
+    QHBoxLayout* buttons = ButtonRow({{"Button1", "OK", 1}, {"Button2", "Cancel", 2}, {"Button3", "Help", 0}});
     buttons->insertWidget(0, dirSav);
     outer->addLayout(buttons);
 
@@ -142,5 +143,5 @@ void TDirQuotDlg::keyPressEvent(QKeyEvent* event) {
         QTimer::singleShot(0, this, [this] { NextCell(); });
         return;
     }
-    TEntryForm::keyPressEvent(event);
+    TDlg::keyPressEvent(event);
 }

@@ -6,14 +6,14 @@
 #include <deque>
 #include <memory>
 
-#include "orders/FormLooks.h"
 #include "orders/model/DirQuotDlgModel.h"
+#include "ui/Dlg.h"
 #include "ui/QtControls.h"
 
 class QTableWidget;
 class TQuoteGrid;
 
-class TDirQuotDlg final : public TEntryForm, public IDirQuotDlgView {
+class TDirQuotDlg final : public TDlg, public IDirQuotDlgView {
     Q_OBJECT
 public:
     TDirQuotDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent = nullptr);

@@ -7,18 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
-#include "core/Str.h"
-#include "orders/NumberEdit.h"
+#include "ui/FormLooks.h"
+#include "ui/NumberEdit.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 //! The instrument's name above the fields, large and bold.
 QLabel* InstrumentLabel(QLabel* label) {
@@ -72,35 +68,6 @@ void TDirectForm::BillBox(QGridLayout* grid, int row, QWidget* parent) {
     grid->addWidget(bill, 0, row, -1, 1);
 }
 
-void TDirectForm::Buttons(std::initializer_list<std::pair<const char*, int>> buttons) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (const auto& [name, result] : buttons) {
-        auto* b = new QPushButton(name[6] == '1' ? "OK" : name[6] == '2' ? "Cancel" : name[6] == '3' ? "Help" : "Reject",
-                                  this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-        // The buttons only close the form; Help has no result of its own.
-        const int r = result;
-        if (r > 0) connect(b, &QPushButton::clicked, this, [this, r] { done(r); });
-    }
-    static_cast<QVBoxLayout*>(layout())->addLayout(row);
-    findChild<QPushButton*>("Button1")->setDefault(true);
-}
-
-void TDirectForm::Translate(std::initializer_list<std::tuple<const char*, int, int>> radios) {
-    for (const auto& [name, first, second] : radios) {
-        auto* group = findChild<RadioGroup*>(name);
-        const QStringList items{Q(Str(first)), Q(Str(second))};
-        if (!group || group->Items() == items) continue;
-        const int index = group->ItemIndex();
-        const QSignalBlocker quiet(group);
-        group->SetItems(items);
-        group->SetItemIndex(index);
-    }
-}
-
 int TDirectForm::Exec() {
     Apply();
     adjustSize();
@@ -119,8 +86,8 @@ TDirectDlg::TDirectDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent)
 
 TDirectDlg::~TDirectDlg() = default;
 
-TDirectForm::Frame TDirectForm::MakeFrame() {
-    Frame f;
+TDirectForm::Parts TDirectForm::MakeFrame() {
+    Parts f;
     f.outer = new QVBoxLayout(this);
     f.panel1 = Panel("Panel1", this, QFrame::StyledPanel);
     f.outer->addWidget(f.panel1);
@@ -136,7 +103,7 @@ TDirectForm::Frame TDirectForm::MakeFrame() {
 }
 
 void TDirectDlg::Build() {
-    const Frame f = MakeFrame();
+    const Parts f = MakeFrame();
     QVBoxLayout* outer = f.outer;
     QFrame* panel1 = f.panel1;
     QGridLayout* body = f.body;
@@ -195,7 +162,7 @@ void TDirectDlg::Build() {
     c->addWidget(Label("Label3", "в тг.:", comiss), 1, 0);
     c->addWidget(Edit("Comission", comiss), 1, 1);
     outer->addWidget(comiss);
-    Buttons({{"Button1", 1}, {"Button2", 2}, {"Button3", 0}});
+    outer->addLayout(ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}, {"Button3", "Help", 0}}));
 }
 
 TDirectDlgControls TDirectDlg::Controls() {
@@ -294,7 +261,7 @@ void TDirectDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
     SyncBox(*firm_, model_->Firms(), model_->FirmIndex());
-    Translate({{"Direction", 494, 495}, {"Settlement", 657, 658}});
+    TranslateRadios(*this, {{"Direction", 494, 495}, {"Settlement", 657, 658}});
 }
 
 // ---- meeting a direct order
@@ -317,7 +284,7 @@ TDirSatDlg::TDirSatDlg(TDirectDlgModel& direct, IOrderEntryHost& host, TEntryBus
 TDirSatDlg::~TDirSatDlg() = default;
 
 void TDirSatDlg::Build() {
-    const Frame f = MakeFrame();
+    const Parts f = MakeFrame();
     QVBoxLayout* p1 = f.p1;
     QFrame* panel1 = f.panel1;
     QGridLayout* body = f.body;
@@ -359,7 +326,8 @@ void TDirSatDlg::Build() {
     TNumberEdit* volume = Edit("Volume", answer);
     volume->setEnabled(false);
     a->addWidget(volume, 2, 3);
-    Buttons({{"Button1", 1}, {"Button4", 5}, {"Button2", 2}, {"Button3", 0}});
+    f.outer->addLayout(ButtonRow(
+        {{"Button1", "OK", mrOk}, {"Button4", "Reject", 5}, {"Button2", "Cancel", mrCancel}, {"Button3", "Help", 0}}));
 }
 
 TDirSatDlgControls TDirSatDlg::Controls() {
@@ -387,5 +355,5 @@ TDirSatDlgControls TDirSatDlg::Controls() {
 void TDirSatDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
-    Translate({{"Direction", 494, 495}, {"MyDirection", 494, 495}, {"Settlement", 657, 658}});
+    TranslateRadios(*this, {{"Direction", 494, 495}, {"MyDirection", 494, 495}, {"Settlement", 657, 658}});
 }

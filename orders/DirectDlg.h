@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "orders/FormLooks.h"
-#include "orders/ModelForm.h"
 #include "orders/model/DirSatDlgModel.h"
 #include "orders/model/DirectDlgModel.h"
+#include "ui/FormLooks.h"
+#include "ui/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QComboBox;
@@ -41,7 +41,7 @@ public:
 protected:
     //! The layout both forms share: Panel1 with the instrument's name over
     //! a body grid whose first cell is Panel2 and its field grid.
-    struct Frame {
+    struct Parts {
         QVBoxLayout* outer = nullptr;
         QFrame* panel1 = nullptr;
         QVBoxLayout* p1 = nullptr;
@@ -49,16 +49,12 @@ protected:
         QFrame* panel2 = nullptr;
         QGridLayout* fields = nullptr;
     };
-    Frame MakeFrame();
+    Parts MakeFrame();
     void Refresh() override { Apply(); }
     QPlainTextEdit* Memo(const char* name, QWidget* parent);
     //! The bill's parameters, in a group box named GroupBox1.
     void BillBox(QGridLayout* grid, int row, QWidget* parent);
-    //! The buttons by name, caption and modal result, under the panel.
-    void Buttons(std::initializer_list<std::pair<const char*, int>> buttons);
     IMemoCtl* MemoCtl() { return &memo_.front(); }
-    //! The radio groups' choices in the user's language.
-    void Translate(std::initializer_list<std::tuple<const char*, int, int>> radios);
 
 private:
     std::deque<QtMemoCtl> memo_;

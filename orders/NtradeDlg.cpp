@@ -4,10 +4,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-#include "orders/NumberEdit.h"
+#include "ui/FormLooks.h"
+#include "ui/NumberEdit.h"
 
 TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TModelForm(parent) {
     setObjectName("NtradeDlg");
@@ -66,7 +66,7 @@ TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TModelForm(pare
         g->addLayout(line, row++, 1, 1, 3);
     }
     outer->addLayout(g);
-    outer->addLayout(ButtonRow(*this, {{"Button1", "OK", 1}, {"Button2", "Cancel", 2}}));
+    outer->addLayout(ButtonRow({{"Button1", "OK", 1}, {"Button2", "Cancel", 2}}));
 
     model_ = std::make_unique<TNtradeDlgModel>(c, host);
     model_->SetView(this);

@@ -4,8 +4,8 @@
 #include <deque>
 #include <memory>
 
-#include "orders/ModelForm.h"
 #include "orders/model/NtradeDlgModel.h"
+#include "ui/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QComboBox;

@@ -9,22 +9,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
-#include "core/Str.h"
 #include "orders/ConfOrdDlg.h"
-#include "orders/NumberEdit.h"
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+#include "ui/NumberEdit.h"
 
 TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TModelForm(parent) {
     setObjectName("OrderDlg");
@@ -179,19 +170,12 @@ void TOrderDlg::Build() {
     p1->addWidget(comiss);
     p1->addWidget(Check("avt", "Автомат", panel1));
 
-    auto* buttons = new QHBoxLayout;
-    const std::pair<const char*, const char*> defs[] = {{"Button4", "+ Подать"}, {"Button5", "- Снять"},
-                                                        {"Button1", "OK"},       {"Button2", "Cancel"},
-                                                        {"Button3", "Help"}};
-    buttons->addStretch();
-    for (const auto& [name, text] : defs) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addLayout(buttons);
-    findChild<QPushButton*>("Button1")->setDefault(true);
+    // The buttons only close the form.
+    outer->addLayout(ButtonRow({{"Button4", "+ Подать", 6},
+                                {"Button5", "- Снять", 7},
+                                {"Button1", "OK", mrOk},
+                                {"Button2", "Cancel", mrCancel},
+                                {"Button3", "Help", 0}}));
 }
 
 TOrderDlgControls TOrderDlg::Controls() {
@@ -353,29 +337,12 @@ void TOrderDlg::Wire() {
     connect(findChild<TUpDown*>("ud_volume"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepVolume(up); }); });
     connect(findChild<TUpDown*>("UpDownPrc"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepComissPrc(up); }); });
     connect(findChild<TUpDown*>("UpDownKzt"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepComissKzt(up); }); });
-
-    // The buttons only close the form.
-    const std::pair<const char*, int> results[] = {{"Button1", 1}, {"Button2", 2}, {"Button4", 6}, {"Button5", 7}};
-    for (const auto& [name, result] : results) {
-        const int r = result;
-        connect(findChild<QPushButton*>(name), &QPushButton::clicked, this, [this, r] { done(r); });
-    }
 }
 
 void TOrderDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
-    // The choices in the user's language; the choice made stays.
-    const std::tuple<const char*, int, int> radios[] = {{"Direction", 494, 495}, {"Type", 498, 499}};
-    for (const auto& [name, first, second] : radios) {
-        auto* group = findChild<RadioGroup*>(name);
-        const QStringList items{Q(Str(first)), Q(Str(second))};
-        if (!group || group->Items() == items) continue;
-        const int index = group->ItemIndex();
-        const QSignalBlocker quiet(group);
-        group->SetItems(items);
-        group->SetItemIndex(index);
-    }
+    TranslateRadios(*this, {{"Direction", 494, 495}, {"Type", 498, 499}});
 }
 
 int TOrderDlg::Exec() {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "orders/FormLooks.h"
-#include "orders/ModelForm.h"
 #include "orders/model/OrderDlgModel.h"
+#include "ui/FormLooks.h"
+#include "ui/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QComboBox;

@@ -67,7 +67,7 @@ QPixmap ProgramPicture(const QSize& size) {
 
 QIcon ProgramIcon() { return QIcon(ProgramPicture({64, 64})); }
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+TAboutBox::TAboutBox(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("AboutBox");
     setFixedSize(370, 210);
     auto* panel = new QFrame(this);
@@ -86,11 +86,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Copyright = MakeLabel(panel, "Copyright", {8, 80, 338, 16});
     Author = MakeLabel(panel, "Author", {8, 102, 338, 16});
     Contact = MakeLabel(panel, "Contact", {8, 124, 338, 16});
-    OKButton = new QPushButton("OK", this);
-    OKButton->setObjectName("OKButton");
+    OKButton = ResultButton("OKButton", "OK", mrOk);
     OKButton->setGeometry(147, 175, 75, 25);
     OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
     FormCreate();
 }
 
@@ -106,12 +104,12 @@ void TAboutBox::FormCreate() {
 
 void TAboutBox::showEvent(QShowEvent* event) {
     FormCreate();
-    QDialog::showEvent(event);
+    TDlg::showEvent(event);
 }
 
 void TAboutBox::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormCreate();
-    QDialog::changeEvent(event);
+    TDlg::changeEvent(event);
 }
 
 TUpdateOpt::TUpdateOpt(QWidget* parent) : QDialog(parent) {
@@ -169,7 +167,7 @@ const DepoMessage* FindDepoCounterpart(const DepoMessage& message, const std::ve
     return nullptr;
 }
 
-TDepoMsgDlg::TDepoMsgDlg(QWidget* parent) : QDialog(parent) {
+TDepoMsgDlg::TDepoMsgDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("DepoMsgDlg");
     resize(733, 505);
     inLabel = MakeLabel(this, "inLabel", {16, 8, 345, 16});
@@ -183,15 +181,11 @@ TDepoMsgDlg::TDepoMsgDlg(QWidget* parent) : QDialog(parent) {
     commentText2->hide();
     inText2 = MakeMemo(this, "inText2", {30, 600, 10, 10});
     inText2->hide();
-    Button1 = new QPushButton("OK", this);
-    Button1->setObjectName("Button1");
+    Button1 = ResultButton("Button1", "OK", mrOk);
     Button1->setGeometry(540, 420, 80, 25);
     Button1->setDefault(true);
-    Button2 = new QPushButton("Cancel", this);
-    Button2->setObjectName("Button2");
+    Button2 = ResultButton("Button2", "Cancel", mrCancel);
     Button2->setGeometry(630, 420, 80, 25);
-    connect(Button1, &QPushButton::clicked, this, [this] { done(1); });
-    connect(Button2, &QPushButton::clicked, this, [this] { done(2); });
 }
 
 void TDepoMsgDlg::Prepare(const DepoMessage& message, const std::vector<DepoMessage>& all) {

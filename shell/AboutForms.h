@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include "ui/Dlg.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,7 +26,7 @@ QPixmap ProgramPicture(const QSize& size);
 //! The program's icon: the picture's square form.
 QIcon ProgramIcon();
 
-class TAboutBox : public QDialog {
+class TAboutBox : public TDlg {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
@@ -72,7 +74,7 @@ struct DepoMessage {
 //! whose second reference is its first one; nullptr when none.
 const DepoMessage* FindDepoCounterpart(const DepoMessage& message, const std::vector<DepoMessage>& all);
 
-class TDepoMsgDlg : public QDialog {
+class TDepoMsgDlg : public TDlg {
     Q_OBJECT
 public:
     explicit TDepoMsgDlg(QWidget* parent = nullptr);
@@ -92,8 +94,6 @@ public:
     QPlainTextEdit* commentText;
     QPlainTextEdit* commentText2;  //!< hidden: the second half of a long comment
     QPlainTextEdit* inText2;       //!< hidden: the second half of a long text
-    QPushButton* Button1;
-    QPushButton* Button2;
 
 private:
     uint32_t messageId_ = 0;

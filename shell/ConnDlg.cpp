@@ -47,7 +47,7 @@ std::vector<std::string> BuiltInHosts() {
     return list;
 }
 
-TConnDlg::TConnDlg(QWidget* parent) : QDialog(parent) {
+TConnDlg::TConnDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("ConnDlg");
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
 
@@ -157,8 +157,8 @@ TConnDlg::TConnDlg(QWidget* parent) : QDialog(parent) {
     // Wide enough for the four page names side by side.
     setMinimumWidth(std::max(560, PageControl1->tabBar()->sizeHint().width() + 40));
 
-    connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    CloseWith(OKBtn, mrOk);
+    CloseWith(CancelBtn, mrCancel);
     connect(SSLSession, &QCheckBox::clicked, this, &TConnDlg::SSLSessionClick);
     connect(RadioGroupKeys, &RadioGroup::itemIndexChanged, this, &TConnDlg::RadioGroupKeysClick);
     connect(Interval, &QLineEdit::textChanged, this, &TConnDlg::IntervalChange);
@@ -243,7 +243,7 @@ void TConnDlg::ChangeDirClick() {
 
 bool TConnDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Host && event->type() == QEvent::MouseButtonPress) HostClick();
-    return QDialog::eventFilter(watched, event);
+    return TDlg::eventFilter(watched, event);
 }
 
 void FillConnDlg(TConnDlg& dlg, const MainFormSettings& o, int updateTime, bool connected) {

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
-
 #include "shell/Settings.h"
+#include "ui/Dlg.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -26,7 +25,7 @@ class RadioGroup;
 //! so that no build ever cycles onto a real exchange's address).
 std::vector<std::string> BuiltInHosts();
 
-class TConnDlg : public QDialog {
+class TConnDlg : public TDlg {
     Q_OBJECT
 public:
     explicit TConnDlg(QWidget* parent = nullptr);

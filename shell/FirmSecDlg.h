@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "orders/model/FirmSecDlgModel.h"
-#include "shell/Dlg.h"
+#include "ui/Dlg.h"
 
 class QLabel;
 class QListWidget;

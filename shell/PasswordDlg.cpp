@@ -11,7 +11,7 @@
 
 #include "core/Str.h"
 
-TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
+TPasswordDlg::TPasswordDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("PasswordDlg");
     Label2 = new QLabel("ID:");
     Label2->setObjectName("Label2");
@@ -52,9 +52,9 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
     grid->addLayout(buttons, 4, 0, 1, 2);
     setMinimumWidth(320);
 
-    connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
-    connect(ButtonSettings, &QPushButton::clicked, this, [this] { done(mrSettings); });
+    CloseWith(OKBtn, mrOk);
+    CloseWith(CancelBtn, mrCancel);
+    CloseWith(ButtonSettings, mrSettings);
     for (QWidget* w : std::initializer_list<QWidget*>{UserName, Password, EditPasswordIKey, OffInstrum, OKBtn,
                                                       CancelBtn, ButtonSettings})
         w->installEventFilter(this);
@@ -76,10 +76,10 @@ void TPasswordDlg::Prepare(bool usbPasswordTheSame) {
 }
 
 int TPasswordDlg::ShowModal(bool reconnectSuspended, bool usbPasswordTheSame) {
-    if (reconnectSuspended) return 2;
+    if (reconnectSuspended) return mrCancel;
     Prepare(usbPasswordTheSame);
     const int result = exec();
-    if (result == 1 && KeysStore == 1 && TokenLogin) TokenLogin(usbSame_ ? Password->text() : EditPasswordIKey->text());
+    if (result == mrOk && KeysStore == 1 && TokenLogin) TokenLogin(usbSame_ ? Password->text() : EditPasswordIKey->text());
     return result;
 }
 
@@ -94,10 +94,10 @@ bool TPasswordDlg::eventFilter(QObject* watched, QEvent* event) {
         if (watched == UserName || watched == Password || watched == EditPasswordIKey) {
             OKBtn->setDefault(true);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                done(1);
+                done(mrOk);
                 return true;
             }
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TDlg::eventFilter(watched, event);
 }

@@ -4,14 +4,14 @@
 // 1 OK, 2 Cancel, 6 Settings. Alt+X in it ends the program.
 #include <functional>
 
-#include <QDialog>
+#include "ui/Dlg.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TPasswordDlg : public QDialog {
+class TPasswordDlg : public TDlg {
     Q_OBJECT
 public:
     static constexpr int mrSettings = 6;
@@ -38,8 +38,6 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     QPushButton* ButtonSettings;
-
-    void reject() override { done(2); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -51,7 +51,7 @@ auto& Switch(Table& s, int i) {
 }  // namespace
 
 TSndBox::TSndBox(std::function<void(const std::string&)> play, QWidget* parent)
-    : QDialog(parent), play_(std::move(play)) {
+    : TDlg(parent, Frame::None), play_(std::move(play)) {
     setObjectName("SndBox");
     setFixedSize(665, 256);
     for (int line = 0; line < 8; ++line) {
@@ -77,15 +77,11 @@ TSndBox::TSndBox(std::function<void(const std::string&)> play, QWidget* parent)
             if (play_) play_(Edit[i]->text().toStdString());
         });
     }
-    Button1 = new QPushButton("Ok", this);
-    Button1->setObjectName("Button1");
+    Button1 = ResultButton("Button1", "Ok", mrOk);
     Button1->setGeometry(488, 222, 80, 25);
     Button1->setDefault(true);
-    Button2 = new QPushButton("Cancel", this);
-    Button2->setObjectName("Button2");
+    Button2 = ResultButton("Button2", "Cancel", mrCancel);
     Button2->setGeometry(576, 222, 80, 25);
-    connect(Button1, &QPushButton::clicked, this, [this] { done(1); });
-    connect(Button2, &QPushButton::clicked, this, [this] { done(2); });
     SetTexts();
 }
 
@@ -123,11 +119,11 @@ int TSndBox::ShowModal(MainFormSettings& sounds) {
     Fill(sounds);
     for (;;) {
         const int result = exec();
-        if (result != 1) return result;
+        if (result != mrOk) return result;
         if (RowsPass()) break;
     }
     Store(sounds);
-    return 1;
+    return mrOk;
 }
 
 void TSndBox::BrowseClick(int row) {

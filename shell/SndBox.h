@@ -5,16 +5,14 @@
 #include <functional>
 #include <string>
 
-#include <QDialog>
-
 #include "shell/Settings.h"
+#include "ui/Dlg.h"
 
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
-class TSndBox : public QDialog {
+class TSndBox : public TDlg {
     Q_OBJECT
 public:
     //! `play` tries a file (the main window's player, forced).
@@ -37,8 +35,6 @@ public:
     QLineEdit* Edit[8];
     QToolButton* Browse[8];
     QToolButton* PlayButton[8];
-    QPushButton* Button1;
-    QPushButton* Button2;
 
 private:
     void SetTexts();

@@ -37,7 +37,7 @@ TEST_F(GridDialogs, TheColumnDialogsFirstClickOnlyFocusesABox) {
     auto w = OrdersWindow();
     w->HideColumn(1);
     TColumnDlg dlg;
-    EXPECT_EQ(dlg.Prepare(), GridMrAbort) << "no window";
+    EXPECT_EQ(dlg.Prepare(), TDlg::mrAbort) << "no window";
     dlg.Window = w.get();
     ASSERT_EQ(dlg.Prepare(), 0);
     ASSERT_EQ(dlg.Boxes().size(), w->Model()->Columns().size());
@@ -118,10 +118,10 @@ TEST_F(GridDialogs, TheSheetNameDialogAnswersZeroForNothing) {
     dlg.Prepare("Банки");
     EXPECT_EQ(dlg.windowTitle().toStdString(), Str(800));
     EXPECT_EQ(dlg.tab_name->selectedText(), QString::fromUtf8("Банки"));
-    EXPECT_EQ(dlg.Result(GridMrOk), "Банки");
-    EXPECT_EQ(dlg.Result(GridMrCancel), "0");
+    EXPECT_EQ(dlg.Result(TDlg::mrOk), "Банки");
+    EXPECT_EQ(dlg.Result(TDlg::mrCancel), "0");
     dlg.tab_name->clear();
-    EXPECT_EQ(dlg.Result(GridMrOk), "0");
+    EXPECT_EQ(dlg.Result(TDlg::mrOk), "0");
     EXPECT_FALSE(dlg.OK->isDefault());
     QTest::keyClick(dlg.tab_name, Qt::Key_A);
     EXPECT_TRUE(dlg.OK->isDefault()) << "any key makes Enter confirm";

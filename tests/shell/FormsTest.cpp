@@ -1,6 +1,6 @@
-// The small forms: the dialog base's results, the waiting form's loop, the
-// screen lock, the about box's language, the depository view, the sound
-// options, the login dialog and the firm-and-sector picker.
+// The small forms: the waiting form's loop, the screen lock, the about box's
+// language, the depository view, the sound options, the login dialog and the
+// firm-and-sector picker.
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,7 +19,7 @@
 #include "platform/Paths.h"
 #include "core/Str.h"
 #include "shell/AboutForms.h"
-#include "shell/Dlg.h"
+#include "shell/ConnDlg.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/PasswordDlg.h"
 #include "shell/ScreenLock.h"
@@ -32,38 +32,52 @@ namespace {
 // Runs `step` inside the modal loop that the next call starts.
 void InLoop(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
 
-enum class Ending { Enter, Escape, CloseBox };
+// ---------------------------------------------------------------- results
 
-class DlgResults : public ::testing::TestWithParam<std::pair<Ending, int>> {};
+// The small forms end with the program's numbers, whichever way they end.
+struct FormCase {
+    const char* name;
+    std::function<std::unique_ptr<TDlg>()> make;
+    const char* ok;
+    const char* cancel;  // none: the form has no Cancel button, its close box stands in
+};
 
-TEST_P(DlgResults, AreTheProgramsNumbers) {
-    TDlg dlg;
-    InLoop([&dlg] {
-        switch (GetParam().first) {
-            case Ending::Enter: QTest::keyClick(&dlg, Qt::Key_Return); break;
-            case Ending::Escape: QTest::keyClick(&dlg, Qt::Key_Escape); break;
-            case Ending::CloseBox: dlg.close(); break;
+enum class Ending { Ok, Cancel, Escape };
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<FormCase, Ending>>& info) {
+    static const char* const endings[] = {"Ok", "Cancel", "Escape"};
+    return std::string(std::get<0>(info.param).name) + endings[int(std::get<1>(info.param))];
+}
+
+class SmallFormResults : public ::testing::TestWithParam<std::tuple<FormCase, Ending>> {};
+
+TEST_P(SmallFormResults, AreTheProgramsNumbers) {
+    const auto& [form, ending] = GetParam();
+    std::unique_ptr<TDlg> dlg = form.make();
+    InLoop([&dlg, &form, ending = ending] {
+        switch (ending) {
+            case Ending::Ok: dlg->findChild<QPushButton*>(form.ok)->click(); break;
+            case Ending::Cancel:
+                if (form.cancel) dlg->findChild<QPushButton*>(form.cancel)->click();
+                else dlg->close();
+                break;
+            case Ending::Escape: QTest::keyClick(dlg.get(), Qt::Key_Escape); break;
         }
     });
-    EXPECT_EQ(dlg.exec(), GetParam().second);
+    EXPECT_EQ(dlg->exec(), ending == Ending::Ok ? 1 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, DlgResults,
-                         ::testing::Values(std::pair{Ending::Enter, 1}, std::pair{Ending::Escape, 2},
-                                           std::pair{Ending::CloseBox, 2}));
-
-TEST(DlgLayout, HelpClosesNothingAndIsNotTheDefault) {
-    TDlg dlg;
-    EXPECT_TRUE(dlg.Button1->isDefault());
-    EXPECT_FALSE(dlg.Button3->autoDefault());
-    InLoop([&dlg] {
-        dlg.Button3->click();
-        EXPECT_TRUE(dlg.isVisible());
-        dlg.Button2->click();
-    });
-    EXPECT_EQ(dlg.exec(), 2);
-    EXPECT_GE(dlg.width(), 425);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SmallFormResults,
+    ::testing::Combine(
+        ::testing::Values(
+            FormCase{"Connection", [] { return std::make_unique<TConnDlg>(); }, "OKBtn", "CancelBtn"},
+            FormCase{"Login", [] { return std::make_unique<TPasswordDlg>(); }, "OKBtn", "CancelBtn"},
+            FormCase{"Sounds", [] { return std::make_unique<TSndBox>(nullptr); }, "Button1", "Button2"},
+            FormCase{"Depository", [] { return std::make_unique<TDepoMsgDlg>(); }, "Button1", "Button2"},
+            FormCase{"About", [] { return std::make_unique<TAboutBox>(); }, "OKButton", nullptr}),
+        ::testing::Values(Ending::Ok, Ending::Cancel, Ending::Escape)),
+    CaseName);
 
 // ---------------------------------------------------------------- waiting form
 

@@ -30,7 +30,7 @@
 #include "platform/Paths.h"
 #include "shell/AboutForms.h"
 #include "shell/ConnDlg.h"
-#include "shell/Dlg.h"
+#include "ui/Dlg.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"

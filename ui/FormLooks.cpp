@@ -1,36 +1,16 @@
-#include "orders/FormLooks.h"
+#include "ui/FormLooks.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TEntryForm::TEntryForm(QWidget* parent) : QDialog(parent) {}
-
-QHBoxLayout* ButtonRow(QDialog& form, std::initializer_list<TButtonDef> buttons) {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    bool first = true;
-    for (const TButtonDef& def : buttons) {
-        auto* b = new QPushButton(def.text, &form);
-        b->setObjectName(def.name);
-        b->setAutoDefault(false);
-        b->setDefault(first);
-        first = false;
-        if (def.result != 0) {
-            const int result = def.result;
-            QObject::connect(b, &QPushButton::clicked, &form, [&form, result] { form.done(result); });
-        }
-        row->addWidget(b);
-    }
-    return row;
-}
+#include "core/Str.h"
+#include "ui/QtControls.h"
 
 QColor ColorOf(std::uint32_t color, const QPalette& palette) {
     switch (color) {
@@ -85,6 +65,26 @@ void ApplyFormState(QWidget& form, const TFormState& state) {
         w->setEnabled(s.enabled);
         if (s.caption) SetCaption(*w, QString::fromStdString(*s.caption));
         SetLooks(*w, s);
+    }
+}
+
+void TranslateRadios(QWidget& form, std::initializer_list<TRadioTexts> radios) {
+    for (const TRadioTexts& radio : radios) {
+        auto* group = form.findChild<RadioGroup*>(radio.name);
+        const QStringList items{QString::fromStdString(Str(radio.first)), QString::fromStdString(Str(radio.second))};
+        if (!group || group->Items() == items) continue;
+        const int index = group->ItemIndex();
+        const QSignalBlocker quiet(group);
+        group->SetItems(items);
+        group->SetItemIndex(index);
+    }
+}
+
+void WhiteLabels(QWidget& form) {
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(palette);
     }
 }
 

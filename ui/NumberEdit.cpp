@@ -1,4 +1,4 @@
-#include "orders/NumberEdit.h"
+#include "ui/NumberEdit.h"
 
 #include <QKeyEvent>
 

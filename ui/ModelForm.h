@@ -1,11 +1,11 @@
 #pragma once
-// A form over a model of the order-entry dialogs: the model's handlers run
-// through Handle (nested signals of the controls it writes run none of
-// their own, and the form shows the model's state afterwards), focus-out
-// checks run once the focus has settled, a focus asked for while the form
-// is hidden is given when it shows, and account boxes follow the model's
-// entries. The form's named controls are made here, and the adapters of
-// its edits and check boxes kept for the model's bindings.
+// A form over a dialog model: the model's handlers run through Handle
+// (nested signals of the controls it writes run none of their own, and the
+// form shows the model's state afterwards), focus-out checks run once the
+// focus has settled, and a focus asked for while the form is hidden is
+// given when it shows; choice boxes follow the model's entries. The form's
+// named controls are made here, and the adapters of its edits and check
+// boxes kept for the model's bindings.
 #include <deque>
 #include <functional>
 #include <map>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/FormState.h"
-#include "orders/FormLooks.h"
+#include "ui/Dlg.h"
 #include "ui/QtControls.h"
 
 class QCheckBox;
@@ -23,10 +23,10 @@ class QLabel;
 class QLineEdit;
 class TNumberEdit;
 
-class TModelForm : public TEntryForm {
+class TModelForm : public TDlg {
     Q_OBJECT
 public:
-    explicit TModelForm(QWidget* parent = nullptr) : TEntryForm(parent) {}
+    explicit TModelForm(QWidget* parent = nullptr) : TDlg(parent, Frame::None) {}
 
 protected:
     //! The model's state onto the widgets.

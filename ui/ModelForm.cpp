@@ -1,4 +1,4 @@
-#include "orders/ModelForm.h"
+#include "ui/ModelForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "core/Common.h"
-#include "orders/NumberEdit.h"
+#include "ui/NumberEdit.h"
 
 TNumberEdit* TModelForm::Edit(const char* name, QWidget* parent) {
     auto* edit = new TNumberEdit(parent);
@@ -78,6 +78,6 @@ void TModelForm::SyncBox(QComboBox& box, const std::vector<TAccountEntry>& entri
 }
 
 void TModelForm::showEvent(QShowEvent* event) {
-    TEntryForm::showEvent(event);
+    TDlg::showEvent(event);
     if (!pendingFocus_.empty()) FocusControl(pendingFocus_, pendingSelect_);
 }
