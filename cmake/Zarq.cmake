@@ -10,7 +10,8 @@ function(zarq_warnings target)
   # GCC 12 reports overlapping copies inside std::string that cannot happen
   # (its bug 105329) at -O3 and under the sanitizers. Only those GCC builds
   # get the option, so the compile commands that clang-tidy reads (the
-  # default build's) never carry an option that clang does not know.
+  # default build's) never carry an option that clang does not know; where
+  # the default build meets the bug, the code is written around it.
   set(gcc12 $<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>)
   set(o3_or_sanitized $<OR:$<BOOL:${ZARQ_SANITIZE}>,$<CONFIG:Release>>)
   target_compile_options(${target} PRIVATE $<$<AND:${gcc12},${o3_or_sanitized}>:-Wno-restrict>)

@@ -124,7 +124,7 @@ void TMainForm::ClockTimerEvent() {
         panels_[2]->SetText({});
         panels_[3]->SetText({});
         ClockTimer.stop();
-        ConnStatusText = "-";
+        ConnStatusText.assign(1, '-');  // not = "-": GCC 12 takes that for an overlapping copy (its bug 105329)
         panels_[4]->SetDrawer({});
         panels_[4]->SetText(DisconnectedText);
         panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });

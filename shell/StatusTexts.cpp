@@ -18,10 +18,13 @@ std::string Two(int64_t v) {
     return s.size() < 2 ? "0" + s : s;
 }
 
+// Characters rather than texts go in: GCC 12 takes a text inserted here for
+// an overlapping copy (its bug 105329) and fails the build.
 std::string Spaced(int64_t n) {
     std::string digits = std::to_string(n < 0 ? -n : n);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), " ");
-    return n < 0 ? "-" + digits : digits;
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), 1, ' ');
+    if (n < 0) digits.insert(0, 1, '-');
+    return digits;
 }
 
 }  // namespace
