@@ -65,7 +65,7 @@ void Start(const sim::Options& o, Running& r) {
     }
     config.transcriptLimit = 10000;
     r.simulator = std::make_unique<sim::Simulator>(config, r.catalogue ? *r.catalogue : sim::Catalogue::Builtin());
-    if (!o.scenario.empty()) sim::LoadScenario(r.simulator->server(), sim::ReadJsonFile(o.scenario));
+    if (!o.scenario.empty()) sim::LoadScenarioFile(r.simulator->server(), o.scenario);
     const std::uint16_t port = r.simulator->Start(o.port, o.host);
     std::cout << "sim: listening on " << o.host << ":" << port << " with " << r.simulator->server().store().ObjectCount()
               << " objects; type help for commands" << std::endl;

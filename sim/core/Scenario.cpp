@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/core/Digest.h"
 
 namespace sim {
@@ -484,6 +486,10 @@ std::map<std::string, std::uint32_t> LoadScenario(Server& server, const json& sc
     server.exchange().RequoteAll();
     Generate(server, scenario);
     return keys;
+}
+
+std::map<std::string, std::uint32_t> LoadScenarioFile(Server& server, const std::string& path) {
+    return LoadScenario(server, ReadJsonFile(path));
 }
 
 GeneratedMarket GenerateMarket(Server& server, const MarketSize& size) {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "sim/core/Server.h"
 
@@ -21,6 +21,8 @@ nlohmann::json ReadJsonFile(const std::string& path);
 //! std::runtime_error naming the object and field at fault. Answers the ids
 //! given to the objects' keys.
 std::map<std::string, std::uint32_t> LoadScenario(Server& server, const nlohmann::json& scenario);
+//! LoadScenario() of a scenario file read with ReadJsonFile().
+std::map<std::string, std::uint32_t> LoadScenarioFile(Server& server, const std::string& path);
 
 //! Field values of a type from a JSON object {"Field": value, ...}: numbers,
 //! texts, arrays for fields of several wire parts, "YYYY-MM-DD" or

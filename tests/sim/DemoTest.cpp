@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/core/Control.h"
 #include "tests/sim/SimFixture.h"
 
@@ -32,7 +34,7 @@ std::vector<const sim::Object*> OfType(sim::Server& s, int type) {
 
 //! A server whose clock says `date`, with the demo loaded.
 struct DemoOn {
-    explicit DemoOn(std::int32_t date) : server(Config(date)) { keys = sim::LoadScenario(server, sim::ReadJsonFile(DemoPath())); }
+    explicit DemoOn(std::int32_t date) : server(Config(date)) { keys = sim::LoadScenarioFile(server, DemoPath()); }
     static sim::ServerConfig Config(std::int32_t date) {
         sim::ServerConfig c;
         c.now = [date] { return std::make_pair(simtest::kTime, date); };
@@ -44,7 +46,7 @@ struct DemoOn {
 
 TEST(Demo, LoadsWithAUserOfEveryKindAndAnOrderBook) {
     sim::Server server;
-    const auto keys = sim::LoadScenario(server, sim::ReadJsonFile(DemoPath()));
+    const auto keys = sim::LoadScenarioFile(server, DemoPath());
     std::set<int> kinds;
     for (const sim::Object* u : Members(server, 5)) kinds.insert(sim::UserKindOfType(u->Type()));
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 6, 7, 8}));
@@ -62,7 +64,7 @@ TEST(Demo, LoadsWithAUserOfEveryKindAndAnOrderBook) {
 
 TEST(Demo, EveryUserLogsInWithItsNickAsPassword) {
     sim::Simulator simulator;
-    sim::LoadScenario(simulator.server(), sim::ReadJsonFile(DemoPath()));
+    sim::LoadScenarioFile(simulator.server(), DemoPath());
     const auto nicks = simulator.server().store().FindGroup(5)->members;
     std::vector<std::string> users;
     for (std::uint32_t id : nicks) users.push_back(simulator.server().store().Find(id)->Str("NickName"));
@@ -188,7 +190,7 @@ void ExpectWorth(sim::Server& server) {
 
 TEST(Demo, HoldsDepositoryMessagesTransitOrdersADatedBondAndAnAutomaticRepoMarket) {
     sim::Server server;
-    const auto keys = sim::LoadScenario(server, sim::ReadJsonFile(DemoPath()));
+    const auto keys = sim::LoadScenarioFile(server, DemoPath());
     // Messages of every colour: waiting, sent with an answer, received,
     // refused, without a status.
     std::set<std::int64_t> statuses;

@@ -2,6 +2,8 @@
 // (the demo market has DemoTest.cpp).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/core/Control.h"
 #include "tests/sim/SimFixture.h"
 

@@ -22,7 +22,7 @@
 namespace testenv {
 
 std::map<std::string, uint32_t> StartDemo(sim::Simulator& simulator, uint16_t& port) {
-    auto keys = sim::LoadScenario(simulator.server(), sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json"));
+    auto keys = sim::LoadScenarioFile(simulator.server(), ZARQ_SOURCE_DIR "/sim/scenarios/demo.json");
     port = simulator.Start();
     return keys;
 }
