@@ -32,7 +32,7 @@ public:
     bool IsBrokAdmin() const override { return main_.Engine().Session().isBrokAdmin; }
     uint32_t UserFirmId() const override { return GetUserFirmId(); }
     int32_t ServerTime() const override { return ::ServerTime; }
-    bool GradationOff() const override { return main_.Options.ColorsGrig; }
+    bool GradationOff() const override { return main_.Options().ColorsGrig; }
     bool AllTradeAccountsShown() const override { return main_.AllTradeAccountsShown; }
     const IGridFacts* Facts() const override { return &facts_; }
 

@@ -41,7 +41,6 @@
 #include "shell/ShellSeams.h"
 #include "shell/Sounds.h"
 #include "shell/StatusPanel.h"
-#include "shell/TerminalEngine.h"
 #include "shell/TradeFeed.h"
 #include "shell/Waiting.h"
 #include "shell/WorkDLL.h"
@@ -62,13 +61,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString MenuText(const std::string& s) { return Q(s).replace('&', "&&"); }
 
 enum : unsigned { kCheck = 1, kSeparator = 2, kSubmenu = 4, kRadio = 8, kHidden = 16 };
-
-// The quiet engine and market of a window that was given none.
-class NoEngine final : public IShellEngine {
-public:
-    int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
-    bool HideOtherFirmsDetails() override { return false; }
-};
 
 }  // namespace
 
@@ -111,10 +103,11 @@ struct TMainForm::MenuEntry {
     unsigned flags;
 };
 
-TMainForm::TMainForm(const Services& services, QWidget* parent)
+TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Services& services, QWidget* parent)
     : QMainWindow(parent),
       Settings(services.settings),
-      engine_(services.engine),
+      engine_(&engine),
+      options_(options),
       settingsHost_(std::make_unique<SettingsHost>(*this)),
       workDll_(services.workDll),
       market_(services.market),
@@ -122,21 +115,6 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
       player_(services.player) {
     setObjectName("MainForm");
     waiting_ = new TWaitingForm(this);
-    if (services.sock) {
-        ownEngine_ = MakeTerminalEngine(
-            *services.sock,
-            TerminalEngineParts{*this, *waiting_, [this] { return dllUser_ ? workDll_ : nullptr; }, Options,
-                                HostList, cmdInterval_, [](int code) { Seams().endProcess(code); },
-                                [](uint16_t code, const std::string& text) {
-                                    TErrLogMsg record;
-                                    record.Set(code, text);
-                                    record.Write();
-                                }});
-        engine_ = ownEngine_.get();
-    } else if (!engine_) {
-        ownEngine_ = std::make_unique<NoEngine>();
-        engine_ = ownEngine_.get();
-    }
     if (!market_) {
         ownMarket_ = std::make_unique<TSessionFeedMarket>(*engine_);
         market_ = ownMarket_.get();
@@ -190,7 +168,7 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
     BuildStatusBar();
     BuildTimers();
 
-    lock_ = new TFSSaver([this] { return Q(Password); }, this);
+    lock_ = new TFSSaver([this] { return Q(password_); }, this);
     pleaseWait_ = new TPleaseWait(this);
     logWnd_ = new TLogWnd(this, mdi_);
     log2Wnd_ = new TLog2Wnd(this, DataDir().empty() ? AppDataDir() : DataDir(), AppDataDir() + ProtocolLogFileName);
@@ -219,7 +197,7 @@ TMainForm::TMainForm(const Services& services, QWidget* parent)
     if (workDll_) feed_ = std::make_unique<TTradeFeed>(*workDll_, *market_);
     if (feed_) feed_->SetEntry(feedEntry_);
     if (workDll_ && engine_->Session().isDllUser) workDll_->putClientVersion(ClientVersion);
-    if (Options.ColorsGrig) Action("MIColorGrid")->setChecked(true);
+    if (options_.ColorsGrig) Action("MIColorGrid")->setChecked(true);
     InstallPart(&TSessionParts::MainServices, this);
     desk_ = std::make_unique<TMainFormDesk>(*this);
     SetText();
@@ -238,19 +216,19 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::ConfigSetup() {
-    HostList = BuiltInHosts();
-    Settings->ConfigSetup(Options);
+    options_.HostList = BuiltInHosts();
+    Settings->ConfigSetup(options_);
 }
 
 void TMainForm::ApplyCommandLine() {
     std::string value;
-    if (ParseCmdOption("Hh", value, kCmdHostLen)) Options.Host = value;
-    if (ParseCmdOption("Pp", value, kCmdPortLen)) Options.Port = CmdPortText(value);
+    if (ParseCmdOption("Hh", value, kCmdHostLen)) options_.Host = value;
+    if (ParseCmdOption("Pp", value, kCmdPortLen)) options_.Port = CmdPortText(value);
     if (ParseCmdOption("Tt", value, kCmdIntervalLen)) {
-        cmdInterval_ = CmdIntervalSeconds(value);
-        SetInterval(cmdInterval_);
+        options_.CmdInterval = CmdIntervalSeconds(value);
+        SetInterval(options_.CmdInterval);
     }
-    if (ParseCmdOption("Ii", value, kCmdInfoPathLen)) Options.InfoPath = value;
+    if (ParseCmdOption("Ii", value, kCmdInfoPathLen)) options_.InfoPath = value;
 }
 
 // ---------------------------------------------------------------- menus
@@ -547,10 +525,10 @@ void TMainForm::ApplyToggle(const char* name, bool MainFormSettings::*flag) {
     // The entry's check mark has turned over when its command runs.
     RegisterCommand(name, [this, action, flag, fromFlag, recolor] {
         if (fromFlag) {
-            Options.*flag = !(Options.*flag);
-            action->setChecked(Options.*flag);
+            options_.*flag = !(options_.*flag);
+            action->setChecked(options_.*flag);
         } else {
-            Options.*flag = action->isChecked();
+            options_.*flag = action->isChecked();
         }
         if (recolor)
             for (TChildFrame* f : GridFrames()) f->Grid()->RecolorGrid();
@@ -785,16 +763,16 @@ MenuInputs TMainForm::MenuState() const {
     // An operator's right waits for the users' rights.
     in.stopAllAllowed = ::UserType == utRoot ||
                         (::UserType == utOperator && Built(TFeature::Rights) && engine_->OperatorMayStopAll());
-    in.infoPath = !Options.InfoPath.empty();
-    in.showMsgs = Options.ShowMsgs;
-    in.saveOptions = Options.SaveOptions;
-    in.colorsGrig = Options.ColorsGrig;
-    in.mo = Options.MO;
-    in.ord = Options.ORD;
-    in.showBest = Options.ShowBest;
-    in.confOrd = Options.ConfOrd;
-    in.tranMsg = Options.TranMsg;
-    in.depozit = Options.Depozit;
+    in.infoPath = !options_.InfoPath.empty();
+    in.showMsgs = options_.ShowMsgs;
+    in.saveOptions = options_.SaveOptions;
+    in.colorsGrig = options_.ColorsGrig;
+    in.mo = options_.MO;
+    in.ord = options_.ORD;
+    in.showBest = options_.ShowBest;
+    in.confOrd = options_.ConfOrd;
+    in.tranMsg = options_.TranMsg;
+    in.depozit = options_.Depozit;
     if (CurInstr) in.instrument = engine_->Facts(*CurInstr);
     return in;
 }
@@ -844,14 +822,14 @@ void TMainForm::SaveOptions() {
 }
 
 void TMainForm::SaveChild(ISettingsChild& child) {
-    if (Options.SaveOptions && engine_->Session().loggedIn) Settings->SaveChild(child);
+    if (options_.SaveOptions && engine_->Session().loggedIn) Settings->SaveChild(child);
 }
 
 bool TMainForm::LoadChild(ISettingsChild& child) {
     return engine_->Session().loggedIn && Settings->LoadChild(child);
 }
 
-void TMainForm::SetInterval(int seconds) { Options.UpdateTime = std::clamp(seconds, 1, 600); }
+void TMainForm::SetInterval(int seconds) { options_.UpdateTime = std::clamp(seconds, 1, 600); }
 
 void TMainForm::SetTime(int32_t packedDate, int32_t packedTime) {
     const bool first = ServerTime == 0;

@@ -2,9 +2,11 @@
 // TMainForm: the program's main window. A QMainWindow over an MDI area that
 // holds the grid windows, with the menus, the tool panel, the message strip,
 // the status bar and the fourteen timers. It owns none of the engine: the
-// connection, the session and the market are reached through IShellEngine,
-// the grid windows through IGridWindow, the trade library through its
-// binding. Everything runs on the UI thread.
+// program builds the engine and the settings and gives them to the window,
+// which reaches the connection, the session and the market through
+// IShellEngine, the grid windows through IGridWindow, the trade library
+// through its binding. The connection reaches the window through the
+// program's connection UI. Everything runs on the UI thread.
 //
 // The methods keep their original names (the handlers, the timers' events);
 // the menu entries, tool buttons and timers carry them as object names.
@@ -53,7 +55,6 @@ class IGridWindow;
 class IGridWindowFactory;
 class ISoundPlayer;
 class ITradeFeedMarket;
-struct SockServices;
 class TStatusPanel;
 
 //! The program's name in the title of its application object (never in
@@ -64,50 +65,40 @@ constexpr int ClientVersion = 731;
 //! The exchange's trading-support address (a setting of the build).
 extern const char* const SupportAddress;
 
-class TMainForm : public QMainWindow, public IMainServices, public IConnectionUi {
+class TMainForm : public QMainWindow, public IMainServices {
     Q_OBJECT
 public:
-    //! What the window works with; the engine and the settings are required.
+    //! What the window works with besides the engine and the settings' values.
     struct Services {
-        IShellEngine* engine = nullptr;
-        TSettings* settings = nullptr;
+        TSettings* settings = nullptr;        //!< required
         TWorkDLL* workDll = nullptr;          //!< none: no trade-library user
         ITradeFeedMarket* market = nullptr;   //!< none: every request names something unknown
         IGridWindowFactory* grids = nullptr;  //!< none: the plain list windows
         ISoundPlayer* player = nullptr;       //!< none: silence
-        //! The system's sockets and event loop: the window then owns the
-        //! connection to the trading server (and `engine` is not used).
-        const SockServices* sock = nullptr;
     };
 
-    //! Builds the window: settings bound and loaded, the command line applied,
-    //! the timers in their start states, the client version published.
-    explicit TMainForm(const Services& services, QWidget* parent = nullptr);
+    //! Builds the window over the engine and the settings' values (both the
+    //! program's): settings bound and loaded, the command line applied, the
+    //! timers in their start states, the client version published.
+    TMainForm(IShellEngine& engine, MainFormSettings& options, const Services& services, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // ---- state and settings
-    MainFormSettings Options;  //!< the values bound to the settings file
+    //! The values bound to the settings file (the program's).
+    const MainFormSettings& Options() const { return options_; }
     TSettings* Settings;
-    std::vector<std::string> HostList;
-    bool SocketLogOn = false;
-    std::string Password;  //!< the password typed at login
     std::string LoadStatusText, ConnStatusText;
     uint32_t AlertColor = 0x0000FF;  //!< 0x00BBGGRR
-    bool TrafficReportDue = true;
     bool PleaseWaitClosed = false;
     bool PleaseWaitRequested = false;
-    bool CalendarWarned = false;
-    bool ForcePasswordAsk = true;
-    bool RepoDetailsHidden = false;
     bool AllTradeAccountsShown = false;
-    bool MsgBlink = false;
     std::string WaitText;
     TItem* CurInstr = nullptr;
-    //! The number of the sector of CurInstr (0 none), refreshed by
-    //! UpdateMenuItems.
-    uint32_t CurSector = 0;
 
     IShellEngine& Engine() const { return *engine_; }
+    //! The trade library the session uses now: none when the program has
+    //! none, its areas could not be mapped, or its feed gave up.
+    TWorkDLL* TradeLibrary() const { return dllUser_ ? workDll_ : nullptr; }
     //! The order entry the trade library's feed gives limit and market orders
     //! to (none: the market); kept for a feed made later too.
     void SetTradeFeedEntry(ITradeFeedEntry* entry);
@@ -122,8 +113,10 @@ public:
     void SaveOptions();
     void SaveChild(ISettingsChild& child);
     bool LoadChild(ISettingsChild& child);
-    void SetInterval(int seconds) override;
-    void SetTime(int32_t packedDate, int32_t packedTime) override;
+    //! The refresh interval in seconds, kept within 1..600.
+    void SetInterval(int seconds);
+    //! The server's date and time for the clock (packed TDate1, TTime1).
+    void SetTime(int32_t packedDate, int32_t packedTime);
     TItem* ActiveItem() const;
     TItem* GetChildFirm() const;
     QRect GetClientRect() const;
@@ -152,14 +145,13 @@ public:
     //! Hides a grid window and closes it from the event loop.
     void CloseLater(TChildFrame* frame);
     void CloseGrpWindows();
-    void CloseAllWindows() override;
+    void CloseAllWindows();
     void UpdateWndGroups(int wndType);
     void SetCurInstr(TItem* instrument);
-    void SetCaption() override;
-    void SetText() override;
+    void SetCaption();
+    void SetText();
     void UpdateMenuItems();
     void MenuActionsSetup();
-    using IConnectionUi::UpdateMenuItems;
     //! The inputs the menu rules read now.
     MenuInputs MenuState() const;
     QMdiArea* MdiArea() const { return mdi_; }
@@ -197,21 +189,20 @@ public:
     bool ActiveChild(uint32_t& gid) const override;
     void CloseChildren(int wndType) override;
 
-    // ---- IConnectionUi
-    LoginPrompt ShowPasswordDlg(const std::string& nick) override;
-    void ShowUpdateOpt() override;
-    void UpdateMenuItems(bool keepExportItem) override;
-    void OnConnected() override;
-    void EnableUpdateTimer(bool on) override;
-    void EnableSpeedButton2(bool on) override;
-    void Progress() override { StartPleaseWait(); }
+    // ---- what the connection asks (through the program's connection UI)
+    //! The login dialog; the password typed stays for the screen lock and
+    //! the password change.
+    LoginPrompt ShowPasswordDlg(const std::string& nick);
+    void ShowUpdateOpt();
+    //! The menus; with `keepExportItem` "Экспорт в БД" keeps its visibility.
+    void UpdateMenuItems(bool keepExportItem);
+    //! ClockTimer on.
+    void OnConnected();
+    void EnableUpdateTimer(bool on);
+    void EnableSpeedButton2(bool on);
     //! The user's windows were restored after the first full update (once a run).
-    bool DesktopRestored() const override { return desktopRestored_; }
+    bool DesktopRestored() const { return desktopRestored_; }
     void SetDesktopRestored(bool on) { desktopRestored_ = on; }
-    void SaveUser() override;
-    void SetUser(const std::string& nick) override;
-    void SaveSystem() override;
-    void EraseSelected() override;
 
     // ---- the clock and the status bar
     void ClockTimerEvent();
@@ -248,12 +239,12 @@ public:
     // ---- commands
     void MIConnectClick();
     void MIDisconnectClick();
-    void MIConnOptClick() override;
+    void MIConnOptClick();
     void MISocketLogClick();
     void MIShutDownClick();
     void MIMsgsClick();
     void MISelectClick();
-    void MIRefreshClick() override;
+    void MIRefreshClick();
     void MIDirQuotClick();
     //! The direct quotes command, from the menu or (fromDirQuotDlg) from a
     //! direct quotation's Add and Properties: the firm and the sector,
@@ -351,7 +342,9 @@ private:
     int64_t ConnectedSeconds() const;
 
     IShellEngine* engine_;
-    std::unique_ptr<IShellEngine> ownEngine_;
+    MainFormSettings& options_;
+    //! The password typed at login.
+    std::string password_;
     TCommandRegistry commands_;
     //! What the rules last said of each entry's and button's enabled state.
     std::map<std::string, bool> ruleEnabled_;
@@ -409,12 +402,20 @@ private:
     std::function<void(uint32_t, uint32_t)> showDirQuots_;
 
     bool desktopRestored_ = false;
-    int32_t cmdInterval_ = 0;
+    bool SocketLogOn = false;
+    bool TrafficReportDue = true;
+    bool CalendarWarned = false;
+    bool ForcePasswordAsk = true;
+    bool RepoDetailsHidden = false;
+    bool MsgBlink = false;
+    //! The number of the sector of CurInstr (0 none), refreshed by
+    //! UpdateMenuItems.
+    uint32_t CurSector = 0;
     bool blinkOn_ = false;
     bool dllUser_ = true;
     bool keyChangeScheduled_ = false;
 
-public:
+    // The fourteen timers, found by their names (BuildTimers).
     QTimer UpdateTimer, ClockTimer, InstrTimer, UpdErrTimer, ConnTimer, Timer1, TranTimer, Timer2, DllTimer,
         RCLinkList, RepoTimer, GetMessage, MessageTimer, messahe_btn_timer;
 };

@@ -112,7 +112,7 @@ void TMainForm::ClockTimerEvent() {
             workDll_->putDate(ServerDate);
             // The load is over for outside programs once its rows are in the tables.
             workDll_->putLoadStatus(s.firstUpdatePending || TradeTablesWaiting() ? 1 : 2);
-            workDll_->putUserNick(Options.User);
+            workDll_->putUserNick(options_.User);
         }
     } else {
         panels_[0]->SetText({});
@@ -138,7 +138,7 @@ void TMainForm::ClockTimerEvent() {
     if (s.sessionId != 0) {
         const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
         if (!s.passwordDialogRunning && !s.firstUpdatePending && !rootOrOper) {
-            const auto user = engine_->FindUserByNick(Options.User);
+            const auto user = engine_->FindUserByNick(options_.User);
             if (user && !user->terminalRight) {
                 ClockTimer.stop();
                 QueueOnce([] {
@@ -182,7 +182,7 @@ void TMainForm::ClockTimerEvent() {
     blinkOn_ = false;
     ConnStatusText = ::ConnStatusText(s.sessionKind, KeysStore);
 
-    if (s.keyChangePending && !keyChangeScheduled_ && engine_->FindUserByNick(Options.User)) {
+    if (s.keyChangePending && !keyChangeScheduled_ && engine_->FindUserByNick(options_.User)) {
         // The password after a key change, a second later: never a sleep.
         keyChangeScheduled_ = true;
         QTimer::singleShot(1000, this, [this] {
@@ -190,10 +190,10 @@ void TMainForm::ClockTimerEvent() {
             keyChangeScheduled_ = false;
         });
     }
-    if (!s.passwordIsSet && s.sessionKind == 0 && engine_->FindUserByNick(Options.User) && !s.passwordDialogRunning &&
+    if (!s.passwordIsSet && s.sessionKind == 0 && engine_->FindUserByNick(options_.User) && !s.passwordDialogRunning &&
         ForcePasswordAsk) {
         ForcePasswordAsk = false;  // until the dialog says otherwise
-        QueueOnce([this] { ForcePasswordAsk = !engine_->AskNewPassword(Password); });
+        QueueOnce([this] { ForcePasswordAsk = !engine_->AskNewPassword(password_); });
     }
     if (!TranTimer.isActive()) {
         panels_[4]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(4, p, r); });

@@ -36,7 +36,7 @@ const char* const kAllSessionsPaused =
 }  // namespace
 
 bool TMainForm::FirstUpdateGuard() const {
-    if (!Options.WaitFirstUpd || !engine_->Session().firstUpdatePending) return false;
+    if (!options_.WaitFirstUpd || !engine_->Session().firstUpdatePending) return false;
     MsgBox(Str(788));
     return true;
 }
@@ -57,11 +57,11 @@ void TMainForm::MIConnOptClick() {
         commands_.Run(store == 1 ? "MISSLIKEY" : "MISSLDiskette");
     };
     connect(dlg.HelpBtn, &QPushButton::clicked, this, [] { ShowHelp(478); });
-    FillConnDlg(dlg, Options, Options.UpdateTime, IsConnected());
+    FillConnDlg(dlg, options_, options_.UpdateTime, IsConnected());
     if (dlg.ShowModal() != 1) return;
-    const ConnDlgChanges changes = ApplyConnDlg(dlg, Options, Options.UpdateTime);
+    const ConnDlgChanges changes = ApplyConnDlg(dlg, options_, options_.UpdateTime);
     if (changes.intervalChanged) SetInterval(changes.newInterval);
-    HostList = BuiltInHosts();
+    options_.HostList = BuiltInHosts();
     engine_->SettingsConfirmed(changes.addressChanged);
 }
 
@@ -180,11 +180,11 @@ void TMainForm::MIOImportClick() {
 
 void TMainForm::MIDealSoundClick() {
     TSndBox box([this](const std::string& file) { PlayDealSound(file, true); }, this);
-    box.ShowModal(Options);
+    box.ShowModal(options_);
 }
 
 void TMainForm::PlayDealSound(const std::string& file, bool forced) {
-    if (player_) ::PlayDealSound(*player_, Options, engine_->Session().firstUpdatePending, file, forced);
+    if (player_) ::PlayDealSound(*player_, options_, engine_->Session().firstUpdatePending, file, forced);
 }
 
 // ---------------------------------------------------------------- windows, lock, logs, help
@@ -217,7 +217,7 @@ void TMainForm::MIContextHelpClick() { ShowHelp(HelpContext()); }
 void TMainForm::MIHelpContentsClick() { ShowHelp(0); }
 
 void TMainForm::MICompanyInfoClick() {
-    if (!Options.InfoPath.empty()) QDesktopServices::openUrl(QUrl::fromUserInput(Q(Options.InfoPath)));
+    if (!options_.InfoPath.empty()) QDesktopServices::openUrl(QUrl::fromUserInput(Q(options_.InfoPath)));
 }
 
 void TMainForm::MIHelpAboutClick() { AboutBox()->exec(); }
@@ -271,7 +271,7 @@ bool TMainForm::exitAfterPDFExistCheck() {
     }
     const SessionFacts s = engine_->Session();
     if (s.loggedIn && MsgBox(Str(739), "", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    if (Options.SaveOptions) Settings->SaveSystem();
+    if (options_.SaveOptions) Settings->SaveSystem();
     engine_->SetConnState(5);
     engine_->Logout();
     if (s.sessionKind == 1 || s.sessionKind == 2) {

@@ -1,5 +1,5 @@
 // What the connection asks of the main window: the login dialog, the menus,
-// caption and timers it updates, the user's settings.
+// caption and timers it updates.
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,11 +15,11 @@ LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick) {
     dlg.UserName->setText(QString::fromStdString(nick));
     dlg.TokenLogin = [this](const QString&) { commands_.Run("MISSLIKEY"); };
     LoginPrompt prompt;
-    prompt.result = dlg.ShowModal(false, Options.USBPasswdTheSame);
+    prompt.result = dlg.ShowModal(false, options_.USBPasswdTheSame);
     prompt.nick = dlg.UserName->text().toStdString();
     prompt.password = dlg.Password->text().toStdString();
     prompt.offInstrum = dlg.OffInstrum->isChecked();
-    if (prompt.result == 1) Password = prompt.password;
+    if (prompt.result == 1) password_ = prompt.password;
     // The document commands need an SSL session.
     const bool documents = engine_->Session().sessionKind != 0;
     for (const char* name : {"N16", "N17", "SpeedButtonGetDocsFromServer", "SpeedButtonViewDocsLocal"})
@@ -47,8 +47,3 @@ void TMainForm::EnableUpdateTimer(bool on) {
 void TMainForm::EnableSpeedButton2(bool on) {
     SetEnabled("SpeedButton2", on);
 }
-
-void TMainForm::SaveUser() { Settings->SaveUser(); }
-void TMainForm::SetUser(const std::string& nick) { Settings->SetUser(nick); }
-void TMainForm::SaveSystem() { Settings->SaveSystem(); }
-void TMainForm::EraseSelected() { Settings->EraseSelected(); }

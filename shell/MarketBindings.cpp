@@ -232,11 +232,11 @@ void TMainFormDesk::PlaySound(int n) {
         &MainFormSettings::SndFile1, &MainFormSettings::SndFile2, &MainFormSettings::SndFile3,
         &MainFormSettings::SndFile4, &MainFormSettings::SndFile5, &MainFormSettings::SndFile6,
         &MainFormSettings::SndFile7, &MainFormSettings::SndFile8};
-    if (n < 1 || n > 8 || !(main_.Options.*on[n - 1])) return;
-    main_.PlayDealSound(main_.Options.*file[n - 1], false);
+    if (n < 1 || n > 8 || !(main_.Options().*on[n - 1])) return;
+    main_.PlayDealSound(main_.Options().*file[n - 1], false);
 }
 
-bool TMainFormDesk::ShowBest() const { return main_.Options.ShowBest; }
+bool TMainFormDesk::ShowBest() const { return main_.Options().ShowBest; }
 void TMainFormDesk::SetQuotCaption(uint32_t gid, const std::string& text, bool fixing) {
     main_.SetQuotCaption(gid, text, fixing);
 }
@@ -248,4 +248,4 @@ TItem* TMainFormDesk::ActiveFirmDirQuot() const {
     return row && row->ObjType() == TFirmDirQuot::Type ? row : nullptr;
 }
 void TMainFormDesk::TransitAlert() { main_.TransitAlert(); }
-bool TMainFormDesk::TransitMsg() const { return main_.Options.TranMsg; }
+bool TMainFormDesk::TransitMsg() const { return main_.Options().TranMsg; }

@@ -31,9 +31,9 @@ bool TOrderEntryLink::FirstUpdatePending() const { return main_.Engine().Session
 std::int32_t TOrderEntryLink::ServerDate() const { return ::ServerDate; }
 std::int32_t TOrderEntryLink::ServerTime() const { return ::ServerTime; }
 std::int32_t TOrderEntryLink::TradeDate() const { return main_.Engine().Session().tradeDate; }
-bool TOrderEntryLink::ConfirmOrders() const { return main_.Options.ConfOrd; }
-bool TOrderEntryLink::OrdersToFile() const { return main_.Options.ORD; }
-bool TOrderEntryLink::ShowMoErrors() const { return main_.Options.MO; }
+bool TOrderEntryLink::ConfirmOrders() const { return main_.Options().ConfOrd; }
+bool TOrderEntryLink::OrdersToFile() const { return main_.Options().ORD; }
+bool TOrderEntryLink::ShowMoErrors() const { return main_.Options().MO; }
 std::string TOrderEntryLink::OrderFilesFolder() const { return DataFolderPath(DF_OrderFiles); }
 
 bool TOrderEntryLink::TakesOrders() const { return LoggedIn() && !FirstUpdatePending() && !dialogs_->Busy().Busy(); }

@@ -1,13 +1,6 @@
 #include "shell/ProtocolAdapters.h"
 
-#include <QString>
-
-#include "shell/Waiting.h"
 #include "shell/WorkDLL.h"
-
-void WaitingFormAdapter::ShowText(const std::string& text) { form_.ShowText(QString::fromStdString(text)); }
-
-void WaitingFormAdapter::Close() { form_.Close(); }
 
 #define ZARQ_STATUS_CALL(name)                                            \
     void TradeLibraryStatusAdapter::name(int32_t key, uint16_t status) { \

@@ -1,23 +1,12 @@
 #pragma once
-// The shell's side of the protocol's seams: the waiting form of pending
-// requests over TWaitingForm, and the trade library's status calls over
-// its binding (none while the library is not bound or not to be used).
+// The shell's side of the protocol's seams: the trade library's status
+// calls over its binding (none while the library is not bound or not to be
+// used). The waiting form is the connection UI's (shell/ConnectionUiAdapter.h).
 #include <functional>
 
 #include "net/ProtocolUi.h"
 
-class TWaitingForm;
 class TWorkDLL;
-
-class WaitingFormAdapter final : public IWaitingForm {
-public:
-    explicit WaitingFormAdapter(TWaitingForm& form) : form_(form) {}
-    void ShowText(const std::string& text) override;
-    void Close() override;
-
-private:
-    TWaitingForm& form_;
-};
 
 //! The status calls go to the binding that `binding` gives at the moment of
 //! each call; nothing while it gives none.

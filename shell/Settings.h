@@ -109,6 +109,11 @@ struct MainFormSettings {
     bool Snd1 = true, Snd2 = true, Snd3 = true, Snd4 = true, Snd5 = true, Snd6 = true, Snd7 = true, Snd8 = true;
     std::string SndFile1, SndFile2, SndFile3, SndFile4, SndFile5, SndFile6, SndFile7, SndFile8;
     bool TranMsg = false, Depozit = false, ColorsGrig = false, MO = false, ORD = false;
+    // Not keys: the server addresses the automatic reconnection cycles over
+    // (the built-in ones), and the refresh interval the command line gave
+    // (0: none).
+    std::vector<std::string> HostList;
+    int32_t CmdInterval = 0;
 };
 
 //! The default sound files of events 1 to 8, relative to the sound base.

@@ -30,6 +30,7 @@
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
 #include "shell/CmdLine.h"
+#include "shell/ConnectionUiAdapter.h"
 #include "shell/GridChild.h"
 #include "shell/AboutForms.h"
 #include "shell/LogMsg.h"
@@ -40,6 +41,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/Sounds.h"
 #include "shell/SysLog.h"
+#include "shell/TerminalEngine.h"
 #include "ui/QtMessageBoxPresenter.h"
 
 TClientApplication::TClientApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -104,22 +106,33 @@ void TClientProgram::Start(const StartupOptions& options) {
     ChooseMediaBackend();
     player_ = std::make_unique<QtSoundPlayer>();
 
+    // The engine over the system's sockets, then the window that uses it;
+    // the connection reaches the window through its UI, attached once the
+    // window is there.
+    poster_ = std::make_unique<QtPoster>();
+    hookup_ = std::make_unique<QtSocketHookup>();
+    socket_ = std::make_unique<PosixSocket>();
+    resolver_ = std::make_unique<PosixResolver>(*poster_);
+    sock_ = std::make_unique<SockServices>(SockServices{*socket_, *hookup_, *poster_, *resolver_, Clock()});
+    options_ = std::make_unique<MainFormSettings>();
+    connectionUi_ = std::make_unique<TConnectionUiAdapter>(*settings_);
+    engine_ = MakeTerminalEngine(
+        *sock_, TerminalEngineParts{*connectionUi_, *connectionUi_,
+                                    [this] { return main_ ? main_->TradeLibrary() : nullptr; }, *options_,
+                                    [](int code) { Seams().endProcess(code); },
+                                    [](uint16_t code, const std::string& text) {
+                                        TErrLogMsg record;
+                                        record.Set(code, text);
+                                        record.Write();
+                                    }});
     TMainForm::Services services;
-    services.engine = options.engine;
-    if (!options.engine) {
-        poster_ = std::make_unique<QtPoster>();
-        hookup_ = std::make_unique<QtSocketHookup>();
-        socket_ = std::make_unique<PosixSocket>();
-        resolver_ = std::make_unique<PosixResolver>(*poster_);
-        sock_ = std::make_unique<SockServices>(SockServices{*socket_, *hookup_, *poster_, *resolver_, Clock()});
-        services.sock = sock_.get();
-    }
     services.settings = settings_.get();
     services.workDll = workDll_.get();
     services.player = player_.get();
     grids_ = std::make_unique<GridChildFactory>();
     services.grids = grids_.get();
-    main_ = std::make_unique<TMainForm>(services);
+    main_ = std::make_unique<TMainForm>(*engine_, *options_, services);
+    connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
         app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });
@@ -166,11 +179,13 @@ void TClientProgram::Release() {
     SetLogMsgNickSource({});
     InstallPart(&TSessionParts::ProtocolLog, nullptr);
     SetCursorHandler({});
-    // The connection goes with the main window, before the services it runs
-    // on; the order dialogs, its children, before it.
+    // The order dialogs go before the main window, their parent; the window
+    // before the engine it uses, which goes before the services it runs on.
     orderEntry_.reset();
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance())) app->SetMainGuard({});
+    if (connectionUi_) connectionUi_->Attach(nullptr);
     main_.reset();
+    engine_.reset();
     if (registered_) {
         // Every group has gone with the connection: the lists, then the classes.
         FreeWndInfoTable();

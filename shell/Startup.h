@@ -2,8 +2,9 @@
 // The start of the desktop program, in one ordered function instead of the
 // static initialisers of old: the command line, the working folders, the
 // application object, the system log, the trade library's binding, the item
-// classes, the settings, the main window and its forms, the field lists.
-// The program object owns what start-up made; its end is the process's.
+// classes, the settings, the engine with the connection's UI, the main window
+// (which uses the engine) and its forms, the field lists. The program object
+// owns what start-up made; its end is the process's.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 
 class GridChildFactory;
 class IShellEngine;
+class TConnectionUiAdapter;
+struct MainFormSettings;
 class IPoster;
 class IResolver;
 class ISocket;
@@ -54,9 +57,6 @@ private:
 struct StartupOptions {
     //! The trade library, by name (found through the program's run path) or path.
     std::string tradeLibrary = TradeLibraryName;
-    //! The connection and session; none: the main window's own connection
-    //! over the system's sockets.
-    IShellEngine* engine = nullptr;
     //! The units that register the item classes, and the codes that must
     //! have one (ClientMain: the trading objects' when none are given).
     std::vector<TItemClassUnit> itemUnits;
@@ -78,6 +78,7 @@ public:
     TClientProgram& operator=(const TClientProgram&) = delete;
 
     TMainForm& MainForm() { return *main_; }
+    IShellEngine& Engine() { return *engine_; }
     TSettings& Settings() { return *settings_; }
     //! The trade library's binding; none once the end of the process let it go.
     TWorkDLL* WorkDll() const { return workDll_.get(); }
@@ -103,6 +104,11 @@ private:
     std::unique_ptr<TSysLog> sysLog_;
     std::unique_ptr<TWorkDLL> workDll_;
     std::unique_ptr<ISoundPlayer> player_;
+    //! The values the settings keys bind, which the window and the
+    //! connection share; the connection's UI; the engine.
+    std::unique_ptr<MainFormSettings> options_;
+    std::unique_ptr<TConnectionUiAdapter> connectionUi_;
+    std::unique_ptr<IShellEngine> engine_;
     //! The grid windows' factory outlives the main window that holds them.
     std::unique_ptr<GridChildFactory> grids_;
     std::unique_ptr<TMainForm> main_;

@@ -123,7 +123,6 @@ private:
     TSessionLists lists_{context_};
     IConnectionUi& ui_;
     MainFormSettings& options_;
-    WaitingFormAdapter waiting_;
     TradeLibraryStatusAdapter tradeLibrary_;
     std::function<void(uint16_t, const std::string&)> logServerError_;
     std::unique_ptr<ConnectionControl> control_;
@@ -143,17 +142,16 @@ private:
 TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts)
     : ui_(parts.ui),
       options_(parts.options),
-      waiting_(parts.waiting),
       tradeLibrary_(parts.tradeLibrary),
       logServerError_(parts.logServerError) {
     MainFormSettings& o = parts.options;
     control_ = std::make_unique<ConnectionControl>(
         ConnectionServices{sock, parts.ui, parts.terminate, {}},
-        ConnectionSettings{o.Host, o.Port, parts.hostList, o.AutoReconnect, o.AutoMode, o.SSLSession, o.UseProxy,
+        ConnectionSettings{o.Host, o.Port, o.HostList, o.AutoReconnect, o.AutoMode, o.SSLSession, o.UseProxy,
                            o.SocksHost, o.SocksPort, o.UseAuth, o.ProxyLogin, o.ProxyPass, o.User, o.SaveOptions,
-                           o.UpdateTime, parts.cmdInterval});
+                           o.UpdateTime, o.CmdInterval});
     IProtocolUi& protocolUi = *this;
-    protocol_ = std::make_unique<TProtocol>(context_, *control_, protocolUi, waiting_, tradeLibrary_, Clock());
+    protocol_ = std::make_unique<TProtocol>(context_, *control_, protocolUi, parts.waiting, tradeLibrary_, Clock());
     protocol_->SetRegistrationHook([this] {
         // A new login: the library's tables are written afresh and its
         // refusals reported again.

@@ -1,33 +1,33 @@
 #pragma once
 // The engine of the running program: the connection to the trading server
-// (ConnectionControl over the socket) and the protocol with its login
-// session (TProtocol), as the main window sees them. The main window owns
-// it and is its window (IConnectionUi). The protocol writes through the
-// connection control (its transport); the engine answers what the protocol
-// needs of the windows and settings (its IProtocolUi).
+// (ConnectionControl over the socket), the protocol with its login session
+// (TProtocol) and the session context in force while it lives, as the main
+// window sees them (IShellEngine). The program builds it and gives it to the
+// main window; the connection reaches the windows through the program's
+// connection UI. The protocol writes through the connection control (its
+// transport); the engine answers what the protocol needs of the windows and
+// settings (its IProtocolUi).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "shell/Settings.h"
 #include "shell/ShellEngine.h"
 
 class IConnectionUi;
-class TWaitingForm;
+class IWaitingForm;
 class TWorkDLL;
 struct SockServices;
 
 //! What the engine works with besides the sockets.
 struct TerminalEngineParts {
     IConnectionUi& ui;
-    TWaitingForm& waiting;
+    IWaitingForm& waiting;
     //! The trade library when it is to be used, else null (asked at each call).
     std::function<TWorkDLL*()> tradeLibrary;
+    //! The settings the connection reads and writes (the program's).
     MainFormSettings& options;
-    std::vector<std::string>& hostList;
-    const int32_t& cmdInterval;
     //! Ends the process at once.
     std::function<void(int)> terminate;
     //! Writes the protocol log's record of a server error.

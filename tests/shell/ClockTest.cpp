@@ -3,13 +3,16 @@
 // please-wait dialog and the blinking of a lost connection.
 #include <algorithm>
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTest>
 
 #include "core/SessionContext.h"
 #include "market/TradingLists.h"
 #include "platform/Clock.h"
 #include "shell/ChildFrame.h"
+#include "shell/PasswordDlg.h"
 #include "shell/StatusTexts.h"
 #include "shell/Waiting.h"
 #include "tests/shell/ShellFixture.h"
@@ -104,7 +107,7 @@ protected:
     void Live(int kind) {
         LogIn(kind);
         engine.connectedAt = clock.MonotonicMs();
-        main->ClockTimer.start();
+        main->OnConnected();
     }
     QString Panel(int i) const { return main->PanelText(i); }
 
@@ -139,8 +142,8 @@ TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {
     engine.connected = false;
     engine.session.loggedIn = false;
     main->ClockTimerEvent();
-    EXPECT_FALSE(main->ClockTimer.isActive());
-    EXPECT_TRUE(main->ConnTimer.isActive());
+    EXPECT_FALSE(Timer("ClockTimer").isActive());
+    EXPECT_TRUE(Timer("ConnTimer").isActive());
     EXPECT_EQ(Panel(4), " DISCONNECTED !!!");
     EXPECT_EQ(Panel(2), "");
     EXPECT_EQ(Panel(3), "");
@@ -254,7 +257,7 @@ TEST_F(ClockTest, AUserWithoutTheTerminalRightIsShownOutWithZero) {
     Live(utTrader);
     engine.users["trader"] = UserFacts{false};
     main->ClockTimerEvent();
-    EXPECT_FALSE(main->ClockTimer.isActive());
+    EXPECT_FALSE(Timer("ClockTimer").isActive());
     Settle();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, NoTerminalRightText);
@@ -282,7 +285,7 @@ TEST_F(ClockTest, TheTrafficReportGoesOnceWithARateOfAtLeastOneSecond) {
     main->ClockTimerEvent();
     ASSERT_EQ(engine.rates.size(), 1u);
     EXPECT_DOUBLE_EQ(engine.rates[0], 16.0);
-    EXPECT_TRUE(main->Timer1.isActive());
+    EXPECT_TRUE(Timer("Timer1").isActive());
     main->ClockTimerEvent();
     EXPECT_EQ(engine.rates.size(), 1u);
 }
@@ -315,7 +318,14 @@ TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
     Live(utTrader);
     engine.users["trader"] = UserFacts{true};
     engine.session.passwordIsSet = false;
-    main->Password = "old";
+    // The user logged in with the initial password.
+    QTimer::singleShot(0, [this] {
+        auto* dlg = main->findChild<TPasswordDlg*>();
+        ASSERT_NE(dlg, nullptr);
+        QTest::keyClicks(dlg->Password, "old");
+        QTest::keyClick(dlg->Password, Qt::Key_Return);
+    });
+    ASSERT_EQ(main->ShowPasswordDlg("trader").result, 1);
     main->ClockTimerEvent();
     Settle();
     main->ClockTimerEvent();
@@ -340,10 +350,9 @@ protected:
         engine.connected = true;
         engine.session.loggedIn = true;
         TMainForm::Services s;
-        s.engine = &engine;
         s.settings = settings.get();
         s.workDll = &dll();
-        main = std::make_unique<TMainForm>(s);
+        main = std::make_unique<TMainForm>(engine, options, s);
     }
     void TearDown() override {
         main.reset();
@@ -355,12 +364,13 @@ protected:
     testenv::TempDir dir;
     std::unique_ptr<TSettings> settings;
     FakeEngine engine;
+    MainFormSettings options;
     std::unique_ptr<TMainForm> main;
 };
 
 TEST_F(ClockLibrary, PublishesTheServerClockLoadStatusAndNick) {
     engine.session.firstUpdatePending = true;
-    main->Options.User = "trader";
+    options.User = "trader";
     EXPECT_EQ(dll().Functions().getClientVersion(), ClientVersion);
     ServerDate = MakeDate1(5, 1, 2026);
     ServerTime = (9 << 16) | (59 << 8) | 58;

@@ -265,7 +265,7 @@ TEST_F(LiveClient, ADisconnectTurnsTheBarRedUntilTheUserConnectsAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("Connection is broken"); }, kWait));
     main.ClockTimerEvent();
     EXPECT_EQ(main.PanelText(4), " DISCONNECTED !!!");
-    EXPECT_TRUE(main.ConnTimer.isActive());
+    EXPECT_TRUE(main.findChild<QTimer*>("ConnTimer")->isActive());
     EXPECT_TRUE(main.Action("MIConnect")->isEnabled());
     // The login was cancelled: nothing connects again by itself.
     QTest::qWait(1000);
@@ -273,7 +273,7 @@ TEST_F(LiveClient, ADisconnectTurnsTheBarRedUntilTheUserConnectsAgain) {
     main.MIConnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return logins == 2; }, kWait));
     main.ClockTimerEvent();
-    EXPECT_FALSE(main.ConnTimer.isActive());
+    EXPECT_FALSE(main.findChild<QTimer*>("ConnTimer")->isActive());
     EXPECT_TRUE(Logged("Disconnection request"));
 }
 

@@ -60,7 +60,7 @@ TEST_F(MainFormTest, TheTitleIsTheCaptionAloneWithNickServerAndTestMark) {
 TEST_F(MainFormTest, TheIntervalStaysWithinOneToSixHundredSeconds) {
     for (auto [given, kept] : {std::pair{0, 1}, {-7, 1}, {1, 1}, {30, 30}, {600, 600}, {601, 600}}) {
         main->SetInterval(given);
-        EXPECT_EQ(main->Options.UpdateTime, kept) << given;
+        EXPECT_EQ(main->Options().UpdateTime, kept) << given;
     }
 }
 
@@ -76,10 +76,10 @@ TEST_F(MainFormTest, TheCommandLineReplacesHostPortIntervalAndInfoPath) {
     const char* argv[] = {"client", "/H:10.0.0.9", "-P1531x", "/T:900", "-I/opt/info"};
     SetCommandLine(5, argv);
     MakeWindow();
-    EXPECT_EQ(main->Options.Host, "10.0.0.9");
-    EXPECT_EQ(main->Options.Port, "1531");
-    EXPECT_EQ(main->Options.UpdateTime, 600);
-    EXPECT_EQ(main->Options.InfoPath, "/opt/info");
+    EXPECT_EQ(main->Options().Host, "10.0.0.9");
+    EXPECT_EQ(main->Options().Port, "1531");
+    EXPECT_EQ(main->Options().UpdateTime, 600);
+    EXPECT_EQ(main->Options().InfoPath, "/opt/info");
 }
 
 // ---------------------------------------------------------------- menus
@@ -372,12 +372,12 @@ TEST_F(MainFormTest, OptionTogglesFlipTheirFlags) {
     LogIn(utTrader);
     main->UpdateMenuItems();
     A("MIShowBest")->trigger();
-    EXPECT_FALSE(main->Options.ShowBest);
+    EXPECT_FALSE(main->Options().ShowBest);
     A("MI_MO")->trigger();
-    EXPECT_TRUE(main->Options.MO);
+    EXPECT_TRUE(main->Options().MO);
     EXPECT_TRUE(A("MI_MO")->isChecked());
     A("MIOSaveOnExit")->trigger();
-    EXPECT_FALSE(main->Options.SaveOptions);
+    EXPECT_FALSE(main->Options().SaveOptions);
 }
 
 TEST_F(MainFormTest, TheRefreshGoesOutUpToAHundredThousandQueuedBytes) {
@@ -395,11 +395,11 @@ TEST_F(MainFormTest, OrderCommandsWaitForTheFirstLoadWhenAsked) {
     main->CurInstr = NewInstrument(5001, 2001, "KZTK");
     ASSERT_NE(main->CurInstr, nullptr);
     engine.session.firstUpdatePending = true;
-    main->Options.WaitFirstUpd = true;
+    options.WaitFirstUpd = true;
     main->MIBuyClick();
     EXPECT_EQ(boxes.shown.back().text, Str(788));
     EXPECT_TRUE(engine.commands.empty());
-    main->Options.WaitFirstUpd = false;
+    options.WaitFirstUpd = false;
     main->MIBuyClick();
     EXPECT_EQ(engine.commands, std::vector<InstrumentCommand>{InstrumentCommand::Buy});
     main->CurInstr = nullptr;

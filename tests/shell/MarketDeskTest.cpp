@@ -21,7 +21,7 @@ TEST_F(MarketDeskTest, TheWindowIsTheDeskWhileItLives) {
     LogIn(utTrader);
     main->UpdateMenuItems();
     EXPECT_EQ(MarketDesk().CurInstr(), nullptr);
-    main->Options.TranMsg = true;
+    options.TranMsg = true;
     EXPECT_TRUE(MarketDesk().TransitMsg());
     EXPECT_TRUE(MarketDesk().ShowBest());
     A("MIShowBest")->trigger();
@@ -37,13 +37,13 @@ TEST_F(MarketDeskTest, ATransitOrderBlinksTheBarGreenWithItsTextUntilTheLongTime
     MarketDesk().TransitAlert();
     EXPECT_EQ(main->PanelText(4), NewTransitText);
     EXPECT_EQ(main->AlertColor, 0x008000u);
-    EXPECT_TRUE(main->TranTimer.isActive());
-    EXPECT_TRUE(main->Timer2.isActive());
+    EXPECT_TRUE(Timer("TranTimer").isActive());
+    EXPECT_TRUE(Timer("Timer2").isActive());
     // The clock's ticks leave the text while the bar blinks.
     main->ClockTimerEvent();
     EXPECT_EQ(main->PanelText(4), NewTransitText);
     main->Timer2Timer();
-    EXPECT_FALSE(main->TranTimer.isActive());
+    EXPECT_FALSE(Timer("TranTimer").isActive());
 }
 
 struct SoundCase {
@@ -66,8 +66,8 @@ TEST_P(MarketDeskSounds, PlayTheEventsFileWhenItsSwitchIsOn) {
                                              &MainFormSettings::SndFile5, &MainFormSettings::SndFile6,
                                              &MainFormSettings::SndFile7, &MainFormSettings::SndFile8};
     for (int i = 0; i < 8; ++i) {
-        main->Options.*on[i] = c.on;
-        main->Options.*file[i] = "event" + std::to_string(i + 1) + ".wav";
+        options.*on[i] = c.on;
+        options.*file[i] = "event" + std::to_string(i + 1) + ".wav";
     }
     engine.session.firstUpdatePending = c.firstUpdate;
     MarketDesk().PlaySound(c.n);

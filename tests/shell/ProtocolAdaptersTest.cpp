@@ -1,26 +1,11 @@
-// The protocol's seams on the shell's side: the waiting form that a pending
-// request shows, and the trade library's final answers to its requests.
-#include <QTimer>
+// The protocol's seams on the shell's side: the trade library's final
+// answers to its requests.
 #include <gtest/gtest.h>
 
 #include "shell/ProtocolAdapters.h"
-#include "shell/Waiting.h"
 #include "tests/shell/TradeLibraryFixture.h"
 
 namespace {
-
-TEST(WaitingFormAdapter, ShowsTheFormUntilTheRequestIsAnswered) {
-    TWaitingForm form;
-    WaitingFormAdapter waiting(form);
-    QTimer::singleShot(0, [&] {
-        EXPECT_TRUE(form.isVisible());
-        waiting.ShowText("second");  // returns at once
-        waiting.Close();
-    });
-    waiting.ShowText("Обработка операции. Пожалуйста, подождите...");
-    EXPECT_FALSE(form.isVisible());
-    waiting.Close();  // nothing to close
-}
 
 class TradeLibraryStatus : public TradeLibraryFixture {};
 

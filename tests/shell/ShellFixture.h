@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -234,11 +235,10 @@ protected:
     void MakeWindow() {
         main.reset();
         TMainForm::Services s;
-        s.engine = &engine;
         s.settings = settings.get();
         s.grids = &grids;
         s.player = &player;
-        main = std::make_unique<TMainForm>(s);
+        main = std::make_unique<TMainForm>(engine, options, s);
         main->resize(1200, 800);
         main->show();
     }
@@ -249,7 +249,7 @@ protected:
         engine.session.loginNick = nick;
         engine.session.sessionId = 7;
         UserType = uint8_t(kind);
-        main->Options.User = nick;
+        options.User = nick;
     }
     QAction* A(const char* name) const {
         QAction* a = main->Action(name);
@@ -281,6 +281,12 @@ protected:
         engine.quoteInstrument[id] = int32_t(instrument);
         return Add<wtMMQuots>(gid, id, "quote " + std::to_string(id));
     }
+    //! One of the window's timers, by its name.
+    QTimer& Timer(const char* name) const {
+        auto* timer = main->findChild<QTimer*>(name);
+        EXPECT_NE(timer, nullptr) << name;
+        return *timer;
+    }
     //! Runs what was queued for after the current event.
     static void Settle() {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -292,6 +298,8 @@ protected:
     FakeEngine engine;
     StubGridFactory grids;
     FakePlayer player;
+    //! The settings' values the window binds (the program's in the running program).
+    MainFormSettings options;
     std::unique_ptr<TSettings> settings;
     std::unique_ptr<TMainForm> main;
     std::vector<int> endCodes;

@@ -2,6 +2,7 @@
 // sound start builds the main window with its settings, system log and the
 // client version in the library.
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "core/Common.h"
@@ -55,7 +56,7 @@ TEST_F(StartupTest, ASoundStartBuildsTheWindowWithItsLogAndTellsTheLibrary) {
     EXPECT_EQ(program.WorkDll()->Functions().getClientVersion(), ClientVersion);
     WriteLog("after start");
     EXPECT_TRUE(main.LogWnd()->Lines().back().endsWith("after start"));
-    EXPECT_TRUE(main.DllTimer.isActive());
+    EXPECT_TRUE(main.findChild<QTimer*>("DllTimer")->isActive());
 }
 
 }  // namespace

@@ -122,10 +122,10 @@ int main(int argc, char** argv) {
     TSettings settings;
     TSysLog sysLog(settings);
     PictureEngine engine;
+    MainFormSettings options;
     TMainForm::Services services;
-    services.engine = &engine;
     services.settings = &settings;
-    auto main = std::make_unique<TMainForm>(services);
+    auto main = std::make_unique<TMainForm>(engine, options, services);
     sysLog.SetLineSink([&main](const std::string& line) { main->AddLogLine(line); });
     main->resize(1280, 800);
     main->show();
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     engine.session.serverName = "ZARQ DEMO";
     engine.session.testSystem = true;
     UserType = utTrader;
-    main->Options.User = "trader";
+    options.User = "trader";
     ServerDate = MakeDate1(12, 12, 2026);
     ServerTime = (11 << 16) | (4 << 8) | 59;
     std::vector<std::unique_ptr<TItemGroup>> groups;
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     // The connection settings, page by page.
     {
         TConnDlg dlg(main.get());
-        FillConnDlg(dlg, main->Options, 5, false);
+        FillConnDlg(dlg, options, 5, false);
         dlg.resize(dlg.sizeHint().expandedTo(QSize(520, 0)));
         dlg.show();
         for (int page = 0; page < dlg.PageControl1->count(); ++page) {
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     }
     {
         TSndBox box([](const std::string&) {}, main.get());
-        box.Fill(main->Options);
+        box.Fill(options);
         box.show();
         Save(&box, "sounds");
     }

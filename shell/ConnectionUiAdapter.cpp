@@ -1,0 +1,78 @@
+#include "shell/ConnectionUiAdapter.h"
+
+#include <QString>
+
+#include "shell/MainForm.h"
+#include "shell/Settings.h"
+#include "shell/Waiting.h"
+
+LoginPrompt TConnectionUiAdapter::ShowPasswordDlg(const std::string& nick) {
+    return main_ ? main_->ShowPasswordDlg(nick) : LoginPrompt{};
+}
+
+void TConnectionUiAdapter::MIConnOptClick() {
+    if (main_) main_->MIConnOptClick();
+}
+
+void TConnectionUiAdapter::ShowUpdateOpt() {
+    if (main_) main_->ShowUpdateOpt();
+}
+
+void TConnectionUiAdapter::UpdateMenuItems(bool keepExportItem) {
+    if (main_) main_->UpdateMenuItems(keepExportItem);
+}
+
+void TConnectionUiAdapter::SetCaption() {
+    if (main_) main_->SetCaption();
+}
+
+void TConnectionUiAdapter::SetText() {
+    if (main_) main_->SetText();
+}
+
+void TConnectionUiAdapter::SetInterval(int seconds) {
+    if (main_) main_->SetInterval(seconds);
+}
+
+void TConnectionUiAdapter::OnConnected() {
+    if (main_) main_->OnConnected();
+}
+
+void TConnectionUiAdapter::EnableUpdateTimer(bool on) {
+    if (main_) main_->EnableUpdateTimer(on);
+}
+
+void TConnectionUiAdapter::EnableSpeedButton2(bool on) {
+    if (main_) main_->EnableSpeedButton2(on);
+}
+
+void TConnectionUiAdapter::MIRefreshClick() {
+    if (main_) main_->MIRefreshClick();
+}
+
+void TConnectionUiAdapter::CloseAllWindows() {
+    if (main_) main_->CloseAllWindows();
+}
+
+void TConnectionUiAdapter::Progress() {
+    if (main_) main_->StartPleaseWait();
+}
+
+bool TConnectionUiAdapter::DesktopRestored() const { return main_ && main_->DesktopRestored(); }
+
+void TConnectionUiAdapter::SetTime(std::int32_t packedDate, std::int32_t packedTime) {
+    if (main_) main_->SetTime(packedDate, packedTime);
+}
+
+void TConnectionUiAdapter::SaveUser() { settings_.SaveUser(); }
+void TConnectionUiAdapter::SetUser(const std::string& nick) { settings_.SetUser(nick); }
+void TConnectionUiAdapter::SaveSystem() { settings_.SaveSystem(); }
+void TConnectionUiAdapter::EraseSelected() { settings_.EraseSelected(); }
+
+void TConnectionUiAdapter::ShowText(const std::string& text) {
+    if (main_) main_->WaitingForm()->ShowText(QString::fromStdString(text));
+}
+
+void TConnectionUiAdapter::Close() {
+    if (main_) main_->WaitingForm()->Close();
+}
