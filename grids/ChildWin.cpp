@@ -919,10 +919,10 @@ void TMDIChild::UpdateCaption() {
     UpdatePagePanel();
 }
 
-void TMDIChild::SetQuotCaption(const std::string& text, bool fixing, bool clear) {
+void TMDIChild::SetQuotCaption(const std::string& text, bool fixing) {
     // Asked at every update of the instrument and of its lines: a caption
     // that stays as it is is not made again.
-    if (clear) {
+    if (text.empty()) {
         if (!quotCaption_) return;
         quotCaption_ = false;
     } else {

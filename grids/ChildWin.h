@@ -3,7 +3,8 @@
 // window type, or of one group of them, one row per item and one column per
 // display column, a page of at most 1000 rows at a time, and follows the
 // server's updates row by row: the main window tells it of every item that
-// comes, changes or goes, and of groups that are reset.
+// comes, changes or goes, and of groups that are reset, through its
+// IGridWindow.
 //
 // The grid is a table view over TGridModel, which holds the page shown. A
 // change only marks its row (painted at the next frame); an add finds its
@@ -40,6 +41,7 @@
 #include "grids/GridHost.h"
 #include "grids/GridMenuState.h"
 #include "grids/GridView.h"
+#include "grids/GridWindow.h"
 
 class QAction;
 class QCheckBox;
@@ -54,7 +56,7 @@ class TItem;
 class TItemGroup;
 class TWndInfo;
 
-class TMDIChild : public QWidget {
+class TMDIChild : public QWidget, public IGridWindow {
     Q_OBJECT
 public:
     //! Fill modes: the first fill, a refill keeping the layout, a fill with
@@ -72,37 +74,40 @@ public:
     TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, TWndInfo* info, QWidget* parent = nullptr);
     ~TMDIChild() override;
 
-    // ---- what the main window asks
-    int WndType() const { return wndType_; }
-    uint32_t GroupKey() const { return groupId_; }
+    // ---- IGridWindow: what the main window asks
+    int WndType() const override { return wndType_; }
+    uint32_t GroupKey() const override { return groupId_; }
     //! The group's path, or the window type as text.
-    std::string WindowKey() const;
-    bool ShowsGroup(const TItemGroup* group) const;
-    void ItemAdded(TItem* item);
-    void ItemChanged(TItem* item);
-    void ItemDeleted(TItem* item);
+    std::string WindowKey() const override;
+    bool ShowsGroup(const TItemGroup* group) const override;
+    void ItemAdded(TItem* item) override;
+    void ItemChanged(TItem* item) override;
+    void ItemDeleted(TItem* item) override;
     //! An item that rows may show through link columns changed (an
     //! instrument, an account): the rows of the page that show it are
     //! redrawn as if they had changed.
-    void LinkedChanged(int wndType, uint32_t objId);
+    void LinkedChanged(int wndType, uint32_t objId) override;
     //! A full fill, scheduled.
-    void Refill();
-    void CloseChild(bool saveLayout);
+    void Refill() override;
+    void CloseChild(bool saveLayout) override;
     //! Window/Close: closes, saving, windows of a group or an owner but the favourites.
-    void CloseByUser();
-    void SetText();
-    void SetMenuCaption();
-    QMenu* ItemMenu() const { return itemMenu_; }
-    int HelpContext() const;
-    bool RefillPending() const { return refillPending_; }
+    void CloseByUser() override;
+    void SetText() override;
+    void SetMenuCaption() override;
+    QMenu* ItemMenu() const override { return itemMenu_; }
+    int HelpContext() const override;
+    bool RefillPending() const override { return refillPending_; }
     //! Rows whose item the list no longer holds leave at once (a group's
     //! items freed in bulk are told only by a repaint).
-    void BeforeInvalidate();
-    void SaveLayout();
-    void RecolorGrid();
-    TItem* CurrentItem() const;
-    //! The quote windows' call-auction and fixing caption.
-    void SetQuotCaption(const std::string& text, bool fixing, bool clear);
+    void BeforeInvalidate() override;
+    void SaveLayout() override;
+    void RecolorGrid() override;
+    TItem* CurrentItem() const override;
+    //! The quote windows' call-auction and fixing caption; an empty text
+    //! gives the window its own caption again.
+    void SetQuotCaption(const std::string& text, bool fixing) override;
+
+    // ---- export
     //! "Экспорт в файл": the save dialog, then the export.
     void ExportToFile();
     //! The export to a file in a form (TExportFilter) without the dialog.

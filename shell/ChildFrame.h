@@ -7,7 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include "shell/GridWindow.h"
+#include "grids/GridWindow.h"
 #include "shell/Settings.h"
 
 //! The state a placement asks for.

@@ -14,10 +14,7 @@
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
 
-TGridChild::TGridChild(IGridHost& host, TWndInfo* info, TItemGroup* group, int subIndex, QWidget* parent)
-    : TMDIChild(host, uint32_t(subIndex), group, info, parent) {}
-
-TGridChild* ActiveGridChild(TMainForm& main) { return dynamic_cast<TGridChild*>(main.ActiveGrid()); }
+TMDIChild* ActiveGridChild(TMainForm& main) { return dynamic_cast<TMDIChild*>(main.ActiveGrid()); }
 
 // The main window as the grid windows see it.
 class GridChildFactory::MainHost final : public IGridHost, public ILayoutStore {
@@ -127,7 +124,7 @@ IGridHost* GridChildFactory::GridHost() const { return host_.get(); }
 IGridWindow* GridChildFactory::Create(TWndInfo* info, TItemGroup* group, int subIndex, QWidget* parent) {
     if (!host_ || !info) return nullptr;
     try {
-        return new TGridChild(*host_, info, group, subIndex, parent);
+        return new TMDIChild(*host_, uint32_t(subIndex), group, info, parent);
     } catch (const std::exception& e) {
         WriteLog(e.what());
         return nullptr;

@@ -190,7 +190,7 @@ void TMainForm::PlayDealSound(const std::string& file, bool forced) {
 // ---------------------------------------------------------------- windows, lock, logs, help
 
 void TMainForm::MIWExportClick() {
-    if (TGridChild* grid = ActiveGridChild(*this)) grid->ExportToFile();
+    if (TMDIChild* grid = ActiveGridChild(*this)) grid->ExportToFile();
 }
 
 void TMainForm::N2Click() {

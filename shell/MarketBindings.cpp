@@ -14,7 +14,7 @@
 #include "market/RepoInfo.h"
 #include "market/TradingLists.h"
 #include "market/Transit.h"
-#include "shell/GridWindow.h"
+#include "grids/GridWindow.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"

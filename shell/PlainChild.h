@@ -5,7 +5,7 @@
 // the terminal holds and lets the main window's window management work.
 #include <QListWidget>
 
-#include "shell/GridWindow.h"
+#include "grids/GridWindow.h"
 
 class TWndInfo;
 
@@ -28,7 +28,7 @@ public:
     void CloseByUser() override { CloseChild(true); }
     void SetText() override;
     void SetMenuCaption() override {}
-    QMenu* ItemMenu() override { return nullptr; }
+    QMenu* ItemMenu() const override { return nullptr; }
     int HelpContext() const override;
     bool RefillPending() const override { return false; }
     void BeforeInvalidate() override {}

@@ -42,11 +42,11 @@
 
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
+#include "grids/ChildWin.h"
 #include "grids/GridModel.h"
 #include "market/Instrument.h"
 #include "platform/Heap.h"
 #include "shell/ChildFrame.h"
-#include "shell/GridChild.h"
 #include "shell/MainForm.h"
 #include "sim/core/Scenario.h"
 #include "sim/core/Simulator.h"
@@ -124,8 +124,8 @@ public:
     sim::Simulator& Simulator() { return *simulator_; }
 
     //! The grid window of a type and group, opened when missing.
-    TGridChild* Open(int wndType, TItemGroup* group = nullptr) {
-        return dynamic_cast<TGridChild*>(Main().OpenChild(wndType, group, 0, 0));
+    TMDIChild* Open(int wndType, TItemGroup* group = nullptr) {
+        return dynamic_cast<TMDIChild*>(Main().OpenChild(wndType, group, 0, 0));
     }
     void CloseAll() {
         for (TChildFrame* frame : Main().GridFrames()) delete frame;
@@ -163,8 +163,8 @@ int VisibleColumns(const TMDIChild& w) {
 }
 
 //! The orders window over the whole type, alone on the area and large.
-TGridChild* OrdersWindow(Market& market) {
-    TGridChild* w = market.Open(wtOrders);
+TMDIChild* OrdersWindow(Market& market) {
+    TMDIChild* w = market.Open(wtOrders);
     if (!w) return nullptr;
     if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) frame->showMaximized();
     QApplication::processEvents();
@@ -180,7 +180,7 @@ void BM_GridOpen(benchmark::State& state) {
     Market* market = MarketOf(state);
     if (!market) return;
     market->CloseAll();
-    TGridChild* w = nullptr;
+    TMDIChild* w = nullptr;
     for (auto _ : state) {
         w = market->Open(wtOrders);
         if (auto* frame = qobject_cast<QMdiSubWindow*>(w ? w->parentWidget() : nullptr)) frame->showMaximized();
@@ -197,7 +197,7 @@ BENCHMARK(BM_GridOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_GridPageChange(benchmark::State& state) {
     Market* market = MarketOf(state);
     if (!market) return;
-    TGridChild* w = OrdersWindow(*market);
+    TMDIChild* w = OrdersWindow(*market);
     if (!w) return state.SkipWithError("no orders window");
     const int middle = w->PageCount() / 2;
     int turn = 0;
@@ -213,7 +213,7 @@ BENCHMARK(BM_GridPageChange)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_GridSearch(benchmark::State& state) {
     Market* market = MarketOf(state);
     if (!market) return;
-    TGridChild* w = OrdersWindow(*market);
+    TMDIChild* w = OrdersWindow(*market);
     if (!w) return state.SkipWithError("no orders window");
     if (!w->SearchFooter()->isVisible()) w->ToggleSearch();
     // Texts that do not extend each other: each is a search over every item.
@@ -236,7 +236,7 @@ BENCHMARK(BM_GridSearch)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_GridSort(benchmark::State& state) {
     Market* market = MarketOf(state);
     if (!market) return;
-    TGridChild* w = OrdersWindow(*market);
+    TMDIChild* w = OrdersWindow(*market);
     if (!w) return state.SkipWithError("no orders window");
     const int columns = w->Model()->columnCount();
     int turn = 0;
@@ -345,10 +345,10 @@ private:
 //! The ten windows of the storm: the orders and the instruments over their
 //! whole types, the deals, the quotation lines, orders and deals of a few
 //! instruments, the position and trade accounts.
-std::vector<TGridChild*> OpenStormWindows(Market& market) {
-    std::vector<TGridChild*> windows;
+std::vector<TMDIChild*> OpenStormWindows(Market& market) {
+    std::vector<TMDIChild*> windows;
     auto add = [&](int type, TItemGroup* group) {
-        if (TGridChild* w = market.Open(type, group)) windows.push_back(w);
+        if (TMDIChild* w = market.Open(type, group)) windows.push_back(w);
     };
     add(wtOrders, nullptr);
     add(wtInstruments, nullptr);
@@ -373,9 +373,9 @@ void BM_GridStorm(benchmark::State& state) {
     constexpr int kRate = 100000;
     constexpr int kSeconds = 10;
     market->CloseAll();
-    const std::vector<TGridChild*> windows = state.range(1) ? OpenStormWindows(*market) : std::vector<TGridChild*>{};
+    const std::vector<TMDIChild*> windows = state.range(1) ? OpenStormWindows(*market) : std::vector<TMDIChild*>{};
     std::vector<std::unique_ptr<PaintCounter>> counters;
-    for (TGridChild* w : windows) {
+    for (TMDIChild* w : windows) {
         counters.push_back(std::make_unique<PaintCounter>());
         w->Grid()->viewport()->installEventFilter(counters.back().get());
     }
@@ -413,7 +413,7 @@ void BM_GridStorm(benchmark::State& state) {
         if (tracer) {
             qApp->removeEventFilter(tracer.get());
             std::vector<const QObject*> viewports;
-            for (TGridChild* w : windows) viewports.push_back(w->Grid()->viewport());
+            for (TMDIChild* w : windows) viewports.push_back(w->Grid()->viewport());
             tracer->Report(stalls, viewports, 8);
         }
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;

@@ -15,10 +15,10 @@
 
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
+#include "grids/ChildWin.h"
 #include "grids/GridModel.h"
 #include "market/Instrument.h"
 #include "shell/ChildFrame.h"
-#include "shell/GridChild.h"
 #include "shell/MainForm.h"
 #include "sim/core/Scenario.h"
 #include "sim/core/Simulator.h"
@@ -44,10 +44,10 @@ protected:
     }
 
     //! The open grid window of a type over the whole type, or of a group.
-    TGridChild* Window(int wndType, uint32_t gid = 0) {
+    TMDIChild* Window(int wndType, uint32_t gid = 0) {
         for (TChildFrame* frame : client.Main().GridFrames())
             if (frame->WndType() == wndType && frame->Grid()->GroupKey() == gid)
-                return dynamic_cast<TGridChild*>(frame->Grid());
+                return dynamic_cast<TMDIChild*>(frame->Grid());
         return nullptr;
     }
     //! The live objects the simulator keeps of a window type, in the groups
@@ -85,7 +85,7 @@ TEST_F(GridLive, TheTradersWindowsShowTheSimulatorsObjects) {
         if (TItem* instrument = FindItem(wtInstruments, id)) instrument->SetActive(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ServerObjects(wtOrders).empty(); }, kWait));
     for (int type : {wtInstruments, wtOrders, wtDeals}) {
-        TGridChild* w = Window(type);
+        TMDIChild* w = Window(type);
         ASSERT_NE(w, nullptr) << "the demo trader's window of type " << type;
         ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*w) == ServerObjects(type); }, kWait))
             << "window type " << type << ": " << Rows(*w).size() << " rows, " << ServerObjects(type).size()
@@ -96,7 +96,7 @@ TEST_F(GridLive, TheTradersWindowsShowTheSimulatorsObjects) {
 }
 
 TEST_F(GridLive, WhatTheSimulatorPushesReachesTheOpenGrids) {
-    TGridChild* instruments = Window(wtInstruments);
+    TMDIChild* instruments = Window(wtInstruments);
     ASSERT_NE(instruments, nullptr);
     const uint32_t kztk = keys.at("kztk");
     const int name = ColIndexOf(instruments->Model()->Columns(), 2);
@@ -140,7 +140,7 @@ TEST_F(GridLive, TheQuotationWindowShowsTheFixingAndAuctionCaptions) {
     instrument->SetActive(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->QuotGroup && instrument->QuotGroup->GetCount() > 0; }, kWait));
     main.ShowChild(wtQuots, instrument->QuotGroup);
-    TGridChild* quotes = Window(wtQuots, instrument->QuotGroup->GID);
+    TMDIChild* quotes = Window(wtQuots, instrument->QuotGroup->GID);
     ASSERT_NE(quotes, nullptr);
     const QString title = quotes->Caption();
     ASSERT_TRUE(title.startsWith(QString::fromStdString(Title(wtQuots)))) << title.toStdString();
@@ -194,7 +194,7 @@ TEST_F(GridLive, AMarketMakerWindowOfOneInstrumentListsItsObligationsAlone) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ServerObjects(wtMMQuots).size() == 2; }, kWait));
     ASSERT_EQ(obligationsOf(kztk).size(), 1u);
     ASSERT_NE(main.OpenChild(wtMMQuots, nullptr, 0, int(kztk)), nullptr);
-    QPointer<TGridChild> window = Window(wtMMQuots);
+    QPointer<TMDIChild> window = Window(wtMMQuots);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*window) == obligationsOf(kztk); }, kWait));
 
@@ -207,7 +207,7 @@ TEST_F(GridLive, AMarketMakerWindowOfOneInstrumentListsItsObligationsAlone) {
     const uint32_t joining = newObligation(kztk);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            TGridChild* now = Window(wtMMQuots);
+            TMDIChild* now = Window(wtMMQuots);
             return now && Rows(*now).count(joining) == 1;
         },
         kWait));

@@ -283,9 +283,9 @@ TEST_F(GridWindow, CaptionsCountOkMessagesAndNeverTakeServerTextAsAPattern) {
     Add(*quotes, 6, 1);
     auto q = Open(wtQuots, quotes);
     EXPECT_EQ(q->Caption().toStdString(), Title(wtQuots) + ": 1: 100% %s %d %n");
-    q->SetQuotCaption("до 15:00 %d", true, false);
+    q->SetQuotCaption("до 15:00 %d", true);
     EXPECT_EQ(q->Caption().toStdString(), "Фиксинг: 1 : 100% %s %d %n до 15:00 %d");
-    q->SetQuotCaption("", false, true);
+    q->SetQuotCaption("", false);
     EXPECT_EQ(q->Caption().toStdString(), Title(wtQuots) + ": 1: 100% %s %d %n");
 
     TItemGroup* empty = MakeGroup(301, wtQuots, owner);

@@ -23,7 +23,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "shell/CmdLine.h"
-#include "shell/GridWindow.h"
+#include "grids/GridWindow.h"
 #include "shell/MainForm.h"
 #include "shell/ShellEngine.h"
 #include "shell/ShellSeams.h"
@@ -175,7 +175,7 @@ public:
     void CloseByUser() override { CloseChild(true); }
     void SetText() override {}
     void SetMenuCaption() override {}
-    QMenu* ItemMenu() override { return nullptr; }
+    QMenu* ItemMenu() const override { return nullptr; }
     int HelpContext() const override { return 120; }
     bool RefillPending() const override { return refillPending; }
     void BeforeInvalidate() override { log.push_back("invalidate"); }

@@ -18,12 +18,12 @@
 
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
+#include "grids/ChildWin.h"
 #include "grids/ColumnDialogs.h"
 #include "grids/GridModel.h"
 #include "grids/SelectDlg.h"
 #include "market/Instrument.h"
 #include "shell/ChildFrame.h"
-#include "shell/GridChild.h"
 #include "shell/MainForm.h"
 #include "sim/core/Simulator.h"
 #include "tests/support/LiveClient.h"
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
             Save(&main, "grid-main-window");
 
             // The forms over the instruments window.
-            if (auto* grid = dynamic_cast<TGridChild*>(main.OpenChild(wtInstruments))) {
+            if (auto* grid = dynamic_cast<TMDIChild*>(main.OpenChild(wtInstruments))) {
                 grid->HideColumn(3);
                 grid->HideColumn(5);
                 TColumnDlg columns(grid);

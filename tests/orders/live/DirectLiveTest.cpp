@@ -63,11 +63,11 @@ protected:
         });
     }
     //! The open grid window of a group, opened when none.
-    TGridChild* GroupWindow(int wndType, TItemGroup* group) {
+    TMDIChild* GroupWindow(int wndType, TItemGroup* group) {
         client.Main().ShowChild(wndType, group);
         for (TChildFrame* frame : client.Main().GridFrames())
             if (frame->WndType() == wndType && frame->Grid()->GroupKey() == group->GID)
-                return dynamic_cast<TGridChild*>(frame->Grid());
+                return dynamic_cast<TMDIChild*>(frame->Grid());
         return nullptr;
     }
     //! An instrument chosen, once the terminal holds the firms' direct
@@ -163,7 +163,7 @@ TEST_F(RootLive, AQuotationsPropertiesOpenItsFirmsQuotesInItsSector) {
     ASSERT_TRUE(QuotationsHeld("hsbk"));
     auto* kztk = dynamic_cast<TInstrument*>(FindItem(wtInstruments, keys.at("kztk")));
     ASSERT_TRUE(kztk && kztk->DirQuotGroup);
-    TGridChild* quotes = GroupWindow(wtDirQuots, kztk->DirQuotGroup);
+    TMDIChild* quotes = GroupWindow(wtDirQuots, kztk->DirQuotGroup);
     ASSERT_NE(quotes, nullptr);
     const uint32_t betas = FirmQuotation("kztk", "beta");
     ASSERT_NE(betas, 0u);
@@ -200,7 +200,7 @@ TEST_P(FromQuotation, TheDirectOrderOpensAgainstTheFirmsQuotation) {
     ASSERT_TRUE(QuotationsHeld("kztk"));
     auto* kztk = dynamic_cast<TInstrument*>(FindItem(wtInstruments, keys.at("kztk")));
     ASSERT_TRUE(kztk && kztk->DirQuotGroup);
-    TGridChild* quotes = GroupWindow(wtDirQuots, kztk->DirQuotGroup);
+    TMDIChild* quotes = GroupWindow(wtDirQuots, kztk->DirQuotGroup);
     ASSERT_NE(quotes, nullptr);
     ASSERT_TRUE(Select(*quotes, FirmQuotation("kztk", "beta")));
     int direction = -2;
@@ -422,7 +422,7 @@ protected:
 TEST_F(DirectMeeting, ALFAsTraderMeetsBETAsOrderInTheDialog) {
     const uint32_t order = SellToAlfa(1850.5, 10);
     ASSERT_NE(order, 0u);
-    TGridChild* orders = Window(wtOrders);
+    TMDIChild* orders = Window(wtOrders);
     ASSERT_NE(orders, nullptr);
     ASSERT_TRUE(Select(*orders, order));
     const int alfaBefore = AlfasDirectDeals(), betaBefore = beta->Heard(dealGroup, 41);

@@ -23,6 +23,7 @@
 #include "core/ItemGroup.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
+#include "grids/ChildWin.h"
 #include "grids/GridModel.h"
 #include "net/ServerError.h"
 #include "orders/ConfOrdDlg.h"
@@ -30,7 +31,6 @@
 #include "orders/OrderDlg.h"
 #include "orders/model/OrderEntry.h"
 #include "shell/ChildFrame.h"
-#include "shell/GridChild.h"
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
 #include "shell/WorkDLL.h"
@@ -143,18 +143,18 @@ protected:
     virtual void BeforeLogin() {}
 
     //! The open grid window of a type over the whole type, opened when none.
-    TGridChild* Window(int wndType) {
-        auto find = [&]() -> TGridChild* {
+    TMDIChild* Window(int wndType) {
+        auto find = [&]() -> TMDIChild* {
             for (TChildFrame* frame : client.Main().GridFrames())
                 if (frame->WndType() == wndType && frame->Grid()->GroupKey() == 0)
-                    return dynamic_cast<TGridChild*>(frame->Grid());
+                    return dynamic_cast<TMDIChild*>(frame->Grid());
             return nullptr;
         };
         if (!find()) client.Main().ShowChild(wndType);
         return find();
     }
     //! The row of an object made current in a window, once the row is there.
-    bool Select(TGridChild& w, uint32_t id) {
+    bool Select(TMDIChild& w, uint32_t id) {
         if (!QTest::qWaitFor([&] { return w.Model()->RowOfId(id) >= 0; }, kWait)) return false;
         // The main window follows the current row of its active window.
         if (auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget())) client.Main().MdiArea()->setActiveSubWindow(frame);
@@ -164,12 +164,12 @@ protected:
     }
     //! An instrument chosen (its orders and deals loaded), current in the
     //! instruments window and so the main window's current instrument.
-    TGridChild* Instrument(const char* key) {
+    TMDIChild* Instrument(const char* key) {
         const uint32_t id = keys.at(key);
         TItem* instrument = FindItem(wtInstruments, id);
         if (!instrument) return nullptr;
         instrument->SetActive(true);
-        TGridChild* w = Window(wtInstruments);
+        TMDIChild* w = Window(wtInstruments);
         return w && Select(*w, id) && client.Main().CurInstr == instrument ? w : nullptr;
     }
     //! The live limit orders of an instrument on the exchange at a price.

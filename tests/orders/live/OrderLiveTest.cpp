@@ -30,6 +30,7 @@
 #include "core/ItemGroup.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
+#include "grids/ChildWin.h"
 #include "grids/GridModel.h"
 #include "market/Commands.h"
 #include "market/Instrument.h"
@@ -39,7 +40,6 @@
 #include "orders/OrderDlg.h"
 #include "orders/model/OrderEntry.h"
 #include "shell/ChildFrame.h"
-#include "shell/GridChild.h"
 #include "shell/MainForm.h"
 #include "shell/WorkDLL.h"
 #include "sim/core/Simulator.h"
@@ -56,7 +56,7 @@ using namespace livetest;
 
 struct Opener {
     const char* name;
-    std::function<void(TMainForm&, TGridChild&)> open;
+    std::function<void(TMainForm&, TMDIChild&)> open;
     int direction;
 };
 void PrintTo(const Opener& o, std::ostream* os) { *os << o.name; }
@@ -64,7 +64,7 @@ void PrintTo(const Opener& o, std::ostream* os) { *os << o.name; }
 class NewOrder : public OrderLive, public ::testing::WithParamInterface<Opener> {};
 
 TEST_P(NewOrder, OpensTheOrderDialogOfTheCurrentInstrument) {
-    TGridChild* instruments = Instrument("hsbk");
+    TMDIChild* instruments = Instrument("hsbk");
     ASSERT_NE(instruments, nullptr);
     QString caption;
     int direction = -2;
@@ -81,15 +81,15 @@ TEST_P(NewOrder, OpensTheOrderDialogOfTheCurrentInstrument) {
     EXPECT_TRUE(client.boxes.empty());
 }
 
-void Key(TGridChild& w, Qt::Key key) { QTest::keyClick(w.Grid(), key, Qt::KeypadModifier); }
+void Key(TMDIChild& w, Qt::Key key) { QTest::keyClick(w.Grid(), key, Qt::KeypadModifier); }
 
 INSTANTIATE_TEST_SUITE_P(
     Openers, NewOrder,
     ::testing::Values(
-        Opener{"KeypadStar", [](TMainForm&, TGridChild& w) { Key(w, Qt::Key_Asterisk); }, 0},
-        Opener{"KeypadMinus", [](TMainForm&, TGridChild& w) { Key(w, Qt::Key_Minus); }, 1},
-        Opener{"ActionsBuy", [](TMainForm& main, TGridChild&) { Menu(main, "MIBuy"); }, 0},
-        Opener{"ActionsSell", [](TMainForm& main, TGridChild&) { Menu(main, "MISell"); }, 1}),
+        Opener{"KeypadStar", [](TMainForm&, TMDIChild& w) { Key(w, Qt::Key_Asterisk); }, 0},
+        Opener{"KeypadMinus", [](TMainForm&, TMDIChild& w) { Key(w, Qt::Key_Minus); }, 1},
+        Opener{"ActionsBuy", [](TMainForm& main, TMDIChild&) { Menu(main, "MIBuy"); }, 0},
+        Opener{"ActionsSell", [](TMainForm& main, TMDIChild&) { Menu(main, "MISell"); }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the root user's calculator in an auction's pause
@@ -139,7 +139,7 @@ TEST_F(AuctionCalculator, SplitsTheVolumeByThePerCentOfTheCommandThatOpenedThePh
 // ---- an order the exchange refuses, end to end
 
 TEST_F(OrderLive, ARefusedOrderShowsTheServersTextAndComesBackWithItsValues) {
-    TGridChild* instruments = Instrument("hsbk");
+    TMDIChild* instruments = Instrument("hsbk");
     ASSERT_NE(instruments, nullptr);
     // 265.53 is off HSBK's price step of 0.05: the exchange refuses it.
     user.When<TOrderDlg>([](TOrderDlg& form) { TypeOrder(form, "265.53", "10"); });
@@ -191,7 +191,7 @@ TEST_F(OrderLive, DeviationRefusalsShowTheCurrentInstrumentsFigures) {
     for (const DeviationCase& c : cases) {
         SCOPED_TRACE(std::string(c.instrument) + " " + std::to_string(c.code));
         client.boxes.clear();
-        TGridChild* instruments = Instrument(c.instrument);
+        TMDIChild* instruments = Instrument(c.instrument);
         ASSERT_NE(instruments, nullptr);
         TInstrument* instrument = AsInstrument(FindItem(wtInstruments, keys.at(c.instrument)));
         ASSERT_NE(instrument, nullptr);
@@ -272,7 +272,7 @@ TEST_F(OrderLive, AnOutsideProgramsOrdersGetOneTrueStatusEach) {
 // ---- orders and deals shown from their windows
 
 TEST_F(OrderLive, AnAcceptedOrderIsShownFromTheOrdersWindowsProperties) {
-    TGridChild* instruments = Instrument("hsbk");
+    TMDIChild* instruments = Instrument("hsbk");
     ASSERT_NE(instruments, nullptr);
     user.When<TOrderDlg>([](TOrderDlg& form) { TypeOrder(form, "265.50", "10"); });
     user.When<TConfOrdDlg>([](TConfOrdDlg& form) { Child<QPushButton>(form, "OKBtn")->click(); });
@@ -282,7 +282,7 @@ TEST_F(OrderLive, AnAcceptedOrderIsShownFromTheOrdersWindowsProperties) {
     const uint32_t order = OrderAt("hsbk", 265.5);
     ASSERT_NE(order, 0u);
 
-    TGridChild* orders = Window(wtOrders);
+    TMDIChild* orders = Window(wtOrders);
     ASSERT_NE(orders, nullptr);
     ASSERT_TRUE(Select(*orders, order));
     QString price, volume;
@@ -302,7 +302,7 @@ TEST_F(OrderLive, AnAcceptedOrderIsShownFromTheOrdersWindowsProperties) {
 
 TEST_F(OrderLive, ADealIsShownFromTheDealsWindowsProperties) {
     ASSERT_NE(Instrument("kztk"), nullptr);
-    TGridChild* deals = Window(wtDeals);
+    TMDIChild* deals = Window(wtDeals);
     ASSERT_NE(deals, nullptr);
     const uint32_t deal = simulator.Call([&](sim::Server& s) {
         const sim::Object& instrument = *s.store().Find(keys.at("kztk"));
@@ -355,7 +355,7 @@ protected:
 
 TEST_F(ConfirmingUser, ConfirmsADealFromTheDealsWindow) {
     ASSERT_NE(Instrument("kztk"), nullptr);
-    TGridChild* deals = Window(wtDeals);
+    TMDIChild* deals = Window(wtDeals);
     ASSERT_NE(deals, nullptr);
     ASSERT_TRUE(Select(*deals, deal));
     QString caption, price, quantity;
@@ -379,7 +379,7 @@ TEST_F(ConfirmingUser, ConfirmsADealFromTheDealsWindow) {
 
 TEST_F(ConfirmingUser, EscapeInTheDealConfirmationConfirmsNothing) {
     ASSERT_NE(Instrument("kztk"), nullptr);
-    TGridChild* deals = Window(wtDeals);
+    TMDIChild* deals = Window(wtDeals);
     ASSERT_NE(deals, nullptr);
     ASSERT_TRUE(Select(*deals, deal));
     user.When<TConfirmDlg>([](TConfirmDlg& form) { Escape(form); });

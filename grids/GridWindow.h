@@ -1,10 +1,11 @@
 #pragma once
 // A grid window as the main window sees it: the MDI child that shows one
-// item group, or all items of one window type, in a grid. The grid window
-// itself is its own unit; the main window reaches it through this interface
-// and makes new ones through the factory, so that window management can be
-// built and tested before and apart from it. The grid's widget implements
-// the interface itself and lives inside a sub-window of the MDI area.
+// item group, or all items of one window type, in a grid. The main window
+// reaches it through this interface and makes new ones through the factory,
+// so that window management can be built and tested apart from the grid
+// (with plain windows or stubs). The grid's widget (TMDIChild) implements the
+// interface itself and lives inside a sub-window of the MDI area; the
+// item notices reach it in one call.
 #include <cstdint>
 #include <string>
 
@@ -38,7 +39,7 @@ public:
     virtual void SetText() = 0;
     virtual void SetMenuCaption() = 0;
     //! The item menu that joins the menu bar while the window is active; may be null.
-    virtual QMenu* ItemMenu() = 0;
+    virtual QMenu* ItemMenu() const = 0;
     virtual int HelpContext() const = 0;
     //! Row work was held back during a full update; a refill is due.
     virtual bool RefillPending() const = 0;
