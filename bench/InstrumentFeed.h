@@ -9,6 +9,7 @@
 #include "market/MarketHost.h"
 #include "market/TradeWriter.h"
 #include "shell/WorkDLL.h"
+#include "tests/support/NullMarket.h"
 
 namespace instrbench {
 
@@ -32,7 +33,7 @@ private:
     const TWorkDLL::Table& f_;
 };
 
-class BenchHost final : public IMarketHost {
+class BenchHost final : public testenv::NullMarketHost {
 public:
     BenchHost() : previous_(InstallPart(&TSessionParts::MarketHost, this)) {}
     ~BenchHost() override { InstallPart(&TSessionParts::MarketHost, previous_); }

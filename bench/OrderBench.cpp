@@ -48,6 +48,7 @@
 #include "tests/e2e/Terminal.h"
 #include "tests/support/CatalogueLetters.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/NullMarket.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ private:
 
 // A main window in which every instrument is selected: their orders, lines
 // and deals are loaded.
-class EverySelected final : public IMarketDesk {
+class EverySelected final : public testenv::NullMarketDesk {
 public:
     EverySelected() : previous_(InstallPart(&TSessionParts::MarketDesk, this)) {}
     ~EverySelected() override { InstallPart(&TSessionParts::MarketDesk, previous_); }
@@ -97,7 +98,7 @@ private:
 
 // The session as the desktop program binds it: the lists installed, the
 // library's writes run after the letters at hand, as the program asks for them.
-class Session final : public IMarketHost, public IOrderHost {
+class Session final : public testenv::NullMarketHost, public testenv::NullOrderHost {
 public:
     explicit Session(Keeping keeping) : keeping_(keeping) {
         loadbench::App();

@@ -57,6 +57,7 @@ BENCHMARK(BM_SystemLogLine)->Arg(1)->Arg(30)->Unit(benchmark::kMicrosecond);
 #include "shell/ShellSeams.h"
 #include "shell/TradeFeed.h"
 #include "shell/WorkDLL.h"
+#include "tests/support/NullShell.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ namespace {
 void BM_TradeFeedIdleTick(benchmark::State& state) {
     testenv::DataHome home;
     auto dll = std::make_unique<TWorkDLL>(ZARQ_TRADE_LIBRARY);
-    EmptyTradeFeedMarket market;
+    testenv::NullTradeFeedMarket market;
     TTradeFeed feed(*dll, market);
     for (auto _ : state) benchmark::DoNotOptimize(feed.UpdateDLL());
     dll.reset();
@@ -79,11 +80,9 @@ public:
     TWndType WndType() const override { return W; }
 };
 
-class CountingEngine : public IShellEngine {
+class CountingEngine : public testenv::NullShellEngine {
 public:
     void UpdateRowColor(TItem&) override { ++recoloured; }
-    int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
-    bool HideOtherFirmsDetails() override { return false; }
     int64_t recoloured = 0;
 };
 

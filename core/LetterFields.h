@@ -55,10 +55,10 @@ public:
     //! The mask whose bits the readers take, when the letter has one: a
     //! reader may pass over fields whose bit is clear by moving its cursor.
     //! None means every field is asked for.
-    virtual TMask* ReadMask() { return nullptr; }
+    virtual TMask* ReadMask() = 0;
     //! The letter as plain reads of a packet under a mask, when it is one: a
     //! reader may then take the fields from the packet itself.
-    virtual MaskedPacketFields* PacketFields() { return nullptr; }
+    virtual MaskedPacketFields* PacketFields() = 0;
 };
 
 //! The field operations over a codec packet and a field mask (neither owned):

@@ -6,16 +6,7 @@
 #include "core/Mask.h"
 #include "core/ProtocolServices.h"
 
-void IMainServices::ShowChild(int, TItemGroup*, int, int) {}
-void IMainServices::CloseChildren(int) {}
-void IMainServices::DoLinkedChange(TItem& item) { LinkColumnsRelink(item.ObjID); }
-
-void IProtocolServices::ProcChgAction(TItem&, const TMask&, const TChangeRequest&) {}
-bool IProtocolServices::ProcCrtAction(TItemPtr, const TCreateRequest&) { return false; }
-void IProtocolServices::ScheduleRefresh(TItemGroup&) {}
-void IProtocolServices::ProcGraf(bool, uint32_t) {}
-void IProtocolServices::ProcDisconnectUser(uint32_t) {}
-void IProtocolServices::GetTransitReport(int32_t) {}
+void TNoMainWindow::DoLinkedChange(TItem& item) { LinkColumnsRelink(item.ObjID); }
 
 TMask ChangeRequestMask(TItem& item, int forcedBit) {
     TMask mask;

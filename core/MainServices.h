@@ -27,11 +27,11 @@ public:
     //! Repaints every grid window of a window type, of one group when gid is not 0.
     virtual void DoChildInvalidate(int wndType, uint32_t gid) = 0;
     //! An item that link columns of other items show was changed by a
-    //! letter: the rows that show it are redrawn. The body resolves every
-    //! column under its number again and tells each column's row of a
-    //! change (LinkColumnsRelink); a main window that knows which rows its
-    //! windows show redraws those alone, however many items link to it.
-    virtual void DoLinkedChange(TItem& item);
+    //! letter: the rows that show it are redrawn (a main window that knows
+    //! which rows its windows show redraws those alone, however many items
+    //! link to it; without windows every column under its number is
+    //! resolved again and its row told, LinkColumnsRelink).
+    virtual void DoLinkedChange(TItem& item) = 0;
     //! Shows the market-maker quotes window again for the filter key of a
     //! quote that just arrived (ShowChild of type 29, no group, flag 0, the key).
     virtual void ReshowMMQuotes(TItem& quote) = 0;
@@ -47,12 +47,27 @@ public:
     //! for a window over a whole window type).
     virtual bool ActiveChild(uint32_t& gid) const = 0;
     //! Opens or shows again the grid window of a window type and group (none:
-    //! the whole type); key filters the market-maker quotes (type 29). The
-    //! body does nothing, for main windows that open no windows.
-    virtual void ShowChild(int wndType, TItemGroup* group, int flag, int key);
+    //! the whole type); key filters the market-maker quotes (type 29).
+    virtual void ShowChild(int wndType, TItemGroup* group, int flag, int key) = 0;
     //! Closes every grid window of a window type, whatever group it shows.
-    //! The body does nothing, for main windows that open no windows.
-    virtual void CloseChildren(int wndType);
+    virtual void CloseChildren(int wndType) = 0;
+};
+
+//! No main window: what the context answers until the shell is up and after
+//! it went. Nobody shows anything and no window opens; notices go nowhere,
+//! but the link columns still follow a linked item's change.
+class TNoMainWindow : public IMainServices {
+public:
+    void DoChildAction(TChildAction, TItemGroup*, TItem*) override {}
+    void DoChildInvalidate(int, uint32_t) override {}
+    void DoLinkedChange(TItem& item) override;
+    void ReshowMMQuotes(TItem&) override {}
+    void OpenWindow(TItemGroup&, bool) override {}
+    bool Started() const override { return false; }
+    bool Hidden() const override { return true; }
+    bool ActiveChild(uint32_t&) const override { return false; }
+    void ShowChild(int, TItemGroup*, int, int) override {}
+    void CloseChildren(int) override {}
 };
 
 //! The services of the context in force (TSessionContext::MainServices).

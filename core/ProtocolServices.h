@@ -64,21 +64,20 @@ public:
     //! Sends the change request of an item (outgoing operation 11): the mask
     //! (never empty, see SendChange), then what the item's bound controls,
     //! variables and status slots hold under it.
-    virtual void ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request);
+    virtual void ProcChgAction(TItem& item, const TMask& mask, const TChangeRequest& request) = 0;
     //! Sends the create request of an item (outgoing operation 10). The
     //! pending request keeps the item until the answer, which hands a
     //! refusal back to it (OnActionFailed). False, and the item freed, when
     //! nothing was sent: nobody is logged in, or the connection is down.
-    //! The body sends nothing.
-    virtual bool ProcCrtAction(TItemPtr item, const TCreateRequest& request);
+    virtual bool ProcCrtAction(TItemPtr item, const TCreateRequest& request) = 0;
     //! Has the group's items refreshed from the server soon.
-    virtual void ScheduleRefresh(TItemGroup& group);
+    virtual void ScheduleRefresh(TItemGroup& group) = 0;
     //! Starts (true) or stops the server's chart data of an instrument (operation 26).
-    virtual void ProcGraf(bool start, uint32_t instrumentId);
+    virtual void ProcGraf(bool start, uint32_t instrumentId) = 0;
     //! Asks the server to disconnect a user (operation 21).
-    virtual void ProcDisconnectUser(uint32_t userId);
+    virtual void ProcDisconnectUser(uint32_t userId) = 0;
     //! Asks for the report of a transit order (operation 23, sub-code 19).
-    virtual void GetTransitReport(int32_t number);
+    virtual void GetTransitReport(int32_t number) = 0;
 };
 
 //! The change request of an item: the bits of the descriptors whose control,

@@ -6,19 +6,8 @@
 
 namespace {
 
-// Until the shell is up nobody shows anything: notices go nowhere.
-class SilentMainServices final : public IMainServices {
-public:
-    void DoChildAction(TChildAction, TItemGroup*, TItem*) override {}
-    void DoChildInvalidate(int, uint32_t) override {}
-    void ReshowMMQuotes(TItem&) override {}
-    void OpenWindow(TItemGroup&, bool) override {}
-    bool Started() const override { return false; }
-    bool Hidden() const override { return true; }
-    bool ActiveChild(uint32_t&) const override { return false; }
-};
-
-constinit SilentMainServices silent;
+// Before the main window is up and after it went, nobody shows anything.
+constinit TNoMainWindow noWindow;
 constinit TSessionContext idle;
 
 // The program's parts pass from one context to another.
@@ -33,7 +22,7 @@ void HandOn(const TSessionParts& from, TSessionParts& to) {
 
 constinit TSessionContext* sessioncontext::inForce = &idle;
 
-IMainServices& TSessionContext::SilentMainServices() { return silent; }
+IMainServices& TSessionContext::NoMainWindow() { return noWindow; }
 
 IClock& TSessionContext::Clock() const { return Parts.Clock ? *Parts.Clock : SystemClock(); }
 

@@ -9,9 +9,11 @@
 // so the context holds each part as a pointer to a forward-declared
 // interface or list (TSessionParts), and the folder that declares a part
 // defines its typed accessor: MarketHost() is declared here and defined in
-// market/MarketHost.cpp, where the market's stand-in is. Only code that can
-// see market/ calls it, so core links without it. An empty slot answers the
-// part's stand-in, or none where the part is optional (ProtocolServices,
+// market/MarketHost.cpp. Only code that can see market/ calls it, so core
+// links without it. An empty slot of the main window's or the session's
+// parts answers as no window and no session would (TNoMainWindow,
+// TNoSessionHost, ...: the program has neither before start-up is over and
+// while they go), or none where the part is optional (ProtocolServices,
 // Session, the lists).
 //
 // Items and groups reach it through their owner: a group is bound to the
@@ -46,7 +48,7 @@ class TNtradeList;
 class TSession;
 class TTradingLists;
 
-//! The parts a context holds; null is none (the part's stand-in answers).
+//! The parts a context holds; null is none (see above for what answers).
 struct TSessionParts {
     // ---- the session's own
     //! The main window as items and groups see it (core/MainServices.h).
@@ -90,9 +92,9 @@ public:
     TSessionParts Parts;
 
     // ---- core's parts
-    //! The main window's services; a silent stand-in (not started, hidden,
-    //! no active window) while none is installed.
-    IMainServices& MainServices() const { return Parts.MainServices ? *Parts.MainServices : SilentMainServices(); }
+    //! The main window's services; no window's (not started, hidden, no
+    //! active window) while none is installed.
+    IMainServices& MainServices() const { return Parts.MainServices ? *Parts.MainServices : NoMainWindow(); }
     //! The protocol; none: requests go nowhere, nothing is pending.
     IProtocolServices* ProtocolServices() const { return Parts.ProtocolServices; }
     TSession* Session() const { return Parts.Session; }
@@ -102,7 +104,7 @@ public:
     //! A full update of the session's groups is running (none without a session).
     bool FullUpdateRunning() const;
 
-    // ---- market's parts (defined in market/, beside their stand-ins)
+    // ---- market's parts (defined in market/)
     IMarketHost& MarketHost() const;
     IMarketDesk& MarketDesk() const;
     IMarketDialogs& MarketDialogs() const;
@@ -115,7 +117,7 @@ public:
     TCommandList* CommandList() const { return Parts.CommandList; }
 
 private:
-    static IMainServices& SilentMainServices();
+    static IMainServices& NoMainWindow();
 };
 
 namespace sessioncontext {

@@ -36,6 +36,7 @@
 #include "core/WndInfo.h"
 #include "tests/support/ContextSession.h"
 #include "tests/support/TestMarket.h"
+#include "tests/support/NullCore.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void Check(bool ok) {
 }
 
 // The grid windows: the rows each group's window holds.
-class FuzzMain final : public IMainServices {
+class FuzzMain final : public testenv::NullMainServices {
 public:
     void DoChildAction(TChildAction action, TItemGroup* group, TItem* item) override {
         Check(group != nullptr);

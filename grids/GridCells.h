@@ -53,11 +53,12 @@ class IGridFacts {
 public:
     virtual ~IGridFacts() = default;
     //! A position account (window type 8).
-    virtual std::optional<TPosAccFacts> PosAccount(const TItem&) const { return std::nullopt; }
+    virtual std::optional<TPosAccFacts> PosAccount(const TItem& item) const = 0;
     //! A trade account (window type 7).
-    virtual std::optional<TTrdAccFacts> TrdAccount(const TItem&) const { return std::nullopt; }
-    //! A market-maker quote (window type 29).
-    virtual std::optional<TMMQuoteFacts> MMQuote(const TItem&) const { return std::nullopt; }
+    virtual std::optional<TTrdAccFacts> TrdAccount(const TItem& item) const = 0;
+    //! A market-maker quote (window type 29) whose time-out counts down;
+    //! none: the cell keeps its text.
+    virtual std::optional<TMMQuoteFacts> MMQuote(const TItem& item) const = 0;
 };
 
 //! What a cell's text depends on besides the item.

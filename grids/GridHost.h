@@ -60,7 +60,7 @@ public:
     virtual bool GradationOff() const = 0;
     virtual bool AllTradeAccountsShown() const = 0;
     //! What cells read of items of other parts of the program; may be none.
-    virtual const IGridFacts* Facts() const { return nullptr; }
+    virtual const IGridFacts* Facts() const = 0;
 
     // ---- the settings file
     virtual ILayoutStore& Layout() = 0;

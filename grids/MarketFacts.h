@@ -8,4 +8,7 @@ class TMarketFacts final : public IGridFacts {
 public:
     std::optional<TPosAccFacts> PosAccount(const TItem& item) const override;
     std::optional<TTrdAccFacts> TrdAccount(const TItem& item) const override;
+    //! The obligations this window lists carry no count-down fields (those
+    //! belong to the order entry's quotes): the time-out cell keeps its text.
+    std::optional<TMMQuoteFacts> MMQuote(const TItem&) const override { return std::nullopt; }
 };

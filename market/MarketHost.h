@@ -1,8 +1,9 @@
 #pragma once
 // What the trading objects need of the session and of the main window that
 // the item framework does not give. The desktop program implements both;
-// tests install fakes. The bodies answer as a session with nothing loaded
-// and a main window without windows would, and do nothing.
+// tests install fakes. While none is installed (before the session and the
+// window, and as they go) the context answers as no session and no window
+// would: nothing known, nothing shown.
 //
 //   IMarketHost  the session: the logged-in user's facts, the trading
 //                calendar, the valuation rows, the trade library.
@@ -33,38 +34,36 @@ public:
     // The logged-in user.
     //! The firm of a trader, broker or internet trader from the login
     //! answer; 0 for the other kinds and before login.
-    virtual std::uint32_t UserFirmId() const;
+    virtual std::uint32_t UserFirmId() const = 0;
     //! Copies the Fizik flag of the user's firm, before keys are generated.
-    virtual void LoadFirmFizikFlag();
+    virtual void LoadFirmFizikFlag() = 0;
     //! A user item arrived, changed or is about to leave: what was found of
     //! the logged-in user is to be looked up again.
-    virtual void UsersChanged();
+    virtual void UsersChanged() = 0;
     //! The trade library is served for the logged-in user.
-    virtual bool IsDllUser() const;
+    virtual bool IsDllUser() const = 0;
     //! The trade library's writer of the session; none while no library is
     //! bound.
-    virtual TTradeWriter* TradeWriter();
+    virtual TTradeWriter* TradeWriter() = 0;
     //! Set from the start until the first full update of the run is over.
-    virtual bool FirstLoad() const;
+    virtual bool FirstLoad() const = 0;
 
     // Root groups and the calendar.
     //! The inputs of the valuation table changed: rebuild it (the session
     //! rebuilds once after the batch of letters that asked).
-    virtual void RebuildValuationTable();
-    //! The n-th working day after a packed date (n = 0: the date itself).
-    //! The body counts Monday to Friday.
-    virtual std::int32_t WorkingDayAfter(std::int32_t date, int n) const;
-    //! The rows of the valuation groups, in the order they arrived. The
-    //! body answers those of the installed valuation group list.
-    virtual std::span<const TValuationRow> ValuationRows() const;
+    virtual void RebuildValuationTable() = 0;
+    //! The n-th working day after a packed date (n = 0: the date itself):
+    //! by the trading calendar, Monday to Friday past its end.
+    virtual std::int32_t WorkingDayAfter(std::int32_t date, int n) const = 0;
+    //! The rows of the valuation groups, in the order they arrived.
+    virtual std::span<const TValuationRow> ValuationRows() const = 0;
     //! Empties the chart data group before a chart starts.
-    virtual void ResetGrafGroup();
+    virtual void ResetGrafGroup() = 0;
 
     //! Signs a text as the logged-in user (signature number 1, the user's
     //! identity in its footer) and answers the signature's parts; raises
-    //! the signing exception when the user's key cannot sign. The body
-    //! answers empty parts.
-    virtual TSignatureParts SignText(const std::string& text);
+    //! the signing exception when the user's key cannot sign.
+    virtual TSignatureParts SignText(const std::string& text) = 0;
 };
 
 //! A chart window of one instrument, owned by the user interface. It keeps
@@ -86,22 +85,22 @@ public:
     virtual ~IMarketDesk() = default;
 
     // The user's settings.
-    virtual bool InstrSelected(std::uint32_t instrumentId) const;
+    virtual bool InstrSelected(std::uint32_t instrumentId) const = 0;
     //! Marked favourite and on one of the user's sheets.
-    virtual bool IsFavouriteInstr(std::uint32_t instrumentId) const;
-    virtual void SaveFavouriteInstr(std::uint32_t instrumentId, bool favourite);
-    virtual void RemoveIDInstrInTab(std::uint32_t instrumentId);
+    virtual bool IsFavouriteInstr(std::uint32_t instrumentId) const = 0;
+    virtual void SaveFavouriteInstr(std::uint32_t instrumentId, bool favourite) = 0;
+    virtual void RemoveIDInstrInTab(std::uint32_t instrumentId) = 0;
 
     // The current instrument (the target of the instrument commands).
-    virtual TItem* CurInstr() const;
-    virtual void SetCurInstr(TItem* instrument);
+    virtual TItem* CurInstr() const = 0;
+    virtual void SetCurInstr(TItem* instrument) = 0;
     //! The menus follow the session, the user and the current instrument.
-    virtual void UpdateMenuItems();
+    virtual void UpdateMenuItems() = 0;
 
     //! Plays sound n (1..8) when it is switched on, unforced.
-    virtual void PlaySound(int n);
+    virtual void PlaySound(int n) = 0;
     //! The best-price option: order dialogs keep a given quotation line.
-    virtual bool ShowBest() const;
+    virtual bool ShowBest() const = 0;
     //! The quotation window of a group, when it is open, shows the caption
     //! of the fixing (under the fixing heading) or of the auction (under the
     //! auction heading); an empty text: its own title again.
@@ -111,18 +110,61 @@ public:
     //! otherwise.
     virtual TItem* ActiveFirmDirQuot() const = 0;
     //! Opens the chart window of an instrument; none when charts cannot be shown.
-    virtual IChartWindow* OpenChart(TItem& instrument, const std::string& title);
+    virtual IChartWindow* OpenChart(TItem& instrument, const std::string& title) = 0;
 
     // The transit alert.
     //! Panel 4 " NEW TRANSIT ORDER !!!", the transit highlight colour and its timers.
-    virtual void TransitAlert();
+    virtual void TransitAlert() = 0;
     //! The transit message option of the menu.
-    virtual bool TransitMsg() const;
+    virtual bool TransitMsg() const = 0;
 };
 
-//! The host of the context in force: the stand-in until the session or a
+//! No session: what the context answers before the engine installs its host
+//! and after it took it back while the session's objects go. Nobody is
+//! logged in, there is no calendar (Monday to Friday work) and no trade
+//! library; nothing can be signed.
+class TNoSessionHost : public IMarketHost {
+public:
+    std::uint32_t UserFirmId() const override { return 0; }
+    void LoadFirmFizikFlag() override {}
+    void UsersChanged() override {}
+    //! True while no user is known.
+    bool IsDllUser() const override { return true; }
+    TTradeWriter* TradeWriter() override { return nullptr; }
+    bool FirstLoad() const override { return false; }
+    void RebuildValuationTable() override {}
+    std::int32_t WorkingDayAfter(std::int32_t date, int n) const override;
+    //! Those of the context's valuation group list.
+    std::span<const TValuationRow> ValuationRows() const override;
+    void ResetGrafGroup() override {}
+    //! Raises: there is no key to sign with.
+    TSignatureParts SignText(const std::string& text) override;
+};
+
+//! No main window: what the context answers before the window installs its
+//! desk and after it took it back. Nothing is selected or current, nothing
+//! is shown or played.
+class TNoWindowDesk : public IMarketDesk {
+public:
+    bool InstrSelected(std::uint32_t) const override { return false; }
+    bool IsFavouriteInstr(std::uint32_t) const override { return false; }
+    void SaveFavouriteInstr(std::uint32_t, bool) override {}
+    void RemoveIDInstrInTab(std::uint32_t) override {}
+    TItem* CurInstr() const override { return nullptr; }
+    void SetCurInstr(TItem*) override {}
+    void UpdateMenuItems() override {}
+    void PlaySound(int) override {}
+    bool ShowBest() const override { return false; }
+    void SetQuotCaption(std::uint32_t, const std::string&, bool) override {}
+    TItem* ActiveFirmDirQuot() const override { return nullptr; }
+    IChartWindow* OpenChart(TItem&, const std::string&) override { return nullptr; }
+    void TransitAlert() override {}
+    bool TransitMsg() const override { return false; }
+};
+
+//! The host of the context in force: no session's until the session or a
 //! test installs its own.
 inline IMarketHost& MarketHost() { return SessionContext().MarketHost(); }
-//! The desk of the context in force: the stand-in until the main window or
-//! a test installs its own.
+//! The desk of the context in force: no window's until the main window or a
+//! test installs its own.
 inline IMarketDesk& MarketDesk() { return SessionContext().MarketDesk(); }

@@ -2,14 +2,8 @@
 
 namespace {
 
-class NoOrderHost final : public IOrderHost {};
-
-constinit NoOrderHost noHost;
+constinit TNoSessionOrderHost noSession;
 
 }  // namespace
 
-ITradeTables* IOrderHost::TradeTables() { return nullptr; }
-void IOrderHost::ScheduleTradeFlush(int) {}
-void IOrderHost::WriteTradeLog(const TTradeLogRecord&) {}
-
-IOrderHost& TSessionContext::OrderHost() const { return Parts.OrderHost ? *Parts.OrderHost : noHost; }
+IOrderHost& TSessionContext::OrderHost() const { return Parts.OrderHost ? *Parts.OrderHost : noSession; }

@@ -78,15 +78,23 @@ class IOrderHost {
 public:
     virtual ~IOrderHost() = default;
     //! The trade library's tables; none while no library is bound.
-    virtual ITradeTables* TradeTables();
+    virtual ITradeTables* TradeTables() = 0;
     //! Records wait to be written into the library: run FlushTradeTables
     //! once on the UI thread, after the letters at hand and no sooner than
     //! `delayMs` from now.
-    virtual void ScheduleTradeFlush(int delayMs);
+    virtual void ScheduleTradeFlush(int delayMs) = 0;
     //! Writes a record into the protocol log.
-    virtual void WriteTradeLog(const TTradeLogRecord& record);
+    virtual void WriteTradeLog(const TTradeLogRecord& record) = 0;
 };
 
-//! The host of the context in force: the stand-in until the program or a
+//! No session: no trade library is bound and no trade is logged.
+class TNoSessionOrderHost : public IOrderHost {
+public:
+    ITradeTables* TradeTables() override { return nullptr; }
+    void ScheduleTradeFlush(int) override {}
+    void WriteTradeLog(const TTradeLogRecord&) override {}
+};
+
+//! The host of the context in force: no session's until the session or a
 //! test installs its own.
 inline IOrderHost& OrderHost() { return SessionContext().OrderHost(); }

@@ -44,8 +44,6 @@ int32_t KeyOf(const TItem* item) {
 
 }  // namespace
 
-void IProtocolUi::OrdersDropped(int) {}
-
 // ---- TAction1
 
 TAction1::TAction1(TActList& list, uint8_t oper) : list_(list), number_(list.NextNumber()), oper_(oper) {}
@@ -182,9 +180,6 @@ void TSatCrtAction::Answer(TActionContext& context) {
 void TSatCrtAction::AnswerUnknown(ITradeLibraryStatus& library) const {
     library.putSatisfyOrderStatus(key_, esNotCarriedOut);
 }
-
-void ITradeLibraryStatus::putSatisfyOrderStatus(int32_t, uint16_t) {}
-void ITradeLibraryStatus::putConfOrderStatus(int32_t, uint16_t) {}
 
 void TRepoOrdCrtAction::Answer(TActionContext& context) {
     if (context.dllUser) context.tradeLibrary.putOrderStatus(key_, LibraryStatus(Error()));

@@ -48,8 +48,8 @@ public:
     //! Writes the protocol-log error record of a server error (TErrLogMsg).
     virtual void LogServerError(uint16_t code, const std::string& text) = 0;
     //! Order requests of the user were dropped unanswered (a new login
-    //! after a broken connection): their fate is unknown. The body says nothing.
-    virtual void OrdersDropped(int count);
+    //! after a broken connection): their fate is unknown, and the user is told.
+    virtual void OrdersDropped(int count) = 0;
 };
 
 //! The modal waiting form of pending requests (TWaitingForm).
@@ -74,9 +74,8 @@ public:
     virtual void putRepoConfirmStatus(int32_t key, uint16_t status) = 0;
     virtual void putDealConfirmStatus(int32_t key, uint16_t status) = 0;
     virtual void putTransitConfirmStatus(int32_t key, uint16_t status) = 0;
-    //! The acceptance of a direct order (key: its serial number). The body
-    //! tells nobody.
-    virtual void putSatisfyOrderStatus(int32_t key, uint16_t status);
-    //! The confirmation of an order. The body tells nobody.
-    virtual void putConfOrderStatus(int32_t key, uint16_t status);
+    //! The acceptance of a direct order (key: its serial number).
+    virtual void putSatisfyOrderStatus(int32_t key, uint16_t status) = 0;
+    //! The confirmation of an order.
+    virtual void putConfOrderStatus(int32_t key, uint16_t status) = 0;
 };

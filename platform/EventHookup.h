@@ -39,7 +39,7 @@ public:
     //! turn; a loop that a handler runs inside the watcher's own work (a
     //! modal box, a waiting form) begins turns too. The watcher answers
     //! whether it has work left for the loop; it runs nothing here.
-    virtual bool TurnBegins() noexcept { return true; }
+    virtual bool TurnBegins() noexcept = 0;
     //! Follows TurnBegins in the same turn when it answered true: the
     //! watcher goes on with the work it left for the loop.
     virtual void LoopTurn() = 0;

@@ -10,6 +10,7 @@
 #include "grids/MarketFacts.h"
 #include "market/Features.h"
 #include "shell/ChildFrame.h"
+#include "shell/DealReports.h"
 #include "shell/IniFile.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
@@ -95,10 +96,7 @@ public:
     }
     void SendPrivateData(uint32_t objId) override { main_.Engine().SendPrivateData(int32_t(objId)); }
     bool SendsDealReports() const override { return Built(TFeature::Reports); }
-    void SendDealReport(const TDealReportRequest& request) override {
-        WriteLog("Deal report asked: market " + std::to_string(request.marketId) + ", " +
-                 std::to_string(request.deals.size()) + " deal(s)");
-    }
+    void SendDealReport(const TDealReportRequest& request) override { dealReports_.Send(request); }
 
 private:
     static const char* ButtonOf(TGridTradeKey key) {
@@ -112,6 +110,7 @@ private:
 
     TMainForm& main_;
     TMarketFacts facts_;
+    TDealReports dealReports_;
 };
 
 GridChildFactory::GridChildFactory() = default;

@@ -19,6 +19,8 @@
 #include "market/MarketHost.h"
 #include "market/OrderHost.h"
 #include "market/TradeWriter.h"
+#include "shell/Charts.h"
+#include "shell/NotBuilt.h"
 #include "shell/TradeFeed.h"
 
 class IShellEngine;
@@ -88,12 +90,12 @@ private:
 //! The instrument of a number in the instruments list, none when absent.
 TInstrument* FindListedInstrument(int32_t id);
 
-//! The feed's market over the session's objects. The order dialogs, the
-//! direct orders (whose acceptance needs its dialog) and the document list
-//! are not bound here: their requests get the answers of a market without
-//! them (repo and transit orders, which no dialog here carries out, are
-//! answered "not carried out").
-class TSessionFeedMarket final : public EmptyTradeFeedMarket {
+//! The feed's market over the session's objects. The order entry carries out
+//! the limit, direct and market orders and the acceptances of direct orders;
+//! the repo and transit order dialogs and the documents are not built yet:
+//! their requests are answered "not carried out" (the document list is never
+//! pending), and each says so once in the system log.
+class TSessionFeedMarket final : public ITradeFeedMarket {
 public:
     explicit TSessionFeedMarket(const IShellEngine& engine) : engine_(engine) {}
     bool IsDllUser() const override;
@@ -113,13 +115,24 @@ public:
     //! Code 1 submits the transit order, code 2 withdraws it; any other
     //! code, or one that sends nothing, is answered "not carried out".
     std::optional<int32_t> DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) override;
+    //! The order entry's kinds reach the entry; what comes here (a repo order)
+    //! is not carried out.
+    std::optional<int32_t> PutExternOrder(const ExternOrder& order) override;
+    //! The order entry accepts direct orders: the market knows none to accept.
+    bool DirectOrderExists(int32_t) const override { return false; }
+    void PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string&, double) override;
+    std::optional<int32_t> PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity, int32_t key,
+                                            const std::string& account, double price) override;
+    void RequestDocList(int32_t packedDate) override;
+    bool IsDocListPending() const override { return false; }
 
 private:
     const IShellEngine& engine_;
+    TNotBuilt notBuilt_{"Outside programs' requests"};
 };
 
 //! The main window as the trading objects see it; installs itself for its
-//! lifetime. Charts answer as a desk without them.
+//! lifetime. Charts are not built yet.
 class TMainFormDesk final : public IMarketDesk {
 public:
     explicit TMainFormDesk(TMainForm& main);
@@ -138,10 +151,14 @@ public:
     bool ShowBest() const override;
     void SetQuotCaption(uint32_t quotGid, const std::string& text, bool fixing) override;
     TItem* ActiveFirmDirQuot() const override;
+    IChartWindow* OpenChart(TItem& instrument, const std::string& title) override {
+        return charts_.Open(instrument, title);
+    }
     void TransitAlert() override;
     bool TransitMsg() const override;
 
 private:
     TMainForm& main_;
     IMarketDesk* previous_;
+    TCharts charts_;
 };

@@ -2,9 +2,8 @@
 // What the main window needs of the connection, the session and the market:
 // the connection's state and requests, the facts of the login session, the
 // user and calendar lookups and the current instrument's permissions. The
-// protocol client implements it; until a piece is there its quiet default
-// stands (no connection, nobody logged in), and tests override what they
-// drive. Plain C++: no Qt.
+// engine of the program implements it (parts not built yet say so in the
+// system log); tests fake it. Plain C++: no Qt.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -90,82 +89,82 @@ public:
 
     // The connection.
     //! The socket itself is connected (not what the connection state says).
-    virtual bool IsConnected() const { return false; }
-    virtual int ConnState() const { return 0; }
-    virtual void SetConnState(int) {}
+    virtual bool IsConnected() const = 0;
+    virtual int ConnState() const = 0;
+    virtual void SetConnState(int) = 0;
     //! Bytes of frames not yet sent.
-    virtual std::size_t QueuedBytes() const { return 0; }
+    virtual std::size_t QueuedBytes() const = 0;
     //! Asks for a connection unless connected (posted, handled later).
-    virtual void MIConnectClick() {}
+    virtual void MIConnectClick() = 0;
     //! Asks to disconnect when connected (posted).
-    virtual void MIDisconnectClick() {}
+    virtual void MIDisconnectClick() = 0;
     //! The update timer's tick: refresh while registered, reconnect while down.
-    virtual void UpdateTimerEvent() {}
-    virtual void Logout() {}
+    virtual void UpdateTimerEvent() = 0;
+    virtual void Logout() = 0;
     //! The connection settings were confirmed: connect with the new address
     //! when an address setting changed (nothing changes while connected),
     //! and let the automatic reconnection run again.
-    virtual void SettingsConfirmed(bool /*addressChanged*/) {}
-    virtual void SetSocketLog(bool) {}
+    virtual void SettingsConfirmed(bool addressChanged) = 0;
+    virtual void SetSocketLog(bool) = 0;
     //! Takes the counters of the traffic since the last call.
-    virtual TrafficCounts TakeTraffic() { return {}; }
+    virtual TrafficCounts TakeTraffic() = 0;
     //! Monotonic milliseconds at which the connection was made; -1 when none.
-    virtual int64_t ConnectedAtMs() const { return -1; }
+    virtual int64_t ConnectedAtMs() const = 0;
 
     // Requests to the server (each sends nothing while nobody is logged in).
     //! The full refresh, and the super update of the groups.
-    virtual void SendRefresh() {}
-    virtual void SendShutdown() {}
-    virtual void SendUpdCalendar() {}
-    virtual void SendClearAccounts() {}
-    virtual void SendPrivateData(int32_t /*tradeAccount*/) {}
-    virtual void SendTraffic(double /*kbitPerSecond*/) {}
+    virtual void SendRefresh() = 0;
+    virtual void SendShutdown() = 0;
+    virtual void SendUpdCalendar() = 0;
+    virtual void SendClearAccounts() = 0;
+    virtual void SendPrivateData(int32_t tradeAccount) = 0;
+    virtual void SendTraffic(double kbitPerSecond) = 0;
     //! Asks for the answer of the first pending request, when one is pending.
-    virtual void AskFirstPending() {}
+    virtual void AskFirstPending() = 0;
 
     // The session and its objects.
-    virtual SessionFacts Session() const { return {}; }
-    virtual std::optional<UserFacts> FindUserByNick(const std::string&) const { return std::nullopt; }
+    virtual SessionFacts Session() const = 0;
+    virtual std::optional<UserFacts> FindUserByNick(const std::string&) const = 0;
     //! The latest day of the trading calendar (packed), none for an empty one.
-    virtual std::optional<int32_t> LastCalendarDay() const { return std::nullopt; }
+    virtual std::optional<int32_t> LastCalendarDay() const = 0;
     //! The first full update of the run is over (once a run): the groups
     //! schedule every refresh from now on, the objects alert and sound.
-    virtual void ClearFirstLoad() {}
-    virtual void RebuildValuationTable() {}
+    virtual void ClearFirstLoad() = 0;
+    virtual void RebuildValuationTable() = 0;
     //! The received messages for the strip (sent ones left out).
-    virtual std::vector<StripEntry> StripMessages() const { return {}; }
+    virtual std::vector<StripEntry> StripMessages() const = 0;
     //! Clears the account details of other firms' repo and negotiated
     //! orders and obligations; false when the lists are not there yet.
     virtual bool HideOtherFirmsDetails() = 0;
     //! Recolours an instrument's row after its time-dependent state.
-    virtual void UpdateRowColor(TItem&) {}
+    virtual void UpdateRowColor(TItem&) = 0;
     //! The instrument of a market-maker quote (the key of filtered windows);
     //! 0 for any other item.
     virtual int32_t QuoteInstrumentId(const TItem&) const = 0;
     //! The forced change of an initial password: the password dialog asks
     //! with the session's password as the old one; true when it ended OK.
-    virtual bool AskNewPassword(const std::string& /*oldPassword*/) { return false; }
+    virtual bool AskNewPassword(const std::string& oldPassword) = 0;
     //! Sets the password after a key change without asking, then finishes it.
-    virtual void FinishKeyChange() {}
+    virtual void FinishKeyChange() = 0;
     //! The right of an operator to stop all sessions (a right of rights byte 1).
-    virtual bool OperatorMayStopAll() const { return false; }
+    virtual bool OperatorMayStopAll() const = 0;
     //! The numbers of the instruments, in list order.
-    virtual std::vector<uint32_t> InstrumentIds() const { return {}; }
+    virtual std::vector<uint32_t> InstrumentIds() const = 0;
     //! The trading state of an instrument and whether it is blocked; none
     //! when it no longer exists.
-    virtual std::optional<std::pair<int, bool>> InstrumentState(uint32_t) const { return std::nullopt; }
+    virtual std::optional<std::pair<int, bool>> InstrumentState(uint32_t) const = 0;
     //! Sends an instrument's new trading state and waits for the answer.
-    virtual void SendItemState(uint32_t /*instrumentId*/, int /*state*/) {}
+    virtual void SendItemState(uint32_t instrumentId, int state) = 0;
     //! A modal text message to all users.
-    virtual void SendMessageToAll(const std::string&) {}
+    virtual void SendMessageToAll(const std::string&) = 0;
     //! Asks the server for a fresh copy of a group (when it is next due).
-    virtual void ScheduleRefresh(TItemGroup&) {}
+    virtual void ScheduleRefresh(TItemGroup&) = 0;
     //! The main window's exception guard for the exception being handled
     //! (call inside its catch block; it rethrows what is not of the
     //! program's `Exception` family): false when there is no guard.
-    virtual bool HandleException() { return false; }
+    virtual bool HandleException() = 0;
 
     // The current instrument.
-    virtual InstrumentFacts Facts(const TItem&) const { return {}; }
-    virtual void Command(TItem&, InstrumentCommand) {}
+    virtual InstrumentFacts Facts(const TItem&) const = 0;
+    virtual void Command(TItem&, InstrumentCommand) = 0;
 };

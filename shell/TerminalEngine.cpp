@@ -4,6 +4,9 @@
 #include "net/Protocol.h"
 #include "shell/MarketBindings.h"
 #include "shell/ProtocolAdapters.h"
+#include "shell/Security.h"
+#include "shell/UserMessages.h"
+#include "shell/UserRights.h"
 
 #include <algorithm>
 
@@ -69,6 +72,13 @@ public:
     bool HideOtherFirmsDetails() override;
     void ScheduleRefresh(TItemGroup& group) override { protocol_->ScheduleRefresh(group); }
 
+    // The parts not built yet.
+    std::vector<StripEntry> StripMessages() const override { return messages_.StripMessages(); }
+    void SendMessageToAll(const std::string& text) override { messages_.SendToAll(text); }
+    bool AskNewPassword(const std::string& oldPassword) override { return security_.AskNewPassword(oldPassword); }
+    void FinishKeyChange() override { security_.FinishKeyChange(); }
+    bool OperatorMayStopAll() const override { return rights_.OperatorMayStopAll(); }
+
     // The instruments.
     std::vector<uint32_t> InstrumentIds() const override;
     std::optional<std::pair<int, bool>> InstrumentState(uint32_t id) const override;
@@ -94,15 +104,16 @@ private:
     void SetCaption() override { ui_.SetCaption(); }
     void SetTime(int32_t packedDate, int32_t packedTime) override { ui_.SetTime(packedDate, packedTime); }
     void MIRefreshClick() override { ui_.MIRefreshClick(); }
-    //! Key generation is not built yet.
-    void CreateGenerateKeysForm(const std::string& nick) override {
-        WriteLog("The key generation form for " + nick + " is not built yet");
-    }
-    void CloseGenerateKeysForm() override {}
-    std::string CryptoVersionText() const override { return {}; }
+    void CreateGenerateKeysForm(const std::string& nick) override { security_.CreateGenerateKeysForm(nick); }
+    void CloseGenerateKeysForm() override { security_.CloseGenerateKeysForm(); }
+    std::string CryptoVersionText() const override { return security_.CryptoVersionText(); }
     //! The current instrument's figure that the server's text shows.
     double ErrorValue(uint16_t code) const override;
     void LogServerError(uint16_t code, const std::string& text) override;
+    //! The system log tells the user, who may look for them in the orders window.
+    void OrdersDropped(int count) override {
+        WriteLog("Order requests unanswered at the new login, their fate unknown: " + std::to_string(count));
+    }
 
     // IMarketHost
     uint32_t UserFirmId() const override { return GetUserFirmId(); }
@@ -115,6 +126,8 @@ private:
         return protocol_->Session().RootGroups.WorkingDayAfter(date, n);
     }
     void ResetGrafGroup() override { protocol_->Session().RootGroups.ResetGrafGroup(); }
+    std::span<const TValuationRow> ValuationRows() const override { return lists_.Mprices.Rows(); }
+    TSignatureParts SignText(const std::string& text) override { return security_.SignText(text); }
 
     // The session's context, in force while the engine lives, and the
     // session's lists, outliving every item.
@@ -133,6 +146,9 @@ private:
     std::unique_ptr<TTradeLibraryLink> libraryLink_;
     std::unique_ptr<TTradeWriter> writer_;
     std::unique_ptr<TSessionOrderHost> orderHost_;
+    TUserMessages messages_;
+    TSessionSecurity security_;
+    TUserRights rights_;
     // A rebuild of the valuation table is queued; the token lets a queued
     // rebuild know the engine is still there.
     bool valuationQueued_ = false;

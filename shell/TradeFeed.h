@@ -92,35 +92,6 @@ public:
     virtual bool IsDocListPending() const = 0;
 };
 
-//! A market with no objects yet: every request names something unknown,
-//! and no dialog carries out an order or a transit order.
-class EmptyTradeFeedMarket : public ITradeFeedMarket {
-public:
-    bool IsDllUser() const override { return true; }
-    bool FirstUpdatePending() const override { return false; }
-    bool InstrumentExists(int32_t) const override { return false; }
-    std::optional<int32_t> FindOrderInstrument(const std::string&, int32_t) const override { return std::nullopt; }
-    bool IsRepoMarket(int32_t) const override { return false; }
-    void PutShortQuots(int32_t) override {}
-    void RemoveDllOrder(int32_t, int32_t, int32_t) override {}
-    double CalcVolume(int32_t, double, int32_t) override { return -1.0; }
-    bool HasYieldData(int32_t) const override { return false; }
-    double DohodFromPrice(int32_t, double) override { return -1.0; }
-    double PriceFromDohod(int32_t, double) override { return -1.0; }
-    std::optional<int32_t> PutExternOrder(const ExternOrder&) override { return tfNotCarriedOut; }
-    bool DoRepoDllRequest(int32_t, int32_t, int32_t) override { return false; }
-    void ConfirmDllOrder(int32_t, int32_t, int32_t) override {}
-    bool DirectOrderExists(int32_t) const override { return false; }
-    void PutExternSatisfy(int32_t, int8_t, int32_t, int8_t, const std::string&, double) override {}
-    bool DoDealConfirm(int32_t, int32_t, int32_t) override { return false; }
-    std::optional<int32_t> DoTransitConfirm(int32_t, int32_t, int32_t) override { return tfUnknownObject; }
-    std::optional<int32_t> PutExternTransit(int32_t, int8_t, int32_t, int32_t, const std::string&, double) override {
-        return tfNotCarriedOut;
-    }
-    void RequestDocList(int32_t) override {}
-    bool IsDocListPending() const override { return false; }
-};
-
 //! The order entry that carries out limit, direct and market orders (kinds
 //! 1, 3 and 4) and the acceptances of direct orders, and decides when
 //! order, acceptance and transit requests may be taken.

@@ -13,6 +13,7 @@
 #include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "tests/core/ColumnTestItems.h"
+#include "tests/support/NullCore.h"
 
 using columntest::LangGuard;
 using columntest::TestItem;
@@ -20,7 +21,7 @@ using columntest::TestItem;
 namespace {
 
 // Records the rows the grid windows are told to redraw.
-class RecordingServices : public IMainServices {
+class RecordingServices : public testenv::NullMainServices {
 public:
     RecordingServices() : previous_(InstallPart(&TSessionParts::MainServices, this)) {}
     ~RecordingServices() override { InstallPart(&TSessionParts::MainServices, previous_); }

@@ -31,12 +31,13 @@
 #include "core/WndInfo.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestMarket.h"
+#include "tests/support/NullCore.h"
 
 namespace itemtest {
 
 //! The main window as a recorder. It keeps, per group, the rows a grid
 //! window would hold, and reports any item freed while still a row.
-class RecordingMain final : public IMainServices {
+class RecordingMain final : public testenv::NullMainServices {
 public:
     struct Action {
         TChildAction action;
@@ -62,7 +63,7 @@ public:
     void DoChildInvalidate(int wndType, uint32_t gid) override { invalidates.emplace_back(wndType, gid); }
     void DoLinkedChange(TItem& item) override {
         linked.emplace_back(item.WndType(), item.ObjID);
-        if (relinkLinked) IMainServices::DoLinkedChange(item);
+        if (relinkLinked) testenv::NullMainServices::DoLinkedChange(item);
     }
     void ReshowMMQuotes(TItem& quote) override { reshown.push_back(quote.ObjID); }
     void OpenWindow(TItemGroup& group, bool testSavedList) override {
@@ -111,7 +112,7 @@ private:
     IMainServices* previous_;
 };
 
-class RecordingProtocol final : public IProtocolServices {
+class RecordingProtocol final : public testenv::NullProtocolServices {
 public:
     RecordingProtocol() { previous_ = InstallPart(&TSessionParts::ProtocolServices, this); }
     ~RecordingProtocol() override { InstallPart(&TSessionParts::ProtocolServices, previous_); }
@@ -139,6 +140,8 @@ public:
     struct Fail {};
     using Value = std::variant<int32_t, char, std::string, Fail>;
     explicit ScriptLetter(std::vector<Value> values = {}) : values_(values.begin(), values.end()) {}
+    TMask* ReadMask() override { return nullptr; }
+    MaskedPacketFields* PacketFields() override { return nullptr; }
 
     void PutChar(char) override {}
     void PutWord(uint16_t) override {}

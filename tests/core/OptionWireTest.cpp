@@ -363,6 +363,9 @@ TEST_F(OptionWireTest, ReadingWithAClearBitKeepsTheRightsByte) {
 class AskingEveryEntry final : public ILetterFields {
 public:
     explicit AskingEveryEntry(ILetterFields& letter) : l_(letter) {}
+    // No mask and no packet: the readers ask for every entry.
+    TMask* ReadMask() override { return nullptr; }
+    MaskedPacketFields* PacketFields() override { return nullptr; }
     void PutChar(char v) override { l_.PutChar(v); }
     void PutWord(std::uint16_t v) override { l_.PutWord(v); }
     void PutLong(std::int32_t v) override { l_.PutLong(v); }

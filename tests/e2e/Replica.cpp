@@ -35,6 +35,9 @@ std::string Text(const std::string& v) { return '"' + v + '"'; }
 class ComparingFields final : public ILetterFields {
 public:
     explicit ComparingFields(ILetterFields& server) : server_(server) {}
+    // Every field is asked for and compared, one read at a time.
+    TMask* ReadMask() override { return nullptr; }
+    MaskedPacketFields* PacketFields() override { return nullptr; }
 
     void GetChar(char& p) override { Take(p, [&] { server_.GetChar(p); }); }
     void GetWord(std::uint16_t& p) override { Take(p, [&] { server_.GetWord(p); }); }

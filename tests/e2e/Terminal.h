@@ -65,6 +65,7 @@ public:
     void LogServerError(std::uint16_t code, const std::string& text) override {
         serverErrors.push_back(std::to_string(code) + " " + text);
     }
+    void OrdersDropped(int count) override { droppedOrders.push_back(count); }
 
     // ---- IWaitingForm
     void ShowText(const std::string& text) override;
@@ -77,6 +78,8 @@ public:
     void putRepoConfirmStatus(std::int32_t key, std::uint16_t status) override { Status("repo", key, status); }
     void putDealConfirmStatus(std::int32_t key, std::uint16_t status) override { Status("deal", key, status); }
     void putTransitConfirmStatus(std::int32_t key, std::uint16_t status) override { Status("transitconf", key, status); }
+    void putSatisfyOrderStatus(std::int32_t key, std::uint16_t status) override { Status("satisfy", key, status); }
+    void putConfOrderStatus(std::int32_t key, std::uint16_t status) override { Status("confirm", key, status); }
 
     // ---- the settings the connection reads
     std::string host = "127.0.0.1", port;
@@ -92,6 +95,7 @@ public:
     bool waitingUp = false;
     std::vector<std::string> forms, serverErrors, statuses;
     std::vector<int> exits;  //!< the codes the program would have ended with
+    std::vector<int> droppedOrders;  //!< the user's own order requests dropped, per relogin
 
     // ---- the parts (in order of construction)
     QtPoster poster;

@@ -12,13 +12,14 @@
 #include "sim/core/Exchange.h"
 #include "sim/core/Scenario.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/NullMarket.h"
 
 namespace e2e {
 namespace {
 
 // A main window in which every instrument is selected: their orders, lines
 // and deals are loaded.
-class EverySelected final : public IMarketDesk {
+class EverySelected final : public testenv::NullMarketDesk {
 public:
     EverySelected() : previous_(InstallPart(&TSessionParts::MarketDesk, this)) {}
     ~EverySelected() override { InstallPart(&TSessionParts::MarketDesk, previous_); }

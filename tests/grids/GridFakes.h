@@ -35,6 +35,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/NullCore.h"
 
 namespace gridtest {
 
@@ -270,7 +271,7 @@ public:
 //! to each window of the group's type that shows the group (and the
 //! favourites window for instruments); a linked item's change to every
 //! window.
-class FakeDesk final : public IMainServices {
+class FakeDesk final : public testenv::NullMainServices {
 public:
     FakeDesk() { previous_ = InstallPart(&TSessionParts::MainServices, this); }
     ~FakeDesk() override { InstallPart(&TSessionParts::MainServices, previous_); }

@@ -30,6 +30,7 @@
 #include "shell/Sounds.h"
 #include "core/ItemReg.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/NullShell.h"
 
 //! A player that records what it is given to play.
 class FakePlayer : public ISoundPlayer {
@@ -46,7 +47,7 @@ public:
 };
 
 //! An engine whose state the test sets; it records what it is asked.
-class FakeEngine : public IShellEngine {
+class FakeEngine : public testenv::NullShellEngine {
 public:
     bool IsConnected() const override { return connected; }
     int ConnState() const override { return connState; }

@@ -11,11 +11,12 @@
 #include "shell/TradeFeed.h"
 #include "shell/WorkDLL.h"
 #include "tests/shell/TradeLibraryFixture.h"
+#include "tests/support/NullShell.h"
 
 namespace {
 
 // Instruments 1..9 exist; instrument 5 belongs to the repo market.
-class FakeMarket : public EmptyTradeFeedMarket {
+class FakeMarket : public testenv::NullTradeFeedMarket {
 public:
     bool IsDllUser() const override { return dllUser; }
     bool FirstUpdatePending() const override { return firstUpdate; }
@@ -216,7 +217,7 @@ TEST_F(TradeFeedTest, TransitConfirmationsGetTheMarketsAnswer) {
 // Without a dialog that carries them out, repo orders and transit orders
 // are answered "not carried out" instead of staying taken for ever.
 TEST_F(TradeFeedTest, RepoAndTransitOrdersNobodyCarriesOutAreAnswered) {
-    class KnownInstruments final : public EmptyTradeFeedMarket {
+    class KnownInstruments final : public testenv::NullTradeFeedMarket {
     public:
         bool InstrumentExists(int32_t id) const override { return id == 5; }
         std::optional<int32_t> FindOrderInstrument(const std::string&, int32_t id) const override { return id; }

@@ -26,6 +26,8 @@
 #include "market/MarketHost.h"
 #include "market/TradeWriter.h"
 #include "tests/core/OptionFakes.h"
+#include "tests/support/NullMarket.h"
+#include "tests/support/NullCore.h"
 
 namespace marketfakes {
 
@@ -186,7 +188,7 @@ private:
 };
 
 //! The session as the trading objects see it. Installs itself while alive.
-class Host final : public IMarketHost {
+class Host final : public testenv::NullMarketHost {
 public:
     Host() { previous_ = InstallPart(&TSessionParts::MarketHost, this); }
     ~Host() override { InstallPart(&TSessionParts::MarketHost, previous_); }
@@ -200,12 +202,12 @@ public:
     void RebuildValuationTable() override { ++valuationRebuilds; }
     //! The rows given, else those of the installed valuation group list.
     std::span<const TValuationRow> ValuationRows() const override {
-        return rows.empty() ? IMarketHost::ValuationRows() : std::span<const TValuationRow>(rows);
+        return rows.empty() ? NullMarketHost::ValuationRows() : std::span<const TValuationRow>(rows);
     }
     void ResetGrafGroup() override { ++grafResets; }
     //! The day the test's calendar settles on, else Monday to Friday.
     std::int32_t WorkingDayAfter(std::int32_t date, int n) const override {
-        return settlement ? settlement : IMarketHost::WorkingDayAfter(date, n);
+        return settlement ? settlement : NullMarketHost::WorkingDayAfter(date, n);
     }
     TSignatureParts SignText(const std::string& text) override {
         signedTexts.push_back(text);
@@ -232,7 +234,7 @@ private:
 //! The main window: the rows of every group, and the windows asked for.
 //! Touches every item it is told about, so that a freed one trips the
 //! address sanitizer. Installs itself while alive.
-class Main final : public IMainServices {
+class Main final : public testenv::NullMainServices {
 public:
     Main() { previous_ = InstallPart(&TSessionParts::MainServices, this); }
     ~Main() override { InstallPart(&TSessionParts::MainServices, previous_); }
@@ -274,7 +276,7 @@ private:
 
 //! The protocol layer as a recorder. A change request is kept as the body
 //! the letter carries after its header: the mask, then the fields.
-class Protocol final : public IProtocolServices {
+class Protocol final : public testenv::NullProtocolServices {
 public:
     struct Change {
         std::uint32_t gid = 0;
@@ -345,7 +347,7 @@ public:
 };
 
 //! The main window as the trading objects see it. Installs itself while alive.
-class Desk final : public IMarketDesk {
+class Desk final : public testenv::NullMarketDesk {
 public:
     Desk() { previous_ = InstallPart(&TSessionParts::MarketDesk, this); }
     ~Desk() override { InstallPart(&TSessionParts::MarketDesk, previous_); }

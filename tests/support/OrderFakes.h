@@ -16,6 +16,7 @@
 #include "market/OrderDialogs.h"
 #include "market/OrderHost.h"
 #include "tests/core/OptionFakes.h"
+#include "tests/support/NullMarket.h"
 
 namespace orderfakes {
 
@@ -182,7 +183,7 @@ private:
 
 //! The host: the tables above, the protocol-log records and the flushes
 //! asked for. Installs itself while alive.
-class Host final : public IOrderHost {
+class Host final : public testenv::NullOrderHost {
 public:
     Host() { previous_ = InstallPart(&TSessionParts::OrderHost, this); }
     ~Host() override { InstallPart(&TSessionParts::OrderHost, previous_); }

@@ -43,6 +43,7 @@
 #include "shell/SysLog.h"
 #include "shell/Waiting.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/NullShell.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void Save(QWidget* w, const QString& name) {
 }
 
 // The session of the pictures: a trader of the demo market.
-class PictureEngine : public IShellEngine {
+class PictureEngine : public testenv::NullShellEngine {
 public:
     bool IsConnected() const override { return connected; }
     SessionFacts Session() const override { return session; }
@@ -66,8 +67,6 @@ public:
         return {{1, true, false, "Msg from system: Добро пожаловать на демонстрационный рынок Zarq. Торги открыты."}};
     }
     std::optional<UserFacts> FindUserByNick(const std::string&) const override { return UserFacts{true}; }
-    int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
-    bool HideOtherFirmsDetails() override { return false; }
     bool connected = true;
     SessionFacts session;
 };

@@ -1,0 +1,7 @@
+#include "shell/NotBuilt.h"
+
+#include "core/Common.h"
+
+void TNotBuilt::Asked(const std::string& work) const {
+    if (said_.insert(work).second) WriteLog(part_ + " not built yet: " + work);
+}

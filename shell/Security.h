@@ -1,0 +1,27 @@
+#pragma once
+// Keys, certificates, passwords and signatures as the session serves them:
+// the forced change of an initial password, the password after a key change,
+// the key generation form the server asks for, the crypto library's version
+// and the signature of a text. Not built yet: each work says so once in the
+// system log and does nothing else, and the commands that lead here are
+// disabled.
+#include <string>
+
+#include "market/MarketHost.h"
+#include "shell/NotBuilt.h"
+
+class TSessionSecurity {
+public:
+    //! The password dialog for a new password; false: it did not end OK.
+    bool AskNewPassword(const std::string& oldPassword);
+    void FinishKeyChange();
+    void CreateGenerateKeysForm(const std::string& nick);
+    void CloseGenerateKeysForm();
+    //! The crypto library's version text (none).
+    std::string CryptoVersionText() const;
+    //! Raises: no text can be signed.
+    TSignatureParts SignText(const std::string& text);
+
+private:
+    TNotBuilt notBuilt_{"Keys and signatures"};
+};

@@ -1,0 +1,8 @@
+#include "shell/UserMessages.h"
+
+std::vector<StripEntry> TUserMessages::StripMessages() const {
+    notBuilt_.Asked("the received messages of the strip");
+    return {};
+}
+
+void TUserMessages::SendToAll(const std::string&) { notBuilt_.Asked("a message to all users"); }

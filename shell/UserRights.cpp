@@ -1,0 +1,6 @@
+#include "shell/UserRights.h"
+
+bool TUserRights::OperatorMayStopAll() const {
+    notBuilt_.Asked("an operator's right to stop all sessions");
+    return false;
+}

@@ -1,0 +1,102 @@
+// The parts of the program that are not built yet: each work of theirs says
+// so once in the system log, however often it is asked for, and does
+// nothing else; a signature is refused rather than made empty, and outside
+// programs' repo and transit orders are answered "not carried out".
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Exceptions.h"
+#include "core/Item.h"
+#include "shell/Charts.h"
+#include "shell/DealReports.h"
+#include "shell/MarketBindings.h"
+#include "shell/Security.h"
+#include "shell/UserMessages.h"
+#include "shell/UserRights.h"
+#include "tests/support/NullShell.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+struct Parts {
+    TUserMessages messages;
+    TSessionSecurity security;
+    TUserRights rights;
+    TCharts charts;
+    TDealReports reports;
+    testenv::NullShellEngine engine;
+    TSessionFeedMarket market{engine};
+};
+
+struct NotBuiltCase {
+    const char* what;
+    std::function<void(Parts&)> ask;
+    const char* line;
+};
+
+class NotBuilt : public ::testing::TestWithParam<NotBuiltCase> {};
+
+TEST_P(NotBuilt, SaysSoOnceAndDoesNothingElse) {
+    testenv::FakeSystemLog log;
+    Parts parts;
+    GetParam().ask(parts);
+    GetParam().ask(parts);
+    EXPECT_EQ(log.lines, std::vector<std::string>{GetParam().line});
+}
+
+class AnInstrument final : public TItem {
+public:
+    AnInstrument() : TItem(nullptr) {}
+    TWndType WndType() const override { return wtInstruments; }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, NotBuilt,
+    ::testing::Values(
+        NotBuiltCase{"strip",
+                     [](Parts& p) { EXPECT_TRUE(p.messages.StripMessages().empty()); },
+                     "Messages not built yet: the received messages of the strip"},
+        NotBuiltCase{"toAll", [](Parts& p) { p.messages.SendToAll("Sorry"); },
+                     "Messages not built yet: a message to all users"},
+        NotBuiltCase{"password", [](Parts& p) { EXPECT_FALSE(p.security.AskNewPassword("old")); },
+                     "Keys and signatures not built yet: the change of an initial password"},
+        NotBuiltCase{"keyChange", [](Parts& p) { p.security.FinishKeyChange(); },
+                     "Keys and signatures not built yet: the password after a key change"},
+        NotBuiltCase{"keysForm", [](Parts& p) { p.security.CreateGenerateKeysForm("newbie"); },
+                     "Keys and signatures not built yet: the key generation form for newbie"},
+        NotBuiltCase{"cryptoVersion", [](Parts& p) { EXPECT_EQ(p.security.CryptoVersionText(), ""); },
+                     "Keys and signatures not built yet: the crypto library's version"},
+        NotBuiltCase{"signature",
+                     [](Parts& p) { EXPECT_THROW(p.security.SignText("text="), Exception); },
+                     "Keys and signatures not built yet: a signature"},
+        NotBuiltCase{"rights", [](Parts& p) { EXPECT_FALSE(p.rights.OperatorMayStopAll()); },
+                     "Users' rights not built yet: an operator's right to stop all sessions"},
+        NotBuiltCase{"charts",
+                     [](Parts& p) {
+                         AnInstrument instrument;
+                         EXPECT_EQ(p.charts.Open(instrument, "KZTK"), nullptr);
+                     },
+                     "Charts not built yet: the chart of KZTK"},
+        NotBuiltCase{"dealReports", [](Parts& p) { p.reports.Send({}); },
+                     "Signed deal reports not built yet: a deal report"},
+        NotBuiltCase{"repoOrders",
+                     [](Parts& p) { EXPECT_EQ(p.market.PutExternOrder({}), int32_t(tfNotCarriedOut)); },
+                     "Outside programs' requests not built yet: repo orders"},
+        NotBuiltCase{"transitOrders",
+                     [](Parts& p) {
+                         EXPECT_EQ(p.market.PutExternTransit(2001, 0, 10, 7, "ALFA-01", 1849.5),
+                                   int32_t(tfNotCarriedOut));
+                     },
+                     "Outside programs' requests not built yet: transit orders"},
+        NotBuiltCase{"documents",
+                     [](Parts& p) {
+                         p.market.RequestDocList(0x7E90101);
+                         EXPECT_FALSE(p.market.IsDocListPending());
+                     },
+                     "Outside programs' requests not built yet: the list of documents"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+// Null objects of the shell's interfaces for tests: an engine with no
+// connection and nobody logged in, and a trade-library market with no
+// objects (every request names something unknown, nothing carries out an
+// order or a transit order). A fake derives from one and overrides what it
+// drives or records.
+#include "shell/ShellEngine.h"
+#include "shell/TradeFeed.h"
+
+namespace testenv {
+
+class NullShellEngine : public IShellEngine {
+public:
+    bool IsConnected() const override { return false; }
+    int ConnState() const override { return 0; }
+    void SetConnState(int) override {}
+    std::size_t QueuedBytes() const override { return 0; }
+    void MIConnectClick() override {}
+    void MIDisconnectClick() override {}
+    void UpdateTimerEvent() override {}
+    void Logout() override {}
+    void SettingsConfirmed(bool) override {}
+    void SetSocketLog(bool) override {}
+    TrafficCounts TakeTraffic() override { return {}; }
+    int64_t ConnectedAtMs() const override { return -1; }
+    void SendRefresh() override {}
+    void SendShutdown() override {}
+    void SendUpdCalendar() override {}
+    void SendClearAccounts() override {}
+    void SendPrivateData(int32_t) override {}
+    void SendTraffic(double) override {}
+    void AskFirstPending() override {}
+    SessionFacts Session() const override { return {}; }
+    std::optional<UserFacts> FindUserByNick(const std::string&) const override { return std::nullopt; }
+    std::optional<int32_t> LastCalendarDay() const override { return std::nullopt; }
+    void ClearFirstLoad() override {}
+    void RebuildValuationTable() override {}
+    std::vector<StripEntry> StripMessages() const override { return {}; }
+    bool HideOtherFirmsDetails() override { return false; }
+    void UpdateRowColor(TItem&) override {}
+    int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
+    bool AskNewPassword(const std::string&) override { return false; }
+    void FinishKeyChange() override {}
+    bool OperatorMayStopAll() const override { return false; }
+    std::vector<uint32_t> InstrumentIds() const override { return {}; }
+    std::optional<std::pair<int, bool>> InstrumentState(uint32_t) const override { return std::nullopt; }
+    void SendItemState(uint32_t, int) override {}
+    void SendMessageToAll(const std::string&) override {}
+    void ScheduleRefresh(TItemGroup&) override {}
+    bool HandleException() override { return false; }
+    InstrumentFacts Facts(const TItem&) const override { return {}; }
+    void Command(TItem&, InstrumentCommand) override {}
+};
+
+class NullTradeFeedMarket : public ITradeFeedMarket {
+public:
+    bool IsDllUser() const override { return true; }
+    bool FirstUpdatePending() const override { return false; }
+    bool InstrumentExists(int32_t) const override { return false; }
+    std::optional<int32_t> FindOrderInstrument(const std::string&, int32_t) const override { return std::nullopt; }
+    bool IsRepoMarket(int32_t) const override { return false; }
+    void PutShortQuots(int32_t) override {}
+    void RemoveDllOrder(int32_t, int32_t, int32_t) override {}
+    double CalcVolume(int32_t, double, int32_t) override { return -1.0; }
+    bool HasYieldData(int32_t) const override { return false; }
+    double DohodFromPrice(int32_t, double) override { return -1.0; }
+    double PriceFromDohod(int32_t, double) override { return -1.0; }
+    std::optional<int32_t> PutExternOrder(const ExternOrder&) override { return tfNotCarriedOut; }
+    bool DoRepoDllRequest(int32_t, int32_t, int32_t) override { return false; }
+    void ConfirmDllOrder(int32_t, int32_t, int32_t) override {}
+    bool DirectOrderExists(int32_t) const override { return false; }
+    void PutExternSatisfy(int32_t, int8_t, int32_t, int8_t, const std::string&, double) override {}
+    bool DoDealConfirm(int32_t, int32_t, int32_t) override { return false; }
+    std::optional<int32_t> DoTransitConfirm(int32_t, int32_t, int32_t) override { return tfUnknownObject; }
+    std::optional<int32_t> PutExternTransit(int32_t, int8_t, int32_t, int32_t, const std::string&, double) override {
+        return tfNotCarriedOut;
+    }
+    void RequestDocList(int32_t) override {}
+    bool IsDocListPending() const override { return false; }
+};
+
+}  // namespace testenv
