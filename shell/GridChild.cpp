@@ -20,7 +20,7 @@ TMDIChild* ActiveGridChild(TMainForm& main) { return dynamic_cast<TMDIChild*>(ma
 // The main window as the grid windows see it.
 class GridChildFactory::MainHost final : public IGridHost, public ILayoutStore {
 public:
-    explicit MainHost(TMainForm& main) : main_(main) {}
+    explicit MainHost(TMainForm& main) : main_(main), settings_(main.SettingsStore()) {}
 
     std::string User() const override { return main_.Engine().Session().loginNick; }
     bool LoggedIn() const override { return main_.Engine().Session().loggedIn; }
@@ -31,7 +31,7 @@ public:
     uint32_t UserFirmId() const override { return GetUserFirmId(); }
     int32_t ServerTime() const override { return ::ServerTime; }
     bool GradationOff() const override { return main_.Options().ColorsGrig; }
-    bool AllTradeAccountsShown() const override { return main_.AllTradeAccountsShown; }
+    bool AllTradeAccountsShown() const override { return main_.AllTradeAccountsShown(); }
     const IGridFacts* Facts() const override { return &facts_; }
 
     ILayoutStore& Layout() override { return *this; }
@@ -45,25 +45,25 @@ public:
         return ok;
     }
 
-    std::vector<std::string> LoadTabs() const override { return main_.Settings->LoadTabs(); }
-    bool SaveTab(const std::string& name, int position) override { return main_.Settings->SaveTab(name, position); }
-    void CleanTabPos() override { main_.Settings->CleanTabPos(); }
-    bool RenameTab(const std::string& from, const std::string& to) override { return main_.Settings->RenameTab(from, to); }
-    void RemoveTab(const std::string& name) override { main_.Settings->RemoveTab(name); }
-    std::string FindTabOfInstr(uint32_t id) const override { return main_.Settings->FindTabOfInstr(int32_t(id)); }
+    std::vector<std::string> LoadTabs() const override { return settings_.LoadTabs(); }
+    bool SaveTab(const std::string& name, int position) override { return settings_.SaveTab(name, position); }
+    void CleanTabPos() override { settings_.CleanTabPos(); }
+    bool RenameTab(const std::string& from, const std::string& to) override { return settings_.RenameTab(from, to); }
+    void RemoveTab(const std::string& name) override { settings_.RemoveTab(name); }
+    std::string FindTabOfInstr(uint32_t id) const override { return settings_.FindTabOfInstr(int32_t(id)); }
     std::map<uint32_t, std::string> InstrumentSheets() const override {
         // The last sheet that lists an instrument, as FindTabOfInstr answers.
         std::map<uint32_t, std::string> sheets;
         TIniFile& ini = *main_.IniFile();
-        for (const std::string& sheet : main_.Settings->LoadTabs())
-            for (const std::string& key : ini.ReadSection(main_.Settings->SheetSection(sheet))) {
+        for (const std::string& sheet : settings_.LoadTabs())
+            for (const std::string& key : ini.ReadSection(settings_.SheetSection(sheet))) {
                 int32_t id = 0;
                 if (ParseIniInteger(key, id)) sheets[uint32_t(id)] = sheet;
             }
         return sheets;
     }
     bool SaveIDInstrInTab(const std::string& sheet, uint32_t id) override {
-        return main_.Settings->SaveIDInstrInTab(sheet, int32_t(id));
+        return settings_.SaveIDInstrInTab(sheet, int32_t(id));
     }
     void SavePlacement(QWidget* window) override {
         if (auto* frame = qobject_cast<TChildFrame*>(window->parentWidget())) main_.SaveChild(*frame);
@@ -87,7 +87,7 @@ public:
         }
     }
     void RequestPleaseWait() override {
-        main_.PleaseWaitRequested = true;
+        main_.RequestPleaseWait();
         main_.ClockTimerEvent();
     }
     void ContextHelp(int) override { main_.MIContextHelpClick(); }
@@ -109,6 +109,7 @@ private:
     }
 
     TMainForm& main_;
+    TSettings& settings_;
     TMarketFacts facts_;
     TDealReports dealReports_;
 };

@@ -123,7 +123,7 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
         ownGrids_ = std::make_unique<PlainChildFactory>();
         grids_ = ownGrids_.get();
     }
-    WaitText = Str(789);
+    waitText_ = Str(789);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -773,7 +773,7 @@ MenuInputs TMainForm::MenuState() const {
     in.confOrd = options_.ConfOrd;
     in.tranMsg = options_.TranMsg;
     in.depozit = options_.Depozit;
-    if (CurInstr) in.instrument = engine_->Facts(*CurInstr);
+    if (curInstr_) in.instrument = engine_->Facts(*curInstr_);
     return in;
 }
 
@@ -799,13 +799,13 @@ void TMainForm::UpdateMenuItems() {
 void TMainForm::MenuActionsSetup() { Apply(MenuActionsRules(MenuState())); }
 
 void TMainForm::SetCurInstr(TItem* instrument) {
-    if (instrument == CurInstr) return;
+    if (instrument == curInstr_) return;
     SetCurInstrQuietly(instrument);
     UpdateMenuItems();
 }
 
 void TMainForm::SetCurInstrQuietly(TItem* instrument) {
-    CurInstr = instrument;
+    curInstr_ = instrument;
     curInstrGroup_ = instrument ? instrument->Group() : nullptr;
 }
 

@@ -86,14 +86,22 @@ public:
     // ---- state and settings
     //! The values bound to the settings file (the program's).
     const MainFormSettings& Options() const { return options_; }
-    TSettings* Settings;
-    std::string LoadStatusText, ConnStatusText;
-    uint32_t AlertColor = 0x0000FF;  //!< 0x00BBGGRR
-    bool PleaseWaitClosed = false;
-    bool PleaseWaitRequested = false;
-    bool AllTradeAccountsShown = false;
-    std::string WaitText;
-    TItem* CurInstr = nullptr;
+    //! The settings file's store (the program's).
+    TSettings& SettingsStore() const { return *Settings; }
+    //! The status bar's load and connection texts, as the clock last set them.
+    const std::string& LoadStatusText() const { return loadStatusText_; }
+    const std::string& ConnStatusText() const { return connStatusText_; }
+    //! The colour the status bar blinks in (0x00BBGGRR).
+    uint32_t AlertColor() const { return alertColor_; }
+    //! What the please-wait dialog says when it comes.
+    const std::string& WaitText() const { return waitText_; }
+    //! A grid window waits for a refill: the please-wait dialog comes at the
+    //! clock's next tick while a full update runs.
+    void RequestPleaseWait() { pleaseWaitRequested_ = true; }
+    //! Every firm's trade accounts were asked for ("all accounts").
+    bool AllTradeAccountsShown() const { return allTradeAccountsShown_; }
+    //! The current instrument: the active grid window's row (none).
+    TItem* CurInstr() const { return curInstr_; }
 
     IShellEngine& Engine() const { return *engine_; }
     //! The trade library the session uses now: none when the program has
@@ -185,7 +193,7 @@ public:
     void ReshowMMQuotes(TItem& quote) override;
     void OpenWindow(TItemGroup& group, bool testSavedList) override;
     bool Started() const override { return desktopRestored_; }
-    bool Hidden() const override { return PleaseWaitClosed; }
+    bool Hidden() const override { return pleaseWaitClosed_; }
     bool ActiveChild(uint32_t& gid) const override;
     void CloseChildren(int wndType) override;
 
@@ -336,11 +344,12 @@ private:
     void ApplyToggle(const char* action, bool MainFormSettings::*flag);
     TChildFrame* FrameOf(const IGridWindow* grid) const;
     void PlaceNewChild(TChildFrame& frame);
-    //! Sets CurInstr and remembers its group, without the menus.
+    //! Sets the current instrument and remembers its group, without the menus.
     void SetCurInstrQuietly(TItem* instrument);
     void InstrumentCommand(::InstrumentCommand command, bool guarded);
     int64_t ConnectedSeconds() const;
 
+    TSettings* Settings;
     IShellEngine* engine_;
     MainFormSettings& options_;
     //! The password typed at login.
@@ -358,7 +367,7 @@ private:
     std::unique_ptr<IGridWindowFactory> ownGrids_;
     ISoundPlayer* player_;
     std::unique_ptr<TMainFormDesk> desk_;
-    //! The group of CurInstr: the instrument goes with it.
+    //! The group of the current instrument: the instrument goes with it.
     TItemGroup* curInstrGroup_ = nullptr;
 
     QMdiArea* mdi_ = nullptr;
@@ -402,13 +411,20 @@ private:
     std::function<void(uint32_t, uint32_t)> showDirQuots_;
 
     bool desktopRestored_ = false;
+    std::string loadStatusText_, connStatusText_;
+    uint32_t alertColor_ = 0x0000FF;
+    std::string waitText_;
+    bool pleaseWaitClosed_ = false;
+    bool pleaseWaitRequested_ = false;
+    bool allTradeAccountsShown_ = false;
+    TItem* curInstr_ = nullptr;
     bool SocketLogOn = false;
     bool TrafficReportDue = true;
     bool CalendarWarned = false;
     bool ForcePasswordAsk = true;
     bool RepoDetailsHidden = false;
     bool MsgBlink = false;
-    //! The number of the sector of CurInstr (0 none), refreshed by
+    //! The number of the current instrument's sector (0 none), refreshed by
     //! UpdateMenuItems.
     uint32_t CurSector = 0;
     bool blinkOn_ = false;

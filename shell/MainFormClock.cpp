@@ -67,18 +67,18 @@ void TMainForm::RestoreDesktop() {
         // A window that does not open ends the reopening without a word.
     }
     Settings->DesktopWindowList.clear();
-    WaitText = Str(795);
+    waitText_ = Str(795);
 }
 
 void TMainForm::StartPleaseWait() {
-    pleaseWait_->SetText(QString::fromStdString(WaitText));
+    pleaseWait_->SetText(QString::fromStdString(waitText_));
     pleaseWait_->show();
     pleaseWait_->raise();
 }
 
 void TMainForm::ClosePleaseWait() {
     pleaseWait_->Finish();
-    PleaseWaitClosed = true;
+    pleaseWaitClosed_ = true;
     for (TChildFrame* frame : GridFrames())
         if (frame->Grid()->RefillPending()) frame->Grid()->Refill();
     LinkColumnsResort();
@@ -89,11 +89,11 @@ void TMainForm::ClockTimerEvent() {
     // The desktop of the first load, once a run.
     if (!s.firstUpdatePending && !desktopRestored_) RestoreDesktop();
 
-    if (s.fullUpdateRunning && desktopRestored_ && PleaseWaitClosed && PleaseWaitRequested) {
+    if (s.fullUpdateRunning && desktopRestored_ && pleaseWaitClosed_ && pleaseWaitRequested_) {
         StartPleaseWait();
-        PleaseWaitClosed = false;
-        PleaseWaitRequested = false;
-    } else if (!s.fullUpdateRunning && desktopRestored_ && !PleaseWaitClosed) {
+        pleaseWaitClosed_ = false;
+        pleaseWaitRequested_ = false;
+    } else if (!s.fullUpdateRunning && desktopRestored_ && !pleaseWaitClosed_) {
         ClosePleaseWait();
     }
 
@@ -124,11 +124,11 @@ void TMainForm::ClockTimerEvent() {
         panels_[2]->SetText({});
         panels_[3]->SetText({});
         ClockTimer.stop();
-        ConnStatusText.assign(1, '-');  // not = "-": GCC 12 takes that for an overlapping copy (its bug 105329)
+        connStatusText_.assign(1, '-');  // not = "-": GCC 12 takes that for an overlapping copy (its bug 105329)
         panels_[4]->SetDrawer({});
         panels_[4]->SetText(DisconnectedText);
         panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
-        AlertColor = 0x0000FF;
+        alertColor_ = 0x0000FF;
         ConnTimer.start();
         SetEnabled("MISSL", false);
         return;
@@ -154,7 +154,7 @@ void TMainForm::ClockTimerEvent() {
             if (CalendarWarningDue(days)) QueueOnce([days] { MsgBox(CalendarWarningText(days)); });
         }
         panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
-        LoadStatusText = ::LoadStatusText(s.keyInfoFlag, s.sessionKind, s.firstUpdatePending);
+        loadStatusText_ = ::LoadStatusText(s.keyInfoFlag, s.sessionKind, s.firstUpdatePending);
         SetEnabled("MISSL", !s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
         SetEnabled("MIGenKeysFNC", ::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
         SetEnabled("MIGenOwnKeys", ::UserType != utRoot);
@@ -180,7 +180,7 @@ void TMainForm::ClockTimerEvent() {
     f.setBold(false);
     statusBar()->setFont(f);
     blinkOn_ = false;
-    ConnStatusText = ::ConnStatusText(s.sessionKind, KeysStore);
+    connStatusText_ = ::ConnStatusText(s.sessionKind, KeysStore);
 
     if (s.keyChangePending && !keyChangeScheduled_ && engine_->FindUserByNick(options_.User)) {
         // The password after a key change, a second later: never a sleep.
@@ -211,7 +211,7 @@ void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
         f.setBold(emphasis);
         p.setFont(f);
         p.setPen(emphasis ? FromBgr(0x008000) : QColor(Qt::black));
-        p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(LoadStatusText));
+        p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(loadStatusText_));
         return;
     }
     const SessionFacts s = engine_->Session();
@@ -219,13 +219,13 @@ void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
                                                                                        : QStyle::SP_DriveNetIcon);
     icon.paint(&p, QRect(r.left() + 2, r.top() + 1, 14, 14));
     p.setPen(Qt::black);
-    p.drawText(r.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ConnStatusText));
+    p.drawText(r.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(connStatusText_));
 }
 
 void TMainForm::Blink() {
     blinkOn_ = !blinkOn_;
     QPalette p = statusBar()->palette();
-    p.setColor(QPalette::Window, blinkOn_ ? FromBgr(AlertColor) : kSilver);
+    p.setColor(QPalette::Window, blinkOn_ ? FromBgr(alertColor_) : kSilver);
     statusBar()->setPalette(p);
     QFont f = statusBar()->font();
     f.setBold(blinkOn_);
@@ -235,7 +235,7 @@ void TMainForm::Blink() {
 void TMainForm::TransitAlert() {
     panels_[4]->SetDrawer({});
     panels_[4]->SetText(NewTransitText);
-    AlertColor = 0x008000;
+    alertColor_ = 0x008000;
     TranTimer.start();
     Timer2.start();
 }

@@ -43,7 +43,7 @@ bool TMainForm::FirstUpdateGuard() const {
 
 void TMainForm::InstrumentCommand(::InstrumentCommand command, bool guarded) {
     if (guarded && FirstUpdateGuard()) return;
-    if (CurInstr) engine_->Command(*CurInstr, command);
+    if (curInstr_) engine_->Command(*curInstr_, command);
 }
 
 // ---------------------------------------------------------------- connection
@@ -246,7 +246,7 @@ void TMainForm::N20Click() {
 }
 
 void TMainForm::ShowAllPrivateDataClick() {
-    AllTradeAccountsShown = true;
+    allTradeAccountsShown_ = true;
     engine_->SendPrivateData(0);
     for (TChildFrame* frame : GridFrames()) {
         switch (frame->WndType()) {

@@ -149,8 +149,8 @@ void TMainForm::DoChildAction(TChildAction action, TItemGroup* group, TItem* ite
     if (action < caItemAdded || action > caGroupReset) throw Exception("Wrong Action in DoChildAction()");
     // The current instrument going, alone or with its group, is forgotten
     // before anything can use it.
-    if ((action == caItemDeleted && item && item == CurInstr) ||
-        (action == caGroupReset && CurInstr && group == curInstrGroup_)) {
+    if ((action == caItemDeleted && item && item == curInstr_) ||
+        (action == caGroupReset && curInstr_ && group == curInstrGroup_)) {
         SetCurInstrQuietly(nullptr);
         QueueOnce([this] { UpdateMenuItems(); });
     }

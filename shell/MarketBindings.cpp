@@ -232,13 +232,13 @@ TMainFormDesk::TMainFormDesk(TMainForm& main)
 
 TMainFormDesk::~TMainFormDesk() { InstallPart(&TSessionParts::MarketDesk, previous_); }
 
-bool TMainFormDesk::InstrSelected(uint32_t id) const { return main_.Settings->InstrSelected(int32_t(id)); }
-bool TMainFormDesk::IsFavouriteInstr(uint32_t id) const { return main_.Settings->IsFavouriteInstr(int32_t(id)); }
+bool TMainFormDesk::InstrSelected(uint32_t id) const { return main_.SettingsStore().InstrSelected(int32_t(id)); }
+bool TMainFormDesk::IsFavouriteInstr(uint32_t id) const { return main_.SettingsStore().IsFavouriteInstr(int32_t(id)); }
 void TMainFormDesk::SaveFavouriteInstr(uint32_t id, bool favourite) {
-    main_.Settings->SaveFavouriteInstr(int32_t(id), favourite);
+    main_.SettingsStore().SaveFavouriteInstr(int32_t(id), favourite);
 }
-void TMainFormDesk::RemoveIDInstrInTab(uint32_t id) { main_.Settings->RemoveIDInstrInTab(int32_t(id)); }
-TItem* TMainFormDesk::CurInstr() const { return main_.CurInstr; }
+void TMainFormDesk::RemoveIDInstrInTab(uint32_t id) { main_.SettingsStore().RemoveIDInstrInTab(int32_t(id)); }
+TItem* TMainFormDesk::CurInstr() const { return main_.CurInstr(); }
 void TMainFormDesk::SetCurInstr(TItem* instrument) { main_.SetCurInstr(instrument); }
 void TMainFormDesk::UpdateMenuItems() { main_.UpdateMenuItems(); }
 

@@ -130,8 +130,8 @@ TEST_F(ClockTest, TheServerClockTicksAndThePanelsShowIt) {
     EXPECT_EQ(Panel(1), "Server date: 31.12.2025");
     EXPECT_EQ(Panel(2), "Connection time: 01:02:03");
     EXPECT_EQ(Panel(3), "Traffic: (12) 3 456");
-    EXPECT_EQ(main->ConnStatusText, " Connected: TCP session.");
-    EXPECT_EQ(main->LoadStatusText, Str(790));
+    EXPECT_EQ(main->ConnStatusText(), " Connected: TCP session.");
+    EXPECT_EQ(main->LoadStatusText(), Str(790));
 }
 
 TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {
@@ -147,7 +147,7 @@ TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {
     EXPECT_EQ(Panel(4), " DISCONNECTED !!!");
     EXPECT_EQ(Panel(2), "");
     EXPECT_EQ(Panel(3), "");
-    EXPECT_EQ(main->AlertColor, 0x0000FFu);
+    EXPECT_EQ(main->AlertColor(), 0x0000FFu);
     const QColor before = main->statusBar()->palette().color(QPalette::Window);
     main->ConnTimerTimer();
     EXPECT_EQ(main->statusBar()->palette().color(QPalette::Window), QColor(0xFF, 0, 0));
@@ -172,7 +172,7 @@ TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {
     // The type key opens its window; a sub-group that does not exist opens nothing.
     EXPECT_NE(main->Child(14, 0), nullptr);
     EXPECT_EQ(main->GridFrames().size(), 1u);
-    EXPECT_EQ(main->WaitText, Str(795));
+    EXPECT_EQ(main->WaitText(), Str(795));
 }
 
 // Once the first full update is over, the market-maker quotes window opens
@@ -293,16 +293,17 @@ TEST_F(ClockTest, TheTrafficReportGoesOnceWithARateOfAtLeastOneSecond) {
 TEST_F(ClockTest, ThePleaseWaitDialogComesWithoutALoopAndGoesWhenTheUpdateEnds) {
     Live(utTrader);
     main->SetDesktopRestored(true);
-    main->PleaseWaitClosed = true;
+    // No update runs: the dialog is closed before anyone asks for it.
+    main->ClockTimerEvent();
+    EXPECT_TRUE(main->Hidden());
     main->OpenChild(15);
     auto* grid = dynamic_cast<StubGrid*>(main->Child(15, 0));
     grid->refillPending = true;
     engine.session.fullUpdateRunning = true;
-    main->PleaseWaitRequested = true;
+    main->RequestPleaseWait();
     main->ClockTimerEvent();  // returns: no nested loop
     EXPECT_TRUE(main->PleaseWaitWindow()->isVisible());
     EXPECT_EQ(main->PleaseWaitWindow()->windowModality(), Qt::ApplicationModal);
-    EXPECT_FALSE(main->PleaseWaitClosed);
     EXPECT_FALSE(main->Hidden());
     main->PleaseWaitWindow()->close();  // the user cannot close it
     EXPECT_TRUE(main->PleaseWaitWindow()->isVisible());
@@ -310,7 +311,7 @@ TEST_F(ClockTest, ThePleaseWaitDialogComesWithoutALoopAndGoesWhenTheUpdateEnds) 
     grid->log.clear();
     main->ClockTimerEvent();
     EXPECT_FALSE(main->PleaseWaitWindow()->isVisible());
-    EXPECT_TRUE(main->PleaseWaitClosed);
+    EXPECT_TRUE(main->Hidden());
     EXPECT_EQ(grid->log, std::vector<std::string>{"refill"});
 }
 

@@ -120,8 +120,8 @@ TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {
     EXPECT_TRUE(main.PanelText(0).startsWith("Server time: ")) << main.PanelText(0).toStdString();
     EXPECT_TRUE(main.PanelText(2).startsWith("Connection time: "));
     EXPECT_TRUE(main.PanelText(3).startsWith("Traffic: ("));
-    EXPECT_EQ(main.LoadStatusText, Str(790));
-    EXPECT_EQ(main.ConnStatusText, " Connected: TCP session.");
+    EXPECT_EQ(main.LoadStatusText(), Str(790));
+    EXPECT_EQ(main.ConnStatusText(), " Connected: TCP session.");
     std::set<int> types;
     for (TChildFrame* frame : main.GridFrames()) types.insert(frame->WndType());
     for (int type : {4, 14, 15, 29, 30}) EXPECT_TRUE(types.contains(type)) << type;

@@ -391,9 +391,9 @@ TEST_F(MainFormTest, TheRefreshGoesOutUpToAHundredThousandQueuedBytes) {
 
 TEST_F(MainFormTest, OrderCommandsWaitForTheFirstLoadWhenAsked) {
     LogIn(utTrader);
-    Root(5001, wtInstruments);
-    main->CurInstr = NewInstrument(5001, 2001, "KZTK");
-    ASSERT_NE(main->CurInstr, nullptr);
+    main->OpenChild(wtInstruments, Root(5001, wtInstruments));
+    main->SetCurInstr(NewInstrument(5001, 2001, "KZTK"));
+    ASSERT_NE(main->CurInstr(), nullptr);
     engine.session.firstUpdatePending = true;
     options.WaitFirstUpd = true;
     main->MIBuyClick();
@@ -402,7 +402,7 @@ TEST_F(MainFormTest, OrderCommandsWaitForTheFirstLoadWhenAsked) {
     options.WaitFirstUpd = false;
     main->MIBuyClick();
     EXPECT_EQ(engine.commands, std::vector<InstrumentCommand>{InstrumentCommand::Buy});
-    main->CurInstr = nullptr;
+    main->SetCurInstr(nullptr);
 }
 
 struct HelpCase {

@@ -36,7 +36,7 @@ TEST_F(MarketDeskTest, ATransitOrderBlinksTheBarGreenWithItsTextUntilTheLongTime
     main->ClockTimerEvent();
     MarketDesk().TransitAlert();
     EXPECT_EQ(main->PanelText(4), NewTransitText);
-    EXPECT_EQ(main->AlertColor, 0x008000u);
+    EXPECT_EQ(main->AlertColor(), 0x008000u);
     EXPECT_TRUE(Timer("TranTimer").isActive());
     EXPECT_TRUE(Timer("Timer2").isActive());
     // The clock's ticks leave the text while the bar blinks.
@@ -178,7 +178,7 @@ protected:
         main->UpdateMenuItems();
         ASSERT_FALSE(A("MActions")->isVisible());
         MarketDesk().SetCurInstr(kztk);
-        ASSERT_EQ(main->CurInstr, kztk);
+        ASSERT_EQ(main->CurInstr(), kztk);
         ASSERT_EQ(MarketDesk().CurInstr(), kztk);
     }
     TItemGroup* sector = nullptr;
@@ -190,12 +190,12 @@ TEST_F(MarketDeskCurrent, BringsUpTheActionsMenu) { EXPECT_TRUE(A("MActions")->i
 
 TEST_F(MarketDeskCurrent, AnotherInstrumentGoingLeavesIt) {
     sector->DeleteById(2002, true);
-    EXPECT_EQ(main->CurInstr, kztk);
+    EXPECT_EQ(main->CurInstr(), kztk);
 }
 
 TEST_F(MarketDeskCurrent, IsForgottenWhenItGoes) {
     sector->DeleteById(2001, true);
-    EXPECT_EQ(main->CurInstr, nullptr);
+    EXPECT_EQ(main->CurInstr(), nullptr);
     EXPECT_EQ(MarketDesk().CurInstr(), nullptr);
     Settle();
     main->MIBuyClick();
@@ -205,7 +205,7 @@ TEST_F(MarketDeskCurrent, IsForgottenWhenItGoes) {
 TEST_F(MarketDeskCurrent, IsForgottenWhenItsGroupGoes) {
     delete sector;
     ForgetRoot(sector);
-    EXPECT_EQ(main->CurInstr, nullptr);
+    EXPECT_EQ(main->CurInstr(), nullptr);
     Settle();
     main->MIBuyClick();
     EXPECT_TRUE(engine.commands.empty());

@@ -121,7 +121,7 @@ protected:
             if (!Name(b).starts_with("qt_") && b->isVisibleTo(&main) && b->isEnabled() && !main.Commands().Has(Name(b)))
                 bad.push_back(Name(b));
         // The order commands open the current instrument's dialogs.
-        const auto* instrument = dynamic_cast<const TInstrument*>(main.CurInstr);
+        const auto* instrument = dynamic_cast<const TInstrument*>(main.CurInstr());
         struct Needs {
             const char* entry;
             std::function<bool(const TInstrument&)> built;

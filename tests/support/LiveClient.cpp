@@ -95,7 +95,7 @@ bool LiveClient::ChooseInstrument(const TItem& instrument, int ms) {
                 grid->SetCurrentRow(row);
                 // Focus decides which window the next activation brings back.
                 grid->Grid()->setFocus();
-                return main.CurInstr == &instrument;
+                return main.CurInstr() == &instrument;
             }
             return false;
         },

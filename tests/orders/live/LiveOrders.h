@@ -170,7 +170,7 @@ protected:
         if (!instrument) return nullptr;
         instrument->SetActive(true);
         TMDIChild* w = Window(wtInstruments);
-        return w && Select(*w, id) && client.Main().CurInstr == instrument ? w : nullptr;
+        return w && Select(*w, id) && client.Main().CurInstr() == instrument ? w : nullptr;
     }
     //! The live limit orders of an instrument on the exchange at a price.
     int OrdersAt(const char* key, double price) {
