@@ -112,7 +112,7 @@ void TAboutBox::changeEvent(QEvent* event) {
     TDlg::changeEvent(event);
 }
 
-TUpdateOpt::TUpdateOpt(QWidget* parent) : QDialog(parent) {
+TUpdateOpt::TUpdateOpt(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("UpdateOpt");
     setFixedSize(382, 94);
     AdvOfficeImage1 = MakeLabel(this, "AdvOfficeImage1", {8, 14, 89, 65});
@@ -143,12 +143,12 @@ void TUpdateOpt::l_linkClick() {
 
 void TUpdateOpt::showEvent(QShowEvent* event) {
     FormActivate();
-    QDialog::showEvent(event);
+    TDlg::showEvent(event);
 }
 
 void TUpdateOpt::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-    QDialog::changeEvent(event);
+    TDlg::changeEvent(event);
 }
 
 bool TUpdateOpt::eventFilter(QObject* watched, QEvent* event) {
@@ -156,7 +156,7 @@ bool TUpdateOpt::eventFilter(QObject* watched, QEvent* event) {
         l_linkClick();
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return TDlg::eventFilter(watched, event);
 }
 
 const DepoMessage* FindDepoCounterpart(const DepoMessage& message, const std::vector<DepoMessage>& all) {

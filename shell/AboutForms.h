@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
-
 #include "ui/Dlg.h"
 
 class QLabel;
@@ -45,7 +43,7 @@ protected:
     void changeEvent(QEvent* event) override;
 };
 
-class TUpdateOpt : public QDialog {
+class TUpdateOpt : public TDlg {
     Q_OBJECT
 public:
     explicit TUpdateOpt(QWidget* parent = nullptr);

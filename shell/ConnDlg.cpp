@@ -132,12 +132,6 @@ TConnDlg::TConnDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     AutoMode = Named(new QCheckBox("Автоматическое подключение к ТС"), "AutoMode");
     WaitFirstUpd = Named(new QCheckBox, "WaitFirstUpd");
     WaitFirstUpd->setEnabled(false);
-    OKBtn = Named(new QPushButton("OK"), "OKBtn");
-    OKBtn->setDefault(true);
-    CancelBtn = Named(new QPushButton("Cancel"), "CancelBtn");
-    CancelBtn->setAutoDefault(false);
-    HelpBtn = Named(new QPushButton("&Help"), "HelpBtn");
-    HelpBtn->setAutoDefault(false);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(PageControl1, 0, 0, 1, 4);
@@ -148,6 +142,13 @@ TConnDlg::TConnDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     layout->addWidget(AutoMode, 3, 0, 1, 4);
     layout->addWidget(WaitFirstUpd, 4, 0, 1, 4);
     layout->addWidget(AutoReconnect, 5, 0, 1, 4);
+    // Made after the fields so that Tab reaches them last.
+    OKBtn = ResultButton("OKBtn", "OK", mrOk);
+    OKBtn->setDefault(true);
+    CancelBtn = ResultButton("CancelBtn", "Cancel", mrCancel);
+    CancelBtn->setAutoDefault(false);
+    HelpBtn = ResultButton("HelpBtn", "&Help", 0);
+    HelpBtn->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKBtn);
@@ -157,8 +158,6 @@ TConnDlg::TConnDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     // Wide enough for the four page names side by side.
     setMinimumWidth(std::max(560, PageControl1->tabBar()->sizeHint().width() + 40));
 
-    CloseWith(OKBtn, mrOk);
-    CloseWith(CancelBtn, mrCancel);
     connect(SSLSession, &QCheckBox::clicked, this, &TConnDlg::SSLSessionClick);
     connect(RadioGroupKeys, &RadioGroup::itemIndexChanged, this, &TConnDlg::RadioGroupKeysClick);
     connect(Interval, &QLineEdit::textChanged, this, &TConnDlg::IntervalChange);

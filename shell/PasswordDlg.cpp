@@ -29,13 +29,6 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     EditPasswordIKey->setEchoMode(QLineEdit::Password);
     OffInstrum = new QCheckBox("Не подключать инструменты");
     OffInstrum->setObjectName("OffInstrum");
-    OKBtn = new QPushButton("OK");
-    OKBtn->setObjectName("OKBtn");
-    CancelBtn = new QPushButton("Cancel");
-    CancelBtn->setObjectName("CancelBtn");
-    ButtonSettings = new QPushButton("Settings");
-    ButtonSettings->setObjectName("ButtonSettings");
-    for (QPushButton* b : {OKBtn, CancelBtn, ButtonSettings}) b->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label2, 0, 0);
@@ -45,6 +38,11 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     grid->addWidget(LabelPasswordIkey, 2, 0);
     grid->addWidget(EditPasswordIKey, 2, 1);
     grid->addWidget(OffInstrum, 3, 0, 1, 2);
+    // Made after the fields so that Tab reaches them last.
+    OKBtn = ResultButton("OKBtn", "OK", mrOk);
+    CancelBtn = ResultButton("CancelBtn", "Cancel", mrCancel);
+    ButtonSettings = ResultButton("ButtonSettings", "Settings", mrSettings);
+    for (QPushButton* b : {OKBtn, CancelBtn, ButtonSettings}) b->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
@@ -52,9 +50,6 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     grid->addLayout(buttons, 4, 0, 1, 2);
     setMinimumWidth(320);
 
-    CloseWith(OKBtn, mrOk);
-    CloseWith(CancelBtn, mrCancel);
-    CloseWith(ButtonSettings, mrSettings);
     for (QWidget* w : std::initializer_list<QWidget*>{UserName, Password, EditPasswordIKey, OffInstrum, OKBtn,
                                                       CancelBtn, ButtonSettings})
         w->installEventFilter(this);

@@ -1,6 +1,5 @@
 #include "shell/ScreenLock.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,7 +11,7 @@
 #include "shell/ShellSeams.h"
 
 TFSSaver::TFSSaver(std::function<QString()> password, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), password_(std::move(password)) {
+    : THeldDlg(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), password_(std::move(password)) {
     setObjectName("FSSaver");
     setWindowTitle("Доступ заблокирован");
     setWindowModality(Qt::ApplicationModal);
@@ -56,21 +55,14 @@ void TFSSaver::showEvent(QShowEvent* event) {
     Panel1->move(width() / 2 - Panel1->width() / 2, height() / 2 - Panel1->height() / 2);
     Password->clear();
     Password->setFocus();
-    QDialog::showEvent(event);
+    THeldDlg::showEvent(event);
 }
 
 void TFSSaver::BitBtn1Click() {
     if (Password->text() == (password_ ? password_() : QString())) {
         unlocked_ = true;
-        done(1);
+        done(mrOk);
         return;
     }
     AppMsgBox("Неверный пароль!", "Ошибка", MB_OK);
-}
-
-void TFSSaver::closeEvent(QCloseEvent* event) {
-    if (unlocked_)
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
 }

@@ -4,14 +4,13 @@
 // letter case included). Neither Esc nor a close request removes it.
 #include <functional>
 
-#include <QDialog>
+#include "ui/Dlg.h"
 
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TFSSaver : public QDialog {
+class TFSSaver : public THeldDlg {
     Q_OBJECT
 public:
     //! `password` gives the session's password at the moment of each try.
@@ -23,16 +22,12 @@ public:
     void BitBtn1Click();
 
     QLabel* Label1;
-    QFrame* Panel1;
     QLabel* L_Password;
     QLineEdit* Password;
     QPushButton* BitBtn1;
 
-    void reject() override {}
-
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::function<QString()> password_;

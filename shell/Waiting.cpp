@@ -1,6 +1,5 @@
 #include "shell/Waiting.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -44,7 +43,7 @@ void BusySign::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-TWaitingForm::TWaitingForm(QWidget* parent) : QDialog(parent, kNoCloseBox) {
+TWaitingForm::TWaitingForm(QWidget* parent) : THeldDlg(parent, kNoCloseBox) {
     setObjectName("WaitingForm");
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(401, 83);
@@ -64,24 +63,14 @@ TWaitingForm::TWaitingForm(QWidget* parent) : QDialog(parent, kNoCloseBox) {
 void TWaitingForm::ShowText(const QString& text) {
     if (isVisible()) return;
     lblText->setText(text);
-    closing_ = false;
     exec();
 }
 
 void TWaitingForm::Close() {
-    if (!isVisible()) return;
-    closing_ = true;
-    done(2);
+    if (isVisible()) done(mrCancel);
 }
 
-void TWaitingForm::closeEvent(QCloseEvent* event) {
-    if (closing_)
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
-}
-
-TPleaseWait::TPleaseWait(QWidget* parent) : QDialog(parent, kNoCloseBox) {
+TPleaseWait::TPleaseWait(QWidget* parent) : THeldDlg(parent, kNoCloseBox) {
     setObjectName("PleaseWait");
     setWindowTitle("Loading...");
     setWindowModality(Qt::ApplicationModal);
@@ -98,15 +87,4 @@ TPleaseWait::TPleaseWait(QWidget* parent) : QDialog(parent, kNoCloseBox) {
 
 void TPleaseWait::SetText(const QString& text) { Text->setText(text); }
 
-void TPleaseWait::Finish() {
-    finishing_ = true;
-    hide();
-    finishing_ = false;
-}
-
-void TPleaseWait::closeEvent(QCloseEvent* event) {
-    if (finishing_)
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
-}
+void TPleaseWait::Finish() { hide(); }

@@ -2,8 +2,9 @@
 // The forms that take the user's whole attention for a while: the waiting
 // form of a request that waits for the server's answer, the please-wait
 // dialog of a full load, and the moving busy sign both show.
-#include <QDialog>
 #include <QTimer>
+
+#include "ui/Dlg.h"
 
 class QLabel;
 
@@ -26,7 +27,7 @@ private:
 //! The waiting form. ShowText runs a nested loop (the answer is received
 //! and handled inside it) until the caller closes the form; neither Esc
 //! nor the window's close request ends it.
-class TWaitingForm : public QDialog {
+class TWaitingForm : public THeldDlg {
     Q_OBJECT
 public:
     explicit TWaitingForm(QWidget* parent = nullptr);
@@ -37,20 +38,12 @@ public:
     void Close();
     QLabel* lblText;
     BusySign* ImgProc;
-
-    void reject() override {}
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    bool closing_ = false;
 };
 
 //! The please-wait dialog of a full load: shown without a loop of its own
 //! (application modal: the main window takes no input while it is up),
 //! closed by the main window's clock.
-class TPleaseWait : public QDialog {
+class TPleaseWait : public THeldDlg {
     Q_OBJECT
 public:
     explicit TPleaseWait(QWidget* parent = nullptr);
@@ -58,12 +51,4 @@ public:
     //! Takes it off the screen; the only way it goes.
     void Finish();
     QLabel* Text;
-
-    void reject() override {}
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    bool finishing_ = false;
 };

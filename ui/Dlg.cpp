@@ -1,11 +1,12 @@
 #include "ui/Dlg.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TDlg::TDlg(QWidget* parent, Frame frame) : QDialog(parent) {
+TDlg::TDlg(QWidget* parent, Frame frame, Qt::WindowFlags flags) : QDialog(parent, flags) {
     switch (frame) {
         case Frame::Option: MakeOptionFrame(); break;
         case Frame::Resizable: MakeResizableFrame(); break;
@@ -85,3 +86,9 @@ QHBoxLayout* TDlg::ButtonRow(std::initializer_list<TButtonDef> buttons) {
     }
     return row;
 }
+
+THeldDlg::THeldDlg(QWidget* parent, Qt::WindowFlags flags) : TDlg(parent, Frame::None, flags) {}
+
+// done() closes the form without a close event of its own, so what comes
+// here is always the user's or a window system's request.
+void THeldDlg::closeEvent(QCloseEvent* event) { event->ignore(); }

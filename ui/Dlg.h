@@ -8,7 +8,8 @@
 // dialog's size. A form that
 // lays out its own controls asks for no frame and makes its buttons here: a
 // button only closes the form, whatever checks follow run after its loop has
-// returned.
+// returned. A held form (THeldDlg) is one the user cannot dismiss: the
+// program ends it.
 #include <initializer_list>
 
 #include <QDialog>
@@ -37,7 +38,7 @@ public:
     //! same parts following the dialog's size; none (the form lays out its own).
     enum class Frame { Option, Resizable, None };
 
-    explicit TDlg(QWidget* parent = nullptr, Frame frame = Frame::Option);
+    explicit TDlg(QWidget* parent = nullptr, Frame frame = Frame::Option, Qt::WindowFlags flags = {});
 
     //! Enter: OK.
     void accept() override { done(mrOk); }
@@ -63,4 +64,19 @@ public:
 private:
     void MakeOptionFrame();
     void MakeResizableFrame();
+};
+
+//! A form without a frame that neither Escape nor the close box ends: only
+//! the program does (done, hide).
+class THeldDlg : public TDlg {
+    Q_OBJECT
+public:
+    explicit THeldDlg(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+    //! Escape: nothing.
+    void reject() override {}
+
+protected:
+    //! The close box and close(): refused.
+    void closeEvent(QCloseEvent* event) override;
 };

@@ -1,6 +1,8 @@
 // The dialog base: the program's modal results however a dialog ends, the
-// option dialogs' frame, and the buttons a form makes for itself.
+// option dialogs' frame, the buttons a form makes for itself, and the held
+// forms the user cannot dismiss.
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include <QFrame>
@@ -115,5 +117,40 @@ TEST(ButtonRow, OkIsTheDefaultAndAFocusedButtonTakesNoEnter) {
     });
     EXPECT_EQ(dlg.exec(), 1) << "Enter on another button is OK";
 }
+
+// ---------------------------------------------------------------- held forms
+
+std::string EndingName(Ending ending) {
+    switch (ending) {
+        case Ending::Enter: return "Enter";
+        case Ending::Escape: return "Escape";
+        case Ending::CloseBox: return "CloseBox";
+    }
+    return "?";
+}
+
+class HeldDlgEndings : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(HeldDlgEndings, LeaveItUpAndOnlyTheProgramEndsIt) {
+    THeldDlg dlg;
+    InLoop([&dlg, ending = GetParam()] {
+        switch (ending) {
+            case Ending::Enter: QTest::keyClick(&dlg, Qt::Key_Return); break;
+            case Ending::Escape: QTest::keyClick(&dlg, Qt::Key_Escape); break;
+            case Ending::CloseBox: dlg.close(); break;
+        }
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.done(TDlg::mrCancel);
+        if (dlg.isVisible()) {
+            ADD_FAILURE() << "done() left the form up";
+            dlg.hide();
+        }
+    });
+    EXPECT_EQ(dlg.exec(), 2);
+    EXPECT_EQ(dlg.Button1, nullptr) << "a held form has no frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, HeldDlgEndings, ::testing::Values(Ending::Enter, Ending::Escape, Ending::CloseBox),
+                         [](const auto& info) { return EndingName(info.param); });
 
 }  // namespace
