@@ -34,6 +34,7 @@
 #include "shell/FirmSecDlg.h"
 #include "shell/LogMsg.h"
 #include "shell/LogWindows.h"
+#include "shell/MainFormDesk.h"
 #include "shell/MarketBindings.h"
 #include "shell/PlainChild.h"
 #include "shell/ProtocolLog.h"

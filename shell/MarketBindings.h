@@ -5,13 +5,12 @@
 //                         library (ITradeLibrary over the binding)
 //   TSessionFeedMarket    the trade library's feed reaches the instruments and
 //                         transit orders the session holds (ITradeFeedMarket)
-//   TMainFormDesk         the objects reach the main window (IMarketDesk)
 //   TSessionOrderHost     orders, deals and repo obligations reach the
 //                         library's tables and the protocol log (IOrderHost)
 //
-// The main window makes the feed's market and the desk; the engine of the
-// running program makes the library links and the order host for its
-// session (IMarketHost).
+// The main window makes the feed's market (and its desk, shell/MainFormDesk.h);
+// the engine of the running program makes the library links and the order
+// host for its session (IMarketHost).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,13 +18,11 @@
 #include "market/MarketHost.h"
 #include "market/OrderHost.h"
 #include "market/TradeWriter.h"
-#include "shell/Charts.h"
 #include "shell/NotBuilt.h"
 #include "shell/TradeFeed.h"
 
 class IShellEngine;
 class TInstrument;
-class TMainForm;
 class TWorkDLL;
 
 class TTradeLibraryLink final : public ITradeLibrary {
@@ -129,36 +126,4 @@ public:
 private:
     const IShellEngine& engine_;
     TNotBuilt notBuilt_{"Outside programs' requests"};
-};
-
-//! The main window as the trading objects see it; installs itself for its
-//! lifetime. Charts are not built yet.
-class TMainFormDesk final : public IMarketDesk {
-public:
-    explicit TMainFormDesk(TMainForm& main);
-    ~TMainFormDesk() override;
-    TMainFormDesk(const TMainFormDesk&) = delete;
-    TMainFormDesk& operator=(const TMainFormDesk&) = delete;
-
-    bool InstrSelected(uint32_t instrumentId) const override;
-    bool IsFavouriteInstr(uint32_t instrumentId) const override;
-    void SaveFavouriteInstr(uint32_t instrumentId, bool favourite) override;
-    void RemoveIDInstrInTab(uint32_t instrumentId) override;
-    TItem* CurInstr() const override;
-    void SetCurInstr(TItem* instrument) override;
-    void UpdateMenuItems() override;
-    void PlaySound(int n) override;
-    bool ShowBest() const override;
-    void SetQuotCaption(uint32_t quotGid, const std::string& text, bool fixing) override;
-    TItem* ActiveFirmDirQuot() const override;
-    IChartWindow* OpenChart(TItem& instrument, const std::string& title) override {
-        return charts_.Open(instrument, title);
-    }
-    void TransitAlert() override;
-    bool TransitMsg() const override;
-
-private:
-    TMainForm& main_;
-    IMarketDesk* previous_;
-    TCharts charts_;
 };
