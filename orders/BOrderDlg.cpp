@@ -68,7 +68,7 @@ void TBOrderDlg::SpreadKind::SetItemIndex(int index) {
 
 // ---- the form
 
-TBOrderDlg::TBOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TModelForm(parent) {
+TBOrderDlg::TBOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TOrderViewForm(parent) {
     setObjectName("BOrderDlg");
     setMinimumWidth(620);
     Build();
@@ -233,11 +233,6 @@ void TBOrderDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncBox(*trdAcc_, model_->Accounts(), model_->SellIndex());
     SyncBox(*bTrdAcc_, model_->Accounts(), model_->BuyIndex());
-}
-
-int TBOrderDlg::Exec() {
-    Apply();
-    return exec();
 }
 
 int TBOrderDlg::Confirm() {

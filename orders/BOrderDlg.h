@@ -10,8 +10,8 @@
 #include <string>
 
 #include "orders/ConfOrdDlg.h"
+#include "orders/OrderViewForm.h"
 #include "orders/model/BOrderDlgModel.h"
-#include "ui/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QButtonGroup;
@@ -25,7 +25,7 @@ public:
     explicit TConfBOrderDlg(QWidget* parent = nullptr);
 };
 
-class TBOrderDlg final : public TModelForm, public IOrderDlgView {
+class TBOrderDlg final : public TOrderViewForm {
     Q_OBJECT
 public:
     TBOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent = nullptr);
@@ -35,15 +35,11 @@ public:
     TConfBOrderDlg& Confirmation() { return *confirm_; }
 
     // IOrderDlgView
-    int Exec() override;
     int Confirm() override;
     void Apply() override;
-    void Focus(const std::string& name, bool select) override { FocusControl(name, select); }
-    void Post(std::function<void()> call) override { PostCall(std::move(call)); }
     void SetTimer(bool) override {}
 
 protected:
-    void Refresh() override { Apply(); }
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -39,7 +39,7 @@ QFrame* Panel(const char* name, QWidget* parent, QFrame::Shape shape) {
 
 // ---- what the two forms share
 
-TDirectForm::TDirectForm(QWidget* parent) : TModelForm(parent) { editWidth = 140; }
+TDirectForm::TDirectForm(QWidget* parent) : TOrderViewForm(parent) { editWidth = 140; }
 
 QPlainTextEdit* TDirectForm::Memo(const char* name, QWidget* parent) {
     auto* memo = new QPlainTextEdit(parent);

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "orders/OrderViewForm.h"
 #include "orders/model/DirSatDlgModel.h"
 #include "orders/model/DirectDlgModel.h"
 #include "ui/FormLooks.h"
-#include "ui/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QComboBox;
@@ -24,9 +24,9 @@ class QPlainTextEdit;
 class QVBoxLayout;
 class TNumberEdit;
 
-//! What the two forms share: named edits bound to control adapters, the
-//! view calls of a model, handlers that run one at a time.
-class TDirectForm : public TModelForm, public IOrderDlgView {
+//! What the two forms share: the frame around the instrument's name, the
+//! memo and the bill's parameters, and a loop that fits the form first.
+class TDirectForm : public TOrderViewForm {
     Q_OBJECT
 public:
     explicit TDirectForm(QWidget* parent);
@@ -34,8 +34,6 @@ public:
     // IOrderDlgView (the confirmation and the timer are not used).
     int Exec() override;
     int Confirm() override { return 1; }
-    void Focus(const std::string& name, bool select) override { FocusControl(name, select); }
-    void Post(std::function<void()> call) override { PostCall(std::move(call)); }
     void SetTimer(bool) override {}
 
 protected:
@@ -50,7 +48,6 @@ protected:
         QGridLayout* fields = nullptr;
     };
     Parts MakeFrame();
-    void Refresh() override { Apply(); }
     QPlainTextEdit* Memo(const char* name, QWidget* parent);
     //! The bill's parameters, in a group box named GroupBox1.
     void BillBox(QGridLayout* grid, int row, QWidget* parent);

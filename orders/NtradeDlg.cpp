@@ -9,7 +9,7 @@
 #include "ui/FormLooks.h"
 #include "ui/NumberEdit.h"
 
-TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TModelForm(parent) {
+TNtradeDlg::TNtradeDlg(IOrderEntryHost& host, QWidget* parent) : TOrderViewForm(parent) {
     setObjectName("NtradeDlg");
     setWindowTitle("Обязательная котировка маркет-мейкера");
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -80,9 +80,4 @@ void TNtradeDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncBox(*firm_, model_->Firms(), model_->FirmIndex());
     SyncBox(*instr_, model_->Instruments(), model_->InstrIndex());
-}
-
-int TNtradeDlg::Exec() {
-    Apply();
-    return exec();
 }

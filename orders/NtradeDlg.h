@@ -4,13 +4,13 @@
 #include <deque>
 #include <memory>
 
+#include "orders/OrderViewForm.h"
 #include "orders/model/NtradeDlgModel.h"
-#include "ui/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QComboBox;
 
-class TNtradeDlg final : public TModelForm, public IOrderDlgView {
+class TNtradeDlg final : public TOrderViewForm {
     Q_OBJECT
 public:
     TNtradeDlg(IOrderEntryHost& host, QWidget* parent = nullptr);
@@ -19,15 +19,9 @@ public:
     TNtradeDlgModel& Model() { return *model_; }
 
     // IOrderDlgView
-    int Exec() override;
     int Confirm() override { return 1; }
     void Apply() override;
-    void Focus(const std::string& name, bool select) override { FocusControl(name, select); }
-    void Post(std::function<void()> call) override { PostCall(std::move(call)); }
     void SetTimer(bool) override {}
-
-protected:
-    void Refresh() override { Apply(); }
 
 private:
     std::unique_ptr<TNtradeDlgModel> model_;

@@ -17,7 +17,7 @@
 #include "orders/ConfOrdDlg.h"
 #include "ui/NumberEdit.h"
 
-TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TModelForm(parent) {
+TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TOrderViewForm(parent) {
     setObjectName("OrderDlg");
     Build();
     model_ = std::make_unique<TOrderDlgModel>(Controls(), host, busy);
@@ -343,11 +343,6 @@ void TOrderDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
     TranslateRadios(*this, {{"Direction", 494, 495}, {"Type", 498, 499}});
-}
-
-int TOrderDlg::Exec() {
-    Apply();
-    return exec();
 }
 
 int TOrderDlg::Confirm() {

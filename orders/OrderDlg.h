@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "orders/OrderViewForm.h"
 #include "orders/model/OrderDlgModel.h"
 #include "ui/FormLooks.h"
-#include "ui/ModelForm.h"
 #include "ui/QtControls.h"
 
 class QComboBox;
@@ -25,7 +25,7 @@ class QTimer;
 class TConfOrdDlg;
 class TNumberEdit;
 
-class TOrderDlg final : public TModelForm, public IOrderDlgView {
+class TOrderDlg final : public TOrderViewForm {
     Q_OBJECT
 public:
     TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent = nullptr);
@@ -35,15 +35,11 @@ public:
     TConfOrdDlg& Confirmation() { return *confirm_; }
 
     // IOrderDlgView
-    int Exec() override;
     int Confirm() override;
     void Apply() override;
-    void Focus(const std::string& name, bool select) override { FocusControl(name, select); }
-    void Post(std::function<void()> call) override { PostCall(std::move(call)); }
     void SetTimer(bool on) override;
 
 protected:
-    void Refresh() override { Apply(); }
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
