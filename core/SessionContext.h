@@ -31,16 +31,19 @@
 #include <utility>
 
 class IAccountDialogs;
+class IAdminDialogs;
 class IClock;
 class IMainServices;
 class IMarketDesk;
-class IMarketDialogs;
 class IMarketHost;
 class IMessageBoxPresenter;
+class IMessageDialogs;
 class IOrderDialogs;
+class IOrderEntryDialogs;
 class IOrderHost;
 class IProtocolLog;
 class IProtocolServices;
+class ISecurityDialogs;
 class ISystemLog;
 class TCommandList;
 class TMpriceList;
@@ -61,10 +64,15 @@ struct TSessionParts {
     // ---- the market's (market/)
     IMarketHost* MarketHost = nullptr;
     IMarketDesk* MarketDesk = nullptr;
-    IMarketDialogs* MarketDialogs = nullptr;
-    IOrderDialogs* OrderDialogs = nullptr;
     IOrderHost* OrderHost = nullptr;
+    //! The dialogs, one provider per feature (market/MarketDialogs.h,
+    //! OrderDialogs.h, AccountDialogs.h).
+    IOrderDialogs* OrderDialogs = nullptr;
+    IOrderEntryDialogs* OrderEntryDialogs = nullptr;
+    IAdminDialogs* AdminDialogs = nullptr;
     IAccountDialogs* AccountDialogs = nullptr;
+    ISecurityDialogs* SecurityDialogs = nullptr;
+    IMessageDialogs* MessageDialogs = nullptr;
     //! The lists that outlive every item of the session (orders, deals and
     //! obligations; valuation groups; market-maker obligations; commands).
     TTradingLists* TradingLists = nullptr;
@@ -107,10 +115,13 @@ public:
     // ---- market's parts (defined in market/)
     IMarketHost& MarketHost() const;
     IMarketDesk& MarketDesk() const;
-    IMarketDialogs& MarketDialogs() const;
-    IOrderDialogs& OrderDialogs() const;
     IOrderHost& OrderHost() const;
+    IOrderDialogs& OrderDialogs() const;
+    IOrderEntryDialogs& OrderEntryDialogs() const;
+    IAdminDialogs& AdminDialogs() const;
     IAccountDialogs& AccountDialogs() const;
+    ISecurityDialogs& SecurityDialogs() const;
+    IMessageDialogs& MessageDialogs() const;
     TTradingLists* TradingLists() const { return Parts.TradingLists; }
     TMpriceList* MpriceList() const { return Parts.MpriceList; }
     TNtradeList* NtradeList() const { return Parts.NtradeList; }

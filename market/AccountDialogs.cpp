@@ -1,35 +1,33 @@
 #include "market/AccountDialogs.h"
 
+#include "core/Exceptions.h"
+
 namespace {
 
-// No dialogs yet: no controls, nothing opens.
-class NoDialogs final : public IAccountDialogs {};
+// No provider: the fields bind no control, and no dialog can open.
+class NoAccountDialogs final : public IAccountDialogs {
+public:
+    const TCashAccDlgBinding& CashAccDlg() const override { return cash_; }
+    const TTrdAccDlgBinding& TrdAccDlg() const override { return trd_; }
+    const TPosAccDlgBinding& PosAccDlg() const override { return pos_; }
+    const TCmdDlgBinding& CmdDlg() const override { return cmd_; }
+    void ShowCashAccDlg(TItem*) override { Refuse(); }
+    void ShowTrdAccDlg(TItem*) override { Refuse(); }
+    void ShowPosAccDlg(TItem*, std::uint32_t) override { Refuse(); }
+    void ShowCmdDlg(TItem*, std::uint16_t) override { Refuse(); }
 
-constinit NoDialogs none;
+private:
+    [[noreturn]] static void Refuse() { throw Exception("No AccountDialogs installed"); }
+
+    TCashAccDlgBinding cash_;
+    TTrdAccDlgBinding trd_;
+    TPosAccDlgBinding pos_;
+    TCmdDlgBinding cmd_;
+};
+
+constinit NoAccountDialogs none;
 
 }  // namespace
-
-const TCashAccDlgBinding& IAccountDialogs::CashAccDlg() const {
-    static const TCashAccDlgBinding empty;
-    return empty;
-}
-const TTrdAccDlgBinding& IAccountDialogs::TrdAccDlg() const {
-    static const TTrdAccDlgBinding empty;
-    return empty;
-}
-const TPosAccDlgBinding& IAccountDialogs::PosAccDlg() const {
-    static const TPosAccDlgBinding empty;
-    return empty;
-}
-const TCmdDlgBinding& IAccountDialogs::CmdDlg() const {
-    static const TCmdDlgBinding empty;
-    return empty;
-}
-
-void IAccountDialogs::ShowCashAccDlg(TItem*) {}
-void IAccountDialogs::ShowTrdAccDlg(TItem*) {}
-void IAccountDialogs::ShowPosAccDlg(TItem*, std::uint32_t) {}
-void IAccountDialogs::ShowCmdDlg(TItem*, std::uint16_t) {}
 
 IAccountDialogs& TSessionContext::AccountDialogs() const {
     return Parts.AccountDialogs ? *Parts.AccountDialogs : none;

@@ -2,9 +2,9 @@
 // The dialogs of cash, trade and position accounts and of scheduled
 // commands as the account and command classes see them: the controls and
 // variables their field descriptors bind to, and the calls that open them.
-// The exchange staff's forms fill the bindings before the field lists are
-// built (TItemReg::DefineAllOptions) and install themselves into the
-// session context; tests install fakes. A control left out (nullptr)
+// The program installs the staff's administration as their provider before
+// the field lists are built (TItemReg::DefineAllOptions); tests install
+// fakes. A control left out (nullptr)
 // makes its descriptor read the field from the server and never send it.
 #include <cstdint>
 
@@ -92,21 +92,22 @@ public:
     virtual ~IAccountDialogs() = default;
 
     //! The controls the descriptors bind to; read once, when the field lists
-    //! are built. The bodies give bindings without controls.
-    virtual const TCashAccDlgBinding& CashAccDlg() const;
-    virtual const TTrdAccDlgBinding& TrdAccDlg() const;
-    virtual const TPosAccDlgBinding& PosAccDlg() const;
-    virtual const TCmdDlgBinding& CmdDlg() const;
+    //! are built.
+    virtual const TCashAccDlgBinding& CashAccDlg() const = 0;
+    virtual const TTrdAccDlgBinding& TrdAccDlg() const = 0;
+    virtual const TPosAccDlgBinding& PosAccDlg() const = 0;
+    virtual const TCmdDlgBinding& CmdDlg() const = 0;
 
-    // The dialogs, modal; an item none is a new item. The bodies open nothing.
-    virtual void ShowCashAccDlg(TItem* account);
-    virtual void ShowTrdAccDlg(TItem* account);
+    // The dialogs, modal; an item none is a new item.
+    virtual void ShowCashAccDlg(TItem* account) = 0;
+    virtual void ShowTrdAccDlg(TItem* account) = 0;
     //! A position of a trade account (given by number; 0 with a position).
-    virtual void ShowPosAccDlg(TItem* position, std::uint32_t tradeAccountId);
+    virtual void ShowPosAccDlg(TItem* position, std::uint32_t tradeAccountId) = 0;
     //! A command, or a new command of an object type (63, 64, 105).
-    virtual void ShowCmdDlg(TItem* command, std::uint16_t newObjType);
+    virtual void ShowCmdDlg(TItem* command, std::uint16_t newObjType) = 0;
 };
 
-//! The dialogs of the context in force: a stand-in without controls that
-//! opens nothing, until the program or a test installs its own.
+//! The dialogs of the context in force. While none is installed (in tests
+//! that do not ask for them) the bindings have no controls and opening a
+//! dialog raises an Exception naming the part.
 inline IAccountDialogs& AccountDialogs() { return SessionContext().AccountDialogs(); }

@@ -22,7 +22,7 @@ using namespace fieldflags;
 
 void TCurr::DefineOptions() {
     TItem::DefineOptions();
-    const TCurrDlgBinding& d = MarketDialogs().CurrDlg();
+    const TCurrDlgBinding& d = AdminDialogs().CurrDlg();
     TOpList& list = *Options();
     list.Emplace<TStrOption>(&TCurr::ShortName, 10, d.Name, f3);
     list.Emplace<TStrOption>(&TCurr::FullNameRus, 60, d.FullNameRus, f15);
@@ -36,9 +36,9 @@ void TCurr::DefineColumns() {
     AddCol(std::make_unique<TFix4Column>(173, false, ColShowAlways, this, &UstKurs));
 }
 
-void TCurr::AddItem() { MarketDialogs().ShowCurrDlg(nullptr); }
+void TCurr::AddItem() { AdminDialogs().ShowCurrDlg(nullptr); }
 
-void TCurr::Properties() { MarketDialogs().ShowCurrDlg(this); }
+void TCurr::Properties() { AdminDialogs().ShowCurrDlg(this); }
 
 bool TCurr::Offers(TItemEntry entry, int n) const {
     if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Administration);
@@ -49,7 +49,7 @@ bool TCurr::Offers(TItemEntry entry, int n) const {
 
 void TDepoMsg::DefineOptions() {
     TItem::DefineOptions();
-    const TDepoMsgDlgBinding& d = MarketDialogs().DepoMsgDlg();
+    const TDepoMsgDlgBinding& d = AdminDialogs().DepoMsgDlg();
     TOpList& list = *Options();
     list.Emplace<TIDOption>(&TDepoMsg::InstrumentId, nullptr, f2);
     list.Emplace<TUINTOption>(&TDepoMsg::Number, nullptr, f2);
@@ -126,7 +126,7 @@ void TDepoMsg::Send() {
 
 void TDepoMsg::Properties() {
     ItemToControls();
-    MarketDialogs().ShowDepoMsgDlg(*this);
+    AdminDialogs().ShowDepoMsgDlg(*this);
 }
 
 bool TDepoMsg::Offers(TItemEntry entry, int n) const {

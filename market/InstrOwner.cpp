@@ -135,7 +135,7 @@ void TInstrOwner::DefineOptions() {
 }
 
 void TInstrOwner::DefineNames(int fullLength, int shortLength) {
-    const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
+    const TInstrDlgBinding& d = AdminDialogs().InstrDlg();
     TOpList& list = *Options();
     list.Emplace<TStrOption>(&TInstrOwner::FullNameRus, fullLength, d.FullNameRus, f15);
     list.Emplace<TStrOption>(&TInstrOwner::FullNameEng, fullLength, d.FullNameEng, f15);
@@ -217,15 +217,15 @@ void TInstrOwner::DoAction(int n) {
     case 1: SetActiveTree(true); break;
     case 2: SetActiveTree(false); break;
     case 5:
-        if (WndType() != wtGroups) MarketDialogs().ShowRtSelectDlg(*this);
+        if (WndType() != wtGroups) AdminDialogs().ShowRtSelectDlg(*this);
         break;
     default: break;
     }
 }
 
-void TInstrOwner::AddItem() { MarketDialogs().ShowInstrDlg(nullptr, ObjType()); }
+void TInstrOwner::AddItem() { AdminDialogs().ShowInstrDlg(nullptr, ObjType()); }
 
-void TInstrOwner::Properties() { MarketDialogs().ShowInstrDlg(this, ObjType()); }
+void TInstrOwner::Properties() { AdminDialogs().ShowInstrDlg(this, ObjType()); }
 
 bool TInstrOwner::Offers(TItemEntry entry, int n) const {
     switch (entry) {
@@ -254,7 +254,7 @@ std::optional<std::string> TInstrOwner::ActName(int n) const {
 
 void TMarket::DefineOptions() {
     TInstrOwner::DefineOptions();
-    const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
+    const TInstrDlgBinding& d = AdminDialogs().InstrDlg();
     TOpList& list = *Options();
     DefineNames(30, 15);
     list.Emplace<TBoolOption>(&TMarket::Stock, d.Stock, f15);
@@ -294,7 +294,7 @@ void TMarket::DoAction(int n) {
 
 void TSector::DefineOptions() {
     TInstrOwner::DefineOptions();
-    const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
+    const TInstrDlgBinding& d = AdminDialogs().InstrDlg();
     TOpList& list = *Options();
     list.Emplace<TGIDOption>(&TSector::RepoGid, &TSector::RepoGroup, wtRepoInfo, f2);
     DefineNames(30, 15);
@@ -369,7 +369,7 @@ void TGroup::RefreshSubGroups() { RefreshAllSubGroups(); }
 
 void TGroup::DefineOptions() {
     TInstrOwner::DefineOptions();
-    const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
+    const TInstrDlgBinding& d = AdminDialogs().InstrDlg();
     TOpList& list = *Options();
     DefineNames(80, 15);
     list.Emplace<TCharIntOption>(&TGroup::SwiftCode, d.SwiftCode, f15);

@@ -151,7 +151,7 @@ TInstrument::~TInstrument() {
 
 void TInstrument::DefineOptions() {
     TInstrOwner::DefineOptions();
-    const TInstrDlgBinding& d = MarketDialogs().InstrDlg();
+    const TInstrDlgBinding& d = AdminDialogs().InstrDlg();
     TOpList& l = *Options();
     using I = TInstrument;
     l.Emplace<TGIDOption>(&I::DealGid, &I::DealGroup, wtDeals, f2);
@@ -671,7 +671,7 @@ void TInstrument::DoAction(int n) {
     case 3: RepoOrder(); break;
     case 4: NewTransit(-1, nullptr); break;
     case 6: SetActive(false); break;
-    case 8: MarketDialogs().ShowRtSelectDlg(*this); break;
+    case 8: AdminDialogs().ShowRtSelectDlg(*this); break;
     case 9: SendItemState(*this, s == isClosed ? isClosedPlacement : isClosed); break;
     case 10: {
         const int code = s == isClosed || s == isOrdersOnly ? isTrading : PauseCode(s) ? PauseCode(s) : ResumeCode(s);
@@ -726,7 +726,7 @@ void TInstrument::FixingStep() {
                              ? line->QuotPrice() - Params.PriceStep
                              : line->QuotPrice() + Params.PriceStep;
     ItemToControls();
-    if (ITextCtl* edit = MarketDialogs().InstrDlg().AverPrice) edit->SetText(FormatPrice(price));
+    if (ITextCtl* edit = AdminDialogs().InstrDlg().AverPrice) edit->SetText(FormatPrice(price));
     SendChange(*this);
 }
 
@@ -746,9 +746,9 @@ void TInstrument::EnterOrder(const TItem* quote) {
     entry.instrumentId = ObjID;
     entry.quoteId = IdOf(quote);
     if (Params.RepoNetting || OnKredMarket())
-        MarketDialogs().ShowRepoDlg(entry);
+        OrderEntryDialogs().ShowRepoDlg(entry);
     else
-        MarketDialogs().ShowOrderDlg(entry);
+        OrderEntryDialogs().ShowOrderDlg(entry);
 }
 
 bool TInstrument::OpenOrderDialogFor(int direction, std::uint32_t quantity, std::uint32_t repoQuantity, double price,
@@ -768,10 +768,10 @@ bool TInstrument::OpenOrderDialogFor(int direction, std::uint32_t quantity, std:
     entry.trdAccId = trdAccId;
     entry.repoInstrumentId = repoInstrumentId;
     entry.repoQuantity = repoQuantity;
-    if (OnKredMarket()) return MarketDialogs().ShowRepoDlg(entry) == 1;
+    if (OnKredMarket()) return OrderEntryDialogs().ShowRepoDlg(entry) == 1;
     entry.shown = shown;
     entry.expDate = expDate;
-    return MarketDialogs().ShowOrderDlg(entry) == 1;
+    return OrderEntryDialogs().ShowOrderDlg(entry) == 1;
 }
 
 TFeature TInstrument::EntryFeature(bool netting) const {
@@ -792,7 +792,7 @@ bool TInstrument::DirOrderBuilt() const { return Built(OnKredMarket() ? TFeature
 
 void TInstrument::NewTransit(int direction, const TItem* quote) {
     if (!IsRootOrTrading() || Blocked()) return;
-    MarketDialogs().ShowTransitDlg(ObjID, direction, IdOf(quote));
+    OrderEntryDialogs().ShowTransitDlg(ObjID, direction, IdOf(quote));
 }
 
 void TInstrument::WithdrawOrdersAtPrice(bool marketOnly, double price) {
@@ -939,9 +939,9 @@ void TInstrument::OpenBuySell(int direction, double bestPrice, int dirQuotComman
     entry.quoteId = IdOf(line);
     entry.direction = direction;
     if (OnKredMarket())
-        MarketDialogs().ShowRepoDlg(entry);
+        OrderEntryDialogs().ShowRepoDlg(entry);
     else
-        MarketDialogs().ShowOrderDlg(entry);
+        OrderEntryDialogs().ShowOrderDlg(entry);
 }
 
 void TInstrument::Buy() {
@@ -953,16 +953,16 @@ void TInstrument::Sell() {
 }
 
 void TInstrument::BOrder() {
-    if (CanBuy() && CanSell()) MarketDialogs().ShowBOrderDlg(ObjID);
+    if (CanBuy() && CanSell()) OrderEntryDialogs().ShowBOrderDlg(ObjID);
 }
 
 void TInstrument::DirOrder() {
     if (!CanDirOrder()) return;
-    if (!OnKredMarket()) return MarketDialogs().ShowDirectDlg(ObjID);
+    if (!OnKredMarket()) return OrderEntryDialogs().ShowDirectDlg(ObjID);
     TOrderEntry entry;
     entry.instrumentId = ObjID;
     entry.negotiated = true;
-    MarketDialogs().ShowRepoDlg(entry);
+    OrderEntryDialogs().ShowRepoDlg(entry);
 }
 
 void TInstrument::RepoOrder() {
@@ -970,7 +970,7 @@ void TInstrument::RepoOrder() {
     TOrderEntry entry;
     entry.instrumentId = ObjID;
     entry.keepDirection = true;
-    MarketDialogs().ShowRepoDlg(entry);
+    OrderEntryDialogs().ShowRepoDlg(entry);
 }
 
 void TInstrument::RemoveAll() {

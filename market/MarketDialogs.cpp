@@ -1,61 +1,79 @@
 #include "market/MarketDialogs.h"
 
+#include "core/Exceptions.h"
+
 namespace {
 
-// No dialogs yet: no controls, nothing opens.
-class NoDialogs final : public IMarketDialogs {};
+// No provider of a feature: its fields bind no control, and a dialog of it
+// cannot open.
+[[noreturn]] void NoDialogs(const char* feature) { throw Exception(std::string("No ") + feature + " installed"); }
 
-constinit NoDialogs none;
+class NoAdminDialogs final : public IAdminDialogs {
+public:
+    const TInstrDlgBinding& InstrDlg() const override { return instr_; }
+    const TCurrDlgBinding& CurrDlg() const override { return curr_; }
+    const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depo_; }
+    const TUserDlgBinding& UserDlg() const override { return user_; }
+    const TMpriceDlgBinding& MpriceDlg() const override { return mprice_; }
+    void ShowInstrDlg(TItem*, std::uint16_t) override { NoDialogs("AdminDialogs"); }
+    void ShowRtSelectDlg(TItem&) override { NoDialogs("AdminDialogs"); }
+    void ShowCurrDlg(TItem*) override { NoDialogs("AdminDialogs"); }
+    void ShowDepoMsgDlg(TItem&) override { NoDialogs("AdminDialogs"); }
+    void ShowUserDlg(TItem*) override { NoDialogs("AdminDialogs"); }
+
+private:
+    TInstrDlgBinding instr_;
+    TCurrDlgBinding curr_;
+    TDepoMsgDlgBinding depo_;
+    TUserDlgBinding user_;
+    TMpriceDlgBinding mprice_;
+};
+
+class NoSecurityDialogs final : public ISecurityDialogs {
+public:
+    const TSetPwdDlgBinding& SetPwdDlg() const override { return pwd_; }
+    const TSignFormBinding& SignForm() const override { return sign_; }
+    void GenerateKeys(const std::string&) override { NoDialogs("SecurityDialogs"); }
+    void ShowSetPwdDlg(TItem&) override { NoDialogs("SecurityDialogs"); }
+
+private:
+    TSetPwdDlgBinding pwd_;
+    TSignFormBinding sign_;
+};
+
+class NoMessageDialogs final : public IMessageDialogs {
+public:
+    void ShowMsgDlg(const std::string&) override { NoDialogs("MessageDialogs"); }
+};
+
+class NoOrderEntryDialogs final : public IOrderEntryDialogs {
+public:
+    const TTransitDlgBinding& TransitDlg() const override { return transit_; }
+    int ShowOrderDlg(const TOrderEntry&) override { NoDialogs("OrderEntryDialogs"); }
+    int ShowRepoDlg(const TOrderEntry&) override { NoDialogs("OrderEntryDialogs"); }
+    void ShowDirectDlg(std::uint32_t) override { NoDialogs("OrderEntryDialogs"); }
+    void ShowBOrderDlg(std::uint32_t) override { NoDialogs("OrderEntryDialogs"); }
+    void ShowTransitDlg(std::uint32_t, int, std::uint32_t) override { NoDialogs("OrderEntryDialogs"); }
+    void ReshowTransitDlg(std::uint32_t) override { NoDialogs("OrderEntryDialogs"); }
+
+private:
+    TTransitDlgBinding transit_;
+};
+
+constinit NoAdminDialogs noAdmin;
+constinit NoSecurityDialogs noSecurity;
+constinit NoMessageDialogs noMessages;
+constinit NoOrderEntryDialogs noOrderEntry;
 
 }  // namespace
 
-const TInstrDlgBinding& IMarketDialogs::InstrDlg() const {
-    static const TInstrDlgBinding empty;
-    return empty;
+IAdminDialogs& TSessionContext::AdminDialogs() const { return Parts.AdminDialogs ? *Parts.AdminDialogs : noAdmin; }
+ISecurityDialogs& TSessionContext::SecurityDialogs() const {
+    return Parts.SecurityDialogs ? *Parts.SecurityDialogs : noSecurity;
 }
-const TCurrDlgBinding& IMarketDialogs::CurrDlg() const {
-    static const TCurrDlgBinding empty;
-    return empty;
+IMessageDialogs& TSessionContext::MessageDialogs() const {
+    return Parts.MessageDialogs ? *Parts.MessageDialogs : noMessages;
 }
-const TDepoMsgDlgBinding& IMarketDialogs::DepoMsgDlg() const {
-    static const TDepoMsgDlgBinding empty;
-    return empty;
+IOrderEntryDialogs& TSessionContext::OrderEntryDialogs() const {
+    return Parts.OrderEntryDialogs ? *Parts.OrderEntryDialogs : noOrderEntry;
 }
-const TUserDlgBinding& IMarketDialogs::UserDlg() const {
-    static const TUserDlgBinding empty;
-    return empty;
-}
-const TSetPwdDlgBinding& IMarketDialogs::SetPwdDlg() const {
-    static const TSetPwdDlgBinding empty;
-    return empty;
-}
-
-const TTransitDlgBinding& IMarketDialogs::TransitDlg() const {
-    static const TTransitDlgBinding empty;
-    return empty;
-}
-const TSignFormBinding& IMarketDialogs::SignForm() const {
-    static const TSignFormBinding empty;
-    return empty;
-}
-const TMpriceDlgBinding& IMarketDialogs::MpriceDlg() const {
-    static const TMpriceDlgBinding empty;
-    return empty;
-}
-
-void IMarketDialogs::ShowInstrDlg(TItem*, std::uint16_t) {}
-void IMarketDialogs::ShowRtSelectDlg(TItem&) {}
-void IMarketDialogs::ShowCurrDlg(TItem*) {}
-void IMarketDialogs::ShowDepoMsgDlg(TItem&) {}
-void IMarketDialogs::ShowUserDlg(TItem*) {}
-void IMarketDialogs::GenerateKeys(const std::string&) {}
-void IMarketDialogs::ShowSetPwdDlg(TItem&) {}
-void IMarketDialogs::ShowMsgDlg(const std::string&) {}
-int IMarketDialogs::ShowOrderDlg(const TOrderEntry&) { return 2; }
-int IMarketDialogs::ShowRepoDlg(const TOrderEntry&) { return 2; }
-void IMarketDialogs::ShowDirectDlg(std::uint32_t) {}
-void IMarketDialogs::ShowBOrderDlg(std::uint32_t) {}
-void IMarketDialogs::ShowTransitDlg(std::uint32_t, int, std::uint32_t) {}
-void IMarketDialogs::ReshowTransitDlg(std::uint32_t) {}
-
-IMarketDialogs& TSessionContext::MarketDialogs() const { return Parts.MarketDialogs ? *Parts.MarketDialogs : none; }

@@ -1,10 +1,12 @@
 #pragma once
 // The dialogs of the trading objects as the item classes see them: the
 // controls and id variables their field descriptors bind to, and the calls
-// that open them. The Qt forms fill the binding structures before the field
-// lists are built (TItemReg::DefineAllOptions) and install themselves into
-// the session context; tests install fakes. A control left out (nullptr) makes
-// its descriptor read the field from the server and never send it.
+// that open them, one provider per feature: the staff's administration, keys
+// and signatures, messages, and the order entry of instruments. The program
+// installs each into the session context before the field lists are built
+// (TItemReg::DefineAllOptions); tests install fakes. A control left out
+// (nullptr) makes its descriptor read the field from the server and never
+// send it.
 //
 // Dialogs that stay open across nested loops must keep the object id of the
 // item they were given, never the reference: the item may be deleted while
@@ -308,57 +310,87 @@ struct TOrderEntry {
     bool keepDirection = false;
 };
 
-class IMarketDialogs {
+//! The exchange staff's dialogs of the market tree, currencies, users and
+//! valuation groups, and the depository message view.
+class IAdminDialogs {
 public:
-    virtual ~IMarketDialogs() = default;
+    virtual ~IAdminDialogs() = default;
 
     //! The controls the field descriptors bind to; read once, when the field
-    //! lists are built. The bodies give bindings without controls.
-    virtual const TInstrDlgBinding& InstrDlg() const;
-    virtual const TCurrDlgBinding& CurrDlg() const;
-    virtual const TDepoMsgDlgBinding& DepoMsgDlg() const;
-    virtual const TUserDlgBinding& UserDlg() const;
-    virtual const TSetPwdDlgBinding& SetPwdDlg() const;
-    virtual const TTransitDlgBinding& TransitDlg() const;
-    virtual const TSignFormBinding& SignForm() const;
-    virtual const TMpriceDlgBinding& MpriceDlg() const;
+    //! lists are built.
+    virtual const TInstrDlgBinding& InstrDlg() const = 0;
+    virtual const TCurrDlgBinding& CurrDlg() const = 0;
+    virtual const TDepoMsgDlgBinding& DepoMsgDlg() const = 0;
+    virtual const TUserDlgBinding& UserDlg() const = 0;
+    virtual const TMpriceDlgBinding& MpriceDlg() const = 0;
 
-    // The dialogs, modal. The bodies open nothing.
+    // The dialogs, modal.
     //! The parameter dialog of an item, or (item none) of a new item of a type.
-    virtual void ShowInstrDlg(TItem* item, std::uint16_t newObjType);
+    virtual void ShowInstrDlg(TItem* item, std::uint16_t newObjType) = 0;
     //! The rights selection dialog for an item.
-    virtual void ShowRtSelectDlg(TItem& item);
+    virtual void ShowRtSelectDlg(TItem& item) = 0;
     //! The currency dialog of a currency, or (none) of a new currency.
-    virtual void ShowCurrDlg(TItem* currency);
+    virtual void ShowCurrDlg(TItem* currency) = 0;
     //! The depository message view of a message.
-    virtual void ShowDepoMsgDlg(TItem& message);
+    virtual void ShowDepoMsgDlg(TItem& message) = 0;
     //! The user dialog of a user, or (none) of a new user.
-    virtual void ShowUserDlg(TItem* user);
-    //! Generates the keys of the user with that nick.
-    virtual void GenerateKeys(const std::string& nick);
-    //! The set-password dialog for a user, interactive, with empty texts.
-    virtual void ShowSetPwdDlg(TItem& user);
-    //! The message dialog for a new message to a nick.
-    virtual void ShowMsgDlg(const std::string& nick);
+    virtual void ShowUserDlg(TItem* user) = 0;
+};
 
-    // Order entry, modal; the answer is the dialog's modal result (1 for a
-    // confirmed order). The bodies answer 2 (cancelled).
+//! Keys, passwords and signatures as the users and signed texts need them.
+class ISecurityDialogs {
+public:
+    virtual ~ISecurityDialogs() = default;
+
+    //! The controls the field descriptors bind to; read once, when the field
+    //! lists are built.
+    virtual const TSetPwdDlgBinding& SetPwdDlg() const = 0;
+    virtual const TSignFormBinding& SignForm() const = 0;
+
+    //! Generates the keys of the user with that nick.
+    virtual void GenerateKeys(const std::string& nick) = 0;
+    //! The set-password dialog for a user, interactive, with empty texts.
+    virtual void ShowSetPwdDlg(TItem& user) = 0;
+};
+
+//! Text messages between users.
+class IMessageDialogs {
+public:
+    virtual ~IMessageDialogs() = default;
+    //! The message dialog for a new message to a nick.
+    virtual void ShowMsgDlg(const std::string& nick) = 0;
+};
+
+//! The order dialogs as an instrument opens them for a new order; the answer
+//! of a modal one is its modal result (1 for a confirmed order).
+class IOrderEntryDialogs {
+public:
+    virtual ~IOrderEntryDialogs() = default;
+
+    //! The transit order dialog's controls; read once, when the field lists
+    //! are built.
+    virtual const TTransitDlgBinding& TransitDlg() const = 0;
+
     //! The limit and market order dialog, for a new order.
-    virtual int ShowOrderDlg(const TOrderEntry& entry);
+    virtual int ShowOrderDlg(const TOrderEntry& entry) = 0;
     //! The repo order dialog, for a new order.
-    virtual int ShowRepoDlg(const TOrderEntry& entry);
+    virtual int ShowRepoDlg(const TOrderEntry& entry) = 0;
     //! The direct order dialog, for a new order of an instrument.
-    virtual void ShowDirectDlg(std::uint32_t instrumentId);
+    virtual void ShowDirectDlg(std::uint32_t instrumentId) = 0;
     //! The two-sided order dialog, its preset values cleared, MM unticked.
-    virtual void ShowBOrderDlg(std::uint32_t instrumentId);
+    virtual void ShowBOrderDlg(std::uint32_t instrumentId) = 0;
     //! The transit order dialog for a new transit order: the order dialog's
     //! prefilled values and its own Price, Volume, VolContr and
     //! VolContrClose emptied, the quotation line (0 none) and direction set.
-    virtual void ShowTransitDlg(std::uint32_t instrumentId, int direction, std::uint32_t quoteId);
+    virtual void ShowTransitDlg(std::uint32_t instrumentId, int direction, std::uint32_t quoteId) = 0;
     //! The transit order dialog again, after its create request failed.
-    virtual void ReshowTransitDlg(std::uint32_t transitId);
+    virtual void ReshowTransitDlg(std::uint32_t transitId) = 0;
 };
 
-//! The dialogs of the context in force: a stand-in without controls that
-//! opens nothing until the desktop program or a test installs its own.
-inline IMarketDialogs& MarketDialogs() { return SessionContext().MarketDialogs(); }
+// The providers of the context in force. While a feature has none installed
+// (in tests that do not ask for it), its bindings have no controls and
+// opening one of its dialogs raises an Exception naming the feature.
+inline IAdminDialogs& AdminDialogs() { return SessionContext().AdminDialogs(); }
+inline ISecurityDialogs& SecurityDialogs() { return SessionContext().SecurityDialogs(); }
+inline IMessageDialogs& MessageDialogs() { return SessionContext().MessageDialogs(); }
+inline IOrderEntryDialogs& OrderEntryDialogs() { return SessionContext().OrderEntryDialogs(); }

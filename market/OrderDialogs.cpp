@@ -1,70 +1,57 @@
 #include "market/OrderDialogs.h"
 
+#include "core/Exceptions.h"
+
 namespace {
 
-class NoOrderDialogs final : public IOrderDialogs {};
+// No provider: the fields bind no control, and no dialog can show.
+class NoOrderDialogs final : public IOrderDialogs {
+public:
+    const TOrderDlgBinding& OrderDlg() const override { return order_; }
+    const TDirectDlgBinding& DirectDlg() const override { return direct_; }
+    const TDirSatDlgBinding& DirSatDlg() const override { return dirSat_; }
+    const TRepoDlgBinding& RepoDlg() const override { return repo_; }
+    const TBOrderDlgBinding& BOrderDlg() const override { return bOrder_; }
+    const TRepoInfoDlgBinding& RepoInfoDlg() const override { return repoInfo_; }
+    const TProlongDlgBinding& ProlongDlg() const override { return prolong_; }
+    //! The state a payment command asks for is no dialog's: one byte, which
+    //! the payment's state descriptor sends.
+    const TRepoKPBinding& RepoKP() const override { return repoKP_; }
+    const TDirQuotDlgBinding& DirQuotDlg() const override { return dirQuot_; }
+    const TNtradeDlgBinding& NtradeDlg() const override { return ntrade_; }
+    int ShowOrderDlg(const TDlgShow&) override { Refuse(); }
+    int ShowDirectDlg(const TDlgShow&) override { Refuse(); }
+    int ShowRepoDlg(const TDlgShow&) override { Refuse(); }
+    int ShowBOrderDlg(const TDlgShow&) override { Refuse(); }
+    int ShowDirSatDlg(const TDlgItem&) override { Refuse(); }
+    int ShowRepoSatDlg(const TDlgItem&) override { Refuse(); }
+    int ShowConfirmDlg(const TDlgItem&) override { Refuse(); }
+    int ShowAvtRepoChgDlg(const TAvtRepoChange&) override { Refuse(); }
+    void ShowRepoInfoDlg(const TDlgItem&) override { Refuse(); }
+    void ShowProlongDlg(const TDlgItem&, int) override { Refuse(); }
+    //! No order dialog is open.
+    bool OrderDlgClosed() const override { return true; }
+    void ShowDirQuotCmd() override { Refuse(); }
+    int ShowNtradeDlg(const TDlgItem&, std::uint32_t) override { Refuse(); }
+
+private:
+    [[noreturn]] static void Refuse() { throw Exception("No OrderDialogs installed"); }
+
+    TOrderDlgBinding order_;
+    TDirectDlgBinding direct_;
+    TDirSatDlgBinding dirSat_;
+    TRepoDlgBinding repo_;
+    TBOrderDlgBinding bOrder_;
+    TRepoInfoDlgBinding repoInfo_;
+    TProlongDlgBinding prolong_;
+    char repoNewState_ = 0;
+    TRepoKPBinding repoKP_{&repoNewState_};
+    TDirQuotDlgBinding dirQuot_;
+    TNtradeDlgBinding ntrade_;
+};
 
 constinit NoOrderDialogs noDialogs;
 
 }  // namespace
-
-const TOrderDlgBinding& IOrderDialogs::OrderDlg() const {
-    static const TOrderDlgBinding none;
-    return none;
-}
-const TDirectDlgBinding& IOrderDialogs::DirectDlg() const {
-    static const TDirectDlgBinding none;
-    return none;
-}
-const TDirSatDlgBinding& IOrderDialogs::DirSatDlg() const {
-    static const TDirSatDlgBinding none;
-    return none;
-}
-const TRepoDlgBinding& IOrderDialogs::RepoDlg() const {
-    static const TRepoDlgBinding none;
-    return none;
-}
-const TBOrderDlgBinding& IOrderDialogs::BOrderDlg() const {
-    static const TBOrderDlgBinding none;
-    return none;
-}
-const TRepoInfoDlgBinding& IOrderDialogs::RepoInfoDlg() const {
-    static const TRepoInfoDlgBinding none;
-    return none;
-}
-const TProlongDlgBinding& IOrderDialogs::ProlongDlg() const {
-    static const TProlongDlgBinding none;
-    return none;
-}
-const TRepoKPBinding& IOrderDialogs::RepoKP() const {
-    // The state a payment command asks for is no dialog's: one byte for the
-    // run, which the payment's state descriptor sends.
-    static char newState = 0;
-    static const TRepoKPBinding global{&newState};
-    return global;
-}
-
-const TDirQuotDlgBinding& IOrderDialogs::DirQuotDlg() const {
-    static const TDirQuotDlgBinding none;
-    return none;
-}
-const TNtradeDlgBinding& IOrderDialogs::NtradeDlg() const {
-    static const TNtradeDlgBinding none;
-    return none;
-}
-
-int IOrderDialogs::ShowOrderDlg(const TDlgShow&) { return 2; }
-int IOrderDialogs::ShowDirectDlg(const TDlgShow&) { return 2; }
-int IOrderDialogs::ShowRepoDlg(const TDlgShow&) { return 2; }
-int IOrderDialogs::ShowBOrderDlg(const TDlgShow&) { return 2; }
-int IOrderDialogs::ShowDirSatDlg(const TDlgItem&) { return 2; }
-int IOrderDialogs::ShowRepoSatDlg(const TDlgItem&) { return 2; }
-int IOrderDialogs::ShowConfirmDlg(const TDlgItem&) { return 2; }
-int IOrderDialogs::ShowAvtRepoChgDlg(const TAvtRepoChange&) { return 2; }
-void IOrderDialogs::ShowRepoInfoDlg(const TDlgItem&) {}
-void IOrderDialogs::ShowProlongDlg(const TDlgItem&, int) {}
-bool IOrderDialogs::OrderDlgClosed() const { return true; }
-void IOrderDialogs::ShowDirQuotCmd() {}
-int IOrderDialogs::ShowNtradeDlg(const TDlgItem&, std::uint32_t) { return 2; }
 
 IOrderDialogs& TSessionContext::OrderDialogs() const { return Parts.OrderDialogs ? *Parts.OrderDialogs : noDialogs; }

@@ -1,9 +1,9 @@
 #pragma once
 // The order-entry dialogs as orders, deals and repo obligations see them:
 // the controls and id variables their field descriptors bind to, and the
-// calls that show the dialogs. The Qt forms fill the bindings before the
-// field lists are built (TItemReg::DefineAllOptions) and install themselves
-// into the session context; tests install fakes. A control left out (nullptr)
+// calls that show the dialogs. The program installs its order forms before
+// the field lists are built (TItemReg::DefineAllOptions); tests install
+// fakes. A control left out (nullptr)
 // makes its descriptor read the field from the server and never send it.
 //
 // Every call names the items by group and number, never by reference: a
@@ -247,46 +247,47 @@ public:
     virtual ~IOrderDialogs() = default;
 
     //! The controls the descriptors bind to; read once, when the field lists
-    //! are built. The bodies give bindings without controls.
-    virtual const TOrderDlgBinding& OrderDlg() const;
-    virtual const TDirectDlgBinding& DirectDlg() const;
-    virtual const TDirSatDlgBinding& DirSatDlg() const;
-    virtual const TRepoDlgBinding& RepoDlg() const;
-    virtual const TBOrderDlgBinding& BOrderDlg() const;
-    virtual const TRepoInfoDlgBinding& RepoInfoDlg() const;
-    virtual const TProlongDlgBinding& ProlongDlg() const;
-    virtual const TRepoKPBinding& RepoKP() const;
-    virtual const TDirQuotDlgBinding& DirQuotDlg() const;
-    virtual const TNtradeDlgBinding& NtradeDlg() const;
+    //! are built.
+    virtual const TOrderDlgBinding& OrderDlg() const = 0;
+    virtual const TDirectDlgBinding& DirectDlg() const = 0;
+    virtual const TDirSatDlgBinding& DirSatDlg() const = 0;
+    virtual const TRepoDlgBinding& RepoDlg() const = 0;
+    virtual const TBOrderDlgBinding& BOrderDlg() const = 0;
+    virtual const TRepoInfoDlgBinding& RepoInfoDlg() const = 0;
+    virtual const TProlongDlgBinding& ProlongDlg() const = 0;
+    virtual const TRepoKPBinding& RepoKP() const = 0;
+    virtual const TDirQuotDlgBinding& DirQuotDlg() const = 0;
+    virtual const TNtradeDlgBinding& NtradeDlg() const = 0;
 
     // The dialogs, modal; each answers its modal result (1 confirmed), the
     // order dialog of a deal's trade account the account chosen (2 none).
-    // The bodies show nothing and answer 2.
-    virtual int ShowOrderDlg(const TDlgShow& show);
-    virtual int ShowDirectDlg(const TDlgShow& show);
-    virtual int ShowRepoDlg(const TDlgShow& show);
-    virtual int ShowBOrderDlg(const TDlgShow& show);
+    virtual int ShowOrderDlg(const TDlgShow& show) = 0;
+    virtual int ShowDirectDlg(const TDlgShow& show) = 0;
+    virtual int ShowRepoDlg(const TDlgShow& show) = 0;
+    virtual int ShowBOrderDlg(const TDlgShow& show) = 0;
     //! Meeting a direct order; 5 when the user pressed "Reject".
-    virtual int ShowDirSatDlg(const TDlgItem& order);
+    virtual int ShowDirSatDlg(const TDlgItem& order) = 0;
     //! Meeting a repo order; 5 when the user pressed "Reject".
-    virtual int ShowRepoSatDlg(const TDlgItem& order);
+    virtual int ShowRepoSatDlg(const TDlgItem& order) = 0;
     //! The confirmation of a deal.
-    virtual int ShowConfirmDlg(const TDlgItem& deal);
+    virtual int ShowConfirmDlg(const TDlgItem& deal) = 0;
     //! The new closing date of an automatic repo.
-    virtual int ShowAvtRepoChgDlg(const TAvtRepoChange& change);
+    virtual int ShowAvtRepoChgDlg(const TAvtRepoChange& change) = 0;
     //! The obligation dialog and the prolongation dialog of a side (0 the
     //! seller): each sends the obligation's change itself.
-    virtual void ShowRepoInfoDlg(const TDlgItem& obligation);
-    virtual void ShowProlongDlg(const TDlgItem& obligation, int side);
+    virtual void ShowRepoInfoDlg(const TDlgItem& obligation) = 0;
+    virtual void ShowProlongDlg(const TDlgItem& obligation, int side) = 0;
     //! The order dialog was closed since it last became the active form.
-    virtual bool OrderDlgClosed() const;
+    virtual bool OrderDlgClosed() const = 0;
     //! The main window's direct quotes command, run from a direct quotation.
-    virtual void ShowDirQuotCmd();
+    virtual void ShowDirQuotCmd() = 0;
     //! The market-maker obligation dialog of an obligation, or (none) of a
     //! new one whose firm is preset; it sends the request itself.
-    virtual int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId);
+    virtual int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId) = 0;
 };
 
-//! The dialogs of the context in force: a stand-in without controls that
-//! shows nothing, until the program or a test installs its own.
+//! The dialogs of the context in force. While none is installed (in tests
+//! that do not ask for them) the bindings have no controls (the repo
+//! payment's state has its byte), the order dialog counts as closed, and
+//! showing a dialog raises an Exception naming the part.
 inline IOrderDialogs& OrderDialogs() { return SessionContext().OrderDialogs(); }

@@ -36,8 +36,8 @@ TItem* Linked(int wndType, std::uint32_t id) { return id ? FindItem(wndType, id)
 
 void TTransit::DefineOptions() {
     TItem::DefineOptions();
-    const TTransitDlgBinding& d = MarketDialogs().TransitDlg();
-    const TSignFormBinding& s = MarketDialogs().SignForm();
+    const TTransitDlgBinding& d = OrderEntryDialogs().TransitDlg();
+    const TSignFormBinding& s = SecurityDialogs().SignForm();
     TOpList& l = *Options();
     using T = TTransit;
     l.Emplace<TUINTOption>(&T::Number, nullptr, f2);
@@ -161,7 +161,7 @@ void TTransit::ControlsToItem() {
     // An unset direction would sign as a sell.
     if (Direction != 0 && Direction != 1) throw Exception("Transit order without direction");
     const TSignatureParts sign = MarketHost().SignText(SignText());
-    const TSignFormBinding& form = MarketDialogs().SignForm();
+    const TSignFormBinding& form = SecurityDialogs().SignForm();
     const std::pair<ITextCtl*, const std::string*> parts[] = {
         {form.EditSignTime, &sign.time},      {form.EditSignUsernick, &sign.nick}, {form.EditSignUsername, &sign.name},
         {form.EditSignUserfirm, &sign.firm},  {form.EditSignHex1, &sign.hex[0]},   {form.EditSignHex2, &sign.hex[1]},
@@ -171,7 +171,7 @@ void TTransit::ControlsToItem() {
     TItem::ControlsToItem();
 }
 
-void TTransit::OnActionFailed() { MarketDialogs().ReshowTransitDlg(ObjID); }
+void TTransit::OnActionFailed() { OrderEntryDialogs().ReshowTransitDlg(ObjID); }
 
 void TTransit::Arrived() {
     IMarketHost& host = MarketHost();

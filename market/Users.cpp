@@ -46,8 +46,8 @@ std::uint32_t TUser::FirmId() const { return 0; }
 
 void TUser::DefineOptions() {
     TItem::DefineOptions();
-    const TUserDlgBinding& d = MarketDialogs().UserDlg();
-    const TSetPwdDlgBinding& p = MarketDialogs().SetPwdDlg();
+    const TUserDlgBinding& d = AdminDialogs().UserDlg();
+    const TSetPwdDlgBinding& p = SecurityDialogs().SetPwdDlg();
     TOpList& list = *Options();
     list.Emplace<TGIDOption>(&TUser::RightsGroupId, &TUser::RightsGroup, wtRights, f2);
     list.Emplace<TStrOption>(&TUser::NickName, 10, d.NickName, f3);
@@ -113,9 +113,9 @@ TItem* TUser::Firm() const {
     return firm ? FindItem(wtFirms, firm) : nullptr;
 }
 
-void TUser::AddItem() { MarketDialogs().ShowUserDlg(nullptr); }
+void TUser::AddItem() { AdminDialogs().ShowUserDlg(nullptr); }
 
-void TUser::Properties() { MarketDialogs().ShowUserDlg(this); }
+void TUser::Properties() { AdminDialogs().ShowUserDlg(this); }
 
 std::optional<std::string> TUser::ActName(int n) const {
     const bool staff = IsRootOrOper();
@@ -158,13 +158,13 @@ bool TUser::Offers(TItemEntry entry, int n) const {
 void TUser::DoAction(int n) {
     if (!ActName(n)) return;
     switch (n) {
-    case 1: MarketDialogs().ShowMsgDlg(NickName); break;
+    case 1: MessageDialogs().ShowMsgDlg(NickName); break;
     case 7: ExtendPassword(); break;
     case 8:
         MarketHost().LoadFirmFizikFlag();
-        MarketDialogs().GenerateKeys(NickName);
+        SecurityDialogs().GenerateKeys(NickName);
         break;
-    case 9: MarketDialogs().ShowSetPwdDlg(*this); break;
+    case 9: SecurityDialogs().ShowSetPwdDlg(*this); break;
     case 10:
         if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcDisconnectUser(ObjID);
         break;
@@ -174,7 +174,7 @@ void TUser::DoAction(int n) {
 
 void TUser::ExtendPassword() {
     const std::int32_t date = ServerDateMinusDays(27);
-    const TUserDlgBinding& d = MarketDialogs().UserDlg();
+    const TUserDlgBinding& d = AdminDialogs().UserDlg();
     ItemToControls();
     DateToEdits(date, d.PYear, d.PMonth, d.PDay);
     SendChange(*this);
@@ -182,12 +182,12 @@ void TUser::ExtendPassword() {
 
 void TOperUser::DefineOptions() {
     TUser::DefineOptions();
-    Options()->Emplace<TBoolOption>(&TOperUser::Makler, MarketDialogs().UserDlg().Makler, f15);
+    Options()->Emplace<TBoolOption>(&TOperUser::Makler, AdminDialogs().UserDlg().Makler, f15);
 }
 
 void TTradUser::DefineOptions() {
     TUser::DefineOptions();
-    const TUserDlgBinding& d = MarketDialogs().UserDlg();
+    const TUserDlgBinding& d = AdminDialogs().UserDlg();
     Options()->Emplace<TIDOption>(&TTradUser::FirmNumber, d.FirmId, f3);
     Options()->Emplace<TStrOption>(&TTradUser::UserName, 60, d.UserName, f15);
 }
@@ -200,7 +200,7 @@ void TTradUser::DefineColumns() {
 
 void TBrokUser::DefineOptions() {
     TTradUser::DefineOptions();
-    Options()->Emplace<TBoolOption>(&TBrokUser::Admin, MarketDialogs().UserDlg().Admin, f15);
+    Options()->Emplace<TBoolOption>(&TBrokUser::Admin, AdminDialogs().UserDlg().Admin, f15);
 }
 
 bool TItradUser::SameOrganAs(std::uint32_t firmId) const {
@@ -216,7 +216,7 @@ bool TItradUser::SameOrganAs(std::uint32_t firmId) const {
 
 void TConfUser::DefineOptions() {
     TUser::DefineOptions();
-    const TUserDlgBinding& d = MarketDialogs().UserDlg();
+    const TUserDlgBinding& d = AdminDialogs().UserDlg();
     Options()->Emplace<TIDOption>(&TConfUser::OrganId, d.OrganId, f3);
     Options()->Emplace<TStrOption>(&TConfUser::UserName, 60, d.UserName, f15);
 }

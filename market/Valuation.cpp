@@ -85,7 +85,7 @@ TValuationRow TMprice::Row() const {
 
 void TMprice::DefineOptions() {
     TItem::DefineOptions();
-    const TMpriceDlgBinding& d = MarketDialogs().MpriceDlg();
+    const TMpriceDlgBinding& d = AdminDialogs().MpriceDlg();
     TOpList& list = *Options();
     list.Emplace<TUINTOption>(&TMprice::NGroup, d.NGroup, f31);
     list.Emplace<TUINTOption>(&TMprice::Ndays, d.Ndays, f31);

@@ -19,13 +19,13 @@ TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
 TOrderForms::~TOrderForms() {
     if (!installed_) return;
     InstallPart(&TSessionParts::OrderDialogs, previousOrders_);
-    InstallPart(&TSessionParts::MarketDialogs, previousMarket_);
+    InstallPart(&TSessionParts::OrderEntryDialogs, previousEntry_);
 }
 
 void TOrderForms::Install() {
     if (installed_) return;
     previousOrders_ = InstallPart(&TSessionParts::OrderDialogs, this);
-    previousMarket_ = InstallPart(&TSessionParts::MarketDialogs, &entry_);
+    previousEntry_ = InstallPart(&TSessionParts::OrderEntryDialogs, &entry_);
     installed_ = true;
 }
 
@@ -93,3 +93,33 @@ void TOrderForms::EntryDialogs::ShowDirectDlg(std::uint32_t instrumentId) {
     show.instrumentId = instrumentId;
     owner_.ShowDirectDlg(show);
 }
+
+int TOrderForms::ShowRepoDlg(const TDlgShow&) {
+    notBuilt_.Asked("the repo order dialog");
+    return 2;
+}
+
+int TOrderForms::ShowRepoSatDlg(const TDlgItem&) {
+    notBuilt_.Asked("the repo order's satisfaction dialog");
+    return 2;
+}
+
+int TOrderForms::ShowAvtRepoChgDlg(const TAvtRepoChange&) {
+    notBuilt_.Asked("the automatic repo's closing date dialog");
+    return 2;
+}
+
+void TOrderForms::ShowRepoInfoDlg(const TDlgItem&) { notBuilt_.Asked("the repo obligation dialog"); }
+
+void TOrderForms::ShowProlongDlg(const TDlgItem&, int) { notBuilt_.Asked("the prolongation dialog"); }
+
+int TOrderForms::EntryDialogs::ShowRepoDlg(const TOrderEntry&) {
+    owner_.notBuilt_.Asked("the repo order dialog");
+    return 2;
+}
+
+void TOrderForms::EntryDialogs::ShowTransitDlg(std::uint32_t, int, std::uint32_t) {
+    owner_.notBuilt_.Asked("the transit order dialog");
+}
+
+void TOrderForms::EntryDialogs::ReshowTransitDlg(std::uint32_t) { owner_.notBuilt_.Asked("the transit order dialog"); }

@@ -2,13 +2,15 @@
 // The order-entry dialogs of the program, one of each for the run, as the
 // trading objects reach them: the order classes' controls, the order
 // dialog's calls from orders and deals (IOrderDialogs) and from instruments
-// (IMarketDialogs::ShowOrderDlg), the deal confirmation. The program makes
-// them once its main window exists, installs them before the field lists
-// are built, and keeps them to the end.
+// (IOrderEntryDialogs), the deal confirmation. The repo and transit order
+// dialogs are not built yet: asking for one says so once in the system log.
+// The program makes them once its main window exists, installs them before
+// the field lists are built, and keeps them to the end.
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "core/NotBuilt.h"
 #include "market/MarketDialogs.h"
 #include "market/OrderDialogs.h"
 #include "orders/model/OrderEntry.h"
@@ -64,18 +66,39 @@ public:
     int ShowBOrderDlg(const TDlgShow& show) override;
     void ShowDirQuotCmd() override;
     int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId) override;
+    // The repo order dialogs (entry, satisfaction, the obligation, its
+    // prolongation, an automatic repo's new closing date) are not built:
+    // their fields bind no control, and asking for one answers 2.
+    const TRepoDlgBinding& RepoDlg() const override { return repo_; }
+    const TRepoInfoDlgBinding& RepoInfoDlg() const override { return repoInfo_; }
+    const TProlongDlgBinding& ProlongDlg() const override { return prolong_; }
+    //! The state a payment command asks for is no dialog's: one byte for the
+    //! run, which the payment's state descriptor sends.
+    const TRepoKPBinding& RepoKP() const override { return repoKP_; }
+    int ShowRepoDlg(const TDlgShow& show) override;
+    int ShowRepoSatDlg(const TDlgItem& order) override;
+    int ShowAvtRepoChgDlg(const TAvtRepoChange& change) override;
+    void ShowRepoInfoDlg(const TDlgItem& obligation) override;
+    void ShowProlongDlg(const TDlgItem& obligation, int side) override;
 
 private:
     //! The instruments' way into the order dialog.
-    class EntryDialogs final : public IMarketDialogs {
+    class EntryDialogs final : public IOrderEntryDialogs {
     public:
         explicit EntryDialogs(TOrderForms& owner) : owner_(owner) {}
+        //! No transit order dialog: its fields bind no control.
+        const TTransitDlgBinding& TransitDlg() const override { return transit_; }
         int ShowOrderDlg(const TOrderEntry& entry) override;
+        //! Not built: answers 2 (cancelled).
+        int ShowRepoDlg(const TOrderEntry& entry) override;
         void ShowDirectDlg(std::uint32_t instrumentId) override;
         void ShowBOrderDlg(std::uint32_t instrumentId) override;
+        void ShowTransitDlg(std::uint32_t instrumentId, int direction, std::uint32_t quoteId) override;
+        void ReshowTransitDlg(std::uint32_t transitId) override;
 
     private:
         TOrderForms& owner_;
+        TTransitDlgBinding transit_;
     };
 
     TEntryBusy busy_;
@@ -86,8 +109,14 @@ private:
     std::unique_ptr<TDirQuotDlg> dirQuotDlg_;
     std::unique_ptr<TBOrderDlg> bOrderDlg_;
     std::unique_ptr<TNtradeDlg> ntradeDlg_;
+    TRepoDlgBinding repo_;
+    TRepoInfoDlgBinding repoInfo_;
+    TProlongDlgBinding prolong_;
+    char repoNewState_ = 0;
+    TRepoKPBinding repoKP_{&repoNewState_};
+    TNotBuilt notBuilt_{"Order entry"};
     EntryDialogs entry_{*this};
     bool installed_ = false;
     IOrderDialogs* previousOrders_ = nullptr;
-    IMarketDialogs* previousMarket_ = nullptr;
+    IOrderEntryDialogs* previousEntry_ = nullptr;
 };

@@ -3,7 +3,7 @@
 // in the system log and opens nothing, and the chart command is disabled.
 #include <string>
 
-#include "shell/NotBuilt.h"
+#include "core/NotBuilt.h"
 
 class IChartWindow;
 class TItem;

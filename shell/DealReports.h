@@ -3,7 +3,7 @@
 // built yet: a request says so once in the system log and sends nothing,
 // and the report commands are disabled.
 #include "grids/GridHost.h"
-#include "shell/NotBuilt.h"
+#include "core/NotBuilt.h"
 
 class TDealReports {
 public:

@@ -15,10 +15,10 @@
 #include <functional>
 #include <memory>
 
+#include "core/NotBuilt.h"
 #include "market/MarketHost.h"
 #include "market/OrderHost.h"
 #include "market/TradeWriter.h"
-#include "shell/NotBuilt.h"
 #include "shell/TradeFeed.h"
 
 class IShellEngine;

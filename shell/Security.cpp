@@ -25,3 +25,7 @@ TSignatureParts TSessionSecurity::SignText(const std::string&) {
     // An unsigned text never goes out as a signed one.
     throw Exception("TSessionSecurity::SignText(): signatures are not built yet");
 }
+
+void TSecurityDialogs::GenerateKeys(const std::string& nick) { notBuilt_.Asked("the keys of " + nick); }
+
+void TSecurityDialogs::ShowSetPwdDlg(TItem&) { notBuilt_.Asked("the set-password dialog"); }

@@ -7,8 +7,9 @@
 // disabled.
 #include <string>
 
+#include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
-#include "shell/NotBuilt.h"
+#include "core/NotBuilt.h"
 
 class TSessionSecurity {
 public:
@@ -23,5 +24,21 @@ public:
     TSignatureParts SignText(const std::string& text);
 
 private:
+    TNotBuilt notBuilt_{"Keys and signatures"};
+};
+
+//! The user forms of keys and passwords and the signature display, as the
+//! users and signed texts reach them. Not built yet: their fields bind no
+//! control, and opening one says so once in the system log.
+class TSecurityDialogs final : public ISecurityDialogs {
+public:
+    const TSetPwdDlgBinding& SetPwdDlg() const override { return setPwd_; }
+    const TSignFormBinding& SignForm() const override { return signForm_; }
+    void GenerateKeys(const std::string& nick) override;
+    void ShowSetPwdDlg(TItem& user) override;
+
+private:
+    TSetPwdDlgBinding setPwd_;
+    TSignFormBinding signForm_;
     TNotBuilt notBuilt_{"Keys and signatures"};
 };

@@ -31,6 +31,7 @@
 #include "platform/qt/QtSocketHookup.h"
 #include "shell/CmdLine.h"
 #include "shell/ConnectionUiAdapter.h"
+#include "shell/FeatureDialogs.h"
 #include "shell/GridChild.h"
 #include "shell/AboutForms.h"
 #include "shell/LogMsg.h"
@@ -156,6 +157,7 @@ void TClientProgram::Start(const StartupOptions& options) {
 
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
+    featureDialogs_ = std::make_unique<TFeatureDialogs>();
     TItemReg::DefineAllOptions();
 
     // Ending at once: the logs reach the disk and the trade library leaves its areas.
@@ -182,6 +184,7 @@ void TClientProgram::Release() {
     // The order dialogs go before the main window, their parent; the window
     // before the engine it uses, which goes before the services it runs on.
     orderEntry_.reset();
+    featureDialogs_.reset();
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance())) app->SetMainGuard({});
     if (connectionUi_) connectionUi_->Attach(nullptr);
     main_.reset();

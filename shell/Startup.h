@@ -18,6 +18,7 @@
 class GridChildFactory;
 class IShellEngine;
 class TConnectionUiAdapter;
+class TFeatureDialogs;
 struct MainFormSettings;
 class IPoster;
 class IResolver;
@@ -114,6 +115,8 @@ private:
     std::unique_ptr<TMainForm> main_;
     //! The order dialogs; they go before the main window, their parent.
     std::unique_ptr<TOrderEntryLink> orderEntry_;
+    //! The dialogs of the other features (administration, keys, messages).
+    std::unique_ptr<TFeatureDialogs> featureDialogs_;
     std::unique_ptr<TProtocolLog> protocolLog_;
     //! The item classes were registered here (and go with the program).
     bool registered_ = false;

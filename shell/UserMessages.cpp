@@ -6,3 +6,5 @@ std::vector<StripEntry> TUserMessages::StripMessages() const {
 }
 
 void TUserMessages::SendToAll(const std::string&) { notBuilt_.Asked("a message to all users"); }
+
+void TMessageDialogs::ShowMsgDlg(const std::string& nick) { notBuilt_.Asked("the message dialog to " + nick); }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/NotBuilt.h"
+#include "core/NotBuilt.h"
+#include "market/MarketDialogs.h"
 #include "shell/ShellEngine.h"
 
 class TUserMessages {
@@ -15,6 +16,16 @@ public:
     std::vector<StripEntry> StripMessages() const;
     //! A modal text message to all users.
     void SendToAll(const std::string& text);
+
+private:
+    TNotBuilt notBuilt_{"Messages"};
+};
+
+//! The message dialog that a user's command opens. Not built yet: opening it
+//! says so once in the system log.
+class TMessageDialogs final : public IMessageDialogs {
+public:
+    void ShowMsgDlg(const std::string& nick) override;
 
 private:
     TNotBuilt notBuilt_{"Messages"};

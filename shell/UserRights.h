@@ -2,7 +2,7 @@
 // The users' rights as the session serves them: the right of an operator to
 // stop all trading sessions. Not built yet: asking says so once in the system
 // log and answers no, and the commands that need a right are disabled.
-#include "shell/NotBuilt.h"
+#include "core/NotBuilt.h"
 
 class TUserRights {
 public:

@@ -21,6 +21,7 @@
 #include "market/TradingSupport.h"
 #include "tests/market/InstrumentModel.h"
 #include "tests/support/CatalogueLetters.h"
+#include "tests/support/NullMarket.h"
 #include "tests/support/OrderFakes.h"
 
 namespace markettest {
@@ -98,7 +99,7 @@ protected:
     }
 
 private:
-    IOrderDialogs plain_;
+    testenv::NullOrderDialogs plain_;
     IOrderDialogs* previous_ = nullptr;
 };
 

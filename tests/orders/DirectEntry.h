@@ -13,6 +13,7 @@
 #include "orders/model/DirectDlgModel.h"
 #include "sim/core/Catalogue.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/support/NullMarket.h"
 
 namespace entrytest {
 
@@ -34,7 +35,7 @@ struct SatFakes {
 };
 
 //! The three dialogs as the order classes reach them.
-class DirectDialogs final : public IOrderDialogs {
+class DirectDialogs final : public testenv::NullOrderDialogs {
 public:
     DirectDialogs(TOrderDlgModel& order, TDirectDlgModel& direct, TDirSatDlgModel& sat);
     ~DirectDialogs() override;

@@ -69,7 +69,7 @@ TEST_F(DirectForm, TheInstrumentsCommandOpensItAndTwoClicksOnOKSendOneOrder) {
         Click(ok);
         Click(ok);
     });
-    MarketDialogs().ShowDirectDlg(Share);
+    OrderEntryDialogs().ShowDirectDlg(Share);
     QCoreApplication::processEvents();  // whatever was still queued
     const auto creates = market->Creates();
     ASSERT_EQ(creates.size(), 1u);

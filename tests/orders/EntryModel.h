@@ -28,6 +28,7 @@
 #include "tests/support/OrderFakes.h"
 #include "tests/support/ProtocolFakes.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/NullMarket.h"
 
 namespace entrytest {
 
@@ -115,7 +116,7 @@ struct FakeControls {
 
 //! The order dialogs as the order classes reach them: the model's binding,
 //! and its modal loop for the orders' and deals' own calls.
-class ModelDialogs final : public IOrderDialogs {
+class ModelDialogs final : public testenv::NullOrderDialogs {
 public:
     explicit ModelDialogs(TOrderDlgModel& model) : model_(model) { previous_ = InstallPart(&TSessionParts::OrderDialogs, this); }
     ~ModelDialogs() override { InstallPart(&TSessionParts::OrderDialogs, previous_); }

@@ -221,5 +221,33 @@ TEST_F(OrderForm, TheDealConfirmationShowsItsDealAndSaysWhenItIsGone) {
     EXPECT_THROW(dialogs.ShowConfirmDlg({2004, 0}), Exception);
 }
 
+// The repo and transit order dialogs are not built yet: asking for one
+// answers "cancelled" and says so in the system log, once for each dialog
+// however it is asked for; their fields bind no control.
+TEST_F(OrderForm, TheRepoAndTransitOrderDialogsSayTheyAreNotBuilt) {
+    TOrderEntry entry;
+    entry.instrumentId = Share;
+    EXPECT_EQ(OrderEntryDialogs().ShowRepoDlg(entry), 2);
+    EXPECT_EQ(dialogs.ShowRepoDlg(TDlgShow{}), 2);
+    OrderEntryDialogs().ShowTransitDlg(Share, 1, 0);
+    OrderEntryDialogs().ReshowTransitDlg(9);
+    EXPECT_EQ(dialogs.ShowRepoSatDlg({}), 2);
+    EXPECT_EQ(dialogs.ShowAvtRepoChgDlg({}), 2);
+    dialogs.ShowRepoInfoDlg({});
+    dialogs.ShowProlongDlg({}, 1);
+    EXPECT_EQ(OrderEntryDialogs().TransitDlg().Price, nullptr);
+    EXPECT_EQ(dialogs.RepoDlg().OpenPrice, nullptr);
+    EXPECT_NE(dialogs.RepoKP().NewState, nullptr) << "a payment's state is no dialog's";
+    std::vector<std::string> said;
+    for (const std::string& line : log.lines)
+        if (line.find("not built") != std::string::npos) said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string>{"Order entry not built yet: the repo order dialog",
+                                              "Order entry not built yet: the transit order dialog",
+                                              "Order entry not built yet: the repo order's satisfaction dialog",
+                                              "Order entry not built yet: the automatic repo's closing date dialog",
+                                              "Order entry not built yet: the repo obligation dialog",
+                                              "Order entry not built yet: the prolongation dialog"}));
+}
+
 }  // namespace
 }  // namespace entrytest

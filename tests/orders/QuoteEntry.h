@@ -21,6 +21,7 @@
 #include "orders/model/NtradeDlgModel.h"
 #include "sim/core/Catalogue.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/support/NullMarket.h"
 
 namespace entrytest {
 
@@ -77,7 +78,7 @@ public:
     std::vector<std::string> Boxes();
 
     //! Every dialog's controls bound for the field lists.
-    class Dialogs final : public IOrderDialogs {
+    class Dialogs final : public testenv::NullOrderDialogs {
     public:
         explicit Dialogs(QuoteEntry& t) : t_(t) { previous_ = InstallPart(&TSessionParts::OrderDialogs, this); }
         ~Dialogs() override { InstallPart(&TSessionParts::OrderDialogs, previous_); }

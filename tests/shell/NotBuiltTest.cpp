@@ -12,6 +12,7 @@
 #include "core/Item.h"
 #include "shell/Charts.h"
 #include "shell/DealReports.h"
+#include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
 #include "shell/Security.h"
 #include "shell/UserMessages.h"
@@ -27,6 +28,9 @@ struct Parts {
     TUserRights rights;
     TCharts charts;
     TDealReports reports;
+    TAdministration administration;
+    TSecurityDialogs securityDialogs;
+    TMessageDialogs messageDialogs;
     testenv::NullShellEngine engine;
     TSessionFeedMarket market{engine};
 };
@@ -91,6 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    int32_t(tfNotCarriedOut));
                      },
                      "Outside programs' requests not built yet: transit orders"},
+        NotBuiltCase{"instrumentDialog", [](Parts& p) { p.administration.ShowInstrDlg(nullptr, 2); },
+                     "Administration not built yet: the market tree's parameter dialog"},
+        NotBuiltCase{"userDialog", [](Parts& p) { p.administration.ShowUserDlg(nullptr); },
+                     "Administration not built yet: the user dialog"},
+        NotBuiltCase{"tradeAccountDialog", [](Parts& p) { p.administration.ShowTrdAccDlg(nullptr); },
+                     "Administration not built yet: the trade account dialog"},
+        NotBuiltCase{"commandDialog", [](Parts& p) { p.administration.ShowCmdDlg(nullptr, 63); },
+                     "Administration not built yet: the scheduled command dialog"},
+        NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
+                     "Keys and signatures not built yet: the keys of newbie"},
+        NotBuiltCase{"messageDialog", [](Parts& p) { p.messageDialogs.ShowMsgDlg("newbie"); },
+                     "Messages not built yet: the message dialog to newbie"},
         NotBuiltCase{"documents",
                      [](Parts& p) {
                          p.market.RequestDocList(0x7E90101);
@@ -98,5 +114,40 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "Outside programs' requests not built yet: the list of documents"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Their fields are read from the server and never sent, as fields without a
+// dialog are.
+TEST(NotBuiltDialogs, BindNoControl) {
+    Parts parts;
+    EXPECT_EQ(parts.administration.InstrDlg().Name, nullptr);
+    EXPECT_EQ(parts.administration.UserDlg().NickName, nullptr);
+    EXPECT_EQ(parts.administration.CashAccDlg().Name, nullptr);
+    EXPECT_EQ(parts.securityDialogs.SetPwdDlg().passStore, nullptr);
+    EXPECT_EQ(parts.securityDialogs.SignForm().EditSignRes, nullptr);
+}
+
+// The program's providers of administration (with the accounts), keys and
+// messages are those of the context while they live, and put the earlier
+// ones back when they go.
+TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
+    testenv::FakeSystemLog log;
+    const TSessionParts before = SessionContext().Parts;
+    {
+        TFeatureDialogs features;
+        AdminDialogs().ShowCurrDlg(nullptr);
+        AccountDialogs().ShowPosAccDlg(nullptr, 4);
+        SecurityDialogs().GenerateKeys("newbie");
+        MessageDialogs().ShowMsgDlg("newbie");
+    }
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the currency dialog",
+                                                   "Administration not built yet: the position account dialog",
+                                                   "Keys and signatures not built yet: the keys of newbie",
+                                                   "Messages not built yet: the message dialog to newbie"}));
+    const TSessionParts& after = SessionContext().Parts;
+    EXPECT_EQ(after.AdminDialogs, before.AdminDialogs);
+    EXPECT_EQ(after.AccountDialogs, before.AccountDialogs);
+    EXPECT_EQ(after.SecurityDialogs, before.SecurityDialogs);
+    EXPECT_EQ(after.MessageDialogs, before.MessageDialogs);
+}
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Start-up: the trade library's failures stop it with their texts; a
 // sound start builds the main window with its settings, system log and the
-// client version in the library.
+// client version in the library, and gives every feature's dialogs their
+// provider for the program's life.
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "core/Common.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
@@ -57,6 +59,25 @@ TEST_F(StartupTest, ASoundStartBuildsTheWindowWithItsLogAndTellsTheLibrary) {
     WriteLog("after start");
     EXPECT_TRUE(main.LogWnd()->Lines().back().endsWith("after start"));
     EXPECT_TRUE(main.findChild<QTimer*>("DllTimer")->isActive());
+}
+
+TEST_F(StartupTest, ASoundStartGivesEveryFeaturesDialogsTheirProvider) {
+    StartupOptions options;
+    options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+    {
+        TClientProgram program(options);
+        const TSessionParts& parts = SessionContext().Parts;
+        EXPECT_NE(parts.OrderDialogs, nullptr);
+        EXPECT_NE(parts.OrderEntryDialogs, nullptr);
+        EXPECT_NE(parts.AdminDialogs, nullptr);
+        EXPECT_NE(parts.AccountDialogs, nullptr);
+        EXPECT_NE(parts.SecurityDialogs, nullptr);
+        EXPECT_NE(parts.MessageDialogs, nullptr);
+    }
+    const TSessionParts& after = SessionContext().Parts;
+    EXPECT_EQ(after.OrderEntryDialogs, nullptr);
+    EXPECT_EQ(after.AdminDialogs, nullptr);
+    EXPECT_EQ(after.AccountDialogs, nullptr);
 }
 
 }  // namespace

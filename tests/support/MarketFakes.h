@@ -32,8 +32,12 @@
 namespace marketfakes {
 
 //! Every binding of every dialog backed by a fake control or variable; the
-//! opened dialogs recorded. Installs itself while alive.
-class Dialogs final : public IMarketDialogs {
+//! opened dialogs recorded. Installs itself as the provider of each feature
+//! while alive.
+class Dialogs final : public IAdminDialogs,
+                      public ISecurityDialogs,
+                      public IMessageDialogs,
+                      public IOrderEntryDialogs {
 public:
     Dialogs() {
         Bind(instr.FullNameRus); Bind(instr.FullNameEng); Bind(instr.Name); Bind(instr.Stock);
@@ -100,9 +104,17 @@ public:
         radios_[instr.OrderDeny]->count = 4;
         radios_[instr.InstrType]->count = 4;
         radios_[mprice.Nway]->count = 4;
-        previous_ = InstallPart(&TSessionParts::MarketDialogs, this);
+        previousAdmin_ = InstallPart(&TSessionParts::AdminDialogs, this);
+        previousSecurity_ = InstallPart(&TSessionParts::SecurityDialogs, this);
+        previousMessages_ = InstallPart(&TSessionParts::MessageDialogs, this);
+        previousEntry_ = InstallPart(&TSessionParts::OrderEntryDialogs, this);
     }
-    ~Dialogs() override { InstallPart(&TSessionParts::MarketDialogs, previous_); }
+    ~Dialogs() override {
+        InstallPart(&TSessionParts::OrderEntryDialogs, previousEntry_);
+        InstallPart(&TSessionParts::MessageDialogs, previousMessages_);
+        InstallPart(&TSessionParts::SecurityDialogs, previousSecurity_);
+        InstallPart(&TSessionParts::AdminDialogs, previousAdmin_);
+    }
 
     const TInstrDlgBinding& InstrDlg() const override { return instr; }
     const TCurrDlgBinding& CurrDlg() const override { return curr; }
@@ -184,7 +196,10 @@ private:
     std::deque<fakes::Radio> radioStore_;
     std::map<IRadioCtl*, fakes::Radio*> radios_;
     std::deque<std::int32_t> ids_;
-    IMarketDialogs* previous_;
+    IAdminDialogs* previousAdmin_;
+    ISecurityDialogs* previousSecurity_;
+    IMessageDialogs* previousMessages_;
+    IOrderEntryDialogs* previousEntry_;
 };
 
 //! The session as the trading objects see it. Installs itself while alive.

@@ -1,4 +1,4 @@
-#include "shell/NotBuilt.h"
+#include "core/NotBuilt.h"
 
 #include "core/Common.h"
 

@@ -1,0 +1,45 @@
+#pragma once
+// The exchange staff's administration dialogs as the trading objects reach
+// them: the market tree, currencies, users, valuation groups, the
+// depository message view, cash, trade and position accounts and scheduled
+// commands. Not built yet: their fields bind no control (they are read from
+// the server and never sent), opening one says so once in the system log,
+// and the commands that lead to them are disabled.
+#include "core/NotBuilt.h"
+#include "market/AccountDialogs.h"
+#include "market/MarketDialogs.h"
+
+class TAdministration final : public IAdminDialogs, public IAccountDialogs {
+public:
+    const TInstrDlgBinding& InstrDlg() const override { return instr_; }
+    const TCurrDlgBinding& CurrDlg() const override { return curr_; }
+    const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_; }
+    const TUserDlgBinding& UserDlg() const override { return user_; }
+    const TMpriceDlgBinding& MpriceDlg() const override { return mprice_; }
+    void ShowInstrDlg(TItem* item, std::uint16_t newObjType) override;
+    void ShowRtSelectDlg(TItem& item) override;
+    void ShowCurrDlg(TItem* currency) override;
+    void ShowDepoMsgDlg(TItem& message) override;
+    void ShowUserDlg(TItem* user) override;
+
+    const TCashAccDlgBinding& CashAccDlg() const override { return cashAcc_; }
+    const TTrdAccDlgBinding& TrdAccDlg() const override { return trdAcc_; }
+    const TPosAccDlgBinding& PosAccDlg() const override { return posAcc_; }
+    const TCmdDlgBinding& CmdDlg() const override { return cmd_; }
+    void ShowCashAccDlg(TItem* account) override;
+    void ShowTrdAccDlg(TItem* account) override;
+    void ShowPosAccDlg(TItem* position, std::uint32_t tradeAccountId) override;
+    void ShowCmdDlg(TItem* command, std::uint16_t newObjType) override;
+
+private:
+    TInstrDlgBinding instr_;
+    TCurrDlgBinding curr_;
+    TDepoMsgDlgBinding depoMsg_;
+    TUserDlgBinding user_;
+    TMpriceDlgBinding mprice_;
+    TCashAccDlgBinding cashAcc_;
+    TTrdAccDlgBinding trdAcc_;
+    TPosAccDlgBinding posAcc_;
+    TCmdDlgBinding cmd_;
+    TNotBuilt notBuilt_{"Administration"};
+};

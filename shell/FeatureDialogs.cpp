@@ -1,0 +1,14 @@
+#include "shell/FeatureDialogs.h"
+
+TFeatureDialogs::TFeatureDialogs()
+    : previousAdmin_(InstallPart(&TSessionParts::AdminDialogs, &administration_)),
+      previousAccounts_(InstallPart(&TSessionParts::AccountDialogs, &administration_)),
+      previousSecurity_(InstallPart(&TSessionParts::SecurityDialogs, &security_)),
+      previousMessages_(InstallPart(&TSessionParts::MessageDialogs, &messages_)) {}
+
+TFeatureDialogs::~TFeatureDialogs() {
+    InstallPart(&TSessionParts::MessageDialogs, previousMessages_);
+    InstallPart(&TSessionParts::SecurityDialogs, previousSecurity_);
+    InstallPart(&TSessionParts::AccountDialogs, previousAccounts_);
+    InstallPart(&TSessionParts::AdminDialogs, previousAdmin_);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The dialog providers of the features whose forms are not the order entry's:
+// the staff's administration (with the accounts' dialogs), keys and
+// signatures, and messages. The program makes them before the field lists
+// are built; they are installed into the context in force while they live.
+#include "shell/Administration.h"
+#include "shell/Security.h"
+#include "shell/UserMessages.h"
+
+class TFeatureDialogs {
+public:
+    TFeatureDialogs();
+    ~TFeatureDialogs();
+    TFeatureDialogs(const TFeatureDialogs&) = delete;
+    TFeatureDialogs& operator=(const TFeatureDialogs&) = delete;
+
+private:
+    TAdministration administration_;
+    TSecurityDialogs security_;
+    TMessageDialogs messages_;
+    IAdminDialogs* previousAdmin_;
+    IAccountDialogs* previousAccounts_;
+    ISecurityDialogs* previousSecurity_;
+    IMessageDialogs* previousMessages_;
+};
