@@ -5,7 +5,7 @@ JOBS     ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build test asan bench fuzz clean run screens
+.PHONY: all deps configure build test tidy asan bench fuzz clean run screens
 
 all: build
 
@@ -43,6 +43,12 @@ CTEST = QT_QPA_PLATFORM=offscreen TMPDIR=$(abspath $(1))/tmp ctest --test-dir $(
 
 test: build
 	$(call CTEST,$(BUILD))
+
+# clang-tidy with the checks of .clang-tidy over our units of the default
+# build; fails on the findings listed there as errors. TIDY_ONLY=regex keeps
+# the units whose path (from the top folder) it matches.
+tidy: build
+	python3 scripts/tidy $(BUILD) $(JOBS) "$(TIDY_ONLY)"
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

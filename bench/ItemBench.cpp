@@ -136,7 +136,7 @@ void BM_BuildItems(benchmark::State& state) {
                 static_cast<LinkingItem&>(*order).instrument = InstrumentId(i);
                 order->NoteLinkNumbers();
                 if (orders->Add(order.get()) != 0) state.SkipWithError("order refused");
-                order.release();
+                (void)order.release();  // the group owns it now
             }
         }
         state.PauseTiming();

@@ -86,6 +86,8 @@ class EPacketBadBody : public EPacket {
 public:
     using EPacket::EPacket;
 };
+// The macros' parameters are names, which no parentheses can wrap.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZARQ_PACKET_ERROR(Name, Base) \
     class Name : public Base {        \
     public:                           \
@@ -115,3 +117,4 @@ ZARQ_FIXED_ERROR(EWndInfoWrongIndex, "Wrong item index in TWndInfo")
 ZARQ_FIXED_ERROR(EColumnUnknown, "Unknown column index")
 ZARQ_FIXED_ERROR(EMDIChildWrongCol, "Column is absend in ColList")
 #undef ZARQ_FIXED_ERROR
+// NOLINTEND(bugprone-macro-parentheses)

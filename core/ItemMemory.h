@@ -178,6 +178,8 @@ struct ItemMemoryObject {
 
 //! A standard allocator over the shared pool, for the small arrays an item
 //! keeps for itself.
+// Its arrays are often of pointers; sizeof(T) is then meant.
+// NOLINTBEGIN(bugprone-sizeof-expression)
 template <class T>
 struct ItemAllocator {
     using value_type = T;
@@ -197,3 +199,4 @@ struct ItemAllocator {
 private:
     static constexpr std::size_t MaxElements() { return static_cast<std::size_t>(-1) / sizeof(T); }
 };
+// NOLINTEND(bugprone-sizeof-expression)

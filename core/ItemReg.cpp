@@ -182,7 +182,7 @@ bool ReceiveNewItem(unsigned code, uint32_t objId, int32_t version, TItemGroup& 
     item->NoteLinkNumbers();  // also what a class's own reading changed
     TItem* raw = item.get();
     if (group.Add(raw) != 0) return false;  // the pointer frees the refused item
-    item.release();
+    (void)item.release();  // the group owns it now
     raw->Arrived();
     return true;
 }

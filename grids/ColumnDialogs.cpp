@@ -99,7 +99,7 @@ bool TColumnDlg::eventFilter(QObject* watched, QEvent* event) {
     return TDlg::eventFilter(watched, event);
 }
 
-void TColumnDlg::Accept() {
+void TColumnDlg::Apply() {
     if (!Window) return;
     for (size_t i = 0; i < list_.size() && i < boxes_.size(); ++i) SetColVisible(list_, i, boxes_[i]->isChecked());
     Window->SetColList(list_);
@@ -110,12 +110,12 @@ void TColumnDlg::Accept() {
 
 namespace {
 
-// Prepare, the loop, Accept on OK: the modal result.
+// Prepare, the loop, Apply on OK: the modal result.
 template <class Dlg>
 int ShowOver(Dlg& dlg) {
     if (const int r = dlg.Prepare()) return r;
     const int result = dlg.exec();
-    if (result == TDlg::mrOk) dlg.Accept();
+    if (result == TDlg::mrOk) dlg.Apply();
     return result;
 }
 
@@ -164,7 +164,7 @@ int TColShowDlg::Prepare() {
     return 0;
 }
 
-bool TColShowDlg::Accept() {
+bool TColShowDlg::Apply() {
     if (!Window) return false;
     TColList list = Window->GetColList();
     bool any = false;

@@ -4,7 +4,7 @@
 // the sheet-name dialog of the favourites window. Each holds its window by
 // a weak pointer across its modal loop: a window closed meanwhile (its
 // group reset) is left alone when OK comes. The steps before and after the
-// loop are callable without it (Prepare, Accept), so tests fill the
+// loop are callable without it (Prepare, Apply), so tests fill the
 // controls and press OK themselves.
 #include <string>
 #include <vector>
@@ -32,8 +32,8 @@ public:
     //! Steps before the loop: 3 without a window or columns, else 0.
     int Prepare();
     //! The check boxes' states into the window's list (OK).
-    void Accept();
-    //! Prepare, the loop, Accept on OK; the modal result.
+    void Apply();
+    //! Prepare, the loop, Apply on OK; the modal result.
     int ShowModal();
     //! For a window: a new dialog over it, shown.
     static int Run(TMDIChild* window);
@@ -65,7 +65,7 @@ public:
 
     int Prepare();
     //! Shows the selected columns; false when none was selected (nothing done).
-    bool Accept();
+    bool Apply();
     int ShowModal();
     static int Run(TMDIChild* window);
 

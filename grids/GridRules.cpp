@@ -357,7 +357,7 @@ std::string ColumnSectionName(const std::string& nick, int wndType, const std::s
 
 std::string NewSheetName(const std::vector<std::string>& sheets, const std::string& prefix) {
     for (size_t k = 1;; ++k) {
-        const std::string candidate = prefix + " " + std::to_string(sheets.size() + k);
+        std::string candidate = prefix + " " + std::to_string(sheets.size() + k);
         const std::string lower = LowerText(candidate);
         if (std::none_of(sheets.begin(), sheets.end(), [&](const std::string& s) { return LowerText(s) == lower; }))
             return candidate;

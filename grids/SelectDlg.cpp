@@ -234,7 +234,7 @@ void TSelectDlg::RemoveAll() {
     while (TreeView2->topLevelItemCount() > 0) Remove(TreeView2->topLevelItem(0));
 }
 
-void TSelectDlg::Accept() {
+void TSelectDlg::Apply() {
     // Only the instruments whose choice changed are switched: the end is the
     // same as switching all off and the chosen on, without asking the server
     // again for the sub-groups of every instrument that stays chosen.
@@ -254,6 +254,6 @@ void TSelectDlg::Accept() {
 int TSelectDlg::ShowModal() {
     if (const int r = Prepare()) return r;
     const int result = exec();
-    if (result == mrOk) Accept();
+    if (result == mrOk) Apply();
     return result;
 }

@@ -22,7 +22,7 @@ public:
     //! Texts and trees; 3 when there are no instruments yet, else 0.
     int Prepare();
     //! OK: the instruments of the right tree active, every other inactive.
-    void Accept();
+    void Apply();
     int ShowModal();
 
     //! The buttons' work, on a node of the left (Add) or right (Remove) tree.

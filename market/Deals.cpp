@@ -842,7 +842,9 @@ void TRepoDeal::DefineColumns() {
 }
 
 void TRepoDeal::ReadFrom(ILetterFields& letter, int mode) {
-    TItem::ReadFrom(letter, mode);
+    // Not the deal's own reading: a repo deal keeps its depo section as it
+    // came and sounds no rejection.
+    TItem::ReadFrom(letter, mode);  // NOLINT(bugprone-parent-virtual-call)
     // Only this deal's collateral column finds its instrument again, not
     // every row that shows that instrument (columns still to be made find
     // it when they are).

@@ -546,7 +546,7 @@ void TInstrument::Arrived() {
     TItemGroup* table = FindGroup(ValuationGid);
     if (!table || ValuationPrice(0, 0, false) == 0) return;
     TItemPtr row = TItemReg::NewItem(ValuationRowType, ObjID, table);
-    if (row && table->Add(row.get()) == 0) row.release();
+    if (row && table->Add(row.get()) == 0) (void)row.release();  // the table owns it now
 }
 
 void TInstrument::SetActive(bool flag) {
@@ -646,8 +646,8 @@ bool TInstrument::Offers(TItemEntry entry, int n) const {
     switch (entry) {
         case TItemEntry::AddItem:
             return IsRootOrOper() ? Built(TFeature::Administration) : IsActive() && EntersOrders();
-        case TItemEntry::Properties: return TInstrOwner::Offers(entry, n);
-        case TItemEntry::DefaultAction: return TItem::Offers(entry, n);
+        case TItemEntry::Properties:
+        case TItemEntry::DefaultAction: return TInstrOwner::Offers(entry, n);
         case TItemEntry::Command: break;
     }
     if (!ActName(n)) return false;

@@ -445,7 +445,7 @@ void TTrdOrder::DefineColumns() {
 
 void TBLimOrder::DefineOptions() {
     // Its own list: the shared fields bound to the two-sided dialog.
-    TOrder::DefineOptions();
+    TOrder::DefineOptions();  // NOLINT(bugprone-parent-virtual-call): not the one-sided order's list
     const TBOrderDlgBinding& b = OrderDialogs().BOrderDlg();
     const TOrderDlgBinding& d = OrderDialogs().OrderDlg();
     TOrderFieldBindings f;

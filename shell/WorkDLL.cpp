@@ -11,6 +11,7 @@ const char* const TradeLibraryName = "libtrade.so.1";
 
 namespace {
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a term of the sum below
 #define ZARQ_WORKDLL_COUNT(name) +1
 static_assert(0 ZARQ_WORKDLL_FUNCTIONS(ZARQ_WORKDLL_COUNT, ZARQ_WORKDLL_COUNT) == WorkDLLFunctionCount);
 #undef ZARQ_WORKDLL_COUNT

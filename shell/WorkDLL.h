@@ -108,6 +108,7 @@ public:
 
     //! The bound table, in binding order (for the outside side of tests).
     struct Table {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the parameter is a name
 #define ZARQ_WORKDLL_SLOT(name) decltype(&::name) name = nullptr;
         ZARQ_WORKDLL_FUNCTIONS(ZARQ_WORKDLL_SLOT, ZARQ_WORKDLL_SLOT)
 #undef ZARQ_WORKDLL_SLOT

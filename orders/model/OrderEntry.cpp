@@ -91,7 +91,7 @@ std::string WrongIdText() { return Str(821); }
 void PutRecordText(char* field, std::size_t size, const std::string& text) {
     const std::string bytes = FromUtf8(CodePage::Win1251, text);
     std::memset(field, 0, size);
-    std::memcpy(field, bytes.data(), std::min(size, bytes.size()));
+    std::copy_n(bytes.data(), std::min(size, bytes.size()), field);
 }
 
 std::optional<std::string> WriteSavedOrder(const std::string& folder, std::int32_t serverDate,

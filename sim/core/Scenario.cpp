@@ -396,7 +396,8 @@ struct OrderBook {
 void MakeOrders(Maker& m, std::uint32_t gid, int count, OrderBook& book) {
     for (int k = 0; k < count; ++k) {
         const bool sell = k % 2 == 1;
-        const double price = sell ? 100.0 + 0.01 * (k / 2 + 1) : 100.0 - 0.01 * (k / 2 + 1);
+        const int step = k / 2 + 1;  // a buy and a sell at each step from 100
+        const double price = sell ? 100.0 + 0.01 * step : 100.0 - 0.01 * step;
         const std::uint32_t account = book.accounts->empty() ? 0 : (*book.accounts)[static_cast<std::size_t>(k) % book.accounts->size()];
         m.Make(53, gid, [&](Maker& x) {
             x.Num("Number", ++book.number).Num("UserId", book.user).Num("TrdAccId", account).Num("Direction", sell ? 1 : 0);

@@ -84,7 +84,7 @@ TInstrument* AccountModel::Instrument(std::uint32_t id, const std::string& extCo
     instrument->Params.Tplus = tplus ? 1 : 0;
     instrument->Params.SwiftDiv = swiftDiv;
     if (instruments_->Add(instrument) != 0) return nullptr;
-    item.release();
+    (void)item.release();  // the group owns it now
     return instrument;
 }
 

@@ -288,10 +288,10 @@ using OrderByValue = ByValueOf<wtOrders, 53>;
 //! Makes a test item in a group (with its options and columns when its
 //! class is registered, bare otherwise).
 template <class T>
-T* Make(uint32_t objId, TItemGroup* group, std::string name = {}) {
+T* Make(uint32_t objId, TItemGroup* group, const std::string& name = {}) {
     T* item = new T(objId, group);
     item->DefineColumns();
-    item->name = std::move(name);
+    item->name = name;
     return item;
 }
 

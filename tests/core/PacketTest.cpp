@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -268,7 +269,7 @@ TEST(PacketRead, DoubleTravelsBitForBit) {
         packet.PutDouble(v);
         packet.SetBody(&block);
         const double back = packet.GetDouble();
-        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << v;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << v;
     }
 }
 

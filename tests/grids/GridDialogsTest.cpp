@@ -52,7 +52,7 @@ TEST_F(GridDialogs, TheColumnDialogsFirstClickOnlyFocusesABox) {
     EXPECT_TRUE(box->hasFocus());
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 9));
     EXPECT_FALSE(box->isChecked()) << "the next one toggles it";
-    dlg.Accept();
+    dlg.Apply();
     EXPECT_TRUE(w->Grid()->isColumnHidden(2));
     EXPECT_TRUE(w->Grid()->isColumnHidden(1));
     EXPECT_FALSE(w->Model()->Columns()[2].Visible);
@@ -87,11 +87,11 @@ TEST_F(GridDialogs, CancelAndAWindowGoneDuringTheLoopChangeNothing) {
     dlg.Window = w.get();
     ASSERT_EQ(dlg.Prepare(), 0);
     for (QCheckBox* b : dlg.Boxes()) b->setChecked(false);
-    // Cancel: Accept never runs.
+    // Cancel: Apply never runs.
     EXPECT_EQ(w->GetColList().size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(w->GetColList()[i].Visible);
     w.reset();
-    dlg.Accept();  // the window went while the dialog was open
+    dlg.Apply();  // the window went while the dialog was open
     EXPECT_TRUE(dlg.Window.isNull());
 }
 
@@ -105,10 +105,10 @@ TEST_F(GridDialogs, TheHiddenColumnsDialogShowsWhatIsChosen) {
     EXPECT_EQ(dlg.windowTitle(), "ColShowDlg");
     EXPECT_EQ(dlg.L_ShowColimns->text(), "Show columns:");
     ASSERT_EQ(dlg.ColNameList->count(), 2);
-    EXPECT_FALSE(dlg.Accept()) << "nothing chosen, nothing done";
+    EXPECT_FALSE(dlg.Apply()) << "nothing chosen, nothing done";
     EXPECT_TRUE(w->Grid()->isColumnHidden(0));
     dlg.ColNameList->item(1)->setSelected(true);
-    EXPECT_TRUE(dlg.Accept());
+    EXPECT_TRUE(dlg.Apply());
     EXPECT_TRUE(w->Grid()->isColumnHidden(0));
     EXPECT_FALSE(w->Grid()->isColumnHidden(2));
 }
@@ -185,17 +185,17 @@ TEST_F(Selection, AddingAndRemovingKeepsTheTreeInTheMarketsOrder) {
     // Removing the last instrument of a market takes its empty owners too.
     dlg.Remove(Node(dlg.TreeView2, "N23"));
     EXPECT_EQ(Node(dlg.TreeView2, "N20"), nullptr);
-    dlg.Accept();
+    dlg.Apply();
     EXPECT_TRUE(a.instrument->IsActive());
     EXPECT_TRUE(a2->IsActive());
     EXPECT_FALSE(b.instrument->IsActive());
     dlg.RemoveAll();
     EXPECT_EQ(Nodes(dlg.TreeView2), 0);
-    dlg.Accept();
+    dlg.Apply();
     EXPECT_FALSE(a.instrument->IsActive()) << "an empty choice leaves every instrument inactive";
     dlg.AddAll();
     EXPECT_EQ(Nodes(dlg.TreeView2), 9);
-    dlg.Accept();
+    dlg.Apply();
     EXPECT_TRUE(b.instrument->IsActive());
 }
 

@@ -106,7 +106,7 @@ TEST(PaymentDates, UnpackPackAndEntries) {
 TEST(PaymentDates, AnyServerTextKeepsTheLayoutSafe) {
     // Characters outside base 36 expand to three digits or a sign; entries
     // then are no dates, never a read past the text.
-    for (const char* text : {"z\xc3\xbf\xc3\xbf", "   ", "!!!", "\xd0\x96\xd0\x96\xd0\x96" "F6P", "F6PF", ""}) {
+    for (const char* text : {"z\xc3\xbf\xc3\xbf", "   ", "!!!", "ЖЖЖF6P", "F6PF", ""}) {
         const std::string expanded = instrmath::UnpackDates(text);
         const int count = instrmath::DateEntryCount(expanded);
         for (int k = 0; k <= count + 1; ++k) (void)instrmath::DateEntry(expanded, k);

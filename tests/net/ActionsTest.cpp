@@ -182,7 +182,7 @@ TEST_P(AnswerCodes, BoxFailureAndTradeLibrary) {
     static_cast<Trader&>(*me).code = "me";
     static_cast<Trader&>(*me).flags = c.dllUser ? fDll : 0;
     ASSERT_EQ(FindGroup(gidUsers)->Add(me.get()), 0);
-    me.release();
+    (void)me.release();  // the group owns it now
     host.mo = c.mo;
     TItemPtr made = TItemReg::NewItem(Order::TypeCode, 0, FindGroup(gidCurrencies));
     Order& order = static_cast<Order&>(*made);
@@ -373,7 +373,7 @@ TEST_F(ActionsTest, TradeLibraryKeysOfDealsAndTransitOrders) {
     TItemPtr transit = TItemReg::NewItem(Transit::TypeCode, 900, &transits);
     static_cast<Transit&>(*transit).value = 901;
     ASSERT_EQ(transits.Add(transit.get()), 0);
-    transit.release();
+    (void)transit.release();  // the group owns it now
     TItemPtr order = TItemReg::NewItem(Order::TypeCode, 0, FindGroup(gidCurrencies));
     static_cast<Order&>(*order).value = 900;  // entered for transit order 900
     waiting.whileOpen = [&] {

@@ -602,7 +602,7 @@ TEST_F(ConnectionTest, RefusedLoginClosesThenConnectsAgain) {
         const std::size_t before = api.connects.size();
         LogIn();
         protocol.onLetter = [&](const std::string&) { control.Reconnect(); };
-        api.Receive(Frame("\x02\x01\x00"));
+        api.Receive(Frame("\x02\x01"));
         if (serverClosesFirst) api.ReceiveClose();
         hookup.Readable();
         if (serverClosesFirst) hookup.Readable();

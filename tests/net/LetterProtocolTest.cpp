@@ -313,7 +313,7 @@ TEST_F(LetterProtocolTest, ServerCodesThatWouldReadAsPendingReachNoQueue) {
     TItemPtr transit = TItemReg::NewItem(Transit::TypeCode, 900, &transits);
     static_cast<Transit&>(*transit).value = 901;  // the transit order's key
     ASSERT_EQ(transits.Add(transit.get()), 0);
-    transit.release();
+    (void)transit.release();  // the group owns it now
     TMask mask;
     mask.SetPos(9);
     mask.Set();

@@ -18,7 +18,7 @@ class TwoSided : public QuoteEntry {
 protected:
     //! A new order of SHARE1 with both sides typed and the first account chosen.
     void Fill(const std::string& sell, const std::string& sellQty, const std::string& buy, const std::string& buyQty,
-              std::function<void()> more = nullptr) {
+              const std::function<void()>& more = nullptr) {
         view.steps.push_back({[=, this] {
                                   b.Price.SetText(sell);
                                   b.Volume.SetText(sellQty);

@@ -91,7 +91,7 @@ const auto Sector = [](std::initializer_list<catletters::Field> fields) {
 const auto Instr = [](const char* field, double value) {
     return [field, value] { EntryMarket::Change(InstrumentGroup, Share, 48, {{field, value}}); };
 };
-const auto Both = [](std::function<void()> a, std::function<void()> b) {
+const auto Both = [](const std::function<void()>& a, const std::function<void()>& b) {
     return [a, b] {
         a();
         b();

@@ -22,7 +22,7 @@ protected:
         UserType = utOperator;
     }
     //! The firm and instrument chosen, then the edits named set.
-    void Fill(std::vector<std::pair<fakes::Edit*, const char*>> edits, int firm = 0, int instrument = 0) {
+    void Fill(const std::vector<std::pair<fakes::Edit*, const char*>>& edits, int firm = 0, int instrument = 0) {
         ntradeView.steps.push_back({[=, this] {
                                         ntrade.FirmChange(firm);
                                         ntrade.InstrChange(instrument);

@@ -61,7 +61,7 @@ TEST_P(CodePageTable, TextsReadAsTheirBytesOneByOne) {
         "A plain text longer than a short string: 1234567890",
         "ABC\xC0\xE1\xE2",
         "\xC0\xE1\xE2 ABC",
-        "AB\x80" "CD\xFF",
+        "AB\x80\x43\x44\xFF",  // AB, 0x80, CD, 0xFF
         "Sixteen plain by\xC0tes before the other",
     };
     // Read into one string that held a longer text before each.

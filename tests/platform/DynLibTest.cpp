@@ -37,7 +37,7 @@ TEST(DynamicLibrary, NothingIsFoundBeforeALibraryIsLoadedOrAfterItIsClosed) {
     ASSERT_TRUE(lib.Open("libm.so.6"));
     DynamicLibrary moved(std::move(lib));
     EXPECT_TRUE(moved.IsOpen());
-    EXPECT_FALSE(lib.IsOpen());
+    EXPECT_FALSE(lib.IsOpen());  // NOLINT(bugprone-use-after-move): what a move leaves
     moved.Close();
     EXPECT_EQ(moved.Symbol("cos"), nullptr);
 }

@@ -54,7 +54,7 @@ class SmallFormResults : public ::testing::TestWithParam<std::tuple<FormCase, En
 TEST_P(SmallFormResults, AreTheProgramsNumbers) {
     const auto& [form, ending] = GetParam();
     std::unique_ptr<TDlg> dlg = form.make();
-    InLoop([&dlg, &form, ending = ending] {
+    InLoop([&dlg, &form = form, ending = ending] {
         switch (ending) {
             case Ending::Ok: dlg->findChild<QPushButton*>(form.ok)->click(); break;
             case Ending::Cancel:

@@ -58,7 +58,7 @@ private:
 };
 
 TEST(ProtocolLineScramblingTest, RestoresThePlainLineAndStoresNoControlBytes) {
-    for (std::string plain : {std::string("47091405101225" "42:2:trader:0:KZTK:A1:10:99.5#0123ABCD"),
+    for (const std::string& plain : {std::string("47091405101225" "42:2:trader:0:KZTK:A1:10:99.5#0123ABCD"),
                               std::string("Ёлки-палки, кириллица и \x7f"), std::string(1000, ' '), std::string()}) {
         std::string line = plain;
         ProtocolLineScrambling(line, false);

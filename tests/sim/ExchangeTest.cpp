@@ -38,7 +38,7 @@ protected:
         closed = &Make(48, Link(*group, "ChildGroup"), {{"State", 1}});
     }
 
-    Object& Make(int type, std::uint32_t gid, std::vector<std::pair<const char*, std::int64_t>> fields) {
+    Object& Make(int type, std::uint32_t gid, const std::vector<std::pair<const char*, std::int64_t>>& fields) {
         const TypeDef* t = store.catalogue().Find(type);
         Values v = Catalogue::Blank(*t);
         for (auto [name, value] : fields) v.SetInt(*t, t->Find(name), value);

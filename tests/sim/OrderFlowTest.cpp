@@ -87,7 +87,7 @@ protected:
         return id;
     }
     //! A change request of some integer fields.
-    std::uint16_t Send(std::uint32_t id, std::vector<std::pair<const char*, std::int64_t>> fields, std::uint32_t user = 9) {
+    std::uint16_t Send(std::uint32_t id, const std::vector<std::pair<const char*, std::int64_t>>& fields, std::uint32_t user = 9) {
         Object& o = *store.Find(id);
         Values v = o.values;
         Mask m;

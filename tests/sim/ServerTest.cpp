@@ -94,7 +94,7 @@ TEST_F(SimTest, ClosedSessionsAreLetGoAndCounted) {
     for (int i = 0; i < 3; ++i) {
         auto c = Trader();
         c.reset();
-        WaitFor([&](sim::Server& s) { return s.ClosedSessions() == static_cast<std::size_t>(i + 1); });
+        WaitFor([&](sim::Server& s) { return s.ClosedSessions() == static_cast<std::size_t>(i) + 1; });
     }
     auto live = Trader();
     OnServer([](sim::Server& s) {

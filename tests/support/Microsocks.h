@@ -50,7 +50,7 @@ inline std::string MicrosocksPath() {
     const std::string dirs = path ? path : "/usr/bin:/bin";
     for (std::size_t at = 0; at <= dirs.size();) {
         const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        const std::string candidate = dirs.substr(at, end - at) + "/microsocks";
+        std::string candidate = dirs.substr(at, end - at) + "/microsocks";
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         at = end + 1;
     }

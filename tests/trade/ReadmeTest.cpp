@@ -44,7 +44,7 @@ TEST(Readme, TheBuildCommandsMakeAProgramThatStarts) {
     ASSERT_EQ(commands.size(), 3u) << text.str();
 
     tradetest::TempFolder tmp;
-    const std::string dir = tmp.dataHome();
+    const std::string& dir = tmp.dataHome();
     for (std::size_t i = 0; i < 2; ++i) {
         std::string line = commands[i];
         Replace(line, "/opt/zarq", dir + "/prefix");

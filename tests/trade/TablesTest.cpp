@@ -203,7 +203,7 @@ void RunDifferential(const TableCase& c, RefTable& ref, TableUnderTest& t, int o
             for (auto& [off, find] : t.findText) {
                 char text[15] = {};
                 const char* name = kNames[rng() % 4];
-                std::memcpy(text, name, name[0] ? std::strlen(name) : 3);
+                std::copy_n(name, name[0] ? std::strlen(name) : 3, text);
                 ASSERT_EQ(find(text), ref.FindText(off, text)) << "offset " << off;
             }
             break;

@@ -112,6 +112,8 @@
     X(getUserNickChr) \
     X(tradeAttachError)
 
+// The macros' parameter is a name, which no parentheses can wrap.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 struct TradeApi {
 #define X(name) decltype(&::name) name = nullptr;
     TRADE_EXPORTS(X)
@@ -131,6 +133,7 @@ struct TradeApi {
         return true;
     }
 };
+// NOLINTEND(bugprone-macro-parentheses)
 
 //! The export names, in the order of the table above.
 inline const char* const kTradeExportNames[] = {

@@ -14,7 +14,7 @@
 namespace {
 
 // Acts on the box once its modal loop runs.
-void WhenBoxShows(std::function<void(QMessageBox*)> act) {
+void WhenBoxShows(const std::function<void(QMessageBox*)>& act) {
     QTimer::singleShot(0, [act] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);

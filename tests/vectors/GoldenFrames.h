@@ -4,6 +4,7 @@
 // codec and comparing the body, reading its body and comparing the values.
 // Header-only, so that every test program (the simulator's too) can use it.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -306,7 +307,7 @@ inline std::string Read(TPacket& packet, const Op& op, std::size_t& mark) {
     }
     case OpKind::Double: {
         const double v = packet.GetDouble();
-        return std::memcmp(&v, &op.real, sizeof v) == 0 ? "" : differs(std::to_string(v), std::to_string(op.real));
+        return std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(op.real) ? "" : differs(std::to_string(v), std::to_string(op.real));
     }
     case OpKind::Text: {
         const std::string v = packet.GetText();

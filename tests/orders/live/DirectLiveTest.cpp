@@ -101,7 +101,7 @@ protected:
         });
     }
     //! The direct quotes dialog's grid as it came up, then left by Escape.
-    std::vector<QStringList> QuotesShown(std::function<void()> open) {
+    std::vector<QStringList> QuotesShown(const std::function<void()>& open) {
         std::vector<QStringList> rows;
         user.When<TDirQuotDlg>([&](TDirQuotDlg& form) {
             rows = Rows(form.Grid());

@@ -38,7 +38,7 @@ void Choose(QWidget& form, const char* name, int index) {
 }
 
 //! Saves the form once its loop runs, after fill, and closes it.
-void WhenShown(QDialog& form, const QString& folder, const char* name, std::function<void()> fill) {
+void WhenShown(QDialog& form, const QString& folder, const char* name, const std::function<void()>& fill) {
     QTimer::singleShot(0, &form, [&form, folder, name, fill] {
         if (fill) fill();
         Save(form, folder, name);

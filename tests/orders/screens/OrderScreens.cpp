@@ -42,7 +42,7 @@ bool Save(QWidget& w, const char* name) {
 
 //! Shows the order dialog for a call, lets fill type into it, saves it and
 //! closes it.
-void Render(TOrderForms& dialogs, const TOrderCall& call, const char* name, std::function<void(TOrderDlg&)> fill) {
+void Render(TOrderForms& dialogs, const TOrderCall& call, const char* name, const std::function<void(TOrderDlg&)>& fill) {
     TOrderDlg& form = dialogs.OrderForm();
     QTimer::singleShot(0, &form, [&form, name, fill] {
         if (fill) fill(form);
