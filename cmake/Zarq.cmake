@@ -25,6 +25,50 @@ function(zarq_test_build_flags target)
   endif()
 endfunction()
 
+# Precompiled headers: the standard, Qt and GoogleTest headers that nearly
+# every unit of a Qt library or a test program includes are parsed once per
+# library, and once for all the test programs of a kind (with Qt widgets or
+# without), which share their flags. A unit still includes what it uses:
+# `make tidy` reads the units without them.
+set(ZARQ_PCH_STD <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+set(ZARQ_PCH_QT <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHBoxLayout> <QLabel> <QLineEdit> <QMdiArea>
+  <QMdiSubWindow> <QMenu> <QPainter> <QPointer> <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
+set(ZARQ_PCH_GTEST <gtest/gtest.h>)
+
+# zarq_test_pch(<target> [QT])
+# The test programs' precompiled headers, made once per kind by a target of
+# their own with only the defines that every program of the kind has: GCC
+# uses a precompiled header only where each define it was made with has the
+# same value (-Winvalid-pch makes a mismatch fail the build).
+function(zarq_test_pch target)
+  cmake_parse_arguments(ARG "QT" "" "" ${ARGN})
+  set(kind plain)
+  set(headers ${ZARQ_PCH_STD} ${ZARQ_PCH_GTEST})
+  if(ARG_QT)
+    set(kind qt)
+    # Not <QTest>: it reads a define whose value is each program's own.
+    list(APPEND headers ${ZARQ_PCH_QT})
+  endif()
+  set(host zarq_pch_tests_${kind})
+  if(NOT TARGET ${host})
+    set(source ${PROJECT_BINARY_DIR}/pch/${host}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The unit that the test programs' precompiled headers are made for.\n")
+    add_library(${host} OBJECT ${source})
+    # Compiled as the programs are: position-independent executables.
+    set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    target_link_libraries(${host} PRIVATE GTest::gtest)
+    if(ARG_QT)
+      target_link_libraries(${host} PRIVATE Qt6::Widgets)
+      target_compile_definitions(${host} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+    endif()
+    zarq_warnings(${host})
+    zarq_test_build_flags(${host})
+    target_precompile_headers(${host} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
 # zarq_library(<name> [QT] [DEPS targets...])
 # One library per folder, built from every .cpp in it. A folder without
 # sources yet is an interface library so that dependents link already.
@@ -56,6 +100,9 @@ function(zarq_library name)
     if(srcs)
       target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      if("Widgets" IN_LIST ARG_QT_COMPONENTS)
+        target_precompile_headers(${target} PRIVATE ${ZARQ_PCH_STD} ${ZARQ_PCH_QT})
+      endif()
     endif()
   endif()
   add_library(zarq::${name} ALIAS ${target})
@@ -82,16 +129,17 @@ function(zarq_add_test)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS ${ARG_LABEL} ${ZARQ_TEST_PROPERTIES})
 endfunction()
 
-# zarq_register_tests(<target> [SUITES] [LABEL label] [PROPERTIES name value...])
+# zarq_register_tests(<target> [SUITES] [CASES suites...] [LABEL label] [PROPERTIES name value...])
 # A test program as one CTest entry named after it, all its cases in one
 # process. With SUITES (slow programs, and those whose suites start real
 # peers: the simulator, the SOCKS5 proxy) one entry per GoogleTest suite
 # instead, <target>.<Suite>, so that the suites run side by side; they are
-# listed from the program when CTest starts (cmake/TestSuites.cmake). Each
-# property takes one value.
+# listed from the program when CTest starts (cmake/TestSuites.cmake). The
+# suites named after CASES (long cases) get one entry per case instead,
+# <target>.<Suite>.<Case>. Each property takes one value.
 set(ZARQ_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(zarq_register_tests target)
-  cmake_parse_arguments(ARG "SUITES" "LABEL" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "SUITES" "LABEL" "PROPERTIES;CASES" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -113,17 +161,18 @@ function(zarq_register_tests target)
 set(ZARQ_PREFIX [==[${target}]==])
 set(ZARQ_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
 set(ZARQ_PROPERTIES [===[${text}]===])
+set(ZARQ_CASE_SUITES [==[${ARG_CASES}]==])
 include([==[${ZARQ_CMAKE_DIR}/TestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# zarq_tests(<folder> [QT] [SUITES] [DEPS targets...] [LABEL label])
+# zarq_tests(<folder> [QT] [SUITES] [CASES suites...] [DEPS targets...] [LABEL label])
 # One test program per folder, named <folder>_tests, from every .cpp in the
 # calling directory, registered as zarq_register_tests() says. Qt test
 # programs start a QApplication on the offscreen platform through our own main.
 function(zarq_tests folder)
-  cmake_parse_arguments(ARG "QT;SUITES" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;SUITES" "LABEL" "DEPS;CASES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -140,6 +189,11 @@ function(zarq_tests folder)
   target_compile_definitions(${target} PRIVATE ZARQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   zarq_warnings(${target})
   zarq_test_build_flags(${target})
+  if(ARG_QT)
+    zarq_test_pch(${target} QT)
+  else()
+    zarq_test_pch(${target})
+  endif()
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
     if(ARG_QT)
@@ -148,7 +202,7 @@ function(zarq_tests folder)
   endif()
   set(suites)
   if(ARG_SUITES)
-    set(suites SUITES)
+    set(suites SUITES CASES ${ARG_CASES})
   endif()
   zarq_register_tests(${target} ${suites} LABEL ${ARG_LABEL} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         desk.selectAll = true;
         UserType = utNone;
-        keys = sim::LoadScenarioFile(simulator.server(), std::string(ZARQ_TEST_DATA_DIR) + "/../sim/scenarios/demo.json");
+        keys = sim::LoadScenarioFile(simulator.server(), ZARQ_TEST_DATA_DIR "/../sim/scenarios/demo.json");
         port = simulator.Start();
         terminal = std::make_unique<Terminal>(port);
     }
