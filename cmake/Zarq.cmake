@@ -26,10 +26,11 @@ function(zarq_test_build_flags target)
 endfunction()
 
 # Precompiled headers: the standard, Qt and GoogleTest headers that nearly
-# every unit of a Qt library or a test program includes are parsed once per
-# library, and once for all the test programs of a kind (with Qt widgets or
-# without), which share their flags. A unit still includes what it uses:
-# `make tidy` reads the units without them.
+# every unit of a test program includes are parsed once for all the test
+# programs of a kind (with Qt widgets or without). The Qt libraries go
+# without: their units include few of these headers, and loading the
+# precompiled ones cost them more than it saved. A unit still includes what
+# it uses: `make tidy` reads the units without them.
 set(ZARQ_PCH_STD <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <string_view> <vector>)
 set(ZARQ_PCH_QT <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHBoxLayout> <QLabel> <QLineEdit> <QMdiArea>
   <QMdiSubWindow> <QMenu> <QPainter> <QPointer> <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
@@ -100,9 +101,6 @@ function(zarq_library name)
     if(srcs)
       target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
-      if("Widgets" IN_LIST ARG_QT_COMPONENTS)
-        target_precompile_headers(${target} PRIVATE ${ZARQ_PCH_STD} ${ZARQ_PCH_QT})
-      endif()
     endif()
   endif()
   add_library(zarq::${name} ALIAS ${target})
