@@ -313,6 +313,12 @@ void TItemGroup::IndexItem(TItem* item) {
     }
 }
 
+int TItemGroup::Adopt(TItemPtr& item) {
+    if (!item || Add(item.get()) != 0) return -1;
+    (void)item.release();  // the group owns it now
+    return 0;
+}
+
 int TItemGroup::Add(TItem* item) {
     // Every refusal comes before the favourites step, and a later refusal
     // takes the item back out of its list, so a refused item (which the

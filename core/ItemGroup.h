@@ -19,6 +19,7 @@
 // the group's size; adding one, a binary search.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 #include "core/ItemMemory.h"
 
 class TItem;
+struct TItemDeleter;
 class TSessionContext;
 class TWndInfo;
 
@@ -76,6 +78,10 @@ public:
     //! frees it. So is an item whose comparison or notice raised: the error
     //! goes on and the caller frees the item.
     int Add(TItem* item);
+    //! Adds a newly created item and takes it over when added: 0 when added
+    //! (the pointer is then empty), -1 when refused (the pointer still holds
+    //! the item and frees it).
+    int Adopt(std::unique_ptr<TItem, TItemDeleter>& item);
 
     // The favourites group, whichever group these are called on.
     //! Lists a favourite instrument in group 23 once: sorted by short name,

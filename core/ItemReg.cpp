@@ -181,8 +181,7 @@ bool ReceiveNewItem(unsigned code, uint32_t objId, int32_t version, TItemGroup& 
     item->ReadFrom(letter, ReadFull);
     item->NoteLinkNumbers();  // also what a class's own reading changed
     TItem* raw = item.get();
-    if (group.Add(raw) != 0) return false;  // the pointer frees the refused item
-    (void)item.release();  // the group owns it now
+    if (group.Adopt(item) != 0) return false;  // the pointer frees the refused item
     raw->Arrived();
     return true;
 }

@@ -546,7 +546,7 @@ void TInstrument::Arrived() {
     TItemGroup* table = FindGroup(ValuationGid);
     if (!table || ValuationPrice(0, 0, false) == 0) return;
     TItemPtr row = TItemReg::NewItem(ValuationRowType, ObjID, table);
-    if (row && table->Add(row.get()) == 0) (void)row.release();  // the table owns it now
+    table->Adopt(row);
 }
 
 void TInstrument::SetActive(bool flag) {

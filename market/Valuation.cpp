@@ -191,7 +191,7 @@ void FillValuationTable(TItemGroup& table) {
                     ids.push_back(instrument->ObjID);
         for (std::uint32_t id : ids) {
             TItemPtr row = TItemReg::NewItem(TMtable::Type, id, &table);
-            if (row && table.Add(row.get()) == 0) (void)row.release();  // the table owns it now
+            table.Adopt(row);
         }
     }
     if (table.GetCount() > 0)

@@ -356,7 +356,7 @@ bool TLetter::TradeAccountRecord() {
     // that the letter stays in step; they go when the account goes. An
     // accepted one belongs to its list from here on.
     TItem* raw = account.get();
-    if (group.Add(raw) == 0) (void)account.release();  // the group owns it now
+    group.Adopt(account);
     TItemGroup* positions = raw->PosAccGroup();
     const int32_t count = packet.GetLong();
     for (int32_t i = 0; i < count; ++i) {
@@ -376,7 +376,7 @@ bool TLetter::TradeAccountRecord() {
         position->NoteLinkNumbers();
         mask.Clear();
         mask.SetPos(0);
-        if (positions->Add(position.get()) == 0) (void)position.release();  // the group owns it now
+        positions->Adopt(position);
     }
     return true;
 }

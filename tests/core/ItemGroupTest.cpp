@@ -272,6 +272,27 @@ TEST_F(ItemGroupTest, RefusedItemsLeaveNoTrace) {
     EXPECT_EQ(GetWndInfo(wtFirms, false), nullptr);
 }
 
+// Adopt takes an item over only when the group adds it; a refused or an
+// absent item stays with the caller's pointer.
+TEST_F(ItemGroupTest, AdoptTakesOverOnlyWhatTheGroupAdds) {
+    TItemGroup* group = Root(4, wtInstruments);
+    TItemPtr first(Make<Instrument>(1, group, "A"));
+    TItem* raw = first.get();
+    EXPECT_EQ(group->Adopt(first), 0);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(group->FindById(1), raw);
+
+    TItemPtr twin(Make<Instrument>(1, group, "B"));
+    TItem* twinRaw = twin.get();
+    EXPECT_EQ(group->Adopt(twin), -1);
+    EXPECT_EQ(twin.get(), twinRaw);
+    EXPECT_EQ(group->FindById(1), raw);
+
+    TItemPtr none;
+    EXPECT_EQ(group->Adopt(none), -1);
+    EXPECT_EQ(group->GetCount(), 1);
+}
+
 // A grid window that fails while it is told about a new item: the error goes
 // on, and the item is left nowhere, so that the caller can free it.
 TEST_F(ItemGroupTest, AddThatFailsHalfWayLeavesTheItemNowhere) {
