@@ -332,6 +332,25 @@ void TLetter::GetFileSection(const std::string& name, uint8_t type, int32_t sect
     Send();
 }
 
+void TLetter::ConfirmFileReceived(const std::string& name) {
+    Checked();
+    Begin(opFile);
+    packet.PutChar(16);
+    packet.PutText(name);
+    Send();
+}
+
+void TLetter::SendFilePart(const std::string& name, int32_t size, int32_t part, std::string_view bytes) {
+    Checked();
+    Begin(opFile);
+    packet.PutChar(20);
+    packet.PutText(name);
+    packet.PutLong(size);
+    packet.PutLong(part);
+    packet.PutBlob(bytes.data(), bytes.size());
+    Send();
+}
+
 void TLetter::GetTransitReport(int32_t number) {
     Checked();
     Begin(opFile);

@@ -162,6 +162,10 @@ public:
     void GetFileList(const std::string& path);
     //! 23/14: asks for a section of a server file.
     void GetFileSection(const std::string& name, uint8_t type, int32_t sections, int32_t section);
+    //! 23/16: the server's file `name` has been received whole.
+    void ConfirmFileReceived(const std::string& name);
+    //! 23/20: one part of an uploaded file: its name, whole size, part number, bytes.
+    void SendFilePart(const std::string& name, int32_t size, int32_t part, std::string_view bytes);
     //! 23/19: asks for the report of a transit order; the hourglass shows
     //! until the report arrives.
     void GetTransitReport(int32_t number);

@@ -1,0 +1,65 @@
+#pragma once
+// The upload of one user document: a copy under the firm's prefix in
+// OutgoingTmp/, sent in parts of 5000 bytes, then its detached signature.
+// The caller sends the parts in steps (SendNext) from its event loop, so
+// that the window stays live and the user can cancel between parts.
+//
+//   TFileSend send(protocol, signer);
+//   if (auto refusal = send.Start(chosenPath, SendFilePrefix()); !refusal.empty()) MsgBox(refusal ...);
+//   while (send.SendNext()) { show send.Percent(); let the loop run; }
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TProtocol;
+
+//! Who signs an uploaded file as the logged-in user.
+struct TFileSigner {
+    //! Gives the signer the logged-in user's identity; false when it cannot
+    //! (nothing is sent then, so that no file goes without its signature).
+    std::function<bool()> ready;
+    //! Signs the file as signature 1 and gives the signature file's path.
+    std::function<std::string(const std::string& path)> signFile;
+};
+
+class TFileSend {
+public:
+    static constexpr std::size_t PartSize = 5000;
+
+    TFileSend(TProtocol& protocol, TFileSigner signer);
+    ~TFileSend();
+    TFileSend(const TFileSend&) = delete;
+    TFileSend& operator=(const TFileSend&) = delete;
+
+    //! Checks the chosen file, makes the signer ready and copies the file to
+    //! OutgoingTmp/<prefix><name>. Empty when the parts can go; else the
+    //! message to show, and nothing was sent. Copy failures raise IOFileException.
+    std::string Start(const std::string& chosenPath, const std::string& prefix);
+    //! Sends the next part; after the last part the signature. False when
+    //! the upload is over (done or cancelled).
+    bool SendNext();
+    //! No more parts and no signature: the server keeps what it has.
+    void Cancel();
+
+    //! 0..100 by the bytes sent so far.
+    int Percent() const;
+    bool Done() const { return state_ == State::Done; }
+    bool Cancelled() const { return state_ == State::Cancelled; }
+    //! The copy's name, as the parts carry it.
+    const std::string& Name() const { return name_; }
+    std::int64_t Size() const { return size_; }
+
+private:
+    enum class State { Idle, Sending, Done, Cancelled };
+    void Close();
+
+    TProtocol& protocol_;
+    TFileSigner signer_;
+    State state_ = State::Idle;
+    std::string copy_;
+    std::string name_;
+    std::int64_t size_ = 0;
+    std::int64_t sent_ = 0;
+    std::int32_t part_ = 0;
+    int fd_ = -1;
+};

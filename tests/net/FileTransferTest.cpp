@@ -1,0 +1,347 @@
+#include "net/FileTransfer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/CurrentUser.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/Folders.h"
+#include "core/Str.h"
+#include "net/FileSend.h"
+#include "net/IoFile.h"
+#include "platform/Paths.h"
+#include "tests/net/ProtocolFixture.h"
+
+namespace {
+
+using prototest::ProtocolTest;
+using protomodel::Body;
+
+const std::string kDoc = "docs_pdf/actual/AB___/25-12-10/0123456789101225.pdf";
+
+//! A letter body of the security vectors by name.
+std::vector<uint8_t> SecurityFrame(const std::string& name) {
+    static const std::vector<golden::Frame> frames =
+        golden::LoadFrames(testenv::DataPath() + "vectors/security/frames_security.txt");
+    for (const golden::Frame& f : frames)
+        if (f.name == name) return f.body;
+    throw std::runtime_error("no security frame " + name);
+}
+
+
+class WindowsLog : public IFileWindows {
+public:
+    void FileListArrived(const std::vector<std::string>& names) override { lists.push_back(names); }
+    void FileSectionArrived(int received, int count) override {
+        progress.push_back(std::to_string(received) + "/" + std::to_string(count));
+    }
+    void FileDownloadEnded(const std::string& path) override { ended.push_back(path); }
+    void ShowLocalDocuments() override { ++localShown; }
+    void ShowServerFiles(bool versions) override { serverShown.push_back(versions); }
+    void ShowTransitReport(const std::vector<std::string>& lines) override { reports.push_back(lines); }
+
+    std::vector<std::vector<std::string>> lists;
+    std::vector<std::string> progress, ended;
+    int localShown = 0;
+    std::vector<bool> serverShown;
+    std::vector<std::vector<std::string>> reports;
+};
+
+//! Section `number` of `count` of a server file.
+Body Section(const std::string& path, int count, int number, const std::string& bytes, int length = -1,
+                    int type = 3) {
+    Body b;
+    b.Char(23).Char(15).Long(count).Long(number).Long(length < 0 ? int(bytes.size()) : length).Char(type);
+    b.Text(path).Long(0);
+    b.Packet().PutBlob(bytes.data(), bytes.size());
+    return b;
+}
+
+class FileTransferTest : public ProtocolTest {
+protected:
+    FileTransferTest() {
+        // The texts below are the Russian ones, whatever an earlier test left.
+        LangRus = 1;
+        CreateDataFolders();
+        LogIn();
+    }
+    ~FileTransferTest() override { ServerDate = 0; }
+
+    std::string Incoming(const std::string& date, const std::string& name) const {
+        return DataFolderPath(DF_IncomingPDF) + date + "/" + name;
+    }
+    static std::string Slurp(const std::string& path) {
+        std::string bytes;
+        return ReadWholeFile(path, bytes) ? bytes : std::string("(none)");
+    }
+
+    testenv::DataHome home_;
+    WindowsLog windows;
+    TFileTransfer files{protocol, windows};
+};
+
+// ---- the letters, byte for byte
+
+TEST_F(FileTransferTest, RequestsAreTheGoldenLetters) {
+    files.ListFolder("docs_pdf/actual/AB___/25-12-10/");
+    EXPECT_EQ(LastSent(), SecurityFrame("file_list_request"));
+    files.StartDownload(kDoc);
+    EXPECT_EQ(LastSent(), SecurityFrame("file_section_request_first"));
+    TLetter(protocol).ConfirmFileReceived("0123456789101225.pdf");
+    EXPECT_EQ(LastSent(), SecurityFrame("file_confirm"));
+    TLetter(protocol).SendFilePart("AB____101225_report.pdf", 10000, 1, std::string("\x01\x02", 2));
+    EXPECT_EQ(LastSent(), SecurityFrame("file_part"));
+}
+
+TEST_F(FileTransferTest, DocumentListPathNamesTheFirmAndTheDate) {
+    ServerDate = MakeDate1(11, 12, 2025);
+    EXPECT_EQ(TFileTransfer::DocListPath(MakeDate1(10, 12, 2025)), "docs_pdf/arhive/" + PaddedFirmCode() + "/25-12-10/");
+    EXPECT_EQ(TFileTransfer::DocListPath(MakeDate1(11, 12, 2025)), "docs_pdf/actual/" + PaddedFirmCode() + "/25-12-11/");
+}
+
+// ---- downloads
+
+TEST_F(FileTransferTest, AFileArrivesInSectionsAndIsConfirmed) {
+    boxes.answers = {IDNO};
+    files.StartDownload(kDoc);
+    host.Take();
+    const std::string first(10000, 'a'), second = "%PD";
+    Receive(Section(kDoc, 2, 0, first));
+    EXPECT_EQ(windows.progress, std::vector<std::string>{"1/2"});
+    Body next;
+    next.Char(23).Char(14).Text(kDoc).Char(3).Long(2).Long(1);
+    EXPECT_EQ(LastSent(), next.Bytes());
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf")), "(none)") << "not under its name before it is whole";
+
+    Receive(SecurityFrame("file_section"));
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf")), first + second);
+    EXPECT_EQ(LastSent(), SecurityFrame("file_confirm"));
+    EXPECT_EQ(windows.ended, std::vector<std::string>{Incoming("10-12-2025", "0123456789101225.pdf")});
+    EXPECT_TRUE(Logged("PDF file recieved: 0123456789101225.pdf"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(files.ServerFiles().InProgress());
+}
+
+TEST_F(FileTransferTest, AOneSectionFileReplacesAnEarlierCopyAndTheQuietNoticeAsksNothing) {
+    const std::string path = "docs_pdf/common/rules.pdf";
+    ASSERT_TRUE(WriteFileAtomically(DataFolderPath(DF_CommonFiles) + "rules.pdf", "old"));
+    files.SetQuietFileNotice(true);
+    files.StartDownload(path);
+    Receive(Section(path, 1, 0, "new"));
+    EXPECT_EQ(Slurp(DataFolderPath(DF_CommonFiles) + "rules.pdf"), "new");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].flags & MB_YESNO, 0u);
+}
+
+struct RouteCase {
+    const char* path;
+    DataFolder folder;
+    const char* sub;  // the date folder, or ""
+    const char* name;
+};
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.path; }
+
+class FileRouteTest : public FileTransferTest, public testing::WithParamInterface<RouteCase> {};
+
+TEST_P(FileRouteTest, ALocalCopyLandsInItsFolderUnderABareName) {
+    boxes.answers = {IDNO};
+    files.StartDownload(GetParam().path);
+    Receive(Section(GetParam().path, 1, 0, "x"));
+    const std::string folder = DataFolderPath(GetParam().folder) + GetParam().sub;
+    EXPECT_EQ(Slurp(folder + GetParam().name), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, FileRouteTest,
+    testing::Values(RouteCase{"docs_pdf/Common/a.pdf", DF_CommonFiles, "", "a.pdf"},
+                    RouteCase{"terminal/DIST/setup.exe", DF_DistFiles, "", "setup.exe"},
+                    RouteCase{"docs_pdf/actual/AB___/0123456789101225.pdf", DF_IncomingPDF, "10-12-2025/",
+                              "0123456789101225.pdf"},
+                    RouteCase{"docs_pdf/actual/../../x.pdf", DF_IncomingPDF, "--20/", "x.pdf"},
+                    RouteCase{"docs_pdf/C:\\a.pdf", DF_IncomingPDF, "--20/", "a.pdf"},
+                    RouteCase{"docs/short12.pdf", DF_IncomingPDF, "f--20/", "short12.pdf"}));
+
+struct BadSection {
+    const char* what;
+    std::function<Body()> section;
+};
+void PrintTo(const BadSection& c, std::ostream* os) { *os << c.what; }
+
+class BadSectionTest : public FileTransferTest, public testing::WithParamInterface<BadSection> {};
+
+TEST_P(BadSectionTest, IsRefusedAndEndsTheDownloadKeepingWhatCameBefore) {
+    files.StartDownload(kDoc);
+    Receive(Section(kDoc, 3, 0, "first"));
+    host.Take();
+    EXPECT_ANY_THROW(Receive(GetParam().section()));
+    EXPECT_FALSE(files.ServerFiles().InProgress());
+    EXPECT_TRUE(host.Take().empty()) << "no further section is asked for";
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf.part")), "first");
+    EXPECT_EQ(windows.ended, std::vector<std::string>{""});
+    // The next Get starts afresh.
+    files.StartDownload("docs_pdf/actual/other.pdf");
+    EXPECT_FALSE(host.Take().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadSectionTest,
+    testing::Values(BadSection{"10001 bytes", [] { return Section(kDoc, 3, 1, std::string(10001, 'x')); }},
+                    BadSection{"count 0", [] { return Section(kDoc, 0, 1, "x"); }},
+                    BadSection{"count changes", [] { return Section(kDoc, 4, 1, "x"); }},
+                    BadSection{"number beyond the count", [] { return Section(kDoc, 3, 3, "x"); }},
+                    BadSection{"number out of order", [] { return Section(kDoc, 3, 2, "x"); }},
+                    BadSection{"section 0 of another file",
+                               [] { return Section("docs_pdf/actual/evil.pdf", 3, 0, "x"); }},
+                    BadSection{"another type", [] { return Section(kDoc, 3, 1, "x", -1, 4); }},
+                    BadSection{"length beyond the blob", [] { return Section(kDoc, 3, 1, "x", 2); }}));
+
+TEST_F(FileTransferTest, AnUnaskedSectionIsRefused) {
+    EXPECT_THROW(Receive(Section(kDoc, 1, 0, "x")), IOFileException);
+}
+
+TEST_F(FileTransferTest, TheFetchGetsEveryDocumentOfTheList) {
+    ServerDate = MakeDate1(10, 12, 2025);
+    files.RequestDocList(MakeDate1(10, 12, 2025));
+    EXPECT_TRUE(files.IsDocListPending());
+    host.Take();
+    Body list;
+    list.Char(23).Char(13).Long(150);
+    for (int i = 0; i < 150; ++i) list.Text("d/" + std::to_string(1000000000 + i) + "101225.pdf");
+    Receive(list);
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_TRUE(files.IsDocListPending());
+        Receive(Section("d/" + std::to_string(1000000000 + i) + "101225.pdf", 1, 0, "doc"));
+    }
+    EXPECT_FALSE(files.IsDocListPending());
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "1000000149101225.pdf")), "doc");
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(windows.lists.empty());
+}
+
+TEST_F(FileTransferTest, AnEmptyListEndsTheFetch) {
+    ServerDate = MakeDate1(10, 12, 2025);
+    files.RequestDocList(ServerDate);
+    Receive(Body().Char(23).Char(13).Long(0));
+    EXPECT_FALSE(files.IsDocListPending());
+}
+
+TEST_F(FileTransferTest, ADocumentSignatureIsStoredBesideItsDocument) {
+    Body sign;
+    sign.Char(23).Char(16).Text("../").Text("sign_1_0123456789101225.pdf");
+    sign.Packet().PutBlob("sig", 3);
+    Receive(sign);
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "sign_1_0123456789101225.pdf")), "sig");
+}
+
+TEST_F(FileTransferTest, TheTransitReportEndsTheHourglassAndShowsItsLines) {
+    Body report;
+    report.Char(23).Char(19).Text("").Text("r.txt");
+    report.Packet().PutBlob("a\r\nb", 4);
+    Receive(report);
+    ASSERT_EQ(windows.reports.size(), 1u);
+    EXPECT_EQ(windows.reports[0], (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(FileTransferTest, TheNewVersionIsNamedInTheQuestion) {
+    boxes.answers = {IDYES};
+    Receive(SecurityFrame("file_new_version"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("2.53.1"), std::string::npos);
+    EXPECT_EQ(windows.serverShown, std::vector<bool>{true});
+    EXPECT_EQ(TFileTransfer::VersionText(253), "253");
+}
+
+// ---- uploads
+
+class FileSendTest : public FileTransferTest {
+protected:
+    FileSendTest() {
+        source_ = dir_.path() + "report.pdf";
+        std::string bytes(10000, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i % 251);
+        EXPECT_TRUE(WriteFileAtomically(source_, bytes));
+        host.Take();
+    }
+    TFileSigner Signer(bool ready = true) {
+        return {[this, ready] {
+                    ++readyAsked;
+                    return ready;
+                },
+                [this](const std::string& path) {
+                    signed_.push_back(path);
+                    const std::string signature = getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
+                    EXPECT_TRUE(WriteFileAtomically(signature, "signature"));
+                    return signature;
+                }};
+    }
+
+    testenv::TempDir dir_{"upload"};
+    std::string source_;
+    int readyAsked = 0;
+    std::vector<std::string> signed_;
+};
+
+TEST_F(FileSendTest, SendsTwoPartsThenTheSignature) {
+    TFileSend send(protocol, Signer());
+    ASSERT_EQ(send.Start(source_, "AB____101225_"), "");
+    std::vector<int> percents;
+    while (send.SendNext()) percents.push_back(send.Percent());
+    EXPECT_EQ(percents, (std::vector<int>{50, 100}));
+    EXPECT_TRUE(send.Done());
+    const auto sent = host.Take();
+    ASSERT_EQ(sent.size(), 3u);
+    const std::string copy = DataFolderPath(DF_OutgoingTmp) + "AB____101225_report.pdf";
+    EXPECT_EQ(signed_, std::vector<std::string>{copy});
+    Body part1;
+    part1.Char(23).Char(20).Text("AB____101225_report.pdf").Long(10000).Long(1);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(copy, bytes));
+    part1.Packet().PutBlob(bytes.data() + 5000, 5000);
+    EXPECT_EQ(sent[1], part1.Bytes());
+    Body sign;
+    sign.Char(23).Char(22).Text(DataFolderPath(DF_OutgoingTmp)).Text("sign_1_AB____101225_report.pdf");
+    sign.Packet().PutBlob("signature", 9);
+    EXPECT_EQ(sent[2], sign.Bytes());
+}
+
+TEST_F(FileSendTest, CancelStopsBeforeTheSignature) {
+    TFileSend send(protocol, Signer());
+    ASSERT_EQ(send.Start(source_, "AB____101225_"), "");
+    ASSERT_TRUE(send.SendNext());
+    send.Cancel();
+    EXPECT_FALSE(send.SendNext());
+    EXPECT_TRUE(send.Cancelled());
+    EXPECT_EQ(host.Take().size(), 1u);
+    EXPECT_TRUE(signed_.empty());
+}
+
+struct Refusal {
+    const char* what;
+    std::string name;
+    bool ready;
+    const char* text;
+};
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
+
+class FileSendRefusalTest : public FileSendTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(FileSendRefusalTest, SendsNothing) {
+    const std::string path = dir_.path() + GetParam().name;
+    ASSERT_TRUE(WriteFileAtomically(path, "x"));
+    TFileSend send(protocol, Signer(GetParam().ready));
+    const std::string refusal = send.Start(path, "AB____101225_");
+    EXPECT_EQ(refusal.substr(0, std::string(GetParam().text).size()), GetParam().text);
+    EXPECT_FALSE(send.SendNext());
+    EXPECT_TRUE(host.Take().empty());
+    EXPECT_EQ(getFileByIndex(DataFolderPath(DF_OutgoingTmp), 0), "") << "nothing was copied";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, FileSendRefusalTest,
+    testing::Values(Refusal{"extension", "report.txt", true, "Недопустимое расширение файла!"},
+                    Refusal{"long name", std::string(240, 'n') + ".pdf", true, "Имя файла слишком длинное"},
+                    Refusal{"name 1251 lacks", "отчёт☃.pdf", true, "Имя файла слишком длинное"},
+                    Refusal{"no signer", "report.doc", false, "Файл не может быть подписан"}));
+
+}  // namespace
