@@ -483,6 +483,7 @@ std::map<std::string, std::uint32_t> LoadScenario(Server& server, const json& sc
     ReadServer(server, scenario, today);
     LoadObjects(server, scenario, today, keys);
     LoadCalendar(server, scenario, today);
+    LoadFiles(server.files(), scenario);
     // Quotation lines follow from the orders.
     server.exchange().RequoteAll();
     Generate(server, scenario);

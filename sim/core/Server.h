@@ -23,6 +23,7 @@
 
 #include "sim/core/Exchange.h"
 #include "sim/core/Faults.h"
+#include "sim/core/Files.h"
 #include "sim/core/IoLoop.h"
 #include "sim/core/Protocol.h"
 #include "sim/core/Store.h"
@@ -99,6 +100,8 @@ public:
 
     Store& store() { return store_; }
     Exchange& exchange() { return exchange_; }
+    //! The server's files and the uploads.
+    FileStore& files() { return files_; }
     ServerConfig& config() { return config_; }
     void SetUserAuth(std::uint32_t userId, UserAuth auth) { auth_[userId] = std::move(auth); }
     const UserAuth* AuthOf(std::uint32_t userId) const;
@@ -202,6 +205,7 @@ private:
     ServerConfig config_;
     Store store_;
     Exchange exchange_;
+    FileStore files_;
     IoLoop loop_;
     std::unique_ptr<SessionProtocol> protocol_;  // the protocol, for every connection
     std::function<void(int fd)> accepted_;       // what the loop does with a new connection

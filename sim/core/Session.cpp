@@ -163,7 +163,7 @@ void SessionProtocol::LoggedIn(Connection& c, Reader& r) {
         {kTraffic, &SessionProtocol::OnFigures},              {kDisconnectUser, &SessionProtocol::OnDisconnectUser},
         {kUpdateCalendar, &SessionProtocol::OnNotSimulated},  {kClearAccounts, &SessionProtocol::OnNotSimulated},
         {kChartData, &SessionProtocol::OnNotSimulated},       {kChartHistory, &SessionProtocol::OnNotSimulated},
-        {kPrivateData, &SessionProtocol::OnNotSimulated},     {kFileOperation, &SessionProtocol::OnNotSimulated},
+        {kPrivateData, &SessionProtocol::OnNotSimulated},     {kFileOperation, &SessionProtocol::OnFile},
     };
     const std::uint8_t oper = r.Char();
     for (const Route& route : kRoutes)
@@ -219,7 +219,7 @@ void SessionProtocol::OnDisconnectUser(Connection& c, std::uint8_t, Reader& r) {
 }
 
 void SessionProtocol::OnNotSimulated(Connection& c, std::uint8_t oper, Reader&) {
-    if (oper == kFileOperation) return s_.Note(Who(c) + " file operations are not simulated");
+    if (oper == kFileOperation) return s_.Note(Who(c) + " this file operation is not simulated");
     s_.Note(Who(c) + " letter " + std::to_string(oper) + " (" + FromClientName(oper) + ") taken, nothing simulated for it");
 }
 

@@ -44,6 +44,8 @@ private:
     void OnSuperUpdate(Connection& c, std::uint8_t oper, Reader& r);
     void OnFigures(Connection& c, std::uint8_t oper, Reader& r);
     void OnDisconnectUser(Connection& c, std::uint8_t oper, Reader& r);
+    //! The file letters (FileLetters.cpp); others of oper 23 are not simulated.
+    void OnFile(Connection& c, std::uint8_t oper, Reader& r);
     void OnNotSimulated(Connection& c, std::uint8_t oper, Reader& r);
 
     // Refresh.

@@ -1,0 +1,117 @@
+// Files over the real connection: a server file received in sections and a
+// document sent in parts with its signature, against the simulator's files.
+#include "core/Folders.h"
+#include "net/FileSend.h"
+#include "net/FileTransfer.h"
+#include "net/IoFile.h"
+#include "net/Letter.h"
+#include "platform/Paths.h"
+#include "tests/e2e/E2eFixture.h"
+
+namespace e2e {
+namespace {
+
+class Windows : public IFileWindows {
+public:
+    void FileListArrived(const std::vector<std::string>& names) override { lists.push_back(names); }
+    void FileSectionArrived(int received, int) override { sections.push_back(received); }
+    void FileDownloadEnded(const std::string& path) override { ended.push_back(path); }
+    void ShowLocalDocuments() override {}
+    void ShowServerFiles(bool) override {}
+    void ShowTransitReport(const std::vector<std::string>& lines) override { reports.push_back(lines); }
+
+    std::vector<std::vector<std::string>> lists;
+    std::vector<int> sections;
+    std::vector<std::string> ended;
+    std::vector<std::vector<std::string>> reports;
+};
+
+std::string Pattern(std::size_t n, int step) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * std::size_t(step) % 253);
+    return bytes;
+}
+
+class Files : public E2eTest {
+protected:
+    void SetUp() override {
+        E2eTest::SetUp();
+        CreateDataFolders();
+        OnServer([this](sim::Server& s) { s.files().Put(kPath, served_); });
+        ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
+    }
+
+    static constexpr const char* kPath = "docs_pdf/common/rules.pdf";
+    const std::string served_ = Pattern(25001, 7);
+    testenv::DataHome home_;
+    Windows windows;
+};
+
+TEST_F(Files, AServerFileArrivesInSections) {
+    TFileTransfer files(terminal->protocol, windows);
+    files.ListFolder("docs_pdf/common/");
+    ASSERT_TRUE(RunUntil([&] { return !windows.lists.empty(); }));
+    EXPECT_EQ(windows.lists[0], std::vector<std::string>{kPath});
+
+    files.StartDownload(kPath);
+    ASSERT_TRUE(RunUntil([&] { return !windows.ended.empty(); }));
+    EXPECT_EQ(windows.sections, (std::vector<int>{1, 2}));
+    const std::string local = DataFolderPath(DF_CommonFiles) + "rules.pdf";
+    EXPECT_EQ(windows.ended, std::vector<std::string>{local});
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(local, bytes));
+    EXPECT_EQ(bytes, served_);
+    ASSERT_TRUE(RunUntil([&] {
+        const auto transcript = OnServer([](sim::Server& s) { return s.Transcript(); });
+        for (const std::string& line : transcript)
+            if (line.find("received rules.pdf") != std::string::npos) return true;
+        return false;
+    }));
+}
+
+TEST_F(Files, ASectionOutOfOrderEndsTheDownload) {
+    TFileTransfer files(terminal->protocol, windows);
+    OnServer([](sim::Server& s) { s.files().Faults().wrongNumber = true; });
+    files.StartDownload(kPath);
+    ASSERT_TRUE(RunUntil([&] { return !windows.ended.empty(); }));
+    EXPECT_EQ(windows.ended[0], "");
+    EXPECT_FALSE(files.ServerFiles().InProgress());
+    EXPECT_TRUE(Logged("IOFileException: RemoteFile.recievedSection: psectionnum != sectionnum"));
+    EXPECT_FALSE(fileExists(DataFolderPath(DF_CommonFiles) + "rules.pdf"));
+}
+
+TEST_F(Files, ADocumentIsSentInPartsWithItsSignature) {
+    testenv::TempDir dir("send");
+    const std::string chosen = dir.path() + "report.pdf";
+    const std::string content = Pattern(12345, 11);
+    ASSERT_TRUE(WriteFileAtomically(chosen, content));
+    TFileSend send(terminal->protocol, {[] { return true; },
+                                        [](const std::string& path) {
+                                            const std::string signature =
+                                                getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
+                                            EXPECT_TRUE(WriteFileAtomically(signature, "signature of the copy"));
+                                            return signature;
+                                        }});
+    ASSERT_EQ(send.Start(chosen, "AB____101225_"), "");
+    // The parts go one per turn of the loop, as the progress form sends them.
+    while (send.SendNext()) RunFor(0);
+    const std::string name = "AB____101225_report.pdf";
+    ASSERT_TRUE(RunUntil([&] {
+        return OnServer([&](sim::Server& s) { return s.files().Signatures().count("sign_1_" + name) == 1; });
+    }));
+    const auto upload = OnServer([&](sim::Server& s) { return s.files().Uploads().at(name); });
+    EXPECT_TRUE(upload.complete);
+    EXPECT_FALSE(upload.broken);
+    EXPECT_EQ(upload.nextPart, 3);
+    EXPECT_EQ(upload.bytes, content);
+}
+
+TEST_F(Files, TheTransitReportArrives) {
+    TFileTransfer files(terminal->protocol, windows);
+    TLetter(terminal->protocol).GetTransitReport(77);
+    ASSERT_TRUE(RunUntil([&] { return !windows.reports.empty(); }));
+    EXPECT_EQ(windows.reports[0], (std::vector<std::string>{"Transit order 77", "report of the simulator"}));
+}
+
+}  // namespace
+}  // namespace e2e
