@@ -29,3 +29,13 @@ TSignatureParts TSessionSecurity::SignText(const std::string&) {
 void TSecurityDialogs::GenerateKeys(const std::string& nick) { notBuilt_.Asked("the keys of " + nick); }
 
 void TSecurityDialogs::ShowSetPwdDlg(TItem&) { notBuilt_.Asked("the set-password dialog"); }
+
+TFileSigner TSessionSecurity::FileSigner() {
+    return {[this] {
+                notBuilt_.Asked("sign a file");
+                return false;
+            },
+            [](const std::string&) -> std::string {
+                throw Exception("TSessionSecurity::FileSigner(): signatures are not built yet");
+            }};
+}

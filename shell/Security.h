@@ -7,6 +7,8 @@
 // disabled.
 #include <string>
 
+#include "net/FileSend.h"
+
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
 #include "core/NotBuilt.h"
@@ -22,6 +24,8 @@ public:
     std::string CryptoVersionText() const;
     //! Raises: no text can be signed.
     TSignatureParts SignText(const std::string& text);
+    //! Who signs uploaded files: not ready while signatures are not built.
+    TFileSigner FileSigner();
 
 private:
     TNotBuilt notBuilt_{"Keys and signatures"};

@@ -6,11 +6,13 @@
 // system log); tests fake it. Plain C++: no Qt.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class TFileSend;
 class TItem;
 class TItemGroup;
 
@@ -94,6 +96,9 @@ public:
     virtual void SetConnState(int) = 0;
     //! Bytes of frames not yet sent.
     virtual std::size_t QueuedBytes() const = 0;
+    //! An upload of a file over the connection, with the user's signer;
+    //! null without a connection.
+    virtual std::unique_ptr<TFileSend> NewFileSend() = 0;
     //! Asks for a connection unless connected (posted, handled later).
     virtual void MIConnectClick() = 0;
     //! Asks to disconnect when connected (posted).

@@ -30,6 +30,7 @@
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
 #include "shell/CmdLine.h"
+#include "shell/FileSendProgress.h"
 #include "shell/ConnectionUiAdapter.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/GridChild.h"
@@ -135,6 +136,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     main_ = std::make_unique<TMainForm>(*engine_, *options_, services);
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
+    RegisterFileSendCommand(*main_, *engine_);
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
         app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });
     presenter_ = std::make_unique<QtMessageBoxPresenter>(main_.get());

@@ -1,6 +1,9 @@
 #include "shell/TerminalEngine.h"
 
 #include "net/ConnectionControl.h"
+#include "net/FileSend.h"
+#include "net/FileTransfer.h"
+#include "shell/FileWindows.h"
 #include "net/Protocol.h"
 #include "shell/MarketBindings.h"
 #include "shell/ProtocolAdapters.h"
@@ -41,6 +44,9 @@ public:
     int ConnState() const override { return control_->ConnState(); }
     void SetConnState(int state) override { control_->SetConnState(static_cast<uint8_t>(state)); }
     std::size_t QueuedBytes() const override { return control_->QueuedBytes(); }
+    std::unique_ptr<TFileSend> NewFileSend() override {
+        return std::make_unique<TFileSend>(*protocol_, security_.FileSigner());
+    }
     void MIConnectClick() override { control_->MIConnectClick(); }
     void MIDisconnectClick() override { control_->MIDisconnectClick(); }
     void UpdateTimerEvent() override { control_->UpdateTimerEvent(); }
@@ -140,6 +146,8 @@ private:
     std::function<void(uint16_t, const std::string&)> logServerError_;
     std::unique_ptr<ConnectionControl> control_;
     std::unique_ptr<TProtocol> protocol_;
+    TFileWindows fileWindows_;
+    std::unique_ptr<TFileTransfer> files_;
     std::function<TWorkDLL*()> library_;
     // The writer of the library in use.
     TWorkDLL* writerLibrary_ = nullptr;
@@ -176,6 +184,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     });
     control_->SetProtocol(protocol_.get());
     InstallLoginNotices(*protocol_, *control_, parts.ui);
+    files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
     library_ = parts.tradeLibrary;
     context_.Parts.MarketHost = this;
     // The library's writes follow each batch of letters without waking the loop.
@@ -190,6 +199,7 @@ TTerminalEngine::~TTerminalEngine() {
     context_.Parts.MarketHost = nullptr;
     control_->SetProtocol(nullptr);
     control_.reset();
+    files_.reset();
     protocol_.reset();
 }
 

@@ -4,6 +4,7 @@
 // objects (every request names something unknown, nothing carries out an
 // order or a transit order). A fake derives from one and overrides what it
 // drives or records.
+#include "net/FileSend.h"
 #include "shell/ShellEngine.h"
 #include "shell/TradeFeed.h"
 
@@ -15,6 +16,7 @@ public:
     int ConnState() const override { return 0; }
     void SetConnState(int) override {}
     std::size_t QueuedBytes() const override { return 0; }
+    std::unique_ptr<TFileSend> NewFileSend() override { return nullptr; }
     void MIConnectClick() override {}
     void MIDisconnectClick() override {}
     void UpdateTimerEvent() override {}

@@ -15,22 +15,27 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "core/DateTime.h"
+#include "core/Folders.h"
 #include "core/ItemGroup.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "net/FileSend.h"
+#include "net/Protocol.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/AboutForms.h"
 #include "shell/ConnDlg.h"
 #include "ui/Dlg.h"
+#include "shell/FileSendProgress.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
@@ -42,6 +47,7 @@
 #include "shell/SndBox.h"
 #include "shell/SysLog.h"
 #include "shell/Waiting.h"
+#include "tests/support/ProtocolFakes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/NullShell.h"
 
@@ -255,6 +261,25 @@ int main(int argc, char** argv) {
         box.Fill(options);
         box.show();
         Save(&box, "sounds");
+    }
+    {
+        // A document on its way: two parts of five sent, the connection busy.
+        CreateDataFolders();
+        const std::string chosen = DataFolderPath(DF_Outgoing) + "report.pdf";
+        WriteFileAtomically(chosen, std::string(23000, 'r'));
+        FakeClock clock;
+        protofakes::FakeProtocolHost host;
+        protofakes::FakeWaitingForm waiting;
+        protofakes::FakeTradeLibraryStatus library;
+        TProtocol protocol{SessionContext(), host, host, waiting, library, clock};
+        auto send = std::make_unique<TFileSend>(protocol, TFileSigner{[] { return true; }, {}});
+        send->Start(chosen, "AB____101225_");
+        for (int i = 0; i < 2; ++i) send->SendNext();
+        QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(
+            main.get(), std::move(send), [] { return TFormFileSendProgress::QueueLimit; });
+        form->show();
+        Save(form, "file-send-progress");
+        form->reject();
     }
     WriteLog("Connection request to 127.0.0.1 1530");
     WriteLog("Connection established");

@@ -1,0 +1,93 @@
+#include "shell/FileSendProgress.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/Common.h"
+#include "core/DocNames.h"
+#include "core/Exceptions.h"
+#include "core/Str.h"
+#include "net/FileSend.h"
+#include "shell/MainForm.h"
+#include "shell/ShellEngine.h"
+#include "shell/ShellSeams.h"
+
+TFormFileSendProgress::TFormFileSendProgress(QWidget* parent, std::unique_ptr<TFileSend> send,
+                                             std::function<std::size_t()> queued)
+    : TDlg(parent, Frame::None), send_(std::move(send)), queued_(std::move(queued)) {
+    setObjectName("FormFileSendProgress");
+    setWindowTitle(QString::fromUtf8(LangRus ? "Отправка файла" : "Sending a file"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    Label1 = new QLabel(QString::fromUtf8(LangRus ? "Отправка файла..." : "Sending the file..."), this);
+    Label1->setObjectName("Label1");
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setMinimumWidth(320);
+    layout->addWidget(Label1);
+    layout->addWidget(ProgressBar1);
+    layout->addLayout(ButtonRow({{"CancelButton", LangRus ? "Отмена" : "Cancel", 0}}));
+    CancelButton = findChild<QPushButton*>("CancelButton");
+    connect(CancelButton, &QPushButton::clicked, this, &TFormFileSendProgress::reject);
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &TFormFileSendProgress::Step);
+    timer_.start();
+}
+
+TFormFileSendProgress::~TFormFileSendProgress() = default;
+
+void TFormFileSendProgress::Step() {
+    try {
+        // A few parts a turn while the connection takes them; the loop
+        // runs between turns, so the window and Cancel stay live.
+        for (int n = 0; n < 16 && queued_() < QueueLimit; ++n) {
+            if (!send_->SendNext()) return Finish();
+        }
+        ProgressBar1->setValue(send_->Percent());
+    } catch (const Qov_Exception& e) {
+        send_->Cancel();
+        Finish();
+        MsgBox(e.Message(), e.Name(), MB_OK | MB_ICONERROR);
+    }
+}
+
+void TFormFileSendProgress::Finish() {
+    timer_.stop();
+    ProgressBar1->setValue(send_->Percent());
+    if (send_->Done()) WriteLog("File sent with its signature: " + send_->Name());
+    hide();
+    deleteLater();
+}
+
+void TFormFileSendProgress::reject() {
+    send_->Cancel();
+    Finish();
+}
+
+void RegisterFileSendCommand(TMainForm& main, IShellEngine& engine) {
+    main.RegisterCommand("SendFile", [&main, &engine] {
+        const QString path =
+            Seams().openFile(&main, {}, {},
+                             DialogFilter("Word (*.doc)|*.DOC|Excel (*.xls)|*.XLS|Acrobat (*.pdf)|*.PDF|"
+                                          "PowerPoint (*.ppt)|*.PPT"));
+        if (path.isEmpty()) return;
+        std::unique_ptr<TFileSend> send = engine.NewFileSend();
+        if (!send) return;
+        try {
+            if (const std::string refusal = send->Start(path.toStdString(), SendFilePrefix()); !refusal.empty()) {
+                MsgBox(refusal, "Сообщение");
+                return;
+            }
+        } catch (const Qov_Exception& e) {
+            MsgBox(e.Message(), e.Name(), MB_OK | MB_ICONERROR);
+            return;
+        }
+        auto* form = new TFormFileSendProgress(&main, std::move(send), [&engine] { return engine.QueuedBytes(); });
+        form->show();
+    });
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The progress of a file being sent to the server: "Отправка файла..." and
+// a bar from 0 to 100, with a Cancel button. The form sends the parts
+// itself, a few at a time from the event loop whenever the connection's
+// send queue runs low, so that the main window stays live and memory stays
+// bounded by the queue, not by the file.
+#include <functional>
+#include <memory>
+
+#include <QTimer>
+
+#include "ui/Dlg.h"
+
+class QLabel;
+class QProgressBar;
+class TFileSend;
+
+class TFormFileSendProgress : public TDlg {
+    Q_OBJECT
+public:
+    //! Bytes queued on the connection above which no new part is sent.
+    static constexpr std::size_t QueueLimit = 64 * 1024;
+
+    //! Takes an upload that has started; `queued` tells the connection's
+    //! queued bytes. The form deletes itself when the upload is over.
+    TFormFileSendProgress(QWidget* parent, std::unique_ptr<TFileSend> send, std::function<std::size_t()> queued);
+    ~TFormFileSendProgress() override;
+
+    //! Cancel and the close box stop the upload.
+    void reject() override;
+
+    QLabel* Label1;
+    QProgressBar* ProgressBar1;
+    QPushButton* CancelButton;
+
+private:
+    void Step();
+    void Finish();
+
+    std::unique_ptr<TFileSend> send_;
+    std::function<std::size_t()> queued_;
+    QTimer timer_;
+};
+
+class IShellEngine;
+class TMainForm;
+
+//! The main window's "send file" command: choose a document, check it,
+//! and send it with its signature under the progress form.
+void RegisterFileSendCommand(TMainForm& main, IShellEngine& engine);

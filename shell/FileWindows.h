@@ -1,0 +1,19 @@
+#pragma once
+// The document windows as the file letters reach them: the server-files
+// dialog, the local documents and the transit report. Not built yet: each
+// work says so once in the system log and does nothing else.
+#include "core/NotBuilt.h"
+#include "net/FileTransfer.h"
+
+class TFileWindows final : public IFileWindows {
+public:
+    void FileListArrived(const std::vector<std::string>&) override { notBuilt_.Asked("server file list"); }
+    void FileSectionArrived(int, int) override { notBuilt_.Asked("download progress"); }
+    void FileDownloadEnded(const std::string&) override { notBuilt_.Asked("download end"); }
+    void ShowLocalDocuments() override { notBuilt_.Asked("local documents"); }
+    void ShowServerFiles(bool) override { notBuilt_.Asked("server files"); }
+    void ShowTransitReport(const std::vector<std::string>&) override { notBuilt_.Asked("transit report"); }
+
+private:
+    TNotBuilt notBuilt_{"Documents"};
+};
