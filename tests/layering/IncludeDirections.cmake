@@ -22,9 +22,10 @@ set(model_base "market ${qt_free_base}")
 set(allowed_includes
   "platform:"
   "platform/qt: platform Qt"
+  "platform/token:"
   "core: platform"
   "market: ${qt_free_base} trade/trade.h"
-  "net: market ${qt_free_base}"
+  "net: market ${qt_free_base} platform/token/Idll.h"
   "orders/model: ${model_base}"
   "admin/model: ${model_base}"
   "docs/model: ${model_base}"

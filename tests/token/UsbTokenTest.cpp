@@ -1,0 +1,305 @@
+// The token operations against SoftHSM2 through our libIdll.so: logins with
+// the derived PIN, the token file images byte for byte, numbering, copying,
+// deleting and the password change; and the texts of a token that is not
+// there or refuses.
+#include "net/UsbToken.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <p11-kit/pkcs11.h>
+
+#include "core/Exceptions.h"
+#include "core/Str.h"
+#include "net/IoFile.h"
+#include "platform/Paths.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+constexpr char kSoPin[] = "87654321";
+const std::string kUserPassword = "AbCd1234";
+const std::string kUserPin = "\x45\x17\x18\xfc";
+
+std::string Vector(const char* name) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(testenv::DataPath() + "vectors/security/" + name, bytes)) << name;
+    return bytes;
+}
+
+std::string FailureOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const USBException& e) {
+        return e.Message();
+    }
+    return "(no failure)";
+}
+
+// SoftHSM2 with a token folder of this program's own, and a hand on the
+// module itself to set the token up afresh for each test.
+class SoftHsm {
+public:
+    SoftHsm() {
+        const std::string conf = dir_.path() + "softhsm2.conf";
+        MakeDir(dir_.path() + "tokens", 0700);
+        std::ofstream(conf) << "directories.tokendir = " << dir_.path() << "tokens\n"
+                            << "objectstore.backend = file\nlog.level = ERROR\n";
+        ::setenv("SOFTHSM2_CONF", conf.c_str(), 1);
+        module_ = ::dlopen(ZARQ_SOFTHSM_MODULE, RTLD_NOW | RTLD_LOCAL);
+        auto get = reinterpret_cast<CK_C_GetFunctionList>(::dlsym(module_, "C_GetFunctionList"));
+        get(&f_);
+        const CK_RV rv = f_->C_Initialize(nullptr);
+        EXPECT_TRUE(rv == CKR_OK || rv == CKR_CRYPTOKI_ALREADY_INITIALIZED);
+    }
+
+    //! An empty token with the SO PIN and the user PIN.
+    void Reset(const std::string& userPin) {
+        CK_SLOT_ID slot = Slot();
+        CK_UTF8CHAR label[32];
+        std::memset(label, ' ', sizeof label);
+        std::memcpy(label, "zarq", 4);
+        ASSERT_EQ(f_->C_InitToken(slot, Pin(kSoPin), 8, label), CKR_OK);
+        slot = Slot();
+        CK_SESSION_HANDLE s = 0;
+        ASSERT_EQ(f_->C_OpenSession(slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &s), CKR_OK);
+        ASSERT_EQ(f_->C_Login(s, CKU_SO, Pin(kSoPin), 8), CKR_OK);
+        ASSERT_EQ(f_->C_InitPIN(s, Pin(userPin.data()), userPin.size()), CKR_OK);
+        f_->C_Logout(s);
+        f_->C_CloseSession(s);
+    }
+    //! A session of another application of the process with the SO logged in.
+    CK_SESSION_HANDLE OtherSoSession() {
+        CK_SESSION_HANDLE s = 0;
+        EXPECT_EQ(f_->C_OpenSession(Slot(), CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &s), CKR_OK);
+        EXPECT_EQ(f_->C_Login(s, CKU_SO, Pin(kSoPin), 8), CKR_OK);
+        return s;
+    }
+    void Close(CK_SESSION_HANDLE s) {
+        f_->C_Logout(s);
+        f_->C_CloseSession(s);
+    }
+
+private:
+    static CK_UTF8CHAR_PTR Pin(const char* pin) { return reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(pin)); }
+    // The initialised token's slot, else the free one.
+    CK_SLOT_ID Slot() {
+        CK_ULONG n = 0;
+        f_->C_GetSlotList(CK_TRUE, nullptr, &n);
+        std::vector<CK_SLOT_ID> slots(n);
+        f_->C_GetSlotList(CK_TRUE, slots.data(), &n);
+        for (CK_SLOT_ID slot : slots) {
+            CK_TOKEN_INFO info{};
+            if (f_->C_GetTokenInfo(slot, &info) == CKR_OK && (info.flags & CKF_TOKEN_INITIALIZED)) return slot;
+        }
+        return slots.at(0);
+    }
+
+    testenv::TempDir dir_{"softhsm"};
+    void* module_ = nullptr;
+    CK_FUNCTION_LIST* f_ = nullptr;
+};
+
+SoftHsm& Hsm() {
+    static SoftHsm hsm;
+    return hsm;
+}
+
+class UsbToken : public testing::Test {
+protected:
+    UsbToken() {
+        LangRus = 1;
+        KeysStore = 1;
+        Hsm().Reset(kUserPin);
+        token.USBSetLogin(kUserPassword, false);
+    }
+    ~UsbToken() override {
+        dll.MLogout();
+        KeysStore = 1;
+    }
+    //! A key or certificate image as the token holds it, written as token file n.
+    void Store(int number, const char* vector, const std::string& name, const std::string& ca = "ca.cert") {
+        iofile image;
+        image.SetName(name);
+        image.SetData(Vector(vector));
+        token.WriteImage(image, number, ca);
+    }
+
+    testenv::FakeSystemLog log;
+    testenv::FakeMessageBoxes boxes;
+    testenv::TempDir folder{"tokenfiles"};
+    IKeyDLL dll{ZARQ_IDLL_LIBRARY};
+    TUsbToken token{dll, {ZARQ_SOFTHSM_MODULE, {}, {}}};
+};
+
+TEST(UsbPassword, TheUserPinIsTheDigestsFirstFourBytesWithoutZeros) {
+    IKeyDLL dll{ZARQ_IDLL_LIBRARY};
+    TUsbToken token(dll, {{}, "owner99", "\x01\x02\x03\x04"});
+    EXPECT_EQ(token.USBPassword("AbCd1234").substr(0, 4), "\x45\x17\x18\xfc");
+    EXPECT_EQ(token.USBPassword("AbCd0173").substr(0, 4), "\x20\x17\x5b\x69");
+    EXPECT_EQ(token.USBPassword("AbCd0056").substr(0, 4), "\xa9\xb9\x20\xc6");
+    EXPECT_EQ(token.USBPassword("owner99"), "owner99");
+    EXPECT_EQ(token.USBPassword("\x01\x02\x03\x04"), "\x01\x02\x03\x04");
+}
+
+TEST_F(UsbToken, AnEmptyTokenNumbersFromTheStartOfEachKind) {
+    EXPECT_EQ(token.USBNewFileId(true), 1);
+    EXPECT_EQ(token.USBNewFileId(false), 257);
+    token.USBLoadAllFiles(folder.path());
+    EXPECT_EQ(getFileByIndex(folder.path(), 0), "");
+    KeysStore = 0;
+    EXPECT_EQ(token.USBNewFileId(true), -1);
+}
+
+TEST_F(UsbToken, ANewNumberIsOneAboveTheHighestOfItsKind) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) Store(n, "alice.cert", "k" + std::to_string(n));
+    Store(300, "ca.cert", "ca.cert");
+    EXPECT_EQ(token.USBNewFileId(true), 11);
+    EXPECT_EQ(token.USBNewFileId(false), 301);
+}
+
+TEST_F(UsbToken, AKeyFileIsStoredAsTheTokenImageByteForByte) {
+    Store(1, "alice.p8", "alice.p8");
+    EXPECT_EQ(token.USBFileLength(1), 1009);
+    iofile image;
+    token.ReadImage(image, 1, 1009, "1");
+    EXPECT_EQ(image.Data(), Vector("token_alice_p8.bin"));
+}
+
+TEST_F(UsbToken, AllFilesAreCopiedUnderTheirNumbersInHex) {
+    Store(1, "alice.p8", "alice.p8");
+    Store(0x1A3, "ca.cert", "ca.cert", "ca.cert");
+    token.USBLoadAllFiles(folder.path());
+    std::string copy;
+    ASSERT_TRUE(ReadWholeFile(folder.path() + "0001", copy));
+    EXPECT_EQ(copy, Vector("token_alice_p8.bin"));
+    ASSERT_TRUE(ReadWholeFile(folder.path() + "01A3", copy));
+    EXPECT_EQ(copy.substr(0, 16), "ca.cert ca.cert\n");
+}
+
+TEST_F(UsbToken, OnlyTheNicksKeyIsDeleted) {
+    Store(1, "alice.p8", "alice.p8");
+    Store(2, "bob.p8", "bob.p8");
+    token.USBDeletePKCS8ifNeeded("bob", "ca.cert");
+    EXPECT_EQ(token.USBFileLength(1), 1009);
+    EXPECT_EQ(token.USBFileLength(2), 0);
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "USBDeletePKCS8ifNeeded: deleted: bob"), log.lines.end());
+}
+
+TEST_F(UsbToken, TheCaCertificateIsFoundByItsHeader) {
+    Store(257, "alice.cert", "alice.cert");
+    Store(258, "ca.cert", "ca.cert", "ca.cert");
+    token.USBDeleteCERTifNeeded("ca.cert", "ca.cert", true);
+    EXPECT_GT(token.USBFileLength(257), 0);
+    EXPECT_EQ(token.USBFileLength(258), 0);
+}
+
+TEST_F(UsbToken, AFileWrittenInMasterModeIsReadAndDeletedInUserMode) {
+    token.USBSetLogin(kSoPin, true);
+    Store(5, "bob.p8", "bob.p8");
+    token.USBSetLogin(kUserPassword, false);
+    EXPECT_GT(token.USBFileLength(5), 0);
+    token.USBDeletePKCS8ifNeeded("bob", "ca.cert");
+    EXPECT_EQ(token.USBFileLength(5), 0);
+}
+
+TEST_F(UsbToken, AWrongPasswordSaysSoWithoutACode) {
+    token.USBSetLogin("wrong one", false);
+    EXPECT_EQ(FailureOf([&] { token.USBLogin(); }), "Нет доступа в iKey!\r\nНеверный пароль!");
+    EXPECT_EQ(FailureOf([&] { token.USBLoginRetry(); }), "Нет доступа к IKey: Неверный пароль: ");
+}
+
+TEST_F(UsbToken, TheUserPasswordChangesWithoutThePinInTheLog) {
+    token.USBSetNewUserPass("XyZw5678", false);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Был изменен пользовательский пароль IKey");
+    token.USBLogin();
+    token.USBLogout();
+    TUsbToken fresh(dll, {});
+    fresh.USBSetLogin("XyZw5678", false);
+    fresh.USBLogin();
+    fresh.USBLogout();
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "USBSetNewUserPass: changed: ****"), log.lines.end());
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("\x0b\xcd\xe7\x94"), std::string::npos) << line;
+}
+
+TEST_F(UsbToken, AFailedPasswordChangeIsShownAndKeepsTheOldPassword) {
+    token.USBSetLogin("wrong one", false);
+    token.USBSetNewUserPass("XyZw5678", false);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind("Не удалось поменять пароль пользователя IKey", 0), 0u);
+    token.USBSetLogin(kUserPassword, false);
+    token.USBLogin();
+    token.USBLogout();
+}
+
+TEST_F(UsbToken, AHeaderlessFileIsAFileError) {
+    iofile empty;
+    empty.SetName("x");
+    token.USBLogin();
+    ASSERT_EQ(dll.MCreateFile(7, 1), 0);
+    ASSERT_EQ(dll.MWriteFile(7, 0, 1, "\n"), 0);
+    token.USBLogout();
+    EXPECT_THROW(token.USBDeletePKCS8ifNeeded("alice", "ca.cert"), IOFileException);
+}
+
+// A copy of the library is a library of its own to the loader, with its
+// own module: none, or the fake one.
+class LibraryCopy {
+public:
+    LibraryCopy() {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(ZARQ_IDLL_LIBRARY, bytes));
+        EXPECT_TRUE(WriteFileAtomically(dir_.path() + "libIdll.so", bytes));
+    }
+    std::string path() const { return dir_.path() + "libIdll.so"; }
+
+private:
+    testenv::TempDir dir_{"idll"};
+};
+
+TEST(UsbTokenFake, ATokenInUseIsNamedWithItsCodeAfterTenTries) {
+    LibraryCopy copy;
+    testenv::FakeSystemLog log;
+    IKeyDLL dll(copy.path());
+    TUsbToken token(dll, {ZARQ_FAKE_PKCS11, {}, {}});
+    token.USBSetLogin(kUserPassword, false);
+    EXPECT_EQ(FailureOf([&] { token.USBLoginRetry(); }), "Нет доступа к IKey: Уже используется: \r\n0x15");
+    EXPECT_EQ(FailureOf([&] { token.USBLogin(); }), "Нет доступа в iKey!\r\n0x15");
+    token.USBSetLogin("lock", true);
+    EXPECT_EQ(FailureOf([&] { token.USBLogin(); }), "Нет доступа в iKey!\r\n0x100A4");
+}
+
+TEST(UsbTokenMissing, ATokenThatIsNotThereAsksForIt) {
+    LibraryCopy copy;
+    testenv::FakeSystemLog log;
+    IKeyDLL dll(copy.path());
+    TUsbToken token(dll, {});
+    token.USBSetLogin(kUserPassword, false);
+    try {
+        token.USBLogin();
+        FAIL();
+    } catch (const USBException& e) {
+        EXPECT_EQ(e.Message(), "Нет доступа в iKey!\r\nУбедитесь что токен вставлен!");
+    }
+    EXPECT_EQ(log.lines.back(), "USBException: Нет доступа в iKey!\r\nУбедитесь что токен вставлен!");
+}
+
+TEST(UsbTokenMissing, AMissingLibraryNamesTheLoad) {
+    try {
+        IKeyDLL dll("/nonexistent/libIdll.so");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message().rfind("IKeyDLL: ", 0), 0u) << e.Message();
+        EXPECT_NE(e.Message().find(": LoadLibrary #"), std::string::npos) << e.Message();
+    }
+}
+
+}  // namespace
