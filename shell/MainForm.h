@@ -114,6 +114,8 @@ public:
     //! and a sector (none: the command opens nothing); set by the order
     //! dialogs, which are made after the window.
     void SetDirQuotDlg(std::function<void(uint32_t firm, uint32_t sector)> show) { showDirQuots_ = std::move(show); }
+    //! What the login dialog does with the token password when the keys are on the token.
+    void SetTokenLogin(std::function<void(const std::string& password)> login) { tokenLogin_ = std::move(login); }
     bool IsConnected() const;
     bool BattleServer() const;
     TIniFile* IniFile() { return &Settings->IniFile(); }
@@ -409,6 +411,7 @@ private:
     mutable TUpdateOpt* updateOpt_ = nullptr;
     mutable TFirmSecDlg* firmSecDlg_ = nullptr;
     std::function<void(uint32_t, uint32_t)> showDirQuots_;
+    std::function<void(const std::string&)> tokenLogin_;
 
     bool desktopRestored_ = false;
     std::string loadStatusText_, connStatusText_;

@@ -13,7 +13,9 @@
 LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick) {
     TPasswordDlg dlg(this);
     dlg.UserName->setText(QString::fromStdString(nick));
-    dlg.TokenLogin = [this](const QString&) { commands_.Run("MISSLIKEY"); };
+    dlg.TokenLogin = [this](const QString& password) {
+        if (tokenLogin_) tokenLogin_(password.toStdString());
+    };
     LoginPrompt prompt;
     prompt.result = dlg.ShowModal(false, options_.USBPasswdTheSame);
     prompt.nick = dlg.UserName->text().toStdString();

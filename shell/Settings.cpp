@@ -179,6 +179,7 @@ void TSettings::ConfigSetup(MainFormSettings& o) {
     sys(new TStringVar(ini, "ProxyLogin", &o.ProxyLogin, "ProxyLogin"));
     sys(new TStringVar(ini, "ProxyPass", &o.ProxyPass, "ProxyPass"));
     sys(new TStringVar(ini, "DISK_DIR", &DISK_DIR, AppDataDir()));
+    sys(new TStringVar(ini, "TokenModule", &o.TokenModule, "opensc-pkcs11.so"));
 
     usr(new TBoolVar(ini, "SaveOptions", &o.SaveOptions, true));
     usr(new TBoolVar(ini, "LanguageRus", &LangRus, true));

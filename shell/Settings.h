@@ -101,6 +101,8 @@ struct MainFormSettings {
     std::string SocksHost, SocksPort;
     bool UseAuth = false;
     std::string ProxyLogin, ProxyPass;
+    //! The PKCS#11 module of the USB token.
+    std::string TokenModule;
     // Section <user>.
     bool SaveOptions = true, ShowMsgs = true;
     int32_t UpdateTime = 5;

@@ -31,6 +31,7 @@
 #include "platform/qt/QtSocketHookup.h"
 #include "shell/CmdLine.h"
 #include "shell/FileSendProgress.h"
+#include "shell/TokenCommands.h"
 #include "shell/ConnectionUiAdapter.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/GridChild.h"
@@ -99,6 +100,12 @@ void TClientProgram::Start(const StartupOptions& options) {
         throw StartupError(e.Message() + (e.LoaderText().empty() ? "" : "\n" + e.LoaderText()));
     }
     try {
+        keyDll_ = std::make_unique<IKeyDLL>(options.tokenLibrary);
+    } catch (const Exception& e) {
+        throw StartupError(e.Message());
+    }
+    token_ = std::make_unique<TUsbToken>(*keyDll_, TUsbToken::Config{});
+    try {
         registered_ = !options.itemUnits.empty();
         RegisterItemClasses(options.itemUnits, options.expectedItemCodes);
     } catch (const std::exception& e) {
@@ -137,6 +144,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     RegisterFileSendCommand(*main_, *engine_);
+    RegisterTokenCommands(*main_, *token_, *options_);
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
         app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });
     presenter_ = std::make_unique<QtMessageBoxPresenter>(main_.get());
@@ -191,6 +199,7 @@ void TClientProgram::Release() {
     if (connectionUi_) connectionUi_->Attach(nullptr);
     main_.reset();
     engine_.reset();
+    token_.reset();
     if (registered_) {
         // Every group has gone with the connection: the lists, then the classes.
         FreeWndInfoTable();

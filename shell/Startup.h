@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include "core/ItemReg.h"
+#include "net/UsbToken.h"
 #include "shell/WorkDLL.h"
 
 class GridChildFactory;
@@ -58,6 +59,8 @@ private:
 struct StartupOptions {
     //! The trade library, by name (found through the program's run path) or path.
     std::string tradeLibrary = TradeLibraryName;
+    //! The USB token library, by name or path.
+    std::string tokenLibrary = IKeyDLL::LibraryName;
     //! The units that register the item classes, and the codes that must
     //! have one (ClientMain: the trading objects' when none are given).
     std::vector<TItemClassUnit> itemUnits;
@@ -104,6 +107,8 @@ private:
     std::vector<std::string> earlyLines_;
     std::unique_ptr<TSysLog> sysLog_;
     std::unique_ptr<TWorkDLL> workDll_;
+    std::unique_ptr<IKeyDLL> keyDll_;
+    std::unique_ptr<TUsbToken> token_;
     std::unique_ptr<ISoundPlayer> player_;
     //! The values the settings keys bind, which the window and the
     //! connection share; the connection's UI; the engine.

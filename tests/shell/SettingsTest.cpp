@@ -134,7 +134,8 @@ TEST_F(SettingsTest, DefaultsOfAnEmptyFile) {
     SetSoundBase({});
     EXPECT_EQ(shipped.SndFile7, "/opt/zarq/bin/Sounds/train.wav");
     EXPECT_FALSE(o.TranMsg || o.Depozit || o.ColorsGrig || o.MO || o.ORD);
-    EXPECT_EQ(s.SystemList.Count(), 18);
+    EXPECT_EQ(s.SystemList.Count(), 19);
+    EXPECT_EQ(o.TokenModule, "opensc-pkcs11.so");
     EXPECT_EQ(s.UserList.Count(), 28);
     EXPECT_EQ(s.SystemList[0].Key, "Host");
     EXPECT_EQ(s.UserList[1].Key, "LanguageRus");

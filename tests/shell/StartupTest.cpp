@@ -25,6 +25,7 @@ protected:
 TEST_F(StartupTest, AMissingLibraryStopsTheStartWithItsText) {
     StartupOptions options;
     options.tradeLibrary = "libzarq-missing-trade.so.1";
+    options.tokenLibrary = ZARQ_IDLL_LIBRARY;
     try {
         TClientProgram program(options);
         FAIL() << "started";
@@ -34,9 +35,23 @@ TEST_F(StartupTest, AMissingLibraryStopsTheStartWithItsText) {
     }
 }
 
+TEST_F(StartupTest, AMissingTokenLibraryStopsTheStart) {
+    StartupOptions options;
+    options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+    options.tokenLibrary = "libzarq-missing-idll.so";
+    try {
+        TClientProgram program(options);
+        FAIL() << "started";
+    } catch (const StartupError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("IKeyDLL: ")) << e.what();
+        EXPECT_TRUE(std::string(e.what()).ends_with(": LoadLibrary #")) << e.what();
+    }
+}
+
 TEST_F(StartupTest, ALibraryWithoutAFunctionStopsTheStartNamingIt) {
     StartupOptions options;
     options.tradeLibrary = ZARQ_TRADE_STUB_NO_SATISFY;
+    options.tokenLibrary = ZARQ_IDLL_LIBRARY;
     try {
         TClientProgram program(options);
         FAIL() << "started";
@@ -48,6 +63,7 @@ TEST_F(StartupTest, ALibraryWithoutAFunctionStopsTheStartNamingIt) {
 TEST_F(StartupTest, ASoundStartBuildsTheWindowWithItsLogAndTellsTheLibrary) {
     StartupOptions options;
     options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+    options.tokenLibrary = ZARQ_IDLL_LIBRARY;
     TClientProgram program(options);
     TMainForm& main = program.MainForm();
     EXPECT_EQ(main.windowTitle().toStdString(), Str(1));
@@ -64,6 +80,7 @@ TEST_F(StartupTest, ASoundStartBuildsTheWindowWithItsLogAndTellsTheLibrary) {
 TEST_F(StartupTest, ASoundStartGivesEveryFeaturesDialogsTheirProvider) {
     StartupOptions options;
     options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+    options.tokenLibrary = ZARQ_IDLL_LIBRARY;
     {
         TClientProgram program(options);
         const TSessionParts& parts = SessionContext().Parts;

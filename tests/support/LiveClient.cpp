@@ -62,6 +62,7 @@ void LiveClient::Start(uint16_t port, const std::string& moreSettings) {
     answering_.start();
     StartupOptions options;
     options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+    options.tokenLibrary = ZARQ_IDLL_LIBRARY;
     options.itemUnits = MarketItemUnits();
     options.expectedItemCodes = MarketItemCodes();
     program = std::make_unique<TClientProgram>(options);
