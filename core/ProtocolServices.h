@@ -8,6 +8,8 @@
 // that a connection (or a fake) that has no use for them need not name them.
 #include <cstdint>
 
+#include <functional>
+
 #include "core/Item.h"
 #include "core/SessionContext.h"
 
@@ -33,6 +35,9 @@ struct TChangeRequest {
     bool transitConfirmation = false;
     //! The outside program's request key; 0 for the terminal's own requests.
     int32_t value = 0;
+    //! A password change: told the server's answer (true: accepted) when it
+    //! comes; never when the request is dropped unanswered.
+    std::function<void(bool accepted)> answered = nullptr;
 };
 
 //! What a create request carries besides the item's create fields.

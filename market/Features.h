@@ -19,8 +19,10 @@ enum class TFeature {
     Administration,
     //! The users' rights on instruments and markets.
     Rights,
-    //! Keys, certificates and passwords.
+    //! Keys and certificates.
     Security,
+    //! Setting and changing users' passwords.
+    Passwords,
     //! Text messages between users.
     Messages,
     //! The view of a depository message.
@@ -35,7 +37,8 @@ enum class TFeature {
 //! Whether a part of the program is built.
 constexpr bool Built(TFeature feature) {
     switch (feature) {
-        case TFeature::OrderEntry: return true;
+        case TFeature::OrderEntry:
+        case TFeature::Passwords: return true;
         case TFeature::RepoEntry:
         case TFeature::TransitEntry:
         case TFeature::Administration:

@@ -35,6 +35,8 @@ public:
     const TSignFormBinding& SignForm() const override { return sign_; }
     void GenerateKeys(const std::string&) override { NoDialogs("SecurityDialogs"); }
     void ShowSetPwdDlg(TItem&) override { NoDialogs("SecurityDialogs"); }
+    int SetPassword(TItem*, TSetPwdCall&) override { NoDialogs("SecurityDialogs"); }
+    bool PasswordDialogOpen() const override { return false; }
 
 private:
     TSetPwdDlgBinding pwd_;

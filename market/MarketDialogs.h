@@ -12,6 +12,7 @@
 // item they were given, never the reference: the item may be deleted while
 // the dialog waits.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/Controls.h"
@@ -234,6 +235,20 @@ struct TSetPwdDlgBinding {
     ITextCtl* passStore = nullptr;
 };
 
+//! How the set-password dialog runs.
+struct TSetPwdCall {
+    //! The user changes his own password: the old one is asked for and
+    //! must be `current`, and the history grows.
+    bool oldMode = false;
+    std::string current;
+    //! No form: `newPassword` is set at once.
+    bool direct = false;
+    //! Direct: the password to set; otherwise it receives the one typed.
+    std::string newPassword;
+    //! Told the server's answer to the change (true: accepted).
+    std::function<void(bool accepted)> answered = nullptr;
+};
+
 //! The transit order dialog: its controls and the ids of its chosen
 //! instrument, trade account, receiving firm and auto-repo instrument.
 struct TTransitDlgBinding {
@@ -351,6 +366,12 @@ public:
     virtual void GenerateKeys(const std::string& nick) = 0;
     //! The set-password dialog for a user, interactive, with empty texts.
     virtual void ShowSetPwdDlg(TItem& user) = 0;
+    //! The set-password dialog for a user as the call says: 1 a change was
+    //! sent, 2 cancelled or refused, 3 nothing done (no user, or one whose
+    //! password is not set here).
+    virtual int SetPassword(TItem* user, TSetPwdCall& call) = 0;
+    //! True while the set-password dialog runs.
+    virtual bool PasswordDialogOpen() const = 0;
 };
 
 //! Text messages between users.

@@ -198,6 +198,12 @@ void TTransitCrtAction::AnswerUnknown(ITradeLibraryStatus& library) const {
 TChgAction::TChgAction(TActList& list, TItem& item)
     : TCMDAction(list, 11, &Placed(item), GroupOf(item)), objId_(item.ObjID) {}
 
+void TSetPwdAction::Answer(TActionContext& context) {
+    const bool accepted = Error() == 0;
+    TChgAction::Answer(context);
+    if (answered_) answered_(accepted);
+}
+
 void TKeyedChgAction::Answer(TActionContext& context) {
     if (context.dllUser) (context.tradeLibrary.*answer_)(key_, LibraryStatus(Error()));
     TChgAction::Answer(context);

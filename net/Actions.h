@@ -17,6 +17,7 @@
 // its completion, which finishes even when a Clear (a relogin inside its
 // error box) empties the list; it still hears of items and groups that go.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,9 +233,15 @@ public:
         : TKeyedChgAction(list, item, dealKey, &ITradeLibraryStatus::putDealConfirmStatus) {}
 };
 
+//! A password change; whoever asked is told the server's answer.
 class TSetPwdAction : public TChgAction {
 public:
-    using TChgAction::TChgAction;
+    TSetPwdAction(TActList& list, TItem& item, std::function<void(bool)> answered)
+        : TChgAction(list, item), answered_(std::move(answered)) {}
+    void Answer(TActionContext& context) override;
+
+private:
+    std::function<void(bool)> answered_;
 };
 
 class TDelAction : public TCMDAction {

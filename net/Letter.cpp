@@ -222,7 +222,7 @@ void TLetter::ProcChgAction(TItem& item, const TMask& changed, const TChangeRequ
     TActList& list = protocol_->Actions();
     std::unique_ptr<TAction1> action;
     if (request.setPassword)
-        action = std::make_unique<TSetPwdAction>(list, item);
+        action = std::make_unique<TSetPwdAction>(list, item, request.answered);
     else if (request.value != 0 && request.repoInfo)
         action = std::make_unique<TRepoInfoChgAction>(list, item, request.value);
     else if (request.value != 0 && request.orderConfirmation)

@@ -1,7 +1,8 @@
 #include "shell/FeatureDialogs.h"
 
-TFeatureDialogs::TFeatureDialogs()
-    : previousAdmin_(InstallPart(&TSessionParts::AdminDialogs, &administration_)),
+TFeatureDialogs::TFeatureDialogs(std::function<bool()> testSystem)
+    : security_(std::move(testSystem)),
+      previousAdmin_(InstallPart(&TSessionParts::AdminDialogs, &administration_)),
       previousAccounts_(InstallPart(&TSessionParts::AccountDialogs, &administration_)),
       previousSecurity_(InstallPart(&TSessionParts::SecurityDialogs, &security_)),
       previousMessages_(InstallPart(&TSessionParts::MessageDialogs, &messages_)) {}

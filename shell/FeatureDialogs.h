@@ -3,13 +3,16 @@
 // the staff's administration (with the accounts' dialogs), keys and
 // signatures, and messages. The program makes them before the field lists
 // are built; they are installed into the context in force while they live.
+#include <functional>
+
 #include "shell/Administration.h"
 #include "shell/Security.h"
 #include "shell/UserMessages.h"
 
 class TFeatureDialogs {
 public:
-    TFeatureDialogs();
+    //! testSystem: whether the server is a test system.
+    explicit TFeatureDialogs(std::function<bool()> testSystem);
     ~TFeatureDialogs();
     TFeatureDialogs(const TFeatureDialogs&) = delete;
     TFeatureDialogs& operator=(const TFeatureDialogs&) = delete;

@@ -253,7 +253,7 @@ void TMainForm::BuildMenus() {
         {"MIGenOwnKeys", "MISSL", 587, "", nullptr, nullptr, 0},
         {"N3", "MISSL", 0, "", nullptr, nullptr, kSeparator},
         {"MIGenKeysFNC", "MISSL", 588, "", nullptr, nullptr, 0},
-        {"MIChangePassword", "MConnection", 583, "", nullptr, nullptr, 0},
+        {"MIChangePassword", "MConnection", 583, "", nullptr, &M::MIChangepasswordClick, 0},
         {"N8", "MConnection", 0, "", nullptr, nullptr, kSeparator},
         {"N16", "MConnection", 90, "", nullptr, nullptr, 0},
         {"N17", "MConnection", 91, "", nullptr, nullptr, 0},

@@ -297,6 +297,8 @@ public:
     //! The exit check: false keeps the program running.
     bool exitAfterPDFExistCheck();
     void MIExitClick();
+    //! "Поменять свой пароль": asks, then the password dialog with the old password.
+    void MIChangepasswordClick();
     //! True (after the message) while the first full update keeps commands waiting.
     bool FirstUpdateGuard() const;
 

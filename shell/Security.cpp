@@ -2,11 +2,6 @@
 
 #include "core/Exceptions.h"
 
-bool TSessionSecurity::AskNewPassword(const std::string&) {
-    notBuilt_.Asked("the change of an initial password");
-    return false;
-}
-
 void TSessionSecurity::FinishKeyChange() { notBuilt_.Asked("the password after a key change"); }
 
 void TSessionSecurity::CreateGenerateKeysForm(const std::string& nick) {
@@ -28,7 +23,19 @@ TSignatureParts TSessionSecurity::SignText(const std::string&) {
 
 void TSecurityDialogs::GenerateKeys(const std::string& nick) { notBuilt_.Asked("the keys of " + nick); }
 
-void TSecurityDialogs::ShowSetPwdDlg(TItem&) { notBuilt_.Asked("the set-password dialog"); }
+TSecurityDialogs::TSecurityDialogs(std::function<bool()> testSystem) : setPwd_(std::move(testSystem)) {}
+
+void TSecurityDialogs::ShowSetPwdDlg(TItem& user) {
+    // Staff set another user's password: no old password, no history.
+    TSetPwdCall call;
+    SetPassword(&user, call);
+}
+
+int TSecurityDialogs::SetPassword(TItem* user, TSetPwdCall& call) {
+    TSetPwdDlgModel& model = setPwd_.Model();
+    model.SetUser(user);
+    return model.ShowModal(call);
+}
 
 TFileSigner TSessionSecurity::FileSigner() {
     return {[this] {

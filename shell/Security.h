@@ -1,12 +1,14 @@
 #pragma once
 // Keys, certificates, passwords and signatures as the session serves them:
-// the forced change of an initial password, the password after a key change,
+// the password after a key change,
 // the key generation form the server asks for, the crypto library's version
 // and the signature of a text. Not built yet: each work says so once in the
 // system log and does nothing else, and the commands that lead here are
 // disabled.
+#include <functional>
 #include <string>
 
+#include "admin/SetPwdDlg.h"
 #include "net/FileSend.h"
 
 #include "market/MarketDialogs.h"
@@ -15,8 +17,6 @@
 
 class TSessionSecurity {
 public:
-    //! The password dialog for a new password; false: it did not end OK.
-    bool AskNewPassword(const std::string& oldPassword);
     void FinishKeyChange();
     void CreateGenerateKeysForm(const std::string& nick);
     void CloseGenerateKeysForm();
@@ -32,17 +32,22 @@ private:
 };
 
 //! The user forms of keys and passwords and the signature display, as the
-//! users and signed texts reach them. Not built yet: their fields bind no
+//! users and signed texts reach them. The set-password dialog is built; the
+//! key forms and the signature display are not yet: their fields bind no
 //! control, and opening one says so once in the system log.
 class TSecurityDialogs final : public ISecurityDialogs {
 public:
-    const TSetPwdDlgBinding& SetPwdDlg() const override { return setPwd_; }
+    //! testSystem: whether the server is a test system (any password passes).
+    explicit TSecurityDialogs(std::function<bool()> testSystem);
+    const TSetPwdDlgBinding& SetPwdDlg() const override { return setPwd_.Model().Binding(); }
     const TSignFormBinding& SignForm() const override { return signForm_; }
     void GenerateKeys(const std::string& nick) override;
     void ShowSetPwdDlg(TItem& user) override;
+    int SetPassword(TItem* user, TSetPwdCall& call) override;
+    bool PasswordDialogOpen() const override { return setPwd_.Model().Open(); }
 
 private:
-    TSetPwdDlgBinding setPwd_;
+    TSetPwdDlg setPwd_;
     TSignFormBinding signForm_;
     TNotBuilt notBuilt_{"Keys and signatures"};
 };

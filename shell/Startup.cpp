@@ -167,7 +167,7 @@ void TClientProgram::Start(const StartupOptions& options) {
 
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
-    featureDialogs_ = std::make_unique<TFeatureDialogs>();
+    featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().Session().testSystem; });
     TItemReg::DefineAllOptions();
 
     // Ending at once: the logs reach the disk and the trade library leaves its areas.

@@ -14,6 +14,9 @@
 #include <algorithm>
 
 #include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/Folders.h"
+#include "core/Str.h"
 #include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
@@ -30,6 +33,7 @@
 #include "net/LoginNotices.h"
 #include "core/SessionContext.h"
 #include "platform/Clock.h"
+#include "platform/EventHookup.h"
 
 class TTerminalEngine final : public IShellEngine, private IProtocolUi, private IMarketHost {
 public:
@@ -81,7 +85,8 @@ public:
     // The parts not built yet.
     std::vector<StripEntry> StripMessages() const override { return messages_.StripMessages(); }
     void SendMessageToAll(const std::string& text) override { messages_.SendToAll(text); }
-    bool AskNewPassword(const std::string& oldPassword) override { return security_.AskNewPassword(oldPassword); }
+    bool AskNewPassword(const std::string& oldPassword) override;
+    void ChangeOwnPassword(const std::string& currentPassword) override;
     void FinishKeyChange() override { security_.FinishKeyChange(); }
     bool OperatorMayStopAll() const override { return rights_.OperatorMayStopAll(); }
 
@@ -142,6 +147,7 @@ private:
     TSessionLists lists_{context_};
     IConnectionUi& ui_;
     MainFormSettings& options_;
+    std::function<void(int)> terminate_;
     TradeLibraryStatusAdapter tradeLibrary_;
     std::function<void(uint16_t, const std::string&)> logServerError_;
     std::unique_ptr<ConnectionControl> control_;
@@ -157,6 +163,12 @@ private:
     TUserMessages messages_;
     TSessionSecurity security_;
     TUserRights rights_;
+    //! The user whose password the set-password dialog is given; raises
+    //! when no user has the nick.
+    TItem& SetPwdDlgUser(const std::string& nick);
+    void AfterFirstPasswordChange();
+
+    IPoster& poster_;
     // A rebuild of the valuation table is queued; the token lets a queued
     // rebuild know the engine is still there.
     bool valuationQueued_ = false;
@@ -166,8 +178,10 @@ private:
 TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts)
     : ui_(parts.ui),
       options_(parts.options),
+      terminate_(parts.terminate),
       tradeLibrary_(parts.tradeLibrary),
-      logServerError_(parts.logServerError) {
+      logServerError_(parts.logServerError),
+      poster_(sock.poster) {
     MainFormSettings& o = parts.options;
     control_ = std::make_unique<ConnectionControl>(
         ConnectionServices{sock, parts.ui, parts.terminate, {}},
@@ -270,7 +284,52 @@ SessionFacts TTerminalEngine::Session() const {
     f.isBrokAdmin = IsBrokAdmin();
     f.isOperMakler = IsOperMakler();
     f.currentUserKnown = CurrentUser() != nullptr;
+    f.passwordDialogRunning = SecurityDialogs().PasswordDialogOpen();
     return f;
+}
+
+TItem& TTerminalEngine::SetPwdDlgUser(const std::string& nick) {
+    TItem* user = protocol_->Session().RootGroups.FindUserByNick(nick);
+    if (!user) throw Exception("Change passw: sNewKeysOwnerNick == NULL");
+    return *user;
+}
+
+bool TTerminalEngine::AskNewPassword(const std::string& oldPassword) {
+    TItem& user = SetPwdDlgUser(options_.User);
+    SetNormalCursor();
+    TSetPwdCall call;
+    call.oldMode = true;
+    call.current = oldPassword;
+    // The user is told to log in again only once the server has taken the
+    // new password; a refusal (shown by the request) asks again.
+    call.answered = [this, oldPassword, alive = std::weak_ptr<bool>(alive_)](bool accepted) {
+        poster_.Post([this, oldPassword, accepted, alive] {
+            if (alive.expired()) return;
+            if (accepted)
+                AfterFirstPasswordChange();
+            else if (protocol_->LoggedIn() && !SecurityDialogs().PasswordDialogOpen())
+                AskNewPassword(oldPassword);
+        });
+    };
+    return SecurityDialogs().SetPassword(&user, call) == 1;
+}
+
+void TTerminalEngine::AfterFirstPasswordChange() {
+    protocol_->State().SessionKind = 10;
+    SetNormalCursor();
+    MsgBox(LangRus == 1 ? "Вы изменили пароль входа в торговую систему.\nВам необходимо зайти в систему с новым паролем."
+                        : "You changed your password. You must login into system again.",
+           "");
+    // A normal exit would empty the temporary key folders; so does this one.
+    ClearTempFolders();
+    terminate_(0);
+}
+
+void TTerminalEngine::ChangeOwnPassword(const std::string& currentPassword) {
+    TSetPwdCall call;
+    call.oldMode = true;
+    call.current = currentPassword;
+    SecurityDialogs().SetPassword(&SetPwdDlgUser(options_.User), call);
 }
 
 std::optional<UserFacts> TTerminalEngine::FindUserByNick(const std::string& nick) const {

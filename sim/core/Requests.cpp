@@ -119,11 +119,22 @@ std::uint16_t SessionProtocol::Run(Connection& c, Request& q) {
     case kChangeRequest:
         if (!s_.store_.FindGroup(q.gid)) return kErrWrongGid;
         if (!q.def) return kErrWrongId;
-        return ex.Change(who, q.gid, q.id, q.values, q.mask);
+        if (const std::uint16_t code = ex.Change(who, q.gid, q.id, q.values, q.mask)) return code;
+        PasswordChanged(who, q);
+        return 0;
     case kDeleteRequest: return ex.Delete(who, q.gid, q.id);
     case kShutDown: s_.Note("#" + std::to_string(c.id) + " asked the server to shut down"); return 0;
     default: return 0;
     }
+}
+
+void SessionProtocol::PasswordChanged(const Requester& who, const Request& q) {
+    const int digest = q.def->Find("PwdDigestLo");
+    if (digest < 0 || !q.mask.Get(digest)) return;
+    // A user who sets his own password has one of his own; a password set
+    // by someone else is an initial one, to be changed at the next login.
+    const auto auth = s_.auth_.find(q.id);
+    if (auth != s_.auth_.end()) auth->second.passwordSet = who.userId == q.id;
 }
 
 }  // namespace sim

@@ -12,6 +12,8 @@
 
 namespace sim {
 
+struct Requester;
+
 class SessionProtocol {
 public:
     explicit SessionProtocol(Server& server) : s_(server) {}
@@ -61,6 +63,8 @@ private:
     std::uint16_t Refused(Connection& c, const Request& q);
     void Carry(Connection& c, Request& q);
     std::uint16_t Run(Connection& c, Request& q);
+    //! A user's digest changed: whether the password is his own now.
+    void PasswordChanged(const Requester& who, const Request& q);
 
     Server& s_;
 };

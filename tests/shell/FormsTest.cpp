@@ -1,6 +1,7 @@
 // The small forms: the waiting form's loop, the screen lock, the about box's
 // language, the depository view, the sound options, the login dialog and the
 // firm-and-sector picker.
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "shell/AboutForms.h"
 #include "shell/ConnDlg.h"
 #include "shell/FirmSecDlg.h"
+#include "admin/SetPwdDlg.h"
 #include "shell/PasswordDlg.h"
 #include "shell/ScreenLock.h"
 #include "shell/SndBox.h"
@@ -73,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(
             FormCase{"Connection", [] { return std::make_unique<TConnDlg>(); }, "OKBtn", "CancelBtn"},
             FormCase{"Login", [] { return std::make_unique<TPasswordDlg>(); }, "OKBtn", "CancelBtn"},
+            FormCase{"SetPassword", [] { return std::make_unique<TSetPwdForm>(); }, "OKBtn", "CancelBtn"},
             FormCase{"Sounds", [] { return std::make_unique<TSndBox>(nullptr); }, "Button1", "Button2"},
             FormCase{"Depository", [] { return std::make_unique<TDepoMsgDlg>(); }, "Button1", "Button2"},
             FormCase{"About", [] { return std::make_unique<TAboutBox>(); }, "OKButton", nullptr}),
@@ -305,6 +308,47 @@ TEST(PasswordDlg, BothPasswordsAreEmptiedAndTheTokensOnlyAsked) {
         dlg.ButtonSettings->click();
     });
     EXPECT_EQ(dlg.ShowModal(false, true), TPasswordDlg::mrSettings);
+}
+
+// ---------------------------------------------------------------- the set-password form
+
+// The form as the dialog runs it: the new-password edits emptied every
+// time, the old one only typed into (white) when it is asked for, and
+// what was typed read back.
+TEST(SetPwdForm, EmptiesTheNewPasswordsAndAsksTheOldOneOnlyWhenTold) {
+    TSetPwdDlg dlg([] { return false; });
+    TSetPwdForm& form = dlg.Form();
+    form.Enter->setText("left over");
+    form.Confirm->setText("left over");
+    dlg.Prepare("New password for User trader", true);
+    InLoop([&form] {
+        EXPECT_EQ(form.windowTitle(), "New password for User trader");
+        EXPECT_EQ(form.Enter->text(), "");
+        EXPECT_EQ(form.Confirm->text(), "");
+        EXPECT_TRUE(form.Old->isEnabled());
+        EXPECT_EQ(form.Old->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
+        EXPECT_EQ(QApplication::focusWidget(), form.Old);
+        EXPECT_EQ(form.Enter->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(form.Old->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(form.Old, "OldPass11");
+        form.Enter->setText("NewPass22");
+        form.Confirm->setText("NewPass23");
+        form.OKBtn->click();
+    });
+    EXPECT_EQ(dlg.Exec(), 1);
+    EXPECT_EQ(dlg.Old(), "OldPass11");
+    EXPECT_EQ(dlg.Entered(), "NewPass22");
+    EXPECT_EQ(dlg.Confirmed(), "NewPass23");
+
+    dlg.Prepare("New password for User broker", false);
+    InLoop([&form] {
+        EXPECT_FALSE(form.Old->isEnabled());
+        EXPECT_EQ(form.Old->text(), "");
+        EXPECT_EQ(form.Old->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
+        EXPECT_EQ(QApplication::focusWidget(), form.Enter);
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.Exec(), 2);
 }
 
 // ---------------------------------------------------------------- the firm-and-sector picker

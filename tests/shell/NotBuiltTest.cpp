@@ -29,7 +29,7 @@ struct Parts {
     TCharts charts;
     TDealReports reports;
     TAdministration administration;
-    TSecurityDialogs securityDialogs;
+    TSecurityDialogs securityDialogs{[] { return false; }};
     TMessageDialogs messageDialogs;
     testenv::NullShellEngine engine;
     TSessionFeedMarket market{engine};
@@ -65,8 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "Messages not built yet: the received messages of the strip"},
         NotBuiltCase{"toAll", [](Parts& p) { p.messages.SendToAll("Sorry"); },
                      "Messages not built yet: a message to all users"},
-        NotBuiltCase{"password", [](Parts& p) { EXPECT_FALSE(p.security.AskNewPassword("old")); },
-                     "Keys and signatures not built yet: the change of an initial password"},
         NotBuiltCase{"keyChange", [](Parts& p) { p.security.FinishKeyChange(); },
                      "Keys and signatures not built yet: the password after a key change"},
         NotBuiltCase{"keysForm", [](Parts& p) { p.security.CreateGenerateKeysForm("newbie"); },
@@ -122,7 +120,6 @@ TEST(NotBuiltDialogs, BindNoControl) {
     EXPECT_EQ(parts.administration.InstrDlg().Name, nullptr);
     EXPECT_EQ(parts.administration.UserDlg().NickName, nullptr);
     EXPECT_EQ(parts.administration.CashAccDlg().Name, nullptr);
-    EXPECT_EQ(parts.securityDialogs.SetPwdDlg().passStore, nullptr);
     EXPECT_EQ(parts.securityDialogs.SignForm().EditSignRes, nullptr);
 }
 
@@ -133,7 +130,7 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
     testenv::FakeSystemLog log;
     const TSessionParts before = SessionContext().Parts;
     {
-        TFeatureDialogs features;
+        TFeatureDialogs features{[] { return false; }};
         AdminDialogs().ShowCurrDlg(nullptr);
         AccountDialogs().ShowPosAccDlg(nullptr, 4);
         SecurityDialogs().GenerateKeys("newbie");

@@ -90,6 +90,7 @@ public:
         calls.push_back("ask new password " + old);
         return newPasswordAccepted;
     }
+    void ChangeOwnPassword(const std::string& current) override { calls.push_back("change own password " + current); }
     bool OperatorMayStopAll() const override { return operatorRight; }
     std::vector<uint32_t> InstrumentIds() const override { return instrumentIds; }
     std::optional<std::pair<int, bool>> InstrumentState(uint32_t id) const override {

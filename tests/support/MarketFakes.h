@@ -132,6 +132,11 @@ public:
     void ShowUserDlg(TItem* item) override { Opened("user", item); }
     void GenerateKeys(const std::string& nick) override { Opened("keys " + nick, nullptr); }
     void ShowSetPwdDlg(TItem& item) override { Opened("password", &item); }
+    int SetPassword(TItem* item, TSetPwdCall&) override {
+        Opened("password", item);
+        return 1;
+    }
+    bool PasswordDialogOpen() const override { return false; }
     void ShowMsgDlg(const std::string& nick) override { Opened("message " + nick, nullptr); }
     int ShowOrderDlg(const TOrderEntry& entry) override { return Entered("order", entry); }
     int ShowRepoDlg(const TOrderEntry& entry) override { return Entered("repo", entry); }

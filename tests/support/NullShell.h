@@ -42,6 +42,7 @@ public:
     void UpdateRowColor(TItem&) override {}
     int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
     bool AskNewPassword(const std::string&) override { return false; }
+    void ChangeOwnPassword(const std::string&) override {}
     void FinishKeyChange() override {}
     bool OperatorMayStopAll() const override { return false; }
     std::vector<uint32_t> InstrumentIds() const override { return {}; }

@@ -39,6 +39,7 @@
 #include "shell/FirmSecDlg.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
+#include "admin/SetPwdDlg.h"
 #include "shell/PasswordDlg.h"
 #include "shell/ProtocolLog.h"
 #include "shell/ScreenLock.h"
@@ -207,6 +208,16 @@ int main(int argc, char** argv) {
         dlg.Prepare(true);
         dlg.show();
         Save(&dlg, "login");
+    }
+    {
+        TSetPwdDlg dlg([] { return false; });
+        dlg.Prepare("Новый пароль для пользователя trader", true);
+        dlg.Form().Old->setText("OldPass11");
+        dlg.Form().Enter->setText("NewPass22");
+        dlg.Form().show();
+        Save(&dlg.Form(), "set-password");
+        dlg.Prepare("Новый пароль для пользователя broker", false);
+        Save(&dlg.Form(), "set-password-staff");
     }
     {
         TDlg dlg(main.get());

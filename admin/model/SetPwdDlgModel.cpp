@@ -1,0 +1,163 @@
+#include "admin/model/SetPwdDlgModel.h"
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ItemReg.h"
+#include "core/Mask.h"
+#include "core/PasswordRules.h"
+#include "core/ProtocolServices.h"
+#include "core/Str.h"
+#include "market/Users.h"
+
+namespace {
+
+std::string Lang(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
+
+// The kinds whose password the dialog sets: operator, trader, confirming
+// user, administrator, internet trader and broker. Root's is not.
+bool SettableKind(std::uint16_t type) {
+    switch (type) {
+    case TOperUser::Type:
+    case TTradUser::Type:
+    case TConfUser::Type:
+    case TAdminUser::Type:
+    case TItradUser::Type:
+    case TBrokUser::Type: return true;
+    default: return false;
+    }
+}
+
+// ShowModal's open flag, cleared on every way out.
+class OpenScope {
+public:
+    explicit OpenScope(bool& open) : open_(open) { open_ = true; }
+    ~OpenScope() { open_ = false; }
+    OpenScope(const OpenScope&) = delete;
+    OpenScope& operator=(const OpenScope&) = delete;
+
+private:
+    bool& open_;
+};
+
+// The same password text, compared by digest: the check needs no more.
+bool SamePassword(const std::string& a, const std::string& b) {
+    uint32_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+    const bool aOk = PasswordDigest(a, a1, a2), bOk = PasswordDigest(b, b1, b2);
+    if (!aOk || !bOk) return a == b;
+    return a1 == b1 && a2 == b2;
+}
+
+}  // namespace
+
+std::string SetPwdCaption(const std::string& nick) {
+    return Lang("Новый пароль для пользователя ", "New password for User ") + nick;
+}
+
+TSetPwdDlgModel::TSetPwdDlgModel(ISetPwdDlgView& view, std::function<bool()> testSystem)
+    : view_(view), testSystem_(std::move(testSystem)) {
+    binding_.DigestLo = &digestWord1_;
+    binding_.DigestHi = &digestWord2_;
+    binding_.passStore = &passStore_;
+}
+
+TSetPwdDlgModel::TSetPwdDlgModel(ISetPwdDlgView& view, std::function<bool()> testSystem,
+                                 const TSetPwdDlgBinding& binding)
+    : view_(view), testSystem_(std::move(testSystem)), binding_(binding) {
+    if (!binding_.DigestLo || !binding_.DigestHi || !binding_.passStore)
+        throw Exception("TSetPwdDlgModel: the binding lacks a control");
+}
+
+int TSetPwdDlgModel::ShowModal(TSetPwdCall& call) {
+    OpenScope open(open_);
+    view_.Prepare(std::string(), call.oldMode);
+    if (!pwdUser_ || !SettableKind(pwdUser_->ObjType())) return NothingDone;
+    auto* proto = dynamic_cast<TUser*>(TItemReg::Prototype(pwdUser_->ObjType()));
+    if (!proto) throw Exception("Wrong Item Type in UserDlg constructor");
+    proto->CopyFrom(pwdUser_);
+    proto->ItemToControls();
+    view_.Prepare(SetPwdCaption(proto->NickName), call.oldMode);
+    return Run(*proto, call);
+}
+
+bool TSetPwdDlgModel::Digest(const std::string& password) {
+    uint32_t first = 0, second = 0;
+    if (!PasswordDigest(password, first, second)) return false;
+    *binding_.DigestLo = static_cast<std::int32_t>(first);
+    *binding_.DigestHi = static_cast<std::int32_t>(second);
+    return true;
+}
+
+int TSetPwdDlgModel::Run(TUser& proto, TSetPwdCall& call) {
+    if (call.direct) {
+        // No form: the password chosen earlier must still be one the rules
+        // take. An empty one would make every login with no password work.
+        if (call.newPassword.empty()) {
+            WriteLog("Пароль для " + proto.NickName + " не задан: запрос на изменение не отправлен");
+            return Cancelled;
+        }
+        if (CheckPasswordRules(call.newPassword, testSystem_())) return Cancelled;
+        if (!Digest(call.newPassword)) {
+            MsgBox(PasswordCharsetError(), "");
+            return Cancelled;
+        }
+        return Send(proto, call);
+    }
+    for (;;) {
+        if (view_.Exec() != 1) return Cancelled;
+        const std::string entered = view_.Entered();
+        if (entered != view_.Confirmed()) {
+            MsgBox(Str(579), "");
+            continue;
+        }
+        if (CheckPasswordRules(entered, testSystem_())) continue;
+        if (!Digest(entered)) {
+            MsgBox(PasswordCharsetError(), "");
+            continue;
+        }
+        if (*binding_.DigestLo == 0 || *binding_.DigestHi == 0) {
+            MsgBox(Lang("Введенный пароль уже используется", "Entered password already used"), "");
+            continue;
+        }
+        if (call.oldMode) {
+            const std::string old = view_.Old();
+            if (!SamePassword(old, call.current)) {
+                MsgBox(Str(578), "");
+                return Cancelled;
+            }
+            if (SamePassword(old, entered)) {
+                AppMsgBox(Lang("Старый и новый пароли совпадают!", "Old and new passwords are equal!"), "", MB_OK);
+                return Cancelled;
+            }
+            call.newPassword = entered;
+            const auto w1 = static_cast<uint32_t>(*binding_.DigestLo), w2 = static_cast<uint32_t>(*binding_.DigestHi);
+            const std::string history = binding_.passStore->Text();
+            if (PasswordHistoryHas(history, w1, w2)) {
+                MsgBox(Lang("запрещена смена пароля на пароль, использованный пользователем в течение предыдущих 12 "
+                            "месяцев",
+                            "Entered password has been used within previous 12 months"),
+                       "");
+                continue;
+            }
+            binding_.passStore->SetText(PasswordHistoryAdd(history, w1, w2));
+        }
+        return Send(proto, call);
+    }
+}
+
+int TSetPwdDlgModel::Send(TUser& proto, TSetPwdCall& call) {
+    TChangeRequest request;
+    request.setPassword = true;
+    request.answered = call.answered;
+    TMask changed;
+    proto.ChangedMask(changed);
+    if (changed.IsEmpty()) {
+        // The password is the one set already: nothing to send, and nothing
+        // wrong with that.
+        WriteLog("Пароль для " + proto.NickName + " не изменился");
+        if (call.answered) call.answered(true);
+        return Sent;
+    }
+    SendChange(proto, request);
+    WriteLog("Отправлен запрос на изменение пароля для " + proto.NickName);
+    return Sent;
+}
