@@ -149,7 +149,7 @@ bool TUser::Offers(TItemEntry entry, int n) const {
         case 1: return Built(TFeature::Messages);
         // The new validity date goes through the user dialog's edits.
         case 7: return Built(TFeature::Administration);
-        case 8:
+        case 8: return Built(TFeature::Security);
         case 9: return Built(TFeature::Passwords);
         default: return true;
     }

@@ -259,9 +259,9 @@ TEST_F(Users, TheOtherCommandsReachTheirDialogsAndTheServer) {
 }
 
 // The messages, the user dialog's date, the keys and the password wait for
-// their parts: of root's offers on a connected trader only the disconnection
-// is carried out, and neither a new user nor the user's dialog.
-TEST_F(Users, OnlyTheDisconnectionIsCarriedOutUntilTheirPartsAreBuilt) {
+// their parts: of root's offers on a connected trader only the password and
+// the disconnection are carried out, and neither a new user nor the user's dialog.
+TEST_F(Users, OnlyThePasswordAndTheDisconnectionAreCarriedOutUntilTheirPartsAreBuilt) {
     TUser* user = User(TTradUser::Type, 1, "target", 2);
     AsUser me(utRoot);
     std::string carried;
@@ -269,7 +269,7 @@ TEST_F(Users, OnlyTheDisconnectionIsCarriedOutUntilTheirPartsAreBuilt) {
         ASSERT_TRUE(user->ActName(n)) << n;
         if (user->Offers(TItemEntry::Command, n)) carried += std::to_string(n);
     }
-    EXPECT_EQ(carried, "10");
+    EXPECT_EQ(carried, "910");
     EXPECT_FALSE(user->Offers(TItemEntry::AddItem));
     EXPECT_FALSE(user->Offers(TItemEntry::Properties));
     EXPECT_FALSE(user->Offers(TItemEntry::Command, 2)) << "nothing that is not offered";

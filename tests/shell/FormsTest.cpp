@@ -327,7 +327,7 @@ TEST(SetPwdForm, EmptiesTheNewPasswordsAndAsksTheOldOneOnlyWhenTold) {
         EXPECT_EQ(form.Confirm->text(), "");
         EXPECT_TRUE(form.Old->isEnabled());
         EXPECT_EQ(form.Old->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
-        EXPECT_EQ(QApplication::focusWidget(), form.Old);
+        EXPECT_EQ(form.focusWidget(), form.Old);
         EXPECT_EQ(form.Enter->echoMode(), QLineEdit::Password);
         EXPECT_EQ(form.Old->echoMode(), QLineEdit::Password);
         QTest::keyClicks(form.Old, "OldPass11");
@@ -345,7 +345,7 @@ TEST(SetPwdForm, EmptiesTheNewPasswordsAndAsksTheOldOneOnlyWhenTold) {
         EXPECT_FALSE(form.Old->isEnabled());
         EXPECT_EQ(form.Old->text(), "");
         EXPECT_EQ(form.Old->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
-        EXPECT_EQ(QApplication::focusWidget(), form.Enter);
+        EXPECT_EQ(form.focusWidget(), form.Enter);
         QTest::keyClick(&form, Qt::Key_Escape);
     });
     EXPECT_EQ(dlg.Exec(), 2);

@@ -286,7 +286,7 @@ TEST_F(MainFormTest, ACommandWithoutAHandlerStaysDisabledUntilOneIsRegistered) {
     main->UpdateMenuItems();
     for (const char* name : {"MISend", "SendBtn", "MILogin", "N15", "N21", "MIOSystemSetup", "Registration", "N11",
                              "MIOpenSpecTrade", "MISSLDiskette", "MISSLIKEY", "MIGenKeysFNC", "MIGenOwnKeys",
-                             "MIChangePassword", "SendFile", "N16", "N17", "SpeedButtonGetDocsFromServer"})
+                             "SendFile", "N16", "N17", "SpeedButtonGetDocsFromServer"})
         EXPECT_FALSE(main->Commands().Has(name)) << name;
     EXPECT_FALSE(A("MISend")->isEnabled());
     EXPECT_FALSE(main->Button("SendBtn")->isEnabled());
