@@ -1,5 +1,6 @@
 #include "net/ConnectionControl.h"
 
+#include "core/FlagScope.h"
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/OptionText.h"
@@ -36,17 +37,6 @@ const char* Lang(const char* russian, const char* english) { return LangRus == 1
 
 constexpr unsigned MB_ICONHAND = MB_ICONERROR;
 
-// Clears a flag on every way out of a scope.
-class FlagHold {
-public:
-    explicit FlagHold(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagHold() { flag_ = false; }
-    FlagHold(const FlagHold&) = delete;
-    FlagHold& operator=(const FlagHold&) = delete;
-
-private:
-    bool& flag_;
-};
 
 }  // namespace
 
@@ -192,7 +182,7 @@ void ConnectionControl::SockProxyFailed(int) {
     Guarded([&] {
         MsgBox(SockProxyFailedText);
         if (!inSettings_) {
-            FlagHold hold(inSettings_);
+            TFlagScope hold(inSettings_);
             ui_.MIConnOptClick();
         }
         if (reconnectPending_ && connState_ == 1) connState_ = 0;
@@ -246,7 +236,7 @@ void ConnectionControl::Connect() {
     if (settings_.UseAuth && settings_.ProxyLogin.empty()) {
         MsgBox(Lang("Необходима авторизация для прокси-сервера", "Authorization is required for the proxy server"));
         if (!inSettings_) {
-            FlagHold hold(inSettings_);
+            TFlagScope hold(inSettings_);
             ui_.MIConnOptClick();
         }
         return;
@@ -329,7 +319,7 @@ void ConnectionControl::SetLastRefresh() { lastRefreshMs_ = clock_.MonotonicMs()
 
 void ConnectionControl::UpdateTimerEvent() {
     if (inUpdateTimer_) return;
-    FlagHold hold(inUpdateTimer_);
+    TFlagScope hold(inUpdateTimer_);
     Guarded([&] {
         if (lastRefreshMs_ >= 0 && (clock_.MonotonicMs() - lastRefreshMs_) / 1000 < settings_.UpdateTime) return;
         if (connState_ == 4) {
@@ -369,7 +359,7 @@ bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
         Logout();
         ui_.SetUser(p.nick);
         if (!inSettings_) {
-            FlagHold hold(inSettings_);
+            TFlagScope hold(inSettings_);
             ui_.MIConnOptClick();
         }
         MIConnectClick();
@@ -384,7 +374,7 @@ bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
 
 void ConnectionControl::Login() {
     if (!sock_->IsConnected() || loginBusy_) return;
-    FlagHold busy(loginBusy_);
+    TFlagScope busy(loginBusy_);
     loginSerial_ = sock_->ConnectionSerial();
     if (protocol_->LoggedIn()) {
         Logout();

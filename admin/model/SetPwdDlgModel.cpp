@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/FlagScope.h"
 #include "core/ItemReg.h"
 #include "core/Mask.h"
 #include "core/PasswordRules.h"
@@ -26,18 +27,6 @@ bool SettableKind(std::uint16_t type) {
     default: return false;
     }
 }
-
-// ShowModal's open flag, cleared on every way out.
-class OpenScope {
-public:
-    explicit OpenScope(bool& open) : open_(open) { open_ = true; }
-    ~OpenScope() { open_ = false; }
-    OpenScope(const OpenScope&) = delete;
-    OpenScope& operator=(const OpenScope&) = delete;
-
-private:
-    bool& open_;
-};
 
 // The same password text, compared by digest: the check needs no more.
 bool SamePassword(const std::string& a, const std::string& b) {
@@ -68,7 +57,7 @@ TSetPwdDlgModel::TSetPwdDlgModel(ISetPwdDlgView& view, std::function<bool()> tes
 }
 
 int TSetPwdDlgModel::ShowModal(TSetPwdCall& call) {
-    OpenScope open(open_);
+    const TFlagScope open(open_);
     view_.Prepare(std::string(), call.oldMode);
     if (!pwdUser_ || !SettableKind(pwdUser_->ObjType())) return NothingDone;
     auto* proto = dynamic_cast<TUser*>(TItemReg::Prototype(pwdUser_->ObjType()));

@@ -21,7 +21,6 @@
 #include "orders/model/OrderEntry.h"
 
 using entryedits::Set;
-using entryedits::TFlagScope;
 
 namespace {
 

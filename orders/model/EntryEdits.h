@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/FlagScope.h"
 #include "core/Controls.h"
 #include "core/FormState.h"
 
@@ -52,17 +53,6 @@ std::optional<TCheckFailure> PriceExit(ITextCtl* price, const TInstrument* instr
 //! a change of nothing would be refused before it is sent.)
 bool ChangeToSend(TItem& item);
 
-//! A flag set for a scope: a dialog's loop running.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagScope() { flag_ = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 //! A refused order's values into its prototype and from it into the bound
 //! controls; answers the instrument the order was for (its group's
