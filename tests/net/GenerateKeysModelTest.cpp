@@ -1,0 +1,180 @@
+// The key form without widgets: what it shows for own keys and for a new
+// client, the checks in their order (each stops with its message and
+// changes nothing), the hundred mouse moves, and the way back to idle
+// after a failure.
+#include "net/GenerateKeysModel.h"
+
+#include <vector>
+
+#include "core/Str.h"
+#include "tests/net/SignFixture.h"
+
+using namespace signtest;
+
+namespace {
+
+class FakeHost : public IGenerateKeysHost {
+public:
+    bool IsLoginPassword(const std::string& p) const override { return p == login; }
+    bool CheckPasswordRules(const std::string& p) override {
+        checked.push_back(p);
+        return rulesPass;
+    }
+    std::string LoginNick() const override { return "alice"; }
+    bool SslSession() const override { return ssl; }
+    std::string KeyFolder() const override { return folder; }
+    std::string TmpFolder() const override { return folder; }
+    std::string ProtocolFolder() const override { return folder; }
+    void GetCertificate(const std::string& request, const std::string& password) override {
+        sent.push_back(request + "|" + password);
+    }
+    std::string login = "OldPass12";
+    bool rulesPass = true;
+    bool ssl = true;
+    std::string folder;
+    std::vector<std::string> checked, sent;
+};
+
+class GenerateKeys : public SignTest {
+protected:
+    GenerateKeys() { host.folder = Dir(); }
+    TGenerateKeysModel::Inputs Good() { return {"alice", "OldPass12", "NewPass34", "NewPass34", ""}; }
+    void Collect(TGenerateKeysModel& m) {
+        for (int i = 0; i < 100; ++i) ASSERT_FALSE(m.MouseMove(i, 2 * i));
+    }
+    //! Shown, started and the samples in: the key is to be made.
+    void ReadyToMake(TGenerateKeysModel& m) {
+        m.Show("");
+        m.Start(Good());
+        Collect(m);
+        ASSERT_TRUE(m.MouseMove(0, 0));
+    }
+
+    KeyState keys;
+    FakeHost host;
+    testenv::FakeMessageBoxes boxes;
+    testenv::FakeSystemLog log;
+};
+
+TEST_F(GenerateKeys, OwnKeysInAnSslSessionTakeTheLoginNick) {
+    TGenerateKeysModel m(keys, host);
+    m.Show("");
+    EXPECT_EQ(m.State().caption, "Генерация собственных ключей, запроса на сертификат");
+    EXPECT_EQ(m.State().nick, "alice");
+    EXPECT_FALSE(m.State().nickEnabled);
+    EXPECT_TRUE(m.State().oldPasswordShown);
+    EXPECT_TRUE(m.State().startEnabled);
+    EXPECT_FALSE(m.State().sendEnabled);
+}
+
+TEST_F(GenerateKeys, ANewClientHasNoOldPassword) {
+    keys.ForAnotherUser = true;
+    TGenerateKeysModel m(keys, host);
+    m.Show("");
+    EXPECT_EQ(m.State().caption, "Генерация ключей, запроса на сертификат для нового клиента");
+    EXPECT_FALSE(m.State().oldPasswordShown);
+    EXPECT_TRUE(m.State().nickEnabled);
+    m.Show("newbie");
+    EXPECT_FALSE(m.State().nickEnabled);
+    EXPECT_EQ(m.State().nick, "newbie");
+    // The old password is not asked for a new client.
+    m.Start({"newbie", "", "NewPass34", "NewPass34", "n@x"});
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+    EXPECT_EQ(keys.sNewKeysOwnerNick, "newbie");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, Str(570) + DISK_DIR);
+}
+
+struct StartCase {
+    const char* name;
+    TGenerateKeysModel::Inputs inputs;
+    bool rulesPass;
+    const char* message;  // nullptr: the rules showed their own
+};
+
+class GenerateKeysStart : public GenerateKeys, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(GenerateKeysStart, StopsWithItsMessageAndChangesNothing) {
+    host.rulesPass = GetParam().rulesPass;
+    TGenerateKeysModel m(keys, host);
+    m.Show("");
+    m.Start(GetParam().inputs);
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
+    EXPECT_TRUE(m.State().startEnabled);
+    EXPECT_EQ(m.State().progress, 0);
+    EXPECT_EQ(keys.sNewKeysOwnerNick, "");
+    if (GetParam().message) {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text.rfind(GetParam().message, 0), 0u) << boxes.shown[0].text;
+    } else {
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, GenerateKeysStart,
+    ::testing::Values(
+        StartCase{"same_as_old", {"alice", "OldPass12", "OldPass12", "OldPass12", ""}, true, "Старый и новый пароли"},
+        StartCase{"wrong_old", {"alice", "Wrong1234", "NewPass34", "NewPass34", ""}, true, "Старый пароль неверен"},
+        StartCase{"not_repeated", {"alice", "OldPass12", "NewPass34", "NewPass35", ""}, true, "Введенные пароли"},
+        StartCase{"rules", {"alice", "OldPass12", "new", "new", ""}, false, nullptr},
+        StartCase{"cyrillic_email", {"alice", "OldPass12", "NewPass34", "NewPass34", "почта@x"}, true, "Адрес"},
+        StartCase{"traversal_nick", {"../alice", "OldPass12", "NewPass34", "NewPass34", ""}, true, "Имя (id)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GenerateKeys, HundredMovesFillTheSamplesTheNextOneStarts) {
+    TGenerateKeysModel m(keys, host);
+    m.Show("");
+    EXPECT_FALSE(m.MouseMove(1, 1));  // not collecting yet
+    m.Start(Good());
+    EXPECT_EQ(m.State().progress, 1);
+    EXPECT_FALSE(m.State().startEnabled);
+    Collect(m);
+    EXPECT_EQ(m.State().progress, 100);
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+    EXPECT_TRUE(m.MouseMove(5, 5));
+    EXPECT_EQ(m.State().progress, 0);
+    const KeyGenInput in = m.GenerationInput();
+    EXPECT_EQ(in.samples.size(), 200u);
+    EXPECT_EQ(in.samples[3], 2);
+    EXPECT_EQ(in.email, "alice@unknown");
+    EXPECT_EQ(in.password, "NewPass34");
+}
+
+TEST_F(GenerateKeys, MadeKeysAreSentAsARequest) {
+    TGenerateKeysModel m(keys, host);
+    ReadyToMake(m);
+    struct Forward : IKeyGenProgress {
+        explicit Forward(TGenerateKeysModel& m) : model(m) {}
+        void AddProtocol(const std::string& line) override { model.AddProtocol(line); }
+        void KeyGenProgress(char mark) override { model.AddMark(mark); }
+        TGenerateKeysModel& model;
+    } forward(m);
+    m.Generated(GenerateKeyFiles(m.GenerationInput(), forward));
+    EXPECT_TRUE(m.State().protocolPage);
+    EXPECT_TRUE(m.State().sendEnabled);
+    EXPECT_EQ(m.State().protocol.back(), "");
+    EXPECT_EQ(m.State().protocol[m.State().protocol.size() - 4], "ТЕПЕРЬ ВАМ НЕОБХОДИМО ПОЛУЧИТЬ ВАШ ЛИЧНЫЙ СЕРТИФИКАТ");
+    m.SendRequest();
+    EXPECT_EQ(host.sent, std::vector<std::string>{Dir() + "alice.p10|NewPass34"});
+    EXPECT_TRUE(keys.CertRequestSent);
+    EXPECT_FALSE(m.State().sendEnabled);
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::RequestSent);
+}
+
+// A failure gives the form back, so that the user need not close it.
+TEST_F(GenerateKeys, AFailureReturnsToIdle) {
+    TGenerateKeysModel m(keys, host);
+    ReadyToMake(m);
+    m.GenerationFailed("libeay32DLL: !RSA_generate_key code: 0", false);
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
+    EXPECT_TRUE(m.State().startEnabled);
+    EXPECT_TRUE(m.State().storeEnabled);
+    EXPECT_FALSE(m.State().statusShown);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].caption, "Сообщение");
+    m.Start(Good());
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+}
+
+}  // namespace
