@@ -313,6 +313,15 @@ void TLetter::SendFile(uint8_t subCode, const std::string& folder, const std::st
     Send();
 }
 
+void TLetter::GetCertificate(const std::string& nick, const std::string& signTime) {
+    Checked();
+    Begin(opFile);
+    packet.PutChar(10);
+    packet.PutText(nick);
+    packet.PutText(signTime);
+    Send();
+}
+
 void TLetter::GetFileList(const std::string& path) {
     Checked();
     Begin(opFile);

@@ -166,6 +166,9 @@ public:
     void ConfirmFileReceived(const std::string& name);
     //! 23/20: one part of an uploaded file: its name, whole size, part number, bytes.
     void SendFilePart(const std::string& name, int32_t size, int32_t part, std::string_view bytes);
+    //! 23/10: asks for the certificate of a nick valid at a sign time (as
+    //! it travels: its first blank already "-").
+    void GetCertificate(const std::string& nick, const std::string& signTime);
     //! 23/19: asks for the report of a transit order; the hourglass shows
     //! until the report arrives.
     void GetTransitReport(int32_t number);

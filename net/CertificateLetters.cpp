@@ -1,0 +1,172 @@
+#include "net/CertificateLetters.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/Folders.h"
+#include "core/Str.h"
+#include "net/Letter.h"
+#include "net/Protocol.h"
+#include "platform/CodePage.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr int KeyInfoOper = 30;
+constexpr std::uint8_t CaCertificateFile = 8;
+constexpr std::uint8_t UserCertificateFile = 10;
+constexpr std::int32_t CertificateFound = 2;
+// A certificate is a few kilobytes; an image beyond the signing buffer is
+// no certificate of ours.
+constexpr std::int32_t MaxImage = 160500;
+
+std::string T(const char* ru, const char* en) { return LangRus == 1 ? ru : en; }
+
+struct Image {
+    std::string name;
+    std::string bytes;
+};
+
+// A file image from the server: its folder text (never used to place the
+// file), a bare name, and the bytes, checked against the room first.
+Image ReadImage(TLetter& letter, const char* what) {
+    TPacket& p = letter.Packet();
+    p.GetText();
+    Image image;
+    const std::string name = p.GetText();
+    image.name = BareFileName(name);
+    if (image.name.empty()) throw IOFileException(std::string(what) + ": no file name in \"" + name + "\"");
+    const std::int32_t n = p.GetLong();
+    if (n < 0 || n > MaxImage) throw IOFileException(std::string(what) + ": file too big: " + image.name);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+    p.GetBlob(bytes, n);
+    image.bytes.assign(bytes.begin(), bytes.end());
+    return image;
+}
+
+// A name the key files and the token header use: a bare file name that a
+// blank or a line break cannot split.
+bool UsableCertificateName(const std::string& name) {
+    return !name.empty() && BareFileName(name) == name && name.find_first_of(" \r\n") == std::string::npos;
+}
+
+void Save(const std::string& folder, const Image& image) {
+    MakeDir(folder, 0700);
+    if (!WriteFileAtomically(folder + image.name, image.bytes))
+        throw IOFileException("Can't save " + folder + image.name);
+}
+
+}  // namespace
+
+void ProcInGetActPassword(TLetter& letter, KeyState& keys) {
+    TPacket& p = letter.Packet();
+    keys.isBeginKeysInfo = static_cast<std::uint8_t>(p.GetChar());
+    const std::string ca = p.GetText();
+    const std::string ts = p.GetText();
+    WriteLog("ProcInGetActPassword: isBeginKeysInfo  = " + std::to_string(keys.isBeginKeysInfo));
+    WriteLog("ProcInGetActPassword: ca_cert_filename = " + ca);
+    WriteLog("ProcInGetActPassword: ts_cert_filename = " + ts);
+    // Both become file names (and the CA's the token files' header key).
+    keys.ca_cert_filename = UsableCertificateName(ca) ? ca : std::string();
+    keys.ts_cert_filename = UsableCertificateName(ts) ? ts : std::string();
+    if (keys.ca_cert_filename != ca || keys.ts_cert_filename != ts)
+        WriteLog("ProcInGetActPassword: a certificate name that is no bare file name is refused");
+}
+
+void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui) {
+    Image image = ReadImage(letter, "ProcInCACert");
+    bool stored = false;
+    try {
+        if (!keys.ca_cert_filename.empty() && image.name != keys.ca_cert_filename)
+            WriteLog("ProcInCACert: the CA image " + image.name + " is stored as " + keys.ca_cert_filename);
+        if (!keys.ca_cert_filename.empty()) image.name = keys.ca_cert_filename;
+        Save(DISK_DIR + "ca/", image);
+        stored = true;
+    } catch (const Exception& e) {
+        MsgBox(T("Не удалось сохранить сертификат центра (CA): ", "Cannot store CA certificate: ") + e.what(),
+               T("Сообщение", "Message"));
+    }
+    // A failed store goes on as a stored one would, so that the login still
+    // completes, but it never says the certificate was stored.
+    bool formOpen = false;
+    if (stored)
+        formOpen = ui.KeyFormLine(Str(575));
+    else
+        formOpen = ui.KeyFormLine(T("Не удалось сохранить сертификат центра (CA)", "Cannot store CA certificate"));
+    if (keys.ForAnotherUser || keys.KeepRunningAfterPasswordChange) {
+        SetNormalCursor();
+        if (formOpen) {
+            ui.KeyFormLine("");
+            ui.KeyFormLine(T("Операция завершена, можно закрыть окно протокола.",
+                             "Operation finished, may close protocol window."));
+        }
+        MsgBox(T("Операция завершена.", "Operation finished."));
+        return;
+    }
+    if (formOpen) {
+        ui.KeyFormLine("");
+        ui.KeyFormLine("Идет завершение операции..");
+    }
+    SetWaitCursor();
+    ui.PostRegistered();
+}
+
+void GetCert(TProtocol& protocol, KeyState& keys, const std::string& nick, const std::string& signTime) {
+    WriteLog("GetCert: usernick = " + nick + ", signtime = " + signTime);
+    // The sign time comes from a footer of a received file: a text without
+    // a blank goes as it is, and one the letter cannot carry is refused.
+    std::string wire = signTime;
+    if (const std::size_t blank = wire.find(' '); blank != std::string::npos) wire[blank] = '-';
+    if (FromUtf8(CodePage::Win1251, wire).size() > 250 || FromUtf8(CodePage::Win1251, nick).size() > 250)
+        throw SignException("GetCert: the nick or the sign time is too long");
+    keys.AnsweredCertificate.clear();
+    TLetter letter(protocol);
+    letter.GetCertificate(nick, wire);
+    ++keys.CertificatesAsked;
+}
+
+void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui) {
+    const std::int32_t status = letter.Packet().GetLong();
+    const bool loggedIn = protocol.State().LoggedIn;
+    if (!loggedIn) {
+        // Only an SSL login that asked for the user's certificate waits for one.
+        if (protocol.State().SessionKind != 10) {
+            WriteLog("InGetCert: a certificate nobody asked for is ignored");
+            return;
+        }
+        if (status != CertificateFound) {
+            WriteLog("InGetCert: no certificate, status " + std::to_string(status));
+            return;
+        }
+        const Image image = ReadImage(letter, "InGetCert");
+        Save(DataFolderPath(DF_ProtocolSsl), image);
+        ui.CreateSSLSession();
+        return;
+    }
+    ++keys.CertificatesAnswered;
+    const bool awaited = keys.CertificatesAnswered == keys.CertificatesAsked;
+    std::string saved;
+    if (status == CertificateFound) {
+        const Image image = ReadImage(letter, "InGetCert");
+        saved = DataFolderPath(DF_ProtocolSsl) + image.name;
+        Save(DataFolderPath(DF_ProtocolSsl), image);
+        WriteLog("InGetCert: recieved: " + image.name);
+    }
+    if (!awaited) {
+        WriteLog("InGetCert: a late answer to an earlier request is not used");
+        return;
+    }
+    keys.AnsweredCertificate = saved;
+    ui.CloseCertificateForm();
+}
+
+void InstallCertificateLetters(TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui) {
+    protocol.SetLetterHandler(KeyInfoOper, [&keys](TLetter& letter) { ProcInGetActPassword(letter, keys); });
+    protocol.SetFileHandler(CaCertificateFile,
+                            [&keys, &ui](TLetter& letter) { ProcInCACert(letter, keys, ui); });
+    protocol.SetFileHandler(UserCertificateFile, [&protocol, &keys, &ui](TLetter& letter) {
+        InGetCert(letter, protocol, keys, ui);
+    });
+}

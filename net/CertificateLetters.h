@@ -1,0 +1,44 @@
+#pragma once
+// The letters through which the server hands out certificates: the key
+// information (oper 30), the CA certificate after a request (23/8), and a
+// user's certificate (23/10, asked for with GetCert). A certificate answer
+// loads a key only when it answers the request being waited for: the
+// server answers every request once and in order, so answers are counted,
+// and a late answer to an earlier request that timed out loads nothing.
+//
+//   InstallCertificateLetters(protocol, keys, ui);   // once, after both exist
+#include <string>
+
+#include "net/KeyState.h"
+
+class TLetter;
+class TProtocol;
+
+//! What the certificate letters need of the windows and of the SSL set-up.
+class ICertificateLettersUi {
+public:
+    virtual ~ICertificateLettersUi() = default;
+    //! A protocol line for the key form; false when the form is not open.
+    virtual bool KeyFormLine(const std::string& line) = 0;
+    //! Closes the certificate wait ("Проверка..") when it is up.
+    virtual void CloseCertificateForm() = 0;
+    //! The user's own certificate is stored before login: the SSL session
+    //! is set up on the connection.
+    virtual void CreateSSLSession() = 0;
+    //! Own keys made during a login that asked for them: the login completes
+    //! (the registration message to the main window).
+    virtual void PostRegistered() = 0;
+};
+
+//! Registers oper 30 and the file operations 8 and 10 with the protocol.
+void InstallCertificateLetters(TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui);
+
+//! 23/10: asks for the certificate of the nick valid at the sign time (its
+//! first blank travels as "-"), and counts the request. Raises
+//! SignException for a sign time the letter cannot carry.
+void GetCert(TProtocol& protocol, KeyState& keys, const std::string& nick, const std::string& signTime);
+
+//! The letters' handlers, for tests that feed them letters directly.
+void ProcInGetActPassword(TLetter& letter, KeyState& keys);
+void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui);
+void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui);

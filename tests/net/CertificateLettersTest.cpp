@@ -1,0 +1,188 @@
+// The certificate letters: the key information, the CA certificate stored
+// after a request, and a user's certificate asked for and answered, where
+// only the answer to the request being waited for loads anything.
+#include "net/CertificateLetters.h"
+
+#include <sys/stat.h>
+
+#include "core/Exceptions.h"
+#include "core/Folders.h"
+#include "core/Str.h"
+#include "platform/Paths.h"
+#include "tests/net/ProtocolFixture.h"
+
+using namespace prototest;
+
+namespace {
+
+class RecordingUi : public ICertificateLettersUi {
+public:
+    bool KeyFormLine(const std::string& line) override {
+        lines.push_back(line);
+        return formOpen;
+    }
+    void CloseCertificateForm() override { ++closed; }
+    void CreateSSLSession() override { ++sslSessions; }
+    void PostRegistered() override { ++registered; }
+    bool formOpen = true;
+    std::vector<std::string> lines;
+    int closed = 0, sslSessions = 0, registered = 0;
+};
+
+// An image letter of the server: 23, the sub-code, folder, name, bytes.
+std::vector<uint8_t> ImageLetter(int sub, std::int32_t status, const std::string& name, const std::string& bytes) {
+    TData block(2000);
+    TPacket p;
+    p.SetBody(&block);
+    p.PutChar(23);
+    p.PutChar(static_cast<char>(sub));
+    if (status >= 0) p.PutLong(status);
+    p.PutText("");
+    p.PutText(name);
+    p.PutBlob(bytes.data(), bytes.size());
+    return {block.Body(), block.Body() + block.BodyLength()};
+}
+
+std::string Read(const std::string& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+class CertificateLetters : public ProtocolTest {
+protected:
+    CertificateLetters() {
+        CreateDataFolders();
+        savedDiskDir_ = DISK_DIR;
+        DISK_DIR = keysDir_.path();
+        InstallCertificateLetters(protocol, keys, ui);
+    }
+    ~CertificateLetters() override { DISK_DIR = savedDiskDir_; }
+
+    KeyState keys;
+    RecordingUi ui;
+
+private:
+    testenv::TempDir keysDir_{"keys"};
+    std::string savedDiskDir_;
+};
+
+TEST_F(CertificateLetters, KeyInformationNamesTheCertificates) {
+    Receive("sec_key_info");
+    EXPECT_EQ(keys.isBeginKeysInfo, 1);
+    EXPECT_EQ(keys.ca_cert_filename, "ca.cert");
+    EXPECT_EQ(keys.ts_cert_filename, "ts.cert");
+    EXPECT_TRUE(Logged("ProcInGetActPassword: isBeginKeysInfo  = 1"));
+    EXPECT_TRUE(Logged("ProcInGetActPassword: ca_cert_filename = ca.cert"));
+    EXPECT_TRUE(Logged("ProcInGetActPassword: ts_cert_filename = ts.cert"));
+}
+
+// Both names become file names, the CA's also the key of the token files'
+// header, which a blank would split.
+TEST_F(CertificateLetters, KeyInformationRefusesNamesThatAreNoBareFileNames) {
+    Receive(protomodel::Body().Char(30).Char(0).Text("../ca.cert").Text("my ts.cert"));
+    EXPECT_EQ(keys.isBeginKeysInfo, 0);
+    EXPECT_EQ(keys.ca_cert_filename, "");
+    EXPECT_EQ(keys.ts_cert_filename, "");
+}
+
+TEST_F(CertificateLetters, AskingSendsTheSignTimeWithADash) {
+    LogIn();
+    GetCert(protocol, keys, "alice", "10.12.2025 14:03:05");
+    EXPECT_EQ(LastSent(), Golden("sec_get_cert"));
+    EXPECT_TRUE(Logged("GetCert: usernick = alice, signtime = 10.12.2025 14:03:05"));
+    // A sign time from an untrusted footer without a blank goes as it is.
+    GetCert(protocol, keys, "alice", "10.12.2025");
+    EXPECT_EQ(LastSent(), protomodel::Body().Char(23).Char(10).Text("alice").Text("10.12.2025").Bytes());
+    EXPECT_THROW(GetCert(protocol, keys, "alice", std::string(251, '1')), SignException);
+    EXPECT_TRUE(LastSent().empty());
+    EXPECT_EQ(keys.CertificatesAsked, 2u);
+}
+
+TEST_F(CertificateLetters, TheAnswerToTheRequestLoadsItsCertificate) {
+    LogIn();
+    GetCert(protocol, keys, "alice", "10.12.2025 14:03:05");
+    Receive("sec_cert_answer_ok");
+    const std::string saved = DataFolderPath(DF_ProtocolSsl) + "alice.cert";
+    EXPECT_EQ(keys.AnsweredCertificate, saved);
+    EXPECT_EQ(Read(saved), "-----BEGIN CERTIFICATE-----\n");
+    EXPECT_EQ(ui.closed, 1);
+    EXPECT_TRUE(Logged("InGetCert: recieved: alice.cert"));
+}
+
+TEST_F(CertificateLetters, NoCertificateLeavesNoneAndEndsTheWait) {
+    LogIn();
+    GetCert(protocol, keys, "nobody", "10.12.2025 14:03:05");
+    Receive("sec_cert_answer_none");
+    EXPECT_EQ(keys.AnsweredCertificate, "");
+    EXPECT_EQ(ui.closed, 1);
+}
+
+// An answer that comes after its wait timed out belongs to the earlier
+// request: it must not decide the check of the next one.
+TEST_F(CertificateLetters, ALateAnswerLoadsNothing) {
+    LogIn();
+    GetCert(protocol, keys, "bob", "10.12.2025 14:05:00");
+    GetCert(protocol, keys, "alice", "10.12.2025 14:03:05");
+    Receive(ImageLetter(10, 2, "bob.cert", "bob's"));
+    EXPECT_EQ(keys.AnsweredCertificate, "");
+    EXPECT_EQ(ui.closed, 0);
+    EXPECT_TRUE(Logged("InGetCert: a late answer to an earlier request is not used"));
+    Receive(ImageLetter(10, 2, "alice.cert", "alice's"));
+    EXPECT_EQ(keys.AnsweredCertificate, DataFolderPath(DF_ProtocolSsl) + "alice.cert");
+    EXPECT_EQ(ui.closed, 1);
+}
+
+TEST_F(CertificateLetters, ServerNamesAreMadeBare) {
+    LogIn();
+    GetCert(protocol, keys, "x", "10.12.2025 14:03:05");
+    Receive(ImageLetter(10, 2, "../x.cert", "x"));
+    EXPECT_EQ(keys.AnsweredCertificate, DataFolderPath(DF_ProtocolSsl) + "x.cert");
+    GetCert(protocol, keys, "x", "10.12.2025 14:03:05");
+    EXPECT_THROW(Receive(ImageLetter(10, 2, "..", "x")), IOFileException);
+}
+
+// Before login a certificate is the user's own for an SSL login, and only
+// a login that asked for it (kind 10) takes it.
+TEST_F(CertificateLetters, BeforeLoginOnlyAnSslLoginTakesACertificate) {
+    Receive("sec_cert_answer_ok");
+    EXPECT_EQ(ui.sslSessions, 0);
+    EXPECT_TRUE(Logged("InGetCert: a certificate nobody asked for is ignored"));
+    protocol.SetSessionKind(10);
+    Receive("sec_cert_answer_ok");
+    EXPECT_EQ(ui.sslSessions, 1);
+    EXPECT_EQ(Read(DataFolderPath(DF_ProtocolSsl) + "alice.cert"), "-----BEGIN CERTIFICATE-----\n");
+    EXPECT_EQ(keys.AnsweredCertificate, "");
+}
+
+TEST_F(CertificateLetters, TheCaCertificateEndsANewClientsKeys) {
+    keys.ca_cert_filename = "ca.cert";
+    keys.ForAnotherUser = true;
+    Receive(ImageLetter(8, -1, "exchange-ca.cert", "CA"));
+    EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), "CA");
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{Str(575), "", "Операция завершена, можно закрыть окно протокола."}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Операция завершена.");
+    EXPECT_EQ(ui.registered, 0);
+}
+
+TEST_F(CertificateLetters, TheCaCertificateCompletesALoginThatAskedForKeys) {
+    ui.formOpen = false;
+    Receive(ImageLetter(8, -1, "ca.cert", "CA"));
+    EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), "CA");
+    EXPECT_EQ(ui.registered, 1);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A store that fails says so, and the sequence still ends as it would.
+TEST_F(CertificateLetters, AFailedCaStoreIsShownAndTheSequenceGoesOn) {
+    keys.KeepRunningAfterPasswordChange = true;
+    DISK_DIR = "/nonexistent/keys/";
+    Receive(ImageLetter(8, -1, "ca.cert", "CA"));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text.rfind("Не удалось сохранить сертификат центра (CA): ", 0), 0u);
+    EXPECT_EQ(ui.lines.front(), "Не удалось сохранить сертификат центра (CA)");
+    EXPECT_EQ(boxes.shown[1].text, "Операция завершена.");
+}
+
+}  // namespace
