@@ -4,21 +4,9 @@
 
 void TSessionSecurity::FinishKeyChange() { notBuilt_.Asked("the password after a key change"); }
 
-void TSessionSecurity::CreateGenerateKeysForm(const std::string& nick) {
-    notBuilt_.Asked("the key generation form for " + nick);
-}
-
-void TSessionSecurity::CloseGenerateKeysForm() { notBuilt_.Asked("closing the key generation form"); }
-
 std::string TSessionSecurity::CryptoVersionText() const {
     notBuilt_.Asked("the crypto library's version");
     return {};
-}
-
-TSignatureParts TSessionSecurity::SignText(const std::string&) {
-    notBuilt_.Asked("a signature");
-    // An unsigned text never goes out as a signed one.
-    throw Exception("TSessionSecurity::SignText(): signatures are not built yet");
 }
 
 void TSecurityDialogs::GenerateKeys(const std::string& nick) { notBuilt_.Asked("the keys of " + nick); }

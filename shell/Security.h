@@ -1,8 +1,7 @@
 #pragma once
 // Keys, certificates, passwords and signatures as the session serves them:
-// the password after a key change,
-// the key generation form the server asks for, the crypto library's version
-// and the signature of a text. Not built yet: each work says so once in the
+// the password after a key change, the crypto library's version and the
+// signer of uploaded files. Not built yet: each work says so once in the
 // system log and does nothing else, and the commands that lead here are
 // disabled.
 #include <functional>
@@ -18,12 +17,8 @@
 class TSessionSecurity {
 public:
     void FinishKeyChange();
-    void CreateGenerateKeysForm(const std::string& nick);
-    void CloseGenerateKeysForm();
     //! The crypto library's version text (none).
     std::string CryptoVersionText() const;
-    //! Raises: no text can be signed.
-    TSignatureParts SignText(const std::string& text);
     //! Who signs uploaded files: not ready while signatures are not built.
     TFileSigner FileSigner();
 

@@ -35,6 +35,7 @@
 #include "shell/ConnectionUiAdapter.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/GridChild.h"
+#include "shell/KeyCommands.h"
 #include "shell/AboutForms.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
@@ -141,6 +142,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     grids_ = std::make_unique<GridChildFactory>();
     services.grids = grids_.get();
     main_ = std::make_unique<TMainForm>(*engine_, *options_, services);
+    RegisterKeyCommands(*main_, [engine = engine_.get()](bool forAnotherUser) { GenerateKeys(*engine, forAnotherUser); });
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     RegisterFileSendCommand(*main_, *engine_);

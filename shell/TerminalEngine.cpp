@@ -5,9 +5,11 @@
 #include "net/FileTransfer.h"
 #include "shell/FileWindows.h"
 #include "net/Protocol.h"
+#include "net/SignWrappers.h"
 #include "shell/MarketBindings.h"
 #include "shell/ProtocolAdapters.h"
 #include "shell/Security.h"
+#include "shell/SessionKeys.h"
 #include "shell/UserMessages.h"
 #include "shell/UserRights.h"
 
@@ -42,6 +44,7 @@ public:
 
     ConnectionControl& Control() { return *control_; }
     TProtocol& Protocol() { return *protocol_; }
+    TSessionKeys& SessionKeys() { return *keys_; }
 
     // The connection.
     bool IsConnected() const override { return control_->IsConnected(); }
@@ -115,8 +118,8 @@ private:
     void SetCaption() override { ui_.SetCaption(); }
     void SetTime(int32_t packedDate, int32_t packedTime) override { ui_.SetTime(packedDate, packedTime); }
     void MIRefreshClick() override { ui_.MIRefreshClick(); }
-    void CreateGenerateKeysForm(const std::string& nick) override { security_.CreateGenerateKeysForm(nick); }
-    void CloseGenerateKeysForm() override { security_.CloseGenerateKeysForm(); }
+    void CreateGenerateKeysForm(const std::string& nick) override { keys_->CreateGenerateKeysForm(nick); }
+    void CloseGenerateKeysForm() override { keys_->CloseGenerateKeysForm(); }
     std::string CryptoVersionText() const override { return security_.CryptoVersionText(); }
     //! The current instrument's figure that the server's text shows.
     double ErrorValue(uint16_t code) const override;
@@ -138,7 +141,7 @@ private:
     }
     void ResetGrafGroup() override { protocol_->Session().RootGroups.ResetGrafGroup(); }
     std::span<const TValuationRow> ValuationRows() const override { return lists_.Mprices.Rows(); }
-    TSignatureParts SignText(const std::string& text) override { return security_.SignText(text); }
+    TSignatureParts SignText(const std::string& text) override { return SignUserText(keys_->Keys(), text); }
 
     // The session's context, in force while the engine lives, and the
     // session's lists, outliving every item.
@@ -154,6 +157,9 @@ private:
     std::unique_ptr<TProtocol> protocol_;
     TFileWindows fileWindows_;
     std::unique_ptr<TFileTransfer> files_;
+    // The session's keys: signer, verifier, certificates, key changes, the
+    // key form.
+    std::unique_ptr<TSessionKeys> keys_;
     std::function<TWorkDLL*()> library_;
     // The writer of the library in use.
     TWorkDLL* writerLibrary_ = nullptr;
@@ -199,6 +205,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     control_->SetProtocol(protocol_.get());
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
+    keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_);
     library_ = parts.tradeLibrary;
     context_.Parts.MarketHost = this;
     // The library's writes follow each batch of letters without waking the loop.
@@ -212,6 +219,7 @@ TTerminalEngine::~TTerminalEngine() {
     orderHost_.reset();
     context_.Parts.MarketHost = nullptr;
     control_->SetProtocol(nullptr);
+    keys_.reset();
     control_.reset();
     files_.reset();
     protocol_.reset();
@@ -438,4 +446,8 @@ void TTerminalEngine::LogServerError(uint16_t code, const std::string& text) {
 
 std::unique_ptr<IShellEngine> MakeTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts) {
     return std::make_unique<TTerminalEngine>(sock, parts);
+}
+
+void GenerateKeys(IShellEngine& engine, bool forAnotherUser) {
+    static_cast<TTerminalEngine&>(engine).SessionKeys().GenerateKeys(forAnotherUser);
 }

@@ -37,3 +37,7 @@ struct TerminalEngineParts {
 //! The engine over the system's sockets (the protocol's headers stay out of
 //! the window's units).
 std::unique_ptr<IShellEngine> MakeTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts);
+
+//! The key form of an engine MakeTerminalEngine made: the user's own keys
+//! or, with forAnotherUser, a new client's (the Keys menu's commands).
+void GenerateKeys(IShellEngine& engine, bool forAnotherUser);

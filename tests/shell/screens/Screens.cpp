@@ -37,6 +37,7 @@
 #include "ui/Dlg.h"
 #include "shell/FileSendProgress.h"
 #include "shell/FirmSecDlg.h"
+#include "shell/GenerateKeys.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
 #include "admin/SetPwdDlg.h"
@@ -218,6 +219,32 @@ int main(int argc, char** argv) {
         Save(&dlg.Form(), "set-password");
         dlg.Prepare("Новый пароль для пользователя broker", false);
         Save(&dlg.Form(), "set-password-staff");
+        // The key form: the first page as it opens in an SSL session, then
+        // the protocol page once the key and the request are made.
+        struct KeyHost : IGenerateKeysHost {
+            bool IsLoginPassword(const std::string&) const override { return true; }
+            bool CheckPasswordRules(const std::string&) override { return true; }
+            std::string LoginNick() const override { return "trader"; }
+            bool SslSession() const override { return true; }
+            std::string KeyFolder() const override { return {}; }
+            std::string TmpFolder() const override { return {}; }
+            std::string ProtocolFolder() const override { return {}; }
+            void GetCertificate(const std::string&, const std::string&) override {}
+        } host;
+        KeyState keys;
+        TGenerateKeys form(keys, host, main.get());
+        form.Model().Show("");
+        form.ShowState();
+        form.show();
+        Save(&form, "keys-generate");
+        for (const char* line : {"Сохранение случайных данных..", "Генерация ключей..",
+                                 "Сохранение секретного ключа на КЛЮЧЕВОМ ФАЙЛЕ..",
+                                 "Формироварие запроса на сертификат..", "Сохранение запроса на сертификат..",
+                                 "Операция завершена."})
+            form.Model().AddProtocol(line);
+        form.Model().Generated({"trader.p8", "trader.p10"});
+        form.ShowState();
+        Save(&form, "keys-protocol");
     }
     {
         TDlg dlg(main.get());
