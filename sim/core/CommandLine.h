@@ -18,6 +18,7 @@ struct Options {
     std::string scenario;
     std::string transcript;
     std::string catalogue;
+    std::string keys;
     bool help = false;
 };
 

@@ -39,6 +39,8 @@ void SessionProtocol::OnFile(Connection& c, std::uint8_t oper, Reader& r) {
             return s_.Note(Who(c) + " asked for section " + std::to_string(number) + " of " + path + ", which is not there");
         return s_.Emit(c, w.Body());
     }
+    case 6:
+    case 10: return OnCertificate(c, sub, r);
     case 16: return s_.Note(Who(c) + " received " + r.Text());
     case 17:
     case 22: {

@@ -45,6 +45,9 @@ struct ServerConfig {
     std::function<void(const std::string&)> transcriptSink;
     //! Packed time of day and date of "now"; the local clock when empty.
     Exchange::Now now;
+    //! The CA's certificate and key (ca.cert, ca.key.pem) and the users'
+    //! certificates (<nick>.cert); empty: certificates are not simulated.
+    std::string keysFolder;
 };
 
 //! Extra facts about a user that are not fields of the user object.

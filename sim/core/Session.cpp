@@ -218,6 +218,17 @@ void SessionProtocol::OnDisconnectUser(Connection& c, std::uint8_t, Reader& r) {
             s_.Shut(*other, false, "disconnected by " + Who(c));
 }
 
+void SessionProtocol::OnCertificate(Connection& c, std::uint8_t sub, Reader& r) {
+    if (!authorityLoaded_ && !s_.config_.keysFolder.empty()) {
+        authorityLoaded_ = true;
+        if (!authority_.Load(s_.config_.keysFolder)) s_.Note("no CA in " + s_.config_.keysFolder);
+    }
+    std::string note;
+    const std::string answer = authority_.Answer(sub, r, note);
+    s_.Note(Who(c) + " " + note);
+    if (!answer.empty()) s_.Emit(c, answer);
+}
+
 void SessionProtocol::OnNotSimulated(Connection& c, std::uint8_t oper, Reader&) {
     if (oper == kFileOperation) return s_.Note(Who(c) + " this file operation is not simulated");
     s_.Note(Who(c) + " letter " + std::to_string(oper) + " (" + FromClientName(oper) + ") taken, nothing simulated for it");
