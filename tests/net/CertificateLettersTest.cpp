@@ -54,10 +54,14 @@ protected:
     CertificateLetters() {
         CreateDataFolders();
         savedDiskDir_ = DISK_DIR;
+        LangRus = 1;
         DISK_DIR = keysDir_.path();
         InstallCertificateLetters(protocol, keys, ui);
     }
-    ~CertificateLetters() override { DISK_DIR = savedDiskDir_; }
+    ~CertificateLetters() override {
+        DISK_DIR = savedDiskDir_;
+        LangRus = savedLang_;
+    }
 
     KeyState keys;
     RecordingUi ui;
@@ -65,6 +69,7 @@ protected:
 private:
     testenv::TempDir keysDir_{"keys"};
     std::string savedDiskDir_;
+    int savedLang_ = LangRus;
 };
 
 TEST_F(CertificateLetters, KeyInformationNamesTheCertificates) {

@@ -13,6 +13,7 @@
 #include "core/CodePageTables.h"
 #include "core/DateTime.h"
 #include "core/Folders.h"
+#include "core/Str.h"
 #include "net/Sign.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
@@ -48,10 +49,12 @@ protected:
         LoadProviders();
         CreateDataFolders();
         SetTime(2025, 12, 10, 14, 3, 5);
+        LangRus = 1;
     }
     ~SignTest() override {
         ServerDate = savedDate_;
         ServerTime = savedTime_;
+        LangRus = savedLang_;
     }
 
     static void SetTime(int y, unsigned mo, unsigned d, int h, int mi, int s) {
@@ -77,6 +80,7 @@ protected:
 private:
     int32_t savedDate_ = ServerDate;
     int32_t savedTime_ = ServerTime;
+    int savedLang_ = LangRus;
     testenv::TempDir dir_{"sign"};
 };
 

@@ -364,7 +364,7 @@ TEST_F(SignTest, WeCheckWhatOpensslSigns) {
     const std::string content = Write("head.bin", head);
     ASSERT_TRUE(Shell("openssl dgst -sha1 -binary '" + content + "' > '" + d + "d36' && openssl dgst -md5 -binary '" +
                     content + "' >> '" + d + "d36' && openssl pkeyutl -sign -inkey '" + Vector("bob.key.pem") +
-                    "' -in '" + d + "d36' -out '" + d + "sig' && xxd -p -u -c 64 '" + d + "sig' > '" + d +
+                    "' -in '" + d + "d36' -out '" + d + "sig' && xxd -p -u -c 32 '" + d + "sig' > '" + d +
                     "hex'"));
     std::string hexLines;
     ASSERT_TRUE(ReadWholeFile(d + "hex", hexLines));

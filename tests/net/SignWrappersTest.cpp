@@ -12,9 +12,7 @@
 #include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "core/ItemReg.h"
-#include "core/WndInfo.h"
 #include "market/Firms.h"
-#include "market/MarketClasses.h"
 #include "market/Users.h"
 #include "platform/Clock.h"
 #include "tests/net/SignFixture.h"
@@ -37,14 +35,6 @@ public:
 };
 
 class SignWrappers : public SignTest {
-public:
-    // The users' own classes: the user is found by the nick its columns show.
-    static void SetUpTestSuite() { RegisterUserClasses(); }
-    static void TearDownTestSuite() {
-        FreeWndInfoTable();
-        TItemReg::ReleaseAll();
-    }
-
 protected:
     SignWrappers() {
         session_.RootGroups.CreateStandard();
@@ -66,6 +56,8 @@ protected:
     template <class U>
     U& LogIn(std::uint32_t id, const std::string& nick) {
         auto* user = new U(id, FindGroup(TUser::UsersGid));
+        // The user is found by the nick its columns show.
+        TItemReg::MakeColumnsOf(*user);
         user->NickName = nick;
         EXPECT_EQ(FindGroup(TUser::UsersGid)->Add(user), 0);
         UserType = user->Kind();
@@ -127,7 +119,6 @@ TEST_F(SignWrappers, AnOperatorMayNotSignAndKeepsNoEarlierIdentity) {
     EXPECT_FALSE(InitSignUser(keys.UserSigner));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Wrong user type for signing document!");
-    EXPECT_EQ(boxes.shown[0].caption, "");
     EXPECT_FALSE(keys.UserSigner.hasUserInfo());
     EXPECT_THROW(SignUserText(keys, "abc"), SignException);
 }

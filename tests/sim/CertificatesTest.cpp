@@ -81,7 +81,8 @@ TEST_F(Authority, AnswersANicksCertificateOrNone) {
         std::string note;
         return ca.Answer(10, r, note);
     };
-    Reader found(ask("bob"));
+    const std::string bob = ask("bob");
+    Reader found(bob);
     found.Char();
     found.Char();
     EXPECT_EQ(found.Long(), 2);
@@ -89,7 +90,8 @@ TEST_F(Authority, AnswersANicksCertificateOrNone) {
     EXPECT_EQ(found.Text(), "bob.cert");
     EXPECT_EQ(found.Blob(), ReadFile(Vectors() + "bob.cert"));
     for (const char* nick : {"nobody", "../ca", "a/b"}) {
-        Reader none(ask(nick));
+        const std::string answer = ask(nick);
+        Reader none(answer);
         none.Char();
         none.Char();
         EXPECT_EQ(none.Long(), 0) << nick;
