@@ -48,6 +48,11 @@ bool WaitUntil(Condition done) {
 TEST(GenerateKeysForm, MakesKeysOffTheUiThreadAndSendsTheRequest) {
     ASSERT_TRUE(OSSL_PROVIDER_load(nullptr, "legacy"));
     ASSERT_TRUE(OSSL_PROVIDER_load(nullptr, "default"));
+    struct Russian {
+        int saved = LangRus;
+        Russian() { LangRus = 1; }
+        ~Russian() { LangRus = saved; }
+    } russian;
     testenv::TempDir dir("keyform");
     testenv::FakeMessageBoxes boxes;
     KeyState keys;
