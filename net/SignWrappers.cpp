@@ -114,3 +114,11 @@ TSignatureParts SignUserText(KeyState& keys, const std::string& text) {
     parts.hex[3] = signer.getSign4(1);
     return parts;
 }
+
+TFileSigner UserFileSigner(KeyState& keys) {
+    return {[&keys] { return InitSignUser(keys.UserSigner) && keys.UserSigner.hasPrivateKey(); },
+            [&keys](const std::string& path) {
+                keys.UserSigner.do_sign_file_long(path, 1);
+                return Sign::getSignFileName(path, 1);
+            }};
+}

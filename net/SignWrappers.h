@@ -7,6 +7,7 @@
 #include <string>
 
 #include "market/MarketHost.h"
+#include "net/FileSend.h"
 #include "net/KeyState.h"
 
 //! The wait for a signer's certificate (the small "Проверка..." form).
@@ -44,3 +45,8 @@ inline bool check_sign_long(KeyState& keys, ICertificateForm& certificates, cons
 //! answers the footer's parts (name and firm back in UTF-8). Raises
 //! SignException when the user may not sign or has no key.
 TSignatureParts SignUserText(KeyState& keys, const std::string& text);
+
+//! Who signs the user's uploaded files: ready when the logged-in user may
+//! sign and the session's key is loaded; each file gets its detached
+//! signature 1 beside it.
+TFileSigner UserFileSigner(KeyState& keys);

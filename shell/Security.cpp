@@ -1,6 +1,5 @@
 #include "shell/Security.h"
 
-#include "core/Exceptions.h"
 
 void TSessionSecurity::FinishKeyChange() { notBuilt_.Asked("the password after a key change"); }
 
@@ -23,14 +22,4 @@ int TSecurityDialogs::SetPassword(TItem* user, TSetPwdCall& call) {
     TSetPwdDlgModel& model = setPwd_.Model();
     model.SetUser(user);
     return model.ShowModal(call);
-}
-
-TFileSigner TSessionSecurity::FileSigner() {
-    return {[this] {
-                notBuilt_.Asked("sign a file");
-                return false;
-            },
-            [](const std::string&) -> std::string {
-                throw Exception("TSessionSecurity::FileSigner(): signatures are not built yet");
-            }};
 }

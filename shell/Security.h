@@ -1,14 +1,13 @@
 #pragma once
 // Keys, certificates, passwords and signatures as the session serves them:
-// the password after a key change, the crypto library's version and the
-// signer of uploaded files. Not built yet: each work says so once in the
+// the password after a key change and the crypto library's version. Not
+// built yet: each work says so once in the
 // system log and does nothing else, and the commands that lead here are
 // disabled.
 #include <functional>
 #include <string>
 
 #include "admin/SetPwdDlg.h"
-#include "net/FileSend.h"
 
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
@@ -19,8 +18,6 @@ public:
     void FinishKeyChange();
     //! The crypto library's version text (none).
     std::string CryptoVersionText() const;
-    //! Who signs uploaded files: not ready while signatures are not built.
-    TFileSigner FileSigner();
 
 private:
     TNotBuilt notBuilt_{"Keys and signatures"};

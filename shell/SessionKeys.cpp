@@ -8,6 +8,7 @@
 #include "core/CurrentUser.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
+#include "core/PasswordRules.h"
 #include "core/Str.h"
 #include "net/ConnectionControl.h"
 #include "net/Letter.h"
@@ -56,12 +57,7 @@ void TSessionKeys::CreateGenerateKeysForm(const std::string& nick) {
 bool TSessionKeys::IsLoginPassword(const std::string& password) const { return password == control_.Password(); }
 
 bool TSessionKeys::CheckPasswordRules(const std::string& password) {
-    // The rules come with the password dialog (CheckPasswordRules), which
-    // this build does not have yet; until then a new key's password is
-    // checked only for its characters (the model refuses what Windows-1251
-    // cannot carry).
-    (void)password;
-    return true;
+    return !::CheckPasswordRules(password, protocol_.State().TestSystem);
 }
 
 std::string TSessionKeys::LoginNick() const { return protocol_.State().LoginNick; }

@@ -52,7 +52,7 @@ public:
     void SetConnState(int state) override { control_->SetConnState(static_cast<uint8_t>(state)); }
     std::size_t QueuedBytes() const override { return control_->QueuedBytes(); }
     std::unique_ptr<TFileSend> NewFileSend() override {
-        return std::make_unique<TFileSend>(*protocol_, security_.FileSigner());
+        return std::make_unique<TFileSend>(*protocol_, UserFileSigner(keys_->Keys()));
     }
     void MIConnectClick() override { control_->MIConnectClick(); }
     void MIDisconnectClick() override { control_->MIDisconnectClick(); }
