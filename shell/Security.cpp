@@ -1,12 +1,10 @@
 #include "shell/Security.h"
 
+#include "net/CryptoStartup.h"
 
 void TSessionSecurity::FinishKeyChange() { notBuilt_.Asked("the password after a key change"); }
 
-std::string TSessionSecurity::CryptoVersionText() const {
-    notBuilt_.Asked("the crypto library's version");
-    return {};
-}
+std::string TSessionSecurity::CryptoVersionText() const { return ::CryptoVersionText(); }
 
 void TSecurityDialogs::GenerateKeys(const std::string& nick) { notBuilt_.Asked("the keys of " + nick); }
 

@@ -1,10 +1,8 @@
 #pragma once
 // Keys, certificates, passwords and signatures as the session serves them:
-// the password after a key change and the crypto library's version. Not
-// built yet: each work says so once in the
-// system log and does nothing else, and the commands that lead here are
-// disabled.
-#include <functional>
+// the password after a key change and the crypto library's version. The
+// password after a key change is not built yet: it says so once in the
+// system log and does nothing else.
 #include <string>
 
 #include "admin/SetPwdDlg.h"
@@ -16,7 +14,7 @@
 class TSessionSecurity {
 public:
     void FinishKeyChange();
-    //! The crypto library's version text (none).
+    //! The crypto library's version text.
     std::string CryptoVersionText() const;
 
 private:

@@ -20,6 +20,7 @@
 #include "core/ItemReg.h"
 #include "core/WndInfo.h"
 #include "market/MarketClasses.h"
+#include "net/CryptoStartup.h"
 #include "net/PosixSocket.h"
 #include "net/Resolver.h"
 #include "net/Sock.h"
@@ -171,6 +172,13 @@ void TClientProgram::Start(const StartupOptions& options) {
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
     featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().Session().testSystem; });
     TItemReg::DefineAllOptions();
+    // Keys, sessions and signatures all need the crypto library's providers:
+    // without them the program can do none of its secure work.
+    try {
+        StartCrypto();
+    } catch (const SSLException& e) {
+        throw StartupError(e.Message());
+    }
 
     // Ending at once: the logs reach the disk and the trade library leaves its areas.
     static const bool hooked = [] {

@@ -67,8 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "Messages not built yet: a message to all users"},
         NotBuiltCase{"keyChange", [](Parts& p) { p.security.FinishKeyChange(); },
                      "Keys and signatures not built yet: the password after a key change"},
-        NotBuiltCase{"cryptoVersion", [](Parts& p) { EXPECT_EQ(p.security.CryptoVersionText(), ""); },
-                     "Keys and signatures not built yet: the crypto library's version"},
         NotBuiltCase{"rights", [](Parts& p) { EXPECT_FALSE(p.rights.OperatorMayStopAll()); },
                      "Users' rights not built yet: an operator's right to stop all sessions"},
         NotBuiltCase{"charts",
