@@ -89,6 +89,7 @@ public:
     void SockEvent(int, TData*) override {}
     void SockLookupFailed() override {}
     void SockProxyFailed(int) override {}
+    void SockSslFailed(const std::string&) override {}
 };
 
 // Accepts one connection and reads everything until it closes.

@@ -4,7 +4,13 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/OptionText.h"
+#include <cerrno>
+
+#include "core/Folders.h"
 #include "core/Str.h"
+#include "net/KeyFiles.h"
+#include "net/SocketError.h"
+#include "platform/Paths.h"
 #include "platform/CodePage.h"
 #include "platform/EventHookup.h"
 #include "platform/Terminate.h"
@@ -430,6 +436,83 @@ void ConnectionControl::Logout() {
     protocol_->ClearLoginNick();
     connState_ = 0;
     ui_.SetCaption();
+}
+
+// ---- the TLS session
+
+namespace {
+
+// A name that goes into a file name must be one already: a nick or a
+// certificate name that changes under BareFileName would reach another file.
+std::string FileNamePart(const std::string& name, const char* what) {
+    const std::string bare = BareFileName(name);
+    if (bare.empty() || bare != name || name.find_first_of(" \r\n") != std::string::npos)
+        throw SSLException(std::string("Unusable ") + what + " for a file name: \"" + name + "\"");
+    return bare;
+}
+
+std::string Folder(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+}  // namespace
+
+void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool beginKeysInfo,
+                                         const std::function<void(EVP_PKEY*)>& userKey) {
+    const std::string sslFolder = DataFolderPath(DF_ProtocolSsl);
+    try {
+        const std::string nick = FileNamePart(settings_.User, "user nick");
+        const std::string caName = FileNamePart(caCertFilename, "CA certificate name");
+        const SslFiles files{sslFolder + nick + ".cert", sslFolder + nick + ".p8", DataFolderPath(DF_SslCa) + caName,
+                             DataFolderPath(DF_SslCa), DataFolderPath(DF_Protocol) + nick + ".sess"};
+        // The copy of the key lives only until the session has loaded it.
+        WipeOnExit wipe(files.key);
+        if (KeysStore != 0)
+            throw SSLException("Keys on the USB token cannot open an SSL session in this build");
+        CopyDiskKeys(nick, caName, files);
+        sock_->create_ssl_session(nick, KeyPassphrase(password_), files, settings_.Ssl);
+        if (userKey) userKey(sock_->SslSession()->PrivateKey());
+        protocol_->SetSessionKind(beginKeysInfo ? 1 : 2);
+        protocol_->ProcHello(nick);
+        SetNormalCursor();
+    } catch (const Qov_Exception& e) {
+        // Whatever failed (the signer may refuse the key), the connection
+        // must not stay half switched over.
+        CreateSSLSessionError(e);
+    }
+}
+
+void ConnectionControl::CopyDiskKeys(const std::string& nick, const std::string& caName, const SslFiles& files) {
+    const std::string disk = Folder(DISK_DIR);
+    std::string key, ca;
+    // The CA certificate is kept beside the keys; an older install kept it
+    // in the data folder.
+    const bool found = ReadWholeFile(disk + nick + ".p8", key) &&
+                       (ReadWholeFile(disk + "ca/" + caName, ca) || ReadWholeFile(DataDir() + caName, ca));
+    const bool copied = found && WriteSecretFile(files.key, key) && WriteSecretFile(files.caFile, ca);
+    WipeString(key);
+    if (!copied) {
+        MsgBox(LangRus ? "Отсутствует ключевой файл!" : "Key file not exist!", "");
+        throw SSLException("Key diskette not exist");
+    }
+}
+
+void ConnectionControl::CreateSSLSessionError(const Qov_Exception& e) {
+    WriteLog(e.Message());
+    sock_->ReportFailure(SfConnect, WsaErrorFromErrno(ECONNABORTED));
+    sock_->Close();
+    SetNormalCursor();
+    e.Throw();
+}
+
+void ConnectionControl::SockSslFailed(const std::string& message) {
+    Guarded([&] {
+        // A handshake that failed ends the set-up as a set-up failure does.
+        if (const Tssl_client* ssl = sock_->SslSession(); ssl && !ssl->HandshakeDone())
+            CreateSSLSessionError(SSLException(message));
+        throw SSLException(message);
+    });
 }
 
 // ---- frames

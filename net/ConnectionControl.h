@@ -31,10 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "core/Packet.h"
 #include "net/ConnectionProtocol.h"
 #include "net/ConnectionUi.h"
 #include "net/Sock.h"
+#include "net/SslClient.h"
 #include "net/Transport.h"
 #include "platform/Clock.h"
 
@@ -61,6 +63,8 @@ struct ConnectionSettings {
     std::int32_t& UpdateTime;
     //! The interval the command line gave; 0 when it gave none.
     const std::int32_t& CmdInterval;
+    //! The TLS session's cipher list and protocol range.
+    const SslSettings& Ssl;
 };
 
 //! What the connection runs on.
@@ -163,6 +167,15 @@ public:
     bool Relogin() const { return relogin_; }
     //! The password typed at the last login (the password request digests it).
     std::string Password() const override { return password_; }
+    //! Prepares the key files (from DISK_DIR with keys on disk), switches
+    //! the socket over to TLS and sends the hello. On a failure: the
+    //! system log, the socket's error report, the socket closed, the
+    //! normal cursor, and the exception raised again.
+    //! `userKey` receives the user's private key as the session loaded it
+    //! (the user's signer takes it); the session kind is 1 with
+    //! `beginKeysInfo`, else 2.
+    void CreateSSLSession(const std::string& caCertFilename, bool beginKeysInfo,
+                          const std::function<void(EVP_PKEY*)>& userKey);
     bool OffInstrum() const { return offInstrum_; }
     //! The refresh command sent its request now.
     void SetLastRefresh();
@@ -186,6 +199,11 @@ private:
     void SockEvent(int code, TData* frame) override;
     void SockLookupFailed() override;
     void SockProxyFailed(int code) override;
+    void SockSslFailed(const std::string& message) override;
+    //! The common end of a failed TLS set-up; raises `e` again.
+    [[noreturn]] void CreateSSLSessionError(const Qov_Exception& e);
+    //! The key and CA files of keys on disk, copied where the session reads them.
+    void CopyDiskKeys(const std::string& nick, const std::string& caName, const SslFiles& files);
 
     void HandleSockEvent(int code, TData* frame);
     void HandleConnControl(int request, std::uint32_t serial);

@@ -312,6 +312,9 @@ void TSock::DropSocket() {
     hookup_.Unwatch();
     hookup_.StopTimer();
     readWatched_ = writeWatched_ = readPaused_ = false;
+    // The session's end goes into its log while the socket is still there.
+    ssl_.reset();
+    sslFailed_ = flushOnRead_ = false;
     const SysResult r = api_.Close(fd_);
     // The system has freed the number even when close failed; keeping it
     // could later close a descriptor that has been handed out again.
@@ -344,7 +347,15 @@ void TSock::SocketReadable() {
     {
         SocketEventQueue::Collect collect(queue_);
         switch (phase_) {
-        case Phase::Connected: ReadData(); break;
+        case Phase::Connected:
+            ReadData();
+            // A TLS write that waited for the peer's records goes on.
+            if (flushOnRead_ && phase_ == Phase::Connected) {
+                flushOnRead_ = false;
+                writable_ = true;
+                ScheduleFlush();
+            }
+            break;
         case Phase::Handshake: HandshakeData(); break;
         default: break;
         }
@@ -382,6 +393,8 @@ void TSock::SocketTimer() {
             ConnectFailed(SfConnect, WsaErrorFromErrno(ETIMEDOUT));
         } else if (phase_ == Phase::ProxyConnecting) {
             ProxyFailed(Socks5Unreachable);
+        } else if (phase_ == Phase::Connected) {
+            if (ssl_ && !ssl_->HandshakeDone()) SslFailed("SSL handshake time-out");
         } else if (phase_ == Phase::Handshake) {
             const std::int64_t left = replyDeadline_ - clock_.MonotonicMs();
             if (left <= 0)
@@ -422,6 +435,8 @@ void TSock::DrainEnded() {
     if (readPaused_ && queue_.FrameBytes() <= ReadPauseBytes) {
         readPaused_ = false;
         SetWatch(true, writeWatched_);
+        // Bytes the TLS session has decrypted already bring no event of the socket.
+        if (ssl_ && ssl_->Pending() > 0) ReadData();
     }
 }
 
@@ -465,6 +480,7 @@ void TSock::FlushWanted() {
 
 void TSock::ReadData() {
     if (phase_ != Phase::Connected) return;
+    if (ssl_) return ReadSsl();
     const std::span<std::uint8_t> space = splitter_.Space();
     const SysResult r = api_.Recv(fd_, space.data(), space.size());
     if (r.Failed()) {
@@ -531,9 +547,36 @@ void TSock::ScheduleFlush() {
 }
 
 void TSock::Flush() {
-    if (phase_ != Phase::Connected || !writable_) return;
+    if (phase_ != Phase::Connected || !writable_ || sslFailed_) return;
+    if (ssl_) {
+        try {
+            if (!SslHandshake()) return;
+        } catch (const SSLException& e) {
+            return SslFailed(e.Message());
+        }
+    }
     while (outHead_ < out_.Size()) {
-        const SysResult r = api_.Send(fd_, out_.Data() + outHead_, out_.Size() - outHead_);
+        SysResult r;
+        if (ssl_) {
+            // Partial writes count like send's; the record layer takes at
+            // most an int at a time.
+            const std::size_t n = std::min<std::size_t>(out_.Size() - outHead_, 1u << 30);
+            try {
+                r.value = ssl_->Write(out_.Data() + outHead_, static_cast<int>(n));
+            } catch (const SSLException& e) {
+                return SslFailed(e.Message());
+            }
+            if (r.value == Tssl_client::SslWouldBlock) {
+                writable_ = false;
+                if (ssl_->WantsWrite())
+                    SetWatch(readWatched_, true);
+                else
+                    flushOnRead_ = true;
+                break;
+            }
+        } else {
+            r = api_.Send(fd_, out_.Data() + outHead_, out_.Size() - outHead_);
+        }
         if (r.Failed()) {
             writable_ = false;
             if (WouldBlock(r.error)) {
@@ -588,6 +631,77 @@ void TSock::ClearOutput() {
     outBase_ = 0;
     unsent_ = 0;
     queuedBytes_ = 0;
+}
+
+// ---- the TLS session
+
+void TSock::create_ssl_session(const std::string& nick, SecretBytes passphrase, SslFiles files,
+                               SslSettings settings) {
+    if (phase_ != Phase::Connected || ssl_)
+        throw SSLException("ERROR: TSock::create_ssl_session: WSAAsyncSelect(.. #1");
+    // What was written in clear goes out in clear, before the first record.
+    Flush();
+    if (outHead_ < out_.Size()) throw SSLException("ERROR: TSock::create_ssl_session: the output in clear is not sent");
+    const int waitMs = settings.handshakeWaitMs;
+    ssl_ = std::make_unique<Tssl_client>(SslSetup{api_, fd_, nick, std::move(passphrase), std::move(files),
+                                                  std::move(settings)});
+    try {
+        // A server that never answers must not hold the connection for good.
+        hookup_.StartTimer(waitMs);
+        SslHandshake();
+    } catch (...) {
+        hookup_.StopTimer();
+        ssl_.reset();
+        throw;
+    }
+}
+
+bool TSock::SslHandshake() {
+    if (ssl_->HandshakeDone()) return true;
+    if (ssl_->Handshake()) {
+        hookup_.StopTimer();
+        // What was queued meanwhile follows the marker.
+        if (outHead_ < out_.Size()) ScheduleFlush();
+        return true;
+    }
+    if (ssl_->WantsWrite()) {
+        writable_ = false;
+        SetWatch(readWatched_, true);
+    }
+    return false;
+}
+
+void TSock::ReadSsl() {
+    if (sslFailed_) return;
+    try {
+        if (!SslHandshake()) return;
+        // Every record the socket brought is read now: decrypted bytes left
+        // in the session would wait for a next packet that may never come.
+        while (phase_ == Phase::Connected && ssl_ && !readPaused_) {
+            const std::span<std::uint8_t> space = splitter_.Space();
+            const int n = ssl_->Read(space.data(), static_cast<int>(std::min<std::size_t>(space.size(), 1u << 30)));
+            if (n == Tssl_client::SslWouldBlock) {
+                if (ssl_->WantsWrite()) SetWatch(readWatched_, true);
+                return;
+            }
+            log_.LogData(space.data(), static_cast<std::size_t>(n), false);
+            SplitFrames(static_cast<std::size_t>(n));
+            if (phase_ == Phase::Connected && queue_.FrameBytes() > ReadPauseBytes) {
+                readPaused_ = true;
+                SetWatch(false, writeWatched_);
+            }
+        }
+    } catch (const SSLException& e) {
+        SslFailed(e.Message());
+    }
+}
+
+void TSock::SslFailed(const std::string& message) {
+    if (sslFailed_) return;
+    sslFailed_ = true;
+    hookup_.StopTimer();
+    SetWatch(false, false);
+    queue_.PushSslFailed(message);
 }
 
 // ---- failures

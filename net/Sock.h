@@ -35,6 +35,7 @@
 #include "net/SocketEventQueue.h"
 #include "net/SocketLog.h"
 #include "net/Socks5.h"
+#include "net/SslClient.h"
 #include "platform/Clock.h"
 #include "platform/EventHookup.h"
 
@@ -116,6 +117,22 @@ public:
     //! no wake-up of the loop of its own.
     void AfterDrain(std::function<void()> task);
 
+    //! Switches the connected socket over to a TLS session: from now on
+    //! every byte both ways goes through it, the handshake first (its own
+    //! marker before any queued frame). The set-up runs here and raises
+    //! SSLException; a later failure of the session (the handshake, a
+    //! handshake that takes longer than the settings allow, a broken
+    //! record) stops the socket's reading and writing and reaches the
+    //! owner as SockSslFailed. Closing the socket ends the session.
+    void create_ssl_session(const std::string& nick, SecretBytes passphrase, SslFiles files, SslSettings settings);
+    //! A TLS session carries the connection.
+    bool SslOn() const { return ssl_ != nullptr; }
+    //! The session, while there is one.
+    const Tssl_client* SslSession() const { return ssl_.get(); }
+    //! Reports a failed call as the socket's own failures are: two log
+    //! lines and the error event (10).
+    void ReportFailure(int function, int code) { ReportError(function, code); }
+
     //! Switches the socket log on or off.
     void SetLog(bool on) { log_.SetLog(on); }
     bool LogOn() const { return log_.On(); }
@@ -180,6 +197,11 @@ private:
     void RetireSentFrames();
     void ClearOutput();
     void ReportError(int function, int code, int event = 0);
+    //! Moves the TLS handshake on; true once it is through.
+    bool SslHandshake();
+    //! The TLS session failed: nothing more is read or written.
+    void SslFailed(const std::string& message);
+    void ReadSsl();
 
     ISocket& api_;
     ISocketHookup& hookup_;
@@ -210,6 +232,12 @@ private:
     std::int64_t replyDeadline_ = 0;
 
     FrameSplitter splitter_;
+
+    // The TLS session over the connected socket, once switched over.
+    std::unique_ptr<Tssl_client> ssl_;
+    bool sslFailed_ = false;
+    // A write waits for the session to read (the peer's handshake records).
+    bool flushOnRead_ = false;
 
     // Output: the bytes of every frame not completely sent, one after the
     // other, each beginning with its length word; outHead_ is the first byte

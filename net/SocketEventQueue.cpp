@@ -25,6 +25,11 @@ void SocketEventQueue::PushLookupFailed() { Push({Kind::LookupFailed, 0, 0}); }
 
 void SocketEventQueue::PushProxyFailed(int code) { Push({Kind::ProxyFailed, code, 0}); }
 
+void SocketEventQueue::PushSslFailed(std::string message) {
+    sslFailures_.push_back(std::move(message));
+    Push({Kind::SslFailed, 0, 0});
+}
+
 void SocketEventQueue::PushFrames(std::span<const std::uint8_t> frames, std::size_t count) {
     if (count == 0) return;
     if (storeHead_ == store_.Size()) {
@@ -159,6 +164,11 @@ void SocketEventQueue::Drain() {
             const Kind kind = front.kind;
             const int code = front.code;
             TData* frame = nullptr;
+            std::string failure;
+            if (kind == Kind::SslFailed) {
+                failure = std::move(sslFailures_.front());
+                sslFailures_.pop_front();
+            }
             if (kind == Kind::Frames) {
                 frame = LendFrame(depth.block);
                 if (--front.frames == 0) entries_.pop_front();
@@ -176,6 +186,7 @@ void SocketEventQueue::Drain() {
             case Kind::Frames: listener_.SockEvent(code, frame); break;
             case Kind::LookupFailed: listener_.SockLookupFailed(); break;
             case Kind::ProxyFailed: listener_.SockProxyFailed(code); break;
+            case Kind::SslFailed: listener_.SockSslFailed(failure); break;
             }
             // The handler may have destroyed the connection and this queue.
             if (alive.expired()) return;

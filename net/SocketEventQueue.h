@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "core/Packet.h"
 #include "net/ByteBuffer.h"
@@ -78,6 +79,10 @@ public:
     //! closed and idle. The owner shows SockProxyFailedText (empty caption)
     //! and the connection settings.
     virtual void SockProxyFailed(int code) = 0;
+    //! The connection's TLS session failed (the message of its
+    //! SSLException); the socket neither reads nor writes any more and
+    //! waits for the owner to close it.
+    virtual void SockSslFailed(const std::string& message) = 0;
 };
 
 //! The boxes the owner shows for the two failures; the same text in both
@@ -112,6 +117,8 @@ public:
     void PushLookupFailed();
     //! Appends the report of a failed proxy handshake.
     void PushProxyFailed(int code);
+    //! Appends the report of a failed TLS session.
+    void PushSslFailed(std::string message);
 
     //! Hands the entries to the listener, oldest first (the posted task).
     void Drain();
@@ -163,7 +170,7 @@ public:
 private:
     //! Entries wait and no posted drain will take them.
     bool OwedToTheLoop() const { return !entries_.empty() && drainsPosted_ == 0; }
-    enum class Kind { Event, Frames, LookupFailed, ProxyFailed };
+    enum class Kind { Event, Frames, LookupFailed, ProxyFailed, SslFailed };
     struct Entry {
         Kind kind;
         int code;            // Event, ProxyFailed; SeFrame for Frames
@@ -184,6 +191,8 @@ private:
     ISockListener& listener_;
     const IClock& clock_;
     std::deque<Entry> entries_;
+    // The messages of the SslFailed entries, oldest first.
+    std::deque<std::string> sslFailures_;
     // The frames not handed out: from storeHead_ to the end, one after the
     // other. Handed out by copy, so the store may move at any push.
     ByteBuffer store_;

@@ -180,6 +180,10 @@ void TSettings::ConfigSetup(MainFormSettings& o) {
     sys(new TStringVar(ini, "ProxyPass", &o.ProxyPass, "ProxyPass"));
     sys(new TStringVar(ini, "DISK_DIR", &DISK_DIR, AppDataDir()));
     sys(new TStringVar(ini, "TokenModule", &o.TokenModule, "opensc-pkcs11.so"));
+    const SslSettings ssl;
+    sys(new TStringVar(ini, "SSLCipherList", &o.Ssl.cipherList, ssl.cipherList));
+    sys(new TStringVar(ini, "SSLMinProtocol", &o.Ssl.minProtocol, ssl.minProtocol));
+    sys(new TStringVar(ini, "SSLMaxProtocol", &o.Ssl.maxProtocol, ssl.maxProtocol));
 
     usr(new TBoolVar(ini, "SaveOptions", &o.SaveOptions, true));
     usr(new TBoolVar(ini, "LanguageRus", &LangRus, true));

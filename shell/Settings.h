@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/SslClient.h"
 #include "shell/IniFile.h"
 
 // ---------------------------------------------------------------- variables
@@ -103,6 +104,9 @@ struct MainFormSettings {
     std::string ProxyLogin, ProxyPass;
     //! The PKCS#11 module of the USB token.
     std::string TokenModule;
+    //! The TLS session's cipher list and protocol range (keys SSLCipherList,
+    //! SSLMinProtocol, SSLMaxProtocol).
+    SslSettings Ssl;
     // Section <user>.
     bool SaveOptions = true, ShowMsgs = true;
     int32_t UpdateTime = 5;

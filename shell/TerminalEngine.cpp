@@ -193,7 +193,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
         ConnectionServices{sock, parts.ui, parts.terminate, {}},
         ConnectionSettings{o.Host, o.Port, o.HostList, o.AutoReconnect, o.AutoMode, o.SSLSession, o.UseProxy,
                            o.SocksHost, o.SocksPort, o.UseAuth, o.ProxyLogin, o.ProxyPass, o.User, o.SaveOptions,
-                           o.UpdateTime, o.CmdInterval});
+                           o.UpdateTime, o.CmdInterval, o.Ssl});
     IProtocolUi& protocolUi = *this;
     protocol_ = std::make_unique<TProtocol>(context_, *control_, protocolUi, parts.waiting, tradeLibrary_, Clock());
     protocol_->SetRegistrationHook([this] {

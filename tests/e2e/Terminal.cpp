@@ -39,7 +39,8 @@ Terminal::Terminal(std::uint16_t serverPort)
       control(ConnectionServices{SockServices{socket, hookup, poster, resolver, Clock()}, ui,
                                  [this](int code) { exits.push_back(code); }, {}},
               ConnectionSettings{host, port, hostList, autoReconnect, autoMode, ssl, useProxy, socksHost, socksPort,
-                                 useAuth, proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval}),
+                                 useAuth, proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval,
+                                 sslSettings}),
       protocol(SessionContext(), control, *this, *this, *this, Clock()) {
     control.SetProtocol(&protocol);
     InstallLoginNotices(protocol, control, ui);

@@ -88,6 +88,7 @@ public:
     std::string socksHost, socksPort, proxyLogin, proxyPass, user;
     bool saveOptions = false;
     std::int32_t updateTime = 5, cmdInterval = 0;
+    SslSettings sslSettings;
 
     // ---- what happened
     testenv::FakeConnectionUi ui;

@@ -775,7 +775,7 @@ TEST_F(ConnectionTest, RequestsOutliveNoControl) {
     auto c = std::make_unique<ConnectionControl>(
         ConnectionServices{SockServices{api, hookup, poster, resolver, clock}, ui, nullptr, logDir.path() + "s.log"},
         ConnectionSettings{host, port, hostList, autoReconnect, autoMode, ssl, useProxy, socksHost, socksPort, useAuth,
-                           proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval});
+                           proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval, sslSettings});
     c->PostConnControl(Cc::CcConnect);
     c.reset();
     Run();

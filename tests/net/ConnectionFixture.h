@@ -175,12 +175,13 @@ protected:
     bool saveOptions = true;
     std::int32_t updateTime = 5;
     std::int32_t cmdInterval = 0;
+    SslSettings sslSettings;
 
     ConnectionControl control{
         ConnectionServices{SockServices{api, hookup, poster, resolver, clock}, ui,
                            [this](int code) { exits.push_back(code); }, logDir.path() + "socket.log"},
         ConnectionSettings{host, port, hostList, autoReconnect, autoMode, ssl, useProxy, socksHost, socksPort, useAuth,
-                           proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval}};
+                           proxyLogin, proxyPass, user, saveOptions, updateTime, cmdInterval, sslSettings}};
 
 private:
     IClock* previousClock_;

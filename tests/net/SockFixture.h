@@ -47,6 +47,7 @@ public:
     }
     void SockLookupFailed() override { got.push_back("lookup failed"); }
     void SockProxyFailed(int code) override { got.push_back("proxy failed " + std::to_string(code)); }
+    void SockSslFailed(const std::string& message) override { got.push_back("ssl failed: " + message); }
 
     std::vector<std::string> got;
     std::function<void(int code)> onEvent;

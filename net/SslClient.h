@@ -1,0 +1,127 @@
+#pragma once
+// Tssl_client: one TLS client session over the connected socket. The first
+// letters of a session travel in clear; once the server has handed the user
+// the certificate, the same socket carries TLS: the client proves itself
+// with its certificate and private key, checks the server's certificate
+// against the CA's, and sends "-handshake-" as the first application data,
+// which is what starts the handshake. Nothing here blocks: the socket stays
+// non-blocking, the handshake moves on with every readiness event of the
+// socket (Handshake), and Read and Write answer SslWouldBlock when the
+// library has to wait for the peer.
+//
+// The session log "<Protocol>/<nick>.sess" records each session: its begin,
+// what the handshake agreed, the library's failures, the byte totals and
+// its end. It never holds the session's secrets.
+//
+//   Tssl_client ssl({socket, fd, nick, passphrase, files, settings});
+//   while (!ssl.Handshake()) ... wait for the socket (WantsWrite) ...
+//   ssl.Write(frame, n);  ssl.Read(buffer, size);
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include <openssl/types.h>
+
+#include "net/KeyFiles.h"
+#include "net/Socket.h"
+
+//! The TLS settings of the connection: they reach old servers (TLS 1.0,
+//! 1024-bit keys and MD5-signed certificates need security level 0), and
+//! none of them turns the check of the server's certificate off.
+struct SslSettings {
+    //! The library's cipher list; the level in it applies before the keys load.
+    std::string cipherList = "DEFAULT:@SECLEVEL=0";
+    //! The lowest and highest protocol ("TLSv1", "TLSv1.1", "TLSv1.2",
+    //! "TLSv1.3"); an empty highest: as high as the library goes.
+    std::string minProtocol = "TLSv1";
+    std::string maxProtocol;
+    //! How long the handshake may take before the session is given up.
+    int handshakeWaitMs = 30000;
+};
+
+//! A protocol text of SslSettings as the library's version number; 0 for
+//! an empty text; -1 for a text it does not know.
+int SslProtocolVersion(const std::string& text);
+
+//! The files of one session.
+struct SslFiles {
+    std::string certificate;  //!< the user's certificate (PEM)
+    std::string key;          //!< the user's encrypted key file, wiped once loaded
+    std::string caFile;       //!< the CA certificate the server's must lead to
+    std::string caFolder;     //!< a folder of further CA certificates; may be empty
+    std::string sessionLog;   //!< appended to; created 0600
+};
+
+//! What a session is made of.
+struct SslSetup {
+    ISocket& socket;
+    int fd;
+    std::string nick;
+    SecretBytes passphrase;  //!< the key file's passphrase (KeyPassphrase)
+    SslFiles files;
+    SslSettings settings;
+};
+
+class Tssl_client {
+public:
+    //! Read and Write's answer when the library waits for the peer.
+    static constexpr int SslWouldBlock = -777;
+    //! The first application data of every session, without a length word.
+    static constexpr char HandshakeMarker[] = "-handshake-";
+
+    //! Sets the session up (the library's context, the user's certificate
+    //! and key, the CA) without touching the network. The key file is wiped
+    //! on every way out. A failure of the certificate, the key or the CA
+    //! shows that step's box; every failure raises SSLException.
+    explicit Tssl_client(SslSetup setup);
+    ~Tssl_client();
+    Tssl_client(const Tssl_client&) = delete;
+    Tssl_client& operator=(const Tssl_client&) = delete;
+
+    //! Moves the handshake on by writing the marker; true once the marker
+    //! is through (the summary is then in the session log). Raises
+    //! SSLException when the handshake fails.
+    bool Handshake();
+    bool HandshakeDone() const { return markerSent_ == MarkerSize; }
+
+    //! SSL_read and SSL_write: the count, or SslWouldBlock; raises
+    //! SSLException (SSLcheck) when the session has failed or the peer closed it.
+    int Read(void* buffer, int length);
+    int Write(const void* buffer, int length);
+    //! The last SslWouldBlock waits for the socket to take bytes (else to bring some).
+    bool WantsWrite() const { return wantsWrite_; }
+    //! Decrypted bytes the library holds that no socket event will announce.
+    std::size_t Pending() const;
+
+    //! The user's private key as loaded for the session (the signer takes it).
+    EVP_PKEY* PrivateKey() const { return key_.get(); }
+
+private:
+    static constexpr std::size_t MarkerSize = sizeof HandshakeMarker - 1;
+
+    void Setup();
+    void Release() noexcept;
+    void LoadCertificate();
+    void LoadPrivateKey();
+    void LoadCa();
+    void Attach();
+    void Check(int result);
+    void Summary();
+    void Log(const std::string& text);
+    void LogTime(const std::string& text);
+
+    SslSetup setup_;
+    std::pair<ISocket*, int> socketEnd_;  // what the socket BIO calls
+    SSL_CTX* context_ = nullptr;
+    SSL* ssl_ = nullptr;
+    BIO* sessionLog_ = nullptr;
+    BIO* socketBio_ = nullptr;  // owned by ssl_ once attached
+    PKeyPtr key_;
+    std::size_t markerSent_ = 0;
+    bool wantsWrite_ = false;
+};
+
+//! The box of a set-up failure: the Russian text with LangRus, else the
+//! English one; `append` adds the exception's message.
+void SslErrorBox(const std::string& message, const std::string& russian, const std::string& english, bool append);

@@ -1,0 +1,158 @@
+// The SSL set-up of the login (the user's certificate has come in clear):
+// keys on disk copied where the session reads them and the key's copy
+// wiped on every way out, the hello with the session kind the key letter
+// gave, and every failure ending the connection through one path.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "core/Exceptions.h"
+#include "core/Folders.h"
+#include "core/Str.h"
+#include "net/CryptoStartup.h"
+#include "platform/Paths.h"
+#include "tests/net/ConnectionFixture.h"
+#include "tests/support/OpenSslCli.h"
+
+namespace {
+
+using testenv::SecurityVectors;
+
+class ConnectionSsl : public nettest::ConnectionTest {
+protected:
+    void SetUp() override {
+        StartCrypto();
+        CreateDataFolders();
+        previousStore_ = KeysStore;
+        previousDisk_ = DISK_DIR;
+        KeysStore = 0;
+        DISK_DIR = disk_.path();
+        ASSERT_TRUE(MakeDir(disk_.path() + "ca", 0700));
+        Copy(SecurityVectors() + "alice.p8", disk_.path() + "alice.p8");
+        Copy(SecurityVectors() + "ca.cert", disk_.path() + "ca/ca.cert");
+        // What the certificate letter stored before the set-up.
+        Copy(SecurityVectors() + "alice.cert", DataFolderPath(DF_ProtocolSsl) + "alice.cert");
+        ssl = true;
+        LogIn("alice", "AbCd1234");
+        ASSERT_TRUE(protocol.Called("ProcBareNick alice"));
+    }
+    void TearDown() override {
+        KeysStore = previousStore_;
+        DISK_DIR = previousDisk_;
+        ClearTempFolders();
+    }
+    static void Copy(const std::string& from, const std::string& to) {
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(from, bytes)) << from;
+        ASSERT_TRUE(WriteFileAtomically(to, bytes)) << to;
+    }
+    static bool Exists(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    std::string KeyCopy() const { return DataFolderPath(DF_ProtocolSsl) + "alice.p8"; }
+
+    //! The set-up that must fail: its exception's message.
+    std::string Refused(const std::string& caName = "ca.cert") {
+        try {
+            control.CreateSSLSession(caName, true, nullptr);
+        } catch (const SSLException& e) {
+            Run();
+            return e.Message();
+        }
+        ADD_FAILURE() << "the session was set up";
+        return {};
+    }
+
+    testenv::TempDir disk_{"disk"};
+    int previousStore_ = 0;
+    std::string previousDisk_;
+};
+
+TEST_F(ConnectionSsl, KeysOnDiskSwitchTheConnectionAndSayHello) {
+    EVP_PKEY* key = nullptr;
+    control.CreateSSLSession("ca.cert", true, [&](EVP_PKEY* k) { key = k; });
+    EXPECT_TRUE(control.Sock().SslOn());
+    EXPECT_TRUE(key);
+    EXPECT_EQ(protocol.kind, 1);
+    EXPECT_TRUE(protocol.Called("ProcHello alice"));
+    EXPECT_FALSE(Exists(KeyCopy()));
+    EXPECT_TRUE(Exists(DataFolderPath(DF_SslCa) + "ca.cert"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ConnectionSsl, WithoutKeysTheHelloAsksForKeys) {
+    control.CreateSSLSession("ca.cert", false, nullptr);
+    EXPECT_EQ(protocol.kind, 2);
+}
+
+// An older install kept the CA certificate in the data folder.
+TEST_F(ConnectionSsl, TheCaCertificateMayLieInTheDataFolder) {
+    ASSERT_EQ(::unlink((disk_.path() + "ca/ca.cert").c_str()), 0);
+    Copy(SecurityVectors() + "ca.cert", DataDir() + "ca.cert");
+    control.CreateSSLSession("ca.cert", true, nullptr);
+    EXPECT_TRUE(control.Sock().SslOn());
+    ::unlink((DataDir() + "ca.cert").c_str());
+}
+
+struct Missing {
+    const char* name;
+    const char* file;  // of the key folder
+};
+
+class MissingKeys : public ConnectionSsl, public ::testing::WithParamInterface<Missing> {};
+
+TEST_P(MissingKeys, SayKeyFileNotExistAndDropTheConnection) {
+    ASSERT_EQ(::unlink((disk_.path() + GetParam().file).c_str()), 0);
+    EXPECT_EQ(Refused(), "Key diskette not exist");
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Key file not exist!"});
+    EXPECT_EQ(boxes.shown[0].caption, "");
+    EXPECT_TRUE(Logged("Key diskette not exist"));
+    EXPECT_FALSE(control.IsConnected());
+    EXPECT_FALSE(protocol.Called("ProcHello alice"));
+    EXPECT_FALSE(Exists(KeyCopy()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MissingKeys,
+                         ::testing::Values(Missing{"key", "alice.p8"}, Missing{"ca", "ca/ca.cert"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A key file the password does not open: the private key's box, and no
+// copy of the key is left.
+TEST_F(ConnectionSsl, AWrongPasswordLeavesNoKeyCopy) {
+    Copy(SecurityVectors() + "bob.p8", disk_.path() + "alice.p8");
+    EXPECT_EQ(Refused().rfind("libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0", 0), 0u);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error while working with user's private key"});
+    EXPECT_FALSE(Exists(KeyCopy()));
+    EXPECT_FALSE(control.IsConnected());
+}
+
+// Names from the server and the settings become file names only as they are.
+TEST_F(ConnectionSsl, ANameThatIsNoBareFileNameIsRefused) {
+    for (const char* name : {"../ca.cert", "ca/ca.cert", "", "ca cert"}) {
+        EXPECT_EQ(Refused(name).rfind("Unusable CA certificate name", 0), 0u) << name;
+        EXPECT_FALSE(Exists(KeyCopy()));
+        ReplaceConnection();
+    }
+}
+
+TEST_F(ConnectionSsl, KeysOnTheTokenAreRefusedWithAMessage) {
+    KeysStore = 1;
+    EXPECT_FALSE(Refused().empty());
+    EXPECT_FALSE(control.IsConnected());
+}
+
+// The handshake fails after the set-up: the connection is dropped as a
+// set-up failure drops it, and connects again.
+TEST_F(ConnectionSsl, AFailedHandshakeDropsTheConnection) {
+    control.CreateSSLSession("ca.cert", true, nullptr);
+    Run();
+    api.Receive("not a TLS record, but long enough to look at");
+    hookup.Readable();
+    Run();
+    EXPECT_FALSE(control.IsConnected());
+    EXPECT_TRUE(Logged("SSLcheck: <SSL_ERROR_SSL>"));
+    EXPECT_TRUE(control.ReconnectPending() || control.ConnState() == 1) << int(control.ConnState());
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The TLS session against `openssl s_server` with the exchange's old
+// parameters: the handshake with the user's key file, the marker first,
+// data both ways, the session log, and the refusals (a server certificate
+// the CA did not issue, no common cipher, a wrong password, missing files).
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
+
+#include "core/Exceptions.h"
+#include "core/Str.h"
+#include "net/CryptoStartup.h"
+#include "net/PosixSocket.h"
+#include "net/SslClient.h"
+#include "platform/Paths.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/TlsPeer.h"
+
+namespace {
+
+using testenv::SecurityVectors;
+using testenv::TlsPeer;
+
+class SslClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartCrypto();
+        // The session wipes the key file it was given: it gets a copy, as
+        // the program's connection gives it one.
+        std::string key;
+        ASSERT_TRUE(ReadWholeFile(SecurityVectors() + "alice.p8", key));
+        ASSERT_TRUE(WriteFileAtomically(KeyCopy(), key));
+    }
+    void TearDown() override {
+        if (fd_ >= 0) api_.Close(fd_);
+    }
+
+    std::string KeyCopy() const { return dir_.path() + "alice.p8"; }
+    std::string SessionLog() const { return dir_.path() + "alice.sess"; }
+    SslFiles Files() const {
+        return {SecurityVectors() + "alice.cert", KeyCopy(), SecurityVectors() + "ca.cert", {}, SessionLog()};
+    }
+    SslSetup Setup(const std::string& password = "AbCd1234", SslSettings settings = {}) {
+        return {api_, fd_, "alice", KeyPassphrase(password), Files(), std::move(settings)};
+    }
+    static bool Exists(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    std::string LogText() const {
+        std::string text;
+        ReadWholeFile(SessionLog(), text);
+        return text;
+    }
+
+    //! A non-blocking socket connected to 127.0.0.1:port.
+    void Connect(std::uint16_t port) {
+        ASSERT_NE(port, 0);
+        const SysResult s = api_.Create();
+        ASSERT_FALSE(s.Failed());
+        fd_ = static_cast<int>(s.value);
+        const SysResult c = api_.Connect(fd_, 0x7F000001, port);
+        if (c.Failed()) {
+            ASSERT_EQ(c.error, EINPROGRESS);
+            pollfd p{fd_, POLLOUT, 0};
+            ASSERT_EQ(::poll(&p, 1, 10000), 1);
+            ASSERT_EQ(api_.PendingError(fd_).value, 0);
+        }
+    }
+
+    //! Runs the handshake as the connection would, waiting for the socket
+    //! between steps (at most 10 s); false when it did not get through.
+    bool Handshake(Tssl_client& ssl) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ssl.Handshake()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pollfd p{fd_, static_cast<short>(ssl.WantsWrite() ? POLLOUT : POLLIN), 0};
+            ::poll(&p, 1, 100);
+        }
+        return true;
+    }
+
+    //! Reads until `text` has come (at most 10 s).
+    std::string ReadUntil(Tssl_client& ssl, const std::string& text) {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            char buffer[1024];
+            const int n = ssl.Read(buffer, sizeof buffer);
+            if (n > 0) {
+                got.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+        return got;
+    }
+
+    testenv::FakeSystemLog syslog_;
+    testenv::FakeMessageBoxes boxes_;
+    testenv::TempDir dir_{"ssl"};
+    PosixSocket api_;
+    int fd_ = -1;
+};
+
+// The peer sees "-handshake-" as the first bytes of the session, then what
+// the client writes; what it sends comes back through Read.
+TEST_F(SslClient, TheHandshakeWithTheOldParametersSendsTheMarkerFirst) {
+    TlsPeer peer({"-quiet"});
+    Connect(peer.Port());
+    Tssl_client ssl(Setup());
+    // The key copy is gone as soon as the key is loaded.
+    EXPECT_FALSE(Exists(KeyCopy()));
+    EXPECT_TRUE(ssl.PrivateKey());
+    ASSERT_TRUE(Handshake(ssl));
+    EXPECT_EQ(ssl.Write("first frame", 11), 11);
+    ASSERT_TRUE(peer.WaitFor("-handshake-first frame")) << peer.Output();
+    EXPECT_EQ(peer.Output().find("-handshake-"), peer.Output().find("-handshake-first frame"));
+    peer.Send("from the server\n");
+    EXPECT_EQ(ReadUntil(ssl, "\n"), "from the server\n");
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_NE(std::find(syslog_.lines.begin(), syslog_.lines.end(), CryptoVersionLine()), syslog_.lines.end());
+}
+
+// The session log tells what the handshake agreed on, and never holds the
+// session's secrets.
+TEST_F(SslClient, TheSessionLogRecordsTheSessionWithoutItsSecrets) {
+    TlsPeer peer({"-quiet"});
+    Connect(peer.Port());
+    {
+        Tssl_client ssl(Setup());
+        ASSERT_TRUE(Handshake(ssl));
+    }
+    const std::string log = LogText();
+    for (const char* line :
+         {" --- begin session --------------------------------------------------\n", "CONNECTED(", "\nhandshaking..\n",
+          "handshake done:\n", "\n###\nCertificate chain:\n", " 0 s:/C=XX/O=Exchange/CN=ts\n",
+          "   i:/C=XX/O=Test CA/CN=Test CA\n", "Server certificate:\n-----BEGIN CERTIFICATE-----",
+          "subject=/C=XX/O=Exchange/CN=ts\n", "issuer=/C=XX/O=Test CA/CN=Test CA\n",
+          "\n###\nAcceptable client certificate CA names\n/C=XX/O=Test CA/CN=Test CA\n",
+          "\n###\nSSL handshake has read ", "\n###\nNew, TLSv1, Cipher is AES128-SHA\n",
+          "Server public key is 1024 bit\n", "Total has read    ", "Total has written ",
+          " --- end session ----------------------------------------------------\n\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("Master-Key"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Resumption PSK"), std::string::npos) << log;
+    struct stat st {};
+    ASSERT_EQ(::stat(SessionLog().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> peer;  // s_server options
+    const char* cipherList;         // the client's
+    const char* inLog;              // what the session log says
+};
+
+class Refused : public SslClient, public ::testing::WithParamInterface<Refusal> {};
+
+// A server that does not prove itself, or shares no cipher, ends the
+// handshake with the session's exception; nothing is sent.
+TEST_P(Refused, TheHandshakeFails) {
+    const Refusal& r = GetParam();
+    TlsPeer peer(r.peer);
+    Connect(peer.Port());
+    SslSettings settings;
+    settings.cipherList = r.cipherList;
+    Tssl_client ssl(Setup("AbCd1234", settings));
+    try {
+        Handshake(ssl);
+        ADD_FAILURE() << "the handshake went through";
+    } catch (const SSLException& e) {
+        EXPECT_EQ(e.Message(), "SSLcheck: <SSL_ERROR_SSL>");
+    }
+    EXPECT_NE(LogText().find(r.inLog), std::string::npos) << LogText();
+    EXPECT_EQ(peer.Output().find("-handshake-"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, Refused,
+    ::testing::Values(Refusal{"rogueServer",
+                              {"-cert", "rogue-ts.cert", "-key", "bob.key.pem"},
+                              "DEFAULT:@SECLEVEL=0",
+                              "certificate verify failed"},
+                      Refusal{"noCommonCipher", {"-quiet"}, "AES256-SHA:@SECLEVEL=0", "SSLcheck: <SSL_ERROR_SSL>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SetupFailure {
+    const char* name;
+    std::function<void(SslSetup&)> change;
+    const char* message;  // the start of the exception's
+    const char* box;      // the English box; empty: none
+};
+
+class SetupFails : public SslClient, public ::testing::WithParamInterface<SetupFailure> {};
+
+// Each step of the set-up shows its own box and raises; the key copy never
+// outlives the set-up.
+TEST_P(SetupFails, WithItsBoxAndWipesTheKeyCopy) {
+    const SetupFailure& f = GetParam();
+    const int lang = LangRus;
+    LangRus = 0;
+    SslSetup setup = Setup();
+    f.change(setup);
+    try {
+        Tssl_client ssl(std::move(setup));
+        ADD_FAILURE() << "set up";
+    } catch (const SSLException& e) {
+        EXPECT_EQ(e.Message().rfind(f.message, 0), 0u) << e.Message();
+    }
+    LangRus = lang;
+    if (*f.box) {
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(boxes_.shown[0].text, f.box);
+        EXPECT_EQ(boxes_.shown[0].caption, "Message");
+    } else {
+        EXPECT_TRUE(boxes_.shown.empty());
+    }
+    EXPECT_FALSE(Exists(KeyCopy()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SetupFails,
+    ::testing::Values(
+        SetupFailure{"wrongPassword", [](SslSetup& s) { s.passphrase = KeyPassphrase("AbCd1235"); },
+                     "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
+                     "Error while working with user's private key"},
+        SetupFailure{"otherUsersCertificate",
+                     [](SslSetup& s) { s.files.certificate = SecurityVectors() + "bob.cert"; },
+                     "libssl32DLL: !SSL_CTX_check_private_key(..) code: ",
+                     "Error while working with user's private key"},
+        SetupFailure{"noCertificate", [](SslSetup& s) { s.files.certificate += ".missing"; },
+                     "libssl32DLL: SSL_CTX_use_certificate_file(..) <= 0 code: ",
+                     "Error while working with user certificate"},
+        // At the library's default level the old certificate does not load:
+        // the cipher list's level must reach the context before it.
+        SetupFailure{"levelOfTheCipherList", [](SslSetup& s) { s.settings.cipherList = "DEFAULT"; },
+                     "libssl32DLL: SSL_CTX_use_certificate_file(..) <= 0 code: ",
+                     "Error while working with user certificate"},
+        SetupFailure{"noCa", [](SslSetup& s) { s.files.caFile += ".missing"; },
+                     "libssl32DLL: !SSL_CTX_load_verify_locations(..) code: ",
+                     "Error while working with CA certificate"},
+        SetupFailure{"unknownCipher", [](SslSetup& s) { s.settings.cipherList = "DES-CBC-SHA"; },
+                     "libssl32DLL: !SSL_CTX_set_cipher_list(..) code: ", ""},
+        SetupFailure{"unknownProtocol", [](SslSetup& s) { s.settings.minProtocol = "SSLv2"; },
+                     "libssl32DLL: !SSL_CTX_set_min_proto_version(SSLv2) code: ", ""},
+        SetupFailure{"sessionLogNotWritable",
+                     [](SslSetup& s) { s.files.sessionLog = "/nonexistent-folder/alice.sess"; },
+                     "libeay32DLL: !BIO_new_file code: ", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SslProtocols, SettingTextsAreTheLibrarysVersions) {
+    EXPECT_EQ(SslProtocolVersion(""), 0);
+    EXPECT_EQ(SslProtocolVersion("TLSv1"), TLS1_VERSION);
+    EXPECT_EQ(SslProtocolVersion("TLSv1.2"), TLS1_2_VERSION);
+    EXPECT_EQ(SslProtocolVersion("TLSv1.3"), TLS1_3_VERSION);
+    EXPECT_EQ(SslProtocolVersion("SSLv3"), -1);
+}
+
+}  // namespace
