@@ -65,6 +65,7 @@ void Start(const sim::Options& o, Running& r) {
     }
     config.transcriptLimit = 10000;
     config.keysFolder = o.keys;
+    config.tls.folder = o.keys;
     r.simulator = std::make_unique<sim::Simulator>(config, r.catalogue ? *r.catalogue : sim::Catalogue::Builtin());
     if (!o.scenario.empty()) sim::LoadScenarioFile(r.simulator->server(), o.scenario);
     const std::uint16_t port = r.simulator->Start(o.port, o.host);

@@ -7,13 +7,13 @@
 namespace sim {
 
 const char kUsage[] =
-    "usage: sim [--host ADDR] [--port N] [--scenario FILE] [--transcript FILE] [--keys FOLDER] [--catalogue FILE]\n"
+    "usage: sim [--host ADDR] [--port N] [--scenario FILE] [--transcript FILE] [--catalogue FILE] [--keys DIR]\n"
     "  --host ADDR        IPv4 address to listen on (default 127.0.0.1)\n"
     "  --port N           port to listen on, 0 to 65535 (default 1530; 0 takes a free one)\n"
     "  --scenario FILE    the market to load (a JSON scenario, see sim/README.md)\n"
     "  --transcript FILE  every frame both ways into FILE, one line each\n"
-    "  --keys FOLDER      the CA (ca.cert, ca.key.pem) and users' certificates (<nick>.cert)\n"
     "  --catalogue FILE   a field catalogue instead of the built-in one\n"
+    "  --keys DIR         TLS sessions and the CA with the keys of DIR (see sim/README.md)\n"
     "  --help             this text\n"
     "Commands come one a line on stdin (help lists them); the program ends at quit, SIGINT or SIGTERM.\n";
 
@@ -59,7 +59,7 @@ Options ParseCommandLine(int argc, const char* const* argv) {
         else if (a == "--host") o.host = HostOf(v);
         else if (a == "--scenario") o.scenario = FileOf(a, v);
         else if (a == "--transcript") o.transcript = FileOf(a, v);
-        else if (a == "--keys") o.keys = v;
+        else if (a == "--keys") o.keys = FileOf(a, v);
         else o.catalogue = FileOf(a, v);
     }
     return o;

@@ -18,7 +18,7 @@ struct Options {
     std::string scenario;
     std::string transcript;
     std::string catalogue;
-    std::string keys;
+    std::string keys;  //!< the folder of the CA and TLS keys; empty: neither
     bool help = false;
 };
 

@@ -5,12 +5,15 @@
 // server's own files.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "sim/core/AnswerBook.h"
 #include "sim/core/OutStream.h"
 #include "sim/core/Server.h"
+#include "sim/core/Tls.h"
 
 namespace sim {
 
@@ -58,6 +61,14 @@ struct Connection {
     OutStream out;
     AnswerBook answers;
     IdSet objects;  // objects this terminal holds
+
+    // TLS: it starts once the letters in clear (the key information and
+    // the user's certificate) have gone out; inside it "-handshake-" comes
+    // before the first frame.
+    std::unique_ptr<TlsEnd> tls;
+    bool tlsAfterFlush = false;
+    bool markerSeen = false;
+    std::string marker;  // the first plaintext bytes, until the marker is whole
 
     bool wantWrite = false;
     bool dirty = false;  // has output waiting for the end of a read

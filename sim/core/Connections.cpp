@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -96,7 +97,13 @@ void Server::ReadLetters(Connection& c) {
         if (n > 0) {
             ++c.info.counters.reads;
             c.info.counters.bytesIn += static_cast<std::uint64_t>(n);
-            c.in.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            std::string_view bytes(buf, static_cast<std::size_t>(n));
+            std::string plain;
+            if (c.tls) {
+                if (!TlsBytes(c, bytes, plain)) return;
+                bytes = plain;
+            }
+            c.in.Feed(bytes);
             std::string body;
             try {
                 while (c.fd >= 0 && c.in.Next(body)) protocol_->Letter(c, body);
@@ -116,6 +123,58 @@ void Server::ReadLetters(Connection& c) {
         if (errno != EAGAIN && errno != EWOULDBLOCK) Shut(c, false, std::string("recv: ") + std::strerror(errno));
         return;
     }
+}
+
+bool Server::TlsBytes(Connection& c, std::string_view cipher, std::string& plain) {
+    c.tls->Feed(cipher);
+    if (!c.tls->Established()) {
+        const TlsEnd::Step step = c.tls->Handshake();
+        if (!SendTls(c)) return false;
+        if (step == TlsEnd::Step::Failed) {
+            Shut(c, false, "TLS handshake failed: " + c.tls->Error());
+            return false;
+        }
+        if (step == TlsEnd::Step::Waiting) return true;
+        Note("#" + std::to_string(c.id) + " TLS with the certificate of \"" + c.tls->PeerCommonName() + "\"");
+    }
+    const bool open = c.tls->Read(plain);
+    if (!SendTls(c)) return false;
+    if (!open) {
+        Shut(c, false, "TLS: " + c.tls->Error());
+        return false;
+    }
+    if (c.markerSeen) return true;
+    // The terminal's first plaintext bytes are the marker, then frames.
+    constexpr std::string_view kMarker = "-handshake-";
+    c.marker += plain;
+    plain.clear();
+    const std::size_t have = std::min(c.marker.size(), kMarker.size());
+    if (c.marker.compare(0, have, kMarker.substr(0, have)) != 0) {
+        Violation(c, "the TLS session did not begin with -handshake-");
+        Shut(c, false, "no handshake marker");
+        return false;
+    }
+    if (c.marker.size() < kMarker.size()) return true;
+    plain = c.marker.substr(kMarker.size());
+    c.marker.clear();
+    c.markerSeen = true;
+    return true;
+}
+
+bool Server::SendTls(Connection& c) {
+    const int sent = c.tls->SendTo(c.fd);
+    if (sent < 0) {
+        Shut(c, false, std::string("send: ") + std::strerror(errno));
+        return false;
+    }
+    if (sent == 0) c.wantWrite = true;
+    return true;
+}
+
+void Server::StartTls(Connection& c) {
+    c.tlsAfterFlush = false;
+    c.tls = std::make_unique<TlsEnd>(*tls_);
+    Note("#" + std::to_string(c.id) + " TLS begins");
 }
 
 void Server::Shut(Connection& c, bool reset, const std::string& why) {
@@ -197,10 +256,18 @@ void Server::Ready(Connection& c) {
 void Server::WriteTo(Connection& c) {
     c.dirty = false;
     if (c.fd < 0) return;
-    const OutStream::Result r = c.out.WriteTo(c.fd, c.faults, c.info.counters.writes);
+    if (c.tls) {
+        // What the session encrypted earlier goes first; letters wait for
+        // the end of the handshake.
+        c.wantWrite = false;
+        if (c.tls->Waiting() > 0 && (!SendTls(c) || c.wantWrite)) return;
+        if (!c.tls->Established()) return;
+    }
+    const OutStream::Result r = c.out.WriteTo(c.fd, c.faults, c.info.counters.writes, c.tls.get());
     c.wantWrite = r.end == OutStream::End::Blocked;
     switch (r.end) {
     case OutStream::End::Flushed:
+        if (c.tlsAfterFlush) StartTls(c);
         if (c.closeWhenFlushed && c.out.Idle()) Shut(c, false, "done");
         return;
     case OutStream::End::Blocked: return;

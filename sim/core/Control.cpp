@@ -79,6 +79,7 @@ nlohmann::json FieldArgs(const std::vector<std::string>& args, std::size_t from)
 std::string StateText(SessionState s) {
     switch (s) {
     case SessionState::Version: return "version";
+    case SessionState::Nick: return "nick";
     case SessionState::Hello: return "hello";
     case SessionState::Digest: return "password";
     case SessionState::Confirm: return "confirm";

@@ -1,5 +1,7 @@
 #include "sim/core/OutStream.h"
 
+#include "sim/core/Tls.h"
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -68,7 +70,7 @@ void OutStream::Release(const Faults& f) {
     Delay(std::move(bytes), cut, mergeCutAction_, f);
 }
 
-OutStream::Result OutStream::WriteTo(int fd, const Faults& f, std::uint64_t& writes) {
+OutStream::Result OutStream::WriteTo(int fd, const Faults& f, std::uint64_t& writes, TlsEnd* tls) {
     for (;;) {
         if (wireStart_ >= wire_.size()) {
             wire_.clear();
@@ -82,11 +84,18 @@ OutStream::Result OutStream::WriteTo(int fd, const Faults& f, std::uint64_t& wri
         std::size_t n = wire_.size() - wireStart_;
         if (f.chunkSize) n = std::min(n, f.chunkSize);
         if (stopAt_) n = std::min<std::size_t>(n, static_cast<std::size_t>(*stopAt_ - written_));
-        const ssize_t s = ::send(fd, wire_.data() + wireStart_, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (s < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return {End::Blocked};
-            return {End::Failed, {}, CutAction::Hold, errno};
+        ssize_t s;
+        if (tls) {
+            // The faults shape the plaintext: each piece is a record of its own.
+            if (!tls->Write({wire_.data() + wireStart_, n})) return {End::Failed, {}, CutAction::Hold, EPROTO};
+            s = static_cast<ssize_t>(n);
+        } else {
+            s = ::send(fd, wire_.data() + wireStart_, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (s < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return {End::Blocked};
+                return {End::Failed, {}, CutAction::Hold, errno};
+            }
         }
         written_ += static_cast<std::uint64_t>(s);
         ++writes;
@@ -96,6 +105,11 @@ OutStream::Result OutStream::WriteTo(int fd, const Faults& f, std::uint64_t& wri
             wireStart_ = 0;
         }
         if (f.chunkSize && f.chunkDelayMs) nextChunk_ = Clock::now() + std::chrono::milliseconds(f.chunkDelayMs);
+        if (tls) {
+            const int sent = tls->SendTo(fd);
+            if (sent < 0) return {End::Failed, {}, CutAction::Hold, errno};
+            if (sent == 0) return {End::Blocked};
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 
 namespace sim {
 
+class TlsEnd;
+
 class OutStream {
 public:
     //! Whether a frame may go straight to the bytes ready for the socket:
@@ -50,7 +52,9 @@ public:
     };
     //! Writes what is ready, as far as the socket, the split fault and the
     //! cut point let it; `writes` counts the sends.
-    Result WriteTo(int fd, const Faults& f, std::uint64_t& writes);
+    //! With `tls`, the pieces go through the TLS session, and its cipher
+    //! bytes to the socket.
+    Result WriteTo(int fd, const Faults& f, std::uint64_t& writes, TlsEnd* tls = nullptr);
 
     // Timers the server keeps for the stream, so that one runs at a time.
     bool pumpTimer = false;

@@ -34,7 +34,14 @@ Server::Server(ServerConfig config, const Catalogue& catalogue)
       exchange_(store_, *this, [this] { return Now(); }),
       protocol_(std::make_unique<SessionProtocol>(*this)),
       accepted_([this](int fd) { Accepted(fd); }),
-      started_(Clock::now()) {}
+      started_(Clock::now()) {
+    UseTls(config_.tls);
+}
+
+void Server::UseTls(const TlsConfig& config) {
+    config_.tls = config;
+    tls_ = config.Enabled() ? std::make_unique<TlsContext>(config) : nullptr;
+}
 
 Server::~Server() {
     for (auto& [id, c] : conns_)

@@ -28,6 +28,7 @@
 #include "sim/core/Protocol.h"
 #include "sim/core/Store.h"
 #include "sim/core/Stream.h"
+#include "sim/core/Tls.h"
 
 namespace sim {
 
@@ -48,6 +49,9 @@ struct ServerConfig {
     //! The CA's certificate and key (ca.cert, ca.key.pem) and the users'
     //! certificates (<nick>.cert); empty: certificates are not simulated.
     std::string keysFolder;
+    //! The keys of TLS sessions; without them a terminal that asks for
+    //! SSL is told to use plain TCP.
+    TlsConfig tls;
 };
 
 //! Extra facts about a user that are not fields of the user object.
@@ -59,7 +63,8 @@ struct UserAuth {
     bool passwordSet = true;  // 0 makes the terminal ask for a new password
 };
 
-enum class SessionState { Version, Hello, Digest, Confirm, LoggedIn, Closed };
+//! Nick: an SSL session's bare nick is due, then TLS and the hello.
+enum class SessionState { Version, Nick, Hello, Digest, Confirm, LoggedIn, Closed };
 
 struct Counters {
     std::uint64_t framesIn = 0, framesOut = 0, bytesIn = 0, bytesOut = 0;
@@ -107,6 +112,9 @@ public:
     FileStore& files() { return files_; }
     ServerConfig& config() { return config_; }
     void SetUserAuth(std::uint32_t userId, UserAuth auth) { auth_[userId] = std::move(auth); }
+    //! Takes SSL sessions with the keys of `config` from the next session
+    //! on (none: plain TCP only); raises std::runtime_error when they do not load.
+    void UseTls(const TlsConfig& config);
     const UserAuth* AuthOf(std::uint32_t userId) const;
     //! The user object with that nick, or null.
     const Object* UserByNick(const std::string& nick) const;
@@ -181,6 +189,12 @@ private:
     //! when it ends (at the end of the outermost batch).
     void Batch(const std::function<void()>& work);
     void ReadLetters(Connection& c);
+    //! Received cipher bytes: the handshake, then the plaintext after the
+    //! marker into `plain`; false when the connection was shut.
+    bool TlsBytes(Connection& c, std::string_view cipher, std::string& plain);
+    //! Sends the waiting cipher bytes; false when the connection was shut.
+    bool SendTls(Connection& c);
+    void StartTls(Connection& c);
     void WriteTo(Connection& c);
     void Pump(Connection& c);
     void Ready(Connection& c);
@@ -206,6 +220,7 @@ private:
     void Violation(Connection& c, const std::string& what);
 
     ServerConfig config_;
+    std::unique_ptr<TlsContext> tls_;  // null: no TLS
     Store store_;
     Exchange exchange_;
     FileStore files_;

@@ -12,7 +12,8 @@ std::string Who(const Connection& c) { return "#" + std::to_string(c.id); }
 void SessionProtocol::Letter(Connection& c, const std::string& body) {
     ++c.info.counters.framesIn;
     const SessionState st = c.info.state;
-    const Bare bare = st == SessionState::Version ? Bare::SessionKind
+    const Bare bare = st == SessionState::Version  ? Bare::SessionKind
+                      : st == SessionState::Nick   ? Bare::Nick
                       : st == SessionState::Digest ? Bare::Digest
                                                    : Bare::None;
     if (s_.config_.transcript) s_.Line(c, false, DescribeFromClient(body, s_.store_, bare));
@@ -20,6 +21,7 @@ void SessionProtocol::Letter(Connection& c, const std::string& body) {
     try {
         switch (st) {
         case SessionState::Version: SessionKind(c, r); return;
+        case SessionState::Nick: Nick(c, r); return;
         case SessionState::Hello: Hello(c, r); return;
         case SessionState::Digest: Digest(c, r); return;
         case SessionState::Confirm: Confirm(c, body, r); return;
@@ -41,13 +43,31 @@ void SessionProtocol::SessionKind(Connection& c, Reader& r) {
         return;
     }
     if (kind == 1) {
-        // SSL is not simulated: the terminal is told to use plain TCP.
-        s_.Note(Who(c) + " asked for SSL, which is not simulated");
+        if (s_.tls_) {
+            c.info.state = SessionState::Nick;
+            return;
+        }
+        // Without keys the server takes plain TCP only, and says so.
+        s_.Note(Who(c) + " asked for SSL, but the server has no keys");
         s_.Emit(c, Writer().Char(kNotice).Char(kNoticeTcpOnly).Body());
         s_.ShutWhenFlushed(c);
         return;
     }
     if (kind != 0) s_.Violation(c, "session kind " + std::to_string(kind));
+    c.info.state = SessionState::Hello;
+}
+
+// An SSL session's bare nick: the key information and the user's own
+// certificate in clear, then TLS on the same socket.
+void SessionProtocol::Nick(Connection& c, Reader& r) {
+    c.info.nick = r.Text();
+    if (!r.AtEnd()) s_.Violation(c, "the bare nick is one text");
+    const std::string cert = s_.UserByNick(c.info.nick) ? s_.tls_->UserCertificate(c.info.nick) : std::string();
+    if (cert.empty()) return NoticeAndClose(c, kNoticeNoCertificate, "no certificate");
+    const TlsConfig& keys = s_.tls_->Config();
+    s_.Emit(c, KeyInfoLetter(1, keys.caCertFilename, keys.serverCertFilename));
+    s_.Emit(c, CertificateLetter(c.info.nick + ".cert", cert));
+    c.tlsAfterFlush = true;
     c.info.state = SessionState::Hello;
 }
 
@@ -59,7 +79,15 @@ void SessionProtocol::Hello(Connection& c, Reader& r) {
     }
     c.info.nick = r.Text();
     const int kind = r.Char();
-    if (kind != 0) s_.Note(Who(c) + " hello with session kind " + std::to_string(kind));
+    if (c.tls) {
+        // The certificate the session was made with is the user's.
+        if (c.tls->PeerCommonName() != c.info.nick)
+            return NoticeAndClose(c, kNoticeSslError,
+                                  "the certificate of \"" + c.tls->PeerCommonName() + "\" is not the hello's");
+        if (kind != 1) s_.Note(Who(c) + " hello with session kind " + std::to_string(kind) + " inside TLS");
+    } else if (kind != 0) {
+        s_.Note(Who(c) + " hello with session kind " + std::to_string(kind));
+    }
     c.info.state = SessionState::Digest;
     s_.Emit(c, Writer().Char(kPasswordRequest).Body());
 }

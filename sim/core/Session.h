@@ -25,6 +25,7 @@ public:
 private:
     // The login exchange.
     void SessionKind(Connection& c, Reader& r);
+    void Nick(Connection& c, Reader& r);
     void Hello(Connection& c, Reader& r);
     void Digest(Connection& c, Reader& r);
     void Confirm(Connection& c, const std::string& body, Reader& r);
