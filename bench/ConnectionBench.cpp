@@ -6,6 +6,10 @@
 // others spread over a thousand groups (argument 1). Every instrument group
 // owns an empty group of instruments, refreshed too.
 //
+// BM_FirstLoadOverTls loads the spread market again over an SSL session
+// (the bench user's keys made as `make run` makes them), to set beside
+// BM_FirstLoad/1: what TLS costs the client.
+//
 // The CPU time is that of the client's thread alone (the benchmark's own
 // thread; the simulator runs on another): the connection control, the
 // protocol and the item model over Qt's event loop, from the connect request
@@ -20,10 +24,13 @@
 #include <string>
 
 #include "bench/LoadBench.h"
+#include "core/Folders.h"
 #include "core/Item.h"
+#include "core/Str.h"
 #include "core/ItemGroup.h"
 #include "sim/core/Scenario.h"
 #include "tests/e2e/Terminal.h"
+#include "tests/support/DemoKeys.h"
 #include "tests/support/MarketFakes.h"
 
 namespace {
@@ -107,15 +114,49 @@ struct Bench {
 
 const Shape& ShapeOf(const benchmark::State& state) { return state.range(0) == 0 ? kMessages : kSpread; }
 
-void BM_FirstLoad(benchmark::State& state) {
+//! The bench user's keys, and the simulator taking SSL sessions with them.
+class TlsKeys {
+public:
+    explicit TlsKeys(sim::Simulator& simulator) {
+        ok_ = testenv::MakeDemoKeys({{"bench", "bench"}}, server_.path(), disk_.path());
+        previousDisk_ = DISK_DIR;
+        previousStore_ = KeysStore;
+        DISK_DIR = disk_.path();
+        KeysStore = 0;
+        CreateDataFolders();
+        sim::TlsConfig config;
+        config.folder = server_.path();
+        if (ok_) simulator.Call([&](sim::Server& s) { s.UseTls(config); });
+    }
+    ~TlsKeys() {
+        DISK_DIR = previousDisk_;
+        KeysStore = previousStore_;
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    testenv::TempDir server_{"benchpki"}, disk_{"benchkeys"};
+    std::string previousDisk_;
+    int previousStore_ = 0;
+    bool ok_ = false;
+};
+
+//! The first load of a shape, in clear or over TLS.
+void FirstLoad(benchmark::State& state, const Shape& shape, bool tls) {
     const Bench bench;
     std::uint16_t port = 0;
-    const auto simulator = StartSimulator(ShapeOf(state), port);
+    const auto simulator = StartSimulator(shape, port);
+    std::unique_ptr<TlsKeys> keys;
+    if (tls) {
+        keys = std::make_unique<TlsKeys>(*simulator);
+        if (!keys->Ok()) return state.SkipWithError("the keys were not made");
+    }
     std::size_t loaded = 0;
     ThreadUsage usage;
     for (auto _ : state) {
         state.PauseTiming();
         auto t = std::make_unique<e2e::Terminal>(port);
+        t->ssl = tls;
         t->Answer("bench", "bench");
         state.ResumeTiming();
         const ThreadUsage start = ThreadUsage::Now();
@@ -135,8 +176,13 @@ void BM_FirstLoad(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(loaded);
     state.counters["objects_per_s"] = benchmark::Counter(static_cast<double>(loaded), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_FirstLoad(benchmark::State& state) { FirstLoad(state, ShapeOf(state), false); }
 // Argument 0: the messages one after the other; 1: the spread market.
 BENCHMARK(BM_FirstLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_FirstLoadOverTls(benchmark::State& state) { FirstLoad(state, kSpread, true); }
+BENCHMARK(BM_FirstLoadOverTls)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LogoutTeardown(benchmark::State& state) {
     const Bench bench;
