@@ -134,7 +134,11 @@ TEST_F(SettingsTest, DefaultsOfAnEmptyFile) {
     SetSoundBase({});
     EXPECT_EQ(shipped.SndFile7, "/opt/zarq/bin/Sounds/train.wav");
     EXPECT_FALSE(o.TranMsg || o.Depozit || o.ColorsGrig || o.MO || o.ORD);
-    EXPECT_EQ(s.SystemList.Count(), 19);
+    // The TLS session reaches old servers unless the user narrows it.
+    EXPECT_EQ(o.Ssl.cipherList, "DEFAULT:@SECLEVEL=0");
+    EXPECT_EQ(o.Ssl.minProtocol, "TLSv1");
+    EXPECT_EQ(o.Ssl.maxProtocol, "");
+    EXPECT_EQ(s.SystemList.Count(), 22);
     EXPECT_EQ(o.TokenModule, "opensc-pkcs11.so");
     EXPECT_EQ(s.UserList.Count(), 28);
     EXPECT_EQ(s.SystemList[0].Key, "Host");
