@@ -201,7 +201,7 @@ private:
     void SockProxyFailed(int code) override;
     void SockSslFailed(const std::string& message) override;
     //! The common end of a failed TLS set-up; raises `e` again.
-    [[noreturn]] void CreateSSLSessionError(const Qov_Exception& e);
+    void CreateSSLSessionError(const Qov_Exception& e);
     //! The key and CA files of keys on disk, copied where the session reads them.
     void CopyDiskKeys(const std::string& nick, const std::string& caName, const SslFiles& files);
 
