@@ -310,7 +310,7 @@ void Tssl_client::Summary() {
         Format(" and written %ld bytes\n", static_cast<long>(BIO_number_written(socketBio_))));
     const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl_);
     Log(std::string(SSL_session_reused(ssl_) ? "\n###\nReused, " : "\n###\nNew, ") +
-        (cipher ? SSL_CIPHER_get_version(cipher) : "") + ", Cipher is " + (cipher ? SSL_CIPHER_get_name(cipher) : "") +
+        SSL_get_version(ssl_) + ", Cipher is " + (cipher ? SSL_CIPHER_get_name(cipher) : "") +
         "\n");
     if (peer) {
         Log(Format("Server public key is %ld bit\n", EVP_PKEY_get_bits(X509_get0_pubkey(peer))));

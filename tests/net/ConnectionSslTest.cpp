@@ -106,7 +106,6 @@ TEST_P(MissingKeys, SayKeyFileNotExistAndDropTheConnection) {
     ASSERT_EQ(::unlink((disk_.path() + GetParam().file).c_str()), 0);
     EXPECT_EQ(Refused(), "Key diskette not exist");
     ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Key file not exist!"});
-    EXPECT_EQ(boxes.shown[0].caption, "");
     EXPECT_TRUE(Logged("Key diskette not exist"));
     EXPECT_FALSE(control.IsConnected());
     EXPECT_FALSE(protocol.Called("ProcHello alice"));

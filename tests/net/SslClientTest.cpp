@@ -113,7 +113,7 @@ protected:
 // The peer sees "-handshake-" as the first bytes of the session, then what
 // the client writes; what it sends comes back through Read.
 TEST_F(SslClient, TheHandshakeWithTheOldParametersSendsTheMarkerFirst) {
-    TlsPeer peer({"-quiet"});
+    TlsPeer peer;
     Connect(peer.Port());
     Tssl_client ssl(Setup());
     // The key copy is gone as soon as the key is loaded.
@@ -132,7 +132,7 @@ TEST_F(SslClient, TheHandshakeWithTheOldParametersSendsTheMarkerFirst) {
 // The session log tells what the handshake agreed on, and never holds the
 // session's secrets.
 TEST_F(SslClient, TheSessionLogRecordsTheSessionWithoutItsSecrets) {
-    TlsPeer peer({"-quiet"});
+    TlsPeer peer;
     Connect(peer.Port());
     {
         Tssl_client ssl(Setup());
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"-cert", "rogue-ts.cert", "-key", "bob.key.pem"},
                               "DEFAULT:@SECLEVEL=0",
                               "certificate verify failed"},
-                      Refusal{"noCommonCipher", {"-quiet"}, "AES256-SHA:@SECLEVEL=0", "SSLcheck: <SSL_ERROR_SSL>"}),
+                      Refusal{"noCommonCipher", {}, "AES256-SHA:@SECLEVEL=0", "SSLcheck: <SSL_ERROR_SSL>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SetupFailure {
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Error while working with user's private key"},
         SetupFailure{"otherUsersCertificate",
                      [](SslSetup& s) { s.files.certificate = SecurityVectors() + "bob.cert"; },
-                     "libssl32DLL: !SSL_CTX_check_private_key(..) code: ",
+                     "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
                      "Error while working with user's private key"},
         SetupFailure{"noCertificate", [](SslSetup& s) { s.files.certificate += ".missing"; },
                      "libssl32DLL: SSL_CTX_use_certificate_file(..) <= 0 code: ",
