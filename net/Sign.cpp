@@ -197,6 +197,11 @@ void Sign::setupPrivateKey(const std::string& keyFile, std::string_view password
     private_ = std::move(key);
 }
 
+void Sign::setupPrivateKey(EVP_PKEY* key) {
+    if (!IsSigningKey(key) || EVP_PKEY_up_ref(key) != 1) throw SignException("Can't setup the session's private key");
+    private_.reset(key);
+}
+
 void Sign::setupPublicKey(const std::string& certFile) {
     KeyPtr key(ReadCertificateKey(certFile));
     ERR_clear_error();

@@ -51,6 +51,9 @@ public:
     //! keeps the earlier key on any failure, also for a key that is not
     //! 1024-bit RSA.
     void setupPrivateKey(const std::string& keyFile, std::string_view password);
+    //! Takes the key the SSL session loaded (a reference of its own), under
+    //! the same rules.
+    void setupPrivateKey(EVP_PKEY* key);
     //! Loads the public key of a PEM certificate, under the same rules.
     void setupPublicKey(const std::string& certFile);
     //! Forgets the public key: a check that finds none raises instead of

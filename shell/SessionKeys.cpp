@@ -94,8 +94,9 @@ void TSessionKeys::GetCertificate(const std::string& requestFile, const std::str
 }
 
 void TSessionKeys::CreateSSLSession() {
-    throw SSLException(T("SSL-сессия в этой версии программы не устанавливается",
-                         "This version of the program sets up no SSL session"));
+    // The user signs with the key the session opened with.
+    control_.CreateSSLSession(keys_.ca_cert_filename, keys_.isBeginKeysInfo == 1,
+                              [this](EVP_PKEY* key) { keys_.UserSigner.setupPrivateKey(key); });
 }
 
 void TSessionKeys::PostRegistered() { control_.PostConnControl(WM_CONNCONTROL_REGISTERED); }
