@@ -11,6 +11,7 @@
 
 #include "core/Common.h"
 #include "core/Item.h"
+#include "core/ItemDeletion.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/MainServices.h"
@@ -279,7 +280,7 @@ void TMDIChild::AddItemCommand() {
 
 void TMDIChild::DeleteItemCommand() {
     const TItem* item = CurrentItem();
-    if (!item) return;
+    if (!item || !MayDelete(*item)) return;
     // The question is a nested loop: the row may go and another item take
     // its place (even its address). Only the same number is deleted.
     const uint32_t id = item->ObjID;

@@ -4,6 +4,7 @@
 
 #include "core/DateTime.h"
 #include "core/Item.h"
+#include "core/ItemDeletion.h"
 #include "core/ItemGroup.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
@@ -162,7 +163,15 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
     e[mpBrk2].visible = anyOther;
     e[mpAdd].visible = in.canAdd;
     e[mpAdd].enabled = in.canAdd && in.addOffered;
-    e[mpDel].visible = e[mpDel].enabled = in.canDelete && in.any;
+    e[mpDel].visible = in.canDelete && in.any;
+    // The item may narrow it: an order of another firm is not the user's
+    // to withdraw. Without a current row there is nothing to delete.
+    bool deletes = false;
+    try {
+        deletes = item && MayDelete(*item);
+    } catch (...) {
+    }
+    e[mpDel].enabled = e[mpDel].visible && deletes;
     e[mpBrk9].visible = e[mpAdd].visible || e[mpDel].visible;
     return s;
 }

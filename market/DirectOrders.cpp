@@ -133,6 +133,8 @@ void TDirOrder::DefaultAction() {
 
 std::optional<std::string> TDirOrder::ActName(int n) const {
     if (n != 1 || IsRemoved() || !Tradable()) return std::nullopt;
+    // The addressee declines; only the firm that entered it takes it back.
+    if (!IsActive() && !MayWithdraw()) return std::nullopt;
     return Str(IsActive() ? 160 : 181);
 }
 

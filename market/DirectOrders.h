@@ -17,6 +17,8 @@ public:
     std::uint16_t ObjType() const override { return Type; }
     //! Addressed to the logged-in user's firm.
     bool IsActive() const override;
+    //! The firm that entered the order.
+    std::uint32_t EnteringFirmId() const override { return FromFirmId; }
     std::uint32_t RowColor() const override { return 0x008000; }
     void DefineOptions() override;
     void DefineColumns() override;

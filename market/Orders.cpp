@@ -24,6 +24,7 @@
 #include "market/Quot.h"
 #include "market/TradeWriter.h"
 #include "market/TradingSupport.h"
+#include "market/Users.h"
 
 using namespace fieldflags;
 
@@ -76,7 +77,7 @@ std::optional<std::string> TOrder::ActName(int n) const {
     if (WndType() == wtInactiveOrders) return std::nullopt;
     switch (n) {
     case 1:
-        if (!IsRootOrConf()) return Str(181);
+        if (!IsRootOrConf() && MayWithdraw()) return Str(181);
         break;
     case 2:
     case 3:
@@ -92,7 +93,9 @@ std::optional<std::string> TOrder::ActName(int n) const {
 
 void TOrder::DoAction(int n) {
     switch (n) {
-    case 1: Withdraw(); return;
+    case 1:
+        if (ActName(1)) Withdraw();
+        return;
     case 2: Confirm(false); return;
     case 3: {
         if (!(State & osWaitsConf) || !IsRootOrConf()) return;
@@ -135,6 +138,23 @@ void TOrder::AddItem() {
     if (!MainServices().ActiveChild(gid) || gid == 0) return;
     const TItemGroup* group = FindGroup(gid);
     if (auto* instrument = dynamic_cast<TInstrument*>(group ? group->Owner() : nullptr)) instrument->EnterOrder(nullptr);
+}
+
+void TOrder::RequestDelete() {
+    if (MayWithdraw()) Withdraw();
+}
+
+std::uint32_t TOrder::EnteringFirmId() const {
+    const auto* user = dynamic_cast<const TUser*>(Linked(wtUsers, UserId));
+    return user ? user->FirmId() : 0;
+}
+
+bool TOrder::MayWithdraw() const {
+    if (IsRootOrOper()) return true;
+    const std::uint32_t firm = UserFirm();
+    if (firm == 0) return false;
+    if (const std::uint32_t entering = EnteringFirmId()) return entering == firm;
+    return IsTradingUser() && GetTrdAcc() != nullptr;
 }
 
 bool TOrder::Offers(TItemEntry entry, int n) const {

@@ -22,6 +22,7 @@
 #include <typeinfo>
 
 #include "core/Item.h"
+#include "core/ItemDeletion.h"
 #include "core/Controls.h"
 #include "core/Option.h"
 #include "core/TradeLibraryKeys.h"
@@ -50,7 +51,11 @@ enum TOrderState : std::int32_t {
 //! The letters of the state bits of removed orders, bit i as letter i.
 inline constexpr const char* OrderStateLetters = "LTXuosDbWR";
 
-class TOrder : public TItem, public IInstrumentOrder, public ILinkedTransit, public IAccountRecord {
+class TOrder : public TItem,
+               public IInstrumentOrder,
+               public ILinkedTransit,
+               public IAccountRecord,
+               public IItemDeletion {
 public:
     //! The bit of the state descriptor in every order class.
     static constexpr int StateBit = 10;
@@ -73,9 +78,18 @@ public:
     //! The order entry of the instrument that the active window shows.
     void AddItem() override;
     bool Offers(TItemEntry entry, int n = 0) const override;
-    //! The withdrawal.
-    void RequestDelete() override { Withdraw(); }
+    //! The withdrawal, of an order the user may withdraw only.
+    void RequestDelete() override;
     std::optional<std::string> ActName(int n) const override;
+    //! The firm that entered the order: its user's firm, 0 while that user
+    //! is not held.
+    virtual std::uint32_t EnteringFirmId() const;
+    //! Exchange staff may withdraw any order, everyone else only the orders
+    //! of their own firm: entered by a user of it, or, where that user is
+    //! not held, on a trade account the server shows to the member.
+    bool MayWithdraw() const;
+    //! The deletion of an order is its withdrawal.
+    bool MayDelete() const override { return MayWithdraw(); }
 
     // The order's own operations.
     virtual bool IsRemoved() const { return false; }

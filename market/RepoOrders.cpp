@@ -130,6 +130,8 @@ void TRepoOrder::DefaultAction() {
 
 std::optional<std::string> TRepoOrder::ActName(int n) const {
     if (n != 1 || IsRemoved() || !Tradable()) return std::nullopt;
+    // The addressee declines; only the firm that entered it takes it back.
+    if (!IsActive() && !MayWithdraw()) return std::nullopt;
     return Str(IsActive() ? 160 : 181);
 }
 

@@ -23,6 +23,8 @@ public:
 
     std::uint16_t ObjType() const override { return Type; }
     bool IsActive() const override;
+    //! The firm that entered the order.
+    std::uint32_t EnteringFirmId() const override { return FromFirmId; }
     //! Purple when addressed to a firm, maroon otherwise.
     std::uint32_t RowColor() const override { return ToFirmId ? 0x800080 : 0x000080; }
     void DefineOptions() override;

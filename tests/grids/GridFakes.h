@@ -20,6 +20,7 @@
 #include "core/Column.h"
 #include "core/Exceptions.h"
 #include "core/Item.h"
+#include "core/ItemDeletion.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/MainServices.h"
@@ -68,7 +69,7 @@ private:
 std::span<const ColSpec> SpecsOf(int wndType);
 
 //! A test item: its cells by code, a sort key, a row colour.
-class GridItem : public TItem {
+class GridItem : public TItem, public IItemDeletion {
 public:
     GridItem(TOpList* options, TWndType type, uint16_t code) : TItem(options), type_(type), code_(code) {}
     GridItem(uint32_t id, TItemGroup* group, TWndType type, uint16_t code)
@@ -104,6 +105,7 @@ public:
     void DoAction(int n) override { done.push_back(n); }
     void DefaultAction() override { done.push_back(0); }
     void RequestDelete() override { deleteAsked = true; }
+    bool MayDelete() const override { return mayDelete; }
     void Properties() override { done.push_back(-1); }
     void AddItem() override { done.push_back(-2); }
     //! It carries out what its captions offer, its properties and new items,
@@ -130,6 +132,8 @@ public:
     std::optional<std::string> defaultCaption;
     std::vector<int> done;
     bool deleteAsked = false;
+    //! The user may ask for its deletion (an item of the user's own).
+    bool mayDelete = true;
     //! Comparisons made between test items, for tests that bound them.
     static inline long compares = 0;
 
@@ -223,6 +227,7 @@ public:
     void SetCurInstr(TItem* instrument) override {
         curInstr = instrument;
         curInstrId = instrument ? instrument->ObjID : 0;
+        ++curInstrTold;
     }
     bool TradeCommandEnabled(TGridTradeKey key) const override { return enabled.count(key) > 0; }
     void RunTradeCommand(TGridTradeKey key) override { trades.push_back(key); }
@@ -256,6 +261,8 @@ public:
     bool active = true;
     TItem* curInstr = nullptr;
     uint32_t curInstrId = 0;
+    //! How often the main window was told of the current instrument.
+    int curInstrTold = 0;
     std::set<TGridTradeKey> enabled;
     std::vector<TGridTradeKey> trades;
     int pleaseWaits = 0;

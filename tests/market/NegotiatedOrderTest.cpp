@@ -110,6 +110,15 @@ TEST_F(Negotiated, CommandsFollowTheAddresseeAndTheInstrument) {
     EXPECT_EQ(toUs->ActName(1), Str(160));
     EXPECT_EQ(ours->ActName(1), Str(181));
     EXPECT_EQ(ours->ActName(2), std::nullopt);
+    // An order between two other firms is neither ours to take back nor
+    // to decline; exchange staff may.
+    TDirOrder* theirs = Direct(304, 8, 9);
+    EXPECT_EQ(theirs->ActName(1), std::nullopt);
+    EXPECT_FALSE(theirs->MayDelete());
+    {
+        AsUser oper(utOperator);
+        EXPECT_EQ(theirs->ActName(1), Str(181));
+    }
     EXPECT_EQ(toUs->DefaultActionCaption(), Str(156));
     EXPECT_EQ(ours->DefaultActionCaption(), std::nullopt);
     ChangeState(isPaused);

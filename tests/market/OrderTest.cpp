@@ -11,6 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
+#include "market/Users.h"
 #include "tests/market/OrderModel.h"
 
 namespace markettest {
@@ -18,6 +19,17 @@ namespace {
 
 class Orders : public OrderModel {
 protected:
+    // The user is a member of Alfa (7); the orders below are entered by
+    // another user of Alfa (30) unless a test says otherwise; 31 is a user
+    // of Beta (8).
+    static constexpr std::uint32_t OwnUser = 30, OtherUser = 31;
+
+    void SetUp() override {
+        OrderModel::SetUp();
+        host.firmId = 7;
+        Create(TUser::UsersGid, OwnUser, TTradUser::Type, {{"NickName", "alfa2"}, {"FirmId", 7}});
+        Create(TUser::UsersGid, OtherUser, TTradUser::Type, {{"NickName", "beta1"}, {"FirmId", 8}});
+    }
     TDelLimOrder* Removed(std::uint32_t id, int state) {
         return Create<TDelLimOrder>(InactiveGid, id, TDelLimOrder::Type, {{"Number", id}, {"State", state}});
     }
@@ -88,7 +100,7 @@ class OrderCommands : public Orders, public ::testing::WithParamInterface<Comman
 TEST_P(OrderCommands, AreOfferedByUserKindStateAndClass) {
     const CommandCase& c = GetParam();
     const std::uint32_t gid = c.type == TDelLimOrder::Type ? InactiveGid : OrderGid;
-    TItem* order = Create(gid, 501, c.type, {{"Number", 501}, {"State", c.state}, {"Price", 100.0}});
+    TItem* order = Create(gid, 501, c.type, {{"Number", 501}, {"UserId", OwnUser}, {"State", c.state}, {"Price", 100.0}});
     ASSERT_NE(order, nullptr);
     AsUser user(c.user);
     std::vector<int> offered;
@@ -109,8 +121,53 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.state);
     });
 
+// Whose order a member may withdraw: only its own firm's. An order of a
+// user the terminal does not hold counts as the member's when its trade
+// account is one the server showed the member; exchange staff withdraw any.
+// The command, the grid's deletion and the request agree.
+struct OwnershipCase {
+    const char* what;
+    std::uint8_t user;
+    std::uint32_t userFirm;
+    std::uint32_t enteredBy;  // 0: a user the terminal does not hold
+    bool accountHeld;
+    bool command;
+    bool withdraws;
+};
+
+class OrderOwnership : public Orders, public ::testing::WithParamInterface<OwnershipCase> {};
+
+TEST_P(OrderOwnership, OnlyTheOwnFirmsOrdersAreWithdrawn) {
+    const OwnershipCase& c = GetParam();
+    Account(12, "ALFA-01", 7);
+    host.firmId = c.userFirm;
+    TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
+                                         {{"Number", 501}, {"UserId", c.enteredBy == 0 ? 99 : c.enteredBy},
+                                          {"TrdAccId", c.accountHeld ? 12 : 77}, {"State", osLimit}, {"Price", 100.0}});
+    AsUser user(c.user);
+    EXPECT_EQ(order->ActName(1).has_value(), c.command) << c.what;
+    EXPECT_EQ(order->MayDelete(), c.withdraws) << c.what;
+    order->DoAction(1);
+    order->RequestDelete();
+    EXPECT_EQ(protocol.changes.size(), c.withdraws ? (c.command ? 2u : 1u) : 0u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OrderOwnership,
+    ::testing::Values(OwnershipCase{"a trader's own firm", utTrader, 7, 30, true, true, true},
+                      OwnershipCase{"another firm's order", utTrader, 7, 31, false, false, false},
+                      OwnershipCase{"another firm's, even on an account shown", utTrader, 7, 31, true, false, false},
+                      OwnershipCase{"a broker of another firm", utBroker, 8, 30, true, false, false},
+                      OwnershipCase{"an unknown user on the member's account", utTrader, 7, 0, true, true, true},
+                      OwnershipCase{"an unknown user on an unknown account", utItrader, 7, 0, false, false, false},
+                      OwnershipCase{"a user without a firm", utTrader, 0, 30, true, false, false},
+                      OwnershipCase{"an operator withdraws any", utOperator, 0, 31, false, true, true},
+                      OwnershipCase{"root deletes any, without the command", utRoot, 0, 31, false, false, true}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST_F(Orders, CaptionsAreTheMessageTexts) {
     TLimOrder* order = Limit(501, 100, 10, 10, osLimit | osWaitsConf);
+    Change(OrderGid, 501, TLimOrder::Type, {{"UserId", OwnUser}});
     AsUser root(utRoot);
     EXPECT_EQ(order->ActName(2), Str(157));
     EXPECT_EQ(order->ActName(3), Str(160));
@@ -133,7 +190,7 @@ class OrderWithdrawals : public Orders, public ::testing::WithParamInterface<Wit
 TEST_P(OrderWithdrawals, SendTheStateWithTheRemovalBitOnly) {
     const WithdrawCase& c = GetParam();
     TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
-                                         {{"Number", 501}, {"Price", 99.123456}, {"Quantity", 10}, {"State", c.state},
+                                         {{"Number", 501}, {"UserId", OwnUser}, {"Price", 99.123456}, {"Quantity", 10}, {"State", c.state},
                                           {"TOD_Volume", 1.23456}, {"VolContr", 991.23456}, {"Ord", 0}});
     AsUser user(c.user);
     order->DoAction(1);
@@ -218,7 +275,8 @@ TEST_F(Orders, ARemovalRecordWithoutAccountOrInstrumentSaysSo) {
 }
 
 TEST_F(Orders, ABOrderIsWithdrawnByItsDeletion) {
-    auto* order = Create<TBLimOrder>(OrderGid, 601, TBLimOrder::Type, {{"Number", 601}, {"Price", 100.0}, {"BPrice", 99.0}});
+    auto* order = Create<TBLimOrder>(OrderGid, 601, TBLimOrder::Type,
+                                     {{"Number", 601}, {"UserId", OwnUser}, {"Price", 100.0}, {"BPrice", 99.0}});
     ASSERT_NE(order, nullptr);
     AsUser trader(utTrader);
     order->RequestDelete();
