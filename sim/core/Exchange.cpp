@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sim/core/Membership.h"
 #include "sim/core/Protocol.h"
 
 namespace sim {
@@ -91,6 +92,8 @@ bool Live(const Object& order) {
 bool SamePrice(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
 bool IsTransit(int type) { return type == kTransit || type == kRemovedTransit; }
+
+Member MemberOf(const Requester& who) { return {who.firmId, who.organId, who.kind}; }
 
 Mask Without(Mask m, int bit) {
     m.bytes[static_cast<std::size_t>(bit / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (bit % 8)));
@@ -197,6 +200,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
         if (acc != 0) {
             const Object* a = store_.Find(acc);
             if (!a || a->Type() != kTradeAccount) return kErrWrongTradeAccount;
+            if (!SeesAccount(store_, *a, MemberOf(who))) return kErrNoAccountRights;
         }
         if (type == kDirectOrder || type == kRepoOrder)
             if (const std::uint16_t refused = AnswerRefusal(who, type, gid, *t, v)) return refused;
@@ -251,6 +255,7 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
         if (!(o->def->fields[bit].flags & kInChange) && bit != 9) return kErrConstField;
     }
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), &values, kChangeRequest)) return refused;
+    if (IsOrder(o->Type()) && !MayTouchOrder(store_, *o, MemberOf(who))) return kErrNoRights;
     if (Command(who, *o, values, mask)) return 0;
     if (IsOrder(o->Type()) && WithdrawByState(who, *o, values, mask)) return 0;
     const std::int64_t stateBefore = IsOrder(o->Type()) ? o->Int("State") : 0;
@@ -289,6 +294,7 @@ std::uint16_t Exchange::Delete(const Requester& who, std::uint32_t gid, std::uin
     Object* o = store_.Find(id);
     if (!o || o->gid != gid) return kErrWrongId;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), nullptr, kDeleteRequest)) return refused;
+    if (IsOrder(o->Type()) && !MayTouchOrder(store_, *o, MemberOf(who))) return kErrNoRights;
     const int type = o->Type();
     if (IsOrder(type)) Withdraw(*o, who.userId, kOsUserRemoved);
     else Remove(id);

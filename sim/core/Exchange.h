@@ -33,6 +33,8 @@ struct Requester {
     std::string nick;
     std::uint32_t firmId = 0;
     int kind = 0;
+    //! A confirming user's organisation.
+    std::uint32_t organId = 0;
 };
 
 class Exchange {

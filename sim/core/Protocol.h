@@ -79,6 +79,7 @@ enum NoticeType : std::uint8_t {
 
 // Error codes the simulator gives on its own.
 enum ServerError : std::uint16_t {
+    kErrNoRights = 1000,
     kErrWrongGid = 1001,
     kErrWrongId = 1002,
     kErrOrderDenied = 1400,
@@ -88,6 +89,7 @@ enum ServerError : std::uint16_t {
     kErrAccountBlocked = 1503,
     kErrInstrumentClosed = 2402,
     kErrWrongTradeAccount = 1700,
+    kErrNoAccountRights = 1702,
     kErrNoPairOrder = 1800,
     kErrInvalidOper = 7000,
     kErrConstField = 7001,

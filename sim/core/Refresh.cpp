@@ -72,6 +72,8 @@ void SessionProtocol::GroupRequest(Connection& c, std::uint32_t gid, std::int32_
     }
     if (tradeAccounts && gid == kTradeAccountsGroup) return TradeAccounts(c, gid, req, stamp);
     const auto* e = s_.store_.After(*g, stamp);
+    // What the user is not shown is passed over as if it were not there.
+    while (e && !e->second.deleted && !s_.Shown(c, *s_.store_.Find(e->second.id))) e = s_.store_.After(*g, e->first);
     if (!e) {
         s_.Emit(c, Writer().Char(kRefreshEnd).Long(L(gid)).Long(req).Body(), true);
         return;
@@ -100,6 +102,7 @@ void SessionProtocol::TradeAccounts(Connection& c, std::uint32_t gid, std::int32
             break;
         }
         const Object& acc = *s_.store_.Find(it->second.id);
+        if (!s_.Shown(c, acc)) continue;
         const std::size_t first = sent.size();
         const int left = TradeAccountRecord(s_.store_, acc, gid, req, w, sent);
         if (n > 0 && w.records.Size() + w.account.Size() > kTradeAccountRoom) {
@@ -134,7 +137,8 @@ void SessionProtocol::ItemRequest(Connection& c, std::uint32_t gid, std::uint32_
     const Object* o = s_.store_.Find(id);
     Writer w;
     w.Char(kUpdate).Long(L(gid)).Long(L(id));
-    if (!o || o->gid != gid) {
+    // An object the user is not shown is answered as one that is gone.
+    if (!o || o->gid != gid || !s_.Shown(c, *o)) {
         const auto t = g->tombstones.find(id);
         w.Long(L(t == g->tombstones.end() ? s_.store_.Version() : t->second)).Char(kUpdDelete);
         c.objects.erase(id);

@@ -110,7 +110,7 @@ void SessionProtocol::Carry(Connection& c, Request& q) {
 }
 
 std::uint16_t SessionProtocol::Run(Connection& c, Request& q) {
-    const Requester who{c.info.userId, c.info.nick, c.firmId, c.kind};
+    const Requester who{c.info.userId, c.info.nick, c.firmId, c.kind, c.organId};
     Exchange& ex = s_.exchange_;
     switch (q.oper) {
     case kCreateRequest:

@@ -129,6 +129,9 @@ public:
     int SessionOfNick(const std::string& nick) const;
     //! The newest live session, 0 when none.
     int LastSession() const;
+    //! Whether the session's user is shown the object: another member's
+    //! trade accounts are not. A session not known sees everything.
+    bool ShownTo(int session, const Object& o) const;
     Faults& FaultsOf(int id);
     //! Faults every new session starts with.
     Faults& DefaultFaults() { return defaultFaults_; }
@@ -177,6 +180,9 @@ private:
     //! are left out).
     Mask Visible(const Object& o, const Mask& fields, const Connection& to) const;
     void SendObject(Connection& c, const Object& o);  //!< letter 4, code 1
+    //! Whether `to` is shown the object at all: another member's trade
+    //! accounts (and so their positions) never reach a user.
+    bool Shown(const Connection& to, const Object& o) const;
     bool KnowsGroup(const Connection& c, std::uint32_t gid) const;
 
     // Connections (Connections.cpp): accepting, reading, writing, closing.

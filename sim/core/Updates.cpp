@@ -3,6 +3,7 @@
 // holds the object. A user's credentials (the catalogue's secret fields) go
 // only to that user's own sessions: everyone else gets zeros in full
 // objects and nothing of them in changes.
+#include "sim/core/Membership.h"
 #include "sim/core/Session.h"
 
 namespace sim {
@@ -54,6 +55,16 @@ bool Server::KnowsGroup(const Connection& c, std::uint32_t gid) const {
     return g && g->owner && c.objects.count(g->owner);
 }
 
+bool Server::Shown(const Connection& to, const Object& o) const {
+    constexpr int kTradeAccount = 23;
+    return o.Type() != kTradeAccount || SeesAccount(store_, o, {to.firmId, to.organId, to.kind});
+}
+
+bool Server::ShownTo(int session, const Object& o) const {
+    const Connection* c = Find(session);
+    return !c || Shown(*c, o);
+}
+
 void Server::SendObject(Connection& c, const Object& o) {
     Writer& w = scratch_;
     w.Clear();
@@ -71,7 +82,7 @@ void Server::Update(Connection& c, const std::string& body) {
 
 void Server::Created(const Object& o) {
     for (auto& [id, c] : conns_) {
-        if (!c->In() || !KnowsGroup(*c, o.gid)) continue;
+        if (!c->In() || !KnowsGroup(*c, o.gid) || !Shown(*c, o)) continue;
         if (!deferred_) {
             SendObject(*c, o);
             continue;

@@ -161,6 +161,7 @@ StoreSnapshot Snapshot(sim::Simulator& simulator, const std::string& nick) {
             copy.wnd = g.wnd;
             copy.owner = g.owner;
             for (std::uint32_t id : g.members) {
+                if (session && !s.ShownTo(session, *s.store().Find(id))) continue;
                 sim::Object o = *s.store().Find(id);
                 if (o.id != self) o.values = sim::Catalogue::WithoutSecrets(*o.def, std::move(o.values));
                 copy.objects.push_back(std::move(o));

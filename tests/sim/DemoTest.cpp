@@ -407,4 +407,67 @@ TEST(Demo, ReadmeObjectExamplesWork) {
     EXPECT_EQ(created.rfind("created TRcvdMsg ", 0), 0u) << created;
 }
 
+
+// The demo keeps its members apart: who may withdraw which order (a state
+// change adding the user's removal bit) and on whose account a new order
+// may be entered. Refusals: 1000 no rights, 1702 no rights on the account.
+struct WithdrawalRight {
+    const char* nick;
+    const char* firm;  // key of the user's firm, "" for none
+    int kind;
+    const char* organ;  // a confirming user's organisation, "" for none
+    std::int64_t number;
+    std::uint16_t code;
+};
+
+class DemoWithdrawals : public ::testing::TestWithParam<WithdrawalRight> {};
+
+TEST_P(DemoWithdrawals, OnlyTheOwnFirmAndStaffWithdraw) {
+    const WithdrawalRight& c = GetParam();
+    DemoOn demo(Date(2026, 5, 20));
+    sim::Server& s = demo.server;
+    const sim::Object* order = nullptr;
+    for (const sim::Object* o : OfType(s, 53))
+        if (o->Int("Number") == c.number) order = o;
+    ASSERT_NE(order, nullptr);
+    const sim::Requester who{demo.keys.at(c.nick), c.nick, *c.firm ? demo.keys.at(c.firm) : 0, c.kind,
+                             *c.organ ? demo.keys.at(c.organ) : 0};
+    sim::Values v = order->values;
+    const int state = order->Field("State");
+    v.SetInt(*order->def, state, order->Int("State") | 8);
+    sim::Mask m;
+    m.Set(state);
+    const std::uint32_t id = order->id, gid = order->gid;
+    EXPECT_EQ(s.exchange().Change(who, gid, id, v, m), c.code) << c.nick << " " << c.number;
+    EXPECT_EQ(s.store().Find(id) != nullptr, c.code != 0) << "a refused withdrawal leaves the order live";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, DemoWithdrawals,
+    ::testing::Values(WithdrawalRight{"trader", "alfa", 3, "", 101, 0}, WithdrawalRight{"trader", "alfa", 3, "", 103, 1000},
+                      WithdrawalRight{"trader2", "beta", 3, "", 103, 0}, WithdrawalRight{"broker", "beta", 6, "", 101, 1000},
+                      WithdrawalRight{"broker", "beta", 6, "", 106, 0}, WithdrawalRight{"itrader", "gamma", 7, "", 101, 1000},
+                      WithdrawalRight{"conf", "", 4, "alfaOrg", 104, 0}, WithdrawalRight{"conf", "", 4, "alfaOrg", 102, 1000},
+                      WithdrawalRight{"oper", "", 2, "", 103, 0}, WithdrawalRight{"root", "", 1, "", 102, 0},
+                      WithdrawalRight{"admin", "", 8, "", 102, 1000}),
+    [](const auto& info) { return std::string(info.param.nick) + "_" + std::to_string(info.param.number); });
+
+TEST(Demo, AnOrderOnAnotherFirmsAccountIsRefused) {
+    DemoOn demo(Date(2026, 5, 20));
+    sim::Server& s = demo.server;
+    const sim::Object& kztk = *s.store().Find(demo.keys.at("kztk"));
+    auto order = [&](const char* account) {
+        const sim::TypeDef& t = *s.store().catalogue().Find(53);
+        sim::Values v = sim::Catalogue::Blank(t);
+        v.SetInt(t, t.Find("TrdAccId"), demo.keys.at(account));
+        v.SetInt(t, t.Find("Direction"), 0);
+        v.SetReal(t, t.Find("Price"), 1840.0);
+        v.SetInt(t, t.Find("Quantity"), 1);
+        return s.exchange().Create({demo.keys.at("trader"), "trader", demo.keys.at("alfa"), 3}, 53,
+                                   static_cast<std::uint32_t>(kztk.Int("OrderGroup")), std::move(v), nullptr);
+    };
+    EXPECT_EQ(order("beta01"), sim::kErrNoAccountRights);
+    EXPECT_EQ(order("alfa01"), 0);
+}
+
 }  // namespace
