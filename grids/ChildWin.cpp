@@ -86,7 +86,14 @@ TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, T
     const int headerHeight = std::max(header->sizeHint().height(), metrics.height() + 8);
     const int button = TGridHeader::ButtonRect(QRect(0, 0, 100, headerHeight)).width() + 4 +
                        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    model_->SetColumns(BuildColList(wndType_, ::UserType, groupId_ != 0, std::max(font().pointSize(), 8),
+    // Values are measured in the widest digit of the grid's font.
+    const QFontMetrics cells(font());
+    TCharWidths chars;
+    chars.digit = 0;
+    for (char d = '0'; d <= '9'; ++d) chars.digit = std::max(chars.digit, cells.horizontalAdvance(QChar(d)));
+    chars.blank = cells.horizontalAdvance(QChar(' '));
+    chars.point = cells.horizontalAdvance(QChar('.'));
+    model_->SetColumns(BuildColList(wndType_, ::UserType, groupId_ != 0, chars,
                                     [&metrics, button](int code) {
                                         try {
                                             return metrics.horizontalAdvance(Q(ColumnTitle(code))) + button;
@@ -195,6 +202,7 @@ void TMDIChild::BuildWidgets() {
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!current.isValid()) return;
+                noCurrent_ = false;
                 selectedRow_ = current.row();
                 UpdateCurInstr();
             });
@@ -495,11 +503,17 @@ std::string TMDIChild::SheetOf(const TItem* item) const {
 
 int TMDIChild::CurrentRow() const {
     const QModelIndex current = grid_->currentIndex();
-    return current.isValid() ? current.row() : 0;
+    return current.isValid() ? current.row() : -1;
+}
+
+void TMDIChild::DropCurrentRow() {
+    grid_->selectionModel()->clear();
+    noCurrent_ = true;
 }
 
 void TMDIChild::SetCurrentRow(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
+    noCurrent_ = false;
     const int column = std::max(0, grid_->currentIndex().column());
     grid_->setCurrentIndex(model_->index(row, std::min(column, std::max(0, model_->columnCount() - 1))));
     selectedRow_ = row;
@@ -533,9 +547,13 @@ void TMDIChild::UpdateCurInstr(bool force) {
     // The main window hears of the instrument when this window's changes
     // (or the window becomes the active one), not at every update of its row.
     const uint32_t id = instrument ? instrument->ObjID : 0;
-    if (!force && instrument == curInstr_ && id == curInstrId_) return;
+    // Connecting or disconnecting the instrument changes what may be
+    // traded on it: the main window's commands are set again.
+    const bool active = instrument && instrument->IsActive();
+    if (!force && instrument == curInstr_ && id == curInstrId_ && active == curInstrActive_) return;
     curInstr_ = instrument;
     curInstrId_ = id;
+    curInstrActive_ = active;
     host_.SetCurInstr(instrument);
 }
 
@@ -667,7 +685,12 @@ void TMDIChild::FillGrid(int mode) {
     if (sortColumn_ >= 0) model_->sort(sortColumn_, sortOrder_);
     int row = currentId ? model_->RowOfId(currentId) : -1;
     if (row < 0) row = remembered >= 0 && remembered < model_->rowCount() ? remembered : 0;
-    SetCurrentRow(row);
+    // A window whose current row went away keeps none until the user picks
+    // a row: no command may reach an item nobody chose.
+    if (noCurrent_)
+        DropCurrentRow();
+    else
+        SetCurrentRow(row);
     UpdateCaption();
     refillCostMs_ = cost.elapsed();
     sinceRefill_.restart();
@@ -739,7 +762,9 @@ void TMDIChild::ItemAdded(TItem* item) {
     }
     InsertItem(item);
     if (wndType_ == wtCommands) selectedRow_ = std::max(0, model_->RowOf(item));
-    // The first item of an empty window is its current one.
+    // The first item of an empty window is its current one: the only row
+    // there is, which nobody can take for another.
+    if (model_->RowCountOfItems() == 1 && model_->LiveItem(0) == item) SetCurrentRow(0);
     UpdateCurInstr();
 }
 
@@ -860,11 +885,10 @@ void TMDIChild::ItemDeleted(TItem* item) {
     const int current = CurrentRow();
     const bool several = model_->RowCountOfItems() > 1;
     model_->RemoveRow(row);
-    if (several) {
-        // The row above the deleted current row becomes current.
-        if (row == current) SetCurrentRow(std::max(0, row - 1));
-        refillOnTimer_ = true;
-    }
+    if (several) refillOnTimer_ = true;
+    // The current row went away: no other row takes its place, so that a
+    // second withdrawal or deletion never reaches an item nobody chose.
+    if (row == current) DropCurrentRow();
     UpdateCurInstr();
 }
 

@@ -126,6 +126,9 @@ public:
     int FilteredCount() const { return filteredCount_; }
     //! The row made current (also by clicks).
     void SetCurrentRow(int row);
+    //! No row is current until the user picks one.
+    void DropCurrentRow();
+    //! The grid's current row, -1 when there is none.
     int CurrentRow() const;
     //! Passes the current row's instrument to the main window when it is
     //! another than this window passed last (always with `force`).
@@ -302,6 +305,8 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     uint32_t sortItem_ = 0;
     int selectedRow_ = 0;
+    //! The current row went away and the user has not picked another.
+    bool noCurrent_ = false;
     int clickedCol_ = -1;
     bool saveLayoutOnClose_ = true;
     bool refillPending_ = false;
@@ -331,6 +336,8 @@ private:
     QPointer<QWidget> subWindow_;
     TItem* curInstr_ = nullptr;
     uint32_t curInstrId_ = 0;
+    //! The instrument passed on was connected (active) then.
+    bool curInstrActive_ = false;
     TGridPaintState paint_;
     TGridModel* model_ = nullptr;
     TGridView* grid_ = nullptr;

@@ -6,7 +6,17 @@
 #include "core/Item.h"
 #include "core/ItemReg.h"
 
-TColList BuildColList(int wndType, int userKind, bool groupWindow, int fontSize,
+int ValueWidth(int kind, int width, const TCharWidths& chars) {
+    constexpr int padding = 8;  // the cell's margins
+    int px = width * chars.digit + padding;
+    if (kind == ColKindUnsigned || kind == ColKindSigned || kind == ColKindFixed) {
+        px += (std::max(width, 1) - 1) / 3 * chars.blank;
+        if (kind == ColKindFixed) px += chars.point;
+    }
+    return px;
+}
+
+TColList BuildColList(int wndType, int userKind, bool groupWindow, const TCharWidths& chars,
                       const std::function<int(int code)>& titleWidth) {
     TColList list;
     for (unsigned code = 1; code < TItemReg::TableSize; ++code) {
@@ -19,7 +29,7 @@ TColList BuildColList(int wndType, int userKind, bool groupWindow, int fontSize,
             info.ColId = col->ColId;
             info.Kind = static_cast<int8_t>(col->Kind);
             info.Index = static_cast<int>(list.size());
-            info.Width = std::max(fontSize * col->Width, (titleWidth ? titleWidth(col->ColId) : 0) + 5);
+            info.Width = std::max(ValueWidth(col->Kind, col->Width, chars), (titleWidth ? titleWidth(col->ColId) : 0) + 5);
             info.CurWidth = std::max(info.Width, MinColWidth);
             if (!list.empty()) info.Offset = list.back().Offset + (list.back().Visible ? list.back().CurWidth : 0);
             list.push_back(info);

@@ -28,13 +28,27 @@ using TColList = std::vector<TColInfo>;
 //! Entries narrower than this are widened to it.
 constexpr int MinColWidth = 10;
 
+//! Widths of the grid font's characters that values are made of, in pixels.
+struct TCharWidths {
+    int digit = 8;  //!< the widest digit
+    int blank = 4;
+    int point = 4;
+};
+
 //! The columns of a window type for a user kind in a window of one group
 //! (groupWindow) or over the whole type: the union of the prototypes'
 //! columns, in code order of the classes and each class's column order.
-//! A column is fontSize × its width in characters wide, or its title's
-//! width + 5 when that is more (titleWidth(code) gives the title's width).
-TColList BuildColList(int wndType, int userKind, bool groupWindow, int fontSize,
+//! A column is as wide as its width in characters of the grid's font
+//! (ValueWidth), or its title's width + 5 when that is more (titleWidth(code)
+//! gives the title's width).
+TColList BuildColList(int wndType, int userKind, bool groupWindow, const TCharWidths& chars,
                       const std::function<int(int code)>& titleWidth);
+
+//! The pixels that a value of a column kind and a width in characters
+//! takes: each character as wide as the font's widest digit, and a number
+//! besides its blanks between groups of three digits and its point, so that
+//! every value the width allows is shown whole.
+int ValueWidth(int kind, int width, const TCharWidths& chars);
 
 //! Shows or hides entry i; the later entries' offsets follow.
 void SetColVisible(TColList& list, size_t i, bool flag);

@@ -230,6 +230,13 @@ bool TGridView::eventFilter(QObject* watched, QEvent* event) {
     return QTableView::eventFilter(watched, event);
 }
 
+void TGridView::focusInEvent(QFocusEvent* event) {
+    if (currentIndex().isValid()) return QTableView::focusInEvent(event);
+    // The item view would make the first row current.
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
 void TGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     // The whole old and new rows: the current row is painted across.

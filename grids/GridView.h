@@ -72,6 +72,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    //! A grid without a current row gains the focus without one: the user
+    //! picks the row.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     TGridHeader* header_;

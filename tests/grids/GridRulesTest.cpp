@@ -5,6 +5,11 @@
 
 #include <cmath>
 
+#include <QApplication>
+#include <QFontMetrics>
+
+#include "core/Column.h"
+#include "grids/ColInfo.h"
 #include "grids/Colors.h"
 #include "grids/GridRules.h"
 #include "tests/grids/GridFakes.h"
@@ -12,6 +17,34 @@
 namespace {
 
 // ---------------------------------------------------------------- pages
+
+// A column's width holds every value its width in characters allows, in
+// the grid's own font: a money amount of ten digits with its blanks and
+// point, an order number of five digits, a name of fifteen widest digits.
+struct WidthCase {
+    int kind;
+    int width;
+    const char* widest;
+};
+
+class ValueWidths : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(ValueWidths, TheWidestValueOfTheWidthFits) {
+    const QFontMetrics metrics(QApplication::font());
+    TCharWidths chars;
+    chars.digit = 0;
+    for (char d = '0'; d <= '9'; ++d) chars.digit = std::max(chars.digit, metrics.horizontalAdvance(QChar(d)));
+    chars.blank = metrics.horizontalAdvance(QChar(' '));
+    chars.point = metrics.horizontalAdvance(QChar('.'));
+    const WidthCase& c = GetParam();
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(c.widest)) + 8, ValueWidth(c.kind, c.width, chars)) << c.widest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ValueWidths,
+    ::testing::Values(WidthCase{ColKindFixed, 10, "88 888 888.88"}, WidthCase{ColKindFixed, 10, "-8 888 888.88"},
+                      WidthCase{ColKindUnsigned, 5, "88888"}, WidthCase{ColKindUnsigned, 10, "8 888 888 888"},
+                      WidthCase{ColKindText, 15, "888888888888888"}, WidthCase{ColKindText, 10, "0000000000"}));
 
 TEST(GridPages, CountIsTheCeilingAndAtLeastOne) {
     const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {999, 1}, {1000, 1}, {1001, 2}, {2000, 2}, {2001, 3}, {100000, 100}};

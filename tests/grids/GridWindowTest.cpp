@@ -784,6 +784,24 @@ TEST_F(GridWindow, AltOneOpensTheCurrentItemsFirstSubWindow) {
     EXPECT_EQ(w->SearchEdit()->text(), "") << "the key is not typed into the footer";
 }
 
+// Connecting the current instrument (Ctrl+Return, "Подключить") changes
+// what may be traded on it: the main window hears of it again and sets its
+// trade commands; a mere update of the row does not bother it.
+TEST_F(GridWindow, ConnectingTheCurrentInstrumentSetsTheCommandsAgain) {
+    TItemGroup* instruments = MakeGroup(100, wtInstruments);
+    GridItem* instrument = Add(*instruments, 1, 1, "KZTK");
+    auto w = Open(wtInstruments, instruments);
+    w->SetCurrentRow(0);
+    ASSERT_EQ(host.curInstrId, 1u);
+    const int told = host.curInstrTold;
+    w->ItemChanged(instrument);
+    EXPECT_EQ(host.curInstrTold, told) << "an update of the row";
+    instrument->SetActive(true);
+    w->ItemChanged(instrument);
+    EXPECT_EQ(host.curInstrTold, told + 1);
+    EXPECT_EQ(host.curInstr, instrument);
+}
+
 TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     TItemGroup* orders = MakeGroup(100, wtOrders);
     GridItem* item = Add(*orders, 1, 1, "x");
@@ -827,7 +845,7 @@ TEST_F(GridWindow, DeleteAsksAndDeletesOnlyTheSameItemStillCurrent) {
     Key(w->Grid(), Qt::Key_Delete);
     EXPECT_EQ(boxes.shown.back().text, Str(776));
     EXPECT_FALSE(second->deleteAsked);
-    // The row goes while the question is open; another item is current then.
+    // The row goes while the question is open; no row is current then.
     boxes.answers = {IDYES};
     boxes.whileOpen = [&] { Delete(*orders, 2); };
     Key(w->Grid(), Qt::Key_Delete);
@@ -835,8 +853,73 @@ TEST_F(GridWindow, DeleteAsksAndDeletesOnlyTheSameItemStillCurrent) {
     EXPECT_FALSE(first->deleteAsked) << "the item current after the question is another one";
     boxes.whileOpen = {};
     boxes.answers = {IDYES};
+    const size_t asked = boxes.shown.size();
+    Key(w->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(boxes.shown.size(), asked) << "nothing is current: nothing to ask about";
+    w->SetCurrentRow(0);
     Key(w->Grid(), Qt::Key_Delete);
     EXPECT_TRUE(first->deleteAsked);
+}
+
+// When the current row goes away (an order withdrawn, a row deleted by the
+// server), no other row takes its place: a second Del or command would
+// reach an item nobody chose. The window keeps no current row through the
+// focus coming back and its refills, until the user picks one.
+TEST_F(GridWindow, AfterTheCurrentRowGoesNoRowIsCurrentUntilTheUserPicksOne) {
+    UserType = utRoot;
+    TItemGroup* orders = Orders(3);
+    for (uint32_t id = 1; id <= 3; ++id) static_cast<GridItem*>(orders->FindById(id))->actions = {{1, "One"}};
+    auto w = Open(wtOrders, orders);
+    Focus(*w);
+    w->SetCurrentRow(1);
+    ASSERT_EQ(w->CurrentItem()->ObjID, 2u);
+    Delete(*orders, 2);
+    EXPECT_FALSE(w->Grid()->currentIndex().isValid());
+    EXPECT_EQ(w->CurrentItem(), nullptr);
+    const TItemMenuState s = w->MenuState();
+    EXPECT_FALSE(s.entries[mpDel].enabled);
+    EXPECT_FALSE(s.entries[size_t(MenuPosOfCommand(1))].visible);
+    Key(w->Grid(), Qt::Key_1, Qt::ControlModifier);
+    const size_t asked = boxes.shown.size();
+    Key(w->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(boxes.shown.size(), asked);
+    // The focus leaves and comes back; the window is filled again.
+    w->Grid()->clearFocus();
+    w->Grid()->setFocus();
+    QApplication::processEvents();
+    w->FillGrid(TMDIChild::FillKeep);
+    EXPECT_EQ(w->CurrentItem(), nullptr);
+    for (uint32_t id : {1u, 3u}) EXPECT_EQ(static_cast<GridItem*>(orders->FindById(id))->done, std::vector<int>{}) << id;
+    // A key the user presses picks a row.
+    Key(w->Grid(), Qt::Key_Down);
+    ASSERT_NE(w->CurrentItem(), nullptr);
+    Key(w->Grid(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(static_cast<GridItem*>(w->CurrentItem())->done, std::vector<int>{1});
+}
+
+// An item may narrow the deletion its window type allows: an order of
+// another firm. Its Del entry is disabled and the key asks nothing.
+TEST_F(GridWindow, DeletionAnItemRefusesIsDisabledAndAsksNothing) {
+    UserType = utRoot;
+    TItemGroup* orders = Orders(1);
+    auto* item = static_cast<GridItem*>(orders->FindById(1));
+    item->mayDelete = false;
+    auto w = Open(wtOrders, orders);
+    Focus(*w);
+    w->SetCurrentRow(0);
+    TMenuInputs in;
+    in.wndType = wtOrders;
+    in.any = in.firstRowHasItem = in.canDelete = true;
+    const TMenuEntryState e = BuildItemMenuState(in, item).entries[mpDel];
+    EXPECT_TRUE(e.visible);
+    EXPECT_FALSE(e.enabled);
+    item->mayDelete = true;
+    EXPECT_TRUE(BuildItemMenuState(in, item).entries[mpDel].enabled);
+    item->mayDelete = false;
+    const size_t asked = boxes.shown.size();
+    w->RunEntry(mpDel);
+    EXPECT_EQ(boxes.shown.size(), asked);
+    EXPECT_FALSE(item->deleteAsked);
 }
 
 TEST_F(GridWindow, TheContextMenuOpensOnDataRowsOnly) {
