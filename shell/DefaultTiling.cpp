@@ -1,6 +1,23 @@
 #include "shell/DefaultTiling.h"
 
+#include <algorithm>
+
 #include "core/UserKind.h"
+
+TileRect FitInside(TileRect r, int W, int H) {
+    r.width = std::max(1, std::min(r.width, W));
+    r.height = std::max(1, std::min(r.height, H));
+    r.left = std::clamp(r.left, 0, std::max(0, W - r.width));
+    r.top = std::clamp(r.top, 0, std::max(0, H - r.height));
+    return r;
+}
+
+TileRect CascadePlace(int n, int width, int height, int W, int H) {
+    constexpr int step = 24;
+    const int room = std::min(std::max(0, W - width), std::max(0, H - height)) / step + 1;
+    const int k = n < 0 ? 0 : n % room;
+    return FitInside(TileRect{k * step, k * step, width, height}, W, H);
+}
 
 std::optional<TileRect> DefaultTiling(const std::string& key, int userKind, int W, int H, TileRect current) {
     const bool itrader = userKind == utItrader;

@@ -14,3 +14,13 @@ struct TileRect {
 //! arrangement (the window stays where it opened). `current` is where the
 //! window opened; quotation windows keep its position.
 std::optional<TileRect> DefaultTiling(const std::string& key, int userKind, int W, int H, TileRect current);
+
+//! The rectangle moved (and, where it is larger, made smaller) so that it
+//! lies wholly inside the visible area of W x H: a window never opens or
+//! comes back where the user cannot see it.
+TileRect FitInside(TileRect r, int W, int H);
+
+//! Where the n-th window without a place of its own opens: one step further
+//! down and right for each, back to the corner when the next step would take
+//! it out of the area.
+TileRect CascadePlace(int n, int width, int height, int W, int H);

@@ -38,6 +38,7 @@
 #include "shell/MarketBindings.h"
 #include "shell/PlainChild.h"
 #include "shell/ProtocolLog.h"
+#include "shell/QtLanguage.h"
 #include "shell/ScreenLock.h"
 #include "shell/ShellSeams.h"
 #include "shell/Sounds.h"
@@ -383,6 +384,8 @@ void TMainForm::BuildMenus() {
         }
         AddAction(menus_.at(e.parent), e);
     }
+    for (const auto& [name, menu] : menus_)
+        if (menu->parent() == menuBar()) connect(menu, &QMenu::aboutToHide, this, &TMainForm::MenuClosed);
     windowMenu_ = menus_.at("MWindow");
     windowMenu_->addSeparator();
     connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::RebuildWindowList);
@@ -734,6 +737,7 @@ void TMainForm::SetCaption() {
 }
 
 void TMainForm::SetText() {
+    ApplyQtLanguage(LangRus == 1);
     SetCaption();
     for (const auto& [name, id] : captionIds_) actions_.at(name)->setText(MenuText(Str(id)));
     for (auto [name, id] : {std::pair{"InstrBtn", 98}, std::pair{"OrderBtn", 108}, std::pair{"DealBtn", 109}}) {
@@ -800,7 +804,8 @@ void TMainForm::UpdateMenuItems() {
 void TMainForm::MenuActionsSetup() { Apply(MenuActionsRules(MenuState())); }
 
 void TMainForm::SetCurInstr(TItem* instrument) {
-    if (instrument == curInstr_) return;
+    // The same instrument comes again when its window became the active one
+    // or the instrument was connected: the commands are set again all the same.
     SetCurInstrQuietly(instrument);
     UpdateMenuItems();
 }

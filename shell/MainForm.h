@@ -341,6 +341,10 @@ private:
     void Apply(const MenuStates& states);
     void RebuildWindowList();
     void MergeItemMenu();
+    //! A menu of the bar closed: once it is gone, a bar left holding the
+    //! keyboard (the menu was closed with Esc) gives it back to the window
+    //! it came from, so that the window's keys work again.
+    void MenuClosed();
     void Blink();
     void QueueOnce(std::function<void()> step);
     void RestoreDesktop();

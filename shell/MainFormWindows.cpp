@@ -1,10 +1,13 @@
 // The main window's grid windows: opening, finding, telling them about
 // changes, placing, arranging and closing them, and the Window menu's list.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <QVarLengthArray>
 
 #include "core/Exceptions.h"
@@ -77,6 +80,10 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
     const SessionFacts session = engine_->Session();
     if (session.sessionKind == 2 || session.sessionKind == 10 || !session.passwordIsSet) return nullptr;
     if (wndType == wtFavourites) return OpenChild(wtInstruments, FindGroup(FavouritesGid), 0, 0);
+    // The root group of a window type holds every item of the type: its
+    // window is the type's own (a restored desktop names it by its path, the
+    // default windows by the type), and opens once.
+    if (group && !group->Owner() && group->WndType() == wndType) group = nullptr;
     const uint32_t key = group ? group->GID : 0;
     for (TChildFrame* frame : GridFrames()) {
         IGridWindow* grid = frame->Grid();
@@ -122,12 +129,28 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
 
 void TMainForm::PlaceNewChild(TChildFrame& frame) {
     const QSize area = mdi_->viewport()->size();
-    frame.resize(std::min(area.width() * 2 / 3, 640), std::min(area.height() / 2, 360));
-    if (LoadChild(frame)) return;
+    const int W = area.width(), H = area.height();
+    frame.resize(std::min(W * 2 / 3, 640), std::min(H / 2, 360));
+    auto place = [&](const TileRect& r) {
+        // An area not laid out yet has no size to fit into.
+        const TileRect fit = W > 0 && H > 0 ? FitInside(r, W, H) : r;
+        frame.SetNormalGeometry(QRect(fit.left, fit.top, fit.width, fit.height));
+    };
+    // A saved placement comes back inside the area too: the desktop of
+    // another screen, or of a larger window, may have put it anywhere.
+    if (LoadChild(frame)) {
+        const QRect saved = frame.NormalGeometry().isValid() ? frame.NormalGeometry() : frame.geometry();
+        place({saved.left(), saved.top(), saved.width(), saved.height()});
+        return;
+    }
     const QRect now = frame.geometry();
-    const auto tile = DefaultTiling(frame.WindowKey(), ::UserType, area.width(), area.height(),
-                                    {now.left(), now.top(), now.width(), now.height()});
-    if (tile) frame.SetNormalGeometry(QRect(tile->left, tile->top, tile->width, tile->height));
+    if (const auto tile = DefaultTiling(frame.WindowKey(), ::UserType, W, H, {now.left(), now.top(), now.width(), now.height()})) {
+        place(*tile);
+        return;
+    }
+    // No place of its own: a cascade inside the area, never where the MDI
+    // area would put it past its right edge.
+    place(CascadePlace(int(mdi_->subWindowList().size()) - 1, now.width(), now.height(), W, H));
 }
 
 void TMainForm::OpenWindow(TItemGroup& group, bool testSavedList) {
@@ -336,8 +359,24 @@ void TMainForm::RebuildWindowList() {
     }
 }
 
+void TMainForm::MenuClosed() {
+    QTimer::singleShot(0, this, [this] {
+        QMenuBar* bar = menuBar();
+        if (QApplication::activePopupWidget() || !bar->hasFocus()) return;
+        // Esc on the bar itself ends its keyboard mode and gives the focus
+        // back to the control that had it before.
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(bar, &esc);
+        if (!bar->hasFocus()) return;
+        if (QMdiSubWindow* sub = mdi_->activeSubWindow(); sub && sub->widget()) sub->widget()->setFocus(Qt::OtherFocusReason);
+        else setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void TMainForm::MergeItemMenu() {
-    // The active grid window's item menu joins the bar after the Actions menu.
+    // The active grid window's item menu joins the bar after the main
+    // window's own menus, so that theirs never move under the mouse as
+    // windows become active.
     QMenu* wanted = nullptr;
     if (IGridWindow* grid = ActiveGrid()) wanted = grid->ItemMenu();
     if (mergedMenu_ && mergedMenu_ == wanted && mergedAction_) return;
@@ -347,6 +386,7 @@ void TMainForm::MergeItemMenu() {
     mergedAction_ = nullptr;
     mergedMenu_ = wanted;
     if (!wanted) return;
-    menuBar()->insertMenu(menus_.at("MOptions")->menuAction(), wanted);
+    menuBar()->addMenu(wanted);
     mergedAction_ = wanted->menuAction();
+    connect(wanted, &QMenu::aboutToHide, this, &TMainForm::MenuClosed, Qt::UniqueConnection);
 }

@@ -1,6 +1,9 @@
 #include "shell/Waiting.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -87,4 +90,23 @@ TPleaseWait::TPleaseWait(QWidget* parent) : THeldDlg(parent, kNoCloseBox) {
 
 void TPleaseWait::SetText(const QString& text) { Text->setText(text); }
 
-void TPleaseWait::Finish() { hide(); }
+void TPleaseWait::showEvent(QShowEvent* event) {
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() != this) focusBefore_ = focus;
+    THeldDlg::showEvent(event);
+}
+
+void TPleaseWait::Finish() {
+    hide();
+    // A keyboard user goes on where they were: an instrument connected with
+    // Ctrl+Return keeps its window active and its grid focused.
+    QWidget* focus = focusBefore_;
+    focusBefore_ = nullptr;
+    if (!focus || !focus->isVisible()) return;
+    for (QWidget* w = focus->parentWidget(); w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+            break;
+        }
+    focus->activateWindow();
+    focus->setFocus(Qt::OtherFocusReason);
+}

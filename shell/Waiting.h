@@ -2,6 +2,7 @@
 // The forms that take the user's whole attention for a while: the waiting
 // form of a request that waits for the server's answer, the please-wait
 // dialog of a full load, and the moving busy sign both show.
+#include <QPointer>
 #include <QTimer>
 
 #include "ui/Dlg.h"
@@ -48,7 +49,14 @@ class TPleaseWait : public THeldDlg {
 public:
     explicit TPleaseWait(QWidget* parent = nullptr);
     void SetText(const QString& text);
-    //! Takes it off the screen; the only way it goes.
+    //! Takes it off the screen; the only way it goes. The window and the
+    //! control that had the keyboard before it came have it again.
     void Finish();
     QLabel* Text;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPointer<QWidget> focusBefore_;
 };

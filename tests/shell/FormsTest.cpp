@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -106,6 +109,37 @@ TEST(WaitingForm, RunsItsLoopUntilClosedAndRefusesEscAndTheCloseBox) {
 }
 
 // ---------------------------------------------------------------- the lock
+
+// The please-wait dialog takes the keyboard while it is up and gives it
+// back to the window and control that had it: a keyboard user who
+// connected an instrument goes on in its grid.
+TEST(PleaseWait, GivesTheKeyboardBackWhenItGoes) {
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    auto* first = new QLineEdit;
+    first->setObjectName("first");
+    auto* second = new QLineEdit;
+    second->setObjectName("second");
+    area->addSubWindow(first)->show();
+    QMdiSubWindow* sub = area->addSubWindow(second);
+    sub->show();
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000));
+    area->setActiveSubWindow(sub);
+    second->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }, 30000));
+    TPleaseWait wait(&main);
+    wait.show();
+    // Meanwhile another window became the active one.
+    area->setActiveSubWindow(area->subWindowList().first());
+    first->setFocus();
+    wait.Finish();
+    EXPECT_FALSE(wait.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }, 30000));
+    EXPECT_EQ(area->activeSubWindow(), sub);
+}
 
 class ScreenLockTest : public ::testing::Test {
 protected:

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "shell/ChildFrame.h"
 #include "shell/DefaultTiling.h"
@@ -31,6 +33,18 @@ TEST_F(MdiTest, AskingTwiceShowsTheSameWindowAndAFilterMakesANewOne) {
     EXPECT_EQ(grids.made.size(), 2u);
     EXPECT_TRUE(firstWidget.isNull());
     EXPECT_EQ(main->SubWindows().size(), 1u);
+}
+
+// A restored desktop names the transit window by its root group's path, the
+// default windows by its type: one window all the same.
+TEST_F(MdiTest, TheRootGroupOfAWindowTypeIsThatTypesOwnWindow) {
+    auto root = std::make_unique<TItemGroup>(10, wtTransit, nullptr);
+    IGridWindow* restored = main->OpenChild(wtTransit, root.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GroupKey(), 0u);
+    EXPECT_EQ(main->OpenChild(wtTransit), restored);
+    EXPECT_EQ(main->SubWindows().size(), 1u);
+    for (QMdiSubWindow* w : main->SubWindows()) delete w;
 }
 
 TEST_F(MdiTest, TheFavouritesAreTheInstrumentsWindowOfTheirGroup) {
@@ -308,6 +322,99 @@ TEST_F(MdiTest, AWindowWithoutASavedPlacementTakesItsTile) {
     const QSize area = main->MdiArea()->viewport()->size();
     EXPECT_EQ(main->GridFrames().front()->geometry(),
               QRect(0, 0, area.width() / 2 - 5, area.height() / 4 - 5));
+}
+
+// A window opens where the user sees it whole: its tile, its saved place
+// or a cascade step, each fitted into the visible area.
+struct FitCase {
+    TileRect in;
+    TileRect out;
+};
+
+class FitInsideTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitInsideTest, TheRectangleLiesInsideTheArea) { EXPECT_EQ(FitInside(GetParam().in, 1000, 700), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, FitInsideTest,
+    ::testing::Values(FitCase{{10, 20, 300, 200}, {10, 20, 300, 200}},      // inside: unchanged
+                      FitCase{{900, 20, 300, 200}, {700, 20, 300, 200}},    // past the right edge
+                      FitCase{{-50, 650, 300, 200}, {0, 500, 300, 200}},    // left of it and below
+                      FitCase{{5, 5, 1600, 900}, {0, 0, 1000, 700}},        // larger than the area
+                      FitCase{{5000, 3000, 400, 300}, {600, 400, 400, 300}}));  // another screen
+
+TEST(CascadePlace, StepsDownAndBackToTheCornerBeforeLeavingTheArea) {
+    EXPECT_EQ(CascadePlace(0, 400, 300, 1000, 700), (TileRect{0, 0, 400, 300}));
+    EXPECT_EQ(CascadePlace(2, 400, 300, 1000, 700), (TileRect{48, 48, 400, 300}));
+    for (int n = 0; n < 100; ++n) {
+        const TileRect r = CascadePlace(n, 400, 300, 1000, 700);
+        EXPECT_LE(r.left + r.width, 1000) << n;
+        EXPECT_LE(r.top + r.height, 700) << n;
+    }
+    EXPECT_EQ(CascadePlace(0, 1200, 900, 1000, 700), (TileRect{0, 0, 1000, 700}));
+}
+
+TEST_F(MdiTest, WindowsWithoutATileAndSavedOnesOpenInsideTheArea) {
+    LogIn(utTrader);
+    settings->SetUser("trader");
+    const QRect area(QPoint(0, 0), main->MdiArea()->viewport()->size());
+    ASSERT_FALSE(area.isEmpty());
+    for (int type : {4, 15, 16, 14, 7, 6}) main->OpenChild(type);
+    for (TChildFrame* frame : main->GridFrames())
+        EXPECT_TRUE(area.contains(frame->geometry())) << frame->WindowKey() << " at " << frame->geometry().x() << ","
+                                                      << frame->geometry().y();
+    // A window saved far to the right comes back inside.
+    TChildFrame* orders = main->GridFrames().front();
+    const std::string key = orders->WindowKey();
+    orders->setGeometry(area.width() - 20, 10, 300, 200);
+    settings->SaveAllChildren();
+    delete orders;
+    main->OpenChild(std::stoi(key));
+    EXPECT_TRUE(area.contains(main->GridFrames().front()->geometry()));
+}
+
+// The active window's item menu joins the bar after the main window's own
+// menus: theirs stay where they are whichever window is active.
+TEST_F(MdiTest, TheActiveWindowsMenuComesAfterTheMainWindowsOwn) {
+    LogIn(utTrader);
+    auto bar = [&] {
+        std::vector<std::string> names;
+        for (QAction* a : main->menuBar()->actions())
+            if (a->isVisible() && a->menu()) names.push_back(a->menu()->objectName().toStdString());
+        return names;
+    };
+    main->OpenChild(4);
+    const std::vector<std::string> withInstruments = bar();
+    ASSERT_FALSE(withInstruments.empty());
+    EXPECT_EQ(withInstruments.back(), "MM1Item4");
+    main->OpenChild(15);
+    std::vector<std::string> withOrders = bar();
+    EXPECT_EQ(withOrders.back(), "MM1Item15");
+    withOrders.pop_back();
+    std::vector<std::string> own = withInstruments;
+    own.pop_back();
+    EXPECT_EQ(withOrders, own);
+    EXPECT_EQ(own.back(), "MHelp");
+}
+
+// A menu closed with Esc leaves the bar holding the keyboard: the window
+// the user came from gets it back, so that its keys (keypad *, the arrows)
+// work again.
+TEST_F(MdiTest, TheKeyboardGoesBackToTheWindowAfterAMenuCloses) {
+    LogIn(utTrader);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 30000));
+    main->OpenChild(15);
+    auto* grid = dynamic_cast<QWidget*>(main->Child(0));
+    ASSERT_NE(grid, nullptr);
+    grid->setFocusPolicy(Qt::StrongFocus);
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
+    main->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    ASSERT_TRUE(main->menuBar()->hasFocus());
+    Q_EMIT main->findChild<QMenu*>("MOptions")->aboutToHide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
 }
 
 // ---------------------------------------------------------------- arranging

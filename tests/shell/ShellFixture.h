@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QMenu>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -155,6 +156,8 @@ public:
     StubGrid(TWndInfo* info, TItemGroup* group)
         : info(info), type(info ? info->Type() : 0), key(group ? group->GID : 0) {
         setWindowTitle(QString("Stub %1").arg(type));
+        itemMenu = new QMenu(QString("Item %1").arg(type), this);
+        itemMenu->setObjectName(QString("MM1Item%1").arg(type));
     }
     int WndType() const override { return type; }
     uint32_t GroupKey() const override { return key; }
@@ -177,7 +180,7 @@ public:
     void CloseByUser() override { CloseChild(true); }
     void SetText() override {}
     void SetMenuCaption() override {}
-    QMenu* ItemMenu() const override { return nullptr; }
+    QMenu* ItemMenu() const override { return itemMenu; }
     int HelpContext() const override { return 120; }
     bool RefillPending() const override { return refillPending; }
     void BeforeInvalidate() override { log.push_back("invalidate"); }
@@ -193,6 +196,7 @@ public:
     uint32_t key;
     bool refillPending = false;
     TItem* current = nullptr;
+    QMenu* itemMenu;
     std::vector<std::string> log;
 };
 
