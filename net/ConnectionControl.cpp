@@ -221,6 +221,13 @@ void ConnectionControl::HandleConnControl(int request, std::uint32_t serial) {
         if (!Current(serial)) return;  // the login answer of a connection gone by
         Registered();
         break;
+    case CcWelcome:
+        if (!Current(serial)) return;
+        MsgBox("Добро пожаловать в программу Client!\n"
+               "Вам был установлен первоначальный пароль.\n"
+               "В целях безопасности Вы должны изменить первоначальный пароль на свой",
+               "");
+        break;
     default: break;
     }
 }

@@ -81,7 +81,7 @@ struct ConnectionServices {
 class ConnectionControl final : public ITransport, private ISockListener {
 public:
     //! Connection control requests (wParam of WM_CONNCONTROL).
-    enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3 };
+    enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3, CcWelcome = 4 };
     //! How long a connect may take before it counts as failed (10060).
     static constexpr int ConnectWaitMs = TSock::ConnectWaitMs;
 

@@ -537,6 +537,28 @@ TEST_F(ConnectionTest, RegistrationPreparesTheSession) {
     EXPECT_TRUE(protocol.Called("CreateStandard"));
 }
 
+// The welcome box of a user with the initial password comes as a request
+// of its own, after the registration: the load runs while it waits. A box
+// asked for on a connection that is gone is not shown.
+TEST_F(ConnectionTest, TheWelcomeBoxComesAfterTheRegistration) {
+    LogIn();
+    protocol.loggedIn = true;
+    protocol.firstUpdatePending = true;
+    control.PostConnControl(Cc::CcRegistered);
+    control.PostConnControl(Cc::CcWelcome);
+    bool registeredFirst = false;
+    boxes.whileOpen = [&] { registeredFirst = control.WasRegistered(); };
+    Run();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.rfind("Добро пожаловать в программу Client!\n", 0), 0u);
+    EXPECT_TRUE(registeredFirst);
+    boxes.whileOpen = {};
+    PeerCloses();
+    control.PostConnControl(Cc::CcWelcome);
+    Run();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
 TEST_F(ConnectionTest, RegistrationAppliesTheDialogsChoicesAndTheCommandLine) {
     cmdInterval = 30;
     ui.desktopRestored = true;
