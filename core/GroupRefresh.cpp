@@ -119,6 +119,10 @@ void TGroupRefresh::ScheduleRefresh(TItemGroup& first) {
     for (TItemGroup* group = &first; group; group = queueHead_) {
         if (!Renew(*group, now)) return;
         if (!Inactive(*group)) {
+            if (!fullUpdateRunning_) groupsAsked_ = groupsDone_ = 0;
+            // A group asked again within the update (a restarted or broken
+            // pass) counts once more: it has to end once more too.
+            ++groupsAsked_;
             fullUpdateRunning_ = (true);
             if (inFlight_ < MaxRefreshes)
                 SendRefresh(*group);
@@ -160,6 +164,7 @@ void TGroupRefresh::FinishRefresh(TItemGroup& group) {
     }
     if (r.inFlight) {
         --inFlight_;
+        ++groupsDone_;
         if (const auto it = std::find(inFlightGroups_.begin(), inFlightGroups_.end(), group.GID); it != inFlightGroups_.end())
             inFlightGroups_.erase(it);
     }

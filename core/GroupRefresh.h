@@ -113,6 +113,10 @@ public:
     void RequestSuperUpdate();
 
     int RefreshesInFlight() const { return inFlight_; }
+    //! The groups asked for since the running full update began (or in the
+    //! last one), and those whose pass has ended: the load's progress.
+    int GroupsAsked() const { return groupsAsked_; }
+    int GroupsDone() const { return groupsDone_; }
     bool FullUpdateRunning() const { return fullUpdateRunning_; }
     //! Set from login until the first moment after it with nothing in flight.
     bool FirstUpdatePending() const { return firstUpdatePending_; }
@@ -145,6 +149,8 @@ private:
     TItemGroup* queueHead_ = nullptr;
     TItemGroup* queueTail_ = nullptr;
     int inFlight_ = 0;
+    int groupsAsked_ = 0;
+    int groupsDone_ = 0;
     bool fullUpdateRunning_ = false;
     bool firstUpdatePending_ = true;
     bool firstLoad_ = true;

@@ -155,6 +155,11 @@ void TMainForm::ClockTimerEvent() {
         }
         panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
         loadStatusText_ = ::LoadStatusText(s.keyInfoFlag, s.sessionKind, s.firstUpdatePending);
+        // A slow load says how far it has come, here and in the please-wait form.
+        const std::string progress = s.fullUpdateRunning ? LoadProgressText(s.groupsDone, s.groupsAsked) : std::string();
+        if (!progress.empty() && !loadStatusText_.empty()) loadStatusText_ += " " + progress;
+        if (pleaseWait_->isVisible())
+            pleaseWait_->SetText(QString::fromStdString(progress.empty() ? waitText_ : waitText_ + "\n" + progress));
         SetEnabled("MISSL", !s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
         SetEnabled("MIGenKeysFNC", ::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
         SetEnabled("MIGenOwnKeys", ::UserType != utRoot);

@@ -31,6 +31,10 @@ struct SessionFacts {
     bool firstUpdatePending = false;
     //! A full update of the groups is running (a refresh is out).
     bool fullUpdateRunning = false;
+    //! The groups the running (or last) full update asked for, and those
+    //! that have arrived.
+    int groupsAsked = 0;
+    int groupsDone = 0;
     //! The key-information flag of the login notice (1: keys known).
     int keyInfoFlag = 0;
     //! The logged-in user may use the trade library (true while none is known).

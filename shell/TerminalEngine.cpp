@@ -288,6 +288,8 @@ SessionFacts TTerminalEngine::Session() const {
     f.tradeDate = st.TradeDate;
     f.firstUpdatePending = protocol_->FirstUpdatePending();
     f.fullUpdateRunning = protocol_->Session().Refresh.FullUpdateRunning();
+    f.groupsAsked = protocol_->Session().Refresh.GroupsAsked();
+    f.groupsDone = protocol_->Session().Refresh.GroupsDone();
     f.isDllUser = ::IsDllUser();
     f.isBrokAdmin = IsBrokAdmin();
     f.isOperMakler = IsOperMakler();

@@ -50,6 +50,24 @@ TEST_F(GroupRefreshTest, EightInFlightTheNinthWaitsForTheFirstToFinish) {
     EXPECT_EQ(refresh.QueueHead(), nullptr);
 }
 
+// A full update counts the groups it asked for, queued ones too, and the
+// groups that have arrived; the next update counts afresh.
+TEST_F(GroupRefreshTest, AFullUpdateCountsTheGroupsAskedAndArrived) {
+    auto groups = Groups(100, 10);
+    EXPECT_EQ(refresh.GroupsAsked(), 10);
+    EXPECT_EQ(refresh.GroupsDone(), 0);
+    for (int i = 0; i < 4; ++i) refresh.FinishRefresh(*groups[size_t(i)]);
+    EXPECT_EQ(refresh.GroupsDone(), 4);
+    refresh.FinishRefresh(*groups[0]);
+    EXPECT_EQ(refresh.GroupsDone(), 4) << "a group that is not out does not arrive twice";
+    for (int i = 4; i < 10; ++i) refresh.FinishRefresh(*groups[size_t(i)]);
+    EXPECT_FALSE(refresh.FullUpdateRunning());
+    EXPECT_EQ(refresh.GroupsDone(), 10);
+    refresh.ScheduleRefresh(*groups[2]);
+    EXPECT_EQ(refresh.GroupsAsked(), 1);
+    EXPECT_EQ(refresh.GroupsDone(), 0);
+}
+
 TEST_F(GroupRefreshTest, RequestNumbersGrowAndAnEndFreesTheGroup) {
     auto groups = Groups(100, 2);
     ASSERT_EQ(link.requests.size(), 2u);

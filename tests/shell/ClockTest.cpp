@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ConnStatusTexts,
 TEST(StatusTexts, TheLoadTextWaitsForAnSslSessionsKeys) {
     LangRus = 1;
     EXPECT_EQ(LoadStatusText(0, 0, true), Str(789));
+    EXPECT_EQ(LoadProgressText(3, 40), "получено групп: 3 из 40");
+    EXPECT_EQ(LoadProgressText(0, 0), "");
+    EXPECT_EQ(LoadProgressText(41, 40), "получено групп: 40 из 40");
     EXPECT_EQ(LoadStatusText(0, 0, false), Str(790));
     EXPECT_EQ(LoadStatusText(0, 1, false), "");
     EXPECT_EQ(LoadStatusText(1, 1, false), Str(790));
