@@ -1,5 +1,7 @@
 #include "orders/OrderDlg.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +33,25 @@ TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) :
 
 TOrderDlg::~TOrderDlg() = default;
 
+namespace {
+
+// A label whose text changes while the form is up takes no more room than
+// it has: as wide as its column lets it be, `lines` lines high.
+void KeepInPlace(QLabel& label, int lines) {
+    label.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label.setFixedHeight(label.fontMetrics().lineSpacing() * lines + 2);
+}
+
+// The label column is as wide as its widest fixed caption.
+int LabelColumnWidth(const QWidget& panel) {
+    int widest = 0;
+    for (const char* name : {"L_TrdAcc", "L_Price", "L_OpeningYield", "L_Hidden", "L_VolContr"})
+        if (const auto* l = panel.findChild<QLabel*>(name)) widest = std::max(widest, l->sizeHint().width());
+    return std::max(widest, 150);
+}
+
+}  // namespace
+
 void TOrderDlg::Build() {
     auto* outer = new QVBoxLayout(this);
     auto* panel1 = new QFrame(this);
@@ -60,6 +81,9 @@ void TOrderDlg::Build() {
     trdAcc_ = new QComboBox(panel2);
     trdAcc_->setObjectName("TrdAcc");
     trdAcc_->setMinimumWidth(140);
+    // As wide for every account chosen: the form keeps its width.
+    trdAcc_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    trdAcc_->setMinimumContentsLength(15);
     g->addWidget(trdAcc_, row++, 1, 1, 2);
 
     auto numberRow = [&](const char* labelName, const char* label, const char* editName, const char* upDown) {
@@ -144,12 +168,21 @@ void TOrderDlg::Build() {
     g->addWidget(Label("Vol2_label", "Объем:", panel2), row, 3);
     g->addWidget(Edit("TOM_SPT_Volume", panel2), row++, 4);
 
-    // The price-band warning.
+    // The price-band warning comes and goes as the user types: its lines
+    // keep their room, so that nothing below them moves.
     for (const char* name : {"l_attention", "l_att_txt", "l_min_max", "l_frankfurt"}) {
         QLabel* l = Label(name, "", panel2);
         l->setWordWrap(true);
+        KeepInPlace(*l, 2);
         g->addWidget(l, row++, 0, 1, 5);
     }
+    // The quantity's label echoes the quantity typed: it wraps inside the
+    // label column, which no echo widens.
+    if (auto* quantity = panel2->findChild<QLabel*>("L_Quantity")) {
+        quantity->setWordWrap(true);
+        KeepInPlace(*quantity, 2);
+    }
+    g->setColumnMinimumWidth(0, LabelColumnWidth(*panel2));
     for (const char* name : {"Fiz", "Ord", "Tran"}) Edit(name, panel2)->hide();
 
     // The broker's commission of a deal: outside Panel2, so that a deal's

@@ -124,6 +124,43 @@ TEST_F(OrderForm, AMarketOrderHidesThePriceAndShowsItsConditions) {
     dialogs.Model().ShowModal(NewOrder());
 }
 
+// Nothing moves while the user types: the quantity's echo in its label and
+// the price-band warnings stay inside their places, so the form keeps its
+// size and every control its place; a click aimed at the price lands there.
+TEST_F(OrderForm, NoControlMovesWhileTheUserTypesOrPicksAnAccount) {
+    WhenShown([this] {
+        Widget<RadioGroup>("Direction")->SetItemIndex(0);
+        QApplication::processEvents();
+        auto places = [this] {
+            std::vector<std::pair<std::string, QRect>> out;
+            for (const char* name : {"Price", "Volume", "VolContr", "TrdAcc", "Button1", "Button2", "Direction"})
+                if (auto* w = Widget<QWidget>(name); w && w->isVisible())
+                    out.emplace_back(name, QRect(w->mapTo(&Form(), QPoint(0, 0)), w->size()));
+            return out;
+        };
+        const QSize size = Form().size();
+        const auto before = places();
+        ASSERT_FALSE(before.empty());
+        auto type = [](QLineEdit* edit, const char* text) {
+            edit->setFocus();
+            edit->clear();
+            QTest::keyClicks(edit, text);
+            QApplication::processEvents();
+        };
+        type(Widget<QLineEdit>("Volume"), "999999999999999");
+        type(Widget<QLineEdit>("Price"), "1849.3");
+        type(Widget<QLineEdit>("Price"), "9999999999");
+        if (auto* accounts = Widget<QComboBox>("TrdAcc"); accounts && accounts->count() > 0) {
+            accounts->setCurrentIndex(accounts->count() - 1);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(Form().size(), size);
+        EXPECT_EQ(places(), before);
+        Form().reject();
+    });
+    dialogs.Model().ShowModal(NewOrder());
+}
+
 TEST_F(OrderForm, APriceTypedWithADecimalCommaIsThatPrice) {
     WhenShown([this] {
         Widget<RadioGroup>("Direction")->SetItemIndex(0);
