@@ -118,6 +118,8 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, double y, std::int32_t cut
         }
         const double d = DayCount(basis, ref, p);
         const double m = basis == 4 ? tf : n;
+        // A yield of -100 % a period or below has no discount factor.
+        if (!(y / m + 1.0 > 0)) throw Fail{};
         const double v = 1.0 / (y / m + 1.0);
         const double f = t.CuponTax / m + (p == last ? 100.0 : 0.0);
         const double S = std::pow(v, d / B * m);
@@ -151,7 +153,11 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, double y, std::int32_t cut
 // (NoAccrualFrom) has passed and the payment is still ahead. `timed`: the
 // register date counts only once its time of day has come.
 void ExCoupon(const TBondTerms& t, std::int32_t ref, bool timed, bool fromFlows, Walk& w) {
-    if (t.NextPayDate == t.NoAccrualDate || t.NextPayDate < ref || t.NoAccrualDate > ref) return;
+    // Without a register date (0) the bond is never ex-coupon; a payment on
+    // the reference date is behind it already (the walk holds only later
+    // dates), so the coupon taken off would be the next period's.
+    if (t.NoAccrualDate == 0 || t.NextPayDate == t.NoAccrualDate || t.NextPayDate <= ref || t.NoAccrualDate > ref)
+        return;
     if (timed && !(t.NoAccrualDate < ref || t.ServerTime >= t.NoAccrualTime)) return;
     // Without a discounted flow there is no discount factor: nothing to take.
     if (!w.discounted) return;
@@ -307,10 +313,13 @@ int SaturatingInt(double value) {
 }
 
 double CutVolume(double value) {
-    if (!std::isfinite(value) || std::fabs(value) > 1e15) {
+    if (!std::isfinite(value)) {
         WriteLog("Volume out of range: " + FixedText(value, 6));
         return 0;
     }
+    // Beyond what three decimals of a text can hold the volume has no
+    // thousandths to cut: it is what it is.
+    if (std::fabs(value) > 1e15) return value;
     std::string text = FixedText(value, 6) + "0000";
     const std::size_t point = text.find('.');
     if (point != std::string::npos) text.resize(point + 4);
@@ -325,10 +334,14 @@ double PriceFromDohod(const TBondTerms& t, double yield) {
         const bool leap = instrmath::LeapYearAhead(t.TradeDate);
         if (!t.CuponBox) {
             const double d = DayCount(t.Basis, t.SettleDate, t.CloseDate);
-            return Finite(100 / (d * yield / (ZeroCouponYear(t.Basis, leap) * 100) + 1));
+            const double base = d * yield / (ZeroCouponYear(t.Basis, leap) * 100) + 1;
+            if (!(base > 0)) return 0;  // no price discounts at such a yield
+            return Finite(100 / base);
         }
         Walk w = CashFlows(t, t.SettleDate, yield * 0.01, 0);
-        ExCoupon(t, t.SettleDate, false, false, w);
+        // The same test as the yield of a price: the yield of the price of a
+        // yield is that yield, on the register day too.
+        ExCoupon(t, t.SettleDate, true, false, w);
         return Finite(w.PV);
     } catch (const Fail&) {
         return 0;

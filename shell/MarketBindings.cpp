@@ -182,7 +182,11 @@ double TSessionFeedMarket::DohodFromPrice(int32_t instrumentId, double price) {
 
 double TSessionFeedMarket::PriceFromDohod(int32_t instrumentId, double yield) {
     const TInstrument* instrument = FindListedInstrument(instrumentId);
-    return instrument ? instrument->PriceFromDohod(yield) - instrument->AccInt : -1.0;
+    if (!instrument) return -1.0;
+    // A yield that has no price is answered "none" (0), never as minus the
+    // accrued interest.
+    const double dirty = instrument->PriceFromDohod(yield);
+    return dirty == 0 ? 0 : dirty - instrument->AccInt;
 }
 
 void TSessionFeedMarket::ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) {

@@ -183,7 +183,23 @@ INSTANTIATE_TEST_SUITE_P(
                101.4999996887},
         Figure{"ex_coupon_price", C1e, true, 10, 95.2005170037},
         Figure{"ex_coupon_yield", C1e, false, 95.2005170037, 10.0000005730},
-        Figure{"register_time_not_reached_price", C1f, true, 10, 95.2005170037},
+        // Before the register time the coupon is still the holder's, for the
+        // price as for the yield; once it has come, it is not.
+        Figure{"register_time_not_reached_price", C1f, true, 10, 99.9617852764},
+        Figure{"register_time_passed_price", With(C1f, [](TBondTerms& t) { t.ServerTime = T(16, 0); }), true, 10,
+               95.2005170037},
+        // Without a register date a bond is never ex-coupon.
+        Figure{"no_register_date_price", With(C1e, [](TBondTerms& t) { t.NoAccrualDate = 0; }), true, 10,
+               99.9617852764},
+        Figure{"no_register_date_yield", With(C1e, [](TBondTerms& t) { t.NoAccrualDate = 0; }), false, 99.9617852764,
+               10.0000005361},
+        // A payment on the settlement date is behind: the next period's
+        // coupon is not taken off.
+        Figure{"payment_on_the_settlement_date_price", With(C1e, [](TBondTerms& t) { t.NextPayDate = Trade; }), true,
+               10, 99.9617852764},
+        // Yields with no price: none, never a negative price.
+        Figure{"yield_of_minus_300_percent", C1, true, -300, 0},
+        Figure{"zero_coupon_yield_below_the_discount_base", Z1, true, -1000, 0},
         Figure{"register_time_not_reached_yield", C1f, false, 100, 9.9720080345},
         Figure{"register_time_passed_yield", With(C1f, [](TBondTerms& t) { t.ServerTime = T(16, 0); }), false, 100,
                6.5403428932},
@@ -402,10 +418,18 @@ INSTANTIATE_TEST_SUITE_P(
                    t.Atom = 10;
                }),
                3, 12, 0, 180.0},
-        Volume{"beyond_any_text", With(Plain, [](TBondTerms& t) { t.Atom = 4000000000u; }), 0, 4000000000u, 1e9, 0}),
+        Volume{"beyond_any_text_is_its_value", With(Plain, [](TBondTerms& t) { t.Atom = 4000000000u; }), 0,
+               4000000000u, 1e9, 4000000000.0 * 1e9 * 4000000000.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Arithmetic, NegativeVolumesAreCutTowardsZero) { EXPECT_EQ(instrmath::CutVolume(-1.2345678), -1.234); }
+
+TEST(Arithmetic, AVolumeBeyondThousandthsIsItsValueAndNoNumberIsNothing) {
+    EXPECT_EQ(instrmath::CutVolume(1e300), 1e300);
+    EXPECT_EQ(instrmath::CutVolume(-2.5e20), -2.5e20);
+    EXPECT_EQ(instrmath::CutVolume(INFINITY), 0);
+    EXPECT_EQ(instrmath::CutVolume(std::nan("")), 0);
+}
 
 TEST(Arithmetic, ServerDoublesBecomeIntsAtTheirBounds) {
     EXPECT_EQ(instrmath::SaturatingInt(1e300), 2147483647);
