@@ -136,13 +136,19 @@ TEST_F(GridRows, AnInsertAboveKeepsTheCurrentItem) {
     EXPECT_EQ(w->CurrentRow(), 7);
 }
 
-TEST_F(GridRows, DeletingTheCurrentRowMakesTheRowAboveCurrent) {
+// The row of the current item goes: no other row is current (a second Del
+// would reach an order nobody chose); another row going keeps the current
+// item current.
+TEST_F(GridRows, DeletingTheCurrentRowLeavesNoCurrentRow) {
     TItemGroup* orders = MakeGroup(100, wtOrders);
     for (uint32_t id = 1; id <= 5; ++id) Add(*orders, id, int(id));
     auto w = Open(wtOrders, orders);
     w->SetCurrentRow(3);
+    Delete(*orders, 2);
+    ASSERT_NE(w->CurrentItem(), nullptr);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 4u);
     Delete(*orders, 4);
-    EXPECT_EQ(w->CurrentItem()->ObjID, 3u);
+    EXPECT_EQ(w->CurrentItem(), nullptr);
     EXPECT_TRUE(w->RefillOnTimer());
 }
 
