@@ -4,7 +4,7 @@ namespace sim {
 
 namespace {
 
-constexpr int kRoot = 1, kOperator = 2, kConfirming = 4, kBroker = 6, kAdmin = 8;
+constexpr int kNoUser = 0, kRoot = 1, kOperator = 2, kConfirming = 4, kBroker = 6, kAdmin = 8;
 
 std::uint32_t U(std::int64_t v) { return static_cast<std::uint32_t>(v); }
 
@@ -25,6 +25,7 @@ std::uint32_t Field(const Object& o, const char* name) { return o.def->Find(name
 }  // namespace
 
 bool SeesAccount(const Store& store, const Object& account, const Member& who) {
+    if (who.kind == kNoUser) return true;
     if (who.kind == kRoot || who.kind == kOperator || who.kind == kAdmin) return true;
     const std::uint32_t organ = Field(account, "OrganId");
     if (who.kind == kConfirming) return organ != 0 && organ == who.organId;
@@ -34,6 +35,7 @@ bool SeesAccount(const Store& store, const Object& account, const Member& who) {
 }
 
 bool MayTouchOrder(const Store& store, const Object& order, const Member& who) {
+    if (who.kind == kNoUser) return true;
     if (who.kind == kRoot || who.kind == kOperator) return true;
     // Administrators keep the users, not the trading.
     if (who.kind == kAdmin) return false;

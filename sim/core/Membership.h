@@ -8,7 +8,9 @@
 // any order, administrators none; everyone else the orders of the accounts
 // shown to them, those
 // entered by a user of their firm, and a direct or repo order addressed to
-// their firm (which they decline).
+// their firm (which they decline). A requester of no user kind (the
+// simulator's own callers: scenarios, the control channel, tests of its
+// flows) is not checked.
 #include <cstdint>
 
 #include "sim/core/Store.h"
