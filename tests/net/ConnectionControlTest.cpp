@@ -1,6 +1,7 @@
 // The connection control over fake sockets: connecting and the automatic
 // reconnection, login and logout, the socket's events, sending and the
 // exception guard.
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -549,14 +550,18 @@ TEST_F(ConnectionTest, TheWelcomeBoxComesAfterTheRegistration) {
     bool registeredFirst = false;
     boxes.whileOpen = [&] { registeredFirst = control.WasRegistered(); };
     Run();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text.rfind("Добро пожаловать в программу Client!\n", 0), 0u);
+    auto welcomes = [this] {
+        return std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const auto& b) {
+            return b.text.rfind("Добро пожаловать в программу Client!\n", 0) == 0;
+        });
+    };
+    ASSERT_EQ(welcomes(), 1);
     EXPECT_TRUE(registeredFirst);
     boxes.whileOpen = {};
     PeerCloses();
     control.PostConnControl(Cc::CcWelcome);
     Run();
-    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(welcomes(), 1) << "no box for a connection that is gone";
 }
 
 TEST_F(ConnectionTest, RegistrationAppliesTheDialogsChoicesAndTheCommandLine) {

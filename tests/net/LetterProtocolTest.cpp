@@ -439,10 +439,15 @@ TEST_P(LoginAnswers, SetTheSessionConfirmAndRegister) {
     EXPECT_FALSE(s.SuperUpdatePending);
     EXPECT_EQ(LastSent(), Golden("client_login_confirm"));
     EXPECT_TRUE(Logged("Session TCP: need OpenSSL 0.9.8k, using: OpenSSL 3"));
+    // The welcome box of the initial password is the connection's to show
+    // once the letter is handled (request 4), never inside it.
     std::vector<std::string> events{"CC3"};
-    if (!c.passwordSet) events.insert(events.begin(), "CloseAllWindows");
+    if (!c.passwordSet) {
+        events.insert(events.begin(), "CloseAllWindows");
+        events.push_back("CC4");
+    }
     EXPECT_EQ(host.TakeEvents(), events);
-    EXPECT_EQ(boxes.shown.size(), c.passwordSet ? 0u : 1u);
+    EXPECT_TRUE(boxes.shown.empty());
     // The run's first stamp stays.
     Receive(c.golden);
     EXPECT_EQ(protocol.State().SuperUpdateStamp, 1000);
