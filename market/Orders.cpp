@@ -94,7 +94,7 @@ std::optional<std::string> TOrder::ActName(int n) const {
 void TOrder::DoAction(int n) {
     switch (n) {
     case 1:
-        if (ActName(1)) Withdraw();
+        if (MayWithdraw()) Withdraw();
         return;
     case 2: Confirm(false); return;
     case 3: {

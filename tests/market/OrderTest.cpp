@@ -149,7 +149,7 @@ TEST_P(OrderOwnership, OnlyTheOwnFirmsOrdersAreWithdrawn) {
     EXPECT_EQ(order->MayDelete(), c.withdraws) << c.what;
     order->DoAction(1);
     order->RequestDelete();
-    EXPECT_EQ(protocol.changes.size(), c.withdraws ? (c.command ? 2u : 1u) : 0u) << c.what;
+    EXPECT_EQ(protocol.changes.size(), c.withdraws ? 2u : 0u) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
