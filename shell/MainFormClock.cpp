@@ -56,12 +56,15 @@ void TMainForm::RestoreDesktop() {
     try {
         engine_->ClearFirstLoad();
         for (const std::string& key : Settings->DesktopWindowList) {
-            const auto& paths = GroupPathMap();
-            const auto it = paths.find(key);
-            if (it != paths.end())
-                ShowChild(it->second->WndType(), it->second, 0, 0);
-            else if (key.find('|') == std::string::npos)
+            // A bare number is a window type: a root group's path is that
+            // same number, and its window would open a second time beside the
+            // type's own (the transit window of a first login).
+            if (key.find('|') == std::string::npos) {
                 ShowChild(std::atoi(key.c_str()), nullptr, 0, 0);
+                continue;
+            }
+            const auto& paths = GroupPathMap();
+            if (const auto it = paths.find(key); it != paths.end()) ShowChild(it->second->WndType(), it->second, 0, 0);
         }
     } catch (...) {
         // A window that does not open ends the reopening without a word.

@@ -80,10 +80,6 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
     const SessionFacts session = engine_->Session();
     if (session.sessionKind == 2 || session.sessionKind == 10 || !session.passwordIsSet) return nullptr;
     if (wndType == wtFavourites) return OpenChild(wtInstruments, FindGroup(FavouritesGid), 0, 0);
-    // The root group of a window type holds every item of the type: its
-    // window is the type's own (a restored desktop names it by its path, the
-    // default windows by the type), and opens once.
-    if (group && !group->Owner() && group->WndType() == wndType) group = nullptr;
     const uint32_t key = group ? group->GID : 0;
     for (TChildFrame* frame : GridFrames()) {
         IGridWindow* grid = frame->Grid();

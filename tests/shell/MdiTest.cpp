@@ -35,18 +35,6 @@ TEST_F(MdiTest, AskingTwiceShowsTheSameWindowAndAFilterMakesANewOne) {
     EXPECT_EQ(main->SubWindows().size(), 1u);
 }
 
-// A restored desktop names the transit window by its root group's path, the
-// default windows by its type: one window all the same.
-TEST_F(MdiTest, TheRootGroupOfAWindowTypeIsThatTypesOwnWindow) {
-    auto root = std::make_unique<TItemGroup>(10, wtTransit, nullptr);
-    IGridWindow* restored = main->OpenChild(wtTransit, root.get());
-    ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->GroupKey(), 0u);
-    EXPECT_EQ(main->OpenChild(wtTransit), restored);
-    EXPECT_EQ(main->SubWindows().size(), 1u);
-    for (QMdiSubWindow* w : main->SubWindows()) delete w;
-}
-
 TEST_F(MdiTest, TheFavouritesAreTheInstrumentsWindowOfTheirGroup) {
     Root(FavouritesGid, wtFavourites);
     IGridWindow* favourites = main->OpenChild(wtFavourites);
