@@ -1,0 +1,200 @@
+#include "dbexport/model/ArchiveTables.h"
+
+#include <cmath>
+
+#include "core/Numbers.h"
+#include "core/Str.h"
+
+namespace dbexport {
+namespace {
+
+constexpr TColumnKind I = TColumnKind::Int, F = TColumnKind::Fix, T = TColumnKind::Text;
+
+constexpr TColumn kLimitOrderColumns[] = {
+    {"ID", I}, {"OWNID", I}, {"SERIAL", I}, {"IDUSER", I}, {"COMMENTFIX", T}, {"IDTRDACC", I}, {"DIRECT", I},
+    {"PRICE", F}, {"VOLUME", I}, {"VOLREST", I}, {"STATUS", I}, {"TIME", I}, {"DATE0", I}, {"FIZID", I},
+    {"ORDERID", I}, {"ACCINT", F}, {"VOLCONTR", F}, {"IDTRANSIT", I}, {"RAZDEL", I}, {"DOHOD", F},
+    {"HIDEVOLUME", I}, {"QUOTVOLUME", I}, {"EXPIRT", I}, {"EXPIRD", I}, {"MARKETMAKER", I}, {"FRANKFURT", I},
+    {"OPENPRC", I}, {"OPENVLM", I}, {"CLOSEPRC", I}, {"CLOSEVLM", I}, {"PERIOD1", I}, {"DELTIME", I},
+    {"DELDATE", I}, {"IDMODUSER", I}};
+
+constexpr TColumn kRepoOrderColumns[] = {
+    {"ID", I}, {"OWNID", I}, {"SERIAL", I}, {"IDUSER", I}, {"COMMENTFIX", T}, {"IDTRDACC", I}, {"DIRECT", I},
+    {"PRICE", F}, {"VOLUME", I}, {"VOLREST", I}, {"STATUS", I}, {"TIME", I}, {"DATE0", I}, {"FIZID", I},
+    {"ORDERID", I}, {"ACCINT", F}, {"VOLCONTR", F}, {"IDTRANSIT", I}, {"RAZDEL", I}, {"DOHOD", F},
+    {"USERFIRMID", I}, {"IDFIRM", I}, {"IDPAIR", I}, {"CLOSEPRICE", F}, {"CLOSEDATE", I}, {"CURR", I},
+    {"KREDINSTR", I}, {"KREDCNT", I}, {"K_OBESP", I}, {"RISK_LVL", F}, {"REPOTAX", F}, {"CLOSEVOL", F},
+    {"DELTIME", I}, {"DELDATE", I}, {"IDMODIUSER", I}};
+
+constexpr TColumn kDirectOrderColumns[] = {
+    {"ID", I}, {"OWNID", I}, {"SERIAL", I}, {"IDUSER", I}, {"COMMENTFIX", T}, {"IDTRDACC", I}, {"DIRECT", I},
+    {"PRICE", F}, {"VOLUME", I}, {"VOLREST", I}, {"STATUS", I}, {"TIME", I}, {"DATE0", I}, {"FIZID", I},
+    {"ORDERID", I}, {"ACCINT", F}, {"VOLCONTR", F}, {"IDTRANSIT", I}, {"RAZDEL", I}, {"DOHOD", F},
+    {"USERFIRMID", I}, {"IDFIRM", I}, {"IDPAIR", I}, {"SETTLDATE", I}, {"SETTLPLACE", I}, {"VDATE", T},
+    {"VPLACE", T}, {"VPROC", F}, {"VDOP", T}, {"VAVAL", T}, {"VNOM", T}, {"DELTIME", I}, {"DELDATE", I},
+    {"IDMODUSER", I}};
+
+constexpr TColumn kMarketOrderColumns[] = {
+    {"ID", I}, {"OWNID", I}, {"SERIAL", I}, {"IDUSER", I}, {"COMMENTFIX", T}, {"IDTRDACC", I}, {"DIRECT", I},
+    {"PRICE", F}, {"VOLUME", I}, {"VOLREST", I}, {"STATUS", I}, {"TIME", I}, {"DATE0", I}, {"FIZID", I},
+    {"ORDERID", I}, {"ACCINT", F}, {"VOLCONTR", F}, {"IDTRANSIT", I}, {"RAZDEL", I}, {"DOHOD", F},
+    {"TOTALONL", I}, {"ONEPRCONL", I}, {"CLRREST", I}, {"DELTIME", I}, {"DELDATE", I}, {"IDMODUSER", I}};
+
+constexpr TColumn kDealColumns[] = {
+    {"ID", I}, {"OWNID", I}, {"IDTRDACC", I}, {"SERIAL", I}, {"ORDSERIAL", I}, {"ORDID", I}, {"USERID", I},
+    {"DIRECT", I}, {"PRICE", F}, {"VOLUME", I}, {"STATUS", I}, {"USERNICK", T}, {"COMISSION", F}, {"TAX", F},
+    {"TIME", I}, {"DATE0", I}, {"IDPAIR", I}, {"FIZID", I}, {"ORDERID", I}, {"ACCINT", F}, {"DOHOD", F},
+    {"VOLCONTR", F}, {"SETTLDATE", I}, {"RAZDEL", I}, {"DUTYMM", I}, {"FRANKFURT", I}, {"SWOP", I},
+    {"OPENPRC", F}, {"OPENVLM", F}, {"CLOSEPRC", F}, {"CLOSEVLM", F}, {"CDTIME", I}, {"CDDATE", I},
+    {"AVERAGEPRC", F}, {"IDTRANSIT", I}};
+
+constexpr TColumn kDirectDealColumns[] = {
+    {"ID", I}, {"OWNID", I}, {"IDTRDACC", I}, {"SERIAL", I}, {"ORDSERIAL", I}, {"ORDID", I}, {"USERID", I},
+    {"DIRECT", I}, {"PRICE", F}, {"VOLUME", I}, {"STATUS", I}, {"USERNICK", T}, {"COMISSION", F}, {"TAX", F},
+    {"TIME", I}, {"DATE0", I}, {"IDPAIR", I}, {"FIZID", I}, {"ORDERID", I}, {"ACCINT", F}, {"DOHOD", F},
+    {"VOLCONTR", F}, {"SETTLDATE", I}, {"RAZDEL", I}, {"DUTYMM", I}, {"FRANKFURT", I}, {"SWOP", I},
+    {"OPENPRC", F}, {"OPENVLM", F}, {"CLOSEPRC", F}, {"CLOSEVLM", F}, {"CDTIME", I}, {"CDDATE", I},
+    {"AVERAGEPRC", F}, {"IDTRANSIT", I}, {"PARTNAME", T}, {"PARTFIRMNAME", T}, {"SETTLPLACE", I}, {"VDATE", T},
+    {"VPLACE", T}, {"VPROC", F}, {"VDOP", T}, {"VAVAL", T}, {"VNOM", T}};
+
+constexpr TColumn kRepoDealColumns[] = {
+    {"ID", I}, {"OWNID", I}, {"IDTRDACC", I}, {"SERIAL", I}, {"ORDSERIAL", I}, {"ORDID", I}, {"USERID", I},
+    {"DIRECT", I}, {"PRICE", F}, {"VOLUME", I}, {"STATUS", I}, {"USERNICK", T}, {"COMISSION", F}, {"TAX", F},
+    {"TIME", I}, {"DATE0", I}, {"IDPAIR", I}, {"FIZID", I}, {"ORDERID", I}, {"ACCINT", F}, {"DOHOD", F},
+    {"VOLCONTR", F}, {"SETTLDATE", I}, {"RAZDEL", I}, {"DUTYMM", I}, {"FRANKFURT", I}, {"SWOP", I},
+    {"OPENPRC", F}, {"OPENVLM", F}, {"CLOSEPRC", F}, {"CLOSEVLM", F}, {"CDTIME", I}, {"CDDATE", I},
+    {"AVERAGEPRC", F}, {"IDTRANSIT", I}, {"PARTNERNAME", T}, {"UFIRMID", I}, {"PFIRMID", I}, {"CLOSEPRICE", F},
+    {"CLOSEDATE", I}, {"ISCLOSE", I}, {"CURR", I}, {"KREDINSTR", I}, {"KREDCNT", I}, {"ZOPENPRICE", F},
+    {"CANCHANGE", I}, {"OPENPRICE", F}, {"OPENDATE", I}, {"K_OBESP", I}, {"RISK_LVL", F}, {"REPOTAX", F},
+    {"CLOSEVOL", F}};
+
+constexpr TArchiveTable kTables[] = {
+    {"DELLIMITORDER", "SERIAL", kLimitOrderColumns}, {"DELREPOORDER", "SERIAL", kRepoOrderColumns},
+    {"DELDIRECTORDER", "SERIAL", kDirectOrderColumns}, {"DELTRADEORDER", "SERIAL", kMarketOrderColumns},
+    {"DEAL", "ID", kDealColumns}, {"DIRECTDEAL", "ID", kDirectDealColumns}, {"REPODEAL", "ID", kRepoDealColumns}};
+
+constexpr TPass kPasses[PassCount] = {
+    {TPassKind::LimitOrders, &kTables[0], {53, 59}, {"LIMITORDER", "DELLIMITORDER"}, true},
+    {TPassKind::RepoOrders, &kTables[1], {77, 78}, {"REPOORDER", "DELREPOORDER"}, true},
+    {TPassKind::DirectOrders, &kTables[2], {55, 61}, {"DIRECTORDER", "DELDIRECTORDER"}, true},
+    {TPassKind::MarketOrders, &kTables[3], {54, 60}, {"TRADEORDER", "DELTRADEORDER"}, true},
+    {TPassKind::Deals, &kTables[4], {27, 0}, {"DEAL", nullptr}, false},
+    {TPassKind::DirectDeals, &kTables[5], {41, 0}, {"DIRECTDEAL", nullptr}, false},
+    {TPassKind::RepoDeals, &kTables[6], {79, 0}, {"REPODEAL", nullptr}, false}};
+
+void Note(std::vector<std::string>* notes, const char* column, double x) {
+    if (notes)
+        notes->push_back(std::string(column) + ": " + (std::isnan(x) ? "NaN" : std::to_string(x)) +
+                         " cannot be stored, written as NULL");
+}
+
+bool IsName(const std::string& s, std::size_t maxLength) {
+    if (s.empty() || s.size() > maxLength) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+// Trimmed and upper-cased: a name is plain ASCII once checked, so a
+// character outside it fails the check whatever its case.
+std::string Folded(const std::string& typed) {
+    std::size_t b = 0, e = typed.size();
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (b < e && blank(typed[b])) ++b;
+    while (e > b && blank(typed[e - 1])) --e;
+    std::string s = typed.substr(b, e - b);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+std::span<const TPass> Passes() { return kPasses; }
+
+const TPass& PassOf(TPassKind kind) { return kPasses[static_cast<int>(kind)]; }
+
+const TPass* PassForType(std::uint16_t type) {
+    if (type == 0) return nullptr;
+    for (const TPass& p : kPasses)
+        if (p.types[0] == type || p.types[1] == type) return &p;
+    return nullptr;
+}
+
+const char* MainTableOf(const TPass& pass, std::uint16_t type) {
+    return pass.types[1] == type ? pass.mainTables[1] : pass.mainTables[0];
+}
+
+TValue FixValue(double x, std::vector<std::string>* notes, const char* column) {
+    if (!std::isfinite(x)) {
+        Note(notes, column, x);
+        return {};
+    }
+    std::string text = FixedText(x, 6);
+    if (text == "-0.000000") text.erase(0, 1);
+    return TValue::FixOf(std::move(text));
+}
+
+TValue WholeValue(double x, std::vector<std::string>* notes, const char* column) {
+    const double t = std::trunc(x);
+    // 2^63 is exact as a double; anything from there up does not fit.
+    if (!std::isfinite(t) || t >= 9223372036854775808.0 || t < -9223372036854775808.0) {
+        Note(notes, column, x);
+        return {};
+    }
+    return TValue::Of(static_cast<std::int64_t>(t));
+}
+
+TValue ProductValue(std::uint32_t quantity, double price, std::vector<std::string>* notes, const char* column) {
+    const double p = std::round(static_cast<double>(quantity) * price);
+    if (!std::isfinite(p)) {
+        Note(notes, column, p);
+        return {};
+    }
+    return WholeValue(p, notes, column);
+}
+
+std::string CheckedSchemaName(const std::string& typed) {
+    std::string s = Folded(typed);
+    if (!IsName(s, 63) || s == "MAIN" || s == "TEMP") return {};
+    return s;
+}
+
+std::string CheckedAliasName(const std::string& typed) {
+    std::string s = Folded(typed);
+    return IsName(s, 63) ? s : std::string();
+}
+
+std::string SummaryLine(TPassKind kind, const TPassCounts& c) {
+    const std::string l = std::to_string(c.loaded), p = std::to_string(c.present);
+    switch (kind) {
+    case TPassKind::LimitOrders:
+        return "В RODIV загружено " + l + " лимитированных заявок! В БД уже было " + p + " заявок!\n";
+    case TPassKind::RepoOrders: return l + " репо-заявок! В БД уже было " + p + " заявок!\n";
+    case TPassKind::DirectOrders: return l + " прямых заявок! В БД уже было " + p + " заявок!\n";
+    case TPassKind::MarketOrders: return l + " рыночных заявок! В БД уже было " + p + " заявок!";
+    case TPassKind::Deals: return "В RODIV загружено " + l + " сделок! В БД уже было " + p + " сделок!\n";
+    case TPassKind::DirectDeals: return l + " прямых сделок! В БД уже было " + p + " сделок!\n";
+    case TPassKind::RepoDeals: return l + " репо-сделок! В БД уже было " + p + " сделок!";
+    }
+    return {};
+}
+
+std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts) {
+    std::string text;
+    std::int64_t failed = 0;
+    const int from = orders ? 0 : OrderPassCount, to = orders ? OrderPassCount : PassCount;
+    for (int i = from; i < to; ++i) {
+        text += SummaryLine(static_cast<TPassKind>(i), counts[static_cast<std::size_t>(i)]);
+        failed += counts[static_cast<std::size_t>(i)].failed;
+    }
+    if (failed > 0)
+        text += (LangRus ? "\nНе загружено из-за ошибок БД: " : "\nNot loaded because of database errors: ") +
+                std::to_string(failed) + (LangRus ? " (см. системный журнал)" : " (see the system log)");
+    return text;
+}
+
+}  // namespace dbexport

@@ -1,0 +1,123 @@
+#pragma once
+// What the database export writes, without a database: the archive tables
+// with their columns, the seven passes (which kinds of item each takes,
+// where it looks them up, the line it adds to its summary), the values of
+// one archive row, and the checks of the names a user types.
+//
+// The archive holds each order or deal as one whole row, keyed by the
+// item's object number (ID); orders are also unique by their serial number.
+// Every value reaches the database as a bound parameter: the texts come
+// from other traders and are never part of a statement.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace dbexport {
+
+//! How a column's value is stored: a whole number (32-bit values stored
+//! unsigned where they are unsigned, bytes as their value 0..255, packed
+//! dates and times as their integers), an exact value with six decimals, or
+//! a text.
+enum class TColumnKind { Int, Fix, Text };
+
+struct TColumn {
+    const char* name;
+    TColumnKind kind;
+};
+
+//! One value of a row: NULL, a whole number, a six-decimal value (its exact
+//! text, "101.500000") or a text in UTF-8.
+struct TValue {
+    enum Kind { Null, Int, Fix, Text } kind = Null;
+    std::int64_t number = 0;
+    std::string text;  //!< Fix: the six-decimal text; Text: the text
+
+    static TValue Of(std::int64_t n) { return {Int, n, {}}; }
+    static TValue FixOf(std::string t) { return {Fix, 0, std::move(t)}; }
+    static TValue TextOf(std::string t) { return {Text, 0, std::move(t)}; }
+    bool operator==(const TValue&) const = default;
+};
+
+struct TArchiveTable {
+    const char* name;
+    //! The column both schemas are looked up by: SERIAL for orders, ID for deals.
+    const char* key;
+    //! Every column in the order the row is built, ID first.
+    std::span<const TColumn> columns;
+};
+
+//! The archive row of one item.
+struct TArchiveRow {
+    std::uint32_t id = 0;   //!< the item's object number
+    std::uint32_t key = 0;  //!< what the schemas are looked up by (serial or id)
+    std::uint16_t type = 0;
+    std::vector<TValue> values;  //!< one per column of the table, ID first
+};
+
+enum class TPassKind { LimitOrders, RepoOrders, DirectOrders, MarketOrders, Deals, DirectDeals, RepoDeals };
+constexpr int PassCount = 7;
+//! The order passes come first; then the orders' summary is shown, then the deal passes.
+constexpr int OrderPassCount = 4;
+
+struct TPass {
+    TPassKind kind;
+    const TArchiveTable* table;
+    std::uint16_t types[2];         //!< the active kind, then the removed one (0: none)
+    const char* mainTables[2];      //!< the main schema's table of each kind
+    bool orders;
+};
+
+//! The passes in the order they run.
+std::span<const TPass> Passes();
+const TPass& PassOf(TPassKind kind);
+//! The pass of an object type, nullptr for a type no pass takes.
+const TPass* PassForType(std::uint16_t type);
+//! The main schema's table of a type its pass takes.
+const char* MainTableOf(const TPass& pass, std::uint16_t type);
+
+//! The value of a double with six decimals: the exact text; NaN and the
+//! infinities give NULL (noted), "-0.000000" is stored as 0.
+TValue FixValue(double x, std::vector<std::string>* notes = nullptr, const char* column = "");
+//! A double cut toward zero to a whole number; NULL (noted) when it is not
+//! finite or outside the 64-bit range.
+TValue WholeValue(double x, std::vector<std::string>* notes = nullptr, const char* column = "");
+//! quantity × price rounded to the nearest whole number (7 × 0.57 is 4, not
+//! the 3 that cutting its binary product would give); NULL as WholeValue.
+TValue ProductValue(std::uint32_t quantity, double price, std::vector<std::string>* notes = nullptr,
+                    const char* column = "");
+//! A one-byte field stored as its value 0..255, whatever the sign of char.
+inline TValue ByteValue(char c) { return TValue::Of(static_cast<unsigned char>(c)); }
+
+//! A schema name as typed: trimmed and upper-cased; empty when it is not a
+//! bare name (a letter or "_", then letters, digits, "_", at most 63) or
+//! names what SQLite keeps for itself (MAIN, TEMP).
+std::string CheckedSchemaName(const std::string& typed);
+//! The database alias as typed, trimmed and upper-cased; empty when it is
+//! not a bare name (it names a settings section and a folder).
+std::string CheckedAliasName(const std::string& typed);
+
+//! The counts of one pass.
+struct TPassCounts {
+    std::int32_t loaded = 0;
+    std::int32_t present = 0;
+    std::int32_t failed = 0;
+    TPassCounts& operator+=(const TPassCounts& o) {
+        loaded += o.loaded;
+        present += o.present;
+        failed += o.failed;
+        return *this;
+    }
+};
+
+//! The line a pass adds to its box, exactly as the users know it; the
+//! first line of each box begins with "В RODIV загружено ", the last has no
+//! line end.
+std::string SummaryLine(TPassKind kind, const TPassCounts& counts);
+//! The whole text of the orders' box (passes 0..3) or the deals' box
+//! (4..6): their lines, then, only when items were refused, one line with
+//! how many, in the user's language.
+std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts);
+
+}  // namespace dbexport

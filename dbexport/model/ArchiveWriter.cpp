@@ -1,0 +1,72 @@
+#include "dbexport/model/ArchiveWriter.h"
+
+namespace dbexport {
+namespace {
+
+// Looks the rows up in both schemas and inserts those neither holds; the
+// caller owns the transaction. Answers how many were inserted.
+std::int32_t LoadRows(IArchiveDb& db, const TPass& pass, std::span<const TArchiveRow> rows) {
+    const TArchiveTable& table = *pass.table;
+    // The main schema files each kind in its own table: an active order is
+    // looked up among the active ones only.
+    std::unordered_set<std::uint32_t> inMain[2], inArchive;
+    std::vector<std::uint32_t> keys;
+    keys.reserve(rows.size());
+    const auto held = [&](const TArchiveRow& r) {
+        return inMain[r.type == pass.types[1] ? 1 : 0].count(r.key) || inArchive.count(r.key);
+    };
+    for (int kind = 0; kind < 2; ++kind) {
+        if (pass.types[kind] == 0) continue;
+        keys.clear();
+        for (const TArchiveRow& r : rows)
+            if (r.type == pass.types[kind]) keys.push_back(r.key);
+        if (!keys.empty()) db.Present(TSchema::Main, pass.mainTables[kind], table.key, keys, inMain[kind]);
+    }
+    keys.clear();
+    for (const TArchiveRow& r : rows)
+        if (!held(r)) keys.push_back(r.key);
+    if (!keys.empty()) db.Present(TSchema::Archive, table.name, table.key, keys, inArchive);
+    std::vector<const TArchiveRow*> missing;
+    for (const TArchiveRow& r : rows)
+        if (!held(r)) missing.push_back(&r);
+    if (missing.empty()) return 0;
+    std::vector<std::uint32_t> inserted;
+    db.Insert(table, missing, inserted);
+    return static_cast<std::int32_t>(inserted.size());
+}
+
+}  // namespace
+
+TPassCounts WriteChunk(IArchiveDb& db, const TPass& pass, std::span<const TArchiveRow> rows,
+                       std::vector<std::string>& log) {
+    TPassCounts counts;
+    if (rows.empty()) return counts;
+    try {
+        db.Begin();
+        counts.loaded = LoadRows(db, pass, rows);
+        db.Commit();
+        counts.present = static_cast<std::int32_t>(rows.size()) - counts.loaded;
+        return counts;
+    } catch (const TDbError& e) {
+        db.Rollback();
+        if (e.kind() != TDbError::Data) throw;
+    }
+    // Some row was refused: each alone, so that only the refused ones fail.
+    counts = {};
+    for (const TArchiveRow& row : rows) {
+        try {
+            db.Begin();
+            const std::int32_t loaded = LoadRows(db, pass, std::span(&row, 1));
+            db.Commit();
+            (loaded ? counts.loaded : counts.present) += 1;
+        } catch (const TDbError& e) {
+            db.Rollback();
+            if (e.kind() != TDbError::Data) throw;
+            ++counts.failed;
+            log.push_back(std::string(pass.table->name) + " ID " + std::to_string(row.id) + ": " + e.what());
+        }
+    }
+    return counts;
+}
+
+}  // namespace dbexport

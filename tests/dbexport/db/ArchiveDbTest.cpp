@@ -1,0 +1,189 @@
+// The archive rows on both engines: the shipped tables take every kind of
+// row whole, every value as it was held (texts that read as SQL included),
+// a second run loads nothing, what the main schema holds is present, a row
+// the database refuses fails alone, and a missing schema or table stops the
+// export with the database's own words.
+#include <clocale>
+#include <map>
+
+#include <QLocale>
+
+#include "dbexport/model/ArchiveRows.h"
+#include "tests/dbexport/SampleItems.h"
+#include "tests/dbexport/db/ArchiveFixture.h"
+
+namespace {
+
+using namespace dbexport;
+using dbtest::Archive;
+using dbtest::Engine;
+
+[[maybe_unused]] auto* const pgEnvironment = ::testing::AddGlobalTestEnvironment(new testenv::PgEnvironment);
+
+// The samples' rows, grouped by pass.
+std::map<const TPass*, std::vector<TArchiveRow>> RowsByPass(const std::vector<sample::Sample>& samples) {
+    std::map<const TPass*, std::vector<TArchiveRow>> rows;
+    for (const sample::Sample& s : samples) {
+        auto row = BuildRow(*s.item);
+        if (!row) {
+            ADD_FAILURE() << s.name << " gave no row";
+            continue;
+        }
+        rows[PassForType(row->type)].push_back(std::move(*row));
+    }
+    return rows;
+}
+
+
+class ArchiveRowsTest : public ::testing::TestWithParam<std::tuple<Engine, bool>> {
+protected:
+    void SetUp() override {
+        if (std::get<1>(GetParam())) {
+            previous_ = std::setlocale(LC_ALL, nullptr);
+            if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+            QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        }
+    }
+    void TearDown() override {
+        if (!previous_.empty()) {
+            std::setlocale(LC_ALL, previous_.c_str());
+            QLocale::setDefault(QLocale::c());
+        }
+    }
+    std::string previous_;
+};
+
+// Every kind's row as the samples say, on both engines and in both locales;
+// the same run again loads nothing and counts everything present.
+TEST_P(ArchiveRowsTest, EveryKindIsStoredWholeAndOnce) {
+    Archive archive(std::get<0>(GetParam()));
+    ASSERT_TRUE(archive.Ok());
+    const std::vector<sample::Sample> samples = sample::Samples();
+    const auto rows = RowsByPass(samples);
+    {
+        auto db = archive.Connect();
+        std::vector<std::string> log;
+        for (const auto& [pass, passRows] : rows) {
+            const TPassCounts c = WriteChunk(*db, *pass, passRows, log);
+            EXPECT_EQ(c.loaded, static_cast<int>(passRows.size())) << pass->table->name;
+            EXPECT_EQ(c.present, 0);
+            EXPECT_EQ(c.failed, 0);
+        }
+        EXPECT_TRUE(log.empty());
+        for (const auto& [pass, passRows] : rows) {
+            const TPassCounts again = WriteChunk(*db, *pass, passRows, log);
+            EXPECT_EQ(again.loaded, 0) << pass->table->name;
+            EXPECT_EQ(again.present, static_cast<int>(passRows.size()));
+        }
+    }
+    std::map<std::string, std::vector<std::string>> expected;
+    for (const sample::Sample& s : samples)
+        expected[PassForType(s.item->ObjType())->table->name].push_back(s.row);
+    for (const TPass& pass : Passes()) {
+        std::vector<std::string> want = expected[pass.table->name];
+        std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+            return std::stoull(a.substr(0, a.find('|'))) < std::stoull(b.substr(0, b.find('|')));
+        });
+        EXPECT_EQ(archive.Dump(*pass.table), want) << pass.table->name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ArchiveRowsTest,
+                         ::testing::Combine(::testing::Values(Engine::SQLite, Engine::PostgreSQL), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Engine::SQLite ? "SQLite" : "PostgreSQL") +
+                                    (std::get<1>(info.param) ? "Russian" : "C");
+                         });
+
+class ArchiveDbTest : public ::testing::TestWithParam<Engine> {};
+
+// What the main schema holds, active or removed by its own table, is
+// present and not written; so is a second item with a serial already there.
+TEST_P(ArchiveDbTest, WhatEitherSchemaHoldsIsPresent) {
+    Archive archive(GetParam());
+    ASSERT_TRUE(archive.Ok());
+    archive.FileInMain("LIMITORDER", "SERIAL", 10);
+    archive.FileInMain("DELLIMITORDER", "SERIAL", 20);
+    archive.FileInMain("DEAL", "ID", 701);
+    auto limit = [](std::uint32_t id, std::uint32_t serial, bool removed) {
+        sample::ItemPtr o = removed ? sample::ItemPtr(sample::Make<TDelLimOrder>(id, 16).release())
+                                    : sample::ItemPtr(sample::Make<TLimOrder>(id, 12).release());
+        static_cast<TOrder&>(*o).Number = serial;
+        return *BuildRow(*o);
+    };
+    // 10 is an active order's serial in LIMITORDER; 20 a removed one's in
+    // DELLIMITORDER, so an active order with serial 20 is not found there.
+    const std::vector<TArchiveRow> rows{limit(1, 10, false), limit(2, 10, true), limit(3, 20, false),
+                                        limit(4, 20, true), limit(5, 30, false), limit(6, 30, false)};
+    auto db = archive.Connect();
+    std::vector<std::string> log;
+    const TPassCounts c = WriteChunk(*db, PassOf(TPassKind::LimitOrders), rows, log);
+    EXPECT_EQ(c.loaded, 3);  // ids 2, 3, 5
+    EXPECT_EQ(c.present, 3);
+    const auto dumped = archive.Dump(*PassOf(TPassKind::LimitOrders).table);
+    ASSERT_EQ(dumped.size(), 3u);
+    EXPECT_EQ(dumped[0].substr(0, 2), "2|");
+    EXPECT_EQ(dumped[1].substr(0, 2), "3|");
+    EXPECT_EQ(dumped[2].substr(0, 2), "5|");
+
+    const auto deal = [](std::uint32_t id) { return *BuildRow(*sample::Make<TDeal>(id, 2001)); };
+    const TPassCounts d = WriteChunk(*db, PassOf(TPassKind::Deals), std::vector{deal(701), deal(702)}, log);
+    EXPECT_EQ(d.loaded, 1);
+    EXPECT_EQ(d.present, 1);
+}
+
+// A row the database refuses for its data fails alone, with one log line
+// that names it; the rest of its chunk loads.
+TEST_P(ArchiveDbTest, ARefusedRowFailsAloneAndIsLogged) {
+    Archive archive(GetParam());
+    ASSERT_TRUE(archive.Ok());
+    const std::string refuse =
+        GetParam() == Engine::SQLite
+            ? "CREATE TRIGGER refuse BEFORE INSERT ON DELLIMITORDER WHEN NEW.SERIAL = 666 "
+              "BEGIN SELECT RAISE(ABORT, 'serial 666 refused'); END"
+            : "ALTER TABLE DELLIMITORDER ADD CONSTRAINT refuse CHECK (SERIAL <> 666)";
+    ASSERT_EQ(archive.Exec(refuse), "");
+    std::vector<TArchiveRow> rows;
+    for (std::uint32_t serial : {665u, 666u, 667u}) {
+        auto o = sample::Make<TLimOrder>(serial, 12);
+        o->Number = serial;
+        rows.push_back(*BuildRow(*o));
+    }
+    auto db = archive.Connect();
+    std::vector<std::string> log;
+    const TPassCounts c = WriteChunk(*db, PassOf(TPassKind::LimitOrders), rows, log);
+    EXPECT_EQ(c.loaded, 2);
+    EXPECT_EQ(c.failed, 1);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("DELLIMITORDER ID 666"), std::string::npos) << log[0];
+    EXPECT_EQ(archive.Dump(*PassOf(TPassKind::LimitOrders).table).size(), 2u);
+}
+
+// A schema that is not there stops the export before anything is read,
+// with a message that names it; so does a table the archive lacks.
+TEST_P(ArchiveDbTest, AMissingSchemaOrTableStopsTheExport) {
+    Archive archive(GetParam());
+    ASSERT_TRUE(archive.Ok());
+    try {
+        archive.Connect("TS", "NOSUCH");
+        ADD_FAILURE() << "a missing schema was accepted";
+    } catch (const TDbError& e) {
+        EXPECT_EQ(e.kind(), TDbError::Stop);
+        EXPECT_NE(std::string(e.what()).find("NOSUCH"), std::string::npos) << e.what();
+    }
+    ASSERT_EQ(archive.Exec("DROP TABLE DEAL"), "");
+    auto db = archive.Connect();
+    std::vector<std::string> log;
+    try {
+        WriteChunk(*db, PassOf(TPassKind::Deals), std::vector{*BuildRow(*sample::Make<TDeal>(1, 2001))}, log);
+        ADD_FAILURE() << "a missing table was accepted";
+    } catch (const TDbError& e) {
+        EXPECT_EQ(e.kind(), TDbError::Stop);
+        EXPECT_NE(std::string(e.what()).find("RODIV.DEAL"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ArchiveDbTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         dbtest::EngineName);
+
+}  // namespace
