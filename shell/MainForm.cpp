@@ -259,9 +259,9 @@ void TMainForm::BuildMenus() {
         {"N16", "MConnection", 90, "", nullptr, nullptr, 0},
         {"N17", "MConnection", 91, "", nullptr, nullptr, 0},
         {"N9", "MConnection", 0, "", nullptr, nullptr, kSeparator},
-        {"N15", "MConnection", 0, "Экспорт в БД", nullptr, nullptr, 0},
         {"MIShutDown", "MConnection", 0, "Остановить сервер", nullptr, &M::MIShutDownClick, 0},
         {"MIExit", "MConnection", 85, "", nullptr, &M::MIExitClick, 0},
+        {"N15", "MConnection", 0, "Экспорт в БД", nullptr, nullptr, 0},
 
         {"MView", nullptr, 76, "", nullptr, nullptr, kSubmenu},
         {"MIMktStruc", "MView", 92, "", nullptr, nullptr, kSubmenu},
@@ -416,7 +416,7 @@ void TMainForm::BuildMenus() {
 
     // The commands whose parts of the program are not built yet (the
     // message dialog, sending a file, keys and passwords, the documents,
-    // the database export, positions from a file, the reports, the system
+    // positions from a file, the reports, the system
     // settings, and the entries that have no handler of their own) get no
     // handler here: their entries stay disabled until a part registers one.
     const std::pair<const char*, ::InstrumentCommand> sessions[] = {

@@ -34,6 +34,7 @@
 #include "shell/FileSendProgress.h"
 #include "shell/TokenCommands.h"
 #include "shell/ConnectionUiAdapter.h"
+#include "shell/DbExportLink.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/GridChild.h"
 #include "shell/KeyCommands.h"
@@ -171,6 +172,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
     featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().Session().testSystem; });
+    dbExport_ = std::make_unique<TDbExportLink>(*main_);
     TItemReg::DefineAllOptions();
     // Keys, sessions and signatures all need the crypto library's providers:
     // without them the program can do none of its secure work.
@@ -205,6 +207,7 @@ void TClientProgram::Release() {
     // before the engine it uses, which goes before the services it runs on.
     orderEntry_.reset();
     featureDialogs_.reset();
+    dbExport_.reset();
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance())) app->SetMainGuard({});
     if (connectionUi_) connectionUi_->Attach(nullptr);
     main_.reset();

@@ -19,6 +19,7 @@
 class GridChildFactory;
 class IShellEngine;
 class TConnectionUiAdapter;
+class TDbExportLink;
 class TFeatureDialogs;
 struct MainFormSettings;
 class IPoster;
@@ -122,6 +123,8 @@ private:
     std::unique_ptr<TOrderEntryLink> orderEntry_;
     //! The dialogs of the other features (administration, keys, messages).
     std::unique_ptr<TFeatureDialogs> featureDialogs_;
+    //! The database export's command, form and run.
+    std::unique_ptr<TDbExportLink> dbExport_;
     std::unique_ptr<TProtocolLog> protocolLog_;
     //! The item classes were registered here (and go with the program).
     bool registered_ = false;

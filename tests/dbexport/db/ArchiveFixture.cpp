@@ -3,12 +3,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "core/Numbers.h"
+#include "dbexport/ExportRun.h"
 
 namespace dbtest {
 namespace {
@@ -86,6 +88,19 @@ std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
 }
 
+std::vector<std::string> RunExport(const dbexport::IExportSource& source, const Archive& archive,
+                                   testenv::FakeMessageBoxes& boxes, const std::string& archiveSchema,
+                                   std::function<bool()> stillOn) {
+    dbexport::TExportRun run(source, {archive.Alias(), "TS", archiveSchema}, std::move(stillOn));
+    QSignalSpy done(&run, &dbexport::TExportRun::Done);
+    const std::size_t before = boxes.shown.size();
+    run.Start();
+    EXPECT_TRUE(done.wait(60000));
+    std::vector<std::string> shown;
+    for (std::size_t i = before; i < boxes.shown.size(); ++i) shown.push_back(boxes.shown[i].text);
+    return shown;
+}
+
 std::string ShippedDdl(const std::string& name) {
     std::ifstream in(std::string(ZARQ_SOURCE_DIR) + "/dbexport/sql/" + name);
     std::stringstream s;
@@ -135,6 +150,13 @@ std::string Archive::Exec(const std::string& statement, const std::string& schem
     Direct d(engine_, alias_.folder, database_, schema);
     if (!d.Ok()) return "no connection";
     return d.Exec(statement);
+}
+
+std::string Archive::Scalar(const std::string& query, const std::string& schema) const {
+    Direct d(engine_, alias_.folder, database_, schema);
+    QSqlQuery q(d.Db());
+    if (!d.Ok() || !q.exec(QString::fromStdString(query)) || !q.next()) return {};
+    return q.value(0).toString().toStdString();
 }
 
 void Archive::FileInMain(const char* table, const char* key, std::uint32_t value) {

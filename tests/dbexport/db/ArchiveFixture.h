@@ -3,6 +3,7 @@
 // SQLite files TS.db and RODIV.db in a private folder, or a database of
 // its own on the test program's PostgreSQL server with the schemas TS and
 // RODIV. And the rows of a table as text, rendered alike on both engines.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "dbexport/ArchiveDb.h"
 #include "dbexport/model/DbAlias.h"
+#include "dbexport/model/ExportSource.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/TestEnv.h"
 
@@ -38,6 +40,10 @@ public:
     //! NULL, whole numbers in decimal, six-decimal columns with six decimals,
     //! texts with "\\", "|", CR and LF escaped; cells joined by "|".
     std::vector<std::string> Dump(const dbexport::TArchiveTable& table, const std::string& schema = "RODIV") const;
+    //! The first value a query answers, as text ("" when none or it failed).
+    std::string Scalar(const std::string& query, const std::string& schema = "RODIV") const;
+    //! The PostgreSQL database's name (empty on SQLite).
+    const std::string& DatabaseName() const { return database_; }
     //! Runs one statement; its error text, empty when it ran.
     std::string Exec(const std::string& statement, const std::string& schema = "RODIV") const;
 
@@ -48,6 +54,12 @@ private:
     std::string database_;
     dbexport::TDbAlias alias_;
 };
+
+//! Runs an export of the source into the archive to its end; the texts of
+//! the boxes it showed.
+std::vector<std::string> RunExport(const dbexport::IExportSource& source, const Archive& archive,
+                                   testenv::FakeMessageBoxes& boxes, const std::string& archiveSchema = "RODIV",
+                                   std::function<bool()> stillOn = [] { return true; });
 
 //! The text of a shipped DDL file (dbexport/sql/<name>).
 std::string ShippedDdl(const std::string& name);

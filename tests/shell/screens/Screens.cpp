@@ -30,6 +30,7 @@
 #include "core/WndInfo.h"
 #include "net/FileSend.h"
 #include "net/Protocol.h"
+#include "dbexport/BDForm.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/AboutForms.h"
@@ -251,6 +252,11 @@ int main(int argc, char** argv) {
         dlg.setWindowTitle("TDlg");
         dlg.show();
         Save(&dlg, "dialog-base");
+    }
+    {
+        TBDForm form(main.get());
+        form.show();
+        Save(&form, "db-export");
     }
     {
         // The direct quotes command of a trader without a current sector:
