@@ -1,5 +1,7 @@
 #include "dbexport/BDForm.h"
 
+#include <algorithm>
+
 #include <QPushButton>
 
 namespace {
@@ -7,9 +9,7 @@ namespace {
 QLabel* Label(QWidget* parent, const char* name, const char* text, int top) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(name);
-    // Wider than designed: the labels' font here is larger than the form's
-    // was, and the edits begin at 104 all the same.
-    label->setGeometry(8, top, 94, 21);
+    label->setGeometry(8, top, label->sizeHint().width(), 21);
     return label;
 }
 
@@ -35,6 +35,12 @@ TBDForm::TBDForm(QWidget* parent) : TDlg(parent, Frame::None) {
     Button1->setGeometry(8, 112, 73, 25);
     Button2 = ResultButton("Button2", QStringLiteral("Cancel"), mrCancel);
     Button2->setGeometry(136, 113, 73, 25);
+    // The edits stand right of the widest label: the font here is larger
+    // than the one the form was designed with.
+    int right = 104;
+    for (QLabel* label : {Label1, Label2, Label3}) right = std::max(right, 8 + label->width() + 8);
+    for (QLineEdit* edit : {Alias, Ts, Rodiv}) edit->move(right, edit->y());
+    Button2->move(right + 105 - 73, 113);
     for (QPushButton* b : {Button1, Button2}) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -43,5 +49,5 @@ TBDForm::TBDForm(QWidget* parent) : TDlg(parent, Frame::None) {
     setTabOrder(Rodiv, Alias);
     setTabOrder(Alias, Button1);
     setTabOrder(Button1, Button2);
-    setFixedSize(220, 150);
+    setFixedSize(right + 105 + 11, 150);
 }
