@@ -59,6 +59,7 @@ asan: deps
 bench: build
 	$(BUILD)/bench/zarq_bench --benchmark_counters_tabular=true
 	$(BUILD)/bench/zarq_grid_bench --benchmark_counters_tabular=true
+	$(BUILD)/bench/zarq_dbexport_bench --benchmark_counters_tabular=true
 	$(BUILD)/tests/trade/trade_bench
 	ZARQ_TRADE_STRESS_SECONDS=60 $(BUILD)/tests/trade/trade_tests --gtest_filter=MultiProcessTest.StressRun
 	ZARQ_TRADE_KILL_ROUNDS=300 $(BUILD)/tests/trade/trade_tests --gtest_filter=KilledWriters.*

@@ -1,0 +1,166 @@
+// The database export at market scale: 100 000 orders of the eight kinds
+// and 100 000 deals of the three kinds into an empty archive, then the same
+// run again with everything present, on SQLite and on a throw-away
+// PostgreSQL server. Besides the times: the user-interface thread's work per
+// 1 000 items and its longest slice, and how far the peak memory grew.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <unordered_map>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "dbexport/ExportRun.h"
+#include "dbexport/model/ArchiveRows.h"
+#include "tests/dbexport/SampleItems.h"
+#include "tests/dbexport/db/ArchiveFixture.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using namespace dbexport;
+
+constexpr std::uint32_t Orders = 100000, Deals = 100000;
+
+// The items in memory, found again by number as the session's are.
+class MarketSource : public IExportSource {
+public:
+    MarketSource() {
+        std::uint32_t id = 1;
+        auto order = [&](auto made) {
+            made->Number = id;
+            made->Price = 100 + id % 1000 / 100.0;
+            made->Quantity = 10;
+            made->RestQuantity = 5;
+            made->Text = id % 10 ? "" : "комментарий";
+            Keep(std::move(made));
+        };
+        for (std::uint32_t i = 0; i < Orders; ++i, ++id) {
+            switch (i % 8) {
+            case 0: order(sample::Make<TLimOrder>(id, 12)); break;
+            case 1: order(sample::Make<TDelLimOrder>(id, 16)); break;
+            case 2: order(sample::Make<TRepoOrder>(id, 12)); break;
+            case 3: order(sample::Make<TDelRepoOrder>(id, 16)); break;
+            case 4: order(sample::Make<TDirOrder>(id, 12)); break;
+            case 5: order(sample::Make<TDelDirOrder>(id, 16)); break;
+            case 6: order(sample::Make<TTrdOrder>(id, 12)); break;
+            default: order(sample::Make<TDelTrdOrder>(id, 16)); break;
+            }
+        }
+        auto deal = [&](auto made) {
+            made->Serial = id / 2;
+            made->Price = 101.5;
+            made->Quantity = 10;
+            made->UserNick = "trader";
+            Keep(std::move(made));
+        };
+        for (std::uint32_t i = 0; i < Deals; ++i, ++id) {
+            switch (i % 3) {
+            case 0: deal(sample::Make<TDeal>(id, 2001)); break;
+            case 1: deal(sample::Make<TDirDeal>(id, 2001)); break;
+            default: deal(sample::Make<TRepoDeal>(id, 2001)); break;
+            }
+        }
+    }
+    std::vector<TItemRef> Candidates(const TPass& pass) const override {
+        std::vector<TItemRef> refs;
+        for (const auto& item : items_)
+            if (PassForType(item->ObjType()) == &pass) refs.push_back({item->WndType(), item->ObjID});
+        return refs;
+    }
+    std::optional<TArchiveRow> Row(const TItemRef& ref, std::vector<std::string>& notes) const override {
+        auto it = byId_.find(ref.id);
+        if (it == byId_.end() || it->second->WndType() != ref.wndType) return std::nullopt;
+        return BuildRow(*it->second, &notes);
+    }
+
+private:
+    template <class T>
+    void Keep(std::unique_ptr<T, sample::ItemDeleter> item) {
+        byId_[item->ObjID] = item.get();
+        items_.emplace_back(item.release());
+    }
+    std::vector<sample::ItemPtr> items_;
+    std::unordered_map<std::uint32_t, const TItem*> byId_;
+};
+
+const MarketSource& Market() {
+    static const MarketSource market;
+    return market;
+}
+
+// The peak resident size so far, in MB.
+double PeakMb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+struct Timed {
+    double seconds = 0;
+    double buildMsPer1000 = 0;
+    double longestSliceMs = 0;
+    bool ok = false;
+};
+
+Timed RunOnce(const dbtest::Archive& archive) {
+    TExportRun run(Market(), {archive.Alias(), "TS", "RODIV"}, [] { return true; });
+    QSignalSpy done(&run, &TExportRun::Done);
+    const auto start = std::chrono::steady_clock::now();
+    run.Start();
+    Timed t;
+    t.ok = done.wait(600000);
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.buildMsPer1000 = run.BuildMs() / ((Orders + Deals) / 1000.0);
+    t.longestSliceMs = run.LongestSliceMs();
+    return t;
+}
+
+void Export(benchmark::State& state, dbtest::Engine engine) {
+    Market();
+    testenv::FakeMessageBoxes boxes;
+    testenv::FakeSystemLog log;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dbtest::Archive archive(engine);
+        if (!archive.Ok()) {
+            state.SkipWithError("no archive");
+            return;
+        }
+        const double before = PeakMb();
+        state.ResumeTiming();
+        const Timed full = RunOnce(archive);
+        const Timed again = RunOnce(archive);
+        state.counters["full_s"] = full.seconds;
+        state.counters["rerun_s"] = again.seconds;
+        state.counters["ui_ms_per_1000"] = std::max(full.buildMsPer1000, again.buildMsPer1000);
+        state.counters["longest_slice_ms"] = std::max(full.longestSliceMs, again.longestSliceMs);
+        state.counters["peak_growth_mb"] = PeakMb() - before;
+        if (!full.ok || !again.ok || boxes.shown.size() < 4) state.SkipWithError("the export did not end");
+        boxes.shown.clear();
+    }
+}
+BENCHMARK_CAPTURE(Export, SQLite, dbtest::Engine::SQLite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(Export, PostgreSQL, dbtest::Engine::PostgreSQL)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testenv::RuntimeDir runtime;
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    testenv::PgEnvironment pg;
+    pg.SetUp();
+    benchmark::RunSpecifiedBenchmarks();
+    pg.TearDown();
+    benchmark::Shutdown();
+    return 0;
+}
