@@ -658,7 +658,6 @@ bool TInstrument::Offers(TItemEntry entry, int n) const {
         case 4: return Built(TFeature::TransitEntry);
         case 8: return Built(TFeature::Rights);
         case 15: return Built(TFeature::OrderEntry);
-        case 16: return Built(TFeature::Charts);
         default: return true;
     }
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "market/Accounts.h"
+#include "market/ChartItems.h"
 #include "market/Commands.h"
 #include "market/Currency.h"
 #include "market/DirQuots.h"
@@ -41,7 +42,7 @@ void RegisterUserClasses() {
 std::vector<TItemClassUnit> MarketItemUnits() {
     return {RegisterReferenceClasses, RegisterUserClasses,    RegisterInstrumentClasses,
             RegisterOrderClasses,     RegisterAccountClasses, RegisterCommandClasses,
-            RegisterValuationClasses, RegisterNegotiatedClasses};
+            RegisterValuationClasses, RegisterNegotiatedClasses, RegisterChartClasses};
 }
 
 std::vector<std::uint16_t> MarketItemCodes() {
@@ -53,6 +54,6 @@ std::vector<std::uint16_t> MarketItemCodes() {
     codes.insert(codes.end(), orders.begin(), orders.end());
     codes.insert(codes.end(), {TCashAcc::Type, TTrdAcc::Type, TPosAcc::Type, TPosAccOperation::Type, TInstrCmd::Type,
                                TSectorCmd::Type, TMarketCmd::Type, TMprice::Type, TMtable::Type, TFirm::Type, TFirmDirQuot::Type,
-                               TBestDirQuot::Type, TAvgDirQuot::Type, TNtrade::Type});
+                               TBestDirQuot::Type, TAvgDirQuot::Type, TNtrade::Type, TGraf::Type, TGrafHist::Type});
     return codes;
 }

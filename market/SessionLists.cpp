@@ -1,6 +1,6 @@
 #include "market/SessionLists.h"
 
-TSessionLists::TSessionLists(TSessionContext& context) : context_(context), previous_(context.Parts) {
+TSessionLists::TSessionLists(TSessionContext& context) : Charts(context), context_(context), previous_(context.Parts) {
     TSessionParts& parts = context_.Parts;
     parts.TradingLists = &Trading;
     parts.MpriceList = &Mprices;

@@ -5,6 +5,7 @@
 // them with its context; they enter it then and leave it at their end, after
 // the items that joined them have gone.
 #include "core/SessionContext.h"
+#include "market/ChartItems.h"
 #include "market/Commands.h"
 #include "market/Ntrade.h"
 #include "market/TradingLists.h"
@@ -21,6 +22,8 @@ public:
     TMpriceList Mprices;
     TNtradeList Ntrades;
     TCommandList Commands;
+    //! The chart points and days; they put themselves into the context.
+    TChartLists Charts;
 
 private:
     TSessionContext& context_;

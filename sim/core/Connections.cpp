@@ -203,6 +203,7 @@ void Server::Reap() {
         closed_.push_back(it->second->info);
         if (closed_.size() > kClosedKept) closed_.pop_front();
         ++closedCount_;
+        charts_.Forget(id);
         conns_.erase(it);
     }
     reap_.clear();

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/core/Charts.h"
 #include "sim/core/Exchange.h"
 #include "sim/core/Faults.h"
 #include "sim/core/Files.h"
@@ -183,6 +184,10 @@ private:
     //! Whether `to` is shown the object at all: another member's trade
     //! accounts (and so their positions) never reach a user.
     bool Shown(const Connection& to, const Object& o) const;
+    // Charts (ChartSessions.cpp): a deal's point to a session that watches
+    // its instrument, and a new deal's to every such session.
+    void ChartPoint(Connection& c, std::uint32_t instrument, const Object& deal);
+    void ChartDeal(const Object& o);
     bool KnowsGroup(const Connection& c, std::uint32_t gid) const;
 
     // Connections (Connections.cpp): accepting, reading, writing, closing.
@@ -253,6 +258,7 @@ private:
     std::vector<IoLoop::Watch> watch_;
     Writer scratch_;  // bodies of the letters a refresh streams
     UpdateStream stream_{store_, exchange_};
+    ChartStreams charts_;
     bool streamTurnDue_ = false;  // a turn of the stream is scheduled
 };
 

@@ -190,7 +190,7 @@ void SessionProtocol::LoggedIn(Connection& c, Reader& r) {
         {kSuperUpdateRequest, &SessionProtocol::OnSuperUpdate}, {kRoundTrip, &SessionProtocol::OnFigures},
         {kTraffic, &SessionProtocol::OnFigures},              {kDisconnectUser, &SessionProtocol::OnDisconnectUser},
         {kUpdateCalendar, &SessionProtocol::OnNotSimulated},  {kClearAccounts, &SessionProtocol::OnNotSimulated},
-        {kChartData, &SessionProtocol::OnNotSimulated},       {kChartHistory, &SessionProtocol::OnNotSimulated},
+        {kChartData, &SessionProtocol::OnChartData},          {kChartHistory, &SessionProtocol::OnChartHistory},
         {kPrivateData, &SessionProtocol::OnNotSimulated},     {kFileOperation, &SessionProtocol::OnFile},
     };
     const std::uint8_t oper = r.Char();

@@ -51,10 +51,11 @@ private:
     //! The file letters (FileLetters.cpp); others of oper 23 are not simulated.
     void OnFile(Connection& c, std::uint8_t oper, Reader& r);
     void OnNotSimulated(Connection& c, std::uint8_t oper, Reader& r);
-    //! File operations: the certificate request and a nick's certificate
-    //! are the CA's; the others are not simulated.
     //! File operations 6 (a certificate request) and 10 (a nick's certificate).
     void OnCertificate(Connection& c, std::uint8_t sub, Reader& r);
+    // Charts (ChartSessions.cpp).
+    void OnChartData(Connection& c, std::uint8_t oper, Reader& r);
+    void OnChartHistory(Connection& c, std::uint8_t oper, Reader& r);
 
     // Refresh.
     void GroupRequest(Connection& c, std::uint32_t gid, std::int32_t req, std::uint32_t stamp, bool tradeAccounts);

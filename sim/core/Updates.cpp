@@ -81,6 +81,7 @@ void Server::Update(Connection& c, const std::string& body) {
 }
 
 void Server::Created(const Object& o) {
+    ChartDeal(o);
     for (auto& [id, c] : conns_) {
         if (!c->In() || !KnowsGroup(*c, o.gid) || !Shown(*c, o)) continue;
         if (!deferred_) {

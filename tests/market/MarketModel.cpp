@@ -15,7 +15,7 @@ namespace {
 constexpr std::pair<std::uint32_t, int> kRoots[] = {
     {19, wtTrdAccounts}, {3, wtOrgans},     {4, wtFirms},       {5, wtUsers},         {8, wtCurrencies},
     {2, wtMarkets},      {9, wtDepository}, {12, wtInactiveTransit}, {10, wtTransit}, {22, wtValuation},
-    {11, wtGroupParams}, {23, wtFavourites}, {15, wtMMQuots},
+    {11, wtGroupParams}, {23, wtFavourites}, {15, wtMMQuots},   {16, wtGraf},         {17, wtGrafHist},
 };
 
 }  // namespace
