@@ -1,18 +1,23 @@
 #pragma once
-// The chart windows of instruments. Not built yet: opening one says so once
-// in the system log and opens nothing, and the chart command is disabled.
+// The chart windows of instruments: each opens as a child window of the main
+// window's area and belongs to it from then on. Their history requests go to
+// the session's protocol.
 #include <string>
 
-#include "core/NotBuilt.h"
+#include "docs/ChartWindow.h"
 
-class IChartWindow;
+class QMdiArea;
 class TItem;
 
-class TCharts {
+class TCharts final : public IChartRequests {
 public:
-    //! The chart window of an instrument; none.
-    IChartWindow* Open(TItem& instrument, const std::string& title);
+    //! A new chart window of an instrument in the area, shown.
+    IChartWindow* Open(QMdiArea& area, TItem& instrument, const std::string& title);
+    //! Captions of every open chart in the language in force.
+    static void SetText(QMdiArea& area);
 
-private:
-    TNotBuilt notBuilt_{"Charts"};
+    //! Sent while a user is logged in; a chart open after the session went
+    //! asks nothing.
+    void ProcGrafHist(std::uint32_t instrumentId, std::int32_t from, std::int32_t to) override;
+    void ResetGrafHistGroup() override;
 };

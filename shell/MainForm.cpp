@@ -748,6 +748,7 @@ void TMainForm::SetText() {
     buttons_.at("FavouriteInstrBtn")->setToolTip(Q(Str(653)));
     actions_.at("MIFavouriteInstrs")->setText(MenuText(Str(653)));
     for (TChildFrame* f : GridFrames()) f->Grid()->SetText();
+    TCharts::SetText(*mdi_);
     MergeItemMenu();
     UpdateMenuItems();
 }

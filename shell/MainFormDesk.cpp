@@ -47,3 +47,7 @@ TItem* TMainFormDesk::ActiveFirmDirQuot() const {
 }
 void TMainFormDesk::TransitAlert() { main_.TransitAlert(); }
 bool TMainFormDesk::TransitMsg() const { return main_.Options().TranMsg; }
+
+IChartWindow* TMainFormDesk::OpenChart(TItem& instrument, const std::string& title) {
+    return charts_.Open(*main_.MdiArea(), instrument, title);
+}

@@ -13,7 +13,7 @@ class TItem;
 class TMainForm;
 
 //! The main window as the trading objects see it; installs itself for its
-//! lifetime. Charts are not built yet.
+//! lifetime.
 class TMainFormDesk final : public IMarketDesk {
 public:
     explicit TMainFormDesk(TMainForm& main);
@@ -32,9 +32,7 @@ public:
     bool ShowBest() const override;
     void SetQuotCaption(uint32_t quotGid, const std::string& text, bool fixing) override;
     TItem* ActiveFirmDirQuot() const override;
-    IChartWindow* OpenChart(TItem& instrument, const std::string& title) override {
-        return charts_.Open(instrument, title);
-    }
+    IChartWindow* OpenChart(TItem& instrument, const std::string& title) override;
     void TransitAlert() override;
     bool TransitMsg() const override;
 

@@ -10,7 +10,6 @@
 
 #include "core/Exceptions.h"
 #include "core/Item.h"
-#include "shell/Charts.h"
 #include "shell/DealReports.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
@@ -26,7 +25,6 @@ struct Parts {
     TUserMessages messages;
     TSessionSecurity security;
     TUserRights rights;
-    TCharts charts;
     TDealReports reports;
     TAdministration administration;
     TSecurityDialogs securityDialogs{[] { return false; }};
@@ -51,12 +49,6 @@ TEST_P(NotBuilt, SaysSoOnceAndDoesNothingElse) {
     EXPECT_EQ(log.lines, std::vector<std::string>{GetParam().line});
 }
 
-class AnInstrument final : public TItem {
-public:
-    AnInstrument() : TItem(nullptr) {}
-    TWndType WndType() const override { return wtInstruments; }
-};
-
 INSTANTIATE_TEST_SUITE_P(
     Parts, NotBuilt,
     ::testing::Values(
@@ -69,12 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "Keys and signatures not built yet: the password after a key change"},
         NotBuiltCase{"rights", [](Parts& p) { EXPECT_FALSE(p.rights.OperatorMayStopAll()); },
                      "Users' rights not built yet: an operator's right to stop all sessions"},
-        NotBuiltCase{"charts",
-                     [](Parts& p) {
-                         AnInstrument instrument;
-                         EXPECT_EQ(p.charts.Open(instrument, "KZTK"), nullptr);
-                     },
-                     "Charts not built yet: the chart of KZTK"},
         NotBuiltCase{"dealReports", [](Parts& p) { p.reports.Send({}); },
                      "Signed deal reports not built yet: a deal report"},
         NotBuiltCase{"repoOrders",

@@ -1,0 +1,82 @@
+// zarq_docs_screens <folder>: renders the documents, reports and charts
+// windows to PNG files for people to look at (nothing compares them): the
+// chart of an instrument through a trading day in the current session, with
+// candles, and the same instrument's earlier sessions. Runs headless on the
+// offscreen platform.
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QRadioButton>
+
+#include "core/DateTime.h"
+#include "docs/ChartWindow.h"
+#include "ui/QtControls.h"
+
+namespace {
+
+QString folder;
+
+bool Save(QWidget& w, const char* name) {
+    QApplication::processEvents();
+    const QString path = folder + "/" + name + ".png";
+    const bool saved = w.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toStdString().c_str());
+    return saved;
+}
+
+constexpr std::int32_t T(int s) { return (s / 3600) << 16 | (s % 3600 / 60) << 8 | s % 60; }
+
+// The screens ask the session for nothing.
+class NoRequests final : public IChartRequests {
+public:
+    void ProcGrafHist(std::uint32_t, std::int32_t, std::int32_t) override {}
+    void ResetGrafHistGroup() override {}
+};
+
+bool RenderCharts() {
+    bool ok = true;
+    NoRequests requests;
+    TGrafOpt chart(1005, "MOF5Y", requests);
+    chart.resize(900, 640);
+    chart.show();
+    // A day of deals: a slow wave with noise, one deal every 20 seconds.
+    const int open = 10 * 3600 + 30;
+    for (int i = 0; i < 900; ++i) {
+        const double price = 100 + 4 * std::sin(i / 60.0) + 0.6 * std::sin(i * 1.7);
+        const auto volume = static_cast<std::uint32_t>(50 + (i * 37) % 400);
+        chart.AddDealPoint(std::round(price * 100) / 100, volume, T(open + i * 20));
+    }
+    chart.AddDealPoint(0, 0, T(open + 900 * 20 + 60));
+    chart.Mins->setValue(5);
+    chart.CheckBox3->setChecked(true);
+    chart.Flush();
+    ok &= Save(chart, "chart_session");
+
+    ServerDate = 2026 << 16 | 3 << 8 | 13;
+    chart.RadioButton2->setChecked(true);
+    chart.RadioGroup1->SetItemIndex(1);
+    for (int d = 1; d <= 28; ++d) {
+        if (d % 7 == 0 || d % 7 == 1) continue;
+        const double c = 100 + 5 * std::sin(d / 4.0);
+        chart.AddDayCandle(c + 2, c - 2, c - 1, c + (d % 3 == 0 ? -1.5 : 1), c, 1000 + 100 * static_cast<unsigned>(d),
+                           2026 << 16 | 2 << 8 | d);
+    }
+    chart.RadioButton5->setChecked(true);
+    chart.Flush();
+    ok &= Save(chart, "chart_history");
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
+    QDir().mkpath(folder);
+    return RenderCharts() ? 0 : 1;
+}
