@@ -10,6 +10,7 @@
 #include "market/Firms.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "market/ReportDescs.h"
 #include "market/Ntrade.h"
 #include "market/OrderClasses.h"
 #include "market/Transit.h"
@@ -42,7 +43,7 @@ void RegisterUserClasses() {
 std::vector<TItemClassUnit> MarketItemUnits() {
     return {RegisterReferenceClasses, RegisterUserClasses,    RegisterInstrumentClasses,
             RegisterOrderClasses,     RegisterAccountClasses, RegisterCommandClasses,
-            RegisterValuationClasses, RegisterNegotiatedClasses, RegisterChartClasses};
+            RegisterValuationClasses, RegisterNegotiatedClasses, RegisterChartClasses, RegisterReportClasses};
 }
 
 std::vector<std::uint16_t> MarketItemCodes() {
@@ -54,6 +55,6 @@ std::vector<std::uint16_t> MarketItemCodes() {
     codes.insert(codes.end(), orders.begin(), orders.end());
     codes.insert(codes.end(), {TCashAcc::Type, TTrdAcc::Type, TPosAcc::Type, TPosAccOperation::Type, TInstrCmd::Type,
                                TSectorCmd::Type, TMarketCmd::Type, TMprice::Type, TMtable::Type, TFirm::Type, TFirmDirQuot::Type,
-                               TBestDirQuot::Type, TAvgDirQuot::Type, TNtrade::Type, TGraf::Type, TGrafHist::Type});
+                               TBestDirQuot::Type, TAvgDirQuot::Type, TNtrade::Type, TGraf::Type, TGrafHist::Type, TRepdesc::Type});
     return codes;
 }

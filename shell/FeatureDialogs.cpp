@@ -5,9 +5,11 @@ TFeatureDialogs::TFeatureDialogs(std::function<bool()> testSystem)
       previousAdmin_(InstallPart(&TSessionParts::AdminDialogs, &administration_)),
       previousAccounts_(InstallPart(&TSessionParts::AccountDialogs, &administration_)),
       previousSecurity_(InstallPart(&TSessionParts::SecurityDialogs, &security_)),
-      previousMessages_(InstallPart(&TSessionParts::MessageDialogs, &messages_)) {}
+      previousMessages_(InstallPart(&TSessionParts::MessageDialogs, &messages_)),
+      previousReports_(InstallReportDialogs(&reports_)) {}
 
 TFeatureDialogs::~TFeatureDialogs() {
+    InstallReportDialogs(previousReports_);
     InstallPart(&TSessionParts::MessageDialogs, previousMessages_);
     InstallPart(&TSessionParts::SecurityDialogs, previousSecurity_);
     InstallPart(&TSessionParts::AccountDialogs, previousAccounts_);

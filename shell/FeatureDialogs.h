@@ -1,10 +1,11 @@
 #pragma once
 // The dialog providers of the features whose forms are not the order entry's:
 // the staff's administration (with the accounts' dialogs), keys and
-// signatures, and messages. The program makes them before the field lists
+// signatures, messages, and the documents. The program makes them before the field lists
 // are built; they are installed into the context in force while they live.
 #include <functional>
 
+#include "docs/RepDlg.h"
 #include "shell/Administration.h"
 #include "shell/Security.h"
 #include "shell/UserMessages.h"
@@ -21,8 +22,10 @@ private:
     TAdministration administration_;
     TSecurityDialogs security_;
     TMessageDialogs messages_;
+    TReportForms reports_;
     IAdminDialogs* previousAdmin_;
     IAccountDialogs* previousAccounts_;
     ISecurityDialogs* previousSecurity_;
     IMessageDialogs* previousMessages_;
+    IReportDialogs* previousReports_;
 };

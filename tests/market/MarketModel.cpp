@@ -6,6 +6,8 @@
 #include "core/Mask.h"
 #include "core/SessionContext.h"
 #include "market/MarketClasses.h"
+#include "market/ReportDescs.h"
+#include "tests/core/OptionFakes.h"
 
 namespace markettest {
 
@@ -18,9 +20,27 @@ constexpr std::pair<std::uint32_t, int> kRoots[] = {
     {11, wtGroupParams}, {23, wtFavourites}, {15, wtMMQuots},   {16, wtGraf},         {17, wtGrafHist},
 };
 
+// The report description dialog's edits, so that its fields bind as in the
+// program; opening it is no test's here.
+class ReportEdits final : public IReportDialogs {
+public:
+    const TRepDlgBinding& RepDlg() const override { return binding_; }
+    void ShowRepDlg(std::uint32_t) override { ADD_FAILURE() << "the report description dialog opened"; }
+
+private:
+    fakes::Edit code_, desc_;
+    TRepDlgBinding binding_{&code_, &desc_};
+};
+
+ReportEdits reportEdits;
+IReportDialogs* previousReports = nullptr;
+
 }  // namespace
 
 void MarketModel::SetUp() {
+    // A test that brings the documents' own dialogs keeps them.
+    previousReports = InstallReportDialogs(&reportEdits);
+    if (previousReports) InstallReportDialogs(previousReports);
     UserType = utNone;
     langRus_ = LangRus;
     LangRus = 1;
@@ -52,6 +72,7 @@ void MarketModel::TearDown() {
     InstallPart(&TSessionParts::MpriceList, previousMprices_);
     UserType = utNone;
     LangRus = langRus_;
+    if (!previousReports) InstallReportDialogs(nullptr);
 }
 
 }  // namespace markettest
