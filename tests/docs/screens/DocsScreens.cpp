@@ -1,19 +1,25 @@
 // zarq_docs_screens <folder>: renders the documents, reports and charts
 // windows to PNG files for people to look at (nothing compares them): the
 // chart of an instrument through a trading day in the current session, with
-// candles, and the same instrument's earlier sessions. Runs headless on the
-// offscreen platform.
+// candles, and the same instrument's earlier sessions; the report
+// description form; a transit order's report in its print preview. Runs
+// headless on the offscreen platform.
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include "core/DateTime.h"
 #include "docs/ChartWindow.h"
+#include "docs/RepDlg.h"
+#include "docs/TransitReportForm.h"
 #include "ui/QtControls.h"
 
 namespace {
@@ -71,6 +77,44 @@ bool RenderCharts() {
     return ok;
 }
 
+bool RenderReports() {
+    bool ok = true;
+    TRepDlg desc;
+    desc.Code->setText(QStringLiteral("AIN"));
+    desc.Desc->setText(QStringLiteral("Отчет об итогах торгов по инструментам"));
+    desc.show();
+    ok &= Save(desc, "report_description");
+
+    // A report as the server writes it: Windows-1251 text, frames made plain.
+    std::vector<std::string> lines;
+    const QStringList text = {
+        "ОТЧЕТ ПО ТРАНЗИТНОМУ ПРИКАЗУ N 2001",
+        "",
+        "Дата: 14.03.2025        Участник: ALFA        Торговый счет: ALFA-01",
+        "|-----------------|----------|-------------|----------------|",
+        "| Инструмент      | Операция | Количество  | Цена           |",
+        "|=================|==========|=============|================|",
+        "| KZTK            | Покупка  |          10 |      1 849.5000|",
+        "|-----------------|----------|-------------|----------------|",
+        "",
+        "Статус: исполнен"};
+    for (int i = 0; i < 6; ++i)
+        for (const QString& line : text) {
+            std::string cp1251;
+            for (QChar c : line) {
+                const char16_t u = c.unicode();
+                cp1251 += u >= 0x410 && u <= 0x44F ? static_cast<char>(u - 0x410 + 0xC0) : static_cast<char>(u);
+            }
+            lines.push_back(cp1251);
+        }
+    TFormTransitReport report;
+    report.LoadReport(lines);
+    report.show();
+    report.Prepare();
+    ok &= Save(report, "transit_report");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,5 +122,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
     QDir().mkpath(folder);
-    return RenderCharts() ? 0 : 1;
+    const bool charts = RenderCharts();
+    const bool reports = RenderReports();
+    return charts && reports ? 0 : 1;
 }

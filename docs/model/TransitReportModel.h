@@ -1,0 +1,29 @@
+#pragma once
+// The transit order's report as the viewer shows it, without the viewer:
+// the report file's lines (already split and in Windows-1251, box drawing
+// made plain) as UTF-8 text a monospace page can hold, the pages they take,
+// and the page and zoom edits' rules.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace transitreport {
+
+//! The lines as shown: UTF-8, a tab up to the next eighth column, any other
+//! control character (a stray carriage return, a line feed) a blank. Empty
+//! lines stay.
+std::vector<std::string> ShownLines(const std::vector<std::string>& cp1251Lines);
+
+//! The pages the lines take at that many lines a page; an empty report
+//! takes one page.
+int PageCount(std::size_t lines, int linesPerPage);
+
+//! The page a typed page text asks for, bounded to 1..pages; none when the
+//! text is no number.
+std::optional<int> TypedPage(std::string_view text, int pages);
+
+//! The zoom in percent, 10 to 300 in steps of 10.
+int SteppedZoom(int zoom, int steps);
+
+}  // namespace transitreport
