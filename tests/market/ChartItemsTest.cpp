@@ -96,7 +96,7 @@ TEST_F(ChartItems, ADayReachesTheChartAndItsColumnsShowTheNumbers) {
     EXPECT_TRUE(d->BelongsTo(17));
     EXPECT_EQ(chart.points, (std::vector<double>{50}));
     EXPECT_EQ(lists.GrafHists.Count(), 1u);
-    EXPECT_EQ(ColText(d, 9), "1005");
+    EXPECT_EQ(ColText(d, 9), "1 005");  // the number itself, as numbers show
     FreeRoot(17);
     EXPECT_EQ(lists.GrafHists.Count(), 0u);
 }
