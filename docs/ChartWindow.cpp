@@ -170,16 +170,20 @@ void TGrafOpt::Build() {
     candle_->setBodyWidth(0.5);
     priceChart_->addSeries(priceLine_);
     priceChart_->addSeries(candle_);
+    // Candles take a value axis only: the positions' labels are on an axis
+    // of categories over the same range, which the line keeps.
+    positionX_ = new QValueAxis(priceChart_);
+    positionX_->setVisible(false);
     priceX_ = new QCategoryAxis(priceChart_);
     priceX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     priceY_ = new QValueAxis(priceChart_);
     priceY_->setTitleText("Price");
+    priceChart_->addAxis(positionX_, Qt::AlignBottom);
     priceChart_->addAxis(priceX_, Qt::AlignBottom);
     priceChart_->addAxis(priceY_, Qt::AlignLeft);
-    for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{priceLine_, candle_}) {
-        s->attachAxis(priceX_);
-        s->attachAxis(priceY_);
-    }
+    priceLine_->attachAxis(priceX_);
+    candle_->attachAxis(positionX_);
+    for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{priceLine_, candle_}) s->attachAxis(priceY_);
     candle_->setVisible(false);
 
     volumeChart_ = new QChart;
@@ -380,6 +384,7 @@ void TGrafOpt::ClearSeries() {
     minPrice_ = maxPrice_ = maxVolume_ = 0;
     for (const QString& label : priceX_->categoriesLabels()) priceX_->remove(label);
     priceX_->setRange(0, 1);
+    positionX_->setRange(0, 1);
     volumeX_->setRange(0, 1);
     priceY_->setRange(0, 1);
     volumeY_->setRange(0, 1);
@@ -421,6 +426,7 @@ void TGrafOpt::Flush() {
     priceY_->setRange(minPrice_ - margin, maxPrice_ + margin);
     volumeY_->setRange(0, std::max(maxVolume_ * 1.1, 1.0));
     priceX_->setRange(-0.5, maxX_ + 0.5);
+    positionX_->setRange(-0.5, maxX_ + 0.5);
     volumeX_->setRange(-0.5, maxX_ + 0.5);
     // Labels of every step-th position, so that they never crowd.
     for (const QString& label : priceX_->categoriesLabels()) priceX_->remove(label);

@@ -125,6 +125,7 @@ private:
     QCandlestickSeries* candle_ = nullptr;
     QCandlestickSeries* volumeBar_ = nullptr;
     QCategoryAxis* priceX_ = nullptr;
+    QValueAxis* positionX_ = nullptr;
     QValueAxis* priceY_ = nullptr;
     QValueAxis* volumeX_ = nullptr;
     QValueAxis* volumeY_ = nullptr;

@@ -44,7 +44,7 @@ class ChartWindow : public ::testing::Test {
 protected:
     void TearDown() override { points.clear(); }
     void StorePoint(std::uint32_t instrument, double price, std::uint32_t volume, std::int32_t time) {
-        auto p = std::make_unique<TGraf>(7000 + static_cast<std::uint32_t>(points.size()), nullptr);
+        auto p = std::make_unique<TGraf>(7000 + static_cast<std::uint32_t>(points.size()), &group);
         p->InstrumentId = instrument;
         p->Price = price;
         p->Volume = volume;
@@ -67,6 +67,7 @@ protected:
     marketfakes::Protocol protocol;
     Requests requests;
     TChartLists lists;
+    TItemGroup group{16, wtGraf, nullptr};
     std::vector<std::unique_ptr<TGraf>> points;
 };
 
