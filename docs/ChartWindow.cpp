@@ -1,6 +1,7 @@
 #include "docs/ChartWindow.h"
 
 #include <QBrush>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -128,6 +129,10 @@ void TGrafOpt::Build() {
     Candles->hide();
     RadioButton4 = new QRadioButton(panel1);
     RadioButton5 = new QRadioButton(panel1);
+    // One candle style at a time, whatever the other buttons of the panel.
+    auto* styles = new QButtonGroup(panel1);
+    styles->addButton(RadioButton4);
+    styles->addButton(RadioButton5);
     RadioButton4->setChecked(true);
     RadioButton4->setEnabled(false);
     RadioButton5->setEnabled(false);
@@ -140,7 +145,7 @@ void TGrafOpt::Build() {
     label7_ = new QLabel(panel1);
     ButtonColor1 = new QPushButton(panel1);
     ButtonColor2 = new QPushButton(panel1);
-    SpeedButton1 = new QPushButton(QStringLiteral("⎙"), panel1);
+    SpeedButton1 = new QPushButton(QStringLiteral("Print"), panel1);
     for (QPushButton* b : {ButtonColor1, ButtonColor2}) b->setFixedWidth(40);
     buttons->addWidget(label5_, 0, 0);
     buttons->addWidget(ButtonColor1, 0, 1);
@@ -211,8 +216,10 @@ void TGrafOpt::Build() {
     priceView_ = new QChartView(priceChart_, this);
     volumeView_ = new QChartView(volumeChart_, this);
     priceView_->setRenderHint(QPainter::Antialiasing);
+    // The volume's labels need the room of a few lines at the least.
+    volumeView_->setMinimumHeight(160);
     top->addWidget(priceView_, 70);
-    top->addWidget(volumeView_, 25);
+    top->addWidget(volumeView_, 30);
 
     connect(RadioGroup1, &RadioGroup::itemIndexChanged, this, &TGrafOpt::PeriodClick);
     for (QRadioButton* b : {RadioButton1, RadioButton2, RadioButton3})

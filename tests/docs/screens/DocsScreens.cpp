@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "core/DateTime.h"
 #include "docs/ChartWindow.h"
@@ -49,6 +50,8 @@ bool RenderCharts() {
     TGrafOpt chart(1005, "MOF5Y", requests);
     chart.resize(900, 640);
     chart.show();
+    chart.Mins->setValue(5);
+    chart.CheckBox3->setChecked(true);
     // A day of deals: a slow wave with noise, one deal every 20 seconds.
     const int open = 10 * 3600 + 30;
     for (int i = 0; i < 900; ++i) {
@@ -56,9 +59,7 @@ bool RenderCharts() {
         const auto volume = static_cast<std::uint32_t>(50 + (i * 37) % 400);
         chart.AddDealPoint(std::round(price * 100) / 100, volume, T(open + i * 20));
     }
-    chart.AddDealPoint(0, 0, T(open + 900 * 20 + 60));
-    chart.Mins->setValue(5);
-    chart.CheckBox3->setChecked(true);
+    chart.AddDealPoint(0, 0, T(open + 900 * 20 + 600));
     chart.Flush();
     ok &= Save(chart, "chart_session");
 
