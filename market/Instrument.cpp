@@ -15,6 +15,7 @@
 #include "core/ItemReg.h"
 #include "core/MainServices.h"
 #include "core/Numbers.h"
+#include "core/Rounding.h"
 #include "core/ProtocolServices.h"
 #include "core/ScalarOptions.h"
 #include "core/SessionContext.h"
@@ -1213,7 +1214,11 @@ bool TInstrument::NextFirmDeal(TFirmDealRow& row) const {
     return false;
 }
 
-std::string TInstrument::FormatPrice(double price) const { return FloatToSpacedText(price, Params.VisualPrecision); }
+// Prices are shown as they are rounded for comparing and sending (half away
+// from zero), never by the binary tie rule of the plain text conversion.
+std::string TInstrument::FormatPrice(double price) const {
+    return FloatToSpacedText(RoundPrice(price, Params.VisualPrecision), Params.VisualPrecision);
+}
 
 std::string TInstrument::PriceHint(int) const { return {}; }
 

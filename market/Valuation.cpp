@@ -122,6 +122,7 @@ void TMprice::ReadFrom(ILetterFields& letter, int mode) {
         if (TMpriceList* list = MpriceList()) list->Refresh(*this);
     LinkColumnsRelink(GroupId);
     LinkColumnsRelink(SectorId);
+    if (TMpriceList* list = MpriceList()) list->Changed();
     MarketHost().RebuildValuationTable();
 }
 
@@ -198,7 +199,11 @@ void FillValuationTable(TItemGroup& table) {
         if (auto* first = dynamic_cast<TMtable*>(table.Item(0))) first->TableChanged = 1;
 }
 
-void RebuildValuationTable(TRootGroups& roots) { roots.RebuildValuationTable(FillValuationTable); }
+void RebuildValuationTable(TRootGroups& roots) {
+    // Counted first: an empty new table sets no row's mark.
+    if (TMpriceList* list = MpriceList()) list->Changed();
+    roots.RebuildValuationTable(FillValuationTable);
+}
 
 void RegisterValuationClasses() {
     TItemReg::Register(std::make_unique<TReg<TMprice>>());

@@ -39,16 +39,29 @@ public:
     void Remove(const TMprice& group);
     //! The group's row takes its fields again.
     void Refresh(const TMprice& group);
+    //! Counts the changes that free or revalue the valuation table's rows:
+    //! every rebuild and every valuation group read. A dialog that lists
+    //! pledges keeps the count it filled its list at and refuses an order
+    //! once the count has moved.
+    std::uint64_t Generation() const { return generation_; }
+    void Changed() { ++generation_; }
 
 private:
     int IndexOf(const TMprice& group) const;
 
     std::vector<TMprice*> items_;
     std::vector<TValuationRow> rows_;
+    std::uint64_t generation_ = 0;
 };
 
 //! The list of the context in force; nullptr while none is installed.
 inline TMpriceList* MpriceList() { return SessionContext().MpriceList(); }
+//! The valuation table's generation (TMpriceList::Generation); 0 while no
+//! list is installed.
+inline std::uint64_t ValuationGeneration() {
+    const TMpriceList* list = MpriceList();
+    return list ? list->Generation() : 0;
+}
 
 //! A valuation group row.
 class TMprice final : public TItem {

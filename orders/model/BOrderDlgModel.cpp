@@ -266,7 +266,6 @@ void TBOrderDlgModel::CalcSpread() {
     if (!instrument || s == 0) return;
     const double sell = Focused("BPrice") ? 0 : Number(c_.bound.Price);
     const double buy = Focused("Price") || Focused("OpeningYield") ? 0 : Number(c_.bound.BPrice);
-    const int vp = instrument->Params.VisualPrecision;
     const double accInt = instrument->AccInt;
     if (buy != 0) {
         double price = 0;
@@ -275,7 +274,7 @@ void TBOrderDlgModel::CalcSpread() {
         case 2: price = (s + 100) * buy * 0.01; break;
         default: price = buy + s; break;
         }
-        Set(c_.bound.Price, FloatToSpacedText(price, vp));
+        Set(c_.bound.Price, instrument->FormatPrice(price));
         Recalc(false);
     } else if (sell != 0) {
         double price = 0;
@@ -284,7 +283,7 @@ void TBOrderDlgModel::CalcSpread() {
         case 2: price = 100 / (s + 100) * sell; break;
         default: price = sell - s; break;
         }
-        Set(c_.bound.BPrice, FloatToSpacedText(price, vp));
+        Set(c_.bound.BPrice, instrument->FormatPrice(price));
         Recalc(true);
     }
 }
@@ -307,7 +306,7 @@ void TBOrderDlgModel::PriceFromYield(bool buy) {
     const double yield = Number(buy ? c_.bound.BOpeningYield : c_.bound.OpeningYield);
     if (!instrument || yield == 0) return;
     const double price = instrument->PriceFromDohod(yield) - instrument->AccInt;
-    Set(buy ? c_.bound.BPrice : c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    Set(buy ? c_.bound.BPrice : c_.bound.Price, instrument->FormatPrice(price));
     state_.SetCaption(buy ? "L_BPrice" : "L_Price",
                       Str(500) + FloatToTrimText(price, true) + instrument->PriceHint(buy ? 0 : 1));
     ShowVolume(buy);
@@ -535,10 +534,10 @@ int TBOrderDlgModel::ConfirmOrder() {
     confirm_["plSell"].background = entrycolors::Red;
     confirm_["plBuy"].background = entrycolors::Green;
     for (const char* name : {"l_sell_instr", "l_buy_instr"}) confirm_.SetCaption(name, state_.Caption("Instrument"));
-    confirm_.SetCaption("l_buy_price", Str(500) + FloatToSpacedText(Number(c_.bound.BPrice), vp));
+    confirm_.SetCaption("l_buy_price", Str(500) + (instrument ? instrument->FormatPrice(Number(c_.bound.BPrice)) : FloatToSpacedText(Number(c_.bound.BPrice), vp)));
     confirm_.SetCaption("l_buy_volume", Str(242) + ": " + Text(c_.bound.BVolContr));
     confirm_.SetCaption("l_buy_quantity", Str(501) + Text(c_.bound.BVolume));
-    confirm_.SetCaption("l_sell_price", Str(500) + FloatToSpacedText(Number(c_.bound.Price), vp));
+    confirm_.SetCaption("l_sell_price", Str(500) + (instrument ? instrument->FormatPrice(Number(c_.bound.Price)) : FloatToSpacedText(Number(c_.bound.Price), vp)));
     confirm_.SetCaption("l_sell_volume", Str(242) + ": " + Text(c_.bound.VolContr));
     confirm_.SetCaption("l_sell_quantity", Str(501) + Text(c_.bound.Volume));
     std::vector<const char*> bold{"Price", "Volume", "TrdAcc", "OpeningYield", "VolContr",

@@ -234,7 +234,7 @@ void TDirectDlgModel::ApplyQuote() {
     const std::uint32_t quantity = buy ? quote->SellQty : quote->BuyQty;
     if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(buy ? 0 : 1);
     counterFirmId_ = static_cast<std::int32_t>(quote->FirmId);
-    Set(c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    Set(c_.bound.Price, instrument->FormatPrice(price));
     Set(c_.bound.Quantity, UIntToSpacedText(quantity));
     Set(c_.Volume, FloatToSpacedText(static_cast<double>(quantity) * price, 2));
 }
@@ -371,8 +371,7 @@ void TDirectDlgModel::OpeningYieldChange() {
     const TInstrument* instrument = Instrument();
     const double y = TextToFloat(Text(c_.bound.OpeningYield));
     if (instrument && y != 0)
-        Set(c_.bound.Price, FloatToSpacedText(instrument->PriceFromDohod(y) - instrument->AccInt,
-                                        instrument->Params.VisualPrecision));
+        Set(c_.bound.Price, instrument->FormatPrice(instrument->PriceFromDohod(y) - instrument->AccInt));
     CalcVolume();
     CalcVolContr();
 }

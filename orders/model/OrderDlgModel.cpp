@@ -785,7 +785,7 @@ void TOrderDlgModel::OpeningYieldChange() {
     const double y = NumberOf(c_.bound.OpeningYield);
     if (y == 0) return;
     const double price = instrument->PriceFromDohod(y) - instrument->AccInt;
-    Set(c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    Set(c_.bound.Price, instrument->FormatPrice(price));
     state_.SetCaption("L_Price", Str(500) + FloatToTrimText(price, false) + instrument->PriceHint(Dir()));
     const double q = NumberOf(c_.bound.Volume);
     SetVolContr(q, price, false);
@@ -872,7 +872,7 @@ void TOrderDlgModel::MarketShare(double volume) {
     const double unit = UnitVolume(avgPrice_);
     const double h = unit == 0 ? 0 : std::min(std::trunc(volume / unit), static_cast<double>(sumMktQty_));
     Set(c_.bound.TQuantity, IntToSpacedText(static_cast<int>(h)));
-    Set(c_.bound.AverPrice, FloatToSpacedText(avgPrice_, instrument->Params.VisualPrecision));
+    Set(c_.bound.AverPrice, instrument->FormatPrice(avgPrice_));
     const double treal = instrument->CalcVolume(static_cast<std::uint32_t>(h), avgPrice_);
     Set(c_.TRealVol, FloatToSpacedText(treal, 2));
     Set(c_.LRealVol, FloatToSpacedText(sumLimVol_ + mktVol_, 2));
@@ -1019,7 +1019,7 @@ void TOrderDlgModel::StepPrice(bool up) {
     double p = NumberOf(c_.bound.Price);
     if (up) p += step;
     else if (p > 0 && p > step + 1e-9) p -= step;
-    Set(c_.bound.Price, FloatToSpacedText(p, vp));
+    Set(c_.bound.Price, instrument->FormatPrice(p));
     CheckPriceBand(p);
 }
 

@@ -417,6 +417,14 @@ TEST_F(Instruments, FormatPriceAndTheFixingStep) {
     EXPECT_EQ(bond->FormatPrice(1234567.5), "1 234 567.50");
     bond->Params.VisualPrecision = 4;
     EXPECT_EQ(bond->FormatPrice(99.5), "99.5000");
+    // A price is shown as it is rounded for comparing and sending: half away
+    // from zero, also on an exact binary tie.
+    bond->Params.VisualPrecision = 2;
+    EXPECT_EQ(bond->FormatPrice(100.125), "100.13");
+    EXPECT_EQ(bond->FormatPrice(12.125), "12.13");
+    EXPECT_EQ(bond->FormatPrice(-12.125), "-12.13");
+    bond->Params.VisualPrecision = 0;
+    EXPECT_EQ(bond->FormatPrice(12.5), "13");
     EXPECT_EQ(bond->PriceHint(0), "");
 
     bond->FixingStep();

@@ -300,6 +300,25 @@ TEST_F(Rebuild, TheQualifyingInstrumentsGetFreshRowsAndTheFirstIsMarked) {
     EXPECT_TRUE(Rows().empty());
 }
 
+TEST_F(Rebuild, EveryRebuildAndEveryGroupReadMovesTheGeneration) {
+    LoadValuedBond();
+    const std::uint64_t start = ValuationGeneration();
+    AddRow(9001, Row(100, 0));
+    const std::uint64_t afterRead = ValuationGeneration();
+    EXPECT_GT(afterRead, start) << "a valuation group read revalues the rows";
+    roots->Rebuild();
+    const std::uint64_t afterRebuild = ValuationGeneration();
+    EXPECT_GT(afterRebuild, afterRead);
+    ASSERT_EQ(Rows().size(), 1u);
+
+    // A rebuild that leaves no row marks none, yet the rows a dialog listed
+    // are gone: the generation still tells it.
+    Apply(ObjectFrame::Change(104, bond->ObjID, {121}).Long(0));
+    roots->Rebuild();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_GT(ValuationGeneration(), afterRebuild);
+}
+
 TEST_F(Rebuild, NothingHappensDuringTheFirstFullUpdateOrAfterLogout) {
     LoadValuedBond();
     AddRow(9001, Row(100, 0));
