@@ -526,8 +526,12 @@ void TDeal::ChangeAccount() {
     show.instrumentId = InstrumentId;
     int chosen = 2;
     if (ObjType() == TRepoDeal::Type || (instrument && instrument->Params.RepoNetting)) {
-        chosen = OrderDialogs().ShowRepoDlg(show);
-        if (chosen == 2) return;
+        // As the order dialog: 1 for a choice, the account in its variable
+        // (an account numbered 2 is no Cancel).
+        if (OrderDialogs().ShowRepoDlg(show) != 1) return;
+        const std::int32_t* account = OrderDialogs().RepoDlg().TrdAccId;
+        if (!account) return;
+        chosen = *account;
     } else {
         if (ITextCtl* yield = OrderDialogs().OrderDlg().OpeningYield) yield->SetText(FloatToSpacedText(Yield, 4));
         // The order dialog answers 1 for a choice and leaves the account in

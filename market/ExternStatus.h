@@ -9,6 +9,10 @@ enum TExternStatus : std::int32_t {
     esBadDate = 1710,
     esBadTime = 1711,
     esBadDirection = 1713,
+    //! A buy on an automatic-repo market without a pledge that values.
+    esNoPledge = 1716,
+    //! The counterparty firm is not known.
+    esNoFirm = 1717,
     esZeroQuantity = 1718,
     esBadDepoSection = 1719,
     //! The request was not carried out and its fate is not known: it was

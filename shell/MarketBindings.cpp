@@ -101,6 +101,12 @@ void TSessionOrderHost::WriteTradeLog(const TTradeLogRecord& r) {
         case tlDeclineDirOrder:
             return WriteLogMsg<TDclnDirOrdLogMsg>(d, r.instrument, r.quantity, r.price, r.firmWith, r.serNum,
                                                   r.userFrom);
+        case tlCreateRepoOrder:
+            return WriteLogMsg<TCrtRepOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.firmWith, close,
+                                                 r.closePrice);
+        case tlAcceptRepoOrder:
+            return WriteLogMsg<TAcptRepOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.firmWith, close,
+                                                  r.closePrice, r.serNum, r.userFrom);
         case tlRemoveRepoOrder:
             return WriteLogMsg<TRmvRepOrdLogMsg>(d, r.instrument, r.quantity, r.account, r.price, r.firmWith, close,
                                                  r.closePrice, r.serNum, r.userFrom);
@@ -156,7 +162,9 @@ std::optional<int32_t> TSessionFeedMarket::FindOrderInstrument(const std::string
 bool TSessionFeedMarket::IsRepoMarket(int32_t instrumentId) const {
     const TInstrument* instrument = FindListedInstrument(instrumentId);
     const TMarket* market = instrument ? instrument->GetMarket() : nullptr;
-    return market && market->Name() == "Repo";
+    // The automatic-repo flag decides, whatever the market is called; the
+    // name is the exchange's older sign of it.
+    return market && (market->Kred != 0 || market->Name() == "Repo");
 }
 
 void TSessionFeedMarket::PutShortQuots(int32_t instrumentId) { PutShortQuotsOf(uint32_t(instrumentId)); }

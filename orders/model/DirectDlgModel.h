@@ -51,7 +51,6 @@ enum TDirectStatus : std::int32_t {
     esNoDirectOrder = 1712,
     esSatisfyPrice = 1714,
     esSatisfyQuantity = 1715,
-    esNoFirm = 1717,
 };
 
 //! A direct order request of an outside program.

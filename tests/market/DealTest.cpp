@@ -303,6 +303,30 @@ TEST_F(Deals, AnotherTradeAccountIsCarriedByTheRequest) {
     EXPECT_EQ(orderDialogs.Edit(orderDialogs.order.OpeningYield).text, "0.0000");
 }
 
+// A repo deal's account is chosen in the repo order dialog, which answers 1
+// for a choice and leaves the account in its variable, as the order dialog
+// does: an account numbered 2 is a choice, not Cancel.
+TEST_F(Deals, ARepoDealsAccountNumberedTwoIsAChoiceNotCancel) {
+    bond->Params.MarzhEnbd = 1;
+    TDeal* deal = Create<TRepoDeal>(DealGid, 811, TRepoDeal::Type,
+                                    {{"Serial", 9001}, {"State", 1}, {"TrdAccId", 12}, {"OwnFirmId", 7}});
+    AsUser trader(utTrader);
+    ASSERT_EQ(deal->ActName(16), Str(163));
+    std::int32_t& account = *orderDialogs.repo.TrdAccId;
+    orderDialogs.inModal = [&](const std::string&) { account = 2; };
+    orderDialogs.answers["repo"] = 2;
+    deal->DoAction(16);
+    EXPECT_TRUE(protocol.changes.empty()) << "cancelled";
+    orderDialogs.answers["repo"] = 1;
+    deal->DoAction(16);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{2}));
+    Sent sent(protocol.changes[0]);
+    EXPECT_EQ(sent.Long(), 2);
+    EXPECT_EQ(orderDialogs.shows.back().dialog, "repo");
+    EXPECT_TRUE(orderDialogs.shows.back().show.change);
+}
+
 // The dialog offers the account its variable holds: the deal's own, not
 // one that another deal left there.
 TEST_F(Deals, TheAccountChangeStartsFromTheDealsOwnAccount) {
