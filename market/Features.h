@@ -9,9 +9,14 @@ enum class TFeature {
     //! Limit, market, direct and two-sided orders, direct quotes, deals'
     //! confirmations and the market maker's obligations.
     OrderEntry,
-    //! Repo orders, their satisfaction, prolongation and the obligations'
-    //! changes.
+    //! Repo orders: new ones, an order's and a repo deal's properties, a
+    //! repo deal's trade account.
     RepoEntry,
+    //! Meeting a repo order addressed to the user's firm.
+    RepoSatisfaction,
+    //! Repo obligations: their properties, prolongation and the new closing
+    //! date of an automatic repo executed.
+    RepoObligations,
     //! Transit orders.
     TransitEntry,
     //! The staff's dialogs: the market tree, currencies, users, accounts,
@@ -38,8 +43,10 @@ enum class TFeature {
 constexpr bool Built(TFeature feature) {
     switch (feature) {
         case TFeature::OrderEntry:
-        case TFeature::Passwords: return true;
-        case TFeature::RepoEntry:
+        case TFeature::Passwords:
+        case TFeature::RepoEntry: return true;
+        case TFeature::RepoSatisfaction:
+        case TFeature::RepoObligations:
         case TFeature::TransitEntry:
         case TFeature::Administration:
         case TFeature::Rights:

@@ -330,15 +330,15 @@ bool TRepoInfo::SendStatus(int side, char status, std::int32_t key) {
 }
 
 bool TRepoInfo::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::RepoEntry);
+    if (entry == TItemEntry::Properties) return Built(TFeature::RepoObligations);
     if (entry != TItemEntry::Command || !ActName(n)) return TItem::Offers(entry, n);
     switch (n) {
         // An obligation with collateral asks for the recalculated close in
         // the repo dialogs first; a prolongation is their dialog.
         case 1:
-        case 2: return CollInstrId == 0 || Built(TFeature::RepoEntry);
+        case 2: return CollInstrId == 0 || Built(TFeature::RepoObligations);
         case 6:
-        case 7: return Built(TFeature::RepoEntry);
+        case 7: return Built(TFeature::RepoObligations);
         default: return true;
     }
 }

@@ -141,7 +141,7 @@ void TRepoOrder::DoAction(int n) {
 
 bool TRepoOrder::Offers(TItemEntry entry, int n) const {
     if (entry == TItemEntry::Properties) return Built(TFeature::RepoEntry);
-    if (entry == TItemEntry::DefaultAction) return DefaultActionCaption() && Built(TFeature::RepoEntry);
+    if (entry == TItemEntry::DefaultAction) return DefaultActionCaption() && Built(TFeature::RepoSatisfaction);
     return TOrder::Offers(entry, n);
 }
 

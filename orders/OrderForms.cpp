@@ -7,6 +7,7 @@
 #include "orders/DirectDlg.h"
 #include "orders/NtradeDlg.h"
 #include "orders/OrderDlg.h"
+#include "orders/RepoDlg.h"
 
 TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
     : orderDlg_(std::make_unique<TOrderDlg>(host, busy_, parent)), confirmDlg_(std::make_unique<TConfirmDlg>(parent)),
@@ -14,7 +15,8 @@ TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
       dirSatDlg_(std::make_unique<TDirSatDlg>(directDlg_->Model(), host, busy_, parent)),
       dirQuotDlg_(std::make_unique<TDirQuotDlg>(host, busy_, parent)),
       bOrderDlg_(std::make_unique<TBOrderDlg>(host, busy_, parent)),
-      ntradeDlg_(std::make_unique<TNtradeDlg>(host, parent)) {}
+      ntradeDlg_(std::make_unique<TNtradeDlg>(host, parent)),
+      repoDlg_(std::make_unique<TRepoDlg>(host, busy_, parent)) {}
 
 TOrderForms::~TOrderForms() {
     if (!installed_) return;
@@ -94,10 +96,9 @@ void TOrderForms::EntryDialogs::ShowDirectDlg(std::uint32_t instrumentId) {
     owner_.ShowDirectDlg(show);
 }
 
-int TOrderForms::ShowRepoDlg(const TDlgShow&) {
-    notBuilt_.Asked("the repo order dialog");
-    return 2;
-}
+const TRepoDlgBinding& TOrderForms::RepoDlg() const { return repoDlg_->Model().Binding(); }
+
+int TOrderForms::ShowRepoDlg(const TDlgShow& show) { return repoDlg_->Model().Show(show); }
 
 int TOrderForms::ShowRepoSatDlg(const TDlgItem&) {
     notBuilt_.Asked("the repo order's satisfaction dialog");
@@ -113,10 +114,7 @@ void TOrderForms::ShowRepoInfoDlg(const TDlgItem&) { notBuilt_.Asked("the repo o
 
 void TOrderForms::ShowProlongDlg(const TDlgItem&, int) { notBuilt_.Asked("the prolongation dialog"); }
 
-int TOrderForms::EntryDialogs::ShowRepoDlg(const TOrderEntry&) {
-    owner_.notBuilt_.Asked("the repo order dialog");
-    return 2;
-}
+int TOrderForms::EntryDialogs::ShowRepoDlg(const TOrderEntry& entry) { return owner_.repoDlg_->Model().Show(entry); }
 
 void TOrderForms::EntryDialogs::ShowTransitDlg(std::uint32_t, int, std::uint32_t) {
     owner_.notBuilt_.Asked("the transit order dialog");

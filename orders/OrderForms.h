@@ -2,8 +2,9 @@
 // The order-entry dialogs of the program, one of each for the run, as the
 // trading objects reach them: the order classes' controls, the order
 // dialog's calls from orders and deals (IOrderDialogs) and from instruments
-// (IOrderEntryDialogs), the deal confirmation. The repo and transit order
-// dialogs are not built yet: asking for one says so once in the system log.
+// (IOrderEntryDialogs), the deal confirmation, the repo order dialog. The
+// repo satisfaction, obligation and transit dialogs are not built yet:
+// asking for one says so once in the system log.
 // The program makes them once its main window exists, installs them before
 // the field lists are built, and keeps them to the end.
 #include <cstdint>
@@ -24,6 +25,7 @@ class TDirQuotDlg;
 class TNtradeDlg;
 class TOrderDlg;
 class TOrderDlgModel;
+class TRepoDlg;
 
 class TOrderForms final : public IOrderDialogs {
 public:
@@ -43,6 +45,7 @@ public:
     TDirQuotDlg& DirQuotForm() { return *dirQuotDlg_; }
     TBOrderDlg& BOrderForm() { return *bOrderDlg_; }
     TNtradeDlg& NtradeForm() { return *ntradeDlg_; }
+    TRepoDlg& RepoForm() { return *repoDlg_; }
     //! The main window's direct quotes command, run with the direct quotes
     //! dialog as its sender; none: a direct quotation's Add and Properties
     //! do nothing.
@@ -66,16 +69,16 @@ public:
     int ShowBOrderDlg(const TDlgShow& show) override;
     void ShowDirQuotCmd() override;
     int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId) override;
-    // The repo order dialogs (entry, satisfaction, the obligation, its
-    // prolongation, an automatic repo's new closing date) are not built:
-    // their fields bind no control, and asking for one answers 2.
-    const TRepoDlgBinding& RepoDlg() const override { return repo_; }
+    const TRepoDlgBinding& RepoDlg() const override;
+    int ShowRepoDlg(const TDlgShow& show) override;
+    // The repo satisfaction, obligation, prolongation and automatic repo's
+    // closing date dialogs are not built: their fields bind no control,
+    // and asking for one answers 2.
     const TRepoInfoDlgBinding& RepoInfoDlg() const override { return repoInfo_; }
     const TProlongDlgBinding& ProlongDlg() const override { return prolong_; }
     //! The state a payment command asks for is no dialog's: one byte for the
     //! run, which the payment's state descriptor sends.
     const TRepoKPBinding& RepoKP() const override { return repoKP_; }
-    int ShowRepoDlg(const TDlgShow& show) override;
     int ShowRepoSatDlg(const TDlgItem& order) override;
     int ShowAvtRepoChgDlg(const TAvtRepoChange& change) override;
     void ShowRepoInfoDlg(const TDlgItem& obligation) override;
@@ -89,7 +92,6 @@ private:
         //! No transit order dialog: its fields bind no control.
         const TTransitDlgBinding& TransitDlg() const override { return transit_; }
         int ShowOrderDlg(const TOrderEntry& entry) override;
-        //! Not built: answers 2 (cancelled).
         int ShowRepoDlg(const TOrderEntry& entry) override;
         void ShowDirectDlg(std::uint32_t instrumentId) override;
         void ShowBOrderDlg(std::uint32_t instrumentId) override;
@@ -109,7 +111,7 @@ private:
     std::unique_ptr<TDirQuotDlg> dirQuotDlg_;
     std::unique_ptr<TBOrderDlg> bOrderDlg_;
     std::unique_ptr<TNtradeDlg> ntradeDlg_;
-    TRepoDlgBinding repo_;
+    std::unique_ptr<TRepoDlg> repoDlg_;
     TRepoInfoDlgBinding repoInfo_;
     TProlongDlgBinding prolong_;
     char repoNewState_ = 0;

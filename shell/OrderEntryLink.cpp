@@ -5,6 +5,7 @@
 #include "orders/DirQuotDlg.h"
 #include "orders/DirectDlg.h"
 #include "orders/OrderForms.h"
+#include "orders/RepoDlg.h"
 #include "orders/model/OrderDlgModel.h"
 #include "shell/MainForm.h"
 #include "shell/ShellEngine.h"
@@ -39,6 +40,24 @@ std::string TOrderEntryLink::OrderFilesFolder() const { return DataFolderPath(DF
 bool TOrderEntryLink::TakesOrders() const { return LoggedIn() && !FirstUpdatePending() && !dialogs_->Busy().Busy(); }
 
 std::optional<int32_t> TOrderEntryLink::PutExternOrder(const ExternOrder& order) {
+    if (order.kind == 2) {
+        TExternRepo r;
+        r.key = order.key;
+        r.instrumentId = static_cast<std::uint32_t>(order.instrumentId);
+        r.direction = order.direction;
+        r.quantity = order.quantity;
+        r.price = order.price;
+        r.clientId = order.clientId;
+        r.account = order.account;
+        r.firm = order.firm;
+        r.currency = order.currencyGroup;
+        r.closeDate = order.closeDate;
+        r.pledgeId = static_cast<std::uint32_t>(order.collateralId);
+        r.repoTax = order.repoRate;
+        r.supportKoeff = order.supportCoefficient;
+        r.riskLevel = order.riskLevel;
+        return dialogs_->RepoForm().Model().PutExternOrder(r);
+    }
     if (order.kind == 3) {
         TExternDirect d;
         d.key = order.key;

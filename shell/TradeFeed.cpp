@@ -127,7 +127,7 @@ void TTradeFeed::Orders() {
             dll_.putOrderStatus(order.key, tfWrongOrderKind);
             continue;
         }
-        if (entry_ && (order.kind == 1 || order.kind == 3 || order.kind == 4)) {
+        if (entry_) {
             if (const std::optional<int32_t> status = entry_->PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
             continue;
         }
@@ -155,6 +155,9 @@ std::optional<int32_t> UnlessFound(bool found) {
 }  // namespace
 
 void TTradeFeed::RepoConfirmations() {
+    // A confirmation loads its obligation into the repo dialogs' controls:
+    // it waits while an order dialog is open, as orders do.
+    if (OrdersHeld()) return;
     ServeRequests(&TWorkDLL::getRepoConfirm, &TWorkDLL::putRepoConfirmStatus,
                   [this](const RequestRecord& r) {
                       return UnlessFound(market_.DoRepoDllRequest(r.instrumentId, r.key, r.value));

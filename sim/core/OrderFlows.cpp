@@ -11,6 +11,7 @@
 
 #include "sim/core/Exchange.h"
 #include "sim/core/Protocol.h"
+#include "sim/core/RepoRules.h"
 
 namespace sim {
 
@@ -168,6 +169,7 @@ std::uint16_t Exchange::AnswerRefusal(const Requester& who, int type, std::uint3
         !SamePrice(met->Real("Price"), v.Real(t, t.Find("Price"))) ||
         met->Int("Quantity") != v.Int(t, t.Find("Quantity")))
         return kErrPairMismatch;
+    if (type == kRepoOrder && RepoTermsDiffer(*met, t, v)) return kErrPairMismatch;
     return 0;
 }
 
@@ -287,6 +289,14 @@ void Exchange::ObligationChanged(Object& obligation, const Mask& changed) {
         }
         stamp.Apply(*this);
     }
+    // Two equal proposals are the agreement: the closing leg moves.
+    if (ProlongationsAgree(obligation, kProlongationAsked))
+        Edit(obligation)
+            .Num("SellerStatus", kProlongationConfirmed)
+            .Num("BuyerStatus", kProlongationConfirmed)
+            .Num("CloseDate", obligation.Int("SellerProlongDate"))
+            .Real("ClosePrice", obligation.Real("SellerProlongPrice"))
+            .Apply(*this);
     if (obligation.Int("SellerStatus") == kExecuted && obligation.Int("BuyerStatus") == kExecuted &&
         obligation.Int("CloseDealNumber") == 0)
         CloseRepo(obligation);

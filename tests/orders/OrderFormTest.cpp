@@ -18,6 +18,7 @@
 #include "orders/ConfirmDlg.h"
 #include "orders/OrderDlg.h"
 #include "orders/OrderForms.h"
+#include "orders/RepoDlg.h"
 #include "orders/model/OrderDlgModel.h"
 #include "tests/orders/EntryModel.h"
 #include "ui/QtControls.h"
@@ -261,11 +262,22 @@ TEST_F(OrderForm, TheDealConfirmationShowsItsDealAndSaysWhenItIsGone) {
 // The repo and transit order dialogs are not built yet: asking for one
 // answers "cancelled" and says so in the system log, once for each dialog
 // however it is asked for; their fields bind no control.
-TEST_F(OrderForm, TheRepoAndTransitOrderDialogsSayTheyAreNotBuilt) {
+TEST_F(OrderForm, TheRepoOrderDialogOpensFromTheInstrumentsEntryAndEscapeGivesTwo) {
+    TRepoDlg& repo = dialogs.RepoForm();
+    bool shown = false;
+    QTimer::singleShot(0, &repo, [&] {
+        shown = repo.isVisible();
+        QTest::keyClick(&repo, Qt::Key_Escape);
+    });
     TOrderEntry entry;
     entry.instrumentId = Share;
     EXPECT_EQ(OrderEntryDialogs().ShowRepoDlg(entry), 2);
-    EXPECT_EQ(dialogs.ShowRepoDlg(TDlgShow{}), 2);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(dialogs.RepoDlg().OpenPrice, nullptr) << "the repo order's fields bind the form's edits";
+    EXPECT_TRUE(market->Creates().empty());
+}
+
+TEST_F(OrderForm, TheRepoObligationAndTransitOrderDialogsSayTheyAreNotBuilt) {
     OrderEntryDialogs().ShowTransitDlg(Share, 1, 0);
     OrderEntryDialogs().ReshowTransitDlg(9);
     EXPECT_EQ(dialogs.ShowRepoSatDlg({}), 2);
@@ -273,13 +285,11 @@ TEST_F(OrderForm, TheRepoAndTransitOrderDialogsSayTheyAreNotBuilt) {
     dialogs.ShowRepoInfoDlg({});
     dialogs.ShowProlongDlg({}, 1);
     EXPECT_EQ(OrderEntryDialogs().TransitDlg().Price, nullptr);
-    EXPECT_EQ(dialogs.RepoDlg().OpenPrice, nullptr);
     EXPECT_NE(dialogs.RepoKP().NewState, nullptr) << "a payment's state is no dialog's";
     std::vector<std::string> said;
     for (const std::string& line : log.lines)
         if (line.find("not built") != std::string::npos) said.push_back(line);
-    EXPECT_EQ(said, (std::vector<std::string>{"Order entry not built yet: the repo order dialog",
-                                              "Order entry not built yet: the transit order dialog",
+    EXPECT_EQ(said, (std::vector<std::string>{"Order entry not built yet: the transit order dialog",
                                               "Order entry not built yet: the repo order's satisfaction dialog",
                                               "Order entry not built yet: the automatic repo's closing date dialog",
                                               "Order entry not built yet: the repo obligation dialog",

@@ -331,6 +331,18 @@ protected:
     FakeEntry entry;
 };
 
+// A repo confirmation loads its obligation into the repo dialogs' controls,
+// which an open dialog shows: it waits as the orders do.
+TEST_F(TradeFeedEntry, RepoConfirmationsWaitWhileTheEntryHoldsThem) {
+    entry.takes = false;
+    ASSERT_EQ(lib().putRepoConfirm(Request(5, 9001, 1)), 0);
+    Tick();
+    EXPECT_EQ(lib().getRepoConfirmStatus(9001), TRADE_STATUS_POSTED);
+    entry.takes = true;
+    Tick();
+    EXPECT_EQ(lib().getRepoConfirmStatus(9001), tfUnknownObject) << "served, and answered once";
+}
+
 TEST_F(TradeFeedEntry, OrderAcceptanceAndTransitRequestsWaitWhileTheEntryHoldsThem) {
     entry.takes = false;
     ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
@@ -355,7 +367,7 @@ TEST_F(TradeFeedEntry, OrderAcceptanceAndTransitRequestsWaitWhileTheEntryHoldsTh
     EXPECT_EQ(market.transits.size(), 1u);
 }
 
-TEST_F(TradeFeedEntry, LimitDirectAndMarketOrdersAndAcceptancesGoToTheEntryWhichAnswersThemOnce) {
+TEST_F(TradeFeedEntry, OrdersOfEveryKindAndAcceptancesGoToTheEntryWhichAnswersThemOnce) {
     entry.answer = 1713;
     ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
     ASSERT_EQ(lib().putOrder(Order(42, 4, 2)), 0);
@@ -366,13 +378,11 @@ TEST_F(TradeFeedEntry, LimitDirectAndMarketOrdersAndAcceptancesGoToTheEntryWhich
     s.direction = 2;
     ASSERT_EQ(lib().putSatisfyOrder(s), 0);
     Tick();
-    EXPECT_EQ(entry.orders, (std::vector<int32_t>{41, 42, 45}));
+    EXPECT_EQ(entry.orders, (std::vector<int32_t>{41, 42, 43, 45}));
     EXPECT_EQ(entry.satisfied, std::vector<int32_t>{78});
-    EXPECT_EQ(lib().getOrderStatus(41), 1713);
-    EXPECT_EQ(lib().getOrderStatus(42), 1713);
-    EXPECT_EQ(lib().getOrderStatus(45), 1713);
+    for (int32_t key : {41, 42, 43, 45}) EXPECT_EQ(lib().getOrderStatus(key), 1713) << key;
     EXPECT_EQ(lib().getSatisfyOrderStatus(78), 1713);
-    ASSERT_EQ(market.orders.size(), 1u);  // the repo order goes to its dialog
+    EXPECT_TRUE(market.orders.empty()) << "the repo order goes to its dialog too";
     entry.answer.reset();
     ASSERT_EQ(lib().putOrder(Order(44, 1, 2)), 0);
     Tick();

@@ -216,6 +216,40 @@ TEST_F(Flows, AnAnswerThatMeetsNothingIsRefused) {
     EXPECT_TRUE(Of(Members(*instr, "DealGroup"), 41).empty());
 }
 
+// A repo order is met on the terms of its closing leg too: the same close
+// price, close date and currency; anything else is refused and stores
+// nothing.
+TEST_F(Flows, ARepoAnswerOnOtherClosingTermsIsRefused) {
+    const std::uint32_t met = Order(77, beta, 1, 100.13, 10,
+                                    {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"CloseDate", kDate + 30}});
+    const TypeDef* t = store.catalogue().Find(77);
+    struct Case {
+        const char* name;
+        double closePrice;
+        std::int64_t closeDate;
+        int currency;
+        std::uint16_t code;
+    } cases[] = {{"another close price", 100.94, kDate + 30, 0, kErrPairMismatch},
+                 {"another close date", 0, kDate + 31, 0, kErrPairMismatch},
+                 {"another currency", 0, kDate + 30, 1, kErrPairMismatch},
+                 {"the same terms", 0, kDate + 30, 0, 0}};
+    for (const Case& c : cases) {
+        Values v = Catalogue::Blank(*t);
+        v.SetInt(*t, t->Find("Direction"), 0);
+        v.SetReal(*t, t->Find("Price"), 100.13);
+        v.SetInt(*t, t->Find("Quantity"), 10);
+        v.SetInt(*t, t->Find("AnsweredId"), met);
+        v.SetReal(*t, t->Find("ClosePrice"), c.closePrice);
+        v.SetInt(*t, t->Find("CloseDate"), c.closeDate);
+        v.SetInt(*t, t->Find("CurrGrp"), c.currency);
+        Requester who;
+        who.userId = 41;
+        who.firmId = alfa;
+        EXPECT_EQ(exchange.Create(who, 77, Link(*instr, "OrderGroup"), std::move(v), nullptr), c.code) << c.name;
+    }
+    EXPECT_EQ(store.Find(met), nullptr) << "met on its own terms at last";
+}
+
 // An order addressed to a firm is met by that firm only; one addressed to
 // no firm by any; root meets any. A refused answer stores nothing and
 // leaves the order live.
@@ -287,7 +321,7 @@ TEST_F(Flows, ADirectOrderIsMet) {
 TEST_F(Flows, ARepoOrderIsMetIntoLegsAndAnObligation) {
     const std::uint32_t met = Order(77, beta, 1, 7.25, 50,
                                     {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"CloseDate", kDate + 30}, {"ZalogCnt", 3}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
     const auto legs = Of(Members(*instr, "DealGroup"), 79);
     ASSERT_EQ(legs.size(), 2u);
     for (const Object* leg : legs) {
@@ -309,7 +343,7 @@ TEST_F(Flows, ARepoOrderIsMetIntoLegsAndAnObligation) {
 
 TEST_F(Flows, AnObligationIsExecutedByBothSidesAndClosed) {
     const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kDate + 30}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
     const std::uint32_t repo = Of(Members(*sector, "RepoGroup"), 80)[0]->id;
     ASSERT_EQ(Send(repo, {{"SellerStatus", 1}}), 0);
     EXPECT_EQ(store.Find(repo)->Int("SellerDate"), kDate);
@@ -326,7 +360,7 @@ TEST_F(Flows, AnObligationIsExecutedByBothSidesAndClosed) {
 
 TEST_F(Flows, AProlongationWaitsForItsAnswer) {
     const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kDate + 30}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
     const std::uint32_t repo = Of(Members(*sector, "RepoGroup"), 80)[0]->id;
     ASSERT_EQ(Send(repo, {{"SellerProlongDate", kDate + 60}}), 0);
     EXPECT_EQ(store.Find(repo)->Int("SellerStatus"), 3);
@@ -334,9 +368,26 @@ TEST_F(Flows, AProlongationWaitsForItsAnswer) {
     EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kDate + 60);
 }
 
+// The two sides proposing the same new close date and price agree: the
+// closing leg moves without the staff's confirmation. Different proposals
+// keep waiting.
+TEST_F(Flows, TwoEqualProlongationProposalsAgree) {
+    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kDate + 30}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
+    const std::uint32_t repo = Of(Members(*sector, "RepoGroup"), 80)[0]->id;
+    ASSERT_EQ(Send(repo, {{"SellerProlongDate", kDate + 60}}), 0);
+    ASSERT_EQ(Send(repo, {{"BuyerProlongDate", kDate + 61}}), 0);
+    EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kDate + 30) << "different dates: no agreement";
+    EXPECT_EQ(store.Find(repo)->Int("BuyerStatus"), 3);
+    ASSERT_EQ(Send(repo, {{"BuyerProlongDate", kDate + 60}}), 0);
+    EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kDate + 60);
+    EXPECT_EQ(store.Find(repo)->Int("SellerStatus"), 4);
+    EXPECT_EQ(store.Find(repo)->Int("BuyerStatus"), 4);
+}
+
 TEST_F(Flows, APaymentIsPaidAndCounted) {
     const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kDate + 30}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
     const Object& repo = *Of(Members(*sector, "RepoGroup"), 80)[0];
     const TypeDef* t = store.catalogue().Find(110);
     Values v = Catalogue::Blank(*t);

@@ -12,39 +12,14 @@
 #include "orders/DirectDlg.h"
 #include "orders/OrderForms.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/orders/screens/Screens.h"
 
 using namespace entrytest;
+using namespace screens;
 
 namespace {
 
 constexpr std::uint32_t Alfa = 1010, Beta = 1020;
-
-void Save(QWidget& w, const QString& folder, const char* name) {
-    w.adjustSize();
-    QApplication::processEvents();
-    const QString path = folder + "/" + name + ".png";
-    const bool saved = w.grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toStdString().c_str());
-}
-
-void Set(QWidget& form, const char* name, const char* text) {
-    if (auto* edit = form.findChild<QLineEdit*>(name)) edit->setText(text);
-}
-
-void Choose(QWidget& form, const char* name, int index) {
-    auto* box = form.findChild<QComboBox*>(name);
-    box->setCurrentIndex(index);
-    Q_EMIT box->activated(index);
-}
-
-//! Saves the form once its loop runs, after fill, and closes it.
-void WhenShown(QDialog& form, const QString& folder, const char* name, const std::function<void()>& fill) {
-    QTimer::singleShot(0, &form, [&form, folder, name, fill] {
-        if (fill) fill();
-        Save(form, folder, name);
-        form.reject();
-    });
-}
 
 }  // namespace
 

@@ -66,6 +66,7 @@ void Type(TOrderDlg& form, int direction, const char* price, const char* volume)
 }  // namespace
 
 void RenderDirectScreens(TOrderForms& dialogs, const QString& folder);
+void RenderRepoScreens(TOrderForms& dialogs, const QString& folder);
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
     dialogs.ShowConfirmDlg({2004, 7002});
 
     RenderDirectScreens(dialogs, folder);
+    RenderRepoScreens(dialogs, folder);
     RenderQuoteScreens(dialogs, host, folder);
     return 0;
 }

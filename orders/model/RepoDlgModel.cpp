@@ -1,0 +1,1176 @@
+#include "orders/model/RepoDlgModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/RootGroups.h"
+#include "core/Rounding.h"
+#include "core/Session.h"
+#include "core/Str.h"
+#include "market/Accounts.h"
+#include "market/Deals.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/OrderHost.h"
+#include "market/Quot.h"
+#include "market/RepoOrders.h"
+#include "market/TradingSupport.h"
+#include "market/Valuation.h"
+#include "orders/model/DirectDlgModel.h"
+#include "orders/model/EntryEdits.h"
+#include "orders/model/RepoMath.h"
+
+namespace {
+
+constexpr std::uint16_t RepoType = TRepoOrder::Type;
+
+using entryedits::Empty;
+using entryedits::GoodDate;
+using entryedits::PackedDate;
+using entryedits::PiecesText;
+using entryedits::Set;
+using entryedits::Text;
+using entryedits::WholeOf;
+
+const char* const WrongPledgeText = "Неверный залоговый инструмент";
+const char* const TableChangedText = "Таблица оценочных цен изменилась. Повторите ввод заявки.";
+
+double NumberOf(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
+
+std::int32_t Packed(int y, int m, int d) { return y << 16 | m << 8 | d; }
+
+//! A number edit's text as it is sent: the trimmed value, "" for 0.
+std::string Plain(double x) { return FloatToTrimText(x, false); }
+
+//! More decimals after the point than allowed (trailing zeros count not).
+bool TooManyDecimals(const std::string& text, int allowed) {
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) return false;
+    std::string decimals = text.substr(point + 1);
+    while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+    return static_cast<int>(decimals.size()) > allowed;
+}
+
+}  // namespace
+
+// ---- construction
+
+TRepoDlgModel::TRepoDlgModel(const TRepoDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
+    : c_(controls), host_(host), busy_(busy) {
+    c_.bound.TrdAccId = &trdAccId_;
+    c_.bound.FirmId = &firmId_;
+    c_.bound.AnsweredId = &answeredId_;
+    c_.bound.CollInstrId = &pledgeInstrId_;
+    c_.bound.CollInstrId2 = &dealPledgeId_;
+    c_.bound.DealNumber = &dealNumber_;
+}
+
+TInstrument* TRepoDlgModel::Instrument() const {
+    return dynamic_cast<TInstrument*>(FindItem(wtInstruments, call_.instrumentId));
+}
+
+const TSector* TRepoDlgModel::Sector() const {
+    const TInstrument* instrument = Instrument();
+    return instrument ? instrument->GetSector() : nullptr;
+}
+
+int TRepoDlgModel::Dir() const { return c_.bound.Direction ? c_.bound.Direction->ItemIndex() : -1; }
+
+int TRepoDlgModel::Decimals() const {
+    const TInstrument* instrument = Instrument();
+    return instrument ? instrument->Params.VisualPrecision : 2;
+}
+
+void TRepoDlgModel::ApplyView() {
+    if (view_) view_->Apply();
+}
+
+void TRepoDlgModel::Box(const TCheckFailure& failure) {
+    MsgBox(failure.text, "");
+    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+}
+
+bool TRepoDlgModel::Gone() {
+    const bool gone = !Instrument() || (call_.item.objId != 0 && !FindAgain(call_.item.gid, call_.item.objId));
+    if (gone) MsgBox(WrongIdText(), "");
+    return gone;
+}
+
+// ---- the calls
+
+int TRepoDlgModel::Show(const TDlgShow& show) {
+    TRepoCall call;
+    call.mode = show.mode;
+    call.change = show.change;
+    call.instrumentId = show.instrumentId;
+    call.item = show.mode >= 2 ? show.source : show.item;
+    call.reentry = show.reentry;
+    return Run(call);
+}
+
+int TRepoDlgModel::Show(const TOrderEntry& entry) {
+    TRepoCall call;
+    call.instrumentId = entry.instrumentId;
+    call.quoteId = entry.quoteId;
+    call.presetDir = entry.direction;
+    call.keepDirection = entry.keepDirection;
+    call.presetPrice = entry.price;
+    call.presetVolume = entry.quantity;
+    call.presetTran = entry.transitId;
+    call.presetTrdAccId = entry.trdAccId;
+    call.presetPledge = entry.repoInstrumentId;
+    call.negotiated = entry.negotiated;
+    return Run(call);
+}
+
+int TRepoDlgModel::Run(const TRepoCall& call) {
+    if (running_) return 2;
+    const entryedits::TFlagScope running(running_);
+    const TEntryBusy::Hold hold(busy_);
+    if (call.instrumentId == 0) throw Exception("NULL pInstrument in TRepoDlg::ShowModal()");
+    call_ = call;
+    if (call_.keepDirection) call_.presetDir = lastDir_;
+    if (Gone()) return 2;
+    if (!call_.reentry && call_.mode == 0)
+        if (TItem* proto = TItemReg::Prototype(RepoType)) proto->CopyFrom(nullptr);
+    if (!Setup()) return 2;
+
+    for (;;) {
+        if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
+        ApplyView();
+        const int result = view_ ? view_->Exec() : 1;
+        state_["form"].background = call_.mode == 0 ? entrycolors::ButtonFace : state_.Get("form").background;
+        if (result != 1) return result;
+        if (call_.mode != 0 && !call_.change && call_.mode != 3) {
+            // A view confirms; a pledge replacement is checked first.
+            if (call_.mode != 2 || !state_.Enabled("ZalogBox") || !state_.Visible("ZalogBox")) return 1;
+        }
+        if (Gone()) return 2;
+        if (std::optional<TCheckFailure> failure = RunChecks()) {
+            Box(*failure);
+            if (failure->text == TableChangedText) Setup();
+            continue;
+        }
+        if (call_.mode == 2) return 1;  // the account (or pledge) is in its variable
+        if (call_.mode == 3) return 0;
+        if (host_.ConfirmOrders() && Confirm() == 2) continue;
+        const Sent sent = Send();
+        if (sent == Sent::NotConnected) Box({TOrderDlgModel::NotConnectedText(), "", false});
+        if (sent != Sent::Done) continue;
+        lastDir_ = Dir();
+        return 1;
+    }
+}
+
+// ---- filling the form
+
+bool TRepoDlgModel::Setup() {
+    TInstrument* instrument = Instrument();
+    if (!instrument) return false;
+    const int mode = call_.mode;
+    state_.SetCaption("Button2", Str(731));
+    state_.SetCaption("Button3", Str(80));
+    // 3, 4
+    if (mode != 0) {
+        state_["form"].background = mode == 1 ? entrycolors::Blue : entrycolors::Olive;
+        Enable("Panel1", false);
+        Show("Button1", false);
+        Enable("Direction", false);
+        Show("CanChange", true);
+        if (c_.bound.CanChange && c_.bound.CanChange->Checked()) {
+            Show("Button1", true);
+            Enable("Panel1", true);
+            Enable("ZalogBox", true);
+            for (const char* name : {"Firm", "TrdAcc", "ClosingBox", "OpeningBox", "CurrGrp"}) Enable(name, false);
+        }
+    } else {
+        state_["form"].background = entrycolors::ButtonFace;
+        for (const char* name : {"Firm", "TrdAcc", "ClosingBox", "OpeningBox", "Panel1", "Direction", "ZalogBox"})
+            Enable(name, true);
+        Show("Button1", true);
+        Show("CanChange", false);
+    }
+    state_["Instrument"].background = entrycolors::ButtonFace;
+    state_["Instrument"].color = entrycolors::White;
+    state_["Instrument"].bold = true;
+    const TSector* sector = Sector();
+    if (!sector) throw Exception("NULL pSector in TRepoDlg::Setup()");
+    const TMarket* market = instrument->GetMarket();
+    avtRepo_ = market && market->Kred != 0;
+    repoNetting_ = instrument->Params.RepoNetting != 0;
+    // 6: a refused order comes back with what the user entered.
+    if (call_.reentry) {
+        DirectionClick();
+        Set(c_.bound.CloseVolume, FloatToSpacedText(NumberOf(c_.bound.CloseVolume), 2));
+        FillTrdAcc();
+        FillFirm();
+        if (view_) view_->Focus("Quantity", false);
+        ApplyView();
+        return true;
+    }
+    // 7, 8, 9
+    Set(c_.OpeningYield, "");
+    state_.SetCaption("Instrument", ColTextOr(instrument, 2));
+    pledges_.clear();
+    pledgeIndex_ = -1;
+    // 10
+    if (mode == 0) {
+        const std::int32_t presetAccount = trdAccId_;
+        if (TItem* proto = TItemReg::Prototype(RepoType)) proto->ItemToControls();
+        TDirectDlgModel::ResetOrderDlgEdits(0);
+        if (call_.presetTran != 0) {
+            Set(OrderDialogs().OrderDlg().Tran, IntToSpacedText(static_cast<int>(call_.presetTran)));
+            trdAccId_ = call_.presetTrdAccId ? static_cast<std::int32_t>(call_.presetTrdAccId) : presetAccount;
+        }
+        Set(c_.MarketPrice, "");
+        Set(c_.bound.ZalogCnt, "0");
+        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(-1);
+        for (ITextCtl* edit : {c_.bound.OpenPrice, c_.bound.ClosePrice, c_.bound.Quantity, c_.OpenVolume,
+                               c_.bound.CloseVolume, c_.bound.VolContr, c_.bound.Yield})
+            Set(edit, "");
+        pledgeInstrId_ = 0;
+        pledgePrice_ = 0;
+    }
+    // 11, 12, 13
+    FillTrdAcc();
+    FillFirm();
+    state_.SetCaption("form", Str(mode == 0 ? 469 : mode == 1 ? 470 : 513));
+    state_.SetCaption("L_Firm", Str(59));
+    state_.SetCaption("L_TrdAcc", Str(68));
+    state_.SetCaption("OpeningBox", Str(659));
+    state_.SetCaption("Direction", Str(493));
+    state_.SetCaption("MyDirection", Str(493));
+    state_.SetCaption("L_OpenPrice", avtRepo_ ? Str(356) + ", %:" : Str(352));
+    state_.SetCaption("L_Quantity", Str(229));
+    state_.SetCaption("L_OpenVolume", Str(476));
+    state_.SetCaption("L_OpeningYield", Str(373) + ":");
+    state_.SetCaption("L_RepoTax", Str(356));
+    state_.SetCaption("L_RiskLevel", Str(358));
+    state_.SetCaption("L_OpnPrice", Str(352));
+    state_.SetCaption("L_MarktPrice", Str(362));
+    state_.SetCaption("ClosingBox", Str(660));
+    state_.SetCaption("L_CloseDate", Str(355) + " (D/M/YYYY)");
+    state_.SetCaption("L_ClosePrice", Str(353));
+    state_.SetCaption("L_CloseVolume", Str(477));
+    state_.SetCaption("L_Yield", Str(661));
+    state_.SetCaption("L_ClsPrice", Str(353));
+    state_.SetCaption("L_RealRepoTax", Str(360));
+    state_.SetCaption("L_RepoInterval", Str(361));
+    if (c_.MyDirection) c_.MyDirection->SetItemIndex(-1);
+    Enable("CurrGrp", mode == 0);
+    // 14, 15
+    Show("ZalogBox", false);
+    for (const char* name : {"RepoTax", "L_RepoTax", "L_RealRepoTax", "RiskLevel", "L_RiskLevel", "RepoInterval",
+                             "L_RepoInterval", "OpnPrice", "L_OpnPrice", "MarktPrice", "L_MarktPrice", "ClsPrice",
+                             "L_ClsPrice"})
+        Show(name, !avtRepo_);
+    Show("RealRepoTax", !avtRepo_ && !repoNetting_);
+    if (repoNetting_) {
+        Show("RiskLevel", false);
+        Show("L_RiskLevel", false);
+    }
+    Show("SupportKoeff", false);
+    Show("L_SupportKoef", false);
+    Set(c_.OpnPrice, "0");
+    Set(c_.MarktPrice, "0");
+    Set(c_.ClsPrice, "0");
+    if (!avtRepo_ && mode == 0) Set(c_.RepoInterval, "0");
+    // 17
+    if (mode == 0) {
+        Set(c_.bound.RepoTax, "");
+        Set(c_.bound.RiskLevel, "");
+    }
+    if (!avtRepo_) Show("CanChange", false);
+    // 19
+    if (mode != 0) {
+        Enable("VolContr", false);
+    } else {
+        for (const char* name : {"ClosePrice", "Yield", "VolContr", "OpeningYield", "CloseVolume"})
+            Enable(name, !avtRepo_);
+    }
+    // 20
+    const bool firm = (!avtRepo_ || call_.negotiated) && !repoNetting_;
+    Show("Firm", firm);
+    Show("L_Firm", firm);
+    // 21, 22: the term of an automatic repo fixes the close date.
+    int y = 0, m = 0, d = 0;
+    if (avtRepo_ || repoNetting_) {
+        if (TSession* session = CurrentSession()) session->RootGroups.NextWorkingDate(instrument->KredDays, y, m, d);
+        if (mode <= 1) SetCloseDate(Packed(y, m, d));
+    }
+    const bool dates = !avtRepo_ && !repoNetting_;
+    for (const char* name : {"Day", "Month", "Year"}) Enable(name, dates);
+    Enable("RepoInterval", !repoNetting_);
+    for (const char* name : {"Label4", "Label2", "MarketPrice", "Label3", "ZalogCnt"}) Show(name, !repoNetting_);
+    // 23
+    Show("OpeningYield", false);
+    Show("L_OpeningYield", false);
+    // 24
+    if (mode == 0) Prefill();
+    // 25
+    if (repoNetting_ || avtRepo_) FillPledges();
+    if (call_.presetTran != 0 && pledgeIndex_ >= 0) CalcPledge();
+    // 16 runs once the order's values are in.
+    if (!avtRepo_ && mode != 3) ChainFromMarket();
+    // 26
+    if (mode != 0) {
+        CalcPledge();
+        CalcCloseVolume(false);
+    }
+    // 27, 28
+    if (call_.change) {
+        Enable("Panel1", true);
+        Enable("TrdAcc", true);
+        for (const char* name : {"RepoTax", "OpenPrice", "Direction", "Quantity", "Nins", "Day", "Month", "Year",
+                                 "Firm", "RiskLevel", "RepoInterval"})
+            Enable(name, false);
+        Show("Button1", true);
+    } else {
+        for (const char* name : {"RepoTax", "OpenPrice", "Direction", "Quantity", "Nins", "Firm", "RiskLevel"})
+            Enable(name, mode == 0 || state_.Enabled("ZalogBox"));
+        if (dates)
+            for (const char* name : {"Month", "Year", "Day", "RepoInterval"}) Enable(name, true);
+    }
+    // 29
+    if (instrument->koeff0 > 0 && !avtRepo_) {
+        double r = instrument->Kurs / instrument->koeff0;
+        const TGroup* group = instrument->GetGroup();
+        if (r < 1 && group && group->IndexLess1) r = 1;
+        Set(c_.IndNom, FloatToSpacedText(r * instrument->Nominal, 2));
+    }
+    Show("IndNom", instrument->koeff0 > 0 && !avtRepo_);
+    Show("Label44", instrument->koeff0 > 0 && !avtRepo_);
+    // 30, 31
+    if (avtRepo_) OpenPriceChange();
+    if (mode == 1) CalcYield();
+    // 32
+    Show("GroupComiss", mode == 3);
+    state_.SetCaption("Button1", mode == 3 ? Str(163) : std::string("OK"));
+    if (mode == 3) {
+        const auto* deal = dynamic_cast<const TDeal*>(FindAgain(call_.item.gid, call_.item.objId));
+        const bool closed = deal && deal->State == 6;
+        Show("Button1", !closed);
+        const auto* account =
+            deal ? dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, deal->TrdAccId)) : nullptr;
+        Enable("GroupComiss", deal && !closed && ((account && !account->ReqConfirm) || deal->State == 4));
+    }
+    DirectionClick();
+    if (mode == 0 && view_) view_->Focus(firm ? "Firm" : "TrdAcc", false);
+    ApplyView();
+    return true;
+}
+
+void TRepoDlgModel::Prefill() {
+    const TInstrument* instrument = Instrument();
+    const auto* line = call_.quoteId && instrument && instrument->QuotGroup
+                           ? dynamic_cast<const TQuot*>(instrument->QuotGroup->FindById(call_.quoteId))
+                           : nullptr;
+    if (line) {
+        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(line->IsBuy() ? 1 : 0);
+        Set(c_.bound.OpenPrice, instrument->FormatPrice(line->QuotPrice()));
+        Set(c_.bound.Quantity, std::to_string(line->GetVolume()));
+        return;
+    }
+    if (call_.presetDir >= -1 && call_.presetDir <= 1 && c_.bound.Direction)
+        c_.bound.Direction->SetItemIndex(call_.presetDir);
+    if (call_.presetPrice != 0) Set(c_.bound.OpenPrice, instrument->FormatPrice(call_.presetPrice));
+    if (call_.presetVolume != 0) Set(c_.bound.Quantity, UIntToSpacedText(call_.presetVolume));
+}
+
+void TRepoDlgModel::FillTrdAcc() {
+    accounts_.clear();
+    accountIndex_ = -1;
+    const TInstrument* instrument = Instrument();
+    if (!Sector()) throw Exception("NULL pSector in TRepoDlg::FillTrdAcc()");
+    const TMarket* market = instrument->GetMarket();
+    if (!market) throw Exception("NULL pMarket in TRepoDlg::FillTrdAcc()");
+    const TItemGroup* group = FindGroup(gidTrdAccounts);
+    if (!group) return;
+    const bool keep = call_.mode != 0 || call_.presetTran != 0 || call_.reentry;
+    for (TItem* item : group->Items()) {
+        const auto* account = dynamic_cast<const TTrdAcc*>(item);
+        if (!account || account->MarketKind() != market->Kind()) continue;
+        accounts_.push_back({account->ObjID, account->AccName});
+        if (keep && static_cast<std::int32_t>(account->ObjID) == trdAccId_)
+            accountIndex_ = static_cast<int>(accounts_.size()) - 1;
+    }
+    if (accounts_.size() == 1) accountIndex_ = 0;
+    if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+}
+
+void TRepoDlgModel::FillFirm() {
+    firms_.clear();
+    firmIndex_ = -1;
+    const TItemGroup* group = FindGroup(gidFirms);
+    if (!group) return;
+    for (TItem* firm : group->Items()) {
+        firms_.push_back({firm->ObjID, ColTextOr(firm, 2)});
+        if (static_cast<std::int32_t>(firm->ObjID) == firmId_) firmIndex_ = static_cast<int>(firms_.size()) - 1;
+    }
+}
+
+void TRepoDlgModel::FillPledges() {
+    pledges_.clear();
+    pledgeIndex_ = -1;
+    pledgeGeneration_ = ValuationGeneration();
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = Sector();
+    const TGroup* group = instrument ? instrument->GetGroup() : nullptr;
+    const TItemGroup* table = FindGroup(gidValuation);
+    if (!instrument || !sector || !table) return;
+    const std::int32_t close = CloseDate().value_or(0);
+    const std::int32_t trade = host_.TradeDate();
+    for (TItem* item : table->Items()) {
+        auto* row = dynamic_cast<TMtable*>(item);
+        if (!row || row->SectorId != sector->ObjID || (row->GroupId != 0 && (!group || row->GroupId != group->ObjID)))
+            continue;
+        const TInstrument* pledge = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, row->InstrId));
+        if (!pledge) continue;
+        // Not past its end of circulation, and not between that end and its
+        // next coupon on the trading date.
+        const std::int32_t end = pledge->StopDate, coupon = pledge->NextPayDate;
+        const bool qualifies = end == 0 || (close < end && !(end < coupon && trade >= end && trade <= coupon));
+        if (!qualifies) continue;
+        std::string text = ColTextOr(row, 9);
+        if (text.size() < 10) text.resize(10, ' ');
+        if (const std::string days = ColText(row, 33); !days.empty()) text += " DTM " + days;
+        row->TableChanged = 0;
+        pledges_.push_back({row->InstrId, text});
+        const std::uint32_t chosen = call_.presetTran ? call_.presetPledge : static_cast<std::uint32_t>(pledgeInstrId_);
+        if ((call_.mode != 0 || call_.presetTran != 0) && row->InstrId == chosen)
+            pledgeIndex_ = static_cast<int>(pledges_.size()) - 1;
+    }
+}
+
+void TRepoDlgModel::TrdAccChange(int index) {
+    accountIndex_ = index >= 0 && index < static_cast<int>(accounts_.size()) ? index : -1;
+    if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+}
+
+void TRepoDlgModel::FirmChange(int index) {
+    firmIndex_ = index >= 0 && index < static_cast<int>(firms_.size()) ? index : -1;
+    if (firmIndex_ >= 0) firmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
+}
+
+void TRepoDlgModel::NinsChange(int index) {
+    pledgeIndex_ = index >= 0 && index < static_cast<int>(pledges_.size()) ? index : -1;
+    CalcPledge();
+    CalcVolContr(true);
+    CalcCloseVolume(true);
+    ApplyView();
+}
+
+void TRepoDlgModel::DirectionClick() {
+    const int dir = Dir();
+    if (c_.MyDirection) c_.MyDirection->SetItemIndex(dir == 1 ? 0 : 1);
+    const int my = c_.MyDirection ? c_.MyDirection->ItemIndex() : 1;
+    Show("ZalogBox", repoNetting_ || (avtRepo_ && (my != 0 || call_.mode == 2)));
+    const std::uint32_t colour = dir == 0 ? entrycolors::Green : dir == 1 ? entrycolors::Red : entrycolors::WindowText;
+    for (const char* name : {"OpenPrice", "VolContr", "Quantity"}) state_[name].color = colour;
+    state_["Instrument"].background = colour == entrycolors::WindowText ? entrycolors::ButtonFace : colour;
+    ApplyView();
+}
+
+void TRepoDlgModel::CurrGrpClick() {
+    const double p = NumberOf(c_.bound.OpenPrice);
+    const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
+    if (p != 0 && q != 0) Set(c_.bound.VolContr, FloatToSpacedText(Volume(static_cast<double>(q), p), 2));
+}
+
+// ---- dates
+
+void TRepoDlgModel::SetCloseDate(std::int32_t date) {
+    Set(c_.bound.Day, std::to_string(date & 0xFF));
+    Set(c_.bound.Month, std::to_string((date >> 8) & 0xFF));
+    Set(c_.bound.Year, std::to_string(date >> 16));
+}
+
+std::optional<std::int32_t> TRepoDlgModel::CloseDate() const {
+    if (Empty(c_.bound.Day) || Empty(c_.bound.Month) || Empty(c_.bound.Year)) return std::nullopt;
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return std::nullopt;
+    return PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day);
+}
+
+std::int32_t TRepoDlgModel::OpeningDate() const {
+    if (call_.mode == 2 && GoodDate(c_.bound.YearOp, c_.bound.MonthOp, c_.bound.DayOp))
+        return PackedDate(c_.bound.YearOp, c_.bound.MonthOp, c_.bound.DayOp);
+    return host_.TradeDate();
+}
+
+std::optional<int> TRepoDlgModel::Days() const {
+    const std::optional<std::int32_t> close = CloseDate();
+    if (!close) return std::nullopt;
+    std::optional<int> days = repomath::DaysBetween(OpeningDate(), *close);
+    if (days && *days == 0 && call_.mode == 0) days = 1;
+    return days;
+}
+
+// ---- the price chain of an ordinary repo
+
+double TRepoDlgModel::CalcMarketPrice() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) {
+        Set(c_.MarktPrice, "Wrong price");
+        return 0;
+    }
+    double p = instrument->Spare8;
+    Set(c_.MarktPrice, FloatToSpacedText(p, 4));
+    if (repoNetting_) {
+        Set(c_.MarktPrice, Text(c_.MarketPrice));
+        p = NumberOf(c_.MarketPrice);
+    }
+    return p;
+}
+
+double TRepoDlgModel::CalcOpenPrice() {
+    if (call_.mode == 2) return NumberOf(c_.bound.OpenPrice);
+    const TInstrument* instrument = Instrument();
+    const double market = CalcMarketPrice();
+    const double open = repomath::OpenPrice(market, NumberOf(c_.bound.SupportKoeff), Decimals());
+    if (!instrument || !std::isfinite(open)) {
+        Set(c_.OpnPrice, "Wrong price");
+        return 0;
+    }
+    // Sent as shown: the value the close price is computed from.
+    Set(c_.OpnPrice, instrument->FormatPrice(open));
+    Set(c_.bound.OpenPrice, Plain(open));
+    CalcVolContr(false);
+    return open;
+}
+
+double TRepoDlgModel::CalcClosePrice() {
+    if (!CloseDate() && (Empty(c_.bound.Day) || Empty(c_.bound.Month) || Empty(c_.bound.Year))) return 0;
+    if (call_.mode == 2) return NumberOf(c_.bound.ClosePrice);
+    const TInstrument* instrument = Instrument();
+    const double open = CalcOpenPrice();
+    const std::optional<int> days = Days();
+    if (!instrument || !days) {
+        Set(c_.ClsPrice, "Wrong price");
+        return 0;
+    }
+    const double close =
+        repomath::ClosePrice(open, NumberOf(c_.bound.RepoTax), *days, repomath::Basis(host_.TradeDate()), Decimals());
+    Set(c_.ClsPrice, instrument->FormatPrice(close));
+    Set(c_.bound.ClosePrice, instrument->FormatPrice(close));
+    CalcCloseVolume(false);
+    return close;
+}
+
+double TRepoDlgModel::CalcRealRepoTax() {
+    if (Empty(c_.bound.Day) || Empty(c_.bound.Month) || Empty(c_.bound.Year)) return 0;
+    const double open = CalcOpenPrice();
+    const double close = CalcClosePrice();
+    const std::optional<int> days = Days();
+    const std::optional<double> rate =
+        days ? repomath::RealRate(open, close, *days, repomath::Basis(host_.TradeDate())) : std::nullopt;
+    if (!rate) {
+        Set(c_.RealRepoTax, "Wrong tax");
+        return 0;
+    }
+    Set(c_.RealRepoTax, FloatToSpacedText(*rate, 6));
+    return *rate;
+}
+
+void TRepoDlgModel::CalcRepoInterval() {
+    if (Empty(c_.bound.Day) || Empty(c_.bound.Month) || Empty(c_.bound.Year)) return;
+    const std::optional<int> days = Days();
+    if (!days) {
+        Set(c_.RealRepoTax, "Wrong date");
+        return;
+    }
+    Set(c_.RepoInterval, std::to_string(*days));
+}
+
+void TRepoDlgModel::DatesFromInterval() {
+    const std::optional<std::int32_t> date = repomath::AddDays(OpeningDate(), TextToInt(Text(c_.RepoInterval)));
+    if (!date) {
+        Set(c_.RealRepoTax, "Wrong date");
+        return;
+    }
+    SetCloseDate(*date);
+}
+
+void TRepoDlgModel::ChainFromMarket() {
+    if (avtRepo_) return;
+    CalcMarketPrice();
+    CalcOpenPrice();
+    CalcClosePrice();
+    CalcRepoInterval();
+    CalcRealRepoTax();
+}
+
+// ---- volumes, yield, pledge
+
+double TRepoDlgModel::Volume(double quantity, double price) const {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return 0;
+    const auto q = static_cast<std::uint32_t>(quantity);
+    const int currency = c_.bound.CurrGrp ? c_.bound.CurrGrp->ItemIndex() : 0;
+    return currency == 1 ? instrument->CalcRateVolume(q, price) : instrument->CalcDirtyVolume(q, price);
+}
+
+void TRepoDlgModel::CalcVolContr(bool pledgeChanged) {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
+    if (avtRepo_) {
+        if (call_.mode == 2 && !pledgeChanged) return;  // the deal's own volume
+        if (Text(c_.bound.ZalogCnt) == "0") {
+            const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
+            Set(c_.bound.VolContr, FloatToSpacedText(factor * static_cast<double>(q) * instrument->Params.Atom, 2));
+        } else {
+            const double count = static_cast<double>(entryedits::PiecesOf(c_.bound.ZalogCnt));
+            Set(c_.bound.VolContr, FloatToSpacedText(count * pledgePrice_, 2));
+        }
+        return;
+    }
+    const double price = NumberOf(c_.OpnPrice);
+    if (price == 0 || q == 0) return;
+    Set(c_.bound.VolContr, FloatToSpacedText(Volume(static_cast<double>(q), price), 2));
+}
+
+void TRepoDlgModel::CalcCloseVolume(bool pledgeChanged) {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    if (avtRepo_) {
+        if (call_.mode == 2 && !pledgeChanged) return;
+        const std::optional<std::int32_t> close = CloseDate();
+        std::optional<int> days = close ? repomath::DaysBetween(host_.TradeDate(), *close) : std::nullopt;
+        if (!days) {
+            Set(c_.bound.CloseVolume, "");
+            return;
+        }
+        if (*days == 0) days = 1;
+        if (Text(c_.bound.ZalogCnt) == "0") {
+            Set(c_.bound.CloseVolume, Text(c_.bound.VolContr));
+            return;
+        }
+        const double unit = repomath::PledgeUnitClose(pledgePrice_, NumberOf(c_.bound.OpenPrice), *days);
+        const double count = static_cast<double>(entryedits::PiecesOf(c_.bound.ZalogCnt));
+        Set(c_.bound.CloseVolume, FloatToSpacedText(unit * count, 2));
+        return;
+    }
+    // The closing leg's volume is computed as the opening leg's.
+    const double close = NumberOf(c_.ClsPrice);
+    const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
+    if (close == 0 || q == 0) return;
+    Set(c_.bound.CloseVolume, FloatToSpacedText(Volume(static_cast<double>(q), close), 2));
+}
+
+void TRepoDlgModel::CalcYield() {
+    if (Empty(c_.bound.Day) || Empty(c_.bound.Month) || Empty(c_.bound.Year)) return;
+    if (avtRepo_) {
+        Set(c_.bound.Yield, FloatToSpacedText(NumberOf(c_.bound.OpenPrice), 4) + " %");
+        return;
+    }
+    const std::int32_t start = call_.mode == 0 ? host_.TradeDate()
+                                               : (GoodDate(c_.bound.YearOp, c_.bound.MonthOp, c_.bound.DayOp)
+                                                      ? PackedDate(c_.bound.YearOp, c_.bound.MonthOp, c_.bound.DayOp)
+                                                      : host_.TradeDate());
+    const std::optional<std::int32_t> close = CloseDate();
+    const std::optional<int> days = close ? repomath::DaysBetween(start, *close) : std::nullopt;
+    const double open = NumberOf(call_.mode == 2 ? c_.bound.RepoOpenPrice : c_.bound.OpenPrice);
+    const double closePrice = NumberOf(c_.bound.ClosePrice);
+    const std::optional<double> yield =
+        days && open >= 0 && closePrice >= 0 ? repomath::Yield(open, closePrice, *days) : std::nullopt;
+    Set(c_.bound.Yield, yield ? FloatToSpacedText(*yield, 4) + " %" : std::string());
+}
+
+bool TRepoDlgModel::PledgeFails(const std::string& text) {
+    Set(c_.MarketPrice, text);
+    Set(c_.bound.ZalogCnt, "0");
+    if (!call_.change) pledgeInstrId_ = 0;
+    pledgePrice_ = 0;
+    return false;
+}
+
+bool TRepoDlgModel::CalcPledge() {
+    if (pledgeIndex_ < 0 || pledgeIndex_ >= static_cast<int>(pledges_.size())) return PledgeFails("Wrong instrument");
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return PledgeFails("Wrong instrument");
+    // The row's instrument by its number: two instruments of one short
+    // name are never taken for each other.
+    const std::uint32_t id = pledges_[static_cast<std::size_t>(pledgeIndex_)].id;
+    const TInstrument* pledge = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, id));
+    const TGroup* group = pledge ? pledge->GetGroup() : nullptr;
+    if (!pledge || (pledge->Params.MarketGroupI == 0 && (!group || group->MarketGroup == 0)) ||
+        (repoNetting_ && !pledge->Params.MarzhEnbd))
+        return PledgeFails("Wrong instrument");
+    const TValuationRow* row = pledge->FindMprice();
+    if (!row) return PledgeFails("Wrong instrument");
+    int dtm = 0;
+    try {
+        dtm = pledge->DaysToMaturity();
+    } catch (const std::exception&) {
+        return PledgeFails("Wrong DTM");
+    }
+    if (dtm - static_cast<int>(row->Rdays) - instrument->KredDays < 1 && row->Nway == 0)
+        return PledgeFails("Wrong DTM");
+    const double price = pledge->ValuationPrice(CloseDate().value_or(0), instrument->KredDays, false);
+    Set(c_.MarketPrice, FloatToSpacedText(price, 4));
+    if (repoNetting_) {
+        CalcMarketPrice();
+        CalcOpenPrice();
+        CalcClosePrice();
+        CalcRealRepoTax();
+        CalcRepoInterval();
+    }
+    const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
+    const double amount = repomath::PledgeAmount(factor, entryedits::PiecesOf(c_.bound.Quantity), instrument->Params.Atom);
+    const std::optional<std::int64_t> count = repomath::PledgeCount(amount, price);
+    if (!count || *count > 4294967295LL) return PledgeFails("Wrong instrument");
+    Set(c_.bound.ZalogCnt, PiecesText(*count));
+    pledgeInstrId_ = static_cast<std::int32_t>(id);
+    pledgePrice_ = price;
+    return true;
+}
+
+// ---- the change handlers
+
+void TRepoDlgModel::OpenPriceChange() {
+    if (avtRepo_) Set(c_.bound.ClosePrice, Text(c_.bound.OpenPrice));
+    if (call_.mode >= 2) return;
+    CalcVolContr(false);
+    CalcYield();
+    if (avtRepo_) return;
+    const double price = NumberOf(c_.OpnPrice);
+    const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
+    if (price != 0 && q != 0) Set(c_.bound.VolContr, FloatToSpacedText(Volume(static_cast<double>(q), price), 2));
+    CalcClosePrice();
+}
+
+void TRepoDlgModel::RepoTaxChange() {
+    // The rate edit shares the open price's handler: a rate written by the
+    // program changes nothing the user typed.
+    if (!Focused("RepoTax")) return;
+    OpenPriceChange();
+    if (!avtRepo_) CalcRealRepoTax();
+}
+
+void TRepoDlgModel::ClosePriceChange() {
+    CalcCloseVolume(false);
+    CalcYield();
+}
+
+void TRepoDlgModel::QuantityChange() {
+    if (state_.Visible("ZalogBox")) CalcPledge();
+    CalcVolContr(false);
+    CalcCloseVolume(false);
+    if (!avtRepo_) {
+        const double price = NumberOf(c_.OpnPrice);
+        const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
+        if (price != 0 && q != 0) Set(c_.bound.VolContr, FloatToSpacedText(Volume(static_cast<double>(q), price), 2));
+    }
+}
+
+void TRepoDlgModel::DayChange() {
+    if (call_.mode == 2) return;
+    CalcYield();
+    ChainFromMarket();
+    // The focus moves on only from the edit the user types into.
+    const std::string day = Text(c_.bound.Day);
+    if (call_.mode == 0 && Focused("Day") && view_ && (day.size() >= 2 || TextToInt(day) > 3))
+        view_->Focus("Month", false);
+}
+
+void TRepoDlgModel::MonthChange() {
+    if (call_.mode == 2) return;
+    CalcYield();
+    ChainFromMarket();
+    const std::string month = Text(c_.bound.Month);
+    if (call_.mode == 0 && Focused("Month") && view_ && (month.size() >= 2 || TextToInt(month) > 1))
+        view_->Focus("Year", false);
+}
+
+void TRepoDlgModel::YearChange() {
+    if (call_.mode == 2) return;
+    CalcYield();
+    ChainFromMarket();
+}
+
+void TRepoDlgModel::DateExit() { ChainFromMarket(); }
+
+void TRepoDlgModel::RepoIntervalChange() {
+    if (Focused("RepoInterval")) DatesFromInterval();
+}
+
+// ---- entering and leaving the edits
+
+void TRepoDlgModel::TrimEnter(ITextCtl* edit) {
+    const std::string text = Text(edit);
+    if (!BadNumberText(text, true, true)) Set(edit, Plain(TextToFloat(text)));
+}
+
+void TRepoDlgModel::OpenPriceEnter() {
+    if (avtRepo_) TrimEnter(c_.bound.OpenPrice);
+}
+
+void TRepoDlgModel::ClosePriceEnter() { TrimEnter(c_.bound.ClosePrice); }
+
+void TRepoDlgModel::QuantityEnter() {
+    if (const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity)) Set(c_.bound.Quantity, PlainInt(*q, true));
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::OpenPriceExit() {
+    if (!ParseEditNumber(Text(c_.bound.OpenPrice), true, false))
+        return TCheckFailure{Str(768), call_.mode == 0 ? "OpenPrice" : "", true};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::ClosePriceExit() {
+    const std::optional<double> p = ParseEditNumber(Text(c_.bound.ClosePrice), true, false);
+    if (!p) return TCheckFailure{Str(768), call_.mode == 0 ? "ClosePrice" : "", true};
+    const int currency = c_.bound.CurrGrp ? c_.bound.CurrGrp->ItemIndex() : 0;
+    if (currency == 0 && *p != 0)
+        if (const TInstrument* instrument = Instrument()) Set(c_.bound.ClosePrice, instrument->FormatPrice(*p));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::QuantityExit() {
+    const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity);
+    if (!q) return TCheckFailure{Str(774), call_.mode == 0 ? "Quantity" : "", true};
+    Set(c_.bound.Quantity, PiecesText(*q));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::RepoTaxExit() {
+    if (!ParseEditNumber(Text(c_.bound.RepoTax), true, true))
+        return TCheckFailure{Str(768), call_.mode == 0 ? "RepoTax" : "", true};
+    ChainFromMarket();
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::RiskLevelExit() {
+    if (!ParseEditNumber(Text(c_.bound.RiskLevel), true, false))
+        return TCheckFailure{Str(768), call_.mode == 0 ? "RiskLevel" : "", true};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::SupportKoeffExit() {
+    if (!ParseEditNumber(Text(c_.bound.SupportKoeff), true, true))
+        return TCheckFailure{Str(771), call_.mode == 0 ? "SupportKoeff" : "", true};
+    if (!avtRepo_) CalcOpenPrice();
+    return std::nullopt;
+}
+
+// ---- the checks at OK
+
+std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return TCheckFailure{WrongIdText(), "", false};
+    // Choosing another account of a deal: the deal's values stand, only the
+    // account is asked for.
+    if (call_.mode == 2 && call_.change) {
+        if (accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
+        trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+        return std::nullopt;
+    }
+    // A pledge replacement of a deal: only the pledge.
+    if (call_.mode == 2) {
+        if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
+        if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "", false};
+        return std::nullopt;
+    }
+    if (call_.mode == 3) {
+        if (!state_.Enabled("GroupComiss")) return std::nullopt;
+        const std::string wrong = LangRus == 1 ? "Неверно введена комиссия" : "Wrong commission entered";
+        const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
+        if (!money) return TCheckFailure{wrong, "Comission", true};
+        Set(c_.bound.Comission, FloatToTrimText(*money, true));
+        return std::nullopt;
+    }
+    const int vp = instrument->Params.VisualPrecision;
+    const int currency = c_.bound.CurrGrp ? c_.bound.CurrGrp->ItemIndex() : 0;
+    // A price of the base currency is kept to four decimals, or to the
+    // instrument's own when it shows more: its own close price must pass.
+    const int allowed = currency == 1 ? vp : std::max(4, vp);
+    // 1
+    if (Dir() < 0) return TCheckFailure{Str(745), "Direction", false};
+    // 2, 3
+    const std::optional<double> open = ParseEditNumber(Text(c_.bound.OpenPrice), true, false);
+    if (!open) return TCheckFailure{Str(768), "OpenPrice", true};
+    Set(c_.bound.OpenPrice, Plain(*open));
+    if (avtRepo_ && TooManyDecimals(Text(c_.bound.OpenPrice), allowed)) return TCheckFailure{Str(768), "OpenPrice", true};
+    if (avtRepo_ && *open == 0) return TCheckFailure{Str(762), "OpenPrice", false};
+    // 4
+    if (!avtRepo_ && NumberOf(c_.OpnPrice) == 0) return TCheckFailure{Str(762), "", false};
+    // 5, 6
+    const std::optional<double> close = ParseEditNumber(Text(c_.bound.ClosePrice), true, false);
+    if (!close) return TCheckFailure{Str(768), "ClosePrice", true};
+    Set(c_.bound.ClosePrice, Plain(*close));
+    if (TooManyDecimals(Text(c_.bound.ClosePrice), allowed)) return TCheckFailure{Str(768), "ClosePrice", true};
+    if (avtRepo_ && *close == 0) return TCheckFailure{Str(762), "ClosePrice", false};
+    // 7, 8, 9
+    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
+    const auto nominal = static_cast<std::int64_t>(std::trunc(instrument->Nominal));
+    if (quantity && nominal != 0 && *quantity % nominal != 0)
+        return TCheckFailure{"Количество не кратно номиналу", "Quantity", false};
+    if (!quantity) return TCheckFailure{Str(774), "Quantity", true};
+    Set(c_.bound.Quantity, PlainInt(*quantity, false));
+    if (*quantity == 0) return TCheckFailure{Str(763), "Quantity", false};
+    // 10, 11
+    if (accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
+    trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+    if (state_.Visible("Firm")) {
+        if (firmIndex_ < 0) return TCheckFailure{Str(741), "Firm", false};
+        firmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
+    } else {
+        firmId_ = 0;
+    }
+    // 12, 13
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "Day", true};
+    if (avtRepo_) {
+        CalcYield();
+        if (Empty(c_.bound.Yield)) return TCheckFailure{Str(766), "Day", true};
+    }
+    // 14, 15: the pledge is sent only while its box is shown.
+    if (state_.Visible("ZalogBox")) {
+        if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
+    } else {
+        pledgeInstrId_ = 0;
+        Set(c_.bound.ZalogCnt, "0");
+    }
+    if ((avtRepo_ || repoNetting_) && ValuationGeneration() != pledgeGeneration_)
+        return TCheckFailure{TableChangedText, "", false};
+    // 16, 17, 18: read strictly, each with its own message.
+    const auto ranged = [&](ITextCtl* edit, double low, bool emptyAllowed, int message,
+                            const char* name) -> std::optional<TCheckFailure> {
+        const std::string text = Text(edit);
+        if (text.empty() && emptyAllowed) return std::nullopt;
+        const std::optional<double> v = ParseEditNumber(text, true, low < 0);
+        if (!v || *v < low || *v > 99.99) return TCheckFailure{Str(message), name, true};
+        Set(edit, Plain(*v));
+        return std::nullopt;
+    };
+    if (auto f = ranged(c_.bound.RepoTax, -99.99, avtRepo_, 769, "RepoTax")) return f;
+    if (auto f = ranged(c_.bound.RiskLevel, 0, repoNetting_ || avtRepo_, 770, "RiskLevel")) return f;
+    if (auto f = ranged(c_.bound.SupportKoeff, -99.99, true, 771, "SupportKoeff")) return f;
+    // 19
+    if (!avtRepo_ && PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) <= host_.TradeDate())
+        return TCheckFailure{Str(766), "Day", false};
+    return std::nullopt;
+}
+
+// ---- confirmation, sending, saving
+
+int TRepoDlgModel::Confirm() {
+    const TInstrument* instrument = Instrument();
+    const std::string quantity = Text(c_.bound.Quantity);
+    Set(c_.bound.Quantity, PiecesText(entryedits::PiecesOf(c_.bound.Quantity)));
+    std::vector<const char*> bold{"OpenPrice", "OpnPrice", "ClosePrice", "Quantity", "Yield",
+                                  "TrdAcc",    "Firm",     "Nins",       "MarketPrice"};
+    if (!Empty(c_.bound.Day)) bold.insert(bold.end(), {"Day", "Month", "Year"});
+    for (const char* name : bold) {
+        state_[name].bold = true;
+        state_[name].background = entrycolors::InfoBackground;
+    }
+    const std::uint32_t colour = state_.Get("Instrument").background.value_or(entrycolors::ButtonFace);
+    confirm_["form"].background = colour;
+    confirm_["t_error"].background = colour;
+    confirm_.SetCaption("form", Str(710));
+    confirm_.SetCaption("l_instr", state_.Caption("Instrument"));
+    confirm_.SetCaption("l_sell_buy", Str(Dir() == 0 ? 243 : 244));
+    confirm_.SetCaption("l_price", Str(352) + (instrument ? instrument->FormatPrice(NumberOf(c_.bound.OpenPrice)) : ""));
+    confirm_.SetCaption("l_quantity", Str(501) + Text(c_.bound.Quantity));
+    confirm_.SetCaption("l_volume", Str(443) + ": " + Text(c_.bound.VolContr));
+    confirm_.Enable("OKBtn", true);
+    confirm_.SetCaption("OKBtn", state_.Caption("Button1"));
+    confirm_.SetCaption("CancelBtn", state_.Caption("Button2"));
+    ApplyView();
+    const int result = view_ ? view_->Confirm() : 1;
+    Set(c_.bound.Quantity, quantity);
+    for (const char* name : bold) {
+        state_[name].bold = false;
+        state_[name].background = entrycolors::White;
+    }
+    ApplyView();
+    return result;
+}
+
+TRepoDlgModel::Sent TRepoDlgModel::Send() {
+    TInstrument* instrument = Instrument();
+    if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TRepoDlg::ShowModal()");
+    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !ProtocolServices())) return Sent::NotConnected;
+    // 9: the edits as plain numbers.
+    Set(c_.bound.OpenPrice, Plain(NumberOf(c_.bound.OpenPrice)));
+    Set(c_.bound.ClosePrice, Plain(NumberOf(c_.bound.ClosePrice)));
+    Set(c_.bound.VolContr, Plain(NumberOf(c_.bound.VolContr)));
+    Set(c_.bound.CloseVolume, Plain(NumberOf(c_.bound.CloseVolume)));
+    Set(c_.bound.Quantity, PlainInt(entryedits::PiecesOf(c_.bound.Quantity), false));
+    Set(c_.bound.ZalogCnt, PlainInt(entryedits::PiecesOf(c_.bound.ZalogCnt), false));
+    // 11: a transit order's number travels in the order dialog's edit.
+    if (call_.presetTran != 0) Set(OrderDialogs().OrderDlg().Tran, std::to_string(call_.presetTran));
+    TItemPtr order = TItemReg::NewItem(RepoType, 0, instrument->OrderGroup);
+    if (!order) throw Exception("Wrong ObjType in TRepoDlg::ShowModal()");
+    order->ControlsToItem();
+    // The record names what was sent, whatever the wait for the answer
+    // does to the controls.
+    TTradeLogRecord record;
+    record.kind = tlCreateRepoOrder;
+    record.direction = static_cast<std::int8_t>(Dir());
+    record.instrument = state_.Caption("Instrument");
+    record.account = accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string();
+    record.quantity = Text(c_.bound.Quantity);
+    record.price = Text(c_.bound.OpenPrice);
+    record.firmWith = firmIndex_ >= 0 && state_.Visible("Firm")
+                          ? firms_[static_cast<std::size_t>(firmIndex_)].name
+                          : std::string();
+    record.closeDate = PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day);
+    record.closePrice = Text(c_.bound.ClosePrice);
+    if (host_.OrdersToFile()) {
+        if (!SaveOrderToFile(*order)) return Sent::Failed;
+    } else {
+        TCreateRequest request;
+        request.repo = true;
+        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return Sent::NotConnected;
+    }
+    OrderHost().WriteTradeLog(record);
+    return Sent::Done;
+}
+
+bool TRepoDlgModel::SaveOrderToFile(const TItem& item) {
+    const auto& order = dynamic_cast<const TRepoOrder&>(item);
+    const TInstrument* instrument = Instrument();
+    SavedOrderRecord r;
+    r.instrumentId = instrument ? instrument->ObjID : 0;
+    PutRecordText(r.instrumentName, sizeof r.instrumentName, instrument ? instrument->Name() : std::string());
+    r.orderNo = order.Number;
+    r.ord = order.Ord;
+    r.kind = 2;
+    r.direction = static_cast<std::uint8_t>(order.Direction + 1);
+    r.price = order.Price;
+    r.quantity = order.Quantity;
+    r.volume = order.VolContr;
+    r.serverDate = host_.ServerDate();
+    r.serverTime = host_.ServerTime();
+    PutRecordText(r.account, sizeof r.account,
+                  accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
+    const TItem* firm = order.ToFirmId ? FindItem(wtFirms, order.ToFirmId) : nullptr;
+    PutRecordText(r.firm, sizeof r.firm, order.ToFirmId == 0 ? std::string("---") : ColTextOr(firm, 2));
+    r.currency = static_cast<std::uint8_t>(order.CurrGrp);
+    r.closePrice = order.ClosePrice;
+    r.closeDate = order.CloseDate;
+    r.pledgeId = order.CollInstrId;
+    r.pledgeCount = order.ZalogCnt;
+    r.repoRate = order.RepoTax;
+    r.riskLevel = order.RiskLevel;
+    const bool rus = LangRus == 1;
+    if (WriteSavedOrder(host_.OrderFilesFolder(), r.serverDate, r.serverTime, r)) {
+        AppMsgBox(rus ? "Заявка успешно сохранена в файл" : "Order saved", rus ? "Внимание" : "Attention", MB_OK);
+        return true;
+    }
+    AppMsgBox(rus ? "Заявку не удалось сохранить в файл" : "The order could not be saved to a file",
+              rus ? "Внимание" : "Attention", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// ---- the trade library's entry
+
+std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) {
+    // The feed serves no order while a dialog is open; should one come all
+    // the same, it is refused rather than mixed with the user's input.
+    if (running_) return esNotCarriedOut;
+    const TEntryBusy::Hold hold(busy_);
+    if (r.quantity <= 0 || r.quantity > 4294967295LL) return esZeroQuantity;
+    if (!std::isfinite(r.price) || !std::isfinite(r.repoTax) || !std::isfinite(r.supportKoeff) ||
+        !std::isfinite(r.riskLevel))
+        return esZeroQuantity;
+    if (r.direction != 0 && r.direction != 1) return esBadDirection;
+    if (r.currency != 0 && r.currency != 1) return esBadDirection;
+    try {
+        // Nothing of the dialog's last call travels with an outside order:
+        // a call of its own, from a cleared order.
+        call_ = TRepoCall{};
+        call_.instrumentId = r.instrumentId;
+        TInstrument* instrument = Instrument();
+        if (!instrument) return 2000;
+        if (TItem* proto = TItemReg::Prototype(RepoType)) proto->CopyFrom(nullptr);
+        trdAccId_ = firmId_ = answeredId_ = pledgeInstrId_ = dealPledgeId_ = dealNumber_ = 0;
+        Setup();
+        TDirectDlgModel::ResetOrderDlgEdits(r.key);
+        Set(c_.bound.Ord, std::to_string(r.key));
+        Set(c_.bound.Fiz, std::to_string(r.clientId));
+        const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                          [&](const TAccountEntry& e) { return e.name == r.account; });
+        if (account == accounts_.end()) return esNoAccount;
+        accountIndex_ = static_cast<int>(account - accounts_.begin());
+        trdAccId_ = static_cast<std::int32_t>(account->id);
+        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(r.direction);
+        DirectionClick();
+        if (c_.bound.CurrGrp) c_.bound.CurrGrp->SetItemIndex(r.currency);
+        Set(c_.bound.Quantity, PlainInt(r.quantity, false));
+        if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
+        const int vp = instrument->Params.VisualPrecision;
+        Set(c_.bound.RepoTax, Plain(RoundPrice(r.repoTax, vp)));
+        Set(c_.bound.SupportKoeff, Plain(RoundPrice(r.supportKoeff, vp)));
+        Set(c_.bound.RiskLevel, Plain(RoundPrice(r.riskLevel, vp)));
+        if (avtRepo_) {
+            if (RoundPrice(r.price, vp) <= 0) return esZeroQuantity;
+            Set(c_.bound.OpenPrice, Plain(RoundPrice(r.price, vp)));
+            OpenPriceChange();
+            if (Dir() == 0) {
+                const auto pledge = std::find_if(pledges_.begin(), pledges_.end(),
+                                                 [&](const TAccountEntry& e) { return e.id == r.pledgeId; });
+                if (pledge == pledges_.end()) return esNoPledge;
+                pledgeIndex_ = static_cast<int>(pledge - pledges_.begin());
+                if (!CalcPledge()) return esNoPledge;
+                CalcVolContr(true);
+                CalcCloseVolume(true);
+            } else {
+                pledgeInstrId_ = 0;
+                Set(c_.bound.ZalogCnt, "0");
+            }
+        } else {
+            // The close date must be a date after the trading date.
+            const std::int32_t d = r.closeDate;
+            SetCloseDate(d);
+            if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) || d <= host_.TradeDate()) {
+                if (host_.ShowMoErrors()) MsgBox(Str(874), "");
+                return esBadDate;
+            }
+            ChainFromMarket();
+            if (NumberOf(c_.OpnPrice) == 0 || NumberOf(c_.bound.OpenPrice) == 0) return esZeroQuantity;
+            pledgeInstrId_ = 0;
+            Set(c_.bound.ZalogCnt, "0");
+        }
+        if (state_.Visible("Firm") || !r.firm.empty()) {
+            const auto firm = std::find_if(firms_.begin(), firms_.end(),
+                                           [&](const TAccountEntry& e) { return e.name == r.firm; });
+            char rate[32];
+            std::snprintf(rate, sizeof rate, "%.15g", r.price);
+            WriteLog(std::string("Extern repo-order (") + (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() +
+                     ", " + rate + ", " + std::to_string(r.quantity) + ")");
+            if (firm == firms_.end()) {
+                if (state_.Visible("Firm")) return esNoFirm;
+                firmId_ = 0;
+            } else {
+                firmId_ = static_cast<std::int32_t>(firm->id);
+            }
+        }
+        if (!state_.Visible("Firm")) firmId_ = 0;
+        Set(c_.bound.OpenPrice, Plain(NumberOf(c_.bound.OpenPrice)));
+        Set(c_.bound.ClosePrice, Plain(NumberOf(c_.bound.ClosePrice)));
+        Set(c_.bound.VolContr, Plain(NumberOf(c_.bound.VolContr)));
+        Set(c_.bound.CloseVolume, Plain(NumberOf(c_.bound.CloseVolume)));
+        Set(c_.bound.ZalogCnt, PlainInt(entryedits::PiecesOf(c_.bound.ZalogCnt), false));
+        if (!host_.LoggedIn() || !ProtocolServices() || !instrument->OrderGroup) return esNotCarriedOut;
+        TItemPtr order = TItemReg::NewItem(RepoType, 0, instrument->OrderGroup);
+        if (!order) return esNotCarriedOut;
+        order->ControlsToItem();
+        TCreateRequest request;
+        request.repo = true;
+        request.key = r.key;
+        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Extern repo-order not carried out: ") + e.what());
+        return esNotCarriedOut;
+    }
+}

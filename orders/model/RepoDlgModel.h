@@ -1,0 +1,240 @@
+#pragma once
+// The repo order dialog without its widgets: a repo order on one instrument
+// (an opening leg, a closing leg, the rate and, on automatic-repo markets
+// and for repo-with-netting instruments, a pledge valued from the valuation
+// table), the same form showing a repo order, a repo deal (its pledge
+// replaced, or another trade account chosen) and a repo deal's broker's
+// commission. Its controls are what the repo order's field list binds, so
+// the create request takes its fields from them.
+//
+// The pattern of the other order dialogs: the view's Exec answers the modal
+// result, the checks run after it, the first that fails is shown and the
+// form shown again with the input kept. Everything a call is given (mode,
+// presets, the quotation) lives in the call, never in the dialog between
+// calls; the instrument, the item and the quotation are kept by number and
+// found again after every nested loop. The pledge list holds instrument
+// numbers and the valuation table's generation it was filled at: a rebuild
+// of the table while the dialog is open refuses the order and fills the
+// list again. While the loop runs the model holds the entry count (the
+// trade library's feed serves no order meanwhile) and a nested call
+// answers 2.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Controls.h"
+#include "market/MarketDialogs.h"
+#include "market/OrderDialogs.h"
+#include "orders/model/OrderDlgModel.h"
+#include "orders/model/OrderEntry.h"
+
+class TInstrument;
+class TSector;
+
+//! Every control of the repo order dialog the model reads or writes.
+struct TRepoDlgControls {
+    //! The controls the repo order and deal classes bind; the model sets
+    //! the id variables of its choices itself.
+    TRepoDlgBinding bound;
+    ITextCtl* OpnPrice = nullptr;
+    ITextCtl* MarktPrice = nullptr;
+    ITextCtl* ClsPrice = nullptr;
+    ITextCtl* RealRepoTax = nullptr;
+    ITextCtl* RepoInterval = nullptr;
+    ITextCtl* MarketPrice = nullptr;
+    ITextCtl* IndNom = nullptr;
+    ITextCtl* OpenVolume = nullptr;
+    ITextCtl* OpeningYield = nullptr;
+    ITextCtl* ComissPrc = nullptr;
+    IRadioCtl* MyDirection = nullptr;
+};
+
+//! One call of the repo order dialog, as its callers set it.
+struct TRepoCall {
+    //! 0 a new order, 1 an order shown, 2 a repo deal shown (with `change`:
+    //! another trade account chosen), 3 a repo deal's broker's commission.
+    int mode = 0;
+    bool change = false;
+    std::uint32_t instrumentId = 0;
+    //! The order shown, or the deal of modes 2 and 3.
+    TDlgItem item;
+    //! The quotation line a new order is taken from; 0 none.
+    std::uint32_t quoteId = 0;
+    //! -1 none, 0 buy, 1 sell.
+    int presetDir = -1;
+    //! Leave the direction the last call left (the instrument's repo command).
+    bool keepDirection = false;
+    double presetPrice = 0;
+    std::uint32_t presetVolume = 0;
+    //! The transit order the order is made from; 0 none.
+    std::uint32_t presetTran = 0;
+    std::uint32_t presetTrdAccId = 0;
+    std::uint32_t presetPledge = 0;
+    //! A negotiated order on an automatic-repo market: the firm is asked.
+    bool negotiated = false;
+    //! The controls hold the values of a refused order: they are kept.
+    bool reentry = false;
+};
+
+//! A repo order request of an outside program, decoded by field name.
+struct TExternRepo {
+    std::int32_t key = 0;
+    std::uint32_t instrumentId = 0;
+    //! The record's direction less one: 0 buy, 1 sell.
+    int direction = 0;
+    std::int64_t quantity = 0;
+    //! The rate on automatic-repo markets; unused elsewhere.
+    double price = 0;
+    std::int32_t clientId = 0;
+    std::string account;
+    std::string firm;
+    int currency = 0;
+    std::int32_t closeDate = 0;
+    std::uint32_t pledgeId = 0;
+    double repoTax = 0;
+    double supportKoeff = 0;
+    double riskLevel = 0;
+};
+
+class TRepoDlgModel {
+public:
+    TRepoDlgModel(const TRepoDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy);
+    TRepoDlgModel(const TRepoDlgModel&) = delete;
+    TRepoDlgModel& operator=(const TRepoDlgModel&) = delete;
+
+    void SetView(IOrderDlgView* view) { view_ = view; }
+    const TRepoDlgBinding& Binding() const { return c_.bound; }
+    TFormState& State() { return state_; }
+    const TFormState& State() const { return state_; }
+    //! The confirmation's state (TConfOrdDlg).
+    const TFormState& ConfirmState() const { return confirm_; }
+
+    //! The orders' and deals' call.
+    int Show(const TDlgShow& show);
+    //! The instruments' call.
+    int Show(const TOrderEntry& entry);
+    //! The modal loop. The result: 1 sent, saved, or in a view confirmed
+    //! (a deal's trade account chosen: in the account variable); 0 a
+    //! deal's commission confirmed; 2 cancelled, or the instrument or the
+    //! item gone.
+    int Run(const TRepoCall& call);
+    bool Running() const { return running_; }
+
+    //! The trade library's entry: the status to give now, none when the
+    //! request went out.
+    std::optional<std::int32_t> PutExternOrder(const TExternRepo& request);
+
+    // The form's handlers.
+    void DirectionClick();
+    void TrdAccChange(int index);
+    void FirmChange(int index);
+    void NinsChange(int index);
+    void CurrGrpClick();
+    void OpenPriceChange();
+    void ClosePriceChange();
+    void QuantityChange();
+    void DayChange();
+    void MonthChange();
+    void YearChange();
+    void DateExit();
+    void RepoIntervalChange();
+    void RepoTaxChange();
+    void OpenPriceEnter();
+    void ClosePriceEnter();
+    void QuantityEnter();
+    void TrimEnter(ITextCtl* edit);
+    std::optional<TCheckFailure> OpenPriceExit();
+    std::optional<TCheckFailure> ClosePriceExit();
+    std::optional<TCheckFailure> QuantityExit();
+    std::optional<TCheckFailure> RepoTaxExit();
+    std::optional<TCheckFailure> RiskLevelExit();
+    std::optional<TCheckFailure> SupportKoeffExit();
+    void SetFocused(const std::string& name) { focused_ = name; }
+
+    // The calculations (each writes its edits).
+    double CalcMarketPrice();
+    double CalcOpenPrice();
+    double CalcClosePrice();
+    double CalcRealRepoTax();
+    void CalcRepoInterval();
+    void DatesFromInterval();
+    void CalcVolContr(bool pledgeChanged);
+    void CalcCloseVolume(bool pledgeChanged);
+    void CalcYield();
+    bool CalcPledge();
+
+    // What the form shows.
+    const std::vector<TAccountEntry>& Accounts() const { return accounts_; }
+    int AccountIndex() const { return accountIndex_; }
+    const std::vector<TAccountEntry>& Firms() const { return firms_; }
+    int FirmIndex() const { return firmIndex_; }
+    //! The pledge list: instrument numbers and texts.
+    const std::vector<TAccountEntry>& Pledges() const { return pledges_; }
+    int PledgeIndex() const { return pledgeIndex_; }
+    int Mode() const { return call_.mode; }
+    bool AvtRepo() const { return avtRepo_; }
+    bool RepoNetting() const { return repoNetting_; }
+
+    //! The checks of the loop in their order; the first that fails.
+    std::optional<TCheckFailure> RunChecks();
+
+private:
+    enum class Sent { Done, NotConnected, Failed };
+
+    TInstrument* Instrument() const;
+    const TSector* Sector() const;
+    int Dir() const;
+    bool Focused(const std::string& name) const { return focused_ == name; }
+    int Decimals() const;
+    bool Setup();
+    void Prefill();
+    void FillTrdAcc();
+    void FillFirm();
+    void FillPledges();
+    void SetCloseDate(std::int32_t date);
+    std::optional<std::int32_t> CloseDate() const;
+    std::int32_t OpeningDate() const;
+    std::optional<int> Days() const;
+    bool PledgeFails(const std::string& text);
+    void ChainFromMarket();
+    double Volume(double quantity, double price) const;
+    int Confirm();
+    Sent Send();
+    bool SaveOrderToFile(const TItem& order);
+    void Box(const TCheckFailure& failure);
+    void ApplyView();
+    bool Gone();
+    void Show(const std::string& name, bool visible) { state_.Show(name, visible); }
+    void Enable(const std::string& name, bool enabled) { state_.Enable(name, enabled); }
+
+    TRepoDlgControls c_;
+    IOrderEntryHost& host_;
+    TEntryBusy& busy_;
+    IOrderDlgView* view_ = nullptr;
+    TFormState state_;
+    TFormState confirm_;
+    std::int32_t trdAccId_ = 0;
+    std::int32_t firmId_ = 0;
+    std::int32_t answeredId_ = 0;
+    std::int32_t pledgeInstrId_ = 0;
+    std::int32_t dealPledgeId_ = 0;
+    std::int32_t dealNumber_ = 0;
+    double pledgePrice_ = 0;
+    std::vector<TAccountEntry> accounts_;
+    int accountIndex_ = -1;
+    std::vector<TAccountEntry> firms_;
+    int firmIndex_ = -1;
+    std::vector<TAccountEntry> pledges_;
+    int pledgeIndex_ = -1;
+    //! The valuation table's generation the pledge list was filled at.
+    std::uint64_t pledgeGeneration_ = 0;
+
+    TRepoCall call_;
+    bool avtRepo_ = false;
+    bool repoNetting_ = false;
+    bool running_ = false;
+    //! The direction the instrument's repo command keeps between calls.
+    int lastDir_ = -1;
+    std::string focused_;
+};

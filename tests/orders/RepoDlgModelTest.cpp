@@ -1,0 +1,378 @@
+// The repo order dialog's model over fake controls and a scripted view, on
+// the two repo markets of RepoMarket.h (and a second account ALFA-02). What
+// it sends is read back through the simulator's catalogue.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/Str.h"
+#include "market/Valuation.h"
+#include "orders/model/RepoDlgModel.h"
+#include "tests/orders/DirectEntry.h"
+#include "tests/orders/RepoMarket.h"
+
+namespace entrytest {
+namespace {
+
+
+struct RepoFakes {
+    TRepoDlgControls Controls() {
+        TRepoDlgControls c;
+        TRepoDlgBinding& b = c.bound;
+        b.Direction = &Direction;
+        b.MO = &MO;
+        b.CurrGrp = &CurrGrp;
+        b.OpenPrice = &OpenPrice;
+        b.Quantity = &Quantity;
+        b.Fiz = &Fiz;
+        b.Ord = &Ord;
+        b.ClosePrice = &ClosePrice;
+        b.Day = &Day;
+        b.Month = &Month;
+        b.Year = &Year;
+        b.ZalogCnt = &ZalogCnt;
+        b.SupportKoeff = &SupportKoeff;
+        b.RiskLevel = &RiskLevel;
+        b.RepoTax = &RepoTax;
+        b.CloseVolume = &CloseVolume;
+        b.Yield = &Yield;
+        b.VolContr = &VolContr;
+        b.KCnt = &KCnt;
+        b.CanChange = &CanChange;
+        b.RepoOpenPrice = &RepoOpenPrice;
+        b.DayOp = &DayOp;
+        b.MonthOp = &MonthOp;
+        b.YearOp = &YearOp;
+        b.Comission = &Comission;
+        c.OpnPrice = &OpnPrice;
+        c.MarktPrice = &MarktPrice;
+        c.ClsPrice = &ClsPrice;
+        c.RealRepoTax = &RealRepoTax;
+        c.RepoInterval = &RepoInterval;
+        c.MarketPrice = &MarketPrice;
+        c.IndNom = &IndNom;
+        c.OpenVolume = &OpenVolume;
+        c.OpeningYield = &OpeningYield;
+        c.ComissPrc = &ComissPrc;
+        c.MyDirection = &MyDirection;
+        return c;
+    }
+    fakes::Radio Direction{2}, MO{2}, CurrGrp{2}, MyDirection{2};
+    fakes::Edit OpenPrice, Quantity, Fiz, Ord, ClosePrice, Day, Month, Year, ZalogCnt, SupportKoeff, RiskLevel,
+        RepoTax, CloseVolume, Yield, VolContr, KCnt, RepoOpenPrice, DayOp, MonthOp, YearOp, Comission, OpnPrice,
+        MarktPrice, ClsPrice, RealRepoTax, RepoInterval, MarketPrice, IndNom, OpenVolume, OpeningYield, ComissPrc;
+    fakes::Check CanChange;
+};
+
+//! The order dialog and the repo dialog as the order classes reach them.
+class RepoDialogs final : public testenv::NullOrderDialogs {
+public:
+    RepoDialogs(TOrderDlgModel& order, TRepoDlgModel& repo) : order_(order), repo_(repo) {
+        previous_ = InstallPart(&TSessionParts::OrderDialogs, this);
+    }
+    ~RepoDialogs() override { InstallPart(&TSessionParts::OrderDialogs, previous_); }
+    const TOrderDlgBinding& OrderDlg() const override { return order_.Binding(); }
+    const TRepoDlgBinding& RepoDlg() const override { return repo_.Binding(); }
+    int ShowRepoDlg(const TDlgShow& show) override { return repo_.Show(show); }
+
+private:
+    TOrderDlgModel& order_;
+    TRepoDlgModel& repo_;
+    IOrderDialogs* previous_;
+};
+
+class RepoEntry : public EntryModel {
+protected:
+    void SetUp() override {
+        previousMprices_ = InstallPart(&TSessionParts::MpriceList, &mprices);
+        EntryModel::SetUp();
+        repo.SetView(&repoView);
+        CreateRepoMarkets(100.0);
+        Create(19, 1602, 23, {{"Name", "ALFA-02"}, {"MarktType", 0}, {"PosAccGroup", 3102}});
+    }
+    void TearDown() override {
+        EntryModel::TearDown();
+        InstallPart(&TSessionParts::MpriceList, previousMprices_);
+    }
+
+    static TDlgShow NewRepo(std::uint32_t instrument = Kztk) {
+        TDlgShow show;
+        show.instrumentId = instrument;
+        return show;
+    }
+    //! The index of an entry by its text.
+    static int IndexOf(const std::vector<TAccountEntry>& entries, const std::string& name) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+    //! A user filling an ordinary repo order: buy 1 000 at the market price,
+    //! rate 10, closing 14.04.2025, with BETA on ALFA-01; `change` edits it
+    //! further before OK.
+    void TypeRepo(std::function<void()> change = {}, int result = 1) {
+        repoView.steps.push_back({[this, change] {
+                                      r.Direction.SetItemIndex(0);
+                                      repo.DirectionClick();
+                                      r.Quantity.SetText("1000");
+                                      repo.QuantityChange();
+                                      r.RepoTax.SetText("10");
+                                      repo.SetFocused("RepoTax");
+                                      repo.RepoTaxChange();
+                                      repo.SetFocused("");
+                                      r.Day.SetText("14");
+                                      r.Month.SetText("4");
+                                      r.Year.SetText("2025");
+                                      repo.YearChange();
+                                      repo.TrdAccChange(IndexOf(repo.Accounts(), "ALFA-01"));
+                                      repo.FirmChange(IndexOf(repo.Firms(), "BETA"));
+                                      if (change) change();
+                                  },
+                                  result});
+    }
+
+    TMpriceList mprices;
+    TMpriceList* previousMprices_ = nullptr;
+    RepoFakes r;
+    FakeView repoView;
+    TRepoDlgModel repo{r.Controls(), host, busy};
+    RepoDialogs repoDialogs{model, repo};
+};
+
+TEST_F(RepoEntry, AnOrdinaryRepoOrderGoesOutWithThePricesItShows) {
+    TypeRepo();
+    ASSERT_EQ(repo.Show(NewRepo()), 1);
+    EXPECT_EQ(r.OpnPrice.text, "100.00");
+    EXPECT_EQ(r.ClsPrice.text, "100.85");
+    EXPECT_EQ(r.RealRepoTax.text, "10.008065");
+    EXPECT_EQ(r.RepoInterval.text, "31");
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(sent.type, 77);
+    EXPECT_EQ(sent.gid, RepoOrders);
+    EXPECT_EQ(sent.Int("Direction"), 0);
+    EXPECT_EQ(sent.Real("Price"), 100.0);
+    EXPECT_EQ(sent.Int("Quantity"), 1000);
+    EXPECT_EQ(sent.Real("ClosePrice"), 100.85);
+    EXPECT_EQ(sent.Int("CloseDate"), 2025 << 16 | 4 << 8 | 14);
+    EXPECT_EQ(sent.Real("RepoTax"), 10.0);
+    EXPECT_EQ(sent.Int("ToFirmId"), Beta);
+    EXPECT_EQ(sent.Int("TrdAccId"), AlfaRepo);
+    EXPECT_EQ(sent.Real("VolContr"), 100000.0);
+    EXPECT_EQ(sent.Real("CloseVolume"), 100850.0);
+    EXPECT_EQ(sent.Int("CollInstrId"), 0);
+    EXPECT_EQ(sent.Int("MO"), 0);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, tlCreateRepoOrder);
+    EXPECT_EQ(orderHost.log[0].closeDate, 2025 << 16 | 4 << 8 | 14);
+    EXPECT_EQ(orderHost.log[0].firmWith, "BETA");
+    EXPECT_FALSE(busy.Busy());
+}
+
+// A market price on an exact binary tie: shown, compared and sent the same,
+// half away from zero, so that an answer computing from what it is shown
+// meets the offer.
+TEST_F(RepoEntry, ATiedMarketPriceIsRoundedOneWayForShowingAndSending) {
+    Change(221, Kztk, 48, {{"Spare8", 100.125}});
+    TypeRepo([this] {
+        r.Day.SetText("13");
+        repo.DayChange();
+    });
+    ASSERT_EQ(repo.Show(NewRepo()), 1);
+    EXPECT_EQ(r.OpnPrice.text, "100.13");
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Real("Price"), 100.13);
+    EXPECT_EQ(sent.Real("ClosePrice"), 100.95);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(RepoFakes&, TRepoDlgModel&)> change;
+    int text;  // a message number; 0: `own`
+    const char* own;
+    const char* focus;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RepoRefusals : public RepoEntry, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RepoRefusals, ShowTheMessageFocusTheEditAndSendNothing) {
+    const RefusalCase& c = GetParam();
+    TypeRepo([this, &c] { c.change(r, repo); });
+    EXPECT_EQ(repo.Show(NewRepo()), 2) << "shown again, then cancelled";
+    const std::vector<std::string> shown = Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], c.text ? Str(c.text) : std::string(c.own));
+    ASSERT_FALSE(repoView.focus.empty());
+    EXPECT_EQ(repoView.focus.back().substr(0, std::string(c.focus).size()), c.focus);
+    EXPECT_TRUE(Creates().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repo, RepoRefusals,
+    ::testing::Values(
+        RefusalCase{"NoDirection", [](RepoFakes& f, TRepoDlgModel&) { f.Direction.SetItemIndex(-1); }, 745, "",
+                    "Direction"},
+        // Read strictly: "1,5" is no rate (it would read as 15).
+        RefusalCase{"RateWithAComma", [](RepoFakes& f, TRepoDlgModel&) { f.RepoTax.SetText("1,5"); }, 769, "",
+                    "RepoTax"},
+        RefusalCase{"RateOutOfRange", [](RepoFakes& f, TRepoDlgModel&) { f.RepoTax.SetText("100"); }, 769, "",
+                    "RepoTax"},
+        RefusalCase{"RiskWithAnExponent", [](RepoFakes& f, TRepoDlgModel&) { f.RiskLevel.SetText("1e5"); }, 770, "",
+                    "RiskLevel"},
+        RefusalCase{"NegativeRisk", [](RepoFakes& f, TRepoDlgModel&) { f.RiskLevel.SetText("-1"); }, 770, "",
+                    "RiskLevel"},
+        RefusalCase{"QuantityBeyond32Bits", [](RepoFakes& f, TRepoDlgModel&) { f.Quantity.SetText("99999999999"); },
+                    774, "", "Quantity"},
+        RefusalCase{"NoQuantity", [](RepoFakes& f, TRepoDlgModel&) { f.Quantity.SetText("0"); }, 763, "", "Quantity"},
+        RefusalCase{"NoAccount", [](RepoFakes&, TRepoDlgModel& m) { m.TrdAccChange(-1); }, 759, "", "TrdAcc"},
+        RefusalCase{"NoFirm", [](RepoFakes&, TRepoDlgModel& m) { m.FirmChange(-1); }, 741, "", "Firm"},
+        RefusalCase{"CloseOnTheTradingDate",
+                    [](RepoFakes& f, TRepoDlgModel&) {
+                        f.Day.SetText("14");
+                        f.Month.SetText("3");
+                    },
+                    766, "", "Day"},
+        RefusalCase{"CloseTooPrecise", [](RepoFakes& f, TRepoDlgModel&) { f.ClosePrice.SetText("100.123456"); }, 768,
+                    "", "ClosePrice"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RepoEntry, AQuantityNotAMultipleOfTheNominalIsRefused) {
+    Change(221, Kztk, 48, {{"Nominal", 100.0}});
+    TypeRepo([this] { r.Quantity.SetText("150"); });
+    EXPECT_EQ(repo.Show(NewRepo()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Количество не кратно номиналу"});
+    EXPECT_TRUE(Creates().empty());
+}
+
+// On an automatic-repo market the price is the rate, the close date the
+// term's working day, and a sell carries no pledge.
+TEST_F(RepoEntry, AnAutomaticRepoSellCarriesTheRateAndNoPledge) {
+    repoView.steps.push_back({[this] {
+        EXPECT_EQ(r.Day.text, "21") << "the trading date and 7 days";
+        EXPECT_TRUE(repo.AvtRepo());
+        r.Direction.SetItemIndex(1);
+        repo.DirectionClick();
+        r.OpenPrice.SetText("12.5");
+        repo.OpenPriceChange();
+        r.Quantity.SetText("100");
+        repo.QuantityChange();
+        repo.TrdAccChange(IndexOf(repo.Accounts(), "ALFA-01"));
+    }});
+    ASSERT_EQ(repo.Show(NewRepo(Kztk7)), 1);
+    EXPECT_FALSE(repo.State().Visible("ZalogBox"));
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.gid, AutoOrders);
+    EXPECT_EQ(sent.Int("Direction"), 1);
+    EXPECT_EQ(sent.Real("Price"), 12.5);
+    EXPECT_EQ(sent.Real("ClosePrice"), 12.5);
+    EXPECT_EQ(sent.Int("CloseDate"), 2025 << 16 | 3 << 8 | 21);
+    EXPECT_EQ(sent.Int("CollInstrId"), 0);
+    EXPECT_EQ(sent.Int("ZalogCnt"), 0);
+    EXPECT_EQ(sent.Int("ToFirmId"), 0) << "no firm on an automatic market";
+}
+
+TEST_F(RepoEntry, AnAutomaticRepoBuyWithoutAPledgeIsRefused) {
+    repoView.steps.push_back({[this] {
+        r.Direction.SetItemIndex(0);
+        repo.DirectionClick();
+        r.OpenPrice.SetText("12.5");
+        repo.OpenPriceChange();
+        r.Quantity.SetText("100");
+        repo.TrdAccChange(0);
+    }});
+    EXPECT_EQ(repo.Show(NewRepo(Kztk7)), 2);
+    EXPECT_TRUE(repo.State().Visible("ZalogBox"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
+    EXPECT_EQ(r.MarketPrice.text, "Wrong instrument");
+    EXPECT_TRUE(Creates().empty());
+}
+
+// The valuation table rebuilt while the dialog is open (a market price
+// changed): the order is refused with the table's message and the lists
+// filled again; the next OK goes through.
+TEST_F(RepoEntry, AValuationRebuildUnderTheOpenDialogRefusesOnce) {
+    auto sell = [this] {
+        r.Direction.SetItemIndex(1);
+        repo.DirectionClick();
+        r.OpenPrice.SetText("12.5");
+        repo.OpenPriceChange();
+        r.Quantity.SetText("100");
+        repo.TrdAccChange(IndexOf(repo.Accounts(), "ALFA-01"));
+    };
+    repoView.steps.push_back({[this, sell] {
+        sell();
+        mprices.Changed();
+    }});
+    repoView.steps.push_back({sell});
+    ASSERT_EQ(repo.Show(NewRepo(Kztk7)), 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Таблица оценочных цен изменилась. Повторите ввод заявки."});
+    EXPECT_EQ(Creates().size(), 1u);
+}
+
+TEST_F(RepoEntry, TheInstrumentGoneUnderTheDialogSendsNothing) {
+    TypeRepo([] { EntryMarket::Delete(221, Kztk); });
+    EXPECT_EQ(repo.Show(NewRepo()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{WrongIdText()});
+    EXPECT_TRUE(Creates().empty());
+}
+
+TEST_F(RepoEntry, ANestedCallIsRefused) {
+    int nested = -1;
+    TypeRepo([this, &nested] { nested = repo.Show(NewRepo()); }, 2);
+    EXPECT_EQ(repo.Show(NewRepo()), 2);
+    EXPECT_EQ(nested, 2);
+    EXPECT_FALSE(busy.Busy());
+}
+
+TEST_F(RepoEntry, ConfirmationCancelledShowsTheFormAgain) {
+    host.confirm = true;
+    repoView.confirmAnswer = 2;
+    TypeRepo();
+    TypeRepo();
+    repoView.whileConfirm = [this] {
+        EXPECT_EQ(repo.ConfirmState().Caption("l_price"), Str(352) + "100.00");
+        repoView.confirmAnswer = repoView.confirms == 1 ? 2 : 1;
+    };
+    ASSERT_EQ(repo.Show(NewRepo()), 1);
+    EXPECT_EQ(repoView.confirms, 2);
+    EXPECT_EQ(Creates().size(), 1u);
+}
+
+// Orders to files: the repo order's record, byte for byte.
+TEST_F(RepoEntry, TheSavedOrderRecord) {
+    host.toFile = true;
+    host.serverDate = 2025 << 16 | 3 << 8 | 14;
+    host.serverTime = 10 << 16 | 5 << 8 | 12;
+    TypeRepo([this] { r.RiskLevel.SetText("0.5"); });
+    ASSERT_EQ(repo.Show(NewRepo()), 1);
+    EXPECT_TRUE(Creates().empty());
+    std::vector<std::filesystem::path> written;
+    for (const auto& entry : std::filesystem::directory_iterator(files.path())) written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].filename().string(), std::to_string(host.serverDate) + "_" + std::to_string(host.serverTime));
+    std::ifstream in(written[0], std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> golden = {
+        0xdd, 0x05, 0x00, 0x00, 0x4b, 0x5a, 0x54, 0x4b, 0,    0,    0,    0,    0,    0,    0,    0,     // 000
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,     // 016
+        0,    0,    0,    0,    0,    0,    0,    0,    0x02, 0x01, 0,    0,    0,    0,    0,    0,     // 032
+        0,    0,    0x59, 0x40, 0xe8, 0x03, 0,    0,    0,    0,    0,    0,    0,    0x6a, 0xf8, 0x40,  // 048
+        0x0e, 0x03, 0xe9, 0x07, 0x0c, 0x05, 0x0a, 0,    0x41, 0x4c, 0x46, 0x41, 0x2d, 0x30, 0x31, 0,     // 064
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,     // 080
+        0x42, 0x45, 0x54, 0x41, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,     // 096
+        0x66, 0x66, 0x66, 0x66, 0x66, 0x36, 0x59, 0x40, 0x0e, 0x04, 0xe9, 0x07, 0,    0,    0,    0,     // 112
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,     // 128
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x24, 0x40, 0,    0,    0,    0,     // 144
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0xe0, 0x3f, 0,    0,    0,    0,     // 160
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,     // 176
+        0,    0,    0,    0,    0,    0,    0,    0};
+    EXPECT_EQ(bytes, golden);
+    ASSERT_EQ(orderHost.log.size(), 1u) << "the record is written for a saved order too";
+}
+
+}  // namespace
+}  // namespace entrytest

@@ -1,0 +1,69 @@
+// The repo order entry in the real program against the simulator's demo
+// market: an outside program's repo orders through the trade library reach
+// the exchange or are refused, each with one true final status, and an
+// order of another kind on the automatic-repo market is refused as such.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "market/ExternStatus.h"
+#include "shell/TradeFeed.h"
+#include "tests/orders/live/LiveOrders.h"
+
+namespace {
+
+using namespace livetest;
+
+struct RepoOutsideCase {
+    int32_t key;
+    int8_t kind;
+    int8_t direction;  // 1 buy, 2 sell
+    double rate;
+    int32_t quantity;
+    const char* account;
+    int32_t status;
+};
+
+TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
+    const int32_t kztk7 = static_cast<int32_t>(keys.at("kztk7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FindItem(wtInstruments, static_cast<std::uint32_t>(kztk7)); }, kWait));
+    // KZTK_7 is the automatic-repo market's (named "REPO"): the price is the
+    // rate, a buy names its pledge, and only repo orders are taken.
+    const RepoOutsideCase cases[] = {
+        {6001, 2, 2, 12.5, 100, "ALFA-R01", 0},
+        {6002, 1, 2, 12.5, 100, "ALFA-R01", tfWrongOrderKind},
+        {6003, 2, 2, 12.5, 0, "ALFA-R01", esZeroQuantity},
+        {6004, 2, 2, 12.5, 100, "NO-SUCH", esNoAccount},
+        {6005, 2, 1, 12.5, 100, "ALFA-R01", esNoPledge},
+        {6006, 2, 3, 12.5, 100, "ALFA-R01", esBadDirection},
+        {6007, 2, 2, 0, 100, "ALFA-R01", esZeroQuantity},
+    };
+    const TWorkDLL::Table& lib = client.program->WorkDll()->Functions();
+    for (const RepoOutsideCase& c : cases) {
+        OrderRecord r{};
+        r.instrumentId = kztk7;
+        r.orderNo = c.key;
+        r.kind = c.kind;
+        r.direction = c.direction;
+        r.price = c.rate;
+        r.quantity = c.quantity;
+        std::strncpy(r.account, c.account, sizeof r.account);
+        ASSERT_EQ(lib.putOrder(r), 0);
+    }
+    for (const RepoOutsideCase& c : cases)
+        EXPECT_EQ(FinalStatus([&] { return lib.getOrderStatus(c.key); }), c.status) << c.key;
+    const auto sent = simulator.Call([&](sim::Server& s) {
+        std::map<int64_t, double> rateByKey;
+        const sim::Object& instrument = *s.store().Find(keys.at("kztk7"));
+        for (const char* group : {"OrderGroup", "InactiveOrderGroup"})
+            for (uint32_t id : s.store().SubGroup(instrument, group)->members)
+                if (const sim::Object* o = s.store().Find(id); o && o->def->Find("Ord") >= 0 && o->Int("Ord") != 0)
+                    rateByKey[o->Int("Ord")] = o->Real("Price");
+        return rateByKey;
+    });
+    EXPECT_EQ(sent, (std::map<int64_t, double>{{6001, 12.5}})) << "one order on the exchange, at the rate asked";
+    EXPECT_TRUE(client.boxes.empty()) << "the outside program's refusals are its statuses alone";
+}
+
+}  // namespace
