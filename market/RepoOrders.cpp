@@ -160,8 +160,11 @@ void TRepoOrder::Properties() {
 }
 
 void TRepoOrder::OnActionFailed() {
+    // The dialog takes the refused order's own values now and shows them
+    // later.
     TDlgShow show = RepoShow(0);
     show.reentry = true;
+    show.failed = this;
     OrderDialogs().ShowRepoDlg(show);
 }
 

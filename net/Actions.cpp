@@ -157,15 +157,23 @@ uint16_t LibraryStatus(uint16_t code) {
 
 }  // namespace
 
+namespace {
+
+// The transit orders an order was entered for learn its outcome too.
+void AnswerLinkedTransit(const TItem* item, TActionContext& context, int32_t status) {
+    const auto* linked = dynamic_cast<const ILinkedTransit*>(item);
+    if (const uint32_t transit = linked ? linked->LinkedTransitId() : 0)
+        if (TItemGroup* transits = FindGroup(10))
+            for (TItem* entry : transits->Items())
+                if (entry->ObjID == transit) context.tradeLibrary.putTransitConfirmStatus(KeyOf(entry), status);
+}
+
+}  // namespace
+
 void TOrdCrtAction::Answer(TActionContext& context) {
     if (context.dllUser) {
         context.tradeLibrary.putOrderStatus(key_, LibraryStatus(Error()));
-        // The transit orders the order was entered for learn the outcome too.
-        const auto* linked = dynamic_cast<const ILinkedTransit*>(item_);
-        if (const uint32_t transit = linked ? linked->LinkedTransitId() : 0)
-            if (TItemGroup* transits = FindGroup(10))
-                for (TItem* entry : transits->Items())
-                    if (entry->ObjID == transit) context.tradeLibrary.putTransitConfirmStatus(KeyOf(entry), LibraryStatus(Error()));
+        AnswerLinkedTransit(item_, context, LibraryStatus(Error()));
     }
     TCrtAction::Answer(context);
 }
@@ -182,7 +190,12 @@ void TSatCrtAction::AnswerUnknown(ITradeLibraryStatus& library) const {
 }
 
 void TRepoOrdCrtAction::Answer(TActionContext& context) {
-    if (context.dllUser) context.tradeLibrary.putOrderStatus(key_, LibraryStatus(Error()));
+    if (context.dllUser) {
+        context.tradeLibrary.putOrderStatus(key_, LibraryStatus(Error()));
+        // A repo order submitted for a transit order on an automatic-repo
+        // market answers that transit's confirmation as a limit order does.
+        AnswerLinkedTransit(item_, context, LibraryStatus(Error()));
+    }
     TCrtAction::Answer(context);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
@@ -106,6 +107,10 @@ bool TRepoDlgModel::Gone() {
 // ---- the calls
 
 int TRepoDlgModel::Show(const TDlgShow& show) {
+    if (show.failed) {
+        ReopenAfterRefusal(*show.failed);
+        return 2;
+    }
     TRepoCall call;
     call.mode = show.mode;
     call.change = show.change;
@@ -113,6 +118,19 @@ int TRepoDlgModel::Show(const TDlgShow& show) {
     call.item = show.mode >= 2 ? show.source : show.item;
     call.reentry = show.reentry;
     return Run(call);
+}
+
+void TRepoDlgModel::ReopenAfterRefusal(const TItem& failed) {
+    // The refused order's own values are taken now; the dialog shows them
+    // once the call that sent the order has returned.
+    TRepoCall call;
+    call.instrumentId = entryedits::TakeRefusedValues(failed, call_.instrumentId);
+    if (call.instrumentId == 0) return;
+    call.reentry = true;
+    // Until the reopened dialog runs, the feed takes no order: it would
+    // fill the controls the refused order's values wait in.
+    auto hold = std::make_shared<TEntryBusy::Hold>(busy_);
+    if (view_) view_->Post([this, call, hold] { Run(call); });
 }
 
 int TRepoDlgModel::Show(const TOrderEntry& entry) {

@@ -112,6 +112,9 @@ public:
 
     //! The orders' and deals' call.
     int Show(const TDlgShow& show);
+    //! A refused order comes back: its values are taken now and the dialog
+    //! shows them once the call that sent it has returned.
+    void ReopenAfterRefusal(const TItem& failed);
     //! The instruments' call.
     int Show(const TOrderEntry& entry);
     //! The modal loop. The result: 1 sent, saved, or in a view confirmed

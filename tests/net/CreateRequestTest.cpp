@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/ProtocolServices.h"
 #include "tests/net/ProtocolFixture.h"
@@ -70,6 +72,35 @@ TEST_F(CreateRequest, TheItemLivesUntilItsAnswerAndGoesAfterIt) {
     EXPECT_EQ(watch.refused, 0);
     EXPECT_EQ(library.calls, (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Order", 77, 0}}));
 }
+
+// An order entered for a transit order answers the transit's confirmation
+// with its own outcome: a limit order, and a repo order (what a transit
+// submitted on an automatic-repo market becomes) alike.
+class LinkedTransit : public CreateRequest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkedTransit, HearsTheOutcomeOfTheOrderEnteredForIt) {
+    TItemGroup* transits = FindGroup(10);
+    std::unique_ptr<TItemGroup> own;
+    if (!transits) {
+        own = std::make_unique<TItemGroup>(10, wtOrders, nullptr);
+        transits = own.get();
+    }
+    TItemPtr transit = TItemReg::NewItem(WatchedOrder::TypeCode, 900, transits);
+    static_cast<Thing*>(transit.get())->value = 61;  // its key in the library
+    transits->Adopt(transit);
+    TItemPtr order = TItemReg::NewItem(WatchedOrder::TypeCode, 0, orders);
+    static_cast<Thing*>(order.get())->value = 900;  // the transit order it was entered for
+    TCreateRequest request;
+    request.order = !GetParam();
+    request.repo = GetParam();
+    request.key = 5;
+    ASSERT_TRUE(ProtocolServices()->ProcCrtAction(std::move(order), request));
+    Answer(0);
+    EXPECT_EQ(library.calls,
+              (std::vector<protofakes::FakeTradeLibraryStatus::Call>{{"Order", 5, 0}, {"TransitConfirm", 61, 0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(OrderAndRepo, LinkedTransit, ::testing::Bool());
 
 TEST_F(CreateRequest, ARefusalReachesTheItemBeforeItGoes) {
     host.mo = true;  // a trade-library user sees the server's errors then

@@ -313,6 +313,30 @@ TEST_F(RepoEntry, AValuationRebuildUnderTheOpenDialogRefusesOnce) {
     EXPECT_EQ(Creates().size(), 1u);
 }
 
+// A refused repo order comes back, after the sending call returned, with
+// its own values and account; nothing from the feed meanwhile.
+TEST_F(RepoEntry, ARefusedOrderComesBackWithItsOwnValues) {
+    TypeRepo();
+    waiting().whileOpen = [this] { RefuseFirstCreate(1402); };
+    EXPECT_EQ(repo.Show(NewRepo()), 1);
+    waiting().whileOpen = nullptr;
+    ASSERT_EQ(repoView.posted.size(), 1u);
+    EXPECT_TRUE(busy.Busy());
+    r.Quantity.SetText("");  // whatever the controls hold meanwhile
+    repoView.steps.push_back({[this] {
+                                  EXPECT_EQ(r.Quantity.text, "1000");
+                                  EXPECT_EQ(r.RepoTax.text, "10");
+                                  EXPECT_EQ(r.Day.text, "14");
+                                  EXPECT_EQ(r.Direction.ItemIndex(), 0);
+                                  EXPECT_EQ(repo.Accounts().at(static_cast<std::size_t>(repo.AccountIndex())).name,
+                                            "ALFA-01");
+                              },
+                              2});
+    repoView.RunPosted();
+    EXPECT_EQ(repoView.execs, 2);
+    EXPECT_FALSE(busy.Busy());
+}
+
 TEST_F(RepoEntry, TheInstrumentGoneUnderTheDialogSendsNothing) {
     TypeRepo([] { EntryMarket::Delete(221, Kztk); });
     EXPECT_EQ(repo.Show(NewRepo()), 2);
