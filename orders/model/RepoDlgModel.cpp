@@ -156,8 +156,13 @@ int TRepoDlgModel::Run(const TRepoCall& call) {
     call_ = call;
     if (call_.keepDirection) call_.presetDir = lastDir_;
     if (Gone()) return 2;
-    if (!call_.reentry && call_.mode == 0)
-        if (TItem* proto = TItemReg::Prototype(RepoType)) proto->CopyFrom(nullptr);
+    // A new order starts from a cleared order; a refused one from its own
+    // values, which the prototype holds.
+    if (call_.mode == 0)
+        if (TItem* proto = TItemReg::Prototype(RepoType)) {
+            if (call_.reentry) proto->ItemToControls();
+            else proto->CopyFrom(nullptr);
+        }
     if (!Setup()) return 2;
 
     for (;;) {

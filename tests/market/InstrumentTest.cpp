@@ -425,6 +425,7 @@ TEST_F(Instruments, FormatPriceAndTheFixingStep) {
     EXPECT_EQ(bond->FormatPrice(-12.125), "-12.13");
     bond->Params.VisualPrecision = 0;
     EXPECT_EQ(bond->FormatPrice(12.5), "13");
+    bond->Params.VisualPrecision = 4;
     EXPECT_EQ(bond->PriceHint(0), "");
 
     bond->FixingStep();

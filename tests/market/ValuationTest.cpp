@@ -303,7 +303,9 @@ TEST_F(Rebuild, TheQualifyingInstrumentsGetFreshRowsAndTheFirstIsMarked) {
 TEST_F(Rebuild, EveryRebuildAndEveryGroupReadMovesTheGeneration) {
     LoadValuedBond();
     const std::uint64_t start = ValuationGeneration();
-    AddRow(9001, Row(100, 0));
+    GroupRow r = Row(100, 0);
+    r.yield = 12;
+    AddRow(9001, r);
     const std::uint64_t afterRead = ValuationGeneration();
     EXPECT_GT(afterRead, start) << "a valuation group read revalues the rows";
     roots->Rebuild();

@@ -85,9 +85,12 @@ TEST_P(LinkedTransit, HearsTheOutcomeOfTheOrderEnteredForIt) {
         own = std::make_unique<TItemGroup>(10, wtOrders, nullptr);
         transits = own.get();
     }
-    TItemPtr transit = TItemReg::NewItem(WatchedOrder::TypeCode, 900, transits);
+    // A transit order of the group's own window type.
+    using Transit = Kind<wtTransit, 182>;
+    TItemReg::Register(std::make_unique<TReg<Transit>>());
+    TItemPtr transit = TItemReg::NewItem(Transit::TypeCode, 900, transits);
     static_cast<Thing*>(transit.get())->value = 61;  // its key in the library
-    transits->Adopt(transit);
+    ASSERT_EQ(transits->Adopt(transit), 0);
     TItemPtr order = TItemReg::NewItem(WatchedOrder::TypeCode, 0, orders);
     static_cast<Thing*>(order.get())->value = 900;  // the transit order it was entered for
     TCreateRequest request;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/Numbers.h"
 #include "core/Str.h"
 #include "market/Valuation.h"
 #include "orders/model/RepoDlgModel.h"
@@ -325,7 +326,7 @@ TEST_F(RepoEntry, ARefusedOrderComesBackWithItsOwnValues) {
     r.Quantity.SetText("");  // whatever the controls hold meanwhile
     repoView.steps.push_back({[this] {
                                   EXPECT_EQ(r.Quantity.text, "1000");
-                                  EXPECT_EQ(r.RepoTax.text, "10");
+                                  EXPECT_EQ(TextToFloat(r.RepoTax.text), 10);
                                   EXPECT_EQ(r.Day.text, "14");
                                   EXPECT_EQ(r.Direction.ItemIndex(), 0);
                                   EXPECT_EQ(repo.Accounts().at(static_cast<std::size_t>(repo.AccountIndex())).name,
