@@ -61,7 +61,7 @@ bool Valid(int32_t packed) {
 
 const std::vector<TRootGroups::Standard>& TRootGroups::StandardGroups() {
     static const std::vector<Standard> table = {
-        {19, 7},  {20, 35}, {3, 11},  {4, 10},  {5, 9},   {6, 17},  {8, 5},   {2, 1},   {7, 18},  {9, 20},
+        {19, 7},  {21, 6},  {20, 35}, {3, 11},  {4, 10},  {5, 9},   {6, 17},  {8, 5},   {2, 1},   {7, 18},  {9, 20},
         {11, 24}, {12, 26}, {10, 23}, {22, 25}, {13, 27}, {14, 28}, {15, 29}, {16, 31}, {17, 32}, {23, 33},
     };
     return table;
@@ -169,7 +169,7 @@ TItem* TRootGroups::FindMarketByCode(const std::string& code) const {
     return nullptr;
 }
 
-const std::vector<TRootGroups::Day>& TRootGroups::CalendarDays() const {
+const std::vector<TCalendarDay>& TRootGroups::CalendarDays() const {
     const TItemGroup* group = Root(gidCalendar);
     if (group == daysGroup_ && group && group->Changes() == daysChanges_) return days_;
     days_.clear();
@@ -179,45 +179,41 @@ const std::vector<TRootGroups::Day>& TRootGroups::CalendarDays() const {
     for (const TItem* item : group->Items())
         if (const auto* day = dynamic_cast<const ICalendarDay*>(item))
             if (Valid(day->CalendarDate())) days_.push_back({day->CalendarDate(), day->NonWorking()});
-    std::stable_sort(days_.begin(), days_.end(), [](const Day& a, const Day& b) { return a.date < b.date; });
+    std::stable_sort(days_.begin(), days_.end(),
+                     [](const TCalendarDay& a, const TCalendarDay& b) { return a.date < b.date; });
     return days_;
 }
 
-int32_t TRootGroups::WorkingDayAfter(int32_t date, int n) const {
+int32_t CalendarWorkingDayAfter(const std::vector<TCalendarDay>& calendar, int32_t date, int n) {
     if (n <= 0) return date;
-    const std::vector<Day>& calendar = CalendarDays();
     // The days are in date order: the count starts at the date's entry,
     // found by a search, since every yield asks for its settlement date.
     auto it = std::lower_bound(calendar.begin(), calendar.end(), date,
-                               [](const Day& day, int32_t wanted) { return day.date < wanted; });
-    int counter = -1;
-    if (it != calendar.end() && it->date == date) {
-        counter = 0;
-        for (++it; it != calendar.end(); ++it) {
-            if (!it->nonWorking && ++counter == n) return it->date;
-            if (it->date == date) counter = 0;
-        }
+                               [](const TCalendarDay& day, int32_t wanted) { return day.date < wanted; });
+    if (it == calendar.end() || it->date != date) return date;
+    int counter = 0;
+    for (++it; it != calendar.end(); ++it) {
+        if (!it->nonWorking && ++counter == n) return it->date;
+        if (it->date == date) counter = 0;
     }
-    // The calendar ended first. A date inside it that it does not hold stays
-    // as it is; otherwise the days past its end count Monday to Friday, so a
-    // settlement date never silently becomes the given date.
-    const bool beyond = calendar.empty() || date > calendar.back().date;
-    if ((counter < 0 && !beyond) || !Valid(date)) return date;
-    sys_days at = DaysOf(counter < 0 ? date : std::max(date, calendar.back().date));
-    for (int left = n - std::max(counter, 0); left > 0;) {
-        at += days{1};
-        if (!Weekend(at)) --left;
-    }
-    return PackedOf(at);
+    return date;
+}
+
+int32_t TRootGroups::WorkingDayAfter(int32_t date, int n) const { return CalendarWorkingDayAfter(CalendarDays(), date, n); }
+
+std::optional<int32_t> TRootGroups::LastCalendarDay() const {
+    const std::vector<TCalendarDay>& calendar = CalendarDays();
+    if (calendar.empty()) return std::nullopt;
+    return calendar.back().date;
 }
 
 void TRootGroups::NextWorkingDate(int n, int& y, int& m, int& d) const {
     const int32_t trade = state_.TradeDate;
     int32_t candidate = trade;
     if (Valid(trade)) candidate = PackedOf(DaysOf(trade) + days{n});
-    const std::vector<Day>& calendar = CalendarDays();
-    auto it = std::find_if(calendar.begin(), calendar.end(), [&](const Day& day) { return day.date == candidate; });
-    it = std::find_if(it, calendar.end(), [](const Day& day) { return !day.nonWorking; });
+    const std::vector<TCalendarDay>& calendar = CalendarDays();
+    auto it = std::find_if(calendar.begin(), calendar.end(), [&](const TCalendarDay& day) { return day.date == candidate; });
+    it = std::find_if(it, calendar.end(), [](const TCalendarDay& day) { return !day.nonWorking; });
     int32_t result = candidate;
     if (it != calendar.end()) {
         result = it->date;

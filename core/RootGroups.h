@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,17 @@ public:
     //! Not a working day.
     virtual bool NonWorking() const = 0;
 };
+
+//! One day of the trading calendar as the lookups read it.
+struct TCalendarDay {
+    int32_t date;
+    bool nonWorking;
+};
+
+//! The n-th working day after a packed date in a calendar sorted by date;
+//! n = 0 the date itself. The given date is never counted; a date that the
+//! calendar does not hold, or a calendar that ends first, gives the date back.
+int32_t CalendarWorkingDayAfter(const std::vector<TCalendarDay>& calendar, int32_t date, int n);
 
 //! Root group ids of the standard groups that lookups use.
 enum TRootGroupId : uint32_t {
@@ -58,7 +70,9 @@ public:
         uint32_t gid;
         int wndType;
     };
-    //! The twenty standard groups, in the order they are made.
+    //! The standard groups, in the order they are made: the twenty of every
+    //! server and the cash accounts' group, which a server that does not
+    //! know it answers with an end of that group's refresh alone.
     static const std::vector<Standard>& StandardGroups();
 
     //! `refresh`: the session's group refresh, idled before a Clear (none in tests).
@@ -104,13 +118,14 @@ public:
     //! both upper-cased (Cyrillic too).
     TItem* FindMarketByCode(const std::string& code) const;
 
-    //! The n-th working day of the calendar after a packed date; n = 0 the
-    //! date itself. Past the end of the calendar, Monday to Friday count as
-    //! working days, so a settlement date is never silently the given date.
+    //! The n-th working day of the calendar after a packed date
+    //! (CalendarWorkingDayAfter over the calendar's days).
     int32_t WorkingDayAfter(int32_t date, int n) const;
     //! The first working day at or after the trading date plus n days: from
     //! the calendar, else moved past Saturday and Sunday.
     void NextWorkingDate(int n, int& year, int& month, int& day) const;
+    //! The calendar's last day; none while it holds no day.
+    std::optional<int32_t> LastCalendarDay() const;
 
     //! Firm id read by the order dialogs; 0, never changed.
     uint32_t FirmId = 0;
@@ -123,18 +138,14 @@ private:
     TItemGroup* Root(uint32_t gid) const;
     //! Destroys the root group of that id when there is one, then adds it anew.
     void Recreate(uint32_t gid, int wndType);
-    //! The calendar's days (date, not a working day), sorted by date; kept
-    //! while the calendar group and its change count stay the same.
-    struct Day {
-        int32_t date;
-        bool nonWorking;
-    };
-    const std::vector<Day>& CalendarDays() const;
+    //! The calendar's days, sorted by date; kept while the calendar group
+    //! and its change count stay the same.
+    const std::vector<TCalendarDay>& CalendarDays() const;
 
     const TSessionState& state_;
     TGroupRefresh* refresh_;
     std::vector<std::unique_ptr<TItemGroup>> groups_;
-    mutable std::vector<Day> days_;
+    mutable std::vector<TCalendarDay> days_;
     mutable const TItemGroup* daysGroup_ = nullptr;
     mutable uint64_t daysChanges_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/ItemReg.h"
 #include "core/ScalarOptions.h"
 #include "market/FieldFlags.h"
+#include "market/Organs.h"
 
 using namespace fieldflags;
 
@@ -29,6 +30,13 @@ void TFirm::DefineColumns() {
     AddCol(std::make_unique<TLinkColumn>(15, nullptr, nullptr, ColShowAlways, this, 2, &OrganId, wtOrgans, 20));
     AddCol(std::make_unique<TStrColumn>(26, ColShowAlways, &LongCode, 15));
     SetSortCol(2);
+}
+
+TItem* TFirm::Organ() const { return OrganId ? FindItem(wtOrgans, OrganId) : nullptr; }
+
+std::uint32_t TFirm::BrokerFirmId() const {
+    const auto* organ = dynamic_cast<const TOrgan*>(Organ());
+    return organ && organ->Internet ? static_cast<std::uint32_t>(organ->BrokerFirmId) : 0;
 }
 
 void RegisterFirmClasses() { TItemReg::Register(std::make_unique<TReg<TFirm>>()); }

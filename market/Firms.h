@@ -19,6 +19,8 @@ public:
     TWndType WndType() const override { return wtFirms; }
     bool BelongsTo(std::uint32_t gid) const override { return gid == 4; }
     TItem* Firm() const override { return const_cast<TFirm*>(this); }
+    //! The organisation of root group 3 the firm belongs to; none when it is not held.
+    TItem* Organ() const override;
     void DefineOptions() override;
     //! The nick (column 2), the organisation and the registration code; a
     //! firm sorts by its nick.
@@ -26,8 +28,8 @@ public:
 
     // IFirmItem
     std::string FirmNickName() const override { return NickName; }
-    //! The organisations are not held: no broker is known.
-    std::uint32_t BrokerFirmId() const override { return 0; }
+    //! That of the firm's organisation when it is a broker's client.
+    std::uint32_t BrokerFirmId() const override;
 
     // IFirmCode
     //! The registration code.

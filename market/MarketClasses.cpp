@@ -4,15 +4,20 @@
 
 #include "market/Accounts.h"
 #include "market/ChartItems.h"
+#include "market/Calendar.h"
 #include "market/Commands.h"
 #include "market/Currency.h"
 #include "market/DirQuots.h"
 #include "market/Firms.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "market/Messages.h"
 #include "market/ReportDescs.h"
 #include "market/Ntrade.h"
 #include "market/OrderClasses.h"
+#include "market/Organs.h"
+#include "market/Rights.h"
+#include "market/Sessions.h"
 #include "market/Transit.h"
 #include "market/Users.h"
 #include "market/Valuation.h"
@@ -36,6 +41,14 @@ void RegisterNegotiatedClasses() {
     RegisterNtradeClasses();
 }
 
+void RegisterAdministrationClasses() {
+    RegisterOrganClasses();
+    RegisterRightClasses();
+    RegisterMessageClasses();
+    RegisterSessionClasses();
+    RegisterCalendarClasses();
+}
+
 void RegisterUserClasses() {
     Register<TRootUser, TOperUser, TTradUser, TConfUser, TAdminUser, TItradUser, TBrokUser>();
 }
@@ -43,7 +56,8 @@ void RegisterUserClasses() {
 std::vector<TItemClassUnit> MarketItemUnits() {
     return {RegisterReferenceClasses, RegisterUserClasses,    RegisterInstrumentClasses,
             RegisterOrderClasses,     RegisterAccountClasses, RegisterCommandClasses,
-            RegisterValuationClasses, RegisterNegotiatedClasses, RegisterChartClasses, RegisterReportClasses};
+            RegisterValuationClasses, RegisterNegotiatedClasses, RegisterChartClasses, RegisterReportClasses,
+            RegisterAdministrationClasses};
 }
 
 std::vector<std::uint16_t> MarketItemCodes() {
@@ -55,6 +69,8 @@ std::vector<std::uint16_t> MarketItemCodes() {
     codes.insert(codes.end(), orders.begin(), orders.end());
     codes.insert(codes.end(), {TCashAcc::Type, TTrdAcc::Type, TPosAcc::Type, TPosAccOperation::Type, TInstrCmd::Type,
                                TSectorCmd::Type, TMarketCmd::Type, TMprice::Type, TMtable::Type, TFirm::Type, TFirmDirQuot::Type,
-                               TBestDirQuot::Type, TAvgDirQuot::Type, TNtrade::Type, TGraf::Type, TGrafHist::Type, TRepdesc::Type});
+                               TBestDirQuot::Type, TAvgDirQuot::Type, TNtrade::Type, TGraf::Type, TGrafHist::Type, TRepdesc::Type, TOrgan::Type,
+                               TRight::Type, TSentMsg::Type, TRcvdMsg::Type, TTrdSesn::Type, TAucSesn::Type,
+                               TSchedule::Type});
     return codes;
 }

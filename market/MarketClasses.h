@@ -18,6 +18,8 @@ void RegisterUserClasses();
 void RegisterInstrumentClasses();
 //! Firms, direct quotations and market-maker obligations.
 void RegisterNegotiatedClasses();
+//! Organisations, rights, messages, trading sessions and calendar days.
+void RegisterAdministrationClasses();
 
 //! (market/OrderClasses.h, market/Accounts.h, market/Commands.h and
 //! market/Valuation.h register the orders, the accounts, the commands and

@@ -15,13 +15,23 @@ public:
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depo_; }
     const TUserDlgBinding& UserDlg() const override { return user_; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_; }
+    const TOrganDlgBinding& OrganDlg() const override { return organ_; }
+    const TRightDlgBinding& RightDlg() const override { return right_; }
+    const TSchedDlgBinding& SchedDlg() const override { return sched_; }
     void ShowInstrDlg(TItem*, std::uint16_t) override { NoDialogs("AdminDialogs"); }
     void ShowRtSelectDlg(TItem&) override { NoDialogs("AdminDialogs"); }
     void ShowCurrDlg(TItem*) override { NoDialogs("AdminDialogs"); }
     void ShowDepoMsgDlg(TItem&) override { NoDialogs("AdminDialogs"); }
     void ShowUserDlg(TItem*) override { NoDialogs("AdminDialogs"); }
+    void ShowOrganDlg(TItem*, bool) override { NoDialogs("AdminDialogs"); }
+    void ShowRightDlg(TItem&) override { NoDialogs("AdminDialogs"); }
+    void ShowRtObjectDlg(TItem&) override { NoDialogs("AdminDialogs"); }
+    void ShowSchedDlg(TItem&) override { NoDialogs("AdminDialogs"); }
 
 private:
+    TOrganDlgBinding organ_;
+    TRightDlgBinding right_;
+    TSchedDlgBinding sched_;
     TInstrDlgBinding instr_;
     TCurrDlgBinding curr_;
     TDepoMsgDlgBinding depo_;
@@ -45,7 +55,13 @@ private:
 
 class NoMessageDialogs final : public IMessageDialogs {
 public:
-    void ShowMsgDlg(const std::string&) override { NoDialogs("MessageDialogs"); }
+    const TMsgDlgBinding& MsgDlg() const override { return msg_; }
+    void ShowMsgDlg(const std::string&, int) override { NoDialogs("MessageDialogs"); }
+    void ShowRcvdMsg(std::uint32_t) override { NoDialogs("MessageDialogs"); }
+    void MessageArrived(std::uint32_t) override { NoDialogs("MessageDialogs"); }
+
+private:
+    TMsgDlgBinding msg_;
 };
 
 class NoOrderEntryDialogs final : public IOrderEntryDialogs {

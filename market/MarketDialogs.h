@@ -227,6 +227,50 @@ struct TUserDlgBinding {
     std::int32_t* OrganId = nullptr;
 };
 
+//! The organisation dialog, with the id of its chosen broker firm.
+struct TOrganDlgBinding {
+    ITextCtl* Name = nullptr;
+    ITextCtl* Address = nullptr;
+    ITextCtl* BankAcc = nullptr;
+    ITextCtl* RNN = nullptr;
+    ITextCtl* OpAcc = nullptr;
+    ICheckCtl* Internet = nullptr;
+    std::int32_t* BrokerFirmId = nullptr;
+    ITextCtl* DepoAcc = nullptr;
+    ITextCtl* Brok2 = nullptr;
+    ICheckCtl* AccessDeny = nullptr;
+    ITextCtl* SearchName = nullptr;
+    ICheckCtl* Unfair = nullptr;
+    ICheckCtl* posMSPD = nullptr;
+};
+
+//! The rights dialog: its rights byte, and the object of a new right.
+struct TRightDlgBinding {
+    IRightsCtl* Rights = nullptr;
+    std::int32_t* ObjectId = nullptr;
+    char* ObjectWndType = nullptr;
+};
+
+//! The calendar day dialog: the day's date and its working-day choice.
+struct TSchedDlgBinding {
+    ITextCtl* Day = nullptr;
+    ITextCtl* Month = nullptr;
+    ITextCtl* Year = nullptr;
+    IRadioCtl* Holiday = nullptr;
+};
+
+//! The message dialog: the kind of addressee, the marks, the eight pieces of
+//! the text, the subtype, the nick and the obligatory mark.
+struct TMsgDlgBinding {
+    IRadioCtl* Type = nullptr;
+    ICheckCtl* Modal = nullptr;
+    ICheckCtl* Critical = nullptr;
+    IMemoCtl* Text[8] = {};
+    IRadioCtl* Type1 = nullptr;
+    ITextCtl* NickName = nullptr;
+    ICheckCtl* Certain = nullptr;
+};
+
 //! The set-password dialog: the two digest words of the typed password and
 //! the password store text.
 struct TSetPwdDlgBinding {
@@ -338,6 +382,9 @@ public:
     virtual const TDepoMsgDlgBinding& DepoMsgDlg() const = 0;
     virtual const TUserDlgBinding& UserDlg() const = 0;
     virtual const TMpriceDlgBinding& MpriceDlg() const = 0;
+    virtual const TOrganDlgBinding& OrganDlg() const = 0;
+    virtual const TRightDlgBinding& RightDlg() const = 0;
+    virtual const TSchedDlgBinding& SchedDlg() const = 0;
 
     // The dialogs, modal.
     //! The parameter dialog of an item, or (item none) of a new item of a type.
@@ -350,6 +397,15 @@ public:
     virtual void ShowDepoMsgDlg(TItem& message) = 0;
     //! The user dialog of a user, or (none) of a new user.
     virtual void ShowUserDlg(TItem* user) = 0;
+    //! The organisation dialog of an organisation, or (none) of a new one;
+    //! in query mode its page of the central depository's query.
+    virtual void ShowOrganDlg(TItem* organ, bool queryMode) = 0;
+    //! The rights dialog of a right.
+    virtual void ShowRightDlg(TItem& right) = 0;
+    //! The choice of the object of a new right of an owner (a user or a firm).
+    virtual void ShowRtObjectDlg(TItem& owner) = 0;
+    //! The dialog of a calendar day.
+    virtual void ShowSchedDlg(TItem& day) = 0;
 };
 
 //! Keys, passwords and signatures as the users and signed texts need them.
@@ -378,8 +434,18 @@ public:
 class IMessageDialogs {
 public:
     virtual ~IMessageDialogs() = default;
-    //! The message dialog for a new message to a nick.
-    virtual void ShowMsgDlg(const std::string& nick) = 0;
+    //! The controls the message descriptors bind to; read once, when the
+    //! field lists are built.
+    virtual const TMsgDlgBinding& MsgDlg() const = 0;
+    //! The message dialog for a new message to a nick (a user's nick for
+    //! type 0, a firm's for type 1, none for type 2).
+    virtual void ShowMsgDlg(const std::string& nick, int type) = 0;
+    //! Shows a received message by its number once the letter that brought
+    //! it is done; behind the one shown, in order, when the dialog is busy.
+    virtual void ShowRcvdMsg(std::uint32_t id) = 0;
+    //! A received message joined its group: the system record of a server
+    //! notice and the sound of a new message.
+    virtual void MessageArrived(std::uint32_t id) = 0;
 };
 
 //! The order dialogs as an instrument opens them for a new order; the answer

@@ -1,25 +1,13 @@
 #include "market/MarketHost.h"
 
-#include <chrono>
-
-#include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "core/RootGroups.h"
 #include "market/Valuation.h"
 
 std::int32_t TNoSessionHost::WorkingDayAfter(std::int32_t date, int n) const {
-    using namespace std::chrono;
-    if (n <= 0) return date;
-    try {
-        sys_days day{Date1ToCalendar(date)};
-        while (n > 0) {
-            day += days{1};
-            const weekday w{day};
-            if (w != Saturday && w != Sunday) --n;
-        }
-        return TDate1(year_month_day{day}).Packed();
-    } catch (const std::exception&) {
-        return date;
-    }
+    // No session holds no calendar: the lookup answers as for a date the
+    // calendar does not hold.
+    return CalendarWorkingDayAfter({}, date, n);
 }
 
 std::span<const TValuationRow> TNoSessionHost::ValuationRows() const {

@@ -53,7 +53,7 @@ public:
     //! rebuilds once after the batch of letters that asked).
     virtual void RebuildValuationTable() = 0;
     //! The n-th working day after a packed date (n = 0: the date itself):
-    //! by the trading calendar, Monday to Friday past its end.
+    //! by the trading calendar; the date itself where the calendar ends first.
     virtual std::int32_t WorkingDayAfter(std::int32_t date, int n) const = 0;
     //! The rows of the valuation groups, in the order they arrived.
     virtual std::span<const TValuationRow> ValuationRows() const = 0;
@@ -121,7 +121,7 @@ public:
 
 //! No session: what the context answers before the engine installs its host
 //! and after it took it back while the session's objects go. Nobody is
-//! logged in, there is no calendar (Monday to Friday work) and no trade
+//! logged in, there is no calendar (no date moves to a working day) and no trade
 //! library; nothing can be signed.
 class TNoSessionHost : public IMarketHost {
 public:

@@ -16,11 +16,18 @@ public:
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_; }
     const TUserDlgBinding& UserDlg() const override { return user_; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_; }
+    const TOrganDlgBinding& OrganDlg() const override { return organ_; }
+    const TRightDlgBinding& RightDlg() const override { return right_; }
+    const TSchedDlgBinding& SchedDlg() const override { return sched_; }
     void ShowInstrDlg(TItem* item, std::uint16_t newObjType) override;
     void ShowRtSelectDlg(TItem& item) override;
     void ShowCurrDlg(TItem* currency) override;
     void ShowDepoMsgDlg(TItem& message) override;
     void ShowUserDlg(TItem* user) override;
+    void ShowOrganDlg(TItem* organ, bool queryMode) override;
+    void ShowRightDlg(TItem& right) override;
+    void ShowRtObjectDlg(TItem& owner) override;
+    void ShowSchedDlg(TItem& day) override;
 
     const TCashAccDlgBinding& CashAccDlg() const override { return cashAcc_; }
     const TTrdAccDlgBinding& TrdAccDlg() const override { return trdAcc_; }
@@ -37,6 +44,9 @@ private:
     TDepoMsgDlgBinding depoMsg_;
     TUserDlgBinding user_;
     TMpriceDlgBinding mprice_;
+    TOrganDlgBinding organ_;
+    TRightDlgBinding right_;
+    TSchedDlgBinding sched_;
     TCashAccDlgBinding cashAcc_;
     TTrdAccDlgBinding trdAcc_;
     TPosAccDlgBinding posAcc_;

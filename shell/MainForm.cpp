@@ -766,9 +766,7 @@ MenuInputs TMainForm::MenuState() const {
     in.keysStore = KeysStore;
     in.currentUserKnown = s.currentUserKnown;
     in.isOperMakler = s.isOperMakler;
-    // An operator's right waits for the users' rights.
-    in.stopAllAllowed = ::UserType == utRoot ||
-                        (::UserType == utOperator && Built(TFeature::Rights) && engine_->OperatorMayStopAll());
+    in.stopAllAllowed = ::UserType == utRoot || (::UserType == utOperator && engine_->OperatorMayStopAll());
     in.infoPath = !options_.InfoPath.empty();
     in.showMsgs = options_.ShowMsgs;
     in.saveOptions = options_.SaveOptions;

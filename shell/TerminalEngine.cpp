@@ -349,13 +349,7 @@ std::optional<UserFacts> TTerminalEngine::FindUserByNick(const std::string& nick
 }
 
 std::optional<int32_t> TTerminalEngine::LastCalendarDay() const {
-    const TItemGroup* calendar = FindGroup(gidCalendar);
-    if (!calendar) return std::nullopt;
-    std::optional<int32_t> last;
-    for (int i = 0; i < calendar->GetCount(); ++i)
-        if (const auto* day = dynamic_cast<const ICalendarDay*>(calendar->Item(i)))
-            last = std::max(last.value_or(day->CalendarDate()), day->CalendarDate());
-    return last;
+    return protocol_->Session().RootGroups.LastCalendarDay();
 }
 
 TTradeWriter* TTerminalEngine::TradeWriter() {

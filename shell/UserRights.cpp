@@ -1,6 +1,9 @@
 #include "shell/UserRights.h"
 
+#include "core/Session.h"
+#include "market/Rights.h"
+
 bool TUserRights::OperatorMayStopAll() const {
-    notBuilt_.Asked("an operator's right to stop all sessions");
-    return false;
+    const TSession* session = CurrentSession();
+    return session && HoldsStopRight(session->RootGroups.FindUserByNick(session->State.LoginNick));
 }

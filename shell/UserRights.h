@@ -1,14 +1,9 @@
 #pragma once
 // The users' rights as the session serves them: the right of an operator to
-// stop all trading sessions. Not built yet: asking says so once in the system
-// log and answers no, and the commands that need a right are disabled.
-#include "core/NotBuilt.h"
+// stop all trading sessions.
 
 class TUserRights {
 public:
-    //! The logged-in operator has a right of rights byte 1 (never yet).
+    //! The logged-in operator holds a right of his own whose rights byte is 1.
     bool OperatorMayStopAll() const;
-
-private:
-    TNotBuilt notBuilt_{"Users' rights"};
 };

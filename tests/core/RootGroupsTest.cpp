@@ -36,10 +36,10 @@ protected:
 TEST_F(RootGroupsTest, StandardGroupsInTheirOrder) {
     roots.CreateStandard();
     const std::vector<std::pair<uint32_t, int>> expected = {
-        {19, 7},  {20, 35}, {3, 11},  {4, 10},  {5, 9},   {6, 17},  {8, 5},   {2, 1},   {7, 18},  {9, 20},
+        {19, 7},  {21, 6},  {20, 35}, {3, 11},  {4, 10},  {5, 9},   {6, 17},  {8, 5},   {2, 1},   {7, 18}, {9, 20},
         {11, 24}, {12, 26}, {10, 23}, {22, 25}, {13, 27}, {14, 28}, {15, 29}, {16, 31}, {17, 32}, {23, 33}};
-    ASSERT_EQ(roots.Count(), 20);
-    for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(roots.Count(), 21);
+    for (int i = 0; i < 21; ++i) {
         EXPECT_EQ(roots.Group(i)->GID, expected[static_cast<size_t>(i)].first);
         EXPECT_EQ(roots.Group(i)->WndType(), expected[static_cast<size_t>(i)].second);
         EXPECT_EQ(roots.IndexOf(expected[static_cast<size_t>(i)].first), i);
@@ -52,9 +52,9 @@ TEST_F(RootGroupsTest, StandardGroupsInTheirOrder) {
     // A second registration adds nothing.
     roots.CreateStandard();
     roots.AddGroup(8, wtMarkets);
-    EXPECT_EQ(roots.Count(), 20);
+    EXPECT_EQ(roots.Count(), 21);
     EXPECT_EQ(FindGroup(8)->WndType(), wtCurrencies);
-    EXPECT_EQ(roots.IndexOf(21), -1);
+    EXPECT_EQ(CashAccGroup(), FindGroup(21));
 }
 
 TEST_F(RootGroupsTest, ClearTakesEverythingAndSendsNothingQueued) {
@@ -162,7 +162,7 @@ TEST_F(RootGroupsTest, ChartGroupsAreMadeAnew) {
     EXPECT_EQ(FindGroup(gidGraf)->GetCount(), 0);
     EXPECT_EQ(FindGroup(gidGraf)->WndType(), 31);
     EXPECT_EQ(roots.IndexOf(gidGraf), roots.Count() - 1);
-    EXPECT_EQ(roots.Count(), 20);
+    EXPECT_EQ(roots.Count(), 21);
     roots.ResetGrafHistGroup();
     EXPECT_EQ(roots.IndexOf(gidGrafHist), roots.Count() - 1);
     // Each asks for its refresh like any new group (eight are in flight: queued).
@@ -197,14 +197,15 @@ TEST_F(RootGroupsTest, WorkingDaysOfTheCalendar) {
     EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 0), Date(2026, 12, 1));
     EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 1), Date(2026, 12, 3));
     EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 2), Date(2026, 12, 4));
-    // Past the calendar's end Monday to Friday count: Dec 4 2026 is a Friday.
-    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 3), Date(2026, 12, 7));
-    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 5), Date(2026, 12, 9));
-    // A date beyond the calendar counts from itself; one inside it that it
-    // does not hold stays as it is.
-    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 11), 1), Date(2026, 12, 14));
+    // A calendar that ends first gives the date back, as does a date beyond
+    // it or one inside it that it does not hold.
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 1), 3), Date(2026, 12, 1));
+    EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 11), 1), Date(2026, 12, 11));
     Calendar({10});
     EXPECT_EQ(roots.WorkingDayAfter(Date(2026, 12, 6), 2), Date(2026, 12, 6));
+    EXPECT_EQ(roots.LastCalendarDay(), Date(2026, 12, 10));
+    // With no calendar at all nothing moves.
+    EXPECT_EQ(CalendarWorkingDayAfter({}, Date(2026, 12, 4), 1), Date(2026, 12, 4));
 }
 
 TEST_F(RootGroupsTest, CalendarChangesReachTheLookups) {

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unprovided{"user", [] { AdminDialogs().ShowUserDlg(nullptr); }, "AdminDialogs"},
                       Unprovided{"currency", [] { AdminDialogs().ShowCurrDlg(nullptr); }, "AdminDialogs"},
                       Unprovided{"keys", [] { SecurityDialogs().GenerateKeys("trader1"); }, "SecurityDialogs"},
-                      Unprovided{"message", [] { MessageDialogs().ShowMsgDlg("trader1"); }, "MessageDialogs"},
+                      Unprovided{"message", [] { MessageDialogs().ShowMsgDlg("trader1", 0); }, "MessageDialogs"},
                       Unprovided{"direct", [] { OrderEntryDialogs().ShowDirectDlg(7); }, "OrderEntryDialogs"},
                       Unprovided{"order", [] { OrderEntryDialogs().ShowOrderDlg({}); }, "OrderEntryDialogs"},
                       Unprovided{"transit", [] { OrderEntryDialogs().ReshowTransitDlg(3); }, "OrderEntryDialogs"},

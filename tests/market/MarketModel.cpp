@@ -18,6 +18,7 @@ constexpr std::pair<std::uint32_t, int> kRoots[] = {
     {19, wtTrdAccounts}, {3, wtOrgans},     {4, wtFirms},       {5, wtUsers},         {8, wtCurrencies},
     {2, wtMarkets},      {9, wtDepository}, {12, wtInactiveTransit}, {10, wtTransit}, {22, wtValuation},
     {11, wtGroupParams}, {23, wtFavourites}, {15, wtMMQuots},   {16, wtGraf},         {17, wtGrafHist},
+    {6, wtMessages},     {13, wtSchedule},
 };
 
 // The report description dialog's edits, so that its fields bind as in the

@@ -2,6 +2,7 @@
 // login and user kind, the command line, the exit check and the commands
 // that decide something themselves.
 #include <set>
+#include <tuple>
 
 #include <QDialog>
 #include <QMenu>
@@ -268,13 +269,14 @@ TEST(MenuRulesStopAndInfo, AreEnabledOnlyWhereTheyAct) {
     EXPECT_EQ(UpdateMenuItemsRules(in).at("MICompanyInfo").enabled, true);
 }
 
-TEST_F(MainFormTest, TheEmergencyStopIsRootsUntilTheUsersRightsAreBuilt) {
-    for (auto [kind, on] : {std::pair{utRoot, true}, {utOperator, false}, {utTrader, false}, {utBroker, false}}) {
+TEST_F(MainFormTest, TheEmergencyStopIsRootsAndThatOfAnOperatorWithTheRight) {
+    for (auto [kind, right, on] : {std::tuple{utRoot, false, true}, {utOperator, true, true}, {utOperator, false, false},
+                                   {utTrader, true, false}, {utBroker, true, false}}) {
         LogIn(kind);
-        engine.operatorRight = true;
+        engine.operatorRight = right;
         main->UpdateMenuItems();
-        EXPECT_EQ(A("MIPauseAll")->isEnabled(), on) << int(kind);
-        EXPECT_EQ(main->Button("PauseAllBtn")->isEnabled(), on) << int(kind);
+        EXPECT_EQ(A("MIPauseAll")->isEnabled(), on) << int(kind) << right;
+        EXPECT_EQ(main->Button("PauseAllBtn")->isEnabled(), on) << int(kind) << right;
     }
 }
 

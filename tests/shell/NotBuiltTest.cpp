@@ -24,7 +24,6 @@ namespace {
 struct Parts {
     TUserMessages messages;
     TSessionSecurity security;
-    TUserRights rights;
     TDealReports reports;
     TAdministration administration;
     TSecurityDialogs securityDialogs{[] { return false; }};
@@ -52,15 +51,8 @@ TEST_P(NotBuilt, SaysSoOnceAndDoesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, NotBuilt,
     ::testing::Values(
-        NotBuiltCase{"strip",
-                     [](Parts& p) { EXPECT_TRUE(p.messages.StripMessages().empty()); },
-                     "Messages not built yet: the received messages of the strip"},
-        NotBuiltCase{"toAll", [](Parts& p) { p.messages.SendToAll("Sorry"); },
-                     "Messages not built yet: a message to all users"},
         NotBuiltCase{"keyChange", [](Parts& p) { p.security.FinishKeyChange(); },
                      "Keys and signatures not built yet: the password after a key change"},
-        NotBuiltCase{"rights", [](Parts& p) { EXPECT_FALSE(p.rights.OperatorMayStopAll()); },
-                     "Users' rights not built yet: an operator's right to stop all sessions"},
         NotBuiltCase{"dealReports", [](Parts& p) { p.reports.Send({}); },
                      "Signed deal reports not built yet: a deal report"},
         NotBuiltCase{"repoOrders",
@@ -82,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Administration not built yet: the scheduled command dialog"},
         NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
                      "Keys and signatures not built yet: the keys of newbie"},
-        NotBuiltCase{"messageDialog", [](Parts& p) { p.messageDialogs.ShowMsgDlg("newbie"); },
+        NotBuiltCase{"messageDialog", [](Parts& p) { p.messageDialogs.ShowMsgDlg("newbie", 0); },
                      "Messages not built yet: the message dialog to newbie"},
         NotBuiltCase{"documents",
                      [](Parts& p) {
@@ -113,7 +105,7 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
         AdminDialogs().ShowCurrDlg(nullptr);
         AccountDialogs().ShowPosAccDlg(nullptr, 4);
         SecurityDialogs().GenerateKeys("newbie");
-        MessageDialogs().ShowMsgDlg("newbie");
+        MessageDialogs().ShowMsgDlg("newbie", 0);
     }
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the currency dialog",
                                                    "Administration not built yet: the position account dialog",

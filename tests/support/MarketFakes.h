@@ -93,6 +93,14 @@ public:
         Bind(mprice.NGroup); Bind(mprice.Ndays); Bind(mprice.Nyield); Bind(mprice.Ndiskont1); Bind(mprice.Rdays);
         Bind(mprice.Nway); Bind(mprice.SectorId); Bind(mprice.GroupId); Bind(mprice.KoefA); Bind(mprice.KoefB);
         Bind(mprice.Ndiskont2); Bind(mprice.Ndiskont3);
+        Bind(organ.Name); Bind(organ.Address); Bind(organ.BankAcc); Bind(organ.RNN); Bind(organ.OpAcc);
+        Bind(organ.Internet); Bind(organ.BrokerFirmId); Bind(organ.DepoAcc); Bind(organ.Brok2);
+        Bind(organ.AccessDeny); Bind(organ.SearchName); Bind(organ.Unfair); Bind(organ.posMSPD);
+        right.Rights = &rights; Bind(right.ObjectId); right.ObjectWndType = &objectWndType;
+        Bind(sched.Day); Bind(sched.Month); Bind(sched.Year); Bind(sched.Holiday);
+        Bind(msg.Type); Bind(msg.Modal); Bind(msg.Critical);
+        for (IMemoCtl*& piece : msg.Text) Bind(piece);
+        Bind(msg.Type1); Bind(msg.NickName); Bind(msg.Certain);
         radios_[transit.Direction]->count = 2;
         radios_[instr.ClearingWay]->count = 2;
         radios_[instr.SecurityChar]->count = 2;
@@ -124,6 +132,10 @@ public:
     const TTransitDlgBinding& TransitDlg() const override { return transit; }
     const TSignFormBinding& SignForm() const override { return sign; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice; }
+    const TOrganDlgBinding& OrganDlg() const override { return organ; }
+    const TRightDlgBinding& RightDlg() const override { return right; }
+    const TSchedDlgBinding& SchedDlg() const override { return sched; }
+    const TMsgDlgBinding& MsgDlg() const override { return msg; }
 
     void ShowInstrDlg(TItem* item, std::uint16_t type) override { Opened("instr", item, type); }
     void ShowRtSelectDlg(TItem& item) override { Opened("rights", &item); }
@@ -137,7 +149,15 @@ public:
         return 1;
     }
     bool PasswordDialogOpen() const override { return false; }
-    void ShowMsgDlg(const std::string& nick) override { Opened("message " + nick, nullptr); }
+    void ShowMsgDlg(const std::string& nick, int type) override {
+        Opened("message " + nick, nullptr, static_cast<std::uint16_t>(type));
+    }
+    void ShowRcvdMsg(std::uint32_t id) override { opened.push_back({"received", id, 0}); }
+    void MessageArrived(std::uint32_t id) override { arrived.push_back(id); }
+    void ShowOrganDlg(TItem* item, bool queryMode) override { Opened(queryMode ? "organ query" : "organ", item); }
+    void ShowRightDlg(TItem& item) override { Opened("right", &item); }
+    void ShowRtObjectDlg(TItem& owner) override { Opened("right object", &owner); }
+    void ShowSchedDlg(TItem& item) override { Opened("day", &item); }
     int ShowOrderDlg(const TOrderEntry& entry) override { return Entered("order", entry); }
     int ShowRepoDlg(const TOrderEntry& entry) override { return Entered("repo", entry); }
     void ShowDirectDlg(std::uint32_t instrumentId) override { opened.push_back({"direct", instrumentId, 0}); }
@@ -163,6 +183,8 @@ public:
         std::uint16_t type;
     };
     std::vector<Open> opened;
+    //! The received messages told as arrived, by number.
+    std::vector<std::uint32_t> arrived;
     //! The order-entry dialogs opened, with what they were given.
     std::vector<std::pair<std::string, TOrderEntry>> entries;
     //! What the order-entry dialogs answer.
@@ -176,6 +198,12 @@ public:
     TTransitDlgBinding transit;
     TSignFormBinding sign;
     TMpriceDlgBinding mprice;
+    TOrganDlgBinding organ;
+    TRightDlgBinding right;
+    TSchedDlgBinding sched;
+    TMsgDlgBinding msg;
+    fakes::Rights rights;
+    char objectWndType = 0;
 
 private:
     int Entered(const std::string& dialog, const TOrderEntry& entry) {
@@ -269,8 +297,8 @@ public:
     bool Started() const override { return started; }
     bool Hidden() const override { return false; }
     bool ActiveChild(std::uint32_t& gid) const override {
-        gid = 0;
-        return false;
+        gid = activeGid;
+        return activeGid != 0;
     }
     void ShowChild(int wndType, TItemGroup* group, int, int) override {
         shown.push_back({wndType, group ? group->GID : 0});
@@ -286,6 +314,8 @@ public:
 
     std::vector<std::pair<TChildAction, std::uint32_t>> actions;
     std::vector<std::pair<int, std::uint32_t>> shown;
+    //! The group of the active grid window; 0 for none.
+    std::uint32_t activeGid = 0;
     //! The window types whose windows were closed, in order.
     std::vector<int> closed;
     bool started = false;
@@ -334,12 +364,32 @@ public:
         changes.push_back(std::move(c));
         if (onChange) onChange(changes.back());
     }
+    //! Kept as the create letter's body: the create mask, then the fields.
+    bool ProcCrtAction(TItemPtr item, const TCreateRequest&) override {
+        TData block(8192);
+        TPacket packet;
+        packet.SetBody(&block);
+        TMask mask;
+        item->FlagMask(mask, 1);
+        packet.PutMask(mask);
+        mask.SetPos(0);
+        MaskedPacketFields fields(packet, mask);
+        item->WriteTo(fields);
+        creates.push_back({item->GID, item->ObjType(), {block.Body(), block.Body() + block.BodyLength()}});
+        return true;
+    }
     void ScheduleRefresh(TItemGroup& group) override { refreshed.push_back(group.GID); }
     void ProcGraf(bool start, std::uint32_t id) override { charts.push_back({start, id}); }
     void ProcDisconnectUser(std::uint32_t id) override { disconnects.push_back(id); }
     void GetTransitReport(std::int32_t number) override { transitReports.push_back(number); }
 
     std::vector<Change> changes;
+    struct Create {
+        std::uint32_t gid = 0;
+        std::uint16_t type = 0;
+        std::vector<std::uint8_t> body;
+    };
+    std::vector<Create> creates;
     //! Runs after each change request is recorded: the nested loop of its wait.
     std::function<void(const Change&)> onChange;
     //! Runs after each delete request is recorded.

@@ -1,0 +1,40 @@
+// The reference data of administration over the real connection: the
+// organisations, messages and calendar days the server sends are kept, and
+// the cash accounts' group, which this server does not know, ends its own
+// refresh alone.
+#include "core/ItemGroup.h"
+#include "core/RootGroups.h"
+#include "core/DateTime.h"
+#include "core/Session.h"
+#include "market/Calendar.h"
+#include "market/Firms.h"
+#include "market/Messages.h"
+#include "market/Organs.h"
+#include "tests/e2e/E2eFixture.h"
+
+namespace e2e {
+namespace {
+
+TEST_F(E2eTest, TheServersOrganisationsMessagesAndCalendarAreKept) {
+    ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
+    // The group the server does not know is there, empty, and the load ended.
+    ASSERT_NE(CashAccGroup(), nullptr);
+    EXPECT_EQ(CashAccGroup()->GetCount(), 0);
+    ASSERT_NE(FindGroup(gidOrgans), nullptr);
+    EXPECT_EQ(FindGroup(gidOrgans)->GetCount(), 2);
+    auto* firm = dynamic_cast<TFirm*>(Find(gidFirms, keys.at("firm")));
+    ASSERT_NE(firm, nullptr);
+    ASSERT_NE(firm->Organ(), nullptr);
+    EXPECT_EQ(firm->Organ()->ObjID, keys.at("org"));
+    ASSERT_EQ(FindGroup(gidMessages)->GetCount(), 1);
+    auto* welcome = dynamic_cast<TRcvdMsg*>(FindGroup(gidMessages)->Item(0));
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->NickName, "system");
+    EXPECT_EQ(welcome->GetText(), "Добро пожаловать");
+    ASSERT_EQ(FindGroup(gidCalendar)->GetCount(), 1);
+    EXPECT_EQ(terminal->protocol.Session().RootGroups.LastCalendarDay(), MakeDate1(14, 3, 2025));
+    EXPECT_EQ(Differences("admin"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace e2e
