@@ -121,7 +121,7 @@ void TRcvdMsg::DefineColumns() {
 
 void TRcvdMsg::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    if (NickName == LoginNickNow()) Status = 1;
+    if (const std::string me = LoginNickNow(); !me.empty() && NickName == me) Status = 1;
     // Shown once the letter is done, never from inside it.
     if (RestartNotice()) MessageDialogs().ShowRcvdMsg(ObjID);
 }
@@ -192,6 +192,7 @@ std::vector<std::string> MessagePieces(const std::string& text) {
     std::size_t pos = 0;
     while (pos < text.size() && pieces.size() < static_cast<std::size_t>(TMesg::Pieces)) {
         const std::string piece = FirstChars(std::string_view(text).substr(pos), TMesg::PieceChars);
+        if (piece.empty()) break;
         pieces.push_back(piece);
         pos += piece.size();
     }

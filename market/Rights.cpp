@@ -89,6 +89,11 @@ int TRight::OwnerObjType() const {
     return owner->ObjType();
 }
 
+std::uint16_t TRight::OwnerType() const {
+    const TItemGroup* group = Group();
+    return group && group->Owner() ? group->Owner()->ObjType() : 0;
+}
+
 TItem* TRight::Object() const {
     return ObjWndType != 0 ? FindItem(static_cast<unsigned char>(ObjWndType), ObjectId) : nullptr;
 }

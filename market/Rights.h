@@ -38,7 +38,8 @@ public:
     // IRightObject: looked up by window type and number on each call, so a
     // deleted object is never reached.
     TItem* Object() const override;
-    std::uint16_t OwnerType() const override { return static_cast<std::uint16_t>(OwnerObjType()); }
+    //! 0 without an owner: the columns never raise.
+    std::uint16_t OwnerType() const override;
     int ObjectWndType() const override { return static_cast<unsigned char>(ObjWndType); }
 
     //! The rights byte of the owner's kind.

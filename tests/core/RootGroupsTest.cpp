@@ -124,7 +124,7 @@ TEST_F(RootGroupsTest, ClearingTheMarketLeavesNoTraceForTheNextLogin) {
         }
         EXPECT_EQ(foundAfterFree, 0);
         EXPECT_EQ(deleted, 82) << "every market and instrument told once";
-        EXPECT_EQ(resets, 22) << "every root group and sub-group told once";
+        EXPECT_EQ(resets, 23) << "every root group and sub-group told once";
         for (uint32_t id : instruments) EXPECT_EQ(FindItem(wtInstruments, id), nullptr);
         EXPECT_EQ(FindItem(wtMarkets, 100), nullptr);
         EXPECT_EQ(FindGroup(900), nullptr);

@@ -286,10 +286,11 @@ TEST_F(AdministrationItems, CalendarDaysFeedTheLookups) {
 }
 
 TEST_F(AdministrationItems, OnlyStaffCloseAnOpenSession) {
-    TItemPtr item = TItemReg::NewItem(TCurInstr::Type, 77, Root(2));
+    TItemGroup instruments(900, wtInstruments, nullptr);
+    TItemPtr item = TItemReg::NewItem(TCurInstr::Type, 77, &instruments);
     ASSERT_NE(item, nullptr);
     TItem* instrument = item.get();
-    ASSERT_EQ(Root(2)->Adopt(item), 0);
+    ASSERT_EQ(instruments.Adopt(item), 0);
     auto* sessions = new TItemGroup(600, wtSessions, instrument);
     (void)sessions;
     ObjectFrame f = ObjectFrame::Create(600, 1, TTrdSesn::Type);

@@ -230,7 +230,8 @@ TEST_F(Instruments, DaysToMaturityFollowTheClosingDate) {
     EXPECT_EQ(bond->DaysLeft, 92);
     EXPECT_EQ(bond->DaysLeftBasis, 92);
     // 30/360: counted from the settlement date (the group settles T+2 on
-    // working days: Tuesday 18 March 2025).
+    // the calendar's working days: Tuesday 18 March 2025).
+    host.settlement = D(2025, 3, 18);
     bond->Params.CuponYear = dc30_360;
     Apply(ObjectFrame::Change(104, 1005, {15}).Long(D(2026, 8, 31)));
     EXPECT_EQ(bond->DaysLeft, 535);
