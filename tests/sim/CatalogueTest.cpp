@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{78, "TDelRepoOrder", 16, 39}, Shape{31, "TQuot", 13, 7}, Shape{27, "TDeal", 14, 36},
                       Shape{41, "TDirDeal", 14, 45}, Shape{79, "TRepoDeal", 14, 53}, Shape{80, "TRepoInfo", 22, 52},
                       Shape{39, "TSentMsg", 17, 16}, Shape{40, "TRcvdMsg", 17, 18}, Shape{91, "TSchedule", 27, 4},
-                      Shape{82, "TTransit", 23, 30}, Shape{89, "TDelTransit", 26, 33}, Shape{110, "TRepoKP", 34, 13}),
+                      Shape{82, "TTransit", 23, 30}, Shape{89, "TDelTransit", 26, 33}, Shape{110, "TRepoKP", 34, 13},
+                      Shape{36, "TRight", 12, 5}, Shape{67, "TTrdSesn", 19, 23}, Shape{68, "TAucSesn", 19, 14}),
     [](const auto& info) { return std::string(info.param.cls); });
 
 struct Place {
