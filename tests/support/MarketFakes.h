@@ -253,7 +253,7 @@ public:
         return rows.empty() ? NullMarketHost::ValuationRows() : std::span<const TValuationRow>(rows);
     }
     void ResetGrafGroup() override { ++grafResets; }
-    //! The day the test's calendar settles on, else Monday to Friday.
+    //! The day the test's calendar settles on, else the date itself (no calendar).
     std::int32_t WorkingDayAfter(std::int32_t date, int n) const override {
         return settlement ? settlement : NullMarketHost::WorkingDayAfter(date, n);
     }
