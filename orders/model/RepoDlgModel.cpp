@@ -7,6 +7,7 @@
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/FlagScope.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Numbers.h"
@@ -150,7 +151,7 @@ int TRepoDlgModel::Show(const TOrderEntry& entry) {
 
 int TRepoDlgModel::Run(const TRepoCall& call) {
     if (running_) return 2;
-    const entryedits::TFlagScope running(running_);
+    const TFlagScope running(running_);
     const TEntryBusy::Hold hold(busy_);
     if (call.instrumentId == 0) throw Exception("NULL pInstrument in TRepoDlg::ShowModal()");
     call_ = call;
