@@ -359,11 +359,9 @@ void TMainForm::MenuClosed() {
     QTimer::singleShot(0, this, [this] {
         QMenuBar* bar = menuBar();
         if (QApplication::activePopupWidget() || !bar->hasFocus()) return;
-        // Esc on the bar itself ends its keyboard mode and gives the focus
-        // back to the control that had it before.
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(bar, &esc);
-        if (!bar->hasFocus()) return;
+        // The focus taken from the bar ends its keyboard mode. No key is
+        // sent for it: an Esc the bar does not take would reach the window's
+        // own shortcuts (Esc closes the active window).
         if (QMdiSubWindow* sub = mdi_->activeSubWindow(); sub && sub->widget()) sub->widget()->setFocus(Qt::OtherFocusReason);
         else setFocus(Qt::OtherFocusReason);
     });

@@ -393,8 +393,7 @@ TEST_F(MdiTest, TheKeyboardGoesBackToTheWindowAfterAMenuCloses) {
     main->show();
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 30000));
-    main->OpenChild(15);
-    auto* grid = dynamic_cast<QWidget*>(main->Child(0));
+    QPointer<QWidget> grid = dynamic_cast<QWidget*>(main->OpenChild(15));
     ASSERT_NE(grid, nullptr);
     grid->setFocusPolicy(Qt::StrongFocus);
     grid->setFocus();
@@ -402,7 +401,8 @@ TEST_F(MdiTest, TheKeyboardGoesBackToTheWindowAfterAMenuCloses) {
     main->menuBar()->setFocus(Qt::MenuBarFocusReason);
     ASSERT_TRUE(main->menuBar()->hasFocus());
     Q_EMIT main->findChild<QMenu*>("MOptions")->aboutToHide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid || grid->hasFocus(); }, 30000));
+    ASSERT_NE(grid, nullptr) << "the window went with the menu";
 }
 
 // ---------------------------------------------------------------- arranging
