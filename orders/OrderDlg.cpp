@@ -38,7 +38,10 @@ namespace {
 // A label whose text changes while the form is up takes no more room than
 // it has: as wide as its column lets it be, `lines` lines high.
 void KeepInPlace(QLabel& label, int lines) {
-    label.setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Hidden, the label still holds its room.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    policy.setRetainSizeWhenHidden(true);
+    label.setSizePolicy(policy);
     label.setFixedHeight(label.fontMetrics().lineSpacing() * lines + 2);
 }
 

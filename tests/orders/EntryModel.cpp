@@ -60,6 +60,7 @@ TOrderDlgControls FakeControls::Controls() {
 
 EntryMarket::EntryMarket() {
     UserType = utNone;
+    previousHost = InstallPart(&TSessionParts::MarketHost, static_cast<IMarketHost*>(&host));
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
     protocol = std::make_unique<TProtocol>(SessionContext(), protocolHost, protocolHost, waiting, library, clock);
@@ -101,6 +102,7 @@ EntryMarket::~EntryMarket() {
     TItemReg::ReleaseAll();
     ClearGroupPaths();
     UserType = utNone;
+    InstallPart(&TSessionParts::MarketHost, previousHost);
 }
 
 TItem* EntryMarket::Create(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {

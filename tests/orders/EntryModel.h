@@ -17,6 +17,7 @@
 
 #include "core/ItemGroup.h"
 #include "core/SessionContext.h"
+#include "market/MarketHost.h"
 #include "market/OrderDialogs.h"
 #include "net/Protocol.h"
 #include "orders/model/OrderDlgModel.h"
@@ -131,6 +132,12 @@ private:
 
 //! The market and the session above, over the real protocol: made once the
 //! order dialogs are installed (their controls are bound then).
+//! The logged-in trader's firm as the session tells the trading objects.
+class EntryHost final : public TNoSessionHost {
+public:
+    std::uint32_t UserFirmId() const override { return 1010; }
+};
+
 class EntryMarket {
 public:
     EntryMarket();
@@ -145,6 +152,8 @@ public:
     //! The create frames the protocol sent, taken.
     std::vector<std::vector<std::uint8_t>> Creates();
 
+    EntryHost host;
+    IMarketHost* previousHost = nullptr;
     FakeClock clock;
     protofakes::FakeProtocolHost protocolHost;
     protofakes::FakeWaitingForm waiting;
