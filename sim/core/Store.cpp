@@ -20,7 +20,7 @@ Store::Store(const Catalogue& catalogue) : catalogue_(catalogue) {
 
 const std::vector<std::pair<std::uint32_t, int>>& Store::StandardRoots() {
     static const std::vector<std::pair<std::uint32_t, int>> roots = {
-        {19, 7},  {20, 35}, {3, 11},  {4, 10},  {5, 9},   {6, 17},  {8, 5},   {2, 1},   {7, 18},  {9, 20},
+        {19, 7},  {21, 6},  {20, 35}, {3, 11},  {4, 10},  {5, 9},   {6, 17},  {8, 5},   {2, 1},   {7, 18},  {9, 20},
         {11, 24}, {12, 26}, {10, 23}, {22, 25}, {13, 27}, {14, 28}, {15, 29}, {16, 31}, {17, 32}, {23, 33},
     };
     return roots;

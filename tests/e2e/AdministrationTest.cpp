@@ -1,7 +1,6 @@
 // The reference data of administration over the real connection: the
 // organisations, messages and calendar days the server sends are kept, and
-// the cash accounts' group, which this server does not know, ends its own
-// refresh alone.
+// the cash accounts' group is loaded with the standard groups.
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
 #include "core/DateTime.h"
@@ -17,7 +16,7 @@ namespace {
 
 TEST_F(E2eTest, TheServersOrganisationsMessagesAndCalendarAreKept) {
     ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
-    // The group the server does not know is there, empty, and the load ended.
+    // The cash accounts' group is there (empty on this server) and the load ended.
     ASSERT_NE(CashAccGroup(), nullptr);
     EXPECT_EQ(CashAccGroup()->GetCount(), 0);
     ASSERT_NE(FindGroup(gidOrgans), nullptr);

@@ -15,8 +15,9 @@ protected:
     sim::Store store{sim::Catalogue::Builtin()};
 };
 
-TEST_F(StoreTest, StartsWithTheTwentyStandardRootGroups) {
-    EXPECT_EQ(store.GroupCount(), 20u);
+TEST_F(StoreTest, StartsWithTheTwentyOneStandardRootGroups) {
+    EXPECT_EQ(store.GroupCount(), 21u);
+    EXPECT_EQ(store.FindGroup(21)->wnd, 6);
     EXPECT_EQ(store.FindGroup(19)->wnd, 7);
     EXPECT_EQ(store.FindGroup(23)->wnd, 33);
     EXPECT_EQ(store.FindGroup(2)->owner, 0u);
