@@ -133,11 +133,12 @@ TEST_P(ShownAccounts, EachUserHoldsItsOwnFirmsAccountsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Demo, ShownAccounts,
-    ::testing::Values(AccountsCase{"trader", {"ALFA-01", "ALFA-CL1"}}, AccountsCase{"trader2", {"BETA-01"}},
-                      AccountsCase{"broker", {"BETA-01", "GAMMA-01"}}, AccountsCase{"itrader", {"GAMMA-01"}},
-                      AccountsCase{"conf", {"ALFA-01", "ALFA-CL1"}},
-                      AccountsCase{"oper", {"ALFA-01", "ALFA-CL1", "BETA-01", "GAMMA-01"}},
-                      AccountsCase{"root", {"ALFA-01", "ALFA-CL1", "BETA-01", "GAMMA-01"}}),
+    ::testing::Values(AccountsCase{"trader", {"ALFA-01", "ALFA-CL1", "ALFA-R01"}},
+                      AccountsCase{"trader2", {"BETA-01", "BETA-R01"}},
+                      AccountsCase{"broker", {"BETA-01", "BETA-R01", "GAMMA-01"}}, AccountsCase{"itrader", {"GAMMA-01"}},
+                      AccountsCase{"conf", {"ALFA-01", "ALFA-CL1", "ALFA-R01"}},
+                      AccountsCase{"oper", {"ALFA-01", "ALFA-CL1", "ALFA-R01", "BETA-01", "BETA-R01", "GAMMA-01"}},
+                      AccountsCase{"root", {"ALFA-01", "ALFA-CL1", "ALFA-R01", "BETA-01", "BETA-R01", "GAMMA-01"}}),
     [](const auto& info) { return std::string(info.param.nick); });
 
 TEST_F(DemoSession, AnotherFirmsOrderIsNotWithdrawnAndTheRefusalIsShown) {

@@ -11,6 +11,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "core/RootGroups.h"
+#include "market/MarketHost.h"
 #include "net/ConnectionControl.h"
 #include "net/PosixSocket.h"
 #include "net/Protocol.h"
@@ -32,6 +34,20 @@ bool RunUntil(const std::function<bool()>& done, int ms = kWaitMs);
 void RunFor(int ms);
 //! The count of items the terminal holds in all its groups.
 std::size_t ItemCount();
+
+//! The logged-in user's firm as the session answers it to the trading
+//! objects; nothing else of a session host.
+class SessionFirmHost final : public TNoSessionHost {
+public:
+    SessionFirmHost() { previous_ = InstallPart(&TSessionParts::MarketHost, static_cast<IMarketHost*>(this)); }
+    ~SessionFirmHost() override { InstallPart(&TSessionParts::MarketHost, previous_); }
+    SessionFirmHost(const SessionFirmHost&) = delete;
+    SessionFirmHost& operator=(const SessionFirmHost&) = delete;
+    std::uint32_t UserFirmId() const override { return GetUserFirmId(); }
+
+private:
+    IMarketHost* previous_ = nullptr;
+};
 
 class Terminal final : public IProtocolUi, public IWaitingForm, public ITradeLibraryStatus {
 public:
@@ -99,6 +115,7 @@ public:
     std::vector<int> droppedOrders;  //!< the user's own order requests dropped, per relogin
 
     // ---- the parts (in order of construction)
+    SessionFirmHost firmHost;
     QtPoster poster;
     QtSocketHookup hookup;
     PosixSocket socket;

@@ -125,7 +125,9 @@ protected:
             const std::uint32_t repo = Order(s, 77, false,
                                              {{"Direction", 1}, {"Price", 7.25}, {"Quantity", 50}, {"ToFirmId", firm},
                                               {"CloseDate", closeDate}, {"ZalogCnt", 3}});
-            Order(s, 77, true, {{"Direction", 0}, {"Price", 7.25}, {"Quantity", 50}, {"AnsweredId", double(repo)}});
+            // The answer meets the order on its closing terms.
+            Order(s, 77, true,
+                  {{"Direction", 0}, {"Price", 7.25}, {"Quantity", 50}, {"AnsweredId", double(repo)}, {"CloseDate", closeDate}});
             // The obligation's payments.
             const sim::Object& sector = *s.store().Find(keys.at("sector"));
             const sim::Group& obligations = *s.store().SubGroup(sector, "RepoGroup");

@@ -291,8 +291,8 @@ TEST_F(AdministrationItems, OnlyStaffCloseAnOpenSession) {
     ASSERT_NE(item, nullptr);
     TItem* instrument = item.get();
     ASSERT_EQ(instruments.Adopt(item), 0);
-    auto* sessions = new TItemGroup(600, wtSessions, instrument);
-    (void)sessions;
+    // The instrument's sessions group goes before the instrument.
+    TItemGroup sessions(600, wtSessions, instrument);
     ObjectFrame f = ObjectFrame::Create(600, 1, TTrdSesn::Type);
     f.Long(MakeDate1(1, 12, 2026)).Long(0x0A0000).Long(0).Long(5).Long(3).Long(0).Long(0).Long(2).Long(2).Char(0);
     f.Double(100).Double(100).Long(1).Double(101).Long(2).Double(99).Long(3).Double(102).Long(4);

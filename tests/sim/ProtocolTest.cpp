@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "sim/core/Control.h"
+#include "sim/core/Membership.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {
@@ -465,10 +466,18 @@ TEST_F(SimTest, TradeAccountLettersStayWithinTheReceiveBuffer) {
         size.tradeAccounts = 3;
         size.positionsPerAccount = 240;  // about 58 000 bytes an account
         sim::GenerateMarket(s, size);
-        std::size_t held = 0;
-        for (std::uint32_t id : s.store().FindGroup(19)->members)
-            held += s.store().SubGroup(*s.store().Find(id), "PosAccGroup")->members.size();
-        return std::make_pair(s.store().FindGroup(19)->members.size(), held);
+        // Of the accounts, those shown to the user who asks.
+        const sim::Object& user = *s.UserByNick("bench");
+        const auto firmId = static_cast<std::uint32_t>(user.Int("FirmId"));
+        const sim::Member bench{firmId, 0, sim::UserKindOfType(user.Type())};
+        std::size_t shown = 0, held = 0;
+        for (std::uint32_t id : s.store().FindGroup(19)->members) {
+            const sim::Object& account = *s.store().Find(id);
+            if (!sim::SeesAccount(s.store(), account, bench)) continue;
+            ++shown;
+            held += s.store().SubGroup(account, "PosAccGroup")->members.size();
+        }
+        return std::make_pair(shown, held);
     });
     auto c = LoggedIn("bench", "bench");
     std::int32_t stamp = 0;

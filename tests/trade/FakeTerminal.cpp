@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace faketerm {
 
@@ -168,7 +169,10 @@ int FakeTerminal::ServeQueues() {
     int served = 0;
     served += Drain<OrderRecord>(a.getOrder, [&](const OrderRecord& r) {
         std::int32_t code = kBadKind;
-        if (r.kind >= 1 && r.kind <= 4) code = KnownInstrument(r.instrumentId) ? ServerAnswer(r.orderNo) : kNotFound;
+        // An order may name its instrument instead; the demo's KZTK exists.
+        const bool known = r.instrumentId != 0 ? KnownInstrument(r.instrumentId)
+                                               : std::string_view(r.instrumentName, strnlen(r.instrumentName, sizeof r.instrumentName)) == "KZTK";
+        if (r.kind >= 1 && r.kind <= 4) code = known ? ServerAnswer(r.orderNo) : kNotFound;
         a.putOrderStatus(r.orderNo, code);
     });
     served += Drain<RequestRecord>(a.getDelOrder,

@@ -168,10 +168,19 @@ TEST_F(SslSock, FramesTravelBothWaysAfterTheMarker) {
 
 TEST_F(SslSock, AServerTheCaDidNotCertifyIsRefused) {
     TlsServer server(true, "rogue-ts.cert", "bob.key.pem");
-    Start(server.Port());
-    sock.Send(Block("hello"));
-    ASSERT_TRUE(RunUntil([&] { return !listener.got.empty(); }));
-    EXPECT_EQ(listener.got, Strings{"ssl failed: SSLcheck: <SSL_ERROR_SSL>"});
+    // The refusal comes where the handshake stands when the server's
+    // certificate arrives: from the set-up or the send themselves, or later
+    // from the loop.
+    Strings failures;
+    try {
+        Start(server.Port());
+        sock.Send(Block("hello"));
+        ASSERT_TRUE(RunUntil([&] { return !listener.got.empty(); }));
+        failures = listener.got;
+    } catch (const std::exception& e) {
+        failures = {std::string("ssl failed: ") + e.what()};
+    }
+    EXPECT_EQ(failures, Strings{"ssl failed: SSLcheck: <SSL_ERROR_SSL>"});
     std::string log;
     ASSERT_TRUE(ReadWholeFile(keys_.path() + "alice.sess", log));
     EXPECT_NE(log.find("certificate verify failed"), std::string::npos) << log;
