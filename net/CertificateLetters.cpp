@@ -7,6 +7,7 @@
 #include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/Str.h"
+#include "net/ConnectionControl.h"
 #include "net/Letter.h"
 #include "net/Protocol.h"
 #include "platform/CodePage.h"
@@ -160,6 +161,11 @@ void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificat
     }
     keys.AnsweredCertificate = saved;
     ui.CloseCertificateForm();
+}
+
+void CreateUserSSLSession(ConnectionControl& control, KeyState& keys) {
+    control.CreateSSLSession(keys.ca_cert_filename, keys.isBeginKeysInfo == 1,
+                             [&keys](EVP_PKEY* key) { keys.UserSigner.setupPrivateKey(key); });
 }
 
 void InstallCertificateLetters(TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui) {

@@ -11,6 +11,7 @@
 
 #include "net/KeyState.h"
 
+class ConnectionControl;
 class TLetter;
 class TProtocol;
 
@@ -29,6 +30,11 @@ public:
     //! (the registration message to the main window).
     virtual void PostRegistered() = 0;
 };
+
+//! The SSL session of a login whose own certificate has come, set up on the
+//! connection with what the key information said; the user signs with the
+//! key the session opened with. Raises what the set-up raises.
+void CreateUserSSLSession(ConnectionControl& control, KeyState& keys);
 
 //! Registers oper 30 and the file operations 8 and 10 with the protocol.
 void InstallCertificateLetters(TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui);

@@ -93,10 +93,6 @@ void TSessionKeys::GetCertificate(const std::string& requestFile, const std::str
     std::remove(requestFile.c_str());
 }
 
-void TSessionKeys::CreateSSLSession() {
-    // The user signs with the key the session opened with.
-    control_.CreateSSLSession(keys_.ca_cert_filename, keys_.isBeginKeysInfo == 1,
-                              [this](EVP_PKEY* key) { keys_.UserSigner.setupPrivateKey(key); });
-}
+void TSessionKeys::CreateSSLSession() { CreateUserSSLSession(control_, keys_); }
 
 void TSessionKeys::PostRegistered() { control_.PostConnControl(WM_CONNCONTROL_REGISTERED); }

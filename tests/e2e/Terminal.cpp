@@ -44,6 +44,7 @@ Terminal::Terminal(std::uint16_t serverPort)
       protocol(SessionContext(), control, *this, *this, *this, Clock()) {
     control.SetProtocol(&protocol);
     InstallLoginNotices(protocol, control, ui);
+    InstallCertificateLetters(protocol, keys, *this);
     poll.setInterval(500);
     QObject::connect(&poll, &QTimer::timeout, [this] {
         control.Guarded([this] {

@@ -13,7 +13,9 @@
 
 #include "core/RootGroups.h"
 #include "market/MarketHost.h"
+#include "net/CertificateLetters.h"
 #include "net/ConnectionControl.h"
+#include "net/KeyState.h"
 #include "net/PosixSocket.h"
 #include "net/Protocol.h"
 #include "net/ProtocolUi.h"
@@ -49,7 +51,7 @@ private:
     IMarketHost* previous_ = nullptr;
 };
 
-class Terminal final : public IProtocolUi, public IWaitingForm, public ITradeLibraryStatus {
+class Terminal final : public IProtocolUi, public IWaitingForm, public ITradeLibraryStatus, public ICertificateLettersUi {
 public:
     //! A terminal set to connect to 127.0.0.1:port with the SSL session off.
     explicit Terminal(std::uint16_t port);
@@ -97,6 +99,15 @@ public:
     void putSatisfyOrderStatus(std::int32_t key, std::uint16_t status) override { Status("satisfy", key, status); }
     void putConfOrderStatus(std::int32_t key, std::uint16_t status) override { Status("confirm", key, status); }
 
+    // ---- ICertificateLettersUi (no key form, no certificate form)
+    bool KeyFormLine(const std::string& line) override {
+        keyFormLines.push_back(line);
+        return false;
+    }
+    void CloseCertificateForm() override {}
+    void CreateSSLSession() override { CreateUserSSLSession(control, keys); }
+    void PostRegistered() override { control.PostConnControl(3); }
+
     // ---- the settings the connection reads
     std::string host = "127.0.0.1", port;
     std::vector<std::string> hostList;
@@ -113,6 +124,7 @@ public:
     std::vector<std::string> forms, serverErrors, statuses;
     std::vector<int> exits;  //!< the codes the program would have ended with
     std::vector<int> droppedOrders;  //!< the user's own order requests dropped, per relogin
+    std::vector<std::string> keyFormLines;
 
     // ---- the parts (in order of construction)
     SessionFirmHost firmHost;
@@ -122,6 +134,8 @@ public:
     PosixResolver resolver{poster};
     ConnectionControl control;
     TProtocol protocol;
+    //! The keys of the session, as the engine keeps them beside its protocol.
+    KeyState keys;
     //! The main window's 500-ms poll: while a request waits, ask for the answers.
     QTimer poll;
 

@@ -1,0 +1,190 @@
+// Logging in over TLS against the simulator with keys, made as `make run`
+// makes them: the key information and the user's certificate in clear,
+// then TLS on the same socket with the key file from the key folder; the
+// server's refusals of a certificate; and a file sent after such a login,
+// whose signature the openssl command line checks with the user's
+// certificate.
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/DocNames.h"
+#include "core/Folders.h"
+#include "core/Str.h"
+#include "net/CryptoStartup.h"
+#include "net/FileSend.h"
+#include "net/SignWrappers.h"
+#include "platform/Paths.h"
+#include "tests/e2e/E2eFixture.h"
+#include "tests/support/DemoKeys.h"
+#include "tests/support/OpenSslCli.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TlsLogin : public E2eTest {
+protected:
+    void SetUp() override {
+        E2eTest::SetUp();
+        StartCrypto();
+        DISK_DIR = disk_.path();
+        KeysStore = 0;
+        CreateDataFolders();
+        ASSERT_TRUE(testenv::MakeDemoKeys({{"trader", "tr"}, {"broker", "tr"}}, server_.path(), disk_.path()));
+        sim::TlsConfig config;
+        config.folder = server_.path();
+        OnServer([&](sim::Server& s) { s.UseTls(config); });
+        terminal->ssl = true;
+    }
+    void TearDown() override {
+        E2eTest::TearDown();
+        ClearTempFolders();
+        DISK_DIR = savedDisk_;
+        KeysStore = savedStore_;
+    }
+
+    //! The trader's certificate on the server and key file on disk are
+    //! replaced by those of another set of keys.
+    void GiveTraderKeys(const std::string& serverFolder, const std::string& keyFolder, const std::string& nick) {
+        fs::copy_file(serverFolder + nick + ".cert", server_.path() + "trader.cert", fs::copy_options::overwrite_existing);
+        fs::copy_file(keyFolder + nick + ".p8", disk_.path() + "trader.p8", fs::copy_options::overwrite_existing);
+    }
+    bool SimNoted(const std::string& part) {
+        const auto transcript = OnServer([](sim::Server& s) { return s.Transcript(); });
+        return std::any_of(transcript.begin(), transcript.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
+    testenv::TempDir server_{"pki"}, disk_{"keys"};
+
+private:
+    std::string savedDisk_ = DISK_DIR;
+    int savedStore_ = KeysStore;
+};
+
+TEST_F(TlsLogin, ATraderLogsInOverTlsAndLoadsTheMarket) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    EXPECT_EQ(terminal->protocol.SessionKind(), 1);
+    EXPECT_TRUE(terminal->control.Sock().SslSession());
+    EXPECT_TRUE(SimNoted("TLS with the certificate of \"trader\""));
+    EXPECT_EQ(terminal->keys.ca_cert_filename, "ca.cert");
+    EXPECT_EQ(terminal->keys.ts_cert_filename, "ts.cert");
+    EXPECT_TRUE(terminal->keys.UserSigner.hasPrivateKey()) << "the user signs with the session's key";
+    // The key's copy lives only while the session loads it.
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
+}
+
+// Keys the server does not take: a certificate of another CA is refused in
+// the handshake, and one of another user's name after the hello (notice 4).
+struct Refusal {
+    const char* name;
+    bool otherCa;  // else the certificate (and key) of another user
+};
+class RefusedCertificates : public TlsLogin, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedCertificates, EndTheLoginWithTheReasonShownOrLogged) {
+    testenv::TempDir otherServer("otherpki"), otherKeys("otherkeys");
+    if (GetParam().otherCa) {
+        ASSERT_TRUE(testenv::MakeDemoKeys({{"trader", "tr"}}, otherServer.path(), otherKeys.path()));
+        GiveTraderKeys(otherServer.path(), otherKeys.path(), "trader");
+    } else {
+        GiveTraderKeys(server_.path(), disk_.path(), "broker");
+    }
+    terminal->autoReconnect = false;
+    terminal->Answer("trader", "tr");
+    terminal->control.MIConnectClick();
+    if (GetParam().otherCa) {
+        ASSERT_TRUE(RunUntil([&] { return SimNoted("TLS handshake failed") && !terminal->control.IsConnected(); }));
+        EXPECT_TRUE(Logged("SSLException: SSLcheck: <SSL_ERROR_SSL>"));
+        // The session log keeps what the library said of the server's refusal.
+        std::string session;
+        ASSERT_TRUE(ReadWholeFile(DataFolderPath(DF_Protocol) + "trader.sess", session));
+        EXPECT_NE(session.find("SSLcheck: <SSL_ERROR_SSL> begin output"), std::string::npos) << session;
+        EXPECT_NE(session.find("SSL alert number"), std::string::npos) << session;
+    } else {
+        ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty() && !terminal->control.IsConnected(); }));
+        EXPECT_EQ(boxes.shown[0].text, "Ошибка при создании SSL сессии.");
+        EXPECT_TRUE(SimNoted("the certificate of \"broker\" is not the hello's"));
+    }
+    RunFor(200);
+    EXPECT_FALSE(terminal->protocol.LoggedIn());
+    EXPECT_EQ(SessionOf("trader"), 0);
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, RefusedCertificates,
+                         ::testing::Values(Refusal{"CertificateOfAnotherCa", true},
+                                           Refusal{"CertificateOfAnotherUser", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// SHA-1 then MD5 of the bytes, as the signatures digest them.
+std::string Digest36(const std::string& bytes) {
+    unsigned char out[36];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), out, &n, EVP_sha1(), nullptr);
+    EVP_Digest(bytes.data(), bytes.size(), out + 20, &n, EVP_md5(), nullptr);
+    return std::string(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+// The file's chained digest: blocks of 8192 bytes, each digested with the
+// digest before it; the last block keeps what the one before left.
+std::string ChainedDigest(const std::string& file) {
+    std::string block(8192 + 36, '\0');
+    std::string d(36, '\0');
+    std::size_t at = 0;
+    for (const char c : file) {
+        block[at++] = c;
+        if (at == 8192) {
+            block.replace(8192, 36, d);
+            d = Digest36(block);
+            at = 0;
+        }
+    }
+    block.replace(8192, 36, d);
+    return Digest36(block);
+}
+
+TEST_F(TlsLogin, AFileSentAfterwardsIsSignedWithTheUsersKey) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    testenv::TempDir dir("send");
+    const std::string chosen = dir.path() + "report.pdf";
+    std::string content(20000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 % 251);
+    ASSERT_TRUE(WriteFileAtomically(chosen, content));
+
+    TFileSend send(terminal->protocol, UserFileSigner(terminal->keys));
+    const std::string prefix = SendFilePrefix();
+    ASSERT_EQ(send.Start(chosen, prefix), "");
+    while (send.SendNext()) RunFor(0);
+    const std::string name = "sign_1_" + prefix + "report.pdf";
+    ASSERT_TRUE(RunUntil([&] { return OnServer([&](sim::Server& s) { return s.files().Signatures().count(name) == 1; }); }));
+    const std::string signature = OnServer([&](sim::Server& s) { return s.files().Signatures().at(name); });
+    EXPECT_EQ(OnServer([&](sim::Server& s) { return s.files().Uploads().at(prefix + "report.pdf").bytes; }), content);
+
+    // The footer's head, then four lines of 64 hex digits.
+    ASSERT_GT(signature.size(), 260u);
+    const std::string head = signature.substr(0, signature.size() - 260);
+    EXPECT_NE(head.find("\nUser nick: trader\n"), std::string::npos);
+    std::string hex;
+    for (std::size_t line = 0; line < 4; ++line) {
+        const std::size_t at = signature.size() - 260 + line * 65;
+        ASSERT_EQ(signature[at], '\n');
+        hex += signature.substr(at + 1, 64);
+    }
+    std::string value;
+    for (std::size_t i = 0; i < hex.size(); i += 2) value += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    ASSERT_TRUE(WriteFileAtomically(dir.path() + "d36", Digest36(head + ChainedDigest(content))));
+    ASSERT_TRUE(WriteFileAtomically(dir.path() + "sig", value));
+    const std::string verify = "pkeyutl -verify -certin -in '" + dir.path() + "d36' -sigfile '" + dir.path() + "sig' -inkey '";
+    std::string out;
+    EXPECT_EQ(testenv::Openssl(verify + server_.path() + "trader.cert'", &out), 0) << out;
+    EXPECT_NE(testenv::Openssl(verify + server_.path() + "broker.cert'"), 0);
+}
+
+}  // namespace
+}  // namespace e2e
