@@ -1,11 +1,7 @@
 #include "net/KeyGen.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
@@ -14,23 +10,20 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
-#include <openssl/pkcs12.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include "core/Exceptions.h"
 #include "core/Str.h"
+#include "net/KeyFiles.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
 namespace {
 
 constexpr int kKeyBits = 1024;
-constexpr int kPkcs8Iterations = 2048;
 constexpr std::size_t kSeedSize = 20;
-// The passphrase of an empty password, the same one signing opens keys with.
-constexpr char kEmptyPasswordPassphrase[] = "0";
 
 std::string T(const char* ru, const char* en) { return LangRus == 1 ? ru : en; }
 
@@ -49,21 +42,6 @@ std::string MemText(BIO* mem) {
     return n > 0 ? std::string(data, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Wipes a file whole (every byte, not only the inner ones) and removes it.
-void WipeAndRemove(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) {
-        if (std::FILE* f = std::fopen(path.c_str(), "r+b")) {
-            const std::string dashes(static_cast<std::size_t>(st.st_size), '-');
-            std::fwrite(dashes.data(), 1, dashes.size(), f);
-            std::fflush(f);
-            ::fsync(::fileno(f));
-            std::fclose(f);
-        }
-    }
-    std::remove(path.c_str());
-}
-
 // Step 1: the mouse moves, through SHA-1, into the library's random pool by
 // way of the seed file, which is wiped at once.
 void LoadSeed(const KeyGenInput& in, const std::string& seedFile) {
@@ -75,7 +53,7 @@ void LoadSeed(const KeyGenInput& in, const std::string& seedFile) {
         WriteFileAtomically(seedFile, std::string_view(reinterpret_cast<const char*>(seed), sizeof seed));
     OPENSSL_cleanse(seed, sizeof seed);
     const int loaded = written ? RAND_load_file(seedFile.c_str(), -1) : 0;
-    WipeAndRemove(seedFile);
+    WipeFile(seedFile);
     if (loaded != static_cast<int>(kSeedSize))
         throw IOFileException(T("Ошибка ввода/вывода. Повторите операцию, пожалуйста!",
                                 "Input/Output error. Repeat operation, please!"));
@@ -99,28 +77,6 @@ EVP_PKEY* MakeRsaKey(IKeyGenProgress& progress) {
     }
     EVP_PKEY_CTX_free(ctx);
     return key;
-}
-
-// The key file as the exchange's programs have always read it: PKCS#8,
-// pbeWithMD5AndDES-CBC (the legacy provider), a salt the library makes,
-// 2048 iterations; written 0600 through a temporary file.
-void WriteKeyFile(const std::string& path, EVP_PKEY* key, std::string_view password) {
-    if (password.empty()) password = kEmptyPasswordPassphrase;
-    PKCS8_PRIV_KEY_INFO* p8 = EVP_PKEY2PKCS8(key);
-    if (!p8) StepFailed("!EVP_PKEY2PKCS8_broken");
-    X509_SIG* encrypted = PKCS8_encrypt_ex(NID_pbeWithMD5AndDES_CBC, nullptr, password.data(),
-                                           static_cast<int>(password.size()), nullptr, 0, kPkcs8Iterations, p8,
-                                           nullptr, nullptr);
-    PKCS8_PRIV_KEY_INFO_free(p8);
-    if (!encrypted) StepFailed("!PKCS8_encrypt");
-    BioPtr mem(BIO_new(BIO_s_mem()));
-    const bool pem = mem && PEM_write_bio_PKCS8(mem.get(), encrypted);
-    X509_SIG_free(encrypted);
-    if (!pem) StepFailed("!PEM_write_bio_PKCS8");
-    std::string text = MemText(mem.get());
-    const bool written = WriteFileAtomically(path, text);
-    OPENSSL_cleanse(text.data(), text.size());
-    if (!written) StepFailed("!BIO_new_file");
 }
 
 // The old library's default string mask: PrintableString when the text
@@ -211,7 +167,11 @@ KeyGenOutput GenerateKeyFiles(const KeyGenInput& in, IKeyGenProgress& progress) 
 
         progress.AddProtocol(T("Сохранение секретного ключа", "Storing private key") +
                              (in.toToken ? T(" в IKey..", " on IKey..") : T(" на КЛЮЧЕВОМ ФАЙЛЕ..", " on KEYS-FILE..")));
-        WriteKeyFile(out.keyFile, key.get(), in.password);
+        // PKCS#8, pbeWithMD5AndDES-CBC, 2048 iterations, written 0600
+        // through a temporary file: as the exchange's programs read it.
+        const SecretBytes passphrase(in.password.empty() ? std::string_view(EmptyPasswordPassphrase) : in.password);
+        std::string why;
+        if (!WriteKeyFile(out.keyFile, key.get(), passphrase, &why)) StepFailed(why);
 
         progress.AddProtocol(T("Формироварие запроса на сертификат..", "Creating certificate request.."));
         const std::string request = CertificateRequestPem(key.get(), FromUtf8(CodePage::Win1251, in.nick),
@@ -219,13 +179,16 @@ KeyGenOutput GenerateKeyFiles(const KeyGenInput& in, IKeyGenProgress& progress) 
 
         progress.AddProtocol(T("Сохранение запроса на сертификат..", "Storing certificate request.."));
         if (!WriteFileAtomically(out.requestFile, request)) StepFailed("!BIO_new_file");
-    } catch (const SSLException&) {
-        // What the library says of the failure, for whoever looks into it.
+    } catch (const SSLException& e) {
+        // What the library says of the failure, for whoever looks into it
+        // (a step that read the library's errors already names them).
         BioPtr mem(BIO_new(BIO_s_mem()));
+        std::string errors;
         if (mem) {
             ERR_print_errors(mem.get());
-            WriteFileAtomically(errorFile, MemText(mem.get()));
+            errors = MemText(mem.get());
         }
+        WriteFileAtomically(errorFile, errors.empty() ? e.Message() + "\n" : errors);
         throw;
     }
     ERR_clear_error();

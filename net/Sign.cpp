@@ -7,7 +7,6 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
@@ -24,8 +23,6 @@ constexpr char kSeparator = '\n';
 constexpr std::size_t kBlock = 8192;
 constexpr std::size_t kValueSize = 128;
 constexpr std::size_t kHexLine = 64;
-// An empty password opens and makes key files with this passphrase.
-constexpr char kEmptyPasswordPassphrase[] = "0";
 
 struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -53,39 +50,8 @@ void WriteErrorFile(const char* name) {
     if (!folder.empty()) WriteFileAtomically(folder + name, text);
 }
 
-struct PasswordBytes {
-    std::string_view bytes;
-};
-
-int PasswordCallback(char* buf, int size, int, void* data) {
-    const auto* pw = static_cast<const PasswordBytes*>(data);
-    if (pw->bytes.size() > static_cast<std::size_t>(size)) return -1;
-    std::memcpy(buf, pw->bytes.data(), pw->bytes.size());
-    return static_cast<int>(pw->bytes.size());
-}
-
 bool IsSigningKey(EVP_PKEY* key) {
     return key && EVP_PKEY_is_a(key, "RSA") && EVP_PKEY_get_size(key) == static_cast<int>(kValueSize);
-}
-
-EVP_PKEY* ReadPrivateKey(const std::string& file, std::string_view password) {
-    BIO* bio = BIO_new_file(file.c_str(), "rb");
-    if (!bio) return nullptr;
-    PasswordBytes pw{password.empty() ? std::string_view(kEmptyPasswordPassphrase) : password};
-    EVP_PKEY* key = PEM_read_bio_PrivateKey_ex(bio, nullptr, PasswordCallback, &pw, nullptr, nullptr);
-    BIO_free(bio);
-    return key;
-}
-
-EVP_PKEY* ReadCertificateKey(const std::string& file) {
-    BIO* bio = BIO_new_file(file.c_str(), "rb");
-    if (!bio) return nullptr;
-    X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    if (!cert) return nullptr;
-    EVP_PKEY* key = X509_get_pubkey(cert);
-    X509_free(cert);
-    return key;
 }
 
 // PKCS#1 v1.5 type 1 over the 36 bytes as they are: the md5-sha1 digest
@@ -149,7 +115,6 @@ bool IsHexLine(std::string_view line) {
 
 }  // namespace
 
-void Sign::KeyFree::operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 
 const std::string& Sign::label(int i) {
     static const std::string labels[6] = {
@@ -191,7 +156,8 @@ void Sign::clearUserInfo() {
 }
 
 void Sign::setupPrivateKey(const std::string& keyFile, std::string_view password) {
-    KeyPtr key(ReadPrivateKey(keyFile, password));
+    const SecretBytes passphrase(password.empty() ? std::string_view(EmptyPasswordPassphrase) : password);
+    PKeyPtr key = ReadPrivateKeyFile(keyFile, passphrase);
     ERR_clear_error();
     if (!IsSigningKey(key.get())) throw SignException("Can't setup private key " + keyFile);
     private_ = std::move(key);
@@ -203,7 +169,8 @@ void Sign::setupPrivateKey(EVP_PKEY* key) {
 }
 
 void Sign::setupPublicKey(const std::string& certFile) {
-    KeyPtr key(ReadCertificateKey(certFile));
+    const X509Ptr cert = ReadCertificateFile(certFile);
+    PKeyPtr key(cert ? X509_get_pubkey(cert.get()) : nullptr);
     ERR_clear_error();
     if (!IsSigningKey(key.get())) throw SignException("Can't setup public key " + certFile);
     public_ = std::move(key);

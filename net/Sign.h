@@ -20,6 +20,8 @@
 
 #include <openssl/types.h>
 
+#include "net/KeyFiles.h"
+
 class Sign {
 public:
     //! Room of the text buffer: a text with all its footers, a signature
@@ -112,10 +114,6 @@ public:
     static const std::string& label(int i);
 
 private:
-    struct KeyFree {
-        void operator()(EVP_PKEY* key) const;
-    };
-    using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
     struct Part {
         std::string text;
         std::size_t end = 0;
@@ -132,8 +130,8 @@ private:
     std::string checkedPart(int n, int b);
     std::string joinedHex() const;
 
-    KeyPtr private_;
-    KeyPtr public_;
+    PKeyPtr private_;
+    PKeyPtr public_;
     std::string parts_[10];
     std::string nick_, name_, firm_;
     std::unique_ptr<char[]> buffer_;
