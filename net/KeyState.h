@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/KeyFiles.h"
 #include "net/Sign.h"
 
 struct KeyState {
@@ -38,8 +39,9 @@ struct KeyState {
 
     //! A change of the user's own keys waits for its password step.
     bool KeyChangePending = false;
-    //! The new login password for that step, as typed; wiped once used.
-    std::string PendingPassword;
+    //! The new login password for that step, as typed (UTF-8); wiped once
+    //! the step has sent it.
+    SecretBytes PendingPassword;
     //! The program goes on running after a key change.
     bool KeepRunningAfterPasswordChange = false;
 

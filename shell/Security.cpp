@@ -2,8 +2,6 @@
 
 #include "net/CryptoStartup.h"
 
-void TSessionSecurity::FinishKeyChange() { notBuilt_.Asked("the password after a key change"); }
-
 std::string TSessionSecurity::CryptoVersionText() const { return ::CryptoVersionText(); }
 
 void TSecurityDialogs::GenerateKeys(const std::string& nick) { notBuilt_.Asked("the keys of " + nick); }

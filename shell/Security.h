@@ -1,8 +1,6 @@
 #pragma once
 // Keys, certificates, passwords and signatures as the session serves them:
-// the password after a key change and the crypto library's version. The
-// password after a key change is not built yet: it says so once in the
-// system log and does nothing else.
+// the crypto library's version and the user forms of keys and passwords.
 #include <string>
 
 #include "admin/SetPwdDlg.h"
@@ -13,12 +11,8 @@
 
 class TSessionSecurity {
 public:
-    void FinishKeyChange();
     //! The crypto library's version text.
     std::string CryptoVersionText() const;
-
-private:
-    TNotBuilt notBuilt_{"Keys and signatures"};
 };
 
 //! The user forms of keys and passwords and the signature display, as the

@@ -86,7 +86,7 @@ void TSessionKeys::GetCertificate(const std::string& requestFile, const std::str
         throw IOFileException(T("Путь к запросу на сертификат не может быть передан на сервер: ",
                                 "The certificate request's folder cannot be sent to the server: ") +
                               folder);
-    keys_.PendingPassword = password;
+    keys_.PendingPassword = SecretBytes(password);
     keys_.KeyChangePending = !keys_.ForAnotherUser;
     SetWaitCursor();
     TLetter(protocol_).SendFile(CertificateRequestFile, folder, name, bytes);

@@ -29,6 +29,7 @@ public:
     //! The login of a user without keys asks for them.
     void CreateGenerateKeysForm(const std::string& nick);
     void CloseGenerateKeysForm() { forms_.Close(); }
+    bool KeyFormOpen() const { return forms_.IsOpen(); }
 
     // IGenerateKeysHost
     bool IsLoginPassword(const std::string& password) const override;

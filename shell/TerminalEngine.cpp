@@ -3,6 +3,7 @@
 #include "net/ConnectionControl.h"
 #include "net/FileSend.h"
 #include "net/FileTransfer.h"
+#include "net/KeyChange.h"
 #include "shell/FileWindows.h"
 #include "net/Protocol.h"
 #include "net/SignWrappers.h"
@@ -90,7 +91,7 @@ public:
     void SendMessageToAll(const std::string& text) override { messages_.SendToAll(text); }
     bool AskNewPassword(const std::string& oldPassword) override;
     void ChangeOwnPassword(const std::string& currentPassword) override;
-    void FinishKeyChange() override { security_.FinishKeyChange(); }
+    void FinishKeyChange() override;
     bool OperatorMayStopAll() const override { return rights_.OperatorMayStopAll(); }
 
     // The instruments.
@@ -172,7 +173,31 @@ private:
     //! The user whose password the set-password dialog is given; raises
     //! when no user has the nick.
     TItem& SetPwdDlgUser(const std::string& nick);
-    void AfterFirstPasswordChange();
+
+    // The key change's and the first password's steps, over the session.
+    class KeyChangeHost final : public IKeyChangeHost {
+    public:
+        explicit KeyChangeHost(TTerminalEngine& engine) : e_(engine) {}
+        TItem* FindUserByNick(const std::string& nick) override {
+            return e_.protocol_->Session().RootGroups.FindUserByNick(nick);
+        }
+        int SetPassword(TItem& user, TSetPwdCall& call) override;
+        bool WasRegistered() const override { return e_.control_->WasRegistered(); }
+        bool KeyFormOpen() const override { return e_.keys_->KeyFormOpen(); }
+        void KeyFormLine(const std::string& line) override { e_.keys_->KeyFormLine(line); }
+        int SessionKind() const override { return e_.protocol_->State().SessionKind; }
+        void SetSessionKind(int kind) override { e_.protocol_->State().SessionKind = kind; }
+        bool PasswordIsSet() const override { return e_.protocol_->State().PasswordIsSet; }
+        void EndProgram(int code) override {
+            // A normal exit would empty the temporary key folders; so does this one.
+            ClearTempFolders();
+            e_.terminate_(code);
+        }
+
+    private:
+        TTerminalEngine& e_;
+    };
+    KeyChangeHost keyChange_{*this};
 
     IPoster& poster_;
     // A rebuild of the valuation table is queued; the token lets a queued
@@ -295,6 +320,8 @@ SessionFacts TTerminalEngine::Session() const {
     f.isOperMakler = IsOperMakler();
     f.currentUserKnown = CurrentUser() != nullptr;
     f.passwordDialogRunning = SecurityDialogs().PasswordDialogOpen();
+    f.keyInfoFlag = keys_->Keys().isBeginKeysInfo;
+    f.keyChangePending = keys_->Keys().KeyChangePending;
     return f;
 }
 
@@ -316,7 +343,7 @@ bool TTerminalEngine::AskNewPassword(const std::string& oldPassword) {
         poster_.Post([this, oldPassword, accepted, alive] {
             if (alive.expired()) return;
             if (accepted)
-                AfterFirstPasswordChange();
+                AfterFirstPasswordChange(keys_->Keys(), keyChange_);
             else if (protocol_->LoggedIn() && !SecurityDialogs().PasswordDialogOpen())
                 AskNewPassword(oldPassword);
         });
@@ -324,15 +351,23 @@ bool TTerminalEngine::AskNewPassword(const std::string& oldPassword) {
     return SecurityDialogs().SetPassword(&user, call) == 1;
 }
 
-void TTerminalEngine::AfterFirstPasswordChange() {
-    protocol_->State().SessionKind = 10;
-    SetNormalCursor();
-    MsgBox(LangRus == 1 ? "Вы изменили пароль входа в торговую систему.\nВам необходимо зайти в систему с новым паролем."
-                        : "You changed your password. You must login into system again.",
-           "");
-    // A normal exit would empty the temporary key folders; so does this one.
-    ClearTempFolders();
-    terminate_(0);
+void TTerminalEngine::FinishKeyChange() {
+    try {
+        ::FinishKeyChange(keys_->Keys(), keyChange_);
+    } catch (const std::exception& e) {
+        WriteLog(std::string("FinishKeyChange: ") + e.what());
+    }
+}
+
+int TTerminalEngine::KeyChangeHost::SetPassword(TItem& user, TSetPwdCall& call) {
+    // The server's answer comes through the event loop, after the engine
+    // may have gone.
+    call.answered = [this, answered = std::move(call.answered), alive = std::weak_ptr<bool>(e_.alive_)](bool accepted) {
+        e_.poster_.Post([answered, accepted, alive] {
+            if (!alive.expired() && answered) answered(accepted);
+        });
+    };
+    return SecurityDialogs().SetPassword(&user, call);
 }
 
 void TTerminalEngine::ChangeOwnPassword(const std::string& currentPassword) {

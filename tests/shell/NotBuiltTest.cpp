@@ -23,7 +23,6 @@ namespace {
 
 struct Parts {
     TUserMessages messages;
-    TSessionSecurity security;
     TDealReports reports;
     TAdministration administration;
     TSecurityDialogs securityDialogs{[] { return false; }};
@@ -51,8 +50,6 @@ TEST_P(NotBuilt, SaysSoOnceAndDoesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, NotBuilt,
     ::testing::Values(
-        NotBuiltCase{"keyChange", [](Parts& p) { p.security.FinishKeyChange(); },
-                     "Keys and signatures not built yet: the password after a key change"},
         NotBuiltCase{"dealReports", [](Parts& p) { p.reports.Send({}); },
                      "Signed deal reports not built yet: a deal report"},
         NotBuiltCase{"repoOrders",
