@@ -1,9 +1,9 @@
 #pragma once
-// Where the keys are kept (the "Store keys" radio items: on disk or on the
-// USB token) and the token login of the login dialog.
+// The token login of the login dialog (where the keys are kept is chosen
+// by the Keys menu's commands).
 class TMainForm;
 class TUsbToken;
 struct MainFormSettings;
 
-//! Registers "MISSLDiskette" and "MISSLIKEY" and the login dialog's token login.
+//! Gives the login dialog its token login.
 void RegisterTokenCommands(TMainForm& main, TUsbToken& token, const MainFormSettings& options);
