@@ -74,7 +74,10 @@ void TExportRun::Post(Result result) {
 
 void TExportRun::BeginPass(int pass) {
     pass_ = pass;
+    QElapsedTimer timer;
+    timer.start();
     candidates_ = source_.Candidates(Passes()[static_cast<std::size_t>(pass)]);
+    Took(timer);
     next_ = 0;
     chunk_ = {pass, {}};
     stage_ = Stage::Building;
@@ -98,9 +101,7 @@ void TExportRun::Slice() {
         ++next_;
         if ((next_ & 63) == 0 && timer.elapsed() >= SliceMs) break;
     }
-    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    longestSliceMs_ = std::max(longestSliceMs_, ms);
-    buildMs_ += ms;
+    Took(timer);
     for (const std::string& note : notes) Log(note);
     if (next_ < end) {
         QTimer::singleShot(0, this, &TExportRun::Slice);
@@ -114,6 +115,12 @@ void TExportRun::Slice() {
     }
     Send();
     Continue();
+}
+
+void TExportRun::Took(const QElapsedTimer& timer) {
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    longestSliceMs_ = std::max(longestSliceMs_, ms);
+    buildMs_ += ms;
 }
 
 void TExportRun::Send() {

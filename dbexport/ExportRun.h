@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include "dbexport/model/ArchiveWriter.h"
@@ -61,7 +62,8 @@ public:
     //! Ends the run after the chunk being written and waits for that.
     void Stop();
 
-    //! The longest slice so far (ms), for the benchmarks.
+    //! The longest slice so far (ms), the taking of a pass's items among
+    //! them, for the benchmarks.
     double LongestSliceMs() const { return longestSliceMs_; }
     //! The slices' time together (ms), for the benchmarks.
     double BuildMs() const { return buildMs_; }
@@ -88,6 +90,8 @@ private:
     void OnResult(const Result& result);
     void BeginPass(int pass);
     void Slice();
+    //! Counts the time since the timer started as one slice.
+    void Took(const QElapsedTimer& timer);
     void Send();
     void Continue();
     //! Ends the run with the error; pass is the failing chunk's, -1 for the connection.

@@ -2,21 +2,31 @@
 // and 100 000 deals of the three kinds into an empty archive, then the same
 // run again with everything present, on SQLite and on a throw-away
 // PostgreSQL server. Besides the times: the user-interface thread's work per
-// 1 000 items and its longest slice, and how far the peak memory grew.
+// 1 000 items and its longest slice, how far the peak memory grew, the CPU
+// time of this process and of the server (the machine may be shared: the
+// load average is given too).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "dbexport/ExportRun.h"
 #include "dbexport/model/ArchiveRows.h"
 #include "tests/dbexport/SampleItems.h"
 #include "tests/dbexport/db/ArchiveFixture.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -92,16 +102,60 @@ const MarketSource& Market() {
     return market;
 }
 
-// The peak resident size so far, in MB.
-double PeakMb() {
+// A line of /proc/self/status in MB ("VmHWM:", the peak, or "VmRSS:").
+double StatusMb(const char* key) {
     std::ifstream in("/proc/self/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024;
     return 0;
+}
+
+// Makes the peak resident size start again from the present one.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The fields utime..cstime of /proc/<pid>/stat (after the command's ")").
+double StatCpuSeconds(const std::string& path, bool withChildren) {
+    std::ifstream in(path);
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field && i <= 17; ++i)
+        if (i == 14 || i == 15 || (withChildren && (i == 16 || i == 17))) ticks += std::stod(field);
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The CPU time of the PostgreSQL server so far: the postmaster, the
+// backends it has reaped and those still running.
+double ServerCpuSeconds() {
+    const testenv::PgTestServer* server = testenv::PgEnvironment::Server();
+    if (!server || !server->Running()) return 0;
+    const std::string pid = std::to_string(server->Pid());
+    double seconds = StatCpuSeconds("/proc/" + pid + "/stat", true);
+    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+    for (std::string child; children >> child;) seconds += StatCpuSeconds("/proc/" + child + "/stat", false);
+    return seconds;
+}
+
+double LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
 }
 
 struct Timed {
     double seconds = 0;
+    double cpuSeconds = 0;
+    double serverCpuSeconds = 0;
     double buildMsPer1000 = 0;
     double longestSliceMs = 0;
     bool ok = false;
@@ -110,11 +164,16 @@ struct Timed {
 Timed RunOnce(const dbtest::Archive& archive) {
     TExportRun run(Market(), {archive.Alias(), "TS", "RODIV"}, [] { return true; });
     QSignalSpy done(&run, &TExportRun::Done);
+    const double cpu = ProcessCpuSeconds(), serverCpu = ServerCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     run.Start();
     Timed t;
     t.ok = done.wait(600000);
     t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.cpuSeconds = ProcessCpuSeconds() - cpu;
+    // The backend of the run's connection has ended; let the server reap it.
+    QTest::qWait(200);
+    t.serverCpuSeconds = ServerCpuSeconds() - serverCpu;
     t.buildMsPer1000 = run.BuildMs() / ((Orders + Deals) / 1000.0);
     t.longestSliceMs = run.LongestSliceMs();
     return t;
@@ -131,15 +190,23 @@ void Export(benchmark::State& state, dbtest::Engine engine) {
             state.SkipWithError("no archive");
             return;
         }
-        const double before = PeakMb();
+        state.counters["load_avg"] = LoadAverage();
+        ResetPeak();
+        const double before = StatusMb("VmRSS:");
         state.ResumeTiming();
         const Timed full = RunOnce(archive);
         const Timed again = RunOnce(archive);
         state.counters["full_s"] = full.seconds;
+        state.counters["full_cpu_s"] = full.cpuSeconds;
         state.counters["rerun_s"] = again.seconds;
+        state.counters["rerun_cpu_s"] = again.cpuSeconds;
+        if (engine == dbtest::Engine::PostgreSQL) {
+            state.counters["full_server_cpu_s"] = full.serverCpuSeconds;
+            state.counters["rerun_server_cpu_s"] = again.serverCpuSeconds;
+        }
         state.counters["ui_ms_per_1000"] = std::max(full.buildMsPer1000, again.buildMsPer1000);
         state.counters["longest_slice_ms"] = std::max(full.longestSliceMs, again.longestSliceMs);
-        state.counters["peak_growth_mb"] = PeakMb() - before;
+        state.counters["peak_growth_mb"] = StatusMb("VmHWM:") - before;
         if (!full.ok || !again.ok || boxes.shown.size() < 4) state.SkipWithError("the export did not end");
         boxes.shown.clear();
     }

@@ -33,6 +33,8 @@ public:
     bool Running() const { return pid_ > 0; }
     const std::string& Error() const { return error_; }
     std::uint16_t Port() const { return port_; }
+    //! The server's process (its backends are its children).
+    pid_t Pid() const { return pid_; }
     static constexpr const char* User = "zarq";
 
     //! A new empty database (from template0); its name. Empty on failure,
