@@ -1,8 +1,9 @@
 #include "dbexport/model/ArchiveTables.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
-#include "core/Numbers.h"
 #include "core/Str.h"
 
 namespace dbexport {
@@ -133,9 +134,14 @@ TValue FixValue(double x, std::vector<std::string>* notes, const char* column) {
         Note(notes, column, x);
         return {};
     }
-    std::string text = FixedText(x, 6);
-    if (text == "-0.000000") text.erase(0, 1);
-    return TValue::FixOf(std::move(text));
+    // Written in place, so that the usual value fits the text's own room
+    // and a row of them allocates nothing more (the widest double has 309
+    // integer digits).
+    char buf[330];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 6);
+    std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    if (text == "-0.000000") text.remove_prefix(1);
+    return TValue::FixOf(std::string(text));
 }
 
 TValue WholeValue(double x, std::vector<std::string>* notes, const char* column) {
