@@ -100,6 +100,10 @@ void TArchiveDb::AttachSqlite(const std::string& folder) {
 
 void TArchiveDb::CheckPgSchemas() {
     QSqlQuery q(db_);
+    // Each statement is planned for its own arrays: the server's generic
+    // plan for the inserts, kept from the first chunks, costs it twice the
+    // work of planning them anew.
+    if (!q.exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"))) Fail(q, "plan_cache_mode");
     q.prepare(QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname IN (?, ?)"));
     q.addBindValue(Q(Lower(main_)));
     q.addBindValue(Q(Lower(archive_)));
@@ -194,6 +198,25 @@ void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std
                          std::unordered_set<std::uint32_t>& found) {
     if (keys.empty()) return;
     const std::string t = Table(schema, table);
+    if (postgres_) {
+        // The keys as one array value, each looked up by the table's index:
+        // "IN (...)" or "= ANY(...)" leave the server a choice, and a plan
+        // chosen while the archive is young (or has no statistics yet)
+        // scans the whole table for every chunk.
+        const std::string k(key);
+        QSqlQuery& q = Prepared(Q("SELECT x." + k + " FROM UNNEST(?::BIGINT[]) AS wanted(v), LATERAL (SELECT " + k +
+                                  " FROM " + t + " WHERE " + k + " = wanted.v LIMIT 1) AS x"));
+        std::string array = "{";
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i) array += ',';
+            array += std::to_string(keys[i]);
+        }
+        array += '}';
+        q.bindValue(0, QString::fromLatin1(array.data(), static_cast<qsizetype>(array.size())));
+        if (!q.exec()) Fail(q, t);
+        while (q.next()) found.insert(static_cast<std::uint32_t>(q.value(0).toLongLong()));
+        return;
+    }
     // One statement serves every lookup: the last batch repeats its last key.
     QSqlQuery& q = Prepared(Q("SELECT " + std::string(key) + " FROM " + t + " WHERE " + key + " IN ") +
                             Marks(LookupKeys));
@@ -207,6 +230,10 @@ void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std
 
 void TArchiveDb::Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
                         std::vector<std::uint32_t>& inserted) {
+    if (postgres_) {
+        InsertArrays(table, rows, inserted);
+        return;
+    }
     const std::string t = Table(TSchema::Archive, table.name);
     const std::size_t columns = table.columns.size();
     const std::size_t perStatement = std::max<std::size_t>(1, InsertValues / columns);
@@ -234,6 +261,76 @@ void TArchiveDb::Insert(const TArchiveTable& table, std::span<const TArchiveRow*
         if (!q.exec()) Fail(q, t);
         while (q.next()) inserted.push_back(static_cast<std::uint32_t>(q.value(0).toLongLong()));
     }
+}
+
+}  // namespace dbexport
+
+namespace dbexport {
+namespace {
+
+// Adds a value to the text of an array (PostgreSQL's array input): NULL
+// bare; a text always in double quotes, its '"' and '\\' escaped, so that
+// nothing in it (a comma, a brace, the word NULL, blanks at either end)
+// reads as the array's own; numbers as they are.
+void AddElement(std::string& array, const TValue& v) {
+    switch (v.kind) {
+    case TValue::Null: array += "NULL"; return;
+    case TValue::Int: array += std::to_string(v.number); return;
+    case TValue::Fix: array += v.text; return;
+    case TValue::Text:
+        array += '"';
+        for (char c : v.text) {
+            if (c == '"' || c == '\\') array += '\\';
+            array += c;
+        }
+        array += '"';
+        return;
+    }
+}
+
+const char* ArrayType(TColumnKind kind) {
+    switch (kind) {
+    case TColumnKind::Int: return "BIGINT[]";
+    case TColumnKind::Fix: return "NUMERIC[]";
+    case TColumnKind::Text: return "TEXT[]";
+    }
+    return "TEXT[]";
+}
+
+}  // namespace
+
+// PostgreSQL takes the rows as one array a column, each bound as one value,
+// and unnests them into rows: a statement of a few dozen values is parsed
+// and planned in no time, where one of thousands of values costs the server
+// more than its inserts.
+void TArchiveDb::InsertArrays(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
+                              std::vector<std::uint32_t>& inserted) {
+    if (rows.empty()) return;
+    const std::string t = Table(TSchema::Archive, table.name);
+    const std::size_t columns = table.columns.size();
+    std::string names, arrays;
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (c) {
+            names += ", ";
+            arrays += ", ";
+        }
+        names += table.columns[c].name;
+        arrays += std::string("?::") + ArrayType(table.columns[c].kind);
+    }
+    QSqlQuery& q = Prepared(Q("INSERT INTO " + t + " (" + names + ") SELECT * FROM UNNEST(" + arrays +
+                              ") ON CONFLICT DO NOTHING RETURNING ID"));
+    std::string array;
+    for (std::size_t c = 0; c < columns; ++c) {
+        array.assign(1, '{');
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (r) array += ',';
+            AddElement(array, rows[r]->values[c]);
+        }
+        array += '}';
+        q.bindValue(static_cast<int>(c), QString::fromUtf8(array.data(), static_cast<qsizetype>(array.size())));
+    }
+    if (!q.exec()) Fail(q, t);
+    while (q.next()) inserted.push_back(static_cast<std::uint32_t>(q.value(0).toLongLong()));
 }
 
 }  // namespace dbexport

@@ -44,9 +44,11 @@ public:
     //! The qualified name of a table of a schema.
     std::string Table(TSchema schema, const char* table) const;
 
-    //! Keys asked for in one lookup statement.
+    //! Keys asked for in one lookup statement (SQLite; PostgreSQL takes a
+    //! chunk's keys as one array).
     static constexpr std::size_t LookupKeys = 500;
-    //! Values bound in one insert statement, at most.
+    //! Values bound in one insert statement, at most (SQLite; PostgreSQL
+    //! takes a chunk's rows as one array a column).
     static constexpr std::size_t InsertValues = 2000;
 
 private:
@@ -59,6 +61,8 @@ private:
     //! The failure of a statement as a TDbError, its text led by what.
     [[noreturn]] void Fail(const QSqlQuery& query, const std::string& what) const;
     QVariant Bound(const TValue& v, TColumnKind kind) const;
+    void InsertArrays(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
+                      std::vector<std::uint32_t>& inserted);
 
     QString name_;
     QSqlDatabase db_;

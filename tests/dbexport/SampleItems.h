@@ -1,7 +1,7 @@
 #pragma once
 // Orders and deals of every kind the export takes, with awkward values (a
 // comment that reads as SQL, numbers from 2^31 up, a byte of 255, NaN,
-// CR LF in a bill), and the archive row each must give, rendered as the
+// CR LF in a bill, quotes, braces and a backslash in a text), and the archive row each must give, rendered as the
 // dumps of the database tests render it.
 #include <cmath>
 #include <cstdint>
@@ -148,11 +148,15 @@ inline std::vector<Sample> Samples() {
         o->ToFirmId = 57;
         o->PayDate = Packed(2009, 6, 5);
         o->v_date = "31.12.2009";
+        // Texts that mean something in a list of values: quotes, a
+        // backslash, a comma, braces, blanks at either end, the word null.
+        o->v_place = " \"a\\b\",{NULL} ";
         o->v_proc = 12;
+        o->v_dop = "null";
         o->v_nom = "100 USD";
         s.push_back({"DirectActive", ItemPtr(o.release()),
                      "612|12|207|31|NULL|415|1|101.250000|5|5|0|726021|131663363|0|0|1.750000|506.250000|0|0|"
-                     "9.500000|44|57|0|131663365|0|31.12.2009||12.000000|||100 USD|NULL|NULL|NULL"});
+                     "9.500000|44|57|0|131663365|0|31.12.2009| \"a\\\\b\",{NULL} |12.000000|null||100 USD|NULL|NULL|NULL"});
     }
     {
         auto o = Make<TDelDirOrder>(613, 16);
