@@ -108,8 +108,10 @@ void TExportRun::Slice() {
         return;
     }
     chunkReady_ = true;
-    // Two chunks at most wait for the writer: the rows are never all held.
-    if (inFlight_ >= 2) {
+    // While the writer has a chunk, the next one waits here, built: the rows
+    // of two chunks at most are held (the rows are built faster than they
+    // are written, so the writer never waits for them).
+    if (inFlight_ >= 1) {
         stage_ = Stage::Waiting;
         return;
     }
