@@ -104,11 +104,12 @@ bool TTradeWriter::PutSystemOfQuotation(std::int32_t instrumentId, std::int32_t 
 void TTradeWriter::PutShortQuotList(std::span<const ShortQuotRecord> lines) {
     const ShortQuotRecord empty{};
     library_.putShortQuot(empty, -5);
-    // A longer list gives its first lines: the outside program is answered
-    // with what the list can hold instead of waiting for nothing.
+    // A longer list is never marked ready: the outside program is not
+    // handed part of a list as if it were the whole one; its call ends
+    // unanswered (0 lines) when it stops waiting.
     if (lines.size() > ShortQuotLines) {
         Report(quotListReported_, "putShortQuot error");
-        lines = lines.first(ShortQuotLines);
+        return;
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (!Stored([&] { return library_.putShortQuot(lines[i], static_cast<std::int32_t>(i)); })) {

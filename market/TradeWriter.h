@@ -63,8 +63,9 @@ public:
     bool PutInstrument(const InstrumentRecord& record);
     //! A refusal shows "Не хватает памяти для всех котировок" once.
     bool PutSystemOfQuotation(std::int32_t instrumentId, std::int32_t code);
-    //! Empties the list, writes the lines (the first ShortQuotLines of them)
-    //! and marks it ready; an empty span answers with an empty list.
+    //! Empties the list, writes the lines and marks it ready; an empty span
+    //! answers with an empty list. More than ShortQuotLines lines are not
+    //! written and the list is not marked ready.
     void PutShortQuotList(std::span<const ShortQuotRecord> lines);
     bool PutTransit(const TransitRecord& record);
     void DelOrderStatus(std::int32_t key, std::int32_t value) { library_.putDelOrderStatus(key, value); }

@@ -269,12 +269,17 @@ TEST_F(Feed, AnUnknownInstrumentIsAnsweredWithAnEmptyList) {
     EXPECT_EQ(library.quoteListsReady, 2);
 }
 
-TEST_F(Feed, MoreThanTwoThousandLinesGiveTheFirstTwoThousand) {
+TEST_F(Feed, AListOfMoreThanTwoThousandLinesIsNeverMarkedReady) {
     Load();
-    for (std::uint32_t i = 1; i <= 2003; ++i) AddQuot(i, 100 + i * 0.01);
+    for (std::uint32_t i = 1; i <= 2000; ++i) AddQuot(i, 100 + i * 0.01);
     bond->PutShortQuots();
-    EXPECT_EQ(library.quotes.size(), 2000u);
+    EXPECT_EQ(library.quotes.size(), 2000u) << "two thousand lines fit";
     EXPECT_EQ(library.quoteListsReady, 1);
+    AddQuot(2001, 200.01);
+    bond->PutShortQuots();
+    bond->PutShortQuots();
+    EXPECT_TRUE(library.quotes.empty()) << "the list is reset, no part of it given";
+    EXPECT_EQ(library.quoteListsReady, 1) << "the request stays unanswered";
     EXPECT_EQ(LogLines("putShortQuot error #"), 1);
 }
 
