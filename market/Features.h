@@ -44,6 +44,7 @@ constexpr bool Built(TFeature feature) {
     switch (feature) {
         case TFeature::OrderEntry:
         case TFeature::Passwords:
+        case TFeature::DepositoryMessages:
         case TFeature::RepoEntry: return true;
         case TFeature::RepoSatisfaction:
         case TFeature::RepoObligations:
@@ -52,7 +53,6 @@ constexpr bool Built(TFeature feature) {
         case TFeature::Rights:
         case TFeature::Security:
         case TFeature::Messages:
-        case TFeature::DepositoryMessages:
         case TFeature::Charts:
         case TFeature::Reports: return false;
     }

@@ -2,18 +2,20 @@
 // The exchange staff's administration dialogs as the trading objects reach
 // them: the market tree, currencies, users, valuation groups, the
 // depository message view, cash, trade and position accounts and scheduled
-// commands. Not built yet: their fields bind no control (they are read from
-// the server and never sent), opening one says so once in the system log,
-// and the commands that lead to them are disabled.
+// commands. The depository message view is built; the others not yet:
+// their fields bind no control (they are read from the server and never
+// sent), opening one says so once in the system log, and the commands that
+// lead to them are disabled.
 #include "core/NotBuilt.h"
 #include "market/AccountDialogs.h"
 #include "market/MarketDialogs.h"
+#include "shell/DepoMsgView.h"
 
 class TAdministration final : public IAdminDialogs, public IAccountDialogs {
 public:
     const TInstrDlgBinding& InstrDlg() const override { return instr_; }
     const TCurrDlgBinding& CurrDlg() const override { return curr_; }
-    const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_; }
+    const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_.Binding(); }
     const TUserDlgBinding& UserDlg() const override { return user_; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_; }
     const TOrganDlgBinding& OrganDlg() const override { return organ_; }
@@ -22,7 +24,8 @@ public:
     void ShowInstrDlg(TItem* item, std::uint16_t newObjType) override;
     void ShowRtSelectDlg(TItem& item) override;
     void ShowCurrDlg(TItem* currency) override;
-    void ShowDepoMsgDlg(TItem& message) override;
+    void ShowDepoMsgDlg(TItem& message) override { depoMsg_.Show(message); }
+    TDepoMsgView& DepoMsgView() { return depoMsg_; }
     void ShowUserDlg(TItem* user) override;
     void ShowOrganDlg(TItem* organ, bool queryMode) override;
     void ShowRightDlg(TItem& right) override;
@@ -41,7 +44,7 @@ public:
 private:
     TInstrDlgBinding instr_;
     TCurrDlgBinding curr_;
-    TDepoMsgDlgBinding depoMsg_;
+    TDepoMsgView depoMsg_;
     TUserDlgBinding user_;
     TMpriceDlgBinding mprice_;
     TOrganDlgBinding organ_;

@@ -23,6 +23,8 @@
 #include "platform/Paths.h"
 #include "core/Str.h"
 #include "shell/AboutForms.h"
+#include "shell/DepoMsgView.h"
+#include "market/Currency.h"
 #include "shell/ConnDlg.h"
 #include "shell/FirmSecDlg.h"
 #include "admin/SetPwdDlg.h"
@@ -255,6 +257,34 @@ TEST(DepoMsgDlg, ShowsTheMessageLeftItsCounterpartRightAndTheJoinedComment) {
     dlg.Prepare({9, false, "alone", "X", "Y"}, {});
     EXPECT_EQ(dlg.inLabel->text(), "Входящее");
     EXPECT_EQ(dlg.outText->toPlainText(), "");
+}
+
+// A depository message's Properties: the view shows its text, its direction
+// and the comment the item put into the bound memos, and OK closes it.
+TEST(DepoMsgView, ShowsTheMessageThatAsksForItAndClosesOnOK) {
+    TDepoMsgView view;
+    TDepoMsg message(nullptr);
+    message.ObjID = 12;
+    message.Outgoing = 1;
+    message.Text1 = "MT540 ";
+    message.Text2 = "continued";
+    message.Reference = "REF-12";
+    view.Binding().commentText->SetText("принято, ");
+    view.Binding().commentText2->SetText("исполнено");
+    TDepoMsgDlg& form = view.Form();
+    bool shown = false;
+    QTimer::singleShot(0, &form, [&] {
+        shown = form.isVisible();
+        EXPECT_EQ(form.MessageId(), 12u);
+        EXPECT_EQ(form.inLabel->text(), "Исходящее");
+        EXPECT_EQ(form.inText->toPlainText(), "MT540 continued");
+        EXPECT_EQ(form.outText->toPlainText(), "") << "no counterpart";
+        EXPECT_EQ(form.commentText->toPlainText(), "принято, исполнено");
+        form.Button1->click();
+    });
+    view.Show(message);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(form.isVisible());
 }
 
 // ---------------------------------------------------------------- the sound options
