@@ -743,6 +743,17 @@ TEST_F(GridWindow, AnEmptyWindowOffersNeitherCommandsNorDeletion) {
     EXPECT_FALSE(s.entries[mpOpt].enabled);
 }
 
+// A window without rows still shows its columns' titles, so that it does
+// not look broken.
+TEST_F(GridWindow, AnEmptyWindowShowsItsColumnsTitles) {
+    TItemGroup* markets = MakeGroup(2, wtMarkets);
+    ASSERT_EQ(markets->GetCount(), 0);
+    auto w = Open(wtMarkets, markets);
+    ASSERT_GT(w->Model()->columnCount(), 0);
+    EXPECT_FALSE(w->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
+    EXPECT_FALSE(w->Grid()->horizontalHeader()->isHidden());
+}
+
 TEST_F(GridWindow, ThreeSubGroupsGiveThreeSubWindowsAndAltFourNothing) {
     TItemGroup* markets = MakeGroup(2, wtMarkets);
     GridItem* market = Add(*markets, 1, 1, "M");
