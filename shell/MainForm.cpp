@@ -169,6 +169,9 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
     BuildToolBar();
     BuildStatusBar();
     BuildTimers();
+    // The program's name where the window system names the program (its
+    // taskbar entry, the iconified window), never in the title bar.
+    setWindowIconText(QString::fromUtf8(ApplicationTitle));
 
     lock_ = new TFSSaver([this] { return Q(password_); }, this);
     pleaseWait_ = new TPleaseWait(this);

@@ -7,6 +7,13 @@ namespace {
 void Enable(MenuStates& s, const char* name, bool on) { s[name].enabled = on; }
 void Show(MenuStates& s, const char* name, bool on) { s[name].visible = on; }
 void Check(MenuStates& s, const char* name, bool on) { s[name].checked = on; }
+// The Actions menu keeps its place in the bar, so that the menus right of
+// it never move under the mouse: where it has nothing to offer it is
+// disabled, not hidden.
+void ActionsMenu(MenuStates& s, bool offered) {
+    Show(s, "MActions", true);
+    Enable(s, "MActions", offered);
+}
 
 }  // namespace
 
@@ -54,7 +61,7 @@ MenuStates UpdateMenuItemsRules(const MenuInputs& in) {
     Enable(s, "MIPauseAll", registered && in.stopAllAllowed);
     Enable(s, "PauseAllBtn", registered && in.stopAllAllowed);
     Enable(s, "MICompanyInfo", in.infoPath);
-    Show(s, "MActions", in.instrument.has_value());
+    ActionsMenu(s, in.instrument.has_value());
     Show(s, "N15", staff);
     for (auto& [name, state] : MenuActionsRules(in)) s[name] = state;
     return s;
@@ -104,7 +111,7 @@ MenuStates MenuActionsRules(const MenuInputs& in) {
         else if (buySell)
             Show(s, "MIABreak1", false);
         else
-            Show(s, "MActions", false);
+            ActionsMenu(s, false);
     }
     return s;
 }

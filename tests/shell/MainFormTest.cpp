@@ -56,6 +56,8 @@ TEST_F(MainFormTest, TheTitleIsTheCaptionAloneWithNickServerAndTestMark) {
     main->SetCaption();
     EXPECT_EQ(main->windowTitle().toStdString(), "Рабочее место участника торгов - trader on DEMO (ТЕСТОВАЯ СИСТЕМА)");
     EXPECT_TRUE(QApplication::applicationDisplayName().toStdString().find("Orlune") == std::string::npos);
+    // The program's own name is where the window system names the program.
+    EXPECT_EQ(main->windowIconText().toStdString(), "Orlune Client version 2.53");
 }
 
 TEST_F(MainFormTest, TheIntervalStaysWithinOneToSixHundredSeconds) {
@@ -134,6 +136,11 @@ const std::map<std::string, bool> kStaffShown{{"MIShutDown", true}, {"MISocketLo
 const std::map<std::string, bool> kStaffHidden{{"MIShutDown", false}, {"MISocketLog", false}, {"N12", false},
                                                {"MIDepoMsg", false},  {"N15", false},         {"MIRepBreak9", false}};
 
+std::map<std::string, bool> WithActionsOff(std::map<std::string, bool> enabled) {
+    enabled["MActions"] = false;
+    return enabled;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     States, MainFormMenus,
     ::testing::Values(
@@ -145,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"MIShutDown", true}, {"MIDirQuot", false}, {"MIPosAcc", false}, {"ShowAllPrivateData", true}}},
         MenuCase{"Trader", true, true, utTrader, false, kOnline,
                  {{"MIShutDown", false}, {"MIDirQuot", true}, {"MIPosAcc", true}, {"ShowAllPrivateData", false}}},
-        MenuCase{"Broker", true, true, utBroker, false, kOnline,
-                 {{"MIDirQuot", false}, {"MIPosAcc", false}, {"N20", false}, {"MActions", false}}},
+        // No current instrument: the Actions menu stays in its place, disabled.
+        MenuCase{"Broker", true, true, utBroker, false, WithActionsOff(kOnline),
+                 {{"MIDirQuot", false}, {"MIPosAcc", false}, {"N20", false}, {"MActions", true}}},
         MenuCase{"StaffStaysStaffOnlyWhileConnected", false, true, utRoot, false, kOffline, kStaffHidden},
         MenuCase{"WindowsEnableTheWindowMenu", false, false, 0, true,
                  {{"MIWCascade", true}, {"MIWTile", true}, {"MIWArrMin", true}, {"MIWMinAll", true},
@@ -172,7 +180,9 @@ TEST_P(MenuActionsRulesTest, ShowWhatTheInstrumentAllows) {
     for (const auto& [name, on] : GetParam().visible) {
         const auto it = states.find(name);
         ASSERT_NE(it, states.end()) << name;
-        if (name.ends_with("Btn"))
+        // The Actions menu keeps its place in the bar: it is disabled, never hidden.
+        if (name == "MActions") EXPECT_EQ(it->second.visible, true);
+        if (name.ends_with("Btn") || name == "MActions")
             EXPECT_EQ(it->second.enabled, on) << name;
         else
             EXPECT_EQ(it->second.visible, on) << name;
@@ -193,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                     utTrader,
                     Facts({&InstrumentFacts::canBuy, &InstrumentFacts::canSell}),
                     {{"MIBuy", true}, {"BuyBtn", true}, {"MISell", true}, {"MIABreak1", false}, {"MActions", true}}},
-        ActionsCase{"NothingAllowedHidesTheMenu", utTrader, Facts({}), {{"MActions", false}, {"BuyBtn", false}}},
+        ActionsCase{"NothingAllowedDisablesTheMenu", utTrader, Facts({}), {{"MActions", false}, {"BuyBtn", false}}},
         ActionsCase{"RepoOrdersNotOnTheRepoMarket",
                     utTrader,
                     Facts({&InstrumentFacts::canRepoOrder, &InstrumentFacts::repoMarket, &InstrumentFacts::canBuy}),

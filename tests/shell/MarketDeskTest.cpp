@@ -5,6 +5,8 @@
 // window forgets as soon as the instrument goes, alone or with its group.
 #include <gtest/gtest.h>
 
+#include <QMenuBar>
+
 #include <string>
 #include <vector>
 
@@ -176,7 +178,8 @@ protected:
         main->OpenChild(wtInstruments, sector);
         engine.instrumentFacts.canBuy = true;
         main->UpdateMenuItems();
-        ASSERT_FALSE(A("MActions")->isVisible());
+        ASSERT_FALSE(A("MActions")->isEnabled());
+        optionsAt = main->menuBar()->actionGeometry(A("MOptions"));
         MarketDesk().SetCurInstr(kztk);
         ASSERT_EQ(main->CurInstr(), kztk);
         ASSERT_EQ(MarketDesk().CurInstr(), kztk);
@@ -184,9 +187,16 @@ protected:
     TItemGroup* sector = nullptr;
     TItem* kztk = nullptr;
     TItem* hsbk = nullptr;
+    //! Where the Options menu sat in the bar before an instrument was current.
+    QRect optionsAt;
 };
 
-TEST_F(MarketDeskCurrent, BringsUpTheActionsMenu) { EXPECT_TRUE(A("MActions")->isVisible()); }
+TEST_F(MarketDeskCurrent, BringsUpTheActionsMenu) {
+    EXPECT_TRUE(A("MActions")->isVisible());
+    EXPECT_TRUE(A("MActions")->isEnabled());
+    // The menus right of it stay where the mouse found them.
+    EXPECT_EQ(main->menuBar()->actionGeometry(A("MOptions")), optionsAt);
+}
 
 TEST_F(MarketDeskCurrent, AnotherInstrumentGoingLeavesIt) {
     sector->DeleteById(2002, true);
