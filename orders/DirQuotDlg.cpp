@@ -7,11 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "orders/HelpTopics.h"
 #include "ui/FormLooks.h"
+#include "ui/Help.h"
 
 namespace {
 
@@ -73,6 +76,7 @@ TDirQuotDlg::TDirQuotDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* paren
     c.Active = &checks_.emplace_back(active);
 
     QHBoxLayout* buttons = ButtonRow({{"Button1", "OK", 1}, {"Button2", "Cancel", 2}, {"Button3", "Help", 0}});
+    HelpButton(*findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly), DirectHelp);
     buttons->insertWidget(0, dirSav);
     outer->addLayout(buttons);
 

@@ -7,11 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
+#include "orders/HelpTopics.h"
 #include "ui/FormLooks.h"
+#include "ui/Help.h"
 #include "ui/NumberEdit.h"
 
 namespace {
@@ -38,6 +41,7 @@ QFrame* Panel(const char* name, QWidget* parent, QFrame::Shape shape) {
 }  // namespace
 
 // ---- what the two forms share
+
 
 TDirectForm::TDirectForm(QWidget* parent) : TOrderViewForm(parent) { editWidth = 140; }
 
@@ -68,6 +72,14 @@ void TDirectForm::BillBox(QGridLayout* grid, int row, QWidget* parent) {
     grid->addWidget(bill, 0, row, -1, 1);
 }
 
+RadioGroup* TDirectForm::Razdel(QWidget* parent) {
+    RadioGroup* razdel = Radio("Razdel", "Раздел счета депо:", {"Основной раздел", "Первичное размещение"}, parent);
+    QSizePolicy keep = razdel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    razdel->setSizePolicy(keep);
+    return razdel;
+}
+
 int TDirectForm::Exec() {
     Apply();
     adjustSize();
@@ -79,6 +91,7 @@ int TDirectForm::Exec() {
 TDirectDlg::TDirectDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TDirectForm(parent) {
     setObjectName("DirectDlg");
     Build();
+    HelpButton(*findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly), DirectHelp);
     model_ = std::make_unique<TDirectDlgModel>(Controls(), host, busy);
     model_->SetView(this);
     Wire();
@@ -148,8 +161,7 @@ void TDirectDlg::Build() {
     }
     date->addStretch();
     g->addLayout(date, row++, 0, 1, 4);
-    g->addWidget(Radio("Razdel", "Раздел счета депо:", {"Основной раздел", "Первичное размещение"}, panel2), row++, 0,
-                 1, 4);
+    g->addWidget(Razdel(panel2), row++, 0, 1, 4);
     Radio("MO", "", {"not MO", "MO"}, panel2)->hide();
     BillBox(body, 1, panel1);
 
@@ -270,6 +282,7 @@ TDirSatDlg::TDirSatDlg(TDirectDlgModel& direct, IOrderEntryHost& host, TEntryBus
     : TDirectForm(parent) {
     setObjectName("DirSatDlg");
     Build();
+    HelpButton(*findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly), DirectHelp);
     model_ = std::make_unique<TDirSatDlgModel>(Controls(), direct, host, busy);
     model_->SetView(this);
     TDirSatDlgModel* m = model_.get();
@@ -312,7 +325,7 @@ void TDirSatDlg::Build() {
     p1->addWidget(answer);
     auto* a = new QGridLayout(answer);
     a->addWidget(Radio("MyDirection", "Direction", {"Buy", "Sell"}, answer), 0, 0, 1, 2);
-    a->addWidget(Radio("Razdel", "Раздел счета депо:", {"Основной раздел", "Первичное размещение"}, answer), 0, 2, 1, 2);
+    a->addWidget(Razdel(answer), 0, 2, 1, 2);
     a->addWidget(Label("L_MyPrice", "Price:", answer), 1, 0);
     a->addWidget(Edit("MyPrice", answer), 1, 1);
     a->addWidget(Label("L_MyQuantity", "Quantity:", answer), 1, 2);

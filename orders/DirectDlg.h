@@ -52,6 +52,9 @@ protected:
     //! The bill's parameters, in a group box named GroupBox1.
     void BillBox(QGridLayout* grid, int row, QWidget* parent);
     IMemoCtl* MemoCtl() { return &memo_.front(); }
+    //! The depot section's choice comes and goes with the direction: it
+    //! keeps its room while hidden, so that nothing below it moves.
+    RadioGroup* Razdel(QWidget* parent);
 
 private:
     std::deque<QtMemoCtl> memo_;

@@ -11,12 +11,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
 #include "orders/ConfOrdDlg.h"
+#include "orders/HelpTopics.h"
+#include "ui/Help.h"
 #include "ui/NumberEdit.h"
 
 TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : TOrderViewForm(parent) {
@@ -25,7 +28,9 @@ TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) :
     model_ = std::make_unique<TOrderDlgModel>(Controls(), host, busy);
     model_->SetView(this);
     confirm_ = std::make_unique<TConfOrdDlg>(this);
+    HelpButton(*findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly), OrderHelp);
     timer_ = new QTimer(this);
+    timer_->setObjectName("Timer1");
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { model_->AutoTick(); });
     Wire();
@@ -391,8 +396,21 @@ int TOrderDlg::Confirm() {
 }
 
 void TOrderDlg::SetTimer(bool on) {
-    if (on) timer_->start();
+    timerOn_ = on;
+    if (on && timer_->interval() > 0) timer_->start();
     else timer_->stop();
+}
+
+void TOrderDlg::SetTimerInterval(int ms) {
+    // A Qt timer of 0 ms would fire at every turn of the loop.
+    timer_->setInterval(std::max(ms, 0));
+    SetTimer(timerOn_);
+}
+
+void TOrderDlg::KeepPlaceIn(std::int32_t& top, std::int32_t& left, std::int32_t none) {
+    keptTop_ = &top;
+    keptLeft_ = &left;
+    noPlace_ = none;
 }
 
 void TOrderDlg::changeEvent(QEvent* event) {
@@ -402,11 +420,16 @@ void TOrderDlg::changeEvent(QEvent* event) {
 
 void TOrderDlg::showEvent(QShowEvent* event) {
     TModelForm::showEvent(event);
+    if (keptTop_ && (*keptTop_ != noPlace_ || *keptLeft_ != noPlace_)) move(*keptLeft_, *keptTop_);
     KeepOnScreen();
 }
 
 void TOrderDlg::hideEvent(QHideEvent* event) {
     TModelForm::hideEvent(event);
+    if (keptTop_) {
+        *keptTop_ = pos().y();
+        *keptLeft_ = pos().x();
+    }
     model_->FormClosed();
 }
 

@@ -6,6 +6,7 @@
 // Buttons only close the form (done): the checks and the sending run after
 // the modal loop has returned, so a second click or a held Enter meets a
 // hidden form, a message box or the waiting form, never a second send.
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -39,6 +40,15 @@ public:
     void Apply() override;
     void SetTimer(bool on) override;
 
+    //! The automatic re-submission's period, from the connection settings'
+    //! refresh interval; 0 or less: the re-submission never runs.
+    void SetTimerInterval(int ms);
+
+    //! Where the form's top left corner is kept (the user's settings,
+    //! which outlive the form): taken when it is hidden, applied when it is
+    //! shown; `none` in both: no place kept yet.
+    void KeepPlaceIn(std::int32_t& top, std::int32_t& left, std::int32_t none);
+
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -53,5 +63,9 @@ private:
     std::unique_ptr<TOrderDlgModel> model_;
     std::unique_ptr<TConfOrdDlg> confirm_;
     QTimer* timer_ = nullptr;
+    bool timerOn_ = false;
+    std::int32_t* keptTop_ = nullptr;
+    std::int32_t* keptLeft_ = nullptr;
+    std::int32_t noPlace_ = 0;
     QComboBox* trdAcc_ = nullptr;
 };

@@ -7,10 +7,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "orders/ConfOrdDlg.h"
+#include "orders/HelpTopics.h"
 #include "ui/FormLooks.h"
+#include "ui/Help.h"
 #include "ui/NumberEdit.h"
 
 namespace {
@@ -28,6 +31,7 @@ TRepoDlg::TRepoDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) : T
     setObjectName("RepoDlg");
     editWidth = 120;
     Build();
+    HelpButton(*findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly), DirectHelp);
     model_ = std::make_unique<TRepoDlgModel>(Controls(), host, busy);
     model_->SetView(this);
     confirm_ = std::make_unique<TConfOrdDlg>(this);

@@ -57,8 +57,9 @@ class ISoundPlayer;
 class ITradeFeedMarket;
 class TStatusPanel;
 
-//! The program's name in the title of its application object (never in
-//! window titles: the title bar shows SetCaption's text alone).
+//! The program's name as the window system shows it for the main window
+//! (its icon text: taskbar entries and iconified windows); never in window
+//! titles: the title bar shows SetCaption's text alone.
 extern const char* const ApplicationTitle;  // "Orlune Client version 2.53"
 //! The client version the trade library is told.
 constexpr int ClientVersion = 731;
@@ -86,6 +87,8 @@ public:
     // ---- state and settings
     //! The values bound to the settings file (the program's).
     const MainFormSettings& Options() const { return options_; }
+    //! The settings' values, for the forms that keep theirs there.
+    MainFormSettings& MutableOptions() { return options_; }
     //! The settings file's store (the program's).
     TSettings& SettingsStore() const { return *Settings; }
     //! The status bar's load and connection texts, as the clock last set them.
@@ -206,7 +209,7 @@ public:
     void ShowUpdateOpt();
     //! The menus; with `keepExportItem` "Экспорт в БД" keeps its visibility.
     void UpdateMenuItems(bool keepExportItem);
-    //! ClockTimer on.
+    //! ClockTimer on; the order dialog's period from the refresh interval.
     void OnConnected();
     void EnableUpdateTimer(bool on);
     void EnableSpeedButton2(bool on);
@@ -316,6 +319,12 @@ public:
     TFirmSecDlg* FirmSecDlg() const;
     //! Feeds the system-log window (the log's line sink).
     void AddLogLine(const std::string& line);
+
+Q_SIGNALS:
+    //! The order dialog's automatic re-submission period: at each connection
+    //! from the refresh interval, and while the connection settings are open
+    //! from their Interval field (0: never).
+    void OrderTimerInterval(int ms);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

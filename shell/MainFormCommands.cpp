@@ -17,7 +17,7 @@
 #include "shell/ConnDlg.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/GridChild.h"
-#include "shell/Help.h"
+#include "ui/Help.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
 #include "shell/ScreenLock.h"
@@ -57,6 +57,7 @@ void TMainForm::MIConnOptClick() {
         commands_.Run(store == 1 ? "MISSLIKEY" : "MISSLDiskette");
     };
     connect(dlg.HelpBtn, &QPushButton::clicked, this, [] { ShowHelp(478); });
+    dlg.OnIntervalChange = [this](int ms) { Q_EMIT OrderTimerInterval(ms); };
     FillConnDlg(dlg, options_, options_.UpdateTime, IsConnected());
     if (dlg.ShowModal() != 1) return;
     const ConnDlgChanges changes = ApplyConnDlg(dlg, options_, options_.UpdateTime);

@@ -37,7 +37,10 @@ void TMainForm::UpdateMenuItems(bool keepExportItem) {
     if (keepExportItem) Action("N15")->setVisible(exportShown);
 }
 
-void TMainForm::OnConnected() { ClockTimer.start(); }
+void TMainForm::OnConnected() {
+    ClockTimer.start();
+    Q_EMIT OrderTimerInterval(options_.UpdateTime * 1000);
+}
 
 void TMainForm::EnableUpdateTimer(bool on) {
     if (on)

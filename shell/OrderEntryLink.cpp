@@ -4,6 +4,7 @@
 #include "core/Folders.h"
 #include "orders/DirQuotDlg.h"
 #include "orders/DirectDlg.h"
+#include "orders/OrderDlg.h"
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
 #include "orders/model/OrderDlgModel.h"
@@ -16,6 +17,11 @@ TOrderEntryLink::TOrderEntryLink(TMainForm& main) : main_(main), dialogs_(std::m
     TDirQuotDlgModel& quotes = dialogs_->DirQuotForm().Model();
     main_.SetDirQuotDlg([&quotes](std::uint32_t firm, std::uint32_t sector) { quotes.ShowFirm(firm, sector); });
     dialogs_->dirQuotCommand = [&main] { main.DirQuotCommand(true); };
+    TOrderDlg* form = &dialogs_->OrderForm();
+    QObject::connect(&main, &TMainForm::OrderTimerInterval, form, [form](int ms) { form->SetTimerInterval(ms); });
+    // The form's place is the user's: read at login, written with the user's settings.
+    MainFormSettings& options = main.MutableOptions();
+    form->KeepPlaceIn(options.OrdDlgTop, options.OrdDlgLeft, NoOrdDlgPlace);
 }
 
 TOrderEntryLink::~TOrderEntryLink() {

@@ -205,6 +205,8 @@ void TSettings::ConfigSetup(MainFormSettings& o) {
     usr(new TBoolVar(ini, "ColorsGrig", &o.ColorsGrig, false));
     usr(new TBoolVar(ini, "MO", &o.MO, false));
     usr(new TBoolVar(ini, "ORD", &o.ORD, false));
+    usr(new TIntVar(ini, "OrdDlgTop", &o.OrdDlgTop, NoOrdDlgPlace));
+    usr(new TIntVar(ini, "OrdDlgLeft", &o.OrdDlgLeft, NoOrdDlgPlace));
 }
 
 void TSettings::LoadSystem() { SystemList.Load(kSystemSection); }

@@ -91,6 +91,9 @@ private:
 
 // ---------------------------------------------------------------- the main window's settings
 
+//! The order dialog's place that says none is kept yet.
+constexpr int32_t NoOrdDlgPlace = 10000;
+
 //! The values the main window binds to the settings keys (the key names).
 //! LangRus, KeysStore and DISK_DIR are the program-wide ones of core/Str.h.
 struct MainFormSettings {
@@ -115,6 +118,8 @@ struct MainFormSettings {
     bool Snd1 = true, Snd2 = true, Snd3 = true, Snd4 = true, Snd5 = true, Snd6 = true, Snd7 = true, Snd8 = true;
     std::string SndFile1, SndFile2, SndFile3, SndFile4, SndFile5, SndFile6, SndFile7, SndFile8;
     bool TranMsg = false, Depozit = false, ColorsGrig = false, MO = false, ORD = false;
+    //! The order dialog's top left corner where the user left it.
+    int32_t OrdDlgTop = NoOrdDlgPlace, OrdDlgLeft = NoOrdDlgPlace;
     // Not keys: the server addresses the automatic reconnection cycles over
     // (the built-in ones), and the refresh interval the command line gave
     // (0: none).

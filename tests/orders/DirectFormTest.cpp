@@ -82,6 +82,50 @@ TEST_F(DirectForm, TheInstrumentsCommandOpensItAndTwoClicksOnOKSendOneOrder) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+//! Where each visible named control sits in the form, and the form's size.
+std::pair<QSize, std::vector<std::pair<std::string, QRect>>> Places(QWidget& form, std::initializer_list<const char*> names) {
+    std::vector<std::pair<std::string, QRect>> out;
+    for (const char* name : names)
+        if (auto* w = form.findChild<QWidget*>(name); w && w->isVisible())
+            out.emplace_back(name, QRect(w->mapTo(&form, QPoint(0, 0)), w->size()));
+    return {form.size(), out};
+}
+
+void Type(QWidget& form, const char* name, const char* text) {
+    auto* edit = form.findChild<QLineEdit*>(name);
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    QApplication::processEvents();
+}
+
+// Choosing a sell shows the depot section's choice of a stock market and a
+// buy hides it again; neither that nor typing or picking moves a control.
+TEST_F(DirectForm, NoControlMovesWhileTheUserTypesOrPicksADirectionOrAnAccount) {
+    TDirectDlg& form = dialogs.DirectForm();
+    WhenShown(form, [&form] {
+        QApplication::processEvents();
+        const auto names = {"Direction", "Firm", "TrdAcc", "Price", "Quantity", "Button1", "Button2", "Button3"};
+        const auto before = Places(form, names);
+        ASSERT_EQ(before.second.size(), names.size());
+        form.findChild<RadioGroup*>("Direction")->SetItemIndex(1);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.findChild<QWidget*>("Razdel")->isVisible()) << "a sell on a stock market";
+        EXPECT_EQ(Places(form, names), before);
+        Type(form, "Price", "999999999.5");
+        Type(form, "Quantity", "999999999");
+        Choose(form, "Firm", 1);
+        Choose(form, "TrdAcc", 0);
+        form.findChild<RadioGroup*>("Direction")->SetItemIndex(0);
+        QApplication::processEvents();
+        EXPECT_FALSE(form.findChild<QWidget*>("Razdel")->isVisible());
+        EXPECT_EQ(Places(form, names), before);
+        form.reject();
+    });
+    OrderEntryDialogs().ShowDirectDlg(Share);
+    EXPECT_TRUE(market->Creates().empty());
+}
+
 TEST_F(DirectForm, MeetingFormRejectGivesFiveAndEscapeTwo) {
     EntryMarket::Create(OrderGroup, 5001, 55,
                         {{"Number", 77}, {"Direction", 1}, {"Price", 100.5}, {"Quantity", 1000},

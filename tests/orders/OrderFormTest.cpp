@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +18,8 @@
 #include "core/Str.h"
 #include "orders/ConfOrdDlg.h"
 #include "orders/ConfirmDlg.h"
+#include "orders/DirQuotDlg.h"
+#include "orders/DirectDlg.h"
 #include "orders/OrderDlg.h"
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
@@ -162,6 +166,88 @@ TEST_F(OrderForm, NoControlMovesWhileTheUserTypesOrPicksAnAccount) {
     dialogs.Model().ShowModal(NewOrder());
 }
 
+// The automatic re-submission runs at the period it is given, and never with
+// none: a timer of 0 ms would fire at every turn of the loop.
+TEST_F(OrderForm, TheAutomaticResubmissionRunsAtThePeriodItIsGiven) {
+    auto* timer = Form().findChild<QTimer*>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    Form().SetTimerInterval(3000);
+    Form().SetTimer(true);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 3000);
+    Form().SetTimerInterval(0);
+    EXPECT_FALSE(timer->isActive());
+    Form().SetTimer(true);
+    EXPECT_FALSE(timer->isActive());
+    Form().SetTimerInterval(5000);
+    EXPECT_TRUE(timer->isActive()) << "it was asked to run";
+    Form().SetTimer(false);
+    EXPECT_FALSE(timer->isActive());
+}
+
+// The form opens where the user left it, kept inside the screen; before
+// the user has placed it, where the window system puts a new dialog.
+TEST_F(OrderForm, TheFormOpensWhereTheUserLeftItInsideTheScreen) {
+    std::int32_t top = 10000, left = 10000;
+    Form().KeepPlaceIn(top, left, 10000);
+    WhenShown([this] {
+        Form().move(120, 80);
+        Form().reject();
+    });
+    dialogs.Model().ShowModal(NewOrder());
+    EXPECT_EQ(top, 80);
+    EXPECT_EQ(left, 120);
+    QPoint shownAt;
+    WhenShown([&] {
+        shownAt = Form().pos();
+        Form().reject();
+    });
+    dialogs.Model().ShowModal(NewOrder());
+    EXPECT_EQ(shownAt, QPoint(120, 80));
+    top = 50000;
+    left = 50000;
+    QRect shown, screen;
+    WhenShown([&] {
+        shown = Form().frameGeometry();
+        screen = Form().screen()->availableGeometry();
+        Form().reject();
+    });
+    dialogs.Model().ShowModal(NewOrder());
+    EXPECT_TRUE(screen.contains(shown)) << "shown at " << shown.x() << "," << shown.y();
+}
+
+//! Takes the pages the desktop is asked to open, in place of the browser.
+class HelpPages final : public QObject {
+    Q_OBJECT
+public:
+    HelpPages() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~HelpPages() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<QUrl> opened;
+public Q_SLOTS:
+    void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+// Each order form's Help opens the help page at the form's topic; the deal's
+// confirmation has none, so its Help is disabled.
+TEST_F(OrderForm, TheHelpButtonsOpenTheHelpAtTheFormsTopic) {
+    HelpPages pages;
+    const std::pair<QWidget*, const char*> forms[] = {{&Form(), "context-1310"},
+                                                      {&dialogs.DirectForm(), "context-1410"},
+                                                      {&dialogs.DirSatForm(), "context-1410"},
+                                                      {&dialogs.RepoForm(), "context-1410"},
+                                                      {&dialogs.DirQuotForm(), "context-1410"}};
+    for (const auto& [form, topic] : forms) {
+        pages.opened.clear();
+        auto* help = form->findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly);
+        ASSERT_NE(help, nullptr) << form->objectName().toStdString();
+        help->click();
+        ASSERT_EQ(pages.opened.size(), 1u) << form->objectName().toStdString();
+        EXPECT_EQ(pages.opened[0].fragment().toStdString(), topic) << form->objectName().toStdString();
+        EXPECT_TRUE(pages.opened[0].path().endsWith("help/index.html"));
+    }
+    EXPECT_FALSE(dialogs.ConfirmForm().findChild<QPushButton*>("Button3")->isEnabled());
+}
+
 TEST_F(OrderForm, APriceTypedWithADecimalCommaIsThatPrice) {
     WhenShown([this] {
         Widget<RadioGroup>("Direction")->SetItemIndex(0);
@@ -298,3 +384,5 @@ TEST_F(OrderForm, TheRepoObligationAndTransitOrderDialogsSayTheyAreNotBuilt) {
 
 }  // namespace
 }  // namespace entrytest
+
+#include "OrderFormTest.moc"

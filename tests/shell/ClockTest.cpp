@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 
@@ -135,6 +136,19 @@ TEST_F(ClockTest, TheServerClockTicksAndThePanelsShowIt) {
     EXPECT_EQ(Panel(3), "Traffic: (12) 3 456");
     EXPECT_EQ(main->ConnStatusText(), " Connected: TCP session.");
     EXPECT_EQ(main->LoadStatusText(), Str(790));
+}
+
+// The order dialog's automatic re-submission runs at the refresh interval
+// of the connection settings, set again at each connection.
+TEST_F(ClockTest, EachConnectionGivesTheOrderDialogTheRefreshInterval) {
+    QSignalSpy periods(main.get(), &TMainForm::OrderTimerInterval);
+    options.UpdateTime = 7;
+    Live(utTrader);
+    options.UpdateTime = 600;
+    main->OnConnected();
+    ASSERT_EQ(periods.size(), 2);
+    EXPECT_EQ(periods[0][0].toInt(), 7000);
+    EXPECT_EQ(periods[1][0].toInt(), 600000);
 }
 
 TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {

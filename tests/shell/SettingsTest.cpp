@@ -140,7 +140,9 @@ TEST_F(SettingsTest, DefaultsOfAnEmptyFile) {
     EXPECT_EQ(o.Ssl.maxProtocol, "");
     EXPECT_EQ(s.SystemList.Count(), 22);
     EXPECT_EQ(o.TokenModule, "opensc-pkcs11.so");
-    EXPECT_EQ(s.UserList.Count(), 28);
+    EXPECT_EQ(o.OrdDlgTop, NoOrdDlgPlace);
+    EXPECT_EQ(o.OrdDlgLeft, NoOrdDlgPlace);
+    EXPECT_EQ(s.UserList.Count(), 30);
     EXPECT_EQ(s.SystemList[0].Key, "Host");
     EXPECT_EQ(s.UserList[1].Key, "LanguageRus");
 }
@@ -158,6 +160,8 @@ TEST_F(SettingsTest, EveryVariableKindSurvivesARestart) {
         r.options.Snd4 = false;
         r.options.SndFile2 = "/opt/sounds/sell.wav";
         r.options.ORD = true;
+        r.options.OrdDlgTop = 77;
+        r.options.OrdDlgLeft = -5;
         LangRus = 0;
         KeysStore = 0;
         DISK_DIR = "/home/u/keys/";
@@ -180,6 +184,8 @@ TEST_F(SettingsTest, EveryVariableKindSurvivesARestart) {
     EXPECT_EQ(r.options.SndFile2, "/opt/sounds/sell.wav");
     EXPECT_EQ(r.options.SndReset, 2);
     EXPECT_TRUE(r.options.ORD);
+    EXPECT_EQ(r.options.OrdDlgTop, 77);
+    EXPECT_EQ(r.options.OrdDlgLeft, -5);
     EXPECT_EQ(LangRus, 0);
     EXPECT_EQ(KeysStore, 0);
     EXPECT_EQ(DISK_DIR, "/home/u/keys/");

@@ -1,5 +1,6 @@
-#include "shell/Help.h"
+#include "ui/Help.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -14,3 +15,7 @@ QUrl HelpUrl(int context) {
 }
 
 void ShowHelp(int context) { QDesktopServices::openUrl(HelpUrl(context)); }
+
+void HelpButton(QAbstractButton& button, int context) {
+    QObject::connect(&button, &QAbstractButton::clicked, &button, [context] { ShowHelp(context); });
+}
