@@ -282,7 +282,7 @@ struct TilingCase {
 class DefaultTilingTest : public ::testing::TestWithParam<TilingCase> {};
 
 TEST_P(DefaultTilingTest, PlacesByKeyAndUserKind) {
-    // 1000 × 800: rows of 200, or 160 for brokers.
+    // 1000 × 800: rows of 200, or 160 for brokers and internet traders.
     EXPECT_EQ(DefaultTiling(GetParam().key, GetParam().kind, 1000, 800, {7, 9, 50, 50}), GetParam().rect);
 }
 
@@ -290,19 +290,41 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, DefaultTilingTest,
     ::testing::Values(TilingCase{"4", utTrader, TileRect{0, 0, 495, 195}},
                       TilingCase{"15", utTrader, TileRect{0, 400, 495, 195}},
-                      TilingCase{"15", utItrader, TileRect{0, 400, 990, 195}},
+                      TilingCase{"15", utItrader, TileRect{0, 480, 990, 155}},
+                      TilingCase{"8", utItrader, TileRect{0, 320, 990, 155}},
+                      TilingCase{"4", utItrader, TileRect{0, 0, 495, 155}},
                       TilingCase{"14", utTrader, TileRect{0, 600, 990, 195}},
                       TilingCase{"14", utBroker, TileRect{0, 640, 990, 155}},
                       TilingCase{"13|5", utTrader, TileRect{7, 9, 400, 300}},
                       TilingCase{"9", utRoot, TileRect{0, 0, 990, 795}},
                       TilingCase{"8", utBroker, TileRect{0, 320, 990, 155}},
                       TilingCase{"8", utTrader, std::nullopt},
-                      TilingCase{"23", utItrader, TileRect{0, 200, 990, 195}},
+                      TilingCase{"23", utItrader, TileRect{0, 160, 990, 155}},
+                      TilingCase{"23", utBroker, TileRect{0, 320, 990, 155}},
                       TilingCase{"29", utTrader, TileRect{0, 200, 990, 195}},
                       TilingCase{"29", utItrader, std::nullopt},
                       TilingCase{"30", utTrader, TileRect{500, 400, 490, 195}},
                       TilingCase{"33", utTrader, TileRect{500, 0, 490, 195}},
                       TilingCase{"22", utTrader, std::nullopt}));
+
+// The first login's windows of each user kind lie side by side, none over
+// another (the internet trader's orders window was under its positions).
+TEST(DefaultTilingOfTheFirstLogin, LeavesNoWindowUnderAnother) {
+    const std::pair<int, std::vector<std::string>> kinds[] = {
+        {utItrader, {"14", "15", "23", "4", "8", "33"}},
+        {utBroker, {"14", "15", "23", "29", "30", "4", "33"}},
+        {utTrader, {"14", "15", "29", "30", "4", "33"}}};
+    for (const auto& [kind, keys] : kinds) {
+        std::vector<QRect> tiles;
+        for (const std::string& key : keys) {
+            const std::optional<TileRect> t = DefaultTiling(key, kind, 1000, 800, {});
+            ASSERT_TRUE(t.has_value()) << kind << " " << key;
+            const QRect r(t->left, t->top, t->width, t->height);
+            for (const QRect& other : tiles) EXPECT_FALSE(r.intersects(other)) << kind << " " << key;
+            tiles.push_back(r);
+        }
+    }
+}
 
 TEST_F(MdiTest, AWindowWithoutASavedPlacementTakesItsTile) {
     UserType = utTrader;
