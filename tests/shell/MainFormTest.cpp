@@ -181,7 +181,9 @@ TEST_P(MenuActionsRulesTest, ShowWhatTheInstrumentAllows) {
         const auto it = states.find(name);
         ASSERT_NE(it, states.end()) << name;
         // The Actions menu keeps its place in the bar: it is disabled, never hidden.
-        if (name == "MActions") EXPECT_EQ(it->second.visible, true);
+        if (name == "MActions") {
+            EXPECT_EQ(it->second.visible, true);
+        }
         if (name.ends_with("Btn") || name == "MActions")
             EXPECT_EQ(it->second.enabled, on) << name;
         else
