@@ -10,6 +10,7 @@
 #include "core/Str.h"
 #include "net/KeyFiles.h"
 #include "net/SocketError.h"
+#include "net/TokenKeys.h"
 #include "platform/Paths.h"
 #include "platform/CodePage.h"
 #include "platform/EventHookup.h"
@@ -475,9 +476,12 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
                              DataFolderPath(DF_SslCa), DataFolderPath(DF_Protocol) + nick + ".sess"};
         // The copy of the key lives only until the session has loaded it.
         WipeOnExit wipe(files.key);
-        if (KeysStore != 0)
-            throw SSLException("Keys on the USB token cannot open an SSL session in this build");
-        CopyDiskKeys(nick, caName, files);
+        if (KeysStore == 0) {
+            CopyDiskKeys(nick, caName, files);
+        } else {
+            if (!token_) throw SSLException("No USB token library to read the keys from");
+            LoadTokenKeys(*token_, nick, caName, {files.key, files.caFile}, DataFolderPath(DF_ProtocolTmp));
+        }
         sock_->create_ssl_session(nick, KeyPassphrase(password_), files, settings_.Ssl);
         if (userKey) userKey(sock_->SslSession()->PrivateKey());
         protocol_->SetSessionKind(beginKeysInfo ? 1 : 2);

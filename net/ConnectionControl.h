@@ -78,6 +78,8 @@ struct ConnectionServices {
     std::string socketLogPath;
 };
 
+class TUsbToken;
+
 class ConnectionControl final : public ITransport, private ISockListener {
 public:
     //! Connection control requests (wParam of WM_CONNCONTROL).
@@ -92,6 +94,9 @@ public:
 
     //! The protocol the letters go to (nullptr: a quiet one that logs nobody in).
     void SetProtocol(IConnectionProtocol* protocol);
+    //! The USB token that SSL sessions with keys on the token read their
+    //! files from; none: such a session cannot be set up.
+    void SetToken(TUsbToken* token) { token_ = token; }
 
     // ---- the window's messages and commands
     //! WM_SOCKEVENT and WM_CONNCONTROL, inside the exception guard; other
@@ -234,6 +239,7 @@ private:
     std::unique_ptr<IConnectionProtocol> quiet_;
     IPoster& poster_;
     std::unique_ptr<TSock> sock_;
+    TUsbToken* token_ = nullptr;
 
     std::uint8_t connState_ = 0;
     bool reconnectPending_ = true;

@@ -136,7 +136,8 @@ void TClientProgram::Start(const StartupOptions& options) {
                                         TErrLogMsg record;
                                         record.Set(code, text);
                                         record.Write();
-                                    }});
+                                    },
+                                    token_.get()});
     TMainForm::Services services;
     services.settings = settings_.get();
     services.workDll = workDll_.get();

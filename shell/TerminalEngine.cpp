@@ -228,6 +228,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
         if (writer_) writer_->NewLogin();
     });
     control_->SetProtocol(protocol_.get());
+    control_->SetToken(parts.token);
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
     keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_);

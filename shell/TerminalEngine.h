@@ -21,6 +21,8 @@ class TWorkDLL;
 struct SockServices;
 
 //! What the engine works with besides the sockets.
+class TUsbToken;
+
 struct TerminalEngineParts {
     IConnectionUi& ui;
     IWaitingForm& waiting;
@@ -32,6 +34,8 @@ struct TerminalEngineParts {
     std::function<void(int)> terminate;
     //! Writes the protocol log's record of a server error.
     std::function<void(uint16_t code, const std::string& text)> logServerError;
+    //! The USB token that keys kept on it are read from; null: none.
+    TUsbToken* token = nullptr;
 };
 
 //! The engine over the system's sockets (the protocol's headers stay out of

@@ -19,6 +19,9 @@
 #include "core/Exceptions.h"
 #include "core/Str.h"
 #include "net/IoFile.h"
+#include "net/CryptoStartup.h"
+#include "net/KeyFiles.h"
+#include "net/TokenKeys.h"
 #include "platform/Paths.h"
 #include "tests/support/TestEnv.h"
 
@@ -290,6 +293,88 @@ TEST(UsbTokenMissing, ATokenThatIsNotThereAsksForIt) {
         EXPECT_EQ(e.Message(), "Нет доступа в iKey!\r\nУбедитесь что токен вставлен!");
     }
     EXPECT_EQ(log.lines.back(), "USBException: Нет доступа в iKey!\r\nУбедитесь что токен вставлен!");
+}
+
+// The SSL session's files read from the token: the CA's certificate and the
+// nick's key go where the session reads them, in file-number order, and no
+// copy of the token's files stays in the temporary folder.
+class TokenKeys : public UsbToken {
+protected:
+    std::string Read(const std::string& path) {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+        return bytes;
+    }
+    void LoadOrRaise(const std::string& nick = "alice") {
+        LoadTokenKeys(token, nick, "ca.cert", {ssl.path() + nick + ".p8", ssl.path() + "ca/ca.cert"}, tmp.path());
+    }
+    //! The message of the refusal; empty when the files were loaded.
+    std::string Load(const std::string& nick = "alice") {
+        try {
+            LoadOrRaise(nick);
+        } catch (const SSLException& e) {
+            return e.Message();
+        }
+        return {};
+    }
+    void SetUp() override {
+        StartCrypto();
+        ASSERT_TRUE(MakeDir(ssl.path() + "ca", 0700));
+    }
+    //! A file as the token gives it back: its lines without the last line end.
+    static std::string AsStored(std::string bytes) {
+        while (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
+        return bytes;
+    }
+    void ExpectNoCopies() {
+        EXPECT_EQ(getFileByIndex(tmp.path(), 0), "");
+        EXPECT_EQ(getFileByIndex(tmp.path() + "token/", 0), "");
+    }
+
+    testenv::TempDir ssl{"sslfiles"};
+    testenv::TempDir tmp{"tokentmp"};
+};
+
+TEST_F(TokenKeys, TheKeyAndTheCaCertificateGoWhereTheSessionReadsThem) {
+    Store(1, "bob.p8", "bob.p8");
+    Store(2, "alice.p8", "alice.p8");
+    Store(257, "alice.cert", "alice.cert");
+    Store(0x101 + 1, "ca.cert", "ca.cert", "ca.cert");
+    EXPECT_EQ(Load(), "");
+    EXPECT_EQ(Read(ssl.path() + "alice.p8"), AsStored(Vector("alice.p8")));
+    EXPECT_EQ(Read(ssl.path() + "ca/ca.cert"), AsStored(Vector("ca.cert")));
+    // What the session reads opens.
+    std::string why;
+    EXPECT_TRUE(ReadPrivateKeyFile(ssl.path() + "alice.p8", KeyPassphrase(kUserPassword), &why)) << why;
+    EXPECT_TRUE(ReadCertificateFile(ssl.path() + "ca/ca.cert", &why)) << why;
+    EXPECT_EQ(getFileByIndex(ssl.path(), 1), "") << "only the nick's key: " << getFileByIndex(ssl.path(), 1);
+    ExpectNoCopies();
+}
+
+TEST_F(TokenKeys, TheNewestOfTwoKeysOfTheNickWins) {
+    Store(3, "alice.p8", "alice.p8");
+    Store(7, "bob.p8", "alice.p8");  // a later key under the same name
+    Store(300, "ca.cert", "ca.cert", "ca.cert");
+    EXPECT_EQ(Load(), "");
+    EXPECT_EQ(Read(ssl.path() + "alice.p8"), AsStored(Vector("bob.p8")));
+}
+
+TEST_F(TokenKeys, WhatIsMissingOnTheTokenIsSaid) {
+    Store(1, "bob.p8", "bob.p8");
+    Store(2, "alice.p8", "alice.p8", "other-ca.cert");  // of another CA
+    EXPECT_EQ(Load(), "The USB token holds no key of alice");
+    Store(3, "alice.p8", "alice.p8");
+    EXPECT_EQ(Load(), "The USB token holds no CA certificate ca.cert");
+    ExpectNoCopies();
+}
+
+TEST_F(TokenKeys, ARefusedTokenLoginIsShownAndEndsTheSetUp) {
+    Store(1, "alice.p8", "alice.p8");
+    token.USBSetLogin("wrong one", false);
+    EXPECT_EQ(FailureOf([&] { LoadOrRaise(); }), "Нет доступа в iKey!\r\nНеверный пароль!");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Нет доступа в iKey!\r\nНеверный пароль!");
+    ExpectNoCopies();
 }
 
 TEST(UsbTokenMissing, AMissingLibraryNamesTheLoad) {
