@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
-    } catch (const EPacket&) {
-    } catch (const IOFileException&) {
+    } catch (const Exception&) {
+        // A refusal of the program's own: a short or bad packet, a bad file.
     }
     return 0;
 }
