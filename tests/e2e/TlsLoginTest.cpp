@@ -14,11 +14,14 @@
 #include "core/Str.h"
 #include "net/CryptoStartup.h"
 #include "net/FileSend.h"
+#include "net/IoFile.h"
 #include "net/SignWrappers.h"
+#include "net/UsbToken.h"
 #include "platform/Paths.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/support/DemoKeys.h"
 #include "tests/support/OpenSslCli.h"
+#include "tests/token/SoftHsm.h"
 
 namespace e2e {
 namespace {
@@ -75,6 +78,34 @@ TEST_F(TlsLogin, ATraderLogsInOverTlsAndLoadsTheMarket) {
     EXPECT_TRUE(terminal->keys.UserSigner.hasPrivateKey()) << "the user signs with the session's key";
     // The key's copy lives only while the session loads it.
     EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
+}
+
+// Keys kept on the USB token (SoftHSM2): the session reads the trader's key
+// and the CA's certificate from the token's files, none of them from the
+// disk, and no copy of them stays behind.
+TEST_F(TlsLogin, KeysOnTheUsbTokenOpenTheSession) {
+    IKeyDLL dll{ZARQ_IDLL_LIBRARY};
+    TUsbToken token{dll, {ZARQ_SOFTHSM_MODULE, {}, {}}};
+    softhsm::Hsm().Reset(token.USBPassword("tr").substr(0, 4));
+    token.USBSetLogin("tr", false);
+    KeysStore = 1;
+    const std::pair<int, std::string> files[] = {{1, "trader.p8"}, {257, "ca/ca.cert"}};
+    for (const auto& [number, file] : files) {
+        iofile image;
+        image.openF(disk_.path() + file);
+        token.WriteImage(image, number, "ca.cert");
+        fs::remove(disk_.path() + file);
+    }
+    terminal->control.SetToken(&token);
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    terminal->control.SetToken(nullptr);
+    EXPECT_EQ(terminal->protocol.SessionKind(), 1);
+    EXPECT_TRUE(terminal->control.Sock().SslSession());
+    EXPECT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"));
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolTmp) + "token"));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
 }
