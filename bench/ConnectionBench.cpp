@@ -28,6 +28,7 @@
 #include "core/Item.h"
 #include "core/Str.h"
 #include "core/ItemGroup.h"
+#include "net/CryptoStartup.h"
 #include "sim/core/Scenario.h"
 #include "tests/e2e/Terminal.h"
 #include "tests/support/DemoKeys.h"
@@ -118,6 +119,8 @@ const Shape& ShapeOf(const benchmark::State& state) { return state.range(0) == 0
 class TlsKeys {
 public:
     explicit TlsKeys(sim::Simulator& simulator) {
+        // As the program does at start-up: old key files need the legacy provider.
+        StartCrypto();
         ok_ = testenv::MakeDemoKeys({{"bench", "bench"}}, server_.path(), disk_.path());
         previousDisk_ = DISK_DIR;
         previousStore_ = KeysStore;
