@@ -55,8 +55,9 @@ void CreateDataFolders() {
 }
 
 void ClearTempFolders() {
+    // Key copies may be left there by a crash: they are wiped, not only deleted.
     for (DataFolder f : {DF_ProtocolTmp, DF_ProtocolSsl, DF_SslCa})
-        if (!g_paths[f].empty()) DeleteAllFiles(g_paths[f]);
+        if (!g_paths[f].empty()) WipeAllFiles(g_paths[f]);
 }
 
 std::string WorkDir() { return g_workDir; }

@@ -194,27 +194,3 @@ bool WriteCertificateFile(const std::string& path, X509* cert) {
     return !pem.empty() && WriteSecretFile(path, pem);
 }
 
-bool WipeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        return ::unlink(path.c_str()) == 0;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char dashes[4096];
-        std::memset(dashes, '-', sizeof dashes);
-        off_t left = st.st_size;
-        while (left > 0) {
-            const ssize_t n = ::write(fd, dashes, static_cast<std::size_t>(std::min<off_t>(left, sizeof dashes)));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            left -= n;
-        }
-        ::fsync(fd);
-    }
-    ::close(fd);
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}

@@ -23,6 +23,8 @@
 
 #include <openssl/types.h>
 
+#include "platform/Paths.h"
+
 struct PKeyFree {
     void operator()(EVP_PKEY* key) const;
 };
@@ -92,11 +94,6 @@ bool WriteCertificateFile(const std::string& path, X509* cert);
 //! Writes any bytes of key material (0600, atomically); false on failure.
 bool WriteSecretFile(const std::string& path, std::string_view bytes);
 
-//! Overwrites a whole file with "-", flushes it to the disk and removes
-//! it; true when nothing is left under the name. A best effort on
-//! journalling file systems and flash: the real protection is the 0700
-//! folders, the 0600 files and the key's encryption.
-bool WipeFile(const std::string& path);
 
 //! Wipes a file when it goes out of scope, on every way out.
 class WipeOnExit {

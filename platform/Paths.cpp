@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -58,7 +60,11 @@ bool MakeDir(const std::string& path, unsigned mode) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void DeleteAllFiles(const std::string& folder) {
+namespace {
+
+// Every plain file and link of a folder, never a sub-folder.
+template <class Remove>
+void RemoveAllFiles(const std::string& folder, Remove remove) {
     DIR* d = ::opendir(folder.c_str());
     if (!d) return;
     std::vector<std::string> names;
@@ -69,8 +75,43 @@ void DeleteAllFiles(const std::string& folder) {
     for (const auto& n : names) {
         const std::string p = base + n;
         struct stat st {};
-        if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
+        if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) remove(p);
     }
+}
+
+}  // namespace
+
+void DeleteAllFiles(const std::string& folder) {
+    RemoveAllFiles(folder, [](const std::string& path) { ::unlink(path.c_str()); });
+}
+
+void WipeAllFiles(const std::string& folder) {
+    RemoveAllFiles(folder, [](const std::string& path) { WipeFile(path); });
+}
+
+bool WipeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        return ::unlink(path.c_str()) == 0;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char dashes[4096];
+        std::memset(dashes, '-', sizeof dashes);
+        off_t left = st.st_size;
+        while (left > 0) {
+            const ssize_t n = ::write(fd, dashes, static_cast<std::size_t>(std::min<off_t>(left, sizeof dashes)));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            left -= n;
+        }
+        ::fsync(fd);
+    }
+    ::close(fd);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 std::string BareFileName(std::string_view name) {

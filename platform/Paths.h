@@ -20,6 +20,14 @@ bool MakeDir(const std::string& path, unsigned mode = 0755);
 //! Deletes every plain file of a folder (not sub-folders); missing folder is fine.
 void DeleteAllFiles(const std::string& folder);
 
+//! Overwrites a whole file with "-", flushes it to the disk and removes
+//! it (a link is removed, never followed); true when nothing is left under
+//! the name. A best effort on journalling file systems and flash: the real
+//! protection is the 0700 folders, the 0600 files and the key's encryption.
+bool WipeFile(const std::string& path);
+//! Wipes every plain file of a folder (not sub-folders); missing folder is fine.
+void WipeAllFiles(const std::string& folder);
+
 //! Reduces a name that came from outside (the server, a file) to a bare file
 //! name: no folder part, no "." or "..", no NUL. Empty when nothing is left.
 std::string BareFileName(std::string_view name);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,35 @@ TEST_F(FoldersTest, PresentFoldersAreKeptAndTemporaryKeyFoldersEmptied) {
     struct stat st {};
     ASSERT_EQ(::stat((data_ + "Protocol/tmp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Key copies a crash left behind are overwritten before they go: another
+// name of the same file (a hard link) sees only dashes; a link out of the
+// folder goes without touching its target.
+TEST_F(FoldersTest, TemporaryKeyFilesAreWipedWholeNotOnlyDeleted) {
+    CreateDataFolders();
+    testenv::TempDir outside("outside");
+    const std::string target = outside.path() + "target";
+    std::ofstream(target) << "not ours";
+    std::vector<std::string> seen;
+    for (const char* copy : {"Protocol/tmp/0001", "Protocol/ssl/u.p8", "Protocol/ssl/ca/ca.cert"}) {
+        std::ofstream(data_ + copy) << "-----BEGIN ENCRYPTED PRIVATE KEY-----";
+        seen.push_back(outside.path() + std::to_string(seen.size()));
+        ASSERT_EQ(::link((data_ + copy).c_str(), seen.back().c_str()), 0);
+    }
+    ASSERT_EQ(::symlink(target.c_str(), (data_ + "Protocol/ssl/link").c_str()), 0);
+    ClearTempFolders();
+    for (const std::string& other : seen) {
+        std::ifstream in(other);
+        const std::string left((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(left, std::string(37, '-')) << other;
+    }
+    EXPECT_TRUE(fs::is_empty(data_ + "Protocol/tmp"));
+    EXPECT_TRUE(fs::is_empty(data_ + "Protocol/ssl/ca"));
+    EXPECT_FALSE(fs::exists(data_ + "Protocol/ssl/u.p8"));
+    EXPECT_FALSE(fs::is_symlink(data_ + "Protocol/ssl/link"));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "not ours");
 }
 
 TEST_F(FoldersTest, WorkDirStaysTheStartFolder) {
