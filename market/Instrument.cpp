@@ -23,6 +23,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/Currency.h"
+#include "market/Features.h"
 #include "market/ExternStatus.h"
 #include "market/FieldFlags.h"
 #include "market/MarketDialogs.h"

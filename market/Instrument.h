@@ -18,9 +18,12 @@
 
 #include "core/Column.h"
 #include "market/InstrMath.h"
-#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/TradingItems.h"
+
+// Declared only: what is built changes often, and most users of instruments
+// never ask.
+enum class TFeature;
 
 class IChartWindow;
 class TSector;

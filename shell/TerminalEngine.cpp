@@ -12,6 +12,7 @@
 #include "shell/Security.h"
 #include "shell/SessionKeys.h"
 #include "shell/UserMessages.h"
+#include "market/Features.h"
 #include "shell/UserRights.h"
 
 #include <algorithm>
