@@ -45,6 +45,7 @@ constexpr bool Built(TFeature feature) {
         case TFeature::OrderEntry:
         case TFeature::Passwords:
         case TFeature::DepositoryMessages:
+        case TFeature::Messages:
         case TFeature::RepoEntry: return true;
         case TFeature::RepoSatisfaction:
         case TFeature::RepoObligations:
@@ -52,7 +53,6 @@ constexpr bool Built(TFeature feature) {
         case TFeature::Administration:
         case TFeature::Rights:
         case TFeature::Security:
-        case TFeature::Messages:
         case TFeature::Charts:
         case TFeature::Reports: return false;
     }

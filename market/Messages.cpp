@@ -77,27 +77,29 @@ void TSentMsg::DefineOptions() {
     l.Emplace<TBoolOption>(&TSentMsg::Certain, d.Certain, ofCreate);
 }
 
-void TSentMsg::Send(int type, bool modal, bool certain, const std::string& nick, const std::string& text) {
+bool TSentMsg::Send(const TOutMessage& m) {
     auto* proto = dynamic_cast<TSentMsg*>(TItemReg::Prototype(Type));
     if (!proto) throw Exception("NULL pSentMsg in TSentMsg::Send()");
-    // Whatever a user left in the dialog's controls, the message is a plain one.
+    // Whatever a user left in the dialog's controls, the message is the one given.
     proto->CopyFrom(nullptr);
     proto->ItemToControls();
     const TMsgDlgBinding& d = MessageDialogs().MsgDlg();
-    if (d.Type) d.Type->SetItemIndex(type);
-    if (d.NickName) d.NickName->SetText(type == 2 ? std::string() : nick);
-    const std::vector<std::string> pieces = MessagePieces(text);
+    if (d.Type) d.Type->SetItemIndex(m.type);
+    if (d.NickName) d.NickName->SetText(m.type == 2 ? std::string() : m.nick);
+    const std::vector<std::string> pieces = MessagePieces(m.text);
     for (int i = 0; i < Pieces; ++i)
         if (d.Text[i]) d.Text[i]->SetText(pieces[static_cast<std::size_t>(i)]);
-    if (d.Modal) d.Modal->SetChecked(modal);
-    if (d.Certain) d.Certain->SetChecked(certain);
+    if (d.Modal) d.Modal->SetChecked(m.modal);
+    if (d.Critical) d.Critical->SetChecked(m.critical);
+    if (d.Certain) d.Certain->SetChecked(m.certain);
+    if (d.Type1) d.Type1->SetItemIndex(0);
     IProtocolServices* protocol = ProtocolServices();
     TItemGroup* messages = FindGroup(gidMessages);
-    if (!protocol || !messages) return;
+    if (!protocol || !messages) return false;
     TItemPtr message = TItemReg::NewItem(Type, 0, messages);
-    if (!message) return;
+    if (!message) return false;
     message->ControlsToItem();
-    protocol->ProcCrtAction(std::move(message), {});
+    return protocol->ProcCrtAction(std::move(message), {});
 }
 
 // ---- TRcvdMsg ----

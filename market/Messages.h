@@ -42,6 +42,19 @@ public:
     char Type1 = 0;
 };
 
+//! A message as the terminal sends it.
+struct TOutMessage {
+    //! 0 one user, 1 a firm, 2 all users.
+    int type = 0;
+    bool modal = false;
+    bool critical = false;
+    bool certain = false;
+    //! A user's or a firm's nick; none for all users.
+    std::string nick;
+    //! At most eight pieces' worth; the rest is not sent.
+    std::string text;
+};
+
 class TSentMsg final : public TMesg {
 public:
     static constexpr std::uint16_t Type = 39;
@@ -50,9 +63,9 @@ public:
     std::uint16_t ObjType() const override { return Type; }
     void DefineOptions() override;
 
-    //! Sends a message without a dialog, through the prototype and the
-    //! dialog's controls: the text in pieces, as the dialog would.
-    static void Send(int type, bool modal, bool certain, const std::string& nick, const std::string& text);
+    //! Sends a message through the prototype and the dialog's controls: the
+    //! text in pieces, subtype 0. False when nothing went out (no session).
+    static bool Send(const TOutMessage& message);
 
     //! The addressee: a user's or a firm's nick; empty for all users.
     std::string NickName;

@@ -1,7 +1,8 @@
 #include "shell/FeatureDialogs.h"
 
-TFeatureDialogs::TFeatureDialogs(std::function<bool()> testSystem)
+TFeatureDialogs::TFeatureDialogs(std::function<bool()> testSystem, const MainFormSettings& options)
     : security_(std::move(testSystem)),
+      messages_(options),
       previousAdmin_(InstallPart(&TSessionParts::AdminDialogs, &administration_)),
       previousAccounts_(InstallPart(&TSessionParts::AccountDialogs, &administration_)),
       previousSecurity_(InstallPart(&TSessionParts::SecurityDialogs, &security_)),

@@ -12,8 +12,8 @@
 
 class TFeatureDialogs {
 public:
-    //! testSystem: whether the server is a test system.
-    explicit TFeatureDialogs(std::function<bool()> testSystem);
+    //! testSystem: whether the server is a test system; options: the user's options.
+    TFeatureDialogs(std::function<bool()> testSystem, const MainFormSettings& options);
     ~TFeatureDialogs();
     TFeatureDialogs(const TFeatureDialogs&) = delete;
     TFeatureDialogs& operator=(const TFeatureDialogs&) = delete;

@@ -110,6 +110,9 @@ struct MainFormSettings {
     //! The TLS session's cipher list and protocol range (keys SSLCipherList,
     //! SSLMinProtocol, SSLMaxProtocol).
     SslSettings Ssl;
+    //! The trading department's telephone numbers for the staff's notice
+    //! that asks a member to call (key TradingPhones; none by default).
+    std::string TradingPhones;
     // Section <user>.
     bool SaveOptions = true, ShowMsgs = true;
     int32_t UpdateTime = 5;

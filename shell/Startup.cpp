@@ -149,6 +149,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     RegisterFileSendCommand(*main_, *engine_);
+    RegisterMessageCommands(*main_);
     RegisterTokenCommands(*main_, *token_, *options_);
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
         app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });
@@ -172,7 +173,8 @@ void TClientProgram::Start(const StartupOptions& options) {
 
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
-    featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().Session().testSystem; });
+    featureDialogs_ =
+        std::make_unique<TFeatureDialogs>([main] { return main->Engine().Session().testSystem; }, *options_);
     dbExport_ = std::make_unique<TDbExportLink>(*main_);
     TItemReg::DefineAllOptions();
     // Keys, sessions and signatures all need the crypto library's providers:

@@ -1,7 +1,13 @@
 #include "shell/UserMessages.h"
 
+#include <QTimer>
+
 #include "core/WndInfo.h"
 #include "market/Messages.h"
+#include "platform/Terminate.h"
+#include "shell/LogMsg.h"
+#include "shell/MainForm.h"
+#include "shell/Settings.h"
 
 std::vector<StripEntry> TUserMessages::StripMessages() const {
     std::vector<StripEntry> entries;
@@ -17,8 +23,34 @@ std::vector<StripEntry> TUserMessages::StripMessages() const {
     return entries;
 }
 
-void TUserMessages::SendToAll(const std::string& text) { TSentMsg::Send(2, true, false, std::string(), text); }
+void TUserMessages::SendToAll(const std::string& text) {
+    TOutMessage message;
+    message.type = 2;
+    message.modal = true;
+    message.text = text;
+    TSentMsg::Send(message);
+}
 
-void TMessageDialogs::ShowMsgDlg(const std::string& nick, int) { notBuilt_.Asked("the message dialog to " + nick); }
-void TMessageDialogs::ShowRcvdMsg(std::uint32_t) { notBuilt_.Asked("the view of a received message"); }
-void TMessageDialogs::MessageArrived(std::uint32_t) { notBuilt_.Asked("the notice of a new message"); }
+TMessageDialogs::TMessageDialogs(const MainFormSettings& options) : options_(options) {}
+
+void TMessageDialogs::ShowMsgDlg(const std::string& nick, int type) { dialog_.Model().Compose(nick, type); }
+void TMessageDialogs::ShowRcvdMsg(std::uint32_t id) { dialog_.Model().Open(id); }
+void TMessageDialogs::MessageArrived(std::uint32_t id) { dialog_.Model().Arrived(id); }
+
+void TMessageDialogs::Post(std::function<void()> work) { QTimer::singleShot(0, &context_, std::move(work)); }
+bool TMessageDialogs::ShowMsgs() const { return options_.ShowMsgs; }
+bool TMessageDialogs::Depozit() const { return options_.Depozit; }
+std::string TMessageDialogs::TradingPhones() const { return options_.TradingPhones; }
+
+void TMessageDialogs::SystemRecord(const std::string& text) {
+    TSysLogMsg record;
+    record.Set(text);
+    record.Write();
+}
+
+void TMessageDialogs::EndProgram() { TerminateProcessNow(0); }
+
+void RegisterMessageCommands(TMainForm& main) {
+    for (const char* name : {"MISend", "SendBtn"})
+        main.RegisterCommand(name, [] { MessageDialogs().ShowMsgDlg(std::string(), 0); });
+}

@@ -1,16 +1,19 @@
 #pragma once
 // Text messages between users as the session serves them: the received
-// messages of the message strip, and the notice to all users that the
-// emergency stop sends. The message dialog itself is not built yet: opening
-// it says so once in the system log, and the commands that lead to it are
-// disabled; its controls are there, so that a notice goes out whole.
+// messages of the message strip, the notice to all users that the
+// emergency stop sends, and the message dialog with what it needs of the
+// program (its options, the system log, the event loop).
 #include <string>
 #include <vector>
 
-#include "admin/model/MessageControls.h"
-#include "core/NotBuilt.h"
+#include <QObject>
+
+#include "admin/MsgDlg.h"
 #include "market/MarketDialogs.h"
 #include "shell/ShellEngine.h"
+
+struct MainFormSettings;
+class TMainForm;
 
 class TUserMessages {
 public:
@@ -21,16 +24,32 @@ public:
     void SendToAll(const std::string& text);
 };
 
-//! The message dialog that a user's command opens. Not built yet: opening it
-//! says so once in the system log.
-class TMessageDialogs final : public IMessageDialogs {
+//! The message dialog as the messages and the users' commands open it.
+class TMessageDialogs final : public IMessageDialogs, private IMsgDlgHost {
 public:
-    const TMsgDlgBinding& MsgDlg() const override { return controls_.Binding(); }
+    //! options: the user's options (messages told, depository notices shown).
+    explicit TMessageDialogs(const MainFormSettings& options);
+    const TMsgDlgBinding& MsgDlg() const override { return binding_; }
     void ShowMsgDlg(const std::string& nick, int type) override;
     void ShowRcvdMsg(std::uint32_t id) override;
     void MessageArrived(std::uint32_t id) override;
 
+    TMsgDlg& Dialog() { return dialog_; }
+
 private:
-    TMessageControls controls_;
-    TNotBuilt notBuilt_{"Messages"};
+    void Post(std::function<void()> work) override;
+    bool ShowMsgs() const override;
+    bool Depozit() const override;
+    std::string TradingPhones() const override;
+    void SystemRecord(const std::string& text) override;
+    void EndProgram() override;
+
+    const MainFormSettings& options_;
+    //! The posted openings die with the dialog.
+    QObject context_;
+    TMsgDlg dialog_{*this};
+    const TMsgDlgBinding& binding_ = dialog_.Model().Binding();
 };
+
+//! The main window's send-message command and button.
+void RegisterMessageCommands(TMainForm& main);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/core/Membership.h"
+#include "sim/core/Messages.h"
 #include "sim/core/Protocol.h"
 
 namespace sim {
@@ -167,23 +168,9 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     }
 
     if (type == kSentMessage) {
-        // A sent message is delivered as a received one, from the sender.
-        const TypeDef* rt = store_.catalogue().Find(kReceivedMessage);
-        Values rv = Catalogue::Blank(*rt);
-        for (std::size_t i = 0; i < rt->fields.size(); ++i) {
-            const int src = t->Find(rt->fields[i].name);
-            if (src >= 0 && rt->fields[i].name != "NickName" && !rt->fields[i].IsPlaceholder()) {
-                const FieldDef& sf = t->fields[src];
-                const FieldDef& df = rt->fields[i];
-                if (df.layout[0] == Prim::Text) rv.texts[df.slots[0]] = v.texts[sf.slots[0]];
-                else rv.nums[df.slots[0]] = v.nums[sf.slots[0]];
-            }
-        }
-        rv.SetStr(*rt, rt->Find("NickName"), who.nick);
-        SetField(*rt, rv, "Time", time);
-        Object& m = Put(kReceivedMessage, kMessagesGroup, std::move(rv));
-        if (newId) *newId = m.id;
-        return 0;
+        return DeliverMessage(
+            store_, who, *t, v, time,
+            [this](Values rv) { return Put(kReceivedMessage, kMessagesGroup, std::move(rv)).id; }, newId);
     }
 
     if (IsOrder(type)) {

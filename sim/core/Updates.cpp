@@ -4,6 +4,7 @@
 // only to that user's own sessions: everyone else gets zeros in full
 // objects and nothing of them in changes.
 #include "sim/core/Membership.h"
+#include "sim/core/Messages.h"
 #include "sim/core/Session.h"
 
 namespace sim {
@@ -57,6 +58,8 @@ bool Server::KnowsGroup(const Connection& c, std::uint32_t gid) const {
 
 bool Server::Shown(const Connection& to, const Object& o) const {
     constexpr int kTradeAccount = 23;
+    constexpr int kReceivedMessage = 40;
+    if (o.Type() == kReceivedMessage) return MessageFor(o, to.info.userId);
     return o.Type() != kTradeAccount || SeesAccount(store_, o, {to.firmId, to.organId, to.kind});
 }
 

@@ -231,7 +231,7 @@ TEST_F(AdministrationItems, ANoticeToAllGoesOutInPieces) {
     dialogs.Check(dialogs.msg.Critical).SetChecked(true);
     dialogs.Edit(dialogs.msg.NickName).SetText("trader");
     const std::string text = std::string(250, 'a') + "b";
-    TSentMsg::Send(2, true, false, "ignored", text);
+    TSentMsg::Send({.type = 2, .modal = true, .nick = "ignored", .text = text});
     ASSERT_EQ(protocol.creates.size(), 1u);
     const auto& create = protocol.creates[0];
     EXPECT_EQ(create.gid, 6u);

@@ -14,6 +14,7 @@
 #include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
 #include "shell/Security.h"
+#include "shell/Settings.h"
 #include "shell/UserMessages.h"
 #include "shell/UserRights.h"
 #include "tests/support/NullShell.h"
@@ -26,7 +27,6 @@ struct Parts {
     TDealReports reports;
     TAdministration administration;
     TSecurityDialogs securityDialogs{[] { return false; }};
-    TMessageDialogs messageDialogs;
     testenv::NullShellEngine engine;
     TSessionFeedMarket market{engine};
 };
@@ -71,8 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "Administration not built yet: the scheduled command dialog"},
         NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
                      "Keys and signatures not built yet: the keys of newbie"},
-        NotBuiltCase{"messageDialog", [](Parts& p) { p.messageDialogs.ShowMsgDlg("newbie", 0); },
-                     "Messages not built yet: the message dialog to newbie"},
         NotBuiltCase{"documents",
                      [](Parts& p) {
                          p.market.RequestDocList(0x7E90101);
@@ -93,21 +91,23 @@ TEST(NotBuiltDialogs, BindNoControl) {
 
 // The program's providers of administration (with the accounts), keys and
 // messages are those of the context while they live, and put the earlier
-// ones back when they go.
+// ones back when they go. The message dialog's pieces of text are plain
+// values that the message fields bind.
 TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
     testenv::FakeSystemLog log;
     const TSessionParts before = SessionContext().Parts;
     {
-        TFeatureDialogs features{[] { return false; }};
+        MainFormSettings options;
+        TFeatureDialogs features{[] { return false; }, options};
         AdminDialogs().ShowCurrDlg(nullptr);
         AccountDialogs().ShowPosAccDlg(nullptr, 4);
         SecurityDialogs().GenerateKeys("newbie");
-        MessageDialogs().ShowMsgDlg("newbie", 0);
+        EXPECT_NE(MessageDialogs().MsgDlg().Text[7], nullptr);
+        EXPECT_NE(SessionContext().Parts.MessageDialogs, before.MessageDialogs);
     }
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the currency dialog",
                                                    "Administration not built yet: the position account dialog",
-                                                   "Keys and signatures not built yet: the keys of newbie",
-                                                   "Messages not built yet: the message dialog to newbie"}));
+                                                   "Keys and signatures not built yet: the keys of newbie"}));
     const TSessionParts& after = SessionContext().Parts;
     EXPECT_EQ(after.AdminDialogs, before.AdminDialogs);
     EXPECT_EQ(after.AccountDialogs, before.AccountDialogs);

@@ -138,7 +138,9 @@ TEST_F(SettingsTest, DefaultsOfAnEmptyFile) {
     EXPECT_EQ(o.Ssl.cipherList, "DEFAULT:@SECLEVEL=0");
     EXPECT_EQ(o.Ssl.minProtocol, "TLSv1");
     EXPECT_EQ(o.Ssl.maxProtocol, "");
-    EXPECT_EQ(s.SystemList.Count(), 22);
+    // No telephone numbers are made up for the staff's notice.
+    EXPECT_EQ(o.TradingPhones, "");
+    EXPECT_EQ(s.SystemList.Count(), 23);
     EXPECT_EQ(o.TokenModule, "opensc-pkcs11.so");
     EXPECT_EQ(o.OrdDlgTop, NoOrdDlgPlace);
     EXPECT_EQ(o.OrdDlgLeft, NoOrdDlgPlace);

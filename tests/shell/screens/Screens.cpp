@@ -41,7 +41,9 @@
 #include "shell/GenerateKeys.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
+#include "admin/MsgDlg.h"
 #include "admin/SetPwdDlg.h"
+#include "ui/QtControls.h"
 #include "shell/PasswordDlg.h"
 #include "shell/ProtocolLog.h"
 #include "shell/ScreenLock.h"
@@ -246,6 +248,39 @@ int main(int argc, char** argv) {
         form.Model().Generated({"trader.p8", "trader.p10"});
         form.ShowState();
         Save(&form, "keys-protocol");
+    }
+    {
+        // The message dialog: a message shown, then one composed by the staff.
+        struct MsgHost : IMsgDlgHost {
+            void Post(std::function<void()>) override {}
+            bool ShowMsgs() const override { return true; }
+            bool Depozit() const override { return false; }
+            std::string TradingPhones() const override { return {}; }
+            void SystemRecord(const std::string&) override {}
+            void EndProgram() override {}
+        } host;
+        TMsgDlg dlg(host);
+        TMsgDlgLook look;
+        look.showing = true;
+        look.nick = "trader2";
+        look.nickReadOnly = true;
+        look.allOffered = true;
+        look.text = "Добрый день!\r\nПо инструменту KZTK <b>котировки</b> обновлены, ждем ваших заявок.";
+        look.time = "10:30:05";
+        look.replyVisible = true;
+        dlg.Setup(look);
+        dlg.Form().show();
+        Save(&dlg.Form(), "message-read");
+        look = TMsgDlgLook();
+        look.allOffered = true;
+        look.staffMarks = true;
+        dlg.Setup(look);
+        dlg.Form().NickName->setText("BETA");
+        dlg.Form().Type->SetItemIndex(1);
+        dlg.SetText("Вниманию членов биржи! В торговой системе биржи объявляется технический перерыв  с  до");
+        Save(&dlg.Form(), "message-compose");
+        dlg.Form().Type->SetItemIndex(2);
+        Save(&dlg.Form(), "message-to-all");
     }
     {
         TDlg dlg(main.get());

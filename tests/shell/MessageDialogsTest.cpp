@@ -1,0 +1,119 @@
+// The message dialog as the program shows it: the send-message command and
+// button open it for a new message, and its form shows what the model asks
+// for, every text as plain text.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "admin/MsgDlg.h"
+#include "shell/UserMessages.h"
+#include "tests/shell/ShellFixture.h"
+#include "ui/QtControls.h"
+
+namespace {
+
+class Recorder final : public IMessageDialogs {
+public:
+    Recorder() : previous_(InstallPart(&TSessionParts::MessageDialogs, this)) {}
+    ~Recorder() override { InstallPart(&TSessionParts::MessageDialogs, previous_); }
+    const TMsgDlgBinding& MsgDlg() const override { return binding_; }
+    void ShowMsgDlg(const std::string& nick, int type) override { composed.push_back(nick + "/" + std::to_string(type)); }
+    void ShowRcvdMsg(std::uint32_t) override {}
+    void MessageArrived(std::uint32_t) override {}
+    std::vector<std::string> composed;
+
+private:
+    TMsgDlgBinding binding_;
+    IMessageDialogs* previous_;
+};
+
+using MessageCommands = ShellFixture;
+
+TEST_F(MessageCommands, TheMenuAndTheButtonComposeANewMessage) {
+    Recorder dialogs;
+    RegisterMessageCommands(*main);
+    LogIn(utTrader);
+    main->UpdateMenuItems();
+    ASSERT_TRUE(A("MISend")->isEnabled());
+    A("MISend")->trigger();
+    static_cast<QToolButton*>(main->Button("SendBtn"))->click();
+    EXPECT_EQ(dialogs.composed, (std::vector<std::string>{"/0", "/0"}));
+}
+
+class NoHost final : public IMsgDlgHost {
+public:
+    void Post(std::function<void()>) override {}
+    bool ShowMsgs() const override { return true; }
+    bool Depozit() const override { return false; }
+    std::string TradingPhones() const override { return {}; }
+    void SystemRecord(const std::string&) override {}
+    void EndProgram() override {}
+};
+
+// A shown message: read-only, markup as typed, the reply offered, nothing
+// to cancel; composing: the staff's marks, "To All" hiding the addressee
+// whose room stays.
+TEST(MsgForm, ShowsAMessageAsPlainTextAndComposes) {
+    LangRus = 0;
+    NoHost host;
+    TMsgDlg dlg(host);
+    TMsgDlgLook look;
+    look.showing = true;
+    look.nick = "trader2";
+    look.nickReadOnly = true;
+    look.allOffered = true;
+    look.kind = 1;
+    look.text = "<b>bold</b>\r\n<a href='http://x'>link</a>";
+    look.red = true;
+    look.time = "10:30:05";
+    look.replyVisible = true;
+    dlg.Setup(look);
+    TMsgForm& f = dlg.Form();
+    f.show();
+    EXPECT_EQ(f.Text->toPlainText(), "<b>bold</b>\n<a href='http://x'>link</a>");
+    EXPECT_EQ(dlg.Text(), look.text);
+    EXPECT_TRUE(f.Text->isReadOnly());
+    EXPECT_EQ(f.Text->palette().color(QPalette::Text), QColor(0xFF, 0, 0));
+    EXPECT_TRUE(f.NickName->isReadOnly());
+    EXPECT_EQ(f.L_NickName->text(), "From:");
+    EXPECT_EQ(f.L_NickName->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(f.Type->isEnabled());
+    EXPECT_EQ(f.Type->ItemIndex(), 1);
+    EXPECT_TRUE(f.btnReply->isVisible());
+    EXPECT_FALSE(f.Button2->isVisible());
+    EXPECT_FALSE(f.Certain->isVisible());
+    EXPECT_TRUE(f.Time->isVisible());
+    EXPECT_EQ(f.Time->text(), "10:30:05");
+
+    look = TMsgDlgLook();
+    look.allOffered = true;
+    look.staffMarks = true;
+    dlg.Setup(look);
+    EXPECT_EQ(f.L_NickName->text(), "To:");
+    EXPECT_FALSE(f.NickName->isReadOnly());
+    EXPECT_FALSE(f.Text->isReadOnly());
+    EXPECT_EQ(f.Type->Items(), (QStringList{"To User", "To Firm", "To All"}));
+    EXPECT_TRUE(f.Modal->isVisible());
+    EXPECT_TRUE(f.Critical->isVisible());
+    EXPECT_TRUE(f.Button2->isVisible());
+    EXPECT_FALSE(f.btnReply->isVisible());
+    const QRect text = f.Text->geometry();
+    f.Type->SetItemIndex(2);
+    EXPECT_FALSE(f.NickName->isVisible());
+    EXPECT_EQ(f.Text->geometry(), text);
+    f.Type->SetItemIndex(0);
+    EXPECT_TRUE(f.NickName->isVisible());
+    // A trader writes to a user or a firm, without the staff's marks.
+    look.allOffered = false;
+    look.staffMarks = false;
+    dlg.Setup(look);
+    EXPECT_EQ(f.Type->Count(), 2);
+    EXPECT_FALSE(f.Modal->isVisible());
+    EXPECT_FALSE(f.Critical->isVisible());
+    LangRus = 1;
+}
+
+}  // namespace
