@@ -8,6 +8,7 @@
 #include "orders/NtradeDlg.h"
 #include "orders/OrderDlg.h"
 #include "orders/RepoDlg.h"
+#include "orders/RepoSatDlg.h"
 
 TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
     : orderDlg_(std::make_unique<TOrderDlg>(host, busy_, parent)), confirmDlg_(std::make_unique<TConfirmDlg>(parent)),
@@ -16,7 +17,8 @@ TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
       dirQuotDlg_(std::make_unique<TDirQuotDlg>(host, busy_, parent)),
       bOrderDlg_(std::make_unique<TBOrderDlg>(host, busy_, parent)),
       ntradeDlg_(std::make_unique<TNtradeDlg>(host, parent)),
-      repoDlg_(std::make_unique<TRepoDlg>(host, busy_, parent)) {}
+      repoDlg_(std::make_unique<TRepoDlg>(host, busy_, parent)),
+      repoSatDlg_(std::make_unique<TRepoSatDlg>(host, busy_, parent)) {}
 
 TOrderForms::~TOrderForms() {
     if (!installed_) return;
@@ -100,10 +102,7 @@ const TRepoDlgBinding& TOrderForms::RepoDlg() const { return repoDlg_->Model().B
 
 int TOrderForms::ShowRepoDlg(const TDlgShow& show) { return repoDlg_->Model().Show(show); }
 
-int TOrderForms::ShowRepoSatDlg(const TDlgItem&) {
-    notBuilt_.Asked("the repo order's satisfaction dialog");
-    return 2;
-}
+int TOrderForms::ShowRepoSatDlg(const TDlgItem& order) { return repoSatDlg_->Model().ShowModal(order); }
 
 int TOrderForms::ShowAvtRepoChgDlg(const TAvtRepoChange&) {
     notBuilt_.Asked("the automatic repo's closing date dialog");

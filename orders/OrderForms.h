@@ -3,7 +3,7 @@
 // trading objects reach them: the order classes' controls, the order
 // dialog's calls from orders and deals (IOrderDialogs) and from instruments
 // (IOrderEntryDialogs), the deal confirmation, the repo order dialog. The
-// repo satisfaction, obligation and transit dialogs are not built yet:
+// repo obligation and transit dialogs are not built yet:
 // asking for one says so once in the system log.
 // The program makes them once its main window exists, installs them before
 // the field lists are built, and keeps them to the end.
@@ -26,6 +26,7 @@ class TNtradeDlg;
 class TOrderDlg;
 class TOrderDlgModel;
 class TRepoDlg;
+class TRepoSatDlg;
 
 class TOrderForms final : public IOrderDialogs {
 public:
@@ -46,6 +47,7 @@ public:
     TBOrderDlg& BOrderForm() { return *bOrderDlg_; }
     TNtradeDlg& NtradeForm() { return *ntradeDlg_; }
     TRepoDlg& RepoForm() { return *repoDlg_; }
+    TRepoSatDlg& RepoSatForm() { return *repoSatDlg_; }
     //! The main window's direct quotes command, run with the direct quotes
     //! dialog as its sender; none: a direct quotation's Add and Properties
     //! do nothing.
@@ -71,7 +73,8 @@ public:
     int ShowNtradeDlg(const TDlgItem& obligation, std::uint32_t firmId) override;
     const TRepoDlgBinding& RepoDlg() const override;
     int ShowRepoDlg(const TDlgShow& show) override;
-    // The repo satisfaction, obligation, prolongation and automatic repo's
+    int ShowRepoSatDlg(const TDlgItem& order) override;
+    // The repo obligation, prolongation and automatic repo's
     // closing date dialogs are not built: their fields bind no control,
     // and asking for one answers 2.
     const TRepoInfoDlgBinding& RepoInfoDlg() const override { return repoInfo_; }
@@ -79,7 +82,6 @@ public:
     //! The state a payment command asks for is no dialog's: one byte for the
     //! run, which the payment's state descriptor sends.
     const TRepoKPBinding& RepoKP() const override { return repoKP_; }
-    int ShowRepoSatDlg(const TDlgItem& order) override;
     int ShowAvtRepoChgDlg(const TAvtRepoChange& change) override;
     void ShowRepoInfoDlg(const TDlgItem& obligation) override;
     void ShowProlongDlg(const TDlgItem& obligation, int side) override;
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<TBOrderDlg> bOrderDlg_;
     std::unique_ptr<TNtradeDlg> ntradeDlg_;
     std::unique_ptr<TRepoDlg> repoDlg_;
+    std::unique_ptr<TRepoSatDlg> repoSatDlg_;
     TRepoInfoDlgBinding repoInfo_;
     TProlongDlgBinding prolong_;
     char repoNewState_ = 0;

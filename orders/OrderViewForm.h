@@ -4,11 +4,17 @@
 // through the form base. The derived form builds its widgets and applies
 // the model's state to them.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+
 #include "orders/model/OrderDlgModel.h"
 #include "ui/ModelForm.h"
+#include "ui/NumberEdit.h"
 
 class TOrderViewForm : public TModelForm, public IOrderDlgView {
 public:
@@ -24,4 +30,31 @@ public:
 
 protected:
     void Refresh() override { Apply(); }
+
+    //! The instrument's name above the fields, large and bold, on the
+    //! colour of the direction.
+    QLabel* InstrumentHeading(QWidget* parent) {
+        QLabel* label = Label("Instrument", "Instrument", parent);
+        QFont big = label->font();
+        big.setBold(true);
+        big.setPointSize(big.pointSize() + 4);
+        label->setFont(big);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumHeight(34);
+        label->setAutoFillBackground(true);
+        return label;
+    }
+    //! Edits whose every change runs a handler of the model, and which tell
+    //! the model while they have the focus.
+    template <class M>
+    void ChangeHandlers(M* m, std::initializer_list<std::pair<const char*, void (M::*)()>> changes) {
+        for (const auto& [name, handler] : changes) {
+            auto* edit = findChild<TNumberEdit*>(name);
+            const auto h = handler;
+            connect(edit, &QLineEdit::textChanged, this, [this, m, h] { Handle([m, h] { (m->*h)(); }); });
+            const std::string n = name;
+            edit->focusIn = [m, n] { m->SetFocused(n); };
+            edit->focusOut = [m] { m->SetFocused(""); };
+        }
+    }
 };

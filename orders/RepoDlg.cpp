@@ -47,15 +47,7 @@ void TRepoDlg::Build() {
     panel1->setFrameShape(QFrame::StyledPanel);
     outer->addWidget(panel1);
     auto* p1 = new QVBoxLayout(panel1);
-    QLabel* instrument = Label("Instrument", "Instrument", panel1);
-    QFont big = instrument->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    instrument->setFont(big);
-    instrument->setAlignment(Qt::AlignCenter);
-    instrument->setMinimumHeight(34);
-    instrument->setAutoFillBackground(true);
-    p1->addWidget(instrument);
+    p1->addWidget(InstrumentHeading(panel1));
 
     auto* top = new QGridLayout;
     top->addWidget(Label("L_Firm", "Firm:", panel1), 0, 0);
@@ -185,10 +177,15 @@ TRepoDlgControls TRepoDlg::Controls() {
 
 void TRepoDlg::Wire() {
     TRepoDlgModel* m = model_.get();
-    connect(findChild<RadioGroup*>("Direction"), &RadioGroup::itemIndexChanged, this,
-            [this, m] { Handle([m] { m->DirectionClick(); }); });
-    connect(findChild<RadioGroup*>("CurrGrp"), &RadioGroup::itemIndexChanged, this,
-            [this, m] { Handle([m] { m->CurrGrpClick(); }); });
+    // The controls are also the carrier other writers fill (the meeting
+    // dialog's answer, an obligation's values): what they write is no
+    // input of this dialog, whose handlers act only while it runs.
+    connect(findChild<RadioGroup*>("Direction"), &RadioGroup::itemIndexChanged, this, [this, m] {
+        if (m->Running()) Handle([m] { m->DirectionClick(); });
+    });
+    connect(findChild<RadioGroup*>("CurrGrp"), &RadioGroup::itemIndexChanged, this, [this, m] {
+        if (m->Running()) Handle([m] { m->CurrGrpClick(); });
+    });
     connect(trdAcc_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->TrdAccChange(i); }); });
     connect(firm_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->FirmChange(i); }); });
     connect(nins_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->NinsChange(i); }); });
@@ -200,7 +197,9 @@ void TRepoDlg::Wire() {
     for (const auto& [name, handler] : changes) {
         auto* edit = findChild<TNumberEdit*>(name);
         const auto h = handler;
-        connect(edit, &QLineEdit::textChanged, this, [this, m, h] { Handle([m, h] { (m->*h)(); }); });
+        connect(edit, &QLineEdit::textChanged, this, [this, m, h] {
+            if (m->Running()) Handle([m, h] { (m->*h)(); });
+        });
         const std::string n = name;
         edit->focusIn = [m, n] { m->SetFocused(n); };
         edit->focusOut = [m] { m->SetFocused(""); };

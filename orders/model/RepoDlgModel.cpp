@@ -28,6 +28,7 @@
 #include "orders/model/DirectDlgModel.h"
 #include "orders/model/EntryEdits.h"
 #include "orders/model/RepoMath.h"
+#include "orders/model/RepoPledge.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ using entryedits::Set;
 using entryedits::Text;
 using entryedits::WholeOf;
 
-const char* const WrongPledgeText = "Неверный залоговый инструмент";
-const char* const TableChangedText = "Таблица оценочных цен изменилась. Повторите ввод заявки.";
+using repopledge::TableChangedText;
+using repopledge::WrongPledgeText;
 
 double NumberOf(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
 
@@ -445,32 +446,12 @@ void TRepoDlgModel::FillPledges() {
     pledgeIndex_ = -1;
     pledgeGeneration_ = ValuationGeneration();
     const TInstrument* instrument = Instrument();
-    const TSector* sector = Sector();
-    const TGroup* group = instrument ? instrument->GetGroup() : nullptr;
-    const TItemGroup* table = FindGroup(gidValuation);
-    if (!instrument || !sector || !table) return;
-    const std::int32_t close = CloseDate().value_or(0);
-    const std::int32_t trade = host_.TradeDate();
-    for (TItem* item : table->Items()) {
-        auto* row = dynamic_cast<TMtable*>(item);
-        if (!row || row->SectorId != sector->ObjID || (row->GroupId != 0 && (!group || row->GroupId != group->ObjID)))
-            continue;
-        const TInstrument* pledge = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, row->InstrId));
-        if (!pledge) continue;
-        // Not past its end of circulation, and not between that end and its
-        // next coupon on the trading date.
-        const std::int32_t end = pledge->StopDate, coupon = pledge->NextPayDate;
-        const bool qualifies = end == 0 || (close < end && !(end < coupon && trade >= end && trade <= coupon));
-        if (!qualifies) continue;
-        std::string text = ColTextOr(row, 9);
-        if (text.size() < 10) text.resize(10, ' ');
-        if (const std::string days = ColText(row, 33); !days.empty()) text += " DTM " + days;
-        row->TableChanged = 0;
-        pledges_.push_back({row->InstrId, text});
-        const std::uint32_t chosen = call_.presetTran ? call_.presetPledge : static_cast<std::uint32_t>(pledgeInstrId_);
-        if ((call_.mode != 0 || call_.presetTran != 0) && row->InstrId == chosen)
-            pledgeIndex_ = static_cast<int>(pledges_.size()) - 1;
-    }
+    if (!instrument) return;
+    pledges_ = repopledge::List(*instrument, CloseDate().value_or(0), host_.TradeDate());
+    if (call_.mode == 0 && call_.presetTran == 0) return;
+    const std::uint32_t chosen = call_.presetTran ? call_.presetPledge : static_cast<std::uint32_t>(pledgeInstrId_);
+    for (std::size_t i = 0; i < pledges_.size(); ++i)
+        if (pledges_[i].id == chosen) pledgeIndex_ = static_cast<int>(i);
 }
 
 void TRepoDlgModel::TrdAccChange(int index) {
@@ -719,26 +700,11 @@ bool TRepoDlgModel::CalcPledge() {
     if (pledgeIndex_ < 0 || pledgeIndex_ >= static_cast<int>(pledges_.size())) return PledgeFails("Wrong instrument");
     const TInstrument* instrument = Instrument();
     if (!instrument) return PledgeFails("Wrong instrument");
-    // The row's instrument by its number: two instruments of one short
-    // name are never taken for each other.
     const std::uint32_t id = pledges_[static_cast<std::size_t>(pledgeIndex_)].id;
-    const TInstrument* pledge = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, id));
-    const TGroup* group = pledge ? pledge->GetGroup() : nullptr;
-    if (!pledge || (pledge->Params.MarketGroupI == 0 && (!group || group->MarketGroup == 0)) ||
-        (repoNetting_ && !pledge->Params.MarzhEnbd))
-        return PledgeFails("Wrong instrument");
-    const TValuationRow* row = pledge->FindMprice();
-    if (!row) return PledgeFails("Wrong instrument");
-    int dtm = 0;
-    try {
-        dtm = pledge->DaysToMaturity();
-    } catch (const std::exception&) {
-        return PledgeFails("Wrong DTM");
-    }
-    if (dtm - static_cast<int>(row->Rdays) - instrument->KredDays < 1 && row->Nway == 0)
-        return PledgeFails("Wrong DTM");
-    const double price = pledge->ValuationPrice(CloseDate().value_or(0), instrument->KredDays, false);
-    Set(c_.MarketPrice, FloatToSpacedText(price, 4));
+    const repopledge::TValue v = repopledge::Value(*instrument, id, repoNetting_, CloseDate().value_or(0),
+                                                   entryedits::PiecesOf(c_.bound.Quantity));
+    if (!v.ok) return PledgeFails(v.marketPrice);
+    Set(c_.MarketPrice, v.marketPrice);
     if (repoNetting_) {
         CalcMarketPrice();
         CalcOpenPrice();
@@ -746,13 +712,9 @@ bool TRepoDlgModel::CalcPledge() {
         CalcRealRepoTax();
         CalcRepoInterval();
     }
-    const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
-    const double amount = repomath::PledgeAmount(factor, entryedits::PiecesOf(c_.bound.Quantity), instrument->Params.Atom);
-    const std::optional<std::int64_t> count = repomath::PledgeCount(amount, price);
-    if (!count || *count > 4294967295LL) return PledgeFails("Wrong instrument");
-    Set(c_.bound.ZalogCnt, PiecesText(*count));
+    Set(c_.bound.ZalogCnt, PiecesText(v.count));
     pledgeInstrId_ = static_cast<std::int32_t>(id);
-    pledgePrice_ = price;
+    pledgePrice_ = v.price;
     return true;
 }
 

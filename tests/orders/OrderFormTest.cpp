@@ -366,7 +366,6 @@ TEST_F(OrderForm, TheRepoOrderDialogOpensFromTheInstrumentsEntryAndEscapeGivesTw
 TEST_F(OrderForm, TheRepoObligationAndTransitOrderDialogsSayTheyAreNotBuilt) {
     OrderEntryDialogs().ShowTransitDlg(Share, 1, 0);
     OrderEntryDialogs().ReshowTransitDlg(9);
-    EXPECT_EQ(dialogs.ShowRepoSatDlg({}), 2);
     EXPECT_EQ(dialogs.ShowAvtRepoChgDlg({}), 2);
     dialogs.ShowRepoInfoDlg({});
     dialogs.ShowProlongDlg({}, 1);
@@ -376,7 +375,6 @@ TEST_F(OrderForm, TheRepoObligationAndTransitOrderDialogsSayTheyAreNotBuilt) {
     for (const std::string& line : log.lines)
         if (line.find("not built") != std::string::npos) said.push_back(line);
     EXPECT_EQ(said, (std::vector<std::string>{"Order entry not built yet: the transit order dialog",
-                                              "Order entry not built yet: the repo order's satisfaction dialog",
                                               "Order entry not built yet: the automatic repo's closing date dialog",
                                               "Order entry not built yet: the repo obligation dialog",
                                               "Order entry not built yet: the prolongation dialog"}));
