@@ -10,6 +10,7 @@
 #include "core/CompoundOptions.h"
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
+#include "core/ItemReg.h"
 #include "core/MainServices.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
@@ -171,7 +172,12 @@ void TTransit::ControlsToItem() {
     TItem::ControlsToItem();
 }
 
-void TTransit::OnActionFailed() { OrderEntryDialogs().ReshowTransitDlg(ObjID); }
+void TTransit::OnActionFailed() {
+    // A refused create has no number yet: its values wait in the class's
+    // prototype, from which the dialog shows them again.
+    if (TItem* prototype = TItemReg::Prototype(Type); prototype && prototype != this) prototype->CopyFrom(this);
+    OrderEntryDialogs().ReshowTransitDlg(ObjID);
+}
 
 void TTransit::Arrived() {
     IMarketHost& host = MarketHost();

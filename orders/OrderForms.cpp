@@ -8,7 +8,11 @@
 #include "orders/NtradeDlg.h"
 #include "orders/OrderDlg.h"
 #include "orders/RepoDlg.h"
+#include "orders/RepoInfoDlgs.h"
 #include "orders/RepoSatDlg.h"
+#include "orders/TransitDlg.h"
+#include "core/ItemReg.h"
+#include "market/Transit.h"
 
 TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
     : orderDlg_(std::make_unique<TOrderDlg>(host, busy_, parent)), confirmDlg_(std::make_unique<TConfirmDlg>(parent)),
@@ -18,7 +22,11 @@ TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
       bOrderDlg_(std::make_unique<TBOrderDlg>(host, busy_, parent)),
       ntradeDlg_(std::make_unique<TNtradeDlg>(host, parent)),
       repoDlg_(std::make_unique<TRepoDlg>(host, busy_, parent)),
-      repoSatDlg_(std::make_unique<TRepoSatDlg>(host, busy_, parent)) {}
+      repoSatDlg_(std::make_unique<TRepoSatDlg>(host, busy_, parent)),
+      transitDlg_(std::make_unique<TTransitDlg>(host, busy_, parent)),
+      repoInfoDlg_(std::make_unique<TRepoInfoDlg>(busy_, parent)),
+      prolongDlg_(std::make_unique<TProlongDlg>(busy_, parent)),
+      avtRepoChgDlg_(std::make_unique<TAvtRepoChgDlg>(parent)) {}
 
 TOrderForms::~TOrderForms() {
     if (!installed_) return;
@@ -104,19 +112,32 @@ int TOrderForms::ShowRepoDlg(const TDlgShow& show) { return repoDlg_->Model().Sh
 
 int TOrderForms::ShowRepoSatDlg(const TDlgItem& order) { return repoSatDlg_->Model().ShowModal(order); }
 
-int TOrderForms::ShowAvtRepoChgDlg(const TAvtRepoChange&) {
-    notBuilt_.Asked("the automatic repo's closing date dialog");
-    return 2;
+const TRepoInfoDlgBinding& TOrderForms::RepoInfoDlg() const { return repoInfoDlg_->Model().Binding(); }
+
+const TProlongDlgBinding& TOrderForms::ProlongDlg() const { return prolongDlg_->Model().Binding(); }
+
+int TOrderForms::ShowAvtRepoChgDlg(const TAvtRepoChange& change) {
+    // The feed takes no order while the user decides (the execution may be
+    // an outside program's).
+    const TEntryBusy::Hold hold(busy_);
+    return avtRepoChgDlg_->ShowModal(change);
 }
 
-void TOrderForms::ShowRepoInfoDlg(const TDlgItem&) { notBuilt_.Asked("the repo obligation dialog"); }
+void TOrderForms::ShowRepoInfoDlg(const TDlgItem& obligation) { repoInfoDlg_->Model().ShowModal(obligation); }
 
-void TOrderForms::ShowProlongDlg(const TDlgItem&, int) { notBuilt_.Asked("the prolongation dialog"); }
+void TOrderForms::ShowProlongDlg(const TDlgItem& obligation, int side) { prolongDlg_->Model().ShowModal(obligation, side); }
 
 int TOrderForms::EntryDialogs::ShowRepoDlg(const TOrderEntry& entry) { return owner_.repoDlg_->Model().Show(entry); }
 
-void TOrderForms::EntryDialogs::ShowTransitDlg(std::uint32_t, int, std::uint32_t) {
-    owner_.notBuilt_.Asked("the transit order dialog");
+const TTransitDlgBinding& TOrderForms::EntryDialogs::TransitDlg() const {
+    return owner_.transitDlg_->Model().Binding();
 }
 
-void TOrderForms::EntryDialogs::ReshowTransitDlg(std::uint32_t) { owner_.notBuilt_.Asked("the transit order dialog"); }
+void TOrderForms::EntryDialogs::ShowTransitDlg(std::uint32_t instrumentId, int direction, std::uint32_t quoteId) {
+    owner_.transitDlg_->Model().Show(instrumentId, direction, quoteId);
+}
+
+void TOrderForms::EntryDialogs::ReshowTransitDlg(std::uint32_t) {
+    // The refused transit order left its values in the class's prototype.
+    if (TItem* refused = TItemReg::Prototype(TTransit::Type)) owner_.transitDlg_->Model().ReopenAfterRefusal(*refused);
+}

@@ -2,16 +2,15 @@
 // The order-entry dialogs of the program, one of each for the run, as the
 // trading objects reach them: the order classes' controls, the order
 // dialog's calls from orders and deals (IOrderDialogs) and from instruments
-// (IOrderEntryDialogs), the deal confirmation, the repo order dialog. The
-// repo obligation and transit dialogs are not built yet:
-// asking for one says so once in the system log.
+// (IOrderEntryDialogs), the deal confirmation, the repo order and
+// satisfaction dialogs, the transit order dialog, the repo obligation's
+// change, prolongation and new closing terms.
 // The program makes them once its main window exists, installs them before
 // the field lists are built, and keeps them to the end.
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "core/NotBuilt.h"
 #include "market/MarketDialogs.h"
 #include "market/OrderDialogs.h"
 #include "orders/model/OrderEntry.h"
@@ -27,6 +26,10 @@ class TOrderDlg;
 class TOrderDlgModel;
 class TRepoDlg;
 class TRepoSatDlg;
+class TProlongDlg;
+class TRepoInfoDlg;
+class TAvtRepoChgDlg;
+class TTransitDlg;
 
 class TOrderForms final : public IOrderDialogs {
 public:
@@ -48,6 +51,10 @@ public:
     TNtradeDlg& NtradeForm() { return *ntradeDlg_; }
     TRepoDlg& RepoForm() { return *repoDlg_; }
     TRepoSatDlg& RepoSatForm() { return *repoSatDlg_; }
+    TTransitDlg& TransitForm() { return *transitDlg_; }
+    TRepoInfoDlg& RepoInfoForm() { return *repoInfoDlg_; }
+    TProlongDlg& ProlongForm() { return *prolongDlg_; }
+    TAvtRepoChgDlg& AvtRepoChgForm() { return *avtRepoChgDlg_; }
     //! The main window's direct quotes command, run with the direct quotes
     //! dialog as its sender; none: a direct quotation's Add and Properties
     //! do nothing.
@@ -74,11 +81,8 @@ public:
     const TRepoDlgBinding& RepoDlg() const override;
     int ShowRepoDlg(const TDlgShow& show) override;
     int ShowRepoSatDlg(const TDlgItem& order) override;
-    // The repo obligation, prolongation and automatic repo's
-    // closing date dialogs are not built: their fields bind no control,
-    // and asking for one answers 2.
-    const TRepoInfoDlgBinding& RepoInfoDlg() const override { return repoInfo_; }
-    const TProlongDlgBinding& ProlongDlg() const override { return prolong_; }
+    const TRepoInfoDlgBinding& RepoInfoDlg() const override;
+    const TProlongDlgBinding& ProlongDlg() const override;
     //! The state a payment command asks for is no dialog's: one byte for the
     //! run, which the payment's state descriptor sends.
     const TRepoKPBinding& RepoKP() const override { return repoKP_; }
@@ -91,8 +95,7 @@ private:
     class EntryDialogs final : public IOrderEntryDialogs {
     public:
         explicit EntryDialogs(TOrderForms& owner) : owner_(owner) {}
-        //! No transit order dialog: its fields bind no control.
-        const TTransitDlgBinding& TransitDlg() const override { return transit_; }
+        const TTransitDlgBinding& TransitDlg() const override;
         int ShowOrderDlg(const TOrderEntry& entry) override;
         int ShowRepoDlg(const TOrderEntry& entry) override;
         void ShowDirectDlg(std::uint32_t instrumentId) override;
@@ -102,7 +105,6 @@ private:
 
     private:
         TOrderForms& owner_;
-        TTransitDlgBinding transit_;
     };
 
     TEntryBusy busy_;
@@ -115,11 +117,12 @@ private:
     std::unique_ptr<TNtradeDlg> ntradeDlg_;
     std::unique_ptr<TRepoDlg> repoDlg_;
     std::unique_ptr<TRepoSatDlg> repoSatDlg_;
-    TRepoInfoDlgBinding repoInfo_;
-    TProlongDlgBinding prolong_;
+    std::unique_ptr<TTransitDlg> transitDlg_;
+    std::unique_ptr<TRepoInfoDlg> repoInfoDlg_;
+    std::unique_ptr<TProlongDlg> prolongDlg_;
+    std::unique_ptr<TAvtRepoChgDlg> avtRepoChgDlg_;
     char repoNewState_ = 0;
     TRepoKPBinding repoKP_{&repoNewState_};
-    TNotBuilt notBuilt_{"Order entry"};
     EntryDialogs entry_{*this};
     bool installed_ = false;
     IOrderDialogs* previousOrders_ = nullptr;

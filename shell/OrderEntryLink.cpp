@@ -7,6 +7,7 @@
 #include "orders/OrderDlg.h"
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
+#include "orders/TransitDlg.h"
 #include "orders/model/OrderDlgModel.h"
 #include "shell/MainForm.h"
 #include "shell/ShellEngine.h"
@@ -105,4 +106,16 @@ std::optional<int32_t> TOrderEntryLink::PutExternSatisfy(int32_t orderNo, int8_t
     r.account = account;
     r.price = price;
     return dialogs_->DirSatForm().Model().PutExternSatisfy(r);
+}
+
+std::optional<int32_t> TOrderEntryLink::PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity,
+                                                         int32_t key, const std::string& account, double price) {
+    TExternTransit r;
+    r.key = key;
+    r.instrumentId = static_cast<std::uint32_t>(instrumentId);
+    r.direction = direction;
+    r.quantity = quantity;
+    r.account = account;
+    r.price = price;
+    return dialogs_->TransitForm().Model().PutExternTransit(r);
 }

@@ -38,6 +38,8 @@ public:
     std::optional<int32_t> PutExternOrder(const ExternOrder& order) override;
     std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity, int8_t depoSection,
                                             const std::string& account, double price) override;
+    std::optional<int32_t> PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity, int32_t key,
+                                            const std::string& account, double price) override;
 
 private:
     TMainForm& main_;

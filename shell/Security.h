@@ -4,6 +4,7 @@
 #include <string>
 
 #include "admin/SetPwdDlg.h"
+#include "admin/model/ValueControls.h"
 
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
@@ -17,8 +18,9 @@ public:
 
 //! The user forms of keys and passwords and the signature display, as the
 //! users and signed texts reach them. The set-password dialog is built; the
-//! key forms and the signature display are not yet: their fields bind no
-//! control, and opening one says so once in the system log.
+//! key forms and the signature display are not yet: opening one says so
+//! once in the system log. The signature's parts are plain values, so that
+//! a signed transit order carries the signature it was given.
 class TSecurityDialogs final : public ISecurityDialogs {
 public:
     //! testSystem: whether the server is a test system (any password passes).
@@ -32,6 +34,8 @@ public:
 
 private:
     TSetPwdDlg setPwd_;
-    TSignFormBinding signForm_;
+    TTextValue signTime_, signNick_, signName_, signFirm_, signHex_[4], signResult_;
+    TSignFormBinding signForm_{&signTime_,   &signNick_,   &signName_,   &signFirm_, &signHex_[0],
+                               &signHex_[1], &signHex_[2], &signHex_[3], &signResult_};
     TNotBuilt notBuilt_{"Keys and signatures"};
 };

@@ -210,12 +210,16 @@ void TTradeFeed::TransitOrders() {
         if (OrdersHeld()) return;
         const TransitRecord r = dll_.getTransit();
         if (r.status != kTaken) return;
-        if (!market_.InstrumentExists(r.instrumentId))
+        if (!market_.InstrumentExists(r.instrumentId)) {
             dll_.putTransitStatus(r.id, tfUnknownObject);
-        else if (const std::optional<int32_t> status =
-                     market_.PutExternTransit(r.instrumentId, static_cast<int8_t>(r.direction - 1), r.quantity, r.id,
-                                              TradeText(r.account), r.price))
-            dll_.putTransitStatus(r.id, *status);
+            continue;
+        }
+        const auto direction = static_cast<int8_t>(r.direction - 1);
+        const std::optional<int32_t> status =
+            entry_ ? entry_->PutExternTransit(r.instrumentId, direction, r.quantity, r.id, TradeText(r.account), r.price)
+                   : market_.PutExternTransit(r.instrumentId, direction, r.quantity, r.id, TradeText(r.account),
+                                              r.price);
+        if (status) dll_.putTransitStatus(r.id, *status);
     }
 }
 

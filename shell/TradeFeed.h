@@ -92,9 +92,9 @@ public:
     virtual bool IsDocListPending() const = 0;
 };
 
-//! The order entry that carries out limit, direct and market orders (kinds
-//! 1, 3 and 4) and the acceptances of direct orders, and decides when
-//! order, acceptance and transit requests may be taken.
+//! The order entry that carries out orders of every kind, the acceptances
+//! of direct orders and transit orders, and decides when order, acceptance
+//! and transit requests may be taken.
 class ITradeFeedEntry {
 public:
     virtual ~ITradeFeedEntry() = default;
@@ -110,6 +110,10 @@ public:
     //! when the server's answer will be it.
     virtual std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity,
                                                     int8_t depoSection, const std::string& account, double price) = 0;
+    //! Carries out a transit order request (the account by its code); the
+    //! status to answer now, none when the server's answer will be it.
+    virtual std::optional<int32_t> PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity,
+                                                    int32_t key, const std::string& account, double price) = 0;
 };
 
 class TTradeFeed {

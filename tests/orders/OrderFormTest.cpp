@@ -23,6 +23,7 @@
 #include "orders/OrderDlg.h"
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
+#include "orders/TransitDlg.h"
 #include "orders/model/OrderDlgModel.h"
 #include "tests/orders/EntryModel.h"
 #include "ui/QtControls.h"
@@ -345,9 +346,6 @@ TEST_F(OrderForm, TheDealConfirmationShowsItsDealAndSaysWhenItIsGone) {
     EXPECT_THROW(dialogs.ShowConfirmDlg({2004, 0}), Exception);
 }
 
-// The repo and transit order dialogs are not built yet: asking for one
-// answers "cancelled" and says so in the system log, once for each dialog
-// however it is asked for; their fields bind no control.
 TEST_F(OrderForm, TheRepoOrderDialogOpensFromTheInstrumentsEntryAndEscapeGivesTwo) {
     TRepoDlg& repo = dialogs.RepoForm();
     bool shown = false;
@@ -363,21 +361,35 @@ TEST_F(OrderForm, TheRepoOrderDialogOpensFromTheInstrumentsEntryAndEscapeGivesTw
     EXPECT_TRUE(market->Creates().empty());
 }
 
-TEST_F(OrderForm, TheRepoObligationAndTransitOrderDialogsSayTheyAreNotBuilt) {
+TEST_F(OrderForm, TheTransitOrderDialogOpensFromTheInstrumentsEntryAndEscapeSendsNothing) {
+    TTransitDlg& transit = dialogs.TransitForm();
+    bool shown = false;
+    QTimer::singleShot(0, &transit, [&] {
+        shown = transit.isVisible();
+        QTest::keyClick(&transit, Qt::Key_Escape);
+    });
     OrderEntryDialogs().ShowTransitDlg(Share, 1, 0);
-    OrderEntryDialogs().ReshowTransitDlg(9);
-    EXPECT_EQ(dialogs.ShowAvtRepoChgDlg({}), 2);
-    dialogs.ShowRepoInfoDlg({});
-    dialogs.ShowProlongDlg({}, 1);
-    EXPECT_EQ(OrderEntryDialogs().TransitDlg().Price, nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(OrderEntryDialogs().TransitDlg().Price, nullptr) << "the transit order's fields bind the form's edits";
+    EXPECT_TRUE(market->Creates().empty());
+}
+
+// The obligation's fields bind the forms' edits; the new closing terms
+// are shown for the user to accept, and Escape declines them.
+TEST_F(OrderForm, TheRepoObligationDialogsBindTheirEditsAndEscapeDeclinesNewTerms) {
+    EXPECT_NE(dialogs.RepoInfoDlg().ClosePrice, nullptr);
+    EXPECT_NE(dialogs.ProlongDlg().ClosePriceB, nullptr);
     EXPECT_NE(dialogs.RepoKP().NewState, nullptr) << "a payment's state is no dialog's";
-    std::vector<std::string> said;
-    for (const std::string& line : log.lines)
-        if (line.find("not built") != std::string::npos) said.push_back(line);
-    EXPECT_EQ(said, (std::vector<std::string>{"Order entry not built yet: the transit order dialog",
-                                              "Order entry not built yet: the automatic repo's closing date dialog",
-                                              "Order entry not built yet: the repo obligation dialog",
-                                              "Order entry not built yet: the prolongation dialog"}));
+    QWidget* shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activeModalWidget();
+        if (shown) QTest::keyClick(shown, Qt::Key_Escape);
+    });
+    TAvtRepoChange change;
+    change.ZCPrice = "100.8219";
+    EXPECT_EQ(dialogs.ShowAvtRepoChgDlg(change), 2);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->findChild<QLineEdit*>("ZCPrice")->text(), "100.8219");
 }
 
 }  // namespace

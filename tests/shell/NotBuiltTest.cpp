@@ -86,7 +86,16 @@ TEST(NotBuiltDialogs, BindNoControl) {
     EXPECT_EQ(parts.administration.InstrDlg().Name, nullptr);
     EXPECT_EQ(parts.administration.UserDlg().NickName, nullptr);
     EXPECT_EQ(parts.administration.CashAccDlg().Name, nullptr);
-    EXPECT_EQ(parts.securityDialogs.SignForm().EditSignRes, nullptr);
+}
+
+// The signature's parts are plain values: a signed transit order carries
+// the signature it was given.
+TEST(NotBuiltDialogs, TheSignatureIsCarriedAsValues) {
+    Parts parts;
+    ITextCtl* hex = parts.securityDialogs.SignForm().EditSignHex4;
+    ASSERT_NE(hex, nullptr);
+    hex->SetText("0A1B");
+    EXPECT_EQ(hex->Text(), "0A1B");
 }
 
 // The program's providers of administration (with the accounts), keys and

@@ -313,7 +313,13 @@ public:
         satisfied.push_back(orderNo);
         return answer;
     }
+    std::optional<int32_t> PutExternTransit(int32_t, int8_t, int32_t, int32_t key, const std::string&,
+                                            double) override {
+        transits.push_back(key);
+        return answer;
+    }
     std::vector<int32_t> satisfied;
+    std::vector<int32_t> transits;
     bool takes = true;
     std::optional<int32_t> answer;
     std::vector<int32_t> orders;
@@ -364,10 +370,11 @@ TEST_F(TradeFeedEntry, OrderAcceptanceAndTransitRequestsWaitWhileTheEntryHoldsTh
     Tick();
     EXPECT_EQ(entry.orders, std::vector<int32_t>{41});
     EXPECT_EQ(entry.satisfied, std::vector<int32_t>{77});
-    EXPECT_EQ(market.transits.size(), 1u);
+    EXPECT_EQ(entry.transits, std::vector<int32_t>{62});
+    EXPECT_TRUE(market.transits.empty());
 }
 
-TEST_F(TradeFeedEntry, OrdersOfEveryKindAndAcceptancesGoToTheEntryWhichAnswersThemOnce) {
+TEST_F(TradeFeedEntry, OrdersOfEveryKindAcceptancesAndTransitsGoToTheEntryWhichAnswersThemOnce) {
     entry.answer = 1713;
     ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
     ASSERT_EQ(lib().putOrder(Order(42, 4, 2)), 0);
@@ -377,9 +384,15 @@ TEST_F(TradeFeedEntry, OrdersOfEveryKindAndAcceptancesGoToTheEntryWhichAnswersTh
     s.exchangeOrderNo = 78;
     s.direction = 2;
     ASSERT_EQ(lib().putSatisfyOrder(s), 0);
+    TransitRecord t{};
+    t.id = 63;
+    t.instrumentId = 3;
+    ASSERT_EQ(lib().putTransit(t), 0);
     Tick();
     EXPECT_EQ(entry.orders, (std::vector<int32_t>{41, 42, 43, 45}));
     EXPECT_EQ(entry.satisfied, std::vector<int32_t>{78});
+    EXPECT_EQ(entry.transits, std::vector<int32_t>{63});
+    EXPECT_EQ(lib().getTransitStatus(63), 1713);
     for (int32_t key : {41, 42, 43, 45}) EXPECT_EQ(lib().getOrderStatus(key), 1713) << key;
     EXPECT_EQ(lib().getSatisfyOrderStatus(78), 1713);
     EXPECT_TRUE(market.orders.empty()) << "the repo order goes to its dialog too";

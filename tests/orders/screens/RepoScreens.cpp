@@ -1,9 +1,17 @@
 // The repo order dialog (an ordinary repo priced from the market, an
-// automatic repo's sell) and the dialog that meets a repo order, rendered
-// filled for zarq_order_screens.
+// automatic repo's sell), the dialog that meets a repo order and the
+// transit order dialog (a sell with its expiry date, an automatic repo's
+// buy with its pledge box) and the repo obligation's dialogs (its change, a
+// buyer's prolongation answering the seller's, the new closing terms of an
+// automatic repo), rendered filled for zarq_order_screens.
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
+#include "orders/RepoInfoDlgs.h"
 #include "orders/RepoSatDlg.h"
+#include "market/RepoInfo.h"
+#include "core/UserKind.h"
+#include "orders/TransitDlg.h"
+#include "core/Session.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/orders/RepoMarket.h"
 #include "tests/orders/screens/Screens.h"
@@ -56,4 +64,66 @@ void RenderRepoScreens(TOrderForms& dialogs, const QString& folder) {
         Choose(sat, "TrdAcc", 0);
     });
     dialogs.ShowRepoSatDlg({RepoOrders, 5301});
+
+    // The trader of ALFA, whose broker BETA is of one organisation.
+    if (TSession* session = CurrentSession()) session->State.LoginNick = "trader";
+    EntryMarket::Create(5, 901, 7, {{"NickName", "trader"}, {"FirmId", static_cast<int>(RepoAlfa)}});
+    EntryMarket::Change(4, RepoAlfa, 34, {{"OrganId", 5}});
+    EntryMarket::Change(4, RepoBeta, 34, {{"OrganId", 5}});
+    TTransitDlg& transit = dialogs.TransitForm();
+    WhenShown(transit, folder, "transit-sell", [&transit] {
+        Set(transit, "Price", "1851.5");
+        Set(transit, "Volume", "20");
+        Set(transit, "ExpDay", "20");
+        Set(transit, "ExpMonth", "3");
+        Set(transit, "ExpYear", "2025");
+        Choose(transit, "TrdAcc", 0);
+        Choose(transit, "Firm", 1);
+    });
+    OrderEntryDialogs().ShowTransitDlg(Share, 1, 0);
+    WhenShown(transit, folder, "transit-auto-buy", [&transit] {
+        Set(transit, "Price", "12.5");
+        Set(transit, "Volume", "100");
+        Choose(transit, "TrdAcc", 0);
+    });
+    OrderEntryDialogs().ShowTransitDlg(Kztk7, 0, 0);
+
+    // An obligation of ALFA (buyer) and BETA (seller) on KZTK, kept in its
+    // sector's group; the seller
+    // proposed to prolong it to 05.05.2025 at 101.50.
+    EntryMarket::Change(201, 210, 15, {{"RepoGroup", 103}});
+    EntryMarket::Create(103, 901, TRepoInfo::Type,
+                        {{"InstrumentId", static_cast<int>(Kztk)}, {"Quantity", 1000}, {"OpenDealNumber", 9100},
+                         {"BuyerFirmId", static_cast<int>(RepoAlfa)}, {"SellerFirmId", static_cast<int>(RepoBeta)},
+                         {"ClosePrice", 100.95}, {"CloseDate", 2025 << 16 | 4 << 8 | 13},
+                         {"SellerProlongDate", 2025 << 16 | 5 << 8 | 5}, {"SellerProlongPrice", 101.5}});
+    auto* obligation = dynamic_cast<TRepoInfo*>(FindItem(wtRepoInfo, 901));
+    const std::uint8_t userType = UserType;
+    UserType = utTrader;
+    TRepoInfoDlg& info = dialogs.RepoInfoForm();
+    WhenShown(info, folder, "repo-obligation-change", [&info] { Set(info, "ClosePrice", "101.10"); });
+    obligation->Properties();
+    TProlongDlg& prolong = dialogs.ProlongForm();
+    WhenShown(prolong, folder, "repo-prolongation", [&prolong] {
+        Set(prolong, "DayB", "5");
+        Set(prolong, "MonthB", "5");
+        Set(prolong, "YearB", "2025");
+        Set(prolong, "ClosePriceB", "101.50");
+    });
+    obligation->DoAction(7);
+    UserType = userType;
+    TAvtRepoChgDlg& terms = dialogs.AvtRepoChgForm();
+    WhenShown(terms, folder, "repo-new-closing-terms", nullptr);
+    TAvtRepoChange change;
+    change.Day = "20";
+    change.Month = "3";
+    change.Year = "2025";
+    change.Day1 = "14";
+    change.Month1 = "3";
+    change.Year1 = "2025";
+    change.ZCPrice = "100.8219";
+    change.ZCPrice1 = "100.4110";
+    change.ZCVolume = "100 821.90";
+    change.ZCVolume1 = "100 411.00";
+    dialogs.ShowAvtRepoChgDlg(change);
 }

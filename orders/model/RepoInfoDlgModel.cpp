@@ -1,0 +1,201 @@
+#include "orders/model/RepoInfoDlgModel.h"
+
+#include <cmath>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/FlagScope.h"
+#include "core/Mask.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "market/Instrument.h"
+#include "market/RepoInfo.h"
+#include "market/TradingSupport.h"
+#include "orders/model/EntryEdits.h"
+
+namespace {
+
+using entryedits::GoodDate;
+using entryedits::PackedDate;
+using entryedits::Set;
+using entryedits::Text;
+
+TRepoInfo* FindObligation(const TDlgItem& item) {
+    return dynamic_cast<TRepoInfo*>(FindAgain(item.gid, item.objId));
+}
+
+// The change of an obligation with only the fields of the dialog that made
+// it: whatever else its bound controls were given meanwhile stays home.
+// Nothing goes when none of them changed.
+void SendOwnFields(TRepoInfo& obligation, std::initializer_list<int> bits) {
+    TMask changed;
+    obligation.ChangedMask(changed);
+    TMask own;
+    for (int bit : bits) {
+        changed.SetPos(bit);
+        if (!changed.Peek()) continue;
+        own.SetPos(bit);
+        own.Set();
+    }
+    own.SetPos(0);
+    if (own.IsEmpty()) return;
+    if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcChgAction(obligation, own, {});
+}
+
+// A close price as the dialogs send it: a number with a point, no minus.
+std::optional<double> PriceOf(const ITextCtl* edit) { return ParseEditNumber(Text(edit), true, false); }
+
+// The bits of the obligation's change requests (type 80): the close price
+// and date; each side's proposed close date and price.
+constexpr int ClosePriceBit = 6, CloseDateBit = 9;
+constexpr int SellerDateBit = 24, SellerPriceBit = 25, BuyerDateBit = 33, BuyerPriceBit = 34;
+
+const char* const OtherDateText = "Введенная Вами дата закрытия не совпадает с датой, которую ввел контрагент";
+const char* const OtherPriceText = "Введенная Вами цена закрытия не совпадает с ценой, которую ввел контрагент";
+
+struct TSideEdits {
+    ITextCtl *day, *month, *year, *price;
+    const char *dayName, *priceName;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- prolongation
+
+TProlongDlgModel::TProlongDlgModel(const TProlongDlgBinding& controls, TEntryBusy& busy) : c_(controls), busy_(busy) {}
+
+TRepoInfo* TProlongDlgModel::Obligation() const { return FindObligation(obligation_); }
+
+int TProlongDlgModel::Decimals() const {
+    const TRepoInfo* obligation = Obligation();
+    const auto* instrument = obligation ? dynamic_cast<const TInstrument*>(obligation->OwnerInstrument()) : nullptr;
+    // Without the instrument, four decimals: the close price's own.
+    return instrument ? instrument->Params.VisualPrecision : 4;
+}
+
+int TProlongDlgModel::ShowModal(const TDlgItem& obligation, int side) {
+    if (running_) return 2;
+    const TFlagScope running(running_);
+    const TEntryBusy::Hold hold(busy_);
+    obligation_ = obligation;
+    if (!Obligation()) throw Exception("NULL pItem in TProlongDlg::ShowModal()");
+    // Root may edit both proposals and acts as the buyer; a confirming
+    // user edits none.
+    const bool root = UserType == utRoot, confirming = UserType == utConfirming;
+    const bool seller = !confirming && (root || side == 0);
+    const bool buyer = !confirming && (root || side == 1);
+    for (const char* name : {"GroupBox1", "DayS", "MonthS", "YearS", "ClosePriceS"}) state_.Enable(name, seller);
+    for (const char* name : {"GroupBox2", "DayB", "MonthB", "YearB", "ClosePriceB"}) state_.Enable(name, buyer);
+    acting_ = root ? 1 : side;
+    for (ITextCtl* price : {c_.ClosePriceS, c_.ClosePriceB})
+        if (const std::string text = Text(price); !text.empty())
+            Set(price, FloatToSpacedText(TextToFloat(text), Decimals()));
+    for (;;) {
+        if (view_) view_->Apply();
+        const int result = view_ ? view_->Exec() : 1;
+        if (result != 1) return result;
+        TRepoInfo* item = Obligation();
+        if (!item) {
+            MsgBox(WrongIdText(), "");
+            return 2;
+        }
+        if (std::optional<TCheckFailure> failure = RunChecks()) {
+            MsgBox(failure->text, "");
+            if (view_) view_->Focus(failure->focus, failure->select);
+            continue;
+        }
+        for (ITextCtl* price : {c_.ClosePriceB, c_.ClosePriceS})
+            if (const std::optional<double> p = PriceOf(price)) Set(price, FloatToTrimText(*p, false));
+        SendOwnFields(*item, acting_ == 0 ? std::initializer_list<int>{SellerDateBit, SellerPriceBit}
+                             : root     ? std::initializer_list<int>{SellerDateBit, SellerPriceBit, BuyerDateBit,
+                                                                     BuyerPriceBit}
+                                        : std::initializer_list<int>{BuyerDateBit, BuyerPriceBit});
+        return 1;
+    }
+}
+
+std::optional<TCheckFailure> TProlongDlgModel::RunChecks() {
+    const TSideEdits sides[] = {{c_.DayS, c_.MonthS, c_.YearS, c_.ClosePriceS, "DayS", "ClosePriceS"},
+                                {c_.DayB, c_.MonthB, c_.YearB, c_.ClosePriceB, "DayB", "ClosePriceB"}};
+    // 1-3 on every side the user may edit (the acting one when none).
+    for (int s = 0; s < 2; ++s) {
+        const bool editable = state_.Enabled(s == 0 ? "ClosePriceS" : "ClosePriceB");
+        if (!editable && s != acting_) continue;
+        const TSideEdits& x = sides[s];
+        if (!GoodDate(x.year, x.month, x.day)) return TCheckFailure{Str(766), x.dayName, true};
+        if (StrToD(Text(x.price)) == 0) return TCheckFailure{Str(762), x.priceName, false};
+        const std::optional<double> price = PriceOf(x.price);
+        if (!price || *price == 0) return TCheckFailure{Str(768), x.priceName, true};
+    }
+    // 4: the other side's proposal, when there is one, must be the same:
+    // dates as numbers ("05" is 5), prices as the numbers they read.
+    const TSideEdits& x = sides[acting_];
+    const TSideEdits& y = sides[1 - acting_];
+    const std::optional<double> other = PriceOf(y.price);
+    if ((other && *other != 0) || !Text(y.year).empty()) {
+        if (!GoodDate(y.year, y.month, y.day) ||
+            PackedDate(x.year, x.month, x.day) != PackedDate(y.year, y.month, y.day))
+            return TCheckFailure{OtherDateText, x.dayName, false};
+        if (!other || *PriceOf(x.price) != *other) return TCheckFailure{OtherPriceText, x.priceName, false};
+    }
+    return std::nullopt;
+}
+
+void TProlongDlgModel::ClosePriceChange(bool seller) {
+    // Cut to the decimals at once, however long a pasted text is.
+    ITextCtl* edit = seller ? c_.ClosePriceS : c_.ClosePriceB;
+    const std::string text = Text(edit);
+    const auto point = text.find('.');
+    const auto decimals = static_cast<std::size_t>(Decimals());
+    if (point != std::string::npos && text.size() - point - 1 > decimals)
+        Set(edit, text.substr(0, point + 1 + decimals));
+}
+
+std::optional<TCheckFailure> TProlongDlgModel::ClosePriceExit(bool seller) {
+    ITextCtl* edit = seller ? c_.ClosePriceS : c_.ClosePriceB;
+    if (Text(edit).empty() || PriceOf(edit)) return std::nullopt;
+    return TCheckFailure{Str(768), seller ? "ClosePriceS" : "ClosePriceB", true};
+}
+
+// ---------------------------------------------------------------- the obligation's change
+
+TRepoInfoDlgModel::TRepoInfoDlgModel(const TRepoInfoDlgBinding& controls, TEntryBusy& busy)
+    : c_(controls), busy_(busy) {}
+
+int TRepoInfoDlgModel::ShowModal(const TDlgItem& obligation) {
+    if (running_) return 2;
+    const TFlagScope running(running_);
+    const TEntryBusy::Hold hold(busy_);
+    obligation_ = obligation;
+    if (!FindObligation(obligation_)) throw Exception("NULL pItem in TRepoInfoDlg::ShowModal()");
+    for (;;) {
+        if (view_) view_->Apply();
+        const int result = view_ ? view_->Exec() : 1;
+        if (result != 1) return result;
+        TRepoInfo* item = FindObligation(obligation_);
+        if (!item) {
+            MsgBox(WrongIdText(), "");
+            return 2;
+        }
+        if (std::optional<TCheckFailure> failure = RunChecks()) {
+            MsgBox(failure->text, "");
+            if (view_) view_->Focus(failure->focus, failure->select);
+            continue;
+        }
+        Set(c_.ClosePrice, FloatToTrimText(*PriceOf(c_.ClosePrice), false));
+        SendOwnFields(*item, {ClosePriceBit, CloseDateBit});
+        return 1;
+    }
+}
+
+std::optional<TCheckFailure> TRepoInfoDlgModel::RunChecks() {
+    if (!GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "Day", true};
+    if (StrToD(Text(c_.ClosePrice)) == 0) return TCheckFailure{Str(762), "ClosePrice", false};
+    // The price goes out as the number it reads: a text that reads
+    // otherwise ("1,5", "1e5", "-3") is refused.
+    const std::optional<double> price = PriceOf(c_.ClosePrice);
+    if (!price || *price == 0) return TCheckFailure{Str(768), "ClosePrice", true};
+    return std::nullopt;
+}

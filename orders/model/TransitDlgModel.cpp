@@ -1,0 +1,617 @@
+#include "orders/model/TransitDlgModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/Common.h"
+#include "core/CurrentUser.h"
+#include "core/Exceptions.h"
+#include "core/FlagScope.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/RootGroups.h"
+#include "core/Rounding.h"
+#include "core/Session.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "market/Accounts.h"
+#include "market/ExternStatus.h"
+#include "market/Firms.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/Quot.h"
+#include "market/Transit.h"
+#include "market/Valuation.h"
+#include "orders/model/EntryEdits.h"
+#include "orders/model/OrderPriceBand.h"
+#include "orders/model/RepoMath.h"
+#include "orders/model/RepoPledge.h"
+
+namespace {
+
+using entryedits::Empty;
+using entryedits::GoodDate;
+using entryedits::PackedDate;
+using entryedits::PiecesOf;
+using entryedits::PiecesText;
+using entryedits::Set;
+using entryedits::Text;
+using entryedits::WholeOf;
+
+const char* const NoFirmText = "Не выбрана фирма";
+const char* const ExpiryText = "Введите дату истечения";
+using repopledge::TableChangedText;
+using repopledge::WrongPledgeText;
+
+double NumberOf(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
+
+// The price the prices' tolerance leaves outside a band of `limit` percent
+// around `reference`.
+bool Deviates(double price, double reference, double limit) {
+    return limit != 0 && reference != 0 && price != 0 && std::fabs(price * 100 / reference - 100) > limit + 0.00001;
+}
+
+}  // namespace
+
+TTransitDlgModel::TTransitDlgModel(const TTransitDlgControls& controls, IOrderEntryHost& host, TEntryBusy& busy)
+    : c_(controls), host_(host), busy_(busy) {
+    c_.bound.InstrumentId = &instrId_;
+    c_.bound.AccountId = &trdAccId_;
+    c_.bound.ToFirmId = &firmId_;
+    c_.bound.RepoInstrumentId = &pledgeInstrId_;
+}
+
+TInstrument* TTransitDlgModel::Instrument() const {
+    return dynamic_cast<TInstrument*>(FindItem(wtInstruments, call_.instrumentId));
+}
+
+int TTransitDlgModel::Dir() const { return c_.bound.Direction ? c_.bound.Direction->ItemIndex() : -1; }
+
+void TTransitDlgModel::ApplyView() {
+    if (view_) view_->Apply();
+}
+
+void TTransitDlgModel::Box(const TCheckFailure& failure) {
+    MsgBox(failure.text, "");
+    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+}
+
+// ---- the calls
+
+int TTransitDlgModel::Show(std::uint32_t instrumentId, int direction, std::uint32_t quoteId) {
+    TTransitCall call;
+    call.instrumentId = instrumentId;
+    call.direction = direction;
+    call.quoteId = quoteId;
+    return Run(call);
+}
+
+void TTransitDlgModel::ReopenAfterRefusal(const TItem& failed) {
+    const auto* transit = dynamic_cast<const TTransit*>(&failed);
+    TItem* proto = TItemReg::Prototype(TTransit::Type);
+    if (!transit || !proto) return;
+    // The refused order's own values wait in the controls until the
+    // dialog shows them, after the call that sent it has returned; the
+    // feed takes no order meanwhile.
+    if (proto != &failed) proto->CopyFrom(&failed);
+    proto->ItemToControls();
+    TTransitCall call;
+    call.instrumentId = transit->InstrumentId;
+    call.direction = transit->Direction;
+    call.reentry = true;
+    auto hold = std::make_shared<TEntryBusy::Hold>(busy_);
+    if (view_) view_->Post([this, call, hold] { Run(call); });
+}
+
+int TTransitDlgModel::Run(const TTransitCall& call) {
+    if (running_) return 2;
+    const TFlagScope running(running_);
+    const TEntryBusy::Hold hold(busy_);
+    if (call.instrumentId == 0) throw Exception("NULL pInstrument in TTransitDlg::ShowModal()");
+    call_ = call;
+    if (!Instrument()) {
+        MsgBox(WrongIdText(), "");
+        return 2;
+    }
+    // A refused order's values come back from the prototype it left them
+    // in, whatever the controls were given meanwhile; a new order starts
+    // empty.
+    if (TItem* refused = call_.reentry ? TItemReg::Prototype(TTransit::Type) : nullptr)
+        refused->ItemToControls();
+    else
+        for (ITextCtl* edit : {c_.bound.Price, c_.bound.Volume, c_.bound.VolContr, c_.VolContrClose}) Set(edit, "");
+    if (!Setup()) return 2;
+    call_.reentry = false;
+    for (;;) {
+        ApplyView();
+        const int result = view_ ? view_->Exec() : 1;
+        if (result != 1) return result;
+        // The instrument may have gone while the form was shown.
+        if (!Instrument()) {
+            MsgBox(WrongIdText(), "");
+            return 2;
+        }
+        if (std::optional<TCheckFailure> failure = RunChecks()) {
+            Box(*failure);
+            if (failure->text == TableChangedText) Setup();
+            continue;
+        }
+        if (!PriceWarnings()) continue;
+        const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Volume);
+        if (!quantity) {
+            Box({Str(774), "Volume", true});
+            continue;
+        }
+        Set(c_.bound.Volume, PlainInt(*quantity, false));
+        if (*quantity == 0) {
+            Box({Str(763), "Volume", false});
+            continue;
+        }
+        if (host_.ConfirmOrders() && Confirm() == 2) continue;
+        if (!Send(0)) continue;
+        return 1;
+    }
+}
+
+// ---- filling the form
+
+bool TTransitDlgModel::Setup() {
+    TInstrument* instrument = Instrument();
+    if (!instrument) return false;
+    const TSector* sector = instrument->GetSector();
+    if (!sector) throw Exception("NULL pSector in TTransitDlg::FillTrdAcc()");
+    const bool keep = call_.reentry;
+    // 2
+    state_.SetCaption("L_Firm", Str(59));
+    state_.SetCaption("L_TrdAcc", Str(68));
+    state_.SetCaption("L_ExpDate", Str(613));
+    state_.SetCaption("L_OpeningYield", Str(373) + ",%:");
+    Set(c_.OpeningYield, "");
+    const bool yield = instrument->Params.Dohod != 0;
+    state_.Show("OpeningYield", yield);
+    state_.Show("L_OpeningYield", yield);
+    state_["Instrument"].background = entrycolors::ButtonFace;
+    state_["Instrument"].color = entrycolors::White;
+    state_["Instrument"].bold = true;
+    state_.SetCaption("Instrument", instrument->Name());
+    // 3, 4
+    state_.Enable("Direction", true);
+    state_.Show("ZalogBox", false);
+    const TMarket* market = instrument->GetMarket();
+    avtRepo_ = market && market->Kred != 0;
+    FillFirms();
+    FillTrdAcc();
+    // 5: a quotation line gives the opposite direction, its price and its
+    // volume; else the caller's direction.
+    const auto* line = call_.quoteId && instrument->QuotGroup
+                           ? dynamic_cast<const TQuot*>(instrument->QuotGroup->FindById(call_.quoteId))
+                           : nullptr;
+    if (!keep && line) {
+        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(line->IsBuy() ? 1 : 0);
+        std::string price = line->FindCol(44) ? line->FindCol(44)->Text() : std::string();
+        if (const auto bracket = price.find('['); bracket != std::string::npos)
+            price = price.substr(0, bracket == 0 ? 0 : bracket - 1);
+        else if (const auto percent = price.find('%'); percent != std::string::npos)
+            price = price.substr(0, percent);
+        Set(c_.bound.Price, price);
+        Set(c_.bound.Volume, UIntToSpacedText(line->GetVolume()));
+    } else if (!keep && call_.direction >= -1 && call_.direction <= 1 && c_.bound.Direction) {
+        c_.bound.Direction->SetItemIndex(call_.direction);
+    }
+    // 6
+    DirectionClick();
+    // 7: the expiry date, only where the instrument keeps orders for the
+    // next trading day. Hidden edits are emptied too: a date nobody sees
+    // never travels.
+    const bool expiry = instrument->Params.SaveOrderForNextTrade != 0 && !avtRepo_;
+    for (const char* name : {"ExpDay", "ExpMonth", "ExpYear", "L_ExpDate", "L_Point1", "L_Point2"})
+        state_.Show(name, expiry);
+    if (!keep || !expiry)
+        for (ITextCtl* edit : {c_.bound.ExpDay, c_.bound.ExpMonth, c_.bound.ExpYear}) Set(edit, "");
+    // 8: the pledge of an automatic repo. Every show starts without one:
+    // a transit order on another market never carries an old pledge.
+    pledges_.clear();
+    pledgeIndex_ = -1;
+    pledgeGeneration_ = ValuationGeneration();
+    const std::int32_t keptPledge = keep ? pledgeInstrId_ : 0;
+    pledgeInstrId_ = 0;
+    pledgePrice_ = 0;
+    Set(c_.MarketPrice, "");
+    Set(c_.bound.ZalogCnt, "0");
+    for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year}) Set(edit, "");
+    if (avtRepo_) {
+        int y = 0, m = 0, d = 0;
+        if (TSession* session = CurrentSession()) session->RootGroups.NextWorkingDate(instrument->KredDays, y, m, d);
+        Set(c_.bound.Day, std::to_string(d));
+        Set(c_.bound.Month, std::to_string(m));
+        Set(c_.bound.Year, std::to_string(y));
+        pledges_ = repopledge::List(*instrument, y << 16 | m << 8 | d, host_.TradeDate());
+        for (std::size_t i = 0; i < pledges_.size(); ++i)
+            if (keptPledge != 0 && pledges_[i].id == static_cast<std::uint32_t>(keptPledge))
+                pledgeIndex_ = static_cast<int>(i);
+        CalcPledge();
+    }
+    // 9
+    state_.SetCaption("form", Str(610));
+    state_.SetCaption("Direction", Str(493));
+    // 10
+    Recalc();
+    const bool volume = sector->Params.VolContrExists != 0;
+    state_.Show("VolContr", volume);
+    state_.Show("L_VolContr", volume);
+    if (view_) view_->Focus("Price", false);
+    PriceEnter();
+    ApplyView();
+    return true;
+}
+
+void TTransitDlgModel::FillFirms() {
+    // The firms the order may go to: those of the user's organisation and
+    // the broker of an internet client's organisation, natural persons
+    // excepted (any firm for root and operators). Without the user's item
+    // the list is empty: never firms of an earlier login.
+    firms_.clear();
+    firmIndex_ = -1;
+    const TItemGroup* group = FindGroup(gidFirms);
+    if (!CurrentUser() || !group) return;
+    const auto* own = dynamic_cast<const TFirm*>(CurrentFirm());
+    const bool all = IsRootOrOper();
+    for (TItem* item : group->Items()) {
+        const auto* firm = dynamic_cast<const TFirm*>(item);
+        if (!firm) continue;
+        const bool ours = own && ((own->OrganId != 0 && firm->OrganId == own->OrganId) ||
+                                  (own->BrokerFirmId() != 0 && firm->ObjID == own->BrokerFirmId()));
+        if (all || (ours && !firm->FizikFlag())) {
+            firms_.push_back({firm->ObjID, ColTextOr(firm, 2)});
+            if (call_.reentry && static_cast<std::int32_t>(firm->ObjID) == firmId_)
+                firmIndex_ = static_cast<int>(firms_.size()) - 1;
+        }
+    }
+    if (firmIndex_ < 0 && !firms_.empty()) firmIndex_ = 0;
+}
+
+void TTransitDlgModel::FillTrdAcc() {
+    accounts_.clear();
+    accountIndex_ = -1;
+    const TInstrument* instrument = Instrument();
+    if (!instrument->GetSector()) throw Exception("NULL pSector in TTransitDlg::FillTrdAcc()");
+    const TMarket* market = instrument->GetMarket();
+    if (!market) throw Exception("NULL pMarket in TTransitDlg::FillTrdAcc()");
+    const TItemGroup* group = FindGroup(gidTrdAccounts);
+    if (!group) return;
+    for (TItem* item : group->Items()) {
+        const auto* account = dynamic_cast<const TTrdAcc*>(item);
+        if (!account || account->MarketKind() != market->Kind()) continue;
+        accounts_.push_back({account->ObjID, account->AccName});
+        // The account last sent from here is chosen again.
+        if (static_cast<std::int32_t>(account->ObjID) == trdAccId_)
+            accountIndex_ = static_cast<int>(accounts_.size()) - 1;
+    }
+    if (accounts_.size() == 1) accountIndex_ = 0;
+}
+
+// ---- handlers
+
+void TTransitDlgModel::DirectionClick() {
+    const int dir = Dir();
+    state_["Instrument"].background = dir == 0   ? entrycolors::Green
+                                      : dir == 1 ? entrycolors::Red
+                                                 : entrycolors::ButtonFace;
+    state_.Show("ZalogBox", avtRepo_ && dir == 0);
+    ApplyView();
+}
+
+void TTransitDlgModel::FirmChange(int index) {
+    firmIndex_ = index >= 0 && index < static_cast<int>(firms_.size()) ? index : -1;
+}
+
+void TTransitDlgModel::TrdAccChange(int index) {
+    accountIndex_ = index >= 0 && index < static_cast<int>(accounts_.size()) ? index : -1;
+}
+
+void TTransitDlgModel::NinsChange(int index) {
+    pledgeIndex_ = index >= 0 && index < static_cast<int>(pledges_.size()) ? index : -1;
+    if (!avtRepo_) return;
+    CalcPledge();
+    CalcCloseVolume();
+    ApplyView();
+}
+
+void TTransitDlgModel::Recalc() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    const double price = NumberOf(c_.bound.Price);
+    const std::int64_t quantity = PiecesOf(c_.bound.Volume);
+    state_.SetCaption("L_Price", Str(500) + instrument->FormatPrice(price));
+    state_.SetCaption("L_Quantity", Str(501) + PiecesText(quantity));
+    if (avtRepo_) {
+        CalcPledge();
+        CalcCloseVolume();
+    } else if (price != 0 && quantity > 0) {
+        Set(c_.bound.VolContr,
+            FloatToSpacedText(instrument->CalcVolume(static_cast<std::uint32_t>(quantity), price), 2));
+    }
+    ApplyView();
+}
+
+void TTransitDlgModel::PriceChange() {
+    if (!Focused("Price")) return;
+    Recalc();
+    const TInstrument* instrument = Instrument();
+    const double price = NumberOf(c_.bound.Price);
+    if (instrument && !avtRepo_ && state_.Visible("OpeningYield") && price != 0)
+        Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(price), 4));
+}
+
+void TTransitDlgModel::PriceEnter() {
+    entryedits::PriceEnter(c_.bound.Price);
+    const std::string text = Text(c_.bound.Price);
+    if (!BadNumberText(text, true, false)) Set(c_.bound.Price, FloatToTrimText(TextToFloat(text), false));
+}
+
+std::optional<TCheckFailure> TTransitDlgModel::PriceExit() {
+    return entryedits::PriceExit(c_.bound.Price, Instrument(), false, true);
+}
+
+std::optional<TCheckFailure> TTransitDlgModel::PriceKey() {
+    if (Dir() >= 0) return std::nullopt;
+    return TCheckFailure{Str(765), "", false};
+}
+
+void TTransitDlgModel::VolumeChange() { Recalc(); }
+
+void TTransitDlgModel::VolumeEnter() {
+    const std::optional<std::int64_t> q = WholeOf(c_.bound.Volume);
+    if (q) Set(c_.bound.Volume, PlainInt(*q, true));
+}
+
+std::optional<TCheckFailure> TTransitDlgModel::VolumeExit() {
+    const std::optional<std::int64_t> q = WholeOf(c_.bound.Volume);
+    if (!q) return TCheckFailure{Str(774), "Volume", true};
+    Set(c_.bound.Volume, PiecesText(*q));
+    return std::nullopt;
+}
+
+void TTransitDlgModel::OpeningYieldChange() {
+    if (!Focused("OpeningYield")) return;
+    const TInstrument* instrument = Instrument();
+    const double yield = NumberOf(c_.OpeningYield);
+    if (instrument && yield != 0) {
+        const double price = instrument->PriceFromDohod(yield) - instrument->AccInt;
+        if (std::isfinite(price)) Set(c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
+    }
+    Recalc();
+}
+
+void TTransitDlgModel::ExpDayChange() {
+    if (Focused("ExpDay") && Text(c_.bound.ExpDay).size() >= 2 && view_) view_->Focus("ExpMonth", false);
+}
+
+void TTransitDlgModel::ExpMonthChange() {
+    if (Focused("ExpMonth") && Text(c_.bound.ExpMonth).size() >= 2 && view_) view_->Focus("ExpYear", false);
+}
+
+// ---- the pledge of an automatic repo
+
+bool TTransitDlgModel::CalcPledge() {
+    const TInstrument* instrument = Instrument();
+    const auto fails = [this](const std::string& why) {
+        Set(c_.MarketPrice, why);
+        Set(c_.bound.ZalogCnt, "0");
+        pledgeInstrId_ = 0;
+        pledgePrice_ = 0;
+        return false;
+    };
+    if (!instrument || pledgeIndex_ < 0 || pledgeIndex_ >= static_cast<int>(pledges_.size()))
+        return fails("Wrong instrument");
+    const std::uint32_t id = pledges_[static_cast<std::size_t>(pledgeIndex_)].id;
+    const repopledge::TValue v = repopledge::Value(*instrument, id, false, PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day),
+                                                   PiecesOf(c_.bound.Volume));
+    if (!v.ok) return fails(v.marketPrice);
+    Set(c_.MarketPrice, v.marketPrice);
+    Set(c_.bound.ZalogCnt, PiecesText(v.count));
+    pledgeInstrId_ = static_cast<std::int32_t>(id);
+    pledgePrice_ = v.price;
+    return true;
+}
+
+void TTransitDlgModel::CalcCloseVolume() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument || !avtRepo_) return;
+    const std::int64_t count = PiecesOf(c_.bound.ZalogCnt);
+    if (count == 0) {
+        const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
+        const double amount = repomath::PledgeAmount(factor, PiecesOf(c_.bound.Volume), instrument->Params.Atom);
+        Set(c_.bound.VolContr, PiecesText(static_cast<std::int64_t>(amount)));
+        return;
+    }
+    Set(c_.bound.VolContr, FloatToSpacedText(static_cast<double>(count) * pledgePrice_, 2));
+    const std::optional<int> days =
+        GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)
+            ? repomath::DaysBetween(host_.TradeDate(), PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day))
+            : std::nullopt;
+    const std::optional<double> rate = ParseEditNumber(Text(c_.bound.Price), true, false);
+    if (!days || !rate) {
+        Set(c_.VolContrClose, "");
+        return;
+    }
+    const double close = repomath::PledgeUnitClose(pledgePrice_, *rate, *days);
+    Set(c_.VolContrClose, FloatToSpacedText(close * static_cast<double>(count), 2));
+}
+
+// ---- the checks
+
+std::optional<TCheckFailure> TTransitDlgModel::RunChecks() {
+    TInstrument* instrument = Instrument();
+    if (!instrument) return TCheckFailure{WrongIdText(), "", false};
+    // 1, 2
+    if (firmIndex_ < 0) return TCheckFailure{NoFirmText, "Firm", false};
+    if (Dir() < 0) return TCheckFailure{Str(745), "Direction", false};
+    // 3, 4: the price read strictly, then shown as the instrument shows it.
+    const std::optional<double> price = ParseEditNumber(Text(c_.bound.Price), true, false);
+    if (!price || !std::isfinite(*price)) return TCheckFailure{Str(768), "Price", true};
+    Set(c_.bound.Price, instrument->FormatPrice(*price));
+    if (RoundPrice(*price, instrument->Params.VisualPrecision) == 0) return TCheckFailure{Str(762), "Price", false};
+    // 5
+    if (state_.Visible("TrdAcc") && accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
+    // 6, 7, 8: the expiry date, all three edits or none.
+    if (state_.Visible("ExpDay")) {
+        const int filled = !Empty(c_.bound.ExpDay) + !Empty(c_.bound.ExpMonth) + !Empty(c_.bound.ExpYear);
+        if (filled != 0 && filled != 3) return TCheckFailure{ExpiryText, "ExpDay", false};
+        if (filled == 3) {
+            if (const std::optional<std::int64_t> year = WholeOf(c_.bound.ExpYear); year && *year < 100)
+                Set(c_.bound.ExpYear, std::to_string(*year == 99 ? 1999 : 2000 + *year));
+            if (!GoodDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) ||
+                PackedDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) < host_.TradeDate())
+                return TCheckFailure{Str(766), "ExpDay", true};
+        }
+    }
+    // 9, 10: the pledge of a buy on an automatic-repo market, whatever the
+    // expiry date.
+    if (state_.Visible("ZalogBox")) {
+        if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
+        if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "Nins", false};
+    }
+    return std::nullopt;
+}
+
+bool TTransitDlgModel::PriceWarnings() {
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = instrument ? instrument->GetSector() : nullptr;
+    if (!sector) throw Exception("NULL pSector in TOrderDlg::ShowModal()");
+    const double price = NumberOf(c_.bound.Price);
+    const bool buy = Dir() == 0;
+    // Against the best price of the other bids (a buy) or offers (a sell).
+    double limit = buy ? instrument->Params.BuyLim : instrument->Params.SellLim;
+    if (limit == 0) limit = buy ? sector->Params.BuyLim : sector->Params.SellLim;
+    const double best = buy ? instrument->BestBid.Price : instrument->BestAsk.Price;
+    std::string text;
+    if (Deviates(price, best, limit))
+        text = Str(880) + FillPercent(Str(buy ? 881 : 882), FloatToTrimText(limit, false));
+    if (!text.empty() && AppMsgBox(text, Str(875), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) {
+        if (view_) view_->Focus("Price", false);
+        return false;
+    }
+    if (Deviates(price, instrument->AverPrice, instrument->Percent) &&
+        AppMsgBox(Str(879) + FillPercent(Str(878), FloatToTrimText(instrument->Percent, false)), Str(875),
+                  MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) {
+        if (view_) view_->Focus("Price", false);
+        return false;
+    }
+    return true;
+}
+
+// ---- confirmation and sending
+
+int TTransitDlgModel::Confirm() {
+    const TInstrument* instrument = Instrument();
+    std::vector<const char*> bold{"Price", "Volume", "TrdAcc", "OpeningYield", "VolContr"};
+    if (!Empty(c_.bound.ExpDay)) bold.insert(bold.end(), {"ExpDay", "ExpMonth", "ExpYear"});
+    for (const char* name : bold) {
+        state_[name].bold = true;
+        state_[name].background = entrycolors::InfoBackground;
+    }
+    const std::uint32_t colour = state_.Get("Instrument").background.value_or(entrycolors::ButtonFace);
+    confirm_["form"].background = colour;
+    confirm_["t_error"].background = colour;
+    confirm_.SetCaption("form", Str(710));
+    confirm_.SetCaption("l_instr", state_.Caption("Instrument"));
+    confirm_.SetCaption("l_sell_buy", Str(Dir() == 0 ? 243 : 244));
+    confirm_.SetCaption("l_price", Str(500) + FloatToSpacedText(NumberOf(c_.bound.Price),
+                                                               instrument ? instrument->Params.VisualPrecision : 2));
+    confirm_.SetCaption("l_volume", Str(242) + ": " + Text(c_.bound.VolContr));
+    confirm_.SetCaption("l_quantity", Str(501) + PiecesText(PiecesOf(c_.bound.Volume)));
+    confirm_.SetCaption("t_error", "");
+    confirm_.Enable("OKBtn", true);
+    confirm_.SetCaption("OKBtn", state_.Caption("Button11"));
+    confirm_.SetCaption("CancelBtn", state_.Caption("Button21"));
+    ApplyView();
+    const int result = view_ ? view_->Confirm() : 1;
+    for (const char* name : bold) {
+        state_[name].bold = false;
+        state_[name].background = entrycolors::White;
+    }
+    ApplyView();
+    return result;
+}
+
+bool TTransitDlgModel::Send(std::int32_t key) {
+    TInstrument* instrument = Instrument();
+    TItemGroup* transits = FindGroup(TTransit::TransitsGid);
+    if (!instrument || !host_.LoggedIn() || !ProtocolServices() || !transits) {
+        if (key == 0) Box({TOrderDlgModel::NotConnectedText(), "", false});
+        return false;
+    }
+    Set(c_.bound.VolContr, FloatToTrimText(NumberOf(c_.bound.VolContr), false));
+    // The pledge goes only with a buy on an automatic-repo market.
+    if (!state_.Visible("ZalogBox")) {
+        pledgeInstrId_ = 0;
+        Set(c_.bound.ZalogCnt, "0");
+        for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year}) Set(edit, "");
+    }
+    Set(c_.bound.ZalogCnt, PlainInt(PiecesOf(c_.bound.ZalogCnt), false));
+    firmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
+    instrId_ = static_cast<std::int32_t>(instrument->ObjID);
+    trdAccId_ = accountIndex_ >= 0 ? static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id) : 0;
+    TItemPtr transit = TItemReg::NewItem(TTransit::Type, 0, transits);
+    if (!transit) throw Exception("Wrong Item Type in TransitDlg constructor");
+    try {
+        // Reads the controls and signs them as the logged-in user.
+        transit->ControlsToItem();
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Transit order not signed: ") + e.what());
+        if (key == 0) Box({e.what(), "", false});
+        return false;
+    }
+    TCreateRequest request;
+    request.key = key;
+    if (!ProtocolServices()->ProcCrtAction(std::move(transit), request)) {
+        if (key == 0) Box({TOrderDlgModel::NotConnectedText(), "", false});
+        return false;
+    }
+    return true;
+}
+
+// ---- the trade library's entry
+
+std::optional<std::int32_t> TTransitDlgModel::PutExternTransit(const TExternTransit& r) {
+    // The feed serves no order while a dialog is open; should one come all
+    // the same, it is refused rather than mixed with the user's input.
+    if (running_) return esNotCarriedOut;
+    const TFlagScope running(running_);
+    const TEntryBusy::Hold hold(busy_);
+    if (!IsDllUser()) return esNotCarriedOut;
+    if (!std::isfinite(r.price) || std::fabs(r.price) < 0.00001 || r.price < 0) return esZeroQuantity;
+    if (r.quantity <= 0 || r.quantity > 4294967295LL) return esZeroQuantity;
+    if (r.direction != 0 && r.direction != 1) return esBadDirection;
+    try {
+        call_ = TTransitCall{};
+        call_.instrumentId = r.instrumentId;
+        call_.direction = r.direction;
+        TInstrument* instrument = Instrument();
+        if (!instrument) return 2000;
+        for (ITextCtl* edit : {c_.bound.Price, c_.bound.Volume, c_.bound.VolContr, c_.VolContrClose}) Set(edit, "");
+        Setup();
+        // The record's account, by its exact name.
+        const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                          [&](const TAccountEntry& e) { return e.name == r.account; });
+        if (account == accounts_.end()) return esNoAccount;
+        accountIndex_ = static_cast<int>(account - accounts_.begin());
+        if (firmIndex_ < 0) return esNoFirm;
+        // The record names no pledge: a buy on an automatic-repo market
+        // cannot be covered.
+        if (avtRepo_ && r.direction == 0) return esNoPledge;
+        Set(c_.bound.Price, instrument->FormatPrice(r.price));
+        if (RoundPrice(r.price, instrument->Params.VisualPrecision) == 0) return esZeroQuantity;
+        Set(c_.bound.Volume, PlainInt(r.quantity, false));
+        Recalc();
+        if (!Send(r.key)) return esNotCarriedOut;
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Extern transit order not carried out: ") + e.what());
+        return esNotCarriedOut;
+    }
+}

@@ -1,0 +1,233 @@
+// The dialogs that change a repo obligation, over fake controls and a
+// scripted view: a prolongation proposal and the obligation's own change go
+// out with only the fields of the dialog that made them, after the checks;
+// the second side's proposal must equal the first's.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "market/RepoInfo.h"
+#include "orders/model/RepoInfoDlgModel.h"
+#include "tests/orders/EntryModel.h"
+#include "tests/support/MarketFakes.h"
+
+namespace entrytest {
+namespace {
+
+constexpr std::uint32_t RepoGid = 103, Obligation = 901;
+constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+
+struct ObligationFakes {
+    TProlongDlgBinding Prolong() { return {&DayS, &MonthS, &YearS, &ClosePriceS, &DayB, &MonthB, &YearB, &ClosePriceB}; }
+    TRepoInfoDlgBinding Info() { return {&Day, &Month, &Year, &ClosePrice}; }
+    fakes::Edit DayS, MonthS, YearS, ClosePriceS, DayB, MonthB, YearB, ClosePriceB, Day, Month, Year, ClosePrice;
+};
+
+//! The order dialogs as the obligation reaches them: these two dialogs.
+class ObligationDialogs final : public testenv::NullOrderDialogs {
+public:
+    ObligationDialogs(TOrderDlgModel& order, TProlongDlgModel& prolong, TRepoInfoDlgModel& info)
+        : order_(order), prolong_(prolong), info_(info) {
+        previous_ = InstallPart(&TSessionParts::OrderDialogs, this);
+    }
+    ~ObligationDialogs() override { InstallPart(&TSessionParts::OrderDialogs, previous_); }
+    const TOrderDlgBinding& OrderDlg() const override { return order_.Binding(); }
+    const TProlongDlgBinding& ProlongDlg() const override { return prolong_.Binding(); }
+    const TRepoInfoDlgBinding& RepoInfoDlg() const override { return info_.Binding(); }
+    void ShowProlongDlg(const TDlgItem& obligation, int side) override { result = prolong_.ShowModal(obligation, side); }
+    void ShowRepoInfoDlg(const TDlgItem& obligation) override { result = info_.ShowModal(obligation); }
+    int result = 0;
+
+private:
+    TOrderDlgModel& order_;
+    TProlongDlgModel& prolong_;
+    TRepoInfoDlgModel& info_;
+    IOrderDialogs* previous_;
+};
+
+class ObligationChange : public EntryModel {
+protected:
+    void SetUp() override {
+        EntryModel::SetUp();
+        // The sector keeps its obligations in a group of their own.
+        Create(MarketGroup, 130, 15, {{"Name", "RS"}, {"RepoGroup", static_cast<int>(RepoGid)}});
+        prolong.SetView(&view);
+        info.SetView(&view);
+        Create(RepoGid, Obligation, TRepoInfo::Type,
+               {{"InstrumentId", static_cast<int>(Share)}, {"Quantity", 100}, {"OpenDealNumber", 9100},
+                {"BuyerFirmId", 1010}, {"SellerFirmId", 1020}, {"ClosePrice", 100.5}, {"CloseDate", D(2025, 3, 20)}});
+        changes.emplace();
+    }
+    void TearDown() override {
+        changes.reset();
+        EntryModel::TearDown();
+        UserType = utNone;
+    }
+    TRepoInfo& Repo() { return *dynamic_cast<TRepoInfo*>(FindItem(wtRepoInfo, Obligation)); }
+    //! The bits of the one change sent.
+    std::vector<int> SentBits() {
+        EXPECT_EQ(changes->changes.size(), 1u);
+        return changes->changes.empty() ? std::vector<int>{} : changes->changes[0].bits;
+    }
+
+    ObligationFakes f;
+    TProlongDlgModel prolong{f.Prolong(), busy};
+    TRepoInfoDlgModel info{f.Info(), busy};
+    ObligationDialogs obligationDialogs{model, prolong, info};
+    std::optional<marketfakes::Protocol> changes;
+};
+
+// The seller proposes first; what else the obligation's controls were given
+// meanwhile (the close price of the obligation's own dialog) stays home.
+TEST_F(ObligationChange, AProposalCarriesOnlyItsSidesDateAndPrice) {
+    UserType = utTrader;
+    view.steps.push_back({[this] {
+        f.DayS.SetText("5");
+        f.MonthS.SetText("4");
+        f.YearS.SetText("2025");
+        f.ClosePriceS.SetText("101.25");
+        f.ClosePrice.SetText("1");
+    }});
+    Repo().Prolong(0);
+    EXPECT_EQ(obligationDialogs.result, 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(SentBits(), (std::vector<int>{24, 25}));
+    EXPECT_EQ(f.ClosePriceS.text, "101.25");
+}
+
+// The buyer's proposal equals the seller's: the date compared as numbers
+// ("05" is 5).
+TEST_F(ObligationChange, TheSecondProposalMatchesTheFirstByItsNumbers) {
+    UserType = utTrader;
+    Change(RepoGid, Obligation, TRepoInfo::Type, {{"SellerProlongDate", D(2025, 4, 5)}, {"SellerProlongPrice", 101.25}});
+    view.steps.push_back({[this] {
+        EXPECT_EQ(f.DayS.text, "5");
+        f.DayB.SetText("05");
+        f.MonthB.SetText("04");
+        f.YearB.SetText("2025");
+        f.ClosePriceB.SetText("101.250");
+    }});
+    Repo().Prolong(1);
+    EXPECT_EQ(obligationDialogs.result, 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(SentBits(), (std::vector<int>{33, 34}));
+}
+
+struct ProlongRefusal {
+    const char* name;
+    std::function<void(ObligationFakes&)> change;
+    //! Called in the test: the texts follow the language it sets.
+    std::function<std::string()> text;
+    const char* focus;
+};
+
+void PrintTo(const ProlongRefusal& c, std::ostream* os) { *os << c.name; }
+
+class ProlongRefusals : public ObligationChange, public ::testing::WithParamInterface<ProlongRefusal> {};
+
+// The buyer answers the seller's proposal of 05.04.2025 at 101.25.
+TEST_P(ProlongRefusals, ShowTheMessageAndSendNothing) {
+    UserType = utTrader;
+    Change(RepoGid, Obligation, TRepoInfo::Type, {{"SellerProlongDate", D(2025, 4, 5)}, {"SellerProlongPrice", 101.25}});
+    view.steps.push_back({[this] {
+        f.DayB.SetText("5");
+        f.MonthB.SetText("4");
+        f.YearB.SetText("2025");
+        f.ClosePriceB.SetText("101.25");
+        GetParam().change(f);
+    }});
+    Repo().Prolong(1);
+    EXPECT_EQ(obligationDialogs.result, 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{GetParam().text()});
+    ASSERT_FALSE(view.focus.empty());
+    EXPECT_EQ(view.focus.back().substr(0, std::string(GetParam().focus).size()), GetParam().focus);
+    EXPECT_TRUE(changes->changes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repo, ProlongRefusals,
+    ::testing::Values(
+        ProlongRefusal{"BadDate", [](ObligationFakes& f) { f.DayB.SetText("31"); }, [] { return Str(766); }, "DayB"},
+        ProlongRefusal{"NoPrice", [](ObligationFakes& f) { f.ClosePriceB.SetText(""); }, [] { return Str(762); }, "ClosePriceB"},
+        ProlongRefusal{"CommaInThePrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("101,25"); }, [] { return Str(768); },
+                       "ClosePriceB"},
+        ProlongRefusal{"NegativePrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("-101.25"); }, [] { return Str(768); },
+                       "ClosePriceB"},
+        ProlongRefusal{"AnotherDate", [](ObligationFakes& f) { f.DayB.SetText("6"); },
+                       [] { return std::string("Введенная Вами дата закрытия не совпадает с датой, которую ввел контрагент"); }, "DayB"},
+        ProlongRefusal{"AnotherPrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("101.26"); },
+                       [] { return std::string("Введенная Вами цена закрытия не совпадает с ценой, которую ввел контрагент"); }, "ClosePriceB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pasted long price is cut to the instrument's decimals in one step.
+TEST_F(ObligationChange, ALongPastedPriceIsCutOnce) {
+    UserType = utTrader;
+    view.steps.push_back({[this] {
+                              f.ClosePriceS.SetText("1." + std::string(32765, '7'));
+                              prolong.ClosePriceChange(true);
+                              EXPECT_EQ(f.ClosePriceS.text, "1.77");
+                          },
+                          2});
+    Repo().Prolong(0);
+    EXPECT_EQ(obligationDialogs.result, 2);
+}
+
+// A confirming user edits nothing: OK with the proposals unchanged sends
+// nothing.
+TEST_F(ObligationChange, AConfirmingUserSendsNothing) {
+    UserType = utConfirming;
+    Change(RepoGid, Obligation, TRepoInfo::Type, {{"SellerProlongDate", D(2025, 4, 5)}, {"SellerProlongPrice", 101.25}});
+    view.steps.push_back({nullptr});
+    Repo().Prolong(0);
+    EXPECT_FALSE(prolong.State().Enabled("ClosePriceS"));
+    EXPECT_FALSE(prolong.State().Enabled("ClosePriceB"));
+    EXPECT_EQ(obligationDialogs.result, 1) << ::testing::PrintToString(Boxes());
+    EXPECT_TRUE(changes->changes.empty());
+}
+
+struct InfoCase {
+    const char* name;
+    const char* price;
+    std::vector<int> bits;
+    //! The message id; 0 none.
+    int box;
+};
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
+class InfoChanges : public ObligationChange, public ::testing::WithParamInterface<InfoCase> {};
+
+// The obligation's own dialog: its close price read strictly; only the
+// close date and price go, and only when changed.
+TEST_P(InfoChanges, SendTheirOwnFieldsOrRefuse) {
+    const InfoCase& c = GetParam();
+    UserType = utTrader;
+    view.steps.push_back({[this, c] {
+        f.ClosePrice.SetText(c.price);
+        f.ClosePriceS.SetText("55");
+    }});
+    Repo().Properties();
+    EXPECT_EQ(obligationDialogs.result, c.box == 0 ? 1 : 2);
+    if (c.box != 0) {
+        EXPECT_EQ(Boxes(), std::vector<std::string>{Str(c.box)});
+        EXPECT_TRUE(changes->changes.empty());
+        return;
+    }
+    EXPECT_TRUE(Boxes().empty());
+    if (c.bits.empty()) {
+        EXPECT_TRUE(changes->changes.empty());
+        return;
+    }
+    EXPECT_EQ(SentBits(), c.bits);
+    EXPECT_EQ(f.ClosePrice.text, "100.75");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repo, InfoChanges,
+    ::testing::Values(InfoCase{"Unchanged", "100.5", {}, 0}, InfoCase{"NewPrice", "100.750", {6}, 0},
+                      InfoCase{"NotANumber", "abc", {}, 762}, InfoCase{"Exponent", "1e5", {}, 768},
+                      InfoCase{"Comma", "1,5", {}, 768}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace entrytest

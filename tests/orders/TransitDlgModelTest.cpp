@@ -1,0 +1,388 @@
+// The transit order dialog over fake controls, a scripted view, a signer
+// that records what it signs and the real protocol: a transit order goes
+// out signed with the values it shows, to a firm of the user's
+// organisation; input it cannot send is refused with the check's message;
+// a buy on an automatic-repo market needs a pledge; nothing of one transit
+// order travels in the next; an outside program's transit orders are
+// answered once.
+#include <gtest/gtest.h>
+
+#include "core/ItemReg.h"
+#include "core/Numbers.h"
+#include "core/SessionContext.h"
+#include "core/Str.h"
+#include "market/ExternStatus.h"
+#include "market/Transit.h"
+#include "market/Valuation.h"
+#include "orders/model/TransitDlgModel.h"
+#include "tests/orders/DirectEntry.h"
+#include "tests/orders/EntryModel.h"
+#include "tests/orders/RepoMarket.h"
+#include "tests/support/MarketFakes.h"
+
+namespace entrytest {
+namespace {
+
+constexpr std::uint32_t Gamma = 1030;
+
+struct TransitFakes {
+    TTransitDlgControls Controls() {
+        TTransitDlgControls c;
+        TTransitDlgBinding& b = c.bound;
+        b.Direction = &Direction;
+        b.Price = &Price;
+        b.Volume = &Volume;
+        b.VolContr = &VolContr;
+        b.ZalogCnt = &ZalogCnt;
+        b.Day = &Day;
+        b.Month = &Month;
+        b.Year = &Year;
+        b.ExpDay = &ExpDay;
+        b.ExpMonth = &ExpMonth;
+        b.ExpYear = &ExpYear;
+        c.OpeningYield = &OpeningYield;
+        c.MarketPrice = &MarketPrice;
+        c.VolContrClose = &VolContrClose;
+        return c;
+    }
+    fakes::Radio Direction{2};
+    fakes::Edit Price, Volume, VolContr, ZalogCnt, Day, Month, Year, ExpDay, ExpMonth, ExpYear, OpeningYield,
+        MarketPrice, VolContrClose;
+};
+
+//! The logged-in trader of firm ALFA, whose key signs every text asked.
+class SigningHost final : public TNoSessionHost {
+public:
+    std::uint32_t UserFirmId() const override { return RepoAlfa; }
+    TSignatureParts SignText(const std::string& text) override {
+        signed_.push_back(text);
+        TSignatureParts parts;
+        parts.time = "14.03.2025 10:30:15";
+        parts.nick = "trader";
+        parts.name = "Trader One";
+        parts.firm = "ALFA";
+        for (std::string& hex : parts.hex) hex = "0A1B";
+        return parts;
+    }
+    std::vector<std::string> signed_;
+};
+
+//! The transit dialog as the transit orders and instruments reach it.
+class TransitDialogs final : public IOrderEntryDialogs {
+public:
+    explicit TransitDialogs(TTransitDlgModel& model) : model_(model) {}
+    const TTransitDlgBinding& TransitDlg() const override { return model_.Binding(); }
+    int ShowOrderDlg(const TOrderEntry&) override { return 2; }
+    int ShowRepoDlg(const TOrderEntry&) override { return 2; }
+    void ShowDirectDlg(std::uint32_t) override {}
+    void ShowBOrderDlg(std::uint32_t) override {}
+    void ShowTransitDlg(std::uint32_t instrumentId, int direction, std::uint32_t quoteId) override {
+        model_.Show(instrumentId, direction, quoteId);
+    }
+    void ReshowTransitDlg(std::uint32_t) override {
+        if (TItem* refused = TItemReg::Prototype(TTransit::Type)) model_.ReopenAfterRefusal(*refused);
+    }
+
+private:
+    TTransitDlgModel& model_;
+};
+
+class TransitEntry : public EntryModel {
+protected:
+    void SetUp() override {
+        previousMprices_ = InstallPart(&TSessionParts::MpriceList, &mprices);
+        previousEntry_ = InstallPart(&TSessionParts::OrderEntryDialogs,
+                                     static_cast<IOrderEntryDialogs*>(&transitDialogs));
+        EntryModel::SetUp();
+        previousHost_ = InstallPart(&TSessionParts::MarketHost, static_cast<IMarketHost*>(&signer));
+        transit.SetView(&transitView);
+        CreateRepoMarkets(100.0);
+        // ALFA and its broker BETA are one organisation; GAMMA another.
+        Change(4, RepoAlfa, 34, {{"OrganId", 5}});
+        Change(4, RepoBeta, 34, {{"OrganId", 5}});
+        Create(4, Gamma, 34, {{"NickName", "GAMMA"}, {"OrganId", 6}});
+        market->protocol->State().LoginNick = "trader";
+        Create(5, 901, 7, {{"NickName", "trader"}, {"FirmId", static_cast<int>(RepoAlfa)}, {"Dll", 1}});
+    }
+    void TearDown() override {
+        InstallPart(&TSessionParts::MarketHost, previousHost_);
+        EntryModel::TearDown();
+        InstallPart(&TSessionParts::OrderEntryDialogs, previousEntry_);
+        InstallPart(&TSessionParts::MpriceList, previousMprices_);
+    }
+    static int IndexOf(const std::vector<TAccountEntry>& entries, const std::string& name) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+    //! A user's transit order: sell 10 SHARE1 at 100.5 from ACC-01 to BETA.
+    void TypeTransit(std::function<void()> change = {}, int result = 1) {
+        transitView.steps.push_back({[this, change] {
+                                         t.Direction.SetItemIndex(1);
+                                         transit.DirectionClick();
+                                         t.Price.SetText("100.5");
+                                         t.Volume.SetText("10");
+                                         transit.VolumeChange();
+                                         transit.TrdAccChange(IndexOf(transit.Accounts(), "ACC-01"));
+                                         transit.FirmChange(IndexOf(transit.Firms(), "BETA"));
+                                         if (change) change();
+                                     },
+                                     result});
+    }
+
+    TMpriceList mprices;
+    TMpriceList* previousMprices_ = nullptr;
+    marketfakes::Dialogs fakeDialogs;
+    TransitFakes t;
+    FakeView transitView;
+    TTransitDlgModel transit{t.Controls(), host, busy};
+    TransitDialogs transitDialogs{transit};
+    IOrderEntryDialogs* previousEntry_ = nullptr;
+    SigningHost signer;
+    IMarketHost* previousHost_ = nullptr;
+};
+
+TEST_F(TransitEntry, ATransitOrderGoesOutSignedWithTheValuesItShows) {
+    TypeTransit();
+    ASSERT_EQ(transit.Show(Share, -1, 0), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(t.Price.text, "100.50");
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(sent.type, 82);
+    EXPECT_EQ(sent.gid, TTransit::TransitsGid);
+    EXPECT_EQ(sent.Int("InstrumentId"), Share);
+    EXPECT_EQ(sent.Int("Direction"), 1);
+    EXPECT_EQ(sent.Real("Price"), 100.5);
+    EXPECT_EQ(sent.Int("Quantity"), 10);
+    EXPECT_EQ(sent.Real("Volume"), 1005);
+    EXPECT_EQ(sent.Int("AccountId"), Acc01);
+    EXPECT_EQ(sent.Int("ToFirmId"), RepoBeta);
+    EXPECT_EQ(sent.Int("RepoInstrumentId"), 0);
+    EXPECT_EQ(sent.Int("ExpDate"), 0);
+    EXPECT_EQ(sent.Str("SignUserNick"), "trader");
+    EXPECT_EQ(sent.Str("SignHex4"), "0A1B");
+    ASSERT_EQ(signer.signed_.size(), 1u);
+    EXPECT_EQ(signer.signed_[0], "1003=S=100.500000=10=1005.000000=1501=1020=0=0=0=");
+}
+
+TEST_F(TransitEntry, TheFirmsAreThoseOfTheUsersOrganisation) {
+    transitView.steps.push_back({nullptr, 2});
+    EXPECT_EQ(transit.Show(Share, 0, 0), 2);
+    std::vector<std::string> names;
+    for (const TAccountEntry& firm : transit.Firms()) names.push_back(firm.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ALFA", "BETA"}));
+}
+
+struct TransitRefusal {
+    const char* name;
+    std::function<void(TransitFakes&, TTransitDlgModel&)> change;
+    //! Called in the test: the texts follow the language it sets.
+    std::function<std::string()> text;
+    const char* focus;
+};
+
+void PrintTo(const TransitRefusal& c, std::ostream* os) { *os << c.name; }
+
+class TransitRefusals : public TransitEntry, public ::testing::WithParamInterface<TransitRefusal> {};
+
+TEST_P(TransitRefusals, ShowTheMessageFocusTheControlAndSendNothing) {
+    Instrument({{"SaveOrderForNextTrade", 1}});
+    TypeTransit([this] { GetParam().change(t, transit); });
+    EXPECT_EQ(transit.Show(Share, -1, 0), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{GetParam().text()});
+    ASSERT_FALSE(transitView.focus.empty());
+    EXPECT_EQ(transitView.focus.back().substr(0, std::string(GetParam().focus).size()), GetParam().focus);
+    EXPECT_TRUE(Creates().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transit, TransitRefusals,
+    ::testing::Values(
+        TransitRefusal{"NoFirm", [](TransitFakes&, TTransitDlgModel& m) { m.FirmChange(-1); }, [] { return std::string("Не выбрана фирма"); },
+                       "Firm"},
+        TransitRefusal{"NoDirection", [](TransitFakes& f, TTransitDlgModel&) { f.Direction.SetItemIndex(-1); },
+                       [] { return Str(745); }, "Direction"},
+        TransitRefusal{"CommaInThePrice", [](TransitFakes& f, TTransitDlgModel&) { f.Price.SetText("100,5"); },
+                       [] { return Str(768); }, "Price selected"},
+        TransitRefusal{"MinusPrice", [](TransitFakes& f, TTransitDlgModel&) { f.Price.SetText("-100.5"); }, [] { return Str(768); },
+                       "Price selected"},
+        TransitRefusal{"ZeroPrice", [](TransitFakes& f, TTransitDlgModel&) { f.Price.SetText("0.001"); }, [] { return Str(762); },
+                       "Price"},
+        TransitRefusal{"NoAccount", [](TransitFakes&, TTransitDlgModel& m) { m.TrdAccChange(-1); }, [] { return Str(759); },
+                       "TrdAcc"},
+        TransitRefusal{"ExpiryDayOnly", [](TransitFakes& f, TTransitDlgModel&) { f.ExpDay.SetText("20"); },
+                       [] { return std::string("Введите дату истечения"); }, "ExpDay"},
+        TransitRefusal{"ExpiryYear99",
+                       [](TransitFakes& f, TTransitDlgModel&) {
+                           f.ExpDay.SetText("20");
+                           f.ExpMonth.SetText("3");
+                           f.ExpYear.SetText("99");
+                       },
+                       [] { return Str(766); }, "ExpDay"},
+        TransitRefusal{"ExpiryBeforeTheTradingDate",
+                       [](TransitFakes& f, TTransitDlgModel&) {
+                           f.ExpDay.SetText("13");
+                           f.ExpMonth.SetText("3");
+                           f.ExpYear.SetText("2025");
+                       },
+                       [] { return Str(766); }, "ExpDay"},
+        TransitRefusal{"QuantityWithAnExponent", [](TransitFakes& f, TTransitDlgModel&) { f.Volume.SetText("1e5"); },
+                       [] { return Str(774); }, "Volume selected"},
+        TransitRefusal{"QuantityBeyond32Bits",
+                       [](TransitFakes& f, TTransitDlgModel&) { f.Volume.SetText("99999999999"); }, [] { return Str(774); },
+                       "Volume selected"},
+        TransitRefusal{"ZeroQuantity", [](TransitFakes& f, TTransitDlgModel&) { f.Volume.SetText("0"); }, [] { return Str(763); },
+                       "Volume"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A short year is of this century: "5" is 2005, before the trading date.
+TEST_F(TransitEntry, AnExpiryDateGoesOutPackedAndAShortYearIsOfThisCentury) {
+    Instrument({{"SaveOrderForNextTrade", 1}});
+    TypeTransit([this] {
+        t.ExpDay.SetText("20");
+        t.ExpMonth.SetText("3");
+        t.ExpYear.SetText("25");
+    });
+    ASSERT_EQ(transit.Show(Share, -1, 0), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(t.ExpYear.text, "2025");
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(Decode(creates[0]).Int("ExpDate"), 2025 << 16 | 3 << 8 | 20);
+}
+
+// On an automatic-repo market a buy shows the pledge box; without a pledge
+// that values it is refused, whether or not an expiry date is typed.
+TEST_F(TransitEntry, AnAutomaticRepoBuyWithoutAPledgeIsRefused) {
+    transitView.steps.push_back({[this] {
+        t.Direction.SetItemIndex(0);
+        transit.DirectionClick();
+        t.Price.SetText("12.5");
+        t.Volume.SetText("100");
+        transit.VolumeChange();
+        transit.TrdAccChange(0);
+    }});
+    EXPECT_EQ(transit.Show(Kztk7, -1, 0), 2);
+    EXPECT_TRUE(transit.State().Visible("ZalogBox"));
+    EXPECT_FALSE(transit.State().Visible("ExpDay"));
+    EXPECT_EQ(t.MarketPrice.text, "Wrong instrument");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
+    EXPECT_TRUE(Creates().empty());
+}
+
+// A sell on an automatic-repo market carries no pledge and no close date,
+// and the next transit order on another market carries none either.
+TEST_F(TransitEntry, NothingOfAnAutomaticRepoTransitTravelsInTheNext) {
+    transitView.steps.push_back({[this] {
+        t.Direction.SetItemIndex(1);
+        transit.DirectionClick();
+        EXPECT_FALSE(transit.State().Visible("ZalogBox"));
+        EXPECT_FALSE(t.Day.text.empty()) << "the automatic repo's close date is shown";
+        t.Price.SetText("12.5");
+        t.Volume.SetText("100");
+        transit.VolumeChange();
+        transit.TrdAccChange(0);
+        transit.FirmChange(IndexOf(transit.Firms(), "BETA"));
+    }});
+    ASSERT_EQ(transit.Show(Kztk7, -1, 0), 1) << ::testing::PrintToString(Boxes());
+    TypeTransit();
+    ASSERT_EQ(transit.Show(Share, -1, 0), 1) << ::testing::PrintToString(Boxes());
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 2u);
+    for (const auto& frame : creates) {
+        const SentItem sent = Decode(frame);
+        EXPECT_EQ(sent.Int("RepoInstrumentId"), 0);
+        EXPECT_EQ(sent.Int("RepoQuantity"), 0);
+        EXPECT_EQ(sent.Int("RepoCloseDate"), 0);
+    }
+    EXPECT_TRUE(t.Day.text.empty());
+}
+
+// A refused transit order comes back, after the sending call returned,
+// with its own values.
+TEST_F(TransitEntry, ARefusedOrderComesBackWithItsOwnValues) {
+    TypeTransit();
+    waiting().whileOpen = [this] { RefuseFirstCreate(1402); };
+    EXPECT_EQ(transit.Show(Share, -1, 0), 1);
+    waiting().whileOpen = nullptr;
+    ASSERT_EQ(transitView.posted.size(), 1u);
+    EXPECT_TRUE(busy.Busy());
+    t.Volume.SetText("");  // whatever the controls hold meanwhile
+    transitView.steps.push_back({[this] {
+                                     EXPECT_EQ(t.Volume.text, "10");
+                                     EXPECT_EQ(TextToFloat(t.Price.text), 100.5);
+                                     EXPECT_EQ(t.Direction.ItemIndex(), 1);
+                                     EXPECT_EQ(transit.Firms().at(static_cast<std::size_t>(transit.FirmIndex())).name,
+                                               "BETA");
+                                     EXPECT_EQ(transit.Accounts().at(static_cast<std::size_t>(transit.AccountIndex())).name,
+                                               "ACC-01");
+                                 },
+                                 2});
+    transitView.RunPosted();
+    EXPECT_EQ(transitView.execs, 2);
+    EXPECT_FALSE(busy.Busy());
+}
+
+TEST_F(TransitEntry, ANestedCallIsRefused) {
+    transitView.steps.push_back({[this] { EXPECT_EQ(transit.Show(Share, -1, 0), 2); }, 2});
+    EXPECT_EQ(transit.Show(Share, -1, 0), 2);
+}
+
+struct ExternCase {
+    const char* name;
+    TExternTransit request;
+    std::optional<std::int32_t> status;
+};
+
+void PrintTo(const ExternCase& c, std::ostream* os) { *os << c.name; }
+
+class ExternTransits : public TransitEntry, public ::testing::WithParamInterface<ExternCase> {};
+
+// Every outside request is answered: now with a refusal, or by the
+// server's answer to the order that went out.
+TEST_P(ExternTransits, AreAnsweredOnce) {
+    const ExternCase& c = GetParam();
+    EXPECT_EQ(transit.PutExternTransit(c.request), c.status);
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), c.status ? 0u : 1u);
+    EXPECT_EQ(transitView.execs, 0) << "the form is never shown";
+    if (c.status) return;
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(sent.Int("AccountId"), Acc02) << "the record's account";
+    EXPECT_EQ(sent.Int("Quantity"), 1500);
+    EXPECT_EQ(sent.Real("Price"), 99.75);
+}
+
+TExternTransit Request(std::function<void(TExternTransit&)> change = {}) {
+    TExternTransit r;
+    r.key = 77;
+    r.instrumentId = Share;
+    r.direction = 0;
+    r.quantity = 1500;
+    r.account = "ACC-02";
+    r.price = 99.75;
+    if (change) change(r);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transit, ExternTransits,
+    ::testing::Values(
+        ExternCase{"Sent", Request(), std::nullopt},
+        ExternCase{"PriceZero", Request([](TExternTransit& r) { r.price = 0; }), esZeroQuantity},
+        ExternCase{"PriceNotANumber", Request([](TExternTransit& r) { r.price = std::nan(""); }), esZeroQuantity},
+        ExternCase{"QuantityZero", Request([](TExternTransit& r) { r.quantity = 0; }), esZeroQuantity},
+        ExternCase{"QuantityNegative", Request([](TExternTransit& r) { r.quantity = -5; }), esZeroQuantity},
+        ExternCase{"NoDirection", Request([](TExternTransit& r) { r.direction = -1; }), esBadDirection},
+        ExternCase{"UnknownAccount", Request([](TExternTransit& r) { r.account = "acc-02"; }), esNoAccount},
+        ExternCase{"UnknownInstrument", Request([](TExternTransit& r) { r.instrumentId = 4242; }), 2000},
+        ExternCase{"AutomaticRepoBuy",
+                   Request([](TExternTransit& r) {
+                       r.instrumentId = Kztk7;
+                       r.account = "ALFA-01";
+                   }),
+                   esNoPledge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace entrytest
