@@ -39,22 +39,6 @@ enum class TFeature {
     Reports,
 };
 
-//! Whether a part of the program is built.
-constexpr bool Built(TFeature feature) {
-    switch (feature) {
-        case TFeature::OrderEntry:
-        case TFeature::Passwords:
-        case TFeature::DepositoryMessages:
-        case TFeature::Messages:
-        case TFeature::RepoEntry: return true;
-        case TFeature::RepoSatisfaction:
-        case TFeature::RepoObligations:
-        case TFeature::TransitEntry:
-        case TFeature::Administration:
-        case TFeature::Rights:
-        case TFeature::Security:
-        case TFeature::Charts:
-        case TFeature::Reports: return false;
-    }
-    return false;
-}
+//! Whether a part of the program is built. (Out of line: a part that
+//! starts working recompiles one file, not every includer.)
+bool Built(TFeature feature);

@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         Offer{utConfirming, isTrading, true, false,
               "6:Отключить 16:График 18:Добавить в Избранные инструменты"}));
 
-// Of what is offered, what the instrument carries out: the transit order
-// and the rights wait for their dialogs and windows,
+// Of what is offered, what the instrument carries out: the rights wait for
+// their dialogs and windows,
 // as do new instruments and their properties for the staff; a trader's new
 // item is an order of a selected instrument.
 struct Carried {
@@ -118,7 +118,7 @@ TEST_P(CarriedOut, LeavesOutWhatWaitsForAPartNotBuilt) {
 INSTANTIATE_TEST_SUITE_P(Instruments, CarriedOut,
                          ::testing::Values(Carried{utTrader, isTrading, true, "1 2 3 5 6 15 16 18", true},
                                            Carried{utTrader, isTrading, false, "16 18", false},
-                                           Carried{utItrader, isTrading, true, "5 6 16 18", false},
+                                           Carried{utItrader, isTrading, true, "4 5 6 16 18", true},
                                            Carried{utOperator, isClosed, true, "6 7 9 10 11 12 14 16 18 19", false},
                                            Carried{utRoot, isTrading, false, "9 10 16 18 19", false}));
 

@@ -1,0 +1,20 @@
+#include "market/Features.h"
+
+bool Built(TFeature feature) {
+    switch (feature) {
+        case TFeature::OrderEntry:
+        case TFeature::Passwords:
+        case TFeature::DepositoryMessages:
+        case TFeature::Messages:
+        case TFeature::RepoEntry:
+        case TFeature::RepoSatisfaction:
+        case TFeature::TransitEntry:
+        case TFeature::RepoObligations: return true;
+        case TFeature::Administration:
+        case TFeature::Rights:
+        case TFeature::Security:
+        case TFeature::Charts:
+        case TFeature::Reports: return false;
+    }
+    return false;
+}
