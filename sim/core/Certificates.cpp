@@ -120,9 +120,13 @@ std::optional<std::string> CertificateAuthority::Issue(const std::string& reques
     return pem;
 }
 
-std::string CertificateAuthority::CertificateOf(const std::string& nick) const {
+std::string CertificateAuthority::Issued(const std::string& nick) const {
     const auto it = issued_.find(nick);
-    if (it != issued_.end()) return it->second;
+    return it != issued_.end() ? it->second : std::string();
+}
+
+std::string CertificateAuthority::CertificateOf(const std::string& nick) const {
+    if (std::string issued = Issued(nick); !issued.empty()) return issued;
     if (folder_.empty() || nick.empty() || nick.find_first_of("/\\") != std::string::npos || nick[0] == '.') return {};
     return ReadFile(folder_ + nick + ".cert");
 }

@@ -34,6 +34,8 @@ public:
     //! The certificate PEM of a nick (issued here, or in the folder); empty
     //! when there is none.
     std::string CertificateOf(const std::string& nick) const;
+    //! The certificate PEM issued here for a nick; empty when none was.
+    std::string Issued(const std::string& nick) const;
     const std::string& CaPem() const { return caPem_; }
     //! The name the terminals know the CA's certificate by.
     static constexpr const char* CaFileName = "ca.cert";

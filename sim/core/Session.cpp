@@ -58,11 +58,16 @@ void SessionProtocol::SessionKind(Connection& c, Reader& r) {
 }
 
 // An SSL session's bare nick: the key information and the user's own
-// certificate in clear, then TLS on the same socket.
+// certificate in clear, then TLS on the same socket. A certificate the CA
+// issued in this run replaces the one the user had.
 void SessionProtocol::Nick(Connection& c, Reader& r) {
     c.info.nick = r.Text();
     if (!r.AtEnd()) s_.Violation(c, "the bare nick is one text");
-    const std::string cert = s_.UserByNick(c.info.nick) ? s_.tls_->UserCertificate(c.info.nick) : std::string();
+    std::string cert;
+    if (s_.UserByNick(c.info.nick)) {
+        cert = authority_.Issued(c.info.nick);
+        if (cert.empty()) cert = s_.tls_->UserCertificate(c.info.nick);
+    }
     if (cert.empty()) return NoticeAndClose(c, kNoticeNoCertificate, "no certificate");
     const TlsConfig& keys = s_.tls_->Config();
     s_.Emit(c, KeyInfoLetter(1, keys.caCertFilename, keys.serverCertFilename));

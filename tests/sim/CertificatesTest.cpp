@@ -38,6 +38,8 @@ TEST_F(Authority, IssuesACertificateTheCaVerifies) {
     EXPECT_EQ(std::system(("openssl verify -CAfile '" + Vectors() + "ca.cert' '" + file + "' >/dev/null 2>&1").c_str()),
               0);
     EXPECT_EQ(ca.CertificateOf("alice"), *pem);
+    EXPECT_EQ(ca.Issued("alice"), *pem);
+    EXPECT_EQ(ca.Issued("bob"), "") << "bob's certificate lies in the folder; none was issued here";
 }
 
 TEST_F(Authority, RefusesARequestForAnotherNickOrNoRequest) {
