@@ -99,10 +99,11 @@ public:
     void putSatisfyOrderStatus(std::int32_t key, std::uint16_t status) override { Status("satisfy", key, status); }
     void putConfOrderStatus(std::int32_t key, std::uint16_t status) override { Status("confirm", key, status); }
 
-    // ---- ICertificateLettersUi (no key form, no certificate form)
+    // ---- ICertificateLettersUi (the key form is open while a test says so;
+    // no certificate form)
     bool KeyFormLine(const std::string& line) override {
         keyFormLines.push_back(line);
-        return false;
+        return keyFormOpen;
     }
     void CloseCertificateForm() override {}
     void CreateSSLSession() override { CreateUserSSLSession(control, keys); }
@@ -125,6 +126,7 @@ public:
     std::vector<int> exits;  //!< the codes the program would have ended with
     std::vector<int> droppedOrders;  //!< the user's own order requests dropped, per relogin
     std::vector<std::string> keyFormLines;
+    bool keyFormOpen = false;
 
     // ---- the parts (in order of construction)
     SessionFirmHost firmHost;

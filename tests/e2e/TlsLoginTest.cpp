@@ -1,20 +1,25 @@
 // Logging in over TLS against the simulator with keys, made as `make run`
 // makes them: the key information and the user's certificate in clear,
 // then TLS on the same socket with the key file from the key folder; the
-// server's refusals of a certificate; and a file sent after such a login,
+// server's refusals of a certificate; a file sent after such a login,
 // whose signature the openssl command line checks with the user's
-// certificate.
+// certificate; and new keys made in the key form, certified by the
+// simulator's CA, that open the next login.
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "admin/model/SetPwdDlgModel.h"
 #include "core/DocNames.h"
 #include "core/Folders.h"
 #include "core/Str.h"
 #include "net/CryptoStartup.h"
 #include "net/FileSend.h"
+#include "net/GenerateKeysModel.h"
 #include "net/IoFile.h"
+#include "net/KeyChange.h"
+#include "net/KeyFormSession.h"
 #include "net/SignWrappers.h"
 #include "net/UsbToken.h"
 #include "platform/Paths.h"
@@ -215,6 +220,117 @@ TEST_F(TlsLogin, AFileSentAfterwardsIsSignedWithTheUsersKey) {
     std::string out;
     EXPECT_EQ(testenv::Openssl(verify + server_.path() + "trader.cert'", &out), 0) << out;
     EXPECT_NE(testenv::Openssl(verify + server_.path() + "broker.cert'"), 0);
+}
+
+// The key form's making of the key, as the form runs it (on the caller's
+// thread here).
+class FormProgress final : public IKeyGenProgress {
+public:
+    explicit FormProgress(TGenerateKeysModel& form) : form_(form) {}
+    void AddProtocol(const std::string& line) override { form_.AddProtocol(line); }
+    void KeyGenProgress(char mark) override { form_.AddMark(mark); }
+
+private:
+    TGenerateKeysModel& form_;
+};
+
+// The set-password dialog never shows its form in the password step.
+class NoPasswordForm final : public ISetPwdDlgView {
+    void Prepare(const std::string&, bool) override {}
+    int Exec() override {
+        ADD_FAILURE() << "the password step showed the set-password form";
+        return 2;
+    }
+    std::string Entered() const override { return {}; }
+    std::string Confirmed() const override { return {}; }
+    std::string Old() const override { return {}; }
+};
+
+// The main window's side of the password step over the headless terminal.
+class KeyChangeWindows final : public IKeyChangeHost {
+public:
+    KeyChangeWindows(Terminal& terminal, const TSetPwdDlgBinding& binding) : t_(terminal), binding_(binding) {}
+    TItem* FindUserByNick(const std::string& nick) override {
+        return t_.protocol.Session().RootGroups.FindUserByNick(nick);
+    }
+    int SetPassword(TItem& user, TSetPwdCall& call) override {
+        TSetPwdDlgModel dialog(view_, [] { return false; }, binding_);
+        dialog.SetUser(&user);
+        return dialog.ShowModal(call);
+    }
+    bool WasRegistered() const override { return t_.control.WasRegistered(); }
+    bool KeyFormOpen() const override { return t_.keyFormOpen; }
+    void KeyFormLine(const std::string& line) override { t_.KeyFormLine(line); }
+    int SessionKind() const override { return t_.protocol.State().SessionKind; }
+    void SetSessionKind(int kind) override { t_.protocol.State().SessionKind = kind; }
+    bool PasswordIsSet() const override { return t_.protocol.State().PasswordIsSet; }
+    void EndProgram(int code) override { t_.exits.push_back(code); }
+
+private:
+    Terminal& t_;
+    const TSetPwdDlgBinding& binding_;
+    NoPasswordForm view_;
+};
+
+// The user renews his keys from the Keys menu while logged in over TLS: the
+// key form makes the key and the request, the simulator's CA issues the
+// certificate and answers with its own, which is stored beside the keys;
+// the password step sets the new password on the server and the user is
+// told to log in again, the program running on. The next login over TLS
+// opens the new key with the new password and proves it with the issued
+// certificate.
+TEST_F(TlsLogin, RenewedKeysAreCertifiedAndOpenTheNextLogin) {
+    OnServer([&](sim::Server& s) { s.config().keysFolder = server_.path(); });
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    KeyState& keys = terminal->keys;
+    keys.ForAnotherUser = false;
+    keys.KeepRunningAfterPasswordChange = true;
+
+    TKeyFormSession session(terminal->control, terminal->protocol, keys);
+    TGenerateKeysModel form(keys, session);
+    form.Show("trader");
+    terminal->keyFormOpen = true;
+    EXPECT_FALSE(form.State().nickEnabled);
+    form.Start({"trader", "tr", "NewPass34", "NewPass34", ""});
+    ASSERT_EQ(form.CurrentPhase(), TGenerateKeysModel::Phase::Collecting) << testing::PrintToString(BoxTexts());
+    int moves = 0;
+    while (!form.MouseMove(moves * 7 % 640, moves * 13 % 480)) ASSERT_LT(++moves, 1000);
+    FormProgress progress(form);
+    form.Generated(GenerateKeyFiles(form.GenerationInput(), progress));
+    form.SendRequest();
+    EXPECT_TRUE(keys.KeyChangePending);
+
+    const auto shown = [&](const std::string& text) {
+        const auto texts = BoxTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    ASSERT_TRUE(RunUntil([&] { return shown("Операция завершена."); }));
+    EXPECT_TRUE(SimNoted("certificate issued for trader"));
+    EXPECT_NE(std::find(terminal->keyFormLines.begin(), terminal->keyFormLines.end(), Str(575)),
+              terminal->keyFormLines.end());
+    std::string ca, expected;
+    ASSERT_TRUE(ReadWholeFile(disk_.path() + "ca/ca.cert", ca));
+    ASSERT_TRUE(ReadWholeFile(server_.path() + "ca.cert", expected));
+    EXPECT_EQ(ca, expected);
+
+    // The clock's password step.
+    KeyChangeWindows windows(*terminal, Dialogs().SetPwdDlg());
+    FinishKeyChange(keys, windows);
+    ASSERT_TRUE(RunUntil(
+        [&] { return shown("Вы изменили пароль входа в торговую систему.\nВам необходимо зайти в систему с новым паролем."); }));
+    EXPECT_EQ(terminal->keyFormLines.back(), "Операция завершена.");
+    EXPECT_TRUE(terminal->exits.empty()) << "the program runs on after keys renewed from the menu";
+    EXPECT_EQ(terminal->protocol.State().SessionKind, 10);
+    EXPECT_FALSE(keys.KeyChangePending);
+    EXPECT_TRUE(keys.PendingPassword.view().empty());
+
+    terminal.reset();
+    terminal = std::make_unique<Terminal>(port);
+    terminal->ssl = true;
+    ASSERT_TRUE(terminal->LogIn("trader", "NewPass34")) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(terminal->protocol.SessionKind(), 1);
+    EXPECT_TRUE(terminal->control.Sock().SslSession());
+    EXPECT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
 }
 
 }  // namespace
