@@ -37,6 +37,7 @@
 #include "shell/ConnDlg.h"
 #include "ui/Dlg.h"
 #include "shell/FileSendProgress.h"
+#include "shell/FGCertificate.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/GenerateKeys.h"
 #include "shell/LogWindows.h"
@@ -248,6 +249,21 @@ int main(int argc, char** argv) {
         form.Model().Generated({"trader.p8", "trader.p10"});
         form.ShowState();
         Save(&form, "keys-protocol");
+    }
+    {
+        // The certificate wait, as a signature check asks for a certificate.
+        FakeClock clock;
+        protofakes::FakeProtocolHost host;
+        protofakes::FakeWaitingForm waiting;
+        protofakes::FakeTradeLibraryStatus library;
+        TProtocol protocol{SessionContext(), host, host, waiting, library, clock};
+        KeyState keys;
+        TFGCertificate form(protocol, keys, main.get());
+        QTimer::singleShot(0, &form, [&form] {
+            Save(&form, "certificate-wait");
+            form.CloseIfShown();
+        });
+        form.Request("trader", "10.12.2025 14:03:05");
     }
     {
         // The message dialog: a message shown, then one composed by the staff.
