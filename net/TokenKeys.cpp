@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/Str.h"
 #include "net/IoFile.h"
 #include "net/SslClient.h"
 #include "net/UsbToken.h"
@@ -96,5 +97,10 @@ void LoadTokenKeys(TUsbToken& token, const std::string& nick, const std::string&
             key = key || name == nick + ".p8";
         }
     }
-    if (!key || !ca) throw SSLException(std::string("The USB token holds no ") + (key ? "CA certificate " + caName : "key of " + nick));
+    if (!key)
+        throw SSLException((LangRus == 1 ? "В USB - ключе нет ключа пользователя " : "The USB token holds no key of ") + nick);
+    if (!ca)
+        throw SSLException((LangRus == 1 ? "В USB - ключе нет сертификата центра (CA) "
+                                         : "The USB token holds no CA certificate ") +
+                           caName);
 }

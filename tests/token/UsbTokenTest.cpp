@@ -292,14 +292,36 @@ TEST_F(TokenKeys, TheNewestOfTwoKeysOfTheNickWins) {
     EXPECT_EQ(Read(ssl.path() + "alice.p8"), AsStored(Vector("bob.p8")));
 }
 
-TEST_F(TokenKeys, WhatIsMissingOnTheTokenIsSaid) {
+// What is missing on the token is said in the user's language.
+struct Missing {
+    const char* name;
+    int langRus;
+    const char* noKey;
+    const char* noCa;
+};
+class TokenKeysMissing : public TokenKeys, public testing::WithParamInterface<Missing> {};
+
+TEST_P(TokenKeysMissing, AreSaid) {
+    const struct Restore {
+        int saved = LangRus;
+        ~Restore() { LangRus = saved; }
+    } restore;
+    LangRus = GetParam().langRus;
     Store(1, "bob.p8", "bob.p8");
     Store(2, "alice.p8", "alice.p8", "other-ca.cert");  // of another CA
-    EXPECT_EQ(Load(), "The USB token holds no key of alice");
+    EXPECT_EQ(Load(), GetParam().noKey);
     Store(3, "alice.p8", "alice.p8");
-    EXPECT_EQ(Load(), "The USB token holds no CA certificate ca.cert");
+    EXPECT_EQ(Load(), GetParam().noCa);
     ExpectNoCopies();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TokenKeysMissing,
+    testing::Values(Missing{"Russian", 1, "В USB - ключе нет ключа пользователя alice",
+                            "В USB - ключе нет сертификата центра (CA) ca.cert"},
+                    Missing{"English", 0, "The USB token holds no key of alice",
+                            "The USB token holds no CA certificate ca.cert"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TokenKeys, ARefusedTokenLoginIsShownAndEndsTheSetUp) {
     Store(1, "alice.p8", "alice.p8");
