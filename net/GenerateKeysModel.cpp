@@ -83,7 +83,8 @@ void TGenerateKeysModel::Start(Inputs inputs) {
         return;
     }
     keys_.sNewKeysOwnerNick = inputs_.nick;
-    MsgBox(Str(keys_.ForAnotherUser ? 570 : 569) + DISK_DIR);
+    // The disk store's texts end with the key folder.
+    MsgBox(Str(keys_.ForAnotherUser ? 570 : 569));
     state_.nick = inputs_.nick;
     state_.statusShown = true;
     state_.status = Text("Пожалуйста, подвигайте произвольно мышью для получения случайных данных..",

@@ -77,12 +77,19 @@ TEST_F(GenerateKeys, ANewClientHasNoOldPassword) {
     m.Show("newbie");
     EXPECT_FALSE(m.State().nickEnabled);
     EXPECT_EQ(m.State().nick, "newbie");
+    const struct RestoreDiskDir {
+        std::string saved = DISK_DIR;
+        ~RestoreDiskDir() { DISK_DIR = saved; }
+    } restore;
+    DISK_DIR = "/home/u/keys/";
     // The old password is not asked for a new client.
     m.Start({"newbie", "", "NewPass34", "NewPass34", "n@x"});
     EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
     EXPECT_EQ(keys.sNewKeysOwnerNick, "newbie");
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, Str(570) + DISK_DIR);
+    EXPECT_EQ(boxes.shown[0].text,
+              "ВНИМАНИЕ!!!\nДля сохранения ключевой информации НОВОГО КЛИЕНТА будет использоваться директория:\n"
+              "/home/u/keys/");
 }
 
 struct StartCase {
