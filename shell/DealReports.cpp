@@ -1,3 +1,0 @@
-#include "shell/DealReports.h"
-
-void TDealReports::Send(const TDealReportRequest&) { notBuilt_.Asked("a deal report"); }
