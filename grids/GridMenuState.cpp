@@ -9,6 +9,7 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "market/Features.h"
 #include "market/Users.h"
 
 std::string MenuEntryName(int pos) {
@@ -140,8 +141,12 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
                                    std::find(std::begin(kAccountTypes), std::end(kAccountTypes), item->WndType()) !=
                                        std::end(kAccountTypes);
             if (item->WndType() == wtDeals) {
-                const bool reports =
-                    in.dealReports && in.sessionKind != 0 && !in.firstUpdatePending && !IsStaff(in.userKind);
+                // The reports of repo deals and of the automatic repo market
+                // have windows of their own.
+                const TItem* market = item->OwnerOfType(wtMarkets);
+                const bool repoReport = item->ObjType() == 79 || (market && market->ObjID == 1354624);
+                const bool reports = in.dealReports && in.sessionKind != 0 && !in.firstUpdatePending &&
+                                     !IsStaff(in.userKind) && (!repoReport || Built(TFeature::RepoReports));
                 e[size_t(MenuPosOfCommand(3))].enabled = reports;
                 e[size_t(MenuPosOfCommand(4))].enabled = reports;
             }

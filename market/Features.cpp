@@ -9,12 +9,13 @@ bool Built(TFeature feature) {
         case TFeature::RepoEntry:
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:
-        case TFeature::RepoObligations: return true;
+        case TFeature::RepoObligations:
+        case TFeature::Reports: return true;
         case TFeature::Administration:
         case TFeature::Rights:
         case TFeature::Security:
         case TFeature::Charts:
-        case TFeature::Reports: return false;
+        case TFeature::RepoReports: return false;
     }
     return false;
 }

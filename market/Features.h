@@ -37,6 +37,8 @@ enum class TFeature {
     //! The reports the server prepares (signed deal reports, transit order
     //! reports) and their windows.
     Reports,
+    //! The signed reports of repo deals and of the automatic repo market.
+    RepoReports,
 };
 
 //! Whether a part of the program is built. (Out of line: a part that

@@ -313,6 +313,23 @@ void TLetter::SendFile(uint8_t subCode, const std::string& folder, const std::st
     Send();
 }
 
+void TLetter::GetDealReport(int32_t marketId, bool repo, const std::vector<std::pair<int32_t, int32_t>>& deals) {
+    // The server reports 200 deals at most; a longer list is a caller's fault.
+    if (deals.size() > 200) throw Exception("GetDealReport: more than 200 deals");
+    Checked();
+    Begin(opFile);
+    packet.PutChar(5);
+    packet.PutLong(marketId);
+    packet.PutLong(static_cast<int32_t>(deals.size()));
+    packet.PutLong(repo ? 1 : 0);
+    for (const auto& [group, number] : deals) {
+        packet.PutLong(group);
+        packet.PutLong(number);
+    }
+    Send();
+    SetWaitCursor();
+}
+
 void TLetter::GetCertificate(const std::string& nick, const std::string& signTime) {
     Checked();
     Begin(opFile);

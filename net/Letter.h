@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/Item.h"
 #include "core/LetterFields.h"
@@ -166,6 +168,10 @@ public:
     void ConfirmFileReceived(const std::string& name);
     //! 23/20: one part of an uploaded file: its name, whole size, part number, bytes.
     void SendFilePart(const std::string& name, int32_t size, int32_t part, std::string_view bytes);
+    //! 23/5: asks for the signed report of deals of one market: the repo
+    //! flag, then (group, deal number) per deal, at most 200; the
+    //! hourglass shows until the report arrives.
+    void GetDealReport(int32_t marketId, bool repo, const std::vector<std::pair<int32_t, int32_t>>& deals);
     //! 23/10: asks for the certificate of a nick valid at a sign time (as
     //! it travels: its first blank already "-").
     void GetCertificate(const std::string& nick, const std::string& signTime);

@@ -10,7 +10,6 @@
 #include "grids/MarketFacts.h"
 #include "market/Features.h"
 #include "shell/ChildFrame.h"
-#include "shell/DealReports.h"
 #include "shell/IniFile.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
@@ -96,7 +95,7 @@ public:
     }
     void SendPrivateData(uint32_t objId) override { main_.Engine().SendPrivateData(int32_t(objId)); }
     bool SendsDealReports() const override { return Built(TFeature::Reports); }
-    void SendDealReport(const TDealReportRequest& request) override { dealReports_.Send(request); }
+    void SendDealReport(const TDealReportRequest& request) override { main_.Engine().SendDealReport(request); }
 
 private:
     static const char* ButtonOf(TGridTradeKey key) {
@@ -111,7 +110,6 @@ private:
     TMainForm& main_;
     TSettings& settings_;
     TMarketFacts facts_;
-    TDealReports dealReports_;
 };
 
 GridChildFactory::GridChildFactory() = default;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+struct TDealReportRequest;
 class TFileSend;
 class TItem;
 class TItemGroup;
@@ -127,6 +128,8 @@ public:
     virtual void SendUpdCalendar() = 0;
     virtual void SendClearAccounts() = 0;
     virtual void SendPrivateData(int32_t tradeAccount) = 0;
+    //! Asks for the signed report of deals of a deals window.
+    virtual void SendDealReport(const TDealReportRequest& request) = 0;
     virtual void SendTraffic(double kbitPerSecond) = 0;
     //! Asks for the answer of the first pending request, when one is pending.
     virtual void AskFirstPending() = 0;

@@ -1,5 +1,8 @@
 #include "shell/TerminalEngine.h"
 
+#include "docs/DealReportForm.h"
+#include "docs/DealReports.h"
+#include "grids/GridHost.h"
 #include "net/ConnectionControl.h"
 #include "net/FileSend.h"
 #include "net/FileTransfer.h"
@@ -71,6 +74,7 @@ public:
     void SendUpdCalendar() override;
     void SendClearAccounts() override;
     void SendPrivateData(int32_t tradeAccount) override;
+    void SendDealReport(const TDealReportRequest& request) override;
     void SendTraffic(double kbitPerSecond) override;
     void AskFirstPending() override;
 
@@ -162,6 +166,9 @@ private:
     // The session's keys: signer, verifier, certificates, key changes, the
     // key form.
     std::unique_ptr<TSessionKeys> keys_;
+    // The signed deal reports: requested, received, shown and checked.
+    TDealReportWindows dealWindows_{[this](const std::string& path) { return dealReports_->CheckSignature(path); }};
+    std::unique_ptr<TDealReports> dealReports_;
     std::function<TWorkDLL*()> library_;
     // The writer of the library in use.
     TWorkDLL* writerLibrary_ = nullptr;
@@ -226,6 +233,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
         // A new login: the library's tables are written afresh and its
         // refusals reported again.
         lists_.Trading.NewLogin();
+        if (dealReports_) dealReports_->NewLogin();
         if (writer_) writer_->NewLogin();
     });
     control_->SetProtocol(protocol_.get());
@@ -233,6 +241,8 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
     keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_);
+    dealReports_ = std::make_unique<TDealReports>(
+        *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); }, dealWindows_);
     library_ = parts.tradeLibrary;
     context_.Parts.MarketHost = this;
     // The library's writes follow each batch of letters without waking the loop.
@@ -246,6 +256,7 @@ TTerminalEngine::~TTerminalEngine() {
     orderHost_.reset();
     context_.Parts.MarketHost = nullptr;
     control_->SetProtocol(nullptr);
+    dealReports_.reset();
     keys_.reset();
     control_.reset();
     files_.reset();
@@ -293,6 +304,11 @@ void TTerminalEngine::SendShutdown() { TLetter(*protocol_).ProcShutDown(); }
 void TTerminalEngine::SendUpdCalendar() { TLetter(*protocol_).ProcUpdCalendar(); }
 void TTerminalEngine::SendClearAccounts() { TLetter(*protocol_).ProcClearAccounts(); }
 void TTerminalEngine::SendPrivateData(int32_t account) { TLetter(*protocol_).ProcPrivateData(uint32_t(account)); }
+void TTerminalEngine::SendDealReport(const TDealReportRequest& request) {
+    TDealReports::Deals deals;
+    for (const TDealReportEntry& d : request.deals) deals.emplace_back(int32_t(d.gid), int32_t(d.number));
+    dealReports_->Send(int32_t(request.marketId), request.repo, deals);
+}
 void TTerminalEngine::SendTraffic(double kbits) { TLetter(*protocol_).ProcTraffic(kbits); }
 
 void TTerminalEngine::AskFirstPending() {

@@ -2,6 +2,7 @@
 // the server's files, receipts, uploads in parts and their signatures, and
 // the transit-order report.
 #include "sim/core/Connection.h"
+#include "sim/core/DealReports.h"
 #include "sim/core/Files.h"
 #include "sim/core/Server.h"
 #include "sim/core/Session.h"
@@ -38,6 +39,14 @@ void SessionProtocol::OnFile(Connection& c, std::uint8_t oper, Reader& r) {
         if (!files.Section(path, type, number, w))
             return s_.Note(Who(c) + " asked for section " + std::to_string(number) + " of " + path + ", which is not there");
         return s_.Emit(c, w.Body());
+    }
+    case 5: {
+        std::string note;
+        const std::string answer =
+            DealReportAnswer(s_.store_, Member{c.firmId, c.organId, c.kind}, r, s_.config_.keysFolder, s_.Now(), note);
+        s_.Note(Who(c) + " " + note);
+        if (!answer.empty()) s_.Emit(c, answer);
+        return;
     }
     case 6:
     case 10: return OnCertificate(c, sub, r);

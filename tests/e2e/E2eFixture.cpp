@@ -5,7 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Folders.h"
 #include "core/Option.h"
+#include "core/Str.h"
+#include "net/CryptoStartup.h"
+#include "tests/support/DemoKeys.h"
 
 namespace e2e {
 
@@ -82,6 +86,31 @@ std::vector<std::string> E2eTest::BoxTexts() const {
 
 bool E2eTest::Logged(const std::string& line) const {
     return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+}
+
+void TlsE2eTest::SetUp() {
+    E2eTest::SetUp();
+    StartCrypto();
+    savedDisk_ = DISK_DIR;
+    savedStore_ = KeysStore;
+    DISK_DIR = disk_.path();
+    KeysStore = 0;
+    CreateDataFolders();
+    ASSERT_TRUE(testenv::MakeDemoKeys({{"trader", "tr"}, {"broker", "tr"}}, server_.path(), disk_.path()));
+    sim::TlsConfig config;
+    config.folder = server_.path();
+    OnServer([&](sim::Server& s) {
+        s.UseTls(config);
+        s.config().keysFolder = server_.path();
+    });
+    terminal->ssl = true;
+}
+
+void TlsE2eTest::TearDown() {
+    E2eTest::TearDown();
+    ClearTempFolders();
+    DISK_DIR = savedDisk_;
+    KeysStore = savedStore_;
 }
 
 }  // namespace e2e

@@ -72,4 +72,19 @@ private:
     static marketfakes::Dialogs* dialogs_;
 };
 
+//! A test whose terminal logs in over TLS, with keys made as `make run`
+//! makes them for trader and broker (password "tr"): the simulator's in
+//! `server_` (also its key folder), the users' in `disk_`.
+class TlsE2eTest : public E2eTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    testenv::TempDir server_{"pki"}, disk_{"keys"};
+
+private:
+    std::string savedDisk_;
+    int savedStore_ = 0;
+};
+
 }  // namespace e2e

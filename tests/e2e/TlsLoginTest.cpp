@@ -33,27 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TlsLogin : public E2eTest {
+class TlsLogin : public TlsE2eTest {
 protected:
-    void SetUp() override {
-        E2eTest::SetUp();
-        StartCrypto();
-        DISK_DIR = disk_.path();
-        KeysStore = 0;
-        CreateDataFolders();
-        ASSERT_TRUE(testenv::MakeDemoKeys({{"trader", "tr"}, {"broker", "tr"}}, server_.path(), disk_.path()));
-        sim::TlsConfig config;
-        config.folder = server_.path();
-        OnServer([&](sim::Server& s) { s.UseTls(config); });
-        terminal->ssl = true;
-    }
-    void TearDown() override {
-        E2eTest::TearDown();
-        ClearTempFolders();
-        DISK_DIR = savedDisk_;
-        KeysStore = savedStore_;
-    }
-
     //! The trader's certificate on the server and key file on disk are
     //! replaced by those of another set of keys.
     void GiveTraderKeys(const std::string& serverFolder, const std::string& keyFolder, const std::string& nick) {
@@ -65,12 +46,6 @@ protected:
         return std::any_of(transcript.begin(), transcript.end(),
                            [&](const std::string& line) { return line.find(part) != std::string::npos; });
     }
-
-    testenv::TempDir server_{"pki"}, disk_{"keys"};
-
-private:
-    std::string savedDisk_ = DISK_DIR;
-    int savedStore_ = KeysStore;
 };
 
 TEST_F(TlsLogin, ATraderLogsInOverTlsAndLoadsTheMarket) {

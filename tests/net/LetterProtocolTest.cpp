@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         BuilderCase{"client_file_list", [](auto&, TProtocol& p) { TLetter(p).GetFileList("/docs/"); }},
         BuilderCase{"client_file_section",
                     [](auto&, TProtocol& p) { TLetter(p).GetFileSection("x.pdf", 3, 4, 1); }},
-        BuilderCase{"client_transit_report", [](auto&, TProtocol& p) { p.GetTransitReport(77); }}),
+        BuilderCase{"client_transit_report", [](auto&, TProtocol& p) { p.GetTransitReport(77); }},
+        BuilderCase{"client_deal_report",
+                    [](auto&, TProtocol& p) { TLetter(p).GetDealReport(5, false, {{17, 3}, {17, 4}}); }}),
     [](const auto& info) { return std::string(info.param.golden); });
 
 TEST_F(LetterProtocolTest, HelloSetsTheLoginNickAndGoesInAnyState) {

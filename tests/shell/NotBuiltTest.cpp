@@ -10,7 +10,6 @@
 
 #include "core/Exceptions.h"
 #include "core/Item.h"
-#include "shell/DealReports.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
 #include "shell/Security.h"
@@ -24,7 +23,6 @@ namespace {
 
 struct Parts {
     TUserMessages messages;
-    TDealReports reports;
     TAdministration administration;
     TSecurityDialogs securityDialogs{[] { return false; }};
     testenv::NullShellEngine engine;
@@ -50,8 +48,6 @@ TEST_P(NotBuilt, SaysSoOnceAndDoesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, NotBuilt,
     ::testing::Values(
-        NotBuiltCase{"dealReports", [](Parts& p) { p.reports.Send({}); },
-                     "Signed deal reports not built yet: a deal report"},
         NotBuiltCase{"repoOrders",
                      [](Parts& p) { EXPECT_EQ(p.market.PutExternOrder({}), int32_t(tfNotCarriedOut)); },
                      "Outside programs' requests not built yet: repo orders"},

@@ -24,6 +24,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "shell/CmdLine.h"
+#include "grids/GridHost.h"
 #include "grids/GridWindow.h"
 #include "shell/MainForm.h"
 #include "shell/ShellEngine.h"
@@ -71,6 +72,9 @@ public:
     void SendUpdCalendar() override { calls.push_back("calendar"); }
     void SendClearAccounts() override { calls.push_back("clear accounts"); }
     void SendPrivateData(int32_t account) override { calls.push_back("private data " + std::to_string(account)); }
+    void SendDealReport(const TDealReportRequest& request) override {
+        calls.push_back("deal report " + std::to_string(request.marketId) + " " + std::to_string(request.deals.size()));
+    }
     void SendTraffic(double rate) override { rates.push_back(rate); }
     void AskFirstPending() override { calls.push_back("ask"); }
     SessionFacts Session() const override { return session; }

@@ -30,6 +30,7 @@ public:
     void SendUpdCalendar() override {}
     void SendClearAccounts() override {}
     void SendPrivateData(int32_t) override {}
+    void SendDealReport(const TDealReportRequest&) override {}
     void SendTraffic(double) override {}
     void AskFirstPending() override {}
     SessionFacts Session() const override { return {}; }

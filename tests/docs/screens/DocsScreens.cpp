@@ -2,7 +2,8 @@
 // windows to PNG files for people to look at (nothing compares them): the
 // chart of an instrument through a trading day in the current session, with
 // candles, and the same instrument's earlier sessions; the report
-// description form; a transit order's report in its print preview. Runs
+// description form; a transit order's report and an on-line deal report
+// in their print previews. Runs
 // headless on the offscreen platform.
 #include <clocale>
 #include <cmath>
@@ -15,12 +16,15 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPrintPreviewWidget>
 #include <QSpinBox>
 
 #include "core/DateTime.h"
 #include "docs/ChartWindow.h"
+#include "docs/DealReportForm.h"
 #include "docs/RepDlg.h"
 #include "docs/TransitReportForm.h"
+#include "platform/CodePage.h"
 #include "ui/QtControls.h"
 
 namespace {
@@ -113,6 +117,35 @@ bool RenderReports() {
     report.show();
     report.Prepare();
     ok &= Save(report, "transit_report");
+
+    // An on-line deal report of four deals of two participants, its
+    // signature checked invalid.
+    std::vector<std::string> doc;
+    struct Deal {
+        const char *participant, *serial, *instrument, *operation, *status, *quantity, *price, *volume;
+    };
+    const Deal deals[] = {{"ТОО Ромашка", "101", "KZTK", "Покупка", "ОК", "1000", "1851", "1851000"},
+                          {"ТОО Ромашка", "102", "KZTK", "Продажа", "ОК", "250", "1852.5", "463125"},
+                          {"ТОО Ромашка", "103", "HSBK", "Покупка", "ОжПод", "40", "265", "10600"},
+                          {"АО Альфа", "104", "KZTK", "Продажа", "ОК", "20", "1851", "37020"}};
+    for (const Deal& d : deals)
+        for (const char* l : {"14.03.2025", "10:07:02", d.participant, d.serial, d.instrument, "ALFA-01", d.price, "0",
+                              d.quantity, d.volume, d.status, "-", d.operation, "-", "Нет"})
+            doc.push_back(FromUtf8(CodePage::Win1251, l));
+    for (const char* l : {"--- Подписано электронной подписью (1)", "--- Has been electronically signed (1)",
+                          "Sign time: 14.03.2025 10:07:05", "User nick: Zarq", "User name: Биржа", "User firm: Биржа",
+                          "0D5A43F29B7CE1084A6D3B2F9C0E1A7B5D3C2E1F0A9B8C7D6E5F4A3B2C1D0E9F",
+                          "7A6B5C4D3E2F1A0B9C8D7E6F5A4B3C2D1E0F9A8B7C6D5E4F3A2B1C0D9E8F7A6B",
+                          "1F2E3D4C5B6A79881726354453627180918A7B6C5D4E3F2A1B0C9D8E7F6A5B4C",
+                          "C0B1A2938475665748392A1B0C9D8E7F6A5B4C3D2E1F0A9B8C7D6E5F4A3B2C1D"})
+        doc.push_back(FromUtf8(CodePage::Win1251, l));
+    TFormDealSign deal(dealreport::ReadOnlineReport(doc, 5, 4, {{104, "BETA"}}), "R5_20250314_1", "Рынок акций");
+    deal.SetSignatureStatus(dealreport::SignatureStatus::Invalid);
+    deal.resize(1200, 820);
+    deal.show();
+    // The whole width of the page, so that every column shows.
+    deal.Preview->fitToWidth();
+    ok &= Save(deal, "deal_report");
     return ok;
 }
 

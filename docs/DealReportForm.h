@@ -1,0 +1,62 @@
+#pragma once
+// TFormDealSign: the print preview of an on-line deal report, A4 landscape
+// at 140 %. Each window owns its own report, so a second document opens a
+// second window and never refills the first. The page header repeats on
+// every page with the exchange's name, the report's kind, the state of the
+// exchange's signature, the date, the time and the market; the deals follow
+// grouped by participant and instrument with the instruments' totals, and
+// the last page ends with the warning, the status legend and the
+// signature's lines. The signature's state starts as "Непроверяема" and is
+// set once the check of this document ends.
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "docs/DealReports.h"
+#include "docs/model/DealReport.h"
+
+class QPagedPaintDevice;
+class QPrintPreviewWidget;
+class QPrinter;
+
+class TFormDealSign final : public QDialog {
+    Q_OBJECT
+public:
+    //! `marketName` is the market's Russian full name (empty when unknown).
+    TFormDealSign(dealreport::OnlineReport report, std::string fileName, std::string marketName,
+                  QWidget* parent = nullptr);
+    ~TFormDealSign() override;
+
+    void SetSignatureStatus(dealreport::SignatureStatus status);
+    dealreport::SignatureStatus Status() const { return status_; }
+    const dealreport::OnlineReport& Report() const { return report_; }
+    const std::string& FileName() const { return fileName_; }
+    const std::string& MarketName() const { return marketName_; }
+
+    //! Paints every page on a device (the preview, a printer, a PDF); the
+    //! clock is read once, so all pages of one pass show the same time.
+    void PaintPages(QPagedPaintDevice& device) const;
+    int PageCount() const;
+
+    QPrintPreviewWidget* Preview = nullptr;
+
+private:
+    dealreport::OnlineReport report_;
+    std::string fileName_;
+    std::string marketName_;
+    dealreport::SignatureStatus status_ = dealreport::SignatureStatus::NotChecked;
+    QPrinter* printer_;
+};
+
+//! The program's deal report windows: each report in a window of its own,
+//! its signature checked once the window is up.
+class TDealReportWindows final : public IDealReportWindows {
+public:
+    using Check = std::function<dealreport::SignatureStatus(const std::string& path)>;
+    explicit TDealReportWindows(Check check) : check_(std::move(check)) {}
+    void ShowOnlineReport(dealreport::OnlineReport report, const std::string& path,
+                          const std::string& marketName) override;
+
+private:
+    Check check_;
+};

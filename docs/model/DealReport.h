@@ -1,0 +1,116 @@
+#pragma once
+// The signed deal reports as their previews show them, without the preview:
+// which report a received document is, and the on-line deal report read
+// from the document's lines. Everything that can fail or needs the
+// terminal's objects happens here, once per document; the preview only
+// paints what this prepared, as often as it likes.
+//
+// A document is text in Windows-1251 once its lines are split (the file
+// layer maps the server's DOS-866): 15 lines per deal, no header, and the
+// exchange's signature footer as its last ten lines. Rows keep their texts
+// in 1251 (sort keys and the sort file are 1251 bytes); what is shown is
+// UTF-8.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dealreport {
+
+inline constexpr int kMaxDeals = 200;
+inline constexpr int kSignatureLines = 10;
+//! The market whose documents are always automatic repo reports.
+inline constexpr std::int32_t kAutoRepoMarket = 1354624;
+//! The market whose deals are "СЗ" (concluded) rather than settled.
+inline constexpr std::int32_t kConcludedMarket = 830;
+
+//! The exchange as the reports' headers name it.
+extern const char* const ExchangeFullName;
+extern const char* const ExchangeCity;
+
+enum class Kind { Online, AutoRepo, Repo };
+//! The report a received document is: the automatic repo market's, a name
+//! ending "_repo" (exactly, in that case), or the on-line deal report.
+Kind KindOf(std::int32_t market, const std::string& fileName);
+
+//! Whether the signature under a document was checked for this document.
+enum class SignatureStatus { NotChecked, Valid, Invalid };
+//! "Верна", "Не верна" or "Непроверяема".
+std::string SignatureStatusText(SignatureStatus status);
+
+//! The confirming participant of a "+++confirmer+++participant" field.
+std::string ConfirmerOfField(const std::string& field);
+//! The participant of such a field: after the second "+++", or everything
+//! after the first three characters when there is no second one.
+std::string ParticipantOfField(const std::string& field);
+//! The text without any of the character.
+std::string RemoveChar(const std::string& text, char c);
+//! A 64-bit whole number grouped by three with blanks ("-1 234 567").
+std::string Int64ToSpacedText(std::int64_t n);
+
+//! The document lines of a deal of the on-line report, from its first line.
+enum Line : int {
+    lFirst = 0,
+    lTime = 1,
+    lParticipant = 2,
+    lSerial = 3,
+    lInstrument = 4,
+    lAccount = 5,
+    lPrice = 6,
+    lSecond = 7,
+    lQuantity = 8,
+    lVolume = 9,
+    lStatus = 10,
+    lUnnamed = 11,
+    lOperation = 12,
+    lUnnamed2 = 13,
+    lSwap = 14,
+    kLinesPerDeal = 15,
+};
+
+//! One deal: its fifteen texts in Windows-1251, as reformatted, and
+//! whether its quantity was a whole number (only such deals are summed).
+struct DealInfo {
+    std::array<std::string, kLinesPerDeal> text;
+    bool wholeQuantity = false;
+};
+
+//! What the report prints between its page headers, in order.
+struct Band {
+    enum Type { Participant, Deal, InstrumentTotal };
+    Type type = Deal;
+    //! UTF-8: the participant; the eleven deal cells in column order; the
+    //! instrument, its quantity and volume.
+    std::vector<std::string> cells;
+};
+
+//! The column titles of the deal cells, in order (two lines each).
+const std::vector<std::array<const char*, 2>>& DealColumns();
+
+struct OnlineReport {
+    std::int32_t market = 0;
+    int count = 0;
+    //! UTF-8 texts of the page header and summary.
+    std::string subtitle;
+    bool confirmerMode = false;
+    std::string confirmer;
+    std::string legend1, legend2;
+    //! The document's last ten lines: the exchange's signature.
+    std::vector<std::string> signatureLines;
+    std::vector<DealInfo> rows;
+    std::vector<Band> bands;
+    //! The sorted rows, each text followed by CR LF, in Windows-1251.
+    std::string sortFile;
+};
+
+//! Reads the on-line deal report of a document: checks the deal count
+//! against the lines first (at most 200, 15 lines each and the ten lines
+//! of the signature), reformats, sorts and groups the rows. `partners`
+//! gives the partner firm (UTF-8) of a requested direct deal by its
+//! number. Raises Exception "Документ отчета по сделкам поврежден: ..."
+//! naming what is wrong; nothing is half read.
+OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count,
+                              const std::map<std::uint32_t, std::string>& partners);
+
+}  // namespace dealreport
