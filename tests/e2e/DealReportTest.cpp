@@ -57,6 +57,8 @@ protected:
     void SetUp() override {
         TlsE2eTest::SetUp();
         dealGroup_ = OnServer([&](sim::Server& s) {
+            // The exchange signs with the trading server's key and hands out its certificate.
+            s.config().keysFolder = server_.path();
             // Two deals of the trader's organisation on an account the
             // terminal is not shown.
             const std::uint32_t gid = static_cast<std::uint32_t>(s.store().Find(keys.at("instr"))->Int("DealGroup"));

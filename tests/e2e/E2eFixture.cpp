@@ -99,10 +99,7 @@ void TlsE2eTest::SetUp() {
     ASSERT_TRUE(testenv::MakeDemoKeys({{"trader", "tr"}, {"broker", "tr"}}, server_.path(), disk_.path()));
     sim::TlsConfig config;
     config.folder = server_.path();
-    OnServer([&](sim::Server& s) {
-        s.UseTls(config);
-        s.config().keysFolder = server_.path();
-    });
+    OnServer([&](sim::Server& s) { s.UseTls(config); });
     terminal->ssl = true;
 }
 

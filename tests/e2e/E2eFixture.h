@@ -74,7 +74,7 @@ private:
 
 //! A test whose terminal logs in over TLS, with keys made as `make run`
 //! makes them for trader and broker (password "tr"): the simulator's in
-//! `server_` (also its key folder), the users' in `disk_`.
+//! `server_`, the users' in `disk_`.
 class TlsE2eTest : public E2eTest {
 protected:
     void SetUp() override;
