@@ -8,6 +8,7 @@
 #include "sim/core/Membership.h"
 #include "sim/core/Messages.h"
 #include "sim/core/Protocol.h"
+#include "sim/core/TransitRules.h"
 
 namespace sim {
 
@@ -191,6 +192,11 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
         }
         if (type == kDirectOrder || type == kRepoOrder)
             if (const std::uint16_t refused = AnswerRefusal(who, type, gid, *t, v)) return refused;
+        // An order made of a transit order names one its firm may submit
+        // (root and operators submit any).
+        if (const int tran = t->Find("Tran"); tran >= 0 && v.Int(*t, tran) != 0 &&
+            !SubmittableTransit(store_, v.Int(*t, tran), who.firmId, who.kind == 1 || who.kind == 2))
+            return kErrWrongId;
         SetField(*t, v, "Number", ++orderNumber_);
         SetField(*t, v, "UserId", who.userId);
         SetField(*t, v, "RegTime", time);
@@ -210,6 +216,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
         SetField(*t, v, "Date", date);
         SetField(*t, v, "State", 0);
         SetField(*t, v, "Rest", v.Int(*t, t->Find("Quantity")));
+        v.SetStr(*t, t->Find("SignResult"), SignVerdict(*t, v, who.nick, certificateOf ? certificateOf(who.nick) : ""));
     }
     // Limit orders are quoted; on an automatic-repo market repo orders are.
     const bool quoted = IsOrder(type) && type == QuotedType(gid);
@@ -221,6 +228,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     }
     Object& o = Put(type, gid, std::move(v));
     if (newId) *newId = o.id;
+    if (IsOrder(type)) TransitSubmitted(o);
     if (type == kLimitOrder && matching && Live(o)) Match(o);
     if (type == kMarketOrder && Live(o)) MatchMarket(o);
     if (type == kDirectOrder || type == kRepoOrder) Satisfy(o);
@@ -729,6 +737,7 @@ void Exchange::Trade(Object& taker, Object& maker, std::uint32_t qty, double pri
         m.Set(o.Field("RestQuantity"));
         m.Set(o.Field("State"));
         Set(o, v, m);
+        TransitTraded(*store_.Find(orderId));
         if (rest <= 0) Withdraw(*store_.Find(orderId), 0, kOsSysRemoved);
         else Requote(orderGroup, orderPrice);
     }

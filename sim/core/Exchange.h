@@ -66,6 +66,10 @@ public:
 
     bool matching = true;  //!< cross limit orders into deals
 
+    //! The certificate (PEM) of a user by nick, for the verdict on a transit
+    //! order's signature; none: the signatures are not checked.
+    std::function<std::string(const std::string& nick)> certificateOf;
+
     //! The next deal serial number.
     std::uint32_t NextDealSerial() { return ++dealNumber_; }
 
@@ -121,6 +125,12 @@ private:
     //! The kind of order the quotation lines of an order group count.
     int QuotedType(std::uint32_t orderGroup);
     void Match(Object& order);
+    // Transit orders (TransitRules.cpp).
+    //! An order that names a transit order (Tran) made it active and is its
+    //! order.
+    void TransitSubmitted(const Object& order);
+    //! The order of a transit order traded: the transit's rest and state.
+    void TransitTraded(const Object& order);
     //! A market order against the resting limit orders, best price first,
     //! then time; its rest is withdrawn (state plus 32): it never rests.
     //! "Total volume only" trades only when the whole quantity can, "one

@@ -4,6 +4,8 @@
 // their own (see Server.h).
 #include "sim/core/Server.h"
 
+#include "sim/core/TransitRules.h"
+
 #include <unistd.h>
 
 #include <ctime>
@@ -36,6 +38,11 @@ Server::Server(ServerConfig config, const Catalogue& catalogue)
       accepted_([this](int fd) { Accepted(fd); }),
       started_(Clock::now()) {
     UseTls(config_.tls);
+    // The users' certificates are where the CA keeps them, or with the TLS
+    // keys.
+    exchange_.certificateOf = [this](const std::string& nick) {
+        return UserCertificate(config_.keysFolder.empty() ? config_.tls.folder : config_.keysFolder, nick);
+    };
 }
 
 void Server::UseTls(const TlsConfig& config) {

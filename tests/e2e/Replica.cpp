@@ -11,13 +11,14 @@
 #include "core/Mask.h"
 #include "core/Option.h"
 #include "core/Packet.h"
+#include "core/UserKind.h"
 #include "market/MarketHost.h"
 #include "sim/core/Wire.h"
 
 namespace e2e {
 namespace {
 
-constexpr int kDirectOrder = 55, kRemovedDirectOrder = 61;
+constexpr int kDirectOrder = 55, kRemovedDirectOrder = 61, kRepoOrder = 77, kRemovedRepoOrder = 78, kRepoInfo = 80;
 
 std::string Text(std::int32_t v) { return std::to_string(v); }
 std::string Text(std::uint16_t v) { return std::to_string(v); }
@@ -113,12 +114,23 @@ void CompareItem(TItem& item, const sim::Object& o, std::vector<std::string>& ou
     if (item.Version() != static_cast<std::int32_t>(o.version))
         out.push_back(name + ": version " + std::to_string(item.Version()) + " here, " + std::to_string(o.version) +
                       " on the server");
-    // The terminal keeps no trade account of another firm's direct order:
+    // The terminal keeps no trade account of another firm's direct or repo
+    // order, nor of the other side of a repo obligation it is a side of:
     // what it should hold is the server's object without it.
     sim::Values values = o.values;
-    if ((o.Type() == kDirectOrder || o.Type() == kRemovedDirectOrder) &&
-        static_cast<std::uint32_t>(o.Int("FromFirmId")) != MarketHost().UserFirmId())
+    const std::uint32_t firm = MarketHost().UserFirmId();
+    const bool direct = o.Type() == kDirectOrder || o.Type() == kRemovedDirectOrder;
+    const bool repo = o.Type() == kRepoOrder || o.Type() == kRemovedRepoOrder;
+    if ((direct || (repo && !IsRootOrOper())) && static_cast<std::uint32_t>(o.Int("FromFirmId")) != firm)
         values.SetInt(*o.def, o.def->Find("TrdAccId"), 0);
+    if (o.Type() == kRepoInfo && !IsRootOrOper() && !IsConfUser()) {
+        const auto seller = static_cast<std::uint32_t>(o.Int("SellerFirmId"));
+        const auto buyer = static_cast<std::uint32_t>(o.Int("BuyerFirmId"));
+        if (firm == seller || firm == buyer) {
+            if (firm != buyer) values.SetInt(*o.def, o.def->Find("BuyerTrdAccId"), 0);
+            if (firm != seller) values.SetInt(*o.def, o.def->Find("SellerTrdAccId"), 0);
+        }
+    }
     sim::Writer w;
     sim::Catalogue::Write(w, *o.def, values, o.def->full);
     TData block = TData::FromBody(w.Body().data(), w.Body().size());

@@ -141,7 +141,8 @@ TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {
 
 // After the first load the clock has the valuation table built: a row for
 // each demo instrument of a valued group (the government bonds by a fixed
-// yield, the blue chips by their weighted average price), with the price
+// yield, the blue chips and the automatic repo's pledge by their weighted
+// average price), with the price
 // the formula gives less its discount up to 30 days; none for the others.
 TEST_F(LiveClient, TheValuationTableHoldsTheValuedInstrumentsOfTheDemo) {
     TMainForm& main = program->MainForm();
@@ -164,7 +165,7 @@ TEST_F(LiveClient, TheValuationTableHoldsTheValuedInstrumentsOfTheDemo) {
         std::uint32_t groupNum;
         std::uint32_t discount;
     };
-    for (const Want& w : {Want{"KZTK", 2, 15}, Want{"HSBK", 2, 15}, Want{"MEUKAM120", 1, 5}, Want{"MOM048", 1, 5},
+    for (const Want& w : {Want{"KZTK", 2, 15}, Want{"HSBK", 2, 15}, Want{"MEUKAM120", 1, 5}, Want{"MOM048", 3, 10},
                           Want{"MEKKAM12", 1, 5}}) {
         SCOPED_TRACE(w.name);
         const TInstrument* instrument = Listed(w.name);

@@ -5,6 +5,7 @@
 // example commands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -50,7 +51,7 @@ TEST(Demo, LoadsWithAUserOfEveryKindAndAnOrderBook) {
     std::set<int> kinds;
     for (const sim::Object* u : Members(server, 5)) kinds.insert(sim::UserKindOfType(u->Type()));
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 6, 7, 8}));
-    EXPECT_EQ(Members(server, 2).size(), 3u) << "shares, bonds and automatic repo";
+    EXPECT_EQ(Members(server, 2).size(), 4u) << "shares, bonds, automatic repo and repo";
     const sim::Object& kztk = *server.store().Find(keys.at("kztk"));
     const auto quotes = Members(server, static_cast<std::uint32_t>(kztk.Int("QuotGroup")));
     EXPECT_EQ(quotes.size(), 4u) << "one line for each price of the book";
@@ -280,6 +281,74 @@ TEST(Demo, HoldsARestingDirectOrderThatBETAMeets) {
     EXPECT_EQ(Members(s, static_cast<std::uint32_t>(instr->Int("DealGroup"))).size(), deals + 2) << "a deal pair";
 }
 
+// Repo orders of BETA addressed to ALFA rest on both repo markets: on the
+// bond repo its close price is the one the repo dialogs' chain gives for
+// its rate and term (the current market price raised by nothing, grown by
+// 9 % over 14 days, to the sector's 2 decimals, in a year of 365 or 366
+// days alike); ALFA meets each on its own terms, the automatic one's price
+// being the rate. The obligations: a bond repo ALFA may prolong (no
+// automatic repo) and an automatic one with a pledge ALFA executes before
+// its planned date.
+TEST(Demo, HoldsRepoOrdersALFAMeetsAndObligationsToProlongAndToExecute) {
+    const std::int32_t today = Date(2026, 5, 20);
+    DemoOn demo(today);
+    sim::Server& s = demo.server;
+    const auto repos = OfType(s, 77);
+    ASSERT_EQ(repos.size(), 2u);
+    for (const sim::Object* order : repos) {
+        const sim::Object* instr = s.store().OwnerOf(order->gid);
+        ASSERT_TRUE(instr && instr->Type() == 48);
+        SCOPED_TRACE(instr->Str("Name"));
+        EXPECT_EQ(order->Int("State"), 1);
+        EXPECT_EQ(order->Int("FromFirmId"), demo.keys.at("beta"));
+        EXPECT_EQ(order->Int("ToFirmId"), demo.keys.at("alfa"));
+        EXPECT_EQ(order->Int("TrdAccId"), demo.keys.at("betaRepo"));
+        EXPECT_GT(order->Int("CloseDate"), today);
+        if (instr->id == demo.keys.at("bondRepo")) {
+            const double open = instr->Real("Spare8");
+            EXPECT_DOUBLE_EQ(order->Real("Price"), open);
+            for (int basis : {365, 366})
+                EXPECT_DOUBLE_EQ(order->Real("ClosePrice"),
+                                 std::round((open + order->Real("RepoTax") * 0.01 * open * 14 / basis) * 100) / 100)
+                    << basis;
+        } else {
+            EXPECT_EQ(instr->id, demo.keys.at("kztk7"));
+            EXPECT_DOUBLE_EQ(order->Real("Price"), order->Real("RepoTax"));
+        }
+    }
+    const std::uint32_t trading[] = {demo.keys.at("repoDebt"), demo.keys.at("autorepo")};
+    for (std::uint32_t sector : trading) {
+        const auto obligations = Members(s, static_cast<std::uint32_t>(s.store().Find(sector)->Int("RepoGroup")));
+        ASSERT_EQ(obligations.size(), 1u);
+        const sim::Object& o = *obligations[0];
+        EXPECT_EQ(o.Int("State"), 0);
+        EXPECT_EQ(o.Int("SellerStatus"), 0);
+        EXPECT_EQ(o.Int("BuyerStatus"), 0);
+        EXPECT_GT(o.Int("PlannedCloseDate"), today);
+        const bool automatic = sector == demo.keys.at("autorepo");
+        EXPECT_EQ(o.Int("CollInstrId") != 0, automatic);
+        EXPECT_EQ(o.Int(automatic ? "BuyerFirmId" : "SellerFirmId"), demo.keys.at("alfa"));
+    }
+    for (const sim::Object* m : Members(s, 2))
+        EXPECT_EQ(m->Int("Kred"), m->Str("Name") == "REPO" ? 1 : 0) << m->Str("Name");
+
+    for (const sim::Object* order : repos) {
+        const sim::TypeDef& t = *s.store().catalogue().Find(77);
+        sim::Values v = sim::Catalogue::Blank(t);
+        for (const char* field : {"Price", "ClosePrice"}) v.SetReal(t, t.Find(field), order->Real(field));
+        for (const char* field : {"Quantity", "CloseDate", "CurrGrp"}) v.SetInt(t, t.Find(field), order->Int(field));
+        v.SetInt(t, t.Find("Direction"), 1 - order->Int("Direction"));
+        v.SetInt(t, t.Find("AnsweredId"), order->id);
+        v.SetInt(t, t.Find("ToFirmId"), order->Int("FromFirmId"));
+        v.SetInt(t, t.Find("TrdAccId"), demo.keys.at("alfaRepo"));
+        const std::uint32_t id = order->id, gid = order->gid;
+        EXPECT_EQ(s.exchange().Create({demo.keys.at("trader"), "trader", demo.keys.at("alfa"), 3}, 77, gid, std::move(v),
+                                      nullptr),
+                  0);
+        EXPECT_EQ(s.store().Find(id), nullptr) << "met";
+    }
+}
+
 // The market makers' obligations and the firms' direct quotations the
 // obligation and direct quotes dialogs show: each obligation on an
 // instrument whose sector takes two-sided orders and that is marked as
@@ -335,7 +404,7 @@ TEST(Demo, ValuationGroupsValueTheBondsAndTheBlueChips) {
         ASSERT_EQ(row->Type(), 84);
         byNumber[row->Int("NGroup")] = row;
     }
-    ASSERT_EQ(byNumber.size(), 2u);
+    ASSERT_EQ(byNumber.size(), 3u);
     struct Want {
         const char* group;
         const char* sector;
@@ -343,7 +412,7 @@ TEST(Demo, ValuationGroupsValueTheBondsAndTheBlueChips) {
         std::int64_t way;
         std::vector<const char*> instruments;
     };
-    for (const Want& w : {Want{"govt", "debt", 1, 0, {"bond", "dated", "bill"}}, Want{"blue", "main", 2, 2, {"kztk", "hsbk"}}}) {
+    for (const Want& w : {Want{"govt", "debt", 1, 0, {"bond", "bill"}}, Want{"blue", "main", 2, 2, {"kztk", "hsbk"}}}) {
         SCOPED_TRACE(w.group);
         const sim::Object& group = *demo.server.store().Find(demo.keys.at(w.group));
         EXPECT_EQ(group.Int("MarketGroup"), w.number);
@@ -360,6 +429,16 @@ TEST(Demo, ValuationGroupsValueTheBondsAndTheBlueChips) {
         }
     }
     EXPECT_EQ(demo.server.store().Find(demo.keys.at("second"))->Int("MarketGroup"), 0);
+    // The pledges of automatic repo: a group of that sector values a bond
+    // of its own choosing.
+    ASSERT_TRUE(byNumber.contains(3));
+    const sim::Object& pledges = *byNumber[3];
+    EXPECT_EQ(pledges.Int("SectorId"), demo.keys.at("autorepo"));
+    EXPECT_EQ(pledges.Int("GroupId"), demo.keys.at("repoGroup"));
+    EXPECT_EQ(pledges.Int("Nway"), 2);
+    const sim::Object& pledge = *demo.server.store().Find(demo.keys.at("dated"));
+    EXPECT_EQ(pledge.Int("MarketGroupI"), 3);
+    EXPECT_GT(pledge.Real("AverPrice"), 0) << "valued by its weighted average price";
 }
 
 TEST(Demo, GeneratedInstrumentsTradeAndHaveVolumes) {

@@ -113,7 +113,7 @@ TEST_F(SimExport, BothEnginesHoldEveryOrderAndDealOnceAndAlike) {
     const std::vector<std::string> boxesSqlite = Export(sqlite);
     EXPECT_EQ(boxesSqlite,
               (std::vector<std::string>{"В RODIV загружено 9 лимитированных заявок! В БД уже было 0 заявок!\n"
-                                        "2 репо-заявок! В БД уже было 0 заявок!\n"
+                                        "4 репо-заявок! В БД уже было 0 заявок!\n"
                                         "2 прямых заявок! В БД уже было 0 заявок!\n"
                                         "2 рыночных заявок! В БД уже было 0 заявок!",
                                         "В RODIV загружено 2 сделок! В БД уже было 0 сделок!\n"
