@@ -9,7 +9,9 @@
 #include "core/Str.h"
 #include "net/ConnectionControl.h"
 #include "net/Letter.h"
+#include "net/IoFile.h"
 #include "net/Protocol.h"
+#include "net/UsbToken.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -76,6 +78,26 @@ void ProcInGetActPassword(TLetter& letter, KeyState& keys) {
         WriteLog("ProcInGetActPassword: a certificate name that is no bare file name is refused");
 }
 
+namespace {
+
+// The CA's certificate on the token, in place of an older one. The token's
+// login is the one the key form proved: the administrator's for a new
+// client's token; for own keys the user's, changed to the new password when
+// the form changed the token's user password to it.
+void StoreOnToken(TUsbToken& token, KeyState& keys, const Image& image) {
+    const bool renewal = !keys.ForAnotherUser;
+    if (renewal && !keys.NewKeyPassword.view().empty()) token.USBSetLogin(keys.NewKeyPassword.view(), false);
+    keys.NewKeyPassword.clear();
+    token.USBDeleteCERTifNeeded(image.name, keys.ca_cert_filename, renewal);
+    const int number = token.USBNewFileId(false);
+    iofile file;
+    file.SetName(image.name);
+    file.SetData(image.bytes);
+    token.WriteImage(file, number, keys.ca_cert_filename);
+}
+
+}  // namespace
+
 void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui) {
     Image image = ReadImage(letter, "ProcInCACert");
     bool stored = false;
@@ -83,7 +105,13 @@ void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui) {
         if (!keys.ca_cert_filename.empty() && image.name != keys.ca_cert_filename)
             WriteLog("ProcInCACert: the CA image " + image.name + " is stored as " + keys.ca_cert_filename);
         if (!keys.ca_cert_filename.empty()) image.name = keys.ca_cert_filename;
-        Save(DISK_DIR + "ca/", image);
+        if (KeysStore == 1) {
+            TUsbToken* token = ui.Token();
+            if (!token) throw USBException("No USB token library to store the CA certificate on");
+            StoreOnToken(*token, keys, image);
+        } else {
+            Save(DISK_DIR + "ca/", image);
+        }
         stored = true;
     } catch (const Exception& e) {
         MsgBox(T("Не удалось сохранить сертификат центра (CA): ", "Cannot store CA certificate: ") + e.what(),

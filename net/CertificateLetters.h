@@ -14,6 +14,7 @@
 class ConnectionControl;
 class TLetter;
 class TProtocol;
+class TUsbToken;
 
 //! What the certificate letters need of the windows and of the SSL set-up.
 class ICertificateLettersUi {
@@ -29,6 +30,9 @@ public:
     //! Own keys made during a login that asked for them: the login completes
     //! (the registration message to the main window).
     virtual void PostRegistered() = 0;
+    //! The USB token the CA's certificate goes to with the token store;
+    //! null when the token library is not there.
+    virtual TUsbToken* Token() = 0;
 };
 
 //! The SSL session of a login whose own certificate has come, set up on the

@@ -3,7 +3,14 @@
 #include <openssl/crypto.h>
 
 #include "core/Common.h"
+#include "core/CurrentUser.h"
+#include "core/Exceptions.h"
 #include "core/Str.h"
+#include "core/UserKind.h"
+#include "net/IoFile.h"
+#include "net/KeyFiles.h"
+#include "net/SslClient.h"
+#include "net/UsbToken.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -25,6 +32,7 @@ void TGenerateKeysModel::WipePasswords() {
     Wipe(inputs_.oldPassword);
     Wipe(inputs_.newPassword1);
     Wipe(inputs_.newPassword2);
+    Wipe(usbPassword_);
     Wipe(password1251_);
 }
 
@@ -32,28 +40,68 @@ void TGenerateKeysModel::Show(const std::string& nick) {
     state_ = {};
     phase_ = Phase::Idle;
     state_.nick = nick;
-    // Keys are made into key files: writing them onto the token comes with
-    // the token's own operations.
-    state_.storeIndex = 0;
+    state_.tokenOffered = host_.Token() != nullptr;
+    // The item of the key store, chosen as a click would choose it: keys
+    // never go to a token the program cannot reach.
+    ChooseStore(state_.tokenOffered && KeysStore != 0 ? 1 : 0);
     if (keys_.ForAnotherUser) {
         state_.caption = Text("Генерация ключей, запроса на сертификат для нового клиента",
                               "Generate keys and certificate request for new client");
+        state_.usbCaption = Text("Пароль доступа к IKey (администратора)", "IKey Password (administrator)");
+        state_.fillCaption = Text("Администратора первоначальный", "Default administrator");
+        state_.changeCaption = Text("Менять пользовательский", "Ghange user password:");
+        state_.changeChecked = true;
         state_.oldPasswordShown = false;
         state_.oldPasswordEnabled = false;
         state_.nickEnabled = nick.empty();
+        FillPassword(true);
     } else {
         state_.caption =
             Text("Генерация собственных ключей, запроса на сертификат", "Generate own keys and certificate request");
+        state_.usbCaption = Text("Пароль доступа к IKey (пользователя)", "IKey password (user)");
+        state_.fillCaption = Text("Как в системе", "As in system");
+        state_.changeCaption = Text("Менять на системный", "Change on system");
+        const bool same = host_.UsbPasswordTheSame();
+        state_.changeChecked = same;
+        FillPassword(same);
         if (host_.SslSession()) {
             state_.nick = host_.LoginNick();
             state_.nickEnabled = false;
         }
     }
+    // A broker whose firm is no natural person keeps keys on the token only.
+    storeLocked_ = state_.tokenOffered && IsBrokUser() && !FirmFizikFlag();
+    if (storeLocked_) {
+        state_.storeEnabled = false;
+        ChooseStore(1);
+    }
+    state_.usbShown = TokenStore();
 }
 
-void TGenerateKeysModel::Start(Inputs inputs) {
+void TGenerateKeysModel::ChooseStore(int index) {
+    if (index == 1 && !state_.tokenOffered) return;
+    state_.storeIndex = index;
+    state_.usbShown = TokenStore();
+    // The Keys menu's key store follows the form's.
+    KeysStore = index;
+}
+
+void TGenerateKeysModel::FillPassword(bool ticked) {
+    state_.fillChecked = ticked;
+    state_.usbPasswordEnabled = !ticked;
+    if (!ticked) {
+        state_.usbPassword.clear();
+        return;
+    }
+    const TUsbToken* token = host_.Token();
+    state_.usbPassword = keys_.ForAnotherUser ? (token ? token->FactoryAdminPassword() : std::string())
+                                              : host_.SessionPassword();
+}
+
+void TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
     WipePasswords();
     inputs_ = std::move(inputs);
+    usbPassword_ = usbPassword;
     const bool own = !keys_.ForAnotherUser;
     if (own && inputs_.newPassword1 == inputs_.oldPassword) {
         MsgBox(Str(580));
@@ -83,6 +131,10 @@ void TGenerateKeysModel::Start(Inputs inputs) {
         return;
     }
     keys_.sNewKeysOwnerNick = inputs_.nick;
+    if (TokenStore() && !TokenReady()) {
+        Wipe(password1251_);
+        return;
+    }
     // The disk store's texts end with the key folder.
     MsgBox(Str(keys_.ForAnotherUser ? 570 : 569));
     state_.nick = inputs_.nick;
@@ -92,10 +144,61 @@ void TGenerateKeysModel::Start(Inputs inputs) {
     state_.protocol.clear();
     state_.progress = 1;
     state_.storeEnabled = false;
+    state_.usbEnabled = false;
     state_.startEnabled = false;
     state_.nickEnabled = false;
     samples_.clear();
     phase_ = Phase::Collecting;
+}
+
+bool TGenerateKeysModel::TokenReady() {
+    TUsbToken* token = host_.Token();
+    if (!token) return false;
+    // The token's files are marked with the CA's certificate name, which
+    // only the key information of an SSL session tells.
+    if (keys_.ca_cert_filename.empty()) {
+        MsgBox(Text("Имя сертификата центра (CA) неизвестно: ключи записываются в USB - ключ только в SSL сессии",
+                    "The CA certificate's name is unknown: keys are written onto the USB key in an SSL session only"),
+               Text("Ошибка", "Error"));
+        return false;
+    }
+    if (usbPassword_.empty()) {
+        MsgBox(keys_.ForAnotherUser ? Text("Необходимо ввести пароль администратора для доступа в IKey",
+                                           "You must enter the admin password to access IKey")
+                                    : Text("Необходимо ввести пароль пользователя для доступа в IKey",
+                                           "You must enter the user password to access IKey"),
+               Text("Ошибка", "Error"));
+        return false;
+    }
+    try {
+        token->USBSetLogin(usbPassword_, keys_.ForAnotherUser);
+        token->USBLogin();
+        token->USBLogout();
+    } catch (const Exception& e) {
+        SslErrorBox(e.Message(), {}, {}, true);
+        return false;
+    }
+    const std::string& factory = token->FactoryAdminPassword();
+    if (keys_.ForAnotherUser && IsBrokUser() && !factory.empty()) {
+        // A broker must not hand out a token whose administrator password
+        // is still the factory one: the client could take it over.
+        bool factoryOpens = false;
+        token->USBSetLogin(factory, true);
+        try {
+            token->USBLogin();
+            token->USBLogout();
+            factoryOpens = true;
+        } catch (const Exception&) {
+        }
+        token->USBSetLogin(usbPassword_, true);
+        if (factoryOpens) {
+            MsgBox(Text("Брокер не может выдавать IKey c первоначальным паролем администратора",
+                        "Broker can't distribute IKey whith beginning admin password"),
+                   Text("Ошибка", "Error"));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool TGenerateKeysModel::MouseMove(int x, int y) {
@@ -120,7 +223,7 @@ KeyGenInput TGenerateKeysModel::GenerationInput() const {
     in.keyFolder = host_.KeyFolder();
     in.tmpFolder = host_.TmpFolder();
     in.protocolFolder = host_.ProtocolFolder();
-    in.toToken = false;
+    in.toToken = TokenStore();
     in.samples = samples_;
     return in;
 }
@@ -134,6 +237,7 @@ void TGenerateKeysModel::AddProtocol(const std::string& line) {
 void TGenerateKeysModel::AddMark(char mark) { state_.status += mark; }
 
 void TGenerateKeysModel::Generated(const KeyGenOutput& out) {
+    if (TokenStore() && !KeyToToken(out)) return;
     Wipe(password1251_);
     requestFile_ = out.requestFile;
     phase_ = Phase::Done;
@@ -149,8 +253,35 @@ void TGenerateKeysModel::Generated(const KeyGenOutput& out) {
     state_.sendEnabled = true;
 }
 
+bool TGenerateKeysModel::KeyToToken(const KeyGenOutput& out) {
+    TUsbToken& token = *host_.Token();
+    try {
+        token.USBDeletePKCS8ifNeeded(inputs_.nick, keys_.ca_cert_filename);
+        const int number = token.USBNewFileId(true);
+        outgoingfile image(out.keyFile);
+        token.WriteImage(image, number, keys_.ca_cert_filename);
+    } catch (const Exception& e) {
+        // The key must not stay on disk when it was meant for the token, nor
+        // its request go out.
+        AbsolutelyRemove(out.keyFile);
+        AbsolutelyRemove(out.requestFile);
+        GenerationFailed(e.Message(), false);
+        return false;
+    }
+    AbsolutelyRemove(out.keyFile);
+    if (state_.changeChecked) {
+        token.USBSetNewUserPass(inputs_.newPassword1, keys_.ForAnotherUser);
+        // The CA's certificate follows with the token's new user password.
+        if (!keys_.ForAnotherUser) keys_.NewKeyPassword = SecretBytes(inputs_.newPassword1);
+    }
+    return true;
+}
+
 void TGenerateKeysModel::GenerationFailed(const std::string& message, bool inputOutput) {
     Wipe(password1251_);
+    // A key meant for the token never stays behind in its folder.
+    if (const std::string copy = host_.KeyFolder() + inputs_.nick + ".p8"; TokenStore() && fileExists(copy))
+        AbsolutelyRemove(copy);
     if (inputOutput)
         MsgBox(message, Text("Ошибка", "Error"));
     else
@@ -164,7 +295,8 @@ void TGenerateKeysModel::BackToIdle() {
     state_.progress = 0;
     state_.statusShown = false;
     state_.startEnabled = true;
-    state_.storeEnabled = true;
+    state_.storeEnabled = !storeLocked_;
+    state_.usbEnabled = true;
     state_.nickEnabled = keys_.ForAnotherUser || !host_.SslSession();
     samples_.clear();
 }

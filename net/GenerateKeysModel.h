@@ -11,6 +11,8 @@
 #include "net/KeyGen.h"
 #include "net/KeyState.h"
 
+class TUsbToken;
+
 //! What the key form needs of the session and the main window.
 class IGenerateKeysHost {
 public:
@@ -31,6 +33,12 @@ public:
     //! Sends the request file and records the password step (the main
     //! window's GetCertificate); the password as typed.
     virtual void GetCertificate(const std::string& requestFile, const std::string& password) = 0;
+    //! The USB token; null when the token library is not there.
+    virtual TUsbToken* Token() = 0;
+    //! The session's login password (for the token's user password).
+    virtual std::string SessionPassword() const = 0;
+    //! The setting that the token's user password is the login password.
+    virtual bool UsbPasswordTheSame() const = 0;
 };
 
 //! What the form shows; the form copies it into its widgets after each call.
@@ -40,9 +48,21 @@ struct TGenerateKeysState {
     bool nickEnabled = true;
     bool oldPasswordShown = true;
     bool oldPasswordEnabled = true;
-    //! 0 key file, 1 token (not offered yet: keys go to key files).
+    //! 0 key file, 1 token.
     int storeIndex = 0;
     bool storeEnabled = true;
+    //! The token item can be chosen (the token library is there).
+    bool tokenOffered = false;
+    // The token's password group, shown for the token store.
+    bool usbShown = false;
+    bool usbEnabled = true;
+    std::string usbCaption, fillCaption, changeCaption;
+    bool fillChecked = false;
+    bool changeChecked = false;
+    //! The token password's edit: its text when the model sets it, and
+    //! whether it can be typed in.
+    std::string usbPassword;
+    bool usbPasswordEnabled = true;
     bool startEnabled = true;
     bool sendEnabled = false;
     //! The entropy progress, 0..100.
@@ -69,9 +89,18 @@ public:
     struct Inputs {
         std::string nick, oldPassword, newPassword1, newPassword2, email;
     };
+    //! The store chosen in the radio group: 0 key files, 1 the token; the
+    //! key store of the program follows it.
+    void ChooseStore(int index);
+    //! The box that fills the token password: the factory administrator
+    //! password for a new client, the login password for own keys.
+    void FillPassword(bool ticked);
+    //! The box that makes the token's user password the new password.
+    void ChangeUserPassword(bool ticked) { state_.changeChecked = ticked; }
     //! The start button or Enter: the checks in order, each stopping with
-    //! its message; then the mouse moves are collected.
-    void Start(Inputs inputs);
+    //! its message; then the mouse moves are collected. The token's password
+    //! counts with the token store only.
+    void Start(Inputs inputs, const std::string& usbPassword = {});
     //! A mouse move over the first page; answers true when the samples
     //! are complete and the key is to be made now (KeyGenInput()).
     bool MouseMove(int x, int y);
@@ -80,7 +109,8 @@ public:
     //! Progress of the making: a protocol line or a mark on the status.
     void AddProtocol(const std::string& line);
     void AddMark(char mark);
-    //! The key and the request are made.
+    //! The key and the request are made; with the token store the key goes
+    //! onto the token (a failure there is shown and gives the form back).
     void Generated(const KeyGenOutput& out);
     //! The making failed: the message shown, the form back to idle.
     void GenerationFailed(const std::string& message, bool inputOutput);
@@ -95,12 +125,21 @@ public:
 private:
     void BackToIdle();
     void WipePasswords();
+    bool TokenStore() const { return state_.storeIndex == 1; }
+    //! Start's token checks: the password proves the token; a broker's
+    //! new client's token must not keep its factory password.
+    bool TokenReady();
+    //! Moves the key file onto the token; false after a failure was shown.
+    bool KeyToToken(const KeyGenOutput& out);
 
     KeyState& keys_;
     IGenerateKeysHost& host_;
     TGenerateKeysState state_;
     Phase phase_ = Phase::Idle;
+    //! The store cannot be chosen (a broker of a firm that is no natural person).
+    bool storeLocked_ = false;
     Inputs inputs_;
+    std::string usbPassword_;
     std::vector<std::int32_t> samples_;
     //! The new password's Windows-1251 bytes while the key is made.
     std::string password1251_;

@@ -21,6 +21,8 @@ constexpr std::uint8_t CertificateRequestFile = 6;
 
 bool TKeyFormSession::IsLoginPassword(const std::string& password) const { return password == control_.Password(); }
 
+std::string TKeyFormSession::SessionPassword() const { return control_.Password(); }
+
 bool TKeyFormSession::CheckPasswordRules(const std::string& password) {
     return !::CheckPasswordRules(password, protocol_.State().TestSystem);
 }
@@ -32,9 +34,8 @@ bool TKeyFormSession::SslSession() const {
     return kind == 1 || kind == 2;
 }
 
-// New keys go to key files (DISK_DIR) whatever the key store: Protocol/ssl/,
-// the token's local folder, is emptied at every exit.
-std::string TKeyFormSession::KeyFolder() const { return DISK_DIR; }
+// Keys for the token are made in Protocol/ssl/ and moved onto the token.
+std::string TKeyFormSession::KeyFolder() const { return ::KeyFolder(); }
 std::string TKeyFormSession::TmpFolder() const { return DataFolderPath(DF_ProtocolTmp); }
 std::string TKeyFormSession::ProtocolFolder() const { return DataFolderPath(DF_Protocol); }
 

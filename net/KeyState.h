@@ -20,6 +20,9 @@ struct KeyState {
     std::string sNewKeysOwnerNick;
     //! The certificate request has been sent from the key form.
     bool CertRequestSent = false;
+    //! The password of new keys kept on the token: the CA's certificate is
+    //! stored on the token with it; wiped once it is stored.
+    SecretBytes NewKeyPassword;
 
     // What the key-information letter said.
     //! 1: the user has keys (SSL session kind 1), otherwise kind 2.

@@ -114,6 +114,8 @@ public:
     void ReadImage(iofile& image, int number, int length, const std::string& name);
 
     bool Admin() const { return admin_; }
+    //! The token's factory administrator password; empty when not configured.
+    const std::string& FactoryAdminPassword() const { return config_.factoryAdminPassword; }
     //! The PKCS#11 module the library drives; it takes one before its first
     //! login, later ones change nothing.
     void SetModule(const std::string& path);

@@ -1,5 +1,6 @@
 #include "shell/GenerateKeys.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,15 +89,27 @@ TGenerateKeys::TGenerateKeys(KeyState& keys, IGenerateKeysHost& host, QWidget* p
     RadioGroupKeysStores = new RadioGroup(T("Записывать ключи", "Keys store"));
     RadioGroupKeysStores->setObjectName("RadioGroupKeysStores");
     RadioGroupKeysStores->SetItems({T("В файл", "File"), "USB - IKey"});
-    // The token's operations come with the token's own part; until then
-    // keys go to key files only.
-    const auto radios = RadioGroupKeysStores->findChildren<QRadioButton*>();
-    if (radios.size() == 2) radios[1]->setEnabled(false);
     grid->addWidget(RadioGroupKeysStores, row++, 0, 1, 3);
     GroupBoxUSB = new QGroupBox(T("Пароль доступа к IKey (пользователя)", "IKey password (user)"));
     GroupBoxUSB->setObjectName("GroupBoxUSB");
+    auto* usb = new QGridLayout(GroupBoxUSB);
+    EditPasswordUSB = Edit("EditPasswordUSB", true);
+    CheckBoxFillPassword = new QCheckBox;
+    CheckBoxFillPassword->setObjectName("CheckBoxFillPassword");
+    CheckBoxChangeUserIKeyPassword = new QCheckBox;
+    CheckBoxChangeUserIKeyPassword->setObjectName("CheckBoxChangeUserIKeyPassword");
+    usb->addWidget(EditPasswordUSB, 0, 0, 1, 2);
+    usb->addWidget(CheckBoxFillPassword, 1, 0);
+    usb->addWidget(CheckBoxChangeUserIKeyPassword, 1, 1);
+    // Shown for the token store only, in a room of its own size, so that
+    // the controls below keep their places.
+    auto* usbRoom = new QWidget;
+    auto* roomLayout = new QVBoxLayout(usbRoom);
+    roomLayout->setContentsMargins(0, 0, 0, 0);
+    roomLayout->addWidget(GroupBoxUSB);
+    usbRoom->setFixedHeight(GroupBoxUSB->sizeHint().height());
     GroupBoxUSB->setVisible(false);
-    grid->addWidget(GroupBoxUSB, row++, 0, 1, 3);
+    grid->addWidget(usbRoom, row++, 0, 1, 3);
 
     ProgressBarUserData = new QProgressBar;
     ProgressBarUserData->setObjectName("ProgressBarUserData");
@@ -141,15 +154,27 @@ TGenerateKeys::TGenerateKeys(KeyState& keys, IGenerateKeysHost& host, QWidget* p
         child->setMouseTracking(true);
         child->installEventFilter(this);
     }
-    for (QLineEdit* e : {EditNick, EditOldPassword, EditNewPassword1, EditNewPassword2, EditEmail})
+    for (QLineEdit* e : {EditNick, EditOldPassword, EditNewPassword1, EditNewPassword2, EditEmail, EditPasswordUSB})
         connect(e, &QLineEdit::returnPressed, this, [this] { ButtonStartGenerationClick(); });
+    connect(RadioGroupKeysStores, &RadioGroup::itemIndexChanged, this, [this](int index) {
+        if (index == model_.State().storeIndex) return;
+        model_.ChooseStore(index);
+        ShowState();
+    });
+    connect(CheckBoxChangeUserIKeyPassword, &QCheckBox::clicked, this,
+            [this](bool ticked) { model_.ChangeUserPassword(ticked); });
+    connect(CheckBoxFillPassword, &QCheckBox::clicked, this, [this](bool ticked) {
+        model_.FillPassword(ticked);
+        EditPasswordUSB->setText(QString::fromStdString(model_.State().usbPassword));
+        ShowState();
+    });
     connect(ButtonStartGeneration, &QPushButton::clicked, this, [this] { ButtonStartGenerationClick(); });
     connect(ButtonSRCert, &QPushButton::clicked, this, [this] { ButtonSRCertClick(); });
 }
 
 TGenerateKeys::~TGenerateKeys() {
     if (worker_.joinable()) worker_.join();
-    for (QLineEdit* e : {EditOldPassword, EditNewPassword1, EditNewPassword2}) e->clear();
+    for (QLineEdit* e : {EditOldPassword, EditNewPassword1, EditNewPassword2, EditPasswordUSB}) e->clear();
 }
 
 int TGenerateKeys::ShowModal(const std::string& nick) {
@@ -169,6 +194,18 @@ void TGenerateKeys::ShowState() {
     EditOldPassword->setEnabled(s.oldPasswordEnabled);
     RadioGroupKeysStores->SetItemIndex(s.storeIndex);
     RadioGroupKeysStores->setEnabled(s.storeEnabled);
+    const auto radios = RadioGroupKeysStores->findChildren<QRadioButton*>();
+    if (radios.size() == 2) radios[1]->setEnabled(s.tokenOffered);
+    GroupBoxUSB->setTitle(QString::fromStdString(s.usbCaption));
+    GroupBoxUSB->setVisible(s.usbShown);
+    GroupBoxUSB->setEnabled(s.usbEnabled);
+    CheckBoxFillPassword->setText(QString::fromStdString(s.fillCaption));
+    CheckBoxFillPassword->setChecked(s.fillChecked);
+    CheckBoxChangeUserIKeyPassword->setText(QString::fromStdString(s.changeCaption));
+    CheckBoxChangeUserIKeyPassword->setChecked(s.changeChecked);
+    EditPasswordUSB->setEnabled(s.usbPasswordEnabled);
+    // A password the box filled in cannot be typed over; a typed one stays.
+    if (!s.usbPasswordEnabled) EditPasswordUSB->setText(QString::fromStdString(s.usbPassword));
     ButtonStartGeneration->setEnabled(s.startEnabled);
     ButtonSRCert->setEnabled(s.sendEnabled);
     ProgressBarUserData->setValue(s.progress);
@@ -189,7 +226,8 @@ void TGenerateKeys::ButtonStartGenerationClick() {
     if (!ButtonStartGeneration->isEnabled()) return;
     model_.Start({EditNick->text().toStdString(), EditOldPassword->text().toStdString(),
                   EditNewPassword1->text().toStdString(), EditNewPassword2->text().toStdString(),
-                  EditEmail->text().toStdString()});
+                  EditEmail->text().toStdString()},
+                 EditPasswordUSB->text().toStdString());
     if (EditEmail->text().size() < 2 && model_.CurrentPhase() == TGenerateKeysModel::Phase::Collecting)
         EditEmail->setText(EditNick->text() + "@unknown");
     ShowState();

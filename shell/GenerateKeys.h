@@ -10,6 +10,7 @@
 #include "net/GenerateKeysModel.h"
 #include "ui/Dlg.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -54,6 +55,9 @@ public:
     QLabel* LabelStartDefinition;
     RadioGroup* RadioGroupKeysStores;
     QGroupBox* GroupBoxUSB;
+    QLineEdit* EditPasswordUSB;
+    QCheckBox* CheckBoxFillPassword;
+    QCheckBox* CheckBoxChangeUserIKeyPassword;
     QProgressBar* ProgressBarUserData;
     QFrame* PanelStatus;
     QLabel* LabelStatus;

@@ -5,7 +5,9 @@
 #include "core/CurrentUser.h"
 #include "net/ConnectionControl.h"
 #include "net/Protocol.h"
+#include "net/UsbToken.h"
 #include "shell/FGCertificate.h"
+#include "shell/Settings.h"
 
 namespace {
 
@@ -13,8 +15,13 @@ constexpr int WM_CONNCONTROL_REGISTERED = 3;
 
 }  // namespace
 
-TSessionKeys::TSessionKeys(ConnectionControl& control, TProtocol& protocol)
-    : control_(control), protocol_(protocol) {
+TSessionKeys::TSessionKeys(ConnectionControl& control, TProtocol& protocol, TUsbToken* token,
+                           const MainFormSettings& options)
+    : control_(control),
+      options_(options),
+      protocol_(protocol),
+      token_(token),
+      formSession_(control_, protocol_, keys_, token_, options.USBPasswdTheSame) {
     InstallCertificateLetters(protocol_, keys_, *this);
 }
 
@@ -29,7 +36,12 @@ void TSessionKeys::CloseCertificateForm() {
     if (certificate_) certificate_->CloseIfShown();
 }
 
+void TSessionKeys::TokenModule() {
+    if (token_) token_->SetModule(options_.TokenModule);
+}
+
 void TSessionKeys::GenerateKeys(bool forAnotherUser) {
+    TokenModule();
     LoadFirmFizikFlag();
     keys_.ForAnotherUser = forAnotherUser;
     if (!forAnotherUser) keys_.KeepRunningAfterPasswordChange = true;
@@ -37,6 +49,7 @@ void TSessionKeys::GenerateKeys(bool forAnotherUser) {
 }
 
 void TSessionKeys::CreateGenerateKeysForm(const std::string& nick) {
+    TokenModule();
     keys_.ForAnotherUser = false;
     forms_.Open(nick);
 }

@@ -12,13 +12,15 @@
 #include "shell/KeyForms.h"
 
 class ConnectionControl;
+struct MainFormSettings;
 class TFGCertificate;
 class TProtocol;
 
 class TSessionKeys final : public ICertificateLettersUi {
 public:
-    //! Installs the certificate letters with the protocol.
-    TSessionKeys(ConnectionControl& control, TProtocol& protocol);
+    //! Installs the certificate letters with the protocol. The token may be
+    //! null (no token library).
+    TSessionKeys(ConnectionControl& control, TProtocol& protocol, TUsbToken* token, const MainFormSettings& options);
     ~TSessionKeys() override;
 
     KeyState& Keys() { return keys_; }
@@ -38,12 +40,18 @@ public:
     ICertificateForm& Certificates();
     void CreateSSLSession() override;
     void PostRegistered() override;
+    TUsbToken* Token() override { return token_; }
 
 private:
+    //! The token drives the module the settings name from its first use.
+    void TokenModule();
+
     ConnectionControl& control_;
+    const MainFormSettings& options_;
     TProtocol& protocol_;
+    TUsbToken* token_;
     KeyState keys_;
-    TKeyFormSession formSession_{control_, protocol_, keys_};
+    TKeyFormSession formSession_;
     TKeyForms forms_{keys_, formSession_};
     std::unique_ptr<TFGCertificate> certificate_;
 };

@@ -240,7 +240,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     control_->SetToken(parts.token);
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
-    keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_);
+    keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_, parts.token, o);
     dealReports_ = std::make_unique<TDealReports>(
         *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); }, dealWindows_);
     library_ = parts.tradeLibrary;

@@ -29,6 +29,7 @@ public:
     void CloseCertificateForm() override { ++closed; }
     void CreateSSLSession() override {}
     void PostRegistered() override { ++registered; }
+    TUsbToken* Token() override { return nullptr; }
     std::vector<std::string> lines;
     int closed = 0, registered = 0;
 };

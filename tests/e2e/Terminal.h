@@ -108,6 +108,7 @@ public:
     void CloseCertificateForm() override {}
     void CreateSSLSession() override { CreateUserSSLSession(control, keys); }
     void PostRegistered() override { control.PostConnControl(3); }
+    TUsbToken* Token() override { return token; }
 
     // ---- the settings the connection reads
     std::string host = "127.0.0.1", port;
@@ -127,6 +128,8 @@ public:
     std::vector<int> droppedOrders;  //!< the user's own order requests dropped, per relogin
     std::vector<std::string> keyFormLines;
     bool keyFormOpen = false;
+    //! The USB token the certificate letters store on (none unless a test gives one).
+    TUsbToken* token = nullptr;
 
     // ---- the parts (in order of construction)
     SessionFirmHost firmHost;

@@ -41,6 +41,20 @@ protected:
         fs::copy_file(serverFolder + nick + ".cert", server_.path() + "trader.cert", fs::copy_options::overwrite_existing);
         fs::copy_file(keyFolder + nick + ".p8", disk_.path() + "trader.p8", fs::copy_options::overwrite_existing);
     }
+    //! The trader's key and the CA's certificate move from the disk onto
+    //! the token (files 1 and 257), whose user password is the one of "tr".
+    void KeysOntoToken(TUsbToken& token) {
+        softhsm::Hsm().Reset(token.USBPassword("tr").substr(0, 4));
+        token.USBSetLogin("tr", false);
+        KeysStore = 1;
+        const std::pair<int, std::string> files[] = {{1, "trader.p8"}, {257, "ca/ca.cert"}};
+        for (const auto& [number, file] : files) {
+            iofile image;
+            image.openF(disk_.path() + file);
+            token.WriteImage(image, number, "ca.cert");
+            fs::remove(disk_.path() + file);
+        }
+    }
     bool SimNoted(const std::string& part) {
         const auto transcript = OnServer([](sim::Server& s) { return s.Transcript(); });
         return std::any_of(transcript.begin(), transcript.end(),
@@ -68,16 +82,7 @@ TEST_F(TlsLogin, ATraderLogsInOverTlsAndLoadsTheMarket) {
 TEST_F(TlsLogin, KeysOnTheUsbTokenOpenTheSession) {
     IKeyDLL dll{ZARQ_IDLL_LIBRARY};
     TUsbToken token{dll, {ZARQ_SOFTHSM_MODULE, {}, {}}};
-    softhsm::Hsm().Reset(token.USBPassword("tr").substr(0, 4));
-    token.USBSetLogin("tr", false);
-    KeysStore = 1;
-    const std::pair<int, std::string> files[] = {{1, "trader.p8"}, {257, "ca/ca.cert"}};
-    for (const auto& [number, file] : files) {
-        iofile image;
-        image.openF(disk_.path() + file);
-        token.WriteImage(image, number, "ca.cert");
-        fs::remove(disk_.path() + file);
-    }
+    KeysOntoToken(token);
     terminal->control.SetToken(&token);
     ASSERT_TRUE(terminal->LogIn("trader", "tr"));
     terminal->control.SetToken(nullptr);
@@ -248,30 +253,51 @@ private:
 };
 
 // The user renews his keys from the Keys menu while logged in over TLS: the
-// key form makes the key and the request, the simulator's CA issues the
-// certificate and answers with its own, which is stored beside the keys;
-// the password step sets the new password on the server and the user is
-// told to log in again, the program running on. The next login over TLS
-// opens the new key with the new password and proves it with the issued
-// certificate.
-TEST_F(TlsLogin, RenewedKeysAreCertifiedAndOpenTheNextLogin) {
+// key form makes the key and the request (onto the USB token, with the
+// token's user password made the new one, when the keys are kept there),
+// the simulator's CA issues the certificate and answers with its own, which
+// is stored beside the keys; the password step sets the new password on the
+// server and the user is told to log in again, the program running on. The
+// next login over TLS opens the new key with the new password and proves it
+// with the issued certificate.
+struct Store {
+    const char* name;
+    bool token;
+};
+class KeyRenewal : public TlsLogin, public ::testing::WithParamInterface<Store> {};
+
+TEST_P(KeyRenewal, RenewedKeysAreCertifiedAndOpenTheNextLogin) {
+    const bool onToken = GetParam().token;
+    IKeyDLL dll{ZARQ_IDLL_LIBRARY};
+    TUsbToken token{dll, {ZARQ_SOFTHSM_MODULE, {}, {}}};
+    if (onToken) KeysOntoToken(token);
+    terminal->control.SetToken(&token);
     OnServer([&](sim::Server& s) { s.config().keysFolder = server_.path(); });
     ASSERT_TRUE(terminal->LogIn("trader", "tr"));
     KeyState& keys = terminal->keys;
     keys.ForAnotherUser = false;
     keys.KeepRunningAfterPasswordChange = true;
+    terminal->token = &token;
 
-    TKeyFormSession session(terminal->control, terminal->protocol, keys);
+    const bool usbPasswordTheSame = true;
+    TKeyFormSession session(terminal->control, terminal->protocol, keys, &token, usbPasswordTheSame);
     TGenerateKeysModel form(keys, session);
     form.Show("trader");
     terminal->keyFormOpen = true;
     EXPECT_FALSE(form.State().nickEnabled);
-    form.Start({"trader", "tr", "NewPass34", "NewPass34", ""});
+    EXPECT_EQ(form.State().storeIndex, onToken ? 1 : 0);
+    EXPECT_EQ(form.State().usbShown, onToken);
+    EXPECT_EQ(form.State().usbPassword, "tr") << "the token's password is the login's";
+    EXPECT_TRUE(form.State().changeChecked);
+    form.Start({"trader", "tr", "NewPass34", "NewPass34", ""}, form.State().usbPassword);
     ASSERT_EQ(form.CurrentPhase(), TGenerateKeysModel::Phase::Collecting) << testing::PrintToString(BoxTexts());
     int moves = 0;
     while (!form.MouseMove(moves * 7 % 640, moves * 13 % 480)) ASSERT_LT(++moves, 1000);
     FormProgress progress(form);
     form.Generated(GenerateKeyFiles(form.GenerationInput(), progress));
+    ASSERT_EQ(form.CurrentPhase(), TGenerateKeysModel::Phase::Done) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"), false) << "no key copy beside the token";
+    EXPECT_EQ(fs::exists(disk_.path() + "trader.p8"), !onToken);
     form.SendRequest();
     EXPECT_TRUE(keys.KeyChangePending);
 
@@ -282,11 +308,15 @@ TEST_F(TlsLogin, RenewedKeysAreCertifiedAndOpenTheNextLogin) {
     ASSERT_TRUE(RunUntil([&] { return shown("Операция завершена."); }));
     EXPECT_TRUE(SimNoted("certificate issued for trader"));
     EXPECT_NE(std::find(terminal->keyFormLines.begin(), terminal->keyFormLines.end(), Str(575)),
-              terminal->keyFormLines.end());
-    std::string ca, expected;
-    ASSERT_TRUE(ReadWholeFile(disk_.path() + "ca/ca.cert", ca));
-    ASSERT_TRUE(ReadWholeFile(server_.path() + "ca.cert", expected));
-    EXPECT_EQ(ca, expected);
+              terminal->keyFormLines.end())
+        << testing::PrintToString(terminal->keyFormLines);
+    if (!onToken) {
+        std::string ca, expected;
+        ASSERT_TRUE(ReadWholeFile(disk_.path() + "ca/ca.cert", ca));
+        ASSERT_TRUE(ReadWholeFile(server_.path() + "ca.cert", expected));
+        EXPECT_EQ(ca, expected);
+    }
+    EXPECT_TRUE(keys.NewKeyPassword.view().empty());
 
     // The clock's password step.
     KeyChangeWindows windows(*terminal, Dialogs().SetPwdDlg());
@@ -302,11 +332,18 @@ TEST_F(TlsLogin, RenewedKeysAreCertifiedAndOpenTheNextLogin) {
     terminal.reset();
     terminal = std::make_unique<Terminal>(port);
     terminal->ssl = true;
+    terminal->control.SetToken(&token);
+    // The login dialog gives the token its password.
+    token.USBSetLogin("NewPass34", false);
     ASSERT_TRUE(terminal->LogIn("trader", "NewPass34")) << testing::PrintToString(BoxTexts());
+    terminal->control.SetToken(nullptr);
     EXPECT_EQ(terminal->protocol.SessionKind(), 1);
     EXPECT_TRUE(terminal->control.Sock().SslSession());
     EXPECT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sim, KeyRenewal, ::testing::Values(Store{"KeyFiles", false}, Store{"UsbToken", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -24,6 +24,7 @@ public:
     void CloseCertificateForm() override { ++closed; }
     void CreateSSLSession() override { ++sslSessions; }
     void PostRegistered() override { ++registered; }
+    TUsbToken* Token() override { return nullptr; }
     bool formOpen = true;
     std::vector<std::string> lines;
     int closed = 0, sslSessions = 0, registered = 0;

@@ -28,6 +28,9 @@ public:
     void GetCertificate(const std::string& request, const std::string& password) override {
         sent.push_back(request + "|" + password);
     }
+    TUsbToken* Token() override { return nullptr; }
+    std::string SessionPassword() const override { return login; }
+    bool UsbPasswordTheSame() const override { return true; }
     std::string login = "OldPass12";
     bool rulesPass = true;
     bool ssl = true;
@@ -90,6 +93,22 @@ TEST_F(GenerateKeys, ANewClientHasNoOldPassword) {
     EXPECT_EQ(boxes.shown[0].text,
               "ВНИМАНИЕ!!!\nДля сохранения ключевой информации НОВОГО КЛИЕНТА будет использоваться директория:\n"
               "/home/u/keys/");
+}
+
+TEST_F(GenerateKeys, WithoutTheTokenLibraryKeysGoToKeyFiles) {
+    const struct RestoreStore {
+        int saved = KeysStore;
+        ~RestoreStore() { KeysStore = saved; }
+    } restore;
+    KeysStore = 1;
+    TGenerateKeysModel m(keys, host);
+    m.Show("");
+    EXPECT_FALSE(m.State().tokenOffered);
+    EXPECT_EQ(m.State().storeIndex, 0);
+    EXPECT_FALSE(m.State().usbShown);
+    EXPECT_EQ(KeysStore, 0) << "the key store follows the form's";
+    m.ChooseStore(1);
+    EXPECT_EQ(m.State().storeIndex, 0);
 }
 
 struct StartCase {

@@ -31,6 +31,9 @@ public:
     std::string TmpFolder() const override { return folder; }
     std::string ProtocolFolder() const override { return folder; }
     void GetCertificate(const std::string& request, const std::string&) override { sent.push_back(request); }
+    TUsbToken* Token() override { return nullptr; }
+    std::string SessionPassword() const override { return "OldPass12"; }
+    bool UsbPasswordTheSame() const override { return true; }
     std::string folder;
     std::vector<std::string> sent;
 };

@@ -30,6 +30,7 @@
 #include "core/WndInfo.h"
 #include "net/FileSend.h"
 #include "net/Protocol.h"
+#include "net/UsbToken.h"
 #include "dbexport/BDForm.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -234,13 +235,25 @@ int main(int argc, char** argv) {
             std::string TmpFolder() const override { return {}; }
             std::string ProtocolFolder() const override { return {}; }
             void GetCertificate(const std::string&, const std::string&) override {}
+            TUsbToken* Token() override { return &token; }
+            std::string SessionPassword() const override { return "OldPass12"; }
+            bool UsbPasswordTheSame() const override { return true; }
+            IKeyDLL dll{ZARQ_IDLL_LIBRARY};
+            TUsbToken token{dll, {}};
         } host;
         KeyState keys;
         TGenerateKeys form(keys, host, main.get());
+        const int store = KeysStore;
+        KeysStore = 0;
         form.Model().Show("");
         form.ShowState();
         form.show();
         Save(&form, "keys-generate");
+        // The token chosen: its password group in the room kept for it.
+        form.RadioGroupKeysStores->SetItemIndex(1);
+        Save(&form, "keys-generate-token");
+        form.RadioGroupKeysStores->SetItemIndex(0);
+        KeysStore = store;
         for (const char* line : {"Сохранение случайных данных..", "Генерация ключей..",
                                  "Сохранение секретного ключа на КЛЮЧЕВОМ ФАЙЛЕ..",
                                  "Формироварие запроса на сертификат..", "Сохранение запроса на сертификат..",
