@@ -41,7 +41,7 @@ void TCurr::AddItem() { AdminDialogs().ShowCurrDlg(nullptr); }
 void TCurr::Properties() { AdminDialogs().ShowCurrDlg(this); }
 
 bool TCurr::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Administration);
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Currencies);
     return TItem::Offers(entry, n);
 }
 

@@ -6,6 +6,7 @@ bool Built(TFeature feature) {
         case TFeature::Passwords:
         case TFeature::DepositoryMessages:
         case TFeature::Messages:
+        case TFeature::Currencies:
         case TFeature::RepoEntry:
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:

@@ -19,9 +19,11 @@ enum class TFeature {
     RepoObligations,
     //! Transit orders.
     TransitEntry,
-    //! The staff's dialogs: the market tree, currencies, users, accounts,
-    //! scheduled commands.
+    //! The staff's dialogs: the market tree, users, accounts, scheduled
+    //! commands.
     Administration,
+    //! The currency dialog.
+    Currencies,
     //! The users' rights on instruments and markets.
     Rights,
     //! Keys and certificates.

@@ -2,7 +2,7 @@
 
 void TAdministration::ShowInstrDlg(TItem*, std::uint16_t) { notBuilt_.Asked("the market tree's parameter dialog"); }
 void TAdministration::ShowRtSelectDlg(TItem&) { notBuilt_.Asked("the rights selection dialog"); }
-void TAdministration::ShowCurrDlg(TItem*) { notBuilt_.Asked("the currency dialog"); }
+void TAdministration::ShowCurrDlg(TItem* currency) { curr_.Model().ShowModal(currency); }
 void TAdministration::ShowUserDlg(TItem*) { notBuilt_.Asked("the user dialog"); }
 void TAdministration::ShowCashAccDlg(TItem*) { notBuilt_.Asked("the cash account dialog"); }
 void TAdministration::ShowTrdAccDlg(TItem*) { notBuilt_.Asked("the trade account dialog"); }

@@ -2,10 +2,11 @@
 // The exchange staff's administration dialogs as the trading objects reach
 // them: the market tree, currencies, users, valuation groups, the
 // depository message view, cash, trade and position accounts and scheduled
-// commands. The depository message view is built; the others not yet:
-// their fields bind no control (they are read from the server and never
-// sent), opening one says so once in the system log, and the commands that
-// lead to them are disabled.
+// commands. The depository message view and the currency dialog are built;
+// the others not yet: their fields bind no control (they are read from the
+// server and never sent), opening one says so once in the system log, and
+// the commands that lead to them are disabled.
+#include "admin/CurrDlg.h"
 #include "core/NotBuilt.h"
 #include "market/AccountDialogs.h"
 #include "market/MarketDialogs.h"
@@ -14,7 +15,7 @@
 class TAdministration final : public IAdminDialogs, public IAccountDialogs {
 public:
     const TInstrDlgBinding& InstrDlg() const override { return instr_; }
-    const TCurrDlgBinding& CurrDlg() const override { return curr_; }
+    const TCurrDlgBinding& CurrDlg() const override { return curr_.Model().Binding(); }
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_.Binding(); }
     const TUserDlgBinding& UserDlg() const override { return user_; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_; }
@@ -43,7 +44,7 @@ public:
 
 private:
     TInstrDlgBinding instr_;
-    TCurrDlgBinding curr_;
+    TCurrDlg curr_;
     TDepoMsgView depoMsg_;
     TUserDlgBinding user_;
     TMpriceDlgBinding mprice_;

@@ -3,6 +3,7 @@
 // orders here; direct, repo, transit and two-sided orders use the same):
 //
 //   ParseEditNumber     the one strict reader of an edit whose value is sent
+//                       (core/EditNumber, shared with the staff's dialogs)
 //   TEntryBusy          the count of order entries in progress, which the
 //                       trade library's feed reads before it takes an order
 //   TItemRef            an item kept by window type and number across a
@@ -20,20 +21,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/EditNumber.h"
 #include "core/FormState.h"
 #include "market/ExternStatus.h"
 
 class TItem;
 
-//! The number an edit holds, read strictly: an optional leading minus
-//! (when allowed), digits with single blanks only between groups of three
-//! ("1 234 567"), at most one point (when allowed) followed by digits only.
-//! Blanks around the whole text are ignored; an empty text is 0. A comma,
-//! a letter, an exponent, a misplaced minus or blank gives none: such a text
-//! is refused, never sent as something else.
-std::optional<double> ParseEditNumber(std::string_view text, bool allowPoint, bool allowMinus);
-//! The count of decimals the text has after its point (0 without one).
-int DecimalsOf(std::string_view text);
 //! A whole number as the plain text a field descriptor reads ("" for 0
 //! when zeroEmpty, else "0").
 std::string PlainInt(std::int64_t n, bool zeroEmpty);

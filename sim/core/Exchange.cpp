@@ -7,6 +7,7 @@
 
 #include "sim/core/Membership.h"
 #include "sim/core/Messages.h"
+#include "sim/core/ReferenceRights.h"
 #include "sim/core/Protocol.h"
 #include "sim/core/TransitRules.h"
 
@@ -162,6 +163,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     if (!g) return kErrWrongGid;
     if (t->wnd != g->wnd && !(t->wnd == 30 && g->wnd == 15)) return kErrWrongGid;
     const auto [time, date] = now_();
+    if (const std::uint16_t refused = ReferenceRefusal(who, type, kCreateRequest)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, nullptr, type, &v, kCreateRequest)) return refused;
     if (type == kFirmQuote) {
         SetField(*t, v, "RegTime", time);
@@ -249,6 +251,7 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
         if (bit >= static_cast<int>(o->def->fields.size())) return kErrPacket;
         if (!(o->def->fields[bit].flags & kInChange) && bit != 9) return kErrConstField;
     }
+    if (const std::uint16_t refused = ReferenceRefusal(who, o->Type(), kChangeRequest)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), &values, kChangeRequest)) return refused;
     if (IsOrder(o->Type()) && !MayTouchOrder(store_, *o, MemberOf(who))) return kErrNoRights;
     if (Command(who, *o, values, mask)) return 0;
@@ -288,6 +291,7 @@ std::uint16_t Exchange::Delete(const Requester& who, std::uint32_t gid, std::uin
     if (!store_.FindGroup(gid)) return kErrWrongGid;
     Object* o = store_.Find(id);
     if (!o || o->gid != gid) return kErrWrongId;
+    if (const std::uint16_t refused = ReferenceRefusal(who, o->Type(), kDeleteRequest)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), nullptr, kDeleteRequest)) return refused;
     if (IsOrder(o->Type()) && !MayTouchOrder(store_, *o, MemberOf(who))) return kErrNoRights;
     const int type = o->Type();

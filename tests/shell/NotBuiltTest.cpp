@@ -104,13 +104,13 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
     {
         MainFormSettings options;
         TFeatureDialogs features{[] { return false; }, options};
-        AdminDialogs().ShowCurrDlg(nullptr);
+        AdminDialogs().ShowUserDlg(nullptr);
         AccountDialogs().ShowPosAccDlg(nullptr, 4);
         SecurityDialogs().GenerateKeys("newbie");
         EXPECT_NE(MessageDialogs().MsgDlg().Text[7], nullptr);
         EXPECT_NE(SessionContext().Parts.MessageDialogs, before.MessageDialogs);
     }
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the currency dialog",
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the user dialog",
                                                    "Administration not built yet: the position account dialog",
                                                    "Keys and signatures not built yet: the keys of newbie"}));
     const TSessionParts& after = SessionContext().Parts;

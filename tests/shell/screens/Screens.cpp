@@ -43,6 +43,7 @@
 #include "shell/GenerateKeys.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
+#include "admin/CurrDlg.h"
 #include "admin/MsgDlg.h"
 #include "admin/SetPwdDlg.h"
 #include "ui/QtControls.h"
@@ -310,6 +311,16 @@ int main(int argc, char** argv) {
         Save(&dlg.Form(), "message-compose");
         dlg.Form().Type->SetItemIndex(2);
         Save(&dlg.Form(), "message-to-all");
+    }
+    {
+        // The currency dialog: a currency of the staff's, then as a trader
+        // sees it (the rate alone can be typed).
+        TCurrDlg dlg;
+        dlg.Setup({"USD", "Доллар США", "US dollar", "450.5"}, false, true);
+        dlg.Form().show();
+        Save(&dlg.Form(), "currency");
+        dlg.Setup({"USD", "Доллар США", "US dollar", "450.5"}, false, false);
+        Save(&dlg.Form(), "currency-trader");
     }
     {
         TDlg dlg(main.get());

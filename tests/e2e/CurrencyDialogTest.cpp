@@ -1,0 +1,82 @@
+// The currency dialog over the real connection: the staff create a
+// currency and change a rate, an OK that changes nothing sends nothing, and
+// a user outside the staff is refused by the server.
+#include <deque>
+
+#include "admin/model/CurrDlgModel.h"
+#include "core/ItemGroup.h"
+#include "core/Str.h"
+#include "market/Currency.h"
+#include "tests/e2e/E2eFixture.h"
+
+namespace e2e {
+namespace {
+
+// Each showing leaves the next texts (none: as shown) and presses OK.
+class TypedView final : public ICurrDlgView {
+public:
+    void Setup(const TCurrTexts& texts, bool, bool) override { current = texts; }
+    int Exec() override {
+        if (!script.empty()) {
+            if (script.front()) current = *script.front();
+            script.pop_front();
+        }
+        return 1;
+    }
+    TCurrTexts Texts() const override { return current; }
+    void Focus(const std::string&) override {}
+    std::deque<std::optional<TCurrTexts>> script;
+    TCurrTexts current;
+};
+
+class CurrencyDialog : public E2eTest {
+protected:
+    std::size_t Frames() {
+        return OnServer([](sim::Server& s) {
+            std::size_t n = 0;
+            for (const std::string& line : s.Transcript())
+                if (line.find(" C> 10 create") != std::string::npos || line.find(" C> 11 change") != std::string::npos)
+                    ++n;
+            return n;
+        });
+    }
+    double ServerRate(std::uint32_t id) {
+        return OnServer([&](sim::Server& s) { return s.store().Find(id)->Real("UstKurs"); });
+    }
+
+    TypedView view;
+    TCurrDlgModel model{view, Dialogs().CurrDlg()};
+};
+
+TEST_F(CurrencyDialog, TheStaffCreateAndChangeAndAnUntouchedOkSendsNothing) {
+    ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
+    const int before = FindGroup(8)->GetCount();
+    view.script = {TCurrTexts{"EUR", "Евро", "Euro", "490.5"}};
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
+    ASSERT_TRUE(RunUntil([&] { return FindGroup(8)->GetCount() == before + 1; }));
+
+    const std::size_t frames = Frames();
+    view.script = {std::nullopt};
+    EXPECT_EQ(model.ShowModal(Usd()), 1);
+    EXPECT_EQ(Frames(), frames);
+
+    view.script = {TCurrTexts{"USD", "Доллар США", "US dollar", "1 452.75"}};
+    EXPECT_EQ(model.ShowModal(Usd()), 1);
+    EXPECT_EQ(ServerRate(keys.at("usd")), 1452.75);
+    ASSERT_TRUE(RunUntil([&] { return Usd() && Usd()->UstKurs == 1452.75; }));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Differences("admin"), std::vector<std::string>{});
+}
+
+TEST_F(CurrencyDialog, ATradersRateIsRefusedByTheServer) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    view.script = {TCurrTexts{"USD", "", "", "1"}};
+    EXPECT_EQ(model.ShowModal(Usd()), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(Str(901)), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(ServerRate(keys.at("usd")), 450.5);
+    EXPECT_EQ(Usd()->UstKurs, 450.5);
+}
+
+}  // namespace
+}  // namespace e2e

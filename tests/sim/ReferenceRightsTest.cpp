@@ -1,0 +1,38 @@
+// Who may change currencies: the exchange staff; anyone else is refused
+// with the code of the request.
+#include <gtest/gtest.h>
+
+#include "sim/core/Exchange.h"
+#include "sim/core/Protocol.h"
+#include "sim/core/ReferenceRights.h"
+
+namespace {
+
+using namespace sim;
+
+struct RightsCase {
+    int kind;  // the login answer's user kind; 0 the simulator's own callers
+    std::uint16_t create, change, remove;
+};
+
+class ReferenceRights : public ::testing::TestWithParam<RightsCase> {};
+
+TEST_P(ReferenceRights, CurrenciesAreTheStaffs) {
+    Requester who;
+    who.kind = GetParam().kind;
+    EXPECT_EQ(ReferenceRefusal(who, 50, kCreateRequest), GetParam().create);
+    EXPECT_EQ(ReferenceRefusal(who, 50, kChangeRequest), GetParam().change);
+    EXPECT_EQ(ReferenceRefusal(who, 50, kDeleteRequest), GetParam().remove);
+    // Other classes are left to their own rules.
+    EXPECT_EQ(ReferenceRefusal(who, 53, kCreateRequest), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReferenceRights,
+                         ::testing::Values(RightsCase{0, 0, 0, 0}, RightsCase{1, 0, 0, 0}, RightsCase{2, 0, 0, 0},
+                                           RightsCase{8, 0, 0, 0},
+                                           RightsCase{3, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
+                                           RightsCase{4, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
+                                           RightsCase{6, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
+                                           RightsCase{7, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete}));
+
+}  // namespace
