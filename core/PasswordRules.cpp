@@ -9,7 +9,6 @@
 
 namespace {
 
-std::string Lang(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
 
 bool HexWord(const std::string& text, std::size_t at, uint32_t& word) {
     if (at + 8 > text.size()) return false;

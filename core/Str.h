@@ -8,6 +8,10 @@
 //! 1 = Russian, anything else = English. Bound to the user's settings.
 extern int LangRus;
 
+//! The text in the user's language: rus when LangRus is 1, else eng. For
+//! our own texts that have no row in the table.
+inline const char* Lang(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
+
 //! Where the keys live: 0 = key files in the folder DISK_DIR, anything
 //! else = the USB token. Chooses the text pair of the key-store rows.
 extern int KeysStore;

@@ -24,7 +24,7 @@ std::string Lower(std::string s) {
 }
 
 std::string NotFound(const std::string& schema, const std::string& where) {
-    return (LangRus ? "Схема " + schema + " не найдена: " : "Schema " + schema + " not found: ") + where;
+    return (LangRus == 1 ? "Схема " + schema + " не найдена: " : "Schema " + schema + " not found: ") + where;
 }
 
 // The marks of n values, "(?,?,...)".

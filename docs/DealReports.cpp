@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kDealReportFile = 5;
 
-const char* Lang(const char* russian, const char* english) { return LangRus == 1 ? russian : english; }
-
 // The partner firms of the requested direct deals, by deal number, taken
 // while the deals are there.
 std::map<std::uint32_t, std::string> Partners(const TDealReports::Deals& deals) {

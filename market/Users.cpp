@@ -28,7 +28,6 @@ constexpr std::uint32_t NameColumn = 191;
 //! The id of the root group of firms.
 constexpr std::uint32_t FirmsGid = 4;
 
-const char* Lang(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
 
 }  // namespace
 

@@ -25,7 +25,6 @@ constexpr std::int32_t CertificateFound = 2;
 // no certificate of ours.
 constexpr std::int32_t MaxImage = 160500;
 
-std::string T(const char* ru, const char* en) { return LangRus == 1 ? ru : en; }
 
 struct Image {
     std::string name;
@@ -114,8 +113,8 @@ void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui) {
         }
         stored = true;
     } catch (const Exception& e) {
-        MsgBox(T("Не удалось сохранить сертификат центра (CA): ", "Cannot store CA certificate: ") + e.what(),
-               T("Сообщение", "Message"));
+        MsgBox(std::string(Lang("Не удалось сохранить сертификат центра (CA): ", "Cannot store CA certificate: ")) + e.what(),
+               Lang("Сообщение", "Message"));
     }
     // A failed store goes on as a stored one would, so that the login still
     // completes, but it never says the certificate was stored.
@@ -123,15 +122,15 @@ void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui) {
     if (stored)
         formOpen = ui.KeyFormLine(Str(575));
     else
-        formOpen = ui.KeyFormLine(T("Не удалось сохранить сертификат центра (CA)", "Cannot store CA certificate"));
+        formOpen = ui.KeyFormLine(Lang("Не удалось сохранить сертификат центра (CA)", "Cannot store CA certificate"));
     if (keys.ForAnotherUser || keys.KeepRunningAfterPasswordChange) {
         SetNormalCursor();
         if (formOpen) {
             ui.KeyFormLine("");
-            ui.KeyFormLine(T("Операция завершена, можно закрыть окно протокола.",
+            ui.KeyFormLine(Lang("Операция завершена, можно закрыть окно протокола.",
                              "Operation finished, may close protocol window."));
         }
-        MsgBox(T("Операция завершена.", "Operation finished."));
+        MsgBox(Lang("Операция завершена.", "Operation finished."));
         return;
     }
     if (formOpen) {

@@ -40,7 +40,6 @@ private:
     int kind_ = 0;
 };
 
-const char* Lang(const char* russian, const char* english) { return LangRus == 1 ? russian : english; }
 
 constexpr unsigned MB_ICONHAND = MB_ICONERROR;
 
@@ -504,7 +503,7 @@ void ConnectionControl::CopyDiskKeys(const std::string& nick, const std::string&
     const bool copied = found && WriteSecretFile(files.key, key) && WriteSecretFile(files.caFile, ca);
     WipeString(key);
     if (!copied) {
-        MsgBox(LangRus ? "Отсутствует ключевой файл!" : "Key file not exist!", "");
+        MsgBox(LangRus == 1 ? "Отсутствует ключевой файл!" : "Key file not exist!", "");
         throw SSLException("Key diskette not exist");
     }
 }

@@ -20,7 +20,6 @@ std::string Upper(std::string text) {
     return text;
 }
 
-const char* Lang(const char* russian, const char* english) { return LangRus ? russian : english; }
 
 }  // namespace
 

@@ -20,7 +20,6 @@ constexpr int kList = 13, kSection = 15, kDocSign = 16, kUnreadDocs = 18, kTrans
               kNewVersion = 23;
 constexpr int kServed[] = {kList, kSection, kDocSign, kUnreadDocs, kTransitReport, kFilesLeft, kNewVersion};
 
-const char* Lang(const char* russian, const char* english) { return LangRus ? russian : english; }
 
 }  // namespace
 
@@ -186,7 +185,7 @@ void TFileTransfer::ProcInTransitReport(TLetter& letter) {
 
 void TFileTransfer::ProcInNewVersion(TLetter& letter) {
     const std::int32_t version = letter.Packet().GetLong();
-    const std::string text = LangRus ? "На сервере обнаружена новая версия терминала: " + VersionText(version) +
+    const std::string text = LangRus == 1 ? "На сервере обнаружена новая версия терминала: " + VersionText(version) +
                                            " скачать сейчас?"
                                      : std::string("Download new version now?");
     if (MsgBox(text, {}, MB_YESNO | MB_ICONQUESTION) == IDYES) windows_.ShowServerFiles(true);

@@ -25,7 +25,6 @@ namespace {
 constexpr int kKeyBits = 1024;
 constexpr std::size_t kSeedSize = 20;
 
-std::string T(const char* ru, const char* en) { return LangRus == 1 ? ru : en; }
 
 [[noreturn]] void StepFailed(const std::string& step) {
     throw SSLException("libeay32DLL: " + step + " code: " + std::to_string(ERR_peek_last_error()));
@@ -55,7 +54,7 @@ void LoadSeed(const KeyGenInput& in, const std::string& seedFile) {
     const int loaded = written ? RAND_load_file(seedFile.c_str(), -1) : 0;
     WipeFile(seedFile);
     if (loaded != static_cast<int>(kSeedSize))
-        throw IOFileException(T("Ошибка ввода/вывода. Повторите операцию, пожалуйста!",
+        throw IOFileException(Lang("Ошибка ввода/вывода. Повторите операцию, пожалуйста!",
                                 "Input/Output error. Repeat operation, please!"));
 }
 
@@ -100,10 +99,10 @@ std::string KeyGenInputError(const std::string& nick, const std::string& email) 
     bool lossless = true;
     FromUtf8(CodePage::Win1251, nick, &lossless);
     if (nick.empty() || BareFileName(nick) != nick || !lossless || nick.find(' ') != std::string::npos)
-        return T("Имя (id) клиента не может быть именем файла ключа: ", "The client name (id) cannot name a key file: ") +
+        return Lang("Имя (id) клиента не может быть именем файла ключа: ", "The client name (id) cannot name a key file: ") +
                nick;
     if (!IsAscii(email))
-        return T("Адрес электронной почты может содержать только латинские буквы, цифры и знаки",
+        return Lang("Адрес электронной почты может содержать только латинские буквы, цифры и знаки",
                  "The e-mail address may hold Latin letters, digits and signs only");
     return {};
 }
@@ -158,26 +157,26 @@ KeyGenOutput GenerateKeyFiles(const KeyGenInput& in, IKeyGenProgress& progress) 
         void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
     };
     try {
-        progress.AddProtocol(T("Сохранение случайных данных..", "Storing random data"));
+        progress.AddProtocol(Lang("Сохранение случайных данных..", "Storing random data"));
         LoadSeed(in, in.tmpFolder + in.nick + ".rnd");
 
-        progress.AddProtocol(T("Генерация ключей..", "Keys generation.."));
+        progress.AddProtocol(Lang("Генерация ключей..", "Keys generation.."));
         std::unique_ptr<EVP_PKEY, KeyFree> key(MakeRsaKey(progress));
         if (!key) StepFailed("!RSA_generate_key");
 
-        progress.AddProtocol(T("Сохранение секретного ключа", "Storing private key") +
-                             (in.toToken ? T(" в IKey..", " on IKey..") : T(" на КЛЮЧЕВОМ ФАЙЛЕ..", " on KEYS-FILE..")));
+        progress.AddProtocol(std::string(Lang("Сохранение секретного ключа", "Storing private key")) +
+                             (in.toToken ? Lang(" в IKey..", " on IKey..") : Lang(" на КЛЮЧЕВОМ ФАЙЛЕ..", " on KEYS-FILE..")));
         // PKCS#8, pbeWithMD5AndDES-CBC, 2048 iterations, written 0600
         // through a temporary file: as the exchange's programs read it.
         const SecretBytes passphrase(in.password.empty() ? std::string_view(EmptyPasswordPassphrase) : in.password);
         std::string why;
         if (!WriteKeyFile(out.keyFile, key.get(), passphrase, &why)) StepFailed(why);
 
-        progress.AddProtocol(T("Формироварие запроса на сертификат..", "Creating certificate request.."));
+        progress.AddProtocol(Lang("Формироварие запроса на сертификат..", "Creating certificate request.."));
         const std::string request = CertificateRequestPem(key.get(), FromUtf8(CodePage::Win1251, in.nick),
                                                           FromUtf8(CodePage::Win1251, in.ownerNick), in.email);
 
-        progress.AddProtocol(T("Сохранение запроса на сертификат..", "Storing certificate request.."));
+        progress.AddProtocol(Lang("Сохранение запроса на сертификат..", "Storing certificate request.."));
         if (!WriteFileAtomically(out.requestFile, request)) StepFailed("!BIO_new_file");
     } catch (const SSLException& e) {
         // What the library says of the failure, for whoever looks into it
@@ -192,6 +191,6 @@ KeyGenOutput GenerateKeyFiles(const KeyGenInput& in, IKeyGenProgress& progress) 
         throw;
     }
     ERR_clear_error();
-    progress.AddProtocol(T("Операция завершена.", "Operation done."));
+    progress.AddProtocol(Lang("Операция завершена.", "Operation done."));
     return out;
 }

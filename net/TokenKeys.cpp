@@ -77,7 +77,7 @@ void LoadTokenKeys(TUsbToken& token, const std::string& nick, const std::string&
     // A folder of their own inside the temporary one, so that only the
     // token's copies are read and wiped.
     const std::string folder = tmpFolder + "token/";
-    if (!MakeDir(folder, 0700)) throw SSLException("Cannot make the folder " + folder);
+    if (!MakeDir(folder, 0700)) throw SSLException(Lang("Не удалось создать папку ", "Cannot make the folder ") + folder);
     const FolderGone gone(folder);
     for (const std::string& old : FilesOf(folder)) AbsolutelyRemove(old);
     token.USBLoadAllFiles(folder);

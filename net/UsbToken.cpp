@@ -24,7 +24,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-const char* Lang(const char* russian, const char* english) { return LangRus ? russian : english; }
 
 std::string Hex(int code) {
     char text[16];

@@ -20,6 +20,7 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/SessionContext.h"
+#include "core/Str.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/ProtocolLog.h"
@@ -108,7 +109,7 @@ void TLogWindowBase::BtnSaveClick() {
     if (QFileInfo(name).suffix().isEmpty()) name += ".txt";
     QFile out(name);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        MsgBox("Cannot write " + name.toStdString());
+        MsgBox(Lang("Не удалось записать файл ", "Cannot write ") + name.toStdString());
         return;
     }
     for (const QString& line : Lines()) out.write((line + "\r\n").toUtf8());

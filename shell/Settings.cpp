@@ -448,15 +448,15 @@ bool TSettings::ExportFile(const std::string& to, std::string* error) {
         if (error) *error = why;
         return false;
     };
-    if (!host_ || !host_->LoggedIn()) return fail("Nobody is logged in");
+    if (!host_ || !host_->LoggedIn()) return fail(Lang("Нет вошедшего пользователя", "Nobody is logged in"));
     {
         TIniFile::Batch batch(ini_);
         SaveUser();
         SaveSystem();
     }
     std::string bytes;
-    if (!ini_.UpdateFile() || !ReadWholeFile(ini_.FileName(), bytes)) return fail("Cannot read the settings file");
-    if (!WriteFileAtomically(to, bytes)) return fail("Cannot write the export file");
+    if (!ini_.UpdateFile() || !ReadWholeFile(ini_.FileName(), bytes)) return fail(Lang("Не удалось прочитать файл настроек", "Cannot read the settings file"));
+    if (!WriteFileAtomically(to, bytes)) return fail(Lang("Не удалось записать файл экспорта", "Cannot write the export file"));
     return true;
 }
 
@@ -466,8 +466,8 @@ bool TSettings::ImportFile(const std::string& from, std::string* error) {
         return false;
     };
     std::string bytes;
-    if (!ReadWholeFile(from, bytes)) return fail("Cannot read the file to import");
-    if (!WriteFileAtomically(ini_.FileName(), bytes)) return fail("Cannot replace the settings file");
+    if (!ReadWholeFile(from, bytes)) return fail(Lang("Не удалось прочитать импортируемый файл", "Cannot read the file to import"));
+    if (!WriteFileAtomically(ini_.FileName(), bytes)) return fail(Lang("Не удалось заменить файл настроек", "Cannot replace the settings file"));
     // Whatever is written before the program ends (the system log's counter)
     // goes into the imported file, not over it.
     ini_.Reload();

@@ -14,7 +14,6 @@
 
 namespace {
 
-std::string Lang(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
 
 std::string LoginNickNow() {
     const TSession* session = CurrentSession();

@@ -12,7 +12,6 @@
 
 namespace {
 
-std::string Lang(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
 
 // The kinds whose password the dialog sets: operator, trader, confirming
 // user, administrator, internet trader and broker. Root's is not.

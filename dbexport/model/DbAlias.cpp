@@ -13,7 +13,7 @@ TAliasResult ReadAlias(const std::string& name, const std::function<std::optiona
     TAliasResult result;
     const std::string section = AliasSection(name);
     if (get("Password") || get("PWD")) {
-        result.error = LangRus ? "Пароль не хранится в файле настроек (раздел [" + section +
+        result.error = LangRus == 1 ? "Пароль не хранится в файле настроек (раздел [" + section +
                                      "]): используйте ~/.pgpass"
                                : "No password may be kept in the settings file (section [" + section +
                                      "]): use ~/.pgpass";
@@ -25,7 +25,7 @@ TAliasResult ReadAlias(const std::string& name, const std::function<std::optiona
     if (driver == "QPSQL") {
         alias.postgres = true;
     } else if (driver != "QSQLITE") {
-        result.error = (LangRus ? "Неизвестный драйвер БД в разделе [" : "Unknown database driver in section [") +
+        result.error = (LangRus == 1 ? "Неизвестный драйвер БД в разделе [" : "Unknown database driver in section [") +
                        section + "]: " + driver;
         return result;
     }
@@ -35,7 +35,7 @@ TAliasResult ReadAlias(const std::string& name, const std::function<std::optiona
     if (auto port = get("Port")) {
         const char* end = port->data() + port->size();
         if (std::from_chars(port->data(), end, alias.port).ptr != end || alias.port <= 0 || alias.port > 65535) {
-            result.error = (LangRus ? "Неверный порт в разделе [" : "Wrong port in section [") + section +
+            result.error = (LangRus == 1 ? "Неверный порт в разделе [" : "Wrong port in section [") + section +
                            "]: " + *port;
             return result;
         }

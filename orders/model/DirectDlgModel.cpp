@@ -37,7 +37,6 @@ using entryedits::Set;
 using entryedits::Text;
 using entryedits::WholeOf;
 
-std::string Bilingual(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
 
 int YearOf(std::int32_t d) { return d >> 16; }
 int MonthOf(std::int32_t d) { return (d >> 8) & 0xFF; }
@@ -503,7 +502,7 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
         return fail(Str(773), "OpeningYield", true);
     // 7: a view checks no more, but a deal's commission is sent by its caller.
     if (mode_ == 2 && state_.Visible("GroupComiss") && state_.Enabled("GroupComiss")) {
-        const std::string wrong = Bilingual("Неверно введена комиссия", "Wrong commission entered");
+        const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
         if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return fail(wrong, "ComissPrc", true);
         const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
         if (!money) return fail(wrong, "Comission", true);
@@ -535,7 +534,7 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
     if (state_.Enabled("GroupBox1") && !Empty(c_.bound.v_proc)) {
         const std::optional<double> rate = ParseEditNumber(Text(c_.bound.v_proc), true, false);
         if (!rate)
-            return fail(Bilingual("Неверно введена процентная ставка", "Wrong interest rate entered"), "v_proc", true);
+            return fail(Lang("Неверно введена процентная ставка", "Wrong interest rate entered"), "v_proc", true);
         Set(c_.bound.v_proc, FloatToTrimText(*rate, true));
     }
     return std::nullopt;

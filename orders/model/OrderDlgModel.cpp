@@ -34,7 +34,6 @@ constexpr std::uint16_t TrdType = 54;
 //! The forced field of an order's change: the rest quantity.
 constexpr int ForcedChangeBit = 9;
 
-std::string Bilingual(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
 
 // A packed date's parts and back.
 int YearOf(std::int32_t d) { return d >> 16; }
@@ -67,7 +66,7 @@ TOrderDlgModel::TOrderDlgModel(const TOrderDlgControls& controls, IOrderEntryHos
 }
 
 std::string TOrderDlgModel::NotConnectedText() {
-    return Bilingual("Нет соединения с торговым сервером. Заявка не отправлена.",
+    return Lang("Нет соединения с торговым сервером. Заявка не отправлена.",
                      "Not connected to the trading server. The order was not sent.");
 }
 
@@ -1238,7 +1237,7 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckAccount(const std::string& fie
 std::optional<TCheckFailure> TOrderDlgModel::CheckCommission(const std::string& field) {
     // A deal's commission: its form's own fields take the focus.
     if (mode_ != 3 || !state_.Enabled(field)) return std::nullopt;
-    const std::string wrong = Bilingual("Неверно введена комиссия", "Wrong commission entered");
+    const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
     if (!ParseEditNumber(Text(c_.bound.ComissPrc), true, false)) return TCheckFailure{wrong, "ComissPrc", true};
     const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
     if (!money) return TCheckFailure{wrong, "Comission", true};
