@@ -76,7 +76,7 @@ void TRepoSatDlg::Build() {
     auto* date = new QHBoxLayout;
     for (const char* name : {"Day", "Month", "Year"}) {
         TNumberEdit* e = Edit(name, answer);
-        e->setMaximumWidth(name[0] == 'Y' ? 46 : 32);
+        e->setFixedWidth(name[0] == 'Y' ? 52 : 36);
         e->setMaxLength(name[0] == 'Y' ? 4 : 2);
         e->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
         date->addWidget(e);

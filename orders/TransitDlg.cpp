@@ -25,7 +25,7 @@ QComboBox* Box(const char* name, QWidget* parent) {
 bool Digit(char key) { return key == '\b' || (key >= '0' && key <= '9'); }
 
 // The form's width with the pledge box and without it.
-constexpr int WideWidth = 622, NarrowWidth = 416;
+constexpr int WideWidth = 740, NarrowWidth = 416;
 
 }  // namespace
 
@@ -83,7 +83,7 @@ void TTransitDlg::Build() {
     for (const auto& [name, point] : parts) {
         TNumberEdit* e = Edit(name, panel);
         const bool year = name[3] == 'Y';
-        e->setMaximumWidth(year ? 46 : 32);
+        e->setFixedWidth(year ? 52 : 36);
         e->setMaxLength(year ? 4 : 2);
         e->filter = [](char& key) { return Digit(key); };
         expiry->addWidget(e);
@@ -109,7 +109,7 @@ void TTransitDlg::Build() {
     auto* close = new QHBoxLayout;
     for (const char* name : {"Day", "Month", "Year"}) {
         TNumberEdit* e = Edit(name, pledge);
-        e->setMaximumWidth(name[0] == 'Y' ? 46 : 32);
+        e->setFixedWidth(name[0] == 'Y' ? 52 : 36);
         close->addWidget(e);
     }
     close->addStretch();
@@ -119,7 +119,9 @@ void TTransitDlg::Build() {
     z->setRowStretch(row, 1);
     for (const char* name : {"MarketPrice", "ZalogCnt", "Day", "Month", "Year", "VolContrClose"})
         findChild<TNumberEdit*>(name)->setEnabled(false);
-    columns->addWidget(pledge);
+    // The pledge box takes the width the left column does not need: its
+    // labels are the longer.
+    columns->addWidget(pledge, 1);
     outer->addLayout(ButtonRow({{"Button11", "OK", mrOk}, {"Button21", "Cancel", mrCancel}}));
 }
 

@@ -576,30 +576,11 @@ TDirectDlgModel::Sent TDirectDlgModel::Send() {
 
 bool TDirectDlgModel::SaveOrderToFile(const TItem& item) {
     const auto& order = dynamic_cast<const TDirOrder&>(item);
-    const TInstrument* instrument = Instrument();
-    SavedOrderRecord r;
-    r.instrumentId = instrument ? instrument->ObjID : 0;
-    PutRecordText(r.instrumentName, sizeof r.instrumentName, instrument ? instrument->Name() : std::string());
-    r.orderNo = order.Number;
-    r.ord = order.Ord;
-    r.kind = 3;
-    r.direction = static_cast<std::uint8_t>(order.Direction + 1);
-    r.price = order.Price;
-    r.quantity = order.Quantity;
-    r.volume = order.VolContr;
-    r.serverDate = host_.ServerDate();
-    r.serverTime = host_.ServerTime();
-    PutRecordText(r.account, sizeof r.account,
-                  accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
+    SavedOrderRecord r = SavedOrderHead(
+        Instrument(), host_, accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
+    PutOrderFields(r, order, 3);
     r.payDate = order.PayDate;
-    const bool rus = LangRus == 1;
-    if (WriteSavedOrder(host_.OrderFilesFolder(), r.serverDate, r.serverTime, r)) {
-        AppMsgBox(rus ? "Заявка успешно сохранена в файл" : "Order saved", rus ? "Внимание" : "Attention", MB_OK);
-        return true;
-    }
-    AppMsgBox(rus ? "Заявку не удалось сохранить в файл" : "The order could not be saved to a file",
-              rus ? "Внимание" : "Attention", MB_OK | MB_ICONERROR);
-    return false;
+    return SaveOrderRecord(host_, r);
 }
 
 // ---- the trade library's entry

@@ -1344,10 +1344,8 @@ TOrderDlgModel::Sent TOrderDlgModel::Send(int result) {
 }
 
 bool TOrderDlgModel::SaveOrderToFile(const TItem& order) {
-    const TInstrument* instrument = Instrument();
-    SavedOrderRecord r;
-    r.instrumentId = instrument ? instrument->ObjID : 0;
-    PutRecordText(r.instrumentName, sizeof r.instrumentName, instrument ? instrument->Name() : std::string());
+    SavedOrderRecord r = SavedOrderHead(
+        Instrument(), host_, accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
     r.orderNo = order.ObjID;
     r.ord = static_cast<std::int32_t>(NumberOf(c_.bound.Ord));
     r.kind = 1;
@@ -1355,18 +1353,7 @@ bool TOrderDlgModel::SaveOrderToFile(const TItem& order) {
     r.price = NumberOf(c_.bound.Price);
     r.quantity = static_cast<std::uint32_t>(NumberOf(c_.bound.Volume));
     r.volume = c_.Type && c_.Type->ItemIndex() == 1 ? 0 : NumberOf(c_.bound.VolContr);
-    r.serverDate = host_.ServerDate();
-    r.serverTime = host_.ServerTime();
-    PutRecordText(r.account, sizeof r.account,
-                  accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
-    const bool rus = LangRus == 1;
-    if (WriteSavedOrder(host_.OrderFilesFolder(), r.serverDate, r.serverTime, r)) {
-        AppMsgBox(rus ? "Заявка успешно сохранена в файл" : "Order saved", rus ? "Внимание" : "Attention", MB_OK);
-        return true;
-    }
-    AppMsgBox(rus ? "Заявку не удалось сохранить в файл" : "The order could not be saved to a file",
-              rus ? "Внимание" : "Attention", MB_OK | MB_ICONERROR);
-    return false;
+    return SaveOrderRecord(host_, r);
 }
 
 // ---- the trade library's entries

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Common.h"
 #include "core/Item.h"
 #include "core/Str.h"
+#include "market/Instrument.h"
+#include "market/Orders.h"
 #include "platform/CodePage.h"
 
 std::string PlainInt(std::int64_t n, bool zeroEmpty) { return n == 0 && zeroEmpty ? "" : std::to_string(n); }
@@ -54,4 +57,36 @@ std::optional<std::string> WriteSavedOrder(const std::string& folder, std::int32
     }
     ::unlink(temp.c_str());
     return std::nullopt;
+}
+
+SavedOrderRecord SavedOrderHead(const TInstrument* instrument, const IOrderEntryHost& host,
+                                const std::string& account) {
+    SavedOrderRecord r;
+    r.instrumentId = instrument ? instrument->ObjID : 0;
+    PutRecordText(r.instrumentName, sizeof r.instrumentName, instrument ? instrument->Name() : std::string());
+    r.serverDate = host.ServerDate();
+    r.serverTime = host.ServerTime();
+    PutRecordText(r.account, sizeof r.account, account);
+    return r;
+}
+
+void PutOrderFields(SavedOrderRecord& r, const TOrder& order, std::uint8_t kind) {
+    r.orderNo = order.Number;
+    r.ord = order.Ord;
+    r.kind = kind;
+    r.direction = static_cast<std::uint8_t>(order.Direction + 1);
+    r.price = order.Price;
+    r.quantity = order.Quantity;
+    r.volume = order.VolContr;
+}
+
+bool SaveOrderRecord(const IOrderEntryHost& host, const SavedOrderRecord& r) {
+    const bool rus = LangRus == 1;
+    if (WriteSavedOrder(host.OrderFilesFolder(), r.serverDate, r.serverTime, r)) {
+        AppMsgBox(rus ? "Заявка успешно сохранена в файл" : "Order saved", rus ? "Внимание" : "Attention", MB_OK);
+        return true;
+    }
+    AppMsgBox(rus ? "Заявку не удалось сохранить в файл" : "The order could not be saved to a file",
+              rus ? "Внимание" : "Attention", MB_OK | MB_ICONERROR);
+    return false;
 }

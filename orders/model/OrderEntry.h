@@ -25,6 +25,9 @@
 #include "core/FormState.h"
 #include "market/ExternStatus.h"
 
+class TInstrument;
+class TOrder;
+
 class TItem;
 
 //! A whole number as the plain text a field descriptor reads ("" for 0
@@ -150,3 +153,14 @@ void PutRecordText(char* field, std::size_t size, const std::string& text);
 //! failure (nothing left behind then).
 std::optional<std::string> WriteSavedOrder(const std::string& folder, std::int32_t serverDate,
                                            std::int32_t serverTime, const SavedOrderRecord& record);
+
+//! A saved order's record as every kind of order starts it: the instrument
+//! (none: 0 and no name), the server's date and time, the account's name.
+SavedOrderRecord SavedOrderHead(const TInstrument* instrument, const IOrderEntryHost& host,
+                                const std::string& account);
+//! The order item's own fields of the record: number, outside key, kind,
+//! direction, price, quantity and money volume.
+void PutOrderFields(SavedOrderRecord& record, const TOrder& order, std::uint8_t kind);
+//! Writes the record into the host's folder of orders and tells the user
+//! whether it was saved; false when it was not.
+bool SaveOrderRecord(const IOrderEntryHost& host, const SavedOrderRecord& record);

@@ -1023,21 +1023,9 @@ TRepoDlgModel::Sent TRepoDlgModel::Send() {
 
 bool TRepoDlgModel::SaveOrderToFile(const TItem& item) {
     const auto& order = dynamic_cast<const TRepoOrder&>(item);
-    const TInstrument* instrument = Instrument();
-    SavedOrderRecord r;
-    r.instrumentId = instrument ? instrument->ObjID : 0;
-    PutRecordText(r.instrumentName, sizeof r.instrumentName, instrument ? instrument->Name() : std::string());
-    r.orderNo = order.Number;
-    r.ord = order.Ord;
-    r.kind = 2;
-    r.direction = static_cast<std::uint8_t>(order.Direction + 1);
-    r.price = order.Price;
-    r.quantity = order.Quantity;
-    r.volume = order.VolContr;
-    r.serverDate = host_.ServerDate();
-    r.serverTime = host_.ServerTime();
-    PutRecordText(r.account, sizeof r.account,
-                  accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
+    SavedOrderRecord r = SavedOrderHead(
+        Instrument(), host_, accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string());
+    PutOrderFields(r, order, 2);
     const TItem* firm = order.ToFirmId ? FindItem(wtFirms, order.ToFirmId) : nullptr;
     PutRecordText(r.firm, sizeof r.firm, order.ToFirmId == 0 ? std::string("---") : ColTextOr(firm, 2));
     r.currency = static_cast<std::uint8_t>(order.CurrGrp);
@@ -1047,14 +1035,7 @@ bool TRepoDlgModel::SaveOrderToFile(const TItem& item) {
     r.pledgeCount = order.ZalogCnt;
     r.repoRate = order.RepoTax;
     r.riskLevel = order.RiskLevel;
-    const bool rus = LangRus == 1;
-    if (WriteSavedOrder(host_.OrderFilesFolder(), r.serverDate, r.serverTime, r)) {
-        AppMsgBox(rus ? "Заявка успешно сохранена в файл" : "Order saved", rus ? "Внимание" : "Attention", MB_OK);
-        return true;
-    }
-    AppMsgBox(rus ? "Заявку не удалось сохранить в файл" : "The order could not be saved to a file",
-              rus ? "Внимание" : "Attention", MB_OK | MB_ICONERROR);
-    return false;
+    return SaveOrderRecord(host_, r);
 }
 
 // ---- the trade library's entry
