@@ -1,7 +1,11 @@
 // The repo order entry in the real program against the simulator's demo
 // market: an outside program's repo orders through the trade library reach
 // the exchange or are refused, each with one true final status, and an
-// order of another kind on the automatic-repo market is refused as such.
+// order of another kind on the automatic-repo market is refused as such;
+// its confirmations of the demo's repo obligations are carried out on the
+// exchange (an automatic repo executed before its planned date once the
+// user has accepted the new closing terms) or answered that there is
+// nothing to do, each once.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +13,8 @@
 
 #include "market/ExternStatus.h"
 #include "shell/TradeFeed.h"
+#include "market/TradingLists.h"
+#include "orders/RepoInfoDlgs.h"
 #include "tests/orders/live/LiveOrders.h"
 
 namespace {
@@ -64,6 +70,68 @@ TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
     });
     EXPECT_EQ(sent, (std::map<int64_t, double>{{6001, 12.5}})) << "one order on the exchange, at the rate asked";
     EXPECT_TRUE(client.boxes.empty()) << "the outside program's refusals are its statuses alone";
+}
+
+struct RepoConfirmCase {
+    const char* instrument;
+    int32_t openDeal;
+    int32_t code;  // 1 and 2 execute, 4 and 5 refuse, as the seller and the buyer
+    int32_t status;
+    const char* side;  // the side status the exchange then holds, "" none
+};
+
+TEST_F(OrderLive, AnOutsideProgramsRepoConfirmationsGetOneTrueStatusEach) {
+    const RepoConfirmCase cases[] = {
+        {"bondRepo", 301, 7, tfUnknownObject, ""},
+        {"bondRepo", 9999, 1, tfUnknownObject, ""},
+        {"bondRepo", 301, 1, 0, "SellerStatus"},
+        {"bondRepo", 301, 1, 0, "SellerStatus"},  // executed already
+        {"kztk7", 302, 2, 0, "BuyerStatus"},
+    };
+    // The obligations come with their instruments, chosen as the user
+    // chooses them, into their window.
+    for (const char* key : {"bondRepo", "kztk7"}) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FindItem(wtInstruments, keys.at(key)); }, kWait)) << key;
+        FindItem(wtInstruments, keys.at(key))->SetActive(true);
+    }
+    ASSERT_TRUE(Window(wtRepoInfo));
+    const std::pair<const char*, int32_t> held[] = {{"bondRepo", 301}, {"kztk7", 302}};
+    for (const auto& [key, deal] : held)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TradingLists() && TradingLists()->FindRepoInfo(keys.at(key), deal); }, kWait))
+            << key;
+    // The automatic repo is executed before its planned date: the user sees
+    // the new closing terms, as of the trading date, and accepts them.
+    User user;
+    QString closeDay;
+    user.When<TAvtRepoChgDlg>([&](TAvtRepoChgDlg& form) {
+        closeDay = Text(form, "Day1");
+        Child<QPushButton>(form, "OKBtn")->click();
+    });
+    const TWorkDLL::Table& lib = client.program->WorkDll()->Functions();
+    int32_t serial = 0;
+    for (const RepoConfirmCase& c : cases) {
+        SCOPED_TRACE(std::string(c.instrument) + " " + std::to_string(c.openDeal) + " " + std::to_string(c.code) + " #" +
+                     std::to_string(serial++));
+        RequestRecord r{};
+        r.instrumentId = static_cast<int32_t>(keys.at(c.instrument));
+        r.key = c.openDeal;
+        r.value = c.code;
+        ASSERT_EQ(lib.putRepoConfirm(r), 0);
+        EXPECT_EQ(FinalStatus([&] { return lib.getRepoConfirmStatus(c.openDeal); }), c.status);
+        if (!*c.side) continue;
+        const int64_t side = simulator.Call([&](sim::Server& s) {
+            const sim::Object& instrument = *s.store().Find(keys.at(c.instrument));
+            const sim::Object* sector = s.store().OwnerOf(s.store().OwnerOf(instrument.gid)->gid);
+            for (uint32_t id : s.store().SubGroup(*sector, "RepoGroup")->members)
+                if (const sim::Object* o = s.store().Find(id); o && o->Int("OpenDealNumber") == c.openDeal)
+                    return o->Int(c.side);
+            return int64_t{-1};
+        });
+        EXPECT_EQ(side, 1) << "executed";
+    }
+    EXPECT_TRUE(user.Done()) << "the new closing terms were shown";
+    EXPECT_FALSE(closeDay.isEmpty());
+    EXPECT_TRUE(client.boxes.empty());
 }
 
 }  // namespace
