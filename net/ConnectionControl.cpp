@@ -223,10 +223,12 @@ void ConnectionControl::HandleConnControl(int request, std::uint32_t serial) {
         break;
     case CcWelcome:
         if (!Current(serial)) return;
+        welcomeBoxOpen_ = true;
         MsgBox("Добро пожаловать в программу Client!\n"
                "Вам был установлен первоначальный пароль.\n"
                "В целях безопасности Вы должны изменить первоначальный пароль на свой",
                "");
+        welcomeBoxOpen_ = false;
         break;
     default: break;
     }

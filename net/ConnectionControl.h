@@ -169,6 +169,9 @@ public:
     int ReconnectTries() const { return reconnectTries_; }
     int ReconnectHostIndex() const { return reconnectHostIndex_; }
     bool LoginBusy() const { return loginBusy_; }
+    //! The first login's welcome box is up: the forced password change
+    //! waits until it is answered.
+    bool WelcomeBoxOpen() const { return welcomeBoxOpen_; }
     bool Relogin() const { return relogin_; }
     //! The password typed at the last login (the password request digests it).
     std::string Password() const override { return password_; }
@@ -251,6 +254,7 @@ private:
     int reconnectTries_ = 0;
     int reconnectHostIndex_ = 1;
     bool loginBusy_ = false;
+    bool welcomeBoxOpen_ = false;
     bool relogin_ = false;
     // The connection whose version letter was accepted last (WM_CONNCONTROL 2).
     std::uint32_t loginSerial_ = 0;

@@ -199,7 +199,7 @@ void TMainForm::ClockTimerEvent() {
         });
     }
     if (!s.passwordIsSet && s.sessionKind == 0 && engine_->FindUserByNick(options_.User) && !s.passwordDialogRunning &&
-        ForcePasswordAsk) {
+        !s.welcomeBoxOpen && ForcePasswordAsk) {
         ForcePasswordAsk = false;  // until the dialog says otherwise
         QueueOnce([this] { ForcePasswordAsk = !engine_->AskNewPassword(password_); });
     }

@@ -46,6 +46,8 @@ struct SessionFacts {
     bool currentUserKnown = false;
     //! The password dialog is up (the clock leaves it alone then).
     bool passwordDialogRunning = false;
+    //! The first login's welcome box is up: the password dialog comes after.
+    bool welcomeBoxOpen = false;
     //! Keys were changed and the new password still has to be set.
     bool keyChangePending = false;
 };

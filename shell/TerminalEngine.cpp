@@ -338,6 +338,7 @@ SessionFacts TTerminalEngine::Session() const {
     f.isOperMakler = IsOperMakler();
     f.currentUserKnown = CurrentUser() != nullptr;
     f.passwordDialogRunning = SecurityDialogs().PasswordDialogOpen();
+    f.welcomeBoxOpen = control_->WelcomeBoxOpen();
     f.keyInfoFlag = keys_->Keys().isBeginKeysInfo;
     f.keyChangePending = keys_->Keys().KeyChangePending;
     return f;

@@ -548,7 +548,11 @@ TEST_F(ConnectionTest, TheWelcomeBoxComesAfterTheRegistration) {
     control.PostConnControl(Cc::CcRegistered);
     control.PostConnControl(Cc::CcWelcome);
     bool registeredFirst = false;
-    boxes.whileOpen = [&] { registeredFirst = control.WasRegistered(); };
+    bool markedOpen = false;
+    boxes.whileOpen = [&] {
+        registeredFirst = control.WasRegistered();
+        markedOpen = control.WelcomeBoxOpen();
+    };
     Run();
     auto welcomes = [this] {
         return std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const auto& b) {
@@ -557,6 +561,8 @@ TEST_F(ConnectionTest, TheWelcomeBoxComesAfterTheRegistration) {
     };
     ASSERT_EQ(welcomes(), 1);
     EXPECT_TRUE(registeredFirst);
+    EXPECT_TRUE(markedOpen) << "the forced password change must see the box";
+    EXPECT_FALSE(control.WelcomeBoxOpen());
     boxes.whileOpen = {};
     PeerCloses();
     control.PostConnControl(Cc::CcWelcome);

@@ -357,6 +357,23 @@ TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
     EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password old"), 3);
 }
 
+// The load goes on behind the first login's welcome box, so the user's item
+// can arrive while the box is still up: the password dialog waits for the
+// box, never opens over it.
+TEST_F(ClockTest, TheForcedPasswordChangeWaitsForTheWelcomeBox) {
+    Live(utTrader);
+    engine.users["trader"] = UserFacts{true};
+    engine.session.passwordIsSet = false;
+    engine.session.welcomeBoxOpen = true;
+    main->ClockTimerEvent();
+    Settle();
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password "), 0);
+    engine.session.welcomeBoxOpen = false;
+    main->ClockTimerEvent();
+    Settle();
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password "), 1);
+}
+
 // ---------------------------------------------------------------- the trade library's clock
 
 // A main window of a logged-in trade-library user, on the real library.
