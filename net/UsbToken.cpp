@@ -82,6 +82,11 @@ TUsbToken::~TUsbToken() {
     Wipe(config_.passThrough);
 }
 
+void TUsbToken::SetFactoryAdminPassword(const std::string& password) {
+    Wipe(config_.factoryAdminPassword);
+    config_.factoryAdminPassword = password;
+}
+
 void TUsbToken::SetModule(const std::string& path) {
     if (dll_.MSetModule && !path.empty()) dll_.MSetModule(path.c_str());
 }

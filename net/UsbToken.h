@@ -116,6 +116,8 @@ public:
     bool Admin() const { return admin_; }
     //! The token's factory administrator password; empty when not configured.
     const std::string& FactoryAdminPassword() const { return config_.factoryAdminPassword; }
+    //! The factory administrator password from the settings.
+    void SetFactoryAdminPassword(const std::string& password);
     //! The PKCS#11 module the library drives; it takes one before its first
     //! login, later ones change nothing.
     void SetModule(const std::string& path);

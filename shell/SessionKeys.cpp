@@ -37,7 +37,9 @@ void TSessionKeys::CloseCertificateForm() {
 }
 
 void TSessionKeys::TokenModule() {
-    if (token_) token_->SetModule(options_.TokenModule);
+    if (!token_) return;
+    token_->SetModule(options_.TokenModule);
+    token_->SetFactoryAdminPassword(options_.TokenAdminPassword);
 }
 
 void TSessionKeys::GenerateKeys(bool forAnotherUser) {

@@ -43,7 +43,8 @@ public:
     TUsbToken* Token() override { return token_; }
 
 private:
-    //! The token drives the module the settings name from its first use.
+    //! The token drives the module the settings name from its first use,
+    //! and knows the factory administrator password they give.
     void TokenModule();
 
     ConnectionControl& control_;

@@ -182,6 +182,7 @@ void TSettings::ConfigSetup(MainFormSettings& o) {
     sys(new TStringVar(ini, "ProxyPass", &o.ProxyPass, "ProxyPass"));
     sys(new TStringVar(ini, "DISK_DIR", &DISK_DIR, AppDataDir()));
     sys(new TStringVar(ini, "TokenModule", &o.TokenModule, "opensc-pkcs11.so"));
+    sys(new TStringVar(ini, "TokenAdminPassword", &o.TokenAdminPassword, ""));
     const SslSettings ssl;
     sys(new TStringVar(ini, "SSLCipherList", &o.Ssl.cipherList, ssl.cipherList));
     sys(new TStringVar(ini, "SSLMinProtocol", &o.Ssl.minProtocol, ssl.minProtocol));

@@ -107,6 +107,8 @@ struct MainFormSettings {
     std::string ProxyLogin, ProxyPass;
     //! The PKCS#11 module of the USB token.
     std::string TokenModule;
+    //! The token maker's factory administrator password (none by default).
+    std::string TokenAdminPassword;
     //! The TLS session's cipher list and protocol range (keys SSLCipherList,
     //! SSLMinProtocol, SSLMaxProtocol).
     SslSettings Ssl;

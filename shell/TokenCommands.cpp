@@ -9,6 +9,7 @@ void RegisterTokenCommands(TMainForm& main, TUsbToken& token, const MainFormSett
     // a refusal (USBException) reaches the connection's guard.
     main.SetTokenLogin([&token, &options](const std::string& password) {
         token.SetModule(options.TokenModule);
+        token.SetFactoryAdminPassword(options.TokenAdminPassword);
         token.USBSetLogin(password, false);
         token.USBLogin();
         token.USBLogout();

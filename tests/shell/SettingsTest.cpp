@@ -140,8 +140,9 @@ TEST_F(SettingsTest, DefaultsOfAnEmptyFile) {
     EXPECT_EQ(o.Ssl.maxProtocol, "");
     // No telephone numbers are made up for the staff's notice.
     EXPECT_EQ(o.TradingPhones, "");
-    EXPECT_EQ(s.SystemList.Count(), 23);
+    EXPECT_EQ(s.SystemList.Count(), 24);
     EXPECT_EQ(o.TokenModule, "opensc-pkcs11.so");
+    EXPECT_EQ(o.TokenAdminPassword, "") << "no factory password is made up";
     EXPECT_EQ(o.OrdDlgTop, NoOrdDlgPlace);
     EXPECT_EQ(o.OrdDlgLeft, NoOrdDlgPlace);
     EXPECT_EQ(s.UserList.Count(), 30);

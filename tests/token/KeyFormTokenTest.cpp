@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NewClientOfTheExchange", true, false, kSoPin, "ca.cert", kSoPin, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(KeyFormToken, TheFactoryPasswordOfTheSettingsFillsANewClientsTokenPassword) {
+    token.SetFactoryAdminPassword("qwertyu");
+    keys.ForAnotherUser = true;
+    TGenerateKeysModel m(keys, host);
+    m.Show("newbie");
+    EXPECT_TRUE(m.State().fillChecked);
+    EXPECT_EQ(m.State().usbPassword, "qwertyu");
+    EXPECT_FALSE(m.State().usbPasswordEnabled);
+    EXPECT_EQ(token.USBPassword("qwertyu"), "qwertyu") << "the factory password goes to the token as it is";
+    m.FillPassword(false);
+    EXPECT_EQ(m.State().usbPassword, "");
+    EXPECT_TRUE(m.State().usbPasswordEnabled);
+}
+
 class QuietProgress final : public IKeyGenProgress {
     void AddProtocol(const std::string&) override {}
     void KeyGenProgress(char) override {}
