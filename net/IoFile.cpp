@@ -79,28 +79,11 @@ std::int64_t getFileSize(const std::string& path) {
 }
 
 void AbsolutelyRemove(const std::string& path) {
-    // A link is removed, never followed: the wipe must not reach a file
+    // The wipe removes a link, never follows it: it must not reach a file
     // outside the folder it was asked for.
-    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.ok()) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            if (::unlink(path.c_str()) != 0) throw IOFileException("AbsolutelyRemove: remove");
-            return;
-        }
-        throw IOFileException("AbsolutelyRemove: !stream");
-    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0)
-        throw IOFileException("AbsolutelyRemove: fseek");
-    const std::string dashes(65536, '-');
-    for (off_t left = st.st_size; left > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<off_t>(left, off_t(dashes.size())));
-        if (!WriteAll(fd.get(), dashes.data(), n)) throw IOFileException("AbsolutelyRemove: fwrite");
-        left -= off_t(n);
-    }
-    if (::fsync(fd.get()) != 0 || !fd.Close()) throw IOFileException("AbsolutelyRemove: fclose");
-    if (::unlink(path.c_str()) != 0) throw IOFileException("AbsolutelyRemove: remove");
+    if (::lstat(path.c_str(), &st) != 0) throw IOFileException("AbsolutelyRemove: !stream");
+    if (!WipeFile(path)) throw IOFileException("AbsolutelyRemove: fwrite");
 }
 
 void CopyFile(const std::string& source, const std::string& target, bool deleteSource, bool overwrite) {

@@ -93,8 +93,12 @@ bool WipeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT) return true;
-        return ::unlink(path.c_str()) == 0;
+        // A link (ELOOP) has nothing of its own to overwrite; any other file
+        // that cannot be opened is removed, but not reported as wiped.
+        const bool link = errno == ELOOP;
+        return ::unlink(path.c_str()) == 0 && link;
     }
+    bool overwritten = true;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         char dashes[4096];
@@ -104,14 +108,15 @@ bool WipeFile(const std::string& path) {
             const ssize_t n = ::write(fd, dashes, static_cast<std::size_t>(std::min<off_t>(left, sizeof dashes)));
             if (n < 0) {
                 if (errno == EINTR) continue;
+                overwritten = false;
                 break;
             }
             left -= n;
         }
-        ::fsync(fd);
+        overwritten = ::fsync(fd) == 0 && overwritten;
     }
-    ::close(fd);
-    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    overwritten = ::close(fd) == 0 && overwritten;
+    return (::unlink(path.c_str()) == 0 || errno == ENOENT) && overwritten;
 }
 
 std::string BareFileName(std::string_view name) {

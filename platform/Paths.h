@@ -21,9 +21,11 @@ bool MakeDir(const std::string& path, unsigned mode = 0755);
 void DeleteAllFiles(const std::string& folder);
 
 //! Overwrites a whole file with "-", flushes it to the disk and removes
-//! it (a link is removed, never followed); true when nothing is left under
-//! the name. A best effort on journalling file systems and flash: the real
-//! protection is the 0700 folders, the 0600 files and the key's encryption.
+//! it (a link is removed, never followed); true when every byte was
+//! overwritten and nothing is left under the name. A file that could not be
+//! overwritten is removed all the same. A best effort on journalling file
+//! systems and flash: the real protection is the 0700 folders, the 0600
+//! files and the key's encryption.
 bool WipeFile(const std::string& path);
 //! Wipes every plain file of a folder (not sub-folders); missing folder is fine.
 void WipeAllFiles(const std::string& folder);
