@@ -44,6 +44,7 @@
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
 #include "admin/CurrDlg.h"
+#include "admin/CurrDlg.h"
 #include "admin/MsgDlg.h"
 #include "admin/SetPwdDlg.h"
 #include "ui/QtControls.h"
@@ -374,6 +375,13 @@ int main(int argc, char** argv) {
         dlg.Prepare(msg, {msg, {2, false, "Подтверждение: перевод выполнен", "R2", "R3"}});
         dlg.show();
         Save(&dlg, "depository-message");
+    }
+    {
+        // The staff's view of a currency: names editable, the short name not.
+        TCurrDlg dlg;
+        dlg.Setup({"USD", "Доллар США", "US dollar", "475.12"}, false, true);
+        dlg.Form().show();
+        Save(&dlg.Form(), "currency");
     }
     {
         TSndBox box([](const std::string&) {}, main.get());
