@@ -332,7 +332,18 @@ int Tssl_client::Read(void* buffer, int length) {
 int Tssl_client::Write(const void* buffer, int length) {
     const int n = SSL_write(ssl_, buffer, length);
     if (n > 0) return n;
-    Check(n);
+    const int saved = errno;
+    const int code = SSL_get_error(ssl_, n);
+    if (code == SSL_ERROR_SYSCALL && (saved == EPIPE || saved == ECONNRESET)) {
+        // The server has closed. Under TLS 1.3 it judges our certificate
+        // only after our side of the handshake is done, so its reason, an
+        // alert, may still wait unread: that is what the log must keep,
+        // not the broken pipe of the write after it.
+        char last[512];
+        const int r = SSL_read(ssl_, last, sizeof last);
+        if (r <= 0 && SSL_get_error(ssl_, r) == SSL_ERROR_SSL) Report(SSL_ERROR_SSL, errno);
+    }
+    Report(code, saved);
     return n < 0 ? SslWouldBlock : n;
 }
 
@@ -340,8 +351,12 @@ std::size_t Tssl_client::Pending() const { return ssl_ ? static_cast<std::size_t
 
 void Tssl_client::Check(int result) {
     const int saved = errno;
+    Report(SSL_get_error(ssl_, result), saved);
+}
+
+void Tssl_client::Report(int code, int saved) {
     wantsWrite_ = false;
-    switch (SSL_get_error(ssl_, result)) {
+    switch (code) {
     case SSL_ERROR_WANT_WRITE:
         wantsWrite_ = true;
         LogTime(" SSLcheck: <SSL_ERROR_WANT_WRITE> read W BLOCK\n");

@@ -107,6 +107,9 @@ private:
     void LoadCa();
     void Attach();
     void Check(int result);
+    //! Check with the error already taken: code from SSL_get_error, saved
+    //! the errno of the failed call.
+    void Report(int code, int saved);
     void Summary();
     void Log(const std::string& text);
     void LogTime(const std::string& text);
