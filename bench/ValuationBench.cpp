@@ -36,11 +36,17 @@ class ValuedMarket {
 public:
     explicit ValuedMarket(int count) : previousList_(InstallPart(&TSessionParts::MpriceList, &list)) {
         login_.session.State.TradeDate = 0x07E9030E;  // 14 March 2025
+        // The market is loaded (nothing in flight ends the first update):
+        // the table is rebuilt when asked, not left for the end of a load.
+        login_.session.Refresh.Resume();
         TRootGroups& roots = login_.session.RootGroups;
         roots.AddGroup(2, wtMarkets);
         roots.AddGroup(8, wtCurrencies);
         roots.AddGroup(TMprice::RootGid, wtGroupParams);
         roots.AddGroup(gidValuation, wtValuation);
+        // The table is built from the list of every instrument, as the
+        // program keeps it.
+        TableWndInfo(wtInstruments, true);
         ApplyObject(GoldenBody("object_market_full"));
         ApplyObject(GoldenBody("object_sector_full"));
         ApplyObject(GoldenBody("object_group_full"));
