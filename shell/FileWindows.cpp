@@ -1,5 +1,8 @@
 #include "shell/FileWindows.h"
 
+#include "core/CurrentUser.h"
+#include "core/RootGroups.h"
+#include "core/Session.h"
 #include "docs/TransitReportForm.h"
 
 void TFileWindows::ShowTransitReport(const std::vector<std::string>& lines) {
@@ -7,4 +10,49 @@ void TFileWindows::ShowTransitReport(const std::vector<std::string>& lines) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->LoadReport(lines);
     form->show();
+}
+
+void TFileWindows::ShowServerFiles(bool versions) {
+    if (!serverFiles_) {
+        serverFiles_ = new TFServerFilesPDF(*this);
+        serverFiles_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    serverFiles_->Open(versions);
+}
+
+void TFileWindows::FileListArrived(const std::vector<std::string>& names) {
+    if (serverFiles_) serverFiles_->ShowFileList(names);
+}
+
+void TFileWindows::FileSectionArrived(int received, int count) {
+    if (serverFiles_) serverFiles_->SectionArrived(received, count);
+}
+
+void TFileWindows::FileDownloadEnded(const std::string& localPath) {
+    if (serverFiles_) serverFiles_->DownloadEnded(localPath);
+}
+
+void TFileWindows::ConnectionRestarted() {
+    if (serverFiles_ && serverFiles_->Downloading()) serverFiles_->DownloadEnded({});
+}
+
+void TFileWindows::ListFolder(const std::string& path) {
+    if (transfer_) transfer_->ListFolder(path);
+}
+
+void TFileWindows::StartDownload(const std::string& path) {
+    if (transfer_) transfer_->StartDownload(path);
+}
+
+void TFileWindows::StopDownload() {
+    if (transfer_) transfer_->ServerFiles().reset();
+}
+
+bool TFileWindows::FetchPending() const { return transfer_ && transfer_->IsDocListPending(); }
+
+std::string TFileWindows::PaddedFirm() const { return PaddedFirmCode(); }
+
+bool TFileWindows::MarketCode(const std::string& code) const {
+    const TSession* session = CurrentSession();
+    return session && session->RootGroups.FindMarketByCode(code) != nullptr;
 }

@@ -132,6 +132,8 @@ public:
     virtual void SendPrivateData(int32_t tradeAccount) = 0;
     //! Asks for the signed report of deals of a deals window.
     virtual void SendDealReport(const TDealReportRequest& request) = 0;
+    //! Shows the server's documents for downloading.
+    virtual void ShowServerFiles() = 0;
     virtual void SendTraffic(double kbitPerSecond) = 0;
     //! Asks for the answer of the first pending request, when one is pending.
     virtual void AskFirstPending() = 0;

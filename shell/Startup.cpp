@@ -31,6 +31,7 @@
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
 #include "shell/CmdLine.h"
+#include "shell/DocumentCommands.h"
 #include "shell/FileSendProgress.h"
 #include "shell/TokenCommands.h"
 #include "shell/ConnectionUiAdapter.h"
@@ -149,6 +150,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     RegisterFileSendCommand(*main_, *engine_);
+    RegisterDocumentCommands(*main_, *engine_);
     RegisterMessageCommands(*main_);
     RegisterTokenCommands(*main_, *token_, *options_);
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))

@@ -75,6 +75,7 @@ public:
     void SendClearAccounts() override;
     void SendPrivateData(int32_t tradeAccount) override;
     void SendDealReport(const TDealReportRequest& request) override;
+    void ShowServerFiles() override { fileWindows_.ShowServerFiles(false); }
     void SendTraffic(double kbitPerSecond) override;
     void AskFirstPending() override;
 
@@ -234,12 +235,15 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
         // refusals reported again.
         lists_.Trading.NewLogin();
         if (dealReports_) dealReports_->NewLogin();
+        if (files_) files_->Reset();
+        fileWindows_.ConnectionRestarted();
         if (writer_) writer_->NewLogin();
     });
     control_->SetProtocol(protocol_.get());
     control_->SetToken(parts.token);
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
+    fileWindows_.SetTransfer(files_.get());
     keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_, parts.token, o);
     dealReports_ = std::make_unique<TDealReports>(
         *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); }, dealWindows_);
@@ -259,6 +263,7 @@ TTerminalEngine::~TTerminalEngine() {
     dealReports_.reset();
     keys_.reset();
     control_.reset();
+    fileWindows_.SetTransfer(nullptr);
     files_.reset();
     protocol_.reset();
 }

@@ -31,6 +31,7 @@ public:
     void SendClearAccounts() override {}
     void SendPrivateData(int32_t) override {}
     void SendDealReport(const TDealReportRequest&) override {}
+    void ShowServerFiles() override {}
     void SendTraffic(double) override {}
     void AskFirstPending() override {}
     SessionFacts Session() const override { return {}; }

@@ -3,7 +3,7 @@
 // chart of an instrument through a trading day in the current session, with
 // candles, and the same instrument's earlier sessions; the report
 // description form; a transit order's report and an on-line deal report
-// in their print previews. Runs
+// in their print previews; the server's documents of a day. Runs
 // headless on the offscreen platform.
 #include <clocale>
 #include <cmath>
@@ -12,7 +12,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -23,6 +25,7 @@
 #include "docs/ChartWindow.h"
 #include "docs/DealReportForm.h"
 #include "docs/RepDlg.h"
+#include "docs/ServerFilesForm.h"
 #include "docs/TransitReportForm.h"
 #include "platform/CodePage.h"
 #include "ui/QtControls.h"
@@ -146,6 +149,28 @@ bool RenderReports() {
     // The whole width of the page, so that every column shows.
     deal.Preview->fitToWidth();
     ok &= Save(deal, "deal_report");
+
+    // The server's documents of a day, one of them half received.
+    struct Host final : IServerFilesHost {
+        void ListFolder(const std::string&) override {}
+        void StartDownload(const std::string&) override {}
+        void StopDownload() override {}
+        bool FetchPending() const override { return false; }
+        std::string PaddedFirm() const override { return "ALFA_"; }
+        bool MarketCode(const std::string& code) const override { return code == "S"; }
+    } host;
+    TFServerFilesPDF files(host);
+    files.Open(false);
+    files.FileMonthCalendar->setSelectedDate(QDate(2025, 3, 14));
+    files.BitBtnRefreshClick();
+    files.ShowFileList({"docs_pdf/actual/ALFA_/25-03-14/AIN0000001140325.PDF",
+                        "docs_pdf/actual/ALFA_/25-03-14/SIN0000001140325.PDF",
+                        "docs_pdf/actual/ALFA_/25-03-14/QZZ0000001140325.PDF",
+                        "docs_pdf/actual/ALFA_/25-03-14/readme.txt"});
+    files.ListBoxFilesNames->setCurrentRow(2);
+    files.ListBoxFilesNamesClick();
+    files.SectionArrived(2, 4);
+    ok &= Save(files, "server_files");
     return ok;
 }
 

@@ -1,0 +1,178 @@
+#include "docs/ServerFilesForm.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/Common.h"
+#include "core/Str.h"
+#include "docs/model/ServerFiles.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::chrono::year_month_day Ymd(const QDate& d) {
+    return std::chrono::year_month_day{std::chrono::year(d.year()), std::chrono::month(static_cast<unsigned>(d.month())),
+                                       std::chrono::day(static_cast<unsigned>(d.day()))};
+}
+
+}  // namespace
+
+TFServerFilesPDF::TFServerFilesPDF(IServerFilesHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Window), host_(host) {
+    setObjectName("FServerFilesPDF");
+    setWindowTitle(QStringLiteral("Документы/Файлы на сервере для скачивания"));
+    auto* top = new QHBoxLayout(this);
+    MainGroupBox = new QGroupBox(this);
+    auto* left = new QVBoxLayout(MainGroupBox);
+    FileMonthCalendar = new QCalendarWidget(MainGroupBox);
+    FileMonthCalendar->setObjectName("FileMonthCalendar");
+    ListBoxFilesNames = new QListWidget(MainGroupBox);
+    ListBoxFilesNames->setObjectName("ListBoxFilesNames");
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setBold(true);
+    ListBoxFilesNames->setFont(mono);
+    EditRepName = new QLineEdit(MainGroupBox);
+    EditRepName->setObjectName("EditRepName");
+    EditRepName->setReadOnly(true);
+    ProgressBarFileRecieved = new QProgressBar(MainGroupBox);
+    ProgressBarFileRecieved->setRange(0, 100);
+    ProgressBarFileRecieved->setValue(0);
+    left->addWidget(FileMonthCalendar);
+    left->addWidget(ListBoxFilesNames, 1);
+    left->addWidget(EditRepName);
+    left->addWidget(ProgressBarFileRecieved);
+    top->addWidget(MainGroupBox, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* types = new QGroupBox(QStringLiteral("Тип"), this);
+    auto* typeLayout = new QVBoxLayout(types);
+    const char* names[] = {"Неполученные", "Архив", "Общие", "Важные", "Новая версия"};
+    for (int i = 0; i < 5; ++i) {
+        RadioType[i] = new QRadioButton(QString::fromUtf8(names[i]), types);
+        typeLayout->addWidget(RadioType[i]);
+        connect(RadioType[i], &QRadioButton::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
+    }
+    RadioType[0]->setChecked(true);
+    BitBtnRefresh = new QPushButton(QStringLiteral("Обновить"), this);
+    BitBtnRefresh->setObjectName("BitBtnRefresh");
+    BitBtnGet = new QPushButton(QStringLiteral("Получить"), this);
+    BitBtnGet->setObjectName("BitBtnGet");
+    BitBtnGet->setEnabled(false);
+    right->addWidget(types);
+    right->addWidget(BitBtnRefresh);
+    right->addWidget(BitBtnGet);
+    right->addStretch();
+    top->addLayout(right);
+
+    connect(FileMonthCalendar, &QCalendarWidget::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
+    connect(BitBtnRefresh, &QPushButton::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
+    connect(ListBoxFilesNames, &QListWidget::currentRowChanged, this, &TFServerFilesPDF::ListBoxFilesNamesClick);
+    connect(ListBoxFilesNames, &QListWidget::itemDoubleClicked, this, [this] {
+        ListBoxFilesNamesClick();
+        BitBtnGetClick();
+    });
+    connect(BitBtnGet, &QPushButton::clicked, this, &TFServerFilesPDF::BitBtnGetClick);
+    resize(720, 520);
+}
+
+int TFServerFilesPDF::Type() const {
+    for (int i = 0; i < 5; ++i)
+        if (RadioType[i]->isChecked()) return i;
+    return 0;
+}
+
+std::string TFServerFilesPDF::Selected() const {
+    const QListWidgetItem* item = ListBoxFilesNames->currentItem();
+    return item ? item->text().toStdString() : std::string();
+}
+
+void TFServerFilesPDF::Open(bool versions) {
+    if (versions) RadioType[serverfiles::Version]->setChecked(true);
+    FileMonthCalendar->setSelectedDate(QDate::currentDate());
+    BitBtnRefreshClick();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFServerFilesPDF::BitBtnRefreshClick() {
+    ListBoxFilesNames->clear();
+    EditRepName->clear();
+    BitBtnGet->setEnabled(false);
+    const serverfiles::Listing listing =
+        serverfiles::ListingOf(Type(), host_.PaddedFirm(), Ymd(FileMonthCalendar->selectedDate()));
+    MainGroupBox->setTitle(Q(listing.caption));
+    FileMonthCalendar->setVisible(listing.dated);
+    host_.ListFolder(listing.folder);
+}
+
+void TFServerFilesPDF::ShowFileList(const std::vector<std::string>& entries) {
+    const serverfiles::Names listed = serverfiles::ListedNames(entries, serverFolder_);
+    ListBoxFilesNames->clear();
+    for (const std::string& name : listed.names) ListBoxFilesNames->addItem(Q(name));
+    serverFolder_ = listed.folder;
+}
+
+void TFServerFilesPDF::ListBoxFilesNamesClick() {
+    const std::string name = Selected();
+    BitBtnGet->setEnabled(!name.empty() && !downloading_);
+    if (name.empty()) return EditRepName->clear();
+    std::string text = serverfiles::ReportDescText(name);
+    if (!serverfiles::HasRights(name, Type(), [this](const std::string& code) { return host_.MarketCode(code); }))
+        text += " (нет прав)";
+    EditRepName->setText(Q(text));
+}
+
+void TFServerFilesPDF::BitBtnGetClick() {
+    const std::string name = Selected();
+    if (name.empty() || downloading_) return;
+    const bool rus = LangRus == 1;
+    if (!serverfiles::HasRights(name, Type(), [this](const std::string& code) { return host_.MarketCode(code); })) {
+        AppMsgBox(rus ? "У Вас нет прав на этот документ!" : "You have not rights to recieve this document",
+                  rus ? "Ошибка" : "Error", MB_OK);
+        return;
+    }
+    if (host_.FetchPending()) {
+        MsgBox(rus ? "Идет получение документов для торговой библиотеки, повторите позже."
+                   : "The documents for the trade library are being received, try again later.");
+        return;
+    }
+    downloading_ = true;
+    BitBtnRefresh->setEnabled(false);
+    BitBtnGet->setEnabled(false);
+    ProgressBarFileRecieved->setValue(0);
+    host_.StartDownload(serverFolder_ + name);
+}
+
+void TFServerFilesPDF::SectionArrived(int received, int count) {
+    ProgressBarFileRecieved->setValue(serverfiles::Progress(received, count));
+}
+
+void TFServerFilesPDF::DownloadEnded(const std::string& localPath) {
+    downloading_ = false;
+    ProgressBarFileRecieved->setValue(0);
+    BitBtnRefresh->setEnabled(true);
+    // A received file leaves the list of the undelivered ones.
+    if (!localPath.empty()) BitBtnRefreshClick();
+    else ListBoxFilesNamesClick();
+}
+
+void TFServerFilesPDF::closeEvent(QCloseEvent* e) {
+    if (downloading_) {
+        host_.StopDownload();
+        downloading_ = false;
+        ProgressBarFileRecieved->setValue(0);
+        BitBtnRefresh->setEnabled(true);
+    }
+    QDialog::closeEvent(e);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// TFServerFilesPDF: "Документы/Файлы на сервере для скачивания". The
+// server's documents and files for the user's firm, by kind and, for two
+// kinds, by date; the entries the user may not receive are marked when
+// chosen, and Get downloads the chosen file section by section while the
+// bar follows. The window is not modal: the letters of the download arrive
+// while it is open, and closing it with a download under way drops the
+// download.
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QCalendarWidget;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+//! What the dialog asks of the file transfer and the session.
+class IServerFilesHost {
+public:
+    virtual ~IServerFilesHost() = default;
+    //! Asks for the names of a server folder (answered by ShowFileList).
+    virtual void ListFolder(const std::string& path) = 0;
+    //! Starts the download of a server file.
+    virtual void StartDownload(const std::string& path) = 0;
+    //! Drops the download under way.
+    virtual void StopDownload() = 0;
+    //! The automatic fetch of the day's documents runs: a download now
+    //! would take its answers.
+    virtual bool FetchPending() const = 0;
+    //! The user's firm code padded with "_".
+    virtual std::string PaddedFirm() const = 0;
+    //! A market of that code is held.
+    virtual bool MarketCode(const std::string& code) const = 0;
+};
+
+class TFServerFilesPDF final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFServerFilesPDF(IServerFilesHost& host, QWidget* parent = nullptr);
+
+    //! Shows the window on today's listing (the version folder's when asked).
+    void Open(bool versions);
+    //! The list request's answer.
+    void ShowFileList(const std::vector<std::string>& entries);
+    //! A section is in.
+    void SectionArrived(int received, int count);
+    //! The download ended: complete (the local file; the list is asked
+    //! again) or dropped (empty).
+    void DownloadEnded(const std::string& localPath);
+    bool Downloading() const { return downloading_; }
+    const std::string& ServerFolder() const { return serverFolder_; }
+
+    QGroupBox* MainGroupBox = nullptr;
+    QCalendarWidget* FileMonthCalendar = nullptr;
+    QPushButton* BitBtnRefresh = nullptr;
+    QListWidget* ListBoxFilesNames = nullptr;
+    QPushButton* BitBtnGet = nullptr;
+    QRadioButton* RadioType[5] = {};
+    QLineEdit* EditRepName = nullptr;
+    QProgressBar* ProgressBarFileRecieved = nullptr;
+
+    void BitBtnRefreshClick();
+    void ListBoxFilesNamesClick();
+    void BitBtnGetClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    int Type() const;
+    std::string Selected() const;
+
+    IServerFilesHost& host_;
+    std::string serverFolder_;
+    bool downloading_ = false;
+};

@@ -1,0 +1,11 @@
+#include "shell/DocumentCommands.h"
+
+#include "shell/MainForm.h"
+#include "shell/ShellEngine.h"
+
+void RegisterDocumentCommands(TMainForm& main, IShellEngine& engine) {
+    for (const char* name : {"N16", "SpeedButtonGetDocsFromServer"}) {
+        main.SetEnabled(name, false);
+        main.RegisterCommand(name, [&engine] { engine.ShowServerFiles(); });
+    }
+}
