@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/Str.h"
 #include "docs/model/TransitReportModel.h"
 
 namespace {
@@ -77,9 +78,9 @@ TFormTransitReport::TFormTransitReport(QWidget* parent)
     ZoomUp = Arrow(Qt::UpArrow, this);
     ZoomDown = Arrow(Qt::DownArrow, this);
     ZoomFit = new QPushButton(QStringLiteral("▣"), this);
-    ZoomFit->setToolTip(QStringLiteral("Страница целиком"));
+    ZoomFit->setToolTip(QString::fromUtf8(Lang("Страница целиком", "Whole page")));
     ZoomWidth = new QPushButton(QStringLiteral("↔"), this);
-    ZoomWidth->setToolTip(QStringLiteral("По ширине страницы"));
+    ZoomWidth->setToolTip(QString::fromUtf8(Lang("По ширине страницы", "Page width")));
     Exit = new QPushButton(QStringLiteral("Exit"), this);
     for (QWidget* w : std::initializer_list<QWidget*>{EditPage, PageUp, PageDown, LabQtyPage, Print})
         panel->addWidget(w);

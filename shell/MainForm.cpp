@@ -750,6 +750,7 @@ void TMainForm::SetText() {
     }
     buttons_.at("FavouriteInstrBtn")->setToolTip(Q(Str(653)));
     actions_.at("MIFavouriteInstrs")->setText(MenuText(Str(653)));
+    actions_.at("MIShutDown")->setText(Q(Lang("Остановить сервер", "Shut down the server")));
     for (TChildFrame* f : GridFrames()) f->Grid()->SetText();
     TCharts::SetText(*mdi_);
     MergeItemMenu();

@@ -354,6 +354,8 @@ TEST_F(MainFormTest, CaptionsComeFromTheMessageTableInBothLanguages) {
         EXPECT_EQ(A("MConnection")->text().toStdString(), Str(75));
         EXPECT_EQ(A("MIFavouriteInstrs")->text().toStdString(), Str(653));
         EXPECT_EQ(main->findChild<QToolButton*>("InstrBtn")->text().toStdString(), Str(98));
+        // A caption of ours, not the table's, follows the language too.
+        EXPECT_EQ(A("MIShutDown")->text().toStdString(), lang ? "Остановить сервер" : "Shut down the server");
     }
     EXPECT_EQ(A("MISSLIKEY")->text(), "iKey");
 }
