@@ -115,7 +115,7 @@ void TFileTransfer::ProcInFileSection(TLetter& letter) {
     WriteLog("PDF file recieved: " + name);
     windows_.FileDownloadEnded(serverFiles_.LocalPath());
     TLetter(protocol_).ConfirmFileReceived(name);
-    if (quietFileNotice_) {
+    if (quietFileNotice_ || !windows_.HasLocalDocuments()) {
         quietFileNotice_ = false;
         MsgBox(Lang("Файл принят", "File has been recieved"));
         return;

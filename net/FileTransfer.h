@@ -27,6 +27,9 @@ public:
     virtual void FileSectionArrived(int received, int count) = 0;
     //! The dialog's download is complete (or failed: empty path).
     virtual void FileDownloadEnded(const std::string& localPath) = 0;
+    //! Whether the local documents can be opened: the question after a
+    //! received file offers them only then.
+    virtual bool HasLocalDocuments() const = 0;
     //! Opens the local documents (after a received file, on the user's Yes).
     virtual void ShowLocalDocuments() = 0;
     //! Shows the server-files dialog modally; `versions` selects the

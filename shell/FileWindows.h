@@ -25,6 +25,8 @@ public:
     void FileListArrived(const std::vector<std::string>& names) override;
     void FileSectionArrived(int received, int count) override;
     void FileDownloadEnded(const std::string& localPath) override;
+    //! The local documents' window is not built yet: nothing offers it.
+    bool HasLocalDocuments() const override { return false; }
     void ShowLocalDocuments() override { notBuilt_.Asked("local documents"); }
     void ShowServerFiles(bool versions) override;
     //! Opens a viewer of its own for each report.

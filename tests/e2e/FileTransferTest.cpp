@@ -16,6 +16,7 @@ public:
     void FileListArrived(const std::vector<std::string>& names) override { lists.push_back(names); }
     void FileSectionArrived(int received, int) override { sections.push_back(received); }
     void FileDownloadEnded(const std::string& path) override { ended.push_back(path); }
+    bool HasLocalDocuments() const override { return true; }
     void ShowLocalDocuments() override {}
     void ShowServerFiles(bool) override {}
     void ShowTransitReport(const std::vector<std::string>& lines) override { reports.push_back(lines); }

@@ -37,6 +37,7 @@ public:
         progress.push_back(std::to_string(received) + "/" + std::to_string(count));
     }
     void FileDownloadEnded(const std::string& path) override { ended.push_back(path); }
+    bool HasLocalDocuments() const override { return hasLocal; }
     void ShowLocalDocuments() override { ++localShown; }
     void ShowServerFiles(bool versions) override { serverShown.push_back(versions); }
     void ShowTransitReport(const std::vector<std::string>& lines) override { reports.push_back(lines); }
@@ -44,6 +45,7 @@ public:
     std::vector<std::vector<std::string>> lists;
     std::vector<std::string> progress, ended;
     int localShown = 0;
+    bool hasLocal = true;
     std::vector<bool> serverShown;
     std::vector<std::vector<std::string>> reports;
 };
@@ -132,6 +134,22 @@ TEST_F(FileTransferTest, AOneSectionFileReplacesAnEarlierCopyAndTheQuietNoticeAs
     EXPECT_EQ(Slurp(DataFolderPath(DF_CommonFiles) + "rules.pdf"), "new");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].flags & MB_YESNO, 0u);
+}
+
+// The question after a received file offers the local documents: asked
+// only where they can be opened, and a Yes opens them.
+TEST_F(FileTransferTest, TheLocalDocumentsAreOfferedOnlyWhereTheyOpen) {
+    for (const bool has : {true, false}) {
+        boxes.shown.clear();
+        boxes.answers = {IDYES};
+        windows.localShown = 0;
+        windows.hasLocal = has;
+        files.StartDownload("docs_pdf/common/rules.pdf");
+        Receive(Section("docs_pdf/common/rules.pdf", 1, 0, "new"));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ((boxes.shown[0].flags & MB_YESNO) != 0, has);
+        EXPECT_EQ(windows.localShown, has ? 1 : 0);
+    }
 }
 
 struct RouteCase {
