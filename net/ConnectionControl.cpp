@@ -221,15 +221,21 @@ void ConnectionControl::HandleConnControl(int request, std::uint32_t serial) {
         if (!Current(serial)) return;  // the login answer of a connection gone by
         Registered();
         break;
-    case CcWelcome:
+    case CcWelcome: {
         if (!Current(serial)) return;
-        welcomeBoxOpen_ = true;
+        // The forced password change waits while the box is up, also when
+        // the box ends by an exception.
+        struct BoxOpen {
+            bool& open;
+            explicit BoxOpen(bool& o) : open(o) { open = true; }
+            ~BoxOpen() { open = false; }
+        } boxOpen(welcomeBoxOpen_);
         MsgBox("Добро пожаловать в программу Client!\n"
                "Вам был установлен первоначальный пароль.\n"
                "В целях безопасности Вы должны изменить первоначальный пароль на свой",
                "");
-        welcomeBoxOpen_ = false;
         break;
+    }
     default: break;
     }
 }

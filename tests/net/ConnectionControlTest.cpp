@@ -570,6 +570,27 @@ TEST_F(ConnectionTest, TheWelcomeBoxComesAfterTheRegistration) {
     EXPECT_EQ(welcomes(), 1) << "no box for a connection that is gone";
 }
 
+// A welcome box that ends by an exception does not leave the forced
+// password change waiting for a box that is no longer there.
+TEST_F(ConnectionTest, AWelcomeBoxEndedByAnExceptionIsNoLongerOpen) {
+    LogIn();
+    protocol.loggedIn = true;
+    control.PostConnControl(Cc::CcRegistered);
+    control.PostConnControl(Cc::CcWelcome);
+    bool markedOpen = false;
+    boxes.whileOpen = [&] {
+        markedOpen = control.WelcomeBoxOpen();
+        throw std::runtime_error("the box failed");
+    };
+    try {
+        Run();
+    } catch (const std::runtime_error&) {
+    }
+    boxes.whileOpen = {};
+    EXPECT_TRUE(markedOpen);
+    EXPECT_FALSE(control.WelcomeBoxOpen());
+}
+
 TEST_F(ConnectionTest, RegistrationAppliesTheDialogsChoicesAndTheCommandLine) {
     cmdInterval = 30;
     ui.desktopRestored = true;
