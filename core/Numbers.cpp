@@ -105,11 +105,19 @@ std::string FixedText(double x, int decimals) {
     // A double has at most 1074 decimals that are not zero; more only pad.
     decimals = std::clamp(decimals, 0, 1100);
     // The widest double has 309 integer digits; a sign and the point come on top.
-    std::string buf(static_cast<size_t>(decimals) + 320, '\0');
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
-                                 decimals);
-    buf.resize(static_cast<size_t>(r.ptr - buf.data()));
-    return buf;
+    const size_t width = static_cast<size_t>(decimals) + 320;
+    // The text is written on the stack and copied out at its own length, so
+    // that a value kept in a grid or a report holds a few bytes, not the
+    // room the widest double needs.
+    char onStack[400];
+    std::string onHeap;
+    char* buf = onStack;
+    if (width > sizeof onStack) {
+        onHeap.resize(width);
+        buf = onHeap.data();
+    }
+    const auto r = std::to_chars(buf, buf + width, x, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
 }
 
 namespace {

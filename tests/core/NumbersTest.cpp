@@ -133,6 +133,18 @@ TEST(FloatTextTest, FixedDecimals) {
     EXPECT_EQ(Fix4Text(1.23456), "1.2346");
     EXPECT_EQ(Fix4Text(1234567), "1234567.0000");
     EXPECT_EQ(FixedText(1e300, 2).size(), 301u + 3u);
+    // Wider than the everyday room: the widest double with many decimals.
+    const std::string wide = FixedText(-1e300, 200);
+    EXPECT_EQ(wide.size(), 1u + 301u + 1u + 200u);
+    EXPECT_EQ(wide.substr(0, 2), "-1");
+    EXPECT_EQ(wide.substr(wide.size() - 3), "000");
+}
+
+// Grids and reports keep these texts by the thousand: a short value holds
+// a short string, not the room the widest double needs.
+TEST(FloatTextTest, AShortValueKeepsNoSpareRoom) {
+    EXPECT_LE(Fix2Text(2.5).capacity(), 32u);
+    EXPECT_LE(FloatToSpacedText(1234567.5, 2).capacity(), 32u);
 }
 
 TEST(Fix4EqualTest, ToleranceIsBelowOneHundredThousandth) {
