@@ -984,7 +984,6 @@ DealRecord TRepoDeal::Record(const std::string& account) const {
 bool NextDealPair(TDealInfo& row) {
     const TWndInfo* list = TableWndInfo(wtDeals, false);
     if (!row.sector || !list) return false;
-    bool boxShown = false;
     for (;;) {
         ++row.index;
         if (row.index >= list->Count()) return false;
@@ -1000,7 +999,7 @@ bool NextDealPair(TDealInfo& row) {
         };
         const TDeal* counterpart = sameSerial(row.index - 1);
         if (!counterpart) counterpart = sameSerial(row.index + 1);
-        if (!counterpart) counterpart = deal->FindCounterpart(&boxShown);
+        if (!counterpart) counterpart = deal->FindCounterpart(&row.boxShown);
         if (!counterpart) continue;
         row.deal = deal;
         row.serial = deal->Serial;

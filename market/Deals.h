@@ -40,6 +40,10 @@ struct TDealInfo {
     double price = 0;
     std::string instrumentCode, instrumentName;
     std::string sellAccount, sellFirm, buyAccount, buyFirm;
+    //! Two deals of one direction under one number are told in a box once
+    //! a walk; set beforehand, they are only logged (a report made in one
+    //! pass opens no nested loop while it holds its place in the list).
+    bool boxShown = false;
 };
 
 class TDeal : public TItem, public IDealRow, public ITradeLibraryKey, public IAccountRecord {

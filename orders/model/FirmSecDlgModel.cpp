@@ -7,31 +7,13 @@
 #include "core/WndInfo.h"
 #include "market/Users.h"
 
-namespace {
-
-void FillList(TFirmSecDlgModel::TPickList& list, int wndType, std::uint32_t preselected) {
-    list = {};
-    const TWndInfo* info = GetWndInfo(wndType, false);
-    if (!info) return;
-    for (int i = 0; i < info->Count(); ++i) {
-        const TItem* item = info->Item(i);
-        if (item->ObjID == preselected) list.selected = static_cast<int>(list.items.size());
-        list.items.push_back(item->ObjID);
-        list.names.push_back(item->Name());
-    }
-}
-
-}  // namespace
-
 std::uint32_t TFirmSecDlgModel::Item(const TPickList& list) {
-    if (list.selected < 0 || list.selected >= static_cast<int>(list.items.size()))
-        throw Exception("No selected items in TFirmSecDlg::Item()");
-    return list.items[static_cast<std::size_t>(list.selected)];
+    return PickedItem(list, "No selected items in TFirmSecDlg::Item()");
 }
 
 void TFirmSecDlgModel::Fill(std::uint32_t firm, std::uint32_t sector) {
-    FillList(firms_, wtFirms, firm);
-    FillList(sectors_, wtSectors, sector);
+    FillPickList(firms_, wtFirms, firm);
+    FillPickList(sectors_, wtSectors, sector);
 }
 
 int TFirmSecDlgModel::ShowModal(std::uint32_t firm, std::uint32_t sector) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PickList.h"
 #include "core/UserKind.h"
 
 //! What the model needs of the form around it.
@@ -31,11 +32,7 @@ class TFirmSecDlgModel {
 public:
     //! One list box: the items' numbers and names row by row, and the
     //! selected row (-1 none).
-    struct TPickList {
-        std::vector<std::uint32_t> items;
-        std::vector<std::string> names;
-        int selected = -1;
-    };
+    using TPickList = ::TPickList;
 
     void SetView(IFirmSecDlgView* view) { view_ = view; }
 

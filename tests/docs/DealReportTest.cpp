@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QPdfWriter>
-#include <QProcess>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -16,6 +15,7 @@
 #include "docs/DealReportForm.h"
 #include "docs/model/DealReport.h"
 #include "platform/CodePage.h"
+#include "tests/docs/PdfTools.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -234,27 +234,14 @@ TEST(OnlineDealReport, EveryPageHasItsHeaderAndTheLastOneTheSignature) {
     const QString pdf = QString::fromStdString(dir.path() + "report.pdf");
     {
         QPdfWriter writer(pdf);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Landscape);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(150);
+        pdftools::SetA4(writer, true, 150);
         form.PaintPages(writer);
     }
-    QProcess check;
-    check.start("qpdf", {"--check", pdf});
-    ASSERT_TRUE(check.waitForFinished(-1));
-    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
-    QProcess pages;
-    pages.start("qpdf", {"--show-npages", pdf});
-    ASSERT_TRUE(pages.waitForFinished(-1));
-    const int count = pages.readAllStandardOutput().trimmed().toInt();
+    const pdftools::ToolRun check = pdftools::Tool("qpdf", {"--check", pdf});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+    const int count = pdftools::Tool("qpdf", {"--show-npages", pdf}).out.trimmed().toInt();
     ASSERT_GE(count, 3);
-    auto pageText = [&](int page) {
-        QProcess text;
-        text.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
-        text.waitForFinished(-1);
-        return QString::fromUtf8(text.readAllStandardOutput());
-    };
+    auto pageText = [&](int page) { return pdftools::PageText(pdf.toStdString(), page); };
     for (int page = 1; page <= count; ++page) {
         const QString text = pageText(page);
         EXPECT_TRUE(text.contains("Он-лайн отчет по сделкам")) << page;

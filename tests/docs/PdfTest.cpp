@@ -7,36 +7,21 @@
 
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/Exceptions.h"
 #include "docs/Pdf.h"
+#include "tests/docs/PdfTools.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-    int code = -1;
-    QString out;
-};
-
-Run Tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
-}
-
-QString PageText(const std::string& pdf, int page) {
-    return Tool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout",
-                              QString::fromStdString(pdf), "-"})
-        .out;
-}
+using pdftools::PageText;
+using pdftools::Tool;
 
 class Pdf : public ::testing::Test {
 protected:

@@ -71,13 +71,7 @@ protected:
     }
     bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
     //! The instrument of a name in the instruments' list.
-    static TInstrument* Listed(const std::string& name) {
-        const TWndInfo* list = TableWndInfo(wtInstruments, false);
-        for (int i = 0; list && i < list->Count(); ++i)
-            if (auto* instrument = dynamic_cast<TInstrument*>(list->Item(i)); instrument && instrument->Name() == name)
-                return instrument;
-        return nullptr;
-    }
+    static TInstrument* Listed(const std::string& name) { return testenv::ListedInstrument(name); }
     //! An outside program's blocking call, made on a thread of its own while
     //! the terminal runs.
     template <class T>

@@ -10,6 +10,7 @@
 #include "core/WndInfo.h"
 #include "grids/ChildWin.h"
 #include "grids/GridModel.h"
+#include "market/Instrument.h"
 #include "market/MarketClasses.h"
 #include "platform/Paths.h"
 #include "shell/ChildFrame.h"
@@ -20,6 +21,14 @@
 #include "sim/core/Simulator.h"
 
 namespace testenv {
+
+TInstrument* ListedInstrument(const std::string& name) {
+    const TWndInfo* list = TableWndInfo(wtInstruments, false);
+    for (int i = 0; list && i < list->Count(); ++i)
+        if (auto* instrument = dynamic_cast<TInstrument*>(list->Item(i)); instrument && instrument->Name() == name)
+            return instrument;
+    return nullptr;
+}
 
 std::map<std::string, uint32_t> StartDemo(sim::Simulator& simulator, uint16_t& port) {
     auto keys = sim::LoadScenarioFile(simulator.server(), ZARQ_SOURCE_DIR "/sim/scenarios/demo.json");

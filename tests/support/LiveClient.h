@@ -14,6 +14,7 @@
 #include <QTimer>
 
 class TClientProgram;
+class TInstrument;
 class TItem;
 class TMainForm;
 
@@ -22,6 +23,9 @@ class Simulator;
 }
 
 namespace testenv {
+
+//! The instrument of a name in the instruments' list, null when none.
+TInstrument* ListedInstrument(const std::string& name);
 
 //! Loads the demo market into the simulator and starts it; its port, and
 //! the scenario's keys by name.

@@ -3,7 +3,8 @@
 // chart of an instrument through a trading day in the current session, with
 // candles, and the same instrument's earlier sessions; the report
 // description form; a transit order's report and an on-line deal report
-// in their print previews; the server's documents of a day. Runs
+// in their print previews; the server's documents of a day; a printed
+// summary in its preview and the sector picker of the report launchers. Runs
 // headless on the offscreen platform.
 #include <clocale>
 #include <cmath>
@@ -24,6 +25,8 @@
 #include "core/DateTime.h"
 #include "docs/ChartWindow.h"
 #include "docs/DealReportForm.h"
+#include "docs/PrintedReportForm.h"
+#include "docs/SectorDlg.h"
 #include "docs/RepDlg.h"
 #include "docs/ServerFilesForm.h"
 #include "docs/TransitReportForm.h"
@@ -171,6 +174,54 @@ bool RenderReports() {
     files.ListBoxFilesNamesClick();
     files.SectionArrived(2, 4);
     ok &= Save(files, "server_files");
+
+    // A money summary of two instruments as the preview shows it.
+    printed::TPrintedReport summary;
+    auto label = [](const char* name, const std::string& t, double x, double y, double w, double size, bool bold,
+                   printed::Align align = printed::Align::Left) {
+        return printed::TLabel{name, t, x, y, w, 14, size, bold, align, false};
+    };
+    summary.pageHeader.name = "QRBandHeader1";
+    summary.pageHeader.height = 62;
+    summary.pageHeader.ruleAt = 22;
+    summary.pageHeader.labels = {
+        label("QRLTitle", "Акционерное общество \"Биржа Zarq\"", 0, 0, 539, 16, true, printed::Align::Centre),
+        label("QRLSubTitle", "Сводная ведомость по денежным средствам (по торговым сделкам)", 0, 25, 539, 12, false,
+             printed::Align::Centre),
+        label("QRLDate", "14.03.2025", 0, 43, 270, 10, true),
+        label("", "г. Алматы", 270, 43, 269, 10, true, printed::Align::Right)};
+    const double widths[] = {50, 159, 70, 70, 95, 95};
+    auto row = [&](const char* band, std::vector<std::string> cells, bool bold) {
+        std::vector<printed::TCell> c;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            c.push_back({"", cells[i], widths[i], i == 1 ? printed::Align::Left : printed::Align::Right});
+        printed::TBand b{band, 13, printed::CellRow(c, 0, 13, 8, bold), -1};
+        summary.bands.push_back(b);
+    };
+    for (const char* instrument : {"KZTK) Казахтелеком, простые акции", "HSBK) Народный банк Казахстана"}) {
+        summary.bands.push_back({"QRBandHeader2", 20, {label("QRLInstr", std::string("Операции по (") + instrument, 0, 4, 539, 9, true)}, -1});
+        row("QRBandHeader2", {"Рег. №", "Участник торгов", "Продажа", "Покупка", "Продажа, тг", "Покупка, тг"}, true);
+        row("QRBandDetail2", {"001", "ALFA", "", "1 020", "", "1 888 020.00"}, false);
+        row("QRBandDetail2", {"002", "BETA", "1 020", "250", "1 888 020.00", "463 125.00"}, false);
+        row("QRBandDetail2", {"", "GAMMA", "250", "", "463 125.00", ""}, false);
+        row("QRBandFooter2", {"3", "Итого:", "1 270", "1 270", "2 351 145.00", "2 351 145.00"}, true);
+    }
+    summary.pageFooter = {"QRBandFooter1", 42,
+                          {label("", "Подпись............................................", 0, 8, 300, 10, true),
+                           label("", "М.П.", 0, 24, 100, 10, true)}, -1};
+    TPrintedReportForm preview(summary, "Сводная ведомость по денежным средствам");
+    preview.resize(900, 760);
+    preview.show();
+    ok &= Save(preview, "printed_summary");
+
+    // The sector picker with the current instrument's sector chosen.
+    TSectorDlg sectors;
+    for (const char* name : {"MAIN", "DEBT", "AUTOREPO", "REPO-B"}) sectors.Model().Sectors().names.push_back(name);
+    sectors.Model().Sectors().items = {1, 2, 3, 4};
+    sectors.Model().Sectors().selected = 1;
+    sectors.ShowList();
+    sectors.show();
+    ok &= Save(sectors, "sector_picker");
     return ok;
 }
 
