@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/GoldenTree.h"
 #include "bench/LoadBench.h"
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
@@ -23,7 +24,6 @@
 namespace {
 
 using marketletters::ApplyObject;
-using marketletters::GoldenBody;
 using marketletters::InstrumentBody;
 using marketletters::ObjectFrame;
 
@@ -56,11 +56,7 @@ class ChartMarket {
 public:
     explicit ChartMarket(int count) {
         login_.session.State.TradeDate = 0x07E9030E;
-        for (auto [gid, type] : {std::pair<std::uint32_t, int>{2, wtMarkets}, {8, wtCurrencies}, {22, wtValuation}})
-            roots_.push_back(std::make_unique<TItemGroup>(gid, type, nullptr));
-        ApplyObject(GoldenBody("object_market_full"));
-        ApplyObject(GoldenBody("object_sector_full"));
-        ApplyObject(GoldenBody("object_group_full"));
+        roots_ = benchtree::GoldenTree();
         for (int i = 1; i <= count; ++i)
             ApplyObject(InstrumentBody(104, static_cast<std::uint32_t>(i), 100000 + static_cast<std::uint32_t>(i) * 8));
         graf = std::make_unique<TItemGroup>(16, wtGraf, nullptr);
