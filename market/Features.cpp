@@ -7,6 +7,7 @@ bool Built(TFeature feature) {
         case TFeature::DepositoryMessages:
         case TFeature::Messages:
         case TFeature::Currencies:
+        case TFeature::ValuationGroups:
         case TFeature::RepoEntry:
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:

@@ -24,6 +24,8 @@ enum class TFeature {
     Administration,
     //! The currency dialog.
     Currencies,
+    //! The valuation group dialog.
+    ValuationGroups,
     //! The users' rights on instruments and markets.
     Rights,
     //! Keys and certificates.

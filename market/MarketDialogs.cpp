@@ -27,6 +27,7 @@ public:
     void ShowRightDlg(TItem&) override { NoDialogs("AdminDialogs"); }
     void ShowRtObjectDlg(TItem&) override { NoDialogs("AdminDialogs"); }
     void ShowSchedDlg(TItem&) override { NoDialogs("AdminDialogs"); }
+    void ShowMpriceDlg(TItem*) override { NoDialogs("AdminDialogs"); }
 
 private:
     TOrganDlgBinding organ_;

@@ -406,6 +406,8 @@ public:
     virtual void ShowRtObjectDlg(TItem& owner) = 0;
     //! The dialog of a calendar day.
     virtual void ShowSchedDlg(TItem& day) = 0;
+    //! The valuation group dialog of a group, or (none) of a new group.
+    virtual void ShowMpriceDlg(TItem* group) = 0;
 };
 
 //! Keys, passwords and signatures as the users and signed texts need them.

@@ -12,7 +12,9 @@
 #include "core/Option.h"
 #include "core/RootGroups.h"
 #include "core/ScalarOptions.h"
+#include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "market/Features.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
 #include "market/MarketDialogs.h"
@@ -55,6 +57,7 @@ void TMpriceList::Refresh(const TMprice& group) {
 // ---------------------------------------------------------------- valuation groups
 
 TMprice::TMprice(std::uint32_t objId, TItemGroup* group) : TItem(objId, group) {
+    if (objId == 0) return;
     if (TMpriceList* list = MpriceList()) {
         list->Append(*this);
         listed_ = true;
@@ -136,6 +139,16 @@ void TMprice::Clear() {
     TItem::Clear();
     if (listed_)
         if (TMpriceList* list = MpriceList()) list->Refresh(*this);
+}
+
+void TMprice::AddItem() { AdminDialogs().ShowMpriceDlg(nullptr); }
+
+void TMprice::Properties() { AdminDialogs().ShowMpriceDlg(this); }
+
+bool TMprice::Offers(TItemEntry entry, int n) const {
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties)
+        return Built(TFeature::ValuationGroups) && (IsRootOrOper() || IsAdminUser());
+    return TItem::Offers(entry, n);
 }
 
 // ---------------------------------------------------------------- the table

@@ -70,7 +70,8 @@ public:
     static constexpr std::uint32_t RootGid = 11;
     //! A prototype.
     explicit TMprice(TOpList* options) : TItem(options) {}
-    //! A group read from the server: joins the list.
+    //! A group read from the server joins the list; one the terminal makes
+    //! for a create request (number 0) is no group yet and does not.
     TMprice(std::uint32_t objId, TItemGroup* group);
     ~TMprice() override;
 
@@ -84,6 +85,12 @@ public:
     void ReadFrom(ILetterFields& letter, int mode) override;
     void CopyFrom(const TItem* source) override;
     void Clear() override;
+    //! The valuation group dialog for a new group.
+    void AddItem() override;
+    //! The valuation group dialog for this group.
+    void Properties() override;
+    //! Add and Properties for the staff and the administrators.
+    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! The parameters as the valuations read them.
     TValuationRow Row() const;

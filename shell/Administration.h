@@ -2,12 +2,14 @@
 // The exchange staff's administration dialogs as the trading objects reach
 // them: the market tree, currencies, users, valuation groups, the
 // depository message view, cash, trade and position accounts and scheduled
-// commands. The depository message view and the currency dialog are built;
+// commands. The depository message view, the currency dialog and the
+// valuation group dialog are built;
 // the others not yet: their fields bind no control (they are read from the
 // server and never sent), opening one says so once in the system log, and
 // the commands that lead to them are disabled.
 #include "admin/CurrDlg.h"
 #include "core/NotBuilt.h"
+#include "orders/MpriceDlg.h"
 #include "market/AccountDialogs.h"
 #include "market/MarketDialogs.h"
 #include "shell/DepoMsgView.h"
@@ -18,7 +20,7 @@ public:
     const TCurrDlgBinding& CurrDlg() const override { return curr_.Model().Binding(); }
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_.Binding(); }
     const TUserDlgBinding& UserDlg() const override { return user_; }
-    const TMpriceDlgBinding& MpriceDlg() const override { return mprice_; }
+    const TMpriceDlgBinding& MpriceDlg() const override { return mprice_.Model().Binding(); }
     const TOrganDlgBinding& OrganDlg() const override { return organ_; }
     const TRightDlgBinding& RightDlg() const override { return right_; }
     const TSchedDlgBinding& SchedDlg() const override { return sched_; }
@@ -32,6 +34,7 @@ public:
     void ShowRightDlg(TItem& right) override;
     void ShowRtObjectDlg(TItem& owner) override;
     void ShowSchedDlg(TItem& day) override;
+    void ShowMpriceDlg(TItem* group) override { mprice_.Model().ShowModal(group); }
 
     const TCashAccDlgBinding& CashAccDlg() const override { return cashAcc_; }
     const TTrdAccDlgBinding& TrdAccDlg() const override { return trdAcc_; }
@@ -47,7 +50,7 @@ private:
     TCurrDlg curr_;
     TDepoMsgView depoMsg_;
     TUserDlgBinding user_;
-    TMpriceDlgBinding mprice_;
+    TMpriceDlg mprice_;
     TOrganDlgBinding organ_;
     TRightDlgBinding right_;
     TSchedDlgBinding sched_;

@@ -10,6 +10,7 @@
 #include "sim/core/ReferenceRights.h"
 #include "sim/core/Protocol.h"
 #include "sim/core/TransitRules.h"
+#include "sim/core/ValuationRules.h"
 
 namespace sim {
 
@@ -41,6 +42,7 @@ constexpr int kMarket = 17;
 constexpr int kSector = 15;
 constexpr int kTransit = 82;
 constexpr int kRemovedTransit = 89;
+constexpr int kValuationGroup = 84;
 constexpr std::uint32_t kRemovedTransitsGroup = 12;
 constexpr int kSentMessage = 39;
 constexpr int kReceivedMessage = 40;
@@ -165,6 +167,11 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     const auto [time, date] = now_();
     if (const std::uint16_t refused = ReferenceRefusal(who, type, kCreateRequest)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, nullptr, type, &v, kCreateRequest)) return refused;
+    if (type == kValuationGroup)
+        if (const std::uint16_t refused =
+                ValuationGroupRefusal(store_, static_cast<std::uint32_t>(v.Int(*t, t->Find("SectorId"))),
+                                      static_cast<std::uint32_t>(v.Int(*t, t->Find("GroupId")))))
+            return refused;
     if (type == kFirmQuote) {
         SetField(*t, v, "RegTime", time);
         SetField(*t, v, "RegDate", date);
@@ -253,6 +260,15 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
     }
     if (const std::uint16_t refused = ReferenceRefusal(who, o->Type(), kChangeRequest)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), &values, kChangeRequest)) return refused;
+    if (o->Type() == kValuationGroup) {
+        // The fields not changed keep what the group holds.
+        auto now = [&](const char* field) {
+            const int f = o->Field(field);
+            return static_cast<std::uint32_t>(mask.Get(f) ? values.Int(*o->def, f) : o->Int(field));
+        };
+        if (const std::uint16_t refused = ValuationGroupRefusal(store_, now("SectorId"), now("GroupId")))
+            return refused;
+    }
     if (IsOrder(o->Type()) && !MayTouchOrder(store_, *o, MemberOf(who))) return kErrNoRights;
     if (Command(who, *o, values, mask)) return 0;
     if (IsOrder(o->Type()) && WithdrawByState(who, *o, values, mask)) return 0;

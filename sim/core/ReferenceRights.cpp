@@ -8,6 +8,7 @@ namespace sim {
 namespace {
 
 constexpr int kCurrency = 50;
+constexpr int kValuationGroup = 84;
 constexpr int kRoot = 1;
 constexpr int kOperator = 2;
 constexpr int kAdministrator = 8;
@@ -15,7 +16,7 @@ constexpr int kAdministrator = 8;
 }  // namespace
 
 std::uint16_t ReferenceRefusal(const Requester& who, int type, int oper) {
-    if (type != kCurrency) return 0;
+    if (type != kCurrency && type != kValuationGroup) return 0;
     if (who.kind == 0 || who.kind == kRoot || who.kind == kOperator || who.kind == kAdministrator) return 0;
     switch (oper) {
     case kCreateRequest: return kErrMayNotCreate;

@@ -87,6 +87,7 @@ public:
     void ShowRightDlg(TItem&) override {}
     void ShowRtObjectDlg(TItem&) override {}
     void ShowSchedDlg(TItem&) override {}
+    void ShowMpriceDlg(TItem*) override {}
 
 private:
     TCurrDlgModel& model_;

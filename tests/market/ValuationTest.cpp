@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/GroupRefresh.h"
+#include "core/ItemReg.h"
+#include "core/UserKind.h"
 #include "tests/support/QuietRefreshLink.h"
 #include "market/Valuation.h"
 #include "tests/market/InstrumentModel.h"
@@ -227,6 +229,42 @@ TEST_F(ValuationGroups, TheListHoldsExactlyTheLiveGroupsInArrivalOrder) {
     EXPECT_TRUE(mprices.Rows().empty());
     EXPECT_EQ(bond->FindMprice(), nullptr);
 }
+
+// A group the terminal makes for its create request has no number yet: it
+// is no valuation group, and the instruments do not see it.
+TEST_F(ValuationGroups, AGroupMadeForACreateRequestIsNoRowOfTheList) {
+    LoadValuedBond();
+    TMprice* served = AddRow(9001, Row(100, 0));
+    {
+        TItemPtr request = TItemReg::NewItem(TMprice::Type, 0, Root(TMprice::RootGid));
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(mprices.Items(), std::vector<TMprice*>{served});
+        EXPECT_EQ(ItemOf(bond->FindMprice()), served);
+    }
+    EXPECT_EQ(mprices.Items(), std::vector<TMprice*>{served});
+}
+
+struct KindOffer {
+    TUserType kind;
+    bool offered;
+};
+
+class GroupDialogOffered : public ValuationGroups, public ::testing::WithParamInterface<KindOffer> {};
+
+// The staff and the administrators add and edit valuation groups; the
+// trading users only see them.
+TEST_P(GroupDialogOffered, ToTheKindsThatEditValuationGroups) {
+    TMprice* group = AddRow(9001, Row(100, 0));
+    AsUser as(GetParam().kind);
+    EXPECT_EQ(group->Offers(TItemEntry::AddItem), GetParam().offered);
+    EXPECT_EQ(group->Offers(TItemEntry::Properties), GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GroupDialogOffered,
+                         ::testing::Values(KindOffer{utRoot, true}, KindOffer{utOperator, true},
+                                           KindOffer{utAdmin, true}, KindOffer{utTrader, false},
+                                           KindOffer{utConfirming, false}, KindOffer{utBroker, false},
+                                           KindOffer{utItrader, false}));
 
 TEST_F(ValuationGroups, EveryReadOfAGroupRowAsksForARebuild) {
     LoadValuedBond();

@@ -1,5 +1,5 @@
-// Who may change currencies: the exchange staff; anyone else is refused
-// with the code of the request.
+// Who may change currencies and valuation groups: the exchange staff;
+// anyone else is refused with the code of the request.
 #include <gtest/gtest.h>
 
 #include "sim/core/Exchange.h"
@@ -17,12 +17,14 @@ struct RightsCase {
 
 class ReferenceRights : public ::testing::TestWithParam<RightsCase> {};
 
-TEST_P(ReferenceRights, CurrenciesAreTheStaffs) {
+TEST_P(ReferenceRights, CurrenciesAndValuationGroupsAreTheStaffs) {
     Requester who;
     who.kind = GetParam().kind;
-    EXPECT_EQ(ReferenceRefusal(who, 50, kCreateRequest), GetParam().create);
-    EXPECT_EQ(ReferenceRefusal(who, 50, kChangeRequest), GetParam().change);
-    EXPECT_EQ(ReferenceRefusal(who, 50, kDeleteRequest), GetParam().remove);
+    for (int type : {50, 84}) {
+        EXPECT_EQ(ReferenceRefusal(who, type, kCreateRequest), GetParam().create) << type;
+        EXPECT_EQ(ReferenceRefusal(who, type, kChangeRequest), GetParam().change) << type;
+        EXPECT_EQ(ReferenceRefusal(who, type, kDeleteRequest), GetParam().remove) << type;
+    }
     // Other classes are left to their own rules.
     EXPECT_EQ(ReferenceRefusal(who, 53, kCreateRequest), 0);
 }

@@ -158,6 +158,7 @@ public:
     void ShowRightDlg(TItem& item) override { Opened("right", &item); }
     void ShowRtObjectDlg(TItem& owner) override { Opened("right object", &owner); }
     void ShowSchedDlg(TItem& item) override { Opened("day", &item); }
+    void ShowMpriceDlg(TItem* item) override { Opened("valuation group", item); }
     int ShowOrderDlg(const TOrderEntry& entry) override { return Entered("order", entry); }
     int ShowRepoDlg(const TOrderEntry& entry) override { return Entered("repo", entry); }
     void ShowDirectDlg(std::uint32_t instrumentId) override { opened.push_back({"direct", instrumentId, 0}); }

@@ -3,7 +3,9 @@
 // transit order dialog (a sell with its expiry date, an automatic repo's
 // buy with its pledge box) and the repo obligation's dialogs (its change, a
 // buyer's prolongation answering the seller's, the new closing terms of an
-// automatic repo), rendered filled for zarq_order_screens.
+// automatic repo) and the valuation group dialog (a new group of the
+// automatic repo market's sector), rendered filled for zarq_order_screens.
+#include "orders/MpriceDlg.h"
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
 #include "orders/RepoInfoDlgs.h"
@@ -126,4 +128,21 @@ void RenderRepoScreens(TOrderForms& dialogs, const QString& folder) {
     change.ZCVolume = "100 821.90";
     change.ZCVolume1 = "100 411.00";
     dialogs.ShowAvtRepoChgDlg(change);
+
+    TMpriceDlg mprice;
+    WhenShown(mprice, folder, "valuation-group", [&mprice] {
+        Set(mprice, "NGroup", "3");
+        Set(mprice, "Ndays", "365");
+        Set(mprice, "Rdays", "2");
+        Set(mprice, "Nyield", "12.5");
+        Set(mprice, "KoefA", "0");
+        Set(mprice, "KoefB", "0");
+        Set(mprice, "Ndiskont1", "10");
+        Set(mprice, "Ndiskont2", "15");
+        Set(mprice, "Ndiskont3", "20");
+        mprice.findChild<RadioGroup*>("Nway")->SetItemIndex(0);
+        Choose(mprice, "SListBox", mprice.findChild<QComboBox*>("SListBox")->findText("AUTOREPO"));
+        Choose(mprice, "GListBox", 0);
+    });
+    mprice.Model().ShowModal(nullptr);
 }
