@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/Folders.h"
 #include "core/WndInfo.h"
 #include "grids/ChildWin.h"
 #include "grids/GridModel.h"
@@ -65,10 +66,12 @@ void LiveClient::Answer() {
 void LiveClient::Start(uint16_t port, const std::string& moreSettings) {
     if (!WriteFileAtomically(AppDataDir() + "ZARQ.ini",
                              "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
-                                 "\nSSLSession=0\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\nKeysStore=0\nUser=" + nick +
+                                 "\nSSLSession=" + (ssl ? "1" : "0") + "\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\nKeysStore=0\nUser=" + nick +
                                  "\n" + moreSettings))
         throw std::runtime_error("the settings file cannot be written");
     answering_.start();
+    // As the program's start does: its data folders under the data home.
+    CreateDataFolders();
     StartupOptions options;
     options.tradeLibrary = ZARQ_TRADE_LIBRARY;
     options.tokenLibrary = ZARQ_IDLL_LIBRARY;

@@ -41,7 +41,7 @@ public:
     LiveClient(const LiveClient&) = delete;
     LiveClient& operator=(const LiveClient&) = delete;
 
-    //! Writes the settings file (the server, the SSL session off,
+    //! Writes the settings file (the server, an SSL session when `ssl`,
     //! reconnection on, the nick as the last user, then `moreSettings`),
     //! starts the program and shows its main window.
     void Start(uint16_t port, const std::string& moreSettings = {});
@@ -62,6 +62,8 @@ public:
     std::string nick = "trader", password = "trader";
     //! Cancel the login dialog instead.
     bool cancel = false;
+    //! Log in over TLS with the user's key files in the data folder.
+    bool ssl = false;
     //! How many times the login dialog came up.
     int logins = 0;
     //! The texts of the message boxes the user saw.
