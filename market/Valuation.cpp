@@ -195,17 +195,17 @@ std::string TMtable::InstrName() const {
 
 void FillValuationTable(TItemGroup& table) {
     if (const TWndInfo* instruments = TableWndInfo(wtInstruments, false)) {
-        // The ids first: a row's computation may not change the list, but
-        // nothing here relies on that.
-        std::vector<std::uint32_t> ids;
-        ids.reserve(static_cast<std::size_t>(instruments->Count()));
-        for (int i = 0; i < instruments->Count(); ++i)
-            if (const auto* instrument = dynamic_cast<const TInstrument*>(instruments->Item(i)))
-                if (instrument->ValuationGroup() != 0 && instrument->ValuationPrice(0, 0, false) != 0)
-                    ids.push_back(instrument->ObjID);
-        for (std::uint32_t id : ids) {
-            TItemPtr row = TItemReg::NewItem(TMtable::Type, id, &table);
-            table.Adopt(row);
+        // Each instrument is valued once, by its row: the row of one whose
+        // valuation price is 0 is not kept. (The row's price is the
+        // instrument's valuation price when a valuation group values it,
+        // and 0 when none does, as that price is then.) Adding rows to the
+        // table leaves the instruments' list as it is.
+        for (int i = 0; i < instruments->Count(); ++i) {
+            const auto* instrument = dynamic_cast<const TInstrument*>(instruments->Item(i));
+            if (!instrument || instrument->ValuationGroup() == 0) continue;
+            TItemPtr row = TItemReg::NewItem(TMtable::Type, instrument->ObjID, &table);
+            if (const auto* computed = dynamic_cast<const TMtable*>(row.get()); computed && computed->ValPrice != 0)
+                table.Adopt(row);
         }
     }
     if (table.GetCount() > 0)

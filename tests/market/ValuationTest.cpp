@@ -333,6 +333,13 @@ TEST_F(Rebuild, TheQualifyingInstrumentsGetFreshRowsAndTheFirstIsMarked) {
     EXPECT_EQ(rows[0]->TableChanged, 1);
     EXPECT_EQ(main.closed, (std::vector<int>{wtValuation, wtValuation}));
 
+    Apply(ObjectFrame::Change(TMprice::RootGid, 9001, {4}).Double(0));  // its group values it at 0
+    roots->Rebuild();
+    EXPECT_TRUE(Rows().empty()) << "a valuation price of 0 makes no row";
+    Apply(ObjectFrame::Change(TMprice::RootGid, 9001, {4}).Double(14));
+    roots->Rebuild();
+    ASSERT_EQ(Rows().size(), 1u);
+
     Apply(ObjectFrame::Change(104, bond->ObjID, {121}).Long(0));  // no valuation group any more
     roots->Rebuild();
     EXPECT_TRUE(Rows().empty());
