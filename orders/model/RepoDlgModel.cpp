@@ -564,7 +564,10 @@ double TRepoDlgModel::CalcClosePrice() {
         repomath::ClosePrice(open, NumberOf(c_.bound.RepoTax), *days, repomath::Basis(host_.TradeDate()), Decimals());
     Set(c_.ClsPrice, instrument->FormatPrice(close));
     Set(c_.bound.ClosePrice, instrument->FormatPrice(close));
-    CalcCloseVolume(false);
+    // What a typed close price changes follows the computed one too: its
+    // volume and the yield (the edits' own handlers do not run for a
+    // program's write).
+    ClosePriceChange();
     return close;
 }
 

@@ -25,6 +25,7 @@ TEST_F(RepoEntry, AnOrdinaryRepoOrderGoesOutWithThePricesItShows) {
     EXPECT_EQ(r.ClsPrice.text, "100.85");
     EXPECT_EQ(r.RealRepoTax.text, "10.008065");
     EXPECT_EQ(r.RepoInterval.text, "31");
+    EXPECT_EQ(r.Yield.text, "10.0081 %") << "the yield of the close price computed, not of none";
     const auto creates = Creates();
     ASSERT_EQ(creates.size(), 1u);
     const SentItem sent = Decode(creates[0]);
