@@ -40,6 +40,9 @@ QString SheetRefusal() {
                         : QStringLiteral("The sheet name cannot be stored");
 }
 
+//! The key of an item command (1 to 10): Ctrl with its digit.
+QKeySequence CommandKey(int n) { return QKeySequence(Qt::CTRL | (Qt::Key_0 + n % 10)); }
+
 }  // namespace
 
 // ---------------------------------------------------------------- building
@@ -80,7 +83,7 @@ void TMDIChild::BuildMenus() {
     mm_[mpDel]->setShortcut(QKeySequence(Qt::Key_Delete));
     mm_[mpHelp]->setShortcut(QKeySequence(Qt::Key_F1));
     mm_[mpOpt]->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
-    for (int n = 1; n <= 10; ++n) mm_[size_t(MenuPosOfCommand(n))]->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + n % 10)));
+    for (int n = 1; n <= 10; ++n) mm_[size_t(MenuPosOfCommand(n))]->setShortcut(CommandKey(n));
     for (int i = 0; i < 10; ++i) {
         auto* a = new QAction(this);
         a->setObjectName(QStringLiteral("MM1SubWin%1").arg((i + 1) % 10));
@@ -104,8 +107,7 @@ void TMDIChild::BuildMenus() {
     key({QKeySequence(Qt::Key_Insert)}, [this] { RunEntry(mpAdd); });
     key({QKeySequence(Qt::Key_Delete)}, [this] { RunEntry(mpDel); });
     key({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)}, [this] { RunEntry(mpOpt); });
-    for (int n = 1; n <= 10; ++n)
-        key({QKeySequence(Qt::CTRL | (Qt::Key_0 + n % 10))}, [this, n] { RunEntry(MenuPosOfCommand(n)); });
+    for (int n = 1; n <= 10; ++n) key({CommandKey(n)}, [this, n] { RunEntry(MenuPosOfCommand(n)); });
     for (int i = 0; i < 10; ++i)
         key({QKeySequence(Qt::ALT | (Qt::Key_0 + (i + 1) % 10))}, [this, i] { RunEntry(mpSubWin, i); });
 
@@ -168,9 +170,12 @@ void TMDIChild::ApplyMenuState(const TItemMenuState& state, bool contextMenu) {
         const TMenuEntryState& e = state.entries[size_t(pos)];
         QAction* a = mm_[size_t(pos)];
         if (!MenuIsSeparator(pos)) {
-            // A command whose caption is "-" is a separator line.
-            a->setSeparator(e.caption == "-");
-            a->setText(Q(e.caption));
+            // A command whose caption is "-" is a separator line: a plain
+            // one, without a text or a key that would make it a heading.
+            const bool line = e.caption == "-";
+            a->setSeparator(line);
+            a->setText(line ? QString() : Q(e.caption));
+            if (const int n = MenuCommandOf(pos); n >= 1 && n <= 10) a->setShortcut(line ? QKeySequence() : CommandKey(n));
         }
         a->setVisible(e.visible);
         a->setEnabled(e.enabled);
@@ -184,7 +189,7 @@ void TMDIChild::ApplyMenuState(const TItemMenuState& state, bool contextMenu) {
     if (!contextMenu) return;
     auto twin = [&](QAction* a, QMenu* subs, int pos, auto fill) {
         const TMenuEntryState& e = state.entries[size_t(pos)];
-        a->setText(Q(e.caption));
+        a->setText(e.caption == "-" ? QString() : Q(e.caption));
         a->setSeparator(e.caption == "-");
         a->setVisible(e.visible);
         a->setEnabled(e.enabled);

@@ -933,6 +933,30 @@ TEST_F(GridWindow, DeletionAnItemRefusesIsDisabledAndAsksNothing) {
     EXPECT_FALSE(item->deleteAsked);
 }
 
+// A command captioned "-" is a plain line in both menus: no text and no
+// key that would make a heading of it; a command with a caption there again
+// gets its key back.
+TEST_F(GridWindow, ACommandCaptionedDashIsAPlainLine) {
+    TItemGroup* orders = Orders(2);
+    static_cast<GridItem*>(orders->FindById(1))->actions = {{2, "Two"}, {3, "-"}, {4, "Four"}};
+    static_cast<GridItem*>(orders->FindById(2))->actions = {{3, "Three"}};
+    auto w = Open(wtOrders, orders);
+    auto* line = w->findChild<QAction*>("MM1Other3");
+    ASSERT_NE(line, nullptr);
+    for (const char* menu : {"MM1Item", "PopupMenu1"}) {
+        w->SetCurrentRow(w->Model()->RowOfId(1));
+        Q_EMIT w->findChild<QMenu*>(menu)->aboutToShow();
+        EXPECT_TRUE(line->isSeparator()) << menu;
+        EXPECT_TRUE(line->text().isEmpty()) << menu;
+        EXPECT_TRUE(line->shortcut().isEmpty()) << menu;
+        w->SetCurrentRow(w->Model()->RowOfId(2));
+        Q_EMIT w->findChild<QMenu*>(menu)->aboutToShow();
+        EXPECT_FALSE(line->isSeparator()) << menu;
+        EXPECT_EQ(line->text(), "Three") << menu;
+        EXPECT_EQ(line->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3)) << menu;
+    }
+}
+
 TEST_F(GridWindow, TheContextMenuOpensOnDataRowsOnly) {
     TItemGroup* orders = Orders(2);
     static_cast<GridItem*>(orders->FindById(2))->actions = {{2, "Two"}};
