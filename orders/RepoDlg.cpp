@@ -76,7 +76,10 @@ void TRepoDlg::Build() {
                                   : name == std::string("IndNom")     ? "Label44"
                                                                       : std::string("L_") + name;
         o->addWidget(Label(label.c_str(), text, opening), row, 0);
-        o->addWidget(Edit(name, opening), row++, 1);
+        // Wide enough for a volume of six digits and its decimals.
+        TNumberEdit* edit = Edit(name, opening);
+        edit->setMinimumWidth(editWidth);
+        o->addWidget(edit, row++, 1);
     }
     legs->addWidget(opening);
 
