@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sim/core/AccountRules.h"
 #include "sim/core/Membership.h"
 #include "sim/core/Messages.h"
 #include "sim/core/ReferenceRights.h"
@@ -166,6 +167,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     if (t->wnd != g->wnd && !(t->wnd == 30 && g->wnd == 15)) return kErrWrongGid;
     const auto [time, date] = now_();
     if (const std::uint16_t refused = ReferenceRefusal(who, type, kCreateRequest)) return refused;
+    if (const std::uint16_t refused = AccountRefusal(store_, who, *t, v)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, nullptr, type, &v, kCreateRequest)) return refused;
     if (type == kValuationGroup)
         if (const std::uint16_t refused =

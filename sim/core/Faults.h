@@ -58,6 +58,7 @@ struct Faults {
     // Group refresh.
     std::set<std::uint32_t> silentGroups;         // requests get no answer at all
     std::map<std::uint32_t, int> restartGroups;   // the next n requests get "restart"
+    std::set<std::uint32_t> unknownGroups;        // requests are answered as for a group not held
 };
 
 //! Broken length words for the fault that sends them (each closes after).

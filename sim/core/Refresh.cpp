@@ -58,7 +58,7 @@ void SessionProtocol::GroupRequest(Connection& c, std::uint32_t gid, std::int32_
                                    bool tradeAccounts) {
     ++c.info.counters.groupRequests[gid];
     if (IsSilent(c.faults, gid)) return;
-    const Group* g = s_.store_.FindGroup(gid);
+    const Group* g = c.faults.unknownGroups.count(gid) ? nullptr : s_.store_.FindGroup(gid);
     if (!g) {
         const auto errorReply = static_cast<std::uint8_t>(kErrorBit | static_cast<std::uint8_t>(kGroupRequest));
         s_.Emit(c, Writer().Char(errorReply).Long(L(gid)).Long(req).Word(kErrWrongGid).Body(), true);

@@ -9,6 +9,7 @@
 #include "market/Firms.h"
 #include "market/Messages.h"
 #include "market/Organs.h"
+#include "sim/core/Control.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {
@@ -33,6 +34,27 @@ TEST_F(E2eTest, TheServersOrganisationsMessagesAndCalendarAreKept) {
     ASSERT_EQ(FindGroup(gidCalendar)->GetCount(), 1);
     EXPECT_EQ(terminal->protocol.Session().RootGroups.LastCalendarDay(), MakeDate1(14, 3, 2025));
     EXPECT_EQ(Differences("admin"), std::vector<std::string>{});
+}
+
+// A server that does not hold the cash accounts' group answers its refresh
+// with an error: that group stays empty and the rest of the load goes on.
+TEST_F(E2eTest, AServerWithoutTheCashAccountsGroupEndsOnlyItsRefresh) {
+    OnServer([&](sim::Server& s) {
+        sim::RunCommand(s, "create TCashAcc 21 Name=CASH1 FirmId=" + std::to_string(keys.at("firm")));
+        s.DefaultFaults().unknownGroups.insert(21);
+    });
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    ASSERT_NE(CashAccGroup(), nullptr);
+    EXPECT_EQ(CashAccGroup()->GetCount(), 0);
+    EXPECT_EQ(FindGroup(gidOrgans)->GetCount(), 2);
+    EXPECT_EQ(FindGroup(gidMessages)->GetCount(), 1);
+    EXPECT_EQ(terminal->protocol.Session().RootGroups.LastCalendarDay(), MakeDate1(14, 3, 2025));
+    EXPECT_EQ(OnServer([](sim::Server& s) {
+                  int asked = 0;
+                  for (const auto& info : s.Sessions()) asked += info.counters.groupRequests.count(21) ? 1 : 0;
+                  return asked;
+              }),
+              1);
 }
 
 }  // namespace
