@@ -31,6 +31,7 @@ run:
 screens: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/shell/zarq_screens $(BUILD)/screens
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/orders/zarq_order_screens $(BUILD)/screens
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/admin/zarq_admin_screens $(BUILD)/screens
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/grids/zarq_grid_screens $(BUILD)/screens
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/docs/zarq_docs_screens $(BUILD)/screens
 	@if command -v xvfb-run >/dev/null 2>&1; then \

@@ -98,9 +98,9 @@ void TCashAcc::Properties() { AccountDialogs().ShowCashAccDlg(this); }
 
 namespace {
 
-// The staff's dialogs of accounts: exchange staff and brokers make new ones.
+// The dialogs of accounts: exchange staff and brokers make new ones.
 bool OffersAccountDialog(TItemEntry entry) {
-    if (!Built(TFeature::Administration)) return false;
+    if (!Built(TFeature::Accounts)) return false;
     return entry != TItemEntry::AddItem || IsRootOrOper() || IsBrokUser();
 }
 
@@ -479,9 +479,9 @@ bool TPosAcc::Offers(TItemEntry entry, int n) const {
         case TItemEntry::AddItem: {
             std::uint32_t gid = 0;
             const TItemGroup* group = MainServices().ActiveChild(gid) && gid ? FindGroup(gid) : nullptr;
-            return group && group->Owner() && Built(TFeature::Administration);
+            return group && group->Owner() && Built(TFeature::Accounts);
         }
-        case TItemEntry::Properties: return Built(TFeature::Administration);
+        case TItemEntry::Properties: return Built(TFeature::Accounts);
         case TItemEntry::DefaultAction:
         case TItemEntry::Command: break;
     }

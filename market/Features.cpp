@@ -8,6 +8,7 @@ bool Built(TFeature feature) {
         case TFeature::Messages:
         case TFeature::Currencies:
         case TFeature::ValuationGroups:
+        case TFeature::Accounts:
         case TFeature::RepoEntry:
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:

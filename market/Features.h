@@ -26,6 +26,8 @@ enum class TFeature {
     Currencies,
     //! The valuation group dialog.
     ValuationGroups,
+    //! The cash, trade and position account dialogs.
+    Accounts,
     //! The users' rights on instruments and markets.
     Rights,
     //! Keys and certificates.

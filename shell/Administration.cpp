@@ -4,9 +4,11 @@ void TAdministration::ShowInstrDlg(TItem*, std::uint16_t) { notBuilt_.Asked("the
 void TAdministration::ShowRtSelectDlg(TItem&) { notBuilt_.Asked("the rights selection dialog"); }
 void TAdministration::ShowCurrDlg(TItem* currency) { curr_.Model().ShowModal(currency); }
 void TAdministration::ShowUserDlg(TItem*) { notBuilt_.Asked("the user dialog"); }
-void TAdministration::ShowCashAccDlg(TItem*) { notBuilt_.Asked("the cash account dialog"); }
-void TAdministration::ShowTrdAccDlg(TItem*) { notBuilt_.Asked("the trade account dialog"); }
-void TAdministration::ShowPosAccDlg(TItem*, std::uint32_t) { notBuilt_.Asked("the position account dialog"); }
+void TAdministration::ShowCashAccDlg(TItem* account) { accounts_.Cash().ShowModal(account); }
+void TAdministration::ShowTrdAccDlg(TItem* account) { accounts_.Trade().ShowModal(account); }
+void TAdministration::ShowPosAccDlg(TItem* position, std::uint32_t account) {
+    accounts_.Position().ShowModal(position, account);
+}
 void TAdministration::ShowCmdDlg(TItem*, std::uint16_t) { notBuilt_.Asked("the scheduled command dialog"); }
 void TAdministration::ShowOrganDlg(TItem*, bool) { notBuilt_.Asked("the organisation dialog"); }
 void TAdministration::ShowRightDlg(TItem&) { notBuilt_.Asked("the rights dialog"); }

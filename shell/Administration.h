@@ -2,11 +2,12 @@
 // The exchange staff's administration dialogs as the trading objects reach
 // them: the market tree, currencies, users, valuation groups, the
 // depository message view, cash, trade and position accounts and scheduled
-// commands. The depository message view, the currency dialog and the
-// valuation group dialog are built;
+// commands. The depository message view, the currency, the valuation
+// group and the account dialogs are built;
 // the others not yet: their fields bind no control (they are read from the
 // server and never sent), opening one says so once in the system log, and
 // the commands that lead to them are disabled.
+#include "admin/AccountDlgs.h"
 #include "admin/CurrDlg.h"
 #include "core/NotBuilt.h"
 #include "orders/MpriceDlg.h"
@@ -36,9 +37,9 @@ public:
     void ShowSchedDlg(TItem& day) override;
     void ShowMpriceDlg(TItem* group) override { mprice_.Model().ShowModal(group); }
 
-    const TCashAccDlgBinding& CashAccDlg() const override { return cashAcc_; }
-    const TTrdAccDlgBinding& TrdAccDlg() const override { return trdAcc_; }
-    const TPosAccDlgBinding& PosAccDlg() const override { return posAcc_; }
+    const TCashAccDlgBinding& CashAccDlg() const override { return accounts_.Cash().Binding(); }
+    const TTrdAccDlgBinding& TrdAccDlg() const override { return accounts_.Trade().Binding(); }
+    const TPosAccDlgBinding& PosAccDlg() const override { return accounts_.Position().Binding(); }
     const TCmdDlgBinding& CmdDlg() const override { return cmd_; }
     void ShowCashAccDlg(TItem* account) override;
     void ShowTrdAccDlg(TItem* account) override;
@@ -54,9 +55,7 @@ private:
     TOrganDlgBinding organ_;
     TRightDlgBinding right_;
     TSchedDlgBinding sched_;
-    TCashAccDlgBinding cashAcc_;
-    TTrdAccDlgBinding trdAcc_;
-    TPosAccDlgBinding posAcc_;
+    TAccountDlgs accounts_;
     TCmdDlgBinding cmd_;
     TNotBuilt notBuilt_{"Administration"};
 };

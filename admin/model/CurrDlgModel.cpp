@@ -1,5 +1,6 @@
 #include "admin/model/CurrDlgModel.h"
 
+#include "admin/model/AdminEdits.h"
 #include "core/Common.h"
 #include "core/EditNumber.h"
 #include "core/Exceptions.h"
@@ -15,13 +16,6 @@
 namespace {
 
 constexpr std::uint32_t kCurrenciesGid = 8;
-
-bool Changed(TItem& item) {
-    TMask mask;
-    item.ChangedMask(mask);
-    mask.SetPos(0);
-    return !mask.IsEmpty();
-}
 
 }  // namespace
 
@@ -52,23 +46,7 @@ int TCurrDlgModel::ShowModal(TItem* currency) {
         if (view_.Exec() != 1) return 2;
         if (TakeTexts()) break;
     }
-    if (id == 0) {
-        TItemGroup* group = FindGroup(kCurrenciesGid);
-        IProtocolServices* protocol = ProtocolServices();
-        if (!group || !protocol) return 2;
-        TItemPtr created = TItemReg::NewItem(TCurr::Type, 0, group);
-        if (!created) return 2;
-        created->ControlsToItem();
-        protocol->ProcCrtAction(std::move(created), {});
-        return 1;
-    }
-    TItem* found = FindItem(wtCurrencies, id);
-    if (!found) {
-        MsgBox(Str(821), "");
-        return 2;
-    }
-    if (Changed(*found)) SendChange(*found);
-    return 1;
+    return id == 0 ? SendCreate(TCurr::Type, FindGroup(kCurrenciesGid)) : SendEdited(wtCurrencies, id);
 }
 
 bool TCurrDlgModel::TakeTexts() {

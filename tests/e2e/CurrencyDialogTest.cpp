@@ -31,15 +31,6 @@ public:
 
 class CurrencyDialog : public E2eTest {
 protected:
-    std::size_t Frames() {
-        return OnServer([](sim::Server& s) {
-            std::size_t n = 0;
-            for (const std::string& line : s.Transcript())
-                if (line.find(" C> 10 create") != std::string::npos || line.find(" C> 11 change") != std::string::npos)
-                    ++n;
-            return n;
-        });
-    }
     double ServerRate(std::uint32_t id) {
         return OnServer([&](sim::Server& s) { return s.store().Find(id)->Real("UstKurs"); });
     }
@@ -55,10 +46,10 @@ TEST_F(CurrencyDialog, TheStaffCreateAndChangeAndAnUntouchedOkSendsNothing) {
     EXPECT_EQ(model.ShowModal(nullptr), 1);
     ASSERT_TRUE(RunUntil([&] { return FindGroup(8)->GetCount() == before + 1; }));
 
-    const std::size_t frames = Frames();
+    const std::size_t frames = RequestFrames();
     view.script = {std::nullopt};
     EXPECT_EQ(model.ShowModal(Usd()), 1);
-    EXPECT_EQ(Frames(), frames);
+    EXPECT_EQ(RequestFrames(), frames);
 
     view.script = {TCurrTexts{"USD", "Доллар США", "US dollar", "1 452.75"}};
     EXPECT_EQ(model.ShowModal(Usd()), 1);

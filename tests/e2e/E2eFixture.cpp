@@ -14,6 +14,7 @@
 namespace e2e {
 
 marketfakes::Dialogs* E2eTest::dialogs_ = nullptr;
+accountfakes::Dialogs* E2eTest::accountDialogs_ = nullptr;
 
 nlohmann::json Scenario() {
     nlohmann::json s = simtest::TestScenario();
@@ -32,6 +33,7 @@ nlohmann::json Scenario() {
 
 void E2eTest::SetUpTestSuite() {
     dialogs_ = new marketfakes::Dialogs;
+    accountDialogs_ = new accountfakes::Dialogs;
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
 }
@@ -39,6 +41,8 @@ void E2eTest::SetUpTestSuite() {
 void E2eTest::TearDownTestSuite() {
     FreeWndInfoTable();
     TItemReg::ReleaseAll();
+    delete accountDialogs_;
+    accountDialogs_ = nullptr;
     delete dialogs_;
     dialogs_ = nullptr;
 }
@@ -76,6 +80,15 @@ TItem* E2eTest::Find(std::uint32_t gid, std::uint32_t id) {
 void E2eTest::EditRate(TCurr& currency, const std::string& rate) {
     currency.Options()->ItemToControls(currency);
     Dialogs().curr.UstKurs->SetText(rate);
+}
+
+std::size_t E2eTest::RequestFrames() {
+    return OnServer([](sim::Server& s) {
+        std::size_t n = 0;
+        for (const std::string& line : s.Transcript())
+            if (line.find(" C> 10 create") != std::string::npos || line.find(" C> 11 change") != std::string::npos) ++n;
+        return n;
+    });
 }
 
 std::vector<std::string> E2eTest::BoxTexts() const {

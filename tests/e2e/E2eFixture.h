@@ -18,6 +18,7 @@
 #include "tests/e2e/Replica.h"
 #include "tests/e2e/Terminal.h"
 #include "tests/sim/SimFixture.h"
+#include "tests/support/AccountFakes.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"
 
@@ -57,6 +58,10 @@ protected:
     void EditRate(TCurr& currency, const std::string& rate);
     //! The fake controls the item classes' fields are bound to.
     static marketfakes::Dialogs& Dialogs() { return *dialogs_; }
+    //! The fake controls the account classes' fields are bound to.
+    static accountfakes::Dialogs& AccountFakes() { return *accountDialogs_; }
+    //! The create and change requests the simulator has heard so far.
+    std::size_t RequestFrames();
     //! The texts of the boxes shown so far.
     std::vector<std::string> BoxTexts() const;
     bool Logged(const std::string& line) const;
@@ -70,6 +75,7 @@ protected:
 
 private:
     static marketfakes::Dialogs* dialogs_;
+    static accountfakes::Dialogs* accountDialogs_;
 };
 
 //! A test whose terminal logs in over TLS, with keys made as `make run`

@@ -61,8 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "Administration not built yet: the market tree's parameter dialog"},
         NotBuiltCase{"userDialog", [](Parts& p) { p.administration.ShowUserDlg(nullptr); },
                      "Administration not built yet: the user dialog"},
-        NotBuiltCase{"tradeAccountDialog", [](Parts& p) { p.administration.ShowTrdAccDlg(nullptr); },
-                     "Administration not built yet: the trade account dialog"},
         NotBuiltCase{"commandDialog", [](Parts& p) { p.administration.ShowCmdDlg(nullptr, 63); },
                      "Administration not built yet: the scheduled command dialog"},
         NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
@@ -81,7 +79,7 @@ TEST(NotBuiltDialogs, BindNoControl) {
     Parts parts;
     EXPECT_EQ(parts.administration.InstrDlg().Name, nullptr);
     EXPECT_EQ(parts.administration.UserDlg().NickName, nullptr);
-    EXPECT_EQ(parts.administration.CashAccDlg().Name, nullptr);
+    EXPECT_EQ(parts.administration.CmdDlg().Hours, nullptr);
 }
 
 // The signature's parts are plain values: a signed transit order carries
@@ -105,13 +103,13 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
         MainFormSettings options;
         TFeatureDialogs features{[] { return false; }, options};
         AdminDialogs().ShowUserDlg(nullptr);
-        AccountDialogs().ShowPosAccDlg(nullptr, 4);
+        AccountDialogs().ShowCmdDlg(nullptr, 63);
         SecurityDialogs().GenerateKeys("newbie");
         EXPECT_NE(MessageDialogs().MsgDlg().Text[7], nullptr);
         EXPECT_NE(SessionContext().Parts.MessageDialogs, before.MessageDialogs);
     }
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the user dialog",
-                                                   "Administration not built yet: the position account dialog",
+                                                   "Administration not built yet: the scheduled command dialog",
                                                    "Keys and signatures not built yet: the keys of newbie"}));
     const TSessionParts& after = SessionContext().Parts;
     EXPECT_EQ(after.AdminDialogs, before.AdminDialogs);

@@ -1,0 +1,72 @@
+#include "admin/AccountDlgs.h"
+
+TFormOnDemand::~TFormOnDemand() = default;
+
+TValueForm& TFormOnDemand::Form() {
+    if (!form_) form_ = make_();
+    return *form_;
+}
+
+namespace {
+
+using C = TCellDef;
+
+TCellDef Lbl(const char* name, const char* text = "") { return {C::Label, name, text}; }
+TCellDef Chk(const char* name, const char* text) { return {C::Check, name, text}; }
+TCellDef Num(const char* name) { return {C::Number, name, "", 24}; }
+
+}  // namespace
+
+std::unique_ptr<TValueForm> MakeCashAccForm() {
+    return std::make_unique<TValueForm>(
+        "CashAccDlg", std::initializer_list<TRowDef>{
+                          {Lbl("L_Firm"), {C::Choice, "Firm"}},
+                          {Lbl("L_Name"), {C::Edit, "Name", "", 15}},
+                          {Lbl("L_Sect"), {C::Choice, "MarktType"}},
+                          {Lbl("Label2"), Num("InPos"), Lbl("L_InPos")},
+                          {Chk("UseBuyLimit", ""), Num("BuyLimit"), Lbl("L_BuyLim")},
+                          {Chk("UseOPLimit", ""), Num("OPLimit"), Lbl("L_OPLim")},
+                          {Chk("l_surmlim", ""), Num("SurmLim"), Lbl("l_surmlim_val")},
+                          {Chk("l_insurmlim", ""), Num("InsurmLim"), Lbl("l_insurmlim_val")},
+                      });
+}
+
+std::unique_ptr<TValueForm> MakeTrdAccForm() {
+    // The name is checked at OK: a name an organisation gives may be longer
+    // than an account takes, and is refused there rather than cut. The
+    // account's codes stand in a column of their own, as their lists say
+    // what they are.
+    return std::make_unique<TValueForm>(
+        "TrdAccDlg", std::initializer_list<TRowDef>{
+                         {Lbl("L_Organ"), {C::Choice, "Organ"}, {}, Chk("IRS", "")},
+                         {Lbl("L_Name", "ID:"), {C::Edit, "Name"}, {}, {C::Choice, "ACCKIND", "", 0, 300}},
+                         {Lbl("L_Sect"), {C::Choice, "MarktType"}, {}, {C::Choice, "HOLDTYPE", "", 0, 300}},
+                         {Chk("ReqConfirm", "Требует подтверждения"), Chk("Avtomat", "Автомат"), {},
+                          {C::Choice, "ACCTYPE", "", 0, 300}},
+                         {Chk("Blocked", "Заблокирован"), Chk("ShowPos", "Показывать позиции"), {},
+                          {C::Choice, "SECO", "", 0, 300}},
+                         {Chk("Own", "Собственный"), Chk("ChkPos", "Проверка позиций"), {}, {C::Choice, "STAT", "", 0, 300}},
+                         {Chk("MngPos", "Управляемая позиция"), Chk("ChkPosInstr", "Проверка позиций по бумагам")},
+                         {Chk("posMSPD", "Позиция МСПД"), Chk("KomissionContract", "Договор комиссии")},
+                         {Chk("ChkObj", "Проверка объекта авторепо"), Chk("ChkLim", "Проверка лимитов")},
+                     });
+}
+
+std::unique_ptr<TValueForm> MakePosAccForm() {
+    return std::make_unique<TValueForm>(
+        "PosAccDlg", std::initializer_list<TRowDef>{
+                         {Lbl("L_TrdAcc"), {C::Edit, "TrdAcc"}},
+                         {Lbl("L_Instrument"), {C::Choice, "Instrument"}},
+                         {Lbl("Label2", "Входящая позиция"), Num("InPos"), Lbl("L_InPos")},
+                         {Lbl("L_IBAN", "IBAN (ИИК)"), {C::Edit, "IBAN"}},
+                         {Lbl("L_FreeRestPos", "Нераспределенный остаток"), {C::Edit, "FreeRestPos"}},
+                     });
+}
+
+TAccountDlgs::TAccountDlgs()
+    : cashForm_(MakeCashAccForm),
+      tradeForm_(MakeTrdAccForm),
+      positionForm_(MakePosAccForm),
+      cash_(cashForm_),
+      trade_(tradeForm_),
+      position_(positionForm_) {}

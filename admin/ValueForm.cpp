@@ -1,0 +1,173 @@
+#include "admin/ValueForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ui/NumberEdit.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A widget keeps its room while hidden.
+void KeepRoom(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+// The model's looks: shown, enabled and captions (the form's is its title).
+void ApplyLooks(QWidget& form, const TFormState& state) {
+    for (const auto& [name, looks] : state.All()) {
+        QWidget* w = name == "form" ? &form : form.findChild<QWidget*>(Q(name));
+        if (!w) continue;
+        if (w != &form) w->setVisible(looks.visible);
+        w->setEnabled(looks.enabled);
+        if (!looks.caption) continue;
+        if (w == &form) w->setWindowTitle(Q(*looks.caption));
+        else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(Q(*looks.caption));
+        else if (auto* check = qobject_cast<QCheckBox*>(w)) check->setText(Q(*looks.caption));
+    }
+}
+
+}  // namespace
+
+TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent)
+    : TDlg(parent, Frame::None) {
+    setObjectName(objectName);
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    for (const TRowDef& cells : rows) {
+        int column = 0;
+        for (const TCellDef& cell : cells) {
+            QWidget* widget = nullptr;
+            const std::string name = cell.name;
+            switch (cell.kind) {
+                case TCellDef::None: break;
+                case TCellDef::Label: {
+                    auto* label = new QLabel(QString::fromUtf8(cell.text));
+                    label->setTextFormat(Qt::PlainText);
+                    label->setMinimumWidth(110);
+                    widget = label;
+                    break;
+                }
+                case TCellDef::Edit:
+                case TCellDef::Number: {
+                    QLineEdit* edit = nullptr;
+                    if (cell.kind == TCellDef::Number) {
+                        auto* number = new TNumberEdit;
+                        // A comma typed is the decimal point; letters are not typed.
+                        number->filter = [](char& key) {
+                            if (key == ',') key = '.';
+                            return key == '\b' || key == '.' || key == ' ' || key == '-' || (key >= '0' && key <= '9');
+                        };
+                        edit = number;
+                    } else {
+                        edit = new QLineEdit;
+                    }
+                    if (cell.maxLength > 0) edit->setMaxLength(cell.maxLength);
+                    edit->setMinimumWidth(cell.width > 0 ? cell.width : 160);
+                    connect(edit, &QLineEdit::textEdited, this, [this, name] { Changed(name); });
+                    edits_.push_back(name);
+                    widget = edit;
+                    break;
+                }
+                case TCellDef::Check: {
+                    auto* check = new QCheckBox(QString::fromUtf8(cell.text));
+                    connect(check, &QCheckBox::clicked, this, [this, name] { Changed(name); });
+                    checks_.push_back(name);
+                    widget = check;
+                    break;
+                }
+                case TCellDef::Choice: {
+                    auto* box = new QComboBox;
+                    box->setMinimumWidth(cell.width > 0 ? cell.width : 160);
+                    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+                    connect(box, &QComboBox::activated, this, [this, name] { Changed(name); });
+                    choices_.push_back(name);
+                    widget = box;
+                    break;
+                }
+            }
+            if (widget) {
+                widget->setObjectName(cell.name);
+                KeepRoom(widget);
+                grid->addWidget(widget, row, column);
+            }
+            ++column;
+        }
+        ++row;
+    }
+    grid->addLayout(ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}}), row, 0, 1, 4);
+}
+
+void TValueForm::Setup(const TFormState& state, const TFormLists& lists, const TFormValues& values) {
+    for (const auto& [name, entries] : lists) {
+        auto* box = findChild<QComboBox*>(Q(name));
+        if (!box) continue;
+        const QSignalBlocker quiet(box);
+        box->clear();
+        for (const std::string& entry : entries) box->addItem(Q(entry));
+        box->setCurrentIndex(-1);
+    }
+    state_ = state;
+    Show(values);
+    ApplyLooks(*this, state_);
+}
+
+int TValueForm::Exec(IFormHandler& handler) {
+    handler_ = &handler;
+    const int result = exec();
+    handler_ = nullptr;
+    return result;
+}
+
+TFormValues TValueForm::Values() const {
+    TFormValues values;
+    for (const std::string& name : edits_)
+        if (auto* edit = findChild<QLineEdit*>(Q(name))) values.texts[name] = edit->text().toStdString();
+    for (const std::string& name : checks_)
+        if (auto* check = findChild<QCheckBox*>(Q(name))) values.checks[name] = check->isChecked();
+    for (const std::string& name : choices_)
+        if (auto* box = findChild<QComboBox*>(Q(name))) values.choices[name] = box->currentIndex();
+    return values;
+}
+
+void TValueForm::Show(const TFormValues& values) {
+    for (const auto& [name, text] : values.texts) {
+        auto* edit = findChild<QLineEdit*>(Q(name));
+        if (!edit || edit->text() == Q(text)) continue;
+        const QSignalBlocker quiet(edit);
+        edit->setText(Q(text));
+    }
+    for (const auto& [name, checked] : values.checks) {
+        auto* check = findChild<QCheckBox*>(Q(name));
+        if (!check || check->isChecked() == checked) continue;
+        const QSignalBlocker quiet(check);
+        check->setChecked(checked);
+    }
+    for (const auto& [name, index] : values.choices) {
+        auto* box = findChild<QComboBox*>(Q(name));
+        if (!box || box->currentIndex() == index) continue;
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(index);
+    }
+}
+
+void TValueForm::Changed(const std::string& name) {
+    if (!handler_) return;
+    TFormValues values = Values();
+    handler_->Changed(name, values, state_);
+    Show(values);
+    ApplyLooks(*this, state_);
+}
+
+void TValueForm::Focus(const std::string& name) {
+    QWidget* widget = findChild<QWidget*>(Q(name));
+    if (!widget) return;
+    widget->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A dialog form laid out from a table of named controls, over the plain
+// form values of the administration models: edits, number edits, check
+// boxes, choice boxes and labels in a grid, OK and Cancel below. What the
+// user changes is told to the model at once and the model's answer shown;
+// a control hidden keeps its room, so that nothing moves while the user
+// works. Texts are shown as plain text.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "admin/model/FormValues.h"
+#include "ui/Dlg.h"
+
+class QWidget;
+
+//! A cell of the form's grid.
+struct TCellDef {
+    enum Kind { None, Label, Edit, Number, Check, Choice };
+    Kind kind = None;
+    const char* name = "";
+    //! A label's or check box's design text.
+    const char* text = "";
+    //! An edit's limit of characters typed (0: none).
+    int maxLength = 0;
+    //! The least width of an edit or a choice box (0: the form's own).
+    int width = 0;
+};
+
+//! A row of up to four cells, from the left.
+using TRowDef = std::vector<TCellDef>;
+
+class TValueForm : public TDlg, public IFormView {
+    Q_OBJECT
+public:
+    TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent = nullptr);
+
+    void Setup(const TFormState& state, const TFormLists& lists, const TFormValues& values) override;
+    int Exec(IFormHandler& handler) override;
+    TFormValues Values() const override;
+    void Focus(const std::string& name) override;
+
+private:
+    void Changed(const std::string& name);
+    //! The values onto the widgets that do not hold them yet.
+    void Show(const TFormValues& values);
+
+    std::vector<std::string> edits_, checks_, choices_;
+    TFormState state_;
+    IFormHandler* handler_ = nullptr;
+};

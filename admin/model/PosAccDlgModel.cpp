@@ -1,0 +1,160 @@
+#include "admin/model/PosAccDlgModel.h"
+
+#include <algorithm>
+
+#include "admin/model/AdminEdits.h"
+#include "core/Common.h"
+#include "core/EditNumber.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/Str.h"
+#include "core/WndInfo.h"
+#include "market/Accounts.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "market/TradingSupport.h"
+
+std::optional<std::string> MoneyEntryText(const TPosAcc& p) {
+    if (p.KZT) return "KZT(ЦД)";
+    if (p.KZT_CLNT) return "KZT(клиентск. ЦД)";
+    if (p.KZT_ISMT) return "KZT(счет МСПД)";
+    if (p.KZT_CLNTISMT) return "KZT(клиентский счет МСПД)";
+    return std::nullopt;
+}
+
+std::optional<std::string> MoneyCode(const TPosAcc& p) {
+    if (p.KZT) return "500";
+    if (p.KZT_CLNT) return "501";
+    if (p.KZT_ISMT) return "500";
+    if (p.KZT_CLNTISMT) return "501";
+    return std::nullopt;
+}
+
+TPosAccDlgModel::TPosAccDlgModel(IFormView& view) : view_(view) {
+    binding_ = {&instr_, &inPos_, &iban_, &freeRest_};
+}
+
+TPosAccDlgModel::TPosAccDlgModel(IFormView& view, const TPosAccDlgBinding& binding) : view_(view), binding_(binding) {
+    if (!binding_.Instr || !binding_.InPos || !binding_.IBAN || !binding_.FreeRestPos)
+        throw Exception("TPosAccDlgModel: the binding lacks a control");
+}
+
+void TPosAccDlgModel::Preset(std::uint32_t instrumentId, double initialPosition) {
+    preset_ = std::make_pair(instrumentId, initialPosition);
+}
+
+void TPosAccDlgModel::FillInstruments(int marketKind, std::vector<std::string>& names) {
+    // Sorted once by name (bytes); the order of equal names is the list's.
+    std::vector<TAccountEntry> entries;
+    if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
+        for (int i = 0; i < list->Count(); ++i) {
+            const auto* instrument = dynamic_cast<const TInstrument*>(list->Item(i));
+            const TMarket* market = instrument ? instrument->GetMarket() : nullptr;
+            if (market && market->Kind() == marketKind) entries.push_back({instrument->ObjID, ColText(instrument, 2)});
+        }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TAccountEntry& a, const TAccountEntry& b) { return a.name < b.name; });
+    for (const TAccountEntry& e : entries) {
+        instruments_.push_back(e.id);
+        names.push_back(e.name);
+    }
+}
+
+int TPosAccDlgModel::ShowModal(TItem* position, std::uint32_t tradeAccountId) {
+    // The preset serves one new position and goes at once.
+    const bool preset = preset_.has_value() && !position;
+    const std::uint32_t presetInstrument = preset ? preset_->first : 0;
+    const double presetPosition = preset ? preset_->second : 0;
+    preset_.reset();
+    const std::uint32_t id = position ? position->ObjID : 0;
+    const auto* edited = dynamic_cast<const TPosAcc*>(position);
+    if (position && !edited) throw Exception("Wrong Item Type in PosAccDlg");
+    const TTrdAcc* account = edited ? edited->TradeAccount()
+                                    : dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, tradeAccountId));
+    if (!account) {
+        MsgBox(Str(821), "");
+        return 2;
+    }
+    const std::uint32_t accountId = account->ObjID;
+    LoadPrototype(TPosAcc::Type, position, "NULL pAcc in TPosAccDlg constructor");
+
+    TFormLists lists;
+    TFormValues values;
+    TFormState state;
+    instruments_.clear();
+    auto& names = lists["Instrument"];
+    const std::optional<std::string> money = edited ? MoneyEntryText(*edited) : std::nullopt;
+    if (money) {
+        names.push_back(*money);
+        values.choices["Instrument"] = 0;
+    } else if (edited) {
+        // Only the initial position is sent: a position whose instrument is
+        // not held shows its code and can still be edited.
+        const TItem* instrument = TableWndInfo(wtInstruments, false) ? edited->OwnerInstrument() : nullptr;
+        names.push_back(instrument ? ColText(instrument, 2) : edited->Instr);
+        values.choices["Instrument"] = 0;
+    } else {
+        FillInstruments(account->MarketKind(), names);
+        values.choices["Instrument"] = -1;
+        if (preset)
+            for (std::size_t i = 0; i < instruments_.size(); ++i)
+                if (instruments_[i] == presetInstrument) values.choices["Instrument"] = static_cast<int>(i);
+    }
+    values.texts["TrdAcc"] = ColText(account, 2);
+    values.texts["InPos"] = preset ? FloatToSpacedText(presetPosition, 2) : binding_.InPos->Text();
+    values.texts["IBAN"] = binding_.IBAN->Text();
+    values.texts["FreeRestPos"] = binding_.FreeRestPos->Text();
+    state.SetCaption("form", Str(69));
+    state.SetCaption("L_Instrument", Str(54));
+    state.SetCaption("L_TrdAcc", Str(68));
+    state.Enable("Instrument", !edited);
+    state.Enable("TrdAcc", false);
+    state.Enable("IBAN", false);
+    state.Enable("FreeRestPos", false);
+    state.Show("IBAN", money.has_value());
+    state.Show("L_IBAN", money.has_value());
+    const bool clientMoney = edited && (edited->KZT_CLNT || edited->KZT_CLNTISMT);
+    state.Show("FreeRestPos", clientMoney);
+    state.Show("L_FreeRestPos", clientMoney);
+    state.SetCaption("L_InPos", AmountEcho(values.Text("InPos")));
+    view_.Setup(state, lists, values);
+
+    double initial = 0;
+    int chosen = -1;
+    for (;;) {
+        if (view_.Exec(*this) != 1) return 2;
+        const TFormValues typed = view_.Values();
+        chosen = typed.Choice("Instrument");
+        if (!edited && (chosen < 0 || chosen >= static_cast<int>(instruments_.size()))) {
+            MsgBox(Str(885), "");
+            view_.Focus("Instrument");
+            continue;
+        }
+        const std::optional<double> number = ParseEditNumber(typed.Text("InPos"), true, true);
+        if (!number) {
+            MsgBox(WrongNumberText(), "");
+            view_.Focus("InPos");
+            continue;
+        }
+        initial = *number;
+        break;
+    }
+    binding_.InPos->SetText(FloatToTrimText(initial, true));
+    if (edited) return SendEdited(wtPosAccounts, id);
+    const auto* instrument =
+        dynamic_cast<const TInstrument*>(FindItem(wtInstruments, instruments_[static_cast<std::size_t>(chosen)]));
+    const auto* owner = dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, accountId));
+    if (!instrument || !owner || !owner->PosAccGroup()) {
+        MsgBox(Str(821), "");
+        return 2;
+    }
+    binding_.Instr->SetText(instrument->ExtCode);
+    return SendCreate(TPosAcc::Type, owner->PosAccGroup());
+}
+
+void TPosAccDlgModel::Changed(const std::string& name, TFormValues& values, TFormState& state) {
+    if (name == "InPos") state.SetCaption("L_InPos", AmountEcho(values.Text(name)));
+}

@@ -1,0 +1,132 @@
+// zarq_admin_screens <folder>: renders the account dialogs filled, to PNG
+// files for people to look at (nothing compares them): a new cash account
+// with its buy limit, a trade account as the staff edit it and a new
+// position of it. Runs headless on the offscreen platform; the dialogs'
+// models fill their forms from items of a small market.
+#include <clocale>
+#include <cstdio>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "admin/AccountDlgs.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/Accounts.h"
+#include "market/Firms.h"
+#include "market/MarketClasses.h"
+#include "market/Organs.h"
+#include "tests/orders/screens/Screens.h"
+#include "tests/support/AccountFakes.h"
+#include "tests/support/MarketFakes.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+void RegisterForAccountDialogs() {
+    RegisterReferenceClasses();
+    RegisterAccountClasses();
+    RegisterFirmClasses();
+    RegisterOrganClasses();
+}
+
+template <class T>
+T* Add(TItemGroup& group, std::uint32_t id) {
+    TItemPtr item = TItemReg::NewItem(T::Type, id, &group);
+    auto* typed = dynamic_cast<T*>(item.get());
+    if (group.Add(typed) != 0) return nullptr;
+    (void)item.release();
+    return typed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zarq_admin_screens <folder>\n");
+        return 2;
+    }
+    testenv::RuntimeDir runtime;
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    LangRus = 1;
+    UserType = utOperator;
+    testenv::FakeSystemLog log;
+    testenv::FakeMessageBoxes boxes;
+    marketfakes::Dialogs dialogs;
+    marketfakes::Protocol protocol;
+    TAccountDlgs accounts;
+    {
+        // The forms' models over the fakes' controls, which the classes bind.
+        accountfakes::Dialogs bound;
+        const TItemClassUnit units[] = {RegisterForAccountDialogs};
+        RegisterItemClasses(units, {});
+        TItemReg::DefineAllOptions();
+        {
+        TItemGroup organs(3, wtOrgans, nullptr), firms(4, wtFirms, nullptr), trade(19, wtTrdAccounts, nullptr),
+            cash(21, wtCashAccounts, nullptr);
+        auto* organ = Add<TOrgan>(organs, 31);
+        organ->OrganName = "АО Альфа-Инвест";
+        organ->BankAcc = "KZ0012345";
+        organ->DepoAcc = "AI002";
+        Add<TOrgan>(organs, 32)->OrganName = "ТОО Бета Капитал";
+        auto* firm = Add<TFirm>(firms, 41);
+        firm->NickName = "ALFA";
+        firm->OrganId = 31;
+        Add<TFirm>(firms, 42)->NickName = "BETA";
+        auto* account = Add<TTrdAcc>(trade, 71);
+        account->AccName = "ALFA-01";
+        account->OrganId = 31;
+        account->ACCKIND = 2;
+        account->HOLDTYPE = 4;
+        account->ACCTYPE = 1;
+        account->SECO = 5;
+        account->IRS = 1;
+        account->MarktType = 1;
+        account->ReqConfirm = 1;
+        account->ShowPos = 1;
+        account->Avtomat = 1;
+        TItemGroup positions(150, wtPosAccounts, account);
+        auto* position = Add<TPosAcc>(positions, 81);
+        position->KZT = 1;
+        position->InPos = 1500000;
+        position->IBAN = "KZ86125KZT5004100100";
+
+        TValueForm& cashForm = accounts.CashForm();
+        TCashAccDlgModel cashModel{cashForm, bound.cash};
+        screens::WhenShown(cashForm, folder, "account-cash-new", [&cashForm] {
+            screens::Choose(cashForm, "Firm", 1);
+            screens::Set(cashForm, "InPos", "1 000 000");
+            Q_EMIT cashForm.findChild<QLineEdit*>("InPos")->textEdited("1 000 000");
+            cashForm.findChild<QCheckBox*>("UseBuyLimit")->click();
+            screens::Set(cashForm, "BuyLimit", "250 000.5");
+            Q_EMIT cashForm.findChild<QLineEdit*>("BuyLimit")->textEdited("250 000.5");
+        });
+        cashModel.ShowModal(nullptr);
+
+        TValueForm& tradeForm = accounts.TradeForm();
+        TTrdAccDlgModel tradeModel{tradeForm, bound.trd};
+        screens::WhenShown(tradeForm, folder, "account-trade", nullptr);
+        tradeModel.ShowModal(account);
+
+        TValueForm& positionForm = accounts.PositionForm();
+        TPosAccDlgModel positionModel{positionForm, bound.pos};
+        screens::WhenShown(positionForm, folder, "account-position-money", nullptr);
+        positionModel.ShowModal(position, 0);
+
+        }
+        FreeWndInfoTable();
+        TItemReg::ReleaseAll();
+        ClearGroupPaths();
+    }
+    return 0;
+}
