@@ -13,10 +13,19 @@ constexpr int kRoot = 1;
 constexpr int kOperator = 2;
 constexpr int kAdministrator = 8;
 
+// Markets, sectors, groups of instruments, instruments, scheduled commands
+// and calendar days.
+bool IsStaffReference(int type) {
+    switch (type) {
+    case 15: case 17: case 46: case 48: case 63: case 64: case 91: case 105: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 std::uint16_t ReferenceRefusal(const Requester& who, int type, int oper) {
-    if (type != kCurrency && type != kValuationGroup) return 0;
+    if (type != kCurrency && type != kValuationGroup && !IsStaffReference(type)) return 0;
     if (who.kind == 0 || who.kind == kRoot || who.kind == kOperator || who.kind == kAdministrator) return 0;
     switch (oper) {
     case kCreateRequest: return kErrMayNotCreate;

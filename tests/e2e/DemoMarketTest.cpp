@@ -32,10 +32,7 @@ class DemoSession : public E2eTest {
 protected:
     void SetUp() override {
         desk.selectAll = true;
-        UserType = utNone;
-        keys = sim::LoadScenarioFile(simulator.server(), ZARQ_TEST_DATA_DIR "/../sim/scenarios/demo.json");
-        port = simulator.Start();
-        terminal = std::make_unique<Terminal>(port);
+        SetUpDemo();
     }
     //! The numbers of the server's objects of a class.
     std::set<std::uint32_t> OnServerOfType(int type) {

@@ -9,6 +9,7 @@
 #include "core/Option.h"
 #include "core/Str.h"
 #include "net/CryptoStartup.h"
+#include "sim/core/Scenario.h"
 #include "tests/support/DemoKeys.h"
 
 namespace e2e {
@@ -54,6 +55,13 @@ void E2eTest::SetUp() {
     terminal = std::make_unique<Terminal>(port);
 }
 
+void E2eTest::SetUpDemo() {
+    UserType = utNone;
+    keys = sim::LoadScenarioFile(simulator.server(), ZARQ_TEST_DATA_DIR "/../sim/scenarios/demo.json");
+    port = simulator.Start();
+    terminal = std::make_unique<Terminal>(port);
+}
+
 void E2eTest::TearDown() {
     // What the terminal wrote in its log tells why a test failed.
     if (HasFailure()) {
@@ -70,6 +78,15 @@ void E2eTest::TearDown() {
 
 std::vector<std::string> E2eTest::Differences(const std::string& nick) {
     return ReplicaDifferences(Snapshot(simulator, nick));
+}
+
+std::size_t E2eTest::RequestFrames() {
+    return OnServer([](sim::Server& s) {
+        std::size_t n = 0;
+        for (const std::string& line : s.Transcript())
+            if (line.find(" C> 10 create") != std::string::npos || line.find(" C> 11 change") != std::string::npos) ++n;
+        return n;
+    });
 }
 
 TItem* E2eTest::Find(std::uint32_t gid, std::uint32_t id) {

@@ -37,6 +37,9 @@ protected:
     E2eTest() : simulator(simtest::TestConfig()) {}
     void SetUp() override;
     void TearDown() override;
+    //! In place of SetUp: the demo scenario on the simulator, and a
+    //! terminal pointed at it.
+    void SetUpDemo();
 
     //! The simulator's store as the terminal's session sees it, against the
     //! terminal's items; empty when they agree.
@@ -50,6 +53,8 @@ protected:
     int SessionOf(const std::string& nick) {
         return OnServer([&](sim::Server& s) { return s.SessionOfNick(nick); });
     }
+    //! How many create and change requests the simulator has read so far.
+    std::size_t RequestFrames();
     //! The terminal's item of a number in a group, null when it holds none.
     TItem* Find(std::uint32_t gid, std::uint32_t id);
     //! The scenario's second currency as the terminal holds it.

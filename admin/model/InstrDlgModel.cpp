@@ -1,0 +1,590 @@
+#include "admin/model/InstrDlgModel.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "core/Common.h"
+#include "core/EditNumber.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/MainServices.h"
+#include "core/Mask.h"
+#include "core/Numbers.h"
+#include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/InstrMath.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+using K = TInstrCtlKind;
+
+constexpr std::uint32_t kMarketsGid = 2;
+constexpr std::uint32_t kCurrenciesGid = 8;
+//! The longest coupon schedule file read.
+constexpr std::streamoff kScheduleLimit = 1 << 20;
+//! The packed payment dates travel in a text of at most this many characters.
+constexpr std::size_t kPackedDatesLimit = 250;
+
+const char* const kFileError = "File Error";
+const char* const kFileOpsFailed = "Can't perform one of the following file operations: Open, Seek, Read, Close.";
+
+bool IsTextKind(K kind) { return kind != K::Check && kind != K::Radio && kind != K::Combo && kind != K::Button; }
+
+int RadioCount(const TInstrCtlDef& def) {
+    if (!def.items) return 0;
+    int n = 1;
+    for (const char* c = def.items; *c; ++c) n += *c == '|';
+    return n;
+}
+
+bool Changed(TItem& item) {
+    TMask mask;
+    item.ChangedMask(mask);
+    mask.SetPos(0);
+    return !mask.IsEmpty();
+}
+
+bool AllDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+//! A whole number of at most a few digits, digits only; none otherwise.
+std::optional<int> SmallWhole(const std::string& text) {
+    if (!AllDigits(text) || text.size() > 4) return std::nullopt;
+    return std::atoi(text.c_str());
+}
+
+//! A date of three edits: digits only, a day of the month of the year typed.
+bool GoodDateText(const std::string& year, const std::string& month, const std::string& day) {
+    const auto y = SmallWhole(year), m = SmallWhole(month), d = SmallWhole(day);
+    if (!y || !m || !d || *y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
+    const auto ymd = std::chrono::year(*y) / std::chrono::month(*m) / std::chrono::last;
+    return *d <= static_cast<int>(static_cast<unsigned>(ymd.day()));
+}
+
+TInstrOwner* Owner(int wndType, std::uint32_t id) {
+    return id ? dynamic_cast<TInstrOwner*>(FindItem(wndType, id)) : nullptr;
+}
+
+std::string ShortNameOf(const TInstrOwner* owner) { return owner ? owner->ShortName : std::string(); }
+
+}  // namespace
+
+// ---- The coupon schedule file ----
+
+TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& name) {
+    TCouponSchedule result;
+    std::string bytes;
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (file) {
+            file.seekg(0, std::ios::end);
+            const std::streamoff size = file.tellg();
+            if (size < 0 || size > kScheduleLimit) {
+                result.error = kFileOpsFailed;
+                return result;
+            }
+            file.seekg(0);
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        if (!file && !file.eof()) {
+            result.error = kFileOpsFailed;
+            return result;
+        }
+    }
+    // Files made by Windows tools come in Windows-1251: a name in Cyrillic
+    // letters must still match.
+    const std::string text = IsValidUtf8(bytes) ? bytes : ToUtf8(CodePage::Win1251, bytes);
+    auto lineEnd = [&](std::size_t from) {
+        const std::size_t end = text.find_first_of("\r\n", from);
+        return end == std::string::npos ? text.size() : end;
+    };
+    auto skipBreaks = [&](std::size_t from) {
+        const std::size_t next = text.find_first_not_of("\r\n", from);
+        return next == std::string::npos ? text.size() : next;
+    };
+    std::size_t end = lineEnd(0);
+    if (text.substr(0, end) != name) {
+        result.error = "Wrong instrument";
+        return result;
+    }
+    std::size_t pos = skipBreaks(end);
+    end = lineEnd(pos);
+    result.dates = text.substr(pos, end - pos);
+    pos = skipBreaks(end);
+    end = lineEnd(pos);
+    const std::string line = text.substr(pos, end - pos);
+    const std::size_t semicolon = line.find(';');
+    result.rate = line.substr(0, semicolon);
+    if (semicolon != std::string::npos) {
+        const std::size_t stop = line.find(';', semicolon + 1);
+        result.count = line.substr(semicolon + 1, stop == std::string::npos ? std::string::npos : stop - semicolon - 1);
+    }
+    return result;
+}
+
+// ---- The model ----
+
+TInstrDlgModel::TInstrDlgModel(IInstrDlgView& view) : view_(view) {
+    binding_.ContrCurrId = &contrCurrId_;
+    binding_.CrossCurrId = &crossCurrId_;
+    MakeControls();
+}
+
+TInstrDlgModel::TInstrDlgModel(IInstrDlgView& view, const TInstrDlgBinding& binding) : view_(view), binding_(binding) {
+    if (!binding_.ContrCurrId || !binding_.CrossCurrId)
+        throw Exception("TInstrDlgModel: the binding lacks the currency ids");
+    MakeControls();
+}
+
+TInstrDlgModel::~TInstrDlgModel() = default;
+
+void TInstrDlgModel::MakeControls() {
+    const bool given = binding_.Name != nullptr;
+    for (const TInstrCtlDef& def : InstrControls()) {
+        const std::string name = def.name;
+        if (IsTextKind(def.kind)) {
+            ITextCtl* TInstrDlgBinding::*member = InstrTextMember(name);
+            if (given && member && binding_.*member) {
+                texts_[name] = binding_.*member;
+                continue;
+            }
+            auto& own = ownTexts_[name] = std::make_unique<TTextValue>();
+            texts_[name] = own.get();
+            if (member) binding_.*member = own.get();
+        } else if (def.kind == K::Check) {
+            ICheckCtl* TInstrDlgBinding::*member = InstrCheckMember(name);
+            if (given && binding_.*member) {
+                checks_[name] = binding_.*member;
+                continue;
+            }
+            auto& own = ownChecks_[name] = std::make_unique<TCheckValue>();
+            checks_[name] = own.get();
+            binding_.*member = own.get();
+        } else if (def.kind == K::Radio) {
+            IRadioCtl* TInstrDlgBinding::*member = InstrRadioMember(name);
+            if (given && binding_.*member) {
+                radios_[name] = binding_.*member;
+                continue;
+            }
+            auto& own = ownRadios_[name] = std::make_unique<TRadioValue>(RadioCount(def));
+            radios_[name] = own.get();
+            binding_.*member = own.get();
+        }
+    }
+}
+
+ITextCtl& TInstrDlgModel::Text(const std::string& name) const {
+    auto it = texts_.find(name);
+    if (it == texts_.end()) throw Exception("No edit " + name + " in TInstrDlg");
+    return *it->second;
+}
+
+ICheckCtl& TInstrDlgModel::Check(const std::string& name) const {
+    auto it = checks_.find(name);
+    if (it == checks_.end()) throw Exception("No check box " + name + " in TInstrDlg");
+    return *it->second;
+}
+
+IRadioCtl& TInstrDlgModel::Radio(const std::string& name) const {
+    auto it = radios_.find(name);
+    if (it == radios_.end()) throw Exception("No radio group " + name + " in TInstrDlg");
+    return *it->second;
+}
+
+std::string TInstrDlgModel::PageCaption(int page) const {
+    if (page == pgFutures && !futuresCaption_.empty()) return futuresCaption_;
+    return InstrPageCaption(page);
+}
+
+int TInstrDlgModel::HelpContext() const {
+    static const int contexts[] = {0, 1040, 1030, 1020, 1010};
+    return level_ >= 1 && level_ <= 4 ? contexts[level_] : 0;
+}
+
+int TInstrDlgModel::ShowModal(TItem* item, std::uint16_t newObjType) {
+    if (running_) return 2;
+    const std::uint16_t type = item ? item->ObjType() : newObjType;
+    if (type != TSector::Type && type != TMarket::Type && type != TGroup::Type && type != TCurInstr::Type)
+        throw Exception("Wrong ObjType in TInstrDlg::ShowModal()");
+    auto* proto = dynamic_cast<TInstrOwner*>(TItemReg::Prototype(type));
+    if (!proto) throw Exception("NULL Object in TInstrDlg::ShowModal()");
+    running_ = true;
+    scratch_ = proto;
+    // The scratch copy leaves the dialog holding no item or group of the
+    // session: they may go while it waits for the next opening.
+    struct Done {
+        TInstrDlgModel& m;
+        ~Done() {
+            if (m.scratch_) {
+                m.scratch_->CopyFrom(nullptr);
+                m.scratch_->SetGroup(nullptr);
+                m.scratch_->ObjID = 0;
+            }
+            m.scratch_ = nullptr;
+            m.running_ = false;
+        }
+    } done{*this};
+
+    // Items are kept by number: letters read while the form is up may
+    // change them or take them away.
+    const std::uint32_t id = item ? item->ObjID : 0;
+    const int wndType = proto->WndType();
+    proto->CopyFrom(item);
+    level_ = wndType;
+    std::uint32_t ownerGid = kMarketsGid;
+    if (!item) {
+        proto->ObjID = 0;
+        std::uint32_t gid = 0;
+        if (!MainServices().ActiveChild(gid)) return 3;
+        if (level_ != wtMarkets) {
+            TItemGroup* group = FindGroup(gid);
+            if (!group) return 3;
+            ownerGid = gid;
+            proto->SetGroup(group);
+        } else {
+            proto->SetGroupId(kMarketsGid);
+        }
+    }
+    // The chain above the item, by number.
+    const TInstrOwner* chain[5] = {};
+    chain[level_] = proto;
+    for (int l = level_ - 1; l >= 1; --l) chain[l] = chain[l + 1] ? chain[l + 1]->Parent() : nullptr;
+    marketId_ = level_ > 1 && chain[1] ? chain[1]->ObjID : 0;
+    sectorId_ = level_ > 2 && chain[2] ? chain[2]->ObjID : 0;
+    groupId_ = level_ > 3 && chain[3] ? chain[3]->ObjID : 0;
+    if (!item && level_ == wtInstruments) {
+        // A new instrument starts from its sector's trading parameters.
+        const auto* sector = dynamic_cast<const TSector*>(chain[2]);
+        if (sector) static_cast<TInstrument*>(proto)->Params = sector->Params;
+    }
+    proto->ItemToControls();
+    Setup(item != nullptr);
+    Text("Market").SetText(ShortNameOf(chain[1]));
+    Text("Sector").SetText(ShortNameOf(chain[2]));
+    Text("Group").SetText(ShortNameOf(chain[3]));
+
+    std::string focus = page_ == pgBasic ? (item ? "FullNameRus" : "Name") : "";
+    bool select = false;
+    for (;;) {
+        view_.Apply();
+        if (!focus.empty()) view_.Focus(focus, select);
+        const int result = view_.Exec();
+        if (result != 1) return result;
+        int page = -1;
+        const std::optional<TCheckFailure> failure = RunChecks(page);
+        if (!failure) break;
+        if (!failure->text.empty()) MsgBox(failure->text, "");
+        if (page >= 0) page_ = page;
+        focus = failure->focus;
+        select = failure->select;
+    }
+
+    if (!id) {
+        TItemGroup* group = FindGroup(ownerGid);
+        IProtocolServices* protocol = ProtocolServices();
+        if (!group || !protocol) return 2;
+        TItemPtr created = TItemReg::NewItem(type, 0, group);
+        if (!created) return 2;
+        created->ControlsToItem();
+        protocol->ProcCrtAction(std::move(created), {});
+        return 1;
+    }
+    TItem* found = FindItem(wndType, id);
+    if (!found) {
+        MsgBox(Str(821), "");
+        return 2;
+    }
+    if (Changed(*found)) SendChange(*found);
+    return 1;
+}
+
+void TInstrDlgModel::Setup(bool editing) {
+    editing_ = editing;
+    staff_ = IsRootOrOper();
+    root_ = IsRootUser();
+    // A time of one digit is shown with its leading nought. An empty time
+    // stays empty: it is no time at all, and noughts would send midnight.
+    for (const char* name : {"Hours", "Minutes"}) {
+        ITextCtl& edit = Text(name);
+        if (edit.Text().size() == 1) edit.SetText("0" + edit.Text());
+    }
+    static const char* const texts[] = {"", "Параметры рынка", "Параметры сектора рынка", "Параметры группы инструментов",
+                                        "Параметры инструмента"};
+    if (level_ < 1 || level_ > 4) throw Exception("Wrong Item type in TInstrDlg::Setup()");
+    caption_ = texts[level_];
+    if (editing) caption_ += ": " + ShortNameOf(scratch_);
+
+    futures_ = false;
+    futuresCaption_.clear();
+    if (level_ == wtInstruments) {
+        const TTradeParams& p = static_cast<const TInstrument*>(scratch_)->Params;
+        const auto* market = dynamic_cast<const TMarket*>(Owner(wtMarkets, marketId_));
+        const bool margin = p.MarzhEnbd && !p.RepoNetting;
+        futures_ = (market && market->FuturesChk) || margin;
+        if (margin) futuresCaption_ = "Параметры маржирования";
+    }
+    if (!editing || level_ != lastLevel_ || page_ == pgBasic) {
+        page_ = pgBasic;
+        lastLevel_ = level_;
+    }
+    FillCurrencies();
+    ShowComputed();
+    Arrange();
+}
+
+void TInstrDlgModel::FillCurrencies() {
+    currencies_.clear();
+    contrIndex_ = crossIndex_ = -1;
+    if (level_ != wtSectors && level_ != wtInstruments) return;
+    TItemGroup* group = FindGroup(kCurrenciesGid);
+    if (!group) throw Exception("NULL CurrGrp in TInstrDlg::FillContrCurrList()");
+    for (int i = 0; i < group->GetCount(); ++i) {
+        TItem* currency = group->Item(i);
+        if (!currency) throw Exception("NULL pCurCurr in TInstrDlg::FillContrCurrList()");
+        if (currency->ObjID == static_cast<std::uint32_t>(*binding_.ContrCurrId))
+            contrIndex_ = static_cast<int>(currencies_.size());
+        if (currency->ObjID == static_cast<std::uint32_t>(*binding_.CrossCurrId))
+            crossIndex_ = static_cast<int>(currencies_.size());
+        currencies_.push_back({currency->ObjID, currency->Name()});
+    }
+}
+
+void TInstrDlgModel::ShowComputed() {
+    for (const char* name : {"Dates", "IndNom", "cFirstMargin", "cLimUp", "cLimDown"}) Text(name).SetText("");
+    if (level_ != wtInstruments) return;
+    const auto& instrument = *static_cast<const TInstrument*>(scratch_);
+    Text("Dates").SetText(instrmath::UnpackDates(Text("Dates1").Text()));
+    if (instrument.koeff0 > 0) {
+        double factor = instrument.Kurs / instrument.koeff0;
+        const auto* group = dynamic_cast<const TGroup*>(Owner(wtGroups, groupId_));
+        if (factor < 1 && group && group->IndexLess1) factor = 1;
+        Text("IndNom").SetText(FloatToSpacedText(factor * instrument.Nominal, 2));
+    }
+    const int decimals = instrument.Params.VisualPrecision;
+    const double settle = instrument.SettlePrice;
+    Text("cFirstMargin").SetText(
+        FloatToSpacedText(settle * instrument.FirstMargin * instrument.Params.Atom / 100, decimals));
+    Text("cLimUp").SetText(FloatToSpacedText(settle + settle * instrument.LimUp / 100, decimals));
+    Text("cLimDown").SetText(FloatToSpacedText(settle - settle * instrument.LimDown / 100, decimals));
+}
+
+void TInstrDlgModel::Arrange() {
+    const bool sectorOrInstrument = level_ == wtSectors || level_ == wtInstruments;
+    for (int page = 0; page < kInstrPages; ++page) pages_[page] = sectorOrInstrument;
+    pages_[pgBasic] = true;
+    pages_[pgAdditional] = level_ != wtMarkets;
+    pages_[pgComission] = false;
+    pages_[pgCurrencies] = pages_[pgSwift] = level_ == wtInstruments;
+    pages_[pgFutures] = level_ == wtInstruments && futures_;
+
+    const auto* sector = dynamic_cast<const TSector*>(Owner(wtSectors, sectorId_));
+    const auto* market = dynamic_cast<const TMarket*>(Owner(wtMarkets, marketId_));
+    const bool instrument = level_ == wtInstruments;
+    const bool margin = instrument && !futuresCaption_.empty();
+    const bool marginStored = instrument && static_cast<const TInstrument*>(scratch_)->Params.MarzhEnbd;
+    const bool koeff0 = instrument && static_cast<const TInstrument*>(scratch_)->koeff0 > 0;
+    for (const TInstrCtlDef& def : InstrControls()) {
+        const std::string name = def.name;
+        bool visible = def.page >= 0 && pages_[def.page] && (def.levels & (1u << level_));
+        bool enabled = staff_;
+        if (def.marks & instrctl::StaffOnly) visible = visible && staff_;
+        if (def.marks & instrctl::Coupon) visible = visible && Checked("CuponBox");
+        if (def.marks & instrctl::PayDate) enabled = enabled && !Checked("DatesBase");
+        if (def.kind == K::Shown) enabled = false;
+        if (name == "Name") enabled = !editing_;
+        else if (name == "Blocked") visible = visible && (level_ == wtSectors || editing_);
+        else if (name == "MinMM") visible = visible && Checked("MarketMaker");
+        else if (name == "Day" || name == "Month" || name == "Year" || name == "PrDay" || name == "PrMonth" ||
+                 name == "PrYear")
+            visible = visible && sector && sector->Clearing;
+        else if (name == "Day1" || name == "Month1" || name == "Year1")
+            visible = visible && sector && sector->Opening;
+        else if (name == "ClearingWay" || name == "SecurityChar")
+            visible = visible && market && market->Stock;
+        else if (name == "specType") visible = visible && Checked("SpecTChk");
+        else if (name == "IndNom") visible = visible && koeff0;
+        else if (name == "Nmin" || name == "NminPlus" || name == "Nmax" || name == "OrdWait")
+            enabled = enabled && Checked("Frank");
+        else if (name == "DirOrderConfirm") enabled = enabled && Checked("DirOrderEnabled");
+        else if (name == "MaxOrderVolume") enabled = enabled && Checked("MaxOrderVolumeEnabled");
+        else if (name == "PayCnt" || name == "CuponTax") enabled = enabled && !Checked("DatesBase");
+        else if (name == "LastDealPrice") enabled = root_;
+        else if (name == "FirstMargin" || name == "LimUp" || name == "LimDown") enabled = enabled && marginStored;
+        else if (name == "Spred1" || name == "Spread1Instr") {
+            visible = visible && !margin;
+            enabled = false;
+        } else if (name == "FutAge") visible = visible && !margin;
+        TCtlState& s = state_[name];
+        s.visible = visible;
+        s.enabled = enabled;
+    }
+}
+
+bool TInstrDlgModel::Shown(const std::string& name) const { return state_.Visible(name); }
+bool TInstrDlgModel::Enabled(const std::string& name) const { return state_.Enabled(name); }
+
+void TInstrDlgModel::SetCheck(const std::string& name, bool checked) {
+    ICheckCtl& box = Check(name);
+    if (box.Checked() == checked) return;
+    box.SetChecked(checked);
+    Edited(name);
+}
+
+void TInstrDlgModel::Edited(const std::string& name) {
+    if (name == "Dates") {
+        if (level_ == wtInstruments) Text("Dates1").SetText(instrmath::PackDates(Text("Dates").Text()));
+    } else if (name == "Nmax") {
+        if (TextToInt(Text("Nmax").Text()) > 0) {
+            Text("Hours").SetText("00");
+            Text("Minutes").SetText("00");
+        }
+    } else if (name == "Hours" || name == "Minutes") {
+        if (TextToInt(Text(name).Text()) > 0) Text("Nmax").SetText("0");
+    } else if (name == "MarzhEnbd") {
+        if (!Checked("MarzhEnbd")) {
+            futures_ = false;
+        } else {
+            SetCheck("Netting", true);
+            futures_ = !Checked("RepoNetting");
+            if (futures_) futuresCaption_ = "Параметры маржирования";
+        }
+    } else if (name == "RepoNetting") {
+        if (Checked("RepoNetting")) {
+            SetCheck("MarzhEnbd", true);
+            SetCheck("Netting", true);
+        }
+    } else if (name == "Netting") {
+        if (!Checked("Netting")) {
+            SetCheck("RepoNetting", false);
+            SetCheck("MarzhEnbd", false);
+        }
+    }
+    Arrange();
+}
+
+void TInstrDlgModel::ChooseCurrency(bool contract, int index) {
+    if (index < 0 || index >= static_cast<int>(currencies_.size())) return;
+    const auto id = static_cast<std::int32_t>(currencies_[static_cast<std::size_t>(index)].id);
+    (contract ? contrIndex_ : crossIndex_) = index;
+    (contract ? *binding_.ContrCurrId : *binding_.CrossCurrId) = id;
+    if (id == (contract ? *binding_.CrossCurrId : *binding_.ContrCurrId)) Radio("CrossGroup").SetItemIndex(0);
+}
+
+void TInstrDlgModel::LoadScheduleFile() {
+    const std::string path = view_.ChooseScheduleFile();
+    if (!path.empty()) LoadSchedule(path);
+}
+
+void TInstrDlgModel::LoadSchedule(const std::string& path) {
+    const TCouponSchedule schedule = ReadCouponSchedule(path, Text("Name").Text());
+    if (!schedule.error.empty()) {
+        AppMsgBox(schedule.error, kFileError, MB_OK);
+        return;
+    }
+    Text("Dates").SetText(schedule.dates);
+    Edited("Dates");
+    Text("CuponTax").SetText(schedule.rate);
+    Text("PayCnt").SetText(schedule.count);
+}
+
+int TInstrDlgModel::PageOf(const std::string& name) const { return InstrControl(name).page; }
+
+std::optional<TCheckFailure> TInstrDlgModel::RunChecks(int& page) {
+    auto fail = [&](std::string text, const char* focus, bool select = false) {
+        page = focus ? PageOf(focus) : -1;
+        return std::optional<TCheckFailure>(TCheckFailure{std::move(text), focus ? focus : "", select});
+    };
+    auto badDate = [&](const char* y, const char* m, const char* d) {
+        return !GoodDateText(Text(y).Text(), Text(m).Text(), Text(d).Text());
+    };
+    const bool currencies = pages_[pgCurrencies];
+    if (!editing_ && HasCyrillic(Text("ExtCode").Text()) && Shown("ExtCode"))
+        return fail("Русские буквы во `Внешнем коде` недопустимы!", "ExtCode");
+    const char* const payDates[3][3] = {
+        {"YearP", "MonthP", "DayP"}, {"YearN", "MonthN", "DayN"}, {"YearX", "MonthX", "DayX"}};
+    for (const auto& d : payDates)
+        if (currencies && Enabled(d[0]) && Shown(d[0]) && !Text(d[2]).Text().empty() && badDate(d[0], d[1], d[2]))
+            return fail(Str(766), d[2]);
+    if (!editing_ && HasCyrillic(Text("Name").Text()))
+        return fail("Русские буквы в `Наименовании` недопустимы!", "Name");
+    if (contrIndex_ >= 0) *binding_.ContrCurrId = static_cast<std::int32_t>(currencies_[contrIndex_].id);
+    if (crossIndex_ >= 0) *binding_.CrossCurrId = static_cast<std::int32_t>(currencies_[crossIndex_].id);
+    if (Enabled("KorrSwiftCnt") && Shown("KorrSwiftCnt") && TextToFloat(Text("KorrSwiftCnt").Text()) == 0)
+        return fail("Коррекция кол-ва не должна быть равна нулю", "KorrSwiftCnt");
+    if (Enabled("KorrSwiftPrc") && Shown("KorrSwiftPrc") && TextToFloat(Text("KorrSwiftPrc").Text()) == 0)
+        return fail("Коррекция цены не должна быть равна нулю", "KorrSwiftPrc");
+    if (level_ == wtSectors && TextToInt(Text("Nmax").Text()) < TextToInt(Text("Nmin").Text()))
+        return fail("Макс. ожидание не должно быть меньше мин. ожидания", "Nmax");
+    if (Enabled("Name") && Text("Name").Text().empty()) return fail(Str(757), "Name");
+    if (currencies && contrIndex_ < 0) return fail(Str(755), "ContrCurr");
+    if (Enabled("Year") && Shown("Year") && badDate("Year", "Month", "Day")) return fail(Str(766), "Day");
+    if (Enabled("Year1") && Shown("Year1") && badDate("Year1", "Month1", "Day1")) return fail(Str(766), "Day1");
+    const bool coupon = level_ == wtInstruments && Checked("CuponBox");
+    if (coupon)
+        for (const auto& d : payDates)
+            if (badDate(d[0], d[1], d[2])) return fail(Str(766), d[2]);
+    if (coupon && std::atol(Text("PayCnt").Text().c_str()) == 0)
+        return fail("Количество выплат не может быть нулевым", "PayCnt");
+    if (std::optional<TCheckFailure> time = CheckTimes()) {
+        page = time->focus.empty() ? -1 : PageOf(time->focus);
+        return time;
+    }
+    const auto* group = dynamic_cast<const TGroup*>(level_ == wtGroups ? scratch_ : Owner(wtGroups, groupId_));
+    if (level_ == wtInstruments && group && Checked("MarzhEnbd") && (group->tplus_sec == 0 || group->tplus_sec > 2))
+        return fail("Внимание! В свойствах группы неверное значение Т+ !", "MarzhEnbd");
+    if (level_ == wtGroups && group && group->tplus_sec != 0 && group->HasFlaggedInstrument()) {
+        const std::optional<int> tplus = SmallWhole(Text("tplus_sec").Text());
+        if (!tplus || *tplus < 1 || *tplus > 2)
+            return fail("Внимание! В свойствах группы неверное значение Т+ !", "tplus_sec");
+    }
+    if (level_ == wtInstruments && instrmath::PackDates(Text("Dates").Text()).size() > kPackedDatesLimit)
+        return fail(Lang("Слишком много дат выплат: их список не помещается в 250 знаков",
+                         "Too many payment dates: their list does not fit in 250 characters"),
+                    "Dates");
+    return CheckNumbers(page);
+}
+
+std::optional<TCheckFailure> TInstrDlgModel::CheckTimes() {
+    // Both edits empty is no time; one empty, a typo or a value out of range
+    // is refused, never wrapped round.
+    auto check = [&](const char* hours, const char* minutes) -> std::optional<TCheckFailure> {
+        if (!Shown(hours) || !Enabled(hours)) return std::nullopt;
+        const std::string h = Text(hours).Text(), m = Text(minutes).Text();
+        if (h.empty() && m.empty()) return std::nullopt;
+        const std::optional<int> hour = SmallWhole(h), minute = SmallWhole(m);
+        if (!hour || *hour > 23) return TCheckFailure{Str(781), hours, true};
+        if (!minute || *minute > 59) return TCheckFailure{Str(783), minutes, true};
+        return std::nullopt;
+    };
+    if (auto failure = check("Hours", "Minutes")) return failure;
+    return check("HoursX", "MinutesX");
+}
+
+std::optional<TCheckFailure> TInstrDlgModel::CheckNumbers(int& page) {
+    for (const TInstrCtlDef& def : InstrControls()) {
+        if (def.kind != K::Fix && def.kind != K::Whole && def.kind != K::Signed) continue;
+        if (!Shown(def.name) || !Enabled(def.name)) continue;
+        ITextCtl& edit = Text(def.name);
+        const std::optional<double> value = ParseEditNumber(edit.Text(), def.kind == K::Fix, def.kind == K::Signed);
+        if (!value) {
+            page = def.page;
+            return TCheckFailure{WrongNumberText(), def.name, true};
+        }
+        edit.SetText(def.kind == K::Fix ? FloatToTrimText(*value, true)
+                                        : std::to_string(static_cast<long long>(*value)));
+    }
+    return std::nullopt;
+}
