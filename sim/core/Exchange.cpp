@@ -148,6 +148,7 @@ Object& Exchange::Put(int type, std::uint32_t gid, Values values, std::uint32_t 
 Mask Exchange::Set(Object& o, const Values& values, const Mask& mask) {
     const Mask changed = store_.Change(o, values, mask);
     listener_.Changed(o, changed);
+    if (o.Type() == kInstrument && changed.Get(o.Field("State")) && o.Int("State") == 1) CloseSessions(o);
     return changed;
 }
 

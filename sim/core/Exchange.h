@@ -81,6 +81,8 @@ private:
     void WithdrawOrders(Object& instrument);
     //! Sets an instrument's state (0: none to set).
     void SetState(Object& instrument, std::int64_t state);
+    //! An instrument closed: its open trading sessions end now (Sessions.cpp).
+    void CloseSessions(Object& instrument);
     //! Moves a transit order to the removed ones in a withdrawal state.
     void RemoveTransit(Object& transit, std::int64_t state, std::uint32_t byUser);
     //! The best bid and ask of an instrument from its live limit orders.

@@ -219,6 +219,26 @@ TEST(Demo, HoldsDepositoryMessagesTransitOrdersADatedBondAndAnAutomaticRepoMarke
     EXPECT_TRUE(kred);
 }
 
+// The trading schedule: a command of every kind of target, an auction with
+// its parameters, a switched-off one and a general one.
+TEST(Demo, HoldsScheduledCommandsOfEveryKind) {
+    sim::Server server;
+    sim::LoadScenarioFile(server, DemoPath());
+    std::set<int> types, auctions;
+    bool disabled = false, general = false;
+    for (const sim::Object* c : Members(server, 7)) {
+        types.insert(c->Type());
+        auctions.insert(static_cast<int>(c->Int("AuctionType")));
+        disabled = disabled || c->Int("Disabled") == 1;
+        general = general || (c->Type() == 63 && c->Int("TargetId") == 0);
+        EXPECT_GE(c->Int("Time"), 0);
+    }
+    EXPECT_EQ(types, (std::set<int>{63, 64, 105}));
+    EXPECT_EQ(auctions, (std::set<int>{18, 255}));
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(general);
+}
+
 // What the direct, two-sided and obligation dialogs read of a sector: the
 // two-sided orders allowed, a closing date (a direct order's quantity then
 // a multiple of the nominal) and pay dates.
