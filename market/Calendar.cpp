@@ -30,7 +30,7 @@ void TSchedule::DefineColumns() {
 void TSchedule::Properties() { AdminDialogs().ShowSchedDlg(*this); }
 
 bool TSchedule::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::Administration);
+    if (entry == TItemEntry::Properties) return Built(TFeature::Calendar);
     return TItem::Offers(entry, n);
 }
 

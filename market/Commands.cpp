@@ -88,7 +88,7 @@ void TCommand::AddItem() { AccountDialogs().ShowCmdDlg(nullptr, ObjType()); }
 void TCommand::Properties() { AccountDialogs().ShowCmdDlg(this, ObjType()); }
 
 bool TCommand::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Administration);
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::ScheduledCommands);
     return TItem::Offers(entry, n);
 }
 

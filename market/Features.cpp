@@ -9,6 +9,9 @@ bool Built(TFeature feature) {
         case TFeature::Currencies:
         case TFeature::ValuationGroups:
         case TFeature::Accounts:
+        case TFeature::MarketTree:
+        case TFeature::Calendar:
+        case TFeature::ScheduledCommands:
         case TFeature::RepoEntry:
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:

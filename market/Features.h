@@ -28,6 +28,12 @@ enum class TFeature {
     ValuationGroups,
     //! The cash, trade and position account dialogs.
     Accounts,
+    //! The parameter dialog of markets, sectors, groups and instruments.
+    MarketTree,
+    //! The calendar day dialog.
+    Calendar,
+    //! The scheduled command editor.
+    ScheduledCommands,
     //! The users' rights on instruments and markets.
     Rights,
     //! Keys and certificates.

@@ -230,7 +230,7 @@ void TInstrOwner::Properties() { AdminDialogs().ShowInstrDlg(this, ObjType()); }
 bool TInstrOwner::Offers(TItemEntry entry, int n) const {
     switch (entry) {
         case TItemEntry::AddItem:
-        case TItemEntry::Properties: return Built(TFeature::Administration);
+        case TItemEntry::Properties: return Built(TFeature::MarketTree);
         case TItemEntry::Command:
             if (n == 5) return ActName(n) && Built(TFeature::Rights);
             break;

@@ -647,7 +647,7 @@ std::optional<std::string> TInstrument::ActName(int n) const {
 bool TInstrument::Offers(TItemEntry entry, int n) const {
     switch (entry) {
         case TItemEntry::AddItem:
-            return IsRootOrOper() ? Built(TFeature::Administration) : IsActive() && EntersOrders();
+            return IsRootOrOper() ? Built(TFeature::MarketTree) : IsActive() && EntersOrders();
         case TItemEntry::Properties:
         case TItemEntry::DefaultAction: return TInstrOwner::Offers(entry, n);
         case TItemEntry::Command: break;

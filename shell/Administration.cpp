@@ -1,6 +1,6 @@
 #include "shell/Administration.h"
 
-void TAdministration::ShowInstrDlg(TItem*, std::uint16_t) { notBuilt_.Asked("the market tree's parameter dialog"); }
+void TAdministration::ShowInstrDlg(TItem* item, std::uint16_t newObjType) { instr_.Model().ShowModal(item, newObjType); }
 void TAdministration::ShowRtSelectDlg(TItem&) { notBuilt_.Asked("the rights selection dialog"); }
 void TAdministration::ShowCurrDlg(TItem* currency) { curr_.Model().ShowModal(currency); }
 void TAdministration::ShowUserDlg(TItem*) { notBuilt_.Asked("the user dialog"); }
@@ -9,8 +9,8 @@ void TAdministration::ShowTrdAccDlg(TItem* account) { accounts_.Trade().ShowModa
 void TAdministration::ShowPosAccDlg(TItem* position, std::uint32_t account) {
     accounts_.Position().ShowModal(position, account);
 }
-void TAdministration::ShowCmdDlg(TItem*, std::uint16_t) { notBuilt_.Asked("the scheduled command dialog"); }
+void TAdministration::ShowCmdDlg(TItem* command, std::uint16_t) { cmd_.Model().ShowModal(command); }
 void TAdministration::ShowOrganDlg(TItem*, bool) { notBuilt_.Asked("the organisation dialog"); }
 void TAdministration::ShowRightDlg(TItem&) { notBuilt_.Asked("the rights dialog"); }
 void TAdministration::ShowRtObjectDlg(TItem&) { notBuilt_.Asked("the choice of a right's object"); }
-void TAdministration::ShowSchedDlg(TItem&) { notBuilt_.Asked("the calendar day dialog"); }
+void TAdministration::ShowSchedDlg(TItem& day) { sched_.Model().ShowModal(day); }

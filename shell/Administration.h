@@ -3,12 +3,16 @@
 // them: the market tree, currencies, users, valuation groups, the
 // depository message view, cash, trade and position accounts and scheduled
 // commands. The depository message view, the currency, the valuation
-// group and the account dialogs are built;
+// group and the account dialogs, the market tree's parameter dialog, the
+// calendar day dialog and the scheduled command editor are built;
 // the others not yet: their fields bind no control (they are read from the
 // server and never sent), opening one says so once in the system log, and
 // the commands that lead to them are disabled.
 #include "admin/AccountDlgs.h"
+#include "admin/CmdDlg.h"
 #include "admin/CurrDlg.h"
+#include "admin/InstrDlg.h"
+#include "admin/SchedDlg.h"
 #include "core/NotBuilt.h"
 #include "orders/MpriceDlg.h"
 #include "market/AccountDialogs.h"
@@ -17,14 +21,14 @@
 
 class TAdministration final : public IAdminDialogs, public IAccountDialogs {
 public:
-    const TInstrDlgBinding& InstrDlg() const override { return instr_; }
+    const TInstrDlgBinding& InstrDlg() const override { return instr_.Model().Binding(); }
     const TCurrDlgBinding& CurrDlg() const override { return curr_.Model().Binding(); }
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_.Binding(); }
     const TUserDlgBinding& UserDlg() const override { return user_; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_.Model().Binding(); }
     const TOrganDlgBinding& OrganDlg() const override { return organ_; }
     const TRightDlgBinding& RightDlg() const override { return right_; }
-    const TSchedDlgBinding& SchedDlg() const override { return sched_; }
+    const TSchedDlgBinding& SchedDlg() const override { return sched_.Model().Binding(); }
     void ShowInstrDlg(TItem* item, std::uint16_t newObjType) override;
     void ShowRtSelectDlg(TItem& item) override;
     void ShowCurrDlg(TItem* currency) override;
@@ -40,22 +44,22 @@ public:
     const TCashAccDlgBinding& CashAccDlg() const override { return accounts_.Cash().Binding(); }
     const TTrdAccDlgBinding& TrdAccDlg() const override { return accounts_.Trade().Binding(); }
     const TPosAccDlgBinding& PosAccDlg() const override { return accounts_.Position().Binding(); }
-    const TCmdDlgBinding& CmdDlg() const override { return cmd_; }
+    const TCmdDlgBinding& CmdDlg() const override { return cmd_.Model().Binding(); }
     void ShowCashAccDlg(TItem* account) override;
     void ShowTrdAccDlg(TItem* account) override;
     void ShowPosAccDlg(TItem* position, std::uint32_t tradeAccountId) override;
     void ShowCmdDlg(TItem* command, std::uint16_t newObjType) override;
 
 private:
-    TInstrDlgBinding instr_;
+    TInstrDlg instr_;
     TCurrDlg curr_;
     TDepoMsgView depoMsg_;
     TUserDlgBinding user_;
     TMpriceDlg mprice_;
     TOrganDlgBinding organ_;
     TRightDlgBinding right_;
-    TSchedDlgBinding sched_;
+    TSchedDlg sched_;
     TAccountDlgs accounts_;
-    TCmdDlgBinding cmd_;
+    TCmdDlg cmd_;
     TNotBuilt notBuilt_{"Administration"};
 };

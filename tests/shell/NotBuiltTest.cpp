@@ -57,12 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    int32_t(tfNotCarriedOut));
                      },
                      "Outside programs' requests not built yet: transit orders"},
-        NotBuiltCase{"instrumentDialog", [](Parts& p) { p.administration.ShowInstrDlg(nullptr, 2); },
-                     "Administration not built yet: the market tree's parameter dialog"},
         NotBuiltCase{"userDialog", [](Parts& p) { p.administration.ShowUserDlg(nullptr); },
                      "Administration not built yet: the user dialog"},
-        NotBuiltCase{"commandDialog", [](Parts& p) { p.administration.ShowCmdDlg(nullptr, 63); },
-                     "Administration not built yet: the scheduled command dialog"},
         NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
                      "Keys and signatures not built yet: the keys of newbie"},
         NotBuiltCase{"documents",
@@ -77,9 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 // dialog are.
 TEST(NotBuiltDialogs, BindNoControl) {
     Parts parts;
-    EXPECT_EQ(parts.administration.InstrDlg().Name, nullptr);
     EXPECT_EQ(parts.administration.UserDlg().NickName, nullptr);
-    EXPECT_EQ(parts.administration.CmdDlg().Hours, nullptr);
 }
 
 // The signature's parts are plain values: a signed transit order carries

@@ -1,0 +1,382 @@
+#include "admin/model/CmdDlgModel.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "core/Common.h"
+#include "core/EditNumber.h"
+#include "core/Exceptions.h"
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/Mask.h"
+#include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "market/Commands.h"
+#include "market/InstrOwner.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr std::uint32_t kMarketsGid = 2;
+constexpr std::uint32_t kCommandsGid = 7;
+
+struct TActionDef {
+    int str;
+    int code;
+};
+
+// The actions each kind offers, in the order of the form's list.
+const std::vector<TActionDef> kTradingActions = {{638, 3},  {639, 27}, {637, 18}, {640, 13}, {642, 5},
+                                                 {641, 21}, {636, 1},  {647, 7},  {643, 6},  {645, 24},
+                                                 {646, 32}, {679, 43}, {683, 48}, {684, 49}};
+const std::vector<TActionDef> kGeneralActions = {{664, 15}, {665, 16}, {666, 17}, {667, 30}, {668, 31}, {669, 33},
+                                                 {672, 35}, {674, 38}, {673, 39}, {675, 36}, {670, 37}, {676, 40},
+                                                 {677, 41}, {678, 42}, {680, 45}, {681, 46}, {682, 47}, {685, 50}};
+const std::vector<TActionDef> kMarketActions = {{644, 29}};
+
+const std::vector<TActionDef>& ActionsOf(int kind) {
+    if (kind == ckGeneral) return kGeneralActions;
+    if (kind == ckMarket) return kMarketActions;
+    return kTradingActions;
+}
+
+std::uint16_t TypeOf(int kind) {
+    if (kind == ckSector) return TSectorCmd::Type;
+    if (kind == ckMarket) return TMarketCmd::Type;
+    return TInstrCmd::Type;
+}
+
+// The controls shown with an auction.
+const char* const kExtras[] = {"Type",   "CupTrade", "DayP", "MonthP", "YearP",     "Percent",  "L_PayDate",
+                               "L_Percent", "OrdCnf", "MinsCnf", "L_MinsCnf", "CD", "PropSat"};
+
+std::optional<int> Digits(const std::string& text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    return std::atoi(text.c_str());
+}
+
+bool GoodDate(const std::string& year, const std::string& month, const std::string& day) {
+    const auto y = Digits(year), m = Digits(month), d = Digits(day);
+    if (!y || !m || !d || *y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
+    const auto last = std::chrono::year(*y) / std::chrono::month(*m) / std::chrono::last;
+    return *d <= static_cast<int>(static_cast<unsigned>(last.day()));
+}
+
+TItemGroup* ChildGroupOf(const TItem* item) {
+    const auto* owner = dynamic_cast<const TInstrOwner*>(item);
+    return owner ? owner->ChildGroup : nullptr;
+}
+
+}  // namespace
+
+TCmdDlgModel::TCmdDlgModel(ICmdDlgView& view) : view_(view) {
+    binding_.TargetId = &targetId_;
+    binding_.ActionCode = &actionCode_;
+    binding_.AuctionType = &auctionType_;
+    binding_.Hours = &hours_;
+    binding_.Minutes = &minutes_;
+    binding_.vis = &vis_;
+    binding_.Disabled = &disabled_;
+    binding_.CupTrade = &cupTrade_;
+    binding_.DayP = &dayP_;
+    binding_.MonthP = &monthP_;
+    binding_.YearP = &yearP_;
+    binding_.Percent = &percent_;
+    binding_.OrdCnf = &ordCnf_;
+    binding_.MinsCnf = &minsCnf_;
+    binding_.CD = &cd_;
+    binding_.TradeOrders = &tradeOrders_;
+    binding_.Negative = &negative_;
+    binding_.frMin_Edit = &frMin_;
+    binding_.PropSat = &propSat_;
+    binding_.CheckOrd = &checkOrd_;
+}
+
+TCmdDlgModel::TCmdDlgModel(ICmdDlgView& view, const TCmdDlgBinding& binding) : view_(view), binding_(binding) {
+    const TCmdDlgBinding& b = binding_;
+    if (!b.TargetId || !b.ActionCode || !b.AuctionType || !b.Hours || !b.Minutes || !b.vis || !b.Disabled ||
+        !b.CupTrade || !b.DayP || !b.MonthP || !b.YearP || !b.Percent || !b.OrdCnf || !b.MinsCnf || !b.CD ||
+        !b.TradeOrders || !b.Negative || !b.frMin_Edit || !b.PropSat || !b.CheckOrd)
+        throw Exception("TCmdDlgModel: the binding lacks a control");
+}
+
+ITextCtl& TCmdDlgModel::Text(const std::string& name) const {
+    const TCmdDlgBinding& b = binding_;
+    for (auto [n, c] : {std::pair{"Hours", b.Hours}, {"Minutes", b.Minutes}, {"DayP", b.DayP}, {"MonthP", b.MonthP},
+                        {"YearP", b.YearP}, {"Percent", b.Percent}, {"MinsCnf", b.MinsCnf},
+                        {"frMin_Edit", b.frMin_Edit}})
+        if (name == n) return *c;
+    throw Exception("No edit " + name + " in TCmdDlg");
+}
+
+ICheckCtl& TCmdDlgModel::Check(const std::string& name) const {
+    const TCmdDlgBinding& b = binding_;
+    for (auto [n, c] : {std::pair{"vis", b.vis}, {"Disabled", b.Disabled}, {"CupTrade", b.CupTrade},
+                        {"OrdCnf", b.OrdCnf}, {"Negative", b.Negative}, {"PropSat", b.PropSat},
+                        {"CheckOrd", b.CheckOrd}})
+        if (name == n) return *c;
+    throw Exception("No check box " + name + " in TCmdDlg");
+}
+
+IRadioCtl& TCmdDlgModel::Radio(const std::string& name) const {
+    if (name == "CD") return *binding_.CD;
+    if (name == "TradeOrders") return *binding_.TradeOrders;
+    throw Exception("No radio group " + name + " in TCmdDlg");
+}
+
+std::vector<std::string> TCmdDlgModel::Actions() const {
+    std::vector<std::string> texts;
+    for (const TActionDef& a : ActionsOf(kind_)) texts.push_back(Str(a.str));
+    return texts;
+}
+
+int TCmdDlgModel::ActionCode() const {
+    const std::vector<TActionDef>& actions = ActionsOf(kind_);
+    return action_ >= 0 && action_ < static_cast<int>(actions.size()) ? actions[action_].code : 0;
+}
+
+std::uint32_t TCmdDlgModel::TargetId() const {
+    if (kind_ == ckGeneral || node_ < 0 || node_ >= static_cast<int>(tree_.size())) return 0;
+    return tree_[node_].id;
+}
+
+int TCmdDlgModel::ShowModal(TItem* command) {
+    if (running_) return 2;
+    auto* edited = dynamic_cast<TCommand*>(command);
+    if (command && !edited) throw Exception("Wrong object in TCmdDlg::ShowModal()");
+    for (std::uint16_t type : {TInstrCmd::Type, TSectorCmd::Type, TMarketCmd::Type})
+        if (!TItemReg::Prototype(type)) {
+            static const char* const texts[] = {"NULL InstrCmd in TCmdDlg constructor",
+                                                "NULL SectorCmd in TCmdDlg constructor",
+                                                "NULL MarketCmd in TCmdDlg constructor"};
+            throw Exception(texts[type == TInstrCmd::Type ? 0 : type == TSectorCmd::Type ? 1 : 2]);
+        }
+    running_ = true;
+    struct Done {
+        TCmdDlgModel& m;
+        ~Done() {
+            m.scratch_ = nullptr;
+            m.running_ = false;
+        }
+    } done{*this};
+
+    // The command is kept by number: letters read while the form is up may
+    // change it or take it away.
+    const std::uint32_t id = edited ? edited->ObjID : 0;
+    editing_ = edited != nullptr;
+    kind_ = ckSector;
+    if (edited) {
+        if (edited->ObjType() == TInstrCmd::Type) kind_ = edited->TargetId ? ckInstrument : ckGeneral;
+        else if (edited->ObjType() == TMarketCmd::Type) kind_ = ckMarket;
+    }
+    scratch_ = static_cast<TCommand*>(TItemReg::Prototype(TypeOf(kind_)));
+    scratch_->CopyFrom(edited);
+    scratch_->ItemToControls();
+    state_ = TFormState();
+    Prepare(editing_, edited ? edited->TargetId : 0);
+    if (edited) {
+        state_.Show("MinsCnf", edited->OrdCnf != 0);
+        state_.Show("L_MinsCnf", edited->OrdCnf != 0);
+        const int auction = edited->AuctionType;
+        ShowExtras(auction >= 18 && auction <= 20);
+        auction_ = auction >= 18 && auction <= 20 ? auction - 18 : -1;
+        action_ = -1;
+        const std::vector<TActionDef>& actions = ActionsOf(kind_);
+        for (std::size_t i = 0; i < actions.size(); ++i)
+            if (actions[i].code == edited->ActionCode) action_ = static_cast<int>(i);
+        for (const char* name : {"Hours", "Minutes"})
+            if (Text(name).Text().size() == 1) Text(name).SetText("0" + Text(name).Text());
+        const bool random = edited->ActionCode == 32;
+        state_.Show("frMin_Edit", random);
+        state_.Show("L_frMin", random);
+    } else {
+        Text("Hours").SetText("");
+        Text("Minutes").SetText("");
+        const LocalTime today = Clock().Now();
+        Text("DayP").SetText(std::to_string(today.day));
+        Text("MonthP").SetText(std::to_string(today.month));
+        Text("YearP").SetText(std::to_string(today.year));
+        ShowExtras(false);
+        state_.Show("frMin_Edit", false);
+        state_.Show("L_frMin", false);
+        action_ = -1;
+    }
+    state_.Enable("ObjType", !editing_);
+    state_.Enable("TreeView1", !editing_);
+    state_.Enable("Action", kind_ == ckGeneral || kind_ == ckMarket || (editing_ && action_ >= 0));
+    // Only root and the operator change the schedule.
+    state_.Enable("Panel1", IsRootOrOper());
+
+    bool treeChanged = true;
+    for (;;) {
+        view_.Apply(treeChanged);
+        treeChanged = false;
+        const int result = view_.Exec();
+        if (result != 1) return result;
+        if (const std::optional<TCheckFailure> failure = RunChecks()) {
+            MsgBox(failure->text, "");
+            view_.Focus(failure->focus, failure->select);
+            continue;
+        }
+        break;
+    }
+    *binding_.AuctionType = static_cast<char>(auction_ >= 0 ? 18 + auction_ : 255);
+    if (!editing_) {
+        *binding_.TargetId = static_cast<std::int32_t>(TargetId());
+        *binding_.ActionCode = static_cast<char>(ActionCode());
+        TCommand* proto = static_cast<TCommand*>(TItemReg::Prototype(TypeOf(kind_)));
+        proto->ControlsToItem();
+        if (Duplicate(*proto, 0) &&
+            MsgBox(Str(784), "Внимание", MB_YESNO | MB_ICONWARNING) != IDYES)
+            return 2;
+        TItemGroup* group = FindGroup(kCommandsGid);
+        IProtocolServices* protocol = ProtocolServices();
+        if (!group || !protocol) return 2;
+        TItemPtr created = TItemReg::NewItem(TypeOf(kind_), 0, group);
+        if (!created) return 2;
+        created->ControlsToItem();
+        protocol->ProcCrtAction(std::move(created), {});
+        return 1;
+    }
+    TItem* found = FindItem(wtCommands, id);
+    if (!found) {
+        MsgBox(Str(821), "");
+        return 2;
+    }
+    TMask mask;
+    found->ChangedMask(mask);
+    mask.SetPos(0);
+    if (mask.IsEmpty()) return 1;
+    // The question is asked only when another command than this one would
+    // then be equal to it.
+    scratch_->CopyFrom(found);
+    scratch_->ControlsToItem();
+    if (Duplicate(*scratch_, id) && MsgBox(Str(784), "Внимание", MB_YESNO | MB_ICONWARNING) != IDYES) return 2;
+    SendChange(*found);
+    return 1;
+}
+
+void TCmdDlgModel::Prepare(bool editing, std::uint32_t target) {
+    // The scratch of the kind takes what the earlier one held.
+    auto* proto = static_cast<TCommand*>(TItemReg::Prototype(TypeOf(kind_)));
+    if (proto != scratch_) {
+        proto->CopyFrom(scratch_);
+        scratch_ = proto;
+    }
+    tree_.clear();
+    node_ = -1;
+    if (kind_ != ckGeneral) {
+        // Markets, then (by kind) their sectors, groups and instruments;
+        // only the nodes of the kind's objects carry their item.
+        const int carrying = kind_ == ckMarket ? 0 : kind_ == ckSector ? 1 : 3;
+        auto add = [&](auto&& self, TItemGroup* group, int depth) -> void {
+            if (!group) return;
+            for (TItem* item : group->Items()) {
+                if (!item) continue;
+                const bool carries = depth == carrying;
+                if (carries && editing && item->ObjID != target) continue;
+                tree_.push_back({item->Name(), depth, carries ? item->ObjID : 0});
+                if (carries && editing) node_ = static_cast<int>(tree_.size()) - 1;
+                if (depth < carrying) self(self, ChildGroupOf(item), depth + 1);
+            }
+        };
+        add(add, FindGroup(kMarketsGid), 0);
+        if (!editing && !tree_.empty()) node_ = 0;
+    }
+}
+
+void TCmdDlgModel::ShowExtras(bool shown) {
+    for (const char* name : kExtras) state_.Show(name, shown);
+    if (!shown) auction_ = -1;
+    state_.Show("MinsCnf", shown && Check("OrdCnf").Checked());
+    state_.Show("L_MinsCnf", shown && Check("OrdCnf").Checked());
+}
+
+void TCmdDlgModel::ChooseKind(int kind) {
+    if (kind < ckSector || kind > ckMarket || editing_) return;
+    kind_ = kind;
+    ShowExtras(false);
+    action_ = -1;
+    Prepare(false, 0);
+    state_.Enable("Action", kind_ == ckGeneral || kind_ == ckMarket);
+    view_.Apply(true);
+}
+
+void TCmdDlgModel::ChooseNode(int node) {
+    if (node < -1 || node >= static_cast<int>(tree_.size())) return;
+    node_ = node;
+    state_.Enable("Action", node >= 0 && tree_[node].id != 0);
+}
+
+void TCmdDlgModel::ChooseAction(int action) {
+    if (action < -1 || action >= static_cast<int>(ActionsOf(kind_).size())) return;
+    action_ = action;
+    const int code = ActionCode();
+    ShowExtras(code == 13 || code == 18 || code == 25 || code == 26);
+    const bool random = code == 32;
+    state_.Show("frMin_Edit", random);
+    state_.Show("L_frMin", random);
+    if (random) auction_ = 0;
+}
+
+void TCmdDlgModel::ChooseAuction(int choice) {
+    if (choice >= -1 && choice <= 2) auction_ = choice;
+}
+
+void TCmdDlgModel::Clicked(const std::string& name) {
+    if (name == "CupTrade") {
+        const bool coupon = Check("CupTrade").Checked();
+        if (coupon) auction_ = 1;
+        state_.Enable("Type", !coupon);
+    } else if (name == "OrdCnf" || name == "PropSat" || name == "CheckOrd") {
+        const bool shown = state_.Visible("OrdCnf") && Check("OrdCnf").Checked();
+        state_.Show("MinsCnf", shown);
+        state_.Show("L_MinsCnf", shown);
+    }
+}
+
+std::optional<TCheckFailure> TCmdDlgModel::RunChecks() const {
+    // A kind with objects needs one chosen; a node that only holds others
+    // is none.
+    if (kind_ != ckGeneral && TargetId() == 0) return TCheckFailure{Str(744), "TreeView1", false};
+    if (action_ < 0) return TCheckFailure{Str(778), "Action", false};
+    if (state_.Visible("Type") && auction_ < 0) return TCheckFailure{Str(779), "Type", false};
+    const std::string hours = Text("Hours").Text(), minutes = Text("Minutes").Text();
+    if (hours.empty()) return TCheckFailure{Str(780), "Hours", false};
+    const std::optional<int> hour = Digits(hours);
+    if (!hour || *hour > 23) return TCheckFailure{Str(781), "Hours", true};
+    if (minutes.empty()) return TCheckFailure{Str(782), "Minutes", false};
+    // Minute 75 is refused, never stored as 15.
+    const std::optional<int> minute = Digits(minutes);
+    if (!minute || *minute > 59) return TCheckFailure{Str(783), "Minutes", true};
+    if (state_.Visible("DayP")) {
+        const std::string y = Text("YearP").Text(), m = Text("MonthP").Text(), d = Text("DayP").Text();
+        if (!(y.empty() && m.empty() && d.empty()) && !GoodDate(y, m, d)) return TCheckFailure{Str(766), "DayP", true};
+    }
+    for (const char* name : {"Percent", "MinsCnf", "frMin_Edit"})
+        if (state_.Visible(name) && !ParseEditNumber(Text(name).Text(), false, false))
+            return TCheckFailure{WrongNumberText(), name, true};
+    return std::nullopt;
+}
+
+bool TCmdDlgModel::Duplicate(const TCommand& c, std::uint32_t except) const {
+    const TCommandList* list = CommandList();
+    if (!list) return false;
+    const bool extras = state_.Visible("Type");
+    for (const TCommand* other : list->Items()) {
+        if (!other || other->ObjID == except || other->ObjType() != c.ObjType()) continue;
+        if (other->TargetId != c.TargetId || other->ActionCode != c.ActionCode || other->Disabled != c.Disabled ||
+            other->Negative != c.Negative || other->AuctionType != c.AuctionType || other->TradeOrders != c.TradeOrders)
+            continue;
+        if (extras && (other->Percent != c.Percent || other->OrdCnf != c.OrdCnf || other->CD != c.CD ||
+                       other->PayDate != c.PayDate || other->CupTrade != c.CupTrade))
+            continue;
+        if (extras && state_.Visible("MinsCnf") && other->MinsCnf != c.MinsCnf) continue;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,45 @@
+#include "admin/model/SchedDlgModel.h"
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/Item.h"
+#include "core/Mask.h"
+#include "core/ProtocolServices.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+
+TSchedDlgModel::TSchedDlgModel(ISchedDlgView& view) : view_(view) {
+    binding_.Day = &day_;
+    binding_.Month = &month_;
+    binding_.Year = &year_;
+    binding_.Holiday = &holiday_;
+}
+
+TSchedDlgModel::TSchedDlgModel(ISchedDlgView& view, const TSchedDlgBinding& binding) : view_(view), binding_(binding) {
+    if (!binding_.Day || !binding_.Month || !binding_.Year || !binding_.Holiday)
+        throw Exception("TSchedDlgModel: the binding lacks a control");
+}
+
+int TSchedDlgModel::ShowModal(TItem& day) {
+    // The day is kept by number: letters read while the form is up may
+    // change it or take it away.
+    const std::uint32_t id = day.ObjID;
+    day.ItemToControls();
+    const bool staff = IsRootOrOper();
+    view_.Setup({binding_.Day->Text(), binding_.Month->Text(), binding_.Year->Text(),
+                 binding_.Holiday->ItemIndex() == 1 ? 1 : 0, staff});
+    const int result = view_.Exec();
+    if (result != 1) return result;
+    TItem* found = FindItem(wtSchedule, id);
+    if (!found) {
+        MsgBox(Str(821), "");
+        return 2;
+    }
+    // Only the staff switch a day; the others' form shows it as it is.
+    if (staff) binding_.Holiday->SetItemIndex(view_.Holiday() == 1 ? 1 : 0);
+    TMask mask;
+    found->ChangedMask(mask);
+    mask.SetPos(0);
+    if (!mask.IsEmpty()) SendChange(*found);
+    return 1;
+}

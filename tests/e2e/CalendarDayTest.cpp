@@ -1,0 +1,77 @@
+// The calendar day dialog over the real connection: the staff switch a day
+// to a holiday and it comes back red, an OK that changes nothing sends
+// nothing, and a user outside the staff switches nothing.
+#include "admin/model/SchedDlgModel.h"
+#include "core/ItemGroup.h"
+#include "market/Calendar.h"
+#include "tests/e2e/E2eFixture.h"
+
+namespace e2e {
+namespace {
+
+class ChoosingView final : public ISchedDlgView {
+public:
+    void Setup(const TSchedLook& look) override { shown = look; }
+    int Exec() override { return result; }
+    int Holiday() const override { return holiday; }
+
+    TSchedLook shown;
+    int holiday = 0;
+    int result = 1;
+};
+
+class CalendarDay : public E2eTest {
+protected:
+    TSchedule* Day() {
+        TItemGroup* calendar = FindGroup(13);
+        return calendar && calendar->GetCount() ? dynamic_cast<TSchedule*>(calendar->Item(0)) : nullptr;
+    }
+    std::int64_t ServerHoliday(std::uint32_t id) {
+        return OnServer([&](sim::Server& s) { return s.store().Find(id)->Int("Holiday"); });
+    }
+
+    ChoosingView view;
+    TSchedDlgModel model{view, Dialogs().SchedDlg()};
+};
+
+TEST_F(CalendarDay, TheStaffSwitchADayAndAnUntouchedOkSendsNothing) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    ASSERT_NE(Day(), nullptr);
+    const std::uint32_t id = Day()->ObjID;
+    const std::int32_t date = Day()->Date;
+    const std::size_t frames = RequestFrames();
+    EXPECT_EQ(model.ShowModal(*Day()), 1);
+    EXPECT_EQ(RequestFrames(), frames);
+    EXPECT_EQ(view.shown.day, "14");
+    EXPECT_EQ(view.shown.holiday, 0);
+    EXPECT_TRUE(view.shown.switchable);
+
+    view.result = 2;
+    view.holiday = 1;
+    EXPECT_EQ(model.ShowModal(*Day()), 2);
+    EXPECT_EQ(RequestFrames(), frames);
+
+    view.result = 1;
+    EXPECT_EQ(model.ShowModal(*Day()), 1);
+    EXPECT_EQ(RequestFrames(), frames + 1);
+    ASSERT_TRUE(RunUntil([&] { return Day()->Holiday == 1; }));
+    EXPECT_EQ(Day()->RowColor(), 0xFFu);
+    EXPECT_EQ(Day()->Date, date);
+    EXPECT_EQ(ServerHoliday(id), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Differences("oper"), std::vector<std::string>{});
+}
+
+TEST_F(CalendarDay, OthersSwitchNothing) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    ASSERT_NE(Day(), nullptr);
+    const std::size_t frames = RequestFrames();
+    view.holiday = 1;
+    EXPECT_EQ(model.ShowModal(*Day()), 1);
+    EXPECT_FALSE(view.shown.switchable);
+    EXPECT_EQ(RequestFrames(), frames);
+    EXPECT_EQ(ServerHoliday(Day()->ObjID), 0);
+}
+
+}  // namespace
+}  // namespace e2e
