@@ -111,7 +111,8 @@ TEST_P(CarriedOut, LeavesOutWhatWaitsForAPartNotBuilt) {
             carried += (carried.empty() ? "" : " ") + std::to_string(n);
     EXPECT_EQ(carried, c.carried);
     EXPECT_EQ(bond->Offers(TItemEntry::AddItem), c.add);
-    EXPECT_FALSE(bond->Offers(TItemEntry::Properties));
+    // The parameter dialog opens for everyone, read-only outside the staff.
+    EXPECT_TRUE(bond->Offers(TItemEntry::Properties));
     EXPECT_EQ(bond->Offers(TItemEntry::DefaultAction), bond->DefaultActionCaption().has_value());
 }
 
@@ -119,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Instruments, CarriedOut,
                          ::testing::Values(Carried{utTrader, isTrading, true, "1 2 3 5 6 15 16 18", true},
                                            Carried{utTrader, isTrading, false, "16 18", false},
                                            Carried{utItrader, isTrading, true, "4 5 6 16 18", true},
-                                           Carried{utOperator, isClosed, true, "6 7 9 10 11 12 14 16 18 19", false},
-                                           Carried{utRoot, isTrading, false, "9 10 16 18 19", false}));
+                                           Carried{utOperator, isClosed, true, "6 7 9 10 11 12 14 16 18 19", true},
+                                           Carried{utRoot, isTrading, false, "9 10 16 18 19", true}));
 
 TEST_F(Actions, RemoveLimitNeedsAWholePercent) {
     AsUser staff(utOperator);

@@ -1,12 +1,13 @@
 // The staff's administration dialogs on the test market, rendered to PNG
 // files (make screens): an operator logged in to the simulator over the
-// real connection opens the parameters of its instrument and sector and a
-// day of the calendar.
+// real connection opens the parameters of its instrument and sector, a day
+// of the calendar and a new scheduled command.
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <clocale>
 #include <cstdio>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "tests/sim/SimFixture.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"
+#include "ui/QtControls.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
     marketfakes::Main main;
     TAdministration administration;
     IAdminDialogs* previous = InstallPart(&TSessionParts::AdminDialogs, &administration);
+    IAccountDialogs* previousAccounts = InstallPart(&TSessionParts::AccountDialogs, &administration);
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
     int status = 1;
@@ -97,6 +100,16 @@ int main(int argc, char** argv) {
                 });
                 administration.ShowSchedDlg(*calendar->Item(0));
             }
+            // A new command of an instrument: the market tree to pick it in.
+            QTimer::singleShot(0, [] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                dialog->findChild<RadioGroup*>("ObjType")->SetItemIndex(1);
+                dialog->findChild<QTreeWidget*>("TreeView1")->expandAll();
+                Save(dialog, "command-new");
+                dialog->reject();
+            });
+            administration.ShowCmdDlg(nullptr, 63);
             status = 0;
         } else {
             std::fprintf(stderr, "screens: the operator could not log in\n");
@@ -104,6 +117,7 @@ int main(int argc, char** argv) {
     }
     FreeWndInfoTable();
     TItemReg::ReleaseAll();
+    InstallPart(&TSessionParts::AccountDialogs, previousAccounts);
     InstallPart(&TSessionParts::AdminDialogs, previous);
     return status;
 }
