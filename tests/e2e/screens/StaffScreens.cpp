@@ -60,7 +60,7 @@ void SavePages(TAdministration& administration, TItem* item, const std::map<int,
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: zarq_admin_screens <folder>\n");
+        std::fprintf(stderr, "usage: zarq_staff_screens <folder>\n");
         return 2;
     }
     testenv::RuntimeDir runtime;
