@@ -12,7 +12,6 @@
 #include "core/Str.h"
 #include "market/Commands.h"
 #include "tests/e2e/E2eFixture.h"
-#include "tests/support/AccountFakes.h"
 
 namespace e2e {
 namespace {
@@ -45,17 +44,6 @@ int NodeOf(const TCmdDlgModel& m, std::uint32_t id) {
 }
 
 class CommandEditor : public E2eTest {
-public:
-    static void SetUpTestSuite() {
-        accounts_ = new accountfakes::Dialogs;
-        E2eTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        E2eTest::TearDownTestSuite();
-        delete accounts_;
-        accounts_ = nullptr;
-    }
-
 protected:
     void SetUp() override {
         E2eTest::SetUp();
@@ -85,14 +73,11 @@ protected:
         };
     }
 
-    static accountfakes::Dialogs* accounts_;
     TCommandList commands;
     TCommandList* previous_ = nullptr;
     ScriptedCommand view;
-    TCmdDlgModel model{view, accounts_->CmdDlg()};
+    TCmdDlgModel model{view, AccountFakes().CmdDlg()};
 };
-
-accountfakes::Dialogs* CommandEditor::accounts_ = nullptr;
 
 TEST_F(CommandEditor, TheStaffScheduleAnAuctionAndAreAskedBeforeADuplicate) {
     ASSERT_TRUE(terminal->LogIn("oper", "0per"));

@@ -80,15 +80,6 @@ std::vector<std::string> E2eTest::Differences(const std::string& nick) {
     return ReplicaDifferences(Snapshot(simulator, nick));
 }
 
-std::size_t E2eTest::RequestFrames() {
-    return OnServer([](sim::Server& s) {
-        std::size_t n = 0;
-        for (const std::string& line : s.Transcript())
-            if (line.find(" C> 10 create") != std::string::npos || line.find(" C> 11 change") != std::string::npos) ++n;
-        return n;
-    });
-}
-
 TItem* E2eTest::Find(std::uint32_t gid, std::uint32_t id) {
     TItemGroup* group = FindGroup(gid);
     return group ? group->FindById(id) : nullptr;

@@ -53,8 +53,6 @@ protected:
     int SessionOf(const std::string& nick) {
         return OnServer([&](sim::Server& s) { return s.SessionOfNick(nick); });
     }
-    //! How many create and change requests the simulator has read so far.
-    std::size_t RequestFrames();
     //! The terminal's item of a number in a group, null when it holds none.
     TItem* Find(std::uint32_t gid, std::uint32_t id);
     //! The scenario's second currency as the terminal holds it.
