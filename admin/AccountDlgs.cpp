@@ -1,12 +1,5 @@
 #include "admin/AccountDlgs.h"
 
-TFormOnDemand::~TFormOnDemand() = default;
-
-TValueForm& TFormOnDemand::Form() {
-    if (!form_) form_ = make_();
-    return *form_;
-}
-
 namespace {
 
 using C = TCellDef;

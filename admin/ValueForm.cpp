@@ -35,8 +35,8 @@ void ApplyLooks(QWidget& form, const TFormState& state) {
 
 }  // namespace
 
-TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent)
-    : TDlg(parent, Frame::None) {
+TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent, bool keepRoom)
+    : TDlg(parent, Frame::None), keepRoom_(keepRoom) {
     setObjectName(objectName);
     auto* grid = new QGridLayout(this);
     int row = 0;
@@ -55,9 +55,16 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
                     break;
                 }
                 case TCellDef::Edit:
+                case TCellDef::Code:
                 case TCellDef::Number: {
                     QLineEdit* edit = nullptr;
-                    if (cell.kind == TCellDef::Number) {
+                    if (cell.kind == TCellDef::Code) {
+                        auto* code = new TNumberEdit;
+                        code->filter = [](char& key) {
+                            return key == '\b' || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+                        };
+                        edit = code;
+                    } else if (cell.kind == TCellDef::Number) {
                         auto* number = new TNumberEdit;
                         // A comma typed is the decimal point; letters are not typed.
                         number->filter = [](char& key) {
@@ -94,7 +101,7 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
             }
             if (widget) {
                 widget->setObjectName(cell.name);
-                KeepRoom(widget);
+                if (keepRoom_) KeepRoom(widget);
                 grid->addWidget(widget, row, column);
             }
             ++column;
@@ -116,6 +123,7 @@ void TValueForm::Setup(const TFormState& state, const TFormLists& lists, const T
     state_ = state;
     Show(values);
     ApplyLooks(*this, state_);
+    if (!keepRoom_) adjustSize();
 }
 
 int TValueForm::Exec(IFormHandler& handler) {
@@ -170,4 +178,11 @@ void TValueForm::Focus(const std::string& name) {
     if (!widget) return;
     widget->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+}
+
+TFormOnDemand::~TFormOnDemand() = default;
+
+TValueForm& TFormOnDemand::Form() {
+    if (!form_) form_ = make_();
+    return *form_;
 }

@@ -5,7 +5,9 @@
 // user changes is told to the model at once and the model's answer shown;
 // a control hidden keeps its room, so that nothing moves while the user
 // works. Texts are shown as plain text.
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,8 @@ class QWidget;
 
 //! A cell of the form's grid.
 struct TCellDef {
-    enum Kind { None, Label, Edit, Number, Check, Choice };
+    //! Code: an edit of digits and capital Latin letters only.
+    enum Kind { None, Label, Edit, Number, Code, Check, Choice };
     Kind kind = None;
     const char* name = "";
     //! A label's or check box's design text.
@@ -33,7 +36,11 @@ using TRowDef = std::vector<TCellDef>;
 class TValueForm : public TDlg, public IFormView {
     Q_OBJECT
 public:
-    TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent = nullptr);
+    //! keepRoom: a control hidden keeps its room (a form whose controls
+    //! come and go while the user works); otherwise the form takes the room
+    //! of what it shows.
+    TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent = nullptr,
+               bool keepRoom = true);
 
     void Setup(const TFormState& state, const TFormLists& lists, const TFormValues& values) override;
     int Exec(IFormHandler& handler) override;
@@ -46,6 +53,26 @@ private:
     void Show(const TFormValues& values);
 
     std::vector<std::string> edits_, checks_, choices_;
+    bool keepRoom_;
     TFormState state_;
     IFormHandler* handler_ = nullptr;
+};
+
+//! A form made when it is first needed.
+class TFormOnDemand final : public IFormView {
+public:
+    explicit TFormOnDemand(std::function<std::unique_ptr<TValueForm>()> make) : make_(std::move(make)) {}
+    ~TFormOnDemand() override;
+    TValueForm& Form();
+
+    void Setup(const TFormState& state, const TFormLists& lists, const TFormValues& values) override {
+        Form().Setup(state, lists, values);
+    }
+    int Exec(IFormHandler& handler) override { return Form().Exec(handler); }
+    TFormValues Values() const override { return form_ ? form_->Values() : TFormValues{}; }
+    void Focus(const std::string& name) override { Form().Focus(name); }
+
+private:
+    std::function<std::unique_ptr<TValueForm>()> make_;
+    std::unique_ptr<TValueForm> form_;
 };

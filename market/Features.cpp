@@ -12,6 +12,7 @@ bool Built(TFeature feature) {
         case TFeature::MarketTree:
         case TFeature::Calendar:
         case TFeature::ScheduledCommands:
+        case TFeature::Organisations:
         case TFeature::RepoEntry:
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:

@@ -34,6 +34,8 @@ enum class TFeature {
     Calendar,
     //! The scheduled command editor.
     ScheduledCommands,
+    //! The organisation dialog and the central depository's query.
+    Organisations,
     //! The users' rights on instruments and markets.
     Rights,
     //! Keys and certificates.

@@ -64,7 +64,7 @@ void TOrgan::Properties() { AdminDialogs().ShowOrganDlg(this, false); }
 bool TOrgan::Offers(TItemEntry entry, int n) const {
     if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties ||
         (entry == TItemEntry::Command && n == 1))
-        return Built(TFeature::Administration);
+        return Built(TFeature::Organisations);
     return TItem::Offers(entry, n);
 }
 

@@ -10,7 +10,7 @@ void TAdministration::ShowPosAccDlg(TItem* position, std::uint32_t account) {
     accounts_.Position().ShowModal(position, account);
 }
 void TAdministration::ShowCmdDlg(TItem* command, std::uint16_t) { cmd_.Model().ShowModal(command); }
-void TAdministration::ShowOrganDlg(TItem*, bool) { notBuilt_.Asked("the organisation dialog"); }
+void TAdministration::ShowOrganDlg(TItem* organ, bool queryMode) { organ_.Model().ShowModal(organ, queryMode); }
 void TAdministration::ShowRightDlg(TItem&) { notBuilt_.Asked("the rights dialog"); }
 void TAdministration::ShowRtObjectDlg(TItem&) { notBuilt_.Asked("the choice of a right's object"); }
 void TAdministration::ShowSchedDlg(TItem& day) { sched_.Model().ShowModal(day); }

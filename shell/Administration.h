@@ -3,8 +3,9 @@
 // them: the market tree, currencies, users, valuation groups, the
 // depository message view, cash, trade and position accounts and scheduled
 // commands. The depository message view, the currency, the valuation
-// group and the account dialogs, the market tree's parameter dialog, the
-// calendar day dialog and the scheduled command editor are built;
+// group, the organisation and the account dialogs, the market tree's
+// parameter dialog, the calendar day dialog and the scheduled command
+// editor are built;
 // the others not yet: their fields bind no control (they are read from the
 // server and never sent), opening one says so once in the system log, and
 // the commands that lead to them are disabled.
@@ -12,6 +13,7 @@
 #include "admin/CmdDlg.h"
 #include "admin/CurrDlg.h"
 #include "admin/InstrDlg.h"
+#include "admin/OrganDlg.h"
 #include "admin/SchedDlg.h"
 #include "core/NotBuilt.h"
 #include "orders/MpriceDlg.h"
@@ -26,7 +28,7 @@ public:
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_.Binding(); }
     const TUserDlgBinding& UserDlg() const override { return user_; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_.Model().Binding(); }
-    const TOrganDlgBinding& OrganDlg() const override { return organ_; }
+    const TOrganDlgBinding& OrganDlg() const override { return organ_.Model().Binding(); }
     const TRightDlgBinding& RightDlg() const override { return right_; }
     const TSchedDlgBinding& SchedDlg() const override { return sched_.Model().Binding(); }
     void ShowInstrDlg(TItem* item, std::uint16_t newObjType) override;
@@ -56,7 +58,7 @@ private:
     TDepoMsgView depoMsg_;
     TUserDlgBinding user_;
     TMpriceDlg mprice_;
-    TOrganDlgBinding organ_;
+    TOrganDlg organ_;
     TRightDlgBinding right_;
     TSchedDlg sched_;
     TAccountDlgs accounts_;

@@ -27,6 +27,7 @@
 #include "market/MarketClasses.h"
 #include "market/Organs.h"
 #include "platform/Clock.h"
+#include "tests/admin/FormScript.h"
 #include "tests/support/AccountFakes.h"
 #include "tests/support/QuietRefreshLink.h"
 #include "tests/support/MarketFakes.h"
@@ -34,43 +35,8 @@
 
 namespace {
 
-// One showing: what the user leaves in the form, the controls he changed
-// (told to the model in order) and the button.
-struct Step {
-    std::function<void(TFormValues&)> type = nullptr;
-    std::vector<std::string> changed = {};
-    int result = 1;
-    std::function<void()> during = nullptr;
-};
-
-class ScriptedForm final : public IFormView {
-public:
-    void Setup(const TFormState& s, const TFormLists& l, const TFormValues& v) override {
-        state = s;
-        lists = l;
-        values = v;
-        shown = v;
-    }
-    int Exec(IFormHandler& handler) override {
-        ++showings;
-        if (script.empty()) return 2;
-        Step step = script.front();
-        script.pop_front();
-        if (step.during) step.during();
-        if (step.type) step.type(values);
-        for (const std::string& name : step.changed) handler.Changed(name, values, state);
-        return step.result;
-    }
-    TFormValues Values() const override { return values; }
-    void Focus(const std::string& name) override { focus = name; }
-
-    std::deque<Step> script;
-    TFormState state;
-    TFormLists lists;
-    TFormValues values, shown;
-    int showings = 0;
-    std::string focus;
-};
+using formscript::ScriptedForm;
+using formscript::Step;
 
 void RegisterForAccountDialogs() {
     RegisterReferenceClasses();
@@ -129,11 +95,7 @@ protected:
 
     template <class T>
     T* Add(std::uint32_t gid, std::uint32_t id) {
-        TItemPtr item = TItemReg::NewItem(T::Type, id, FindGroup(gid));
-        auto* typed = dynamic_cast<T*>(item.get());
-        if (FindGroup(gid)->Add(typed) != 0) return nullptr;
-        (void)item.release();
-        return typed;
+        return formscript::Add<T>(*FindGroup(gid), id);
     }
     TOrgan* Organ(std::uint32_t id, const std::string& name, const std::string& bankAcc, const std::string& depoAcc,
                   char internet, std::int32_t brokerFirm) {

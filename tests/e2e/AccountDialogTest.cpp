@@ -2,11 +2,13 @@
 // account, a position of it (also one left at 0) and a cash account, change
 // the position, delete the account; an OK that changes nothing sends
 // nothing; a trader is refused by the server, and so is a duplicate name
-// the terminal could not know of yet.
+// the terminal could not know of yet. The organisation dialog creates and
+// changes an organisation and sends the central depository's query.
 #include <deque>
 #include <functional>
 
 #include "admin/model/CashAccDlgModel.h"
+#include "admin/model/OrganDlgModel.h"
 #include "admin/model/PosAccDlgModel.h"
 #include "admin/model/TrdAccDlgModel.h"
 #include "core/ItemGroup.h"
@@ -14,6 +16,7 @@
 #include "core/RootGroups.h"
 #include "core/Str.h"
 #include "market/Accounts.h"
+#include "market/Organs.h"
 #include "sim/core/Control.h"
 #include "tests/e2e/E2eFixture.h"
 
@@ -146,6 +149,41 @@ TEST_F(AccountDialogs, ANameTakenMeanwhileIsRefusedByTheServer) {
     EXPECT_EQ(trade.ShowModal(nullptr), 1);
     ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
     EXPECT_NE(boxes.shown[0].text.find(Str(823)), std::string::npos) << boxes.shown[0].text;
+}
+
+TEST_F(AccountDialogs, TheStaffCreateAndChangeAnOrganisationAndQueryItsAccount) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    TOrganDlgModel organs{form, Dialogs().organ};
+    const int before = FindGroup(gidOrgans)->GetCount();
+    form.script = {[](TFormValues& v, IFormHandler&) {
+        v.texts["Name"] = "ТОО Гамма";
+        v.texts["DepoAcc"] = "GM003";
+    }};
+    EXPECT_EQ(organs.ShowModal(nullptr, false), 1);
+    ASSERT_TRUE(RunUntil([&] { return FindGroup(gidOrgans)->GetCount() == before + 1; }));
+    TOrgan* made = nullptr;
+    for (TItem* item : FindGroup(gidOrgans)->Items())
+        if (auto* o = dynamic_cast<TOrgan*>(item); o && o->OrganName == "ТОО Гамма") made = o;
+    ASSERT_NE(made, nullptr);
+    const std::uint32_t id = made->ObjID;
+
+    const std::size_t frames = RequestFrames();
+    form.script = {nullptr};
+    EXPECT_EQ(organs.ShowModal(made, false), 1);
+    EXPECT_EQ(RequestFrames(), frames);
+
+    form.script = {[](TFormValues& v, IFormHandler&) { v.texts["Address"] = "Алматы"; }};
+    EXPECT_EQ(organs.ShowModal(made, false), 1);
+    ASSERT_TRUE(RunUntil([&] {
+        auto* o = dynamic_cast<TOrgan*>(FindItem(wtOrgans, id));
+        return o && o->Address == "Алматы";
+    }));
+
+    form.script = {[](TFormValues& v, IFormHandler&) { v.texts["SearchName"] = "GM003ABCDE"; }};
+    EXPECT_EQ(organs.ShowModal(FindItem(wtOrgans, id), true), 1);
+    ASSERT_TRUE(RunUntil([&] { return RequestFrames() == frames + 2; }));
+    EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+    EXPECT_EQ(Differences("oper"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -97,14 +97,12 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
         MainFormSettings options;
         TFeatureDialogs features{[] { return false; }, options};
         AdminDialogs().ShowUserDlg(nullptr);
-        AdminDialogs().ShowOrganDlg(nullptr, false);
         EXPECT_NE(AccountDialogs().CmdDlg().Hours, nullptr);
         SecurityDialogs().GenerateKeys("newbie");
         EXPECT_NE(MessageDialogs().MsgDlg().Text[7], nullptr);
         EXPECT_NE(SessionContext().Parts.MessageDialogs, before.MessageDialogs);
     }
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the user dialog",
-                                                   "Administration not built yet: the organisation dialog",
                                                    "Keys and signatures not built yet: the keys of newbie"}));
     const TSessionParts& after = SessionContext().Parts;
     EXPECT_EQ(after.AdminDialogs, before.AdminDialogs);

@@ -1,7 +1,8 @@
-// zarq_admin_screens <folder>: renders the account dialogs filled, to PNG
-// files for people to look at (nothing compares them): a new cash account
-// with its buy limit, a trade account as the staff edit it and a new
-// position of it. Runs headless on the offscreen platform; the dialogs'
+// zarq_admin_screens <folder>: renders the account and organisation
+// dialogs filled, to PNG files for people to look at (nothing compares
+// them): a new cash account with its buy limit, a trade account as the staff
+// edit it, a money position of it, an organisation and its central
+// depository query. Runs headless on the offscreen platform; the dialogs'
 // models fill their forms from items of a small market.
 #include <clocale>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include "admin/AccountDlgs.h"
+#include "admin/OrganDlg.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Str.h"
@@ -23,6 +25,7 @@
 #include "market/Firms.h"
 #include "market/MarketClasses.h"
 #include "market/Organs.h"
+#include "tests/admin/FormScript.h"
 #include "tests/orders/screens/Screens.h"
 #include "tests/support/AccountFakes.h"
 #include "tests/support/MarketFakes.h"
@@ -37,14 +40,7 @@ void RegisterForAccountDialogs() {
     RegisterOrganClasses();
 }
 
-template <class T>
-T* Add(TItemGroup& group, std::uint32_t id) {
-    TItemPtr item = TItemReg::NewItem(T::Type, id, &group);
-    auto* typed = dynamic_cast<T*>(item.get());
-    if (group.Add(typed) != 0) return nullptr;
-    (void)item.release();
-    return typed;
-}
+using formscript::Add;
 
 }  // namespace
 
@@ -62,7 +58,7 @@ int main(int argc, char** argv) {
     UserType = utOperator;
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
-    marketfakes::Dialogs dialogs;
+    marketfakes::Dialogs organDialogs;
     marketfakes::Protocol protocol;
     TAccountDlgs accounts;
     {
@@ -117,6 +113,18 @@ int main(int argc, char** argv) {
         TTrdAccDlgModel tradeModel{tradeForm, bound.trd};
         screens::WhenShown(tradeForm, folder, "account-trade", nullptr);
         tradeModel.ShowModal(account);
+
+        TOrganDlg organDlg;
+        TOrganDlgModel organModel{organDlg.Form(), organDialogs.organ};
+        organ->Address = "г. Алматы, пр. Абая, 10";
+        organ->RNN = "600400123456";
+        organ->OpAcc = "KZ86125KZT5004100100";
+        screens::WhenShown(organDlg.Form(), folder, "organisation", nullptr);
+        organModel.ShowModal(organ, false);
+        screens::WhenShown(organDlg.Form(), folder, "organisation-query", [&organDlg] {
+            screens::Set(organDlg.Form(), "SearchName", "AI002KZ001");
+        });
+        organModel.ShowModal(organ, true);
 
         TValueForm& positionForm = accounts.PositionForm();
         TPosAccDlgModel positionModel{positionForm, bound.pos};
