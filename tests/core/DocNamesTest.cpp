@@ -28,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(Names, DocNameDate,
                                            NameCase{"0123456789010522", "01-05-2022"},
                                            // Shorter names give what they have, never more.
                                            NameCase{"012345678910", "10--20"},
-                                           NameCase{"0123456789101", "10-1-20"}, NameCase{"", "--20"}));
+                                           NameCase{"0123456789101", "10-1-20"}, NameCase{"", "--20"},
+                                           // Cyrillic letters count as one character each.
+                                           NameCase{"ЯИН0000001140325.pdf", "14-03-2025"},
+                                           NameCase{"ЯИН00000011403ю", "14-03-20ю"}));
 
 class SendFilePrefixTest : public SessionTest {
 protected:
