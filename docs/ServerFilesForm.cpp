@@ -13,16 +13,12 @@
 
 #include "core/Common.h"
 #include "core/Str.h"
+#include "docs/DocumentPane.h"
 #include "docs/model/ServerFiles.h"
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::chrono::year_month_day Ymd(const QDate& d) {
-    return std::chrono::year_month_day{std::chrono::year(d.year()), std::chrono::month(static_cast<unsigned>(d.month())),
-                                       std::chrono::day(static_cast<unsigned>(d.day()))};
-}
 
 }  // namespace
 
@@ -31,26 +27,15 @@ TFServerFilesPDF::TFServerFilesPDF(IServerFilesHost& host, QWidget* parent)
     setObjectName("FServerFilesPDF");
     setWindowTitle(QStringLiteral("Документы/Файлы на сервере для скачивания"));
     auto* top = new QHBoxLayout(this);
-    MainGroupBox = new QGroupBox(this);
-    auto* left = new QVBoxLayout(MainGroupBox);
-    FileMonthCalendar = new QCalendarWidget(MainGroupBox);
-    FileMonthCalendar->setObjectName("FileMonthCalendar");
-    ListBoxFilesNames = new QListWidget(MainGroupBox);
-    ListBoxFilesNames->setObjectName("ListBoxFilesNames");
-    QFont mono(QStringLiteral("Liberation Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setBold(true);
-    ListBoxFilesNames->setFont(mono);
-    EditRepName = new QLineEdit(MainGroupBox);
-    EditRepName->setObjectName("EditRepName");
-    EditRepName->setReadOnly(true);
+    const DocumentPane pane = MakeDocumentPane(*this);
+    MainGroupBox = pane.box;
+    FileMonthCalendar = pane.calendar;
+    ListBoxFilesNames = pane.list;
+    EditRepName = pane.description;
     ProgressBarFileRecieved = new QProgressBar(MainGroupBox);
     ProgressBarFileRecieved->setRange(0, 100);
     ProgressBarFileRecieved->setValue(0);
-    left->addWidget(FileMonthCalendar);
-    left->addWidget(ListBoxFilesNames, 1);
-    left->addWidget(EditRepName);
-    left->addWidget(ProgressBarFileRecieved);
+    pane.layout->addWidget(ProgressBarFileRecieved);
     top->addWidget(MainGroupBox, 1);
 
     auto* right = new QVBoxLayout;
@@ -90,6 +75,8 @@ int TFServerFilesPDF::Type() const {
         if (RadioType[i]->isChecked()) return i;
     return 0;
 }
+
+std::chrono::year_month_day TFServerFilesPDF::Date() const { return Ymd(FileMonthCalendar->selectedDate()); }
 
 std::string TFServerFilesPDF::Selected() const {
     const QListWidgetItem* item = ListBoxFilesNames->currentItem();

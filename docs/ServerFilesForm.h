@@ -7,6 +7,7 @@
 // while it is open, and closing it with a download under way drops the
 // download.
 #include <QDialog>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     //! again) or dropped (empty).
     void DownloadEnded(const std::string& localPath);
     bool Downloading() const { return downloading_; }
+    //! The calendar's date and the kind of listing chosen.
+    std::chrono::year_month_day Date() const;
+    int Kind() const { return Type(); }
     const std::string& ServerFolder() const { return serverFolder_; }
 
     QGroupBox* MainGroupBox = nullptr;

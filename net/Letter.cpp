@@ -4,11 +4,13 @@
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/Folders.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
 #include "core/ProtocolServices.h"
 #include "core/TradeLibraryKeys.h"
 #include "net/Actions.h"
+#include "net/IoFile.h"
 #include "net/Protocol.h"
 
 namespace {
@@ -311,6 +313,15 @@ void TLetter::SendFile(uint8_t subCode, const std::string& folder, const std::st
     packet.PutText(name);
     packet.PutBlob(data.data(), data.size());
     Send();
+}
+
+void TLetter::SendDocSign(const std::string& path) {
+    const outgoingfile image(path);
+    const std::string root = DataDir();
+    std::string folder = image.Folder().rfind(root, 0) == 0 ? image.Folder().substr(root.size()) : std::string();
+    for (char& c : folder)
+        if (c == '/') c = '\\';
+    SendFile(17, folder, image.Name(), image.Data());
 }
 
 void TLetter::GetDealReport(int32_t marketId, bool repo, const std::vector<std::pair<int32_t, int32_t>>& deals) {

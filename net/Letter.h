@@ -160,6 +160,10 @@ public:
     void ProcSuperUpdate();
     //! 23: sends a file: sub-code, folder, name and the file's bytes.
     void SendFile(uint8_t subCode, const std::string& folder, const std::string& name, std::string_view data);
+    //! 23/17: the user's countersignature of a received document (a
+    //! signature file); the folder it names is the file's folder under the
+    //! data folder, with "\\" between the parts, never the user's own path.
+    void SendDocSign(const std::string& path);
     //! 23/13: lists a server folder.
     void GetFileList(const std::string& path);
     //! 23/14: asks for a section of a server file.

@@ -8,4 +8,8 @@ void RegisterDocumentCommands(TMainForm& main, IShellEngine& engine) {
         main.SetEnabled(name, false);
         main.RegisterCommand(name, [&engine] { engine.ShowServerFiles(); });
     }
+    for (const char* name : {"N17", "SpeedButtonViewDocsLocal"}) {
+        main.SetEnabled(name, false);
+        main.RegisterCommand(name, [&engine] { engine.ShowLocalDocuments(); });
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/RootGroups.h"
 #include "core/Session.h"
 #include "docs/TransitReportForm.h"
+#include "docs/model/ServerFiles.h"
 
 void TFileWindows::ShowTransitReport(const std::vector<std::string>& lines) {
     auto* form = new TFormTransitReport;
@@ -18,6 +19,23 @@ void TFileWindows::ShowServerFiles(bool versions) {
         serverFiles_->setAttribute(Qt::WA_DeleteOnClose);
     }
     serverFiles_->Open(versions);
+}
+
+void TFileWindows::SetLocalHost(ILocalDocumentsHost* host) {
+    localHost_ = host;
+    delete localFiles_;
+}
+
+void TFileWindows::OpenLocalDocuments(bool fromServer) {
+    if (!localHost_) return;
+    if (!localFiles_) {
+        localFiles_ = new TFIncomingDocPDF(*localHost_);
+        localFiles_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (fromServer && serverFiles_)
+        localFiles_->ShowDocuments(true, serverFiles_->Date(), serverFiles_->Kind() == serverfiles::Common);
+    else
+        localFiles_->ShowDocuments(false);
 }
 
 void TFileWindows::FileListArrived(const std::vector<std::string>& names) {

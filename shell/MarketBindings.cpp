@@ -225,10 +225,13 @@ void TSessionFeedMarket::PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8
     throw Exception("TSessionFeedMarket::PutExternSatisfy(): no direct order " + std::to_string(orderNo));
 }
 
+void TSessionFeedMarket::RequestDocList(int32_t packedDate) { engine_.RequestDocList(packedDate); }
+
+bool TSessionFeedMarket::IsDocListPending() const { return engine_.IsDocListPending(); }
+
 std::optional<int32_t> TSessionFeedMarket::PutExternTransit(int32_t, int8_t, int32_t, int32_t, const std::string&,
                                                             double) {
     notBuilt_.Asked("transit orders");
     return tfNotCarriedOut;
 }
 
-void TSessionFeedMarket::RequestDocList(int32_t) { notBuilt_.Asked("the list of documents"); }

@@ -94,7 +94,7 @@ TInstrument* FindListedInstrument(int32_t id);
 //! pending), and each says so once in the system log.
 class TSessionFeedMarket final : public ITradeFeedMarket {
 public:
-    explicit TSessionFeedMarket(const IShellEngine& engine) : engine_(engine) {}
+    explicit TSessionFeedMarket(IShellEngine& engine) : engine_(engine) {}
     bool IsDllUser() const override;
     bool FirstUpdatePending() const override;
     bool InstrumentExists(int32_t id) const override;
@@ -120,10 +120,11 @@ public:
     void PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string&, double) override;
     std::optional<int32_t> PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity, int32_t key,
                                             const std::string& account, double price) override;
+    //! The session's file transfer lists and fetches the documents.
     void RequestDocList(int32_t packedDate) override;
-    bool IsDocListPending() const override { return false; }
+    bool IsDocListPending() const override;
 
 private:
-    const IShellEngine& engine_;
+    IShellEngine& engine_;
     TNotBuilt notBuilt_{"Outside programs' requests"};
 };

@@ -134,6 +134,13 @@ public:
     virtual void SendDealReport(const TDealReportRequest& request) = 0;
     //! Shows the server's documents for downloading.
     virtual void ShowServerFiles() = 0;
+    //! Shows the documents received on this computer, today's first.
+    virtual void ShowLocalDocuments() = 0;
+    //! The trade library asks for the firm's documents of a date: they are
+    //! listed and fetched one by one (only for a user who feeds the library).
+    virtual void RequestDocList(int32_t packedDate) = 0;
+    //! That fetch is under way.
+    virtual bool IsDocListPending() const = 0;
     virtual void SendTraffic(double kbitPerSecond) = 0;
     //! Asks for the answer of the first pending request, when one is pending.
     virtual void AskFirstPending() = 0;

@@ -2,6 +2,7 @@
 
 #include "docs/DealReportForm.h"
 #include "docs/DealReports.h"
+#include "docs/LocalDocumentsHost.h"
 #include "grids/GridHost.h"
 #include "net/ConnectionControl.h"
 #include "net/FileSend.h"
@@ -76,6 +77,9 @@ public:
     void SendPrivateData(int32_t tradeAccount) override;
     void SendDealReport(const TDealReportRequest& request) override;
     void ShowServerFiles() override { fileWindows_.ShowServerFiles(false); }
+    void ShowLocalDocuments() override { fileWindows_.OpenLocalDocuments(false); }
+    void RequestDocList(int32_t packedDate) override { files_->RequestDocList(packedDate); }
+    bool IsDocListPending() const override { return files_->IsDocListPending(); }
     void SendTraffic(double kbitPerSecond) override;
     void AskFirstPending() override;
 
@@ -170,6 +174,7 @@ private:
     // The signed deal reports: requested, received, shown and checked.
     TDealReportWindows dealWindows_{[this](const std::string& path) { return dealReports_->CheckSignature(path); }};
     std::unique_ptr<TDealReports> dealReports_;
+    std::unique_ptr<TLocalDocumentsHost> localDocuments_;
     std::function<TWorkDLL*()> library_;
     // The writer of the library in use.
     TWorkDLL* writerLibrary_ = nullptr;
@@ -247,6 +252,9 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_, parts.token, o);
     dealReports_ = std::make_unique<TDealReports>(
         *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); }, dealWindows_);
+    localDocuments_ = std::make_unique<TLocalDocumentsHost>(
+        *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); });
+    fileWindows_.SetLocalHost(localDocuments_.get());
     library_ = parts.tradeLibrary;
     context_.Parts.MarketHost = this;
     // The library's writes follow each batch of letters without waking the loop.
@@ -261,6 +269,8 @@ TTerminalEngine::~TTerminalEngine() {
     context_.Parts.MarketHost = nullptr;
     control_->SetProtocol(nullptr);
     dealReports_.reset();
+    fileWindows_.SetLocalHost(nullptr);
+    localDocuments_.reset();
     keys_.reset();
     control_.reset();
     fileWindows_.SetTransfer(nullptr);

@@ -9,16 +9,6 @@ namespace serverfiles {
 
 namespace {
 
-// Upper case of Windows-1251 text: Latin and Cyrillic letters.
-std::string Upper1251(std::string s) {
-    for (char& ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || c >= 0xE0) ch = static_cast<char>(c - 0x20);
-        else if (c == 0xB8) ch = static_cast<char>(0xA8);
-    }
-    return s;
-}
-
 // The characters of a name, one byte each.
 std::string Chars(const std::string& utf8) { return Upper1251(FromUtf8(CodePage::Win1251, utf8)); }
 
@@ -69,6 +59,15 @@ std::string ReportDescText(const std::string& fileName) {
         if (found) return static_cast<const TRepdesc*>(found)->Desc;
     }
     return "- unknown -";
+}
+
+std::string Upper1251(std::string s) {
+    for (char& ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || c >= 0xE0) ch = static_cast<char>(c - 0x20);
+        else if (c == 0xB8) ch = static_cast<char>(0xA8);
+    }
+    return s;
 }
 
 int Progress(int received, int count) { return count < 1 ? 0 : received * 100 / count; }

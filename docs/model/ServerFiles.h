@@ -42,6 +42,9 @@ bool HasRights(const std::string& name, int type, const std::function<bool(const
 //! characters, compared upper-cased); "- unknown -" when none is held.
 std::string ReportDescText(const std::string& fileName);
 
+//! Upper case of Windows-1251 text: Latin and Cyrillic letters.
+std::string Upper1251(std::string s);
+
 //! The progress in percent of `received` sections of `count`.
 int Progress(int received, int count);
 

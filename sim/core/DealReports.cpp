@@ -84,29 +84,66 @@ std::string StatusText(std::int64_t state) {
     }
 }
 
-}  // namespace
+std::string Digest36(const std::string& bytes) {
+    unsigned char digest[36];
+    Digest(EVP_sha1(), bytes, digest);
+    Digest(EVP_md5(), bytes, digest + 20);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
 
-std::string SignAsExchange(const std::string& keyFile, const std::string& text, const std::string& signTime) {
+// The footer as it is signed, with `digestTail` after it in the digest.
+std::string SignFooter(const std::string& keyFile, const std::string& text, const std::string& signTime,
+                       const std::string& digestTail) {
     const auto key = ReadKey(keyFile);
     std::string signedPart = text + "\n";
     const std::string lines[6] = {Dos866("--- Подписано электронной подписью (1)"), "--- Has been electronically signed (1)",
                                   "Sign time: " + signTime, "User nick: Zarq", "User name: " + Dos866("Биржа"),
                                   "User firm: " + Dos866("Биржа")};
     for (const std::string& line : lines) signedPart += "\n" + line;
-    unsigned char digest[36];
-    Digest(EVP_sha1(), signedPart, digest);
-    Digest(EVP_md5(), signedPart, digest + 20);
+    const std::string d = Digest36(signedPart + digestTail);
+    const auto* digest = reinterpret_cast<const unsigned char*>(d.data());
     std::unique_ptr<EVP_PKEY_CTX, void (*)(EVP_PKEY_CTX*)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
                                                                &EVP_PKEY_CTX_free);
     unsigned char value[128];
     std::size_t size = sizeof value;
     if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
-        EVP_PKEY_sign(ctx.get(), value, &size, digest, sizeof digest) != 1 || size != sizeof value)
+        EVP_PKEY_sign(ctx.get(), value, &size, digest, d.size()) != 1 || size != sizeof value)
         throw std::runtime_error("the exchange's signature failed");
     const std::string hex = Hex(value, size);
     std::string out = signedPart;
     for (int i = 0; i < 4; ++i) out += "\n" + hex.substr(static_cast<std::size_t>(i) * 64, 64);
     return out;
+}
+
+}  // namespace
+
+std::string SignAsExchange(const std::string& keyFile, const std::string& text, const std::string& signTime) {
+    return SignFooter(keyFile, text, signTime, {});
+}
+
+std::string ChainedDigest(const std::string& bytes) {
+    constexpr std::size_t kBlock = 8192;
+    std::string block(kBlock + 36, '\0');
+    std::string d(36, '\0');
+    std::size_t at = 0;
+    for (char c : bytes) {
+        block[at++] = c;
+        if (at == kBlock) {
+            block.replace(kBlock, 36, d);
+            d = Digest36(block);
+            at = 0;
+        }
+    }
+    block.replace(kBlock, 36, d);
+    return Digest36(block);
+}
+
+std::string SignFileAsExchange(const std::string& keyFile, const std::string& document, const std::string& signTime) {
+    return SignFooter(keyFile, "", signTime, ChainedDigest(document));
+}
+
+std::string ExchangeSignTime(std::pair<std::int32_t, std::int32_t> now) {
+    return DateText(now.second) + " " + TimeText(now.first);
 }
 
 std::string DealReportLines(const Store& store, const std::vector<const Object*>& deals) {
@@ -139,7 +176,7 @@ std::string DealReportLines(const Store& store, const std::vector<const Object*>
 
 std::string DealReportAnswer(const Store& store, const Member& who, Reader& r, const std::string& keysFolder,
                              std::pair<std::int32_t, std::int32_t> now, std::string& note) {
-    const std::string signTime = DateText(now.second) + " " + TimeText(now.first);
+    const std::string signTime = ExchangeSignTime(now);
     const std::int32_t market = r.Long();
     const std::int32_t count = r.Long();
     const bool repo = r.Long() != 0;

@@ -22,6 +22,18 @@ namespace sim {
 //! std::runtime_error when the key does not load or is not 1024-bit RSA.
 std::string SignAsExchange(const std::string& keyFile, const std::string& text, const std::string& signTime);
 
+//! The 36-byte chained digest of a file's bytes: 8192-byte blocks, each
+//! digested (SHA-1 || MD5) with the previous digest after it; the last,
+//! partial block keeps the bytes the block before left in its tail.
+std::string ChainedDigest(const std::string& bytes);
+
+//! The exchange's detached signature file 1 of a document: the footer of
+//! an empty text, signed together with the document's chained digest.
+std::string SignFileAsExchange(const std::string& keyFile, const std::string& document, const std::string& signTime);
+
+//! The sign time of the server's packed time of day and date.
+std::string ExchangeSignTime(std::pair<std::int32_t, std::int32_t> now);
+
 //! The document lines of the deals (DOS-866, CR LF), without the footer.
 std::string DealReportLines(const Store& store, const std::vector<const Object*>& deals);
 

@@ -50,12 +50,13 @@ void SessionProtocol::OnFile(Connection& c, std::uint8_t oper, Reader& r) {
     }
     case 6:
     case 10: return OnCertificate(c, sub, r);
-    case 16: return s_.Note(Who(c) + " received " + r.Text());
+    case 16: return OnFileReceived(c, r.Text());
     case 17:
     case 22: {
-        r.Text();
+        const std::string folder = r.Text();
         const std::string name = r.Text();
         files.Signatures()[name] = r.Blob();
+        files.SignatureFolders()[name] = folder;
         return s_.Note(Who(c) + (sub == 17 ? " countersigned: " : " sent the signature ") + name);
     }
     case 19: {
@@ -75,6 +76,19 @@ void SessionProtocol::OnFile(Connection& c, std::uint8_t oper, Reader& r) {
     }
     default: return OnNotSimulated(c, oper, r);
     }
+}
+
+void SessionProtocol::OnFileReceived(Connection& c, const std::string& name) {
+    s_.Note(Who(c) + " received " + name);
+    // A received document is followed by the exchange's signature of it.
+    const std::string* document = s_.files().FindByName(name);
+    if (!document || s_.config_.keysFolder.empty()) return;
+    const std::string signature =
+        SignFileAsExchange(s_.config_.keysFolder + "/ts.key.pem", *document, ExchangeSignTime(s_.Now()));
+    Writer w;
+    w.Char(kFile).Char(16).Text("").Text("sign_1_" + name).Blob(signature);
+    s_.Note(Who(c) + " gets the exchange's signature of " + name);
+    s_.Emit(c, w.Body());
 }
 
 }  // namespace sim

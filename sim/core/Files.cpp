@@ -15,6 +15,14 @@ const std::string* FileStore::Find(const std::string& path) const {
     return it == files_.end() ? nullptr : &it->second;
 }
 
+const std::string* FileStore::FindByName(const std::string& name) const {
+    for (const auto& [path, bytes] : files_)
+        if (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+            path[path.size() - name.size() - 1] == '/')
+            return &bytes;
+    return nullptr;
+}
+
 std::vector<std::string> FileStore::List(const std::string& folder) const {
     std::vector<std::string> out;
     for (const auto& [path, bytes] : files_)

@@ -39,6 +39,8 @@ public:
 
     void Put(const std::string& path, std::string bytes) { files_[path] = std::move(bytes); }
     const std::string* Find(const std::string& path) const;
+    //! The file whose path ends in "/" and the name; none when no path does.
+    const std::string* FindByName(const std::string& name) const;
     //! The full paths of the files in a folder (the path up to its last "/").
     std::vector<std::string> List(const std::string& folder) const;
 
@@ -47,6 +49,8 @@ public:
     const std::map<std::string, Upload>& Uploads() const { return uploads_; }
     //! Received signature files (uploads' 22 and documents' 17) by name.
     std::map<std::string, std::string>& Signatures() { return signatures_; }
+    //! The folder text each received signature file came with, by name.
+    std::map<std::string, std::string>& SignatureFolders() { return signatureFolders_; }
 
     //! The body of answer 23/15 for section `number` of a file; false when
     //! there is no such file or section.
@@ -57,6 +61,7 @@ private:
     std::map<std::string, std::string> files_;
     std::map<std::string, Upload> uploads_;
     std::map<std::string, std::string> signatures_;
+    std::map<std::string, std::string> signatureFolders_;
     FileFaults faults_;
 };
 

@@ -53,6 +53,8 @@ private:
     void OnNotSimulated(Connection& c, std::uint8_t oper, Reader& r);
     //! File operations 6 (a certificate request) and 10 (a nick's certificate).
     void OnCertificate(Connection& c, std::uint8_t sub, Reader& r);
+    //! A file of the server received whole; its signature follows.
+    void OnFileReceived(Connection& c, const std::string& name);
     // Charts (ChartSessions.cpp).
     void OnChartData(Connection& c, std::uint8_t oper, Reader& r);
     void OnChartHistory(Connection& c, std::uint8_t oper, Reader& r);

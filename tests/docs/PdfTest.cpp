@@ -5,8 +5,6 @@
 // and 0 in LastResult, nothing left behind.
 #include <gtest/gtest.h>
 
-#include <QPainter>
-#include <QPdfWriter>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,13 +26,7 @@ protected:
     // A two-page A4 document with a Cyrillic line on each page.
     std::string Document(const char* name) {
         const std::string path = dir_.path() + name;
-        QPdfWriter writer(QString::fromStdString(path));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter(&writer);
-        painter.setFont(QFont("DejaVu Sans", 12));
-        painter.drawText(200, 400, QStringLiteral("Отчет об итогах торгов, страница 1"));
-        writer.newPage();
-        painter.drawText(200, 400, QStringLiteral("Отчет об итогах торгов, страница 2"));
+        pdftools::MakeDocument(path, 2);
         return path;
     }
     std::string Write(const char* name, const std::string& bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 // The command-line PDF tools the documents tests read their output back
-// with (qpdf, pdftotext), and an A4 PDF writer without margins.
+// with (qpdf, pdftotext), an A4 PDF writer without margins, and a small
+// document with a Cyrillic line on each page.
 #include <QPageLayout>
+#include <QPainter>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
@@ -28,6 +30,26 @@ inline QString PageText(const std::string& pdf, int page) {
     return Tool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout",
                               QString::fromStdString(pdf), "-"})
         .out;
+}
+
+//! The number of pages qpdf counts.
+inline int Pages(const std::string& pdf) {
+    return Tool("qpdf", {"--show-npages", QString::fromStdString(pdf)}).out.trimmed().toInt();
+}
+
+//! qpdf finds nothing wrong with the file.
+inline bool Checks(const std::string& pdf) { return Tool("qpdf", {"--check", QString::fromStdString(pdf)}).code == 0; }
+
+//! An A4 document with the line "Отчет об итогах торгов, страница N" on each page.
+inline void MakeDocument(const std::string& path, int pages) {
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    painter.setFont(QFont("DejaVu Sans", 12));
+    for (int i = 1; i <= pages; ++i) {
+        if (i > 1) writer.newPage();
+        painter.drawText(200, 400, QStringLiteral("Отчет об итогах торгов, страница %1").arg(i));
+    }
 }
 
 //! The writer's page: A4 the way asked, no margins.

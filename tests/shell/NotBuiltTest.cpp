@@ -60,14 +60,23 @@ INSTANTIATE_TEST_SUITE_P(
         NotBuiltCase{"userDialog", [](Parts& p) { p.administration.ShowUserDlg(nullptr); },
                      "Administration not built yet: the user dialog"},
         NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
-                     "Keys and signatures not built yet: the keys of newbie"},
-        NotBuiltCase{"documents",
-                     [](Parts& p) {
-                         p.market.RequestDocList(0x7E90101);
-                         EXPECT_FALSE(p.market.IsDocListPending());
-                     },
-                     "Outside programs' requests not built yet: the list of documents"}),
+                     "Keys and signatures not built yet: the keys of newbie"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The trade library's request for a day's documents goes to the session,
+// whose file transfer lists and fetches them.
+TEST(SessionFeedMarket, HandsTheDocumentRequestToTheSession) {
+    struct Engine final : testenv::NullShellEngine {
+        void RequestDocList(int32_t date) override { dates.push_back(date); }
+        bool IsDocListPending() const override { return !dates.empty(); }
+        std::vector<int32_t> dates;
+    } engine;
+    TSessionFeedMarket market{engine};
+    EXPECT_FALSE(market.IsDocListPending());
+    market.RequestDocList(0x7E90101);
+    EXPECT_EQ(engine.dates, std::vector<int32_t>{0x7E90101});
+    EXPECT_TRUE(market.IsDocListPending());
+}
 
 // Their fields are read from the server and never sent, as fields without a
 // dialog are.

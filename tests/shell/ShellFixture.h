@@ -73,6 +73,7 @@ public:
     void SendClearAccounts() override { calls.push_back("clear accounts"); }
     void SendPrivateData(int32_t account) override { calls.push_back("private data " + std::to_string(account)); }
     void ShowServerFiles() override { calls.push_back("server files"); }
+    void ShowLocalDocuments() override { calls.push_back("local documents"); }
     void SendDealReport(const TDealReportRequest& request) override {
         calls.push_back("deal report " + std::to_string(request.marketId) + " " + std::to_string(request.deals.size()));
     }

@@ -32,6 +32,9 @@ public:
     void SendPrivateData(int32_t) override {}
     void SendDealReport(const TDealReportRequest&) override {}
     void ShowServerFiles() override {}
+    void ShowLocalDocuments() override {}
+    void RequestDocList(int32_t) override {}
+    bool IsDocListPending() const override { return false; }
     void SendTraffic(double) override {}
     void AskFirstPending() override {}
     SessionFacts Session() const override { return {}; }

@@ -4,8 +4,10 @@
 // candles, and the same instrument's earlier sessions; the report
 // description form; a transit order's report and an on-line deal report
 // in their print previews; the server's documents of a day; a printed
-// summary in its preview and the sector picker of the report launchers. Runs
-// headless on the offscreen platform.
+// summary in its preview and the sector picker of the report launchers; the
+// documents received on this computer and the check of their signatures (in
+// a data folder of the program's own, removed at its end). Runs headless on
+// the offscreen platform.
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -23,7 +25,11 @@
 #include <QSpinBox>
 
 #include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/Folders.h"
 #include "docs/ChartWindow.h"
+#include "docs/CheckSignForm.h"
+#include "docs/LocalDocumentsForm.h"
 #include "docs/DealReportForm.h"
 #include "docs/PrintedReportForm.h"
 #include "docs/SectorDlg.h"
@@ -31,6 +37,8 @@
 #include "docs/ServerFilesForm.h"
 #include "docs/TransitReportForm.h"
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
 
 namespace {
@@ -225,6 +233,42 @@ bool RenderReports() {
     return ok;
 }
 
+bool RenderLocalDocuments() {
+    testenv::DataHome home;
+    CreateDataFolders();
+    const std::string day = DataFolderPath(DF_IncomingPDF) + "14-03-2025";
+    MakeDir(day, 0700);
+    for (const char* name : {"AIN0000001140325.PDF", "sign_1_AIN0000001140325.PDF", "SIN0000001140325.PDF",
+                             "sign_1_SIN0000001140325.PDF", "sign_2_SIN0000001140325.PDF", "readme.txt"})
+        WriteFileAtomically(day + "/" + name, "x");
+    // Signature 1 is the exchange's and valid; a countersignature does not check.
+    auto check = [](const std::string& path, int n) -> localdocs::CheckResult {
+        if (path.find("readme") != std::string::npos) throw SignException("no signature file");
+        if (n == 1) return {"ts", "14.03.2025 18:02:11", true};
+        if (path.find("SIN") != std::string::npos) return {"ts", "14.03.2025 18:02:11", false};
+        throw SignException("no signature file");
+    };
+    struct Host final : ILocalDocumentsHost {
+        explicit Host(localdocs::CheckRun::Checker c) : check(std::move(c)) {}
+        localdocs::CheckResult CheckSignature(const std::string& path, int n) override { return check(path, n); }
+        void OpenFile(const std::string&) override {}
+        void Countersign(const std::string&) override {}
+        localdocs::CheckRun::Checker check;
+    } host(check);
+    bool ok = true;
+    TFIncomingDocPDF local(host);
+    local.ShowDocuments(true, {std::chrono::year(2025), std::chrono::March, std::chrono::day(14)}, false);
+    local.ListBoxFilesNames->setCurrentRow(0);
+    local.ListBoxFilesNamesClick();
+    ok &= Save(local, "local_documents");
+    TFCheckSignPDF signatures(check);
+    signatures.SetFolder(day + "/");
+    signatures.Start();
+    while (signatures.Running()) QApplication::processEvents();
+    ok &= Save(signatures, "check_signatures");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,5 +278,6 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     const bool charts = RenderCharts();
     const bool reports = RenderReports();
-    return charts && reports ? 0 : 1;
+    const bool local = RenderLocalDocuments();
+    return charts && reports && local ? 0 : 1;
 }
