@@ -4,8 +4,8 @@
 #include <string>
 
 #include "admin/SetPwdDlg.h"
-#include "admin/model/ValueControls.h"
 
+#include "docs/SignOptionsForm.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
 #include "core/NotBuilt.h"
@@ -16,17 +16,17 @@ public:
     std::string CryptoVersionText() const;
 };
 
-//! The user forms of keys and passwords and the signature display, as the
+//! The user forms of keys and passwords and the signature fields, as the
 //! users and signed texts reach them. The set-password dialog is built; the
-//! key forms and the signature display are not yet: opening one says so
-//! once in the system log. The signature's parts are plain values, so that
-//! a signed transit order carries the signature it was given.
+//! key forms are not yet: opening one says so once in the system log. A
+//! signed transit order's signature fields are the edits of the never-shown
+//! signature fields form.
 class TSecurityDialogs final : public ISecurityDialogs {
 public:
     //! testSystem: whether the server is a test system (any password passes).
     explicit TSecurityDialogs(std::function<bool()> testSystem);
     const TSetPwdDlgBinding& SetPwdDlg() const override { return setPwd_.Model().Binding(); }
-    const TSignFormBinding& SignForm() const override { return signForm_; }
+    const TSignFormBinding& SignForm() const override { return signForm_.Binding(); }
     void GenerateKeys(const std::string& nick) override;
     void ShowSetPwdDlg(TItem& user) override;
     int SetPassword(TItem* user, TSetPwdCall& call) override;
@@ -34,8 +34,6 @@ public:
 
 private:
     TSetPwdDlg setPwd_;
-    TTextValue signTime_, signNick_, signName_, signFirm_, signHex_[4], signResult_;
-    TSignFormBinding signForm_{&signTime_,   &signNick_,   &signName_,   &signFirm_, &signHex_[0],
-                               &signHex_[1], &signHex_[2], &signHex_[3], &signResult_};
+    TFormSignOptions signForm_;
     TNotBuilt notBuilt_{"Keys and signatures"};
 };

@@ -85,8 +85,8 @@ TEST(NotBuiltDialogs, BindNoControl) {
     EXPECT_EQ(parts.administration.UserDlg().NickName, nullptr);
 }
 
-// The signature's parts are plain values: a signed transit order carries
-// the signature it was given.
+// The signature's parts are the edits of the never-shown signature fields
+// form: a signed transit order carries the signature it was given.
 TEST(NotBuiltDialogs, TheSignatureIsCarriedAsValues) {
     Parts parts;
     ITextCtl* hex = parts.securityDialogs.SignForm().EditSignHex4;
