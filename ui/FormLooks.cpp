@@ -38,8 +38,18 @@ void SetLooks(QWidget& w, const TCtlState& s) {
     const bool edit = qobject_cast<QLineEdit*>(&w) || qobject_cast<QPlainTextEdit*>(&w);
     const QPalette::ColorRole text = edit ? QPalette::Text : QPalette::WindowText;
     const QPalette::ColorRole back = edit ? QPalette::Base : QPalette::Window;
-    palette.setColor(text, s.color ? ColorOf(*s.color, defaults) : defaults.color(text));
-    if (qobject_cast<QAbstractButton*>(&w)) palette.setColor(QPalette::ButtonText, palette.color(text));
+    // The letters take the state's colour while the control works; a
+    // disabled one writes as the style writes disabled controls, so that it
+    // never looks as if it took input.
+    const bool button = qobject_cast<QAbstractButton*>(&w) != nullptr;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor letters = s.color && group != QPalette::Disabled ? ColorOf(*s.color, defaults)
+                                                                      : defaults.color(group, text);
+        palette.setColor(group, text, letters);
+        if (button)
+            palette.setColor(group, QPalette::ButtonText,
+                             group == QPalette::Disabled ? defaults.color(group, QPalette::ButtonText) : letters);
+    }
     if (s.background) {
         palette.setColor(back, ColorOf(*s.background, defaults));
         w.setAutoFillBackground(true);

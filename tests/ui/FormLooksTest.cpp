@@ -118,6 +118,22 @@ TEST_F(FormStateTest, ColoursBoldAndReadOnlyAndTheirReturnToTheDefaults) {
     EXPECT_EQ(Role(label, QPalette::WindowText), Standard(QPalette::WindowText));
 }
 
+// A coloured control that is disabled writes as the style writes disabled
+// controls: it must not look as if it took input.
+TEST_F(FormStateTest, ADisabledControlKeepsTheDisabledLettersOfTheStyle) {
+    TFormState state;
+    state["Price"].color = 0x0000FF;
+    state["Price"].enabled = false;
+    state["Button4"].color = 0xFF0000;
+    state["Button4"].enabled = false;
+    ApplyFormState(form, state);
+    const QPalette standard = form.style()->standardPalette();
+    EXPECT_EQ(edit->palette().color(QPalette::Disabled, QPalette::Text), standard.color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(button->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              standard.color(QPalette::Disabled, QPalette::ButtonText));
+    EXPECT_EQ(edit->palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0)) << "enabled again, red again";
+}
+
 TEST(TranslateRadios, ChoicesTakeTheUsersLanguageKeepingTheChoiceQuietly) {
     QWidget form;
     auto* direction = new RadioGroup("Direction", &form);
