@@ -276,7 +276,17 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"CommaInAPrice", {{"PriceStep", "0,5"}}, WrongNumberText(), "PriceStep"},
         CheckCase{"LettersInAQuantity", {{"Lot", "1O"}}, WrongNumberText(), "Lot"},
         CheckCase{"NoQuantityCorrection", {{"KorrSwiftCnt", "0"}}, "Коррекция кол-ва не должна быть равна нулю",
-                  "KorrSwiftCnt"}),
+                  "KorrSwiftCnt"},
+        // 43 payments of two dates each pack into more than the 250
+        // characters the server's text holds.
+        CheckCase{"TooManyPaymentDates", {{"Dates", [] {
+                                               std::string dates;
+                                               for (int i = 0; i < 43; ++i) dates += "010125;010725;";
+                                               return dates;
+                                           }()}},
+                  Lang("Слишком много дат выплат: их список не помещается в 250 знаков",
+                       "Too many payment dates: their list does not fit in 250 characters"),
+                  "Dates"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(MarketTreeEditor, OthersSeeItReadOnlyAndTheServerRefusesThem) {
