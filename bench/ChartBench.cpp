@@ -99,6 +99,8 @@ void BM_ChartPointLetter(benchmark::State& state) {
     for (auto _ : state) {
         if (next == letters.size()) {
             state.PauseTiming();
+            // The old group goes first: two groups may not share a number.
+            market.graf.reset();
             market.graf = std::make_unique<TItemGroup>(16, wtGraf, nullptr);
             next = 0;
             state.ResumeTiming();
@@ -128,6 +130,7 @@ void BM_ChartGroupReset(benchmark::State& state) {
     ChartMarket market(1);
     for (auto _ : state) {
         state.PauseTiming();
+        market.graf.reset();
         market.graf = std::make_unique<TItemGroup>(16, wtGraf, nullptr);
         for (int i = 0; i < state.range(0); ++i)
             ApplyObject(ChartMarket::Point(static_cast<std::uint32_t>(1000000 + i), 1, i));
