@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "admin/model/AdminEdits.h"
 #include "core/Common.h"
 #include "core/EditNumber.h"
 #include "core/Exceptions.h"
@@ -44,13 +45,6 @@ int RadioCount(const TInstrCtlDef& def) {
     int n = 1;
     for (const char* c = def.items; *c; ++c) n += *c == '|';
     return n;
-}
-
-bool Changed(TItem& item) {
-    TMask mask;
-    item.ChangedMask(mask);
-    mask.SetPos(0);
-    return !mask.IsEmpty();
 }
 
 bool AllDigits(const std::string& text) {
@@ -307,7 +301,7 @@ int TInstrDlgModel::ShowModal(TItem* item, std::uint16_t newObjType) {
         MsgBox(Str(821), "");
         return 2;
     }
-    if (Changed(*found)) SendChange(*found);
+    if (HasChangeToSend(*found)) SendChange(*found);
     return 1;
 }
 
