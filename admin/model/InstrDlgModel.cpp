@@ -12,7 +12,6 @@
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/MainServices.h"
-#include "core/Mask.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
 #include "core/SessionContext.h"
