@@ -392,6 +392,10 @@ private:
     QLabel* testBanner_ = nullptr;
     QWidget* messagePanel_ = nullptr;
     TMessageStrip* messageLabel_ = nullptr;
+    //! The messages' version the strip last collected, and what it found.
+    uint64_t stripVersion_ = 0;
+    bool stripCollected_ = false;
+    bool stripCritical_ = false;
     QToolButton* showMessage_ = nullptr;
     QToolButton* showMessage2_ = nullptr;
     TStatusPanel* panels_[6] = {};

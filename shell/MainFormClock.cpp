@@ -291,7 +291,14 @@ void TMainForm::RepoTimerTimer() {
 
 void TMainForm::GetMessageTimer() {
     StripLists& lists = messageLabel_->Lists();
-    const bool critical = lists.Collect(engine_->StripMessages());
+    // Every message's text is read only when the messages changed: a day's
+    // thousands of messages cost nothing per pass while nothing happens.
+    if (const uint64_t version = engine_->StripMessagesVersion(); !stripCollected_ || version != stripVersion_) {
+        stripCritical_ = lists.Collect(engine_->StripMessages());
+        stripVersion_ = version;
+        stripCollected_ = true;
+    }
+    const bool critical = stripCritical_;
     MsgBlink = critical;
     if (critical && !messahe_btn_timer.isActive()) messahe_btn_timer.start();
     if (!lists.Empty() && !MessageTimer.isActive()) MessageTimer.start();

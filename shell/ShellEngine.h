@@ -156,6 +156,9 @@ public:
     virtual void RebuildValuationTable() = 0;
     //! The received messages for the strip (sent ones left out).
     virtual std::vector<StripEntry> StripMessages() const = 0;
+    //! Moves whenever a received message came, went or changed (read or
+    //! unread): the strip collects again only then.
+    virtual uint64_t StripMessagesVersion() const = 0;
     //! Clears the account details of other firms' repo and negotiated
     //! orders and obligations; false when the lists are not there yet.
     virtual bool HideOtherFirmsDetails() = 0;

@@ -98,6 +98,7 @@ public:
 
     // The parts not built yet.
     std::vector<StripEntry> StripMessages() const override { return messages_.StripMessages(); }
+    uint64_t StripMessagesVersion() const override { return messages_.Version(); }
     void SendMessageToAll(const std::string& text) override { messages_.SendToAll(text); }
     bool AskNewPassword(const std::string& oldPassword) override;
     void ChangeOwnPassword(const std::string& currentPassword) override;

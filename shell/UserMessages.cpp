@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "core/ItemGroup.h"
+#include "core/RootGroups.h"
 #include "core/WndInfo.h"
 #include "market/Messages.h"
 #include "platform/Terminate.h"
@@ -21,6 +23,17 @@ std::vector<StripEntry> TUserMessages::StripMessages() const {
         entries.push_back({message->ObjID, message->IsAvailable(), message->Critical != 0, OneLine(message->GetText())});
     }
     return entries;
+}
+
+uint64_t TUserMessages::Version() const {
+    const TItemGroup* group = FindGroup(gidMessages);
+    const uint64_t changes = group ? group->Changes() : 0;
+    if (group != group_ || changes != changes_) {
+        group_ = group;
+        changes_ = changes;
+        ++version_;
+    }
+    return version_;
 }
 
 void TUserMessages::SendToAll(const std::string& text) {

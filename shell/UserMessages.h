@@ -20,8 +20,16 @@ public:
     //! Every received message: its number, whether it is available, critical,
     //! and its whole text on one line.
     std::vector<StripEntry> StripMessages() const;
+    //! Moves whenever the received messages' group is another one or its
+    //! change count moved (a message came, went or was read).
+    uint64_t Version() const;
     //! An urgent text message to all users.
     void SendToAll(const std::string& text);
+
+private:
+    mutable const void* group_ = nullptr;
+    mutable uint64_t changes_ = 0;
+    mutable uint64_t version_ = 0;
 };
 
 //! The message dialog as the messages and the users' commands open it.

@@ -9,6 +9,9 @@
 #include <QToolButton>
 
 #include "admin/MsgDlg.h"
+#include "core/ItemGroup.h"
+#include "core/RootGroups.h"
+#include "shell/MessageStrip.h"
 #include "shell/UserMessages.h"
 #include "tests/shell/ShellFixture.h"
 #include "ui/QtControls.h"
@@ -31,6 +34,7 @@ private:
 };
 
 using MessageCommands = ShellFixture;
+using MessageStripPass = ShellFixture;
 
 TEST_F(MessageCommands, TheMenuAndTheButtonComposeANewMessage) {
     Recorder dialogs;
@@ -41,6 +45,50 @@ TEST_F(MessageCommands, TheMenuAndTheButtonComposeANewMessage) {
     A("MISend")->trigger();
     static_cast<QToolButton*>(main->Button("SendBtn"))->click();
     EXPECT_EQ(dialogs.composed, (std::vector<std::string>{"/0", "/0"}));
+}
+
+// The 100-ms pass reads every message's text only when the messages changed:
+// a day's thousands of messages cost nothing while nothing happens.
+TEST_F(MessageStripPass, TheStripCollectsAgainOnlyWhenTheMessagesChanged) {
+    engine.messages = {{1, true, false, "first"}};
+    main->GetMessageTimer();
+    ASSERT_EQ(main->MessageLabel()->Lists().Shown().size(), 1u);
+    engine.messages = {{1, true, false, "first"}, {2, true, true, "urgent"}};
+    main->GetMessageTimer();
+    EXPECT_EQ(main->MessageLabel()->Lists().Shown()[0].text, "first");
+    ++engine.messagesVersion;
+    main->GetMessageTimer();
+    EXPECT_TRUE(main->MessageLabel()->Lists().ShowsCritical());
+    EXPECT_EQ(main->MessageLabel()->Lists().Shown()[0].text, "urgent");
+    // Logout: the messages gone, and so is the strip's copy of them.
+    engine.messages.clear();
+    ++engine.messagesVersion;
+    main->GetMessageTimer();
+    EXPECT_TRUE(main->MessageLabel()->Lists().Empty());
+}
+
+TEST_F(MessageStripPass, TheMessagesVersionMovesWhenAMessageComesChangesOrGoesAndAtLogout) {
+    TUserMessages messages;
+    const uint64_t none = messages.Version();
+    EXPECT_EQ(messages.Version(), none);
+    auto group = std::make_unique<TItemGroup>(gidMessages, wtMessages, nullptr);
+    const uint64_t empty = messages.Version();
+    EXPECT_NE(empty, none);
+    EXPECT_EQ(messages.Version(), empty);
+    auto* message = new ShellItem<wtMessages>(1, group.get(), "m");
+    ASSERT_EQ(group->Add(message), 0);
+    const uint64_t came = messages.Version();
+    EXPECT_NE(came, empty);
+    EXPECT_EQ(messages.Version(), came);
+    // A change read from the server (marked read, say) counts on the group.
+    group->NoteChange();
+    const uint64_t changed = messages.Version();
+    EXPECT_NE(changed, came);
+    group->DeleteById(1, true);
+    const uint64_t gone = messages.Version();
+    EXPECT_NE(gone, changed);
+    group.reset();
+    EXPECT_NE(messages.Version(), gone);
 }
 
 class NoHost final : public IMsgDlgHost {

@@ -88,6 +88,7 @@ public:
     std::optional<int32_t> LastCalendarDay() const override { return lastCalendarDay; }
     void RebuildValuationTable() override { calls.push_back("valuation"); }
     std::vector<StripEntry> StripMessages() const override { return messages; }
+    uint64_t StripMessagesVersion() const override { return messagesVersion; }
     bool HideOtherFirmsDetails() override { return hideDone; }
     int32_t QuoteInstrumentId(const TItem& item) const override {
         const auto it = quoteInstrument.find(item.ObjID);
@@ -130,6 +131,8 @@ public:
     std::map<std::string, UserFacts> users;
     std::optional<int32_t> lastCalendarDay;
     std::vector<StripEntry> messages;
+    //! A test moves it with each change of `messages`.
+    uint64_t messagesVersion = 0;
     bool hideDone = false;
     std::map<uint32_t, int32_t> quoteInstrument;
     bool newPasswordAccepted = false;

@@ -43,6 +43,7 @@ public:
     void ClearFirstLoad() override {}
     void RebuildValuationTable() override {}
     std::vector<StripEntry> StripMessages() const override { return {}; }
+    uint64_t StripMessagesVersion() const override { return 0; }
     bool HideOtherFirmsDetails() override { return false; }
     void UpdateRowColor(TItem&) override {}
     int32_t QuoteInstrumentId(const TItem&) const override { return 0; }

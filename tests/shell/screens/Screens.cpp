@@ -81,6 +81,7 @@ public:
     std::vector<StripEntry> StripMessages() const override {
         return {{1, true, false, "Msg from system: Добро пожаловать на демонстрационный рынок Zarq. Торги открыты."}};
     }
+    uint64_t StripMessagesVersion() const override { return 1; }
     std::optional<UserFacts> FindUserByNick(const std::string&) const override { return UserFacts{true}; }
     bool connected = true;
     SessionFacts session;
