@@ -52,6 +52,7 @@
 #include "sim/core/Simulator.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
+#include "bench/grids/EventWait.h"
 
 namespace {
 
@@ -63,23 +64,6 @@ double ThreadCpu() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-//! Runs the event loop until `done` holds (false when the load wait is
-//! over). The loop sleeps only until the next event: a load of thousands of
-//! round trips is not slowed down by naps between them.
-template <class Done>
-bool WaitUntil(Done done) {
-    QElapsedTimer waited;
-    waited.start();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || waited.elapsed() > kLoadWaitMs) loop.quit();
-    });
-    check.start(2);
-    if (!done()) loop.exec();
-    return done();
 }
 
 //! The program logged in to a generated market of `orders` orders.
@@ -107,10 +91,10 @@ public:
         client_.nick = client_.password = "bench";
         client_.Start(port, selected);
         Main().resize(1600, 900);
-        loaded_ = WaitUntil([&] { return Main().DesktopRestored(); }) && WaitUntil([&] {
+        loaded_ = gridbench::WaitUntil([&] { return Main().DesktopRestored(); }, kLoadWaitMs) && gridbench::WaitUntil([&] {
             const TWndInfo* list = TableWndInfo(wtOrders, false);
             return list && list->Count() >= orders;
-        });
+        }, kLoadWaitMs);
         QTest::qWait(500);
     }
     ~Market() {
