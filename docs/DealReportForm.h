@@ -1,12 +1,12 @@
 #pragma once
-// TFormDealSign: the print preview of an on-line deal report, A4 landscape
-// at 140 %. Each window owns its own report, so a second document opens a
-// second window and never refills the first. The page header repeats on
-// every page with the exchange's name, the report's kind, the state of the
-// exchange's signature, the date, the time and the market; the deals follow
-// grouped by participant and instrument with the instruments' totals, and
-// the last page ends with the warning, the status legend and the
-// signature's lines. The signature's state starts as "Непроверяема" and is
+// TFormDealSign: the print preview of a signed deal report (on-line, repo
+// or automatic repo), A4 landscape at 140 %. Each window owns its own
+// report, so a second document opens a second window and never refills the
+// first. The page header repeats on every page with the exchange's name,
+// the report's kind, the state of the exchange's signature, the date, the
+// time and the market (the automatic repo report names none); the deals
+// follow in the report's groups, and the last page ends with the warning,
+// the notes and the signature's lines. The signature's state starts as "Непроверяема" and is
 // set once the check of this document ends.
 #include <QDialog>
 #include <functional>
@@ -23,13 +23,13 @@ class TFormDealSign final : public QDialog {
     Q_OBJECT
 public:
     //! `marketName` is the market's Russian full name (empty when unknown).
-    TFormDealSign(dealreport::OnlineReport report, std::string fileName, std::string marketName,
+    TFormDealSign(dealreport::Report report, std::string fileName, std::string marketName,
                   QWidget* parent = nullptr);
     ~TFormDealSign() override;
 
     void SetSignatureStatus(dealreport::SignatureStatus status);
     dealreport::SignatureStatus Status() const { return status_; }
-    const dealreport::OnlineReport& Report() const { return report_; }
+    const dealreport::Report& Report() const { return report_; }
     const std::string& FileName() const { return fileName_; }
     const std::string& MarketName() const { return marketName_; }
 
@@ -41,7 +41,7 @@ public:
     QPrintPreviewWidget* Preview = nullptr;
 
 private:
-    dealreport::OnlineReport report_;
+    dealreport::Report report_;
     std::string fileName_;
     std::string marketName_;
     dealreport::SignatureStatus status_ = dealreport::SignatureStatus::NotChecked;
@@ -54,8 +54,7 @@ class TDealReportWindows final : public IDealReportWindows {
 public:
     using Check = std::function<dealreport::SignatureStatus(const std::string& path)>;
     explicit TDealReportWindows(Check check) : check_(std::move(check)) {}
-    void ShowOnlineReport(dealreport::OnlineReport report, const std::string& path,
-                          const std::string& marketName) override;
+    void ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) override;
 
 private:
     Check check_;

@@ -3,14 +3,19 @@
 #include <algorithm>
 
 #include "core/Common.h"
+#include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
 #include "core/Session.h"
 #include "core/Str.h"
+#include "docs/model/RepoDealReport.h"
+#include "market/Deals.h"
 #include "market/InstrOwner.h"
+#include "market/RepoInfo.h"
 #include "market/TradingItems.h"
+#include "market/TradingSupport.h"
 #include "net/IoFile.h"
 #include "net/Letter.h"
 #include "net/Protocol.h"
@@ -35,6 +40,66 @@ std::map<std::uint32_t, std::string> Partners(const TDealReports::Deals& deals) 
         if (deal) partners[static_cast<std::uint32_t>(number)] = dynamic_cast<const IDealRow*>(deal)->DealPartnerFirm();
     }
     return partners;
+}
+
+// The obligation whose opening or closing deal the deal is.
+const TRepoInfo* ObligationOf(const TRepoDeal& deal) {
+    const TTradingLists* lists = TradingLists();
+    if (!lists) return nullptr;
+    if (const TRepoInfo* opened = lists->FindRepoInfo(deal.InstrumentId, static_cast<std::int32_t>(deal.Serial)))
+        return opened;
+    const TRepoInfo* closed = nullptr;
+    lists->RepoInfos.Each([&](const TRepoInfo& info) {
+        if (!closed && info.InstrumentId == deal.InstrumentId && info.CloseDealNumber == static_cast<std::int32_t>(deal.Serial))
+            closed = &info;
+    });
+    return closed;
+}
+
+// What the terminal holds of the requested repo deals, taken while they
+// are there: the report reads nothing else of them.
+std::vector<dealreport::RepoDealFacts> RepoDeals(const TDealReports::Deals& deals) {
+    std::vector<dealreport::RepoDealFacts> facts;
+    TSession* session = CurrentSession();
+    for (const auto& [gid, number] : deals) {
+        const TItemGroup* group = FindGroup(static_cast<std::uint32_t>(gid));
+        if (!group) continue;
+        for (const TItem* item : group->Items()) {
+            const auto* deal = dynamic_cast<const TRepoDeal*>(item);
+            if (!deal || deal->Serial != static_cast<std::uint32_t>(number)) continue;
+            dealreport::RepoDealFacts f;
+            f.serial = deal->Serial;
+            f.account = deal->DealAccountName();
+            f.sell = deal->Direction != 0;
+            f.closingLeg = deal->IsClosingLeg();
+            f.state = deal->DealState();
+            if (session)
+                if (const auto* firm = dynamic_cast<const IFirmItem*>(session->RootGroups.FindFirm(deal->PartnerFirmId)))
+                    f.counterparty = firm->FirmNickName();
+            if (const TRepoInfo* info = ObligationOf(*deal)) {
+                dealreport::RepoDealFacts::Obligation o;
+                o.riskLevel = info->RiskLevel;
+                o.paidSeller = info->SellerCompPaid;
+                o.paidBuyer = info->BuyerCompPaid;
+                // Without its payments the obligation's sums are not known.
+                try {
+                    o.percentSeller = info->SumSellerKPPercent();
+                    o.percentBuyer = info->SumBuyerKPPercent();
+                } catch (const std::exception&) {
+                }
+                f.obligation = o;
+            }
+            facts.push_back(std::move(f));
+        }
+    }
+    return facts;
+}
+
+std::string MarketName(std::int32_t market) {
+    if (TSession* session = CurrentSession())
+        if (const auto* m = dynamic_cast<const TMarket*>(session->RootGroups.FindMarket(static_cast<std::uint32_t>(market))))
+            return m->FullNameRus;
+    return {};
 }
 
 }  // namespace
@@ -74,20 +139,30 @@ void TDealReports::Receive(TLetter& letter) {
         path = image.getFullName();
         WriteLog("Deal report received: " + path + ", market " + std::to_string(market) + ", " +
                  std::to_string(count) + " deals");
-        if (dealreport::KindOf(market, image.Name()) != dealreport::Kind::Online) {
-            MsgBox(Lang("Отчет по сделкам репо сохранен: ", "The repo deal report is stored: ") + path);
-            return;
+        dealreport::Report report;
+        switch (dealreport::KindOf(market, image.Name())) {
+        case dealreport::Kind::AutoRepo:
+            report = dealreport::ReadAutoRepoReport(image.Lines(), count, RepoDeals(request.deals));
+            break;
+        case dealreport::Kind::Repo:
+            report = dealreport::ReadRepoReport(image.Lines(), market, count, RepoDeals(request.deals));
+            // The repo report shows when its document came.
+            report.date = TodayText();
+            report.time = CurTimeText();
+            break;
+        case dealreport::Kind::Online:
+            report = dealreport::ReadOnlineReport(image.Lines(), market, count, Partners(request.deals));
+            break;
         }
-        dealreport::OnlineReport report =
-            dealreport::ReadOnlineReport(image.Lines(), market, count, Partners(request.deals));
+        if (report.unmatchedDeals > 0)
+            WriteLog("Deal report " + path + ": " + std::to_string(report.unmatchedDeals) +
+                     " deals are not among the requested deals the terminal holds");
         // The sorted rows for other programs, replaced whole.
-        const std::string sortFile = DataFolderPath(DF_DealSign) + "_sort";
-        if (!WriteFileAtomically(sortFile, report.sortFile)) WriteLog("Can't store " + sortFile);
-        std::string marketName;
-        if (TSession* session = CurrentSession())
-            if (const auto* m = dynamic_cast<const TMarket*>(session->RootGroups.FindMarket(static_cast<std::uint32_t>(market))))
-                marketName = m->FullNameRus;
-        windows_.ShowOnlineReport(std::move(report), path, marketName);
+        if (!report.sortFileName.empty()) {
+            const std::string sortFile = DataFolderPath(DF_DealSign) + report.sortFileName;
+            if (!WriteFileAtomically(sortFile, report.sortFile)) WriteLog("Can't store " + sortFile);
+        }
+        windows_.ShowReport(std::move(report), path, MarketName(market));
     } catch (const std::exception& e) {
         // The connection goes on; the document, once stored, stays.
         MsgBox(e.what());

@@ -27,10 +27,10 @@ struct KeyState;
 class IDealReportWindows {
 public:
     virtual ~IDealReportWindows() = default;
-    //! Shows an on-line deal report stored at `path`; the window asks
-    //! `CheckSignature` for its state once it is up.
-    virtual void ShowOnlineReport(dealreport::OnlineReport report, const std::string& path,
-                                  const std::string& marketName) = 0;
+    //! Shows a deal report stored at `path`; the window asks
+    //! `CheckSignature` for its state once it is up. `marketName` is the
+    //! market's Russian full name, empty when unknown.
+    virtual void ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) = 0;
 };
 
 class TDealReports {

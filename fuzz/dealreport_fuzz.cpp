@@ -1,9 +1,11 @@
-// Feeds arbitrary bytes to the on-line deal report's reader as a received
+// Feeds arbitrary bytes to the signed deal reports' readers as a received
 // document: the first byte picks the deal count (-5 to 250), the second the
-// market, the rest are the document's lines in Windows-1251. Whatever the
-// bytes, the reader either refuses the document as damaged or reads it
-// whole: one row per deal, the ten signature lines, every text it shows in
-// UTF-8, and the sort file fifteen lines a deal.
+// market (its value modulo 4) and the report (on-line, automatic repo or
+// repo: its value divided by 4, modulo 3), the rest are the document's
+// lines in Windows-1251. Whatever the bytes, the reader either refuses the
+// document as damaged or reads it whole: one deal band per deal, the ten
+// signature lines, every text it shows in UTF-8, and the sort file as many
+// lines a deal as the document has.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -13,6 +15,7 @@
 
 #include "core/Exceptions.h"
 #include "docs/model/DealReport.h"
+#include "docs/model/RepoDealReport.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -37,16 +40,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             lines.back() += c;
     }
     const std::map<std::uint32_t, std::string> partners = {{1, "BETA"}, {104, "Альфа"}};
-    dealreport::OnlineReport report;
+    // Requested repo deals: an opening sale not done with its obligation,
+    // a closing purchase whose obligation's payments are not known.
+    std::vector<dealreport::RepoDealFacts> deals(2);
+    deals[0] = {1, "ALFA-R", true, false, 4, "BETA", dealreport::RepoDealFacts::Obligation{1.5, 10, 20, 0.1, 0.2}};
+    deals[1] = {2, "ALFA-R", false, true, 0, "", dealreport::RepoDealFacts::Obligation{}};
+    const int layout = (data[1] / 4) % 3;
+    const int perDeal[] = {dealreport::kLinesPerDeal, dealreport::autorepo::kLinesPerDeal,
+                           dealreport::repo::kLinesPerDeal};
+    const int linesPerDeal = perDeal[layout];
+    dealreport::Report report;
+    std::size_t rows = 0;
     try {
-        report = dealreport::ReadOnlineReport(lines, market, count, partners);
+        if (layout == 0) {
+            const dealreport::OnlineReport online = dealreport::ReadOnlineReport(lines, market, count, partners);
+            rows = online.rows.size();
+            report = online;
+        } else if (layout == 1) {
+            report = dealreport::ReadAutoRepoReport(lines, count, deals);
+        } else {
+            report = dealreport::ReadRepoReport(lines, market, count, deals);
+        }
     } catch (const Exception& e) {
         Check(std::string_view(e.what()).find("поврежден") != std::string_view::npos ||
               std::string_view(e.what()).find("damaged") != std::string_view::npos);
         return 0;
     }
     Check(count >= 0 && count <= dealreport::kMaxDeals);
-    Check(report.rows.size() == static_cast<std::size_t>(count));
+    Check(layout != 0 || rows == static_cast<std::size_t>(count));
+    std::size_t dealBands = 0;
+    for (const dealreport::Band& band : report.bands) dealBands += band.type == dealreport::Band::Deal;
+    Check(dealBands == static_cast<std::size_t>(count));
     Check(report.signatureLines.size() == static_cast<std::size_t>(dealreport::kSignatureLines));
     for (const std::string& line : report.signatureLines) Check(IsValidUtf8(line));
     for (const dealreport::Band& band : report.bands)
@@ -56,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = report.sortFile.find("\r\n"); at != std::string::npos; at = report.sortFile.find("\r\n", at + 2))
         ++breaks;
     // A text of the document holds no line break, so the sort file has
-    // exactly its fifteen lines a deal.
-    Check(breaks == static_cast<std::size_t>(count) * dealreport::kLinesPerDeal);
+    // exactly its lines a deal; the automatic repo report writes none.
+    Check(breaks == (report.sortFileName.empty() ? 0 : static_cast<std::size_t>(count * linesPerDeal)));
+    Check(layout != 1 || report.sortFileName.empty());
     return 0;
 }

@@ -15,37 +15,23 @@ namespace dealreport {
 const char* const ExchangeFullName = "Акционерное общество \"Биржа Zarq\"";
 const char* const ExchangeCity = "г. Алматы";
 
+const char* const OnlineWarning =
+    "Предупреждение:  Настоящий он-лайн отчет не является документом, однозначно и окончательно "
+    "удостоверяющим факт заключения указанных в нем биржевых сделок и возникновения  вытекающих из них "
+    "обязательств, поскольку статусы таких сделок могут изменяться до завершения всех послеторговых и "
+    "расчетных процедур. Такими удостоверяющими документами являются только биржевые свидетельства, "
+    "выдаваемые (передаваемые) участникам биржевых торгов по окончании торгового дня.";
+const char* const RepoWarning =
+    "Предупреждение: Настоящий он-лайн отчет не является документом, однозначно и окончательно "
+    "удостоверяющим факт заключения указанных в нем биржевых сделок и возникновения  вытекающих из них "
+    "обязательств, поскольку статусы таких сделок могут изменяться до завершения всех послеторговых и "
+    "расчетных процедур. Такими удостоверяющими документами являются только биржевые свидетельства, "
+    "выдаваемые (передаваемые) участникам биржевых торгов по окончании торгового дня.";
+
 namespace {
 
 std::string Utf8(const std::string& cp1251) { return ToUtf8(CodePage::Win1251, cp1251); }
 std::string Cp1251(const char* utf8) { return FromUtf8(CodePage::Win1251, utf8); }
-
-[[noreturn]] void Damaged(const std::string& why) {
-    const char* head = LangRus == 1 ? "Документ отчета по сделкам поврежден: " : "The deal report document is damaged: ";
-    throw Exception(head + why);
-}
-
-// A whole number as the document writes it: an optional minus and digits.
-bool ReadWhole(const std::string& text, std::int64_t& out) {
-    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-    if (i == text.size() || text.size() - i > 15) return false;
-    std::int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-    }
-    out = text[0] == '-' ? -v : v;
-    return true;
-}
-
-double ReadNumber(const std::string& text, int deal, const char* what) {
-    try {
-        const double v = StrToFloatAnySep(text);
-        if (std::isfinite(v)) return v;
-    } catch (const Exception&) {
-    }
-    Damaged(std::string(what) + " " + std::to_string(deal + 1) + ": '" + Utf8(text) + "'");
-}
 
 // Reformats one deal's numbers: a sale shows a negative quantity, any
 // other operation a negative volume. A quantity that is no whole number is
@@ -76,6 +62,57 @@ std::int64_t SummedQuantity(const DealInfo& row) {
 }
 
 }  // namespace
+
+void Damaged(const std::string& why) {
+    const char* head = LangRus == 1 ? "Документ отчета по сделкам поврежден: " : "The deal report document is damaged: ";
+    throw Exception(head + why);
+}
+
+bool ReadWhole(const std::string& text, std::int64_t& out) {
+    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 15) return false;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    out = text[0] == '-' ? -v : v;
+    return true;
+}
+
+double ReadNumber(const std::string& text, int deal, const char* what) {
+    try {
+        const double v = StrToFloatAnySep(text);
+        if (std::isfinite(v)) return v;
+    } catch (const Exception&) {
+    }
+    Damaged(std::string(what) + " " + std::to_string(deal + 1) + ": '" + Utf8(text) + "'");
+}
+
+void CheckLines(const std::vector<std::string>& lines, std::int32_t count, int linesPerDeal) {
+    const bool rus = LangRus == 1;
+    if (count < 0 || count > kMaxDeals)
+        Damaged((rus ? "число сделок " : "deal count ") + std::to_string(count) + (rus ? " вне 0..200" : " outside 0..200"));
+    const std::size_t needed = static_cast<std::size_t>(count) * static_cast<std::size_t>(linesPerDeal) + kSignatureLines;
+    if (lines.size() < needed)
+        Damaged((rus ? "строк " : "lines ") + std::to_string(lines.size()) + (rus ? ", нужно " : ", needed ") +
+                std::to_string(needed));
+}
+
+std::vector<std::string> SignatureLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (std::size_t i = lines.size() < kSignatureLines ? 0 : lines.size() - kSignatureLines; i < lines.size(); ++i)
+        out.push_back(Utf8(lines[i]));
+    return out;
+}
+
+void TakeConfirmer(Report& report, const std::vector<std::string*>& participants) {
+    if (participants.empty() || participants[0]->compare(0, 3, "+++") != 0) return;
+    report.confirmerMode = true;
+    report.confirmer = Utf8(ConfirmerOfField(*participants[0]));
+    for (std::string* p : participants)
+        if (p->compare(0, 3, "+++") == 0) *p = ParticipantOfField(*p);
+}
 
 Kind KindOf(std::int32_t market, const std::string& fileName) {
     if (market == kAutoRepoMarket) return Kind::AutoRepo;
@@ -138,29 +175,16 @@ const std::vector<std::array<const char*, 2>>& DealColumns() {
 
 OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count,
                               const std::map<std::uint32_t, std::string>& partners) {
-    const bool rus = LangRus == 1;
-    if (count < 0 || count > kMaxDeals)
-        Damaged((rus ? "число сделок " : "deal count ") + std::to_string(count) + (rus ? " вне 0..200" : " outside 0..200"));
-    const std::size_t needed = static_cast<std::size_t>(count) * kLinesPerDeal + kSignatureLines;
-    if (lines.size() < needed)
-        Damaged((rus ? "строк " : "lines ") + std::to_string(lines.size()) + (rus ? ", нужно " : ", needed ") +
-                std::to_string(needed));
-
+    CheckLines(lines, count, kLinesPerDeal);
     OnlineReport r;
+    r.kind = Kind::Online;
     r.market = market;
     r.count = count;
     for (int i = 0; i < count; ++i) r.rows.push_back(ParseRow(lines, i));
-    for (std::size_t i = lines.size() - kSignatureLines; i < lines.size(); ++i) r.signatureLines.push_back(Utf8(lines[i]));
-
-    // Whether the participants carry their confirmer is read from the first deal.
-    if (count > 0 && r.rows[0].text[lParticipant].compare(0, 3, "+++") == 0) {
-        r.confirmerMode = true;
-        r.confirmer = Utf8(ConfirmerOfField(r.rows[0].text[lParticipant]));
-        for (DealInfo& row : r.rows) {
-            std::string& p = row.text[lParticipant];
-            if (p.compare(0, 3, "+++") == 0) p = ParticipantOfField(p);
-        }
-    }
+    r.signatureLines = SignatureLines(lines);
+    std::vector<std::string*> participants;
+    for (DealInfo& row : r.rows) participants.push_back(&row.text[lParticipant]);
+    TakeConfirmer(r, participants);
     r.subtitle = count == 1 ? "Он-лайн отчет по отдельной сделке" : "Он-лайн отчет по сделкам";
     if (market == kConcludedMarket) {
         r.legend1 = "Статус сделки: СЗ - сделка заключена";
@@ -173,6 +197,9 @@ OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_
             "ОЖИДАНИЕ: ОжКлир - Ожидает клиринга, ОжРас - расчетов,  ОжПод - подтверждения, ОжКон - подтверждения "
             "контрагента; ОжИнв - инвестора";
     }
+    r.warning = OnlineWarning;
+    r.notes = {r.legend1};
+    if (!r.legend2.empty()) r.notes.push_back(r.legend2);
 
     // Ascending by participant, instrument, deal number and operation, each
     // compared as Windows-1251 bytes (deal numbers too, as texts).
@@ -183,6 +210,7 @@ OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_
         }
         return false;
     });
+    r.sortFileName = "_sort";
     for (const DealInfo& row : r.rows)
         for (const std::string& text : row.text) r.sortFile += text + "\r\n";
 

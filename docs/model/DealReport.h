@@ -1,7 +1,9 @@
 #pragma once
 // The signed deal reports as their previews show them, without the preview:
-// which report a received document is, and the on-line deal report read
-// from the document's lines. Everything that can fail or needs the
+// which report a received document is, what the three reports share (the
+// deal count checked against the lines, the confirming participant, the
+// signature's lines), and the on-line deal report read from the
+// document's lines (the repo reports are in RepoDealReport.h). Everything that can fail or needs the
 // terminal's objects happens here, once per document; the preview only
 // paints what this prepared, as often as it likes.
 //
@@ -48,6 +50,20 @@ std::string ParticipantOfField(const std::string& field);
 std::string RemoveChar(const std::string& text, char c);
 //! A 64-bit whole number grouped by three with blanks ("-1 234 567").
 std::string Int64ToSpacedText(std::int64_t n);
+//! A whole number as a document writes it: an optional minus and at most
+//! fifteen digits, nothing else.
+bool ReadWhole(const std::string& text, std::int64_t& out);
+
+//! Raises Exception "Документ отчета по сделкам поврежден: " and why.
+[[noreturn]] void Damaged(const std::string& why);
+//! A number of deal `deal` (from 0) read by StrToFloatAnySep; a text that
+//! is none refuses the document, naming `what` and the text.
+double ReadNumber(const std::string& text, int deal, const char* what);
+//! Refuses a document whose deal count is outside 0..200 or whose lines
+//! are fewer than the deals and the signature need.
+void CheckLines(const std::vector<std::string>& lines, std::int32_t count, int linesPerDeal);
+//! The document's last ten lines in UTF-8.
+std::vector<std::string> SignatureLines(const std::vector<std::string>& lines);
 
 //! The document lines of a deal of the on-line report, from its first line.
 enum Line : int {
@@ -78,31 +94,60 @@ struct DealInfo {
 
 //! What the report prints between its page headers, in order.
 struct Band {
-    enum Type { Participant, Deal, InstrumentTotal };
+    enum Type { Participant, Deal, InstrumentTotal, TradeCode, RepoKind, Rule };
     Type type = Deal;
-    //! UTF-8: the participant; the eleven deal cells in column order; the
-    //! instrument, its quantity and volume.
+    //! UTF-8: the participant; the deal cells in column order; the
+    //! instrument, its quantity and volume; the trading code; the repo kind
+    //! with the titles of its opening and closing volume columns; a rule
+    //! under a group has none.
     std::vector<std::string> cells;
 };
 
 //! The column titles of the deal cells, in order (two lines each).
 const std::vector<std::array<const char*, 2>>& DealColumns();
 
-struct OnlineReport {
+//! A report as its preview paints it, all texts UTF-8.
+struct Report {
+    Kind kind = Kind::Online;
     std::int32_t market = 0;
     int count = 0;
-    //! UTF-8 texts of the page header and summary.
     std::string subtitle;
+    //! The first deal's participant named its confirming participant.
     bool confirmerMode = false;
     std::string confirmer;
-    std::string legend1, legend2;
+    //! The date and time the page header shows: empty for the time of
+    //! printing, set where the report shows when the document came.
+    std::string date, time;
+    std::string warning;
+    //! The lines under "* Примечание:".
+    std::vector<std::string> notes;
     //! The document's last ten lines: the exchange's signature.
     std::vector<std::string> signatureLines;
-    std::vector<DealInfo> rows;
     std::vector<Band> bands;
-    //! The sorted rows, each text followed by CR LF, in Windows-1251.
+    //! The file of the sorted rows beside the documents ("" when the
+    //! report writes none) and its bytes: each text followed by CR LF, in
+    //! Windows-1251.
+    std::string sortFileName;
     std::string sortFile;
+    //! Deals of the document that were not among the requested deals the
+    //! terminal holds.
+    int unmatchedDeals = 0;
 };
+
+struct OnlineReport : Report {
+    std::string legend1, legend2;
+    std::vector<DealInfo> rows;
+};
+
+//! The warning of the summary, in the reports' two spellings.
+extern const char* const OnlineWarning;
+extern const char* const RepoWarning;
+
+//! Replaces "+++confirmer+++participant" in the participant fields when
+//! the first one begins with "+++": the report names the confirmer, and
+//! each field that has the prefix keeps its participant (a field without
+//! it stays whole). The fields are Windows-1251.
+void TakeConfirmer(Report& report, const std::vector<std::string*>& participants);
 
 //! Reads the on-line deal report of a document: checks the deal count
 //! against the lines first (at most 200, 15 lines each and the ten lines

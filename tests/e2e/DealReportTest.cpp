@@ -22,11 +22,10 @@ using dealreport::SignatureStatus;
 
 struct Windows final : IDealReportWindows {
     struct Shown {
-        dealreport::OnlineReport report;
+        dealreport::Report report;
         std::string path, market;
     };
-    void ShowOnlineReport(dealreport::OnlineReport report, const std::string& path,
-                          const std::string& marketName) override {
+    void ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) override {
         shown.push_back({std::move(report), path, marketName});
     }
     std::vector<Shown> shown;
@@ -106,7 +105,7 @@ TEST_F(DealReport, TheExchangesSignedReportIsStoredShownAndChecksValid) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(reports_->Waiting(), 0u);
     EXPECT_EQ(shown->path.rfind(DataFolderPath(DF_DealSign), 0), 0u);
-    const dealreport::OnlineReport& r = shown->report;
+    const dealreport::Report& r = shown->report;
     ASSERT_EQ(r.count, 2);
     EXPECT_EQ(r.subtitle, "Он-лайн отчет по сделкам");
     ASSERT_EQ(r.bands.size(), 4u);
