@@ -39,6 +39,7 @@
 #include "shell/FeatureDialogs.h"
 #include "shell/GridChild.h"
 #include "shell/KeyCommands.h"
+#include "shell/PositionsCommand.h"
 #include "shell/ReportCommands.h"
 #include "shell/AboutForms.h"
 #include "shell/LogMsg.h"
@@ -154,6 +155,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     RegisterDocumentCommands(*main_, *engine_);
     RegisterMessageCommands(*main_);
     RegisterReportCommands(*main_);
+    RegisterPositionsCommand(*main_);
     RegisterTokenCommands(*main_, *token_, *options_);
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
         app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });

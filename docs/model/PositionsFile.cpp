@@ -1,9 +1,12 @@
 #include "docs/model/PositionsFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <pugixml.hpp>
+#include <system_error>
 
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
 
 namespace positions {
 
@@ -99,6 +102,18 @@ TParsed Parse(std::string_view bytes) {
         }
     }
     return parsed;
+}
+
+TParsed ReadFile(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::string bytes;
+    if (error || size > MaxFileBytes || !ReadWholeFile(path, bytes)) {
+        TParsed parsed;
+        parsed.state = TFileState::NotLoadable;
+        return parsed;
+    }
+    return Parse(bytes);
 }
 
 std::string FileMessage(TFileState state, const std::string& fileName) {

@@ -55,6 +55,9 @@ struct TParsed {
 
 //! Reads the bytes of a positions file.
 TParsed Parse(std::string_view bytes);
+//! Reads a positions file from the disk: not loadable when it is missing,
+//! cannot be read or is above the size cap (then it is not read at all).
+TParsed ReadFile(const std::string& path);
 
 //! The value of an InPosition text: digits with an optional leading '-'
 //! and at most one '.' followed by digits (".5" and "5." are numbers),

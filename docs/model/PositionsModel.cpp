@@ -1,0 +1,271 @@
+#include "docs/model/PositionsModel.h"
+
+#include <unordered_set>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/Item.h"
+#include "core/ItemGroup.h"
+#include "core/Numbers.h"
+#include "core/RootGroups.h"
+#include "core/Str.h"
+#include "core/WndInfo.h"
+#include "market/Accounts.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+
+namespace positions {
+
+namespace {
+
+// What a load tells apart from no change at all.
+constexpr double kSendTolerance = 0.001;
+// What the client sums may exceed the own account's client money by.
+constexpr double kSumTolerance = 0.0001;
+
+const TTrdAcc* OwnerAccount(const TPosAcc& position) {
+    // Read from the group: a new position is read before it joins it.
+    const TItemGroup* group = position.Group();
+    return group ? dynamic_cast<const TTrdAcc*>(group->Owner()) : nullptr;
+}
+
+std::string MoneyLabel(const TPosAcc& p) {
+    if (p.KZT) return "KZT(счет ЦД)";
+    if (p.KZT_CLNT) return "KZT (клиентский счет ЦД)";
+    if (p.KZT_ISMT) return "KZT (счет МСПД)";
+    if (p.KZT_CLNTISMT) return "KZT (клиентский счет МСПД)";
+    return {};
+}
+
+const TPosAcc* MoneyPosition(const TTrdAcc& account, const std::string& name) {
+    if (name == MoneyCodes[0]) return account.GetKztPos();
+    if (name == MoneyCodes[1]) return account.GetKztClntPos();
+    if (name == MoneyCodes[2]) return account.GetKztIsmtPos();
+    return account.GetKztClntIsmtPos();
+}
+
+bool IsMoneyCode(const std::string& name) {
+    for (std::string_view code : MoneyCodes)
+        if (name == code) return true;
+    return false;
+}
+
+int MarketKindOf(const TInstrument& instrument) {
+    const TMarket* market = instrument.GetMarket();
+    return market ? market->Kind() : 0;
+}
+
+const TPosAcc* PositionOf(std::uint32_t id) { return dynamic_cast<const TPosAcc*>(FindItem(wtPosAccounts, id)); }
+
+// The incoming position of the first own trade account of a market kind
+// that has the money position; 0 when none has.
+double OwnClientMoney(int kind, TPosAcc* (TTrdAcc::*find)() const) {
+    TItemGroup* accounts = TrdAccGroup();
+    GroupCount(accounts);
+    for (TItem* item : accounts->Items()) {
+        const auto* account = dynamic_cast<const TTrdAcc*>(item);
+        if (!account || !account->Own || account->MarketKind() != kind) continue;
+        if (const TPosAcc* money = (account->*find)()) return money->InPos;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void TPositionsModel::Clear() {
+    rows_.clear();
+    accounts_.clear();
+    instruments_.clear();
+    mapped_ = false;
+}
+
+void TPositionsModel::MakeMaps() {
+    if (mapped_) return;
+    mapped_ = true;
+    // A later account or instrument with the same code takes the place of
+    // an earlier one.
+    if (const TWndInfo* list = TableWndInfo(wtTrdAccounts, false))
+        for (int i = 0; i < list->Count(); ++i)
+            if (const auto* account = dynamic_cast<const TTrdAcc*>(list->Item(i)))
+                accounts_[account->AccName] = account->ObjID;
+    if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
+        for (int i = 0; i < list->Count(); ++i)
+            if (const auto* instrument = dynamic_cast<const TInstrument*>(list->Item(i)))
+                instruments_[instrument->ExtCode] = instrument->ObjID;
+}
+
+std::optional<TPositionsModel::TFound> TPositionsModel::GetAcc(const std::string& code, const std::string& name) {
+    if (code.empty()) return std::nullopt;
+    MakeMaps();
+    const auto known = accounts_.find(code);
+    if (known == accounts_.end()) return std::nullopt;
+    const auto* account = dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, known->second));
+    if (!account) return std::nullopt;
+    if (IsMoneyCode(name)) {
+        // Money positions are never created from the file.
+        const TPosAcc* money = MoneyPosition(*account, name);
+        if (!money) return std::nullopt;
+        return TFound{wtPosAccounts, money->ObjID};
+    }
+    if (!TableWndInfo(wtInstruments, false)) throw Exception("NULL pInfo in TfXMLPos::GetAcc()");
+    const auto listed = instruments_.find(name);
+    if (listed == instruments_.end()) return std::nullopt;
+    const auto* instrument = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, listed->second));
+    if (!instrument || MarketKindOf(*instrument) != account->MarketKind()) return std::nullopt;
+    if (const TItemGroup* group = account->PosAccGroup())
+        for (TItem* item : group->Items()) {
+            const auto* p = dynamic_cast<const TPosAcc*>(item);
+            if (p && p->Instr == name && !p->KZT && !p->KZT_CLNT) return TFound{wtPosAccounts, p->ObjID};
+        }
+    return TFound{wtTrdAccounts, account->ObjID};
+}
+
+std::optional<std::string> TPositionsModel::AddEntry(const TEntry& entry) {
+    const std::optional<TFound> found = GetAcc(entry.code, entry.name);
+    if (!found) {
+        std::string line = "Торговый счет ";
+        line += entry.code;
+        line += " не найден, \nлибо не соответствует типу рынка для инструмента ";
+        line += entry.name;
+        return line;
+    }
+    TRow row;
+    row.wndType = found->wndType;
+    row.objId = found->objId;
+    row.code = entry.code;
+    row.name = entry.name;
+    if (found->wndType == wtPosAccounts) {
+        newIncoming_[found->objId] = entry.value;
+        rows_.push_back(row);
+        // Every row of the account shows the file's latest value for it.
+        if (const TPosAcc* position = PositionOf(found->objId))
+            for (TRow& r : rows_)
+                if (r.wndType == wtPosAccounts && r.objId == found->objId) Fill(r, *position);
+        return std::nullopt;
+    }
+    row.status = 'N';
+    row.account = entry.code;
+    row.instrument = entry.name;
+    row.current.assign(1, '0');
+    row.next = FloatToSpacedText(entry.value, 2);
+    for (TRow& r : rows_)
+        if (r.status == 'N' && r.objId == row.objId && r.name == row.name) r.next = row.next;
+    rows_.push_back(row);
+    return std::nullopt;
+}
+
+void TPositionsModel::Fill(TRow& row, const TPosAcc& position) const {
+    row.wndType = wtPosAccounts;
+    row.objId = position.ObjID;
+    const TTrdAcc* account = OwnerAccount(position);
+    row.account = account ? account->AccName : std::string();
+    row.instrument = MoneyLabel(position);
+    if (row.instrument.empty()) {
+        const auto* instrument = dynamic_cast<const TInstrOwner*>(position.OwnerInstrument());
+        row.instrument = instrument ? instrument->ShortName : position.Instr;
+    }
+    const auto kept = newIncoming_.find(position.ObjID);
+    row.current = FloatToSpacedText(position.InPos, 2);
+    row.next = FloatToSpacedText(kept == newIncoming_.end() ? 0.0 : kept->second, 2);
+    row.status = row.current != row.next ? 'D' : 'L';
+}
+
+const TTrdAcc* TPositionsModel::TradeAccountOf(const TRow& row) const {
+    if (row.wndType == wtTrdAccounts) return dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, row.objId));
+    const TPosAcc* position = row.wndType == wtPosAccounts ? PositionOf(row.objId) : nullptr;
+    return position ? OwnerAccount(*position) : nullptr;
+}
+
+std::optional<std::pair<double, double>> TPositionsModel::Values(const TRow& row) const {
+    if (row.wndType == wtTrdAccounts) {
+        if (!FindItem(wtTrdAccounts, row.objId)) return std::nullopt;
+        return std::make_pair(0.0, TextToFloat(row.next));
+    }
+    const TPosAcc* position = row.wndType == wtPosAccounts ? PositionOf(row.objId) : nullptr;
+    if (!position) return std::nullopt;
+    const auto kept = newIncoming_.find(row.objId);
+    return std::make_pair(position->InPos, kept == newIncoming_.end() ? 0.0 : kept->second);
+}
+
+bool TPositionsModel::RepeatsEarlier(int i) const {
+    const TRow& row = Row(i);
+    for (int j = 0; j < i; ++j) {
+        const TRow& r = Row(j);
+        if (r.wndType == row.wndType && r.objId == row.objId && (row.wndType != wtTrdAccounts || r.name == row.name))
+            return true;
+    }
+    return false;
+}
+
+TCheck TPositionsModel::CheckSums() const {
+    GroupCount(TrdAccGroup());
+    // Each account counts once, however many rows repeat it.
+    double stock = 0, stockIsmt = 0, futures = 0;
+    for (int i = 0; i < RowCount(); ++i) {
+        if (RepeatsEarlier(i)) continue;
+        const TRow& row = Row(i);
+        const TTrdAcc* account = TradeAccountOf(row);
+        const auto values = Values(row);
+        if (!account || !values) continue;
+        const double next = values->second;
+        if (account->MarketKind() == 2) futures += next;
+        const TPosAcc* position = row.wndType == wtPosAccounts ? PositionOf(row.objId) : nullptr;
+        if (!position || account->MarketKind() != 1 || account->Own) continue;
+        if (position->KZT) stock += next;
+        if (position->KZT_ISMT) stockIsmt += next;
+    }
+    if (stock - kSumTolerance > OwnClientMoney(1, &TTrdAcc::GetKztClntPos) ||
+        stockIsmt - kSumTolerance > OwnClientMoney(1, &TTrdAcc::GetKztClntIsmtPos))
+        return TCheck::Stock;
+    if (futures - kSumTolerance > OwnClientMoney(2, &TTrdAcc::GetKztClntPos)) return TCheck::Futures;
+    return TCheck::Passed;
+}
+
+std::string TPositionsModel::CheckMessage(TCheck check) {
+    switch (check) {
+    case TCheck::Stock: return "Сумма клиентских счетов превышает входящую на агрегированном счете (Фондовая секция)";
+    case TCheck::Futures: return "Сумма клиентских счетов превышает входящую на агрегированном счете (Срочная секция)";
+    case TCheck::Passed: break;
+    }
+    return {};
+}
+
+std::optional<int> TPositionsModel::NextLoadRow(TLoadCursor& cursor) const {
+    for (; cursor.pass <= 2; ++cursor.pass, cursor.next = 0)
+        while (cursor.next < RowCount()) {
+            const int i = cursor.next++;
+            const auto values = Values(Row(i));
+            if (!values) continue;
+            const auto [current, next] = *values;
+            if (cursor.pass == 1 ? current - next > kSendTolerance : next - current > kSendTolerance) return i;
+        }
+    return std::nullopt;
+}
+
+std::optional<std::string> TPositionsModel::Progress(TLoadCursor& cursor, int row) const {
+    if (++cursor.handled <= 10) return std::nullopt;
+    cursor.handled = 0;
+    // Grid rows: the header is row 0.
+    const std::string at = std::to_string(row + 1), of = std::to_string(RowCount() + 1);
+    return LangRus == 1 ? "обработано " + at + " счетов из " + of : "processed " + at + " accounts from " + of;
+}
+
+bool TPositionsModel::UpdateAccount(const TPosAcc& position) {
+    const TTrdAcc* account = OwnerAccount(position);
+    bool changed = false;
+    for (TRow& row : rows_) {
+        if (row.wndType == wtPosAccounts && row.objId == position.ObjID) {
+            Fill(row, position);
+            changed = true;
+        } else if (row.status == 'N' && account && row.objId == account->ObjID && !position.IsMoney() &&
+                   row.name == position.Instr) {
+            // The position created for the row: its new value is the row's.
+            newIncoming_[position.ObjID] = TextToFloat(row.next);
+            Fill(row, position);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+}  // namespace positions

@@ -1,0 +1,11 @@
+#include "shell/PositionsCommand.h"
+
+#include "docs/PositionsForm.h"
+#include "shell/MainForm.h"
+
+void RegisterPositionsCommand(TMainForm& main) {
+    main.RegisterCommand("N21", [&main] {
+        TfXMLPos window(&main);
+        window.exec();
+    });
+}

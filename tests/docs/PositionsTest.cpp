@@ -1,0 +1,342 @@
+// The positions window: the entries of a file matched with trade accounts,
+// their money and instrument positions and the instruments of the account's
+// market kind; repeated entries; the checks of the client sums; the order in
+// which a load hands rows on; the refresh of a row by its account; and the
+// window reading a file away from the UI thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "docs/PositionsForm.h"
+#include "docs/model/PositionsModel.h"
+#include "market/Accounts.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
+#include "tests/docs/PositionsFixture.h"
+
+namespace positionstest {
+namespace {
+
+using positions::TCheck;
+using positions::TEntry;
+using positions::TLoadCursor;
+using positions::TPositionsModel;
+
+TEntry E(const std::string& code, const std::string& name, double value) {
+    return {code, name, std::to_string(value), value};
+}
+
+struct Shown {
+    char status;
+    std::string account, instrument, current, next;
+    bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> Rows(const TPositionsModel& model) {
+    std::vector<Shown> rows;
+    for (int i = 0; i < model.RowCount(); ++i) {
+        const positions::TRow& r = model.Row(i);
+        rows.push_back({r.status, r.account, r.instrument, r.current, r.next});
+    }
+    return rows;
+}
+
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << s.status << " " << s.account << " | " << s.instrument << " | " << s.current << " | " << s.next;
+}
+
+using Matching = PositionsFixture;
+
+TEST_F(Matching, EntriesBecomeRowsOfTheirAccountsOrLinesOfTheLog) {
+    TPositionsModel model;
+    const std::vector<TEntry> entries = {
+        E("ST1", "KZT", 1000.5),       // money position of the account
+        E("ST1", "BOND1", 250),        // position held, same value
+        E("ST1", "BOND2", -3),         // not held yet: created
+        E("ST1", "KZT_ISMT", 1),       // no such money position
+        E("NOPE", "KZT", 1),           // no such trade account
+        E("FT1", "BOND1", 1),          // instrument of the other market kind
+        E("ST1", "UNKNOWN", 1),        // no such instrument
+        E("", "KZT", 1),               // no code
+    };
+    std::vector<std::string> log;
+    for (const TEntry& e : entries)
+        if (auto line = model.AddEntry(e)) log.push_back(*line);
+    EXPECT_EQ(Rows(model), (std::vector<Shown>{
+                               {'D', "ST1", "KZT(счет ЦД)", "100.00", "1 000.50"},
+                               {'L', "ST1", "Bond one", "250.00", "250.00"},
+                               {'N', "ST1", "BOND2", "0", "-3.00"},
+                           }));
+    auto missing = [](const std::string& code, const std::string& name) {
+        return "Торговый счет " + code + " не найден, \nлибо не соответствует типу рынка для инструмента " + name;
+    };
+    EXPECT_EQ(log, (std::vector<std::string>{missing("ST1", "KZT_ISMT"), missing("NOPE", "KZT"),
+                                             missing("FT1", "BOND1"), missing("ST1", "UNKNOWN"),
+                                             missing("", "KZT")}));
+    EXPECT_EQ(model.Row(0).objId, 501u);
+    EXPECT_EQ(model.Row(2).objId, 11u);
+}
+
+TEST_F(Matching, EveryMoneyCodeFindsItsFlaggedPositionWithItsLabel) {
+    TPositionsModel model;
+    for (const char* code : {"KZT", "KZT_CLNT", "KZT_ISMT", "KZT_CLNTISMT"}) ASSERT_FALSE(model.AddEntry(E("OWN1", code, 7)));
+    std::vector<std::string> labels;
+    for (int i = 0; i < model.RowCount(); ++i) labels.push_back(model.Row(i).instrument);
+    EXPECT_EQ(labels, (std::vector<std::string>{"KZT(счет ЦД)", "KZT (клиентский счет ЦД)", "KZT (счет МСПД)",
+                                                "KZT (клиентский счет МСПД)"}));
+}
+
+// Two entries for one account: both rows show the later value, which is
+// the one sent, and the account counts once in the sums.
+TEST_F(Matching, RepeatedEntriesShowTheLaterValueInEveryRow) {
+    TPositionsModel model;
+    model.AddEntry(E("ST1", "KZT", 10));
+    model.AddEntry(E("ST1", "BOND2", 4));
+    model.AddEntry(E("ST1", "KZT", 20));
+    model.AddEntry(E("ST1", "BOND2", 5));
+    EXPECT_EQ(model.Row(0).next, "20.00");
+    EXPECT_EQ(model.Row(2).next, "20.00");
+    EXPECT_EQ(model.Row(1).next, "5.00");
+    EXPECT_EQ(model.Row(3).next, "5.00");
+    // 20 once is within the own account's client money of 30; twice it would not be.
+    EXPECT_EQ(model.CheckSums(), TCheck::Passed);
+}
+
+TEST_F(Matching, AnotherFileIsMatchedAnewAndNumberedFromTheStart) {
+    TPositionsModel model;
+    model.AddEntry(E("ST1", "KZT", 10));
+    model.Clear();
+    EXPECT_EQ(model.RowCount(), 0);
+    EXPECT_FALSE(model.CanLoad());
+    TradeAccount(15, "ST9", 160, 1, 0);
+    // Accounts that came after the first file are found by the next one.
+    EXPECT_FALSE(model.AddEntry(E("ST9", "BOND2", 1)));
+    EXPECT_EQ(model.Row(0).status, 'N');
+}
+
+struct SumCase {
+    const char* name;
+    std::vector<TEntry> entries;
+    TCheck expected;
+};
+
+class Sums : public PositionsFixture, public ::testing::WithParamInterface<SumCase> {};
+
+// The own stock account holds 30 client money and 8 client ISMT money; the
+// own futures account 12 client money.
+TEST_P(Sums, ClientMoneyMayNotExceedTheOwnAccounts) {
+    TPositionsModel model;
+    for (const TEntry& e : GetParam().entries) model.AddEntry(e);
+    EXPECT_EQ(model.CheckSums(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, Sums,
+    ::testing::Values(
+        SumCase{"StockWithin", {E("ST1", "KZT", 18), E("ST2", "KZT", 12)}, TCheck::Passed},
+        SumCase{"StockWithinTheTolerance", {E("ST1", "KZT", 30.0001)}, TCheck::Passed},
+        SumCase{"StockOver", {E("ST1", "KZT", 18), E("ST2", "KZT", 12.01)}, TCheck::Stock},
+        SumCase{"IsmtOver", {E("ST2", "KZT_ISMT", 8.01)}, TCheck::Stock},
+        // The own account's own money counts in no sum.
+        SumCase{"OwnNotSummed", {E("OWN1", "KZT", 500)}, TCheck::Passed},
+        SumCase{"FuturesOver", {E("FT1", "KZT", 10), E("FT2", "KZT", 2.01)}, TCheck::Futures},
+        SumCase{"FuturesWithin", {E("FT1", "KZT", 10), E("FT2", "KZT", 2)}, TCheck::Passed},
+        SumCase{"StockFirst", {E("ST1", "KZT", 31), E("FT1", "KZT", 13)}, TCheck::Stock}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Matching, FailedChecksSayWhichSection) {
+    EXPECT_EQ(TPositionsModel::CheckMessage(TCheck::Stock),
+              "Сумма клиентских счетов превышает входящую на агрегированном счете (Фондовая секция)");
+    EXPECT_EQ(TPositionsModel::CheckMessage(TCheck::Futures),
+              "Сумма клиентских счетов превышает входящую на агрегированном счете (Срочная секция)");
+}
+
+TEST_F(Matching, WithoutTheTradeAccountsTheCheckRaises) {
+    TPositionsModel model;
+    model.AddEntry(E("ST1", "KZT", 1));
+    FreeRoot(19);
+    try {
+        model.CheckSums();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Wrong this in TItemGroup::GetCount()");
+    }
+}
+
+// Decreases go first, whatever the rows' order; a difference of 0.001 or
+// less is no change; a new position of 0 is never sent and a negative one
+// goes with the decreases.
+TEST_F(Matching, ALoadHandsOnDecreasesBeforeIncreases) {
+    TPositionsModel model;
+    model.AddEntry(E("ST1", "KZT", 200));       // 0: up from 100
+    model.AddEntry(E("ST1", "BOND1", 100));     // 1: down from 250
+    model.AddEntry(E("ST2", "KZT", 50.001));    // 2: 50 → 50.001 is no change
+    model.AddEntry(E("ST1", "BOND2", 0));       // 3: new, 0
+    model.AddEntry(E("ST2", "BOND2", -1));      // 4: new, negative
+    model.AddEntry(E("ST2", "BOND3", 6));       // 5: new, positive
+    TLoadCursor cursor;
+    std::vector<int> order;
+    while (auto row = model.NextLoadRow(cursor)) order.push_back(*row);
+    EXPECT_EQ(order, (std::vector<int>{1, 4, 0, 5}));
+}
+
+TEST_F(Matching, ProgressIsToldEveryEleventhRowHandedOn) {
+    TPositionsModel model;
+    for (int i = 0; i < 25; ++i) model.AddEntry(E("ST1", "KZT", 1));
+    TLoadCursor cursor;
+    std::vector<std::string> texts;
+    for (int row = 0; row < 25; ++row)
+        if (auto text = model.Progress(cursor, row)) texts.push_back(*text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"обработано 11 счетов из 26", "обработано 22 счетов из 26"}));
+}
+
+// A position account back from the server refreshes its rows; a new
+// position turns the row that asked for it into its own.
+TEST_F(Matching, ARowFollowsItsAccountAndANewPositionTakesItsRow) {
+    TPositionsModel model;
+    model.AddEntry(E("ST1", "KZT", 200));
+    model.AddEntry(E("ST1", "BOND2", 3));
+    TPosAcc* kzt = PositionById(501);
+    kzt->InPos = 200;
+    EXPECT_TRUE(model.UpdateAccount(*kzt));
+    EXPECT_EQ(Rows(model)[0], (Shown{'L', "ST1", "KZT(счет ЦД)", "200.00", "200.00"}));
+    TPosAcc* created = Position(150, 505, "BOND2", 3);
+    EXPECT_TRUE(model.UpdateAccount(*created));
+    EXPECT_EQ(Rows(model)[1], (Shown{'L', "ST1", "Bond two", "3.00", "3.00"}));
+    EXPECT_EQ(model.Row(1).objId, 505u);
+    // Another account's position changes no row.
+    EXPECT_FALSE(model.UpdateAccount(*PositionById(521)));
+}
+
+// ---- the window
+
+class Window : public PositionsFixture {
+protected:
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir.path() + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    void Read(TfXMLPos& window, const std::string& path) {
+        QSignalSpy done(&window, &TfXMLPos::ReadDone);
+        window.ReadFile(QString::fromStdString(path));
+        EXPECT_TRUE(window.Reading());
+        ASSERT_TRUE(done.count() > 0 || done.wait(30000));
+    }
+    QPushButton* Button(TfXMLPos& window, const char* name) { return window.findChild<QPushButton*>(name); }
+
+    testenv::TempDir dir{"positions"};
+};
+
+TEST_F(Window, AFileIsListedWithItsRefusedEntriesInTheLog) {
+    TfXMLPos window;
+    const std::string path = Write("p.xml", "<Root><Account><Code>ST1</Code>"
+                                            "<Instrument><Name>KZT</Name><InPosition>1000.50</InPosition></Instrument>"
+                                            "<Instrument><Name>BOND1</Name><InPosition>1 000</InPosition></Instrument>"
+                                            "<Instrument><Name>NONE</Name><InPosition>1</InPosition></Instrument>"
+                                            "</Account><Account/></Root>");
+    EXPECT_FALSE(Button(window, "bbLoad")->isEnabled());
+    QSignalSpy done(&window, &TfXMLPos::ReadDone);
+    window.ReadFile(QString::fromStdString(path));
+    EXPECT_FALSE(Button(window, "BitBtn1")->isEnabled());
+    EXPECT_EQ(window.StatusText(), "Загрузка XML файла");
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(Rows(window.Model()), (std::vector<Shown>{{'D', "ST1", "KZT(счет ЦД)", "100.00", "1 000.50"}}));
+    EXPECT_EQ(window.LogText().toStdString(),
+              "По торговому счету ST1 у инструмента BOND1 неверное значение входящей 1 000\n"
+              "Торговый счет ST1 не найден, \nлибо не соответствует типу рынка для инструмента NONE\n"
+              "Неверное описание счета");
+    EXPECT_TRUE(Button(window, "BitBtn1")->isEnabled());
+    EXPECT_EQ(window.StatusText(), "");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+struct BadFile {
+    const char* name;
+    std::string text;
+    const char* message;  //!< followed by the file's path when it ends in a blank
+};
+
+class BadFiles : public Window, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFiles, AreRefusedWithABoxAndLeaveTheGridEmpty) {
+    TfXMLPos window;
+    const std::string path = GetParam().text.empty() ? dir.path() + "missing.xml" : Write("f.xml", GetParam().text);
+    Read(window, path);
+    EXPECT_EQ(window.Model().RowCount(), 0);
+    EXPECT_FALSE(Button(window, "bbLoad")->isEnabled());
+    std::string message = GetParam().message;
+    if (message.back() == ' ') message += path;
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFiles,
+    ::testing::Values(BadFile{"Missing", "", "Не удалось загрузить файл "},
+                      BadFile{"Truncated", "<Root><Account><Code>ST1</Code>", "Не удалось загрузить файл "},
+                      BadFile{"NoRoot", "<root><Account/></root>", "Неверный формат файла"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Accounts without a single valid entry leave nothing to load.
+TEST_F(Window, AFileWithoutValidEntriesLeavesLoadDisabled) {
+    TfXMLPos window;
+    Read(window, Write("p.xml", "<Root><Account><Code>ST1</Code><Instrument><Name>KZT</Name></Instrument>"
+                                "</Account></Root>"));
+    EXPECT_EQ(window.LogText().toStdString(), "По торговому счету ST1 неверное описание инструмента KZT");
+    EXPECT_FALSE(Button(window, "bbLoad")->isEnabled());
+}
+
+TEST_F(Window, ACancelledChoiceClosesTheWindowAndAChosenFileIsRead) {
+    TfXMLPos window;
+    window.SetFileChooser([](QWidget*) { return QString(); });
+    window.show();
+    window.BitBtn1Click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    const QString path = QString::fromStdString(
+        Write("p.xml", "<Root><Account><Code>ST1</Code><Instrument><Name>KZT</Name><InPosition>5</InPosition>"
+                       "</Instrument></Account></Root>"));
+    window.SetFileChooser([path](QWidget*) { return path; });
+    QSignalSpy done(&window, &TfXMLPos::ReadDone);
+    window.BitBtn1Click();
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(window.Model().RowCount(), 1);
+}
+
+// Closing the window while a big file is read stops the reading: nothing
+// more is matched once the window is gone.
+TEST_F(Window, ClosingStopsTheReading) {
+    std::string text = "<Root>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<Account><Code>ST1</Code><Instrument><Name>KZT</Name><InPosition>1</InPosition></Instrument>"
+                "</Account>";
+    text += "</Root>";
+    const std::string path = Write("big.xml", text);
+    TfXMLPos window;
+    window.show();
+    QSignalSpy done(&window, &TfXMLPos::ReadDone);
+    window.ReadFile(QString::fromStdString(path));
+    // Wait until the matching has begun, then close.
+    while (window.Model().RowCount() == 0 && window.Reading()) {
+        QCoreApplication::processEvents();
+        QThread::yieldCurrentThread();
+    }
+    window.close();
+    EXPECT_FALSE(window.Reading());
+    const int rows = window.Model().RowCount();
+    EXPECT_LT(rows, 2000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Model().RowCount(), rows);
+    EXPECT_EQ(done.count(), 1);
+}
+
+}  // namespace
+}  // namespace positionstest
