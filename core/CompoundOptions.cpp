@@ -82,7 +82,12 @@ TTimeOption::TTimeOption(FieldRef<std::int32_t> field, ITextCtl* hours, ITextCtl
 void TTimeOption::ItemToControls(TItem& item) { TimeToEdits(field_(item), hours_, minutes_); }
 
 bool TTimeOption::Changed(const TItem& item) const {
-    return hours_ && minutes_ && field_(item) != TimeFromEdits(hours_, minutes_);
+    if (!hours_ || !minutes_) return false;
+    // The edits show hours and minutes: a stored time whose seconds they
+    // cannot show is unchanged while they show what it was.
+    const std::int32_t stored = field_(item);
+    const std::int32_t shown = stored == -1 ? -1 : Pack((stored >> 16) % 24, ((stored >> 8) & 255) % 60, 0);
+    return shown != TimeFromEdits(hours_, minutes_);
 }
 
 void TTimeOption::WriteTo(ILetterFields& letter) const { letter.PutLong(TimeFromEdits(hours_, minutes_)); }

@@ -142,6 +142,19 @@ TEST_F(OptionTest, ItemEqualToItsDialogHasNoChange) {
     EXPECT_TRUE(ChangedBits(list, *item).empty());
 }
 
+// A time edit pair shows hours and minutes: a stored time with seconds that
+// they still show is no change; another minute is, and goes out without them.
+TEST_F(OptionTest, ATimeWithSecondsLeftAsShownHasNoChange) {
+    item->Time = (9 << 16) | (5 << 8) | 42;
+    list.ItemToControls(*item);
+    StatusShort = item->Short;
+    EXPECT_TRUE(ChangedBits(list, *item).empty());
+    d.minutes.text = "6";
+    EXPECT_EQ(ChangedBits(list, *item), std::vector<int>{optest::iTime});
+    list.ControlsToItem(*item);
+    EXPECT_EQ(item->Time, (9 << 16) | (6 << 8));
+}
+
 TEST_F(OptionTest, ControlsToItemTakesEveryKind) {
     d.id = 7;
     d.rights.rights = 0x0b;
