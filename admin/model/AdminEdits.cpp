@@ -1,5 +1,8 @@
 #include "admin/model/AdminEdits.h"
 
+#include <chrono>
+#include <cstdlib>
+
 #include "core/Common.h"
 #include "core/Controls.h"
 #include "core/Exceptions.h"
@@ -24,6 +27,20 @@ std::string AmountEcho(std::string_view text, bool point) {
     const std::optional<double> number = ParseEditNumber(text, point, true);
     if (!number || (!point && (*number > 2147483647.0 || *number < -2147483648.0))) return "";
     return point ? FloatToSpacedText(*number, 2) : IntToSpacedText(static_cast<int>(*number));
+}
+
+std::optional<int> SmallWhole(const std::string& text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    return std::atoi(text.c_str());
+}
+
+bool GoodDateText(const std::string& year, const std::string& month, const std::string& day) {
+    const auto y = SmallWhole(year), m = SmallWhole(month), d = SmallWhole(day);
+    if (!y || !m || !d || *y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
+    const auto last = std::chrono::year(*y) / std::chrono::month(*m) / std::chrono::last;
+    return *d <= static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 std::size_t CharCount(std::string_view text) {

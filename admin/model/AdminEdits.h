@@ -28,6 +28,11 @@ std::optional<TCheckFailure> TakeNumber(const TFormValues& values, const std::st
 //! The amount an edit shows, with 2 decimals and digit groups; "" for a
 //! text that is no number (the echo never shows what would not be sent).
 std::string AmountEcho(std::string_view text, bool point = true);
+//! A whole number of at most four digits, digits only; none otherwise.
+std::optional<int> SmallWhole(const std::string& text);
+//! A date of three edits: digits only, a day of the month of the year typed
+//! (1900 to 2100).
+bool GoodDateText(const std::string& year, const std::string& month, const std::string& day);
 //! The count of characters (code points) of a UTF-8 text.
 std::size_t CharCount(std::string_view text);
 //! Some field that a change request carries differs from the controls:

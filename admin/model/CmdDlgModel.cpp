@@ -1,8 +1,8 @@
 #include "admin/model/CmdDlgModel.h"
 
-#include <chrono>
 #include <cstdlib>
 
+#include "admin/model/AdminEdits.h"
 #include "core/Common.h"
 #include "core/EditNumber.h"
 #include "core/Exceptions.h"
@@ -51,20 +51,6 @@ std::uint16_t TypeOf(int kind) {
 // The controls shown with an auction.
 const char* const kExtras[] = {"Type",   "CupTrade", "DayP", "MonthP", "YearP",     "Percent",  "L_PayDate",
                                "L_Percent", "OrdCnf", "MinsCnf", "L_MinsCnf", "CD", "PropSat"};
-
-std::optional<int> Digits(const std::string& text) {
-    if (text.empty() || text.size() > 4) return std::nullopt;
-    for (char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
-    return std::atoi(text.c_str());
-}
-
-bool GoodDate(const std::string& year, const std::string& month, const std::string& day) {
-    const auto y = Digits(year), m = Digits(month), d = Digits(day);
-    if (!y || !m || !d || *y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
-    const auto last = std::chrono::year(*y) / std::chrono::month(*m) / std::chrono::last;
-    return *d <= static_cast<int>(static_cast<unsigned>(last.day()));
-}
 
 TItemGroup* ChildGroupOf(const TItem* item) {
     const auto* owner = dynamic_cast<const TInstrOwner*>(item);
@@ -347,15 +333,15 @@ std::optional<TCheckFailure> TCmdDlgModel::RunChecks() const {
     if (state_.Visible("Type") && auction_ < 0) return TCheckFailure{Str(779), "Type", false};
     const std::string hours = Text("Hours").Text(), minutes = Text("Minutes").Text();
     if (hours.empty()) return TCheckFailure{Str(780), "Hours", false};
-    const std::optional<int> hour = Digits(hours);
+    const std::optional<int> hour = SmallWhole(hours);
     if (!hour || *hour > 23) return TCheckFailure{Str(781), "Hours", true};
     if (minutes.empty()) return TCheckFailure{Str(782), "Minutes", false};
     // Minute 75 is refused, never stored as 15.
-    const std::optional<int> minute = Digits(minutes);
+    const std::optional<int> minute = SmallWhole(minutes);
     if (!minute || *minute > 59) return TCheckFailure{Str(783), "Minutes", true};
     if (state_.Visible("DayP")) {
         const std::string y = Text("YearP").Text(), m = Text("MonthP").Text(), d = Text("DayP").Text();
-        if (!(y.empty() && m.empty() && d.empty()) && !GoodDate(y, m, d)) return TCheckFailure{Str(766), "DayP", true};
+        if (!(y.empty() && m.empty() && d.empty()) && !GoodDateText(y, m, d)) return TCheckFailure{Str(766), "DayP", true};
     }
     for (const char* name : {"Percent", "MinsCnf", "frMin_Edit"})
         if (state_.Visible(name) && !ParseEditNumber(Text(name).Text(), false, false))

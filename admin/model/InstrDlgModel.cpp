@@ -1,6 +1,5 @@
 #include "admin/model/InstrDlgModel.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -44,27 +43,6 @@ int RadioCount(const TInstrCtlDef& def) {
     int n = 1;
     for (const char* c = def.items; *c; ++c) n += *c == '|';
     return n;
-}
-
-bool AllDigits(const std::string& text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-//! A whole number of at most a few digits, digits only; none otherwise.
-std::optional<int> SmallWhole(const std::string& text) {
-    if (!AllDigits(text) || text.size() > 4) return std::nullopt;
-    return std::atoi(text.c_str());
-}
-
-//! A date of three edits: digits only, a day of the month of the year typed.
-bool GoodDateText(const std::string& year, const std::string& month, const std::string& day) {
-    const auto y = SmallWhole(year), m = SmallWhole(month), d = SmallWhole(day);
-    if (!y || !m || !d || *y < 1900 || *y > 2100 || *m < 1 || *m > 12 || *d < 1) return false;
-    const auto ymd = std::chrono::year(*y) / std::chrono::month(*m) / std::chrono::last;
-    return *d <= static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
 TInstrOwner* Owner(int wndType, std::uint32_t id) {
