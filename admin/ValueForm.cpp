@@ -1,10 +1,15 @@
 #include "admin/ValueForm.h"
 
+#include <algorithm>
+
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include "ui/NumberEdit.h"
 
@@ -30,6 +35,7 @@ void ApplyLooks(QWidget& form, const TFormState& state) {
         if (w == &form) w->setWindowTitle(Q(*looks.caption));
         else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(Q(*looks.caption));
         else if (auto* check = qobject_cast<QCheckBox*>(w)) check->setText(Q(*looks.caption));
+        else if (auto* group = qobject_cast<QGroupBox*>(w)) group->setTitle(Q(*looks.caption));
     }
 }
 
@@ -50,7 +56,7 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
                 case TCellDef::Label: {
                     auto* label = new QLabel(QString::fromUtf8(cell.text));
                     label->setTextFormat(Qt::PlainText);
-                    label->setMinimumWidth(110);
+                    label->setMinimumWidth(cell.width > 0 ? cell.width : 110);
                     widget = label;
                     break;
                 }
@@ -76,7 +82,8 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
                         edit = new QLineEdit;
                     }
                     if (cell.maxLength > 0) edit->setMaxLength(cell.maxLength);
-                    edit->setMinimumWidth(cell.width > 0 ? cell.width : 160);
+                    if (cell.width > 0 && cell.width < 100) edit->setFixedWidth(cell.width);
+                    else edit->setMinimumWidth(cell.width > 0 ? cell.width : 160);
                     connect(edit, &QLineEdit::textEdited, this, [this, name] { Changed(name); });
                     edits_.push_back(name);
                     widget = edit;
@@ -98,21 +105,55 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
                     widget = box;
                     break;
                 }
+                case TCellDef::Radio: {
+                    auto* group = new QGroupBox(QString::fromUtf8(cell.text));
+                    auto* buttons = new QButtonGroup(group);
+                    buttons->setObjectName(QString::fromUtf8(cell.name) + "Buttons");
+                    new QGridLayout(group);
+                    connect(buttons, &QButtonGroup::idClicked, this, [this, name] { Changed(name); });
+                    radios_.push_back(name);
+                    radioColumns_[name] = cell.columns > 0 ? cell.columns : 1;
+                    widget = group;
+                    break;
+                }
             }
             if (widget) {
                 widget->setObjectName(cell.name);
                 if (keepRoom_) KeepRoom(widget);
-                grid->addWidget(widget, row, column);
+                grid->addWidget(widget, row, column, 1, cell.span > 0 ? cell.span : 1);
             }
-            ++column;
+            column += cell.span > 0 ? cell.span : 1;
         }
         ++row;
     }
-    grid->addLayout(ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}}), row, 0, 1, 4);
+    grid->addLayout(ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}}), row, 0, 1,
+                    std::max(4, grid->columnCount()));
+}
+
+void TValueForm::FillRadio(const std::string& name, const std::vector<std::string>& entries) {
+    auto* group = findChild<QGroupBox*>(Q(name));
+    auto* buttons = group ? group->findChild<QButtonGroup*>(Q(name + "Buttons")) : nullptr;
+    if (!buttons) return;
+    auto* layout = static_cast<QGridLayout*>(group->layout());
+    const int columns = radioColumns_[name];
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        QAbstractButton* button = buttons->button(i);
+        if (!button) {
+            button = new QRadioButton(group);
+            button->setObjectName(Q(name + std::to_string(i)));
+            buttons->addButton(button, i);
+            layout->addWidget(button, i / columns, i % columns);
+        }
+        button->setText(Q(entries[static_cast<std::size_t>(i)]));
+    }
 }
 
 void TValueForm::Setup(const TFormState& state, const TFormLists& lists, const TFormValues& values) {
     for (const auto& [name, entries] : lists) {
+        if (std::find(radios_.begin(), radios_.end(), name) != radios_.end()) {
+            FillRadio(name, entries);
+            continue;
+        }
         auto* box = findChild<QComboBox*>(Q(name));
         if (!box) continue;
         const QSignalBlocker quiet(box);
@@ -141,6 +182,8 @@ TFormValues TValueForm::Values() const {
         if (auto* check = findChild<QCheckBox*>(Q(name))) values.checks[name] = check->isChecked();
     for (const std::string& name : choices_)
         if (auto* box = findChild<QComboBox*>(Q(name))) values.choices[name] = box->currentIndex();
+    for (const std::string& name : radios_)
+        if (auto* buttons = findChild<QButtonGroup*>(Q(name + "Buttons"))) values.choices[name] = buttons->checkedId();
     return values;
 }
 
@@ -158,6 +201,17 @@ void TValueForm::Show(const TFormValues& values) {
         check->setChecked(checked);
     }
     for (const auto& [name, index] : values.choices) {
+        if (auto* buttons = findChild<QButtonGroup*>(Q(name + "Buttons"))) {
+            if (buttons->checkedId() == index) continue;
+            // No button checked is a choice too: the group lets go for it.
+            buttons->setExclusive(false);
+            for (QAbstractButton* button : buttons->buttons()) {
+                const QSignalBlocker quiet(button);
+                button->setChecked(buttons->id(button) == index);
+            }
+            buttons->setExclusive(true);
+            continue;
+        }
         auto* box = findChild<QComboBox*>(Q(name));
         if (!box || box->currentIndex() == index) continue;
         const QSignalBlocker quiet(box);

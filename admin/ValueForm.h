@@ -7,6 +7,7 @@
 // works. Texts are shown as plain text.
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,16 +19,23 @@ class QWidget;
 
 //! A cell of the form's grid.
 struct TCellDef {
-    //! Code: an edit of digits and capital Latin letters only.
-    enum Kind { None, Label, Edit, Number, Code, Check, Choice };
+    //! Code: an edit of digits and capital Latin letters only. Radio: a
+    //! titled group of buttons, one per entry of its list, named by the
+    //! cell's name and the entry's index; the choice is the button checked.
+    enum Kind { None, Label, Edit, Number, Code, Check, Choice, Radio };
     Kind kind = None;
     const char* name = "";
     //! A label's or check box's design text.
     const char* text = "";
     //! An edit's limit of characters typed (0: none).
     int maxLength = 0;
-    //! The least width of an edit or a choice box (0: the form's own).
+    //! The least width of a label, an edit or a choice box (0: the form's
+    //! own); an edit given less than 100 keeps that width (a day, a year).
     int width = 0;
+    //! The columns of the grid the cell takes.
+    int span = 1;
+    //! A radio group's columns of buttons.
+    int columns = 1;
 };
 
 //! A row of up to four cells, from the left.
@@ -52,7 +60,11 @@ private:
     //! The values onto the widgets that do not hold them yet.
     void Show(const TFormValues& values);
 
-    std::vector<std::string> edits_, checks_, choices_;
+    //! A radio group's buttons for the entries of its list.
+    void FillRadio(const std::string& name, const std::vector<std::string>& entries);
+
+    std::vector<std::string> edits_, checks_, choices_, radios_;
+    std::map<std::string, int> radioColumns_;
     bool keepRoom_;
     TFormState state_;
     IFormHandler* handler_ = nullptr;
