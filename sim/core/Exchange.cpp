@@ -11,6 +11,7 @@
 #include "sim/core/ReferenceRights.h"
 #include "sim/core/Protocol.h"
 #include "sim/core/TransitRules.h"
+#include "sim/core/UserRules.h"
 #include "sim/core/ValuationRules.h"
 
 namespace sim {
@@ -169,6 +170,8 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     const auto [time, date] = now_();
     if (const std::uint16_t refused = ReferenceRefusal(who, type, kCreateRequest)) return refused;
     if (const std::uint16_t refused = AccountRefusal(store_, who, *t, v)) return refused;
+    if (const std::uint16_t refused = NewUserRefusal(store_, who, *t, v)) return refused;
+    if (IsUserType(type)) StampRegistration(*t, v, time, date);
     if (const std::uint16_t refused = QuoteRights(who, nullptr, type, &v, kCreateRequest)) return refused;
     if (type == kValuationGroup)
         if (const std::uint16_t refused =
@@ -262,7 +265,15 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
         if (!(o->def->fields[bit].flags & kInChange) && bit != 9) return kErrConstField;
     }
     if (const std::uint16_t refused = ReferenceRefusal(who, o->Type(), kChangeRequest)) return refused;
+    if (const std::uint16_t refused = UserChangeRefusal(store_, who, *o, mask)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), &values, kChangeRequest)) return refused;
+    if (IsUserType(o->Type())) {
+        Values v = values;
+        Mask m = mask;
+        StampPasswordDate(*o->def, v, m, now_().second);
+        Set(*o, v, m);
+        return 0;
+    }
     if (o->Type() == kValuationGroup) {
         // The fields not changed keep what the group holds.
         auto now = [&](const char* field) {
@@ -311,6 +322,7 @@ std::uint16_t Exchange::Delete(const Requester& who, std::uint32_t gid, std::uin
     Object* o = store_.Find(id);
     if (!o || o->gid != gid) return kErrWrongId;
     if (const std::uint16_t refused = ReferenceRefusal(who, o->Type(), kDeleteRequest)) return refused;
+    if (const std::uint16_t refused = UserDeleteRefusal(store_, who, *o)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), nullptr, kDeleteRequest)) return refused;
     if (IsOrder(o->Type()) && !MayTouchOrder(store_, *o, MemberOf(who))) return kErrNoRights;
     const int type = o->Type();

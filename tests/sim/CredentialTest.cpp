@@ -125,23 +125,26 @@ TEST_F(CredentialTest, NewPasswordGoesOnlyToItsOwner) {
     staff->Send(b);
     EXPECT_EQ(staff->Answers(), (std::vector<std::pair<int, int>>{{1, 0}}));
 
-    // The broker's own session gets the change with its fields.
+    // The broker's own session gets the change with its fields and the day
+    // the server noted.
     const auto mine = owner->Letter();
     ASSERT_EQ(mine.at(0).i, 4);
     ASSERT_EQ(mine.at(4).i, 2) << "a change";
-    EXPECT_EQ(mine.at(5).bits, (std::set<int>{t.Find("PwdDigestLo"), t.Find("PwdDigestHi"), t.Find("PassStore")}));
+    EXPECT_EQ(mine.at(5).bits, (std::set<int>{t.Find("PwdDigestLo"), t.Find("PwdDigestHi"), t.Find("PwdDate"),
+                                              t.Find("PassStore")}));
     EXPECT_EQ(static_cast<std::uint32_t>(mine.at(6).i), lo);
     EXPECT_EQ(static_cast<std::uint32_t>(mine.at(7).i), hi);
-    // Everyone else hears of a new version only, whatever they ask.
+    // Everyone else hears of the day alone, whatever they ask.
     for (auto* c : {other.get(), staff.get()}) {
         const auto update = c->updates.empty() ? c->Letter() : c->updates.back();
         ASSERT_EQ(update.at(0).i, 4);
-        EXPECT_EQ(update.at(4).i, 0) << "version only";
-        EXPECT_EQ(update.size(), 5u);
+        EXPECT_EQ(update.at(4).i, 2) << "a change";
+        EXPECT_EQ(update.at(5).bits, std::set<int>{t.Find("PwdDate")}) << "no digest, no history";
+        EXPECT_EQ(update.size(), 7u);
     }
     other->Send(Body().C(4).L(5).L(broker).L(static_cast<std::int32_t>(before)));
     const auto asked = other->Letter();
-    EXPECT_EQ(asked.at(4).i, 0) << "nothing the trader may see changed";
+    EXPECT_EQ(asked.at(5).bits, std::set<int>{t.Find("PwdDate")}) << "the day is all the trader may see changed";
     other->Send(Body().C(4).L(5).L(broker).L(0));
     other->Apply(other->Letter());
     EXPECT_EQ(SeenIn(other->groups[5].at(broker)).lo, 0u);
