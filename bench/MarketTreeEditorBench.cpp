@@ -39,7 +39,7 @@ void BM_MarketTreeEditor(benchmark::State& state) {
     marketfakes::Dialogs dialogs;
     // The program's administration provider: its parameter dialog binds the
     // instruments' fields.
-    TAdministration administration;
+    TAdministration administration{[] { return false; }};
     IAdminDialogs* previous = InstallPart(&TSessionParts::AdminDialogs, &administration);
     BenchHost host;
     sim::ServerConfig config;

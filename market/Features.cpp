@@ -17,8 +17,8 @@ bool Built(TFeature feature) {
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:
         case TFeature::RepoObligations:
+        case TFeature::Users:
         case TFeature::Reports: return true;
-        case TFeature::Administration:
         case TFeature::Rights:
         case TFeature::Security:
         case TFeature::Charts:

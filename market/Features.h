@@ -19,9 +19,8 @@ enum class TFeature {
     RepoObligations,
     //! Transit orders.
     TransitEntry,
-    //! The staff's dialogs: the market tree, users, accounts, scheduled
-    //! commands.
-    Administration,
+    //! The user dialog and the extension of a user's password.
+    Users,
     //! The currency dialog.
     Currencies,
     //! The valuation group dialog.

@@ -3,7 +3,7 @@
 void TAdministration::ShowInstrDlg(TItem* item, std::uint16_t newObjType) { instr_.Model().ShowModal(item, newObjType); }
 void TAdministration::ShowRtSelectDlg(TItem&) { notBuilt_.Asked("the rights selection dialog"); }
 void TAdministration::ShowCurrDlg(TItem* currency) { curr_.Model().ShowModal(currency); }
-void TAdministration::ShowUserDlg(TItem*) { notBuilt_.Asked("the user dialog"); }
+void TAdministration::ShowUserDlg(TItem* user) { user_.Model().ShowModal(user); }
 void TAdministration::ShowCashAccDlg(TItem* account) { accounts_.Cash().ShowModal(account); }
 void TAdministration::ShowTrdAccDlg(TItem* account) { accounts_.Trade().ShowModal(account); }
 void TAdministration::ShowPosAccDlg(TItem* position, std::uint32_t account) {

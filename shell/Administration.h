@@ -3,8 +3,8 @@
 // them: the market tree, currencies, users, valuation groups, the
 // depository message view, cash, trade and position accounts and scheduled
 // commands. The depository message view, the currency, the valuation
-// group, the organisation and the account dialogs, the market tree's
-// parameter dialog, the calendar day dialog and the scheduled command
+// group, the organisation, the user and the account dialogs, the market
+// tree's parameter dialog, the calendar day dialog and the scheduled command
 // editor are built;
 // the others not yet: their fields bind no control (they are read from the
 // server and never sent), opening one says so once in the system log, and
@@ -15,6 +15,7 @@
 #include "admin/InstrDlg.h"
 #include "admin/OrganDlg.h"
 #include "admin/SchedDlg.h"
+#include "admin/UserDlg.h"
 #include "core/NotBuilt.h"
 #include "orders/MpriceDlg.h"
 #include "market/AccountDialogs.h"
@@ -23,10 +24,12 @@
 
 class TAdministration final : public IAdminDialogs, public IAccountDialogs {
 public:
+    //! testSystem: whether the server is a test system.
+    explicit TAdministration(std::function<bool()> testSystem) : user_(std::move(testSystem)) {}
     const TInstrDlgBinding& InstrDlg() const override { return instr_.Model().Binding(); }
     const TCurrDlgBinding& CurrDlg() const override { return curr_.Model().Binding(); }
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_.Binding(); }
-    const TUserDlgBinding& UserDlg() const override { return user_; }
+    const TUserDlgBinding& UserDlg() const override { return user_.Model().Binding(); }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_.Model().Binding(); }
     const TOrganDlgBinding& OrganDlg() const override { return organ_.Model().Binding(); }
     const TRightDlgBinding& RightDlg() const override { return right_; }
@@ -56,7 +59,7 @@ private:
     TInstrDlg instr_;
     TCurrDlg curr_;
     TDepoMsgView depoMsg_;
-    TUserDlgBinding user_;
+    TUserDlg user_;
     TMpriceDlg mprice_;
     TOrganDlg organ_;
     TRightDlgBinding right_;

@@ -1,7 +1,8 @@
 #include "shell/FeatureDialogs.h"
 
 TFeatureDialogs::TFeatureDialogs(std::function<bool()> testSystem, const MainFormSettings& options)
-    : security_(std::move(testSystem)),
+    : administration_(testSystem),
+      security_(std::move(testSystem)),
       messages_(options),
       previousAdmin_(InstallPart(&TSessionParts::AdminDialogs, &administration_)),
       previousAccounts_(InstallPart(&TSessionParts::AccountDialogs, &administration_)),

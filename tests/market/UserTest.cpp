@@ -258,10 +258,10 @@ TEST_F(Users, TheOtherCommandsReachTheirDialogsAndTheServer) {
     EXPECT_EQ(protocol.disconnects, (std::vector<std::uint32_t>{9}));
 }
 
-// The user dialog's date and the keys wait for their parts: of root's
-// offers on a connected trader the message, the password and the
-// disconnection are carried out, and neither a new user nor the user's dialog.
-TEST_F(Users, TheMessagePasswordAndDisconnectionAreCarriedOutTheRestWaitsForItsParts) {
+// The keys wait for their part: of root's offers on a connected trader the
+// message, the password's extension, the password and the disconnection are
+// carried out, and so are a new user and the user's dialog.
+TEST_F(Users, EveryCommandButTheKeysIsCarriedOut) {
     TUser* user = User(TTradUser::Type, 1, "target", 2);
     AsUser me(utRoot);
     std::string carried;
@@ -269,9 +269,9 @@ TEST_F(Users, TheMessagePasswordAndDisconnectionAreCarriedOutTheRestWaitsForItsP
         ASSERT_TRUE(user->ActName(n)) << n;
         if (user->Offers(TItemEntry::Command, n)) carried += std::to_string(n);
     }
-    EXPECT_EQ(carried, "1910");
-    EXPECT_FALSE(user->Offers(TItemEntry::AddItem));
-    EXPECT_FALSE(user->Offers(TItemEntry::Properties));
+    EXPECT_EQ(carried, "17910");
+    EXPECT_TRUE(user->Offers(TItemEntry::AddItem));
+    EXPECT_TRUE(user->Offers(TItemEntry::Properties));
     EXPECT_FALSE(user->Offers(TItemEntry::Command, 2)) << "nothing that is not offered";
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Item.h"
+#include "market/Users.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
 #include "shell/Security.h"
@@ -23,7 +24,7 @@ namespace {
 
 struct Parts {
     TUserMessages messages;
-    TAdministration administration;
+    TAdministration administration{[] { return false; }};
     TSecurityDialogs securityDialogs{[] { return false; }};
     testenv::NullShellEngine engine;
     TSessionFeedMarket market{engine};
@@ -57,8 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    int32_t(tfNotCarriedOut));
                      },
                      "Outside programs' requests not built yet: transit orders"},
-        NotBuiltCase{"userDialog", [](Parts& p) { p.administration.ShowUserDlg(nullptr); },
-                     "Administration not built yet: the user dialog"},
+        NotBuiltCase{"rightsSelection",
+                     [](Parts& p) {
+                         TRootUser user{nullptr};
+                         p.administration.ShowRtSelectDlg(user);
+                     },
+                     "Administration not built yet: the rights selection dialog"},
         NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
                      "Keys and signatures not built yet: the keys of newbie"}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -82,7 +87,7 @@ TEST(SessionFeedMarket, HandsTheDocumentRequestToTheSession) {
 // dialog are.
 TEST(NotBuiltDialogs, BindNoControl) {
     Parts parts;
-    EXPECT_EQ(parts.administration.UserDlg().NickName, nullptr);
+    EXPECT_EQ(parts.administration.RightDlg().Rights, nullptr);
 }
 
 // The signature's parts are the edits of the never-shown signature fields
@@ -105,13 +110,15 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
     {
         MainFormSettings options;
         TFeatureDialogs features{[] { return false; }, options};
-        AdminDialogs().ShowUserDlg(nullptr);
+        TRootUser user{nullptr};
+        AdminDialogs().ShowRtSelectDlg(user);
+        EXPECT_NE(AdminDialogs().UserDlg().NickName, nullptr);
         EXPECT_NE(AccountDialogs().CmdDlg().Hours, nullptr);
         SecurityDialogs().GenerateKeys("newbie");
         EXPECT_NE(MessageDialogs().MsgDlg().Text[7], nullptr);
         EXPECT_NE(SessionContext().Parts.MessageDialogs, before.MessageDialogs);
     }
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the user dialog",
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the rights selection dialog",
                                                    "Keys and signatures not built yet: the keys of newbie"}));
     const TSessionParts& after = SessionContext().Parts;
     EXPECT_EQ(after.AdminDialogs, before.AdminDialogs);

@@ -1,8 +1,8 @@
-// zarq_admin_screens <folder>: renders the account and organisation
+// zarq_admin_screens <folder>: renders the account, organisation and user
 // dialogs filled, to PNG files for people to look at (nothing compares
 // them): a new cash account with its buy limit, a trade account as the staff
 // edit it, a money position of it, an organisation and its central
-// depository query. Runs headless on the offscreen platform; the dialogs'
+// depository query, a new internet trader and a trader's properties. Runs headless on the offscreen platform; the dialogs'
 // models fill their forms from items of a small market.
 #include <clocale>
 #include <cstdio>
@@ -12,10 +12,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTimer>
 
 #include "admin/AccountDlgs.h"
 #include "admin/OrganDlg.h"
+#include "admin/UserDlg.h"
+#include "core/DateTime.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Str.h"
@@ -25,6 +28,7 @@
 #include "market/Firms.h"
 #include "market/MarketClasses.h"
 #include "market/Organs.h"
+#include "market/Users.h"
 #include "tests/admin/FormScript.h"
 #include "tests/orders/screens/Screens.h"
 #include "tests/support/AccountFakes.h"
@@ -38,6 +42,7 @@ void RegisterForAccountDialogs() {
     RegisterAccountClasses();
     RegisterFirmClasses();
     RegisterOrganClasses();
+    RegisterUserClasses();
 }
 
 using formscript::Add;
@@ -61,6 +66,9 @@ int main(int argc, char** argv) {
     marketfakes::Dialogs organDialogs;
     marketfakes::Protocol protocol;
     TAccountDlgs accounts;
+    TUserDlg userDlg{[] { return false; }};
+    organDialogs.user = userDlg.Model().Binding();
+    ServerDate = MakeDate1(14, 12, 2026);
     {
         // The forms' models over the fakes' controls, which the classes bind.
         accountfakes::Dialogs bound;
@@ -68,8 +76,8 @@ int main(int argc, char** argv) {
         RegisterItemClasses(units, {});
         TItemReg::DefineAllOptions();
         {
-        TItemGroup organs(3, wtOrgans, nullptr), firms(4, wtFirms, nullptr), trade(19, wtTrdAccounts, nullptr),
-            cash(21, wtCashAccounts, nullptr);
+        TItemGroup organs(3, wtOrgans, nullptr), firms(4, wtFirms, nullptr), users(5, wtUsers, nullptr),
+            trade(19, wtTrdAccounts, nullptr), cash(21, wtCashAccounts, nullptr);
         auto* organ = Add<TOrgan>(organs, 31);
         organ->OrganName = "АО Альфа-Инвест";
         organ->BankAcc = "KZ0012345";
@@ -125,6 +133,27 @@ int main(int argc, char** argv) {
             screens::Set(organDlg.Form(), "SearchName", "AI002KZ001");
         });
         organModel.ShowModal(organ, true);
+
+        screens::WhenShown(userDlg.Form(), folder, "user-new", [&userDlg] {
+            userDlg.Form().findChild<QRadioButton*>("UserType3")->click();
+            screens::Set(userDlg.Form(), "NickName", "client7");
+            screens::Set(userDlg.Form(), "UserName", "Клиентов Клиент");
+            screens::Choose(userDlg.Form(), "Firm", 1);
+        });
+        userDlg.Model().ShowModal(nullptr);
+        auto* trader = Add<TTradUser>(users, 71);
+        trader->NickName = "ivan";
+        trader->UserName = "Иванов Иван Иванович";
+        trader->FirmNumber = 41;
+        trader->PwdDate = MakeDate1(1, 12, 2026);
+        trader->QualDate = MakeDate1(31, 12, 2027);
+        trader->RegTime = 0x0A1E00;
+        trader->RegDate = MakeDate1(3, 3, 2024);
+        trader->Author = "oper";
+        trader->Dll = 1;
+        trader->AccessMask = 0x21;
+        screens::WhenShown(userDlg.Form(), folder, "user-trader", nullptr);
+        userDlg.Model().ShowModal(trader);
 
         TValueForm& positionForm = accounts.PositionForm();
         TPosAccDlgModel positionModel{positionForm, bound.pos};

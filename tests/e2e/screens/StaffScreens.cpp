@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs dialogs;
     marketfakes::Main main;
-    TAdministration administration;
+    TAdministration administration{[] { return true; }};
     IAdminDialogs* previous = InstallPart(&TSessionParts::AdminDialogs, &administration);
     IAccountDialogs* previousAccounts = InstallPart(&TSessionParts::AccountDialogs, &administration);
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
