@@ -4,9 +4,6 @@
 // nothing; a trader is refused by the server, and so is a duplicate name
 // the terminal could not know of yet. The organisation dialog creates and
 // changes an organisation and sends the central depository's query.
-#include <deque>
-#include <functional>
-
 #include "admin/model/CashAccDlgModel.h"
 #include "admin/model/OrganDlgModel.h"
 #include "admin/model/PosAccDlgModel.h"
@@ -19,44 +16,10 @@
 #include "market/Organs.h"
 #include "sim/core/Control.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/TypedForm.h"
 
 namespace e2e {
 namespace {
-
-// Each showing runs what the user does (none: OK as shown) and presses OK.
-class TypedForm final : public IFormView {
-public:
-    void Setup(const TFormState&, const TFormLists& l, const TFormValues& v) override {
-        lists = l;
-        values = v;
-    }
-    int Exec(IFormHandler& handler) override {
-        if (script.empty()) return 2;
-        auto step = script.front();
-        script.pop_front();
-        if (step) step(values, handler);
-        return 1;
-    }
-    TFormValues Values() const override { return values; }
-    void Focus(const std::string&) override {}
-
-    std::deque<std::function<void(TFormValues&, IFormHandler&)>> script;
-    TFormLists lists;
-    TFormValues values;
-};
-
-// The user picks an entry of a list by its text and the form tells the model.
-std::function<void(TFormValues&, IFormHandler&)> Pick(TypedForm& form, std::string list, std::string entry,
-                                                       std::function<void(TFormValues&)> more = nullptr) {
-    return [&form, list, entry, more](TFormValues& v, IFormHandler& handler) {
-        const auto& entries = form.lists[list];
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (entries[i] == entry) v.choices[list] = static_cast<int>(i);
-        TFormState state;
-        handler.Changed(list, v, state);
-        if (more) more(v);
-    };
-}
 
 class AccountDialogs : public E2eTest {
 protected:
