@@ -42,6 +42,7 @@
 #include "shell/Startup.h"
 #include "shell/TradeFeed.h"
 #include "shell/WorkDLL.h"
+#include "shell/StatusTexts.h"
 #include "shell/SysLog.h"
 #include "sim/core/Scenario.h"
 #include "sim/core/Simulator.h"
@@ -250,6 +251,21 @@ TEST_F(LiveClient, RootPausesATradingInstrumentFromTheActionsMenu) {
     main.MenuActionsSetup();
     EXPECT_FALSE(main.Action("MIPauseSession")->isVisible());
     EXPECT_TRUE(main.Action("MIContinueSession")->isVisible());
+}
+
+// Root and the operator are warned at login when the trading calendar ends
+// within days; the demo's calendar runs far ahead, so they are not.
+TEST_F(LiveClient, TheCalendarWarningIsQuietWithTheDemosCalendar) {
+    nick = password = "oper";
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    const std::optional<int32_t> lastDay = main.Engine().LastCalendarDay();
+    ASSERT_TRUE(lastDay.has_value());
+    EXPECT_FALSE(CalendarWarningDue(CalendarDaysLeft(lastDay, main.Engine().Session().tradeDate)));
+    // The clock's tick after the load is where the warning would be queued.
+    main.ClockTimerEvent();
+    QCoreApplication::processEvents();
+    for (const std::string& box : boxes) EXPECT_EQ(box.find("календарь"), std::string::npos) << box;
 }
 
 TEST_F(LiveClient, ADisconnectTurnsTheBarRedUntilTheUserConnectsAgain) {
