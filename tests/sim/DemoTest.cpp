@@ -241,13 +241,14 @@ TEST(Demo, HoldsScheduledCommandsOfEveryKind) {
 
 // What the direct, two-sided and obligation dialogs read of a sector: the
 // two-sided orders allowed, a closing date (a direct order's quantity then
-// a multiple of the nominal) and pay dates.
+// a multiple of the nominal; the shares have none, so the staff can edit
+// them without one) and pay dates.
 TEST(Demo, SectorsCarryTheFlagsOfTheDirectAndTwoSidedDialogs) {
     DemoOn demo(Date(2026, 5, 20));
     struct Case {
         const char* sector;
         std::int64_t twoSided, clearing, tplus;
-    } cases[] = {{"main", 1, 1, 0}, {"debt", 1, 1, 1}};
+    } cases[] = {{"main", 1, 0, 0}, {"debt", 1, 1, 1}};
     for (const Case& c : cases) {
         const sim::Object& sector = *demo.server.store().Find(demo.keys.at(c.sector));
         EXPECT_EQ(sector.Int("BLimOrderEnabled"), c.twoSided) << c.sector;
