@@ -26,11 +26,16 @@ std::int64_t OrganOf(const Store& store, std::int64_t firmId) {
 }
 
 // A broker's user: an internet trader or a broker of a firm of the
-// organisation of the broker's own firm.
+// organisation of the broker's own firm, or of an organisation that names
+// the broker's firm as its broker.
 bool BrokersUser(const Store& store, const Requester& who, int type, std::int64_t firmId) {
     if (UserKindOfType(type) != kItrader && UserKindOfType(type) != kBroker) return false;
     const std::int64_t own = OrganOf(store, who.firmId);
-    return own != 0 && OrganOf(store, firmId) == own;
+    const std::int64_t theirs = OrganOf(store, firmId);
+    if (theirs == 0) return false;
+    if (theirs == own) return true;
+    const Object* organ = store.Find(static_cast<std::uint32_t>(theirs));
+    return organ && organ->Int("Internet") != 0 && organ->Int("BrokerFirmId") == who.firmId;
 }
 
 bool NickTaken(const Store& store, const std::string& nick) {

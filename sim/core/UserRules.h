@@ -3,7 +3,8 @@
 // Root, the operators and the administrators make users of every kind but
 // root (root alone makes root users) and change and remove any user but
 // root; a broker makes, changes and removes internet traders and brokers of
-// the firms of its own organisation, never its own item nor their broker
+// the firms of its own organisation and of its clients' organisations (those
+// naming its firm as their broker), never its own item nor their broker
 // administrator mark. A password (digest and history) is changed by its
 // owner, by root and administrators for anyone, by operators for users of
 // a higher kind and by a broker for the internet traders of its

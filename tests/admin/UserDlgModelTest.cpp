@@ -396,7 +396,7 @@ TEST_F(UserModel, AnInternetTraderSeesItsOwnPropertiesOnly) {
     EXPECT_FALSE(form.state.Enabled("KDay"));
 }
 
-TEST_F(UserModel, ABrokerMakesInternetTradersAndBrokersOfItsOrganisationsOtherFirms) {
+TEST_F(UserModel, ABrokerMakesInternetTradersAndBrokersOfItsOrganisationsOtherFirmsAndItsClients) {
     UserType = utBroker;
     host.firmId = 43;
     form.script = {{}};
@@ -409,6 +409,19 @@ TEST_F(UserModel, ABrokerMakesInternetTradersAndBrokersOfItsOrganisationsOtherFi
     EXPECT_FALSE(form.state.Enabled("cbFix"));
     EXPECT_FALSE(form.state.Enabled("Admin"));
     EXPECT_EQ(form.focus, "NickName");
+    // A broker whose clients' organisation names its firm: their firms too.
+    host.firmId = 42;
+    model.ShowModal(nullptr);
+    std::vector<std::string> firms = form.lists["Firm"];
+    std::sort(firms.begin(), firms.end());
+    EXPECT_EQ(firms, (std::vector<std::string>{"DELTA", "GAMMA"}));
+}
+
+TEST_F(UserModel, TheRegistratorAloneEditedSendsNothing) {
+    TTradUser* trader = Trader();
+    form.script = {{[](TFormValues& v) { v.texts["Author"] = "someone"; }}};
+    EXPECT_EQ(model.ShowModal(trader), 1);
+    EXPECT_TRUE(protocol.changes.empty());
 }
 
 struct SslCase {

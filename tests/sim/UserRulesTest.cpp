@@ -34,6 +34,10 @@ protected:
         firms["ALFA"] = Make(34, 4, {{"NickName", "ALFA"}}, {{"OrganId", alfaOrg}});
         firms["BETA"] = Make(34, 4, {{"NickName", "BETA"}}, {{"OrganId", betaOrg}});
         firms["GAMMA"] = Make(34, 4, {{"NickName", "GAMMA"}}, {{"OrganId", betaOrg}});
+        // A client organisation: it names BETA as its broker.
+        const std::uint32_t clientOrg =
+            Make(44, 3, {{"Name", "Client"}}, {{"Internet", 1}, {"BrokerFirmId", firms.at("BETA")}});
+        firms["CLIENT"] = Make(34, 4, {{"NickName", "CLIENT"}}, {{"OrganId", clientOrg}});
         User(5, "root", "", 1);
         User(6, "oper", "", 2);
         User(6, "oper2", "", 2);
@@ -120,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NewCase{"AdministratorBroker", "admin", 88, "broker2", "BETA", 0},
                       NewCase{"BrokerOwnOrganisationsInternetTrader", "broker", 87, "client", "GAMMA", 0},
                       NewCase{"BrokerOtherOrganisationsInternetTrader", "broker", 87, "client", "ALFA", kErrNoRights},
+                      NewCase{"BrokerItsClientsInternetTrader", "broker", 87, "client", "CLIENT", 0},
+                      NewCase{"OperatorInternetTraderOfAClient", "oper", 87, "client", "CLIENT", 0},
                       NewCase{"BrokerTrader", "broker", 7, "petr", "GAMMA", kErrNoRights},
                       NewCase{"TraderTrader", "trader", 7, "petr", "ALFA", kErrNoRights},
                       NewCase{"TakenNick", "oper", 7, "trader", "ALFA", kErrDuplicateName},
