@@ -14,7 +14,7 @@ std::unique_ptr<TValueForm> MakeUserForm() {
             {{C::Label, "L_Organ"}, {C::Choice, "Organ", "", 0, 0, 4}},
             {{C::Check, "CheckBoxSSLOnly"}, {C::Check, "CheckBoxGenerateKeys", "", 0, 0, 4}},
             {{C::Check, "Dll"}, {C::Check, "ChgLim", "", 0, 0, 4}},
-            {{C::Check, "Admin", "Администратор"}, {C::Check, "Makler", "Маклер", 0, 0, 4}},
+            {{C::Check, "Admin"}, {C::Check, "Makler", "", 0, 0, 4}},
             {{C::Label, "L_PasswordSetupDate"},
              {C::Edit, "PDay", "", 2, Part},
              {C::Edit, "PMonth", "", 2, Part},

@@ -177,6 +177,8 @@ int TUserDlgModel::ShowModal(TItem* item) {
 
     for (const auto& [name, text] : kCaptions) state.SetCaption(name, Str(text));
     state.SetCaption("L_NickName", "ID:");
+    state.SetCaption("Admin", Lang("Администратор брокера", "Broker administrator"));
+    state.SetCaption("Makler", Lang("Маклер биржи", "Exchange dealer"));
     state.SetCaption("lblHint1", Lang("STrade: фирме нужен договор с сервисной компанией",
                                       "STrade: the firm needs a contract with a service company"));
     state.SetCaption("lblHint2", Lang("MTrade: фирме нужен договор с сервисной компанией",
