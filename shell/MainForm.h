@@ -138,7 +138,7 @@ public:
     //! Opens or shows the grid window of a type and group; null while the
     //! session may not open windows or when none can be made. A filter of 1
     //! opens the window afresh, above 1 with the market-maker quotes of that
-    //! instrument only.
+    //! firm only.
     IGridWindow* OpenChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0);
     //! OpenChild, for those who need no window back.
     void ShowChild(int wndType, TItemGroup* group = nullptr, int subIndex = 0, int filter = 0) override {
@@ -414,8 +414,8 @@ private:
         int wndType;
         bool favourites;
         TChildFrame* frame;
-        //! The instrument of a filtered market-maker quotes window, 0 for any other.
-        int32_t instrument = 0;
+        //! The firm of a filtered market-maker quotes window, 0 for any other.
+        int32_t firm = 0;
     };
     std::vector<OpenGrid> openGrids_;
     QPointer<QMenu> mergedMenu_;

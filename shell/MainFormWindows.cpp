@@ -98,7 +98,7 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
         filtered = std::make_unique<TWndInfo>();
         if (TWndInfo* all = TableWndInfo(wtMMQuots, false))
             for (int i = 0; i < all->Count(); ++i)
-                if (engine_->QuoteInstrumentId(*all->Item(i)) == filter) filtered->Add(all->Item(i));
+                if (engine_->QuoteFirmId(*all->Item(i)) == filter) filtered->Add(all->Item(i));
         info = filtered.get();
         subIndex = 0;
     }
@@ -106,10 +106,10 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
     auto* widget = dynamic_cast<QWidget*>(grid);
     if (!widget) return nullptr;
     auto* frame = new TChildFrame(grid, widget);
-    const int32_t instrument = filtered ? filter : 0;
+    const int32_t firm = filtered ? filter : 0;
     if (filtered) new FilteredListOwner(std::move(filtered), frame);
     openGrids_.push_back({grid->WndType(), grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments, frame,
-                          instrument});
+                          firm});
     connect(frame, &QObject::destroyed, this, [this, frame] {
         std::erase_if(openGrids_, [frame](const OpenGrid& open) { return open.frame == frame; });
     });
@@ -250,13 +250,13 @@ void TMainForm::SetQuotCaption(uint32_t gid, const std::string& text, bool fixin
 
 void TMainForm::ReshowMMQuotes(TItem& quote) {
     // The filtered window is made again so that a new quote of its
-    // instrument joins it; a quote of another instrument leaves it showing
-    // the instrument the user chose.
-    const int32_t instrument = engine_->QuoteInstrumentId(quote);
-    if (instrument <= 1) return;
+    // firm joins it; a quote of another firm leaves it showing the firm the
+    // user chose.
+    const int32_t firm = engine_->QuoteFirmId(quote);
+    if (firm <= 1) return;
     for (const OpenGrid& open : openGrids_)
-        if (open.wndType == wtMMQuots && open.instrument == instrument) {
-            ShowChild(wtMMQuots, nullptr, 0, instrument);
+        if (open.wndType == wtMMQuots && open.firm == firm) {
+            ShowChild(wtMMQuots, nullptr, 0, firm);
             return;
         }
 }

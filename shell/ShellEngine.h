@@ -164,9 +164,9 @@ public:
     virtual bool HideOtherFirmsDetails() = 0;
     //! Recolours an instrument's row after its time-dependent state.
     virtual void UpdateRowColor(TItem&) = 0;
-    //! The instrument of a market-maker quote (the key of filtered windows);
-    //! 0 for any other item.
-    virtual int32_t QuoteInstrumentId(const TItem&) const = 0;
+    //! The firm of a market-maker quote (the key of filtered windows); 0
+    //! for any other item.
+    virtual int32_t QuoteFirmId(const TItem&) const = 0;
     //! The forced change of an initial password: the password dialog asks
     //! with the session's password as the old one; true when it ended OK.
     virtual bool AskNewPassword(const std::string& oldPassword) = 0;

@@ -110,7 +110,7 @@ public:
     std::optional<std::pair<int, bool>> InstrumentState(uint32_t id) const override;
     void SendItemState(uint32_t id, int state) override;
     void UpdateRowColor(TItem& item) override;
-    int32_t QuoteInstrumentId(const TItem& item) const override;
+    int32_t QuoteFirmId(const TItem& item) const override;
     InstrumentFacts Facts(const TItem& item) const override;
     void Command(TItem& item, InstrumentCommand command) override;
 
@@ -457,9 +457,9 @@ void TTerminalEngine::UpdateRowColor(TItem& item) {
     if (auto* instrument = dynamic_cast<TInstrument*>(&item)) instrument->UpdateRowColor();
 }
 
-int32_t TTerminalEngine::QuoteInstrumentId(const TItem& item) const {
+int32_t TTerminalEngine::QuoteFirmId(const TItem& item) const {
     const auto* quote = dynamic_cast<const TNtrade*>(&item);
-    return quote ? int32_t(quote->InstrId) : 0;
+    return quote ? int32_t(quote->FirmId) : 0;
 }
 
 InstrumentFacts TTerminalEngine::Facts(const TItem& item) const {

@@ -168,64 +168,64 @@ TEST_F(GridLive, TheQuotationWindowShowsTheFixingAndAuctionCaptions) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return quotes->Caption() == title; }, kWait)) << quotes->Caption().toStdString();
 }
 
-// A market-maker quotes window of one instrument lists that instrument's
-// obligations alone. A new obligation of the instrument joins it; one of
-// another instrument leaves it showing the instrument chosen.
-TEST_F(GridLive, AMarketMakerWindowOfOneInstrumentListsItsObligationsAlone) {
+// A market-maker quotes window of one firm lists that firm's obligations
+// alone. A new obligation of the firm joins it; one of another firm leaves
+// it showing the firm chosen.
+TEST_F(GridLive, AMarketMakerWindowOfOneFirmListsItsObligationsAlone) {
     TMainForm& main = client.Main();
-    const uint32_t kztk = keys.at("kztk"), hsbk = keys.at("hsbk");
-    auto obligationsOf = [&](uint32_t instrument) {
+    const uint32_t alfa = keys.at("alfa"), beta = keys.at("beta");
+    auto obligationsOf = [&](uint32_t firm) {
         return simulator.Call([&](sim::Server& s) {
             std::set<uint32_t> ids;
             for (uint32_t id : s.store().FindGroup(15)->members)
-                if (const sim::Object* o = s.store().Find(id); o && o->Int("InstrId") == instrument) ids.insert(id);
+                if (const sim::Object* o = s.store().Find(id); o && o->Int("FirmId") == firm) ids.insert(id);
             return ids;
         });
     };
-    auto newObligation = [&](uint32_t instrument) {
+    auto newObligation = [&](uint32_t firm) {
         return simulator.Call([&](sim::Server& s) {
             const sim::Object& model = *s.store().Find(*s.store().FindGroup(15)->members.begin());
             sim::Values v = sim::Catalogue::Blank(*model.def);
-            v.SetInt(*model.def, model.Field("InstrId"), instrument);
-            v.SetInt(*model.def, model.Field("FirmId"), model.Int("FirmId"));
+            v.SetInt(*model.def, model.Field("InstrId"), model.Int("InstrId"));
+            v.SetInt(*model.def, model.Field("FirmId"), firm);
             return s.exchange().Put(model.Type(), 15, v).id;
         });
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return ServerObjects(wtMMQuots).size() == 2; }, kWait));
-    ASSERT_EQ(obligationsOf(kztk).size(), 1u);
-    ASSERT_NE(main.OpenChild(wtMMQuots, nullptr, 0, int(kztk)), nullptr);
+    ASSERT_EQ(obligationsOf(alfa).size(), 1u);
+    ASSERT_NE(main.OpenChild(wtMMQuots, nullptr, 0, int(alfa)), nullptr);
     QPointer<TMDIChild> window = Window(wtMMQuots);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*window) == obligationsOf(kztk); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*window) == obligationsOf(alfa); }, kWait));
 
-    const uint32_t other = newObligation(hsbk);
+    const uint32_t other = newObligation(beta);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FindGroup(15) && FindGroup(15)->FindById(other); }, kWait));
     QApplication::processEvents();
     ASSERT_FALSE(window.isNull()) << "the window stays";
-    EXPECT_EQ(Rows(*window), obligationsOf(kztk));
+    EXPECT_EQ(Rows(*window), obligationsOf(alfa));
 
-    const uint32_t joining = newObligation(kztk);
+    const uint32_t joining = newObligation(alfa);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             TMDIChild* now = Window(wtMMQuots);
             return now && Rows(*now).count(joining) == 1;
         },
         kWait));
-    EXPECT_EQ(Rows(*Window(wtMMQuots)), obligationsOf(kztk));
-    EXPECT_EQ(obligationsOf(kztk).size(), 2u);
+    EXPECT_EQ(Rows(*Window(wtMMQuots)), obligationsOf(alfa));
+    EXPECT_EQ(obligationsOf(alfa).size(), 2u);
 }
 
 // The active window's item menu is on the menu bar. Windows that go at once
-// with their menus (the market-maker quotes of one instrument opened again,
+// with their menus (the market-maker quotes of one firm opened again,
 // every window deleted while one is maximised) leave a bar that the next
 // window's menu joins.
 TEST_F(GridLive, WindowsThatGoWithTheirMenuOnTheBarLeaveTheBarWhole) {
     TMainForm& main = client.Main();
-    const uint32_t kztk = keys.at("kztk");
-    IGridWindow* first = main.OpenChild(wtMMQuots, nullptr, 0, int(kztk));
+    const uint32_t alfa = keys.at("alfa");
+    IGridWindow* first = main.OpenChild(wtMMQuots, nullptr, 0, int(alfa));
     ASSERT_NE(first, nullptr);
     QApplication::processEvents();
-    IGridWindow* second = main.OpenChild(wtMMQuots, nullptr, 0, int(kztk));
+    IGridWindow* second = main.OpenChild(wtMMQuots, nullptr, 0, int(alfa));
     ASSERT_NE(second, nullptr);
     QApplication::processEvents();
     int merged = 0;

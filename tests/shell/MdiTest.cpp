@@ -92,10 +92,10 @@ TEST_F(MdiTest, OpeningAnotherWindowKeepsTheFilteredQuotesOfAnOpenOne) {
     EXPECT_EQ(FilteredMMList(), nullptr);
 }
 
-// A quote that arrives for the instrument of the filtered window joins it
-// (the window is made again over the quotes of that instrument); a quote of
-// another instrument leaves the window showing the one the user chose.
-TEST_F(MdiTest, ANewQuoteJoinsTheFilteredWindowOfItsOwnInstrumentOnly) {
+// A quote that arrives for the firm of the filtered window joins it (the
+// window is made again over the quotes of that firm); a quote of another
+// firm leaves the window showing the one the user chose.
+TEST_F(MdiTest, ANewQuoteJoinsTheFilteredWindowOfItsOwnFirmOnly) {
     Root(700, wtMMQuots);
     NewQuote(700, 1, 2001);
     NewQuote(700, 2, 2002);

@@ -90,9 +90,9 @@ public:
     std::vector<StripEntry> StripMessages() const override { return messages; }
     uint64_t StripMessagesVersion() const override { return messagesVersion; }
     bool HideOtherFirmsDetails() override { return hideDone; }
-    int32_t QuoteInstrumentId(const TItem& item) const override {
-        const auto it = quoteInstrument.find(item.ObjID);
-        return it == quoteInstrument.end() ? 0 : it->second;
+    int32_t QuoteFirmId(const TItem& item) const override {
+        const auto it = quoteFirm.find(item.ObjID);
+        return it == quoteFirm.end() ? 0 : it->second;
     }
     bool AskNewPassword(const std::string& old) override {
         calls.push_back("ask new password " + old);
@@ -134,7 +134,7 @@ public:
     //! A test moves it with each change of `messages`.
     uint64_t messagesVersion = 0;
     bool hideDone = false;
-    std::map<uint32_t, int32_t> quoteInstrument;
+    std::map<uint32_t, int32_t> quoteFirm;
     bool newPasswordAccepted = false;
     bool operatorRight = false;
     std::vector<uint32_t> instrumentIds;
@@ -291,9 +291,9 @@ protected:
     TItem* NewInstrument(uint32_t gid, uint32_t id, const std::string& name) {
         return Add<wtInstruments>(gid, id, name);
     }
-    //! A market-maker quote of an instrument.
-    TItem* NewQuote(uint32_t gid, uint32_t id, uint32_t instrument) {
-        engine.quoteInstrument[id] = int32_t(instrument);
+    //! A market-maker quote of a firm.
+    TItem* NewQuote(uint32_t gid, uint32_t id, uint32_t firm) {
+        engine.quoteFirm[id] = int32_t(firm);
         return Add<wtMMQuots>(gid, id, "quote " + std::to_string(id));
     }
     //! One of the window's timers, by its name.

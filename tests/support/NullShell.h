@@ -46,7 +46,7 @@ public:
     uint64_t StripMessagesVersion() const override { return 0; }
     bool HideOtherFirmsDetails() override { return false; }
     void UpdateRowColor(TItem&) override {}
-    int32_t QuoteInstrumentId(const TItem&) const override { return 0; }
+    int32_t QuoteFirmId(const TItem&) const override { return 0; }
     bool AskNewPassword(const std::string&) override { return false; }
     void ChangeOwnPassword(const std::string&) override {}
     void FinishKeyChange() override {}
