@@ -57,6 +57,8 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
                     auto* label = new QLabel(QString::fromUtf8(cell.text));
                     label->setTextFormat(Qt::PlainText);
                     label->setMinimumWidth(cell.width > 0 ? cell.width : 110);
+                    // A long caption takes more lines rather than the form's width.
+                    label->setWordWrap(cell.wrap);
                     widget = label;
                     break;
                 }

@@ -36,6 +36,8 @@ struct TCellDef {
     int span = 1;
     //! A radio group's columns of buttons.
     int columns = 1;
+    //! A label's text takes more lines rather than more width.
+    bool wrap = false;
 };
 
 //! A row of up to four cells, from the left.

@@ -13,6 +13,7 @@ bool Built(TFeature feature) {
         case TFeature::Calendar:
         case TFeature::ScheduledCommands:
         case TFeature::Organisations:
+        case TFeature::Firms:
         case TFeature::RepoEntry:
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:

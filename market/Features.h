@@ -35,6 +35,8 @@ enum class TFeature {
     ScheduledCommands,
     //! The organisation dialog and the central depository's query.
     Organisations,
+    //! The firm dialog.
+    Firms,
     //! The users' rights on instruments and markets.
     Rights,
     //! Keys and certificates.

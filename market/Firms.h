@@ -1,9 +1,11 @@
 #pragma once
-// Firms as the trading objects read them: the members of the exchange that
-// direct orders and quotations are addressed to. The server replicates them
-// in root group 4; the terminal keeps what they say and shows it. Nothing
-// here edits a firm: its dialog and commands belong to the administration.
+// Firms: the members of the exchange that trade, that direct orders and
+// quotations are addressed to. Each belongs to an organisation and may name
+// a clearing firm. The server replicates them in root group 4; the staff
+// create and edit them, and a broker creates firms for its clients'
+// organisations, in the firm dialog.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/CurrentUser.h"
@@ -25,6 +27,22 @@ public:
     //! The nick (column 2), the organisation and the registration code; a
     //! firm sorts by its nick.
     void DefineColumns() override;
+    //! A broker's client firms stand out for the broker.
+    std::uint32_t RowColor() const override;
+    //! The users of the firm.
+    void DefaultAction() override;
+    std::optional<std::string> DefaultActionCaption() const override;
+    //! 1 a message to the firm, 2 the firm's market-maker quotes.
+    std::optional<std::string> ActName(int n) const override;
+    void DoAction(int n) override;
+    void AddItem() override;
+    void Properties() override;
+    //! Asks first: the server deletes the firm's users and accounts with it.
+    void RequestDelete() override;
+    bool Offers(TItemEntry entry, int n = 0) const override;
+    //! A client of the firm with that number: the firm's organisation is a
+    //! client of that broker firm (or, not a broker's client, the number is 0).
+    bool IsClientOf(std::uint32_t firmId) const;
 
     // IFirmItem
     std::string FirmNickName() const override { return NickName; }

@@ -16,6 +16,7 @@ public:
     const TUserDlgBinding& UserDlg() const override { return user_; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_; }
     const TOrganDlgBinding& OrganDlg() const override { return organ_; }
+    const TFirmDlgBinding& FirmDlg() const override { return firm_; }
     const TRightDlgBinding& RightDlg() const override { return right_; }
     const TSchedDlgBinding& SchedDlg() const override { return sched_; }
     void ShowInstrDlg(TItem*, std::uint16_t) override { NoDialogs("AdminDialogs"); }
@@ -24,6 +25,7 @@ public:
     void ShowDepoMsgDlg(TItem&) override { NoDialogs("AdminDialogs"); }
     void ShowUserDlg(TItem*) override { NoDialogs("AdminDialogs"); }
     void ShowOrganDlg(TItem*, bool) override { NoDialogs("AdminDialogs"); }
+    void ShowFirmDlg(TItem*) override { NoDialogs("AdminDialogs"); }
     void ShowRightDlg(TItem&) override { NoDialogs("AdminDialogs"); }
     void ShowRtObjectDlg(TItem&) override { NoDialogs("AdminDialogs"); }
     void ShowSchedDlg(TItem&) override { NoDialogs("AdminDialogs"); }
@@ -31,6 +33,7 @@ public:
 
 private:
     TOrganDlgBinding organ_;
+    TFirmDlgBinding firm_;
     TRightDlgBinding right_;
     TSchedDlgBinding sched_;
     TInstrDlgBinding instr_;

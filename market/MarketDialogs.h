@@ -244,6 +244,16 @@ struct TOrganDlgBinding {
     ICheckCtl* posMSPD = nullptr;
 };
 
+//! The firm dialog, with the ids of its chosen organisation and clearing
+//! firm. The trade kinds travel through slot 1 of StatusLong.
+struct TFirmDlgBinding {
+    ITextCtl* NickName = nullptr;
+    ITextCtl* LongCode = nullptr;
+    ICheckCtl* Fizik = nullptr;
+    std::int32_t* OrganId = nullptr;
+    std::int32_t* ClearingFirmId = nullptr;
+};
+
 //! The rights dialog: its rights byte, and the object of a new right.
 struct TRightDlgBinding {
     IRightsCtl* Rights = nullptr;
@@ -383,6 +393,7 @@ public:
     virtual const TUserDlgBinding& UserDlg() const = 0;
     virtual const TMpriceDlgBinding& MpriceDlg() const = 0;
     virtual const TOrganDlgBinding& OrganDlg() const = 0;
+    virtual const TFirmDlgBinding& FirmDlg() const = 0;
     virtual const TRightDlgBinding& RightDlg() const = 0;
     virtual const TSchedDlgBinding& SchedDlg() const = 0;
 
@@ -400,6 +411,8 @@ public:
     //! The organisation dialog of an organisation, or (none) of a new one;
     //! in query mode its page of the central depository's query.
     virtual void ShowOrganDlg(TItem* organ, bool queryMode) = 0;
+    //! The firm dialog of a firm, or (none) of a new firm.
+    virtual void ShowFirmDlg(TItem* firm) = 0;
     //! The rights dialog of a right.
     virtual void ShowRightDlg(TItem& right) = 0;
     //! The choice of the object of a new right of an owner (a user or a firm).

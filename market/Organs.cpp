@@ -44,7 +44,7 @@ void TOrgan::DefineColumns() {
     SetSortCol(2);
 }
 
-void TOrgan::DefaultAction() { MainServices().ShowChild(wtFirms, nullptr, 0, static_cast<int>(ObjID)); }
+void TOrgan::DefaultAction() { MainServices().ShowChild(wtFirms, nullptr, static_cast<int>(ObjID), 0); }
 
 std::optional<std::string> TOrgan::DefaultActionCaption() const { return Str(48); }
 

@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "core/CurrentUser.h"
 #include "core/Item.h"
 
-class TOrgan final : public TItem {
+class TOrgan final : public TItem, public IFirmCode {
 public:
     static constexpr std::uint16_t Type = 44;
     using TItem::TItem;
@@ -32,6 +33,12 @@ public:
     void AddItem() override;
     void Properties() override;
     bool Offers(TItemEntry entry, int n = 0) const override;
+
+    // IFirmCode: what names the files of a user with no firm (a confirming
+    // user) is the organisation's registration number, as a firm's is its
+    // registration code.
+    std::string FirmCode() const override { return BankAcc; }
+    bool FizikFlag() const override { return false; }
 
     std::string OrganName;
     std::string Address;

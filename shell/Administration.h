@@ -3,7 +3,7 @@
 // them: the market tree, currencies, users, valuation groups, the
 // depository message view, cash, trade and position accounts and scheduled
 // commands. The depository message view, the currency, the valuation
-// group, the organisation, the user and the account dialogs, the market
+// group, the organisation, the firm, the user and the account dialogs, the market
 // tree's parameter dialog, the calendar day dialog and the scheduled command
 // editor are built;
 // the others not yet: their fields bind no control (they are read from the
@@ -12,6 +12,7 @@
 #include "admin/AccountDlgs.h"
 #include "admin/CmdDlg.h"
 #include "admin/CurrDlg.h"
+#include "admin/FirmDlg.h"
 #include "admin/InstrDlg.h"
 #include "admin/OrganDlg.h"
 #include "admin/SchedDlg.h"
@@ -32,6 +33,7 @@ public:
     const TUserDlgBinding& UserDlg() const override { return user_.Model().Binding(); }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_.Model().Binding(); }
     const TOrganDlgBinding& OrganDlg() const override { return organ_.Model().Binding(); }
+    const TFirmDlgBinding& FirmDlg() const override { return firm_.Model().Binding(); }
     const TRightDlgBinding& RightDlg() const override { return right_; }
     const TSchedDlgBinding& SchedDlg() const override { return sched_.Model().Binding(); }
     void ShowInstrDlg(TItem* item, std::uint16_t newObjType) override;
@@ -41,6 +43,7 @@ public:
     TDepoMsgView& DepoMsgView() { return depoMsg_; }
     void ShowUserDlg(TItem* user) override;
     void ShowOrganDlg(TItem* organ, bool queryMode) override;
+    void ShowFirmDlg(TItem* firm) override { firm_.Model().ShowModal(firm); }
     void ShowRightDlg(TItem& right) override;
     void ShowRtObjectDlg(TItem& owner) override;
     void ShowSchedDlg(TItem& day) override;
@@ -62,6 +65,7 @@ private:
     TUserDlg user_;
     TMpriceDlg mprice_;
     TOrganDlg organ_;
+    TFirmDlg firm_;
     TRightDlgBinding right_;
     TSchedDlg sched_;
     TAccountDlgs accounts_;

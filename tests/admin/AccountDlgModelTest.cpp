@@ -35,6 +35,7 @@
 
 namespace {
 
+using formscript::Body;
 using formscript::ScriptedForm;
 using formscript::Step;
 
@@ -44,17 +45,6 @@ void RegisterForAccountDialogs() {
     RegisterFirmClasses();
     RegisterOrganClasses();
 }
-
-// A request's body: the mask, then the fields in wire order.
-struct Body {
-    explicit Body(const std::vector<std::uint8_t>& bytes) : block(TData::FromBody(bytes.data(), bytes.size())) {
-        packet.SetBody(&block);
-        packet.GetMask(mask);
-    }
-    TData block;
-    TPacket packet;
-    TMask mask;
-};
 
 class AccountDialogModels : public ::testing::Test {
 protected:

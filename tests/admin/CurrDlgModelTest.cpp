@@ -76,6 +76,7 @@ public:
     const TUserDlgBinding& UserDlg() const override { return others_.UserDlg(); }
     const TMpriceDlgBinding& MpriceDlg() const override { return others_.MpriceDlg(); }
     const TOrganDlgBinding& OrganDlg() const override { return others_.OrganDlg(); }
+    const TFirmDlgBinding& FirmDlg() const override { return others_.FirmDlg(); }
     const TRightDlgBinding& RightDlg() const override { return others_.RightDlg(); }
     const TSchedDlgBinding& SchedDlg() const override { return others_.SchedDlg(); }
     void ShowInstrDlg(TItem*, std::uint16_t) override {}
@@ -84,6 +85,7 @@ public:
     void ShowDepoMsgDlg(TItem&) override {}
     void ShowUserDlg(TItem*) override {}
     void ShowOrganDlg(TItem*, bool) override {}
+    void ShowFirmDlg(TItem*) override {}
     void ShowRightDlg(TItem&) override {}
     void ShowRtObjectDlg(TItem&) override {}
     void ShowSchedDlg(TItem&) override {}

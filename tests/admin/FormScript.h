@@ -1,7 +1,7 @@
 #pragma once
 // What the administration models' tests share: a form that runs a script
-// of what the user does at each showing, and items put straight into a
-// group.
+// of what the user does at each showing, items put straight into a group
+// and a request's body read back.
 #include <deque>
 #include <functional>
 #include <string>
@@ -10,6 +10,8 @@
 #include "admin/model/FormValues.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
+#include "core/Mask.h"
+#include "core/Packet.h"
 
 namespace formscript {
 
@@ -60,5 +62,16 @@ T* Add(TItemGroup& group, std::uint32_t id) {
     (void)item.release();
     return typed;
 }
+
+// A request's body: the mask, then the fields in wire order.
+struct Body {
+    explicit Body(const std::vector<std::uint8_t>& bytes) : block(TData::FromBody(bytes.data(), bytes.size())) {
+        packet.SetBody(&block);
+        packet.GetMask(mask);
+    }
+    TData block;
+    TPacket packet;
+    TMask mask;
+};
 
 }  // namespace formscript

@@ -107,7 +107,125 @@ TEST_F(AdministrationItems, AnOrganisationShowsItsDetailsAndOpensItsFirms) {
     organ->DefaultAction();
     ASSERT_EQ(main.shown.size(), 1u);
     EXPECT_EQ(main.shown[0].first, wtFirms);
+    // The firms of this organisation: its number is the window's, no item filter.
+    EXPECT_EQ(main.shownIds[0], (std::pair<int, int>{30, 0}));
 }
+
+TEST_F(AdministrationItems, AFirmOpensItsUsersItsDialogAMessageToItAndItsQuotes) {
+    Organ(30, "Plain Org", 0, 0);
+    TFirm* firm = Firm(31, "ALFA", 30);
+    EXPECT_EQ(firm->DefaultActionCaption(), Str(49));
+    EXPECT_EQ(firm->ActName(1), Str(185));
+    EXPECT_EQ(firm->ActName(2), Str(190));
+    EXPECT_EQ(firm->ActName(3), std::nullopt);
+    for (TItemEntry entry : {TItemEntry::AddItem, TItemEntry::Properties, TItemEntry::DefaultAction})
+        EXPECT_TRUE(firm->Offers(entry));
+    EXPECT_TRUE(firm->Offers(TItemEntry::Command, 1));
+    EXPECT_TRUE(firm->Offers(TItemEntry::Command, 2));
+    firm->DefaultAction();
+    firm->DoAction(2);
+    ASSERT_EQ(main.shown.size(), 2u);
+    EXPECT_EQ(main.shown[0].first, wtUsers);
+    EXPECT_EQ(main.shownIds[0], (std::pair<int, int>{31, 0}));
+    EXPECT_EQ(main.shown[1].first, wtMMQuots);
+    EXPECT_EQ(main.shownIds[1], (std::pair<int, int>{0, 31}));
+    firm->DoAction(1);
+    firm->Properties();
+    firm->AddItem();
+    ASSERT_EQ(dialogs.opened.size(), 3u);
+    EXPECT_EQ(dialogs.opened[0].dialog, "message ALFA");
+    EXPECT_EQ(dialogs.opened[0].type, 1);
+    EXPECT_EQ(dialogs.opened[1].dialog, "firm");
+    EXPECT_EQ(dialogs.opened[1].objId, 31u);
+    EXPECT_EQ(dialogs.opened[2].dialog, "firm");
+    EXPECT_EQ(dialogs.opened[2].objId, 0u);
+}
+
+struct ColourCase {
+    const char* name;
+    TUserType user;
+    std::uint32_t userFirm;
+    char internet;
+    std::int32_t broker;
+    std::uint32_t colour;
+};
+
+class FirmColours : public AdministrationItems, public ::testing::WithParamInterface<ColourCase> {};
+
+// A broker's clients stand out for the broker alone.
+TEST_P(FirmColours, MarkABrokersClientsForTheBroker) {
+    const ColourCase& c = GetParam();
+    Organ(30, "Org", c.internet, c.broker);
+    TFirm* firm = Firm(32, "CLIENT", 30);
+    UserType = c.user;
+    host.firmId = c.userFirm;
+    EXPECT_EQ(firm->RowColor(), c.colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, FirmColours,
+    ::testing::Values(ColourCase{"TheBrokersClient", utBroker, 31, 1, 31, 0xFF00FF},
+                      ColourCase{"AnotherBrokersClient", utBroker, 31, 1, 35, 0},
+                      ColourCase{"NoBrokersClient", utBroker, 31, 0, 31, 0},
+                      ColourCase{"ATraderOfTheBrokersFirm", utTrader, 31, 1, 31, 0},
+                      ColourCase{"AStaffMember", utOperator, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An internet trader of the broker's organisation is coloured for the broker.
+TEST_F(AdministrationItems, ABrokerSeesTheInternetTradersOfItsOwnOrganisation) {
+    Organ(30, "Broker Org", 0, 0);
+    Organ(40, "Other Org", 0, 0);
+    Firm(31, "BROKER", 30);
+    Firm(32, "BRANCH", 30);
+    Firm(33, "OTHER", 40);
+    auto itrader = [this](std::uint32_t id, std::uint32_t firm) {
+        ObjectFrame f = ObjectFrame::Create(TUser::UsersGid, id, TItradUser::Type);
+        f.Long(0).Text("it" + std::to_string(id)).Long(0).Long(0).Long(0).Char(0).Long(0).Char(0);
+        f.Text("").Text("").Text("").Char(0).Long(0).Char(0).Double(0).Double(0).Char(0);
+        f.Long(0).Long(0).Text("root").Long(0).Long(static_cast<std::int32_t>(firm)).Text("Name");
+        return As<TUser>(Apply(f));
+    };
+    TUser* same = itrader(51, 32);
+    TUser* other = itrader(52, 33);
+    UserType = utBroker;
+    host.firmId = 31;
+    EXPECT_TRUE(same->SameOrganAs(31));
+    EXPECT_EQ(same->RowColor(), 0xFF00FFu);
+    EXPECT_FALSE(other->SameOrganAs(31));
+    EXPECT_EQ(other->RowColor(), 0u);
+}
+
+struct DeleteCase {
+    const char* name;
+    int answer;
+    bool goneMeanwhile;
+    bool sent;
+};
+
+class FirmDeletes : public AdministrationItems, public ::testing::WithParamInterface<DeleteCase> {};
+
+// The server deletes the firm's users and accounts with it: the user is
+// warned first, Cancel the default.
+TEST_P(FirmDeletes, AskFirst) {
+    const DeleteCase& c = GetParam();
+    TFirm* firm = Firm(31, "ALFA", 0);
+    boxes.answers = {c.answer};
+    if (c.goneMeanwhile) boxes.whileOpen = [] { FindGroup(4)->DeleteById(31, true); };
+    firm->RequestDelete();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Все пользователи и счета этой фирмы будут удалены!");
+    EXPECT_EQ(boxes.shown[0].caption, "Внимание!");
+    EXPECT_EQ(boxes.shown[0].flags, 0x101u);
+    EXPECT_EQ(protocol.deletes, c.sent ? std::vector<std::uint32_t>{31} : std::vector<std::uint32_t>{});
+    // The question is not written to the system log.
+    EXPECT_TRUE(log.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FirmDeletes,
+                         ::testing::Values(DeleteCase{"Ok", IDOK, false, true},
+                                           DeleteCase{"Cancel", IDCANCEL, false, false},
+                                           DeleteCase{"GoneWhileAsking", IDOK, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RightCase {
     const char* name;

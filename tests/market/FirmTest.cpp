@@ -1,6 +1,7 @@
 // The logged-in user's firm as the session reads it: its registration code
 // begins the names of the files sent to the server, and its "Fizik" flag
-// decides the key store a broker may choose.
+// decides the key store a broker may choose. A user with no firm (a
+// confirming user) takes its organisation's registration number.
 #include <gtest/gtest.h>
 
 #include "core/CurrentUser.h"
@@ -9,17 +10,36 @@
 #include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "market/Firms.h"
+#include "market/Organs.h"
 #include "platform/Clock.h"
 #include "tests/support/QuietRefreshLink.h"
 
 namespace {
 
-TEST(Firms, GiveTheSessionTheirCodeAndPhysicalFlag) {
+// A session of its own with the standard root groups, the user logged in.
+class Firms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session.RootGroups.CreateStandard();
+        previous_ = InstallPart(&TSessionParts::Session, &session);
+        session.State.LoggedIn = true;
+    }
+    void TearDown() override {
+        session.RootGroups.Clear();
+        ClearGroupPaths();
+        InstallPart(&TSessionParts::Session, previous_);
+        UserType = utNone;
+    }
+
     testenv::QuietRefreshLink link;
     FakeClock clock;
     TSession session{link, clock};
-    session.RootGroups.CreateStandard();
-    TSession* previous = InstallPart(&TSessionParts::Session, &session);
+
+private:
+    TSession* previous_ = nullptr;
+};
+
+TEST_F(Firms, GiveTheSessionTheirCodeAndPhysicalFlag) {
     TItemGroup* firms = FindGroup(4);
     ASSERT_NE(firms, nullptr);
     auto* firm = new TFirm(10, firms);
@@ -27,16 +47,23 @@ TEST(Firms, GiveTheSessionTheirCodeAndPhysicalFlag) {
     firm->LongCode = "F1";
     ASSERT_EQ(firms->Add(firm), 0);
     UserType = utTrader;
-    session.State.LoggedIn = true;
     session.State.UserFirmId = 10;
     session.Refresh.Resume();  // nothing in flight: the first full update is over
     EXPECT_EQ(PaddedFirmCode(), "F1___");
     LoadFirmFizikFlag();
     EXPECT_FALSE(FirmFizikFlag());
-    session.RootGroups.Clear();
-    ClearGroupPaths();
-    InstallPart(&TSessionParts::Session, previous);
-    UserType = utNone;
+}
+
+TEST_F(Firms, AConfirmingUserTakesItsOrganisationsRegistrationNumber) {
+    TItemGroup* organs = FindGroup(3);
+    ASSERT_NE(organs, nullptr);
+    auto* organ = new TOrgan(30, organs);
+    organ->OrganName = "Alpha Invest";
+    organ->BankAcc = "RN1";
+    ASSERT_EQ(organs->Add(organ), 0);
+    UserType = utConfirming;
+    session.State.UserOrganId = 30;
+    EXPECT_EQ(PaddedFirmCode(), "RN1__");
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ public:
         Bind(organ.Name); Bind(organ.Address); Bind(organ.BankAcc); Bind(organ.RNN); Bind(organ.OpAcc);
         Bind(organ.Internet); Bind(organ.BrokerFirmId); Bind(organ.DepoAcc); Bind(organ.Brok2);
         Bind(organ.AccessDeny); Bind(organ.SearchName); Bind(organ.Unfair); Bind(organ.posMSPD);
+        Bind(firm.NickName); Bind(firm.LongCode); Bind(firm.Fizik); Bind(firm.OrganId); Bind(firm.ClearingFirmId);
         right.Rights = &rights; Bind(right.ObjectId); right.ObjectWndType = &objectWndType;
         Bind(sched.Day); Bind(sched.Month); Bind(sched.Year); Bind(sched.Holiday);
         Bind(msg.Type); Bind(msg.Modal); Bind(msg.Critical);
@@ -133,6 +134,7 @@ public:
     const TSignFormBinding& SignForm() const override { return sign; }
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice; }
     const TOrganDlgBinding& OrganDlg() const override { return organ; }
+    const TFirmDlgBinding& FirmDlg() const override { return firm; }
     const TRightDlgBinding& RightDlg() const override { return right; }
     const TSchedDlgBinding& SchedDlg() const override { return sched; }
     const TMsgDlgBinding& MsgDlg() const override { return msg; }
@@ -155,6 +157,7 @@ public:
     void ShowRcvdMsg(std::uint32_t id) override { opened.push_back({"received", id, 0}); }
     void MessageArrived(std::uint32_t id) override { arrived.push_back(id); }
     void ShowOrganDlg(TItem* item, bool queryMode) override { Opened(queryMode ? "organ query" : "organ", item); }
+    void ShowFirmDlg(TItem* item) override { Opened("firm", item); }
     void ShowRightDlg(TItem& item) override { Opened("right", &item); }
     void ShowRtObjectDlg(TItem& owner) override { Opened("right object", &owner); }
     void ShowSchedDlg(TItem& item) override { Opened("day", &item); }
@@ -200,6 +203,7 @@ public:
     TSignFormBinding sign;
     TMpriceDlgBinding mprice;
     TOrganDlgBinding organ;
+    TFirmDlgBinding firm;
     TRightDlgBinding right;
     TSchedDlgBinding sched;
     TMsgDlgBinding msg;
@@ -301,8 +305,9 @@ public:
         gid = activeGid;
         return activeGid != 0;
     }
-    void ShowChild(int wndType, TItemGroup* group, int, int) override {
+    void ShowChild(int wndType, TItemGroup* group, int windowId, int filter) override {
         shown.push_back({wndType, group ? group->GID : 0});
+        shownIds.push_back({windowId, filter});
     }
     void CloseChildren(int wndType) override { closed.push_back(wndType); }
 
@@ -315,6 +320,8 @@ public:
 
     std::vector<std::pair<TChildAction, std::uint32_t>> actions;
     std::vector<std::pair<int, std::uint32_t>> shown;
+    //! The window id and the item filter of each window shown.
+    std::vector<std::pair<int, int>> shownIds;
     //! The group of the active grid window; 0 for none.
     std::uint32_t activeGid = 0;
     //! The window types whose windows were closed, in order.

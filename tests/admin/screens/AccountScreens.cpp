@@ -1,8 +1,9 @@
-// zarq_admin_screens <folder>: renders the account, organisation and user
-// dialogs filled, to PNG files for people to look at (nothing compares
+// zarq_admin_screens <folder>: renders the account, organisation, user and
+// firm dialogs filled, to PNG files for people to look at (nothing compares
 // them): a new cash account with its buy limit, a trade account as the staff
 // edit it, a money position of it, an organisation and its central
-// depository query, a new internet trader and a trader's properties. Runs headless on the offscreen platform; the dialogs'
+// depository query, a new internet trader and a trader's properties, a firm
+// with its clearing firm. Runs headless on the offscreen platform; the dialogs'
 // models fill their forms from items of a small market.
 #include <clocale>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include "admin/AccountDlgs.h"
+#include "admin/FirmDlg.h"
 #include "admin/OrganDlg.h"
 #include "admin/UserDlg.h"
 #include "core/DateTime.h"
@@ -154,6 +156,15 @@ int main(int argc, char** argv) {
         trader->AccessMask = 0x21;
         screens::WhenShown(userDlg.Form(), folder, "user-trader", nullptr);
         userDlg.Model().ShowModal(trader);
+
+        TFirmDlg firmDlg;
+        TFirmDlgModel firmModel{firmDlg.Form(), organDialogs.firm};
+        firm->LongCode = "F-0001";
+        firm->ClearingFirmId = 42;
+        firm->Fizik = 1;
+        firm->TradeKinds = 0x10;
+        screens::WhenShown(firmDlg.Form(), folder, "firm", nullptr);
+        firmModel.ShowModal(firm);
 
         TValueForm& positionForm = accounts.PositionForm();
         TPosAccDlgModel positionModel{positionForm, bound.pos};
