@@ -12,6 +12,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/Firms.h"
+#include "market/Messages.h"
 #include "market/Organs.h"
 #include "market/TradingSupport.h"
 
@@ -150,8 +151,9 @@ std::optional<TCheckFailure> TFirmDlgModel::Take(const TFormValues& values) {
     if (organ < 0 || organ >= static_cast<int>(organs_.size())) return TCheckFailure{Str(742), "Organ"};
     const std::string nick = values.Text("NickName");
     // The nick is sent with a new firm only: an empty one, one longer than
-    // the server keeps, or the reserved one is no firm's name.
-    if (newFirm_ && (nick.empty() || CharCount(nick) > kNickLength || nick == kReservedFirmNick))
+    // the server keeps, or the sender name of the server's notices is no
+    // firm's name.
+    if (newFirm_ && (nick.empty() || CharCount(nick) > kNickLength || nick == TRcvdMsg::System))
         return TCheckFailure{Str(829), "NickName", true};
     std::int32_t clearing = 0;
     if (!values.Checked("ClearingFirmEnabled")) {

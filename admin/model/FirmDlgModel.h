@@ -15,9 +15,6 @@
 
 class TItem;
 
-//! The nick no firm may take: the sender of the server's own notices.
-inline constexpr const char* kReservedFirmNick = "system";
-
 class TFirmDlgModel final : private IFormHandler {
 public:
     explicit TFirmDlgModel(IFormView& view);

@@ -13,6 +13,7 @@
 #include "core/RootGroups.h"
 #include "core/Str.h"
 #include "market/Firms.h"
+#include "market/Messages.h"
 #include "market/Organs.h"
 #include "sim/core/Control.h"
 #include "tests/e2e/E2eFixture.h"
@@ -159,12 +160,12 @@ TEST_F(FirmDialogs, TheServerRefusesATakenAndTheReservedNick) {
     TItemPtr reserved = TItemReg::NewItem(TFirm::Type, 0, FindGroup(gidFirms));
     auto* firm = dynamic_cast<TFirm*>(reserved.get());
     ASSERT_NE(firm, nullptr);
-    Dialogs().firm.NickName->SetText(kReservedFirmNick);
+    Dialogs().firm.NickName->SetText(TRcvdMsg::System);
     *Dialogs().firm.OrganId = static_cast<std::int32_t>(keys.at("org"));
     firm->ControlsToItem();
     ProtocolServices()->ProcCrtAction(std::move(reserved), {});
     EXPECT_NE(Refusal().find(Str(829)), std::string::npos) << BoxTexts().front();
-    EXPECT_EQ(FirmOf(kReservedFirmNick), nullptr);
+    EXPECT_EQ(FirmOf(TRcvdMsg::System), nullptr);
 }
 
 }  // namespace
