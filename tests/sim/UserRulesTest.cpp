@@ -69,6 +69,8 @@ protected:
         Values v = Catalogue::Blank(*t);
         v.SetStr(*t, t->Find("NickName"), nick);
         if (!firm.empty()) v.SetInt(*t, t->Find("FirmId"), firms.at(firm));
+        // A new firm belongs to an organisation the server holds: ALFA's.
+        if (type == 34) v.SetInt(*t, t->Find("OrganId"), store.Find(firms.at("ALFA"))->Int("OrganId"));
         std::uint32_t id = 0;
         const std::uint16_t code = exchange.Create(users.at(by), type, type == 34 ? 4 : 5, std::move(v), &id);
         made = id;
