@@ -331,7 +331,10 @@ std::uint16_t Exchange::Delete(const Requester& who, std::uint32_t gid, std::uin
     if (IsOrder(o->Type()) && !MayTouchOrder(store_, *o, MemberOf(who))) return kErrNoRights;
     const int type = o->Type();
     if (IsOrder(type)) Withdraw(*o, who.userId, kOsUserRemoved);
-    else Remove(id);
+    else {
+        for (const std::uint32_t dependant : GoesWith(store_, *o)) Remove(dependant);
+        Remove(id);
+    }
     if (type == kFirmQuote) RequoteDirect(gid);
     return 0;
 }

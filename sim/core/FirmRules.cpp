@@ -10,6 +10,8 @@ namespace {
 constexpr int kFirm = 34;
 constexpr int kOrganisation = 44;
 constexpr std::uint32_t kFirmsGid = 4;
+constexpr std::uint32_t kUsersGid = 5;
+constexpr std::uint32_t kCashAccountsGid = 21;
 constexpr int kRoot = 1;
 constexpr int kOperator = 2;
 constexpr int kBroker = 6;
@@ -66,6 +68,18 @@ std::uint16_t MemberDeleteRefusal(const Store& store, const Requester& who, cons
     if (o.Type() == kOrganisation) return kErrNoRights;
     if (o.Type() == kFirm) return ClientOfBroker(store, who, o.Int("OrganId")) ? 0 : kErrNoRights;
     return 0;
+}
+
+std::vector<std::uint32_t> GoesWith(const Store& store, const Object& o) {
+    std::vector<std::uint32_t> ids;
+    if (o.Type() != kFirm) return ids;
+    for (const std::uint32_t gid : {kUsersGid, kCashAccountsGid})
+        if (const Group* g = store.FindGroup(gid))
+            for (std::uint32_t id : g->members)
+                if (const Object* member = store.Find(id);
+                    member && member->def->Find("FirmId") >= 0 && member->Int("FirmId") == o.id)
+                    ids.push_back(id);
+    return ids;
 }
 
 }  // namespace sim

@@ -8,8 +8,10 @@
 // its clients' firms. Anyone else is refused with 1000. A new firm's nick
 // is taken once (1004), the reserved nick never (1201), and its
 // organisation must exist (1102). The simulator's own callers (no user
-// kind) are not checked.
+// kind) are not checked. A firm deleted takes its users and its cash
+// accounts with it.
 #include <cstdint>
+#include <vector>
 
 #include "sim/core/AccountRules.h"
 #include "sim/core/Catalogue.h"
@@ -30,5 +32,7 @@ std::uint16_t MemberCreateRefusal(const Store& store, const Requester& who, cons
 std::uint16_t MemberChangeRefusal(const Store& store, const Requester& who, const Object& o, const Mask& mask);
 //! 0, or the refusal of deleting a firm or an organisation.
 std::uint16_t MemberDeleteRefusal(const Store& store, const Requester& who, const Object& o);
+//! What goes with an object deleted: a firm's users and cash accounts.
+std::vector<std::uint32_t> GoesWith(const Store& store, const Object& o);
 
 }  // namespace sim

@@ -1,9 +1,11 @@
 // Who may change the exchange's members: organisations are the staff's,
 // but anyone may send the central depository's query; firms are the staff's
 // and a broker's for its clients; a new firm's nick is taken once and its
-// organisation must exist.
+// organisation must exist; a firm deleted takes its users and cash
+// accounts with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,11 @@ struct MemberCase {
     std::uint16_t refusal;
 };
 
-class FirmRules : public ::testing::TestWithParam<MemberCase> {
+// The store of a plain organisation with firms ALFA and the broker BETA,
+// and BETA's client organisation with its firm GAMMA.
+class FirmRulesFixture : public ::testing::Test {
 protected:
-    FirmRules() : store(Catalogue::Builtin()) {
+    FirmRulesFixture() : store(Catalogue::Builtin()) {
         plainOrgan = Organ(0, 0);
         Object& broker = Firm("BETA", plainOrgan);
         brokerFirm = broker.id;
@@ -69,6 +73,8 @@ protected:
     Store store;
     std::uint32_t plainOrgan = 0, clientOrgan = 0, brokerFirm = 0, clientFirm = 0, otherFirm = 0;
 };
+
+class FirmRules : public FirmRulesFixture, public ::testing::WithParamInterface<MemberCase> {};
 
 TEST_P(FirmRules, OfARequest) {
     const MemberCase& c = GetParam();
@@ -145,5 +151,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  kErrNoRights},
                       MemberCase{"RootDeletes", kRoot, R::Delete, T::OtherFirm, {}, 0}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A firm deleted takes its users and cash accounts; those of other firms
+// stay, and nothing goes with an organisation.
+TEST_F(FirmRulesFixture, AFirmTakesItsUsersAndCashAccounts) {
+    auto make = [&](int type, std::uint32_t gid, std::uint32_t firm) {
+        const TypeDef& t = *Catalogue::Builtin().Find(type);
+        Values v = Catalogue::Blank(t);
+        v.SetInt(t, t.Find("FirmId"), firm);
+        return store.Create(type, gid, v).id;
+    };
+    const std::uint32_t trader = make(7, 5, clientFirm), itrader = make(87, 5, clientFirm);
+    const std::uint32_t account = make(21, 21, clientFirm);
+    make(7, 5, otherFirm);
+    make(21, 21, otherFirm);
+    std::vector<std::uint32_t> gone = GoesWith(store, *store.Find(clientFirm));
+    std::sort(gone.begin(), gone.end());
+    EXPECT_EQ(gone, (std::vector<std::uint32_t>{trader, itrader, account}));
+    EXPECT_TRUE(GoesWith(store, *store.Find(clientOrgan)).empty());
+}
 
 }  // namespace
