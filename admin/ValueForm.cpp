@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include "ui/NumberEdit.h"
@@ -118,6 +119,15 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
                     widget = group;
                     break;
                 }
+                case TCellDef::List: {
+                    auto* list = new QListWidget;
+                    list->setMinimumWidth(cell.width > 0 ? cell.width : 200);
+                    connect(list, &QListWidget::currentRowChanged, this, [this, name] { Changed(name); });
+                    connect(list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+                    lists_.push_back(name);
+                    widget = list;
+                    break;
+                }
             }
             if (widget) {
                 widget->setObjectName(cell.name);
@@ -147,13 +157,26 @@ void TValueForm::FillRadio(const std::string& name, const std::vector<std::strin
             layout->addWidget(button, i / columns, i % columns);
         }
         button->setText(Q(entries[static_cast<std::size_t>(i)]));
+        button->setVisible(true);
     }
+    // A button once made stays (it may be the one being clicked), hidden
+    // while its group has fewer entries; the buttons stand at the top.
+    for (QAbstractButton* button : buttons->buttons())
+        if (buttons->id(button) >= static_cast<int>(entries.size())) button->setVisible(false);
+    layout->setRowStretch(layout->rowCount(), 1);
 }
 
 void TValueForm::Setup(const TFormState& state, const TFormLists& lists, const TFormValues& values) {
     for (const auto& [name, entries] : lists) {
         if (std::find(radios_.begin(), radios_.end(), name) != radios_.end()) {
             FillRadio(name, entries);
+            continue;
+        }
+        if (auto* list = findChild<QListWidget*>(Q(name))) {
+            const QSignalBlocker quiet(list);
+            list->clear();
+            for (const std::string& entry : entries) list->addItem(Q(entry));
+            list->setCurrentRow(-1);
             continue;
         }
         auto* box = findChild<QComboBox*>(Q(name));
@@ -186,6 +209,8 @@ TFormValues TValueForm::Values() const {
         if (auto* box = findChild<QComboBox*>(Q(name))) values.choices[name] = box->currentIndex();
     for (const std::string& name : radios_)
         if (auto* buttons = findChild<QButtonGroup*>(Q(name + "Buttons"))) values.choices[name] = buttons->checkedId();
+    for (const std::string& name : lists_)
+        if (auto* list = findChild<QListWidget*>(Q(name))) values.choices[name] = list->currentRow();
     return values;
 }
 
@@ -214,6 +239,12 @@ void TValueForm::Show(const TFormValues& values) {
             buttons->setExclusive(true);
             continue;
         }
+        if (auto* list = findChild<QListWidget*>(Q(name))) {
+            if (list->currentRow() == index) continue;
+            const QSignalBlocker quiet(list);
+            list->setCurrentRow(index);
+            continue;
+        }
         auto* box = findChild<QComboBox*>(Q(name));
         if (!box || box->currentIndex() == index) continue;
         const QSignalBlocker quiet(box);
@@ -232,6 +263,11 @@ void TValueForm::Changed(const std::string& name) {
 void TValueForm::Focus(const std::string& name) {
     QWidget* widget = findChild<QWidget*>(Q(name));
     if (!widget) return;
+    // A radio group takes the focus on its chosen button, or its first.
+    if (auto* buttons = findChild<QButtonGroup*>(Q(name + "Buttons"))) {
+        QAbstractButton* button = buttons->checkedButton() ? buttons->checkedButton() : buttons->button(0);
+        if (button) widget = button;
+    }
     widget->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A dialog form laid out from a table of named controls, over the plain
 // form values of the administration models: edits, number edits, check
-// boxes, choice boxes and labels in a grid, OK and Cancel below. What the
+// boxes, choice boxes, radio groups, lists and labels in a grid, OK and
+// Cancel below. What the
 // user changes is told to the model at once and the model's answer shown;
 // a control hidden keeps its room, so that nothing moves while the user
 // works. Texts are shown as plain text.
@@ -22,7 +23,9 @@ struct TCellDef {
     //! Code: an edit of digits and capital Latin letters only. Radio: a
     //! titled group of buttons, one per entry of its list, named by the
     //! cell's name and the entry's index; the choice is the button checked.
-    enum Kind { None, Label, Edit, Number, Code, Check, Choice, Radio };
+    //! List: a list of its entries whose double click is OK; the choice is
+    //! the entry chosen.
+    enum Kind { None, Label, Edit, Number, Code, Check, Choice, Radio, List };
     Kind kind = None;
     const char* name = "";
     //! A label's or check box's design text.
@@ -65,7 +68,7 @@ private:
     //! A radio group's buttons for the entries of its list.
     void FillRadio(const std::string& name, const std::vector<std::string>& entries);
 
-    std::vector<std::string> edits_, checks_, choices_, radios_;
+    std::vector<std::string> edits_, checks_, choices_, radios_, lists_;
     std::map<std::string, int> radioColumns_;
     bool keepRoom_;
     TFormState state_;

@@ -14,13 +14,13 @@ bool Built(TFeature feature) {
         case TFeature::ScheduledCommands:
         case TFeature::Organisations:
         case TFeature::Firms:
+        case TFeature::Rights:
         case TFeature::RepoEntry:
         case TFeature::RepoSatisfaction:
         case TFeature::TransitEntry:
         case TFeature::RepoObligations:
         case TFeature::Users:
         case TFeature::Reports: return true;
-        case TFeature::Rights:
         case TFeature::Security:
         case TFeature::Charts:
         case TFeature::RepoReports: return false;

@@ -47,6 +47,8 @@ bool OwnRight(const TItem& owner, const std::string& loginNick) {
     return user && !loginNick.empty() && user->NickName == loginNick;
 }
 
+bool OwnRightNow(const TItem& owner) { return OwnRight(owner, LoginNickNow()); }
+
 void TRight::DefineOptions() {
     TItem::DefineOptions();
     const TRightDlgBinding& d = AdminDialogs().RightDlg();
@@ -119,7 +121,7 @@ void TRight::AddItem() {
     }
     if (type != 34) {
         if (!dynamic_cast<const TUser*>(owner)) return;
-        if (OwnRight(*owner, LoginNickNow())) {
+        if (OwnRightNow(*owner)) {
             MsgBox(Str(750), "", MB_OK);
             return;
         }

@@ -55,6 +55,8 @@ enum class TRightOwnerKind { Operator, Trader, Firm, Other };
 TRightOwnerKind RightOwnerKind(int ownerType);
 //! Whether the user who logged in with that nick is the owner (a user) of a right.
 bool OwnRight(const TItem& owner, const std::string& loginNick);
+//! Whether the owner of a right is the user logged in now.
+bool OwnRightNow(const TItem& owner);
 
 //! A user item holds a right of its own whose rights byte is 1 (what lets
 //! an operator stop all trading sessions); false for none or another item.

@@ -1,7 +1,6 @@
 #include "shell/Administration.h"
 
 void TAdministration::ShowInstrDlg(TItem* item, std::uint16_t newObjType) { instr_.Model().ShowModal(item, newObjType); }
-void TAdministration::ShowRtSelectDlg(TItem&) { notBuilt_.Asked("the rights selection dialog"); }
 void TAdministration::ShowCurrDlg(TItem* currency) { curr_.Model().ShowModal(currency); }
 void TAdministration::ShowUserDlg(TItem* user) { user_.Model().ShowModal(user); }
 void TAdministration::ShowCashAccDlg(TItem* account) { accounts_.Cash().ShowModal(account); }
@@ -11,6 +10,4 @@ void TAdministration::ShowPosAccDlg(TItem* position, std::uint32_t account) {
 }
 void TAdministration::ShowCmdDlg(TItem* command, std::uint16_t) { cmd_.Model().ShowModal(command); }
 void TAdministration::ShowOrganDlg(TItem* organ, bool queryMode) { organ_.Model().ShowModal(organ, queryMode); }
-void TAdministration::ShowRightDlg(TItem&) { notBuilt_.Asked("the rights dialog"); }
-void TAdministration::ShowRtObjectDlg(TItem&) { notBuilt_.Asked("the choice of a right's object"); }
 void TAdministration::ShowSchedDlg(TItem& day) { sched_.Model().ShowModal(day); }

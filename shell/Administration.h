@@ -1,23 +1,18 @@
 #pragma once
 // The exchange staff's administration dialogs as the trading objects reach
-// them: the market tree, currencies, users, valuation groups, the
-// depository message view, cash, trade and position accounts and scheduled
-// commands. The depository message view, the currency, the valuation
-// group, the organisation, the firm, the user and the account dialogs, the market
-// tree's parameter dialog, the calendar day dialog and the scheduled command
-// editor are built;
-// the others not yet: their fields bind no control (they are read from the
-// server and never sent), opening one says so once in the system log, and
-// the commands that lead to them are disabled.
+// them: the market tree's parameter dialog, the currency, user, firm,
+// valuation group, organisation, rights and account dialogs, the
+// depository message view, the calendar day dialog and the scheduled
+// command editor.
 #include "admin/AccountDlgs.h"
 #include "admin/CmdDlg.h"
 #include "admin/CurrDlg.h"
 #include "admin/FirmDlg.h"
 #include "admin/InstrDlg.h"
 #include "admin/OrganDlg.h"
+#include "admin/RightDlgs.h"
 #include "admin/SchedDlg.h"
 #include "admin/UserDlg.h"
-#include "core/NotBuilt.h"
 #include "orders/MpriceDlg.h"
 #include "market/AccountDialogs.h"
 #include "market/MarketDialogs.h"
@@ -34,18 +29,18 @@ public:
     const TMpriceDlgBinding& MpriceDlg() const override { return mprice_.Model().Binding(); }
     const TOrganDlgBinding& OrganDlg() const override { return organ_.Model().Binding(); }
     const TFirmDlgBinding& FirmDlg() const override { return firm_.Model().Binding(); }
-    const TRightDlgBinding& RightDlg() const override { return right_; }
+    const TRightDlgBinding& RightDlg() const override { return rights_.Right().Binding(); }
     const TSchedDlgBinding& SchedDlg() const override { return sched_.Model().Binding(); }
     void ShowInstrDlg(TItem* item, std::uint16_t newObjType) override;
-    void ShowRtSelectDlg(TItem& item) override;
+    void ShowRtSelectDlg(TItem& item) override { rights_.Select().ShowModal(item); }
     void ShowCurrDlg(TItem* currency) override;
     void ShowDepoMsgDlg(TItem& message) override { depoMsg_.Show(message); }
     TDepoMsgView& DepoMsgView() { return depoMsg_; }
     void ShowUserDlg(TItem* user) override;
     void ShowOrganDlg(TItem* organ, bool queryMode) override;
     void ShowFirmDlg(TItem* firm) override { firm_.Model().ShowModal(firm); }
-    void ShowRightDlg(TItem& right) override;
-    void ShowRtObjectDlg(TItem& owner) override;
+    void ShowRightDlg(TItem& right) override { rights_.Right().ShowModal(right); }
+    void ShowRtObjectDlg(TItem& owner) override { rights_.Object().ShowModal(owner); }
     void ShowSchedDlg(TItem& day) override;
     void ShowMpriceDlg(TItem* group) override { mprice_.Model().ShowModal(group); }
 
@@ -66,9 +61,8 @@ private:
     TMpriceDlg mprice_;
     TOrganDlg organ_;
     TFirmDlg firm_;
-    TRightDlgBinding right_;
+    TRightDlgs rights_;
     TSchedDlg sched_;
     TAccountDlgs accounts_;
     TCmdDlg cmd_;
-    TNotBuilt notBuilt_{"Administration"};
 };

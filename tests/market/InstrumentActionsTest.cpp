@@ -86,10 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         Offer{utConfirming, isTrading, true, false,
               "6:Отключить 16:График 18:Добавить в Избранные инструменты"}));
 
-// Of what is offered, what the instrument carries out: the rights wait for
-// their dialogs and windows,
-// as do new instruments and their properties for the staff; a trader's new
-// item is an order of a selected instrument.
+// Of what is offered, what the instrument carries out: the staff give
+// rights and make new instruments; a trader's new item is an order of a
+// selected instrument.
 struct Carried {
     std::uint8_t user;
     int state;
@@ -120,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Instruments, CarriedOut,
                          ::testing::Values(Carried{utTrader, isTrading, true, "1 2 3 5 6 15 16 18", true},
                                            Carried{utTrader, isTrading, false, "16 18", false},
                                            Carried{utItrader, isTrading, true, "4 5 6 16 18", true},
-                                           Carried{utOperator, isClosed, true, "6 7 9 10 11 12 14 16 18 19", true},
-                                           Carried{utRoot, isTrading, false, "9 10 16 18 19", true}));
+                                           Carried{utOperator, isClosed, true, "6 7 8 9 10 11 12 14 16 18 19", true},
+                                           Carried{utRoot, isTrading, false, "8 9 10 16 18 19", true}));
 
 TEST_F(Actions, RemoveLimitNeedsAWholePercent) {
     AsUser staff(utOperator);

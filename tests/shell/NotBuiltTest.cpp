@@ -10,7 +10,6 @@
 
 #include "core/Exceptions.h"
 #include "core/Item.h"
-#include "market/Users.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
 #include "shell/Security.h"
@@ -24,7 +23,6 @@ namespace {
 
 struct Parts {
     TUserMessages messages;
-    TAdministration administration{[] { return false; }};
     TSecurityDialogs securityDialogs{[] { return false; }};
     testenv::NullShellEngine engine;
     TSessionFeedMarket market{engine};
@@ -58,12 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    int32_t(tfNotCarriedOut));
                      },
                      "Outside programs' requests not built yet: transit orders"},
-        NotBuiltCase{"rightsSelection",
-                     [](Parts& p) {
-                         TRootUser user{nullptr};
-                         p.administration.ShowRtSelectDlg(user);
-                     },
-                     "Administration not built yet: the rights selection dialog"},
         NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
                      "Keys and signatures not built yet: the keys of newbie"}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -81,13 +73,6 @@ TEST(SessionFeedMarket, HandsTheDocumentRequestToTheSession) {
     market.RequestDocList(0x7E90101);
     EXPECT_EQ(engine.dates, std::vector<int32_t>{0x7E90101});
     EXPECT_TRUE(market.IsDocListPending());
-}
-
-// Their fields are read from the server and never sent, as fields without a
-// dialog are.
-TEST(NotBuiltDialogs, BindNoControl) {
-    Parts parts;
-    EXPECT_EQ(parts.administration.RightDlg().Rights, nullptr);
 }
 
 // The signature's parts are the edits of the never-shown signature fields
@@ -110,16 +95,14 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
     {
         MainFormSettings options;
         TFeatureDialogs features{[] { return false; }, options};
-        TRootUser user{nullptr};
-        AdminDialogs().ShowRtSelectDlg(user);
+        EXPECT_NE(AdminDialogs().RightDlg().Rights, nullptr);
         EXPECT_NE(AdminDialogs().UserDlg().NickName, nullptr);
         EXPECT_NE(AccountDialogs().CmdDlg().Hours, nullptr);
         SecurityDialogs().GenerateKeys("newbie");
         EXPECT_NE(MessageDialogs().MsgDlg().Text[7], nullptr);
         EXPECT_NE(SessionContext().Parts.MessageDialogs, before.MessageDialogs);
     }
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Administration not built yet: the rights selection dialog",
-                                                   "Keys and signatures not built yet: the keys of newbie"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Keys and signatures not built yet: the keys of newbie"}));
     const TSessionParts& after = SessionContext().Parts;
     EXPECT_EQ(after.AdminDialogs, before.AdminDialogs);
     EXPECT_EQ(after.AccountDialogs, before.AccountDialogs);

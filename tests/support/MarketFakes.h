@@ -97,7 +97,7 @@ public:
         Bind(organ.Internet); Bind(organ.BrokerFirmId); Bind(organ.DepoAcc); Bind(organ.Brok2);
         Bind(organ.AccessDeny); Bind(organ.SearchName); Bind(organ.Unfair); Bind(organ.posMSPD);
         Bind(firm.NickName); Bind(firm.LongCode); Bind(firm.Fizik); Bind(firm.OrganId); Bind(firm.ClearingFirmId);
-        right.Rights = &rights; Bind(right.ObjectId); right.ObjectWndType = &objectWndType;
+        right.Rights = &rightsRelay; Bind(right.ObjectId); right.ObjectWndType = &objectWndType;
         Bind(sched.Day); Bind(sched.Month); Bind(sched.Year); Bind(sched.Holiday);
         Bind(msg.Type); Bind(msg.Modal); Bind(msg.Critical);
         for (IMemoCtl*& piece : msg.Text) Bind(piece);
@@ -208,6 +208,15 @@ public:
     TSchedDlgBinding sched;
     TMsgDlgBinding msg;
     fakes::Rights rights;
+    //! What the rights class is bound to: the fake byte, or a rights
+    //! dialog's model that a test puts in its place.
+    struct RightsRelay final : IRightsCtl {
+        explicit RightsRelay(IRightsCtl* target) : to(target) {}
+        IRightsCtl* to;
+        void SetRights(std::uint8_t r) override { to->SetRights(r); }
+        std::uint8_t GetRights() const override { return to->GetRights(); }
+        int RightOwnerType() const override { return to->RightOwnerType(); }
+    } rightsRelay{&rights};
     char objectWndType = 0;
 
 private:

@@ -3,7 +3,8 @@
 // them): a new cash account with its buy limit, a trade account as the staff
 // edit it, a money position of it, an organisation and its central
 // depository query, a new internet trader and a trader's properties, a firm
-// with its clearing firm. Runs headless on the offscreen platform; the dialogs'
+// with its clearing firm, and the rights dialogs. Runs headless on the
+// offscreen platform; the dialogs'
 // models fill their forms from items of a small market.
 #include <clocale>
 #include <cstdio>
@@ -32,6 +33,7 @@
 #include "market/Organs.h"
 #include "market/Users.h"
 #include "tests/admin/FormScript.h"
+#include "tests/admin/screens/RightScreens.h"
 #include "tests/orders/screens/Screens.h"
 #include "tests/support/AccountFakes.h"
 #include "tests/support/MarketFakes.h"
@@ -176,5 +178,6 @@ int main(int argc, char** argv) {
         TItemReg::ReleaseAll();
         ClearGroupPaths();
     }
+    RenderRightScreens(folder);
     return 0;
 }
