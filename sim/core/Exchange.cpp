@@ -10,6 +10,7 @@
 #include "sim/core/Membership.h"
 #include "sim/core/Messages.h"
 #include "sim/core/ReferenceRights.h"
+#include "sim/core/RightsRules.h"
 #include "sim/core/Protocol.h"
 #include "sim/core/TransitRules.h"
 #include "sim/core/UserRules.h"
@@ -174,6 +175,7 @@ std::uint16_t Exchange::Create(const Requester& who, int type, std::uint32_t gid
     if (const std::uint16_t refused = NewUserRefusal(store_, who, *t, v)) return refused;
     if (IsUserType(type)) StampRegistration(*t, v, time, date);
     if (const std::uint16_t refused = MemberCreateRefusal(store_, who, *t, v)) return refused;
+    if (const std::uint16_t refused = RightsRefusal(store_, who, type, gid, &v)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, nullptr, type, &v, kCreateRequest)) return refused;
     if (type == kValuationGroup)
         if (const std::uint16_t refused =
@@ -269,6 +271,7 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
     if (const std::uint16_t refused = ReferenceRefusal(who, o->Type(), kChangeRequest)) return refused;
     if (const std::uint16_t refused = UserChangeRefusal(store_, who, *o, mask)) return refused;
     if (const std::uint16_t refused = MemberChangeRefusal(store_, who, *o, mask)) return refused;
+    if (const std::uint16_t refused = RightsRefusal(store_, who, o->Type(), gid, nullptr)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), &values, kChangeRequest)) return refused;
     if (IsUserType(o->Type())) {
         Values v = values;
@@ -327,6 +330,7 @@ std::uint16_t Exchange::Delete(const Requester& who, std::uint32_t gid, std::uin
     if (const std::uint16_t refused = ReferenceRefusal(who, o->Type(), kDeleteRequest)) return refused;
     if (const std::uint16_t refused = UserDeleteRefusal(store_, who, *o)) return refused;
     if (const std::uint16_t refused = MemberDeleteRefusal(store_, who, *o)) return refused;
+    if (const std::uint16_t refused = RightsRefusal(store_, who, o->Type(), gid, nullptr)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), nullptr, kDeleteRequest)) return refused;
     if (IsOrder(o->Type()) && !MayTouchOrder(store_, *o, MemberOf(who))) return kErrNoRights;
     const int type = o->Type();

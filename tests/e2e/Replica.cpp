@@ -11,6 +11,7 @@
 #include "core/Mask.h"
 #include "core/Option.h"
 #include "core/Packet.h"
+#include "core/ScalarOptions.h"
 #include "core/UserKind.h"
 #include "market/MarketHost.h"
 #include "sim/core/Wire.h"
@@ -18,7 +19,8 @@
 namespace e2e {
 namespace {
 
-constexpr int kDirectOrder = 55, kRemovedDirectOrder = 61, kRepoOrder = 77, kRemovedRepoOrder = 78, kRepoInfo = 80;
+constexpr int kDirectOrder = 55, kRemovedDirectOrder = 61, kRepoOrder = 77, kRemovedRepoOrder = 78, kRepoInfo = 80,
+              kRight = 36;
 
 std::string Text(std::int32_t v) { return std::to_string(v); }
 std::string Text(std::uint16_t v) { return std::to_string(v); }
@@ -130,6 +132,13 @@ void CompareItem(TItem& item, const sim::Object& o, std::vector<std::string>& ou
             if (firm != buyer) values.SetInt(*o.def, o.def->Find("BuyerTrdAccId"), 0);
             if (firm != seller) values.SetInt(*o.def, o.def->Find("SellerTrdAccId"), 0);
         }
+    }
+    // A right's long carries a byte for each kind of owner; the terminal
+    // keeps its owner's byte alone.
+    if (o.Type() == kRight && item.Group() && item.Group()->Owner()) {
+        const int shift = 8 * TRtOption::MaskOffset(item.Group()->Owner()->ObjType());
+        const int rights = o.def->Find("Rights");
+        values.SetInt(*o.def, rights, values.Int(*o.def, rights) & (std::int64_t{0xFF} << shift));
     }
     sim::Writer w;
     sim::Catalogue::Write(w, *o.def, values, o.def->full);
