@@ -10,6 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "sim/core/Protocol.h"
+#include "sim/core/RepoDealReports.h"
 
 namespace sim {
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kRepoDeal = 79;
 constexpr int kAnswerLimit = 160500;
+constexpr std::int32_t kAutoRepoMarket = 1354624;
 
 std::string Dos866(std::string_view utf8) { return FromUtf8(CodePage::Dos866, utf8); }
 
@@ -48,40 +50,16 @@ std::string Hex(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
-std::string NameOf(const Store& store, std::uint32_t id) {
-    const Object* o = store.Find(id);
-    if (!o) return "-";
-    for (const char* field : {"Name", "NickName"})
-        if (o->def->Find(field) >= 0 && !o->Str(field).empty()) return o->Str(field);
-    return std::to_string(id);
-}
-
 std::string Two(std::int64_t v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", static_cast<int>(v % 100));
     return b;
 }
 
-std::string TimeText(std::int64_t packed) {
-    return Two((packed >> 16) & 0xff) + ":" + Two((packed >> 8) & 0xff) + ":" + Two(packed & 0xff);
-}
-
-std::string DateText(std::int64_t packed) {
-    return Two(packed & 0xff) + "." + Two((packed >> 8) & 0xff) + "." + std::to_string((packed >> 16) & 0xffff);
-}
-
 std::string Fixed(double v, int decimals) {
     char b[64];
     std::snprintf(b, sizeof b, "%.*f", decimals, v);
     return b;
-}
-
-std::string StatusText(std::int64_t state) {
-    switch (state) {
-    case 0: return "ОК";
-    case 4: return "ОжПод";
-    default: return "ОтСис";
-    }
 }
 
 std::string Digest36(const std::string& bytes) {
@@ -117,6 +95,32 @@ std::string SignFooter(const std::string& keyFile, const std::string& text, cons
 
 }  // namespace
 
+std::string ReportName(const Store& store, std::uint32_t id) {
+    const Object* o = store.Find(id);
+    if (!o) return "-";
+    for (const char* field : {"Name", "NickName"})
+        if (o->def->Find(field) >= 0 && !o->Str(field).empty()) return o->Str(field);
+    return std::to_string(id);
+}
+
+std::string ReportTime(std::int64_t packed) {
+    return Two((packed >> 16) & 0xff) + ":" + Two((packed >> 8) & 0xff) + ":" + Two(packed & 0xff);
+}
+
+std::string ReportDate(std::int64_t packed) {
+    return Two(packed & 0xff) + "." + Two((packed >> 8) & 0xff) + "." + std::to_string((packed >> 16) & 0xffff);
+}
+
+std::string ReportStatus(std::int64_t state) {
+    switch (state) {
+    case 0: return "ОК";
+    case 4: return "ОжПод";
+    default: return "ОтСис";
+    }
+}
+
+void ReportLine(std::string& document, const std::string& utf8) { document += Dos866(utf8) + "\r\n"; }
+
 std::string SignAsExchange(const std::string& keyFile, const std::string& text, const std::string& signTime) {
     return SignFooter(keyFile, text, signTime, {});
 }
@@ -143,29 +147,29 @@ std::string SignFileAsExchange(const std::string& keyFile, const std::string& do
 }
 
 std::string ExchangeSignTime(std::pair<std::int32_t, std::int32_t> now) {
-    return DateText(now.second) + " " + TimeText(now.first);
+    return ReportDate(now.second) + " " + ReportTime(now.first);
 }
 
 std::string DealReportLines(const Store& store, const std::vector<const Object*>& deals) {
     std::string out;
-    auto line = [&out](const std::string& utf8) { out += Dos866(utf8) + "\r\n"; };
+    auto line = [&out](const std::string& utf8) { ReportLine(out, utf8); };
     for (const Object* d : deals) {
         const Object* account = store.Find(static_cast<std::uint32_t>(d->Int("TrdAccId")));
         const Group* group = store.FindGroup(d->gid);
         const Object* owner = group ? store.Find(group->owner) : nullptr;
         const double price = d->Real("Price");
         const std::int64_t quantity = d->Int("Quantity");
-        line(DateText(d->Int("Date")));
-        line(TimeText(d->Int("Time")));
-        line(account ? NameOf(store, static_cast<std::uint32_t>(account->Int("OrganId"))) : "-");
+        line(ReportDate(d->Int("Date")));
+        line(ReportTime(d->Int("Time")));
+        line(account ? ReportName(store, static_cast<std::uint32_t>(account->Int("OrganId"))) : "-");
         line(std::to_string(d->Int("Serial")));
-        line(owner ? NameOf(store, owner->id) : "-");
-        line(account ? NameOf(store, account->id) : "-");
+        line(owner ? ReportName(store, owner->id) : "-");
+        line(account ? ReportName(store, account->id) : "-");
         line(Fixed(price, 4));
         line("0");
         line(std::to_string(quantity));
         line(Fixed(price * static_cast<double>(quantity), 2));
-        line(StatusText(d->Int("State")));
+        line(ReportStatus(d->Int("State")));
         line("-");
         line(d->Int("Direction") == 0 ? "Покупка" : "Продажа");
         line("-");
@@ -184,10 +188,10 @@ std::string DealReportAnswer(const Store& store, const Member& who, Reader& r, c
         note = "asked for a deal report of " + std::to_string(count) + " deals";
         return {};
     }
-    if (repo) {
-        note = "asked for a repo deal report, which is not simulated";
-        return {};
-    }
+    // The automatic repo market's deals and repo deals have the repo
+    // layouts; a report of other deals leaves repo deals out.
+    const bool autoRepo = market == kAutoRepoMarket;
+    const bool repoLayout = repo || autoRepo;
     std::vector<const Object*> deals;
     for (std::int32_t i = 0; i < count; ++i) {
         const auto gid = static_cast<std::uint32_t>(r.Long());
@@ -196,7 +200,8 @@ std::string DealReportAnswer(const Store& store, const Member& who, Reader& r, c
         if (!group) continue;
         for (std::uint32_t id : group->members) {
             const Object* d = store.Find(id);
-            if (!d || d->Type() == kRepoDeal || d->def->Find("Serial") < 0 || d->Int("Serial") != serial) continue;
+            if (!d || (d->Type() == kRepoDeal) != repoLayout || d->def->Find("Serial") < 0 || d->Int("Serial") != serial)
+                continue;
             const Object* account = store.Find(static_cast<std::uint32_t>(d->Int("TrdAccId")));
             if (account && SeesAccount(store, *account, who)) deals.push_back(d);
         }
@@ -205,13 +210,17 @@ std::string DealReportAnswer(const Store& store, const Member& who, Reader& r, c
         note = "asked for a deal report; the simulator has no exchange key to sign it";
         return {};
     }
-    const std::string document = SignAsExchange(keysFolder + "/ts.key.pem", DealReportLines(store, deals), signTime);
+    const std::string lines = autoRepo ? AutoRepoDealReportLines(store, deals)
+                              : repo   ? RepoDealReportLines(store, deals)
+                                       : DealReportLines(store, deals);
+    const std::string document = SignAsExchange(keysFolder + "/ts.key.pem", lines, signTime);
     if (document.size() > static_cast<std::size_t>(kAnswerLimit)) {
         note = "a deal report too long to send";
         return {};
     }
     static int number = 0;
-    const std::string name = "R" + std::to_string(market) + "_" + std::to_string(++number);
+    const std::string name =
+        "R" + std::to_string(market) + "_" + std::to_string(++number) + (repo && !autoRepo ? "_repo" : "");
     Writer w;
     w.Char(kFile).Char(5).Text("").Text(name).Blob(document);
     w.Long(market).Long(static_cast<std::int32_t>(deals.size()));

@@ -37,6 +37,16 @@ std::string ExchangeSignTime(std::pair<std::int32_t, std::int32_t> now);
 //! The document lines of the deals (DOS-866, CR LF), without the footer.
 std::string DealReportLines(const Store& store, const std::vector<const Object*>& deals);
 
+//! The texts the documents share: an object's name (its "Name", else its
+//! "NickName", else its number; "-" for none), a packed date "dd.mm.yyyy"
+//! and time "hh:mm:ss", a deal state's status ("ОК", "ОжПод", "ОтСис"),
+//! and a line in DOS-866 ended by CR LF.
+std::string ReportName(const Store& store, std::uint32_t id);
+std::string ReportDate(std::int64_t packed);
+std::string ReportTime(std::int64_t packed);
+std::string ReportStatus(std::int64_t state);
+void ReportLine(std::string& document, const std::string& utf8);
+
 //! The answer to a terminal's file operation 5 (the reader past the
 //! sub-code): the signed document and its market and deal count; empty,
 //! with `note` saying why, when nothing is answered.

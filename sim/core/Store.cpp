@@ -74,7 +74,12 @@ std::uint32_t Store::NextGroupId() {
 }
 
 void Store::ReserveId(std::uint32_t id) {
-    if (id >= nextId_) nextId_ = id + 1;
+    if (id >= nextId_ && id < kFixedIds) nextId_ = id + 1;
+}
+
+std::uint32_t Store::NextId() {
+    while (objects_.count(nextId_)) ++nextId_;
+    return nextId_++;
 }
 
 std::uint32_t Store::Bump(Group& g, std::uint32_t id, std::uint32_t oldVersion, bool deleted) {

@@ -99,10 +99,14 @@ public:
     std::size_t ObjectCount() const { return objects_.size(); }
     std::size_t GroupCount() const { return groups_.size(); }
     const std::unordered_map<std::uint32_t, Group>& Groups() const { return groups_; }
-    std::uint32_t NextId() { return nextId_++; }
+    //! The next id no object has.
+    std::uint32_t NextId();
     std::uint32_t NextGroupId();
-    //! Ids given by a scenario must stay clear of the ones made later.
+    //! Ids given by a scenario must stay clear of the ones made later. The
+    //! exchange's fixed numbers (from kFixedIds, as the automatic repo
+    //! market's 1354624) do not move the ids made later: those skip them.
     void ReserveId(std::uint32_t id);
+    static constexpr std::uint32_t kFixedIds = 1000000;
 
 private:
     std::uint32_t Bump(Group& g, std::uint32_t id, std::uint32_t oldVersion, bool deleted);

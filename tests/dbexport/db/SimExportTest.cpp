@@ -118,7 +118,7 @@ TEST_F(SimExport, BothEnginesHoldEveryOrderAndDealOnceAndAlike) {
                                         "2 рыночных заявок! В БД уже было 0 заявок!",
                                         "В RODIV загружено 2 сделок! В БД уже было 0 сделок!\n"
                                         "1 прямых сделок! В БД уже было 0 сделок!\n"
-                                        "1 репо-сделок! В БД уже было 0 сделок!"}));
+                                        "5 репо-сделок! В БД уже было 0 сделок!"}));
     EXPECT_EQ(Export(pg), boxesSqlite);
     for (const TPass& pass : Passes()) {
         const std::vector<std::string> rows = sqlite.Dump(*pass.table);
@@ -138,7 +138,7 @@ TEST_F(SimExport, BothEnginesHoldEveryOrderAndDealOnceAndAlike) {
         << again[0];
     EXPECT_EQ(again[1], "В RODIV загружено 0 сделок! В БД уже было 2 сделок!\n"
                         "0 прямых сделок! В БД уже было 1 сделок!\n"
-                        "0 репо-сделок! В БД уже было 1 сделок!");
+                        "0 репо-сделок! В БД уже было 5 сделок!");
 }
 
 }  // namespace
