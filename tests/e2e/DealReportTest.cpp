@@ -2,7 +2,9 @@
 // signs it with the trading server's key: the document is stored and read,
 // and its signature checks valid with the certificate asked for this
 // check; a changed document checks invalid, and a check whose certificate
-// does not come stays "not checked" even right after a valid one.
+// does not come stays "not checked" even right after a valid one. The
+// demo's repo deals of the trader come as the automatic repo market's
+// report and as a repo report, read with what the terminal holds of them.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 
 #include "core/Folders.h"
 #include "docs/DealReports.h"
+#include "market/TradingItems.h"
 #include "net/SignWrappers.h"
 #include "sim/core/Scenario.h"
 #include "tests/e2e/E2eFixture.h"
@@ -50,6 +53,21 @@ public:
 private:
     Terminal& t_;
 };
+
+// A stored document whose line `line` begins with `first` in place of its
+// first character; false when it has no such line.
+bool ChangeLine(const std::string& path, const std::string& line, char first) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = bytes.find("\r\n" + line + "\r\n");
+    if (at == std::string::npos) return false;
+    bytes[at + 2] = first;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return true;
+}
 
 class DealReport : public TlsE2eTest {
 protected:
@@ -128,15 +146,7 @@ TEST_F(DealReport, TheExchangesSignedReportIsStoredShownAndChecksValid) {
 TEST_F(DealReport, AChangedDocumentChecksInvalid) {
     const Windows::Shown* shown = Report();
     ASSERT_NE(shown, nullptr);
-    std::string bytes;
-    {
-        std::ifstream in(shown->path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::size_t quantity = bytes.find("\r\n10\r\n");
-    ASSERT_NE(quantity, std::string::npos);
-    bytes[quantity + 2] = '9';
-    std::ofstream(shown->path, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_TRUE(ChangeLine(shown->path, "10", '9'));
     EXPECT_EQ(reports_->CheckSignature(shown->path), SignatureStatus::Invalid);
 }
 
@@ -147,6 +157,96 @@ TEST_F(DealReport, ACertificateThatDoesNotComeLeavesTheSignatureNotChecked) {
     // The verifier still held the exchange's key from the check before.
     certificates_->silent = true;
     EXPECT_EQ(reports_->CheckSignature(shown->path), SignatureStatus::NotChecked);
+}
+
+// The trader's side of the demo's repo deals: the automatic repo market's
+// number 302 and the repo market's number 301.
+class RepoDealReport : public TlsE2eTest {
+protected:
+    void SetUp() override {
+        demo = true;
+        TlsE2eTest::SetUp();
+        OnServer([&](sim::Server& s) { s.config().keysFolder = server_.path(); });
+        certificates_ = std::make_unique<Certificates>(*terminal);
+        reports_ = std::make_unique<TDealReports>(
+            terminal->protocol, terminal->keys, [this]() -> ICertificateForm& { return *certificates_; }, windows_);
+        ASSERT_TRUE(terminal->LogIn("trader", "trader"));
+    }
+    void TearDown() override {
+        reports_.reset();
+        TlsE2eTest::TearDown();
+    }
+
+    std::int32_t DealGroup(const char* instrument) {
+        return static_cast<std::int32_t>(OnServer([&](sim::Server& s) { return s.store().Find(keys.at(instrument))->Int("DealGroup"); }));
+    }
+    // The instrument's deals in the terminal, as its deals window shows them.
+    bool LoadDeals(const char* instrument) {
+        TItem* item = FindItem(wtInstruments, keys.at(instrument));
+        TItemGroup* deals = FindGroup(static_cast<std::uint32_t>(DealGroup(instrument)));
+        if (!item || !deals) return false;
+        item->SetActive(true);
+        terminal->protocol.ScheduleRefresh(*deals);
+        return RunUntil([&] { return deals->GetCount() >= 1; });
+    }
+    const Windows::Shown* Report(std::int32_t market, const char* instrument, std::int32_t serial) {
+        if (!LoadDeals(instrument)) return nullptr;
+        const std::size_t before = windows_.shown.size();
+        reports_->Send(market, true, {{DealGroup(instrument), serial}});
+        if (!RunUntil([&] { return windows_.shown.size() > before; })) return nullptr;
+        return &windows_.shown.back();
+    }
+    static std::vector<std::string> DealCells(const dealreport::Report& r) {
+        for (const dealreport::Band& b : r.bands)
+            if (b.type == dealreport::Band::Deal) return b.cells;
+        return {};
+    }
+
+    Windows windows_;
+    std::unique_ptr<Certificates> certificates_;
+    std::unique_ptr<TDealReports> reports_;
+};
+
+TEST_F(RepoDealReport, TheAutomaticRepoMarketsReportChecksValid) {
+    const Windows::Shown* shown = Report(dealreport::kAutoRepoMarket, "kztk7", 302);
+    ASSERT_NE(shown, nullptr);
+    const dealreport::Report& r = shown->report;
+    EXPECT_EQ(r.kind, dealreport::Kind::AutoRepo);
+    EXPECT_EQ(r.subtitle, "Он-лайн отчет по отдельной сделке авторепо");
+    EXPECT_EQ(r.unmatchedDeals, 0) << "the terminal holds the requested deal";
+    ASSERT_EQ(r.bands.size(), 5u);
+    EXPECT_EQ(r.bands[0].cells[0], "ТОО Альфа Капитал");
+    EXPECT_EQ(r.bands[2].cells[0], "RepoOpen");
+    EXPECT_EQ(DealCells(r), (std::vector<std::string>{"302", "ALFA-R01", "12.0000", "100 000.00", "MOM048", "1 100",
+                                                     "100 230.14", "91.3500", "12.0000", "ОК"}));
+    EXPECT_EQ(shown->market, "Рынок автоматического репо");
+    EXPECT_EQ(reports_->CheckSignature(shown->path), SignatureStatus::Valid);
+}
+
+TEST_F(RepoDealReport, TheRepoReportTakesTheTerminalsDealAndChecksInvalidOnceChanged) {
+    const std::int32_t market = static_cast<std::int32_t>(keys.at("repoMkt"));
+    const Windows::Shown* shown = Report(market, "bondRepo", 301);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->path.substr(shown->path.size() - 5), "_repo");
+    const dealreport::Report& r = shown->report;
+    EXPECT_EQ(r.kind, dealreport::Kind::Repo);
+    EXPECT_EQ(r.unmatchedDeals, 0);
+    const std::vector<std::string> cells = DealCells(r);
+    ASSERT_EQ(cells.size(), 17u);
+    EXPECT_EQ(cells[3], "S");
+    EXPECT_EQ(cells[4], "BETA") << "the counterparty firm of the trader's deal";
+    EXPECT_EQ(cells[9], "5 260.00");
+    EXPECT_EQ(cells[10], "-5 278.00") << "an opening repo sold: the closing volume";
+    EXPECT_EQ(shown->market, "Рынок репо");
+    std::ifstream sortFile(DataFolderPath(DF_DealSign) + "_repo_sort", std::ios::binary);
+    const std::string sorted{std::istreambuf_iterator<char>(sortFile), {}};
+    EXPECT_EQ(sorted, r.sortFile) << "the sorted rows beside the document";
+    EXPECT_EQ(reports_->CheckSignature(shown->path), SignatureStatus::Valid);
+
+    ASSERT_TRUE(ChangeLine(shown->path, "5 278.00", '6'));
+    EXPECT_EQ(reports_->CheckSignature(shown->path), SignatureStatus::Invalid);
+    certificates_->silent = true;
+    EXPECT_EQ(reports_->CheckSignature(shown->path), SignatureStatus::NotChecked) << "no certificate came";
 }
 
 }  // namespace

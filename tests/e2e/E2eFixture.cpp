@@ -110,14 +110,19 @@ bool E2eTest::Logged(const std::string& line) const {
 }
 
 void TlsE2eTest::SetUp() {
-    E2eTest::SetUp();
+    if (demo)
+        E2eTest::SetUpDemo();
+    else
+        E2eTest::SetUp();
     StartCrypto();
     savedDisk_ = DISK_DIR;
     savedStore_ = KeysStore;
     DISK_DIR = disk_.path();
     KeysStore = 0;
     CreateDataFolders();
-    ASSERT_TRUE(testenv::MakeDemoKeys({{"trader", "tr"}, {"broker", "tr"}}, server_.path(), disk_.path()));
+    // The demo's passwords are the nicks.
+    ASSERT_TRUE(testenv::MakeDemoKeys({{"trader", demo ? "trader" : "tr"}, {"broker", demo ? "broker" : "tr"}},
+                                      server_.path(), disk_.path()));
     sim::TlsConfig config;
     config.folder = server_.path();
     OnServer([&](sim::Server& s) { s.UseTls(config); });

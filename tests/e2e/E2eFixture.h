@@ -82,12 +82,16 @@ private:
 };
 
 //! A test whose terminal logs in over TLS, with keys made as `make run`
-//! makes them for trader and broker (password "tr"): the simulator's in
+//! makes them for trader and broker (password "tr", on the demo market
+//! their nicks): the simulator's in
 //! `server_`, the users' in `disk_`.
 class TlsE2eTest : public E2eTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    //! The demo market in place of the test market (set before SetUp).
+    bool demo = false;
 
     testenv::TempDir server_{"pki"}, disk_{"keys"};
 
