@@ -20,10 +20,10 @@ bool Built(TFeature feature) {
         case TFeature::TransitEntry:
         case TFeature::RepoObligations:
         case TFeature::Users:
-        case TFeature::Reports: return true;
+        case TFeature::Reports:
+        case TFeature::RepoReports: return true;
         case TFeature::Security:
-        case TFeature::Charts:
-        case TFeature::RepoReports: return false;
+        case TFeature::Charts: return false;
     }
     return false;
 }

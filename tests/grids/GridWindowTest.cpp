@@ -1002,6 +1002,18 @@ TEST_F(GridWindow, TheWindowsDealReportWarnsAboveTwoHundred) {
     EXPECT_EQ(host.reports[1].deals[0].gid, 403u);
 }
 
+// The automatic repo market's deals have their reports as the others do.
+TEST_F(GridWindow, TheAutomaticRepoMarketsDealAsksForItsReport) {
+    const gridtest::TMarketChain chain = MakeMarketChain(400, 1354624);
+    Add(*chain.deals, 10, 1, "", [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; });
+    auto w = Open(wtDeals, chain.deals);
+    w->SetCurrentRow(0);
+    EXPECT_TRUE(w->MenuState().entries[size_t(MenuPosOfCommand(3))].enabled);
+    w->RunEntry(MenuPosOfCommand(3));
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].marketId, 1354624u);
+}
+
 TEST_F(GridWindow, FourMakesEveryShownFavouriteActive) {
     TItemGroup* instruments = MakeGroup(200, wtInstruments);
     TItemGroup* favourites = MakeGroup(FavouritesGid, wtFavourites);
