@@ -63,9 +63,9 @@ const Layout& LayoutOf(Kind kind) {
     static const Layout autoRepo{{{60, R, true}, {90, R, true}, {60, R, true}, {95, R, true}, {90, C, true},
                                   {70, C, true}, {95, R, true}, {80, R, true}, {80, R, true}, {66, C, true}},
                                  AutoRepoDealColumns(), 7, 1.0};
-    static const Layout repo{{{40, C, true}, {62, C, true}, {50, C, true}, {28, C, true}, {50, C, true},
+    static const Layout repo{{{40, C, true}, {56, C, true}, {50, C, true}, {28, C, true}, {50, C, true},
                               {44, C, true}, {52, R, true}, {52, R, true}, {50, R, true}, {58, R, true},
-                              {58, R, true}, {40, C, true}, {34, R, true}, {42, R, true}, {42, R, true},
+                              {58, R, true}, {46, C, true}, {34, R, true}, {42, R, true}, {42, R, true},
                               {42, R, true}, {42, R, true}},
                              RepoDealColumns(), 6, 1.5};
     switch (kind) {

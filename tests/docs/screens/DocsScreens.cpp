@@ -2,8 +2,8 @@
 // windows to PNG files for people to look at (nothing compares them): the
 // chart of an instrument through a trading day in the current session, with
 // candles, and the same instrument's earlier sessions; the report
-// description form; a transit order's report and an on-line deal report
-// in their print previews; the server's documents of a day; a printed
+// description form; a transit order's report, an on-line deal report and
+// the automatic repo and repo deal reports in their print previews; the server's documents of a day; a printed
 // summary in its preview and the sector picker of the report launchers; the
 // documents received on this computer and the check of their signatures (in
 // a data folder of the program's own, removed at its end). Runs headless on
@@ -31,6 +31,7 @@
 #include "docs/CheckSignForm.h"
 #include "docs/LocalDocumentsForm.h"
 #include "docs/DealReportForm.h"
+#include "docs/model/RepoDealReport.h"
 #include "docs/PrintedReportForm.h"
 #include "docs/SectorDlg.h"
 #include "docs/RepDlg.h"
@@ -96,6 +97,79 @@ bool RenderCharts() {
     return ok;
 }
 
+// The exchange's signature under a deal document, as its last ten lines.
+void Signature(std::vector<std::string>& doc) {
+    for (const char* l : {"--- Подписано электронной подписью (1)", "--- Has been electronically signed (1)",
+                          "Sign time: 14.03.2025 10:07:05", "User nick: Zarq", "User name: Биржа", "User firm: Биржа",
+                          "0D5A43F29B7CE1084A6D3B2F9C0E1A7B5D3C2E1F0A9B8C7D6E5F4A3B2C1D0E9F",
+                          "7A6B5C4D3E2F1A0B9C8D7E6F5A4B3C2D1E0F9A8B7C6D5E4F3A2B1C0D9E8F7A6B",
+                          "1F2E3D4C5B6A79881726354453627180918A7B6C5D4E3F2A1B0C9D8E7F6A5B4C",
+                          "C0B1A2938475665748392A1B0C9D8E7F6A5B4C3D2E1F0A9B8C7D6E5F4A3B2C1D"})
+        doc.push_back(FromUtf8(CodePage::Win1251, l));
+}
+
+// A deal report's preview over the page's whole width, so that every
+// column shows.
+bool SaveDealReport(dealreport::Report report, const char* file, const char* market,
+                    dealreport::SignatureStatus status, const char* name) {
+    TFormDealSign form(std::move(report), file, market);
+    form.SetSignatureStatus(status);
+    form.resize(1200, 820);
+    form.show();
+    form.Preview->fitToWidth();
+    return Save(form, name);
+}
+
+// The repo reports of the demo's kind: an automatic repo report of three
+// deals of one participant, and a repo report of three deals of two
+// instruments, one of them with its obligation.
+bool RenderRepoReports() {
+    std::vector<std::string> autoDoc;
+    struct AutoDeal {
+        const char *code, *kind, *serial, *open, *quantity, *close, *state;
+    };
+    const AutoDeal autoDeals[] = {{"ALFA", "RepoOpen", "302", "100 000.00", "1100", "100 230.14", "ОК"},
+                                  {"ALFA", "RepoOpen", "305", "50 000.00", "550", "50 115.07", "ОжПод"},
+                                  {"ALFA", "RepoClose", "298", "80 000.00", "880", "80 184.11", "ОК"}};
+    for (const AutoDeal& d : autoDeals)
+        for (const char* l : {"14.03.2025", "10:30:00", "ТОО Альфа Капитал", d.code, d.kind, d.serial, "ALFA-R01",
+                              "12.0000", d.open, "MOM048", d.quantity, d.close, "91.3500", "91.5600", d.state})
+            autoDoc.push_back(FromUtf8(CodePage::Win1251, l));
+    Signature(autoDoc);
+    dealreport::RepoDealFacts waiting;
+    waiting.serial = 305;
+    waiting.account = "ALFA-R01";
+    waiting.state = 4;
+    bool ok = SaveDealReport(dealreport::ReadAutoRepoReport(autoDoc, 3, {waiting}), "R1354624_1", "",
+                             dealreport::SignatureStatus::Valid, "autorepo_deal_report");
+
+    std::vector<std::string> repoDoc;
+    struct RepoDeal {
+        const char *serial, *instrument, *operation, *status, *quantity, *open, *close;
+    };
+    const RepoDeal repoDeals[] = {{"301", "MUM120_R", "Продажа", "РООК", "50", "5 260.00", "5 278.00"},
+                                  {"312", "MUM120_R", "Покупка", "РЗОжПод", "20", "2 112.00", "2 117.60"},
+                                  {"320", "MOM048_R", "Продажа", "РООК", "1 000", "101 200.00", "101 480.00"}};
+    for (const RepoDeal& d : repoDeals)
+        for (const char* l : {"14.03.2025", "11:00:00", "ТОО Альфа Капитал", "Рынок репо", d.serial, d.instrument,
+                              "ALFA-R01", d.operation, d.status, "105.2", "105.56", d.quantity, d.open, d.close, "9.00",
+                              "0.00", "0.00", "0.00", "0.00", "0.00"})
+            repoDoc.push_back(FromUtf8(CodePage::Win1251, l));
+    Signature(repoDoc);
+    dealreport::RepoDealFacts sold;
+    sold.serial = 301;
+    sold.account = "ALFA-R01";
+    sold.sell = true;
+    sold.counterparty = "BETA";
+    sold.obligation = dealreport::RepoDealFacts::Obligation{1.5, 120.4, 0, 0.25, 0};
+    dealreport::Report repo = dealreport::ReadRepoReport(repoDoc, 7, 3, {sold});
+    repo.date = "14.03.2025";
+    repo.time = "11:02:15";
+    ok &= SaveDealReport(std::move(repo), "R7_2_repo", "Рынок репо", dealreport::SignatureStatus::NotChecked,
+                         "repo_deal_report");
+    return ok;
+}
+
 bool RenderReports() {
     bool ok = true;
     TRepDlg desc;
@@ -146,20 +220,9 @@ bool RenderReports() {
         for (const char* l : {"14.03.2025", "10:07:02", d.participant, d.serial, d.instrument, "ALFA-01", d.price, "0",
                               d.quantity, d.volume, d.status, "-", d.operation, "-", "Нет"})
             doc.push_back(FromUtf8(CodePage::Win1251, l));
-    for (const char* l : {"--- Подписано электронной подписью (1)", "--- Has been electronically signed (1)",
-                          "Sign time: 14.03.2025 10:07:05", "User nick: Zarq", "User name: Биржа", "User firm: Биржа",
-                          "0D5A43F29B7CE1084A6D3B2F9C0E1A7B5D3C2E1F0A9B8C7D6E5F4A3B2C1D0E9F",
-                          "7A6B5C4D3E2F1A0B9C8D7E6F5A4B3C2D1E0F9A8B7C6D5E4F3A2B1C0D9E8F7A6B",
-                          "1F2E3D4C5B6A79881726354453627180918A7B6C5D4E3F2A1B0C9D8E7F6A5B4C",
-                          "C0B1A2938475665748392A1B0C9D8E7F6A5B4C3D2E1F0A9B8C7D6E5F4A3B2C1D"})
-        doc.push_back(FromUtf8(CodePage::Win1251, l));
-    TFormDealSign deal(dealreport::ReadOnlineReport(doc, 5, 4, {{104, "BETA"}}), "R5_20250314_1", "Рынок акций");
-    deal.SetSignatureStatus(dealreport::SignatureStatus::Invalid);
-    deal.resize(1200, 820);
-    deal.show();
-    // The whole width of the page, so that every column shows.
-    deal.Preview->fitToWidth();
-    ok &= Save(deal, "deal_report");
+    Signature(doc);
+    ok &= SaveDealReport(dealreport::ReadOnlineReport(doc, 5, 4, {{104, "BETA"}}), "R5_20250314_1", "Рынок акций",
+                         dealreport::SignatureStatus::Invalid, "deal_report");
 
     // The server's documents of a day, one of them half received.
     struct Host final : IServerFilesHost {
@@ -278,6 +341,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     const bool charts = RenderCharts();
     const bool reports = RenderReports();
+    const bool repoReports = RenderRepoReports();
     const bool local = RenderLocalDocuments();
-    return charts && reports && local ? 0 : 1;
+    return charts && reports && repoReports && local ? 0 : 1;
 }
