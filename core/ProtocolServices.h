@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <functional>
+#include <optional>
 
 #include "core/Item.h"
 #include "core/SessionContext.h"
@@ -16,6 +17,10 @@
 class TItem;
 class TItemGroup;
 class TMask;
+
+//! Told how a request ended: the server's code (0 done) once its answer
+//! has been handled, none when it was dropped unanswered (a relogin).
+using TRequestOutcome = std::function<void(std::optional<uint16_t> code)>;
 
 //! What a change request carries besides the item's changed fields.
 struct TChangeRequest {
@@ -38,6 +43,8 @@ struct TChangeRequest {
     //! A password change: told the server's answer (true: accepted) when it
     //! comes; never when the request is dropped unanswered.
     std::function<void(bool accepted)> answered = nullptr;
+    //! Whoever sent the request hears how it ended.
+    TRequestOutcome outcome = nullptr;
 };
 
 //! What a create request carries besides the item's create fields.
@@ -52,6 +59,8 @@ struct TCreateRequest {
     bool satisfy = false;
     //! The outside program's request key; 0 for the terminal's own requests.
     int32_t key = 0;
+    //! Whoever sent the request hears how it ended.
+    TRequestOutcome outcome = nullptr;
 };
 
 class IProtocolServices {

@@ -1,5 +1,7 @@
 #include "net/Actions.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <string>
 
@@ -103,13 +105,19 @@ bool TCMDAction::LogsError() const { return wndType_ == wtDeals || wndType_ == w
 
 void TCMDAction::Answer(TActionContext& context) {
     TAction1::Answer(context);
-    if (!group_) return;
-    // An order changes what its market shows: the market's groups are
-    // refreshed (an inactive market's child group only).
-    if (wndType_ == wtOrders)
-        if (TItem* instrument = group_->Owner())
-            if (TItem* market = instrument->OwnerOfType(wtMarkets)) market->RefreshSubGroups();
-    context.ui.MIRefreshClick();
+    if (group_) {
+        // An order changes what its market shows: the market's groups are
+        // refreshed (an inactive market's child group only).
+        if (wndType_ == wtOrders)
+            if (TItem* instrument = group_->Owner())
+                if (TItem* market = instrument->OwnerOfType(wtMarkets)) market->RefreshSubGroups();
+        context.ui.MIRefreshClick();
+    }
+    Tell(Error());
+}
+
+void TCMDAction::Tell(std::optional<uint16_t> code) {
+    if (TRequestOutcome told = std::exchange(outcome_, nullptr)) told(code);
 }
 
 void TCMDAction::ItemDeleted(TItem& item) {
@@ -357,6 +365,7 @@ void TActList::Clear() {
             ++ownOrders;
         else if (action->Outside() && (!dllUser_ || dllUser_()))
             action->AnswerUnknown(tradeLibrary_);
+        action->Dropped();
     }
     if (ownOrders > 0) ui_.OrdersDropped(ownOrders);
     dropped.clear();

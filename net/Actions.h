@@ -24,6 +24,7 @@
 
 #include "core/Common.h"
 #include "core/Item.h"
+#include "core/ProtocolServices.h"
 #include "net/ProtocolUi.h"
 #include "net/Transport.h"
 
@@ -71,6 +72,8 @@ public:
     //! Completion (the answer is in and the action is the first).
     virtual void Answer(TActionContext& context);
     void SetError(uint16_t code) { error_ = code; }
+    //! The request is dropped unanswered (a relogin).
+    virtual void Dropped() {}
     //! An item or group is being freed: forget it when it is ours.
     virtual void ItemDeleted(TItem&) {}
     virtual void GroupDeleted(TItemGroup&) {}
@@ -105,7 +108,11 @@ public:
     void WriteHeader(TPacket& packet) const override;
     //! Deals, orders and repo obligations.
     bool LogsError() const override;
+    //! Completes, then tells the sender the outcome.
     void Answer(TActionContext& context) override;
+    void Dropped() override { Tell(std::nullopt); }
+    //! Who hears how the request ended (once: answered or dropped).
+    void SetOutcome(TRequestOutcome outcome) { outcome_ = std::move(outcome); }
     void ItemDeleted(TItem& item) override;
     void GroupDeleted(TItemGroup& group) override;
 
@@ -118,6 +125,10 @@ protected:
     TItemGroup* group_;
     uint32_t gid_;
     int wndType_;
+
+private:
+    void Tell(std::optional<uint16_t> code);
+    TRequestOutcome outcome_;
 };
 
 class TCrtAction : public TCMDAction {

@@ -185,12 +185,14 @@ void TLetter::ProcDelAction(TItem& item) {
 
 void TLetter::ProcCrtAction(TItem& item, bool order, bool repo, int32_t key) { SendCreate(item, order, repo, key, nullptr); }
 
-void TLetter::ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key, bool satisfy) {
+void TLetter::ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key, bool satisfy,
+                            TRequestOutcome outcome) {
     TItem& sent = *item;
-    SendCreate(sent, order, repo, key, &item, satisfy);
+    SendCreate(sent, order, repo, key, &item, satisfy, std::move(outcome));
 }
 
-void TLetter::SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned, bool satisfy) {
+void TLetter::SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned, bool satisfy,
+                         TRequestOutcome outcome) {
     NeedsLogin("ProcCrtAction");
     Checked();
     TActList& list = protocol_->Actions();
@@ -206,6 +208,7 @@ void TLetter::SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemP
     else
         action = std::make_unique<TCrtAction>(list, item);
     if (item.ObjType() == PosAccObjType) action->Waiting = false;
+    static_cast<TCrtAction&>(*action).SetOutcome(std::move(outcome));
     if (owned) static_cast<TCrtAction&>(*action).Adopt(std::move(*owned));
     SendAction(std::move(action), [&](TAction1&) {
         packet.PutWord(item.ObjType());
@@ -239,6 +242,7 @@ void TLetter::ProcChgAction(TItem& item, const TMask& changed, const TChangeRequ
     else
         action = std::make_unique<TChgAction>(list, item);
     if (item.ObjType() == PosAccObjType) action->Waiting = false;
+    static_cast<TChgAction&>(*action).SetOutcome(request.outcome);
     SendAction(std::move(action), [&](TAction1&) {
         packet.PutLong(static_cast<int32_t>(item.ObjID));
         mask = changed;

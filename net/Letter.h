@@ -24,11 +24,11 @@
 #include "core/LetterFields.h"
 #include "core/Mask.h"
 #include "core/Packet.h"
+#include "core/ProtocolServices.h"
 
 class TItem;
 class TItemGroup;
 class TProtocol;
-struct TChangeRequest;
 
 //! Oper codes of outgoing letters.
 enum TOutOper : uint8_t {
@@ -141,7 +141,8 @@ public:
     //! trade library's request key (0 for the terminal's own).
     void ProcCrtAction(TItem& item, bool order = false, bool repo = false, int32_t key = 0);
     //! 10 for an item the pending request keeps until it is done with it.
-    void ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key, bool satisfy = false);
+    void ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key, bool satisfy = false,
+                       TRequestOutcome outcome = nullptr);
     //! 11: the change request of an item under a mask that is not empty.
     void ProcChgAction(TItem& item, const TMask& changed, const TChangeRequest& request);
     //! 13: asks for the answers from the oldest pending action on.
@@ -213,7 +214,8 @@ private:
     template <class Write>
     void SendAction(std::unique_ptr<class TAction1> action, Write&& write);
     //! The create request; the action keeps the item when owned is given.
-    void SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned, bool satisfy = false);
+    void SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned, bool satisfy = false,
+                    TRequestOutcome outcome = nullptr);
 
     // Handlers of incoming letters.
     void ProcInError();

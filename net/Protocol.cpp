@@ -99,7 +99,8 @@ bool TProtocol::ProcCrtAction(TItemPtr item, const TCreateRequest& request) {
     // A frame for a connection that is down would be dropped while the
     // request waited for an answer that never comes.
     if (!LoggedIn() || !transport_.IsConnected()) return false;
-    TLetter(*this).ProcCrtAction(std::move(item), request.order, request.repo, request.key, request.satisfy);
+    TLetter(*this).ProcCrtAction(std::move(item), request.order, request.repo, request.key, request.satisfy,
+                                 request.outcome);
     return true;
 }
 

@@ -319,6 +319,29 @@ TEST_F(ActionsTest, PositionAccountRequestsShowNoForm) {
     EXPECT_EQ(list.Count(), 1);
 }
 
+// Whoever sends a create or a change hears how it ended: done, refused with
+// the server's code (after its box), or dropped unanswered by a relogin.
+TEST_F(ActionsTest, TheSenderHearsHowARequestEnded) {
+    TItemGroup& positions = *FindGroup(gidCurrencies);
+    Currency& item = NewCurrency();
+    std::vector<std::optional<uint16_t>> told;
+    const auto tell = [&told](std::optional<uint16_t> code) { told.push_back(code); };
+    TLetter(protocol).ProcCrtAction(TItemReg::NewItem(PosAccount::TypeCode, 0, &positions), false, false, 0, false,
+                                    tell);
+    TMask mask;
+    mask.SetPos(2);
+    mask.Set();
+    TChangeRequest request;
+    request.outcome = tell;
+    TLetter(protocol).ProcChgAction(item, mask, request);
+    TLetter(protocol).ProcChgAction(item, mask, request);
+    Answers({{1, 0}, {2, 1403}});
+    EXPECT_EQ(told, (std::vector<std::optional<uint16_t>>{0, 1403}));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    Receive("server_login_trader");
+    EXPECT_EQ(told, (std::vector<std::optional<uint16_t>>{0, 1403, std::nullopt}));
+}
+
 // A relogin drops the pending requests unanswered: every outside program
 // waiting on one hears that its request was not carried out, in the queue it
 // asked in; the terminal's own requests tell the library nothing.
