@@ -41,6 +41,7 @@ class IMessageDialogs;
 class IOrderDialogs;
 class IOrderEntryDialogs;
 class IOrderHost;
+class IPositionWatch;
 class IProtocolLog;
 class IProtocolServices;
 class ISecurityDialogs;
@@ -79,6 +80,8 @@ struct TSessionParts {
     TMpriceList* MpriceList = nullptr;
     TNtradeList* NtradeList = nullptr;
     TCommandList* CommandList = nullptr;
+    //! The positions window while it is up (market/Accounts.h).
+    IPositionWatch* PositionWatch = nullptr;
 
     // ---- the program's, handed on from context to context
     //! The clock (platform/Clock.h); none: the system's.

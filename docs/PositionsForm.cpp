@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -65,17 +67,23 @@ public:
         }
     }
 
-    //! The rows changed, maybe all of them.
+    //! Rows came or went.
     void Refresh() {
         beginResetModel();
         endResetModel();
+    }
+    //! Rows changed in place.
+    void Changed() {
+        if (model_.RowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(model_.RowCount() - 1, 5));
     }
 
 private:
     const positions::TPositionsModel& model_;
 };
 
-TfXMLPos::TfXMLPos(QWidget* parent) : QDialog(parent) {
+TfXMLPos::TfXMLPos(QWidget* parent)
+    : QDialog(parent), context_(SessionContext()),
+      previousWatch_(InstallPart(&TSessionParts::PositionWatch, static_cast<IPositionWatch*>(this), context_)) {
     setObjectName("fXMLPos");
     setWindowTitle(Q(Str(259)));
     resize(580, 860);
@@ -135,12 +143,27 @@ TfXMLPos::TfXMLPos(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     layout->addWidget(StatusBar1_);
 
+    sgPos_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sgPos_, &QWidget::customContextMenuRequested, this, &TfXMLPos::ShowMenu);
+    connect(sgPos_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& at) { EditRow(at.row()); });
+
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(RowPauseMs);
+    connect(pause_, &QTimer::timeout, this, &TfXMLPos::NextRow);
     steps_ = new QTimer(this);
     steps_->setInterval(0);
     connect(steps_, &QTimer::timeout, this, &TfXMLPos::MatchSome);
     connect(&reader_, &QFutureWatcher<positions::TParsed>::finished, this, &TfXMLPos::Parsed);
     connect(BitBtn1_, &QPushButton::clicked, this, &TfXMLPos::BitBtn1Click);
-    connect(bbCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bbLoad_, &QPushButton::clicked, this, &TfXMLPos::bbLoadClick);
+    // During a load the button stops it; otherwise it closes the window.
+    connect(bbCancel_, &QPushButton::clicked, this, [this] {
+        if (loading_)
+            EndLoad();
+        else
+            reject();
+    });
 
     chooser_ = [](QWidget* owner) {
         return QFileDialog::getOpenFileName(owner, Q(Str(258)), QString(), QStringLiteral("XML files (*.xml)"));
@@ -148,7 +171,11 @@ TfXMLPos::TfXMLPos(QWidget* parent) : QDialog(parent) {
     ResetView();
 }
 
-TfXMLPos::~TfXMLPos() { StopRead(); }
+TfXMLPos::~TfXMLPos() {
+    StopRead();
+    if (loading_) EndLoad();
+    InstallPart(&TSessionParts::PositionWatch, previousWatch_, context_);
+}
 
 void TfXMLPos::ResetView() {
     eFilePath_->clear();
@@ -170,11 +197,11 @@ void TfXMLPos::BitBtn1Click() {
 bool TfXMLPos::Reading() const { return reading_; }
 
 void TfXMLPos::ReadFile(const QString& path) {
-    if (Reading()) return;
+    if (reading_ || loading_) return;
     ResetView();
     path_ = path;
     reading_ = true;
-    BitBtn1_->setEnabled(false);
+    SetBusy(true);
     SetStatus(QStringLiteral("Загрузка XML файла"));
     // The disk and the parser work away from the UI thread; the result
     // comes back to it through the watcher.
@@ -222,9 +249,7 @@ void TfXMLPos::EndRead() {
     steps_->stop();
     parsed_ = {};
     SetStatus({});
-    BitBtn1_->setEnabled(true);
-    // Sending the rows is not built yet: the load stays disabled.
-    bbLoad_->setEnabled(false);
+    SetBusy(false);
     Q_EMIT ReadDone();
 }
 
@@ -240,7 +265,107 @@ void TfXMLPos::closeEvent(QCloseEvent* event) {
 
 void TfXMLPos::done(int result) {
     StopRead();
+    if (loading_) EndLoad();
     QDialog::done(result);
+}
+
+void TfXMLPos::SetBusy(bool busy) {
+    BitBtn1_->setEnabled(!busy);
+    bbLoad_->setEnabled(!busy && model_.CanLoad());
+}
+
+void TfXMLPos::bbLoadClick() {
+    if (reading_ || loading_ || !model_.CanLoad()) return;
+    positions::TCheck check = positions::TCheck::Passed;
+    try {
+        check = model_.CheckSums();
+    } catch (const std::exception& e) {
+        MsgBox(e.what(), "", MB_ICONERROR);
+        return;
+    }
+    if (check != positions::TCheck::Passed) {
+        MsgBox(positions::TPositionsModel::CheckMessage(check), "");
+        SetStatus(QStringLiteral("Загрузка позиций завершена"));
+        Q_EMIT LoadDone();
+        return;
+    }
+    loading_ = true;
+    cursor_ = {};
+    SetBusy(true);
+    NextRow();
+}
+
+void TfXMLPos::NextRow() {
+    if (!loading_) return;
+    const std::optional<int> row = model_.NextLoadRow(cursor_);
+    if (!row) {
+        EndLoad();
+        return;
+    }
+    sgPos_->selectRow(*row);
+    bool sent = false;
+    try {
+        // A late answer reaches neither a closed window nor a later load.
+        sent = model_.SendRow(*row, [self = QPointer<TfXMLPos>(this), load = load_, r = *row](auto code) {
+            if (self) self->RowAnswered(load, r, code);
+        });
+    } catch (const std::exception& e) {
+        EndLoad();
+        MsgBox(e.what(), "", MB_ICONERROR);
+        return;
+    }
+    if (!sent) AfterRow(*row);
+}
+
+void TfXMLPos::RowAnswered(unsigned load, int row, std::optional<std::uint16_t> code) {
+    if (load != load_ || !loading_) return;
+    if (code != std::optional<std::uint16_t>(0) && row < model_.RowCount()) {
+        // The row keeps its status: a later load sends it again.
+        const positions::TRow& r = model_.Row(row);
+        std::string line = "По торговому счету " + r.account + " у инструмента " + r.instrument;
+        line += code ? " входящая не загружена, ошибка " + std::to_string(*code)
+                     : " входящая не загружена, ответ сервера не получен";
+        AddLog(line);
+    }
+    AfterRow(row);
+}
+
+void TfXMLPos::AfterRow(int row) {
+    if (const std::optional<std::string> progress = model_.Progress(cursor_, row)) SetStatus(Q(*progress));
+    pause_->start();
+}
+
+void TfXMLPos::EndLoad() {
+    loading_ = false;
+    ++load_;
+    pause_->stop();
+    SetBusy(false);
+    SetStatus(QStringLiteral("Загрузка позиций завершена"));
+    Q_EMIT LoadDone();
+}
+
+void TfXMLPos::EditRow(int row) {
+    if (reading_ || loading_ || row < 0 || row >= model_.RowCount()) return;
+    try {
+        model_.EditRow(row);
+    } catch (const std::exception& e) {
+        MsgBox(e.what(), "", MB_ICONERROR);
+    }
+    table_->Changed();
+}
+
+void TfXMLPos::ShowMenu(const QPoint& at) {
+    const QModelIndex index = sgPos_->indexAt(at);
+    if (!index.isValid() || reading_ || loading_) return;
+    sgPos_->selectRow(index.row());
+    QMenu menu(this);
+    QAction* properties = menu.addAction(QStringLiteral("Свойства"));
+    properties->setObjectName("miPropPos");
+    if (menu.exec(sgPos_->viewport()->mapToGlobal(at)) == properties) EditRow(index.row());
+}
+
+void TfXMLPos::PositionRead(const TPosAcc& position) {
+    if (isVisible() && model_.UpdateAccount(position)) table_->Changed();
 }
 
 void TfXMLPos::AddLog(const std::string& line) { LogMemo_->appendPlainText(Q(line)); }

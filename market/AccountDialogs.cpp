@@ -14,6 +14,7 @@ public:
     void ShowCashAccDlg(TItem*) override { Refuse(); }
     void ShowTrdAccDlg(TItem*) override { Refuse(); }
     void ShowPosAccDlg(TItem*, std::uint32_t) override { Refuse(); }
+    int ShowPosAccDlgPreset(TItem*, std::uint32_t, std::uint32_t, double) override { Refuse(); }
     void ShowCmdDlg(TItem*, std::uint16_t) override { Refuse(); }
 
 private:

@@ -103,6 +103,12 @@ public:
     virtual void ShowTrdAccDlg(TItem* account) = 0;
     //! A position of a trade account (given by number; 0 with a position).
     virtual void ShowPosAccDlg(TItem* position, std::uint32_t tradeAccountId) = 0;
+    //! The same as the positions window opens it: for a new position, the
+    //! instrument (by number, 0 none) and initial position come chosen.
+    //! 1 after OK, PosAccDlg().InPos then holding the initial position sent;
+    //! 2 otherwise.
+    virtual int ShowPosAccDlgPreset(TItem* position, std::uint32_t tradeAccountId, std::uint32_t instrumentId,
+                                    double initialPosition) = 0;
     //! A command, or a new command of an object type (63, 64, 105).
     virtual void ShowCmdDlg(TItem* command, std::uint16_t newObjType) = 0;
 };

@@ -379,6 +379,7 @@ TItem* TPosAcc::Firm() const { return account_ ? account_->Firm() : nullptr; }
 
 void TPosAcc::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
+    if (IPositionWatch* watch = Context().Parts.PositionWatch) watch->PositionRead(*this);
     NetQuantity = Bought - Sold;
     NetVolume = SellVolume - BuyVolume;
     if (Group()) MainServices().DoChildAction(caItemChanged, Group(), this);

@@ -192,7 +192,8 @@ public:
     void DefineColumns() override;
     //! The trade account's firm.
     TItem* Firm() const override;
-    //! Reads, recomputes the net quantity and volume and redraws the row.
+    //! Reads, tells the positions window when it is up, recomputes the net
+    //! quantity and volume and redraws the row.
     void ReadFrom(ILetterFields& letter, int mode) override;
     void CopyFrom(const TItem* source) override;
     //! The last instrument whose external code is the position's, none for
@@ -244,6 +245,14 @@ private:
     TInstrument* Lookup(Cached& cache, bool traded) const;
     TTrdAcc* account_ = nullptr;
     mutable Cached owner_, traded_;
+};
+
+//! The positions window while it is up: told of every position account a
+//! letter created or changed, after the account has read it.
+class IPositionWatch {
+public:
+    virtual ~IPositionWatch() = default;
+    virtual void PositionRead(const TPosAcc& position) = 0;
 };
 
 class TPosAccOperation final : public TItem {

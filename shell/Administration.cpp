@@ -8,6 +8,11 @@ void TAdministration::ShowTrdAccDlg(TItem* account) { accounts_.Trade().ShowModa
 void TAdministration::ShowPosAccDlg(TItem* position, std::uint32_t account) {
     accounts_.Position().ShowModal(position, account);
 }
+int TAdministration::ShowPosAccDlgPreset(TItem* position, std::uint32_t account, std::uint32_t instrument,
+                                         double initial) {
+    if (!position) accounts_.Position().Preset(instrument, initial);
+    return accounts_.Position().ShowModal(position, account);
+}
 void TAdministration::ShowCmdDlg(TItem* command, std::uint16_t) { cmd_.Model().ShowModal(command); }
 void TAdministration::ShowOrganDlg(TItem* organ, bool queryMode) { organ_.Model().ShowModal(organ, queryMode); }
 void TAdministration::ShowSchedDlg(TItem& day) { sched_.Model().ShowModal(day); }

@@ -51,6 +51,8 @@ public:
     void ShowCashAccDlg(TItem* account) override;
     void ShowTrdAccDlg(TItem* account) override;
     void ShowPosAccDlg(TItem* position, std::uint32_t tradeAccountId) override;
+    int ShowPosAccDlgPreset(TItem* position, std::uint32_t tradeAccountId, std::uint32_t instrumentId,
+                            double initialPosition) override;
     void ShowCmdDlg(TItem* command, std::uint16_t newObjType) override;
 
 private:

@@ -10,9 +10,12 @@
 #include "core/RootGroups.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
+#include "core/ItemReg.h"
+#include "market/AccountDialogs.h"
 #include "market/Accounts.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "market/TradingSupport.h"
 
 namespace positions {
 
@@ -55,7 +58,7 @@ int MarketKindOf(const TInstrument& instrument) {
     return market ? market->Kind() : 0;
 }
 
-const TPosAcc* PositionOf(std::uint32_t id) { return dynamic_cast<const TPosAcc*>(FindItem(wtPosAccounts, id)); }
+TPosAcc* PositionOf(std::uint32_t id) { return dynamic_cast<TPosAcc*>(FindItem(wtPosAccounts, id)); }
 
 // The incoming position of the first own trade account of a market kind
 // that has the money position; 0 when none has.
@@ -248,6 +251,65 @@ std::optional<std::string> TPositionsModel::Progress(TLoadCursor& cursor, int ro
     // Grid rows: the header is row 0.
     const std::string at = std::to_string(row + 1), of = std::to_string(RowCount() + 1);
     return LangRus == 1 ? "обработано " + at + " счетов из " + of : "processed " + at + " accounts from " + of;
+}
+
+bool TPositionsModel::SendRow(int i, TRequestOutcome answered) {
+    const TRow& row = Row(i);
+    if (row.status == 'L' || RepeatsEarlier(i)) return false;
+    IProtocolServices* protocol = ProtocolServices();
+    const TPosAccDlgBinding& controls = AccountDialogs().PosAccDlg();
+    const auto values = Values(row);
+    if (!protocol || !controls.Instr || !controls.InPos || !values) return false;
+    // The value as the dialog's edit would carry it: what was shown, in cents.
+    const std::string value = FloatToTrimText(values->second, true);
+    if (row.wndType == wtPosAccounts) {
+        TPosAcc* position = PositionOf(row.objId);
+        // The dialog may be showing another position: its edits come back.
+        const TKeptControls kept(TPosAcc::Type, position->Group());
+        const TCommandChange change(*position);
+        controls.InPos->SetText(value);
+        if (change.Empty()) return false;
+        TChangeRequest request;
+        request.outcome = std::move(answered);
+        change.Send(request);
+        return true;
+    }
+    const auto* account = dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, row.objId));
+    TItemGroup* group = account ? account->PosAccGroup() : nullptr;
+    TItem* proto = TItemReg::Prototype(TPosAcc::Type);
+    if (!group || !proto) return false;
+    const TKeptControls kept(TPosAcc::Type, group);
+    proto->CopyFrom(nullptr);
+    proto->ItemToControls();
+    controls.Instr->SetText(row.name);
+    controls.InPos->SetText(value);
+    TItemPtr created = TItemReg::NewItem(TPosAcc::Type, 0, group);
+    if (!created) return false;
+    created->ControlsToItem();
+    TCreateRequest request;
+    request.outcome = std::move(answered);
+    return protocol->ProcCrtAction(std::move(created), request);
+}
+
+int TPositionsModel::EditRow(int i) {
+    const TRow& row = Row(i);
+    int answer = 0;
+    if (TPosAcc* position = row.wndType == wtPosAccounts ? PositionOf(row.objId) : nullptr) {
+        const TTrdAcc* account = OwnerAccount(*position);
+        answer = AccountDialogs().ShowPosAccDlgPreset(position, account ? account->ObjID : 0, 0, 0);
+    } else if (row.wndType == wtTrdAccounts && FindItem(wtTrdAccounts, row.objId)) {
+        // The instrument by its code, as the row was matched.
+        std::uint32_t instrument = 0;
+        if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
+            for (int k = 0; k < list->Count() && !instrument; ++k)
+                if (const auto* found = dynamic_cast<const TInstrument*>(list->Item(k)); found && found->ExtCode == row.name)
+                    instrument = found->ObjID;
+        answer = AccountDialogs().ShowPosAccDlgPreset(nullptr, row.objId, instrument, TextToFloat(row.next));
+    }
+    const ITextCtl* sent = AccountDialogs().PosAccDlg().InPos;
+    // Rows stay while the dialog is up: only the next file replaces them.
+    if (answer == 1 && sent && i < RowCount()) rows_[static_cast<std::size_t>(i)].next = FloatToSpacedText(TextToFloat(sent->Text()), 2);
+    return answer;
 }
 
 bool TPositionsModel::UpdateAccount(const TPosAcc& position) {

@@ -12,12 +12,12 @@
 // account is kept here by the account's number, so that every row of one
 // account shows the same, latest value of the file.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/ProtocolServices.h"
 #include "docs/model/PositionsFile.h"
 
 class TItem;
@@ -79,6 +79,19 @@ public:
     //! After a row was handed on: the progress text every eleventh row,
     //! none in between ("обработано 11 счетов из 26").
     std::optional<std::string> Progress(TLoadCursor& cursor, int row) const;
+
+    //! Sends the request of a row: the change of the position account's
+    //! incoming position, or the create of the new position. Nothing for a
+    //! row without its account, of status 'L', or that repeats an earlier
+    //! row's account. `answered` is told the server's code (0 done) when
+    //! the answer has been handled, none when the request was dropped
+    //! unanswered; it is not called when nothing was sent. True when sent.
+    bool SendRow(int row, TRequestOutcome answered);
+
+    //! The position account dialog for a row, its answer (1 after OK); the
+    //! new value column then shows the initial position the dialog sent.
+    //! 0 for a row without its account.
+    int EditRow(int row);
 
     //! A position account was created or changed: the rows that stand for
     //! it, and the rows of the position to create that it now is, show it.

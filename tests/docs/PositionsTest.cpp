@@ -1,13 +1,15 @@
 // The positions window: the entries of a file matched with trade accounts,
 // their money and instrument positions and the instruments of the account's
 // market kind; repeated entries; the checks of the client sums; the order in
-// which a load hands rows on; the refresh of a row by its account; and the
-// window reading a file away from the UI thread.
+// which a load hands rows on and the requests that send them; the refresh
+// of a row by its account; the position dialog for a row; and the window
+// reading a file away from the UI thread and loading it one row at a time.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <fstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "tests/docs/PositionsFixture.h"
+#include "tests/support/RequestBody.h"
 
 namespace positionstest {
 namespace {
@@ -28,6 +31,7 @@ using positions::TCheck;
 using positions::TEntry;
 using positions::TLoadCursor;
 using positions::TPositionsModel;
+using markettest::ObjectFrame;
 
 TEntry E(const std::string& code, const std::string& name, double value) {
     return {code, name, std::to_string(value), value};
@@ -215,6 +219,65 @@ TEST_F(Matching, ARowFollowsItsAccountAndANewPositionTakesItsRow) {
     EXPECT_FALSE(model.UpdateAccount(*PositionById(521)));
 }
 
+using Sent = testenv::RequestBody;
+
+// A changed position sends its incoming position alone, as shown; a new
+// position is created in its trade account's position group with the
+// instrument's code; a row of an account sent already, or whose texts are
+// equal, sends nothing.
+TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
+    TPositionsModel model;
+    model.AddEntry(E("ST1", "KZT", 1000.5));
+    model.AddEntry(E("ST1", "BOND1", 250.004));
+    model.AddEntry(E("ST1", "BOND2", -3));
+    model.AddEntry(E("ST1", "KZT", 1000.5));
+    std::vector<std::optional<std::uint16_t>> told;
+    auto tell = [&told](std::optional<std::uint16_t> code) { told.push_back(code); };
+    EXPECT_TRUE(model.SendRow(0, tell));
+    EXPECT_FALSE(model.SendRow(1, tell));
+    EXPECT_TRUE(model.SendRow(2, tell));
+    EXPECT_FALSE(model.SendRow(3, tell));
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].objId, 501u);
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{3}));
+    Sent change(protocol.changes[0].body);
+    EXPECT_EQ(change.packet.GetDouble(), 1000.5);
+    ASSERT_EQ(protocol.creates.size(), 1u);
+    EXPECT_EQ(protocol.creates[0].gid, 150u);
+    EXPECT_EQ(protocol.creates[0].type, TPosAcc::Type);
+    Sent create(protocol.creates[0].body);
+    EXPECT_EQ(create.packet.GetText(), "BOND2");
+    EXPECT_EQ(create.packet.GetDouble(), -3.0);
+    // Each sender hears its request's end.
+    protocol.changes[0].request.outcome(0);
+    protocol.creates[0].request.outcome(1403);
+    EXPECT_EQ(told, (std::vector<std::optional<std::uint16_t>>{0, 1403}));
+}
+
+// The dialog opens on the row's position, or for a new position with the
+// instrument and the row's value chosen; the row then shows what it sent.
+TEST_F(Matching, TheDialogOfARowComesPresetAndItsValueShowsInTheRow) {
+    TPositionsModel model;
+    model.AddEntry(E("ST1", "BOND2", 4));
+    model.AddEntry(E("ST1", "KZT", 20));
+    accountDialogs.presetAnswer = [this] {
+        accountDialogs.pos.InPos->SetText("7.5");
+        return 1;
+    };
+    EXPECT_EQ(model.EditRow(0), 1);
+    EXPECT_EQ(model.Row(0).next, "7.50");
+    EXPECT_EQ(model.Row(0).status, 'N');
+    accountDialogs.presetAnswer = nullptr;  // cancelled
+    EXPECT_EQ(model.EditRow(1), 2);
+    EXPECT_EQ(model.Row(1).next, "20.00");
+    ASSERT_EQ(accountDialogs.opened.size(), 2u);
+    EXPECT_EQ(accountDialogs.opened[0].objId, 0u);
+    EXPECT_EQ(accountDialogs.opened[0].extra, 11u);
+    EXPECT_EQ(accountDialogs.opened[1].objId, 501u);
+    EXPECT_EQ(accountDialogs.opened[1].extra, 11u);
+    EXPECT_EQ(accountDialogs.presets[0], (std::pair<std::uint32_t, double>{302, 4}));
+}
+
 // ---- the window
 
 class Window : public PositionsFixture {
@@ -336,6 +399,111 @@ TEST_F(Window, ClosingStopsTheReading) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.Model().RowCount(), rows);
     EXPECT_EQ(done.count(), 1);
+}
+
+// ---- the load
+
+class Load : public Window {
+protected:
+    //! A window that read entries of the fixture's accounts.
+    void ReadEntries(TfXMLPos& window, const std::string& accounts) {
+        window.show();
+        Read(window, Write("p.xml", "<Root>" + accounts + "</Root>"));
+    }
+    static std::string Account(const std::string& code, std::initializer_list<std::pair<const char*, const char*>> values) {
+        std::string text = "<Account><Code>" + code + "</Code>";
+        for (auto [name, value] : values)
+            text += std::string("<Instrument><Name>") + name + "</Name><InPosition>" + value + "</InPosition></Instrument>";
+        return text + "</Account>";
+    }
+    //! Waits for the n-th request of the load (changes and creates counted
+    //! together) and answers it.
+    void AnswerRequest(std::size_t n, std::uint16_t code) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return protocol.changes.size() + protocol.creates.size() > n; }, 30000));
+        for (auto& c : protocol.changes)
+            if (c.request.outcome && n-- == 0) return c.request.outcome(code);
+        for (auto& c : protocol.creates)
+            if (c.request.outcome && n-- == 0) return c.request.outcome(code);
+    }
+};
+
+// Decreases go first, one request at a time: the next waits for the answer
+// to the one before. A refused row is said in the log and the load goes on.
+TEST_F(Load, RowsGoOutOneAtATimeDecreasesFirstAndARefusalIsLogged) {
+    TfXMLPos window;
+    ReadEntries(window, Account("ST1", {{"BOND1", "300"}, {"BOND2", "5"}, {"KZT", "20"}}));
+    ASSERT_TRUE(Button(window, "bbLoad")->isEnabled());
+    QSignalSpy done(&window, &TfXMLPos::LoadDone);
+    window.bbLoadClick();
+    EXPECT_TRUE(window.Loading());
+    EXPECT_FALSE(Button(window, "bbLoad")->isEnabled());
+    EXPECT_FALSE(Button(window, "BitBtn1")->isEnabled());
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].objId, 501u);  // KZT 100 → 20 first
+    // Nothing more goes out before the answer: the pause starts after it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(protocol.changes.size() + protocol.creates.size(), 1u);
+    AnswerRequest(0, 1403);
+    AnswerRequest(1, 0);
+    EXPECT_EQ(protocol.changes[1].objId, 502u);
+    AnswerRequest(2, 0);
+    ASSERT_TRUE(done.count() > 0 || done.wait(30000));
+    ASSERT_EQ(protocol.creates.size(), 1u);
+    EXPECT_EQ(window.LogText().toStdString(),
+              "По торговому счету ST1 у инструмента KZT(счет ЦД) входящая не загружена, ошибка 1403");
+    EXPECT_EQ(window.StatusText(), "Загрузка позиций завершена");
+    EXPECT_FALSE(window.Loading());
+    EXPECT_TRUE(Button(window, "bbLoad")->isEnabled());
+}
+
+TEST_F(Load, AFailedCheckSendsNothing) {
+    TfXMLPos window;
+    ReadEntries(window, Account("ST1", {{"KZT", "31"}}));
+    window.bbLoadClick();
+    EXPECT_FALSE(window.Loading());
+    EXPECT_TRUE(protocol.changes.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "Сумма клиентских счетов превышает входящую на агрегированном счете (Фондовая секция)");
+    EXPECT_EQ(window.StatusText(), "Загрузка позиций завершена");
+}
+
+// "Отмена" stops a load after the row under way, whose late answer changes
+// nothing; the window stays open. A request dropped by a relogin is logged.
+TEST_F(Load, CancelStopsTheLoadAndTheWindowStays) {
+    TfXMLPos window;
+    ReadEntries(window, Account("ST1", {{"KZT", "10"}, {"BOND1", "200"}}));
+    window.bbLoadClick();
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    protocol.changes[0].request.outcome(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return protocol.changes.size() == 2; }, 30000));
+    Button(window, "bbCancel")->click();
+    EXPECT_FALSE(window.Loading());
+    EXPECT_TRUE(window.isVisible());
+    protocol.changes[1].request.outcome(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(window.LogText().toStdString(),
+              "По торговому счету ST1 у инструмента KZT(счет ЦД) входящая не загружена, ответ сервера не получен");
+    EXPECT_EQ(window.StatusText(), "Загрузка позиций завершена");
+}
+
+// The server's letters refresh the rows while the window is up: a changed
+// position turns its row "L", and a created one takes the row that asked
+// for it.
+TEST_F(Load, LettersOfPositionsRefreshTheirRows) {
+    TfXMLPos window;
+    ReadEntries(window, Account("ST1", {{"KZT", "150"}, {"BOND2", "5"}}));
+    Apply(ObjectFrame::Change(150, 501, {3}).Double(150));
+    EXPECT_EQ(window.Model().Row(0).status, 'L');
+    EXPECT_EQ(window.Model().Row(0).current, "150.00");
+    Position(150, 505, "BOND2", 5);
+    EXPECT_EQ(window.Model().Row(1).status, 'L');
+    EXPECT_EQ(window.Model().Row(1).objId, 505u);
+    // Not up: nothing is refreshed.
+    window.hide();
+    Apply(ObjectFrame::Change(150, 501, {3}).Double(1));
+    EXPECT_EQ(window.Model().Row(0).current, "150.00");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // itself while alive; install it before the field lists are built.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
     void ShowPosAccDlg(TItem* item, std::uint32_t account) override {
         Opened("position", item ? item->ObjID : 0, account);
     }
+    int ShowPosAccDlgPreset(TItem* item, std::uint32_t account, std::uint32_t instrument, double initial) override {
+        Opened("position preset", item ? item->ObjID : 0, account);
+        presets.push_back({instrument, initial});
+        return presetAnswer ? presetAnswer() : 2;
+    }
     void ShowCmdDlg(TItem* item, std::uint16_t type) override { Opened("command", item ? item->ObjID : 0, type); }
 
     struct Open {
@@ -56,6 +62,10 @@ public:
         std::uint32_t extra;
     };
     std::vector<Open> opened;
+    //! The instrument and initial position each preset dialog came with.
+    std::vector<std::pair<std::uint32_t, double>> presets;
+    //! Runs as the preset dialog's OK or cancel and answers for it; none: cancel.
+    std::function<int()> presetAnswer;
 
     TCashAccDlgBinding cash;
     TTrdAccDlgBinding trd;

@@ -382,7 +382,7 @@ public:
         if (onChange) onChange(changes.back());
     }
     //! Kept as the create letter's body: the create mask, then the fields.
-    bool ProcCrtAction(TItemPtr item, const TCreateRequest&) override {
+    bool ProcCrtAction(TItemPtr item, const TCreateRequest& request) override {
         TData block(8192);
         TPacket packet;
         packet.SetBody(&block);
@@ -392,7 +392,7 @@ public:
         mask.SetPos(0);
         MaskedPacketFields fields(packet, mask);
         item->WriteTo(fields);
-        creates.push_back({item->GID, item->ObjType(), {block.Body(), block.Body() + block.BodyLength()}});
+        creates.push_back({item->GID, item->ObjType(), {block.Body(), block.Body() + block.BodyLength()}, request});
         return true;
     }
     void ScheduleRefresh(TItemGroup& group) override { refreshed.push_back(group.GID); }
@@ -405,6 +405,7 @@ public:
         std::uint32_t gid = 0;
         std::uint16_t type = 0;
         std::vector<std::uint8_t> body;
+        TCreateRequest request;
     };
     std::vector<Create> creates;
     //! Runs after each change request is recorded: the nested loop of its wait.
