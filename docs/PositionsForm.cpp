@@ -106,6 +106,7 @@ TfXMLPos::TfXMLPos(QWidget* parent)
     sgPos_->verticalHeader()->setVisible(false);
     sgPos_->verticalHeader()->setDefaultSectionSize(20);
     sgPos_->horizontalHeader()->setSectionsMovable(true);
+    sgPos_->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {50, 0, 150, 150, 100, 100};
     for (int c = 0; c < 6; ++c) sgPos_->setColumnWidth(c, widths[c]);
     sgPos_->setColumnHidden(1, true);
