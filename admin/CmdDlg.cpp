@@ -10,10 +10,10 @@
 
 #include "core/Str.h"
 #include "ui/QtControls.h"
+#include "ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 QString S(int id) { return Q(Str(id)); }
 
 // The check boxes of the form by name, with their captions.

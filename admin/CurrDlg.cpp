@@ -6,10 +6,9 @@
 
 #include "core/Str.h"
 #include "ui/NumberEdit.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QLineEdit* NamedEdit(const char* name, int maxLength) {
     auto* edit = new QLineEdit;

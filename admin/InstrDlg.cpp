@@ -12,10 +12,9 @@
 
 #include "ui/Help.h"
 #include "ui/QtControls.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kLabelWidth = 300;
 

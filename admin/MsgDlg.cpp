@@ -11,10 +11,9 @@
 
 #include "core/Str.h"
 #include "ui/QtControls.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Kept in place when hidden, so that nothing moves while the user types.
 void KeepRoom(QWidget* widget) {

@@ -13,10 +13,9 @@
 #include <QRadioButton>
 
 #include "ui/NumberEdit.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A widget keeps its room while hidden.
 void KeepRoom(QWidget* widget) {

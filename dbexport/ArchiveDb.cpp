@@ -9,13 +9,12 @@
 #include <QVariant>
 
 #include "core/Str.h"
+#include "ui/QtText.h"
 
 namespace dbexport {
 namespace {
 
 std::atomic<int> connections{0};
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string Lower(std::string s) {
     for (char& c : s)

@@ -34,10 +34,9 @@
 #include "market/ChartItems.h"
 #include "market/Instrument.h"
 #include "ui/QtControls.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // How many labels the x axis shows at most; the others are left out.
 constexpr int MaxAxisLabels = 12;

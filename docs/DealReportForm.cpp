@@ -14,6 +14,7 @@
 
 #include "core/DateTime.h"
 #include "docs/model/RepoDealReport.h"
+#include "ui/QtText.h"
 
 using namespace dealreport;
 
@@ -31,8 +32,6 @@ QFont Face(bool mono, double size, bool bold = true) {
     f.setBold(bold);
     return f;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr Qt::Alignment L = Qt::AlignLeft | Qt::AlignVCenter, R = Qt::AlignRight | Qt::AlignVCenter,
                         C = Qt::AlignHCenter | Qt::AlignVCenter;

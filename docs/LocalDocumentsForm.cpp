@@ -18,12 +18,7 @@
 #include "docs/SignedCopy.h"
 #include "docs/model/ServerFiles.h"
 #include "net/IoFile.h"
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+#include "ui/QtText.h"
 
 TFIncomingDocPDF::TFIncomingDocPDF(ILocalDocumentsHost& host, QWidget* parent)
     : QDialog(parent, Qt::Window), host_(host) {

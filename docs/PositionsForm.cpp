@@ -20,12 +20,7 @@
 
 #include "core/Common.h"
 #include "core/Str.h"
-
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
+#include "ui/QtText.h"
 
 //! The grid's rows: number, status (hidden), trade account, instrument or
 //! money, current and new incoming value; rows whose values differ in red.

@@ -15,12 +15,7 @@
 #include "core/Str.h"
 #include "docs/DocumentPane.h"
 #include "docs/model/ServerFiles.h"
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+#include "ui/QtText.h"
 
 TFServerFilesPDF::TFServerFilesPDF(IServerFilesHost& host, QWidget* parent)
     : QDialog(parent, Qt::Window), host_(host) {

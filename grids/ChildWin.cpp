@@ -36,7 +36,7 @@
 #include "market/Accounts.h"
 #include "market/Instrument.h"
 #include "market/Transit.h"
-#include "grids/QtText.h"
+#include "ui/QtText.h"
 
 namespace {
 

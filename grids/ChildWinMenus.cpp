@@ -24,7 +24,7 @@
 #include "grids/GridRules.h"
 #include "market/Instrument.h"
 #include "market/TradingItems.h"
-#include "grids/QtText.h"
+#include "ui/QtText.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/Column.h"
 #include "core/Str.h"
 #include "grids/ChildWin.h"
-#include "grids/QtText.h"
+#include "ui/QtText.h"
 
 namespace {
 

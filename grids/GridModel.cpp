@@ -12,7 +12,7 @@
 #include "core/WndInfo.h"
 #include "grids/Colors.h"
 #include "grids/GridRules.h"
-#include "grids/QtText.h"
+#include "ui/QtText.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/InstrOwner.h"
-#include "grids/QtText.h"
+#include "ui/QtText.h"
 
 namespace {
 

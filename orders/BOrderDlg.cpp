@@ -16,10 +16,9 @@
 #include "core/Common.h"
 #include "ui/FormLooks.h"
 #include "ui/NumberEdit.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* BigLabel(QWidget* parent, const char* name, const QString& text, int grow) {
     auto* label = new QLabel(text, parent);

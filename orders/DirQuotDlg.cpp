@@ -15,12 +15,7 @@
 #include "orders/HelpTopics.h"
 #include "ui/FormLooks.h"
 #include "ui/Help.h"
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+#include "ui/QtText.h"
 
 //! The grid, telling whether a cell's editor is open.
 class TQuoteGrid final : public QTableWidget {

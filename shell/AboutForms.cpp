@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "core/Str.h"
+#include "ui/QtText.h"
 
 #ifdef ZARQ_DOWNLOAD_PAGE
 const char* const DownloadPage = ZARQ_DOWNLOAD_PAGE;
@@ -21,8 +22,6 @@ const char* const DownloadPage = "";
 #endif
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& at) {
     auto* label = new QLabel(parent);

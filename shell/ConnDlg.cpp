@@ -17,10 +17,10 @@
 #include "core/Str.h"
 #include "shell/ShellSeams.h"
 #include "ui/QtControls.h"
+#include "ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* e) { return e->text().toStdString(); }
 std::string Trimmed(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
 

@@ -46,6 +46,7 @@
 #include "shell/TradeFeed.h"
 #include "shell/Waiting.h"
 #include "shell/WorkDLL.h"
+#include "ui/QtText.h"
 
 const char* const ApplicationTitle = "Orlune Client version 2.53";
 #ifdef ZARQ_SUPPORT_ADDRESS
@@ -55,8 +56,6 @@ const char* const SupportAddress = "";
 #endif
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Captions from the message table or the server may hold "&", which a menu
 // would take for an accelerator.

@@ -24,10 +24,9 @@
 #include "shell/ShellSeams.h"
 #include "shell/SndBox.h"
 #include "shell/Sounds.h"
+#include "ui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* const kAllSessionsPaused =
     "Извините, по техническим причинам все торговые сессии временно приостановлены.\n"
