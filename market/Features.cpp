@@ -20,10 +20,9 @@ bool Built(TFeature feature) {
         case TFeature::TransitEntry:
         case TFeature::RepoObligations:
         case TFeature::Users:
+        case TFeature::Security:
         case TFeature::Reports:
         case TFeature::RepoReports: return true;
-        case TFeature::Security:
-        case TFeature::Charts: return false;
     }
     return false;
 }

@@ -47,8 +47,6 @@ enum class TFeature {
     Messages,
     //! The view of a depository message.
     DepositoryMessages,
-    //! The charts of instruments.
-    Charts,
     //! The reports the server prepares (signed deal reports, transit order
     //! reports) and their windows.
     Reports,

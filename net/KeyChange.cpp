@@ -33,6 +33,34 @@ void FinishKeyChange(KeyState& keys, IKeyChangeHost& host) {
     if (result != 1) WriteLog("The new password after the key change was not sent");
 }
 
+void GenerateKeysForUser(KeyState& keys, IKeyChangeHost& host, const std::string& nick,
+                         const std::function<void(const std::string&)>& runForm) {
+    keys.ForAnotherUser = true;
+    keys.CertRequestSent = false;
+    keys.PendingPassword.clear();
+    runForm(nick);
+    const bool made = keys.CertRequestSent;
+    keys.CertRequestSent = false;
+    TSetPwdCall call;
+    call.direct = true;
+    call.newPassword.assign(keys.PendingPassword.view());
+    keys.PendingPassword.clear();
+    // A form closed before its request went out made no keys to protect:
+    // the user keeps the password he had.
+    if (!made) {
+        WipeString(call.newPassword);
+        return;
+    }
+    TItem* user = host.FindUserByNick(keys.sNewKeysOwnerNick);
+    if (!user) {
+        WipeString(call.newPassword);
+        throw Exception("Change passw: sNewKeysOwnerNick == NULL");
+    }
+    const int result = host.SetPassword(*user, call);
+    WipeString(call.newPassword);
+    if (result != 1) WriteLog("The first password of " + keys.sNewKeysOwnerNick + "'s new keys was not sent");
+}
+
 void AfterChangeKeys(KeyState& keys, IKeyChangeHost& host) {
     if (!host.WasRegistered()) return;
     if (host.KeyFormOpen()) {

@@ -6,6 +6,7 @@
 // the server has taken it the user is told to log in again with it (the
 // program goes on running when the change began from the Keys menu, and
 // ends otherwise). The same notice ends a first login's password change.
+#include <functional>
 #include <string>
 
 #include "net/KeyState.h"
@@ -42,6 +43,16 @@ public:
 //! acceptance. Nothing when no change is pending; raises when no user has
 //! the key owner's nick ("Change passw: sNewKeysOwnerNick == NULL").
 void FinishKeyChange(KeyState& keys, IKeyChangeHost& host);
+
+//! Keys for another user (the user dialog, the users' command): the key
+//! form runs for the nick (runForm returns once it is closed). When the
+//! form made the keys and sent their certificate request, the password
+//! chosen there becomes the owner's first password: the set-password dialog
+//! sends it in direct mode to the user whose nick the form recorded, and it
+//! is forgotten. Nothing more when the form sent no request. Raises when no
+//! user has the recorded nick ("Change passw: sNewKeysOwnerNick == NULL").
+void GenerateKeysForUser(KeyState& keys, IKeyChangeHost& host, const std::string& nick,
+                         const std::function<void(const std::string&)>& runForm);
 
 //! After the password step: nothing before the session's first
 //! registration; with the key form open, its last line and the notice;

@@ -1,8 +1,9 @@
 #include "shell/FeatureDialogs.h"
 
-TFeatureDialogs::TFeatureDialogs(std::function<bool()> testSystem, const MainFormSettings& options)
+TFeatureDialogs::TFeatureDialogs(std::function<bool()> testSystem,
+                                 std::function<void(const std::string&)> generateKeys, const MainFormSettings& options)
     : administration_(testSystem),
-      security_(std::move(testSystem)),
+      security_(std::move(testSystem), std::move(generateKeys)),
       messages_(options),
       previousAdmin_(InstallPart(&TSessionParts::AdminDialogs, &administration_)),
       previousAccounts_(InstallPart(&TSessionParts::AccountDialogs, &administration_)),

@@ -4,6 +4,7 @@
 // signatures, messages, and the documents. The program makes them before the field lists
 // are built; they are installed into the context in force while they live.
 #include <functional>
+#include <string>
 
 #include "docs/RepDlg.h"
 #include "shell/Administration.h"
@@ -12,8 +13,10 @@
 
 class TFeatureDialogs {
 public:
-    //! testSystem: whether the server is a test system; options: the user's options.
-    TFeatureDialogs(std::function<bool()> testSystem, const MainFormSettings& options);
+    //! testSystem: whether the server is a test system; generateKeys: makes
+    //! another user's keys (the session's key form); options: the user's options.
+    TFeatureDialogs(std::function<bool()> testSystem, std::function<void(const std::string&)> generateKeys,
+                    const MainFormSettings& options);
     ~TFeatureDialogs();
     TFeatureDialogs(const TFeatureDialogs&) = delete;
     TFeatureDialogs& operator=(const TFeatureDialogs&) = delete;

@@ -4,9 +4,11 @@
 
 std::string TSessionSecurity::CryptoVersionText() const { return ::CryptoVersionText(); }
 
-void TSecurityDialogs::GenerateKeys(const std::string& nick) { notBuilt_.Asked("the keys of " + nick); }
+TSecurityDialogs::TSecurityDialogs(std::function<bool()> testSystem,
+                                   std::function<void(const std::string&)> generateKeys)
+    : setPwd_(std::move(testSystem)), generateKeys_(std::move(generateKeys)) {}
 
-TSecurityDialogs::TSecurityDialogs(std::function<bool()> testSystem) : setPwd_(std::move(testSystem)) {}
+void TSecurityDialogs::GenerateKeys(const std::string& nick) { generateKeys_(nick); }
 
 void TSecurityDialogs::ShowSetPwdDlg(TItem& user) {
     // Staff set another user's password: no old password, no history.

@@ -1,6 +1,7 @@
 #pragma once
 // Keys, certificates, passwords and signatures as the session serves them:
 // the crypto library's version and the user forms of keys and passwords.
+#include <functional>
 #include <string>
 
 #include "admin/SetPwdDlg.h"
@@ -8,7 +9,6 @@
 #include "docs/SignOptionsForm.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
-#include "core/NotBuilt.h"
 
 class TSessionSecurity {
 public:
@@ -17,14 +17,14 @@ public:
 };
 
 //! The user forms of keys and passwords and the signature fields, as the
-//! users and signed texts reach them. The set-password dialog is built; the
-//! key forms are not yet: opening one says so once in the system log. A
-//! signed transit order's signature fields are the edits of the never-shown
-//! signature fields form.
+//! users and signed texts reach them. A signed transit order's signature
+//! fields are the edits of the never-shown signature fields form.
 class TSecurityDialogs final : public ISecurityDialogs {
 public:
-    //! testSystem: whether the server is a test system (any password passes).
-    explicit TSecurityDialogs(std::function<bool()> testSystem);
+    //! testSystem: whether the server is a test system (any password passes);
+    //! generateKeys: makes another user's keys and first password (the
+    //! session's key form).
+    TSecurityDialogs(std::function<bool()> testSystem, std::function<void(const std::string&)> generateKeys);
     const TSetPwdDlgBinding& SetPwdDlg() const override { return setPwd_.Model().Binding(); }
     const TSignFormBinding& SignForm() const override { return signForm_.Binding(); }
     void GenerateKeys(const std::string& nick) override;
@@ -35,5 +35,5 @@ public:
 private:
     TSetPwdDlg setPwd_;
     TFormSignOptions signForm_;
-    TNotBuilt notBuilt_{"Keys and signatures"};
+    std::function<void(const std::string&)> generateKeys_;
 };

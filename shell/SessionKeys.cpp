@@ -48,6 +48,13 @@ void TSessionKeys::GenerateKeys(bool forAnotherUser) {
     keys_.ForAnotherUser = forAnotherUser;
     if (!forAnotherUser) keys_.KeepRunningAfterPasswordChange = true;
     forms_.Open(forAnotherUser ? std::string() : protocol_.State().LoginNick);
+    // A new client's password is his to keep, not the program's.
+    if (forAnotherUser) keys_.PendingPassword.clear();
+}
+
+void TSessionKeys::RunKeyFormFor(const std::string& nick) {
+    TokenModule();
+    forms_.Open(nick);
 }
 
 void TSessionKeys::CreateGenerateKeysForm(const std::string& nick) {

@@ -27,6 +27,9 @@ public:
     //! The Keys menu: own keys (which keep the program running after the
     //! password step) or a new client's.
     void GenerateKeys(bool forAnotherUser);
+    //! The key form for another user's keys, for the nick; returns once it
+    //! is closed. The key state says what the form did.
+    void RunKeyFormFor(const std::string& nick);
     //! The login of a user without keys asks for them.
     void CreateGenerateKeysForm(const std::string& nick);
     void CloseGenerateKeysForm() { forms_.Close(); }

@@ -179,8 +179,9 @@ void TClientProgram::Start(const StartupOptions& options) {
 
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
-    featureDialogs_ =
-        std::make_unique<TFeatureDialogs>([main] { return main->Engine().Session().testSystem; }, *options_);
+    featureDialogs_ = std::make_unique<TFeatureDialogs>(
+        [main] { return main->Engine().Session().testSystem; },
+        [main](const std::string& nick) { GenerateKeysForUser(main->Engine(), nick); }, *options_);
     dbExport_ = std::make_unique<TDbExportLink>(*main_);
     TItemReg::DefineAllOptions();
     // Keys, sessions and signatures all need the crypto library's providers:

@@ -51,6 +51,9 @@ public:
     ConnectionControl& Control() { return *control_; }
     TProtocol& Protocol() { return *protocol_; }
     TSessionKeys& SessionKeys() { return *keys_; }
+    void GenerateKeysForUser(const std::string& nick) {
+        ::GenerateKeysForUser(keys_->Keys(), keyChange_, nick, [this](const std::string& n) { keys_->RunKeyFormFor(n); });
+    }
 
     // The connection.
     bool IsConnected() const override { return control_->IsConnected(); }
@@ -516,4 +519,8 @@ std::unique_ptr<IShellEngine> MakeTerminalEngine(const SockServices& sock, const
 
 void GenerateKeys(IShellEngine& engine, bool forAnotherUser) {
     static_cast<TTerminalEngine&>(engine).SessionKeys().GenerateKeys(forAnotherUser);
+}
+
+void GenerateKeysForUser(IShellEngine& engine, const std::string& nick) {
+    static_cast<TTerminalEngine&>(engine).GenerateKeysForUser(nick);
 }

@@ -45,3 +45,6 @@ std::unique_ptr<IShellEngine> MakeTerminalEngine(const SockServices& sock, const
 //! The key form of an engine MakeTerminalEngine made: the user's own keys
 //! or, with forAnotherUser, a new client's (the Keys menu's commands).
 void GenerateKeys(IShellEngine& engine, bool forAnotherUser);
+//! Keys for another user from the user dialog or the users' command: the
+//! key form for the nick, then the first password it chose.
+void GenerateKeysForUser(IShellEngine& engine, const std::string& nick);

@@ -65,6 +65,13 @@ std::string LoginNick() {
     return session ? session->State.LoginNick : std::string();
 }
 
+// The kind of keys the session runs on: 1 an SSL session of a user with
+// keys; 0 plain, 2 without keys, 10 while a first login gets them.
+int SessionKeyMode() {
+    const TSession* session = CurrentSession();
+    return session ? session->State.SessionKind : static_cast<int>(skTcp);
+}
+
 std::string RadioName(int index) { return "UserType" + std::to_string(index); }
 
 // The organisation of a firm by number, none when either is not held.
@@ -198,9 +205,6 @@ int TUserDlgModel::ShowModal(TItem* item) {
     // The registrator is the server's record of who made the user; a change
     // never carries it.
     state.Enable("Author", false);
-    // Keys are made for a new user only where the program makes keys: it
-    // does not yet.
-    state.Enable("CheckBoxGenerateKeys", false);
 
     // The ways to connect: staff and administrators set them all; a broker
     // STrade and MTrade of the users of its organisation.
@@ -295,6 +299,18 @@ void TUserDlgModel::KindChosen(TFormValues& values, TFormState& state) {
     values.checks["CheckBoxGenerateKeys"] = false;
     if (isNew) values.checks["CheckBoxSSLOnly"] = false;
     state.Enable("CheckBoxSSLOnly", true);
+    // Keys are made for a user where the session itself runs on keys of the
+    // first kind; a broker administrator makes them for the users of its
+    // organisation.
+    const bool keyKind1 = SessionKeyMode() == skSsl;
+    bool mayMakeKeys = false;
+    if (IsRootOrOper() || IsAdminUser()) {
+        mayMakeKeys = keyKind1;
+    } else if (IsBrokUser() && IsBrokAdmin()) {
+        const auto* user = dynamic_cast<const TUser*>(isNew ? nullptr : FindItem(wtUsers, id_));
+        mayMakeKeys = user && user->SameOrganAs(MarketHost().UserFirmId());
+    }
+    state.Enable("CheckBoxGenerateKeys", mayMakeKeys);
     for (const char* name : {"L_PasswordSetupDate", "L_DaysToChangePassword", "PDay", "PMonth", "PYear",
                              "DaysToChange"})
         state.Show(name, !isNew);
@@ -305,7 +321,12 @@ void TUserDlgModel::KindChosen(TFormValues& values, TFormState& state) {
     if (index == kItrader || index == kBroker) {
         // Internet traders and brokers are "SSL only" but on a test system.
         state.Enable("CheckBoxSSLOnly", testSystem_());
-        if (isNew) values.checks["CheckBoxSSLOnly"] = true;
+        if (isNew) {
+            // A new one gets keys at once where the staff make them.
+            values.checks["CheckBoxSSLOnly"] = true;
+            values.checks["CheckBoxGenerateKeys"] = keyKind1 && !IsBrokUser();
+            state.Enable("CheckBoxGenerateKeys", false);
+        }
     }
     for (const char* control : {"L_Firm", "Firm"}) {
         state.Show(control, firm);
@@ -391,6 +412,8 @@ int TUserDlgModel::Send(const TFormValues& typed) {
     if (!found) return 2;
     // Bits the dialog does not offer stay as the server holds them.
     StatusLong[1] = (found->AccessMask & ~kConnectionWays) | ways;
+    const std::string owner = found->NickName;
     if (HasChangeToSend(*found)) SendChange(*found);
+    if (keys) SecurityDialogs().GenerateKeys(owner);
     return 1;
 }

@@ -22,6 +22,8 @@ struct Step {
     std::vector<std::string> changed = {};
     int result = 1;
     std::function<void()> during = nullptr;
+    //! What the user does once the model has answered the changes.
+    std::function<void(const TFormState&, TFormValues&)> then = nullptr;
 };
 
 class ScriptedForm final : public IFormView {
@@ -40,6 +42,7 @@ public:
         if (step.during) step.during();
         if (step.type) step.type(values);
         for (const std::string& name : step.changed) handler.Changed(name, values, state);
+        if (step.then) step.then(state, values);
         return step.result;
     }
     TFormValues Values() const override { return values; }

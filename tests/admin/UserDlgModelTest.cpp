@@ -475,6 +475,102 @@ TEST_F(UserModel, AnInternetTradersFirmWithoutTheContractKeepsItsBoxOff) {
     EXPECT_TRUE(form.state.Visible("lblHint2"));
 }
 
+// Keys made for a user from the dialog: by the staff and administrators
+// where the session itself runs on keys of the first kind; a new internet
+// trader or broker gets them at once (the box checked and fixed), others
+// when asked. They are made after the create request, for the nick typed,
+// and only together with "SSL only".
+struct KeysCase {
+    const char* what;
+    TUserType who;
+    int sessionKind;
+    int index;      // the new user's kind
+    bool tick;      // the user ticks "SSL only" and the keys' box
+    bool enabled;   // the keys' box once the kind is chosen
+    bool checked;
+    bool keys;      // the key form is asked for the new user
+};
+
+class NewUserKeys : public UserModel, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(NewUserKeys, AreMadeWhereTheSessionRunsOnKeysAndTheBoxesSaySo) {
+    const KeysCase& k = GetParam();
+    UserType = k.who;
+    host.firmId = k.who == utBroker ? 43 : 0;
+    session.session.State.SessionKind = static_cast<std::uint8_t>(k.sessionKind);
+    bool enabled = false, checked = false;
+    Step step{[&k](TFormValues& v) {
+                  v.choices["UserType"] = k.index;
+                  v.texts["NickName"] = "newone";
+                  v.choices[k.index == 2 ? "Organ" : "Firm"] = 0;
+              },
+              {"UserType"}};
+    step.then = [&](const TFormState& state, TFormValues& v) {
+        enabled = state.Enabled("CheckBoxGenerateKeys");
+        checked = v.Checked("CheckBoxGenerateKeys");
+        if (k.tick) v.checks["CheckBoxSSLOnly"] = v.checks["CheckBoxGenerateKeys"] = true;
+    };
+    form.script = {step};
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
+    EXPECT_EQ(enabled, k.enabled);
+    EXPECT_EQ(checked, k.checked);
+    ASSERT_EQ(protocol.creates.size(), 1u);
+    std::vector<std::string> asked;
+    for (const auto& o : dialogs.opened) asked.push_back(o.dialog);
+    EXPECT_EQ(asked, k.keys ? std::vector<std::string>{"keys newone"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NewUserKeys,
+    ::testing::Values(KeysCase{"StaffAskForATradersKeys", utOperator, 1, 0, true, true, false, true},
+                      KeysCase{"StaffLeaveATradersKeysAlone", utOperator, 1, 0, false, true, false, false},
+                      KeysCase{"AnAdministratorAsksForAConfirmingUsersKeys", utAdmin, 1, 2, true, true, false, true},
+                      KeysCase{"ANewInternetTraderGetsKeysAtOnce", utOperator, 1, 3, false, false, true, true},
+                      KeysCase{"ANewBrokerGetsKeysAtOnce", utRoot, 1, 4, false, false, true, true},
+                      KeysCase{"NoKeysInASessionWithoutOwnKeys", utOperator, 2, 3, false, false, false, false},
+                      KeysCase{"NoKeysInAPlainSession", utOperator, 0, 0, false, false, false, false},
+                      KeysCase{"ABrokersNewInternetTraderGetsNone", utBroker, 1, 3, false, false, false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A broker administrator makes keys for the users of its organisation; a
+// broker who is none, never. Keys asked for an existing user follow its edit.
+TEST_F(UserModel, ABrokerAdministratorMakesKeysForTheUsersOfItsOrganisation) {
+    UserType = utBroker;
+    host.firmId = 43;
+    session.session.State.SessionKind = 1;
+    auto* broker = User<TBrokUser>(90, "oper");
+    broker->FirmNumber = 43;
+    auto* itrader = User<TItradUser>(81, "client");
+    itrader->FirmNumber = 44;  // DELTA: the same organisation as GAMMA
+    auto* stranger = User<TItradUser>(82, "stranger");
+    stranger->FirmNumber = 41;
+    const struct {
+        char admin;
+        TUser* user;
+        bool enabled;
+    } cases[] = {{1, itrader, true}, {1, stranger, false}, {0, itrader, false}};
+    for (const auto& c : cases) {
+        broker->Admin = c.admin;
+        bool enabled = false;
+        Step step{{}, {}, 2};
+        step.then = [&enabled](const TFormState& state, TFormValues&) {
+            enabled = state.Enabled("CheckBoxGenerateKeys");
+        };
+        form.script = {step};
+        model.ShowModal(c.user);
+        EXPECT_EQ(enabled, c.enabled) << c.user->NickName << " admin " << int(c.admin);
+    }
+    Step ask{{}, {}, 1};
+    broker->Admin = 1;
+    ask.then = [](const TFormState&, TFormValues& v) {
+        v.checks["CheckBoxSSLOnly"] = v.checks["CheckBoxGenerateKeys"] = true;
+    };
+    form.script = {ask};
+    EXPECT_EQ(model.ShowModal(itrader), 1);
+    ASSERT_EQ(dialogs.opened.size(), 1u);
+    EXPECT_EQ(dialogs.opened[0].dialog, "keys client");
+}
+
 // Extending a password fills the dialog's controls from the user and sends
 // the date 27 days before the server's alone.
 TEST_F(UserModel, ExtendingAPasswordSendsItsDateThroughTheDialogsEdits) {

@@ -121,8 +121,9 @@ void TlsE2eTest::SetUp() {
     KeysStore = 0;
     CreateDataFolders();
     // The demo's passwords are the nicks.
-    ASSERT_TRUE(testenv::MakeDemoKeys({{"trader", demo ? "trader" : "tr"}, {"broker", demo ? "broker" : "tr"}},
-                                      server_.path(), disk_.path()));
+    ASSERT_TRUE(testenv::MakeDemoKeys(
+        {{"trader", demo ? "trader" : "tr"}, {"broker", demo ? "broker" : "tr"}, {"oper", demo ? "oper" : "0per"}},
+        server_.path(), disk_.path()));
     sim::TlsConfig config;
     config.folder = server_.path();
     OnServer([&](sim::Server& s) { s.UseTls(config); });

@@ -82,8 +82,8 @@ private:
 };
 
 //! A test whose terminal logs in over TLS, with keys made as `make run`
-//! makes them for trader and broker (password "tr", on the demo market
-//! their nicks): the simulator's in
+//! makes them for trader and broker (password "tr") and the operator (his
+//! own; on the demo market their nicks): the simulator's in
 //! `server_`, the users' in `disk_`.
 class TlsE2eTest : public E2eTest {
 protected:

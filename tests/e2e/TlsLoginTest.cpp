@@ -11,6 +11,9 @@
 #include <filesystem>
 
 #include "admin/model/SetPwdDlgModel.h"
+#include "admin/model/UserDlgModel.h"
+#include "core/ItemGroup.h"
+#include "core/RootGroups.h"
 #include "core/DocNames.h"
 #include "core/Folders.h"
 #include "core/Str.h"
@@ -24,6 +27,7 @@
 #include "net/UsbToken.h"
 #include "platform/Paths.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/TypedForm.h"
 #include "tests/support/DemoKeys.h"
 #include "tests/support/OpenSslCli.h"
 #include "tests/token/SoftHsm.h"
@@ -344,6 +348,80 @@ TEST_P(KeyRenewal, RenewedKeysAreCertifiedAndOpenTheNextLogin) {
 
 INSTANTIATE_TEST_SUITE_P(Sim, KeyRenewal, ::testing::Values(Store{"KeyFiles", false}, Store{"UsbToken", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The staff make a new internet trader with its keys: logged in over TLS
+// with keys of their own, the user dialog has the new client "SSL only" and
+// its keys made; once the server has the user, the key form makes the
+// client's key and request, the simulator's CA certifies it, and the
+// password chosen in the form becomes the client's first password. The
+// client then logs in over TLS with that key and password.
+TEST_F(TlsLogin, TheStaffMakeANewClientWithKeysAndItsFirstPassword) {
+    OnServer([&](sim::Server& s) { s.config().keysFolder = server_.path(); });
+    ASSERT_TRUE(terminal->LogIn("oper", "0per")) << testing::PrintToString(BoxTexts());
+    ASSERT_EQ(terminal->protocol.SessionKind(), 1);
+
+    TypedForm form;
+    const bool testSystem = false;
+    TUserDlgModel users{form, [testSystem] { return testSystem; }, Dialogs().user};
+    form.script = {[&form](TFormValues& v, IFormHandler& handler) {
+        TFormState state;
+        v.choices["UserType"] = 3;
+        handler.Changed("UserType", v, state);
+        EXPECT_FALSE(state.Enabled("CheckBoxGenerateKeys")) << "a new internet trader always gets keys";
+        Pick(form, "Firm", "ROMA", [](TFormValues& typed) {
+            typed.texts["NickName"] = "client1";
+            typed.texts["UserName"] = "Клиент Первый";
+            typed.checks["cbTerminal"] = true;
+        })(v, handler);
+        EXPECT_TRUE(v.Checked("CheckBoxSSLOnly"));
+        EXPECT_TRUE(v.Checked("CheckBoxGenerateKeys"));
+    }};
+    const std::size_t asked = Dialogs().opened.size();
+    EXPECT_EQ(users.ShowModal(nullptr), 1);
+    ASSERT_EQ(Dialogs().opened.size(), asked + 1);
+    EXPECT_EQ(Dialogs().opened.back().dialog, "keys client1") << "the keys follow the create request";
+    ASSERT_TRUE(RunUntil([&] { return terminal->protocol.Session().RootGroups.FindUserByNick("client1") != nullptr; }));
+    const std::uint32_t client = terminal->protocol.Session().RootGroups.FindUserByNick("client1")->ObjID;
+    const auto digestOnServer = [&] {
+        return OnServer([&](sim::Server& s) { return s.store().Find(client)->Int("PwdDigestLo"); });
+    };
+    EXPECT_EQ(digestOnServer(), 0) << "a new user has no password until one is set";
+
+    // The key form for the client, as the session runs it.
+    KeyState& keys = terminal->keys;
+    TKeyFormSession session(terminal->control, terminal->protocol, keys, nullptr, false);
+    KeyChangeWindows windows(*terminal, Dialogs().SetPwdDlg());
+    const auto shown = [&](const std::string& text) {
+        const auto texts = BoxTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    GenerateKeysForUser(keys, windows, "client1", [&](const std::string& nick) {
+        TGenerateKeysModel keyForm(keys, session);
+        keyForm.Show(nick);
+        EXPECT_FALSE(keyForm.State().nickEnabled);
+        keyForm.Start({nick, "", "NewPass56", "NewPass56", ""});
+        ASSERT_EQ(keyForm.CurrentPhase(), TGenerateKeysModel::Phase::Collecting) << testing::PrintToString(BoxTexts());
+        int moves = 0;
+        while (!keyForm.MouseMove(moves * 7 % 640, moves * 13 % 480)) ASSERT_LT(++moves, 1000);
+        FormProgress progress(keyForm);
+        keyForm.Generated(GenerateKeyFiles(keyForm.GenerationInput(), progress));
+        ASSERT_EQ(keyForm.CurrentPhase(), TGenerateKeysModel::Phase::Done) << testing::PrintToString(BoxTexts());
+        keyForm.SendRequest();
+        ASSERT_TRUE(RunUntil([&] { return shown("Операция завершена."); }));
+    });
+    EXPECT_TRUE(SimNoted("certificate issued for client1"));
+    EXPECT_FALSE(keys.KeyChangePending) << "the staff's own password stays";
+    EXPECT_TRUE(keys.PendingPassword.view().empty());
+    ASSERT_TRUE(RunUntil([&] { return digestOnServer() != 0; })) << "the first password reaches the server";
+    EXPECT_TRUE(terminal->exits.empty());
+
+    terminal.reset();
+    terminal = std::make_unique<Terminal>(port);
+    terminal->ssl = true;
+    ASSERT_TRUE(terminal->LogIn("client1", "NewPass56")) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(terminal->protocol.SessionKind(), 1);
+    EXPECT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
+}
 
 }  // namespace
 }  // namespace e2e

@@ -258,10 +258,10 @@ TEST_F(Users, TheOtherCommandsReachTheirDialogsAndTheServer) {
     EXPECT_EQ(protocol.disconnects, (std::vector<std::uint32_t>{9}));
 }
 
-// The keys wait for their part: of root's offers on a connected trader the
-// message, the password's extension, the password and the disconnection are
-// carried out, and so are a new user and the user's dialog.
-TEST_F(Users, EveryCommandButTheKeysIsCarriedOut) {
+// Every one of root's offers on a connected trader is carried out: the
+// message, the password's extension, the keys, the password and the
+// disconnection; so are a new user and the user's dialog.
+TEST_F(Users, EveryCommandOfferedIsCarriedOut) {
     TUser* user = User(TTradUser::Type, 1, "target", 2);
     AsUser me(utRoot);
     std::string carried;
@@ -269,7 +269,7 @@ TEST_F(Users, EveryCommandButTheKeysIsCarriedOut) {
         ASSERT_TRUE(user->ActName(n)) << n;
         if (user->Offers(TItemEntry::Command, n)) carried += std::to_string(n);
     }
-    EXPECT_EQ(carried, "17910");
+    EXPECT_EQ(carried, "178910");
     EXPECT_TRUE(user->Offers(TItemEntry::AddItem));
     EXPECT_TRUE(user->Offers(TItemEntry::Properties));
     EXPECT_FALSE(user->Offers(TItemEntry::Command, 2)) << "nothing that is not offered";

@@ -137,6 +137,71 @@ TEST_F(KeyChange, AnUnknownOwnerRaisesOnceAndForgetsThePassword) {
     EXPECT_TRUE(keys.PendingPassword.empty());
 }
 
+// Keys for another user: the password chosen in the key form becomes the
+// owner's first password once the form has sent the certificate request;
+// a form that sent none sets nothing; the password is never kept.
+struct ForUserCase {
+    const char* what;
+    bool requestSent;
+    const char* owner;  // the nick the form recorded
+    int dialogResult;
+    bool sent;          // the first password went to the dialog
+    const char* error;  // "" none
+    const char* logLine;
+};
+
+class KeysForUser : public ::testing::TestWithParam<ForUserCase> {};
+
+TEST_P(KeysForUser, SetTheFirstPasswordOnlyWhenTheFormSentItsRequest) {
+    const ForUserCase& c = GetParam();
+    KeyState keys;
+    FakeHost host;
+    testenv::FakeSystemLog log;
+    host.result = c.dialogResult;
+    keys.CertRequestSent = true;  // left over from an earlier form
+    keys.PendingPassword = SecretBytes("Stale9999");
+    std::vector<std::string> forms;
+    const auto runForm = [&](const std::string& nick) {
+        forms.push_back(nick);
+        EXPECT_TRUE(keys.ForAnotherUser);
+        EXPECT_FALSE(keys.CertRequestSent) << "an earlier form's request does not count";
+        EXPECT_TRUE(keys.PendingPassword.empty());
+        keys.sNewKeysOwnerNick = c.owner;
+        if (c.requestSent) {
+            keys.PendingPassword = SecretBytes("Client77");
+            keys.CertRequestSent = true;
+        }
+    };
+    std::string error;
+    try {
+        GenerateKeysForUser(keys, host, "trader", runForm);
+    } catch (const Exception& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(forms, std::vector<std::string>{"trader"});
+    EXPECT_EQ(error, c.error);
+    if (c.sent) {
+        ASSERT_EQ(host.calls.size(), 1u);
+        EXPECT_TRUE(host.calls[0].direct);
+        EXPECT_FALSE(host.calls[0].oldMode);
+        EXPECT_EQ(host.calls[0].password, "Client77");
+    } else {
+        EXPECT_TRUE(host.calls.empty());
+    }
+    EXPECT_TRUE(keys.PendingPassword.empty());
+    EXPECT_FALSE(keys.CertRequestSent);
+    EXPECT_EQ(log.lines, *c.logLine ? std::vector<std::string>{c.logLine} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeysForUser,
+    ::testing::Values(ForUserCase{"RequestSent", true, "trader", 1, true, "", ""},
+                      ForUserCase{"FormClosedBeforeTheRequest", false, "trader", 1, false, "", ""},
+                      ForUserCase{"OwnerUnknown", true, "nobody", 1, false, "Change passw: sNewKeysOwnerNick == NULL", ""},
+                      ForUserCase{"PasswordNotSent", true, "trader", 2, true, "",
+                                  "The first password of trader's new keys was not sent"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // After the password step, by the session and the key form.
 struct After {
     const char* name;

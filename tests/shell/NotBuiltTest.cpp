@@ -23,7 +23,6 @@ namespace {
 
 struct Parts {
     TUserMessages messages;
-    TSecurityDialogs securityDialogs{[] { return false; }};
     testenv::NullShellEngine engine;
     TSessionFeedMarket market{engine};
 };
@@ -55,9 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(p.market.PutExternTransit(2001, 0, 10, 7, "ALFA-01", 1849.5),
                                    int32_t(tfNotCarriedOut));
                      },
-                     "Outside programs' requests not built yet: transit orders"},
-        NotBuiltCase{"userKeys", [](Parts& p) { p.securityDialogs.GenerateKeys("newbie"); },
-                     "Keys and signatures not built yet: the keys of newbie"}),
+                     "Outside programs' requests not built yet: transit orders"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The trade library's request for a day's documents goes to the session,
@@ -78,8 +75,8 @@ TEST(SessionFeedMarket, HandsTheDocumentRequestToTheSession) {
 // The signature's parts are the edits of the never-shown signature fields
 // form: a signed transit order carries the signature it was given.
 TEST(NotBuiltDialogs, TheSignatureIsCarriedAsValues) {
-    Parts parts;
-    ITextCtl* hex = parts.securityDialogs.SignForm().EditSignHex4;
+    TSecurityDialogs securityDialogs{[] { return false; }, [](const std::string&) {}};
+    ITextCtl* hex = securityDialogs.SignForm().EditSignHex4;
     ASSERT_NE(hex, nullptr);
     hex->SetText("0A1B");
     EXPECT_EQ(hex->Text(), "0A1B");
@@ -94,15 +91,18 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
     const TSessionParts before = SessionContext().Parts;
     {
         MainFormSettings options;
-        TFeatureDialogs features{[] { return false; }, options};
+        std::vector<std::string> keysFor;
+        TFeatureDialogs features{
+            [] { return false; }, [&keysFor](const std::string& nick) { keysFor.push_back(nick); }, options};
         EXPECT_NE(AdminDialogs().RightDlg().Rights, nullptr);
         EXPECT_NE(AdminDialogs().UserDlg().NickName, nullptr);
         EXPECT_NE(AccountDialogs().CmdDlg().Hours, nullptr);
         SecurityDialogs().GenerateKeys("newbie");
+        EXPECT_EQ(keysFor, std::vector<std::string>{"newbie"}) << "the session's key form makes the keys";
         EXPECT_NE(MessageDialogs().MsgDlg().Text[7], nullptr);
         EXPECT_NE(SessionContext().Parts.MessageDialogs, before.MessageDialogs);
     }
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Keys and signatures not built yet: the keys of newbie"}));
+    EXPECT_TRUE(log.lines.empty());
     const TSessionParts& after = SessionContext().Parts;
     EXPECT_EQ(after.AdminDialogs, before.AdminDialogs);
     EXPECT_EQ(after.AccountDialogs, before.AccountDialogs);
