@@ -36,6 +36,7 @@
 #include "tests/admin/screens/RightScreens.h"
 #include "tests/orders/screens/Screens.h"
 #include "tests/support/AccountFakes.h"
+#include "tests/support/ContextSession.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"
 
@@ -138,6 +139,12 @@ int main(int argc, char** argv) {
         });
         organModel.ShowModal(organ, true);
 
+        {
+        // In an SSL session on the operator's own keys: the new client's
+        // keys are made with it.
+        testenv::ContextSession keysSession;
+        keysSession.session.State.SessionKind = 1;
+        keysSession.session.State.LoginNick = "oper";
         screens::WhenShown(userDlg.Form(), folder, "user-new", [&userDlg] {
             userDlg.Form().findChild<QRadioButton*>("UserType3")->click();
             screens::Set(userDlg.Form(), "NickName", "client7");
@@ -145,6 +152,7 @@ int main(int argc, char** argv) {
             screens::Choose(userDlg.Form(), "Firm", 1);
         });
         userDlg.Model().ShowModal(nullptr);
+        }
         auto* trader = Add<TTradUser>(users, 71);
         trader->NickName = "ivan";
         trader->UserName = "Иванов Иван Иванович";
