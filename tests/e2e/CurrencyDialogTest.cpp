@@ -1,10 +1,12 @@
 // The currency dialog over the real connection: the staff create a
-// currency and change a rate, an OK that changes nothing sends nothing, and
-// a user outside the staff is refused by the server.
+// currency, change a rate and delete the new currency, an OK that changes
+// nothing sends nothing, and a user outside the staff is refused by the
+// server.
 #include <deque>
 
 #include "admin/model/CurrDlgModel.h"
 #include "core/ItemGroup.h"
+#include "core/ProtocolServices.h"
 #include "core/Str.h"
 #include "market/Currency.h"
 #include "tests/e2e/E2eFixture.h"
@@ -39,7 +41,7 @@ protected:
     TCurrDlgModel model{view, Dialogs().CurrDlg()};
 };
 
-TEST_F(CurrencyDialog, TheStaffCreateAndChangeAndAnUntouchedOkSendsNothing) {
+TEST_F(CurrencyDialog, TheStaffCreateChangeAndDeleteAndAnUntouchedOkSendsNothing) {
     ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
     const int before = FindGroup(8)->GetCount();
     view.script = {TCurrTexts{"EUR", "Евро", "Euro", "490.5"}};
@@ -57,6 +59,16 @@ TEST_F(CurrencyDialog, TheStaffCreateAndChangeAndAnUntouchedOkSendsNothing) {
     ASSERT_TRUE(RunUntil([&] { return Usd() && Usd()->UstKurs == 1452.75; }));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(Differences("admin"), std::vector<std::string>{});
+
+    TCurr* euro = nullptr;
+    for (TItem* item : FindGroup(8)->Items())
+        if (auto* c = dynamic_cast<TCurr*>(item); c && c->ShortName == "EUR") euro = c;
+    ASSERT_NE(euro, nullptr);
+    const std::uint32_t id = euro->ObjID;
+    ProtocolServices()->ProcDelAction(*euro);
+    ASSERT_TRUE(RunUntil([&] { return FindGroup(8)->GetCount() == before; }));
+    EXPECT_FALSE(OnServer([&](sim::Server& s) { return s.store().Find(id) != nullptr; }));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(CurrencyDialog, ATradersRateIsRefusedByTheServer) {

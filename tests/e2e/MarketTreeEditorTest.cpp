@@ -1,7 +1,8 @@
 // The parameter dialog of the market tree over the real connection: the
 // staff create a market, a sector, a group and an instrument in turn, a new
 // instrument starts from its sector's trading parameters, an instrument is
-// changed field by field and deleted, an OK that changes nothing sends
+// changed field by field and deleted, and so are a market, a sector and a
+// group, an OK that changes nothing sends
 // nothing, wrong input is refused before anything is sent, and a user
 // outside the staff sees the dialog read-only and is refused by the server.
 #include <deque>
@@ -188,6 +189,52 @@ TEST_F(MarketTreeEditor, AnInstrumentIsChangedInWhatWasEditedAndDeleted) {
     const std::uint32_t id = Instr()->ObjID;
     ProtocolServices()->ProcDelAction(*Instr());
     EXPECT_TRUE(RunUntil([&] { return FindItem(wtInstruments, id) == nullptr; }));
+}
+
+// A market, a sector and a group the staff made are changed through the
+// dialog in what was typed alone, then deleted from the group up.
+TEST_F(MarketTreeEditor, TheStaffChangeAndDeleteAMarketASectorAndAGroup) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    main.activeGid = 2;
+    view.script = {[](TInstrDlgModel& m) { return Type(m, {{"Name", "BONDS"}, {"MarketCode", "B"}}); }};
+    ASSERT_EQ(model.ShowModal(nullptr, TMarket::Type), 1);
+    TInstrOwner* market = Arrived(2, "BONDS");
+    ASSERT_NE(market, nullptr);
+    main.activeGid = market->ChildGid;
+    view.script = {[](TInstrDlgModel& m) { return Type(m, {{"Name", "GOV"}, {"Lot", "5"}}); }};
+    ASSERT_EQ(model.ShowModal(nullptr, TSector::Type), 1);
+    TInstrOwner* sector = Arrived(market->ChildGid, "GOV");
+    ASSERT_NE(sector, nullptr);
+    main.activeGid = sector->ChildGid;
+    view.script = {[](TInstrDlgModel& m) { return Type(m, {{"Name", "BILLS"}}); }};
+    ASSERT_EQ(model.ShowModal(nullptr, TGroup::Type), 1);
+    TInstrOwner* group = Arrived(sector->ChildGid, "BILLS");
+    ASSERT_NE(group, nullptr);
+
+    const struct {
+        TInstrOwner* owner;
+        const char* fullName;
+    } changes[] = {{market, "Рынок облигаций"}, {sector, "Государственные"}, {group, "Векселя"}};
+    for (const auto& c : changes) {
+        const std::size_t frames = RequestFrames();
+        view.script = {[&c](TInstrDlgModel& m) { return Type(m, {{"FullNameRus", c.fullName}}); }};
+        EXPECT_EQ(model.ShowModal(c.owner, 0), 1);
+        EXPECT_EQ(RequestFrames(), frames + 1);
+        ASSERT_TRUE(RunUntil([&] { return c.owner->FullNameRus == c.fullName; })) << c.fullName;
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << BoxTexts()[0];
+    EXPECT_EQ(Differences("oper"), std::vector<std::string>{});
+
+    const std::uint32_t ids[] = {group->ObjID, sector->ObjID, market->ObjID};
+    const int windows[] = {wtGroups, wtSectors, wtMarkets};
+    for (int i = 0; i < 3; ++i) {
+        TItem* item = FindItem(windows[i], ids[i]);
+        ASSERT_NE(item, nullptr) << i;
+        ProtocolServices()->ProcDelAction(*item);
+        ASSERT_TRUE(RunUntil([&] { return FindItem(windows[i], ids[i]) == nullptr; })) << i;
+        EXPECT_FALSE(OnServer([&](sim::Server& s) { return s.store().Find(ids[i]) != nullptr; })) << i;
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << BoxTexts()[0];
 }
 
 // Related boxes follow each other as the user clicks, and the futures page
