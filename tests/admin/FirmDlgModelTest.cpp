@@ -7,24 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "core/ItemGroup.h"
-#include "core/ItemReg.h"
-#include "core/ScalarOptions.h"
-#include "core/Session.h"
-#include "core/SessionContext.h"
-#include "core/Str.h"
-#include "core/UserKind.h"
-#include "core/WndInfo.h"
-#include "market/Firms.h"
-#include "market/MarketClasses.h"
-#include "market/Organs.h"
-#include "platform/Clock.h"
-#include "tests/admin/FormScript.h"
+#include "tests/admin/FirmSession.h"
 #include "tests/support/MarketFakes.h"
-#include "tests/support/QuietRefreshLink.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -32,23 +19,10 @@ namespace {
 using formscript::Body;
 using formscript::ScriptedForm;
 
-void RegisterForFirms() {
-    RegisterFirmClasses();
-    RegisterOrganClasses();
-}
-
 class FirmModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        LangRus = 0;
-        UserType = utOperator;
-        StatusLong.fill(0);
-        const TItemClassUnit units[] = {RegisterForFirms};
-        RegisterItemClasses(units, {});
-        TItemReg::DefineAllOptions();
-        session_ = std::make_unique<TSession>(link_, clock_);
-        session_->RootGroups.CreateStandard();
-        previous_ = InstallPart(&TSessionParts::Session, session_.get());
+        session_.emplace();
         Organ(31, "Zeta Bank", 0, 0);
         Organ(32, "Alpha Invest", 0, 0);
         Organ(33, "Client of Alpha", 1, 41);
@@ -56,21 +30,8 @@ protected:
         Firm(41, "ALFA", 32, 0);
         Firm(42, "ZETA", 31, 0);
     }
-    void TearDown() override {
-        session_->RootGroups.Clear();
-        ClearGroupPaths();
-        InstallPart(&TSessionParts::Session, previous_);
-        session_.reset();
-        FreeWndInfoTable();
-        TItemReg::ReleaseAll();
-        StatusLong.fill(0);
-        UserType = utNone;
-        LangRus = 1;
-    }
-    void Broker(std::uint32_t firm) {
-        UserType = utBroker;
-        session_->State.UserFirmId = firm;
-    }
+    void TearDown() override { session_.reset(); }
+    void Broker(std::uint32_t firm) { session_->Broker(firm); }
     //! The index of an entry of a list the form was given, -1 when absent.
     int Entry(const std::string& list, const std::string& text) {
         const auto& entries = form.lists[list];
@@ -78,19 +39,11 @@ protected:
             if (entries[i] == text) return static_cast<int>(i);
         return -1;
     }
-    void Organ(std::uint32_t id, const std::string& name, char internet, std::int32_t brokerFirm) {
-        auto* o = formscript::Add<TOrgan>(*FindGroup(3), id);
-        o->OrganName = name;
-        o->Internet = internet;
-        o->BrokerFirmId = brokerFirm;
+    static void Organ(std::uint32_t id, const std::string& name, char internet, std::int32_t brokerFirm) {
+        formscript::FirmSession::Organ(id, name, internet, brokerFirm);
     }
-    TFirm* Firm(std::uint32_t id, const std::string& nick, std::uint32_t organ, std::uint32_t clearing) {
-        auto* f = formscript::Add<TFirm>(*FindGroup(4), id);
-        f->NickName = nick;
-        f->OrganId = organ;
-        f->LongCode = "F-" + nick;
-        f->ClearingFirmId = clearing;
-        return f;
+    static TFirm* Firm(std::uint32_t id, const std::string& nick, std::uint32_t organ, std::uint32_t clearing) {
+        return formscript::FirmSession::Firm(id, nick, organ, clearing);
     }
 
     testenv::FakeSystemLog log;
@@ -101,10 +54,7 @@ protected:
     TFirmDlgModel model{form, dialogs.firm};
 
 private:
-    testenv::QuietRefreshLink link_;
-    FakeClock clock_;
-    std::unique_ptr<TSession> session_;
-    TSession* previous_ = nullptr;
+    std::optional<formscript::FirmSession> session_;
 };
 
 TEST_F(FirmModel, ANewFirmIsCreatedInItsOrganisation) {

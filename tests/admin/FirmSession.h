@@ -1,0 +1,87 @@
+#pragma once
+// What the firm dialog's tests run in: the firm and organisation classes
+// registered, their fields bound to the dialogs installed when it is made,
+// a session with its root groups, an operator logged in, and organisations
+// and firms put straight into their groups. Made in a test's SetUp, after
+// the dialogs, and dropped in its TearDown.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/ItemGroup.h"
+#include "core/ItemReg.h"
+#include "core/ScalarOptions.h"
+#include "core/Session.h"
+#include "core/SessionContext.h"
+#include "core/Str.h"
+#include "core/UserKind.h"
+#include "core/WndInfo.h"
+#include "market/Firms.h"
+#include "market/MarketClasses.h"
+#include "market/Organs.h"
+#include "platform/Clock.h"
+#include "tests/admin/FormScript.h"
+#include "tests/support/QuietRefreshLink.h"
+
+namespace formscript {
+
+class FirmSession {
+public:
+    FirmSession() {
+        LangRus = 0;
+        UserType = utOperator;
+        StatusLong.fill(0);
+        const TItemClassUnit units[] = {[] {
+            RegisterFirmClasses();
+            RegisterOrganClasses();
+        }};
+        RegisterItemClasses(units, {});
+        TItemReg::DefineAllOptions();
+        session_ = std::make_unique<TSession>(link_, clock_);
+        session_->RootGroups.CreateStandard();
+        previous_ = InstallPart(&TSessionParts::Session, session_.get());
+    }
+    ~FirmSession() {
+        session_->RootGroups.Clear();
+        ClearGroupPaths();
+        InstallPart(&TSessionParts::Session, previous_);
+        session_.reset();
+        FreeWndInfoTable();
+        TItemReg::ReleaseAll();
+        StatusLong.fill(0);
+        UserType = utNone;
+        LangRus = 1;
+    }
+    FirmSession(const FirmSession&) = delete;
+    FirmSession& operator=(const FirmSession&) = delete;
+
+    //! A broker of the firm is logged in instead.
+    void Broker(std::uint32_t firm) {
+        UserType = utBroker;
+        session_->State.UserFirmId = firm;
+    }
+    static TOrgan* Organ(std::uint32_t id, const std::string& name, char internet = 0, std::int32_t brokerFirm = 0) {
+        auto* o = Add<TOrgan>(*FindGroup(3), id);
+        o->OrganName = name;
+        o->Internet = internet;
+        o->BrokerFirmId = brokerFirm;
+        return o;
+    }
+    //! A firm whose registration code is "F-" and its nick.
+    static TFirm* Firm(std::uint32_t id, const std::string& nick, std::uint32_t organ, std::uint32_t clearing) {
+        auto* f = Add<TFirm>(*FindGroup(4), id);
+        f->NickName = nick;
+        f->OrganId = organ;
+        f->LongCode = "F-" + nick;
+        f->ClearingFirmId = clearing;
+        return f;
+    }
+
+private:
+    testenv::QuietRefreshLink link_;
+    FakeClock clock_;
+    std::unique_ptr<TSession> session_;
+    TSession* previous_ = nullptr;
+};
+
+}  // namespace formscript
