@@ -18,16 +18,7 @@
 namespace entrytest {
 namespace {
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        if (!s.empty()) s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
+using golden::Hex;
 
 //! The body of a golden frame with its action header's session id and
 //! numbers as this fixture's protocol writes them.

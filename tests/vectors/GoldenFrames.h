@@ -387,4 +387,16 @@ inline std::string CheckDecode(const Frame& f) {
     return "";
 }
 
+//! Bytes as hex pairs with a blank between, as the body column writes them.
+inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : bytes) {
+        if (!s.empty()) s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
 }  // namespace golden
