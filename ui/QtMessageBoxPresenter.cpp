@@ -40,6 +40,9 @@ QMessageBox::Icon IconOf(unsigned flags) {
 int QtMessageBoxPresenter::Show(const std::string& text, const std::string& caption, unsigned flags) {
     QMessageBox box(IconOf(flags), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, parent_);
+    // The texts come from the server and from other users as well: never
+    // read as markup, so a tag or a link shows as typed.
+    box.setTextFormat(Qt::PlainText);
     const auto specs = ButtonsOf(flags);
     for (const auto& s : specs) box.addButton(s.button);
     size_t def = 0;

@@ -72,6 +72,19 @@ TEST(QtPresenter, CaptionTextIconAndDefaultButton) {
               IDNO);
 }
 
+// A text that looks like markup (a server's or another user's) is shown as
+// it is: no bold, no live link.
+TEST(QtPresenter, ShowsTheTextAsPlainText) {
+    QtMessageBoxPresenter presenter;
+    const std::string text = "<b>Внимание</b> <a href=\"http://example.org\">ссылка</a>";
+    WhenBoxShows([&text](QMessageBox* box) {
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->text(), QString::fromStdString(text));
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(presenter.Show(text, "", MB_OK), IDOK);
+}
+
 TEST(QtPresenter, SecondBoxOpensOnTopOfTheFirstWithoutBlocking) {
     QtMessageBoxPresenter presenter;
     testenv::FakeSystemLog log;
