@@ -271,7 +271,7 @@ std::uint16_t Exchange::Change(const Requester& who, std::uint32_t gid, std::uin
     if (const std::uint16_t refused = ReferenceRefusal(who, o->Type(), kChangeRequest)) return refused;
     if (const std::uint16_t refused = UserChangeRefusal(store_, who, *o, mask)) return refused;
     if (const std::uint16_t refused = MemberChangeRefusal(store_, who, *o, mask)) return refused;
-    if (const std::uint16_t refused = RightsRefusal(store_, who, o->Type(), gid, nullptr)) return refused;
+    if (const std::uint16_t refused = RightsChangeRefusal(store_, who, *o, values, mask)) return refused;
     if (const std::uint16_t refused = QuoteRights(who, o, o->Type(), &values, kChangeRequest)) return refused;
     if (IsUserType(o->Type())) {
         Values v = values;

@@ -1,11 +1,14 @@
 // The rights dialogs over the real connection: the staff grant a trader a
 // right on a market, change it and remove it, an OK that changes nothing
 // sends nothing; the server's refusals (a second right on an object, a
-// user's own right, a trader granting rights) come back as their messages;
+// user's own right, a trader granting rights, a rights set the object takes
+// not) come back as their messages, and what a right held that the dialog
+// offers no control for stays through a change of the rest;
 // and the operator's emergency stop follows his right of byte 1.
 #include "admin/model/RightChoiceModels.h"
 #include "admin/model/RightDlgModel.h"
 #include "core/ItemGroup.h"
+#include "core/ItemReg.h"
 #include "core/ProtocolServices.h"
 #include "core/Str.h"
 #include "market/Firms.h"
@@ -118,6 +121,37 @@ TEST_F(RightDialogs, TheServersRefusalsComeBackAsTheirMessages) {
     ASSERT_TRUE(RunUntil([&] { return boxes.shown.size() == 2; }));
     EXPECT_TRUE(BoxSays(1, ServerErrorText(sim::kErrOwnRights))) << BoxTexts()[1];
     EXPECT_EQ(RightsOnServer(own), 1);
+}
+
+TEST_F(RightDialogs, ARightsSetTheObjectTakesNotIsRefusedAndALeftoverStays) {
+    // A view level no entry stands for and the bit never set: the dialog
+    // keeps both, and the server lets the modify level change beside them.
+    const std::uint32_t odd = PutRight("trader", 0x8700, keys.at("market"), 1);
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    TUser* trader = User("trader");
+    ASSERT_TRUE(trader && trader->RightsGroup);
+    ASSERT_TRUE(RunUntil([&] { return trader->RightsGroup->GetCount() == 1; }));
+    auto* right = dynamic_cast<TRight*>(trader->RightsGroup->Item(0));
+    ASSERT_NE(right, nullptr);
+    form.script = {{[](TFormValues& v) { v.choices["Modify"] = 2; }}};
+    EXPECT_EQ(model.ShowModal(*right), 1);
+    ASSERT_TRUE(RunUntil([&] { return RightsOnServer(odd) == 0x8B00; }));
+    EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
+
+    // "Managing" is a right on a market; on an instrument the dialog does
+    // not offer it, and the server refuses it from anyone who sends it.
+    TItemPtr made = TItemReg::NewItem(TRight::Type, 0, trader->RightsGroup);
+    auto* managing = dynamic_cast<TRight*>(made.get());
+    ASSERT_NE(managing, nullptr);
+    managing->RightsByte = 0x25;
+    managing->ObjectId = keys.at("instr");
+    managing->ObjWndType = 4;
+    ProtocolServices()->ProcCrtAction(std::move(made), {});
+    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+    EXPECT_TRUE(BoxSays(0, Str(832))) << BoxTexts()[0];
+    EXPECT_EQ(ServerErrorText(sim::kErrRightsSet), Str(832));
+    EXPECT_EQ(trader->RightsGroup->GetCount(), 1);
+    EXPECT_EQ(RightsOnServer(odd), 0x8B00);
 }
 
 TEST_F(RightDialogs, TheServerRefusesATraderGrantingRights) {
