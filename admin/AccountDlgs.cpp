@@ -46,7 +46,7 @@ std::unique_ptr<TValueForm> MakeTrdAccForm() {
 }
 
 std::unique_ptr<TValueForm> MakePosAccForm() {
-    return std::make_unique<TValueForm>(
+    auto form = std::make_unique<TValueForm>(
         "PosAccDlg", std::initializer_list<TRowDef>{
                          {Lbl("L_TrdAcc"), {C::Edit, "TrdAcc"}},
                          {Lbl("L_Instrument"), {C::Choice, "Instrument"}},
@@ -54,6 +54,8 @@ std::unique_ptr<TValueForm> MakePosAccForm() {
                          {Lbl("L_IBAN", "IBAN (ИИК)"), {C::Edit, "IBAN"}},
                          {Lbl("L_FreeRestPos", "Нераспределенный остаток"), {C::Edit, "FreeRestPos"}},
                      });
+    form->AddHelp(1180);
+    return form;
 }
 
 TAccountDlgs::TAccountDlgs()

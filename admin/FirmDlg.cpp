@@ -4,7 +4,7 @@ std::unique_ptr<TValueForm> MakeFirmForm() {
     using C = TCellDef;
     // A broker sees neither the registration code nor the trade kinds: the
     // form takes the room of what it shows.
-    return std::make_unique<TValueForm>(
+    auto form = std::make_unique<TValueForm>(
         "FirmDlg",
         std::initializer_list<TRowDef>{
             {{C::Label, "L_Organ"}, {C::Choice, "Organ", "", 0, 280}},
@@ -15,4 +15,6 @@ std::unique_ptr<TValueForm> MakeFirmForm() {
             {{C::Check, "cbStrade", "STrade"}, {C::Check, "cbMtrade", "MTrade"}},
         },
         nullptr, false);
+    form->AddHelp(1120);
+    return form;
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "core/Str.h"
+#include "ui/Help.h"
 #include "ui/QtControls.h"
 #include "ui/QtText.h"
 
@@ -74,11 +75,15 @@ TMsgForm::TMsgForm(QWidget* parent) : TDlg(parent, Frame::None) {
     Button1->setDefault(true);
     Button2->setAutoDefault(false);
     KeepRoom(Button2);
+    Button3 = ResultButton("Button3", "Help", 0);
+    Button3->setAutoDefault(false);
+    HelpButton(*Button3, 1210);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnReply);
     buttons->addStretch();
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
     grid->addLayout(buttons, 5, 0, 1, 2);
     connect(Type, &RadioGroup::itemIndexChanged, this, [this] { UpdateAddressee(); });
 }

@@ -3,7 +3,7 @@
 std::unique_ptr<TValueForm> MakeOrganForm() {
     using C = TCellDef;
     // Only one page shows at a time: the form takes the room of the page shown.
-    return std::make_unique<TValueForm>(
+    auto form = std::make_unique<TValueForm>(
         "OrganDlg",
         std::initializer_list<TRowDef>{
             {{C::Label, "L_Name"}, {C::Edit, "Name", "", 80, 320}},
@@ -20,4 +20,6 @@ std::unique_ptr<TValueForm> MakeOrganForm() {
             {{C::Label, "L_SearchName", "Код торгового счета:"}, {C::Code, "SearchName", "", 10}},
         },
         nullptr, false);
+    form->AddHelp(1110);
+    return form;
 }

@@ -3,7 +3,7 @@
 std::unique_ptr<TValueForm> MakeRightForm() {
     using C = TCellDef;
     // Each right lays the dialog out anew: it takes the room of what it shows.
-    return std::make_unique<TValueForm>(
+    auto form = std::make_unique<TValueForm>(
         "RightDlg",
         std::initializer_list<TRowDef>{
             {{C::Label, "ObjName"}},
@@ -12,6 +12,8 @@ std::unique_ptr<TValueForm> MakeRightForm() {
             {{C::Check, "Bit7"}, {C::Check, "Bit4"}},
         },
         nullptr, false);
+    form->AddHelp(1140);
+    return form;
 }
 
 std::unique_ptr<TValueForm> MakeRtObjectForm() {

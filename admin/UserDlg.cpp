@@ -4,7 +4,7 @@ std::unique_ptr<TValueForm> MakeUserForm() {
     using C = TCellDef;
     // Column 0 holds the labels, 1 to 3 the parts of a date, 4 the rest.
     constexpr int Part = 56, Year = 64, Labels = 220;
-    return std::make_unique<TValueForm>(
+    auto form = std::make_unique<TValueForm>(
         "UserDlg",
         std::initializer_list<TRowDef>{
             {{C::Label, "L_NickName", "ID:", 0, Labels}, {C::Edit, "NickName", "", 10, 0, 4}},
@@ -38,4 +38,6 @@ std::unique_ptr<TValueForm> MakeUserForm() {
             {{C::Label, "lblHint1", "", 0, 0, 5}},
             {{C::Label, "lblHint2", "", 0, 0, 5}},
         });
+    form->AddHelp(1130);
+    return form;
 }

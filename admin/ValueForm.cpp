@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 
+#include "ui/Help.h"
 #include "ui/NumberEdit.h"
 #include "ui/QtText.h"
 
@@ -137,8 +140,16 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
         }
         ++row;
     }
-    grid->addLayout(ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}}), row, 0, 1,
-                    std::max(4, grid->columnCount()));
+    buttons_ = ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}});
+    grid->addLayout(buttons_, row, 0, 1, std::max(4, grid->columnCount()));
+}
+
+void TValueForm::AddHelp(int context) {
+    if (Button3) return;
+    Button3 = ResultButton("Button3", "Help", 0);
+    Button3->setAutoDefault(false);
+    buttons_->addWidget(Button3);
+    HelpButton(*Button3, context);
 }
 
 void TValueForm::FillRadio(const std::string& name, const std::vector<std::string>& entries) {

@@ -2,7 +2,7 @@
 // A dialog form laid out from a table of named controls, over the plain
 // form values of the administration models: edits, number edits, check
 // boxes, choice boxes, radio groups, lists and labels in a grid, OK and
-// Cancel below. What the
+// Cancel below, and Help beside them on a form that has a help topic. What the
 // user changes is told to the model at once and the model's answer shown;
 // a control hidden keeps its room, so that nothing moves while the user
 // works. Texts are shown as plain text.
@@ -16,6 +16,7 @@
 #include "admin/model/FormValues.h"
 #include "ui/Dlg.h"
 
+class QHBoxLayout;
 class QWidget;
 
 //! A cell of the form's grid.
@@ -60,6 +61,10 @@ public:
     TFormValues Values() const override;
     void Focus(const std::string& name) override;
 
+    //! Adds "Help" (`Button3`) after OK and Cancel: it opens the help at the
+    //! context and closes nothing.
+    void AddHelp(int context);
+
 private:
     void Changed(const std::string& name);
     //! The values onto the widgets that do not hold them yet.
@@ -71,6 +76,7 @@ private:
     std::vector<std::string> edits_, checks_, choices_, radios_, lists_;
     std::map<std::string, int> radioColumns_;
     bool keepRoom_;
+    QHBoxLayout* buttons_ = nullptr;
     TFormState state_;
     IFormHandler* handler_ = nullptr;
 };

@@ -180,9 +180,9 @@ std::string TInstrDlgModel::PageCaption(int page) const {
     return InstrPageCaption(page);
 }
 
-int TInstrDlgModel::HelpContext() const {
+int TInstrDlgModel::HelpContextOf(int level) {
     static const int contexts[] = {0, 1040, 1030, 1020, 1010};
-    return level_ >= 1 && level_ <= 4 ? contexts[level_] : 0;
+    return level >= 1 && level <= 4 ? contexts[level] : 0;
 }
 
 int TInstrDlgModel::ShowModal(TItem* item, std::uint16_t newObjType) {

@@ -77,7 +77,9 @@ public:
     int Level() const { return level_; }
     const std::string& Caption() const { return caption_; }
     //! The help page of the level shown.
-    int HelpContext() const;
+    int HelpContext() const { return HelpContextOf(level_); }
+    //! The help page of a level (0 for none of the four).
+    static int HelpContextOf(int level);
     bool PageVisible(int page) const { return page >= 0 && page < kInstrPages && pages_[page]; }
     std::string PageCaption(int page) const;
     //! The page in front.

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include "orders/TransitDlg.h"
 #include "orders/model/OrderDlgModel.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/support/HelpPages.h"
 #include "ui/QtControls.h"
 
 namespace entrytest {
@@ -217,17 +217,6 @@ TEST_F(OrderForm, TheFormOpensWhereTheUserLeftItInsideTheScreen) {
     EXPECT_TRUE(screen.contains(shown)) << "shown at " << shown.x() << "," << shown.y();
 }
 
-//! Takes the pages the desktop is asked to open, in place of the browser.
-class HelpPages final : public QObject {
-    Q_OBJECT
-public:
-    HelpPages() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-    ~HelpPages() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> opened;
-public Q_SLOTS:
-    void Open(const QUrl& url) { opened.push_back(url); }
-};
-
 // Each order form's Help opens the help page at the form's topic; the deal's
 // confirmation has none, so its Help is disabled.
 TEST_F(OrderForm, TheHelpButtonsOpenTheHelpAtTheFormsTopic) {
@@ -395,4 +384,3 @@ TEST_F(OrderForm, TheRepoObligationDialogsBindTheirEditsAndEscapeDeclinesNewTerm
 }  // namespace
 }  // namespace entrytest
 
-#include "OrderFormTest.moc"
