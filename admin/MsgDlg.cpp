@@ -75,7 +75,7 @@ TMsgForm::TMsgForm(QWidget* parent) : TDlg(parent, Frame::None) {
     Button1->setDefault(true);
     Button2->setAutoDefault(false);
     KeepRoom(Button2);
-    Button3 = ResultButton("Button3", "Help", 0);
+    Button3 = ResultButton("Button3", Q(Str(80)), 0);
     Button3->setAutoDefault(false);
     HelpButton(*Button3, 1210);
     auto* buttons = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include "admin/RightDlgs.h"
 #include "admin/UserDlg.h"
 #include "admin/model/InstrDlgModel.h"
+#include "core/Str.h"
 #include "tests/support/HelpPages.h"
 
 namespace {
@@ -40,6 +42,7 @@ struct HelpCase {
     const char* form;
     std::function<std::unique_ptr<TDlg>()> make;
     const char* topic;  // "" none
+    std::string caption = "Help";
 };
 
 class NoHandler final : public IFormHandler {
@@ -74,7 +77,8 @@ TEST(AdminHelp, EachFormsHelpOpensItsTopicAndTheFormStays) {
         {"FirmDlg", MakeFirmForm, "context-1120"},
         {"OrganDlg", MakeOrganForm, "context-1110"},
         {"PosAccDlg", MakePosAccForm, "context-1180"},
-        {"MsgDlg", [] { return std::make_unique<TMsgForm>(); }, "context-1210"},
+        // Its buttons speak the interface's language.
+        {"MsgDlg", [] { return std::make_unique<TMsgForm>(); }, "context-1210", Str(80)},
         {"RtObjectDlg", MakeRtObjectForm, ""},
         {"RtSelectDlg", MakeRtSelectForm, ""},
         {"CashAccDlg", MakeCashAccForm, ""},
@@ -90,7 +94,7 @@ TEST(AdminHelp, EachFormsHelpOpensItsTopicAndTheFormStays) {
             continue;
         }
         ASSERT_NE(help, nullptr);
-        EXPECT_EQ(help->text(), "Help");
+        EXPECT_EQ(help->text().toStdString(), c.caption);
         EXPECT_FALSE(help->autoDefault());
         HelpPages pages;
         EXPECT_TRUE(OpenAfterHelp(*form, *help)) << "Help closes nothing";
