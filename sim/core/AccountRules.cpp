@@ -2,6 +2,7 @@
 
 #include "sim/core/Exchange.h"
 #include "sim/core/Protocol.h"
+#include "sim/core/UserKinds.h"
 
 namespace sim {
 
@@ -10,9 +11,7 @@ namespace {
 constexpr int kCashAccount = 21;
 constexpr int kTradeAccountType = 23;
 constexpr std::uint32_t kTradeAccountsGid = 19;
-constexpr int kRoot = 1;
-constexpr int kOperator = 2;
-constexpr int kBroker = 6;
+using namespace kinds;
 
 }  // namespace
 

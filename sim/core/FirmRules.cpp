@@ -2,6 +2,7 @@
 
 #include "sim/core/Exchange.h"
 #include "sim/core/Protocol.h"
+#include "sim/core/UserKinds.h"
 
 namespace sim {
 
@@ -12,14 +13,7 @@ constexpr int kOrganisation = 44;
 constexpr std::uint32_t kFirmsGid = 4;
 constexpr std::uint32_t kUsersGid = 5;
 constexpr std::uint32_t kCashAccountsGid = 21;
-constexpr int kRoot = 1;
-constexpr int kOperator = 2;
-constexpr int kBroker = 6;
-constexpr int kAdministrator = 8;
-
-bool Staff(const Requester& who) {
-    return who.kind == kRoot || who.kind == kOperator || who.kind == kAdministrator;
-}
+using namespace kinds;
 
 // The organisation of that number is a client of the broker's firm.
 bool ClientOfBroker(const Store& store, const Requester& who, std::int64_t organId) {
@@ -30,7 +24,7 @@ bool ClientOfBroker(const Store& store, const Requester& who, std::int64_t organ
 
 std::uint16_t NewFirmRefusal(const Store& store, const Requester& who, const TypeDef& t, const Values& v) {
     const std::int64_t organId = v.Int(t, t.Find("OrganId"));
-    if (!Staff(who) && !ClientOfBroker(store, who, organId)) return kErrNoRights;
+    if (!StaffOrAdministrator(who.kind) && !ClientOfBroker(store, who, organId)) return kErrNoRights;
     const Object* organ = store.Find(static_cast<std::uint32_t>(organId));
     if (!organ || organ->Type() != kOrganisation) return kErrWrongOrganisation;
     const std::string& nick = v.Str(t, t.Find("NickName"));
@@ -45,13 +39,13 @@ std::uint16_t NewFirmRefusal(const Store& store, const Requester& who, const Typ
 
 std::uint16_t MemberCreateRefusal(const Store& store, const Requester& who, const TypeDef& t, const Values& v) {
     if (who.kind == 0) return 0;
-    if (t.code == kOrganisation) return Staff(who) ? 0 : kErrNoRights;
+    if (t.code == kOrganisation) return StaffOrAdministrator(who.kind) ? 0 : kErrNoRights;
     if (t.code == kFirm) return NewFirmRefusal(store, who, t, v);
     return 0;
 }
 
 std::uint16_t MemberChangeRefusal(const Store& store, const Requester& who, const Object& o, const Mask& mask) {
-    if (who.kind == 0 || Staff(who)) return 0;
+    if (who.kind == kNoUser || StaffOrAdministrator(who.kind)) return 0;
     if (o.Type() == kOrganisation) {
         // The central depository's query: the code alone.
         const int query = o.def->Find("SearchName");
@@ -64,7 +58,7 @@ std::uint16_t MemberChangeRefusal(const Store& store, const Requester& who, cons
 }
 
 std::uint16_t MemberDeleteRefusal(const Store& store, const Requester& who, const Object& o) {
-    if (who.kind == 0 || who.kind == kRoot || who.kind == kOperator) return 0;
+    if (who.kind == kNoUser || Staff(who.kind)) return 0;
     if (o.Type() == kOrganisation) return kErrNoRights;
     if (o.Type() == kFirm) return ClientOfBroker(store, who, o.Int("OrganId")) ? 0 : kErrNoRights;
     return 0;

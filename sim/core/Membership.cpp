@@ -1,10 +1,12 @@
 #include "sim/core/Membership.h"
 
+#include "sim/core/UserKinds.h"
+
 namespace sim {
 
 namespace {
 
-constexpr int kNoUser = 0, kRoot = 1, kOperator = 2, kConfirming = 4, kBroker = 6, kAdmin = 8;
+using namespace kinds;
 
 std::uint32_t U(std::int64_t v) { return static_cast<std::uint32_t>(v); }
 
@@ -26,7 +28,7 @@ std::uint32_t Field(const Object& o, const char* name) { return o.def->Find(name
 
 bool SeesAccount(const Store& store, const Object& account, const Member& who) {
     if (who.kind == kNoUser) return true;
-    if (who.kind == kRoot || who.kind == kOperator || who.kind == kAdmin) return true;
+    if (StaffOrAdministrator(who.kind)) return true;
     const std::uint32_t organ = Field(account, "OrganId");
     if (who.kind == kConfirming) return organ != 0 && organ == who.organId;
     if (who.firmId == 0) return false;
@@ -36,9 +38,9 @@ bool SeesAccount(const Store& store, const Object& account, const Member& who) {
 
 bool MayTouchOrder(const Store& store, const Object& order, const Member& who) {
     if (who.kind == kNoUser) return true;
-    if (who.kind == kRoot || who.kind == kOperator) return true;
+    if (Staff(who.kind)) return true;
     // Administrators keep the users, not the trading.
-    if (who.kind == kAdmin) return false;
+    if (who.kind == kAdministrator) return false;
     if (const Object* account = store.Find(Field(order, "TrdAccId")); account && SeesAccount(store, *account, who))
         return true;
     if (who.firmId == 0) return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/core/Exchange.h"
+#include "sim/core/UserKinds.h"
 #include "sim/core/Protocol.h"
 
 namespace sim {
@@ -15,8 +16,7 @@ constexpr int kReceivedMessage = 40;
 constexpr int kFirm = 34;
 constexpr std::uint32_t kFirmsGroup = 4;
 constexpr std::uint32_t kUsersGroup = 5;
-constexpr int kRoot = 1;
-constexpr int kOperator = 2;
+using namespace kinds;
 
 // The live objects of a root group, by id.
 std::vector<const Object*> Members(const Store& store, std::uint32_t gid) {
@@ -68,7 +68,7 @@ std::uint16_t DeliverMessage(const Store& store, const Requester& who, const Typ
                              std::int32_t time, const std::function<std::uint32_t(Values)>& put,
                              std::uint32_t* newId) {
     const int kind = static_cast<int>(v.Int(sent, sent.Find("Type")));
-    const bool staff = who.kind == 0 || who.kind == kRoot || who.kind == kOperator;
+    const bool staff = who.kind == kNoUser || Staff(who.kind);
     if (kind == 2 && !staff) return kErrBroadcast;
     if (v.Int(sent, sent.Find("Modal")) != 0 && !staff) return kErrModalMessage;
     const std::string nick = v.Str(sent, sent.Find("NickName"));

@@ -2,6 +2,7 @@
 
 #include "sim/core/Exchange.h"
 #include "sim/core/Protocol.h"
+#include "sim/core/UserKinds.h"
 
 namespace sim {
 
@@ -9,9 +10,7 @@ namespace {
 
 constexpr int kCurrency = 50;
 constexpr int kValuationGroup = 84;
-constexpr int kRoot = 1;
-constexpr int kOperator = 2;
-constexpr int kAdministrator = 8;
+using namespace kinds;
 
 // Markets, sectors, groups of instruments, instruments, scheduled commands
 // and calendar days.
@@ -26,7 +25,7 @@ bool IsStaffReference(int type) {
 
 std::uint16_t ReferenceRefusal(const Requester& who, int type, int oper) {
     if (type != kCurrency && type != kValuationGroup && !IsStaffReference(type)) return 0;
-    if (who.kind == 0 || who.kind == kRoot || who.kind == kOperator || who.kind == kAdministrator) return 0;
+    if (who.kind == kNoUser || StaffOrAdministrator(who.kind)) return 0;
     switch (oper) {
     case kCreateRequest: return kErrMayNotCreate;
     case kChangeRequest: return kErrMayNotChange;

@@ -5,16 +5,15 @@
 
 #include "sim/core/Exchange.h"
 #include "sim/core/Protocol.h"
+#include "sim/core/UserKinds.h"
 
 namespace sim {
 
 namespace {
 
+using namespace kinds;
+
 constexpr int kRight = 36;
-constexpr int kRoot = 1;
-constexpr int kOperator = 2;
-constexpr int kBroker = 6;
-constexpr int kAdministrator = 8;
 constexpr int kOperatorUser = 6;
 constexpr int kAdministratorUser = 10;
 constexpr int kConfirmingUser = 9;

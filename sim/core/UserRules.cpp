@@ -3,6 +3,7 @@
 #include "sim/core/AccountRules.h"
 #include "sim/core/Exchange.h"
 #include "sim/core/Protocol.h"
+#include "sim/core/UserKinds.h"
 
 namespace sim {
 
@@ -11,13 +12,7 @@ namespace {
 constexpr int kFirmType = 34;
 constexpr int kRootType = 5;
 constexpr std::uint32_t kUsersGid = 5;
-constexpr int kRoot = 1;
-constexpr int kOperator = 2;
-constexpr int kBroker = 6;
-constexpr int kItrader = 7;
-constexpr int kAdministrator = 8;
-
-bool StaffOrAdministrator(int kind) { return kind == kRoot || kind == kOperator || kind == kAdministrator; }
+using namespace kinds;
 
 // The organisation of a firm, 0 when either is unknown.
 std::int64_t OrganOf(const Store& store, std::int64_t firmId) {
