@@ -175,8 +175,7 @@ public:
     //! menus disable an entry that is not carried out. The base carries out
     //! the default action and the commands that its captions offer and
     //! neither a new item nor properties, for which it does nothing; a class
-    //! answers for what it overrides, and no while the dialog the entry
-    //! opens belongs to a part of the program that is not built.
+    //! answers for what it overrides.
     virtual bool Offers(TItemEntry entry, int n = 0) const;
     virtual uint32_t ClassMask() const;
     //! The order of items in groups and grid windows; never 0 (see above).

@@ -152,7 +152,6 @@ TItemMenuState TMDIChild::MenuState() const {
     in.isBrokAdmin = host_.IsBrokAdmin();
     in.sessionKind = host_.SessionKind();
     in.firstUpdatePending = host_.FirstUpdatePending();
-    in.dealReports = host_.SendsDealReports();
     in.userFirmId = host_.UserFirmId();
     try {
         in.canAdd = info_->CanAdd();

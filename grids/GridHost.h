@@ -96,7 +96,4 @@ public:
     //! Asks the server for the account data of an item (its object number).
     virtual void SendPrivateData(uint32_t objId) = 0;
     virtual void SendDealReport(const TDealReportRequest& request) = 0;
-    //! The signed deal reports are built: the deals' report commands are
-    //! offered only then.
-    virtual bool SendsDealReports() const = 0;
 };

@@ -9,7 +9,6 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
-#include "market/Features.h"
 #include "market/Users.h"
 
 std::string MenuEntryName(int pos) {
@@ -141,12 +140,7 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
                                    std::find(std::begin(kAccountTypes), std::end(kAccountTypes), item->WndType()) !=
                                        std::end(kAccountTypes);
             if (item->WndType() == wtDeals) {
-                // The reports of repo deals and of the automatic repo market
-                // have windows of their own.
-                const TItem* market = item->OwnerOfType(wtMarkets);
-                const bool repoReport = item->ObjType() == 79 || (market && market->ObjID == 1354624);
-                const bool reports = in.dealReports && in.sessionKind != 0 && !in.firstUpdatePending &&
-                                     !IsStaff(in.userKind) && (!repoReport || Built(TFeature::RepoReports));
+                const bool reports = in.sessionKind != 0 && !in.firstUpdatePending && !IsStaff(in.userKind);
                 e[size_t(MenuPosOfCommand(3))].enabled = reports;
                 e[size_t(MenuPosOfCommand(4))].enabled = reports;
             }

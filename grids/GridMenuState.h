@@ -55,8 +55,6 @@ struct TMenuInputs {
     bool isBrokAdmin = false;
     int sessionKind = 0;
     bool firstUpdatePending = false;
-    //! The signed deal reports are built.
-    bool dealReports = false;
     //! The logged-in user's firm (brokers).
     uint32_t userFirmId = 0;
     bool canAdd = false;

@@ -19,7 +19,6 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/AccountDialogs.h"
-#include "market/Features.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
 #include "market/TradingItems.h"
@@ -100,7 +99,6 @@ namespace {
 
 // The dialogs of accounts: exchange staff and brokers make new ones.
 bool OffersAccountDialog(TItemEntry entry) {
-    if (!Built(TFeature::Accounts)) return false;
     return entry != TItemEntry::AddItem || IsRootOrOper() || IsBrokUser();
 }
 
@@ -480,9 +478,9 @@ bool TPosAcc::Offers(TItemEntry entry, int n) const {
         case TItemEntry::AddItem: {
             std::uint32_t gid = 0;
             const TItemGroup* group = MainServices().ActiveChild(gid) && gid ? FindGroup(gid) : nullptr;
-            return group && group->Owner() && Built(TFeature::Accounts);
+            return group && group->Owner();
         }
-        case TItemEntry::Properties: return Built(TFeature::Accounts);
+        case TItemEntry::Properties: return true;
         case TItemEntry::DefaultAction:
         case TItemEntry::Command: break;
     }

@@ -7,7 +7,6 @@
 #include "core/ItemReg.h"
 #include "core/ScalarOptions.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/MarketDialogs.h"
 
 using namespace fieldflags;
@@ -30,7 +29,7 @@ void TSchedule::DefineColumns() {
 void TSchedule::Properties() { AdminDialogs().ShowSchedDlg(*this); }
 
 bool TSchedule::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::Calendar);
+    if (entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 

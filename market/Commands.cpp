@@ -12,7 +12,6 @@
 #include "core/ScalarOptions.h"
 #include "market/AccountDialogs.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 
 using namespace fieldflags;
 
@@ -88,7 +87,7 @@ void TCommand::AddItem() { AccountDialogs().ShowCmdDlg(nullptr, ObjType()); }
 void TCommand::Properties() { AccountDialogs().ShowCmdDlg(this, ObjType()); }
 
 bool TCommand::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::ScheduledCommands);
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 

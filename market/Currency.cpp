@@ -13,7 +13,6 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/MarketDialogs.h"
 
 using namespace fieldflags;
@@ -41,7 +40,7 @@ void TCurr::AddItem() { AdminDialogs().ShowCurrDlg(nullptr); }
 void TCurr::Properties() { AdminDialogs().ShowCurrDlg(this); }
 
 bool TCurr::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Currencies);
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 
@@ -130,7 +129,7 @@ void TDepoMsg::Properties() {
 }
 
 bool TDepoMsg::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::DepositoryMessages);
+    if (entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 

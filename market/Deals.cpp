@@ -18,7 +18,6 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
@@ -557,20 +556,9 @@ bool TDeal::Offers(TItemEntry entry, int n) const {
             const TInstrument* instrument = Instrument();
             return instrument && instrument->EntersOrders();
         }
-        case TItemEntry::Properties: return Built(TFeature::OrderEntry);
+        case TItemEntry::Properties: return true;
         case TItemEntry::DefaultAction: break;
-        case TItemEntry::Command:
-            if (!ActName(n)) return false;
-            // The repo order dialog's box carries the permission; the
-            // account is chosen in the repo order dialog for repo deals and
-            // netting instruments, in the order dialog otherwise.
-            if (n == 11) return Built(TFeature::RepoEntry);
-            if (n == 16) {
-                const TInstrument* instrument = Instrument();
-                const bool repo = ObjType() == TRepoDeal::Type || (instrument && instrument->Params.RepoNetting);
-                return Built(repo ? TFeature::RepoEntry : TFeature::OrderEntry);
-            }
-            return true;
+        case TItemEntry::Command: return ActName(n).has_value();
     }
     return TItem::Offers(entry, n);
 }
@@ -903,11 +891,6 @@ void TRepoDeal::AllowChange(bool allow, bool forLibrary) {
     TChangeRequest request;
     request.deal = forLibrary;
     change.Send(request);
-}
-
-bool TRepoDeal::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::RepoEntry);
-    return TDeal::Offers(entry, n);
 }
 
 void TRepoDeal::Properties() {

@@ -260,7 +260,6 @@ public:
     void ReadFrom(ILetterFields& letter, int mode) override;
     void DoAction(int n) override;
     void Properties() override;
-    bool Offers(TItemEntry entry, int n = 0) const override;
     int IsNegotiated() const override { return 1; }
     TTradeLogRecord ConfirmRecord(bool reject) const override;
     bool CanChange() const override { return MayChange != 0; }

@@ -9,7 +9,6 @@
 #include "core/CompoundOptions.h"
 #include "core/Str.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/OrderDialogs.h"
 #include "market/TradingSupport.h"
 
@@ -57,7 +56,7 @@ void TDirQuot::AddItem() { OrderDialogs().ShowDirQuotCmd(); }
 void TDirQuot::Properties() { OrderDialogs().ShowDirQuotCmd(); }
 
 bool TDirQuot::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 
@@ -99,7 +98,7 @@ std::optional<std::string> TFirmDirQuot::ActName(int n) const {
 
 bool TFirmDirQuot::Offers(TItemEntry entry, int n) const {
     if (entry == TItemEntry::Command)
-        return ActName(n) && OwnerInstrument() && Built(TFeature::OrderEntry);
+        return ActName(n) && OwnerInstrument();
     return TDirQuot::Offers(entry, n);
 }
 

@@ -11,7 +11,6 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/Instrument.h"
 #include "market/OrderDialogs.h"
 #include "market/OrderHost.h"
@@ -143,7 +142,7 @@ void TDirOrder::DoAction(int n) {
 }
 
 bool TDirOrder::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    if (entry == TItemEntry::Properties) return true;
     return TOrder::Offers(entry, n);
 }
 

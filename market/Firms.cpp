@@ -10,7 +10,6 @@
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
-#include "market/Features.h"
 #include "market/FieldFlags.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
@@ -88,8 +87,8 @@ void TFirm::RequestDelete() {
 }
 
 bool TFirm::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Firms);
-    if (entry == TItemEntry::Command && n == 1) return Built(TFeature::Messages);
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
+    if (entry == TItemEntry::Command && n == 1) return true;
     return TItem::Offers(entry, n);
 }
 

@@ -16,7 +16,6 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/MarketHost.h"
 
 using namespace fieldflags;
@@ -230,10 +229,8 @@ void TInstrOwner::Properties() { AdminDialogs().ShowInstrDlg(this, ObjType()); }
 bool TInstrOwner::Offers(TItemEntry entry, int n) const {
     switch (entry) {
         case TItemEntry::AddItem:
-        case TItemEntry::Properties: return Built(TFeature::MarketTree);
+        case TItemEntry::Properties: return true;
         case TItemEntry::Command:
-            if (n == 5) return ActName(n) && Built(TFeature::Rights);
-            break;
         case TItemEntry::DefaultAction: break;
     }
     return TItem::Offers(entry, n);

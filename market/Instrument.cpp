@@ -23,7 +23,6 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/Currency.h"
-#include "market/Features.h"
 #include "market/ExternStatus.h"
 #include "market/FieldFlags.h"
 #include "market/MarketDialogs.h"
@@ -647,21 +646,13 @@ std::optional<std::string> TInstrument::ActName(int n) const {
 bool TInstrument::Offers(TItemEntry entry, int n) const {
     switch (entry) {
         case TItemEntry::AddItem:
-            return IsRootOrOper() ? Built(TFeature::MarketTree) : IsActive() && EntersOrders();
+            return IsRootOrOper() || (IsActive() && EntersOrders());
         case TItemEntry::Properties:
         case TItemEntry::DefaultAction: return TInstrOwner::Offers(entry, n);
         case TItemEntry::Command: break;
     }
     if (!ActName(n)) return false;
-    switch (n) {
-        case 1: return EntersOrders();
-        case 2: return DirOrderBuilt();
-        case 3: return Built(TFeature::RepoEntry);
-        case 4: return Built(TFeature::TransitEntry);
-        case 8: return Built(TFeature::Rights);
-        case 15: return Built(TFeature::OrderEntry);
-        default: return true;
-    }
+    return n != 1 || EntersOrders();
 }
 
 void TInstrument::DoAction(int n) {
@@ -775,21 +766,7 @@ bool TInstrument::OpenOrderDialogFor(int direction, std::uint32_t quantity, std:
     return OrderEntryDialogs().ShowOrderDlg(entry) == 1;
 }
 
-TFeature TInstrument::EntryFeature(bool netting) const {
-    if (IsItradUser()) return TFeature::TransitEntry;
-    if (OnKredMarket() || (netting && Params.RepoNetting)) return TFeature::RepoEntry;
-    return TFeature::OrderEntry;
-}
-
-bool TInstrument::EntersOrders(bool netting) const {
-    return IsRootOrTrading() && !Blocked() && IsOrderEntryState(StateCode()) && Built(EntryFeature(netting));
-}
-
-bool TInstrument::BuySellBuilt() const {
-    return MarketDesk().ActiveFirmDirQuot() || Built(EntryFeature(false));
-}
-
-bool TInstrument::DirOrderBuilt() const { return Built(OnKredMarket() ? TFeature::RepoEntry : TFeature::OrderEntry); }
+bool TInstrument::EntersOrders() const { return IsRootOrTrading() && !Blocked() && IsOrderEntryState(StateCode()); }
 
 void TInstrument::NewTransit(int direction, const TItem* quote) {
     if (!IsRootOrTrading() || Blocked()) return;

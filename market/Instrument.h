@@ -23,7 +23,6 @@
 
 // Declared only: what is built changes often, and most users of instruments
 // never ask.
-enum class TFeature;
 
 class IChartWindow;
 class TSector;
@@ -178,19 +177,8 @@ public:
                             std::uint32_t transitId, std::uint32_t trdAccId, std::uint32_t repoInstrumentId,
                             bool shown, std::int32_t expDate);
     void NewTransit(int direction, const TItem* quote = nullptr);
-    //! The part of the program whose dialog a new order of the instrument
-    //! opens for the logged-in user: transit orders for an internet trader,
-    //! repo orders on a repo market (with `netting`, on a netting instrument
-    //! too), orders otherwise.
-    TFeature EntryFeature(bool netting) const;
-    //! A new order opens a dialog now: EnterOrder (netting as EntryFeature),
-    //! OpenOrderDialogFor (without).
-    bool EntersOrders(bool netting = true) const;
-    //! Buy and Sell open a dialog that is built (the firm's direct
-    //! quotation's, or the order entry's).
-    bool BuySellBuilt() const;
-    //! DirOrder opens a dialog that is built.
-    bool DirOrderBuilt() const;
+    //! A new order of the instrument may be entered now by the logged-in user.
+    bool EntersOrders() const;
     void WithdrawOrdersAtPrice(bool marketOnly, double price);
     //! The quantities of the terminal's own orders at a price (repo orders on
     //! an automatic-repo market, limit orders otherwise), then the record.

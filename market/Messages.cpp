@@ -14,7 +14,6 @@
 #include "core/Session.h"
 #include "core/Str.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/MarketDialogs.h"
 #include "platform/CodePage.h"
 
@@ -151,8 +150,7 @@ void TRcvdMsg::DoAction(int n) {
 void TRcvdMsg::Properties() { MessageDialogs().ShowRcvdMsg(ObjID); }
 
 bool TRcvdMsg::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::DefaultAction || entry == TItemEntry::Properties) return Built(TFeature::Messages);
-    if (entry == TItemEntry::Command && n == 1) return Built(TFeature::Messages) && ActName(n).has_value();
+    if (entry == TItemEntry::DefaultAction || entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 

@@ -11,7 +11,6 @@
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderDialogs.h"
@@ -157,7 +156,7 @@ void TNtrade::DefaultAction() {
 void TNtrade::AddItem() { OrderDialogs().ShowNtradeDlg({}, FirmId); }
 
 bool TNtrade::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 

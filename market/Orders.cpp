@@ -16,7 +16,6 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
 #include "market/OrderDialogs.h"
@@ -331,7 +330,7 @@ void TIntOrder::Properties() {
 }
 
 bool TIntOrder::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    if (entry == TItemEntry::Properties) return true;
     return TOrder::Offers(entry, n);
 }
 
@@ -542,7 +541,7 @@ void TBLimOrder::OnActionFailed() {
 }
 
 bool TBLimOrder::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::OrderEntry);
+    if (entry == TItemEntry::Properties) return true;
     return TLimOrder::Offers(entry, n);
 }
 

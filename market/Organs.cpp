@@ -8,7 +8,6 @@
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/MarketDialogs.h"
 
 using namespace fieldflags;
@@ -64,7 +63,7 @@ void TOrgan::Properties() { AdminDialogs().ShowOrganDlg(this, false); }
 bool TOrgan::Offers(TItemEntry entry, int n) const {
     if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties ||
         (entry == TItemEntry::Command && n == 1))
-        return Built(TFeature::Organisations);
+        return true;
     return TItem::Offers(entry, n);
 }
 

@@ -13,7 +13,6 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"

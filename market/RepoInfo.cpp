@@ -20,7 +20,6 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
@@ -330,17 +329,8 @@ bool TRepoInfo::SendStatus(int side, char status, std::int32_t key) {
 }
 
 bool TRepoInfo::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::RepoObligations);
-    if (entry != TItemEntry::Command || !ActName(n)) return TItem::Offers(entry, n);
-    switch (n) {
-        // An obligation with collateral asks for the recalculated close in
-        // the repo dialogs first; a prolongation is their dialog.
-        case 1:
-        case 2: return CollInstrId == 0 || Built(TFeature::RepoObligations);
-        case 6:
-        case 7: return Built(TFeature::RepoObligations);
-        default: return true;
-    }
+    if (entry == TItemEntry::Properties) return true;
+    return TItem::Offers(entry, n);
 }
 
 void TRepoInfo::DoAction(int n) {
@@ -618,12 +608,6 @@ std::optional<std::string> TRepoKP::ActName(int n) const {
     static const char* const captions[] = {"Требовать КП",         "Оплатить",           "Подтвердить оплату",
                                            "Отказаться от оплаты", "Не Требовать КП",    "Отправить на повторный расчет"};
     return std::string(captions[n - 1]);
-}
-
-bool TRepoKP::Offers(TItemEntry entry, int n) const {
-    // The requested state goes through the repo dialogs' variable.
-    if (entry == TItemEntry::Command) return ActName(n) && Built(TFeature::RepoEntry);
-    return TItem::Offers(entry, n);
 }
 
 void TRepoKP::DoAction(int n) {

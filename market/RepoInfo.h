@@ -180,7 +180,6 @@ public:
     std::optional<std::string> DefaultActionCaption() const override { return std::nullopt; }
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
-    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! The obligation the payment belongs to, none outside one.
     TRepoInfo* Obligation() const;

@@ -16,7 +16,6 @@
 #include "core/UserKind.h"
 #include "market/DirectOrders.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
@@ -140,8 +139,7 @@ void TRepoOrder::DoAction(int n) {
 }
 
 bool TRepoOrder::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::Properties) return Built(TFeature::RepoEntry);
-    if (entry == TItemEntry::DefaultAction) return DefaultActionCaption() && Built(TFeature::RepoSatisfaction);
+    if (entry == TItemEntry::Properties) return true;
     return TOrder::Offers(entry, n);
 }
 

@@ -14,7 +14,6 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/MarketDialogs.h"
 #include "market/Users.h"
 
@@ -142,7 +141,7 @@ void TRight::AddItem() {
 }
 
 bool TRight::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Rights);
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 

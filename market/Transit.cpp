@@ -19,7 +19,6 @@
 #include "core/WndInfo.h"
 #include "market/ExternStatus.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/Instrument.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
@@ -249,12 +248,9 @@ bool TTransit::Offers(TItemEntry entry, int n) const {
         case TItemEntry::DefaultAction: {
             if (!DefaultActionCaption()) return false;
             const auto* instrument = dynamic_cast<const TInstrument*>(Linked(wtInstruments, InstrumentId));
-            return instrument && instrument->EntersOrders(false);
+            return instrument && instrument->EntersOrders();
         }
         case TItemEntry::Command:
-            // The report comes back as a document to be shown.
-            if (n == 2) return ActName(n) && Built(TFeature::Reports);
-            break;
         case TItemEntry::AddItem:
         case TItemEntry::Properties: break;
     }

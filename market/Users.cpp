@@ -13,7 +13,6 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/FieldFlags.h"
-#include "market/Features.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
 
@@ -142,16 +141,8 @@ std::optional<std::string> TUser::ActName(int n) const {
 }
 
 bool TUser::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return Built(TFeature::Users);
-    if (entry != TItemEntry::Command || !ActName(n)) return TItem::Offers(entry, n);
-    switch (n) {
-        case 1: return Built(TFeature::Messages);
-        // The new validity date goes through the user dialog's edits.
-        case 7: return Built(TFeature::Users);
-        case 8: return Built(TFeature::Security);
-        case 9: return Built(TFeature::Passwords);
-        default: return true;
-    }
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
+    return TItem::Offers(entry, n);
 }
 
 void TUser::DoAction(int n) {

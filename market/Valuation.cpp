@@ -14,7 +14,6 @@
 #include "core/ScalarOptions.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
-#include "market/Features.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
 #include "market/MarketDialogs.h"
@@ -147,7 +146,7 @@ void TMprice::Properties() { AdminDialogs().ShowMpriceDlg(this); }
 
 bool TMprice::Offers(TItemEntry entry, int n) const {
     if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties)
-        return Built(TFeature::ValuationGroups) && (IsRootOrOper() || IsAdminUser());
+        return IsRootOrOper() || IsAdminUser();
     return TItem::Offers(entry, n);
 }
 

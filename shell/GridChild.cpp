@@ -8,7 +8,6 @@
 #include "core/RootGroups.h"
 #include "grids/ColumnLayout.h"
 #include "grids/MarketFacts.h"
-#include "market/Features.h"
 #include "shell/ChildFrame.h"
 #include "shell/IniFile.h"
 #include "shell/MainForm.h"
@@ -94,7 +93,6 @@ public:
         return {main_.width(), main_.height(), main_.MdiArea()->viewport()->height()};
     }
     void SendPrivateData(uint32_t objId) override { main_.Engine().SendPrivateData(int32_t(objId)); }
-    bool SendsDealReports() const override { return Built(TFeature::Reports); }
     void SendDealReport(const TDealReportRequest& request) override { main_.Engine().SendDealReport(request); }
 
 private:

@@ -26,7 +26,6 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
-#include "market/Features.h"
 #include "shell/AboutForms.h"
 #include "shell/ChildFrame.h"
 #include "shell/CmdLine.h"
@@ -416,11 +415,11 @@ void TMainForm::BuildMenus() {
     ApplyToggle("MI_ORD", &MainFormSettings::ORD);
     ApplyToggle("MIOSaveOnExit", &MainFormSettings::SaveOptions);
 
-    // The commands whose parts of the program are not built yet (the
-    // message dialog, sending a file, keys and passwords, the documents,
-    // positions from a file, the reports, the system
-    // settings, and the entries that have no handler of their own) get no
-    // handler here: their entries stay disabled until a part registers one.
+    // The commands that other parts of the program carry out (the message
+    // dialog, sending a file, keys and passwords, the documents, positions
+    // from a file, the reports) get no handler here: each part registers its
+    // own, and an entry without one (the system settings, the entries that
+    // have no work of their own) stays disabled.
     const std::pair<const char*, ::InstrumentCommand> sessions[] = {
         {"MIOpenAuction", ::InstrumentCommand::OpenAuction},
         {"MIOpenTrade", ::InstrumentCommand::OpenTrade},

@@ -72,21 +72,21 @@ MenuStates MenuActionsRules(const MenuInputs& in) {
     const InstrumentFacts f = in.instrument.value_or(InstrumentFacts{});
     const bool has = in.instrument.has_value();
     const bool staff = in.loggedIn && (in.userKind == utRoot || in.userKind == utOperator);
-    // An entry shows when the instrument allows it; it and its button are
-    // enabled then, unless the dialog it opens is not built.
-    auto entry = [&](const char* item, const char* button, bool on, bool built) {
+    // An entry shows when the instrument allows it, and its button is
+    // enabled then.
+    auto entry = [&](const char* item, const char* button, bool on) {
         Show(s, item, on);
-        Enable(s, item, built);
-        if (button) Enable(s, button, on && built);
+        Enable(s, item, true);
+        Enable(s, button, on);
     };
-    entry("MIBuy", "BuyBtn", has && f.canBuy, f.buySellBuilt);
-    entry("MISell", "SellBtn", has && f.canSell, f.buySellBuilt);
+    entry("MIBuy", "BuyBtn", has && f.canBuy);
+    entry("MISell", "SellBtn", has && f.canSell);
     const bool buySell = has && (f.canBuy || f.canSell);
     Show(s, "MIABreak1", buySell);
-    entry("MIDirOrder", "DirOrderBtn", has && f.canDirectOrder, f.directBuilt);
+    entry("MIDirOrder", "DirOrderBtn", has && f.canDirectOrder);
     Enable(s, "SellBuyBtn", has && f.canBuy && f.canSell && in.userKind != utItrader && f.sectorTwoSided);
-    entry("MIRepoOrder", "RepoOrderBtn", has && f.canRepoOrder && !f.repoMarket, f.repoBuilt);
-    entry("MIRemoveAll", "RemoveAllBtn", has && f.canRemoveAll, true);
+    entry("MIRepoOrder", "RepoOrderBtn", has && f.canRepoOrder && !f.repoMarket);
+    entry("MIRemoveAll", "RemoveAllBtn", has && f.canRemoveAll);
     const bool second = has && (f.canDirectOrder || (f.canRepoOrder && !f.repoMarket) || f.canRemoveAll);
     Show(s, "MIABreak2", second);
     const bool auction = staff && has && f.canOpenAuction, open = staff && has && f.canOpenTrade,

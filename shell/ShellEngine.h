@@ -2,8 +2,7 @@
 // What the main window needs of the connection, the session and the market:
 // the connection's state and requests, the facts of the login session, the
 // user and calendar lookups and the current instrument's permissions. The
-// engine of the program implements it (parts not built yet say so in the
-// system log); tests fake it. Plain C++: no Qt.
+// engine of the program implements it; tests fake it. Plain C++: no Qt.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,9 +65,6 @@ struct InstrumentFacts {
     int tradingState = 0;
     //! The number of the instrument's sector, 0 none.
     uint32_t sectorId = 0;
-    //! The dialogs that buying and selling, a direct order and a repo order
-    //! open are built: the commands are offered but disabled until they are.
-    bool buySellBuilt = true, directBuilt = true, repoBuilt = true;
 };
 
 //! The instrument commands of the Actions menu and its buttons.

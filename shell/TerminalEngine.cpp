@@ -16,7 +16,6 @@
 #include "shell/Security.h"
 #include "shell/SessionKeys.h"
 #include "shell/UserMessages.h"
-#include "market/Features.h"
 #include "shell/UserRights.h"
 
 #include <algorithm>
@@ -99,7 +98,7 @@ public:
     bool HideOtherFirmsDetails() override;
     void ScheduleRefresh(TItemGroup& group) override { protocol_->ScheduleRefresh(group); }
 
-    // The parts not built yet.
+    // Messages.
     std::vector<StripEntry> StripMessages() const override { return messages_.StripMessages(); }
     uint64_t StripMessagesVersion() const override { return messages_.Version(); }
     void SendMessageToAll(const std::string& text) override { messages_.SendToAll(text); }
@@ -484,9 +483,6 @@ InstrumentFacts TTerminalEngine::Facts(const TItem& item) const {
     f.sectorTwoSided = sector && sector->BLimOrderEnabled != 0;
     f.sectorId = sector ? sector->ObjID : 0;
     f.tradingState = i->StateCode();
-    f.buySellBuilt = i->BuySellBuilt();
-    f.directBuilt = i->DirOrderBuilt();
-    f.repoBuilt = Built(TFeature::RepoEntry);
     return f;
 }
 

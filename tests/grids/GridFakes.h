@@ -109,7 +109,7 @@ public:
     void Properties() override { done.push_back(-1); }
     void AddItem() override { done.push_back(-2); }
     //! It carries out what its captions offer, its properties and new items,
-    //! but for what a test leaves to a part not built.
+    //! but for what a test marks as not carried out.
     bool Offers(TItemEntry entry, int n) const override {
         if (notCarried.count({entry, n})) return false;
         return entry == TItemEntry::Properties || entry == TItemEntry::AddItem || TItem::Offers(entry, n);
@@ -236,7 +236,6 @@ public:
     TClientGeometry ClientGeometry() const override { return geometry; }
     void SendPrivateData(uint32_t objId) override { privateData.push_back(objId); }
     void SendDealReport(const TDealReportRequest& request) override { reports.push_back(request); }
-    bool SendsDealReports() const override { return true; }
 
     std::string nick = "trader";
     bool loggedIn = true;

@@ -632,7 +632,6 @@ struct MenuCase {
     bool enabled;
     bool operMakler = false;
     int sessionKind = 1;
-    bool dealReports = true;
 };
 
 class Menus : public GridWindow, public ::testing::WithParamInterface<MenuCase> {};
@@ -648,7 +647,6 @@ TEST_P(Menus, EntriesPerWindowTypeAndUserKind) {
     in.userKind = c.userKind;
     in.isOperMakler = c.operMakler;
     in.sessionKind = c.sessionKind;
-    in.dealReports = c.dealReports;
     in.sheets = {"Лист 1"};
     const TItemMenuState state = BuildItemMenuState(in, item);
     EXPECT_EQ(state.entries[size_t(c.pos)].visible, c.visible) << c.what;
@@ -667,8 +665,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"deal reports for a trader", utTrader, wtDeals, mpOther1 + 2, true, true},
                       MenuCase{"not without a session kind", utTrader, wtDeals, mpOther1 + 3, true, false, false, 0},
                       MenuCase{"no deal reports for staff", utRoot, wtDeals, mpOther1 + 3, true, false},
-                      MenuCase{"nor before the reports are built", utTrader, wtDeals, mpOther1 + 2, true, false, false,
-                               1, false},
                       MenuCase{"commands elsewhere are plain", utRoot, wtOrders, mpOther1 + 2, true, true},
                       MenuCase{"commands without a caption are hidden", utTrader, wtOrders, mpOther1 + 1, false, false},
                       MenuCase{"put on a sheet", utTrader, wtInstruments, mpOther18, true, true},
@@ -677,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"properties enabled with items", utTrader, wtOrders, mpOpt, true, true}));
 
 // An entry whose work the current item does not carry out (it has none, or
-// its dialog belongs to a part not built yet) shows as it would, disabled,
+// the item says no for the logged-in user) shows as it would, disabled,
 // and runs nothing; the others stay enabled.
 struct CarriedCase {
     const char* what;

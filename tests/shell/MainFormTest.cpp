@@ -126,7 +126,7 @@ const std::map<std::string, bool> kOffline{{"MIConnect", true}, {"SBtnAf", true}
                                            {"MILogin", false},  {"MISend", false}, {"SelectBtn", false},
                                            {"SendBtn", false},  {"FeedBack", false}, {"MIOShowMsgs", false},
                                            {"MIOUserSetup", false}, {"MIDealSound", false}};
-// The message dialog is not built: its entry and button stay disabled.
+// No part registers the message dialog here: its entry and button stay disabled.
 const std::map<std::string, bool> kOnline{{"MIConnect", false}, {"SBtnAf", false}, {"MIDisconnect", true},
                                           {"SelectBtn", true},   {"MISend", false},  {"SendBtn", false},
                                           {"FeedBack", true},
@@ -224,44 +224,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Fixingstep1", true}, {"FixButton", true}}},
         ActionsCase{"ReportsNeverShow", utRoot, Facts({&InstrumentFacts::canOpenTrade}),
                     {{"MReports", false}, {"MIRepBreak9", false}, {"MIOpenSpecTrade", true}}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// An order command whose dialog is not built shows as the instrument allows
-// it, disabled, and so is its button; the others keep theirs.
-struct UnbuiltCase {
-    const char* name;
-    bool InstrumentFacts::*allowed;
-    bool InstrumentFacts::*built;
-    const char* item;
-    const char* button;
-};
-
-class MenuActionsUnbuilt : public ::testing::TestWithParam<UnbuiltCase> {};
-
-TEST_P(MenuActionsUnbuilt, ShowsDisabledWithItsButton) {
-    const UnbuiltCase& c = GetParam();
-    MenuInputs in;
-    in.connected = in.loggedIn = true;
-    in.userKind = utTrader;
-    in.instrument = Facts({c.allowed, &InstrumentFacts::canRemoveAll});
-    (*in.instrument).*c.built = false;
-    const MenuStates s = MenuActionsRules(in);
-    EXPECT_EQ(s.at(c.item).visible, true);
-    EXPECT_EQ(s.at(c.item).enabled, false);
-    EXPECT_EQ(s.at(c.button).enabled, false);
-    EXPECT_EQ(s.at("MIRemoveAll").enabled, true);
-    EXPECT_EQ(s.at("RemoveAllBtn").enabled, true);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, MenuActionsUnbuilt,
-    ::testing::Values(UnbuiltCase{"Buy", &InstrumentFacts::canBuy, &InstrumentFacts::buySellBuilt, "MIBuy", "BuyBtn"},
-                      UnbuiltCase{"Sell", &InstrumentFacts::canSell, &InstrumentFacts::buySellBuilt, "MISell",
-                                  "SellBtn"},
-                      UnbuiltCase{"Direct", &InstrumentFacts::canDirectOrder, &InstrumentFacts::directBuilt,
-                                  "MIDirOrder", "DirOrderBtn"},
-                      UnbuiltCase{"Repo", &InstrumentFacts::canRepoOrder, &InstrumentFacts::repoBuilt, "MIRepoOrder",
-                                  "RepoOrderBtn"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The emergency stop acts for root, and for an operator with the right; the

@@ -32,7 +32,6 @@
 #include "core/WndInfo.h"
 #include "grids/ChildWin.h"
 #include "grids/GridMenuState.h"
-#include "market/Features.h"
 #include "market/Instrument.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainForm.h"
@@ -121,22 +120,12 @@ protected:
             if (!Name(b).starts_with("qt_") && b->isVisibleTo(&main) && b->isEnabled() && !main.Commands().Has(Name(b)))
                 bad.push_back(Name(b));
         // The order commands open the current instrument's dialogs.
-        const auto* instrument = dynamic_cast<const TInstrument*>(main.CurInstr());
-        struct Needs {
-            const char* entry;
-            std::function<bool(const TInstrument&)> built;
-        };
-        const Needs needs[] = {
-            {"MIBuy", &TInstrument::BuySellBuilt},
-            {"MISell", &TInstrument::BuySellBuilt},
-            {"MIDirOrder", &TInstrument::DirOrderBuilt},
-            {"MIRepoOrder", [](const TInstrument&) { return Built(TFeature::RepoEntry); }},
-        };
-        const char* buttonsOf[] = {"BuyBtn", "SellBtn", "DirOrderBtn", "RepoOrderBtn"};
-        for (size_t i = 0; i < std::size(needs); ++i) {
-            const bool on = Clickable(main.Action(needs[i].entry)) || main.Button(buttonsOf[i])->isEnabled();
-            if (on && (!instrument || !needs[i].built(*instrument)))
-                bad.push_back(std::string(needs[i].entry) + " without its dialog");
+        const bool instrument = dynamic_cast<const TInstrument*>(main.CurInstr()) != nullptr;
+        const char* const orderEntries[] = {"MIBuy", "MISell", "MIDirOrder", "MIRepoOrder"};
+        const char* const buttonsOf[] = {"BuyBtn", "SellBtn", "DirOrderBtn", "RepoOrderBtn"};
+        for (size_t i = 0; i < std::size(orderEntries); ++i) {
+            const bool on = Clickable(main.Action(orderEntries[i])) || main.Button(buttonsOf[i])->isEnabled();
+            if (on && !instrument) bad.push_back(std::string(orderEntries[i]) + " without an instrument");
         }
         return bad;
     }
@@ -171,7 +160,7 @@ protected:
         if (entry.starts_with("Other") && entry.find('_') == std::string::npos) {
             const int n = std::stoi(entry.substr(5));
             if (n == 20) return true;  // the window shows the account data itself
-            if (w.WndType() == wtDeals && (n == 3 || n == 4)) return Built(TFeature::Reports);
+            if (w.WndType() == wtDeals && (n == 3 || n == 4)) return true;
             return item && item->Offers(TItemEntry::Command, n);
         }
         if (entry.starts_with("Other1_")) return item && item->Offers(TItemEntry::Command, std::stoi(entry.substr(7)));
