@@ -71,6 +71,7 @@ public:
     void Changed() {
         if (model_.RowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(model_.RowCount() - 1, 5));
     }
+    void RowChanged(int row) { Q_EMIT dataChanged(index(row, 0), index(row, 5)); }
 
 private:
     const positions::TPositionsModel& model_;
@@ -361,7 +362,8 @@ void TfXMLPos::ShowMenu(const QPoint& at) {
 }
 
 void TfXMLPos::PositionRead(const TPosAcc& position) {
-    if (isVisible() && model_.UpdateAccount(position)) table_->Changed();
+    if (!isVisible()) return;
+    for (int row : model_.UpdateAccount(position)) table_->RowChanged(row);
 }
 
 void TfXMLPos::AddLog(const std::string& line) { LogMemo_->appendPlainText(Q(line)); }

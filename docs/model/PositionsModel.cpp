@@ -77,6 +77,8 @@ double OwnClientMoney(int kind, TPosAcc* (TTrdAcc::*find)() const) {
 
 void TPositionsModel::Clear() {
     rows_.clear();
+    positionRows_.clear();
+    newRows_.clear();
     accounts_.clear();
     instruments_.clear();
     mapped_ = false;
@@ -139,11 +141,12 @@ std::optional<std::string> TPositionsModel::AddEntry(const TEntry& entry) {
     row.name = entry.name;
     if (found->wndType == wtPosAccounts) {
         newIncoming_[found->objId] = entry.value;
+        std::vector<std::size_t>& same = positionRows_[found->objId];
+        same.push_back(rows_.size());
         rows_.push_back(row);
         // Every row of the account shows the file's latest value for it.
         if (const TPosAcc* position = PositionOf(found->objId))
-            for (TRow& r : rows_)
-                if (r.wndType == wtPosAccounts && r.objId == found->objId) Fill(r, *position);
+            for (std::size_t i : same) Fill(rows_[i], *position);
         return std::nullopt;
     }
     row.status = 'N';
@@ -151,8 +154,9 @@ std::optional<std::string> TPositionsModel::AddEntry(const TEntry& entry) {
     row.instrument = entry.name;
     row.current.assign(1, '0');
     row.next = FloatToSpacedText(entry.value, 2);
-    for (TRow& r : rows_)
-        if (r.status == 'N' && r.objId == row.objId && r.name == row.name) r.next = row.next;
+    std::vector<std::size_t>& same = newRows_[{row.objId, row.name}];
+    for (std::size_t i : same) rows_[i].next = row.next;
+    same.push_back(rows_.size());
     rows_.push_back(row);
     return std::nullopt;
 }
@@ -299,11 +303,9 @@ int TPositionsModel::EditRow(int i) {
         answer = AccountDialogs().ShowPosAccDlgPreset(position, account ? account->ObjID : 0, 0, 0);
     } else if (row.wndType == wtTrdAccounts && FindItem(wtTrdAccounts, row.objId)) {
         // The instrument by its code, as the row was matched.
-        std::uint32_t instrument = 0;
-        if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
-            for (int k = 0; k < list->Count() && !instrument; ++k)
-                if (const auto* found = dynamic_cast<const TInstrument*>(list->Item(k)); found && found->ExtCode == row.name)
-                    instrument = found->ObjID;
+        MakeMaps();
+        const auto listed = instruments_.find(row.name);
+        const std::uint32_t instrument = listed == instruments_.end() ? 0 : listed->second;
         answer = AccountDialogs().ShowPosAccDlgPreset(nullptr, row.objId, instrument, TextToFloat(row.next));
     }
     const ITextCtl* sent = AccountDialogs().PosAccDlg().InPos;
@@ -312,20 +314,25 @@ int TPositionsModel::EditRow(int i) {
     return answer;
 }
 
-bool TPositionsModel::UpdateAccount(const TPosAcc& position) {
-    const TTrdAcc* account = OwnerAccount(position);
-    bool changed = false;
-    for (TRow& row : rows_) {
-        if (row.wndType == wtPosAccounts && row.objId == position.ObjID) {
-            Fill(row, position);
-            changed = true;
-        } else if (row.status == 'N' && account && row.objId == account->ObjID && !position.IsMoney() &&
-                   row.name == position.Instr) {
-            // The position created for the row: its new value is the row's.
-            newIncoming_[position.ObjID] = TextToFloat(row.next);
-            Fill(row, position);
-            changed = true;
+std::vector<int> TPositionsModel::UpdateAccount(const TPosAcc& position) {
+    std::vector<int> changed;
+    if (const auto own = positionRows_.find(position.ObjID); own != positionRows_.end())
+        for (std::size_t i : own->second) {
+            Fill(rows_[i], position);
+            changed.push_back(static_cast<int>(i));
         }
+    const TTrdAcc* account = OwnerAccount(position);
+    if (!account || position.IsMoney()) return changed;
+    auto created = newRows_.extract({account->ObjID, position.Instr});
+    if (created.empty()) return changed;
+    // The position created for these rows: its new value is theirs, and
+    // they stand for it from now on.
+    std::vector<std::size_t>& own = positionRows_[position.ObjID];
+    for (std::size_t i : created.mapped()) {
+        newIncoming_[position.ObjID] = TextToFloat(rows_[i].next);
+        Fill(rows_[i], position);
+        own.push_back(i);
+        changed.push_back(static_cast<int>(i));
     }
     return changed;
 }

@@ -12,9 +12,11 @@
 // account is kept here by the account's number, so that every row of one
 // account shows the same, latest value of the file.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/ProtocolServices.h"
@@ -95,8 +97,8 @@ public:
 
     //! A position account was created or changed: the rows that stand for
     //! it, and the rows of the position to create that it now is, show it.
-    //! True when a row changed.
-    bool UpdateAccount(const TPosAcc& position);
+    //! The rows that changed, found without walking the file's rows.
+    std::vector<int> UpdateAccount(const TPosAcc& position);
 
 private:
     struct TFound {
@@ -116,6 +118,10 @@ private:
     void MakeMaps();
 
     std::vector<TRow> rows_;
+    // The rows by what they stand for: a position account's by its number,
+    // a position to create by its trade account and instrument code.
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> positionRows_;
+    std::map<std::pair<std::uint32_t, std::string>, std::vector<std::size_t>> newRows_;
     std::unordered_map<std::uint32_t, double> newIncoming_;
     std::unordered_map<std::string, std::uint32_t> accounts_, instruments_;
     bool mapped_ = false;

@@ -209,14 +209,14 @@ TEST_F(Matching, ARowFollowsItsAccountAndANewPositionTakesItsRow) {
     model.AddEntry(E("ST1", "BOND2", 3));
     TPosAcc* kzt = PositionById(501);
     kzt->InPos = 200;
-    EXPECT_TRUE(model.UpdateAccount(*kzt));
+    EXPECT_EQ(model.UpdateAccount(*kzt), std::vector<int>{0});
     EXPECT_EQ(Rows(model)[0], (Shown{'L', "ST1", "KZT(счет ЦД)", "200.00", "200.00"}));
     TPosAcc* created = Position(150, 505, "BOND2", 3);
-    EXPECT_TRUE(model.UpdateAccount(*created));
+    EXPECT_EQ(model.UpdateAccount(*created), std::vector<int>{1});
     EXPECT_EQ(Rows(model)[1], (Shown{'L', "ST1", "Bond two", "3.00", "3.00"}));
     EXPECT_EQ(model.Row(1).objId, 505u);
     // Another account's position changes no row.
-    EXPECT_FALSE(model.UpdateAccount(*PositionById(521)));
+    EXPECT_TRUE(model.UpdateAccount(*PositionById(521)).empty());
 }
 
 using Sent = testenv::RequestBody;
