@@ -35,7 +35,7 @@ void TExportRun::Stop() {
 
 // ---- the writer thread
 
-void TExportRun::Work(TExportParams params) {
+void TExportRun::Work(const TExportParams& params) {
     std::unique_ptr<TArchiveDb> db;
     try {
         db = std::make_unique<TArchiveDb>(params.alias, params.mainSchema, params.archiveSchema);

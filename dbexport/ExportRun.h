@@ -85,7 +85,7 @@ private:
         std::string error;  //!< the run ends with it
     };
 
-    void Work(TExportParams params);
+    void Work(const TExportParams& params);
     void Post(Result result);
     void OnResult(const Result& result);
     void BeginPass(int pass);

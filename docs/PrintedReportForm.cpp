@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <cmath>
 
 using printed::Align;
 using printed::TBand;
@@ -19,7 +20,7 @@ namespace {
 QFont Face(double size, bool bold) {
     QFont f(QStringLiteral("Liberation Sans"));
     f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(std::max(1, static_cast<int>(size + 0.5)));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     f.setBold(bold);
     return f;
 }

@@ -460,7 +460,7 @@ namespace {
 // A name that goes into a file name must be one already: a nick or a
 // certificate name that changes under BareFileName would reach another file.
 std::string FileNamePart(const std::string& name, const char* what) {
-    const std::string bare = BareFileName(name);
+    std::string bare = BareFileName(name);
     if (bare.empty() || bare != name || name.find_first_of(" \r\n") != std::string::npos)
         throw SSLException(std::string("Unusable ") + what + " for a file name: \"" + name + "\"");
     return bare;

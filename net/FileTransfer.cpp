@@ -38,7 +38,7 @@ TFileTransfer::~TFileTransfer() {
 }
 
 std::string TFileTransfer::VersionText(std::int32_t version) {
-    const std::string digits = std::to_string(version);
+    std::string digits = std::to_string(version);
     if (version < 1000 || version > 9999) return digits;
     return digits.substr(0, 1) + "." + digits.substr(1, 2) + "." + digits.substr(3, 1);
 }

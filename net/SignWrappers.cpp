@@ -21,7 +21,7 @@ std::string To866(const std::string& utf8) {
 // are unique, so the case does not matter) with the server's certificate.
 std::string CertificateNick(const KeyState& keys, const std::string& nick, const char* logPrefix) {
     if (strcasecmp(nick.c_str(), ExchangeShortName) != 0) return nick;
-    const std::string server = ServerSignerNick(keys);
+    std::string server = ServerSignerNick(keys);
     WriteLog(std::string(logPrefix) + "Check server sign, server nick = " + server);
     return server;
 }

@@ -38,7 +38,7 @@ std::string Cp1251(const char* utf8) { return FromUtf8(CodePage::Win1251, utf8);
 // shown as the document has it and left out of the sums.
 DealInfo ParseRow(const std::vector<std::string>& lines, int i) {
     DealInfo row;
-    for (int k = 0; k < kLinesPerDeal; ++k) row.text[k] = lines[static_cast<std::size_t>(i * kLinesPerDeal + k)];
+    for (int k = 0; k < kLinesPerDeal; ++k) row.text[k] = lines[static_cast<std::size_t>(i) * kLinesPerDeal + static_cast<std::size_t>(k)];
     double price = ReadNumber(row.text[lPrice], i, LangRus == 1 ? "цена сделки" : "price of deal");
     ReadNumber(row.text[lSecond], i, LangRus == 1 ? "второе число сделки" : "second number of deal");
     double volume = ReadNumber(row.text[lVolume], i, LangRus == 1 ? "объем сделки" : "volume of deal");
