@@ -13,9 +13,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "core/Common.h"
 #include "core/Folders.h"
@@ -35,7 +37,6 @@
 #include "shell/LogWindows.h"
 #include "shell/MainFormDesk.h"
 #include "shell/MarketBindings.h"
-#include "shell/PlainChild.h"
 #include "shell/ProtocolLog.h"
 #include "shell/QtLanguage.h"
 #include "shell/ScreenLock.h"
@@ -119,10 +120,7 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
         ownMarket_ = std::make_unique<TSessionFeedMarket>(*engine_);
         market_ = ownMarket_.get();
     }
-    if (!grids_) {
-        ownGrids_ = std::make_unique<PlainChildFactory>();
-        grids_ = ownGrids_.get();
-    }
+    if (!grids_) throw std::invalid_argument("TMainForm: no grid window factory");
     waitText_ = Str(789);
 
     auto* central = new QWidget(this);

@@ -74,7 +74,7 @@ public:
         TSettings* settings = nullptr;        //!< required
         TWorkDLL* workDll = nullptr;          //!< none: no trade-library user
         ITradeFeedMarket* market = nullptr;   //!< none: every request names something unknown
-        IGridWindowFactory* grids = nullptr;  //!< none: the plain list windows
+        IGridWindowFactory* grids = nullptr;  //!< required
         ISoundPlayer* player = nullptr;       //!< none: silence
     };
 
@@ -381,7 +381,6 @@ private:
     std::unique_ptr<TTradeFeed> feed_;
     ITradeFeedEntry* feedEntry_ = nullptr;
     IGridWindowFactory* grids_;
-    std::unique_ptr<IGridWindowFactory> ownGrids_;
     ISoundPlayer* player_;
     std::unique_ptr<TMainFormDesk> desk_;
     //! The group of the current instrument: the instrument goes with it.

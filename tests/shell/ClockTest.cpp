@@ -18,6 +18,7 @@
 #include "shell/Waiting.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/shell/TradeLibraryFixture.h"
+#include "tests/support/PlainChild.h"
 
 namespace {
 
@@ -387,6 +388,7 @@ protected:
         TMainForm::Services s;
         s.settings = settings.get();
         s.workDll = &dll();
+        s.grids = &grids;
         main = std::make_unique<TMainForm>(engine, options, s);
     }
     void TearDown() override {
@@ -400,6 +402,7 @@ protected:
     std::unique_ptr<TSettings> settings;
     FakeEngine engine;
     MainFormSettings options;
+    PlainChildFactory grids;
     std::unique_ptr<TMainForm> main;
 };
 

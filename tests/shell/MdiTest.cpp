@@ -1,7 +1,9 @@
 // The grid windows in the MDI area: opening and finding them, the
 // placements that the settings file keeps, the default tiling, the changes
 // the windows are told about, and the Window menu.
+#include <memory>
 #include <set>
+#include <stdexcept>
 
 #include <QMdiArea>
 #include <QPointer>
@@ -13,7 +15,7 @@
 
 #include "shell/ChildFrame.h"
 #include "shell/DefaultTiling.h"
-#include "shell/PlainChild.h"
+#include "tests/support/PlainChild.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -472,6 +474,18 @@ TEST_F(MdiTest, ThePlainWindowListsTheItemsOfItsGroup) {
     NewInstrument(40, 2003, "KCEL");
     grid->ItemAdded(nullptr);
     EXPECT_EQ(list->count(), 3);
+}
+
+// The main window opens every grid window through the factory it is given;
+// it has no windows of its own to fall back on.
+TEST(MainFormGrids, WithoutAGridWindowFactoryTheWindowIsNotMade) {
+    testenv::TempDir dir;
+    TSettings settings(dir.path() + "ZARQ.ini");
+    FakeEngine engine;
+    MainFormSettings options;
+    TMainForm::Services services;
+    services.settings = &settings;
+    EXPECT_THROW(std::make_unique<TMainForm>(engine, options, services), std::invalid_argument);
 }
 
 // The plain quotation window shows a fixing or auction caption in place of

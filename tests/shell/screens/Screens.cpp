@@ -59,6 +59,7 @@
 #include "tests/support/ProtocolFakes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/NullShell.h"
+#include "tests/support/PlainChild.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
     MainFormSettings options;
     TMainForm::Services services;
     services.settings = &settings;
+    PlainChildFactory grids;
+    services.grids = &grids;
     auto main = std::make_unique<TMainForm>(engine, options, services);
     sysLog.SetLineSink([&main](const std::string& line) { main->AddLogLine(line); });
     main->resize(1280, 800);

@@ -1,8 +1,9 @@
 #pragma once
-// The grid window in its plainest form, for as long as the program has no
-// grid unit of its own installed: the names of the items of one group (or of
-// one window type), one per line, refilled when they change. It shows what
-// the terminal holds and lets the main window's window management work.
+// The grid window in its plainest form, for the main window's tests and
+// pictures that leave the real grids out: the names of the items of one
+// group (or of one window type), one per line, refilled when they change. It
+// shows what the terminal holds and lets the main window's window
+// management work.
 #include <QListWidget>
 
 #include "grids/GridWindow.h"

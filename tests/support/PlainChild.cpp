@@ -1,4 +1,4 @@
-#include "shell/PlainChild.h"
+#include "tests/support/PlainChild.h"
 
 #include <QMdiSubWindow>
 
