@@ -44,8 +44,10 @@ class IOrderHost;
 class IPositionWatch;
 class IProtocolLog;
 class IProtocolServices;
+class IReportDialogs;
 class ISecurityDialogs;
 class ISystemLog;
+class TChartLists;
 class TCommandList;
 class TMpriceList;
 class TNtradeList;
@@ -67,19 +69,22 @@ struct TSessionParts {
     IMarketDesk* MarketDesk = nullptr;
     IOrderHost* OrderHost = nullptr;
     //! The dialogs, one provider per feature (market/MarketDialogs.h,
-    //! OrderDialogs.h, AccountDialogs.h).
+    //! OrderDialogs.h, AccountDialogs.h, ReportDescs.h).
     IOrderDialogs* OrderDialogs = nullptr;
     IOrderEntryDialogs* OrderEntryDialogs = nullptr;
     IAdminDialogs* AdminDialogs = nullptr;
     IAccountDialogs* AccountDialogs = nullptr;
     ISecurityDialogs* SecurityDialogs = nullptr;
     IMessageDialogs* MessageDialogs = nullptr;
+    IReportDialogs* ReportDialogs = nullptr;
     //! The lists that outlive every item of the session (orders, deals and
     //! obligations; valuation groups; market-maker obligations; commands).
     TTradingLists* TradingLists = nullptr;
     TMpriceList* MpriceList = nullptr;
     TNtradeList* NtradeList = nullptr;
     TCommandList* CommandList = nullptr;
+    //! The chart points and days in the order they arrived (market/ChartItems.h).
+    TChartLists* ChartLists = nullptr;
     //! The positions window while it is up (market/Accounts.h).
     IPositionWatch* PositionWatch = nullptr;
 
@@ -125,10 +130,12 @@ public:
     IAccountDialogs& AccountDialogs() const;
     ISecurityDialogs& SecurityDialogs() const;
     IMessageDialogs& MessageDialogs() const;
+    IReportDialogs& ReportDialogs() const;
     TTradingLists* TradingLists() const { return Parts.TradingLists; }
     TMpriceList* MpriceList() const { return Parts.MpriceList; }
     TNtradeList* NtradeList() const { return Parts.NtradeList; }
     TCommandList* CommandList() const { return Parts.CommandList; }
+    TChartLists* ChartLists() const { return Parts.ChartLists; }
 
 private:
     static IMainServices& NoMainWindow();

@@ -1,8 +1,6 @@
 #include "market/ChartItems.h"
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include "core/ColumnClasses.h"
 #include "core/ColumnLink.h"
@@ -27,33 +25,19 @@ TChainLink<T>& LinkOf(T& item) {
 // rate, so it never walks the instruments.
 TInstrument* InstrumentOf(std::uint32_t id) { return dynamic_cast<TInstrument*>(FindItem(wtInstruments, id)); }
 
-// The chart lists of each context that has them: a context holds few, and
-// a point finds its own in a step or two.
-std::vector<std::pair<const TSessionContext*, TChartLists*>>& Installed() {
-    static std::vector<std::pair<const TSessionContext*, TChartLists*>> installed;
-    return installed;
-}
-
 }  // namespace
 
 TChartLists::TChartLists(TSessionContext& context)
-    : Grafs(&LinkOf<TGraf>), GrafHists(&LinkOf<TGrafHist>), context_(context), previous_(ChartLists(context)) {
-    auto& installed = Installed();
-    std::erase_if(installed, [&](const auto& entry) { return entry.first == &context; });
-    installed.emplace_back(&context, this);
-}
+    : Grafs(&LinkOf<TGraf>),
+      GrafHists(&LinkOf<TGrafHist>),
+      context_(context),
+      previous_(InstallPart(&TSessionParts::ChartLists, this, context)) {}
 
 TChartLists::~TChartLists() {
-    auto& installed = Installed();
-    std::erase_if(installed, [&](const auto& entry) { return entry.second == this; });
-    if (previous_) installed.emplace_back(&context_, previous_);
+    if (context_.Parts.ChartLists == this) InstallPart(&TSessionParts::ChartLists, previous_, context_);
 }
 
-TChartLists* ChartLists(const TSessionContext& context) {
-    for (const auto& [owner, lists] : Installed())
-        if (owner == &context) return lists;
-    return nullptr;
-}
+TChartLists* ChartLists(const TSessionContext& context) { return context.ChartLists(); }
 
 namespace {
 

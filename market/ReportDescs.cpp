@@ -1,8 +1,6 @@
 #include "market/ReportDescs.h"
 
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include "core/ColumnClasses.h"
 #include "core/Exceptions.h"
@@ -28,32 +26,13 @@ private:
 
 constinit NoReportDialogs noReports;
 
-// The documents dialogs of each context that has them.
-std::vector<std::pair<const TSessionContext*, IReportDialogs*>>& Installed() {
-    static std::vector<std::pair<const TSessionContext*, IReportDialogs*>> installed;
-    return installed;
-}
-
 }  // namespace
 
-IReportDialogs* InstallReportDialogs(IReportDialogs* dialogs, const TSessionContext& context) {
-    auto& installed = Installed();
-    IReportDialogs* previous = nullptr;
-    for (auto it = installed.begin(); it != installed.end(); ++it)
-        if (it->first == &context) {
-            previous = it->second;
-            installed.erase(it);
-            break;
-        }
-    if (dialogs) installed.emplace_back(&context, dialogs);
-    return previous;
+IReportDialogs& TSessionContext::ReportDialogs() const {
+    return Parts.ReportDialogs ? *Parts.ReportDialogs : noReports;
 }
 
-IReportDialogs& ReportDialogs() {
-    for (const auto& [context, dialogs] : Installed())
-        if (context == &SessionContext()) return *dialogs;
-    return noReports;
-}
+IReportDialogs& ReportDialogs() { return SessionContext().ReportDialogs(); }
 
 void TRepdesc::DefineOptions() {
     TItem::DefineOptions();

@@ -52,11 +52,8 @@ public:
     virtual void ShowRepDlg(std::uint32_t editedId) = 0;
 };
 
-//! Puts the documents dialogs into a context (the one in force unless
-//! named); answers the ones they replace, which the installer puts back.
-IReportDialogs* InstallReportDialogs(IReportDialogs* dialogs, const TSessionContext& context = SessionContext());
-//! The documents dialogs of the context in force; without any installed
-//! the fields bind no control and a dialog cannot open.
+//! The documents dialogs of the context in force (TSessionParts::ReportDialogs);
+//! without any installed the fields bind no control and a dialog cannot open.
 IReportDialogs& ReportDialogs();
 
 //! Registers the report description class.

@@ -9,10 +9,10 @@ TFeatureDialogs::TFeatureDialogs(std::function<bool()> testSystem,
       previousAccounts_(InstallPart(&TSessionParts::AccountDialogs, &administration_)),
       previousSecurity_(InstallPart(&TSessionParts::SecurityDialogs, &security_)),
       previousMessages_(InstallPart(&TSessionParts::MessageDialogs, &messages_)),
-      previousReports_(InstallReportDialogs(&reports_)) {}
+      previousReports_(InstallPart(&TSessionParts::ReportDialogs, &reports_)) {}
 
 TFeatureDialogs::~TFeatureDialogs() {
-    InstallReportDialogs(previousReports_);
+    InstallPart(&TSessionParts::ReportDialogs, previousReports_);
     InstallPart(&TSessionParts::MessageDialogs, previousMessages_);
     InstallPart(&TSessionParts::SecurityDialogs, previousSecurity_);
     InstallPart(&TSessionParts::AccountDialogs, previousAccounts_);

@@ -66,8 +66,8 @@ public:
 
 class RepDlg : public MarketModel {
 protected:
-    RepDlg() : previous_(InstallReportDialogs(&forms)) {}
-    ~RepDlg() override { InstallReportDialogs(previous_); }
+    RepDlg() : previous_(InstallPart(&TSessionParts::ReportDialogs, &forms)) {}
+    ~RepDlg() override { InstallPart(&TSessionParts::ReportDialogs, previous_); }
     void SetUp() override {
         MarketModel::SetUp();
         group_ = new TItemGroup(14, wtReportDescs, nullptr);

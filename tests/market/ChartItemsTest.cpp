@@ -101,5 +101,25 @@ TEST_F(ChartItems, ADayReachesTheChartAndItsColumnsShowTheNumbers) {
     EXPECT_EQ(lists.GrafHists.Count(), 0u);
 }
 
+// The lists belong to the context they were made for, and lists made over
+// others in the same context give those back when they go.
+TEST(ChartListsOfAContext, AreItsOwnAndNest) {
+    TSessionContext other;
+    TChartLists* const inForce = ChartLists();
+    EXPECT_EQ(ChartLists(other), nullptr);
+    {
+        TChartLists outer(other);
+        EXPECT_EQ(ChartLists(other), &outer);
+        EXPECT_EQ(ChartLists(), inForce);
+        {
+            TChartLists inner(other);
+            EXPECT_EQ(ChartLists(other), &inner);
+        }
+        EXPECT_EQ(ChartLists(other), &outer);
+    }
+    EXPECT_EQ(ChartLists(other), nullptr);
+    EXPECT_EQ(ChartLists(), inForce);
+}
+
 }  // namespace
 }  // namespace markettest

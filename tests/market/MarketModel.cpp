@@ -40,8 +40,8 @@ IReportDialogs* previousReports = nullptr;
 
 void MarketModel::SetUp() {
     // A test that brings the documents' own dialogs keeps them.
-    previousReports = InstallReportDialogs(&reportEdits);
-    if (previousReports) InstallReportDialogs(previousReports);
+    previousReports = InstallPart(&TSessionParts::ReportDialogs, &reportEdits);
+    if (previousReports) InstallPart(&TSessionParts::ReportDialogs, previousReports);
     UserType = utNone;
     langRus_ = LangRus;
     LangRus = 1;
@@ -73,7 +73,7 @@ void MarketModel::TearDown() {
     InstallPart(&TSessionParts::MpriceList, previousMprices_);
     UserType = utNone;
     LangRus = langRus_;
-    if (!previousReports) InstallReportDialogs(nullptr);
+    if (!previousReports) InstallPart(&TSessionParts::ReportDialogs, nullptr);
 }
 
 }  // namespace markettest
