@@ -24,8 +24,6 @@ using printed::TPrintedReport;
 
 namespace summaries {
 
-std::string (*ReportDate)() = &TodayText;
-
 std::string RegNumber(const std::string& longCode) {
     return longCode.size() == 13 ? longCode.substr(4, 3) : std::string();
 }
@@ -92,7 +90,7 @@ TBand Title(const std::string& name, bool landscape, const std::string& subtitle
         Text("QRLTitle", dealreport::ExchangeFullName, 0, 0, w, 20, 16, true, Align::Centre));
     band.ruleAt = 22;
     band.labels.push_back(Text("QRLSubTitle", subtitle, 0, 25, w, 16, 12, false, Align::Centre));
-    band.labels.push_back(Text("QRLDate", ReportDate(), 0, 43, w / 2, 14, 10, true));
+    band.labels.push_back(Text("QRLDate", TodayText(), 0, 43, w / 2, 14, 10, true));
     band.labels.push_back(Text("", dealreport::ExchangeCity, w / 2, 43, w / 2, 14, 10, true, Align::Right));
     band.height = 62;
     if (firm) {

@@ -23,9 +23,6 @@ class TSector;
 
 namespace summaries {
 
-//! "dd.mm.yyyy" of the day the report is made; a test sets it.
-extern std::string (*ReportDate)();
-
 //! The registration number of the money summary: characters 5 to 7 of a
 //! long code of exactly 13 characters, else empty.
 std::string RegNumber(const std::string& longCode);

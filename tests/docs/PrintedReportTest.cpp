@@ -164,10 +164,11 @@ TEST_F(Summaries, TheMoneySummaryHasAFirmARowOnItsOwnSides) {
 TEST_F(Summaries, ACertificateListsTheFirmsConcludedDealsOnly) {
     summaries::TSvidTForm form;
     form.Init(FindItem(wtFirms, 7), bond->GetSector());
+    clock.Set({2026, 3, 9, 23, 59, 0, 0});
     const TPrintedReport r = form.Build();
-    // A firm of no organisation and no code.
-    EXPECT_EQ(Texts(r.pageHeader, {"QRLSubTitle", "QRLFirmName"}),
-              (std::vector<std::string>{"Биржевое свидетельство № ", "???"}));
+    // A firm of no organisation and no code; the day the certificate is made.
+    EXPECT_EQ(Texts(r.pageHeader, {"QRLSubTitle", "QRLFirmName", "QRLDate"}),
+              (std::vector<std::string>{"Биржевое свидетельство № ", "???", "09.03.2026"}));
     const auto rows = r.Bands("QRBandDetail1");
     ASSERT_EQ(rows.size(), 2u);
     const std::initializer_list<const char*> cells = {"QRLSerial", "QRLName", "QRLSell", "QRLBuy", "QRLSellT",
