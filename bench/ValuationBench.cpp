@@ -120,7 +120,6 @@ public:
     void Apply() override {}
     void Focus(const std::string&, bool) override {}
     void Post(std::function<void()>) override {}
-    void SetTimer(bool) override {}
 };
 
 class BenchEntryHost final : public IOrderEntryHost {

@@ -37,7 +37,6 @@ public:
     // IOrderDlgView
     int Confirm() override;
     void Apply() override;
-    void SetTimer(bool) override {}
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -34,7 +34,6 @@ public:
     // IOrderDlgView (the confirmation and the timer are not used).
     int Exec() override;
     int Confirm() override { return 1; }
-    void SetTimer(bool) override {}
 
 protected:
     //! The layout both forms share: Panel1 with the instrument's name over

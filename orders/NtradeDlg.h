@@ -21,7 +21,6 @@ public:
     // IOrderDlgView
     int Confirm() override { return 1; }
     void Apply() override;
-    void SetTimer(bool) override {}
 
 private:
     std::unique_ptr<TNtradeDlgModel> model_;

@@ -26,7 +26,7 @@ TOrderDlg::TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent) :
     setObjectName("OrderDlg");
     Build();
     model_ = std::make_unique<TOrderDlgModel>(Controls(), host, busy);
-    model_->SetView(this);
+    model_->SetView(this, this);
     confirm_ = std::make_unique<TConfOrdDlg>(this);
     HelpButton(*findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly), OrderHelp);
     timer_ = new QTimer(this);

@@ -26,7 +26,7 @@ class QTimer;
 class TConfOrdDlg;
 class TNumberEdit;
 
-class TOrderDlg final : public TOrderViewForm {
+class TOrderDlg final : public TOrderViewForm, public ITimedView {
     Q_OBJECT
 public:
     TOrderDlg(IOrderEntryHost& host, TEntryBusy& busy, QWidget* parent = nullptr);
@@ -38,6 +38,7 @@ public:
     // IOrderDlgView
     int Confirm() override;
     void Apply() override;
+    // ITimedView
     void SetTimer(bool on) override;
 
     //! The automatic re-submission's period, from the connection settings'

@@ -20,7 +20,6 @@ public:
 
     int Confirm() override { return 1; }
     void Apply() override;
-    void SetTimer(bool) override {}
 
 private:
     std::unique_ptr<TProlongDlgModel> model_;
@@ -35,7 +34,6 @@ public:
 
     int Confirm() override { return 1; }
     void Apply() override {}
-    void SetTimer(bool) override {}
 
 private:
     std::unique_ptr<TRepoInfoDlgModel> model_;

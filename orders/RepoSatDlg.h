@@ -21,7 +21,6 @@ public:
     int Exec() override;
     int Confirm() override { return 1; }
     void Apply() override;
-    void SetTimer(bool) override {}
 
 private:
     void Build();

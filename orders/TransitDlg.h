@@ -23,7 +23,6 @@ public:
     int Exec() override;
     int Confirm() override;
     void Apply() override;
-    void SetTimer(bool) override {}
 
 private:
     void Build();

@@ -132,7 +132,7 @@ void TOrderDlgModel::TakeCall(const TOrderCall& call) {
     state_.SetCaption("Button2", Str(731));
     state_.SetCaption("Button3", Str(80));
     change_ = call.change;
-    if (view_) view_->SetTimer(false);
+    if (timer_) timer_->SetTimer(false);
     mode_ = call.mode;
     show_ = call.show;
     quoteId_ = call.quoteId;
@@ -202,7 +202,7 @@ std::optional<int> TOrderDlgModel::AfterOk(int result) {
         return std::nullopt;
     }
     if (mode_ == 3) return 0;
-    if (c_.avt && c_.avt->Checked() && view_) view_->SetTimer(true);
+    if (c_.avt && c_.avt->Checked() && timer_) timer_->SetTimer(true);
     quoteId_ = 0;
     return result;
 }
@@ -263,7 +263,7 @@ void TOrderDlgModel::AutoTick() {
             break;
         }
     }
-    if (view_) view_->SetTimer(c_.avt && c_.avt->Checked());
+    if (timer_) timer_->SetTimer(c_.avt && c_.avt->Checked());
 }
 
 void TOrderDlgModel::ReopenAfterRefusal(const TItem& failed) {

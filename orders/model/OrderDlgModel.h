@@ -69,7 +69,13 @@ public:
     virtual void Focus(const std::string& name, bool select) = 0;
     //! Runs a call after the current one has returned (a posted event).
     virtual void Post(std::function<void()> call) = 0;
-    //! The automatic mode's timer (100 ms): on or off.
+};
+
+//! The automatic mode's timer, which only the order form has.
+class ITimedView {
+public:
+    virtual ~ITimedView() = default;
+    //! The automatic re-submission's timer: on or off.
     virtual void SetTimer(bool on) = 0;
 };
 
@@ -120,7 +126,10 @@ public:
     TOrderDlgModel(const TOrderDlgModel&) = delete;
     TOrderDlgModel& operator=(const TOrderDlgModel&) = delete;
 
-    void SetView(IOrderDlgView* view) { view_ = view; }
+    void SetView(IOrderDlgView* view, ITimedView* timer) {
+        view_ = view;
+        timer_ = timer;
+    }
     //! What the order classes' field lists bind to.
     const TOrderDlgBinding& Binding() const { return c_.bound; }
     TFormState& State() { return state_; }
@@ -312,6 +321,7 @@ private:
     IOrderEntryHost& host_;
     TEntryBusy& busy_;
     IOrderDlgView* view_ = nullptr;
+    ITimedView* timer_ = nullptr;
     TFormState state_;
     TFormState confirm_;
     std::int32_t trdAccId_ = 0;

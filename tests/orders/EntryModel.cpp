@@ -125,7 +125,7 @@ std::vector<std::vector<std::uint8_t>> EntryMarket::Creates() {
 void EntryModel::SetUp() {
     LangRus = 0;
     host.folder = files.path();
-    model.SetView(&view);
+    model.SetView(&view, &view);
     market = std::make_unique<EntryMarket>();
 }
 

@@ -63,7 +63,7 @@ public:
 //! The form as a script: each Exec runs the next step (which fills the
 //! controls like a user) and answers its result; with none left it answers
 //! Cancel. Posted calls wait until the test runs them.
-class FakeView final : public IOrderDlgView {
+class FakeView final : public IOrderDlgView, public ITimedView {
 public:
     struct Step {
         std::function<void()> fill;

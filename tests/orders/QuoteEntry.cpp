@@ -73,7 +73,7 @@ void QuoteEntry::SetUp() {
     dirQuot.SetView(&grid);
     border.SetView(&view);
     ntrade.SetView(&ntradeView);
-    order.SetView(&view);
+    order.SetView(&view, &view);
     market = std::make_unique<EntryMarket>();
     EntryMarket::Create(InstrumentGroup, Share2, 48,
                         {{"Name", "SHARE2"},
