@@ -106,7 +106,7 @@ private:
     // The user-interface side.
     enum class Stage { Idle, Building, Waiting, Box, Over } stage_ = Stage::Idle;
     int pass_ = 0;
-    std::vector<TItemRef> candidates_;
+    std::vector<TExportRef> candidates_;
     std::size_t next_ = 0;
     Chunk chunk_;           //!< being built
     bool chunkReady_ = false;

@@ -75,13 +75,13 @@ public:
             }
         }
     }
-    std::vector<TItemRef> Candidates(const TPass& pass) const override {
-        std::vector<TItemRef> refs;
+    std::vector<TExportRef> Candidates(const TPass& pass) const override {
+        std::vector<TExportRef> refs;
         for (const auto& item : items_)
             if (PassForType(item->ObjType()) == &pass) refs.push_back({item->WndType(), item->ObjID});
         return refs;
     }
-    std::optional<TArchiveRow> Row(const TItemRef& ref, std::vector<std::string>& notes) const override {
+    std::optional<TArchiveRow> Row(const TExportRef& ref, std::vector<std::string>& notes) const override {
         auto it = byId_.find(ref.id);
         if (it == byId_.end() || it->second->WndType() != ref.wndType) return std::nullopt;
         return BuildRow(*it->second, &notes);

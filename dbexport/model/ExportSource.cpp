@@ -16,8 +16,8 @@ bool Takes(const TPass& pass, const TItem& item) {
 
 }  // namespace
 
-std::vector<TItemRef> TSessionSource::Candidates(const TPass& pass) const {
-    std::vector<TItemRef> refs;
+std::vector<TExportRef> TSessionSource::Candidates(const TPass& pass) const {
+    std::vector<TExportRef> refs;
     const auto take = [&](const TItem& item) {
         if (Takes(pass, item)) refs.push_back({item.WndType(), item.ObjID});
     };
@@ -38,7 +38,7 @@ std::vector<TItemRef> TSessionSource::Candidates(const TPass& pass) const {
     return refs;
 }
 
-std::optional<TArchiveRow> TSessionSource::Row(const TItemRef& ref, std::vector<std::string>& notes) const {
+std::optional<TArchiveRow> TSessionSource::Row(const TExportRef& ref, std::vector<std::string>& notes) const {
     const TItem* item = FindItem(ref.wndType, ref.id);
     if (!item) return std::nullopt;
     return BuildRow(*item, &notes);

@@ -13,7 +13,7 @@
 namespace dbexport {
 
 //! An item by its window type and object number.
-struct TItemRef {
+struct TExportRef {
     int wndType = 0;
     std::uint32_t id = 0;
 };
@@ -22,10 +22,10 @@ class IExportSource {
 public:
     virtual ~IExportSource() = default;
     //! The items of the pass's kinds (object number not 0), in list order.
-    virtual std::vector<TItemRef> Candidates(const TPass& pass) const = 0;
+    virtual std::vector<TExportRef> Candidates(const TPass& pass) const = 0;
     //! The row of the item as it stands now; none when it has gone. What
     //! cannot be stored adds a line to notes.
-    virtual std::optional<TArchiveRow> Row(const TItemRef& ref, std::vector<std::string>& notes) const = 0;
+    virtual std::optional<TArchiveRow> Row(const TExportRef& ref, std::vector<std::string>& notes) const = 0;
 };
 
 //! The session's items: the orders of OrderList (limit, repo and direct,
@@ -33,8 +33,8 @@ public:
 //! orders' window lists (they never join OrderList), and the deals of DealList.
 class TSessionSource final : public IExportSource {
 public:
-    std::vector<TItemRef> Candidates(const TPass& pass) const override;
-    std::optional<TArchiveRow> Row(const TItemRef& ref, std::vector<std::string>& notes) const override;
+    std::vector<TExportRef> Candidates(const TPass& pass) const override;
+    std::optional<TArchiveRow> Row(const TExportRef& ref, std::vector<std::string>& notes) const override;
 };
 
 }  // namespace dbexport

@@ -27,13 +27,13 @@ public:
             items.push_back({"limit", sample::ItemPtr(o.release()), {}});
         }
     }
-    std::vector<TItemRef> Candidates(const TPass& pass) const override {
-        std::vector<TItemRef> refs;
+    std::vector<TExportRef> Candidates(const TPass& pass) const override {
+        std::vector<TExportRef> refs;
         for (const sample::Sample& s : items)
             if (PassForType(s.item->ObjType()) == &pass) refs.push_back({s.item->WndType(), s.item->ObjID});
         return refs;
     }
-    std::optional<TArchiveRow> Row(const TItemRef& ref, std::vector<std::string>& notes) const override {
+    std::optional<TArchiveRow> Row(const TExportRef& ref, std::vector<std::string>& notes) const override {
         for (const sample::Sample& s : items)
             if (s.item->ObjID == ref.id && s.item->WndType() == ref.wndType) return BuildRow(*s.item, &notes);
         return std::nullopt;
