@@ -147,12 +147,10 @@ int TBOrderDlgModel::ShowModal(const TBOrderCall& call) {
 void TBOrderDlgModel::Setup(bool keep) {
     TInstrument* instrument = Instrument();
     const bool yields = YieldQuoted();
-    // 1
     Show("Razdel", true);
     if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(0);
     if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(1);
     FillTrdAcc();
-    // 2
     state_["Instrument"].color = entrycolors::White;
     state_["Instrument"].background = HighlightColor;
     state_.SetCaption("Instrument", instrument->Name());
@@ -171,7 +169,6 @@ void TBOrderDlgModel::Setup(bool keep) {
     }
     for (const char* name : {"OpeningYield", "L_OpeningYield", "BOpeningYield", "L_BOpeningYield"}) Show(name, yields);
     PeriodClick();
-    // 4
     state_.SetCaption("GroupBox1", Str(244));
     state_.SetCaption("GroupBox2", Str(243));
     state_.SetCaption("L_Price", Str(500));
@@ -184,7 +181,6 @@ void TBOrderDlgModel::Setup(bool keep) {
     if (c_.bound.MM && state_.Enabled("MM")) c_.bound.MM->SetChecked(true);
     // The deal number is never another form's.
     Set(c_.bound.Tran, "0");
-    // 5
     BVolumeChange();
     VolumeChange();
 }
@@ -413,21 +409,16 @@ std::optional<TCheckFailure> TBOrderDlgModel::RunChecks() {
         // 1-4: the prices, never rounded unseen.
         {"Price", &TBOrderDlgModel::CheckPrice},
         {"BPrice", &TBOrderDlgModel::CheckPrice},
-        // 5
         {"BOpeningYield", &TBOrderDlgModel::CheckYield},
         {"OpeningYield", &TBOrderDlgModel::CheckYield},
         // 6, and the time
         {"Day", &TBOrderDlgModel::CheckGivenDate},
         {"Hours", &TBOrderDlgModel::CheckTime},
-        // 7
         {"Volume", &TBOrderDlgModel::CheckVolume},
         {"BVolume", &TBOrderDlgModel::CheckVolume},
-        // 8
         {"BPrice", &TBOrderDlgModel::CheckSpread},
-        // 9
         {"TrdAcc", &TBOrderDlgModel::CheckAccount},
         {"BTrdAcc", &TBOrderDlgModel::CheckAccount},
-        // 10
         {"Day", &TBOrderDlgModel::CheckExpiryDate}};
     for (const Row& row : rows)
         if (std::optional<TCheckFailure> failure = (this->*row.check)(row.field)) return failure;

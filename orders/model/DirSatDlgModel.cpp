@@ -70,7 +70,6 @@ bool TDirSatDlgModel::Setup(TDirOrder& order) {
     state_.Show("Razdel", false);
     direct_.SetInstrument(instrumentId_);
     order.ItemToControls();
-    // 4
     const TDirectDlgBinding& d = direct_.Binding();
     state_.SetCaption("Instrument", instrument->Name());
     Set(c_.Price, instrument->FormatPrice(TextToFloat(Text(d.Price))));
@@ -84,17 +83,14 @@ bool TDirSatDlgModel::Setup(TDirOrder& order) {
     Set(c_.v_aval, Text(d.v_aval));
     Set(c_.v_nom, Text(d.v_nom));
     if (c_.v_dop) c_.v_dop->SetText(d.v_dop ? d.v_dop->Text() : std::string());
-    // 5
     FillTrdAcc();
     const TItem* firm = Linked(wtFirms, static_cast<std::uint32_t>(orderFirmId_));
     Set(c_.Firm, firm ? ColTextOr(firm, 2) : "???");
-    // 6
     if (c_.MyDirection) c_.MyDirection->SetItemIndex(-1);
     Set(c_.MyPrice, "");
     Set(c_.MyQuantity, "");
     Set(c_.Volume, "");
     if (view_) view_->Focus("MyPrice", false);
-    // 7
     state_.SetCaption("form", Str(469));
     state_.SetCaption("L_Firm", Str(59));
     state_.SetCaption("L_TrdAcc", Str(68));
@@ -110,7 +106,6 @@ bool TDirSatDlgModel::Setup(TDirOrder& order) {
     state_.SetCaption("L_MyVolume", Str(242));
     state_.SetCaption("Button1", Str(156));
     state_.SetCaption("Button4", Str(160));
-    // 8, 9
     const TSector* sector = instrument->GetSector();
     if (!sector) throw Exception("NULL pSector in TDirSatDlg::Setup()");
     state_.Enable("GroupBox1", false);

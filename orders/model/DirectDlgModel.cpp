@@ -147,7 +147,6 @@ int TDirectDlgModel::Show(const TDlgShow& show) {
 bool TDirectDlgModel::Setup() {
     TInstrument* instrument = Instrument();
     if (!instrument) return false;
-    // 1, 2, 3
     if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(0);
     Show("Razdel", false);
     Enable("GroupComiss", !IsRootOrConf());
@@ -158,7 +157,6 @@ bool TDirectDlgModel::Setup() {
         Set(c_.bound.OpeningYield, "");
         state_["Instrument"].background = entrycolors::ButtonFace;
     }
-    // 5
     if (mode_ == 0) {
         if (TItem* proto = TItemReg::Prototype(DirType)) proto->ItemToControls();
         if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(-1);
@@ -175,11 +173,9 @@ bool TDirectDlgModel::Setup() {
     }
     Show("Button1", true);
     DirectionClick();
-    // 6
     FillTrdAcc();
     if (mode_ != 2) FillFirms();
     else firmBox_.SetText(firmBox_.Text());
-    // 7, 8
     state_.SetCaption("form", Str(mode_ == 0 ? 469 : mode_ == 1 ? 470 : 513));
     state_.SetCaption("L_Firm", Str(59));
     state_.SetCaption("L_TrdAcc", Str(68));
@@ -193,7 +189,6 @@ bool TDirectDlgModel::Setup() {
     state_.SetCaption("L_Volume", Str(242));
     state_.SetCaption("L_PayDate", Str(297));
     state_.SetCaption("Settlement", Str(298));
-    // 9, 10, 11
     const bool payDate = sector->Params.Tplus != 0 && !veksel;
     for (const char* name : {"Day", "Month", "Year", "L_PayDate", "L_Point1", "L_Point2"}) Show(name, payDate);
     const bool yield = instrument->Params.Dohod != 0;
@@ -204,7 +199,6 @@ bool TDirectDlgModel::Setup() {
     Show("GroupBox1", veksel);
     Show("Volume", false);
     Show("L_Volume", false);
-    // 12
     if (instrument->koeff0 > 0) {
         double r = instrument->Kurs / instrument->koeff0;
         const TGroup* group = instrument->GetGroup();
@@ -213,7 +207,6 @@ bool TDirectDlgModel::Setup() {
     }
     Show("IndNom", instrument->koeff0 > 0);
     Show("Label44", instrument->koeff0 > 0);
-    // 13, 14, 15
     CalcVolContr();
     state_.SetCaption("Instrument", ColTextOr(instrument, 2));
     for (const char* name : {"MinQty", "L_MinQty", "MaxQty", "L_MaxQty"}) Show(name, futuresPM_);
@@ -476,7 +469,6 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
     auto fail = [&](std::string text, const std::string& focus, bool select = false) {
         return TDirCheckFailure{{std::move(text), focus, select}, "", 0};
     };
-    // 1
     if (Dir() < 0) return fail(Str(745), "Direction");
     // 2, 3: read strictly; a price with more decimals than the instrument
     // shows would be rounded unseen, so it is refused.
@@ -490,14 +482,12 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
     if (!price || extra) return fail(Str(768), "Price", true);
     if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*price));
     if (*price == 0) return fail(Str(762), "Price");
-    // 4, 5
     const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
     if (quantity && sector && sector->Clearing && instrument && instrument->Nominal != 0) {
         const auto n = static_cast<std::int64_t>(std::trunc(instrument->Nominal));
         if (n != 0 && *quantity % n != 0) return fail("Количество не кратно номиналу", "Quantity");
     }
     if (!quantity) return fail(Str(774), "Quantity", true);
-    // 6
     if (state_.Visible("OpeningYield") && mode_ == 0 && !ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
         return fail(Str(773), "OpeningYield", true);
     // 7: a view checks no more, but a deal's commission is sent by its caller.
@@ -509,11 +499,9 @@ std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
         Set(c_.bound.Comission, FloatToTrimText(*money, true));
     }
     if (mode_ != 0) return std::nullopt;
-    // 8, 9
     Set(c_.bound.Quantity, PlainInt(*quantity, false));
     if (*quantity == 0) return fail(Str(763), "Quantity");
     if (futuresPM_ && *quantity < 32) return TDirCheckFailure{{"Неверное количество инструмента.", "", false}, Str(813), MB_ICONERROR};
-    // 10, 11
     if (accountIndex_ < 0) return fail(Str(759), "TrdAcc");
     trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
     if (firmIndex_ < 0) return fail(Str(741), "Firm");

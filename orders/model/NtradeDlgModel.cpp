@@ -166,7 +166,6 @@ void TNtradeDlgModel::SpredChange(const std::string& name) {
 }
 
 std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
-    // 1, 2
     if (firmIndex_ < 0) return TCheckFailure{Str(741), "Firm", false};
     if (instrIndex_ < 0) return TCheckFailure{Str(885), "Instr", false};
     // 3, 4: a date is all three edits or none.
@@ -200,7 +199,6 @@ std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
         if (!v) return TCheckFailure{volume ? Str(774) : WrongNumberText(), name, true};
         if (!Empty(edit)) Set(edit, FloatToTrimText(*v, true));
     }
-    // 5
     instrId_ = static_cast<std::int32_t>(instruments_[static_cast<std::size_t>(instrIndex_)].id);
     firmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
     return std::nullopt;

@@ -292,42 +292,29 @@ bool TOrderDlgModel::Setup() {
     if (!sector) throw Exception("NULL pSector in TOrderDlg::Setup()");
     const bool swap = sector->SwopChk != 0;
     ShowLayout(*instrument, state, swap, item);
-    // 9, 10
     TypeChanged();
     TotalVolumeOnlyClick();
     if (mode_ == 0) LoadNewOrder();
-    // 11, 12
     FillTrdAcc();
     TrdAccChange(accountIndex_);
     state_.SetCaption("L_Price", Str(500));
     // 13: a refused order coming back keeps what it had
     if (mode_ == 0 && !item && !refused_) PresetNewOrder(*instrument, state);
-    // 14, 15
     DirectionClick();
     EnableForChange(item);
     UpdateMM();
-    // 16, 17
     ShowRest(item);
-    // 18, 19
     SetCaptions();
-    // 20, 21
     ShowAmounts(*instrument, *sector, swap);
-    // 22, 23
     ShowPhase(*instrument, state);
-    // 24
     if (mode_ == 0 && view_ && show_)
         view_->Focus(state_.Enabled("Price") && state_.Visible("Price") ? "Price" : "Volume", false);
     PriceEnter();
-    // 25
     ShowIndexNominal(*instrument);
-    // 26, 27
     TypeChanged();
     if (mode_ == 2 && change_) LockDealChange();
-    // 28
     PresetExpiryDate();
-    // 29
     if (swap) FillSwapLegs(*instrument);
-    // 30
     if (mode_ == 3) ShowCommission(item);
     else HideCommission();
     ApplyView();
@@ -338,26 +325,21 @@ void TOrderDlgModel::ShowLayout(const TInstrument& instrument, int state, bool s
     for (const char* name : {"Kurs1_label", "Kurs2_label", "Vol1_label", "Vol2_label", "TOD_Price", "TOM_SPT_Price",
                              "TOD_Volume", "TOM_SPT_Volume", "TOD_label", "TOM_SPT_label"})
         Show(name, swap);
-    // 1, 2
     if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
     Set(c_.bound.Ord, "");
     Show("avt", IsRootUser());
     if (!IsRootUser() && c_.avt) c_.avt->SetChecked(false);
-    // 3, 4
     Enable("Period11", instrument.Params.Dohod != 0);
     ShowCalculator(mode_ == 0 && state == isAuction20Paused && IsRootUser());
-    // 5
     Show("Razdel", false);
     Enable("Razdel", false);
     const bool market = c_.Type && c_.Type->ItemIndex() == 1;
     if (market) Set(c_.bound.Price, "0");
-    // 6
     const bool editable = mode_ == 0 || change_;
     Enable("Panel2", editable);
     Show("Button1", editable);
     state_["form"].background = editable ? entrycolors::ButtonFace
                                          : (mode_ == 1 ? entrycolors::Blue : entrycolors::Olive);
-    // 7, 8
     if (mode_ == 0) Set(c_.bound.OpeningYield, "");
     state_["Instrument"].color = entrycolors::White;
     state_.SetCaption("Instrument", instrument.Name());
@@ -457,13 +439,11 @@ void TOrderDlgModel::SetCaptions() {
 }
 
 void TOrderDlgModel::ShowAmounts(const TInstrument& instrument, const TSector& sector, bool swap) {
-    // 20
     Show("OpeningYield", instrument.Params.Dohod != 0 && state_.Visible("Price"));
     Show("L_OpeningYield", instrument.Params.Dohod != 0 && state_.Visible("Price"));
     PriceChange();
     VolumeChange();
     HiddenChange();
-    // 21
     Show("VolContr", sector.Params.VolContrExists != 0 && !swap);
     Show("L_VolContr", sector.Params.VolContrExists != 0 && !swap);
 }

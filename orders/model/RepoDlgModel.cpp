@@ -202,7 +202,6 @@ bool TRepoDlgModel::Setup() {
     const int mode = call_.mode;
     state_.SetCaption("Button2", Str(731));
     state_.SetCaption("Button3", Str(80));
-    // 3, 4
     if (mode != 0) {
         state_["form"].background = mode == 1 ? entrycolors::Blue : entrycolors::Olive;
         Enable("Panel1", false);
@@ -240,12 +239,10 @@ bool TRepoDlgModel::Setup() {
         ApplyView();
         return true;
     }
-    // 7, 8, 9
     Set(c_.OpeningYield, "");
     state_.SetCaption("Instrument", ColTextOr(instrument, 2));
     pledges_.clear();
     pledgeIndex_ = -1;
-    // 10
     if (mode == 0) {
         const std::int32_t presetAccount = trdAccId_;
         if (TItem* proto = TItemReg::Prototype(RepoType)) proto->ItemToControls();
@@ -263,7 +260,6 @@ bool TRepoDlgModel::Setup() {
         pledgeInstrId_ = 0;
         pledgePrice_ = 0;
     }
-    // 11, 12, 13
     FillTrdAcc();
     FillFirm();
     state_.SetCaption("form", Str(mode == 0 ? 469 : mode == 1 ? 470 : 513));
@@ -290,7 +286,6 @@ bool TRepoDlgModel::Setup() {
     state_.SetCaption("L_RepoInterval", Str(361));
     if (c_.MyDirection) c_.MyDirection->SetItemIndex(-1);
     Enable("CurrGrp", mode == 0);
-    // 14, 15
     Show("ZalogBox", false);
     for (const char* name : {"RepoTax", "L_RepoTax", "L_RealRepoTax", "RiskLevel", "L_RiskLevel", "RepoInterval",
                              "L_RepoInterval", "OpnPrice", "L_OpnPrice", "MarktPrice", "L_MarktPrice", "ClsPrice",
@@ -307,20 +302,17 @@ bool TRepoDlgModel::Setup() {
     Set(c_.MarktPrice, "0");
     Set(c_.ClsPrice, "0");
     if (!avtRepo_ && mode == 0) Set(c_.RepoInterval, "0");
-    // 17
     if (mode == 0) {
         Set(c_.bound.RepoTax, "");
         Set(c_.bound.RiskLevel, "");
     }
     if (!avtRepo_) Show("CanChange", false);
-    // 19
     if (mode != 0) {
         Enable("VolContr", false);
     } else {
         for (const char* name : {"ClosePrice", "Yield", "VolContr", "OpeningYield", "CloseVolume"})
             Enable(name, !avtRepo_);
     }
-    // 20
     const bool firm = (!avtRepo_ || call_.negotiated) && !repoNetting_;
     Show("Firm", firm);
     Show("L_Firm", firm);
@@ -334,22 +326,17 @@ bool TRepoDlgModel::Setup() {
     for (const char* name : {"Day", "Month", "Year"}) Enable(name, dates);
     Enable("RepoInterval", !repoNetting_);
     for (const char* name : {"Label4", "Label2", "MarketPrice", "Label3", "ZalogCnt"}) Show(name, !repoNetting_);
-    // 23
     Show("OpeningYield", false);
     Show("L_OpeningYield", false);
-    // 24
     if (mode == 0) Prefill();
-    // 25
     if (repoNetting_ || avtRepo_) FillPledges();
     if (call_.presetTran != 0 && pledgeIndex_ >= 0) CalcPledge();
     // 16 runs once the order's values are in.
     if (!avtRepo_ && mode != 3) ChainFromMarket();
-    // 26
     if (mode != 0) {
         CalcPledge();
         CalcCloseVolume(false);
     }
-    // 27, 28
     if (call_.change) {
         Enable("Panel1", true);
         Enable("TrdAcc", true);
@@ -363,7 +350,6 @@ bool TRepoDlgModel::Setup() {
         if (dates)
             for (const char* name : {"Month", "Year", "Day", "RepoInterval"}) Enable(name, true);
     }
-    // 29
     if (instrument->koeff0 > 0 && !avtRepo_) {
         double r = instrument->Kurs / instrument->koeff0;
         const TGroup* group = instrument->GetGroup();
@@ -372,10 +358,8 @@ bool TRepoDlgModel::Setup() {
     }
     Show("IndNom", instrument->koeff0 > 0 && !avtRepo_);
     Show("Label44", instrument->koeff0 > 0 && !avtRepo_);
-    // 30, 31
     if (avtRepo_) OpenPriceChange();
     if (mode == 1) CalcYield();
-    // 32
     Show("GroupComiss", mode == 3);
     state_.SetCaption("Button1", mode == 3 ? Str(163) : std::string("OK"));
     if (mode == 3) {
@@ -880,23 +864,18 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     // A price of the base currency is kept to four decimals, or to the
     // instrument's own when it shows more: its own close price must pass.
     const int allowed = currency == 1 ? vp : std::max(4, vp);
-    // 1
     if (Dir() < 0) return TCheckFailure{Str(745), "Direction", false};
-    // 2, 3
     const std::optional<double> open = ParseEditNumber(Text(c_.bound.OpenPrice), true, false);
     if (!open) return TCheckFailure{Str(768), "OpenPrice", true};
     Set(c_.bound.OpenPrice, Plain(*open));
     if (avtRepo_ && TooManyDecimals(Text(c_.bound.OpenPrice), allowed)) return TCheckFailure{Str(768), "OpenPrice", true};
     if (avtRepo_ && *open == 0) return TCheckFailure{Str(762), "OpenPrice", false};
-    // 4
     if (!avtRepo_ && NumberOf(c_.OpnPrice) == 0) return TCheckFailure{Str(762), "", false};
-    // 5, 6
     const std::optional<double> close = ParseEditNumber(Text(c_.bound.ClosePrice), true, false);
     if (!close) return TCheckFailure{Str(768), "ClosePrice", true};
     Set(c_.bound.ClosePrice, Plain(*close));
     if (TooManyDecimals(Text(c_.bound.ClosePrice), allowed)) return TCheckFailure{Str(768), "ClosePrice", true};
     if (avtRepo_ && *close == 0) return TCheckFailure{Str(762), "ClosePrice", false};
-    // 7, 8, 9
     const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
     const auto nominal = static_cast<std::int64_t>(std::trunc(instrument->Nominal));
     if (quantity && nominal != 0 && *quantity % nominal != 0)
@@ -904,7 +883,6 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     if (!quantity) return TCheckFailure{Str(774), "Quantity", true};
     Set(c_.bound.Quantity, PlainInt(*quantity, false));
     if (*quantity == 0) return TCheckFailure{Str(763), "Quantity", false};
-    // 10, 11
     if (accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
     trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
     if (state_.Visible("Firm")) {
@@ -913,7 +891,6 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     } else {
         firmId_ = 0;
     }
-    // 12, 13
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "Day", true};
     if (avtRepo_) {
         CalcYield();
@@ -941,7 +918,6 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     if (auto f = ranged(c_.bound.RepoTax, -99.99, avtRepo_, 769, "RepoTax")) return f;
     if (auto f = ranged(c_.bound.RiskLevel, 0, repoNetting_ || avtRepo_, 770, "RiskLevel")) return f;
     if (auto f = ranged(c_.bound.SupportKoeff, -99.99, true, 771, "SupportKoeff")) return f;
-    // 19
     if (!avtRepo_ && PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) <= host_.TradeDate())
         return TCheckFailure{Str(766), "Day", false};
     return std::nullopt;

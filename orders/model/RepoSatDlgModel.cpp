@@ -327,7 +327,6 @@ std::optional<TCheckFailure> TRepoSatDlgModel::RunChecks() {
     if (!order || !instrument) return TCheckFailure{WrongIdText(), "", false};
     const int vp = instrument->Params.VisualPrecision;
     const int my = c_.MyDirection ? c_.MyDirection->ItemIndex() : -1;
-    // 1, 2
     if (my < 0) return TCheckFailure{Str(745), "MyDirection", false};
     if (my + order->Direction != 1) return TCheckFailure{Str(765), "MyDirection", false};
     Recalc();
@@ -353,9 +352,7 @@ std::optional<TCheckFailure> TRepoSatDlgModel::RunChecks() {
         const std::optional<std::int64_t> v = WholeOf(parts[i].first);
         if (!v || *v != parts[i].second) return TCheckFailure{Str(766), names[i], true};
     }
-    // 13
     if (accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
-    // 14
     if (avtRepo_) {
         if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
         if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "", false};

@@ -164,7 +164,6 @@ bool TTransitDlgModel::Setup() {
     const TSector* sector = instrument->GetSector();
     if (!sector) throw Exception("NULL pSector in TTransitDlg::FillTrdAcc()");
     const bool keep = call_.reentry;
-    // 2
     state_.SetCaption("L_Firm", Str(59));
     state_.SetCaption("L_TrdAcc", Str(68));
     state_.SetCaption("L_ExpDate", Str(613));
@@ -177,7 +176,6 @@ bool TTransitDlgModel::Setup() {
     state_["Instrument"].color = entrycolors::White;
     state_["Instrument"].bold = true;
     state_.SetCaption("Instrument", instrument->Name());
-    // 3, 4
     state_.Enable("Direction", true);
     state_.Show("ZalogBox", false);
     const TMarket* market = instrument->GetMarket();
@@ -201,7 +199,6 @@ bool TTransitDlgModel::Setup() {
     } else if (!keep && call_.direction >= -1 && call_.direction <= 1 && c_.bound.Direction) {
         c_.bound.Direction->SetItemIndex(call_.direction);
     }
-    // 6
     DirectionClick();
     // 7: the expiry date, only where the instrument keeps orders for the
     // next trading day. Hidden edits are emptied too: a date nobody sees
@@ -234,10 +231,8 @@ bool TTransitDlgModel::Setup() {
                 pledgeIndex_ = static_cast<int>(i);
         CalcPledge();
     }
-    // 9
     state_.SetCaption("form", Str(610));
     state_.SetCaption("Direction", Str(493));
-    // 10
     Recalc();
     const bool volume = sector->Params.VolContrExists != 0;
     state_.Show("VolContr", volume);
@@ -447,7 +442,6 @@ void TTransitDlgModel::CalcCloseVolume() {
 std::optional<TCheckFailure> TTransitDlgModel::RunChecks() {
     TInstrument* instrument = Instrument();
     if (!instrument) return TCheckFailure{WrongIdText(), "", false};
-    // 1, 2
     if (firmIndex_ < 0) return TCheckFailure{NoFirmText, "Firm", false};
     if (Dir() < 0) return TCheckFailure{Str(745), "Direction", false};
     // 3, 4: the price read strictly, then shown as the instrument shows it.
@@ -455,7 +449,6 @@ std::optional<TCheckFailure> TTransitDlgModel::RunChecks() {
     if (!price || !std::isfinite(*price)) return TCheckFailure{Str(768), "Price", true};
     Set(c_.bound.Price, instrument->FormatPrice(*price));
     if (RoundPrice(*price, instrument->Params.VisualPrecision) == 0) return TCheckFailure{Str(762), "Price", false};
-    // 5
     if (state_.Visible("TrdAcc") && accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
     // 6, 7, 8: the expiry date, all three edits or none.
     if (state_.Visible("ExpDay")) {
