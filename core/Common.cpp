@@ -140,8 +140,8 @@ bool PasswordDigest(const std::string& password, uint32_t& first, uint32_t& seco
 }
 
 std::string PasswordCharsetError() {
-    return LangRus == 1 ? "Пароль содержит символ, который нельзя передать на сервер. Используйте буквы, цифры и обычные знаки."
-                        : "The password contains a character that cannot be sent to the server. Use letters, digits and common signs.";
+    return Lang("Пароль содержит символ, который нельзя передать на сервер. Используйте буквы, цифры и обычные знаки.",
+                "The password contains a character that cannot be sent to the server. Use letters, digits and common signs.");
 }
 
 void SetCursorHandler(std::function<void(bool)> handler) { g_cursor = std::move(handler); }

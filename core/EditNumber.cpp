@@ -75,4 +75,4 @@ int DecimalsOf(std::string_view text) {
     return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
 }
 
-std::string WrongNumberText() { return LangRus == 1 ? "Неверно введено число" : "Wrong number entered"; }
+std::string WrongNumberText() { return Lang("Неверно введено число", "Wrong number entered"); }

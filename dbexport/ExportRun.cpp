@@ -22,7 +22,7 @@ void TExportRun::Start() {
 
 void TExportRun::Stop() {
     if (stage_ != Stage::Over && stage_ != Stage::Idle)
-        Log(LangRus == 1 ? "Экспорт в БД прерван" : "Database export stopped");
+        Log(Lang("Экспорт в БД прерван", "Database export stopped"));
     stage_ = Stage::Over;
     {
         std::lock_guard lock(mutex_);
@@ -206,13 +206,13 @@ void TExportRun::Finish() {
     wake_.notify_all();
     if (writer_.joinable()) writer_.join();
     if (logLines_ > MaxLogLines)
-        WriteLog((LangRus == 1 ? "Экспорт в БД: ещё " : "Database export: ") + std::to_string(logLines_ - MaxLogLines) +
-                 (LangRus == 1 ? " строк не записано в журнал" : " more lines not logged"));
+        WriteLog(Lang("Экспорт в БД: ещё ", "Database export: ") + std::to_string(logLines_ - MaxLogLines) +
+                 Lang(" строк не записано в журнал", " more lines not logged"));
     Q_EMIT Done();
 }
 
 void TExportRun::Log(const std::string& line) {
-    if (++logLines_ <= MaxLogLines) WriteLog((LangRus == 1 ? "Экспорт в БД: " : "Database export: ") + line);
+    if (++logLines_ <= MaxLogLines) WriteLog(Lang("Экспорт в БД: ", "Database export: ") + line);
 }
 
 }  // namespace dbexport

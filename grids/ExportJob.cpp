@@ -19,7 +19,7 @@
 namespace {
 
 std::string FailureText(const std::string& file, const std::string& why) {
-    return (LangRus == 1 ? "Ошибка записи файла " : "Cannot write the file ") + file + ": " + why;
+    return Lang("Ошибка записи файла ", "Cannot write the file ") + file + ": " + why;
 }
 
 std::string TitleOf(int code) {
@@ -68,7 +68,7 @@ void TExportJob::Start() {
 
 void TExportJob::Step() {
     if (!window_) {
-        Fail(LangRus == 1 ? "Экспорт прерван: окно закрыто" : "The export stopped: the window was closed");
+        Fail(Lang("Экспорт прерван: окно закрыто", "The export stopped: the window was closed"));
         return;
     }
     QElapsedTimer clock;

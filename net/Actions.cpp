@@ -263,7 +263,7 @@ void TActList::Add(std::unique_ptr<TAction1> action) {
 }
 
 void TActList::RunWaitingForm() {
-    const std::string text = LangRus == 1 ? "Обработка операции. Пожалуйста, подождите..." : "Processing. Please wait...";
+    const std::string text = Lang("Обработка операции. Пожалуйста, подождите...", "Processing. Please wait...");
     formUp_ = true;
     try {
         // The form stays up while any waiting action is pending: one added

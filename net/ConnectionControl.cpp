@@ -511,7 +511,7 @@ void ConnectionControl::CopyDiskKeys(const std::string& nick, const std::string&
     const bool copied = found && WriteSecretFile(files.key, key) && WriteSecretFile(files.caFile, ca);
     WipeString(key);
     if (!copied) {
-        MsgBox(LangRus == 1 ? "Отсутствует ключевой файл!" : "Key file not exist!", "");
+        MsgBox(Lang("Отсутствует ключевой файл!", "Key file not exist!"), "");
         throw SSLException("Key diskette not exist");
     }
 }

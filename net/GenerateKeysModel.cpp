@@ -22,7 +22,7 @@ void Wipe(std::string& text) {
 
 }  // namespace
 
-std::string TGenerateKeysModel::Text(const char* ru, const char* en) { return LangRus == 1 ? ru : en; }
+std::string TGenerateKeysModel::Text(const char* ru, const char* en) { return Lang(ru, en); }
 
 TGenerateKeysModel::TGenerateKeysModel(KeyState& keys, IGenerateKeysHost& host) : keys_(keys), host_(host) {}
 

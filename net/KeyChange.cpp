@@ -74,8 +74,8 @@ void AfterChangeKeys(KeyState& keys, IKeyChangeHost& host) {
 void AfterFirstPasswordChange(const KeyState& keys, IKeyChangeHost& host) {
     host.SetSessionKind(10);
     SetNormalCursor();
-    MsgBox(LangRus == 1 ? "Вы изменили пароль входа в торговую систему.\nВам необходимо зайти в систему с новым паролем."
-                        : "You changed your password. You must login into system again.",
+    MsgBox(Lang("Вы изменили пароль входа в торговую систему.\nВам необходимо зайти в систему с новым паролем.",
+                "You changed your password. You must login into system again."),
            "");
     if (!keys.KeepRunningAfterPasswordChange) host.EndProgram(0);
 }

@@ -32,7 +32,7 @@ constexpr Notice kNotices[] = {
 std::string LoginNoticeText(int type) {
     if (type < 0 || type >= static_cast<int>(std::size(kNotices))) throw Exception("Unknown Simple Message Type.");
     const Notice& n = kNotices[type];
-    return LangRus == 1 ? n.russian : n.english;
+    return Lang(n.russian, n.english);
 }
 
 void ShowLoginNotice(int type, ConnectionControl& control, IConnectionUi& ui) {

@@ -112,7 +112,7 @@ int SslProtocolVersion(const std::string& text) {
 
 void SslErrorBox(const std::string& message, const std::string& russian, const std::string& english, bool append) {
     const std::string text = (LangRus == 1 ? russian : english) + (append ? message : std::string());
-    MsgBox(text, LangRus == 1 ? "Сообщение" : "Message");
+    MsgBox(text, Lang("Сообщение", "Message"));
 }
 
 // ---- set-up

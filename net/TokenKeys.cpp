@@ -98,9 +98,9 @@ void LoadTokenKeys(TUsbToken& token, const std::string& nick, const std::string&
         }
     }
     if (!key)
-        throw SSLException((LangRus == 1 ? "В USB - ключе нет ключа пользователя " : "The USB token holds no key of ") + nick);
+        throw SSLException(Lang("В USB - ключе нет ключа пользователя ", "The USB token holds no key of ") + nick);
     if (!ca)
-        throw SSLException((LangRus == 1 ? "В USB - ключе нет сертификата центра (CA) "
-                                         : "The USB token holds no CA certificate ") +
+        throw SSLException(Lang("В USB - ключе нет сертификата центра (CA) ",
+                                "The USB token holds no CA certificate ") +
                            caName);
 }

@@ -32,7 +32,7 @@ TFGCertificate::TFGCertificate(TProtocol& protocol, KeyState& keys, QWidget* par
 
 std::string TFGCertificate::Request(const std::string& nick, const std::string& signTime) {
     GetCert(protocol_, keys_, nick, signTime);
-    Label1->setText(LangRus == 1 ? "Проверка.." : "Check..");
+    Label1->setText(Lang("Проверка..", "Check.."));
     ticks_ = 0;
     TimerTimeout->start();
     // The answer is handled inside the wait and closes it.

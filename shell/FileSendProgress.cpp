@@ -18,11 +18,11 @@ TFormFileSendProgress::TFormFileSendProgress(QWidget* parent, std::unique_ptr<TF
                                              std::function<std::size_t()> queued)
     : TDlg(parent, Frame::None), send_(std::move(send)), queued_(std::move(queued)) {
     setObjectName("FormFileSendProgress");
-    setWindowTitle(QString::fromUtf8(LangRus == 1 ? "Отправка файла" : "Sending a file"));
+    setWindowTitle(QString::fromUtf8(Lang("Отправка файла", "Sending a file")));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    Label1 = new QLabel(QString::fromUtf8(LangRus == 1 ? "Отправка файла..." : "Sending the file..."), this);
+    Label1 = new QLabel(QString::fromUtf8(Lang("Отправка файла...", "Sending the file...")), this);
     Label1->setObjectName("Label1");
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName("ProgressBar1");
@@ -31,7 +31,7 @@ TFormFileSendProgress::TFormFileSendProgress(QWidget* parent, std::unique_ptr<TF
     ProgressBar1->setMinimumWidth(320);
     layout->addWidget(Label1);
     layout->addWidget(ProgressBar1);
-    layout->addLayout(ButtonRow({{"CancelButton", LangRus == 1 ? "Отмена" : "Cancel", 0}}));
+    layout->addLayout(ButtonRow({{"CancelButton", Lang("Отмена", "Cancel"), 0}}));
     CancelButton = findChild<QPushButton*>("CancelButton");
     connect(CancelButton, &QPushButton::clicked, this, &TFormFileSendProgress::reject);
     timer_.setInterval(0);

@@ -4,8 +4,8 @@
 #include "shell/MainForm.h"
 
 void TMainForm::MIChangepasswordClick() {
-    const char* question = LangRus == 1 ? "После смены пароля будет необходимо выйти из программы.\nМенять пароль?"
-                                        : "You must restart program after changing password\nChange password?";
+    const char* question = Lang("После смены пароля будет необходимо выйти из программы.\nМенять пароль?",
+                                "You must restart program after changing password\nChange password?");
     if (MsgBox(question, "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     try {
         engine_->ChangeOwnPassword(password_);

@@ -59,7 +59,7 @@ void TPasswordDlg::Prepare(bool usbPasswordTheSame) {
     usbSame_ = usbPasswordTheSame;
     setWindowTitle(QString::fromStdString(Str(510)));
     L_Password->setText(QString::fromStdString(Str(509)));
-    LabelPasswordIkey->setText(LangRus == 1 ? "Пароль IKey:" : "IKey password:");
+    LabelPasswordIkey->setText(Lang("Пароль IKey:", "IKey password:"));
     Password->clear();
     EditPasswordIKey->clear();
     LabelPasswordIkey->setVisible(!usbPasswordTheSame);

@@ -64,8 +64,8 @@ std::string LoadStatusText(int keyInfoFlag, int sessionKind, bool firstUpdatePen
 
 std::string LoadProgressText(int done, int asked) {
     if (asked <= 0) return {};
-    const std::string of = std::to_string(std::min(done, asked)) + (LangRus == 1 ? " из " : " of ") + std::to_string(asked);
-    return (LangRus == 1 ? "получено групп: " : "groups received: ") + of;
+    const std::string of = std::to_string(std::min(done, asked)) + Lang(" из ", " of ") + std::to_string(asked);
+    return Lang("получено групп: ", "groups received: ") + of;
 }
 
 int CalendarDaysLeft(std::optional<int32_t> lastCalendarDay, int32_t tradeDate) {

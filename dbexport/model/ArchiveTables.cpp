@@ -198,8 +198,8 @@ std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> cou
         failed += counts[static_cast<std::size_t>(i)].failed;
     }
     if (failed > 0)
-        text += (LangRus == 1 ? "\nНе загружено из-за ошибок БД: " : "\nNot loaded because of database errors: ") +
-                std::to_string(failed) + (LangRus == 1 ? " (см. системный журнал)" : " (see the system log)");
+        text += Lang("\nНе загружено из-за ошибок БД: ", "\nNot loaded because of database errors: ") +
+                std::to_string(failed) + Lang(" (см. системный журнал)", " (see the system log)");
     return text;
 }
 

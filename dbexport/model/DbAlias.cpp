@@ -25,7 +25,7 @@ TAliasResult ReadAlias(const std::string& name, const std::function<std::optiona
     if (driver == "QPSQL") {
         alias.postgres = true;
     } else if (driver != "QSQLITE") {
-        result.error = (LangRus == 1 ? "Неизвестный драйвер БД в разделе [" : "Unknown database driver in section [") +
+        result.error = Lang("Неизвестный драйвер БД в разделе [", "Unknown database driver in section [") +
                        section + "]: " + driver;
         return result;
     }
@@ -35,7 +35,7 @@ TAliasResult ReadAlias(const std::string& name, const std::function<std::optiona
     if (auto port = get("Port")) {
         const char* end = port->data() + port->size();
         if (std::from_chars(port->data(), end, alias.port).ptr != end || alias.port <= 0 || alias.port > 65535) {
-            result.error = (LangRus == 1 ? "Неверный порт в разделе [" : "Wrong port in section [") + section +
+            result.error = Lang("Неверный порт в разделе [", "Wrong port in section [") + section +
                            "]: " + *port;
             return result;
         }

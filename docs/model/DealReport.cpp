@@ -39,9 +39,9 @@ std::string Cp1251(const char* utf8) { return FromUtf8(CodePage::Win1251, utf8);
 DealInfo ParseRow(const std::vector<std::string>& lines, int i) {
     DealInfo row;
     for (int k = 0; k < kLinesPerDeal; ++k) row.text[k] = lines[static_cast<std::size_t>(i) * kLinesPerDeal + static_cast<std::size_t>(k)];
-    double price = ReadNumber(row.text[lPrice], i, LangRus == 1 ? "цена сделки" : "price of deal");
-    ReadNumber(row.text[lSecond], i, LangRus == 1 ? "второе число сделки" : "second number of deal");
-    double volume = ReadNumber(row.text[lVolume], i, LangRus == 1 ? "объем сделки" : "volume of deal");
+    double price = ReadNumber(row.text[lPrice], i, Lang("цена сделки", "price of deal"));
+    ReadNumber(row.text[lSecond], i, Lang("второе число сделки", "second number of deal"));
+    double volume = ReadNumber(row.text[lVolume], i, Lang("объем сделки", "volume of deal"));
     std::int64_t quantity = 0;
     row.wholeQuantity = ReadWhole(row.text[lQuantity], quantity);
     if (row.text[lOperation] == Cp1251("Продажа")) {
@@ -64,7 +64,7 @@ std::int64_t SummedQuantity(const DealInfo& row) {
 }  // namespace
 
 void Damaged(const std::string& why) {
-    const char* head = LangRus == 1 ? "Документ отчета по сделкам поврежден: " : "The deal report document is damaged: ";
+    const char* head = Lang("Документ отчета по сделкам поврежден: ", "The deal report document is damaged: ");
     throw Exception(head + why);
 }
 

@@ -254,7 +254,7 @@ std::optional<std::string> TPositionsModel::Progress(TLoadCursor& cursor, int ro
     cursor.handled = 0;
     // Grid rows: the header is row 0.
     const std::string at = std::to_string(row + 1), of = std::to_string(RowCount() + 1);
-    return LangRus == 1 ? "обработано " + at + " счетов из " + of : "processed " + at + " accounts from " + of;
+    return Lang("обработано ", "processed ") + at + Lang(" счетов из ", " accounts from ") + of;
 }
 
 bool TPositionsModel::SendRow(int i, TRequestOutcome answered) {

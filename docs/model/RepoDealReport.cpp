@@ -17,8 +17,6 @@ namespace {
 std::string Utf8(const std::string& cp1251) { return ToUtf8(CodePage::Win1251, cp1251); }
 std::string Cp1251(const char* utf8) { return FromUtf8(CodePage::Win1251, utf8); }
 
-const char* Say(const char* rus, const char* eng) { return LangRus == 1 ? rus : eng; }
-
 template <std::size_t N>
 using Row = std::array<std::string, N>;
 
@@ -70,7 +68,8 @@ void TakeConfirmer(Report& r, std::vector<Row<N>>& rows, int participant) {
 std::int64_t ReadSerial(const std::string& text, int deal) {
     std::int64_t serial = 0;
     if (!ReadWhole(text, serial))
-        Damaged(std::string(Say("номер сделки ", "deal number ")) + std::to_string(deal + 1) + ": '" + Utf8(text) + "'");
+        Damaged(std::string(Lang("номер сделки ",
+                                 "deal number ")) + std::to_string(deal + 1) + ": '" + Utf8(text) + "'");
     return serial;
 }
 
@@ -141,13 +140,14 @@ Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t co
         const int deal = static_cast<int>(i);
         Cells& v = values[i];
         const std::int64_t serial = ReadSerial(row[autorepo::lSerial], deal);
-        v.open = ReadGrouped(row[autorepo::lVolumeOpen], deal, Say("объем открытия сделки", "opening volume of deal"));
-        v.close = ReadGrouped(row[autorepo::lVolumeClose], deal, Say("объем закрытия сделки", "closing volume of deal"));
+        v.open = ReadGrouped(row[autorepo::lVolumeOpen], deal, Lang("объем открытия сделки", "opening volume of deal"));
+        v.close = ReadGrouped(row[autorepo::lVolumeClose], deal, Lang("объем закрытия сделки",
+                                                                      "closing volume of deal"));
         // The quantity as written: blanks between its digit groups are
         // not read; a fraction is cut off.
-        const double quantity = ReadNumber(row[autorepo::lQuantity], deal, Say("КОА сделки", "quantity of deal"));
+        const double quantity = ReadNumber(row[autorepo::lQuantity], deal, Lang("КОА сделки", "quantity of deal"));
         if (std::fabs(quantity) >= 1e15)
-            Damaged(std::string(Say("КОА сделки ", "quantity of deal ")) + std::to_string(deal + 1) + ": '" +
+            Damaged(std::string(Lang("КОА сделки ", "quantity of deal ")) + std::to_string(deal + 1) + ": '" +
                     Utf8(row[autorepo::lQuantity]) + "'");
         v.quantity = static_cast<std::int64_t>(std::trunc(quantity));
         const RepoDealFacts* facts = Find(deals, serial, row[autorepo::lAccount]);
@@ -233,10 +233,10 @@ Report ReadRepoReport(const std::vector<std::string>& lines, std::int32_t market
         };
         std::int64_t quantity = 0;
         if (!ReadWhole(RemoveChar(row[repo::lQuantity], ' '), quantity))
-            Damaged(std::string(Say("количество сделки ", "quantity of deal ")) + std::to_string(deal + 1) + ": '" +
+            Damaged(std::string(Lang("количество сделки ", "quantity of deal ")) + std::to_string(deal + 1) + ": '" +
                     Utf8(row[repo::lQuantity]) + "'");
-        std::string volumeOpen = money(repo::lVolumeOpen, 2, Say("объем открытия сделки", "opening volume of deal"));
-        std::string volumeClose = money(repo::lVolumeClose, 2, Say("объем закрытия сделки", "closing volume of deal"));
+        std::string volumeOpen = money(repo::lVolumeOpen, 2, Lang("объем открытия сделки", "opening volume of deal"));
+        std::string volumeClose = money(repo::lVolumeClose, 2, Lang("объем закрытия сделки", "closing volume of deal"));
         if (facts) {
             // The side's volume of this leg carries the minus.
             const bool openingRepo = row[repo::lStatus].compare(0, opening.size(), opening) == 0;
@@ -249,14 +249,14 @@ Report ReadRepoReport(const std::vector<std::string>& lines, std::int32_t market
             {Band::Deal,
              {Utf8(row[repo::lSerial]), Utf8(row[repo::lInstrument]), Utf8(row[repo::lAccount]), row[repo::lOperation] == sale ? "S" : "B",
               facts && !facts->counterparty.empty() ? facts->counterparty : "-", Utf8(row[repo::lStatus]),
-              money(repo::lPriceOpen, 4, Say("цена открытия сделки", "opening price of deal")),
-              money(repo::lPriceClose, 4, Say("цена закрытия сделки", "closing price of deal")),
+              money(repo::lPriceOpen, 4, Lang("цена открытия сделки", "opening price of deal")),
+              money(repo::lPriceClose, 4, Lang("цена закрытия сделки", "closing price of deal")),
               Int64ToSpacedText(quantity), volumeOpen, volumeClose, Utf8(row[repo::lProfitability]),
-              money(repo::lRiskLevel, 2, Say("уровень риска сделки", "risk level of deal")),
-              money(repo::lPaidBuyer, 2, Say("КП покупателя сделки", "buyer's payment of deal")),
-              money(repo::lPaidSeller, 2, Say("КП продавца сделки", "seller's payment of deal")),
-              money(repo::lPercentBuyer, 2, Say("% по КП покупателя сделки", "buyer's payment percent of deal")),
-              money(repo::lPercentSeller, 2, Say("% по КП продавца сделки", "seller's payment percent of deal"))}});
+              money(repo::lRiskLevel, 2, Lang("уровень риска сделки", "risk level of deal")),
+              money(repo::lPaidBuyer, 2, Lang("КП покупателя сделки", "buyer's payment of deal")),
+              money(repo::lPaidSeller, 2, Lang("КП продавца сделки", "seller's payment of deal")),
+              money(repo::lPercentBuyer, 2, Lang("% по КП покупателя сделки", "buyer's payment percent of deal")),
+              money(repo::lPercentSeller, 2, Lang("% по КП продавца сделки", "seller's payment percent of deal"))}});
         const bool lastOfInstrument = i + 1 == rows.size() || rows[i + 1][repo::lParticipant] != row[repo::lParticipant] ||
                                       rows[i + 1][repo::lInstrument] != row[repo::lInstrument];
         if (lastOfInstrument) r.bands.push_back({Band::Rule, {}});

@@ -41,7 +41,7 @@ TNtradeDlgModel::TNtradeDlgModel(const TNtradeDlgBinding& controls, IOrderEntryH
 }
 
 std::string TNtradeDlgModel::WrongNumberText() {
-    return LangRus == 1 ? "Неверно введено число" : "Wrong number entered";
+    return Lang("Неверно введено число", "Wrong number entered");
 }
 
 void TNtradeDlgModel::Box(const TCheckFailure& failure) {

@@ -853,7 +853,7 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     }
     if (call_.mode == 3) {
         if (!state_.Enabled("GroupComiss")) return std::nullopt;
-        const std::string wrong = LangRus == 1 ? "Неверно введена комиссия" : "Wrong commission entered";
+        const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
         const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
         if (!money) return TCheckFailure{wrong, "Comission", true};
         Set(c_.bound.Comission, FloatToTrimText(*money, true));
