@@ -232,8 +232,9 @@ bool TGridView::eventFilter(QObject* watched, QEvent* event) {
 
 void TGridView::focusInEvent(QFocusEvent* event) {
     if (currentIndex().isValid()) return QTableView::focusInEvent(event);
-    // The item view would make the first row current.
-    QAbstractScrollArea::focusInEvent(event);
+    // The item view would make the first row current, so its handler is
+    // passed over on purpose.
+    QAbstractScrollArea::focusInEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     viewport()->update();
 }
 
