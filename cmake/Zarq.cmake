@@ -17,11 +17,15 @@ function(zarq_warnings target)
   target_compile_options(${target} PRIVATE $<$<AND:${gcc12},${o3_or_sanitized}>:-Wno-restrict>)
 endfunction()
 
-# Test programs are mostly GoogleTest macro expansions: optimising them hard
+# Test programs are mostly GoogleTest macro expansions: optimising them
 # costs build time and buys nothing (the code under test keeps its flags).
+# Measured with -ftime-report on the slowest test units, -O0 takes 8 to 22 %
+# off a unit against -O1 (the optimiser's share of the dialog-model tests is
+# large, that of the live tests small); line tables (-g1) cost nothing that
+# could be measured, so failures still point at lines.
 function(zarq_test_build_flags target)
   if(CMAKE_BUILD_TYPE MATCHES "RelWithDebInfo|Release")
-    target_compile_options(${target} PRIVATE -O1 -g1)
+    target_compile_options(${target} PRIVATE -O0 -g1)
   endif()
 endfunction()
 
