@@ -25,6 +25,7 @@
 #include "platform/Paths.h"
 #include "shell/ProtocolLog.h"
 #include "shell/ShellSeams.h"
+#include "ui/Captions.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TLogWindowBase::TLogWindowBase(QWidget* parent) : QWidget(parent) {
     connect(BtnSave, &QPushButton::clicked, this, &TLogWindowBase::BtnSaveClick);
     connect(BtnPrint, &QPushButton::clicked, this, &TLogWindowBase::BtnPrintClick);
     connect(BtnClose, &QPushButton::clicked, this, &QWidget::close);
+    KeepCaptionsInLanguage(*this);
     resize(560, 360);
 }
 

@@ -6,12 +6,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/Captions.h"
+
 TDlg::TDlg(QWidget* parent, Frame frame, Qt::WindowFlags flags) : QDialog(parent, flags) {
     switch (frame) {
         case Frame::Option: MakeOptionFrame(); break;
         case Frame::Resizable: MakeResizableFrame(); break;
         case Frame::None: break;
     }
+    // Whatever a derived form names its OK, Cancel or Help, and however long
+    // it lives, they speak the language set when it shows.
+    KeepCaptionsInLanguage(*this);
 }
 
 void TDlg::MakeOptionFrame() {
@@ -69,7 +74,7 @@ void TDlg::CloseWith(QAbstractButton* button, int result) {
 }
 
 QPushButton* TDlg::ResultButton(const char* name, const QString& text, int result) {
-    auto* button = new QPushButton(text, this);
+    auto* button = new QPushButton(FollowLanguage(text), this);
     button->setObjectName(name);
     if (result != 0) CloseWith(button, result);
     return button;

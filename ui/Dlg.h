@@ -9,7 +9,8 @@
 // lays out its own controls asks for no frame and makes its buttons here: a
 // button only closes the form, whatever checks follow run after its loop has
 // returned. A held form (THeldDlg) is one the user cannot dismiss: the
-// program ends it.
+// program ends it. The standard captions of every form made here (OK,
+// Cancel, Help, Close...) follow the language setting (ui/Captions.h).
 #include <initializer_list>
 
 #include <QDialog>

@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/Str.h"
+#include "ui/Captions.h"
 #include "ui/QtControls.h"
 
 QColor ColorOf(std::uint32_t color, const QPalette& palette) {
@@ -26,6 +28,8 @@ namespace {
 
 void SetCaption(QWidget& w, const QString& text) {
     if (auto* label = qobject_cast<QLabel*>(&w)) label->setText(text);
+    // A model that writes a standard caption writes it as the language says.
+    else if (auto* push = qobject_cast<QPushButton*>(&w)) push->setText(FollowLanguage(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(&w)) button->setText(text);
     else if (auto* group = qobject_cast<QGroupBox*>(&w)) group->setTitle(text);
     else if (auto* edit = qobject_cast<QPlainTextEdit*>(&w)) edit->setPlainText(text);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dbexport/BDForm.h"
+#include "ui/Captions.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ TEST(BDFormTest, CaptionsAreRussianAndNoButtonIsTheDefault) {
     EXPECT_EQ(form.Label3->text(), QString::fromUtf8("Альяс сервера:"));
     EXPECT_EQ(form.Label1->text(), QString::fromUtf8("Основная схема:"));
     EXPECT_EQ(form.Label2->text(), QString::fromUtf8("Архивная схема:"));
-    EXPECT_EQ(form.Button1->text(), "Ok");
-    EXPECT_EQ(form.Button2->text(), "Cancel");
+    // The standard buttons speak the interface's language.
+    EXPECT_EQ(form.Button1->text(), StdCaption(StdButton::Ok));
+    EXPECT_EQ(form.Button2->text(), StdCaption(StdButton::Cancel));
     for (QPushButton* b : {form.Button1, form.Button2}) {
         EXPECT_FALSE(b->isDefault());
         EXPECT_FALSE(b->autoDefault());

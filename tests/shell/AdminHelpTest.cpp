@@ -42,7 +42,8 @@ struct HelpCase {
     const char* form;
     std::function<std::unique_ptr<TDlg>()> make;
     const char* topic;  // "" none
-    std::string caption = "Help";
+    //! Every form's Help speaks the interface's language.
+    std::string caption = Str(80);
 };
 
 class NoHandler final : public IFormHandler {
@@ -77,8 +78,7 @@ TEST(AdminHelp, EachFormsHelpOpensItsTopicAndTheFormStays) {
         {"FirmDlg", MakeFirmForm, "context-1120"},
         {"OrganDlg", MakeOrganForm, "context-1110"},
         {"PosAccDlg", MakePosAccForm, "context-1180"},
-        // Its buttons speak the interface's language.
-        {"MsgDlg", [] { return std::make_unique<TMsgForm>(); }, "context-1210", Str(80)},
+        {"MsgDlg", [] { return std::make_unique<TMsgForm>(); }, "context-1210"},
         {"RtObjectDlg", MakeRtObjectForm, ""},
         {"RtSelectDlg", MakeRtSelectForm, ""},
         {"CashAccDlg", MakeCashAccForm, ""},
