@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,8 +30,10 @@
 #include "core/Item.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
+#include "docs/ReportPreview.h"
 #include "market/ChartItems.h"
 #include "market/Instrument.h"
+#include "ui/Captions.h"
 #include "ui/QtControls.h"
 #include "ui/QtText.h"
 
@@ -144,7 +145,7 @@ void TGrafOpt::Build() {
     label7_ = new QLabel(panel1);
     ButtonColor1 = new QPushButton(panel1);
     ButtonColor2 = new QPushButton(panel1);
-    SpeedButton1 = new QPushButton(QStringLiteral("Print"), panel1);
+    SpeedButton1 = new QPushButton(panel1);
     for (QPushButton* b : {ButtonColor1, ButtonColor2}) b->setFixedWidth(40);
     buttons->addWidget(label5_, 0, 0);
     buttons->addWidget(ButtonColor1, 0, 1);
@@ -181,7 +182,6 @@ void TGrafOpt::Build() {
     priceX_ = new QCategoryAxis(priceChart_);
     priceX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     priceY_ = new QValueAxis(priceChart_);
-    priceY_->setTitleText("Price");
     priceChart_->addAxis(positionX_, Qt::AlignBottom);
     priceChart_->addAxis(priceX_, Qt::AlignBottom);
     priceChart_->addAxis(priceY_, Qt::AlignLeft);
@@ -205,7 +205,6 @@ void TGrafOpt::Build() {
     volumeX_ = new QValueAxis(volumeChart_);
     volumeX_->setLabelsVisible(false);
     volumeY_ = new QValueAxis(volumeChart_);
-    volumeY_->setTitleText("Volume");
     volumeY_->setLabelFormat("%.0f");
     volumeChart_->addAxis(volumeX_, Qt::AlignBottom);
     volumeChart_->addAxis(volumeY_, Qt::AlignRight);
@@ -279,6 +278,10 @@ void TGrafOpt::SetText() {
     label5_->setText(Q(Str(705)));
     label6_->setText(Q(Str(706)));
     label7_->setText(Q(Str(707)));
+    SpeedButton1->setText(StdCaption(StdButton::Print));
+    // The axes speak the interface's language as the controls do.
+    priceY_->setTitleText(Q(Str(241)));
+    volumeY_->setTitleText(Q(Str(242)));
     v3D->setText("3D");
     // Setting the choice again runs its handler: a rebuild or a new request.
     if (index >= 0) RadioGroup1->SetItemIndex(index);
@@ -446,15 +449,20 @@ void TGrafOpt::StopClock() { timer1_.stop(); }
 
 void TGrafOpt::Print() {
     const QPointer<TGrafOpt> self(this);
-    QPrintPreviewDialog preview(this);
-    preview.printer()->setPageOrientation(QPageLayout::Landscape);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-        QPainter painter(printer);
+    TReportPreview preview(this);
+    preview.setWindowTitle(windowTitle());
+    preview.Printer().setPageOrientation(QPageLayout::Landscape);
+    // The chart may go while the preview is up (its instrument deleted):
+    // the pages then stay as they were last painted.
+    preview.SetPainter([self](QPrinter& printer) {
+        if (!self) return;
+        TGrafOpt* const chart = self.data();
+        QPainter painter(&printer);
         const QRect page = painter.viewport();
         const int priceHeight = page.height() * 70 / 100;
-        priceView_->render(&painter, QRect(page.left(), page.top(), page.width(), priceHeight));
-        volumeView_->render(&painter,
-                            QRect(page.left(), page.top() + priceHeight, page.width(), page.height() - priceHeight));
+        chart->priceView_->render(&painter, QRect(page.left(), page.top(), page.width(), priceHeight));
+        chart->volumeView_->render(
+            &painter, QRect(page.left(), page.top() + priceHeight, page.width(), page.height() - priceHeight));
     });
     preview.exec();
 }

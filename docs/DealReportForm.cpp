@@ -1,15 +1,11 @@
 #include "docs/DealReportForm.h"
 
 #include <QFont>
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/DateTime.h"
@@ -299,51 +295,18 @@ private:
 }  // namespace
 
 TFormDealSign::TFormDealSign(dealreport::Report report, std::string fileName, std::string marketName, QWidget* parent)
-    : QDialog(parent, Qt::Window),
-      report_(std::move(report)),
-      fileName_(std::move(fileName)),
-      marketName_(std::move(marketName)),
-      printer_(new QPrinter(QPrinter::HighResolution)) {
+    : TReportPreview(parent), report_(std::move(report)), fileName_(std::move(fileName)), marketName_(std::move(marketName)) {
     setObjectName("FormDealSign");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Q(report_.subtitle) + " - " + Q(fileName_));
-    printer_->setPageSize(QPageSize(QPageSize::A4));
-    printer_->setPageOrientation(QPageLayout::Landscape);
-    printer_->setPageMargins(QMarginsF(0, 0, 0, 0));
-    auto* top = new QVBoxLayout(this);
-    auto* panel = new QHBoxLayout;
-    auto* print = new QPushButton(QStringLiteral("Печать"), this);
-    print->setObjectName("Print");
-    auto* zoomIn = new QPushButton(QStringLiteral("+"), this);
-    auto* zoomOut = new QPushButton(QStringLiteral("-"), this);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
-    close->setObjectName("Close");
-    panel->addWidget(print);
-    panel->addWidget(zoomIn);
-    panel->addWidget(zoomOut);
-    panel->addStretch();
-    panel->addWidget(close);
-    top->addLayout(panel);
-    Preview = new QPrintPreviewWidget(printer_, this);
-    top->addWidget(Preview, 1);
-    connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { PaintPages(*p); });
-    connect(print, &QPushButton::clicked, this, [this] {
-        QPrintDialog dialog(printer_, this);
-        if (dialog.exec() == QDialog::Accepted) Preview->print();
-    });
-    connect(zoomIn, &QPushButton::clicked, Preview, [this] { Preview->zoomIn(); });
-    connect(zoomOut, &QPushButton::clicked, Preview, [this] { Preview->zoomOut(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::close);
-    Preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    Preview->setZoomFactor(1.4);
-    resize(1100, 780);
+    Printer().setPageOrientation(QPageLayout::Landscape);
+    Printer().setPageMargins(QMarginsF(0, 0, 0, 0));
+    SetPainter([this](QPrinter& printer) { PaintPages(printer); });
 }
-
-TFormDealSign::~TFormDealSign() { delete printer_; }
 
 void TFormDealSign::SetSignatureStatus(SignatureStatus status) {
     status_ = status;
-    Preview->updatePreview();
+    QRPreview1->updatePreview();
 }
 
 void TFormDealSign::PaintPages(QPagedPaintDevice& device) const {
@@ -362,8 +325,6 @@ void TFormDealSign::PaintPages(QPagedPaintDevice& device) const {
     }
     pager.Summary(report_);
 }
-
-int TFormDealSign::PageCount() const { return Preview->pageCount(); }
 
 void TDealReportWindows::ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) {
     const std::size_t slash = path.rfind('/');

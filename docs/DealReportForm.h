@@ -1,6 +1,7 @@
 #pragma once
 // TFormDealSign: the print preview of a signed deal report (on-line, repo
-// or automatic repo), A4 landscape at 140 %. Each window owns its own
+// or automatic repo), A4 landscape, in the program's one report preview
+// (opening fitted to the width). Each window owns its own
 // report, so a second document opens a second window and never refills the
 // first. The page header repeats on every page with the exchange's name,
 // the report's kind, the state of the exchange's signature, the date, the
@@ -8,24 +9,21 @@
 // follow in the report's groups, and the last page ends with the warning,
 // the notes and the signature's lines. The signature's state starts as "Непроверяема" and is
 // set once the check of this document ends.
-#include <QDialog>
 #include <functional>
 #include <string>
 
 #include "docs/DealReports.h"
+#include "docs/ReportPreview.h"
 #include "docs/model/DealReport.h"
 
 class QPagedPaintDevice;
-class QPrintPreviewWidget;
-class QPrinter;
 
-class TFormDealSign final : public QDialog {
+class TFormDealSign final : public TReportPreview {
     Q_OBJECT
 public:
     //! `marketName` is the market's Russian full name (empty when unknown).
     TFormDealSign(dealreport::Report report, std::string fileName, std::string marketName,
                   QWidget* parent = nullptr);
-    ~TFormDealSign() override;
 
     void SetSignatureStatus(dealreport::SignatureStatus status);
     dealreport::SignatureStatus Status() const { return status_; }
@@ -36,16 +34,12 @@ public:
     //! Paints every page on a device (the preview, a printer, a PDF); the
     //! clock is read once, so all pages of one pass show the same time.
     void PaintPages(QPagedPaintDevice& device) const;
-    int PageCount() const;
-
-    QPrintPreviewWidget* Preview = nullptr;
 
 private:
     dealreport::Report report_;
     std::string fileName_;
     std::string marketName_;
     dealreport::SignatureStatus status_ = dealreport::SignatureStatus::NotChecked;
-    QPrinter* printer_;
 };
 
 //! The program's deal report windows: each report in a window of its own,

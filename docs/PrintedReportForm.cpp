@@ -87,16 +87,12 @@ void PaintPrintedReport(const TPrintedReport& report, QPagedPaintDevice& device)
 }
 
 TPrintedReportForm::TPrintedReportForm(TPrintedReport report, const QString& title, QWidget* parent)
-    : QPrintPreviewDialog(parent, Qt::Window), report_(std::move(report)) {
+    : TReportPreview(parent), report_(std::move(report)) {
     setObjectName("PrintedReportForm");
     setWindowTitle(title);
-    SetPage(*printer(), report_.landscape);
-    connect(this, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { PaintPrintedReport(report_, *target); });
-    resize(900, 700);
+    SetPage(Printer(), report_.landscape);
+    SetPainter([this](QPrinter& target) { PaintPrintedReport(report_, target); });
 }
-
-TPrintedReportForm::~TPrintedReportForm() = default;
 
 TPrintedReportForm* ShowPrintedReport(TPrintedReport report, const QString& title, QWidget* parent) {
     auto* form = new TPrintedReportForm(std::move(report), title, parent);

@@ -2,8 +2,9 @@
 // The print preview of a printed report (the summaries and the exchange
 // certificates): the report made beforehand is painted page by page on A4,
 // its page header at the top and its page footer at the foot of each page.
-// Each report opens in a window of its own, which goes when it is closed.
-#include <QPrintPreviewDialog>
+// Each report opens in a window of its own, which goes when it is closed:
+// the program's one report preview.
+#include "docs/ReportPreview.h"
 
 #include "docs/model/PrintedReport.h"
 
@@ -15,11 +16,10 @@ void PaintPrintedReport(const printed::TPrintedReport& report, QPagedPaintDevice
 
 // The preview's own printer (A4 in the report's orientation) paints the
 // pages and prints them.
-class TPrintedReportForm final : public QPrintPreviewDialog {
+class TPrintedReportForm final : public TReportPreview {
     Q_OBJECT
 public:
     TPrintedReportForm(printed::TPrintedReport report, const QString& title, QWidget* parent = nullptr);
-    ~TPrintedReportForm() override;
 
     const printed::TPrintedReport& Report() const { return report_; }
 
