@@ -195,6 +195,9 @@ void TMDIChild::BuildWidgets() {
 
     grid_ = new TGridView(paint_, this);
     grid_->setObjectName("sgList");
+    // The window's keyboard is its grid's: a window given the focus puts
+    // it on its rows, never on an edit of a panel it keeps hidden.
+    setFocusProxy(grid_);
     grid_->setModel(model_);
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
@@ -420,8 +423,10 @@ void TMDIChild::CloseChild(bool saveLayout) {
 }
 
 void TMDIChild::CloseByUser() {
-    if ((groupId_ != 0 || ownerFilter_ != 0) && !favourites_) CloseChild(true);
+    if (ClosesByUser()) CloseChild(true);
 }
+
+bool TMDIChild::ClosesByUser() const { return (groupId_ != 0 || ownerFilter_ != 0) && !favourites_; }
 
 void TMDIChild::closeEvent(QCloseEvent* e) {
     if (saveLayoutOnClose_) {

@@ -92,6 +92,7 @@ public:
     void CloseChild(bool saveLayout) override;
     //! Window/Close: closes, saving, windows of a group or an owner but the favourites.
     void CloseByUser() override;
+    bool ClosesByUser() const override;
     void SetText() override;
     void SetMenuCaption() override;
     QMenu* ItemMenu() const override { return itemMenu_; }

@@ -35,6 +35,8 @@ public:
     virtual void CloseChild(bool saveLayout) = 0;
     //! The user's close (Esc): the window decides what it saves.
     virtual void CloseByUser() = 0;
+    //! Whether CloseByUser closes the window (the main lists stay).
+    virtual bool ClosesByUser() const = 0;
     //! Texts in the chosen language.
     virtual void SetText() = 0;
     virtual void SetMenuCaption() = 0;

@@ -8,15 +8,25 @@
 #include "core/SessionContext.h"
 #include "net/Letter.h"
 #include "net/Protocol.h"
+#include "shell/DefaultTiling.h"
 
 IChartWindow* TCharts::Open(QMdiArea& area, TItem& instrument, const std::string& title) {
     auto* chart = new TGrafOpt(instrument.ObjID, title, *this);
     QMdiSubWindow* frame = area.addSubWindow(chart);
     frame->setObjectName("GrafChild");
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(730, 640);
+    // Its design size, made smaller where the area is, and a step down the
+    // cascade: the whole window opens where the user can see and take it.
+    const QSize room = area.viewport()->size();
+    const int n = int(area.subWindowList().size()) - 1;
+    const TileRect place = room.isEmpty() ? TileRect{0, 0, 730, 640}
+                                          : CascadePlace(n, 730, 640, room.width(), room.height());
+    frame->setGeometry(place.left, place.top, place.width, place.height);
     frame->show();
     area.setActiveSubWindow(frame);
+    // With the keyboard, so that the window that had it does not come back
+    // over the chart when the main window gets the focus again.
+    chart->setFocus(Qt::OtherFocusReason);
     return chart;
 }
 

@@ -82,12 +82,11 @@ struct TMainForm::SettingsHost final : ISettingsHost {
         return true;
     }
     std::vector<ISettingsChild*> Children() const override {
-        // First to last: the bottom window first, so that a restore in file
-        // order keeps the stacking.
-        std::vector<ISettingsChild*> list;
+        // The topmost window first: the settings save them from the last to
+        // the first, so that the bottom one heads the file and a restore in
+        // file order builds the stacking up again.
         const auto frames = w.GridFrames();
-        for (auto it = frames.rbegin(); it != frames.rend(); ++it) list.push_back(*it);
-        return list;
+        return std::vector<ISettingsChild*>(frames.begin(), frames.end());
     }
     void ShowChild(int wndType) override { w.ShowChild(wndType, nullptr, 0, 0); }
     void ShowTransitIfNeed() override { w.showTransitIfNeed(); }
@@ -131,6 +130,10 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
     mdi_->setObjectName("MdiArea");
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Each window keeps the state it was left in: the window that comes to
+    // the front when a maximised one closes (or is picked over it) shows as
+    // it was, not maximised in its stead.
+    mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     column->addWidget(mdi_, 1);
     messagePanel_ = new QFrame(central);
     messagePanel_->setObjectName("MessagePanel");
@@ -761,6 +764,11 @@ MenuInputs TMainForm::MenuState() const {
     in.userKind = ::UserType;
     in.anyWindow = !mdi_->subWindowList().isEmpty();
     in.activeGrid = ActiveGrid() != nullptr;
+    if (mdi_->activeSubWindow()) {
+        const IGridWindow* grid = ActiveGrid();
+        in.activeCloses = !grid || grid->ClosesByUser();
+    }
+    in.windowsAllowed = WindowsAllowed(s);
     in.socketLogOn = SocketLogOn;
     in.langRus = LangRus;
     in.keysStore = KeysStore;

@@ -135,6 +135,11 @@ public:
     QRect GetClientRect() const;
 
     // ---- windows and menus
+    //! The session may open grid windows: not while an SSL session is being
+    //! set up or is a new client's, nor while the password is the first one.
+    static bool WindowsAllowed(const SessionFacts& session);
+    //! Makes an MDI child the active window, in front and with the keyboard.
+    void BringToFront(QMdiSubWindow& frame);
     //! Opens or shows the grid window of a type and group; null while the
     //! session may not open windows or when none can be made. A filter of 1
     //! opens the window afresh, above 1 with the market-maker quotes of that
@@ -443,6 +448,8 @@ private:
     bool TrafficReportDue = true;
     bool CalendarWarned = false;
     bool ForcePasswordAsk = true;
+    //! The user with a first password in an SSL session was told why nothing opens.
+    bool initialPasswordTold_ = false;
     bool RepoDetailsHidden = false;
     bool MsgBlink = false;
     //! The number of the current instrument's sector (0 none), refreshed by

@@ -203,6 +203,12 @@ void TMainForm::ClockTimerEvent() {
         ForcePasswordAsk = false;  // until the dialog says otherwise
         QueueOnce([this] { ForcePasswordAsk = !engine_->AskNewPassword(password_); });
     }
+    // In an SSL session the first password is not asked for and no window
+    // opens: the user is told why and what to do, once in the run.
+    if (!s.passwordIsSet && s.sessionKind == 1 && !s.firstUpdatePending && !initialPasswordTold_) {
+        initialPasswordTold_ = true;
+        QueueOnce([] { MsgBox(InitialPasswordOverSslText(), ""); });
+    }
     if (!TranTimer.isActive()) {
         panels_[4]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(4, p, r); });
         statusBar()->update();

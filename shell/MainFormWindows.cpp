@@ -76,9 +76,12 @@ TChildFrame* TMainForm::FrameOf(const IGridWindow* grid) const {
     return nullptr;
 }
 
+bool TMainForm::WindowsAllowed(const SessionFacts& session) {
+    return session.sessionKind != 2 && session.sessionKind != 10 && session.passwordIsSet;
+}
+
 IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, int filter) {
-    const SessionFacts session = engine_->Session();
-    if (session.sessionKind == 2 || session.sessionKind == 10 || !session.passwordIsSet) return nullptr;
+    if (!WindowsAllowed(engine_->Session())) return nullptr;
     if (wndType == wtFavourites) return OpenChild(wtInstruments, FindGroup(FavouritesGid), 0, 0);
     const uint32_t key = group ? group->GID : 0;
     for (TChildFrame* frame : GridFrames()) {
@@ -86,7 +89,7 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
         if (grid->WndType() != wndType || grid->GroupKey() != key) continue;
         if (filter == 0) {
             frame->showNormal();
-            mdi_->setActiveSubWindow(frame);
+            BringToFront(*frame);
             return grid;
         }
         // Gone at once, with the filtered list it may own, before the new one is made.
@@ -117,10 +120,22 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
     frame->setWindowTitle(widget->windowTitle());
     PlaceNewChild(*frame);
     frame->show();
-    mdi_->setActiveSubWindow(frame);
+    BringToFront(*frame);
     grid->SetText();
     UpdateMenuItems();
     return grid;
+}
+
+void TMainForm::BringToFront(QMdiSubWindow& frame) {
+    mdi_->setActiveSubWindow(&frame);
+    // The window takes the keyboard as well. While the main window waits
+    // for the focus (a box has just gone; the window system gives the focus
+    // back a moment later) the focus then goes where it was given last: left
+    // to the area it stays in the window that had it, which comes back over
+    // this one. The window's own last focus is kept where it is visible.
+    QWidget* target = frame.widget() ? frame.widget() : &frame;
+    if (QWidget* inner = target->focusWidget(); inner && inner->isVisible()) target = inner;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainForm::PlaceNewChild(TChildFrame& frame) {
@@ -349,7 +364,7 @@ void TMainForm::RebuildWindowList() {
         Wire(a, [this, target] {
             if (!target) return;
             if (target->isMinimized()) target->showNormal();
-            mdi_->setActiveSubWindow(target);
+            BringToFront(*target);
         });
         windowList_.push_back(a);
     }

@@ -32,8 +32,13 @@ MenuStates UpdateMenuItemsRules(const MenuInputs& in) {
     Show(s, "MIShutDown", staff);
     Show(s, "MISocketLog", staff);
     Check(s, "MISocketLog", in.socketLogOn);
-    for (const char* name : {"MIWCascade", "MIWTile", "MIWArrMin", "MIWMinAll", "MIWClose", "MIWCloseAll"})
+    for (const char* name : {"MIWCascade", "MIWTile", "MIWArrMin", "MIWMinAll", "MIWCloseAll"})
         Enable(s, name, in.anyWindow);
+    // The main lists (and the favourites) are closed by their close boxes:
+    // Window/Close (Esc) does nothing to them, and says so by its grey.
+    Enable(s, "MIWClose", in.anyWindow && in.activeCloses);
+    // A command that could open nothing is grey, not silent.
+    for (const char* name : WindowCommands()) Enable(s, name, in.windowsAllowed);
     Check(s, "MIOLangRus", in.langRus == 1);
     Check(s, "MIOLangEng", in.langRus == 0);
     Check(s, "MISSLDiskette", in.keysStore == 0);
@@ -65,6 +70,17 @@ MenuStates UpdateMenuItemsRules(const MenuInputs& in) {
     Show(s, "N15", staff);
     for (auto& [name, state] : MenuActionsRules(in)) s[name] = state;
     return s;
+}
+
+const std::vector<const char*>& WindowCommands() {
+    static const std::vector<const char*> names{
+        "MIMarkets", "MISectors",  "MIGroups",  "MIInstrs",  "MICurrs",          "MICashAcc",   "N14",
+        "MIPosAcc",  "MIUsers",    "MIFirms",   "MIOrgans",  "MIDeals",          "MIOrders",    "MIDelOrds",
+        "MISchedule", "MIHistory", "MIDepoMsg", "MIRepoInfo", "N4",              "N5",          "N6",
+        "N7",        "N10",        "N13",       "N19",       "PosAccOperation",  "N51",         "MIFavouriteInstrs",
+        "MIMsgs",    "InstrBtn",   "OrderBtn",  "DealBtn",   "FavouriteInstrBtn", "SpeedButton1", "SpeedButton5",
+        "SpeedButton6"};
+    return names;
 }
 
 MenuStates MenuActionsRules(const MenuInputs& in) {

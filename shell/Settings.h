@@ -198,7 +198,7 @@ public:
     virtual bool LoggedIn() const = 0;
     //! The instruments with their marks; false when there is no instrument list.
     virtual bool Instruments(std::vector<InstrumentMarks>& list) const = 0;
-    //! The open grid windows, first to last.
+    //! The open grid windows, the topmost first.
     virtual std::vector<ISettingsChild*> Children() const = 0;
     //! Opens (or shows) the grid window of a window type without a group.
     virtual void ShowChild(int wndType) = 0;

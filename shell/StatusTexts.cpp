@@ -83,6 +83,19 @@ std::string CalendarWarningText(int daysLeft) {
     return "Внимание!!! Вам необходимо обновить календарь! \n\r Осталось " + std::to_string(daysLeft) + " дней.";
 }
 
+std::string InitialPasswordOverSslText() {
+    // The menu and the settings' captions as the user sees them now.
+    const std::string where = "\"" + Str(75) + "\" → \"" + Str(83) + "\" → \"Параметры ключа\"";
+    return LangRus == 1 ? "Вам установлен первоначальный пароль. В целях безопасности Вы должны изменить его на "
+                          "свой, и до тех пор окна терминала не открываются.\nСменить первоначальный пароль "
+                          "можно только в сеансе без SSL: в " + where + " снимите \"" + Str(524) +
+                          "\" и войдите снова."
+                        : "You have an initial password. For security you must change it to one of your own, "
+                          "and until then the terminal opens no windows.\nThe initial password can be changed "
+                          "only in a session without SSL: in " + where + " clear \"" + Str(524) +
+                          "\" and log in again.";
+}
+
 std::vector<int> DefaultWindowTypes(int userKind) {
     std::vector<int> types{4, 15, 14, 33};
     if (userKind != utItrader) types.insert(types.end(), {29, 30});

@@ -34,6 +34,11 @@ int CalendarDaysLeft(std::optional<int32_t> lastCalendarDay, int32_t tradeDate);
 inline bool CalendarWarningDue(int daysLeft) { return daysLeft < 6; }
 std::string CalendarWarningText(int daysLeft);
 
+//! What a user whose password is still the first one is told in an SSL
+//! session, where no window opens and the password cannot be changed: why,
+//! and how to log in without SSL to change it.
+std::string InitialPasswordOverSslText();
+
 //! The windows opened for a user who has none open after the first load.
 std::vector<int> DefaultWindowTypes(int userKind);
 

@@ -193,6 +193,30 @@ TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {
     EXPECT_EQ(main->WaitText(), Str(795));
 }
 
+// The next login's desktop is the one the user left: each window where it
+// was, and one over another as they were (the window left at the bottom
+// came back on top of the others).
+TEST_F(ClockTest, TheSavedWindowsComeBackInTheirPlacesAndStacking) {
+    Live(utTrader);
+    settings->SetUser("trader");
+    const int types[] = {9, 4, 15, 14};
+    for (int type : types) main->OpenChild(type);
+    // The users' window fills the area and lies under the others.
+    main->SubWindows().back()->setGeometry(0, 0, 600, 400);
+    main->SubWindows().front()->setGeometry(30, 40, 300, 200);
+    std::vector<std::pair<int, QRect>> left;
+    for (TChildFrame* frame : main->GridFrames()) left.emplace_back(frame->WndType(), frame->geometry());
+    ASSERT_EQ(left.size(), 4u);
+    ASSERT_EQ(left.back().first, 9);
+    settings->SaveAllChildren();
+    for (TChildFrame* frame : main->GridFrames()) delete frame;
+    settings->DesktopWindowList = settings->IniFile().ReadSection("trader_Desktop_View");
+    main->ClockTimerEvent();
+    std::vector<std::pair<int, QRect>> back;
+    for (TChildFrame* frame : main->GridFrames()) back.emplace_back(frame->WndType(), frame->geometry());
+    EXPECT_EQ(back, left);
+}
+
 // Once the first full update is over, the market-maker quotes window opens
 // again over every quote, once a run: one over a single instrument's quotes
 // gives way to it.
@@ -373,6 +397,51 @@ TEST_F(ClockTest, TheForcedPasswordChangeWaitsForTheWelcomeBox) {
     main->ClockTimerEvent();
     Settle();
     EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password "), 1);
+}
+
+// In an SSL session a user with the first password gets no window and no
+// password dialog: a box says why and how to change it, once in the run.
+// Over plain TCP the password dialog asks instead, and a user with a
+// password of his own is told nothing.
+struct FirstPasswordCase {
+    const char* name;
+    int sessionKind;
+    bool passwordIsSet;
+    bool told;
+};
+
+class ClockFirstPassword : public ClockTest, public ::testing::WithParamInterface<FirstPasswordCase> {};
+
+TEST_P(ClockFirstPassword, OverSslTheUserIsToldWhyNothingOpens) {
+    Live(utTrader);
+    engine.users["trader"] = UserFacts{true};
+    engine.session.sessionKind = GetParam().sessionKind;
+    engine.session.passwordIsSet = GetParam().passwordIsSet;
+    for (int i = 0; i < 3; ++i) {
+        main->ClockTimerEvent();
+        Settle();
+    }
+    const auto told = std::count_if(boxes.shown.begin(), boxes.shown.end(),
+                                     [](const auto& box) { return box.text == InitialPasswordOverSslText(); });
+    EXPECT_EQ(told, GetParam().told ? 1 : 0);
+    EXPECT_TRUE(main->SubWindows().empty() || GetParam().passwordIsSet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ClockFirstPassword,
+                         ::testing::Values(FirstPasswordCase{"Ssl", 1, false, true},
+                                           FirstPasswordCase{"Tcp", 0, false, false},
+                                           FirstPasswordCase{"SslOwnPassword", 1, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StatusTexts, TheFirstPasswordTextNamesTheSettingToClearInTheLanguageSet) {
+    for (int rus : {1, 0}) {
+        LangRus = rus;
+        const std::string text = InitialPasswordOverSslText();
+        EXPECT_NE(text.find(Str(524)), std::string::npos) << text;
+        EXPECT_NE(text.find(Str(83)), std::string::npos) << text;
+        EXPECT_NE(text.find("SSL"), std::string::npos) << text;
+    }
+    LangRus = 1;
 }
 
 // ---------------------------------------------------------------- the trade library's clock

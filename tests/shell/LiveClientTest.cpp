@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -251,6 +253,57 @@ TEST_F(LiveClient, RootPausesATradingInstrumentFromTheActionsMenu) {
     main.MenuActionsSetup();
     EXPECT_FALSE(main.Action("MIPauseSession")->isVisible());
     EXPECT_TRUE(main.Action("MIContinueSession")->isVisible());
+}
+
+// A window that a command opens, or that the user picks in the Window list,
+// comes to the front with the keyboard, also when the command runs while
+// the main window waits for the focus (a box has just gone, and the window
+// system gives the focus back a moment later): the window that had the
+// keyboard before must not come back over it then.
+TEST_F(LiveClient, AWindowACommandOpensOrPicksComesToTheFrontWithTheKeyboard) {
+    nick = password = "root";
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored() && !main.GridFrames().empty(); }, kWait)) << Log();
+    ASSERT_NE(Listed("KZTK"), nullptr);
+    auto whileAway = [&](const std::function<void()>& command) {
+        {
+            QWidget box;
+            box.resize(200, 100);
+            box.show();
+            box.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, kWait));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main.isActiveWindow(); }, kWait));
+        command();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main, kWait));
+        QCoreApplication::processEvents();
+    };
+    auto inFront = [&](int type) {
+        QMdiSubWindow* active = main.MdiArea()->activeSubWindow();
+        auto* frame = qobject_cast<TChildFrame*>(active);
+        const QWidget* focus = QApplication::focusWidget();
+        return frame && frame->WndType() == type && main.SubWindows().front() == active && focus &&
+               active->isAncestorOf(focus);
+    };
+    // The instruments window has the keyboard.
+    ASSERT_TRUE(client.ChooseInstrument(*Listed("KZTK")));
+    whileAway([&] { main.Action("MIUsers")->trigger(); });
+    EXPECT_TRUE(inFront(wtUsers));
+    whileAway([&] { main.Action("MIFirms")->trigger(); });
+    EXPECT_TRUE(inFront(wtFirms));
+    // The instruments window picked in the Window list.
+    Q_EMIT main.findChild<QMenu*>("MWindow")->aboutToShow();
+    QAction* instruments = nullptr;
+    for (QAction* a : main.findChild<QMenu*>("MWindow")->actions())
+        if (a->objectName().startsWith("WindowListItem") && a->text().contains(QString::fromStdString(Str(5))))
+            instruments = a;
+    ASSERT_NE(instruments, nullptr);
+    whileAway([&] { instruments->trigger(); });
+    EXPECT_TRUE(inFront(wtInstruments));
+    // And an open window its command asks for again.
+    whileAway([&] { main.Action("MIUsers")->trigger(); });
+    EXPECT_TRUE(inFront(wtUsers));
 }
 
 // Root and the operator are warned at login when the trading calendar ends

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "shell/Charts.h"
 #include "shell/ChildFrame.h"
 #include "shell/DefaultTiling.h"
 #include "tests/support/PlainChild.h"
@@ -428,6 +429,114 @@ TEST_F(MdiTest, TheKeyboardGoesBackToTheWindowAfterAMenuCloses) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !grid || grid->hasFocus(); }, 30000));
     ASSERT_NE(grid, nullptr) << "the window went with the menu";
 }
+
+// A chart opens whole inside the area, however small the area is: its
+// design size is larger than many screens leave for it.
+TEST_F(MdiTest, AChartOpensWholeInsideTheArea) {
+    Root(40, wtInstruments);
+    TItem* instrument = NewInstrument(40, 2001, "KZTK");
+    ASSERT_NE(instrument, nullptr);
+    main->resize(1000, 600);
+    Settle();
+    const QRect area(QPoint(0, 0), main->MdiArea()->viewport()->size());
+    ASSERT_LT(area.height(), 640);
+    TCharts charts;
+    for (int i = 0; i < 3; ++i) charts.Open(*main->MdiArea(), *instrument, "KZTK");
+    for (QMdiSubWindow* frame : main->MdiArea()->subWindowList())
+        EXPECT_TRUE(area.contains(frame->geometry())) << frame->geometry().y() << "+" << frame->geometry().height();
+}
+
+// Each window keeps the state it was left in: when a maximised window
+// closes, or another is picked from the Window list over it, the window that
+// comes to the front shows as it was, not maximised in its stead.
+TEST_F(MdiTest, TheWindowBelowAMaximisedOneComesBackAsItWas) {
+    LogIn(utTrader);
+    main->OpenChild(14);
+    TChildFrame* deals = main->GridFrames().front();
+    const QRect dealsPlace = deals->geometry();
+    main->OpenChild(15);
+    TChildFrame* orders = main->GridFrames().front();
+    ASSERT_NE(orders, deals);
+    orders->showMaximized();
+    Settle();
+    main->MdiArea()->setActiveSubWindow(deals);
+    Settle();
+    EXPECT_FALSE(deals->isMaximized());
+    main->MdiArea()->setActiveSubWindow(orders);
+    orders->close();
+    Settle();
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), deals);
+    EXPECT_FALSE(deals->isMaximized());
+    EXPECT_EQ(deals->geometry(), dealsPlace);
+}
+
+// Window/Close (Esc) closes the active window where it acts; on the main
+// lists, which only their close boxes close, it is grey instead of silent.
+struct WindowCloseCase {
+    const char* name;
+    bool window;
+    bool closes;
+};
+
+class MdiWindowClose : public ShellFixture, public ::testing::WithParamInterface<WindowCloseCase> {};
+
+TEST_P(MdiWindowClose, IsOfferedWhereItClosesTheActiveWindow) {
+    const WindowCloseCase c = GetParam();
+    LogIn(utTrader);
+    if (c.window) {
+        main->OpenChild(15);
+        grids.made.back()->closesByUser = c.closes;
+    }
+    main->UpdateMenuItems();
+    QAction* close = A("MIWClose");
+    EXPECT_EQ(close->isEnabled(), c.window && c.closes);
+    close->trigger();
+    Settle();
+    EXPECT_EQ(main->SubWindows().size(), c.window && !c.closes ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MdiWindowClose,
+                         ::testing::Values(WindowCloseCase{"None", false, false},
+                                           WindowCloseCase{"MainList", true, false},
+                                           WindowCloseCase{"GroupsWindow", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The commands that open windows are grey while the session may open none
+// (an SSL session being set up or a new client's, a first password), so
+// that a click is never silent.
+struct WindowCommandsCase {
+    const char* name;
+    int sessionKind;
+    bool passwordIsSet;
+    bool allowed;
+};
+
+class MdiWindowCommands : public ShellFixture, public ::testing::WithParamInterface<WindowCommandsCase> {};
+
+TEST_P(MdiWindowCommands, AreGreyWhileTheSessionMayOpenNoWindow) {
+    const WindowCommandsCase c = GetParam();
+    LogIn(utRoot);
+    engine.session.sessionKind = c.sessionKind;
+    engine.session.passwordIsSet = c.passwordIsSet;
+    main->UpdateMenuItems();
+    for (const char* name : {"MIUsers", "MIFirms", "MIInstrs", "MIOrders", "MIFavouriteInstrs"})
+        EXPECT_EQ(A(name)->isEnabled(), c.allowed) << name;
+    for (const char* name : {"InstrBtn", "OrderBtn", "DealBtn", "SpeedButton1", "FavouriteInstrBtn"}) {
+        QWidget* button = main->findChild<QWidget*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->isEnabled(), c.allowed) << name;
+    }
+    EXPECT_EQ(main->OpenChild(9) != nullptr, c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, MdiWindowCommands,
+                         ::testing::Values(WindowCommandsCase{"Tcp", 0, true, true},
+                                           WindowCommandsCase{"Ssl", 1, true, true},
+                                           WindowCommandsCase{"SslFirstPassword", 1, false, false},
+                                           WindowCommandsCase{"TcpFirstPassword", 0, false, false},
+                                           WindowCommandsCase{"SslNewClient", 2, true, false},
+                                           WindowCommandsCase{"SslBeingSetUp", 10, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- arranging
 

@@ -186,7 +186,10 @@ public:
         log.push_back(save ? "close saved" : "close");
         if (QWidget* frame = parentWidget()) frame->close();
     }
-    void CloseByUser() override { CloseChild(true); }
+    void CloseByUser() override {
+        if (ClosesByUser()) CloseChild(true);
+    }
+    bool ClosesByUser() const override { return closesByUser; }
     void SetText() override {}
     void SetMenuCaption() override {}
     QMenu* ItemMenu() const override { return itemMenu; }
@@ -204,6 +207,8 @@ public:
     int type;
     uint32_t key;
     bool refillPending = false;
+    //! Window/Close closes it, as the windows of a group do.
+    bool closesByUser = true;
     TItem* current = nullptr;
     QMenu* itemMenu;
     std::vector<std::string> log;

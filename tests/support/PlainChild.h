@@ -27,6 +27,7 @@ public:
     void Refill() override;
     void CloseChild(bool saveLayout) override;
     void CloseByUser() override { CloseChild(true); }
+    bool ClosesByUser() const override { return true; }
     void SetText() override;
     void SetMenuCaption() override {}
     QMenu* ItemMenu() const override { return nullptr; }
