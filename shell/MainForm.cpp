@@ -564,6 +564,9 @@ QIcon ButtonIcon(const QColor& colour, const QString& sign) {
     return QIcon(picture);
 }
 
+// The blue of the accounts' buttons.
+QColor AccountsBlue() { return {0x1F, 0x4E, 0x99}; }
+
 // The screen lock's picture: a padlock.
 QIcon LockIcon() {
     QPixmap picture(24, 24);
@@ -610,7 +613,7 @@ void TMainForm::BuildToolBar() {
     speedPanel_->setIconSize(QSize(24, 24));
     speedPanel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     using M = TMainForm;
-    const QColor blue(0x1F, 0x4E, 0x99), green(0x1F, 0x7A, 0x1F), red(0xB0, 0x20, 0x20), grey(0x60, 0x60, 0x60),
+    const QColor green(0x1F, 0x7A, 0x1F), red(0xB0, 0x20, 0x20), grey(0x60, 0x60, 0x60),
         teal(0x2E, 0x7C, 0x8C), amber(0xC0, 0x7A, 0x10);
     AddButton("SBtnAf", "Connect", "Connect", &M::MIConnectClick)->setIcon(ButtonIcon(green, "⇄"));
     AddButton("SelectBtn", "Select", "", &M::MISelectClick)->setIcon(ButtonIcon(grey, "✓"));
@@ -628,10 +631,8 @@ void TMainForm::BuildToolBar() {
     RegisterCommand("FavouriteInstrBtn", [this] { ShowChild(4, FindGroup(FavouritesGid), 0, 0); });
     const std::pair<const char*, int> accounts[] = {{"SpeedButton1", 7}, {"SpeedButton5", 8}, {"SpeedButton6", 6}};
     const char* accountHints[] = {"Бумаги(торг. счета)", "Портфель(поз.счета)", "Деньги(ден.счета)"};
-    const char* accountSigns[] = {"Б", "П", "Д"};
     for (int i = 0; i < 3; ++i) {
-        auto* b = AddButton(accounts[i].first, "", QString::fromUtf8(accountHints[i]), nullptr);
-        b->setIcon(ButtonIcon(blue, QString::fromUtf8(accountSigns[i])));
+        AddButton(accounts[i].first, "", QString::fromUtf8(accountHints[i]), nullptr);
         RegisterCommand(accounts[i].first, [this, type = accounts[i].second] { ShowChild(type, nullptr, 0, 0); });
     }
     speedPanel_->addSeparator();
@@ -748,6 +749,12 @@ void TMainForm::SetText() {
         b->setToolTip(Q(Str(id)));
     }
     buttons_.at("FavouriteInstrBtn")->setToolTip(Q(Str(653)));
+    // The accounts' buttons carry the first letter of their word: securities,
+    // portfolio, money.
+    const std::pair<const char*, const char*> accountSigns[] = {
+        {"SpeedButton1", Lang("Б", "S")}, {"SpeedButton5", Lang("П", "P")}, {"SpeedButton6", Lang("Д", "M")}};
+    for (auto [name, sign] : accountSigns)
+        static_cast<QToolButton*>(buttons_.at(name))->setIcon(ButtonIcon(AccountsBlue(), QString::fromUtf8(sign)));
     actions_.at("MIFavouriteInstrs")->setText(MenuText(Str(653)));
     actions_.at("MIShutDown")->setText(Q(Lang("Остановить сервер", "Shut down the server")));
     for (TChildFrame* f : GridFrames()) f->Grid()->SetText();

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QImage>
 #include <QToolButton>
 
 #include "core/Common.h"
@@ -320,6 +321,22 @@ TEST_F(MainFormTest, CaptionsComeFromTheMessageTableInBothLanguages) {
         EXPECT_EQ(A("MIShutDown")->text().toStdString(), lang ? "Остановить сервер" : "Shut down the server");
     }
     EXPECT_EQ(A("MISSLIKEY")->text(), "iKey");
+}
+
+// The accounts' buttons carry a letter of the interface's language: no
+// Cyrillic letter stands on them in the English interface.
+TEST_F(MainFormTest, TheAccountsButtonsLettersFollowTheLanguage) {
+    auto picture = [this](const char* name) {
+        return main->findChild<QToolButton*>(name)->icon().pixmap(24, 24).toImage();
+    };
+    std::map<std::string, QImage> russian;
+    for (const char* name : {"SpeedButton1", "SpeedButton5", "SpeedButton6"}) russian[name] = picture(name);
+    LangRus = 0;
+    main->SetText();
+    for (const char* name : {"SpeedButton1", "SpeedButton5", "SpeedButton6"}) EXPECT_NE(picture(name), russian[name]) << name;
+    LangRus = 1;
+    main->SetText();
+    for (const char* name : {"SpeedButton1", "SpeedButton5", "SpeedButton6"}) EXPECT_EQ(picture(name), russian[name]) << name;
 }
 
 TEST_F(MainFormTest, NoKeyIsBoundTwice) {
