@@ -64,6 +64,8 @@ TReportPreview::TReportPreview(QWidget* parent, Qt::WindowFlags flags)
     ZoomWidth = new QPushButton(QStringLiteral("↔"), this);
     ZoomWidth->setObjectName("ZoomWidth");
     ZoomWidth->setToolTip(QString::fromUtf8(Lang("По ширине страницы", "Page width")));
+    // A sign on each, as narrow as the arrows beside them.
+    for (QPushButton* b : {ZoomFit, ZoomWidth}) b->setFixedWidth(b->sizeHint().height() + 8);
     Exit = new QPushButton(StdCaption(StdButton::Exit), this);
     Exit->setObjectName("Exit");
     for (QWidget* w : std::initializer_list<QWidget*>{EditPage, PageUp, PageDown, LabQtyPage, Print})
