@@ -38,6 +38,7 @@
 #include "tests/support/AccountFakes.h"
 #include "tests/support/ContextSession.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    LangRus = 1;
+    LangRus = screencheck::StartLanguage();
     UserType = utOperator;
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
@@ -187,5 +188,5 @@ int main(int argc, char** argv) {
         ClearGroupPaths();
     }
     RenderRightScreens(folder);
-    return 0;
+    return screencheck::Status(0);
 }

@@ -39,6 +39,7 @@
 #include "docs/TransitReportForm.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
 
@@ -48,6 +49,7 @@ QString folder;
 
 bool Save(QWidget& w, const char* name) {
     QApplication::processEvents();
+    screencheck::Check(w, QString::fromUtf8(name));
     const QString path = folder + "/" + name + ".png";
     const bool saved = w.grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toStdString().c_str());
@@ -108,15 +110,13 @@ void Signature(std::vector<std::string>& doc) {
         doc.push_back(FromUtf8(CodePage::Win1251, l));
 }
 
-// A deal report's preview over the page's whole width, so that every
-// column shows.
+// A deal report's preview, as it opens: the page's whole width.
 bool SaveDealReport(dealreport::Report report, const char* file, const char* market,
                     dealreport::SignatureStatus status, const char* name) {
     TFormDealSign form(std::move(report), file, market);
     form.SetSignatureStatus(status);
     form.resize(1200, 820);
     form.show();
-    form.Preview->fitToWidth();
     return Save(form, name);
 }
 
@@ -335,13 +335,16 @@ bool RenderLocalDocuments() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt's runtime folder in one of the program's own that goes when it ends.
+    testenv::RuntimeDir runtime;
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
     QDir().mkpath(folder);
+    LangRus = screencheck::StartLanguage();
     const bool charts = RenderCharts();
     const bool reports = RenderReports();
     const bool repoReports = RenderRepoReports();
     const bool local = RenderLocalDocuments();
-    return charts && reports && repoReports && local ? 0 : 1;
+    return screencheck::Status(charts && reports && repoReports && local ? 0 : 1);
 }

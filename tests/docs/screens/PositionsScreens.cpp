@@ -22,6 +22,7 @@
 #include "tests/sim/SimFixture.h"
 #include "tests/support/AccountFakes.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     const QString folder = QDir(argv[1]).absolutePath();
     QDir().mkpath(folder);
-    LangRus = 1;
+    LangRus = screencheck::StartLanguage();
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs dialogs;
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
             window.ReadFile(QString::fromStdString(path));
             if (done.count() > 0 || done.wait(30000)) {
                 QApplication::processEvents();
+                screencheck::Check(window, "positions");
                 const QString png = folder + "/positions.png";
                 if (window.grab().save(png)) {
                     std::printf("%s\n", qPrintable(png));
@@ -92,5 +94,5 @@ int main(int argc, char** argv) {
     }
     FreeWndInfoTable();
     TItemReg::ReleaseAll();
-    return status;
+    return screencheck::Status(status);
 }

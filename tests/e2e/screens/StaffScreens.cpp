@@ -23,6 +23,7 @@
 #include "tests/e2e/Terminal.h"
 #include "tests/sim/SimFixture.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
 
@@ -32,6 +33,7 @@ QString gFolder;
 
 void Save(QWidget* w, const QString& name) {
     QApplication::processEvents();
+    screencheck::Check(*w, name);
     const QString path = gFolder + "/" + name + ".png";
     if (!w->grab().save(path)) std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
     else std::printf("%s\n", qPrintable(path));
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     gFolder = QDir(argv[1]).absolutePath();
     QDir().mkpath(gFolder);
-    LangRus = 1;
+    LangRus = screencheck::StartLanguage();
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs dialogs;
@@ -119,5 +121,5 @@ int main(int argc, char** argv) {
     TItemReg::ReleaseAll();
     InstallPart(&TSessionParts::AccountDialogs, previousAccounts);
     InstallPart(&TSessionParts::AdminDialogs, previous);
-    return status;
+    return screencheck::Status(status);
 }

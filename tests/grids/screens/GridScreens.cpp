@@ -27,6 +27,7 @@
 #include "shell/MainForm.h"
 #include "sim/core/Simulator.h"
 #include "tests/support/LiveClient.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -35,6 +36,7 @@ QString gFolder;
 
 void Save(QWidget* w, const QString& name) {
     QApplication::processEvents();
+    screencheck::Check(*w, name);
     const QString path = gFolder + "/" + name + ".png";
     if (!w->grab().save(path))
         std::fprintf(stderr, "grid screens: cannot write %s\n", qPrintable(path));
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     gFolder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(gFolder);
+    LangRus = screencheck::StartLanguage();
 
     sim::Simulator simulator;
     uint16_t port = 0;
@@ -139,5 +142,5 @@ int main(int argc, char** argv) {
         }
     }
     simulator.Stop();
-    return status;
+    return screencheck::Status(status);
 }

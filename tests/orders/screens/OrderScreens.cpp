@@ -21,6 +21,7 @@
 #include "orders/OrderDlg.h"
 #include "orders/OrderForms.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
 
@@ -34,6 +35,7 @@ namespace {
 QString folder;
 
 bool Save(QWidget& w, const char* name) {
+    screencheck::Check(w, QString::fromUtf8(name));
     const QString path = folder + "/" + name + ".png";
     const bool saved = w.grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toStdString().c_str());
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    LangRus = 1;
+    LangRus = screencheck::StartLanguage();
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     accountfakes::Dialogs accountDialogs;
@@ -163,5 +165,5 @@ int main(int argc, char** argv) {
     RenderDirectScreens(dialogs, folder);
     RenderRepoScreens(dialogs, folder);
     RenderQuoteScreens(dialogs, host, folder);
-    return 0;
+    return screencheck::Status(0);
 }

@@ -18,6 +18,7 @@
 #include "orders/NtradeDlg.h"
 #include "orders/OrderForms.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/support/ScreenCheck.h"
 
 using namespace entrytest;
 
@@ -26,6 +27,7 @@ namespace {
 constexpr std::uint32_t Alfa = 1010, Beta = 1020, DirQuots = 2013, Obligation = 9001;
 
 bool Save(QWidget& w, const QString& folder, const char* name) {
+    screencheck::Check(w, QString::fromUtf8(name));
     const QString path = folder + "/" + name + ".png";
     const bool saved = w.grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toStdString().c_str());

@@ -11,11 +11,14 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "tests/support/ScreenCheck.h"
+
 namespace screens {
 
 inline void Save(QWidget& w, const QString& folder, const char* name) {
     w.adjustSize();
     QApplication::processEvents();
+    screencheck::Check(w, QString::fromUtf8(name));
     const QString path = folder + "/" + name + ".png";
     const bool saved = w.grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toStdString().c_str());

@@ -57,6 +57,7 @@
 #include "shell/SysLog.h"
 #include "shell/Waiting.h"
 #include "tests/support/ProtocolFakes.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/NullShell.h"
 #include "tests/support/PlainChild.h"
@@ -67,6 +68,7 @@ QString gFolder;
 
 void Save(QWidget* w, const QString& name) {
     QApplication::processEvents();
+    screencheck::Check(*w, name);
     const QString path = gFolder + "/" + name + ".png";
     if (!w->grab().save(path)) std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
     else std::printf("%s\n", qPrintable(path));
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
     gFolder = QDir(argv[1]).absolutePath();
     QDir().mkpath(gFolder);
     Seams().endProcess = [](int) {};
+    LangRus = screencheck::StartLanguage();
 
     TSettings settings;
     TSysLog sysLog(settings);
@@ -194,13 +197,13 @@ int main(int argc, char** argv) {
     Menus(*main, "root");
     UserType = utTrader;
 
-    // The same trader in English.
-    LangRus = 0;
+    // The same trader in the other language.
+    LangRus = 1 - screencheck::StartLanguage();
     main->SetText();
     main->UpdateMenuItems();
-    Save(main.get(), "main-trader-en");
-    Menus(*main, "trader-en");
-    LangRus = 1;
+    Save(main.get(), LangRus == 0 ? "main-trader-en" : "main-trader-ru");
+    Menus(*main, LangRus == 0 ? "trader-en" : "trader-ru");
+    LangRus = screencheck::StartLanguage();
     main->SetText();
 
     // The connection settings, page by page.
@@ -369,7 +372,7 @@ int main(int argc, char** argv) {
         Save(main->AboutBox(), lang ? "about-ru" : "about-en");
         main->AboutBox()->hide();
     }
-    LangRus = 1;
+    LangRus = screencheck::StartLanguage();
     main->UpdateOpt()->show();
     Save(main->UpdateOpt(), "update-notice");
     {
@@ -434,5 +437,5 @@ int main(int argc, char** argv) {
     main.reset();
     while (!groups.empty()) groups.pop_back();
     FreeWndInfoTable();
-    return 0;
+    return screencheck::Status(0);
 }
