@@ -15,12 +15,14 @@ IChartWindow* TCharts::Open(QMdiArea& area, TItem& instrument, const std::string
     QMdiSubWindow* frame = area.addSubWindow(chart);
     frame->setObjectName("GrafChild");
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    // Its design size, made smaller where the area is, and a step down the
+    // Its design size, wider where its controls need it to show their
+    // captions whole, made smaller where the area is, and a step down the
     // cascade: the whole window opens where the user can see and take it.
+    const QSize size = frame->sizeHint().expandedTo(QSize(730, 640));
     const QSize room = area.viewport()->size();
     const int n = int(area.subWindowList().size()) - 1;
-    const TileRect place = room.isEmpty() ? TileRect{0, 0, 730, 640}
-                                          : CascadePlace(n, 730, 640, room.width(), room.height());
+    const TileRect place = room.isEmpty() ? TileRect{0, 0, size.width(), size.height()}
+                                          : CascadePlace(n, size.width(), size.height(), room.width(), room.height());
     frame->setGeometry(place.left, place.top, place.width, place.height);
     frame->show();
     area.setActiveSubWindow(frame);
