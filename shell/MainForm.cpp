@@ -749,10 +749,11 @@ void TMainForm::SetText() {
         b->setToolTip(Q(Str(id)));
     }
     buttons_.at("FavouriteInstrBtn")->setToolTip(Q(Str(653)));
-    // The accounts' buttons carry the first letter of their word: securities,
-    // portfolio, money.
+    // The accounts' buttons carry the first letter of their word: securities
+    // (the trade accounts), portfolio (the positions), money. In English the
+    // words of the windows they open, so that none looks like Sell's S.
     const std::pair<const char*, const char*> accountSigns[] = {
-        {"SpeedButton1", Lang("Б", "S")}, {"SpeedButton5", Lang("П", "P")}, {"SpeedButton6", Lang("Д", "M")}};
+        {"SpeedButton1", Lang("Б", "T")}, {"SpeedButton5", Lang("П", "P")}, {"SpeedButton6", Lang("Д", "M")}};
     for (auto [name, sign] : accountSigns)
         static_cast<QToolButton*>(buttons_.at(name))->setIcon(ButtonIcon(AccountsBlue(), QString::fromUtf8(sign)));
     actions_.at("MIFavouriteInstrs")->setText(MenuText(Str(653)));
