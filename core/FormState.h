@@ -21,6 +21,9 @@ struct TCtlState {
     bool bold = false;
     //! Edits: read-only.
     bool readOnly = false;
+    //! Hidden, the control keeps its room (the model may show it while the
+    //! form is up, and nothing may move then); none leaves the form's own.
+    std::optional<bool> keepsRoom;
 };
 
 //! The looks of a form's controls by object name; a name never set has the

@@ -45,15 +45,7 @@ std::map<std::uint32_t, std::string> Partners(const TDealReports::Deals& deals) 
 // The obligation whose opening or closing deal the deal is.
 const TRepoInfo* ObligationOf(const TRepoDeal& deal) {
     const TTradingLists* lists = TradingLists();
-    if (!lists) return nullptr;
-    if (const TRepoInfo* opened = lists->FindRepoInfo(deal.InstrumentId, static_cast<std::int32_t>(deal.Serial)))
-        return opened;
-    const TRepoInfo* closed = nullptr;
-    lists->RepoInfos.Each([&](const TRepoInfo& info) {
-        if (!closed && info.InstrumentId == deal.InstrumentId && info.CloseDealNumber == static_cast<std::int32_t>(deal.Serial))
-            closed = &info;
-    });
-    return closed;
+    return lists ? lists->FindRepoInfoByDeal(deal.InstrumentId, static_cast<std::int32_t>(deal.Serial)) : nullptr;
 }
 
 // What the terminal holds of the requested repo deals, taken while they

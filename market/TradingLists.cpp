@@ -62,6 +62,17 @@ TRepoInfo* TTradingLists::FindRepoInfo(std::uint32_t instrumentId, std::int32_t 
     return FirstJoined<TRepoInfo>(repoInfos_, Key(instrumentId, static_cast<std::uint32_t>(openDealNo)));
 }
 
+TRepoInfo* TTradingLists::FindRepoInfoByDeal(std::uint32_t instrumentId, std::int32_t dealNo) const {
+    if (TRepoInfo* opened = FindRepoInfo(instrumentId, dealNo)) return opened;
+    // Closing deals are not indexed: they are looked for only when a deal
+    // is shown or reported.
+    TRepoInfo* closed = nullptr;
+    RepoInfos.Each([&](TRepoInfo& info) {
+        if (!closed && info.InstrumentId == instrumentId && info.CloseDealNumber == dealNo) closed = &info;
+    });
+    return closed;
+}
+
 void TTradingLists::FileUnderAccount(IAccountRecord& item, TAccountLink& link, std::uint32_t account) {
     if (link.account == account) return;
     if (auto* items = link.account ? accounts_.Find(link.account) : nullptr) {

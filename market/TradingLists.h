@@ -120,6 +120,9 @@ public:
     void UnindexRepoInfo(TRepoInfo& info, std::uint64_t key);
     //! The first obligation of RepoInfoList with the instrument and opening deal number.
     TRepoInfo* FindRepoInfo(std::uint32_t instrumentId, std::int32_t openDealNo) const;
+    //! The obligation of the instrument whose opening deal, or else whose
+    //! closing deal, has the number: by the index, else a walk of the list.
+    TRepoInfo* FindRepoInfoByDeal(std::uint32_t instrumentId, std::int32_t dealNo) const;
     static std::uint64_t Key(std::uint32_t instrumentId, std::uint32_t number) {
         return static_cast<std::uint64_t>(instrumentId) << 32 | number;
     }

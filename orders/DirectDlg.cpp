@@ -13,23 +13,12 @@
 
 #include "core/Common.h"
 #include "orders/HelpTopics.h"
+#include "orders/model/Commission.h"
 #include "ui/FormLooks.h"
 #include "ui/Help.h"
 #include "ui/NumberEdit.h"
 
 namespace {
-
-//! The instrument's name above the fields, large and bold.
-QLabel* InstrumentLabel(QLabel* label) {
-    QFont big = label->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    label->setFont(big);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumHeight(34);
-    label->setAutoFillBackground(true);
-    return label;
-}
 
 QFrame* Panel(const char* name, QWidget* parent, QFrame::Shape shape) {
     auto* panel = new QFrame(parent);
@@ -105,7 +94,7 @@ TDirectForm::Parts TDirectForm::MakeFrame() {
     f.panel1 = Panel("Panel1", this, QFrame::StyledPanel);
     f.outer->addWidget(f.panel1);
     f.p1 = new QVBoxLayout(f.panel1);
-    f.p1->addWidget(InstrumentLabel(Label("Instrument", "Instrument", f.panel1)));
+    f.p1->addWidget(InstrumentHeading(f.panel1));
     f.body = new QGridLayout;
     f.p1->addLayout(f.body);
     f.panel2 = Panel("Panel2", f.panel1, QFrame::Panel);
@@ -250,13 +239,13 @@ void TDirectDlg::Wire() {
         m->SetFocused("");
         CheckOnExit(yield, [m] { return m->OpeningYieldExit(); });
     };
-    const std::tuple<const char*, int> commission[] = {{"ComissPrc", 4}, {"Comission", 2}};
-    for (const auto& [name, decimals] : commission) {
+    const std::tuple<const char*, int> commissionEdits[] = {{"ComissPrc", 4}, {"Comission", 2}};
+    for (const auto& [name, decimals] : commissionEdits) {
         auto* edit = findChild<TNumberEdit*>(name);
         const std::string n = name;
         const int places = decimals;
         edit->filter = [edit, places](char& key) {
-            return TDirectDlgModel::ComissKeyAllowed(key, edit->text().toStdString(), edit->cursorPosition(), places);
+            return commission::KeyAllowed(key, edit->text().toStdString(), edit->cursorPosition(), places);
         };
         edit->focusIn = [this, m, n] {
             m->SetFocused(n);

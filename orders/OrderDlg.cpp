@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include "core/Common.h"
+#include "core/Str.h"
 #include "orders/ConfOrdDlg.h"
 #include "orders/HelpTopics.h"
+#include "orders/model/Commission.h"
 #include "ui/Help.h"
 #include "ui/NumberEdit.h"
 
@@ -67,14 +70,7 @@ void TOrderDlg::Build() {
     panel1->setFrameShape(QFrame::StyledPanel);
     outer->addWidget(panel1);
     auto* p1 = new QVBoxLayout(panel1);
-    auto* instrument = Label("Instrument", "Instrument", panel1);
-    QFont big = instrument->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    instrument->setFont(big);
-    instrument->setAlignment(Qt::AlignCenter);
-    instrument->setMinimumHeight(34);
-    p1->addWidget(instrument);
+    p1->addWidget(InstrumentHeading(panel1));
 
     auto* panel2 = new QFrame(panel1);
     panel2->setObjectName("Panel2");
@@ -357,13 +353,13 @@ void TOrderDlg::Wire() {
         edit->focusIn = [this, n] { model_->SetFocused(n); };
         edit->focusOut = [this] { model_->SetFocused(""); };
     }
-    const std::tuple<const char*, int> commission[] = {{"ComissPrc", 4}, {"Comission", 2}};
-    for (const auto& [name, decimals] : commission) {
+    const std::tuple<const char*, int> commissionEdits[] = {{"ComissPrc", 4}, {"Comission", 2}};
+    for (const auto& [name, decimals] : commissionEdits) {
         auto* edit = findChild<TNumberEdit*>(name);
         const std::string n = name;
         const int places = decimals;
-        edit->filter = [this, edit, places](char& key) {
-            return model_->ComissKeyAllowed(key, edit->text().toStdString(), edit->cursorPosition(), places);
+        edit->filter = [edit, places](char& key) {
+            return commission::KeyAllowed(key, edit->text().toStdString(), edit->cursorPosition(), places);
         };
         edit->focusIn = [this, n] {
             model_->SetFocused(n);
@@ -382,6 +378,17 @@ void TOrderDlg::Wire() {
 
 void TOrderDlg::Apply() {
     ApplyFormState(*this, model_->State());
+    // The send button reads the direction ("Buy", "Sell") or "Modify": it
+    // is as wide as the widest of them, so that no button beside it moves
+    // when the direction is chosen.
+    if (auto* send = findChild<QPushButton*>("Button1", Qt::FindDirectChildrenOnly)) {
+        const QFontMetrics metrics(send->font());
+        int widest = 0;
+        for (const int id : {729, 730, 163})
+            widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(Str(id))));
+        const int frame = send->sizeHint().width() - metrics.horizontalAdvance(send->text());
+        send->setMinimumWidth(std::max(send->minimumWidth(), widest + frame));
+    }
     SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
     TranslateRadios(*this, {{"Direction", 494, 495}, {"Type", 498, 499}});
 }

@@ -3,6 +3,7 @@
 // its view (the focus, a posted call, the state shown, the modal loop) goes
 // through the form base. The derived form builds its widgets and applies
 // the model's state to them.
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -32,7 +33,7 @@ protected:
     void Refresh() override { Apply(); }
 
     //! The instrument's name above the fields, large and bold, on the
-    //! colour of the direction.
+    //! colour of the direction; one line high whatever room the form has.
     QLabel* InstrumentHeading(QWidget* parent) {
         QLabel* label = Label("Instrument", "Instrument", parent);
         QFont big = label->font();
@@ -40,7 +41,7 @@ protected:
         big.setPointSize(big.pointSize() + 4);
         label->setFont(big);
         label->setAlignment(Qt::AlignCenter);
-        label->setMinimumHeight(34);
+        label->setFixedHeight(std::max(34, label->fontMetrics().lineSpacing() + 12));
         label->setAutoFillBackground(true);
         return label;
     }

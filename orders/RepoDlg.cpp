@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "orders/ConfOrdDlg.h"
 #include "orders/HelpTopics.h"
+#include "orders/model/Commission.h"
 #include "ui/FormLooks.h"
 #include "ui/Help.h"
 #include "ui/NumberEdit.h"
@@ -131,8 +134,15 @@ void TRepoDlg::Build() {
     auto* k = new QGridLayout(comiss);
     k->addWidget(Label("Label5", "в % от суммы сделки", comiss), 0, 0);
     k->addWidget(Edit("ComissPrc", comiss), 0, 1);
+    auto* prc = new TUpDown(comiss);
+    prc->setObjectName("UpDownPrc");
+    k->addWidget(prc, 0, 2);
     k->addWidget(Label("Label6", "в тг.:", comiss), 1, 0);
     k->addWidget(Edit("Comission", comiss), 1, 1);
+    auto* kzt = new TUpDown(comiss);
+    kzt->setObjectName("UpDownKzt");
+    k->addWidget(kzt, 1, 2);
+    k->setColumnStretch(3, 1);
     outer->addWidget(comiss);
 
     // The hidden carriers of the order's fields.
@@ -240,6 +250,36 @@ void TRepoDlg::Wire() {
             Handle([m] { m->DateExit(); });
         };
     }
+    // The deal's commission: money and per cent follow each other.
+    const std::tuple<const char*, int, void (TRepoDlgModel::*)(), void (TRepoDlgModel::*)()> commissionEdits[] = {
+        {"ComissPrc", 4, &TRepoDlgModel::ComissPrcChange, &TRepoDlgModel::ComissPrcExit},
+        {"Comission", 2, &TRepoDlgModel::ComissionChange, &TRepoDlgModel::ComissionExit}};
+    for (const auto& [name, decimals, change, exit] : commissionEdits) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        const std::string n = name;
+        const int places = decimals;
+        const auto onChange = change;
+        const auto onExit = exit;
+        edit->filter = [edit, places](char& key) {
+            return commission::KeyAllowed(key, edit->text().toStdString(), edit->cursorPosition(), places);
+        };
+        connect(edit, &QLineEdit::textChanged, this, [this, m, onChange] {
+            if (m->Running()) Handle([m, onChange] { (m->*onChange)(); });
+        });
+        edit->focusIn = [this, m, n, edit] {
+            m->SetFocused(n);
+            Handle([this, m, n] { m->ComissEnter(EditCtl(n)); });
+            edit->selectAll();
+        };
+        edit->focusOut = [this, m, onExit] {
+            m->SetFocused("");
+            Handle([m, onExit] { (m->*onExit)(); });
+        };
+    }
+    connect(findChild<TUpDown*>("UpDownPrc"), &TUpDown::step, this,
+            [this, m](bool up) { Handle([m, up] { m->StepComissPrc(up); }); });
+    connect(findChild<TUpDown*>("UpDownKzt"), &TUpDown::step, this,
+            [this, m](bool up) { Handle([m, up] { m->StepComissKzt(up); }); });
 }
 
 void TRepoDlg::Apply() {

@@ -161,6 +161,9 @@ void TRepoSatDlg::Wire() {
     TRepoSatDlgModel* m = model_.get();
     connect(trdAcc_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->TrdAccChange(i); }); });
     connect(nins_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->NinsChange(i); }); });
+    connect(findChild<RadioGroup*>("MyDirection"), &RadioGroup::itemIndexChanged, this, [this, m] {
+        if (m->Running()) Handle([m] { m->MyDirectionClick(); });
+    });
     ChangeHandlers<TRepoSatDlgModel>(m, {{"RepoTaxSat", &TRepoSatDlgModel::Recalc},
                                          {"SupportKoeffSat", &TRepoSatDlgModel::Recalc},
                                          {"MyQuantity", &TRepoSatDlgModel::Recalc},

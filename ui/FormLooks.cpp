@@ -75,6 +75,11 @@ void ApplyFormState(QWidget& form, const TFormState& state) {
     for (const auto& [name, s] : state.All()) {
         QWidget* w = name == "form" ? &form : form.findChild<QWidget*>(QString::fromStdString(name));
         if (!w) continue;
+        if (s.keepsRoom && w->sizePolicy().retainSizeWhenHidden() != *s.keepsRoom) {
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(*s.keepsRoom);
+            w->setSizePolicy(policy);
+        }
         if (w != &form) w->setVisible(s.visible);
         w->setEnabled(s.enabled);
         if (s.caption) SetCaption(*w, QString::fromStdString(*s.caption));

@@ -151,11 +151,9 @@ bool TDirectDlgModel::Setup() {
     Show("Razdel", false);
     Enable("GroupComiss", !IsRootOrConf());
     Show("GroupComiss", mode_ != 0);
-    state_["Instrument"].color = entrycolors::White;
-    state_["Instrument"].bold = true;
     if (mode_ == 0) {
         Set(c_.bound.OpeningYield, "");
-        state_["Instrument"].background = entrycolors::ButtonFace;
+        entryedits::DirectionHeading(state_, -1);
     }
     if (mode_ == 0) {
         if (TItem* proto = TItemReg::Prototype(DirType)) proto->ItemToControls();
@@ -289,7 +287,7 @@ void TDirectDlgModel::DirectionClick() {
         Show("Razdel", market->Stock != 0);
     }
     state_["Price"].color = colour;
-    state_["Instrument"].background = colour == entrycolors::WindowText ? entrycolors::ButtonFace : colour;
+    entryedits::DirectionHeading(state_, Dir());
     ApplyView();
 }
 
@@ -450,15 +448,6 @@ bool TDirectDlgModel::ComissionExit() {
     }
     Set(c_.bound.Comission, FloatToSpacedText(TextToFloat(text), 2));
     return true;
-}
-
-bool TDirectDlgModel::ComissKeyAllowed(char key, const std::string& text, int caret, int decimals) {
-    if (key == '\b') return true;
-    const std::size_t point = text.find('.');
-    if (key == '.') return point == std::string::npos;
-    if (key < '0' || key > '9') return false;
-    return point == std::string::npos || caret <= static_cast<int>(point) ||
-           static_cast<int>(text.size() - point - 1) < decimals;
 }
 
 // ---- the checks at OK

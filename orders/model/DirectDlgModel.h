@@ -123,9 +123,6 @@ public:
     //! False when the text is no number: the focus goes back.
     bool ComissPrcExit();
     bool ComissionExit();
-    //! The commission edits' key filter: digits, one point, backspace, and
-    //! no more than `decimals` decimals typed after the point.
-    static bool ComissKeyAllowed(char key, const std::string& text, int caret, int decimals);
     //! The control with the input focus, as the form tells it.
     void SetFocused(const std::string& name) { focused_ = name; }
     //! The name of the control the form makes active (the focus moves).

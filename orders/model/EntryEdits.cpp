@@ -16,6 +16,14 @@
 
 namespace entryedits {
 
+void DirectionHeading(TFormState& state, int direction) {
+    TCtlState& heading = state["Instrument"];
+    const bool chosen = direction == 0 || direction == 1;
+    heading.background = direction == 0 ? entrycolors::Green : direction == 1 ? entrycolors::Red : entrycolors::ButtonFace;
+    heading.color = chosen ? entrycolors::White : entrycolors::WindowText;
+    heading.bold = true;
+}
+
 namespace {
 
 bool LeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }

@@ -39,6 +39,11 @@ bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
 //! The date of three edits packed (year << 16 | month << 8 | day).
 std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
 
+//! The instrument's heading on the colour of a direction (0 buy, 1 sell):
+//! white letters on green or red; before a direction is chosen the form's
+//! face with the window's text, on which white letters would not show.
+void DirectionHeading(TFormState& state, int direction);
+
 //! A price edit taking the focus: its number without digit groups (a text
 //! that is no price stays as it is).
 void PriceEnter(ITextCtl* price);

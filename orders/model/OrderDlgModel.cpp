@@ -22,6 +22,7 @@
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
 #include "market/TradingItems.h"
+#include "orders/model/Commission.h"
 #include "orders/model/EntryEdits.h"
 #include "orders/model/OrderPriceBand.h"
 
@@ -45,6 +46,32 @@ std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 // A quantity with digit groups. Quantities run to 4 294 967 295, beyond
 // the int range: they are shown as they are, never wrapped.
 std::string SpacedCount(double q) { return FloatToSpacedText(std::trunc(q), 0); }
+
+// A count as its label echoes it while it is typed: the digits the edit
+// holds (blanks skipped, up to the first other character), grouped by
+// three. Read as text, never through a floating value, so a count of any
+// length reads as typed.
+std::string EchoCount(const std::string& text) {
+    std::string digits;
+    bool minus = false;
+    for (const char c : text) {
+        if (c == ' ') continue;
+        if (c == '-' && digits.empty() && !minus) {
+            minus = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        if (digits == "0") digits.clear();  // no leading zeros
+        digits += c;
+    }
+    if (digits.empty()) return "0";
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
+        grouped += digits[i];
+    }
+    return minus && digits != "0" ? "-" + grouped : grouped;
+}
 
 // The leg codes of a swap instrument's name.
 std::string LegName(int code, const std::string& fallback) {
@@ -317,8 +344,34 @@ bool TOrderDlgModel::Setup() {
     if (swap) FillSwapLegs(*instrument);
     if (mode_ == 3) ShowCommission(item);
     else HideCommission();
+    KeepRoom(*instrument, state);
     ApplyView();
     return true;
+}
+
+void TOrderDlgModel::KeepRoom(const TInstrument& instrument, int state) {
+    // What the user's choices can show while the form is up (the other
+    // order type's fields, the expiry of the other kind, the depository
+    // section of a sale) keeps its room from the start: nothing moves when
+    // it comes or goes.
+    const bool typeChoice = state_.Visible("Type") && state_.Enabled("Type");
+    const int type = c_.Type ? c_.Type->ItemIndex() : 0;
+    const bool limit = type == 0 || typeChoice;
+    const bool market = type == 1 || typeChoice;
+    const bool trading = state == isTrading || state == isSpecialTrading;
+    const bool prelim = state == isPreFixing || state == isFixing;
+    const auto keep = [this](std::initializer_list<const char*> names, bool room) {
+        for (const char* name : names) state_[name].keepsRoom = room;
+    };
+    keep({"Price", "L_Price", "ud_price"}, limit && state != isFixing);
+    keep({"OpeningYield", "L_OpeningYield"}, limit && instrument.Params.Dohod != 0);
+    keep({"Hidden", "L_Hidden"}, limit && trading && instrument.Params.HiddenQtyEnabled != 0);
+    keep({"TotalVolumeOnly", "OnePriceOnly", "ClearRest"}, market && (ShownItem() || trading));
+    keep({"Hours", "Minutes", "L_ExpTime", "L_Semicolon"}, limit && !prelim);
+    keep({"Day", "Month", "Year", "L_ExpDate", "L_Point1", "L_Point2"},
+         limit && !prelim && instrument.Params.SaveOrderForNextTrade != 0);
+    const TMarket* stocks = instrument.GetMarket();
+    keep({"Razdel"}, state_.Enabled("Direction") && stocks && stocks->Stock != 0);
 }
 
 void TOrderDlgModel::ShowLayout(const TInstrument& instrument, int state, bool swap, const TItem* item) {
@@ -740,7 +793,7 @@ void TOrderDlgModel::VolumeChange() {
     // An order shown (not changed) counts by its rest.
     const bool rest = ShownItem() && !change_ && (mode_ == 0 || mode_ == 1);
     const double q = NumberOf(rest ? c_.restVolume : c_.bound.Volume);
-    state_.SetCaption("L_Quantity", Str(501) + SpacedCount(q));
+    state_.SetCaption("L_Quantity", Str(501) + EchoCount(Text(rest ? c_.restVolume : c_.bound.Volume)));
     state_.SetCaption("L_QuantityPcs", Str(502));
     Set(c_.QuantityPcs, instrument->Nominal == 0 ? std::string()
                                                  : IntToSpacedText(static_cast<int>(std::trunc(q / instrument->Nominal))));
@@ -755,7 +808,7 @@ void TOrderDlgModel::VolumeChange() {
 }
 
 void TOrderDlgModel::HiddenChange() {
-    state_.SetCaption("L_Hidden", Str(503) + SpacedCount(NumberOf(c_.bound.Hidden)));
+    state_.SetCaption("L_Hidden", Str(503) + EchoCount(Text(c_.bound.Hidden)));
 }
 
 void TOrderDlgModel::OpeningYieldChange() {
@@ -915,15 +968,6 @@ bool TOrderDlgModel::VolumeKeyAllowed(char key) {
     return key == '\b' || (key >= '0' && key <= '9');
 }
 
-bool TOrderDlgModel::ComissKeyAllowed(char key, const std::string& text, int caret, int decimals) {
-    if (key == '\b') return true;
-    const std::size_t point = text.find('.');
-    if (key == '.') return point == std::string::npos;
-    if (key < '0' || key > '9') return false;
-    return point == std::string::npos || caret <= static_cast<int>(point) ||
-           static_cast<int>(text.size() - point - 1) < decimals;
-}
-
 void TOrderDlgModel::PriceKeyPress(const std::string& after) { CheckPriceBand(TextToFloat(after)); }
 
 void TOrderDlgModel::PriceEnter() {
@@ -953,37 +997,21 @@ std::optional<TCheckFailure> TOrderDlgModel::OpeningYieldExit() {
     return std::nullopt;
 }
 
-void TOrderDlgModel::ComissEnter(ITextCtl* edit) {
-    if (const std::optional<double> v = ParseEditNumber(Text(edit), true, false); v && !Empty(edit))
-        Set(edit, FloatToTrimText(*v, false));
-}
+void TOrderDlgModel::ComissEnter(ITextCtl* edit) { commission::Enter(edit); }
 
-void TOrderDlgModel::ComissPrcExit() {
-    if (const std::optional<double> v = ParseEditNumber(Text(c_.bound.ComissPrc), true, false))
-        Set(c_.bound.ComissPrc, FixedText(*v, 4));
-}
+void TOrderDlgModel::ComissPrcExit() { commission::Exit(c_.bound.ComissPrc, 4, false); }
 
 void TOrderDlgModel::ComissionExit() {
-    const std::optional<double> v = ParseEditNumber(Text(c_.bound.Comission), true, false);
-    Set(c_.bound.Comission, v ? FixedText(*v, 2) : std::string("0"));
+    if (!commission::Exit(c_.bound.Comission, 2, false)) Set(c_.bound.Comission, "0");
 }
 
-void TOrderDlgModel::ComissPrcChange() {
-    if (!Focused("ComissPrc")) return;
-    const double v = RoundPrice(NumberOf(c_.bound.VolContr), 2);
-    const double p = RoundPrice(NumberOf(c_.bound.ComissPrc), 4);
-    if (DecimalsOf(Text(c_.bound.ComissPrc)) > 4) Set(c_.bound.ComissPrc, FixedText(p, 4));
-    if (!Focused("Comission") && !Focused("UpDownKzt"))
-        Set(c_.bound.Comission, FixedText(RoundPrice(v * p * 0.01, 2), 2));
-}
+commission::TEdits TOrderDlgModel::CommissionEdits() const { return {c_.bound.Comission, c_.bound.ComissPrc}; }
 
-void TOrderDlgModel::ComissionChange() {
-    const double v = RoundPrice(NumberOf(c_.bound.VolContr), 2);
-    const double k = RoundPrice(NumberOf(c_.bound.Comission), 2);
-    if (Focused("Comission") && DecimalsOf(Text(c_.bound.Comission)) > 2) Set(c_.bound.Comission, FixedText(k, 2));
-    if (!Focused("ComissPrc") && v >= 0.01 && !Focused("UpDownPrc"))
-        Set(c_.bound.ComissPrc, FixedText(RoundPrice(k / v * 100, 4), 4));
-}
+double TOrderDlgModel::CommissionBase() const { return RoundPrice(NumberOf(c_.bound.VolContr), 2); }
+
+void TOrderDlgModel::ComissPrcChange() { commission::PercentChanged(CommissionEdits(), CommissionBase(), focused_); }
+
+void TOrderDlgModel::ComissionChange() { commission::MoneyChanged(CommissionEdits(), CommissionBase(), focused_); }
 
 void TOrderDlgModel::StepPrice(bool up) {
     const TInstrument* instrument = Instrument();
@@ -1018,25 +1046,10 @@ void TOrderDlgModel::StepVolume(bool up) {
     Set(c_.bound.Volume, SpacedCount(static_cast<double>(q)));
 }
 
-void TOrderDlgModel::StepComissKzt(bool up) {
-    focused_ = "UpDownKzt";
-    double k = NumberOf(c_.bound.Comission);
-    if (up) k = (k < 0.01 ? 0 : k) + 0.01;
-    else if (k > 0.009) k -= 0.01;
-    const double v = RoundPrice(NumberOf(c_.bound.VolContr), 2);
-    Set(c_.bound.Comission, FixedText(k, 2));
-    // A volume below a kopeck gives no per cent: that one stays.
-    if (v >= 0.01) Set(c_.bound.ComissPrc, FixedText(RoundPrice(k / v * 100, 4), 4));
-}
+void TOrderDlgModel::StepComissKzt(bool up) { focused_ = commission::StepMoney(CommissionEdits(), CommissionBase(), up); }
 
 void TOrderDlgModel::StepComissPrc(bool up) {
-    focused_ = "UpDownPrc";
-    double p = NumberOf(c_.bound.ComissPrc);
-    if (up) p = (p < 0.1 ? 0 : p) + 0.1;
-    else if (p > 0.09995) p -= 0.1;
-    const double v = RoundPrice(NumberOf(c_.bound.VolContr), 2);
-    Set(c_.bound.ComissPrc, FixedText(p, 4));
-    Set(c_.bound.Comission, FixedText(RoundPrice(v * p * 0.01, 2), 2));
+    focused_ = commission::StepPercent(CommissionEdits(), CommissionBase(), up);
 }
 
 // ---- the price band
@@ -1233,8 +1246,14 @@ int TOrderDlgModel::ConfirmOrder() {
     Set(c_.bound.Volume, SpacedCount(NumberOf(c_.bound.Volume)));
     confirm_.SetCaption("l_instr", state_.Caption("Instrument"));
     confirm_.SetCaption("l_sell_buy", Str(Dir() == 0 ? 243 : 244));
-    confirm_.SetCaption("l_price", Str(500) + (instrument ? instrument->FormatPrice(NumberOf(c_.bound.Price)) : ""));
+    // A market order goes without a price or a money volume: it says it
+    // trades at the market's prices rather than showing the zeros it sends.
+    const bool market = c_.Type && c_.Type->ItemIndex() == 1;
+    confirm_.SetCaption("l_price", Str(500) + (market       ? Str(499)
+                                                : instrument ? instrument->FormatPrice(NumberOf(c_.bound.Price))
+                                                             : ""));
     confirm_.SetCaption("l_volume", Str(242) + ": " + Text(c_.bound.VolContr));
+    confirm_.Show("l_volume", !market);
     confirm_.SetCaption("l_quantity", Str(501) + Text(c_.bound.Volume));
     const std::uint32_t colour = state_.Get("Instrument").background.value_or(entrycolors::Green);
     confirm_["form"].background = colour;

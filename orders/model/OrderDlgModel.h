@@ -29,6 +29,7 @@
 #include "core/Controls.h"
 #include "market/OrderDialogs.h"
 #include "market/OrderHost.h"
+#include "orders/model/Commission.h"
 #include "orders/model/OrderEntry.h"
 
 class IQuotLine;
@@ -184,11 +185,10 @@ public:
     void ComissionChange();
     //! The text Price would hold after a key: the price-band warning for it.
     void PriceKeyPress(const std::string& after);
-    //! The keys the price, volume and commission edits let through; false
-    //! drops the key (a message may have been shown).
+    //! The keys the price and volume edits let through; false drops the key
+    //! (a message may have been shown).
     bool PriceKeyAllowed(char key, const std::string& text, int caret, bool selection);
     bool VolumeKeyAllowed(char key);
-    bool ComissKeyAllowed(char key, const std::string& text, int caret, int decimals);
     void PriceEnter();
     //! Focus-out checks: the failure to show (the focus goes back).
     std::optional<TCheckFailure> PriceExit();
@@ -230,6 +230,11 @@ private:
 
     TInstrument* Instrument() const;
     TItem* ShownItem() const;
+    //! The controls the user's choices may show keep their room.
+    void KeepRoom(const TInstrument& instrument, int state);
+    //! The deal's commission edits and the volume the per cent is of.
+    commission::TEdits CommissionEdits() const;
+    double CommissionBase() const;
 
     // The steps of the modal loop.
     //! The call's mode, presets and flags; the last call's band cleared.

@@ -22,7 +22,9 @@
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
 #include "market/Quot.h"
+#include "market/RepoInfo.h"
 #include "market/RepoOrders.h"
+#include "market/TradingLists.h"
 #include "market/TradingSupport.h"
 #include "market/Valuation.h"
 #include "orders/model/DirectDlgModel.h"
@@ -166,6 +168,7 @@ int TRepoDlgModel::Run(const TRepoCall& call) {
             else proto->CopyFrom(nullptr);
         }
     if (!Setup()) return 2;
+    if (call_.mode == 2 || call_.mode == 3) ShowDealPrices();
 
     for (;;) {
         if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
@@ -183,8 +186,9 @@ int TRepoDlgModel::Run(const TRepoCall& call) {
             if (failure->text == TableChangedText) Setup();
             continue;
         }
-        if (call_.mode == 2) return 1;  // the account (or pledge) is in its variable
-        if (call_.mode == 3) return 0;
+        // The account (or pledge) is in its variable; a commission in its
+        // edit: the deal's caller sends the change.
+        if (call_.mode == 2 || call_.mode == 3) return 1;
         if (host_.ConfirmOrders() && Confirm() == 2) continue;
         const Sent sent = Send();
         if (sent == Sent::NotConnected) Box({TOrderDlgModel::NotConnectedText(), "", false});
@@ -221,9 +225,7 @@ bool TRepoDlgModel::Setup() {
         Show("Button1", true);
         Show("CanChange", false);
     }
-    state_["Instrument"].background = entrycolors::ButtonFace;
-    state_["Instrument"].color = entrycolors::White;
-    state_["Instrument"].bold = true;
+    entryedits::DirectionHeading(state_, -1);
     const TSector* sector = Sector();
     if (!sector) throw Exception("NULL pSector in TRepoDlg::Setup()");
     const TMarket* market = instrument->GetMarket();
@@ -333,8 +335,11 @@ bool TRepoDlgModel::Setup() {
     if (call_.presetTran != 0 && pledgeIndex_ >= 0) CalcPledge();
     // 16 runs once the order's values are in.
     if (!avtRepo_ && mode != 3) ChainFromMarket();
+    // A deal's volumes are its own (the handlers its values would start
+    // run here).
     if (mode != 0) {
         CalcPledge();
+        if (mode >= 2) CalcVolContr(false);
         CalcCloseVolume(false);
     }
     if (call_.change) {
@@ -363,12 +368,16 @@ bool TRepoDlgModel::Setup() {
     Show("GroupComiss", mode == 3);
     state_.SetCaption("Button1", mode == 3 ? Str(163) : std::string("OK"));
     if (mode == 3) {
+        state_["GroupComiss"].background = entrycolors::ButtonFace;
         const auto* deal = dynamic_cast<const TDeal*>(FindAgain(call_.item.gid, call_.item.objId));
         const bool closed = deal && deal->State == 6;
         Show("Button1", !closed);
         const auto* account =
             deal ? dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, deal->TrdAccId)) : nullptr;
         Enable("GroupComiss", deal && !closed && ((account && !account->ReqConfirm) || deal->State == 4));
+        // The deal's commission shown as a per cent too.
+        focused_.clear();
+        ComissionChange();
     }
     DirectionClick();
     if (mode == 0 && view_) view_->Focus(firm ? "Firm" : "TrdAcc", false);
@@ -463,7 +472,7 @@ void TRepoDlgModel::DirectionClick() {
     Show("ZalogBox", repoNetting_ || (avtRepo_ && (my != 0 || call_.mode == 2)));
     const std::uint32_t colour = dir == 0 ? entrycolors::Green : dir == 1 ? entrycolors::Red : entrycolors::WindowText;
     for (const char* name : {"OpenPrice", "VolContr", "Quantity"}) state_[name].color = colour;
-    state_["Instrument"].background = colour == entrycolors::WindowText ? entrycolors::ButtonFace : colour;
+    entryedits::DirectionHeading(state_, dir);
     ApplyView();
 }
 
@@ -613,7 +622,12 @@ void TRepoDlgModel::CalcVolContr(bool pledgeChanged) {
     if (!instrument) return;
     const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
     if (avtRepo_) {
-        if (call_.mode == 2 && !pledgeChanged) return;  // the deal's own volume
+        // A deal shown has its own pledge: the one its obligation holds now.
+        if (const std::optional<TDealPledge> deal = pledgeChanged ? std::nullopt : ShownDealPledge()) {
+            Set(c_.bound.ZalogCnt, PiecesText(deal->count));
+            Set(c_.bound.VolContr, FloatToSpacedText(static_cast<double>(deal->count) * deal->price, 2));
+            return;
+        }
         if (Text(c_.bound.ZalogCnt) == "0") {
             const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
             Set(c_.bound.VolContr, FloatToSpacedText(factor * static_cast<double>(q) * instrument->Params.Atom, 2));
@@ -632,7 +646,11 @@ void TRepoDlgModel::CalcCloseVolume(bool pledgeChanged) {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
     if (avtRepo_) {
-        if (call_.mode == 2 && !pledgeChanged) return;
+        const std::optional<TDealPledge> deal = pledgeChanged ? std::nullopt : ShownDealPledge();
+        if (deal && deal->closeVolume) {
+            Set(c_.bound.CloseVolume, FloatToSpacedText(*deal->closeVolume, 2));
+            return;
+        }
         const std::optional<std::int32_t> close = CloseDate();
         std::optional<int> days = close ? repomath::DaysBetween(host_.TradeDate(), *close) : std::nullopt;
         if (!days) {
@@ -640,12 +658,13 @@ void TRepoDlgModel::CalcCloseVolume(bool pledgeChanged) {
             return;
         }
         if (*days == 0) days = 1;
-        if (Text(c_.bound.ZalogCnt) == "0") {
+        if (!deal && Text(c_.bound.ZalogCnt) == "0") {
             Set(c_.bound.CloseVolume, Text(c_.bound.VolContr));
             return;
         }
-        const double unit = repomath::PledgeUnitClose(pledgePrice_, NumberOf(c_.bound.OpenPrice), *days);
-        const double count = static_cast<double>(entryedits::PiecesOf(c_.bound.ZalogCnt));
+        const double unit =
+            repomath::PledgeUnitClose(deal ? deal->price : pledgePrice_, NumberOf(c_.bound.OpenPrice), *days);
+        const double count = static_cast<double>(deal ? deal->count : entryedits::PiecesOf(c_.bound.ZalogCnt));
         Set(c_.bound.CloseVolume, FloatToSpacedText(unit * count, 2));
         return;
     }
@@ -704,6 +723,68 @@ bool TRepoDlgModel::CalcPledge() {
     pledgePrice_ = v.price;
     return true;
 }
+
+std::optional<TRepoDlgModel::TDealPledge> TRepoDlgModel::ShownDealPledge() const {
+    if (call_.mode != 2 && call_.mode != 3) return std::nullopt;
+    const TTradingLists* lists = TradingLists();
+    if (!lists || dealNumber_ == 0) return std::nullopt;
+    if (const TRepoInfo* info = lists->FindRepoInfoByDeal(call_.instrumentId, dealNumber_))
+        return TDealPledge{info->CollQuantity, info->CollOpenPrice, info->CloseVolume};
+    const auto* deal = dynamic_cast<const TRepoDeal*>(
+        lists->FindDeal(call_.instrumentId, static_cast<std::uint32_t>(dealNumber_)));
+    if (!deal) return std::nullopt;
+    return TDealPledge{deal->KCnt, deal->CollPrice != 0 ? deal->CollPrice : pledgePrice_, std::nullopt};
+}
+
+void TRepoDlgModel::ShowDealPrices() {
+    // A deal's prices are its own, not ones computed from today's market:
+    // the opening price it was made at and its closing price.
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    const std::string open = instrument->FormatPrice(NumberOf(c_.bound.RepoOpenPrice));
+    if (call_.mode == 2) Set(c_.bound.OpenPrice, open);
+    Set(c_.OpnPrice, open);
+    Set(c_.ClsPrice, instrument->FormatPrice(NumberOf(c_.bound.ClosePrice)));
+    CalcRepoInterval();
+    ApplyView();
+}
+
+// ---- the broker's commission of a deal
+
+commission::TEdits TRepoDlgModel::CommissionEdits() const { return {c_.bound.Comission, c_.ComissPrc}; }
+
+double TRepoDlgModel::CommissionBase() const {
+    // A closing deal's commission is of the money that closes the repo.
+    const auto* deal = dynamic_cast<const TRepoDeal*>(FindAgain(call_.item.gid, call_.item.objId));
+    const bool closing = deal && deal->IsClose != 0;
+    return RoundPrice(NumberOf(closing ? c_.bound.CloseVolume : c_.bound.VolContr), 2);
+}
+
+void TRepoDlgModel::ComissionChange() {
+    if (!Instrument()) return;
+    commission::MoneyChanged(CommissionEdits(), CommissionBase(), focused_);
+}
+
+void TRepoDlgModel::ComissPrcChange() {
+    if (!Instrument()) return;
+    commission::PercentChanged(CommissionEdits(), CommissionBase(), focused_);
+}
+
+void TRepoDlgModel::StepComissKzt(bool up) {
+    if (!Instrument()) return;
+    focused_ = commission::StepMoney(CommissionEdits(), CommissionBase(), up);
+}
+
+void TRepoDlgModel::StepComissPrc(bool up) {
+    if (!Instrument()) return;
+    focused_ = commission::StepPercent(CommissionEdits(), CommissionBase(), up, true);
+}
+
+void TRepoDlgModel::ComissEnter(ITextCtl* edit) { commission::Enter(edit); }
+
+void TRepoDlgModel::ComissPrcExit() { commission::Exit(c_.ComissPrc, 4, true); }
+
+void TRepoDlgModel::ComissionExit() { commission::Exit(c_.bound.Comission, 2, true); }
 
 // ---- the change handlers
 
@@ -1040,6 +1121,10 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
         if (TItem* proto = TItemReg::Prototype(RepoType)) proto->CopyFrom(nullptr);
         trdAccId_ = firmId_ = answeredId_ = pledgeInstrId_ = dealPledgeId_ = dealNumber_ = 0;
         Setup();
+        const int vp = instrument->Params.VisualPrecision;
+        // A rate of 0 on an automatic-repo market is refused before anything
+        // else of the request is looked at.
+        if (avtRepo_ && RoundPrice(r.price, vp) <= 0) return esZeroQuantity;
         TDirectDlgModel::ResetOrderDlgEdits(r.key);
         Set(c_.bound.Ord, std::to_string(r.key));
         Set(c_.bound.Fiz, std::to_string(r.clientId));
@@ -1053,12 +1138,10 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
         if (c_.bound.CurrGrp) c_.bound.CurrGrp->SetItemIndex(r.currency);
         Set(c_.bound.Quantity, PlainInt(r.quantity, false));
         if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
-        const int vp = instrument->Params.VisualPrecision;
         Set(c_.bound.RepoTax, Plain(RoundPrice(r.repoTax, vp)));
         Set(c_.bound.SupportKoeff, Plain(RoundPrice(r.supportKoeff, vp)));
         Set(c_.bound.RiskLevel, Plain(RoundPrice(r.riskLevel, vp)));
         if (avtRepo_) {
-            if (RoundPrice(r.price, vp) <= 0) return esZeroQuantity;
             Set(c_.bound.OpenPrice, Plain(RoundPrice(r.price, vp)));
             OpenPriceChange();
             if (Dir() == 0) {
@@ -1086,13 +1169,15 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
             pledgeInstrId_ = 0;
             Set(c_.bound.ZalogCnt, "0");
         }
+        // Every order that gets this far is in the system log, with the
+        // repo rate asked, whatever becomes of its counterparty.
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.15g", r.repoTax);
+        WriteLog(std::string("Extern repo-order (") + (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() + ", " +
+                 rate + ", " + std::to_string(r.quantity) + ")");
         if (state_.Visible("Firm") || !r.firm.empty()) {
             const auto firm = std::find_if(firms_.begin(), firms_.end(),
                                            [&](const TAccountEntry& e) { return e.name == r.firm; });
-            char rate[32];
-            std::snprintf(rate, sizeof rate, "%.15g", r.price);
-            WriteLog(std::string("Extern repo-order (") + (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() +
-                     ", " + rate + ", " + std::to_string(r.quantity) + ")");
             if (firm == firms_.end()) {
                 if (state_.Visible("Firm")) return esNoFirm;
                 firmId_ = 0;

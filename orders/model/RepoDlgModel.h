@@ -26,6 +26,7 @@
 #include "core/Controls.h"
 #include "market/MarketDialogs.h"
 #include "market/OrderDialogs.h"
+#include "orders/model/Commission.h"
 #include "orders/model/OrderDlgModel.h"
 #include "orders/model/OrderEntry.h"
 
@@ -118,9 +119,9 @@ public:
     //! The instruments' call.
     int Show(const TOrderEntry& entry);
     //! The modal loop. The result: 1 sent, saved, or in a view confirmed
-    //! (a deal's trade account chosen: in the account variable); 0 a
-    //! deal's commission confirmed; 2 cancelled, or the instrument or the
-    //! item gone.
+    //! (a deal's trade account chosen: in the account variable; a deal's
+    //! commission: in its edit); 2 cancelled, or the instrument or the item
+    //! gone.
     int Run(const TRepoCall& call);
     bool Running() const { return running_; }
 
@@ -153,6 +154,15 @@ public:
     std::optional<TCheckFailure> RepoTaxExit();
     std::optional<TCheckFailure> RiskLevelExit();
     std::optional<TCheckFailure> SupportKoeffExit();
+    // The broker's commission of a repo deal (mode 3), in money or per cent
+    // of the deal's volume (its closing volume for a closing deal).
+    void ComissionChange();
+    void ComissPrcChange();
+    void StepComissKzt(bool up);
+    void StepComissPrc(bool up);
+    void ComissEnter(ITextCtl* edit);
+    void ComissPrcExit();
+    void ComissionExit();
     void SetFocused(const std::string& name) { focused_ = name; }
 
     // The calculations (each writes its edits).
@@ -200,6 +210,21 @@ private:
     std::int32_t OpeningDate() const;
     std::optional<int> Days() const;
     bool PledgeFails(const std::string& text);
+    //! A shown repo deal's pledge: its count, the price of one piece and,
+    //! from its obligation, the closing volume.
+    struct TDealPledge {
+        std::int64_t count = 0;
+        double price = 0;
+        std::optional<double> closeVolume;
+    };
+    //! The pledge of the repo deal shown (modes 2 and 3), from the
+    //! obligation it opened or closed, else from the deal; none in the
+    //! other modes or when neither is there.
+    std::optional<TDealPledge> ShownDealPledge() const;
+    //! A deal shown: its own opening and closing prices in the computed ones.
+    void ShowDealPrices();
+    commission::TEdits CommissionEdits() const;
+    double CommissionBase() const;
     void ChainFromMarket();
     double Volume(double quantity, double price) const;
     int Confirm();

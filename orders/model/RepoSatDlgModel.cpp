@@ -187,9 +187,8 @@ bool TRepoSatDlgModel::Setup() {
     state_.SetCaption("L_MarktPrice", Str(362));
     state_.SetCaption("Button1", Str(156));
     state_.SetCaption("Button4", Str(160));
-    state_["Instrument"].background = order->Direction == 0 ? entrycolors::Green : entrycolors::Red;
-    state_["Instrument"].color = entrycolors::White;
-    state_["Instrument"].bold = true;
+    // The heading takes the colour of the answer's direction once chosen.
+    entryedits::DirectionHeading(state_, -1);
     if (view_) view_->Focus("MyDirection", false);
     ApplyView();
     return true;
@@ -212,6 +211,11 @@ void TRepoSatDlgModel::FillTrdAcc() {
 
 void TRepoSatDlgModel::TrdAccChange(int index) {
     accountIndex_ = index >= 0 && index < static_cast<int>(accounts_.size()) ? index : -1;
+}
+
+void TRepoSatDlgModel::MyDirectionClick() {
+    entryedits::DirectionHeading(state_, c_.MyDirection ? c_.MyDirection->ItemIndex() : -1);
+    ApplyView();
 }
 
 void TRepoSatDlgModel::NinsChange(int index) {

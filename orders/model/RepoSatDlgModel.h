@@ -78,6 +78,8 @@ public:
     // The form's handlers.
     void TrdAccChange(int index);
     void NinsChange(int index);
+    //! The answer's direction chosen: the heading takes its colour.
+    void MyDirectionClick();
     //! The rate, the support coefficient, the quantity or the date changed:
     //! the answer's prices, volumes, yield and rate again.
     void Recalc();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/Common.h"
 #include "core/CurrentUser.h"
@@ -172,9 +173,7 @@ bool TTransitDlgModel::Setup() {
     const bool yield = instrument->Params.Dohod != 0;
     state_.Show("OpeningYield", yield);
     state_.Show("L_OpeningYield", yield);
-    state_["Instrument"].background = entrycolors::ButtonFace;
-    state_["Instrument"].color = entrycolors::White;
-    state_["Instrument"].bold = true;
+    entryedits::DirectionHeading(state_, -1);
     state_.SetCaption("Instrument", instrument->Name());
     state_.Enable("Direction", true);
     state_.Show("ZalogBox", false);
@@ -292,9 +291,7 @@ void TTransitDlgModel::FillTrdAcc() {
 
 void TTransitDlgModel::DirectionClick() {
     const int dir = Dir();
-    state_["Instrument"].background = dir == 0   ? entrycolors::Green
-                                      : dir == 1 ? entrycolors::Red
-                                                 : entrycolors::ButtonFace;
+    entryedits::DirectionHeading(state_, dir);
     state_.Show("ZalogBox", avtRepo_ && dir == 0);
     ApplyView();
 }
@@ -519,8 +516,10 @@ int TTransitDlgModel::Confirm() {
     confirm_.SetCaption("l_quantity", Str(501) + PiecesText(PiecesOf(c_.bound.Volume)));
     confirm_.SetCaption("t_error", "");
     confirm_.Enable("OKBtn", true);
-    confirm_.SetCaption("OKBtn", state_.Caption("Button11"));
-    confirm_.SetCaption("CancelBtn", state_.Caption("Button21"));
+    // The confirmation's buttons read as the dialog's own; captions the
+    // dialog keeps from its design leave the confirmation's design ones.
+    for (const auto& [to, from] : {std::pair{"OKBtn", "Button11"}, std::pair{"CancelBtn", "Button21"}})
+        if (const std::optional<std::string>& caption = state_.Get(from).caption) confirm_.SetCaption(to, *caption);
     ApplyView();
     const int result = view_ ? view_->Confirm() : 1;
     for (const char* name : bold) {

@@ -408,20 +408,6 @@ TEST_F(DirectDlg, TheCommissionPairFollowsWhicheverIsTyped) {
     direct.Show(NewDirect());
 }
 
-TEST(DirectDlgKeys, CommissionEditsTakeDigitsOnePointAndTheirDecimals) {
-    struct Case {
-        char key;
-        const char* text;
-        int caret, decimals;
-        bool allowed;
-    } cases[] = {{'5', "1.234", 5, 4, true},  {'5', "1.2345", 6, 4, false}, {'5', "1.23", 4, 2, false},
-                 {'5', "1.23", 1, 2, true},   {'.', "1.2", 3, 4, false},    {'.', "12", 2, 2, true},
-                 {'\b', "1.23", 4, 2, true},  {'a', "", 0, 2, false},       {',', "1", 1, 2, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(TDirectDlgModel::ComissKeyAllowed(c.key, c.text, c.caret, c.decimals), c.allowed)
-            << c.key << " in " << c.text;
-}
-
 TEST_F(DirectDlg, EnterAndExitRewriteThePriceAndQuantity) {
     TypeDirect([this] {
         d.Price.SetText("1 150.50");

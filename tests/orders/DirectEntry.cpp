@@ -1,4 +1,7 @@
 #include "tests/orders/DirectEntry.h"
+
+#include <functional>
+
 #include "core/SessionContext.h"
 
 namespace entrytest {
@@ -65,21 +68,48 @@ std::int64_t SentItem::Int(const char* field) const { return values.Int(*def, de
 double SentItem::Real(const char* field) const { return values.Real(*def, def->Find(field)); }
 std::string SentItem::Str(const char* field) const { return values.Str(*def, def->Find(field)); }
 
-SentItem Decode(const std::vector<std::uint8_t>& frame) {
+namespace {
+
+// A request's head read: the operation, the session and the request's
+// number passed over; the group's number into the item.
+sim::Reader RequestFields(const std::vector<std::uint8_t>& frame, SentItem& item) {
     sim::Reader r(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
-    SentItem item;
-    r.Char();  // the operation
-    r.Long();  // the session
+    r.Char();
+    r.Long();
     r.Word();
-    r.Word();  // the request's number
+    r.Word();
     item.gid = static_cast<std::uint32_t>(r.Long());
-    item.type = r.Word();
-    item.def = sim::Catalogue::Builtin().Find(item.type);
-    if (!item.def) throw std::runtime_error("unknown type " + std::to_string(item.type));
+    return r;
+}
+
+// The fields of an item of the type under the mask.
+void ReadValues(sim::Reader& r, SentItem& item, int type, const std::function<sim::Mask(const sim::TypeDef&)>& mask) {
+    item.type = type;
+    item.def = sim::Catalogue::Builtin().Find(type);
+    if (!item.def) throw std::runtime_error("unknown type " + std::to_string(type));
     item.values = sim::Catalogue::Blank(*item.def);
-    sim::Catalogue::Read(r, *item.def, item.values, item.def->FlagMask(sim::kInCreate));
+    sim::Catalogue::Read(r, *item.def, item.values, mask(*item.def));
+}
+
+}  // namespace
+
+SentItem Decode(const std::vector<std::uint8_t>& frame) {
+    SentItem item;
+    sim::Reader r = RequestFields(frame, item);
+    const int type = r.Word();
+    ReadValues(r, item, type, [](const sim::TypeDef& t) { return t.FlagMask(sim::kInCreate); });
     if (r.Left() != 0) throw std::runtime_error("bytes left after the create request's fields");
     return item;
+}
+
+SentChange DecodeChange(const std::vector<std::uint8_t>& frame, int type) {
+    SentChange sent;
+    sim::Reader r = RequestFields(frame, sent.item);
+    sent.objId = static_cast<std::uint32_t>(r.Long());
+    const sim::Mask mask = r.MaskField();
+    sent.bits = mask.Bits();
+    ReadValues(r, sent.item, type, [&](const sim::TypeDef&) { return mask; });
+    return sent;
 }
 
 void DirectEntry::SetUp() {

@@ -64,6 +64,14 @@ struct SentItem {
     std::string Str(const char* field) const;
 };
 SentItem Decode(const std::vector<std::uint8_t>& frame);
+//! A change request read back: the object's number, the bits of the fields
+//! it carries and their values, read as an item of `type`.
+struct SentChange {
+    std::uint32_t objId = 0;
+    std::vector<int> bits;
+    SentItem item;
+};
+SentChange DecodeChange(const std::vector<std::uint8_t>& frame, int type);
 
 class DirectEntry : public EntryModel {
 protected:

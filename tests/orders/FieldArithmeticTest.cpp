@@ -174,13 +174,13 @@ TEST_F(EntryModel, CommissionMoneyAndPerCentFollowEachOther) {
     model.ComissionChange();
     EXPECT_EQ(controls.ComissPrc.Text(), "0.7500");
     // Steps: a per cent below 0.1 counts as 0 going up, a money amount
-    // never goes below 0.
+    // never goes below 0: nothing changes then.
     controls.ComissPrc.SetText("0.05");
     model.StepComissPrc(true);
     EXPECT_EQ(controls.ComissPrc.Text(), "0.1000");
     controls.Comission.SetText("0.005");
     model.StepComissKzt(false);
-    EXPECT_EQ(controls.Comission.Text(), "0.01");
+    EXPECT_EQ(controls.Comission.Text(), "0.005");
     // No volume: the money step leaves the per cent alone.
     controls.VolContr.SetText("");
     controls.ComissPrc.SetText("1.0000");

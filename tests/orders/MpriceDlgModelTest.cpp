@@ -29,29 +29,6 @@ constexpr std::uint32_t Sector = 110, Group = 120, AutoRepoSector = 310, RepoGro
 
 using testenv::ScriptedMpriceView;
 
-struct SentChange {
-    std::vector<int> bits;
-    SentItem item;
-};
-
-SentChange DecodeChange(const std::vector<std::uint8_t>& frame) {
-    sim::Reader r(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
-    SentChange sent;
-    r.Char();
-    r.Long();
-    r.Word();
-    r.Word();
-    sent.item.gid = static_cast<std::uint32_t>(r.Long());
-    r.Long();  // the group's number
-    const sim::Mask mask = r.MaskField();
-    sent.bits = mask.Bits();
-    sent.item.type = TMprice::Type;
-    sent.item.def = sim::Catalogue::Builtin().Find(TMprice::Type);
-    sent.item.values = sim::Catalogue::Blank(*sent.item.def);
-    sim::Catalogue::Read(r, *sent.item.def, sent.item.values, mask);
-    return sent;
-}
-
 class MpriceModel : public EntryModel {
 protected:
     void SetUp() override {
@@ -101,7 +78,7 @@ protected:
     void TakeFrames() {
         for (auto& frame : market->protocolHost.Take()) {
             if (frame.size() > 1 && frame[1] == 10) creates.push_back(Decode(frame));
-            if (frame.size() > 1 && frame[1] == 11) changes.push_back(DecodeChange(frame));
+            if (frame.size() > 1 && frame[1] == 11) changes.push_back(DecodeChange(frame, TMprice::Type));
         }
     }
 

@@ -252,6 +252,52 @@ TEST_F(Confirmation, AQuantityBeyondTwoBillionIsShownAsTyped) {
     EXPECT_EQ(model.State().Caption("L_Quantity"), Str(501) + "3 000 000 000");
 }
 
+// The quantity's label echoes the digits typed, whatever their count: a
+// count too long for any order is shown as typed, never rounded.
+TEST_F(OrderDlg, TheQuantitysEchoIsTheNumberTyped) {
+    const std::pair<const char*, const char*> cases[] = {{"999999999999999999", "999 999 999 999 999 999"},
+                                                         {"12 345", "12 345"},
+                                                         {"0042", "42"},
+                                                         {"", "0"},
+                                                         {"12a3", "12"}};
+    Type([&] {
+        for (const auto& [typed, shown] : cases) {
+            controls.Volume.SetText(typed);
+            model.VolumeChange();
+            EXPECT_EQ(model.State().Caption("L_Quantity"), Str(501) + shown) << typed;
+        }
+    }, 2);
+    model.ShowModal(NewOrder(0));
+}
+
+// The confirmation says what goes out: a limit order's price and money
+// volume, a market order's "market" in place of the zeros it sends.
+TEST_F(Confirmation, AMarketOrderIsConfirmedAtTheMarketNotAtZero) {
+    host.confirm = true;
+    view.confirmAnswer = 2;
+    Type([this] {
+        controls.Type.SetItemIndex(1);
+        model.TypeChanged();
+        controls.Direction.SetItemIndex(0);
+        model.DirectionClick();
+        controls.Volume.SetText("5");
+        model.VolumeChange();
+        model.TrdAccChange(0);
+    });
+    Type(nullptr, 2);
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    ASSERT_EQ(view.confirms, 1);
+    EXPECT_EQ(model.ConfirmState().Caption("l_price"), Str(500) + Str(499));
+    EXPECT_FALSE(model.ConfirmState().Visible("l_volume"));
+    EXPECT_EQ(model.ConfirmState().Caption("l_quantity"), Str(501) + "5");
+    // A limit order afterwards shows its price and volume again.
+    view.confirms = 0;
+    CancelledAt("100", "10");
+    EXPECT_EQ(model.ConfirmState().Caption("l_price"), Str(500) + "100.00");
+    EXPECT_TRUE(model.ConfirmState().Visible("l_volume"));
+    EXPECT_EQ(model.ConfirmState().Caption("l_volume"), Str(242) + ": 1 000.00");
+}
+
 TEST_F(OrderDlg, AnInstrumentDeletedWhileTheFormIsOpenEndsTheDialog) {
     Fill(0, "100", "10");
     view.steps.back().fill = [fill = view.steps.back().fill] {

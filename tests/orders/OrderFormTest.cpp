@@ -4,6 +4,14 @@
 // refuses on Enter; the deal confirmation shows its deal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +23,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Str.h"
+#include "orders/BOrderDlg.h"
 #include "orders/ConfOrdDlg.h"
 #include "orders/ConfirmDlg.h"
 #include "orders/DirQuotDlg.h"
@@ -30,6 +39,49 @@
 
 namespace entrytest {
 namespace {
+
+// The contrast of two colours, 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The colour a widget's letters stand on: its own background when it fills
+// it, else the nearest one behind it.
+QColor Ground(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (w->autoFillBackground() || w->isWindow()) return w->palette().color(QPalette::Window);
+    return Qt::white;
+}
+
+// The working controls of a shown form whose caption a user cannot read:
+// a blank button, or letters too close to what they stand on.
+std::vector<std::string> Unreadable(QWidget& form) {
+    std::vector<std::string> out;
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled()) continue;
+        const std::string name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString();
+        const QPalette& p = w->palette();
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            if (button->text().trimmed().isEmpty()) out.push_back(name + " is blank");
+            else if (Contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)) < 3) out.push_back(name);
+            continue;
+        }
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+        else if (auto* box = qobject_cast<QAbstractButton*>(w)) text = box->text();
+        if (text.trimmed().isEmpty()) continue;
+        if (Contrast(p.color(QPalette::WindowText), Ground(w)) < 3) out.push_back(name);
+    }
+    return out;
+}
 
 class OrderForm : public ::testing::Test {
 protected:
@@ -165,6 +217,137 @@ TEST_F(OrderForm, NoControlMovesWhileTheUserTypesOrPicksAnAccount) {
         Form().reject();
     });
     dialogs.Model().ShowModal(NewOrder());
+}
+
+// Once the form is open nothing moves, whatever the user chooses or is
+// refused: every control shown both before and after a choice (direction,
+// order type, an expiry time or date typed) or an error box keeps its place
+// and size, and so does the form.
+TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
+    EntryMarket::Change(InstrumentGroup, Share, 48, {{"HiddenQtyEnabled", 1}, {"SaveOrderForNextTrade", 1}});
+    using Places = std::map<std::string, QRect>;
+    auto places = [this] {
+        Places out;
+        for (QWidget* w : Form().findChildren<QWidget*>())
+            if (!w->objectName().isEmpty() && w->isVisible())
+                out[w->objectName().toStdString()] = QRect(w->mapTo(&Form(), QPoint(0, 0)), w->size());
+        return out;
+    };
+    auto text = [this](const char* name, const char* typed) {
+        auto* edit = Widget<QLineEdit>(name);
+        edit->setFocus();
+        edit->setText(typed);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"sell", [this] { Widget<RadioGroup>("Direction")->SetItemIndex(1); }},
+        {"buy", [this] { Widget<RadioGroup>("Direction")->SetItemIndex(0); }},
+        {"market", [this] { Widget<RadioGroup>("Type")->SetItemIndex(1); }},
+        {"limit", [this] { Widget<RadioGroup>("Type")->SetItemIndex(0); }},
+        {"time typed", [&] { text("Hours", "12"); }},
+        {"time cleared", [&] { text("Hours", ""); }},
+        {"date typed", [&] { text("Day", "20"); }},
+        {"date cleared", [&] { text("Day", ""); }},
+        {"no quantity refused", [this] { Click(Widget<QPushButton>("Button1")); }},
+        {"market refused", [this] {
+             Widget<RadioGroup>("Type")->SetItemIndex(1);
+             Click(Widget<QPushButton>("Button1"));
+         }},
+        {"limit again", [this] { Widget<RadioGroup>("Type")->SetItemIndex(0); }}};
+    QSize size;
+    Places before;
+    std::size_t next = 0;
+    std::vector<std::string> moved;
+    std::function<void()> run = [&] {
+        // Each step acts once the form is up again (an error box hides it
+        // for a moment).
+        if (!Form().isVisible()) {
+            QTimer::singleShot(10, &Form(), run);
+            return;
+        }
+        QApplication::processEvents();
+        if (next == 0) {
+            size = Form().size();
+            before = places();
+        } else {
+            const std::string& step = steps[next - 1].first;
+            if (Form().size() != size) moved.push_back(step + ": the form");
+            for (const auto& [name, place] : places())
+                if (const auto it = before.find(name); it != before.end() && it->second != place)
+                    moved.push_back(step + ": " + name);
+        }
+        if (next == steps.size()) {
+            Form().reject();
+            return;
+        }
+        steps[next++].second();
+        QTimer::singleShot(0, &Form(), run);
+    };
+    WhenShown(run);
+    dialogs.Model().ShowModal(NewOrder());
+    EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(moved, std::vector<std::string>{});
+    EXPECT_GE(boxes.shown.size(), 2u) << "both OKs were refused";
+}
+
+// The confirmations on the colours of a direction, with the dialog's own
+// captions or with none given, and the crediting form: every button reads,
+// every caption stands out from its colour.
+TEST_F(OrderForm, TheColouredConfirmationsCanBeRead) {
+    for (const std::uint32_t colour : {entrycolors::Green, entrycolors::Red})
+        for (const bool captions : {true, false}) {
+            TConfOrdDlg confirm;
+            TFormState state;
+            state["form"].background = colour;
+            state["t_error"].background = colour;
+            state.SetCaption("l_instr", "KZTK");
+            if (captions) {
+                state.SetCaption("OKBtn", Str(729));
+                state.SetCaption("CancelBtn", Str(731));
+            }
+            std::vector<std::string> unreadable{"not shown"};
+            QTimer::singleShot(0, &confirm, [&] {
+                unreadable = Unreadable(confirm);
+                confirm.reject();
+            });
+            EXPECT_EQ(confirm.Run(state), 2);
+            EXPECT_EQ(unreadable, std::vector<std::string>{}) << colour << " " << captions;
+        }
+    TOrdKredit credit;
+    TConfBOrderDlg twoSided;
+    TFormState sides;
+    sides["plSell"].background = entrycolors::Red;
+    sides["plBuy"].background = entrycolors::Green;
+    const std::pair<TOrderConfirmForm*, TFormState> others[] = {{&credit, TFormState()}, {&twoSided, sides}};
+    for (const auto& [form, state] : others) {
+        std::vector<std::string> unreadable{"not shown"};
+        QTimer::singleShot(0, form, [&, f = form] {
+            unreadable = Unreadable(*f);
+            f->reject();
+        });
+        form->Run(state);
+        EXPECT_EQ(unreadable, std::vector<std::string>{}) << form->objectName().toStdString();
+    }
+}
+
+// An order shown (blue) and a deal's commission (olive): what works on
+// these forms can be read.
+TEST_F(OrderForm, TheColouredViewsCanBeRead) {
+    EntryMarket::Create(OrderGroup, 5101, 53,
+                        {{"Number", 5101}, {"TrdAccId", static_cast<int>(Acc01)}, {"Price", 100.0}, {"Quantity", 10},
+                         {"State", 1}, {"Direction", 1}});
+    TOrderCall view = NewOrder();
+    view.mode = 1;
+    view.item = {wtOrders, 5101};
+    std::vector<std::string> unreadable{"not shown"};
+    std::optional<std::uint32_t> background;
+    WhenShown([&] {
+        unreadable = Unreadable(Form());
+        background = dialogs.Model().State().Get("form").background;
+        Form().reject();
+    });
+    dialogs.Model().ShowModal(view);
+    EXPECT_EQ(background, std::optional<std::uint32_t>(entrycolors::Blue));
+    EXPECT_EQ(unreadable, std::vector<std::string>{});
 }
 
 // The automatic re-submission runs at the period it is given, and never with

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
 #include "core/Numbers.h"
 #include "core/Str.h"
+#include "market/ExternStatus.h"
 #include "market/Valuation.h"
 #include "orders/model/RepoDlgModel.h"
 #include "tests/orders/DirectEntry.h"
@@ -276,6 +278,87 @@ TEST_F(RepoEntry, TheSavedOrderRecord) {
     EXPECT_EQ(bytes, golden);
     ASSERT_EQ(orderHost.log.size(), 1u) << "the record is written for a saved order too";
 }
+
+// ---- the trade library's entry
+
+TExternRepo ExternRepo(std::uint32_t instrument, int direction) {
+    TExternRepo r;
+    r.key = 6001;
+    r.instrumentId = instrument;
+    r.direction = direction;
+    r.quantity = 100;
+    r.price = 12.5;
+    r.account = "ALFA-01";
+    r.closeDate = 2025 << 16 | 4 << 8 | 14;
+    r.repoTax = 11.25;
+    return r;
+}
+
+struct ExternRepoCase {
+    const char* name;
+    std::uint32_t instrument;
+    int direction;
+    std::function<void(TExternRepo&)> edit;
+    int status;  // -1: sent, the server answers
+    const char* logged;  // the system log's line, nullptr none
+};
+
+void PrintTo(const ExternRepoCase& c, std::ostream* os) { *os << c.name; }
+
+class ExternRepoStatus : public RepoEntry, public ::testing::WithParamInterface<ExternRepoCase> {};
+
+// The entry answers in the order of its steps, and every order that gets
+// past the pledge is in the system log with the rate asked, a firm named or
+// not.
+TEST_P(ExternRepoStatus, AnswersInTheOrderOfItsStepsAndLogs) {
+    const ExternRepoCase& c = GetParam();
+    TExternRepo r = ExternRepo(c.instrument, c.direction);
+    if (c.edit) c.edit(r);
+    const std::optional<std::int32_t> status = repo.PutExternOrder(r);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(busy.Busy());
+    if (c.status < 0) {
+        EXPECT_FALSE(status.has_value());
+        EXPECT_EQ(Creates().size(), 1u);
+    } else {
+        EXPECT_EQ(status, std::optional<std::int32_t>(c.status));
+        EXPECT_TRUE(Creates().empty());
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines)
+        if (line.rfind("Extern repo-order (", 0) == 0) lines.push_back(line);
+    EXPECT_EQ(lines, c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
+}
+
+template <class T>
+std::function<void(TExternRepo&)> With(T TExternRepo::*member, T value) {
+    return [member, value](TExternRepo& r) { r.*member = value; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExternRepoStatus,
+    ::testing::Values(
+        ExternRepoCase{"AutomaticSellSent", Kztk7, 1, nullptr, -1, "Extern repo-order (Sell KZTK_7, 11.25, 100)"},
+        ExternRepoCase{"AutomaticZeroRateBeforeTheAccount", Kztk7, 1,
+                       [](TExternRepo& r) {
+                           r.price = 0;
+                           r.account = "NO-SUCH";
+                       },
+                       esZeroQuantity, nullptr},
+        ExternRepoCase{"ZeroQuantityBeforeTheAccount", Kztk, 0,
+                       [](TExternRepo& r) {
+                           r.quantity = 0;
+                           r.account = "NO-SUCH";
+                       },
+                       esZeroQuantity, nullptr},
+        ExternRepoCase{"AccountInOtherLetters", Kztk7, 1, With(&TExternRepo::account, std::string("alfa-01")),
+                       esNoAccount, nullptr},
+        ExternRepoCase{"AutomaticBuyWithoutPledge", Kztk7, 0, nullptr, esNoPledge, nullptr},
+        ExternRepoCase{"OrdinaryToAFirm", Kztk, 0, With(&TExternRepo::firm, std::string("BETA")), -1,
+                       "Extern repo-order (Buy KZTK, 11.25, 100)"},
+        ExternRepoCase{"OrdinaryToAnUnknownFirm", Kztk, 0, With(&TExternRepo::firm, std::string("GAMMA")), esNoFirm,
+                       "Extern repo-order (Buy KZTK, 11.25, 100)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace entrytest

@@ -2,9 +2,9 @@
 // Two repo markets beside EntryModel's stock market, as the simulator writes
 // them: "Repo" (an ordinary repo; instrument KZTK 1501, two decimals, its
 // current market price given) and "REPO" (automatic repo; instrument
-// KZTK_7 1502 with a term of 7 days), the firms ALFA (1010, the user's) and
-// BETA (1020), and the trade account ALFA-01 (1601) of the repo markets'
-// kind 0.
+// KZTK_7 1502 with a term of 7 days), their deals in the groups 2104 and
+// 2204, the firms ALFA (1010, the user's) and BETA (1020), and the trade
+// account ALFA-01 (1601) of the repo markets' kind 0.
 #include <cstdint>
 
 #include "core/Item.h"
@@ -14,6 +14,7 @@ namespace entrytest {
 
 constexpr std::uint32_t RepoAlfa = 1010, RepoBeta = 1020;
 constexpr std::uint32_t Kztk = 1501, Kztk7 = 1502, RepoOrders = 2102, AutoOrders = 2202, AlfaRepo = 1601;
+constexpr std::uint32_t RepoDeals = 2104, AutoDeals = 2204;
 
 inline void CreateRepoMarkets(double marketPrice) {
     if (!FindItem(wtFirms, RepoAlfa)) EntryMarket::Create(4, RepoAlfa, 34, {{"NickName", "ALFA"}});
@@ -22,14 +23,14 @@ inline void CreateRepoMarkets(double marketPrice) {
     EntryMarket::Create(201, 210, 15, {{"Name", "RP"}, {"ChildGroup", 211}, {"VisualPrecision", 2}});
     EntryMarket::Create(211, 220, 46, {{"Name", "RG"}, {"ChildGroup", 221}});
     EntryMarket::Create(221, Kztk, 48,
-                        {{"Name", "KZTK"}, {"State", 3}, {"OrderGroup", static_cast<int>(RepoOrders)},
+                        {{"Name", "KZTK"}, {"State", 3}, {"OrderGroup", static_cast<int>(RepoOrders)}, {"DealGroup", static_cast<int>(RepoDeals)},
                          {"QuotGroup", 2103}, {"VisualPrecision", 2}, {"Atom", 1}, {"Kurs", 1.0},
                          {"KorrSwiftCnt", 1.0}, {"KorrSwiftPrc", 1.0}, {"Spare8", marketPrice}});
     EntryMarket::Create(2, 300, 17, {{"Name", "REPO"}, {"Kred", 1}, {"ChildGroup", 301}});
     EntryMarket::Create(301, 310, 15, {{"Name", "AUTOREPO"}, {"ChildGroup", 311}, {"VisualPrecision", 2}});
     EntryMarket::Create(311, 320, 46, {{"Name", "REPO-GS"}, {"ChildGroup", 321}});
     EntryMarket::Create(321, Kztk7, 48,
-                        {{"Name", "KZTK_7"}, {"State", 3}, {"OrderGroup", static_cast<int>(AutoOrders)},
+                        {{"Name", "KZTK_7"}, {"State", 3}, {"OrderGroup", static_cast<int>(AutoOrders)}, {"DealGroup", static_cast<int>(AutoDeals)},
                          {"QuotGroup", 2203}, {"VisualPrecision", 2}, {"Atom", 1}, {"Kurs", 1.0},
                          {"KorrSwiftCnt", 1.0}, {"KorrSwiftPrc", 1.0}, {"KredDays", 7}});
     EntryMarket::Create(19, AlfaRepo, 23, {{"Name", "ALFA-01"}, {"MarktType", 0}, {"PosAccGroup", 3101}});

@@ -195,6 +195,31 @@ INSTANTIATE_TEST_SUITE_P(
         SatRefusal{"NoAccount", [](SatFakes&, TRepoSatDlgModel& m) { m.TrdAccChange(-1); }, 759, "TrdAcc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The heading shows the answer's direction once it is chosen, dark letters
+// on the form's face before: never the offer's colour under a buy.
+TEST_F(RepoSatisfaction, TheHeadingTakesTheColourOfTheAnswer) {
+    OfferOf(100.125, 100.95);
+    std::vector<std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>>> seen;
+    auto look = [this, &seen] {
+        const TCtlState& heading = sat.State().Get("Instrument");
+        seen.emplace_back(heading.background, heading.color);
+    };
+    satView.steps.push_back({[&] {
+                                 look();
+                                 for (int direction : {0, 1}) {
+                                     s.MyDirection.SetItemIndex(direction);
+                                     sat.MyDirectionClick();
+                                     look();
+                                 }
+                             },
+                             2});
+    sat.ShowModal(OfferItem());
+    using C = std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>>;
+    EXPECT_EQ(seen, (std::vector<C>{{entrycolors::ButtonFace, entrycolors::WindowText},
+                                    {entrycolors::Green, entrycolors::White},
+                                    {entrycolors::Red, entrycolors::White}}));
+}
+
 TEST_F(RepoSatisfaction, RejectSendsNothing) {
     OfferOf(100.125, 100.95);
     satView.steps.push_back({nullptr, 5});

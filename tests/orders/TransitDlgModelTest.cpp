@@ -166,6 +166,23 @@ TEST_F(TransitEntry, ATransitOrderGoesOutSignedWithTheValuesItShows) {
     EXPECT_EQ(signer.signed_[0], "1003=S=100.500000=10=1005.000000=1501=1020=0=0=0=");
 }
 
+// The confirmation repeats the order on the direction's colour; its buttons
+// read like the dialog's, never blank.
+TEST_F(TransitEntry, TheConfirmationsButtonsAreNeverBlank) {
+    host.confirm = true;
+    TypeTransit();
+    TFormState shown;
+    transitView.whileConfirm = [&] { shown = transit.ConfirmState(); };
+    ASSERT_EQ(transit.Show(Share, -1, 0), 1);
+    EXPECT_EQ(transitView.confirms, 1);
+    EXPECT_EQ(shown.Get("form").background, std::optional<std::uint32_t>(entrycolors::Red));
+    EXPECT_EQ(shown.Caption("l_sell_buy"), Str(244));
+    for (const char* button : {"OKBtn", "CancelBtn"}) {
+        const std::optional<std::string>& caption = shown.Get(button).caption;
+        EXPECT_TRUE(!caption || !caption->empty()) << button << " keeps its own caption or takes one";
+    }
+}
+
 TEST_F(TransitEntry, TheFirmsAreThoseOfTheUsersOrganisation) {
     transitView.steps.push_back({nullptr, 2});
     EXPECT_EQ(transit.Show(Share, 0, 0), 2);

@@ -67,6 +67,20 @@ void RenderRepoScreens(TOrderForms& dialogs, const QString& folder) {
     });
     dialogs.ShowRepoSatDlg({RepoOrders, 5301});
 
+    // The user's repo deal on a margin instrument: the broker's commission,
+    // typed in money, shown as a per cent of the deal's volume too.
+    EntryMarket::Change(221, Kztk, 48, {{"MarzhEnbd", 1}});
+    EntryMarket::Create(RepoDeals, 7201, 79,
+                        {{"TrdAccId", static_cast<int>(AlfaRepo)}, {"Serial", 31}, {"State", 1}, {"Direction", 0},
+                         {"Price", 100.13}, {"Quantity", 1000}, {"Amount", 100130.0}, {"ClosePrice2", 100.95},
+                         {"CloseVolume2", 100950.0}, {"CloseDate", 2025 << 16 | 4 << 8 | 13},
+                         {"RepoOpenPrice", 100.13}, {"OpenDate", 2025 << 16 | 3 << 8 | 14}, {"RepoTax", 10.0}});
+    const std::uint8_t kind = UserType;
+    UserType = utTrader;
+    WhenShown(repo, folder, "repo-deal-commission", [&repo] { Set(repo, "Comission", "250.33"); });
+    if (TItem* deal = FindItem(wtDeals, 7201)) deal->Properties();
+    UserType = kind;
+
     // The trader of ALFA, whose broker BETA is of one organisation.
     if (TSession* session = CurrentSession()) session->State.LoginNick = "trader";
     EntryMarket::Create(5, 901, 7, {{"NickName", "trader"}, {"FirmId", static_cast<int>(RepoAlfa)}});

@@ -1,0 +1,241 @@
+// A repo deal shown by its Properties through the real repo order dialog's
+// model: the broker's commission typed in money or in per cent goes out in
+// the deal's change request, and a deal's view shows the deal's own prices
+// and the pledge its obligation holds.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Numbers.h"
+#include "market/Deals.h"
+#include "market/RepoInfo.h"
+#include "market/TradingLists.h"
+#include "tests/orders/DirectEntry.h"
+#include "tests/orders/RepoEntry.h"
+#include "tests/orders/RepoMarket.h"
+
+namespace entrytest {
+namespace {
+
+constexpr std::uint32_t DealId = 7101, ObligationGid = 2105;
+constexpr std::int32_t OpenDate = 2025 << 16 | 3 << 8 | 14, CloseDate = 2025 << 16 | 4 << 8 | 14;
+
+class RepoDealEntry : public RepoEntry {
+protected:
+    void SetUp() override {
+        InstallPart(&TSessionParts::TradingLists, &lists);
+        RepoEntry::SetUp();
+    }
+    void TearDown() override {
+        RepoEntry::TearDown();
+        InstallPart(&TSessionParts::TradingLists, nullptr);
+    }
+    //! The user's repo deal 31 of 1 000 pieces: opened at 100 for 100 000,
+    //! closing at 100.85 for 100 850 (a closing deal when `closing`); on
+    //! the automatic-repo market at the rate of 10 %.
+    TDeal* Deal(std::uint32_t instrument, bool closing, std::uint32_t pledgeCount = 0, double pledgePrice = 0) {
+        Create(instrument == Kztk ? RepoDeals : AutoDeals, DealId, TRepoDeal::Type,
+               {{"TrdAccId", static_cast<int>(AlfaRepo)},
+                {"Serial", 31},
+                {"State", 1},
+                {"Direction", 0},
+                {"Price", instrument == Kztk7 ? 10.0 : closing ? 100.85 : 100.0},
+                {"Quantity", 1000},
+                {"Amount", 100000.0},
+                {"ClosePrice2", 100.85},
+                {"CloseVolume2", 100850.0},
+                {"CloseDate", CloseDate},
+                {"RepoOpenPrice", 100.0},
+                {"OpenDate", OpenDate},
+                {"IsClose", closing ? 1 : 0},
+                {"KCnt", pledgeCount},
+                {"CollPrice", pledgePrice},
+                {"RepoTax", 10.0}});
+        return dynamic_cast<TDeal*>(FindItem(wtDeals, DealId));
+    }
+    //! The change requests sent for the deal, read back.
+    std::vector<SentChange> DealChanges() {
+        std::vector<SentChange> out;
+        for (const auto& frame : protocolHost().Take())
+            if (frame.size() > 1 && frame[1] == 11) out.push_back(DecodeChange(frame, TRepoDeal::Type));
+        return out;
+    }
+    static int Bit(const char* field) { return catletters::Type(TRepoDeal::Type).Find(field); }
+
+    TTradingLists lists;
+};
+
+struct CommissionCase {
+    const char* name;
+    bool closing;
+    std::function<void(RepoFakes&, TRepoDlgModel&)> type;
+    double sent;
+};
+
+void PrintTo(const CommissionCase& c, std::ostream* os) { *os << c.name; }
+
+class RepoDealCommission : public RepoDealEntry, public ::testing::WithParamInterface<CommissionCase> {};
+
+// A margin instrument's repo deal opened by a trader takes the broker's
+// commission; typed either way, its money goes out in the deal's change.
+TEST_P(RepoDealCommission, GoesOutInTheDealsChange) {
+    const CommissionCase& c = GetParam();
+    Change(221, Kztk, 48, {{"MarzhEnbd", 1}});
+    TDeal* deal = Deal(Kztk, c.closing);
+    ASSERT_NE(deal, nullptr);
+    repoView.steps.push_back({[this, &c] {
+                                  EXPECT_EQ(repo.Mode(), 3);
+                                  EXPECT_TRUE(repo.State().Visible("GroupComiss"));
+                                  EXPECT_TRUE(repo.State().Enabled("GroupComiss"));
+                                  c.type(r, repo);
+                                  repo.SetFocused("");
+                              },
+                              1});
+    deal->Properties();
+    EXPECT_TRUE(Boxes().empty());
+    const std::vector<SentChange> changes = DealChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].objId, DealId);
+    EXPECT_EQ(changes[0].bits, std::vector<int>{Bit("Comission")});
+    EXPECT_DOUBLE_EQ(changes[0].item.Real("Comission"), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, RepoDealCommission,
+    ::testing::Values(
+        CommissionCase{"InMoney", false,
+                       [](RepoFakes& f, TRepoDlgModel& m) {
+                           m.SetFocused("Comission");
+                           f.Comission.SetText("250");
+                           m.ComissionChange();
+                           EXPECT_EQ(f.ComissPrc.text, "0.2500") << "the per cent follows";
+                           m.SetFocused("");
+                           m.ComissionExit();
+                       },
+                       250.0},
+        CommissionCase{"InPerCent", false,
+                       [](RepoFakes& f, TRepoDlgModel& m) {
+                           m.SetFocused("ComissPrc");
+                           f.ComissPrc.SetText("0.5");
+                           m.ComissPrcChange();
+                           m.SetFocused("");
+                           m.ComissPrcExit();
+                       },
+                       500.0},
+        CommissionCase{"InPerCentOfAClosingDeal", true,
+                       [](RepoFakes& f, TRepoDlgModel& m) {
+                           m.SetFocused("ComissPrc");
+                           f.ComissPrc.SetText("0.5");
+                           m.ComissPrcChange();
+                       },
+                       504.25},
+        CommissionCase{"PerCentStepped", false,
+                       [](RepoFakes&, TRepoDlgModel& m) {
+                           m.StepComissPrc(true);
+                           m.StepComissPrc(true);
+                       },
+                       200.0},
+        CommissionCase{"MoneyStepped", false,
+                       [](RepoFakes& f, TRepoDlgModel& m) {
+                           f.Comission.SetText("1.50");
+                           m.StepComissKzt(true);
+                           EXPECT_EQ(f.ComissPrc.text, "0.0015");
+                       },
+                       1.51}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// OK with nothing typed, and Cancel after typing, ask the server for nothing;
+// the deal's own commission is shown in both edits.
+TEST_F(RepoDealEntry, AnUntouchedOrCancelledCommissionSendsNothing) {
+    Change(221, Kztk, 48, {{"MarzhEnbd", 1}});
+    TDeal* deal = Deal(Kztk, false);
+    Change(RepoDeals, DealId, TRepoDeal::Type, {{"Comission", 125.0}});
+    repoView.steps.push_back({[this] {
+                                  EXPECT_DOUBLE_EQ(TextToFloat(r.Comission.text), 125.0);
+                                  EXPECT_EQ(r.ComissPrc.text, "0.1250");
+                              },
+                              1});
+    deal->Properties();
+    repoView.steps.push_back({[this] {
+                                  repo.SetFocused("Comission");
+                                  r.Comission.SetText("300");
+                                  repo.ComissionChange();
+                              },
+                              2});
+    deal->Properties();
+    EXPECT_TRUE(DealChanges().empty());
+}
+
+// A repo deal's view shows the prices the deal was made at, not zeros nor
+// prices computed from today's market.
+TEST_F(RepoDealEntry, ADealsViewShowsTheDealsOwnPrices) {
+    Change(221, Kztk, 48, {{"Spare8", 104.0}});
+    TDeal* deal = Deal(Kztk, false);
+    std::string open, close, openPrice;
+    repoView.steps.push_back({[&] {
+                                  EXPECT_EQ(repo.Mode(), 2);
+                                  open = r.OpnPrice.text;
+                                  close = r.ClsPrice.text;
+                                  openPrice = r.OpenPrice.text;
+                              },
+                              2});
+    deal->Properties();
+    EXPECT_EQ(open, "100.00");
+    EXPECT_EQ(close, "100.85");
+    EXPECT_EQ(openPrice, "100.00");
+    EXPECT_EQ(r.RepoInterval.text, "31");
+}
+
+struct PledgeCase {
+    const char* name;
+    bool obligation;
+    bool closing;
+    const char* count;
+    const char* volume;
+    const char* closeVolume;
+};
+
+void PrintTo(const PledgeCase& c, std::ostream* os) { *os << c.name; }
+
+class RepoDealPledge : public RepoDealEntry, public ::testing::WithParamInterface<PledgeCase> {};
+
+// An automatic repo deal's view takes its pledge from the obligation the
+// deal opened or closed (the pledge may have been replaced since), else
+// from the deal itself.
+TEST_P(RepoDealPledge, ComesFromTheObligationElseTheDeal) {
+    const PledgeCase& c = GetParam();
+    // The automatic repo sector keeps its obligations in a group of its own.
+    Change(301, 310, 15, {{"RepoGroup", static_cast<int>(ObligationGid)}});
+    if (c.obligation)
+        Create(ObligationGid, 901, TRepoInfo::Type,
+               {{"InstrumentId", static_cast<int>(Kztk7)},
+                {"OpenDealNumber", c.closing ? 30 : 31},
+                {"CloseDealNumber", c.closing ? 31 : 0},
+                {"CollQuantity", 6},
+                {"CollOpenPrice", 1000.0},
+                {"CloseVolume", 6049.32}});
+    TDeal* deal = Deal(Kztk7, c.closing, 5, 990.0);
+    std::string count, volume, closeVolume;
+    repoView.steps.push_back({[&] {
+                                  count = r.ZalogCnt.text;
+                                  volume = r.VolContr.text;
+                                  closeVolume = r.CloseVolume.text;
+                              },
+                              2});
+    deal->Properties();
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(volume, c.volume);
+    EXPECT_EQ(closeVolume, c.closeVolume);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, RepoDealPledge,
+    ::testing::Values(PledgeCase{"OpenedObligation", true, false, "6", "6 000.00", "6 049.32"},
+                      PledgeCase{"ClosedObligation", true, true, "6", "6 000.00", "6 049.32"},
+                      PledgeCase{"NoObligation", false, false, "5", "4 950.00", "4 992.04"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace entrytest
