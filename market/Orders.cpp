@@ -83,7 +83,9 @@ std::optional<std::string> TOrder::ActName(int n) const {
         if ((State & osWaitsConf) && IsRootOrConf()) return Str(n == 2 ? 157 : 160);
         break;
     case 4:
-        if (!IsItradUser() && ObjType() == TLimOrder::Type) return Str(163);
+        // Changing an order is withdrawing it and entering another: offered
+        // only on an order the user may withdraw.
+        if (MayModify()) return Str(163);
         break;
     default: break;
     }
@@ -107,7 +109,7 @@ void TOrder::DoAction(int n) {
         return;
     }
     case 4: {
-        if (IsItradUser() || ObjType() != TLimOrder::Type) return;
+        if (!MayModify()) return;
         ItemToControls();
         TDlgShow show;
         show.mode = 1;
@@ -147,6 +149,8 @@ std::uint32_t TOrder::EnteringFirmId() const {
     const auto* user = dynamic_cast<const TUser*>(Linked(wtUsers, UserId));
     return user ? user->FirmId() : 0;
 }
+
+bool TOrder::MayModify() const { return !IsItradUser() && ObjType() == TLimOrder::Type && MayWithdraw(); }
 
 bool TOrder::MayWithdraw() const {
     if (IsRootOrOper()) return true;

@@ -88,6 +88,9 @@ public:
     //! of their own firm: entered by a user of it, or, where that user is
     //! not held, on a trade account the server shows to the member.
     bool MayWithdraw() const;
+    //! A limit order the user may withdraw, changed by a user who is no
+    //! internet trader.
+    bool MayModify() const;
     //! The deletion of an order is its withdrawal.
     bool MayDelete() const override { return MayWithdraw(); }
 

@@ -109,6 +109,8 @@ void TDelTransit::DefineColumns() {
     AddCol(std::make_unique<TLinkColumn>(131, nullptr, nullptr, ColShowAlways, this, 3, &RemovedBy, wtUsers, 10));
 }
 
+TItem* TTransit::OwnerInstrument() const { return Linked(wtInstruments, InstrumentId); }
+
 std::uint32_t TTransit::RowColor() const {
     switch (State) {
     case 0: return 0xFF00FF;

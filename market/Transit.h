@@ -29,6 +29,8 @@ public:
     TWndType WndType() const override { return wtTransit; }
     void DefineOptions() override;
     void DefineColumns() override;
+    //! The instrument of the order: its price shows as that instrument's.
+    TItem* OwnerInstrument() const override;
     //! Reads, then writes the record into the trade library; is filed under
     //! its trade account.
     void ReadFrom(ILetterFields& letter, int mode) override;

@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Whose order a member may withdraw: only its own firm's. An order of a
 // user the terminal does not hold counts as the member's when its trade
 // account is one the server showed the member; exchange staff withdraw any.
-// The command, the grid's deletion and the request agree.
+// The command, the grid's deletion and the request agree, and so does the
+// change of the order (no internet trader changes one).
 struct OwnershipCase {
     const char* what;
     std::uint8_t user;
@@ -147,6 +148,10 @@ TEST_P(OrderOwnership, OnlyTheOwnFirmsOrdersAreWithdrawn) {
     AsUser user(c.user);
     EXPECT_EQ(order->ActName(1).has_value(), c.command) << c.what;
     EXPECT_EQ(order->MayDelete(), c.withdraws) << c.what;
+    const bool changes = c.withdraws && c.user != utItrader;
+    EXPECT_EQ(order->ActName(4).has_value(), changes) << c.what;
+    order->DoAction(4);
+    EXPECT_EQ(orderDialogs.shows.size(), changes ? 1u : 0u) << c.what;
     order->DoAction(1);
     order->RequestDelete();
     EXPECT_EQ(protocol.changes.size(), c.withdraws ? 2u : 0u) << c.what;
@@ -359,6 +364,7 @@ TEST_F(Orders, RejectionLoadsTheControlsAfterTheQuestion) {
 
 TEST_F(Orders, ModificationOpensTheOrderDialogForTheOrder) {
     TLimOrder* order = Limit(501, 100, 10, 10);
+    Change(OrderGid, 501, TLimOrder::Type, {{"UserId", OwnUser}});
     AsUser trader(utTrader);
     order->DoAction(4);
     ASSERT_EQ(orderDialogs.shows.size(), 1u);

@@ -64,6 +64,20 @@ TEST_F(Transits, GoldenLetters) {
     EXPECT_EQ(t->FindCol(57)->Text(), "Active balance");
 }
 
+// A transit order's price reads as its instrument's prices do: with its
+// decimals and digit groups, not four fixed decimals.
+TEST_F(Transits, ThePriceReadsAsItsInstrumentsPrices) {
+    Load();
+    ASSERT_NE(bond, nullptr);
+    TTransit* t = Golden();
+    ASSERT_NE(t, nullptr);
+    t->Price = 1851;
+    for (const auto& [decimals, shown] : {std::pair{2, "1 851.00"}, std::pair{4, "1 851.0000"}}) {
+        bond->Params.VisualPrecision = static_cast<std::uint8_t>(decimals);
+        EXPECT_EQ(t->FindCol(44)->Text(), shown);
+    }
+}
+
 TEST_F(Transits, TheSignedTextHasTenValuesEachClosed) {
     TTransit t(nullptr);
     t.InstrumentId = 1501;
