@@ -324,7 +324,9 @@ void TMDIChild::SetActiveState(bool active) {
     paint_.windowActive = active;
     if (active) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->isMinimized()) sub->showNormal();
-        UpdateCurInstr(true);
+        // The area says which child is active only once every child has
+        // heard of the change: this one tells its instrument now.
+        NoteCurInstr(true);
     }
     grid_->viewport()->update();
 }
@@ -526,7 +528,10 @@ void TMDIChild::SetCurrentRow(int row) {
 }
 
 void TMDIChild::UpdateCurInstr(bool force) {
-    if (!host_.IsActiveChild(this)) return;
+    if (host_.IsActiveChild(this)) NoteCurInstr(force);
+}
+
+void TMDIChild::NoteCurInstr(bool force) {
     TItem* current = CurrentItem();
     TItem* instrument = nullptr;
     try {

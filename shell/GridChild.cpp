@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 
 #include "core/Common.h"
 #include "core/DateTime.h"
@@ -84,6 +85,9 @@ public:
             case TGridTradeKey::TwoSided: main_.SellBuyBtnClick(); break;
         }
     }
+    void TellRefusedCommand(const std::string& why) override {
+        main_.statusBar()->showMessage(QString::fromStdString(why), RefusalShownMs);
+    }
     void RequestPleaseWait() override {
         main_.RequestPleaseWait();
         main_.ClockTimerEvent();
@@ -96,6 +100,8 @@ public:
     void SendDealReport(const TDealReportRequest& request) override { main_.Engine().SendDealReport(request); }
 
 private:
+    //! How long the status bar says why a key did nothing.
+    static constexpr int RefusalShownMs = 5000;
     static const char* ButtonOf(TGridTradeKey key) {
         switch (key) {
             case TGridTradeKey::Buy: return "BuyBtn";

@@ -809,6 +809,42 @@ TEST_F(GridWindow, ConnectingTheCurrentInstrumentSetsTheCommandsAgain) {
     EXPECT_EQ(host.curInstr, instrument);
 }
 
+// A window made active tells the main window its current instrument at
+// once, though the area still names the window before it as its active one
+// while the windows hear of the change: after a withdrawal left the orders
+// window without a current row, going back to the instrument's row (the
+// same row, no new choice) gives the trade commands their instrument back.
+TEST_F(GridWindow, AWindowMadeActiveTellsItsInstrumentAtOnce) {
+    struct AreaHost final : gridtest::FakeHost {
+        const QMdiArea* area = nullptr;
+        bool IsActiveChild(const QWidget* w) const override {
+            return area && area->activeSubWindow() && area->activeSubWindow() == w->parentWidget();
+        }
+    };
+    AreaHost areaHost;
+    QMdiArea area;
+    areaHost.area = &area;
+    TItemGroup* instruments = MakeGroup(100, wtInstruments);
+    GridItem* kztk = Add(*instruments, 1, 1, "KZTK");
+    TItemGroup* orders = Orders(1, 200);
+    auto* list = new TMDIChild(areaHost, 0, instruments, GetWndInfo(wtInstruments, true));
+    auto* book = new TMDIChild(areaHost, 0, orders, GetWndInfo(wtOrders, true));
+    QMdiSubWindow* listWindow = area.addSubWindow(list);
+    QMdiSubWindow* bookWindow = area.addSubWindow(book);
+    area.show();
+    listWindow->show();
+    bookWindow->show();
+    area.setActiveSubWindow(listWindow);
+    list->SetCurrentRow(0);
+    ASSERT_EQ(areaHost.curInstr, kztk);
+    area.setActiveSubWindow(bookWindow);
+    // The withdrawn order's row went, and with it the main window's instrument.
+    areaHost.SetCurInstr(nullptr);
+    area.setActiveSubWindow(listWindow);
+    EXPECT_EQ(areaHost.curInstr, kztk);
+    areaHost.area = nullptr;
+}
+
 TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     TItemGroup* orders = MakeGroup(100, wtOrders);
     GridItem* item = Add(*orders, 1, 1, "x");
@@ -823,7 +859,8 @@ TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     Key(w->Grid(), Qt::Key_Return, Qt::ControlModifier);
     Key(w->Grid(), Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(item->done, (std::vector<int>{1, 10, 0, -1}));
-    // The keypad's trading keys, only while the main window allows them.
+    // The keypad's trading keys, only while the main window allows them;
+    // one refused says why.
     Key(w->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
     host.enabled = {TGridTradeKey::Buy, TGridTradeKey::TwoSided};
     Key(w->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
@@ -831,6 +868,9 @@ TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     Key(w->Grid(), Qt::Key_Slash, Qt::KeypadModifier);
     Key(w->Grid(), Qt::Key_Asterisk);
     EXPECT_EQ(host.trades, (std::vector<TGridTradeKey>{TGridTradeKey::Buy, TGridTradeKey::TwoSided}));
+    ASSERT_EQ(host.refusals.size(), 2u);
+    EXPECT_EQ(host.refusals[0].rfind(Lang("Покупка недоступна: ", "Buy is not available: "), 0), 0u) << host.refusals[0];
+    EXPECT_EQ(host.refusals[1].rfind(Lang("Продажа недоступна: ", "Sell is not available: "), 0), 0u) << host.refusals[1];
     // Insert, from the grid and from the search footer.
     UserType = utRoot;
     Key(w->Grid(), Qt::Key_Insert);
