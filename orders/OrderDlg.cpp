@@ -53,6 +53,20 @@ void KeepInPlace(QLabel& label, int lines) {
     label.setFixedHeight(label.fontMetrics().lineSpacing() * lines + 2);
 }
 
+// The confirmation shows the order's fields in bold behind it: a field whose
+// bold text needs more room (up to its greatest width) takes that room from
+// the start, so that the form keeps its size and nothing moves when the
+// confirmation comes and goes.
+void RoomForBold(QWidget& w) {
+    const QFont normal = w.font();
+    QFont bold = normal;
+    bold.setBold(true);
+    w.setFont(bold);
+    const int wide = w.sizeHint().width();
+    w.setFont(normal);
+    w.setMinimumWidth(std::min(std::max(w.minimumWidth(), wide), w.maximumWidth()));
+}
+
 // The label column is as wide as its widest fixed caption.
 int LabelColumnWidth(const QWidget& panel) {
     int widest = 0;
@@ -180,12 +194,13 @@ void TOrderDlg::Build() {
         KeepInPlace(*l, 2);
         g->addWidget(l, row++, 0, 1, 5);
     }
-    // The quantity's label echoes the quantity typed: it wraps inside the
-    // label column, which no echo widens.
-    if (auto* quantity = panel2->findChild<QLabel*>("L_Quantity")) {
-        quantity->setWordWrap(true);
-        KeepInPlace(*quantity, 2);
-    }
+    // The price's, quantity's and hidden quantity's labels echo what is
+    // typed: they wrap inside the label column, which no echo widens.
+    for (const char* name : {"L_Price", "L_Quantity", "L_Hidden"})
+        if (auto* echo = panel2->findChild<QLabel*>(name)) {
+            echo->setWordWrap(true);
+            KeepInPlace(*echo, 2);
+        }
     g->setColumnMinimumWidth(0, LabelColumnWidth(*panel2));
     for (const char* name : {"Fiz", "Ord", "Tran"}) Edit(name, panel2)->hide();
 
@@ -378,6 +393,11 @@ void TOrderDlg::Wire() {
 
 void TOrderDlg::Apply() {
     ApplyFormState(*this, model_->State());
+    // With the captions of the moment: the fields the confirmation shows in
+    // bold have that room already.
+    for (const char* name : {"TrdAcc", "Price", "Volume", "OpeningYield", "Hours", "Minutes", "Day", "Month", "Year",
+                             "TotalVolumeOnly", "OnePriceOnly", "ClearRest"})
+        if (auto* w = findChild<QWidget*>(name)) RoomForBold(*w);
     // The send button reads the direction ("Buy", "Sell") or "Modify": it
     // is as wide as the widest of them, so that no button beside it moves
     // when the direction is chosen.
@@ -393,8 +413,30 @@ void TOrderDlg::Apply() {
     TranslateRadios(*this, {{"Direction", 494, 495}, {"Type", 498, 499}});
 }
 
+int TOrderDlg::Exec() {
+    Apply();
+    KeepSizeOfCall();
+    return exec();
+}
+
+void TOrderDlg::KeepSizeOfCall() {
+    // Shown again after an error box or a refused confirmation, the form
+    // neither grows nor lets its controls move: the size it opened with for
+    // this call stays. A new call is sized on what it shows, laid out now.
+    if (sizedCall_ == model_->CallNumber() && callSize_.isValid()) {
+        resize(callSize_);
+        return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (layout()) layout()->activate();
+    adjustSize();
+    sizedCall_ = model_->CallNumber();
+    callSize_ = size();
+}
+
 int TOrderDlg::Confirm() {
     // The order stays in view behind its confirmation, in bold.
+    KeepSizeOfCall();
     show();
     Apply();
     const int result = confirm_->Run(model_->ConfirmState());

@@ -10,6 +10,8 @@
 #include <deque>
 #include <map>
 #include <memory>
+
+#include <QSize>
 #include <string>
 
 #include "orders/OrderViewForm.h"
@@ -36,6 +38,7 @@ public:
     TConfOrdDlg& Confirmation() { return *confirm_; }
 
     // IOrderDlgView
+    int Exec() override;
     int Confirm() override;
     void Apply() override;
     // ITimedView
@@ -60,6 +63,9 @@ private:
     void Build();
     void Wire();
     void KeepOnScreen();
+    //! The form opens at the size its call's contents ask for and keeps it
+    //! while the call lasts.
+    void KeepSizeOfCall();
 
     std::unique_ptr<TOrderDlgModel> model_;
     std::unique_ptr<TConfOrdDlg> confirm_;
@@ -69,4 +75,7 @@ private:
     std::int32_t* keptLeft_ = nullptr;
     std::int32_t noPlace_ = 0;
     QComboBox* trdAcc_ = nullptr;
+    //! The call the form was sized for, and its size.
+    std::uint64_t sizedCall_ = 0;
+    QSize callSize_;
 };

@@ -132,6 +132,7 @@ int TOrderDlgModel::ShowModal(const TOrderCall& call) {
     if (running_) return 2;
     const TFlagScope running(running_);
     TEntryBusy::Hold hold(busy_);
+    ++calls_;
 
     TakeCall(call);
     if (mode_ == 0 && !IsRootOrTrading()) return 3;

@@ -148,6 +148,8 @@ public:
     int Show(const TDlgShow& show);
     //! The dialog is up (or sending) now.
     bool Running() const { return running_; }
+    //! The number of the call running or last run (counted from 1).
+    std::uint64_t CallNumber() const { return calls_; }
     //! False between becoming active and closing (see FormActivated).
     bool Closed() const { return closed_; }
     void FormActivated();
@@ -350,6 +352,7 @@ private:
     bool refused_ = false;
 
     bool running_ = false;
+    std::uint64_t calls_ = 0;
     bool closed_ = true;
     std::string focused_;
     //! The band blocks sending (codes 1004 and 1005).

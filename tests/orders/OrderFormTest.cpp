@@ -221,8 +221,9 @@ TEST_F(OrderForm, NoControlMovesWhileTheUserTypesOrPicksAnAccount) {
 
 // Once the form is open nothing moves, whatever the user chooses or is
 // refused: every control shown both before and after a choice (direction,
-// order type, an expiry time or date typed) or an error box keeps its place
-// and size, and so does the form.
+// order type, an expiry time or date typed), an error box or a refused
+// confirmation (the order in bold behind it) keeps its place and size, and
+// so does the form.
 TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
     EntryMarket::Change(InstrumentGroup, Share, 48, {{"HiddenQtyEnabled", 1}, {"SaveOrderForNextTrade", 1}});
     using Places = std::map<std::string, QRect>;
@@ -232,6 +233,10 @@ TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
             if (!w->objectName().isEmpty() && w->isVisible())
                 out[w->objectName().toStdString()] = QRect(w->mapTo(&Form(), QPoint(0, 0)), w->size());
         return out;
+    };
+    std::function<void()> refuseConfirmation = [&] {
+        if (auto* confirm = qobject_cast<TConfOrdDlg*>(QApplication::activeModalWidget())) confirm->reject();
+        else QTimer::singleShot(10, &Form(), refuseConfirmation);
     };
     auto text = [this](const char* name, const char* typed) {
         auto* edit = Widget<QLineEdit>(name);
@@ -243,6 +248,8 @@ TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
         {"buy", [this] { Widget<RadioGroup>("Direction")->SetItemIndex(0); }},
         {"market", [this] { Widget<RadioGroup>("Type")->SetItemIndex(1); }},
         {"limit", [this] { Widget<RadioGroup>("Type")->SetItemIndex(0); }},
+        {"long price typed", [&] { text("Price", "123456789012"); }},
+        {"long hidden quantity typed", [&] { text("Hidden", "123456789012"); }},
         {"time typed", [&] { text("Hours", "12"); }},
         {"time cleared", [&] { text("Hours", ""); }},
         {"date typed", [&] { text("Day", "20"); }},
@@ -252,19 +259,29 @@ TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
              Widget<RadioGroup>("Type")->SetItemIndex(1);
              Click(Widget<QPushButton>("Button1"));
          }},
-        {"limit again", [this] { Widget<RadioGroup>("Type")->SetItemIndex(0); }}};
+        {"limit again", [this] { Widget<RadioGroup>("Type")->SetItemIndex(0); }},
+        {"confirmation refused", [&] {
+             // The order in bold behind its confirmation, which the user
+             // refuses.
+             host.confirm = true;
+             TypeOrder();
+             Click(Widget<QPushButton>("Button1"));
+             QTimer::singleShot(10, &Form(), refuseConfirmation);
+         }}};
     QSize size;
     Places before;
     std::size_t next = 0;
     std::vector<std::string> moved;
+    bool over = false;
     std::function<void()> run = [&] {
         // Each step acts once the form is up again (an error box hides it
-        // for a moment).
+        // for a moment) and its layout has settled; the loop's own timers
+        // drive it, so no step runs inside a nested loop of another.
+        if (over) return;
         if (!Form().isVisible()) {
             QTimer::singleShot(10, &Form(), run);
             return;
         }
-        QApplication::processEvents();
         if (next == 0) {
             size = Form().size();
             before = places();
@@ -284,6 +301,7 @@ TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
     };
     WhenShown(run);
     dialogs.Model().ShowModal(NewOrder());
+    over = true;
     EXPECT_EQ(next, steps.size());
     EXPECT_EQ(moved, std::vector<std::string>{});
     EXPECT_GE(boxes.shown.size(), 2u) << "both OKs were refused";
