@@ -745,6 +745,10 @@ void TRepoDlgModel::ShowDealPrices() {
     if (call_.mode == 2) Set(c_.bound.OpenPrice, open);
     Set(c_.OpnPrice, open);
     Set(c_.ClsPrice, instrument->FormatPrice(NumberOf(c_.bound.ClosePrice)));
+    // Its money as money is shown everywhere, its prices as the instrument's.
+    if (!Empty(c_.bound.ClosePrice)) Set(c_.bound.ClosePrice, instrument->FormatPrice(NumberOf(c_.bound.ClosePrice)));
+    for (ITextCtl* volume : {c_.bound.VolContr, c_.bound.CloseVolume})
+        if (!Empty(volume)) Set(volume, FloatToSpacedText(NumberOf(volume), 2));
     CalcRepoInterval();
     ApplyView();
 }

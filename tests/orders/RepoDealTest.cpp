@@ -173,18 +173,22 @@ TEST_F(RepoDealEntry, AnUntouchedOrCancelledCommissionSendsNothing) {
 TEST_F(RepoDealEntry, ADealsViewShowsTheDealsOwnPrices) {
     Change(221, Kztk, 48, {{"Spare8", 104.0}});
     TDeal* deal = Deal(Kztk, false);
-    std::string open, close, openPrice;
+    std::string open, close, openPrice, volume, closeVolume;
     repoView.steps.push_back({[&] {
                                   EXPECT_EQ(repo.Mode(), 2);
                                   open = r.OpnPrice.text;
                                   close = r.ClsPrice.text;
                                   openPrice = r.OpenPrice.text;
+                                  volume = r.VolContr.text;
+                                  closeVolume = r.CloseVolume.text;
                               },
                               2});
     deal->Properties();
     EXPECT_EQ(open, "100.00");
     EXPECT_EQ(close, "100.85");
     EXPECT_EQ(openPrice, "100.00");
+    EXPECT_EQ(volume, "100 000.00") << "money as money is shown everywhere";
+    EXPECT_EQ(closeVolume, "100 850.00");
     EXPECT_EQ(r.RepoInterval.text, "31");
 }
 
