@@ -44,11 +44,13 @@ void SetLooks(QWidget& w, const TCtlState& s) {
     const QPalette::ColorRole back = edit ? QPalette::Base : QPalette::Window;
     // The letters take the state's colour while the control works; a
     // disabled one writes as the style writes disabled controls, so that it
-    // never looks as if it took input.
+    // never looks as if it took input. A label takes no input: it keeps its
+    // colour (an order's heading, white on its direction's colour, in a view).
     const bool button = qobject_cast<QAbstractButton*>(&w) != nullptr;
+    const bool label = qobject_cast<QLabel*>(&w) != nullptr;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const QColor letters = s.color && group != QPalette::Disabled ? ColorOf(*s.color, defaults)
-                                                                      : defaults.color(group, text);
+        const QColor letters = s.color && (group != QPalette::Disabled || label) ? ColorOf(*s.color, defaults)
+                                                                                 : defaults.color(group, text);
         palette.setColor(group, text, letters);
         if (button)
             palette.setColor(group, QPalette::ButtonText,

@@ -134,6 +134,24 @@ TEST_F(FormStateTest, ADisabledControlKeepsTheDisabledLettersOfTheStyle) {
     EXPECT_EQ(edit->palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0)) << "enabled again, red again";
 }
 
+// A label takes no input: disabled with its panel (an order's view), it keeps
+// its colour, and a heading stays white on its direction's colour; and a
+// control the model may show while the form is up keeps its room hidden.
+TEST_F(FormStateTest, ADisabledLabelKeepsItsColourAndAControlItsRoom) {
+    TFormState state;
+    state["L_Price"].color = entrycolors::White;
+    state["L_Price"].background = entrycolors::Green;
+    state["L_Price"].enabled = false;
+    state["Price"].keepsRoom = true;
+    state.Show("Price", false);
+    ApplyFormState(form, state);
+    EXPECT_EQ(label->palette().color(QPalette::Disabled, QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_TRUE(edit->sizePolicy().retainSizeWhenHidden());
+    state["Price"].keepsRoom = false;
+    ApplyFormState(form, state);
+    EXPECT_FALSE(edit->sizePolicy().retainSizeWhenHidden());
+}
+
 TEST(TranslateRadios, ChoicesTakeTheUsersLanguageKeepingTheChoiceQuietly) {
     QWidget form;
     auto* direction = new RadioGroup("Direction", &form);
