@@ -325,8 +325,10 @@ void TMDIChild::SetActiveState(bool active) {
     if (active) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->isMinimized()) sub->showNormal();
         // The area says which child is active only once every child has
-        // heard of the change: this one tells its instrument now.
-        NoteCurInstr(true);
+        // heard of the change, and the main window, told meanwhile, may
+        // forget the instrument while it has no active child: this one
+        // tells its instrument once the change is complete.
+        QMetaObject::invokeMethod(this, [this] { UpdateCurInstr(true); }, Qt::QueuedConnection);
     }
     grid_->viewport()->update();
 }
@@ -528,10 +530,7 @@ void TMDIChild::SetCurrentRow(int row) {
 }
 
 void TMDIChild::UpdateCurInstr(bool force) {
-    if (host_.IsActiveChild(this)) NoteCurInstr(force);
-}
-
-void TMDIChild::NoteCurInstr(bool force) {
+    if (!host_.IsActiveChild(this)) return;
     TItem* current = CurrentItem();
     TItem* instrument = nullptr;
     try {

@@ -134,9 +134,6 @@ public:
     //! Passes the current row's instrument to the main window when it is
     //! another than this window passed last (always with `force`).
     void UpdateCurInstr(bool force = false);
-    //! The same for a window the area makes active now, which the area
-    //! does not yet answer as its active child.
-    void NoteCurInstr(bool force);
     //! Why a trade key did nothing on this window's current instrument.
     std::string RefusalText(TGridTradeKey key) const;
     bool IsFavouritesWindow() const { return favourites_; }

@@ -836,12 +836,12 @@ TEST_F(GridWindow, AWindowMadeActiveTellsItsInstrumentAtOnce) {
     bookWindow->show();
     area.setActiveSubWindow(listWindow);
     list->SetCurrentRow(0);
-    ASSERT_EQ(areaHost.curInstr, kztk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return areaHost.curInstr == kztk; }));
     area.setActiveSubWindow(bookWindow);
     // The withdrawn order's row went, and with it the main window's instrument.
     areaHost.SetCurInstr(nullptr);
     area.setActiveSubWindow(listWindow);
-    EXPECT_EQ(areaHost.curInstr, kztk);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return areaHost.curInstr == kztk; }));
     areaHost.area = nullptr;
 }
 
