@@ -140,6 +140,7 @@ public:
     std::uint32_t OrderQuotQuantity() const override { return 10; }
     std::uint32_t OrderRestQuantity() const override { return 5; }
     bool ConfirmationPending() const override { return false; }
+    bool MayWithdraw() const override { return true; }
     void Withdraw(std::int32_t) override {}
     bool ConfirmFor(std::int32_t) override { return false; }
 

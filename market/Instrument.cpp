@@ -844,6 +844,10 @@ void TInstrument::ConfirmDllOrder(std::int32_t ord, std::uint32_t number) {
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, esNotCarriedOut);
 }
 
+// An outside program withdraws what the user could withdraw in the orders
+// window, no more: another firm's order that the request names is left
+// alone, and a request that withdraws nothing is answered as one that
+// matched nothing.
 void TInstrument::RemoveDllOrder(std::int32_t ord, std::uint32_t number) {
     std::vector<std::uint32_t> ids;
     if (OrderGroup) {
@@ -852,10 +856,10 @@ void TInstrument::RemoveDllOrder(std::int32_t ord, std::uint32_t number) {
             const auto* order = AsInstrumentOrder(item);
             if (!order) continue;
             if (order->OrderNumber() == number) {
-                ids.push_back(item->ObjID);
+                if (order->MayWithdraw()) ids.push_back(item->ObjID);
                 break;
             }
-            if (order->OrderOrd() == ord) ids.push_back(item->ObjID);
+            if (order->OrderOrd() == ord && order->MayWithdraw()) ids.push_back(item->ObjID);
         }
     }
     if (ids.empty()) {

@@ -87,7 +87,7 @@ public:
     //! Exchange staff may withdraw any order, everyone else only the orders
     //! of their own firm: entered by a user of it, or, where that user is
     //! not held, on a trade account the server shows to the member.
-    bool MayWithdraw() const;
+    bool MayWithdraw() const override;
     //! A limit order the user may withdraw, changed by a user who is no
     //! internet trader.
     bool MayModify() const;

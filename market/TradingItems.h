@@ -20,6 +20,9 @@ public:
     virtual std::uint32_t OrderRestQuantity() const = 0;
     //! The order waits for its confirmation or the confirmation was refused.
     virtual bool ConfirmationPending() const = 0;
+    //! The logged-in user may withdraw the order (the rule of the orders
+    //! window's command, which an outside program's request follows too).
+    virtual bool MayWithdraw() const = 0;
     //! Sends the withdrawal of the order (a nested wait for its answer),
     //! answered to the trade library under key when that is not 0.
     virtual void Withdraw(std::int32_t key) = 0;

@@ -432,6 +432,27 @@ TEST_F(Actions, ADllWithdrawalStopsAtTheNumberAndAnswersWhenNothingMatches) {
     EXPECT_EQ(library.delStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{8, 1720}}));
 }
 
+// Orders the user may not withdraw (another firm's) are passed over: the
+// one the request names by number still ends the walk, and a request that
+// withdraws nothing is answered "no such order".
+TEST_F(Actions, ADllWithdrawalPassesOverOrdersTheUserMayNotWithdraw) {
+    FakeOrder* foreign = AddOrder(1, 100);
+    foreign->ord = 9;
+    foreign->withdrawable = false;
+    FakeOrder* numbered = AddOrder(2, 100);
+    numbered->number = 501;
+    numbered->withdrawable = false;
+    FakeOrder* own = AddOrder(3, 100);
+    own->ord = 9;
+    bond->RemoveDllOrder(9, 501);
+    EXPECT_TRUE(orders.withdrawn.empty());
+    EXPECT_EQ(library.delStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{9, 1720}}));
+    library.delStatuses.clear();
+    bond->RemoveDllOrder(9, 800);
+    EXPECT_EQ(orders.withdrawn, std::vector<std::uint32_t>{3});
+    EXPECT_TRUE(library.delStatuses.empty());
+}
+
 TEST_F(Actions, DllRequestsOnAnInstrumentWithoutOrdersAreAnswered) {
     bond->OrderGroup = nullptr;  // as an instrument whose orders group never came
     EXPECT_NO_THROW(bond->RemoveDllOrder(5, 50));

@@ -46,6 +46,7 @@ public:
     std::uint32_t OrderQuotQuantity() const override { return quotQuantity; }
     std::uint32_t OrderRestQuantity() const override { return rest; }
     bool ConfirmationPending() const override { return pending; }
+    bool MayWithdraw() const override { return withdrawable; }
     void Withdraw(std::int32_t) override {
         const std::uint32_t id = ObjID;
         log_.withdrawn.push_back(id);
@@ -56,6 +57,8 @@ public:
     std::int32_t ord = 0;
     std::uint32_t quantity = 0, quotQuantity = 0, rest = 0;
     bool pending = false;
+    //! The user may withdraw it.
+    bool withdrawable = true;
     //! Its confirmation command sends a request.
     bool confirmable = true;
 

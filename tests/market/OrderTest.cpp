@@ -124,8 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Whose order a member may withdraw: only its own firm's. An order of a
 // user the terminal does not hold counts as the member's when its trade
 // account is one the server showed the member; exchange staff withdraw any.
-// The command, the grid's deletion and the request agree, and so does the
-// change of the order (no internet trader changes one).
+// The command, the grid's deletion, the request and an outside program's
+// request through the trade library agree, and so does the change of the
+// order (no internet trader changes one); the library hears "no such
+// order" for one it may not withdraw.
 struct OwnershipCase {
     const char* what;
     std::uint8_t user;
@@ -155,6 +157,12 @@ TEST_P(OrderOwnership, OnlyTheOwnFirmsOrdersAreWithdrawn) {
     order->DoAction(1);
     order->RequestDelete();
     EXPECT_EQ(protocol.changes.size(), c.withdraws ? 2u : 0u) << c.what;
+    bond->RemoveDllOrder(9, 501);
+    EXPECT_EQ(protocol.changes.size(), c.withdraws ? 3u : 0u) << c.what;
+    if (c.withdraws) EXPECT_EQ(protocol.changes.back().request.value, 9) << c.what;
+    EXPECT_EQ(tables.delStatuses, c.withdraws ? std::vector<std::pair<std::int32_t, std::int32_t>>{}
+                                              : std::vector<std::pair<std::int32_t, std::int32_t>>{{9, 1720}})
+        << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,8 +237,9 @@ TEST_F(Orders, AWithdrawalIsAnsweredToTheOutsideProgramUnderItsKey) {
 // answer goes under the request's key, also for an order the terminal
 // itself entered (its Ord is 0) or one another program entered.
 TEST_F(Orders, ALibraryWithdrawalByNumberIsAnsweredUnderTheRequestsKey) {
-    Create<TLimOrder>(OrderGid, 501, TLimOrder::Type, {{"Number", 501}, {"State", 1}});
-    Create<TLimOrder>(OrderGid, 502, TLimOrder::Type, {{"Number", 502}, {"State", 1}, {"Ord", 44}});
+    Create<TLimOrder>(OrderGid, 501, TLimOrder::Type, {{"Number", 501}, {"UserId", OwnUser}, {"State", 1}});
+    Create<TLimOrder>(OrderGid, 502, TLimOrder::Type,
+                      {{"Number", 502}, {"UserId", OwnUser}, {"State", 1}, {"Ord", 44}});
     AsUser trader(utTrader);
     bond->RemoveDllOrder(9, 501);
     bond->RemoveDllOrder(10, 502);
