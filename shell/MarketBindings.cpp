@@ -215,23 +215,8 @@ std::optional<int32_t> TSessionFeedMarket::DoTransitConfirm(int32_t instrumentId
     return TransitDllRequest(uint32_t(instrumentId), key, code);
 }
 
-std::optional<int32_t> TSessionFeedMarket::PutExternOrder(const ExternOrder&) {
-    notBuilt_.Asked("repo orders");
-    return tfNotCarriedOut;
-}
-
-void TSessionFeedMarket::PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string&, double) {
-    // DirectOrderExists sends every acceptance to the order entry.
-    throw Exception("TSessionFeedMarket::PutExternSatisfy(): no direct order " + std::to_string(orderNo));
-}
-
 void TSessionFeedMarket::RequestDocList(int32_t packedDate) { engine_.RequestDocList(packedDate); }
 
 bool TSessionFeedMarket::IsDocListPending() const { return engine_.IsDocListPending(); }
 
-std::optional<int32_t> TSessionFeedMarket::PutExternTransit(int32_t, int8_t, int32_t, int32_t, const std::string&,
-                                                            double) {
-    notBuilt_.Asked("transit orders");
-    return tfNotCarriedOut;
-}
 

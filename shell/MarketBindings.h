@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-#include "core/NotBuilt.h"
 #include "market/MarketHost.h"
 #include "market/OrderHost.h"
 #include "market/TradeWriter.h"
@@ -87,11 +86,11 @@ private:
 //! The instrument of a number in the instruments list, none when absent.
 TInstrument* FindListedInstrument(int32_t id);
 
-//! The feed's market over the session's objects. The order entry carries out
-//! the limit, direct and market orders and the acceptances of direct orders;
-//! the repo and transit order dialogs and the documents are not built yet:
-//! their requests are answered "not carried out" (the document list is never
-//! pending), and each says so once in the system log.
+//! The feed's market over the session's objects: finds what the requests
+//! name and lets the objects carry out withdrawals and confirmations. The
+//! orders of every kind, the acceptances and the transit orders go to the
+//! order entry (ITradeFeedEntry); the document list to the session's file
+//! transfer.
 class TSessionFeedMarket final : public ITradeFeedMarket {
 public:
     explicit TSessionFeedMarket(IShellEngine& engine) : engine_(engine) {}
@@ -112,19 +111,10 @@ public:
     //! Code 1 submits the transit order, code 2 withdraws it; any other
     //! code, or one that sends nothing, is answered "not carried out".
     std::optional<int32_t> DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) override;
-    //! The order entry's kinds reach the entry; what comes here (a repo order)
-    //! is not carried out.
-    std::optional<int32_t> PutExternOrder(const ExternOrder& order) override;
-    //! The order entry accepts direct orders: the market knows none to accept.
-    bool DirectOrderExists(int32_t) const override { return false; }
-    void PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string&, double) override;
-    std::optional<int32_t> PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity, int32_t key,
-                                            const std::string& account, double price) override;
     //! The session's file transfer lists and fetches the documents.
     void RequestDocList(int32_t packedDate) override;
     bool IsDocListPending() const override;
 
 private:
     IShellEngine& engine_;
-    TNotBuilt notBuilt_{"Outside programs' requests"};
 };

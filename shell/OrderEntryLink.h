@@ -33,8 +33,8 @@ public:
     bool ShowMoErrors() const override;
     std::string OrderFilesFolder() const override;
 
-    // ITradeFeedEntry
-    bool TakesOrders() const override;
+    // ITradeFeedEntry (LoggedIn above answers both)
+    bool HoldsOrders() const override;
     std::optional<int32_t> PutExternOrder(const ExternOrder& order) override;
     std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity, int8_t depoSection,
                                             const std::string& account, double price) override;

@@ -111,11 +111,24 @@ void TTradeFeed::PricesAndYields() {
     }
 }
 
+TTradeFeed::Intake TTradeFeed::OrderIntake() const {
+    if (!entry_) return Intake::Hold;
+    // Logged out, nothing is known: an order kept for the next login would
+    // go out at a price from another time.
+    if (!entry_->LoggedIn()) return Intake::Refuse;
+    return entry_->HoldsOrders() ? Intake::Hold : Intake::Take;
+}
+
 void TTradeFeed::Orders() {
     for (;;) {
-        if (OrdersHeld()) return;
+        const Intake intake = OrderIntake();
+        if (intake == Intake::Hold) return;
         const OrderRecord r = dll_.getOrder();
         if (r.status != kTaken) return;
+        if (intake == Intake::Refuse) {
+            dll_.putOrderStatus(r.orderNo, tfUnknownObject);
+            continue;
+        }
         ExternOrder order = FromRecord(r);
         const auto instrument = market_.FindOrderInstrument(TradeText(r.instrumentName), r.instrumentId);
         if (!instrument) {
@@ -127,11 +140,7 @@ void TTradeFeed::Orders() {
             dll_.putOrderStatus(order.key, tfWrongOrderKind);
             continue;
         }
-        if (entry_) {
-            if (const std::optional<int32_t> status = entry_->PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
-            continue;
-        }
-        if (const std::optional<int32_t> status = market_.PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
+        if (const std::optional<int32_t> status = entry_->PutExternOrder(order)) dll_.putOrderStatus(order.key, *status);
     }
 }
 
@@ -157,10 +166,12 @@ std::optional<int32_t> UnlessFound(bool found) {
 void TTradeFeed::RepoConfirmations() {
     // A confirmation loads its obligation into the repo dialogs' controls:
     // it waits while an order dialog is open, as orders do.
-    if (OrdersHeld()) return;
+    const Intake intake = OrderIntake();
+    if (intake == Intake::Hold) return;
     ServeRequests(&TWorkDLL::getRepoConfirm, &TWorkDLL::putRepoConfirmStatus,
-                  [this](const RequestRecord& r) {
-                      return UnlessFound(market_.DoRepoDllRequest(r.instrumentId, r.key, r.value));
+                  [this, intake](const RequestRecord& r) {
+                      return UnlessFound(intake == Intake::Take &&
+                                         market_.DoRepoDllRequest(r.instrumentId, r.key, r.value));
                   });
 }
 
@@ -175,21 +186,16 @@ void TTradeFeed::OrderConfirmations() {
 
 void TTradeFeed::Acceptances() {
     for (;;) {
-        if (OrdersHeld()) return;
+        const Intake intake = OrderIntake();
+        if (intake == Intake::Hold) return;
         const SatisfyRecord r = dll_.getSatisfyOrder();
         if (r.status != kTaken) return;
-        if (entry_) {
-            if (const std::optional<int32_t> status =
-                    entry_->PutExternSatisfy(r.exchangeOrderNo, static_cast<int8_t>(r.direction - 1), r.quantity,
-                                             r.depoSection, TradeText(r.account), r.price))
-                dll_.putSatisfyOrderStatus(r.exchangeOrderNo, *status);
-            continue;
-        }
-        if (market_.DirectOrderExists(r.exchangeOrderNo))
-            market_.PutExternSatisfy(r.exchangeOrderNo, static_cast<int8_t>(r.direction - 1), r.quantity, r.depoSection,
-                                     TradeText(r.account), r.price);
-        else
-            dll_.putSatisfyOrderStatus(r.exchangeOrderNo, tfNoDirectOrder);
+        const std::optional<int32_t> status =
+            intake == Intake::Refuse
+                ? std::optional<int32_t>(tfNoDirectOrder)
+                : entry_->PutExternSatisfy(r.exchangeOrderNo, static_cast<int8_t>(r.direction - 1), r.quantity,
+                                           r.depoSection, TradeText(r.account), r.price);
+        if (status) dll_.putSatisfyOrderStatus(r.exchangeOrderNo, *status);
     }
 }
 
@@ -207,19 +213,17 @@ void TTradeFeed::TransitConfirmations() {
 
 void TTradeFeed::TransitOrders() {
     for (;;) {
-        if (OrdersHeld()) return;
+        const Intake intake = OrderIntake();
+        if (intake == Intake::Hold) return;
         const TransitRecord r = dll_.getTransit();
         if (r.status != kTaken) return;
-        if (!market_.InstrumentExists(r.instrumentId)) {
+        if (intake == Intake::Refuse || !market_.InstrumentExists(r.instrumentId)) {
             dll_.putTransitStatus(r.id, tfUnknownObject);
             continue;
         }
-        const auto direction = static_cast<int8_t>(r.direction - 1);
-        const std::optional<int32_t> status =
-            entry_ ? entry_->PutExternTransit(r.instrumentId, direction, r.quantity, r.id, TradeText(r.account), r.price)
-                   : market_.PutExternTransit(r.instrumentId, direction, r.quantity, r.id, TradeText(r.account),
-                                              r.price);
-        if (status) dll_.putTransitStatus(r.id, *status);
+        if (const std::optional<int32_t> status = entry_->PutExternTransit(
+                r.instrumentId, static_cast<int8_t>(r.direction - 1), r.quantity, r.id, TradeText(r.account), r.price))
+            dll_.putTransitStatus(r.id, *status);
     }
 }
 

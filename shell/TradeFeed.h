@@ -69,41 +69,33 @@ public:
     virtual double DohodFromPrice(int32_t instrumentId, double price) = 0;
     //! The price from the yield, less the instrument's accrued interest.
     virtual double PriceFromDohod(int32_t instrumentId, double yield) = 0;
-    //! The dialog entries of the four order kinds (1 limit, 2 repo, 3 direct,
-    //! 4 market): the status to answer now, none when the dialog or the
-    //! server's answer to what it sent will be it.
-    virtual std::optional<int32_t> PutExternOrder(const ExternOrder& order) = 0;
     //! False when no repo obligation of the instrument has that opening deal.
     virtual bool DoRepoDllRequest(int32_t instrumentId, int32_t key, int32_t code) = 0;
     virtual void ConfirmDllOrder(int32_t instrumentId, int32_t key, int32_t code) = 0;
-    virtual bool DirectOrderExists(int32_t orderNo) const = 0;
-    virtual void PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity, int8_t depoSection,
-                                  const std::string& account, double price) = 0;
     //! False when the instrument has no deal of that number.
     virtual bool DoDealConfirm(int32_t instrumentId, int32_t key, int32_t code) = 0;
     //! The status to answer now (tfUnknownObject when the instrument has no
     //! transit order of that number), none when the server's answer to what
     //! was sent will be it.
     virtual std::optional<int32_t> DoTransitConfirm(int32_t instrumentId, int32_t key, int32_t code) = 0;
-    //! The transit dialog's entry: as PutExternOrder.
-    virtual std::optional<int32_t> PutExternTransit(int32_t instrumentId, int8_t direction, int32_t quantity,
-                                                    int32_t key, const std::string& account, double price) = 0;
     virtual void RequestDocList(int32_t packedDate) = 0;
     virtual bool IsDocListPending() const = 0;
 };
 
 //! The order entry that carries out orders of every kind, the acceptances
-//! of direct orders and transit orders, and decides when order, acceptance
-//! and transit requests may be taken.
+//! of direct orders and transit orders, and tells when order, acceptance
+//! and transit requests wait.
 class ITradeFeedEntry {
 public:
     virtual ~ITradeFeedEntry() = default;
-    //! Requests that send orders may be taken now: logged in, the first full
-    //! update over, no order dialog open or sending. Otherwise they stay
-    //! queued in the library for a later tick.
-    virtual bool TakesOrders() const = 0;
-    //! Carries out a limit, direct or market order request; the status to
-    //! answer now, none when the server's answer to the request will be it.
+    //! A user is logged in. Without one nothing the requests name is known:
+    //! they are answered at once, never kept for a later login.
+    virtual bool LoggedIn() const = 0;
+    //! Requests that send orders wait in the library for a later tick: the
+    //! first full update runs, or an order dialog is open or sending.
+    virtual bool HoldsOrders() const = 0;
+    //! Carries out a limit, repo, direct or market order request; the status
+    //! to answer now, none when the server's answer to the request will be it.
     virtual std::optional<int32_t> PutExternOrder(const ExternOrder& order) = 0;
     //! Carries out the acceptance of the direct order of a serial number
     //! (tfNoDirectOrder when there is none); the status to answer now, none
@@ -119,8 +111,9 @@ public:
 class TTradeFeed {
 public:
     TTradeFeed(TWorkDLL& dll, ITradeFeedMarket& market) : dll_(dll), market_(market) {}
-    //! The order entry (none: every kind goes to the market, and requests
-    //! are taken whenever the feed runs).
+    //! The order entry. Until there is one (the order dialogs are made after
+    //! the feed), order, acceptance, transit and repo confirmation requests
+    //! stay queued.
     void SetEntry(ITradeFeedEntry* entry) { entry_ = entry; }
 
     //! One tick. False when the feed is to stop for good (the user may not
@@ -146,8 +139,9 @@ private:
     void ServeRequests(RequestRecord (TWorkDLL::*take)(), void (TWorkDLL::*answer)(int32_t, int32_t),
                        const std::function<std::optional<int32_t>(const RequestRecord&)>& carryOut);
 
-    //! Order, acceptance and transit requests may not be taken now.
-    bool OrdersHeld() const { return entry_ && !entry_->TakesOrders(); }
+    //! What becomes of the requests that the order entry carries out.
+    enum class Intake { Take, Hold, Refuse };
+    Intake OrderIntake() const;
 
     TWorkDLL& dll_;
     ITradeFeedMarket& market_;

@@ -1,14 +1,11 @@
-// The parts of the program that are not built yet: each work of theirs says
-// so once in the system log, however often it is asked for, and does
-// nothing else; a signature is refused rather than made empty, and outside
-// programs' repo and transit orders are answered "not carried out".
-#include <functional>
+// The session's parts as the program makes them: the trade library's
+// document request reaches the session, the signature fields carry values,
+// and the feature dialogs are the context's providers while they live.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/Exceptions.h"
 #include "core/Item.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
@@ -20,42 +17,6 @@
 #include "tests/support/TestEnv.h"
 
 namespace {
-
-struct Parts {
-    TUserMessages messages;
-    testenv::NullShellEngine engine;
-    TSessionFeedMarket market{engine};
-};
-
-struct NotBuiltCase {
-    const char* what;
-    std::function<void(Parts&)> ask;
-    const char* line;
-};
-
-class NotBuilt : public ::testing::TestWithParam<NotBuiltCase> {};
-
-TEST_P(NotBuilt, SaysSoOnceAndDoesNothingElse) {
-    testenv::FakeSystemLog log;
-    Parts parts;
-    GetParam().ask(parts);
-    GetParam().ask(parts);
-    EXPECT_EQ(log.lines, std::vector<std::string>{GetParam().line});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Parts, NotBuilt,
-    ::testing::Values(
-        NotBuiltCase{"repoOrders",
-                     [](Parts& p) { EXPECT_EQ(p.market.PutExternOrder({}), int32_t(tfNotCarriedOut)); },
-                     "Outside programs' requests not built yet: repo orders"},
-        NotBuiltCase{"transitOrders",
-                     [](Parts& p) {
-                         EXPECT_EQ(p.market.PutExternTransit(2001, 0, 10, 7, "ALFA-01", 1849.5),
-                                   int32_t(tfNotCarriedOut));
-                     },
-                     "Outside programs' requests not built yet: transit orders"}),
-    [](const auto& info) { return std::string(info.param.what); });
 
 // The trade library's request for a day's documents goes to the session,
 // whose file transfer lists and fetches them.
@@ -74,7 +35,7 @@ TEST(SessionFeedMarket, HandsTheDocumentRequestToTheSession) {
 
 // The signature's parts are the edits of the never-shown signature fields
 // form: a signed transit order carries the signature it was given.
-TEST(NotBuiltDialogs, TheSignatureIsCarriedAsValues) {
+TEST(SecurityDialogs, TheSignatureIsCarriedAsValues) {
     TSecurityDialogs securityDialogs{[] { return false; }, [](const std::string&) {}};
     ITextCtl* hex = securityDialogs.SignForm().EditSignHex4;
     ASSERT_NE(hex, nullptr);

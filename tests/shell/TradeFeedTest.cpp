@@ -1,8 +1,10 @@
 // The trade library's feed against the real library: an outside program's
 // requests (posted through the library's own functions) are taken and
 // handed to the market or answered with the local codes.
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -30,21 +32,6 @@ public:
     void PutShortQuots(int32_t id) override { quoteLists.push_back(id); }
     void RemoveDllOrder(int32_t id, int32_t key, int32_t code) override { removed.push_back({id, key, code}); }
     double CalcVolume(int32_t, double price, int32_t quantity) override { return price * quantity; }
-    std::optional<int32_t> PutExternOrder(const ExternOrder& order) override {
-        orders.push_back(order);
-        if (onOrder) onOrder();
-        return std::nullopt;
-    }
-    bool DirectOrderExists(int32_t orderNo) const override { return orderNo == 77; }
-    void PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string& account, double) override {
-        satisfied.push_back(orderNo);
-        satisfyAccount = account;
-    }
-    std::optional<int32_t> PutExternTransit(int32_t id, int8_t, int32_t, int32_t key, const std::string&,
-                                            double price) override {
-        transits.push_back({id, key, int32_t(price)});
-        return std::nullopt;
-    }
     std::optional<int32_t> DoTransitConfirm(int32_t, int32_t key, int32_t) override {
         if (key == 55) return std::nullopt;
         return key == 56 ? tfNotCarriedOut : tfUnknownObject;
@@ -53,9 +40,40 @@ public:
     bool IsDocListPending() const override { return !docDates.empty(); }
 
     bool dllUser = true, firstUpdate = false;
-    std::vector<int32_t> quoteLists, satisfied, docDates;
-    std::vector<std::array<int32_t, 3>> removed, transits;
+    std::vector<int32_t> quoteLists, docDates;
+    std::vector<std::array<int32_t, 3>> removed;
+};
+
+// The order dialogs: they carry out orders, acceptances and transit orders,
+// answering what they answer at once (none: the server's answer will be
+// the status); they may hold the requests back, and they know whether a
+// user is logged in.
+class FakeEntry final : public ITradeFeedEntry {
+public:
+    bool LoggedIn() const override { return loggedIn; }
+    bool HoldsOrders() const override { return holds; }
+    std::optional<int32_t> PutExternOrder(const ExternOrder& order) override {
+        orders.push_back(order);
+        if (onOrder) onOrder();
+        return answer;
+    }
+    std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string& account,
+                                            double) override {
+        satisfied.push_back(orderNo);
+        satisfyAccount = account;
+        return answer;
+    }
+    std::optional<int32_t> PutExternTransit(int32_t id, int8_t, int32_t, int32_t key, const std::string&,
+                                            double price) override {
+        transits.push_back({id, key, int32_t(price)});
+        return answer;
+    }
+
+    bool loggedIn = true, holds = false;
+    std::optional<int32_t> answer;
     std::vector<ExternOrder> orders;
+    std::vector<int32_t> satisfied;
+    std::vector<std::array<int32_t, 3>> transits;
     std::string satisfyAccount;
     std::function<void()> onOrder;
 };
@@ -65,7 +83,10 @@ protected:
     const TWorkDLL::Table& lib() { return dll().Functions(); }
     bool Tick() {
         // Made at the first tick: the library is loaded in SetUp.
-        if (!feed_) feed_.emplace(dll(), market);
+        if (!feed_) {
+            feed_.emplace(dll(), market);
+            feed_->SetEntry(&entry);
+        }
         return feed_->UpdateDLL();
     }
 
@@ -89,6 +110,7 @@ protected:
     }
 
     FakeMarket market;
+    FakeEntry entry;
     std::optional<TTradeFeed> feed_;
 };
 
@@ -128,11 +150,11 @@ TEST_P(TradeFeedOrders, AreHandedOnOrAnswered) {
     Tick();
     if (GetParam().answer) {
         EXPECT_EQ(lib().getOrderStatus(41), GetParam().answer);
-        EXPECT_TRUE(market.orders.empty());
+        EXPECT_TRUE(entry.orders.empty());
     } else {
-        ASSERT_EQ(market.orders.size(), 1u);
-        EXPECT_EQ(market.orders[0].key, 41);
-        EXPECT_EQ(market.orders[0].direction, 1);
+        ASSERT_EQ(entry.orders.size(), 1u);
+        EXPECT_EQ(entry.orders[0].key, 41);
+        EXPECT_EQ(entry.orders[0].direction, 1);
         EXPECT_EQ(lib().getOrderStatus(41), TRADE_STATUS_TAKEN);
     }
 }
@@ -156,9 +178,9 @@ TEST_F(TradeFeedTest, FullLengthTextsAreReadWithinTheirFields) {
     r.currencyGroup = 'Q';
     ASSERT_EQ(lib().putOrder(r), 0);
     Tick();
-    ASSERT_EQ(market.orders.size(), 1u);
-    EXPECT_EQ(market.orders[0].account, account);
-    EXPECT_EQ(market.orders[0].firm, firm);
+    ASSERT_EQ(entry.orders.size(), 1u);
+    EXPECT_EQ(entry.orders[0].account, account);
+    EXPECT_EQ(entry.orders[0].firm, firm);
 }
 
 TEST_F(TradeFeedTest, EveryAcceptanceIsServedInOneTick) {
@@ -170,11 +192,11 @@ TEST_F(TradeFeedTest, EveryAcceptanceIsServedInOneTick) {
         s.depoSection = 9;
         ASSERT_EQ(lib().putSatisfyOrder(s), 0);
     }
+    entry.answer = tfNoDirectOrder;
     Tick();
-    EXPECT_EQ(lib().getSatisfyOrderStatus(76), tfNoDirectOrder);
-    EXPECT_EQ(lib().getSatisfyOrderStatus(78), tfNoDirectOrder);
-    EXPECT_EQ(market.satisfied, std::vector<int32_t>{77});
-    EXPECT_EQ(market.satisfyAccount, std::string(sizeof SatisfyRecord::account, 'S'));
+    EXPECT_EQ(entry.satisfied, (std::vector<int32_t>{76, 77, 78}));
+    for (int32_t orderNo : {76, 77, 78}) EXPECT_EQ(lib().getSatisfyOrderStatus(orderNo), tfNoDirectOrder);
+    EXPECT_EQ(entry.satisfyAccount, std::string(sizeof SatisfyRecord::account, 'S'));
 }
 
 TEST_F(TradeFeedTest, ConfirmationsOfUnknownObjectsAreAnsweredUnderTheirKeys) {
@@ -202,7 +224,7 @@ TEST_F(TradeFeedTest, TransitOrdersGoToTheDialogEvenAtPriceZero) {
     ASSERT_EQ(lib().putTransit(free), 0);
     Tick();
     EXPECT_EQ(lib().getTransitStatus(61), tfUnknownObject);
-    EXPECT_EQ(market.transits, (std::vector<std::array<int32_t, 3>>{{3, 62, 0}}));
+    EXPECT_EQ(entry.transits, (std::vector<std::array<int32_t, 3>>{{3, 62, 0}}));
 }
 
 // A transit confirmation is answered with what the market answers at once,
@@ -214,9 +236,9 @@ TEST_F(TradeFeedTest, TransitConfirmationsGetTheMarketsAnswer) {
     EXPECT_EQ(lib().getTransitConfirmStatus(56), tfNotCarriedOut);
 }
 
-// Without a dialog that carries them out, repo orders and transit orders
-// are answered "not carried out" instead of staying taken for ever.
-TEST_F(TradeFeedTest, RepoAndTransitOrdersNobodyCarriesOutAreAnswered) {
+// Until the order dialogs are made, nothing carries the requests out: they
+// stay queued for the entry, which gets them once it is there.
+TEST_F(TradeFeedTest, RequestsOfTheOrderEntryWaitForIt) {
     class KnownInstruments final : public testenv::NullTradeFeedMarket {
     public:
         bool InstrumentExists(int32_t id) const override { return id == 5; }
@@ -231,8 +253,13 @@ TEST_F(TradeFeedTest, RepoAndTransitOrdersNobodyCarriesOutAreAnswered) {
     t.price = 10;
     ASSERT_EQ(lib().putTransit(t), 0);
     feed.UpdateDLL();
-    EXPECT_EQ(lib().getOrderStatus(43), tfNotCarriedOut);
-    EXPECT_EQ(lib().getTransitStatus(62), tfNotCarriedOut);
+    EXPECT_EQ(lib().getOrderStatus(43), TRADE_STATUS_POSTED);
+    EXPECT_EQ(lib().getTransitStatus(62), TRADE_STATUS_POSTED);
+    feed.SetEntry(&entry);
+    feed.UpdateDLL();
+    ASSERT_EQ(entry.orders.size(), 1u);
+    EXPECT_EQ(entry.orders[0].key, 43);
+    EXPECT_EQ(entry.transits, (std::vector<std::array<int32_t, 3>>{{5, 62, 10}}));
 }
 
 TEST_F(TradeFeedTest, TheQuoteListIsServedOnlyWhenAskedFor) {
@@ -275,13 +302,13 @@ TEST_F(TradeFeedTest, VolumeQuestionsWaitForTheFirstLoadAndAreThenAnswered) {
 TEST_F(TradeFeedTest, ANestedTickFromADialogsLoopDoesNothing) {
     ASSERT_EQ(lib().putOrder(Order(43, 1, 2)), 0);
     ASSERT_EQ(lib().putOrder(Order(44, 1, 2)), 0);
-    market.onOrder = [this] {
-        market.onOrder = nullptr;
+    entry.onOrder = [this] {
+        entry.onOrder = nullptr;
         EXPECT_TRUE(Tick());
-        EXPECT_EQ(market.orders.size(), 1u);
+        EXPECT_EQ(entry.orders.size(), 1u);
     };
     Tick();
-    EXPECT_EQ(market.orders.size(), 2u);
+    EXPECT_EQ(entry.orders.size(), 2u);
 }
 
 TEST_F(TradeFeedTest, TheDocumentListIsAskedForAndItsStatusPublished) {
@@ -299,58 +326,24 @@ TEST_F(TradeFeedTest, TheDocumentListIsAskedForAndItsStatusPublished) {
 
 namespace {
 
-// The order entry of the feed: it may hold the order requests back, and it
-// carries out limit and market orders, answering what it answers at once.
-class FakeEntry final : public ITradeFeedEntry {
-public:
-    bool TakesOrders() const override { return takes; }
-    std::optional<int32_t> PutExternOrder(const ExternOrder& order) override {
-        orders.push_back(order.key);
-        return answer;
-    }
-    std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t, int32_t, int8_t, const std::string&,
-                                            double) override {
-        satisfied.push_back(orderNo);
-        return answer;
-    }
-    std::optional<int32_t> PutExternTransit(int32_t, int8_t, int32_t, int32_t key, const std::string&,
-                                            double) override {
-        transits.push_back(key);
-        return answer;
-    }
-    std::vector<int32_t> satisfied;
-    std::vector<int32_t> transits;
-    bool takes = true;
-    std::optional<int32_t> answer;
-    std::vector<int32_t> orders;
+// What becomes of the requests that the order entry carries out, by the
+// terminal's state: taken; held in the library while the first full update
+// runs or an order dialog is busy (and taken once it is over); answered at
+// once while nobody is logged in (nothing they name is known then), and
+// never sent at a later login.
+struct IntakeCase {
+    const char* name;
+    bool loggedIn, holds;
+    int32_t order, acceptance, transit, repoConfirmation;  // the statuses after the first tick
+    bool handedFirst;                                       // the entry got them at the first tick
 };
 
-class TradeFeedEntry : public TradeFeedTest {
-protected:
-    bool Tick() {
-        if (!feed_) {
-            feed_.emplace(dll(), market);
-            feed_->SetEntry(&entry);
-        }
-        return feed_->UpdateDLL();
-    }
-    FakeEntry entry;
-};
+class TradeFeedIntake : public TradeFeedTest, public ::testing::WithParamInterface<IntakeCase> {};
 
-// A repo confirmation loads its obligation into the repo dialogs' controls,
-// which an open dialog shows: it waits as the orders do.
-TEST_F(TradeFeedEntry, RepoConfirmationsWaitWhileTheEntryHoldsThem) {
-    entry.takes = false;
-    ASSERT_EQ(lib().putRepoConfirm(Request(5, 9001, 1)), 0);
-    Tick();
-    EXPECT_EQ(lib().getRepoConfirmStatus(9001), TRADE_STATUS_POSTED);
-    entry.takes = true;
-    Tick();
-    EXPECT_EQ(lib().getRepoConfirmStatus(9001), tfUnknownObject) << "served, and answered once";
-}
-
-TEST_F(TradeFeedEntry, OrderAcceptanceAndTransitRequestsWaitWhileTheEntryHoldsThem) {
-    entry.takes = false;
+TEST_P(TradeFeedIntake, TakesHoldsOrAnswersTheEntrysRequests) {
+    const IntakeCase& c = GetParam();
+    entry.loggedIn = c.loggedIn;
+    entry.holds = c.holds;
     ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
     SatisfyRecord s{};
     s.exchangeOrderNo = 77;
@@ -360,21 +353,43 @@ TEST_F(TradeFeedEntry, OrderAcceptanceAndTransitRequestsWaitWhileTheEntryHoldsTh
     t.id = 62;
     t.instrumentId = 3;
     ASSERT_EQ(lib().putTransit(t), 0);
+    ASSERT_EQ(lib().putRepoConfirm(Request(5, 9001, 1)), 0);
     ASSERT_EQ(lib().putDelOrder(Request(1, 11)), 0);
     Tick();
-    EXPECT_EQ(lib().getOrderStatus(41), TRADE_STATUS_POSTED);
-    EXPECT_EQ(lib().getSatisfyOrderStatus(77), TRADE_STATUS_POSTED);
-    EXPECT_EQ(lib().getTransitStatus(62), TRADE_STATUS_POSTED);
-    EXPECT_EQ(market.removed.size(), 1u);  // a withdrawal is no new order
-    entry.takes = true;
+    EXPECT_EQ(lib().getOrderStatus(41), c.order);
+    EXPECT_EQ(lib().getSatisfyOrderStatus(77), c.acceptance);
+    EXPECT_EQ(lib().getTransitStatus(62), c.transit);
+    EXPECT_EQ(lib().getRepoConfirmStatus(9001), c.repoConfirmation);
+    EXPECT_EQ(market.removed.size(), 1u) << "a withdrawal is no new order: its instrument decides";
+    EXPECT_EQ(entry.orders.size(), c.handedFirst ? 1u : 0u);
+    EXPECT_EQ(entry.satisfied.size(), c.handedFirst ? 1u : 0u);
+    EXPECT_EQ(entry.transits.size(), c.handedFirst ? 1u : 0u);
+
+    // Logged in with nothing holding them back: what was held goes now,
+    // what was answered stays answered.
+    entry.loggedIn = true;
+    entry.holds = false;
     Tick();
-    EXPECT_EQ(entry.orders, std::vector<int32_t>{41});
-    EXPECT_EQ(entry.satisfied, std::vector<int32_t>{77});
-    EXPECT_EQ(entry.transits, std::vector<int32_t>{62});
-    EXPECT_TRUE(market.transits.empty());
+    const bool held = c.order == TRADE_STATUS_POSTED;
+    EXPECT_EQ(entry.orders.size(), c.handedFirst || held ? 1u : 0u);
+    EXPECT_EQ(entry.satisfied.size(), c.handedFirst || held ? 1u : 0u);
+    EXPECT_EQ(entry.transits.size(), c.handedFirst || held ? 1u : 0u);
+    if (held) EXPECT_EQ(lib().getRepoConfirmStatus(9001), tfUnknownObject) << "served, and answered once";
 }
 
-TEST_F(TradeFeedEntry, OrdersOfEveryKindAcceptancesAndTransitsGoToTheEntryWhichAnswersThemOnce) {
+INSTANTIATE_TEST_SUITE_P(
+    States, TradeFeedIntake,
+    ::testing::Values(IntakeCase{"Taken", true, false, TRADE_STATUS_TAKEN, TRADE_STATUS_TAKEN, TRADE_STATUS_TAKEN,
+                                 tfUnknownObject, true},
+                      IntakeCase{"HeldByTheFirstLoadOrABusyDialog", true, true, TRADE_STATUS_POSTED,
+                                 TRADE_STATUS_POSTED, TRADE_STATUS_POSTED, TRADE_STATUS_POSTED, false},
+                      IntakeCase{"AnsweredWhileLoggedOut", false, false, tfUnknownObject, tfNoDirectOrder,
+                                 tfUnknownObject, tfUnknownObject, false},
+                      IntakeCase{"AnsweredWhileLoggedOutEvenIfHeld", false, true, tfUnknownObject, tfNoDirectOrder,
+                                 tfUnknownObject, tfUnknownObject, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TradeFeedTest, OrdersOfEveryKindAcceptancesAndTransitsGoToTheEntryWhichAnswersThemOnce) {
     entry.answer = 1713;
     ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
     ASSERT_EQ(lib().putOrder(Order(42, 4, 2)), 0);
@@ -389,13 +404,15 @@ TEST_F(TradeFeedEntry, OrdersOfEveryKindAcceptancesAndTransitsGoToTheEntryWhichA
     t.instrumentId = 3;
     ASSERT_EQ(lib().putTransit(t), 0);
     Tick();
-    EXPECT_EQ(entry.orders, (std::vector<int32_t>{41, 42, 43, 45}));
+    std::vector<int32_t> keys;
+    for (const ExternOrder& o : entry.orders) keys.push_back(o.key);
+    EXPECT_EQ(keys, (std::vector<int32_t>{41, 42, 43, 45})) << "the repo order goes to its dialog too";
     EXPECT_EQ(entry.satisfied, std::vector<int32_t>{78});
-    EXPECT_EQ(entry.transits, std::vector<int32_t>{63});
+    ASSERT_EQ(entry.transits.size(), 1u);
+    EXPECT_EQ(entry.transits[0][1], 63);
     EXPECT_EQ(lib().getTransitStatus(63), 1713);
     for (int32_t key : {41, 42, 43, 45}) EXPECT_EQ(lib().getOrderStatus(key), 1713) << key;
     EXPECT_EQ(lib().getSatisfyOrderStatus(78), 1713);
-    EXPECT_TRUE(market.orders.empty()) << "the repo order goes to its dialog too";
     entry.answer.reset();
     ASSERT_EQ(lib().putOrder(Order(44, 1, 2)), 0);
     Tick();

@@ -74,16 +74,10 @@ public:
     bool HasYieldData(int32_t) const override { return false; }
     double DohodFromPrice(int32_t, double) override { return -1.0; }
     double PriceFromDohod(int32_t, double) override { return -1.0; }
-    std::optional<int32_t> PutExternOrder(const ExternOrder&) override { return tfNotCarriedOut; }
     bool DoRepoDllRequest(int32_t, int32_t, int32_t) override { return false; }
     void ConfirmDllOrder(int32_t, int32_t, int32_t) override {}
-    bool DirectOrderExists(int32_t) const override { return false; }
-    void PutExternSatisfy(int32_t, int8_t, int32_t, int8_t, const std::string&, double) override {}
     bool DoDealConfirm(int32_t, int32_t, int32_t) override { return false; }
     std::optional<int32_t> DoTransitConfirm(int32_t, int32_t, int32_t) override { return tfUnknownObject; }
-    std::optional<int32_t> PutExternTransit(int32_t, int8_t, int32_t, int32_t, const std::string&, double) override {
-        return tfNotCarriedOut;
-    }
     void RequestDocList(int32_t) override {}
     bool IsDocListPending() const override { return false; }
 };
