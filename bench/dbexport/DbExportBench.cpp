@@ -5,6 +5,13 @@
 // 1 000 items and its longest slice, how far the peak memory grew, the CPU
 // time of this process and of the server (the machine may be shared: the
 // load average is given too).
+//
+// Beside them, the engines' own fastest paths for the same 200 000 rows
+// (built before the clock starts) into a fresh archive of the same DDL:
+//   Reference/SQLitePrepared   one prepared INSERT a table, positional
+//                              binding, in one transaction (sqlite3 C API);
+//   Reference/PostgreSQLCopy   COPY ... FROM STDIN a table through libpq,
+//                              as psql's \copy sends it.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -14,9 +21,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -179,18 +190,27 @@ Timed RunOnce(const dbtest::Archive& archive) {
     return t;
 }
 
+// A new empty archive, the load average noted; none (the benchmark skipped)
+// when it cannot be made.
+std::unique_ptr<dbtest::Archive> FreshArchive(benchmark::State& state, dbtest::Engine engine) {
+    auto archive = std::make_unique<dbtest::Archive>(engine);
+    if (!archive->Ok()) {
+        state.SkipWithError("no archive");
+        return nullptr;
+    }
+    state.counters["load_avg"] = LoadAverage();
+    return archive;
+}
+
 void Export(benchmark::State& state, dbtest::Engine engine) {
     Market();
     testenv::FakeMessageBoxes boxes;
     testenv::FakeSystemLog log;
     for (auto _ : state) {
         state.PauseTiming();
-        dbtest::Archive archive(engine);
-        if (!archive.Ok()) {
-            state.SkipWithError("no archive");
-            return;
-        }
-        state.counters["load_avg"] = LoadAverage();
+        const std::unique_ptr<dbtest::Archive> fresh = FreshArchive(state, engine);
+        if (!fresh) return;
+        const dbtest::Archive& archive = *fresh;
         ResetPeak();
         const double before = StatusMb("VmRSS:");
         state.ResumeTiming();
@@ -211,8 +231,164 @@ void Export(benchmark::State& state, dbtest::Engine engine) {
         boxes.shown.clear();
     }
 }
+// The rows of every pass, built once.
+struct PassRows {
+    const TPass* pass;
+    std::vector<TArchiveRow> rows;
+};
+
+const std::vector<PassRows>& AllRows() {
+    static const std::vector<PassRows> all = [] {
+        std::vector<PassRows> out;
+        std::vector<std::string> notes;
+        for (const TPass& pass : Passes()) {
+            PassRows p{&pass, {}};
+            for (const TItemRef& ref : Market().Candidates(pass))
+                if (auto row = Market().Row(ref, notes)) p.rows.push_back(std::move(*row));
+            out.push_back(std::move(p));
+        }
+        return out;
+    }();
+    return all;
+}
+
+std::string ColumnList(const TArchiveTable& table) {
+    std::string names;
+    for (const TColumn& c : table.columns) names += (names.empty() ? "" : ", ") + std::string(c.name);
+    return names;
+}
+
+// Every row by one prepared statement a table, in one transaction; false
+// with the engine's text when a step fails.
+bool SqlitePrepared(const std::string& file, std::string& error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "sqlite3_open_v2";
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const PassRows& p : AllRows()) {
+        if (!ok || p.rows.empty()) continue;
+        const TArchiveTable& table = *p.pass->table;
+        std::string text = "INSERT INTO " + std::string(table.name) + " (" + ColumnList(table) + ") VALUES (";
+        for (std::size_t c = 0; c < table.columns.size(); ++c) text += c ? ",?" : "?";
+        text += ")";
+        sqlite3_stmt* st = nullptr;
+        ok = sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr) == SQLITE_OK;
+        for (std::size_t r = 0; ok && r < p.rows.size(); ++r) {
+            const std::vector<TValue>& values = p.rows[r].values;
+            for (std::size_t c = 0; c < values.size(); ++c) {
+                const int at = static_cast<int>(c) + 1;
+                const TValue& v = values[c];
+                switch (v.kind) {
+                case TValue::Null: sqlite3_bind_null(st, at); break;
+                case TValue::Int: sqlite3_bind_int64(st, at, v.number); break;
+                case TValue::Fix: sqlite3_bind_double(st, at, std::stod(v.text)); break;
+                case TValue::Text:
+                    sqlite3_bind_text(st, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+                    break;
+                }
+            }
+            ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_reset(st) == SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) error = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return ok;
+}
+
+// A value as COPY's text format has it.
+void AddCopyValue(std::string& out, const TValue& v) {
+    switch (v.kind) {
+    case TValue::Null: out += "\\N"; return;
+    case TValue::Int: out += std::to_string(v.number); return;
+    case TValue::Fix: out += v.text; return;
+    case TValue::Text:
+        for (char c : v.text) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+            }
+        }
+        return;
+    }
+}
+
+// Every row by COPY FROM STDIN a table; false with the server's text.
+bool PostgresCopy(const std::string& database, std::string& error) {
+    const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(testenv::PgEnvironment::Server()->Port()) +
+                                 " dbname=" + database + " user=" + testenv::PgTestServer::User;
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    bool ok = PQstatus(conn) == CONNECTION_OK;
+    std::string buffer;
+    for (const PassRows& p : AllRows()) {
+        if (!ok || p.rows.empty()) continue;
+        const TArchiveTable& table = *p.pass->table;
+        const std::string copy = "COPY RODIV." + std::string(table.name) + " (" + ColumnList(table) + ") FROM STDIN";
+        PGresult* started = PQexec(conn, copy.c_str());
+        ok = PQresultStatus(started) == PGRES_COPY_IN;
+        PQclear(started);
+        for (std::size_t r = 0; ok && r < p.rows.size(); ++r) {
+            const std::vector<TValue>& values = p.rows[r].values;
+            for (std::size_t c = 0; c < values.size(); ++c) {
+                if (c) buffer += '\t';
+                AddCopyValue(buffer, values[c]);
+            }
+            buffer += '\n';
+            if (buffer.size() >= 256 * 1024 || r + 1 == p.rows.size()) {
+                ok = PQputCopyData(conn, buffer.data(), static_cast<int>(buffer.size())) == 1;
+                buffer.clear();
+            }
+        }
+        if (PQputCopyEnd(conn, ok ? nullptr : "failed") != 1) ok = false;
+        while (PGresult* result = PQgetResult(conn)) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK) ok = false;
+            PQclear(result);
+        }
+    }
+    if (!ok) error = PQerrorMessage(conn);
+    PQfinish(conn);
+    return ok;
+}
+
+void Reference(benchmark::State& state, dbtest::Engine engine) {
+    AllRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::unique_ptr<dbtest::Archive> archive = FreshArchive(state, engine);
+        if (!archive) return;
+        const double cpu = ProcessCpuSeconds(), serverCpu = ServerCpuSeconds();
+        std::string error;
+        state.ResumeTiming();
+        const bool ok = engine == dbtest::Engine::SQLite ? SqlitePrepared(archive->Alias().folder + "RODIV.db", error)
+                                                         : PostgresCopy(archive->DatabaseName(), error);
+        state.PauseTiming();
+        state.counters["cpu_s"] = ProcessCpuSeconds() - cpu;
+        if (engine == dbtest::Engine::PostgreSQL) {
+            QTest::qWait(200);
+            state.counters["server_cpu_s"] = ServerCpuSeconds() - serverCpu;
+        }
+        if (!ok) state.SkipWithError(error.c_str());
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK_CAPTURE(Export, SQLite, dbtest::Engine::SQLite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(Reference, SQLitePrepared, dbtest::Engine::SQLite)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Export, PostgreSQL, dbtest::Engine::PostgreSQL)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Reference, PostgreSQLCopy, dbtest::Engine::PostgreSQL)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
