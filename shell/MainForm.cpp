@@ -43,6 +43,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/Sounds.h"
 #include "shell/StatusPanel.h"
+#include "shell/TradeBell.h"
 #include "shell/TradeFeed.h"
 #include "shell/Waiting.h"
 #include "shell/WorkDLL.h"
@@ -200,6 +201,11 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
     if (!dllUser_) DllTimer.stop();
     if (workDll_) feed_ = std::make_unique<TTradeFeed>(*workDll_, *market_);
     if (feed_) feed_->SetEntry(feedEntry_);
+    // A ring runs the tick at once while the service runs; the timer stays.
+    if (feed_)
+        bell_ = std::make_unique<TTradeBell>([this] {
+            if (DllTimer.isActive()) DllTimerTimer();
+        });
     if (workDll_ && engine_->Session().isDllUser) workDll_->putClientVersion(ClientVersion);
     if (options_.ColorsGrig) Action("MIColorGrid")->setChecked(true);
     InstallPart(&TSessionParts::MainServices, this);

@@ -45,6 +45,7 @@ class TLog2Wnd;
 class TLogWnd;
 class TPleaseWait;
 class ITradeFeedEntry;
+class TTradeBell;
 class TTradeFeed;
 class TMainFormDesk;
 class TUpdateOpt;
@@ -384,6 +385,8 @@ private:
     ITradeFeedMarket* market_;
     std::unique_ptr<ITradeFeedMarket> ownMarket_;
     std::unique_ptr<TTradeFeed> feed_;
+    //! Outside programs ring it: the feed's tick runs at once.
+    std::unique_ptr<TTradeBell> bell_;
     ITradeFeedEntry* feedEntry_ = nullptr;
     IGridWindowFactory* grids_;
     ISoundPlayer* player_;

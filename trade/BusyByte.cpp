@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "trade/ServiceBell.h"
+
 namespace trade {
 
 namespace {
@@ -103,6 +105,9 @@ bool ResetControl(std::uint8_t* base, AreaControl* c, std::uint32_t layout, std:
         c->dirty = 1;  // whatever index is there, it is not ours
     }
     c->journalState = kJournalIdle;
+    // Nobody else is attached, so nobody waits: a count left by a process
+    // killed in its wait goes.
+    c->wake.waiters = 0;
     c->rowsEnd = rowsEnd;
     c->journalCapacity = journalCapacity;
     c->layout = layout;
@@ -197,5 +202,9 @@ void EndIndexChange(AreaControl* c) {
 }
 
 void SetStepHook(StepHook hook) { gStepHook.store(hook); }
+
+void Ring(const Area& area) {
+    if (area.bell) area.bell->Ring();
+}
 
 }  // namespace trade

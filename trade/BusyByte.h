@@ -19,9 +19,12 @@
 
 #include <pthread.h>
 
+#include "trade/Wake.h"
+
 namespace trade {
 
 class AreaPages;
+class ServiceBell;
 
 //! The library's waits, in milliseconds and numbers of polls. Tests replace
 //! `sleep` to run the other side of a conversation instead of sleeping.
@@ -62,7 +65,7 @@ struct AreaControl {
     std::uint64_t journalSize;
     std::uint64_t journalCapacity;
     std::uint64_t rowsEnd;         // the area's own bytes: offsets below this
-    std::uint8_t reserved[8];
+    WakeWord wake;                 // bumped by the answers that askers wait for (zero in earlier builds)
     alignas(64) pthread_mutex_t mutex;
 };
 static_assert(sizeof(AreaControl) == 128, "the control block is two cache lines");
@@ -87,7 +90,14 @@ struct Area {
     //! The stretches this process has mapped in for writing; nullptr: none
     //! are (every first write into a page then faults it in).
     AreaPages* pages = nullptr;
+    //! What waiters of the area sleep on; nullptr: they sleep their pauses.
+    WakeWord* wake = nullptr;
+    //! Rung when a request or a question is posted; nullptr: nobody is.
+    const ServiceBell* bell = nullptr;
 };
+
+//! Rings the area's bell, if it has one.
+void Ring(const Area& area);
 
 //! Fills a control block for an area that nobody else has attached: a fresh
 //! mutex, an idle journal (after replaying what a killed holder left in it,

@@ -34,9 +34,12 @@ std::int32_t ClientState::Get(std::size_t field) {
 
 void ClientState::AskFiles(std::int32_t date) {
     if (!area_.base) return;
-    AreaLock lock(area_);
-    Write(kAskFiles, date);
-    Write(kFilesStatus, 1);
+    {
+        AreaLock lock(area_);
+        Write(kAskFiles, date);
+        Write(kFilesStatus, 1);
+    }
+    Ring(area_);
 }
 
 std::int32_t ClientState::TakeAskFiles() {

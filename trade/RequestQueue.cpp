@@ -31,14 +31,17 @@ std::int8_t RequestQueue::PostLocked(const void* record, std::uint8_t* callerSta
     std::uint8_t posted[kMaxRequestSize];
     std::memcpy(posted, record, l_.slotSize);
     std::memcpy(posted + l_.statusOffset, &kPosted, sizeof kPosted);
-    AreaLock lock(area_);
-    for (std::size_t i = 0; i < l_.slots; ++i) {
-        if (!AllZero(slot(i), l_.slotSize)) continue;
+    {
+        AreaLock lock(area_);
+        std::size_t i = 0;
+        while (i < l_.slots && !AllZero(slot(i), l_.slotSize)) ++i;
+        if (i == l_.slots) return 1;
         if (callerStatus) std::memcpy(callerStatus, &kPosted, sizeof kPosted);
         JournaledWrite(area_, Offset(i), posted, l_.slotSize);
-        return 0;
     }
-    return 1;
+    // The terminal takes it now rather than at its next tick.
+    Ring(area_);
+    return 0;
 }
 
 std::int8_t RequestQueue::Post(const void* record) { return PostLocked(record, nullptr); }

@@ -43,8 +43,12 @@ const AreaSpec kAreas[kAreaCount] = {
 
 namespace {
 
+// An area without a busy byte (the quote list) has a block for its wake
+// word after its bytes, and nothing else.
+constexpr std::size_t kWakeBlockBytes = 64;
+
 std::size_t ExtensionBytes(const AreaSpec& spec) {
-    if (!spec.busyByte) return 0;
+    if (!spec.busyByte) return kWakeBlockBytes;
     return spec.table ? TableExtensionBytes(*spec.table) : sizeof(AreaControl) + Align64(spec.journal);
 }
 
@@ -76,42 +80,10 @@ AreaControl* PrepareControl(std::uint8_t* base, const AreaSpec& spec, bool first
 
 namespace {
 
-constexpr const char* kFolderName = "Zarq Terminal TEST";
-
 std::string ErrorText(int err) {
     char buf[256];
     // GNU strerror_r: returns the text, which need not be in buf.
     return strerror_r(err, buf, sizeof buf);
-}
-
-// Creates every missing folder of `path`, the last ones private to the user.
-void MakeFolders(const std::string& path) {
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            std::string part = path.substr(0, i);
-            if (!part.empty() && part.back() != '/') ::mkdir(part.c_str(), 0700);
-        }
-    }
-}
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return {};
-}
-
-std::uint64_t Fnv1a64(const std::string& text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
 }
 
 int RetryFlock(int fd, int op) {
@@ -137,29 +109,6 @@ std::once_flag gForkHandlers;
 std::size_t MappedSize(const AreaSpec& spec) {
     const std::size_t extension = ExtensionBytes(spec);
     return extension ? ControlOffset(spec.size) + extension : spec.size;
-}
-
-std::string DataFolder() {
-    std::string base;
-    // A relative XDG_DATA_HOME is invalid and is ignored, as the XDG rules say.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        base = HomeFolder();
-        if (base.empty()) return {};
-        base += "/.local/share";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    if (base == "/") base.clear();
-    return base + "/" + kFolderName + "/";
-}
-
-std::string MemoryAreaName(const std::string& folder, const char* mapping) {
-    static const char* digits = "0123456789abcdef";
-    std::uint64_t h = Fnv1a64(folder);
-    std::string hex(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) hex[static_cast<std::size_t>(i)] = digits[h & 15];
-    return "/zarq-trade-" + std::to_string(getuid()) + "-" + hex + "-" + mapping;
 }
 
 void UnlinkMemoryAreas(const std::string& folder) {
@@ -241,6 +190,7 @@ void SharedAreas::UnmapAll() {
         bases_[i] = nullptr;
         pages_[i].Reset(nullptr, 0);
         controls_[i] = nullptr;
+        wakes_[i] = nullptr;
     }
     attached_ = false;
 }
@@ -298,10 +248,8 @@ bool SharedAreas::Attach(const std::string& folder) {
     if (attached_) return true;
     error_.clear();
     if (folder.empty()) return Fail("folder", "(no home folder)", ENOENT);
-    MakeFolders(folder);
-    char real[PATH_MAX];
-    if (!::realpath(folder.c_str(), real)) return Fail("folder", folder, errno);
-    folder_ = std::string(real) + "/";
+    folder_ = CanonicalFolder(folder);
+    if (folder_.empty()) return Fail("folder", folder, errno);
     if (folder_.size() + 32 >= PATH_MAX) return Fail("folder", folder_, ENAMETOOLONG);
 
     // Attaches one at a time, so that "nobody else is present" stays true
@@ -338,6 +286,10 @@ bool SharedAreas::Attach(const std::string& folder) {
         if (!bases_[i]) return failLocked(what, path, errno);
         pages_[i].Reset(bases_[i], MappedSize(spec));
         controls_[i] = PrepareControl(bases_[i], spec, first_, empty);
+        if (controls_[i])
+            wakes_[i] = &controls_[i]->wake;
+        else if (!spec.busyByte)
+            wakes_[i] = reinterpret_cast<WakeWord*>(bases_[i] + ControlOffset(spec.size));
     }
 
     // Shared from now on: later arrivals see that someone is present.

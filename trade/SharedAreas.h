@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "trade/AreaNames.h"
 #include "trade/AreaPages.h"
 #include "trade/BusyByte.h"
 
@@ -63,13 +64,6 @@ extern const AreaSpec kAreas[kAreaCount];
 //! journal and index.
 std::size_t MappedSize(const AreaSpec& spec);
 
-//! "$XDG_DATA_HOME/Zarq Terminal TEST/" (XDG_DATA_HOME defaults to
-//! ~/.local/share), ending in "/". Empty when no home folder can be found.
-std::string DataFolder();
-
-//! Name of a memory area for a canonical folder path.
-std::string MemoryAreaName(const std::string& folder, const char* mapping);
-
 //! Removes the memory objects of a folder (tests and the last process out).
 void UnlinkMemoryAreas(const std::string& folder);
 
@@ -102,6 +96,10 @@ public:
     //! What of the area this process has mapped in for writing (a record
     //! that writers keep up to date, whatever their view of the areas).
     AreaPages* pages(AreaId id) const { return &pages_[id]; }
+    //! The word the area's waiters sleep on: in its control block, or for
+    //! the quote list in a block of its own after its bytes; nullptr when
+    //! not attached or shared with an earlier build without the block.
+    WakeWord* wake(AreaId id) const { return wakes_[id]; }
 
 private:
     bool Fail(const std::string& what, const std::string& path, int err);
@@ -115,6 +113,7 @@ private:
 
     std::uint8_t* bases_[kAreaCount]{};
     AreaControl* controls_[kAreaCount]{};
+    WakeWord* wakes_[kAreaCount]{};
     mutable AreaPages pages_[kAreaCount];
     int presenceFd_ = -1;
     int presencePid_ = 0;                // the process whose lock presenceFd_ holds

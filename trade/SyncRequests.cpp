@@ -80,11 +80,25 @@ std::size_t FindQuestion(const Slots<R>& slots, Match match) {
     return kQuestionSlots;
 }
 
-// Its slot, or kQuestionSlots when all are taken.
+// Its slot, or kQuestionSlots when all are taken. A question posted rings
+// the terminal's bell.
 template <class R>
 std::size_t PostQuestion(const Area& area, const R& question) {
-    AreaLock lock(area);
-    return Slots<R>{area}.add(question, kQuestionSlots);
+    std::size_t slot;
+    {
+        AreaLock lock(area);
+        slot = Slots<R>{area}.add(question, kQuestionSlots);
+    }
+    if (slot != kQuestionSlots) Ring(area);
+    return slot;
+}
+
+// Polls until `answered` takes the answer: the first poll at once, each
+// next one when the terminal's answer wakes the area or the pause is over.
+template <class Answered>
+void AwaitAnswer(const Area& area, Answered answered) {
+    WakeWait wait(area.wake, *area.waits);
+    wait.Until(answered, -1, area.waits->syncSleepMs);
 }
 
 // The poll: a copy of the caller's own question while it is still there,
@@ -130,15 +144,19 @@ template <class R, class Answered, class Fill>
 void AnswerQuestion(const Area& area, const Handed& handed, std::int32_t id, Answered answered, Fill fill) {
     if (!area.base) return;
     Slots<R> slots{area};
-    AreaLock lock(area);
-    auto waiting = [&](const R& r) { return r.instrumentId == id && !answered(r); };
-    const bool handedWaits = handed.base == area.base && handed.index < kQuestionSlots &&
-                             !slots.free(handed.index) && waiting(slots.read(handed.index));
-    const std::size_t i = handedWaits ? handed.index : FindQuestion(slots, waiting);
-    if (i == kQuestionSlots) return;
-    R r = slots.read(i);
-    fill(r);
-    slots.write(i, r);
+    {
+        AreaLock lock(area);
+        auto waiting = [&](const R& r) { return r.instrumentId == id && !answered(r); };
+        const bool handedWaits = handed.base == area.base && handed.index < kQuestionSlots &&
+                                 !slots.free(handed.index) && waiting(slots.read(handed.index));
+        const std::size_t i = handedWaits ? handed.index : FindQuestion(slots, waiting);
+        if (i == kQuestionSlots) return;
+        R r = slots.read(i);
+        fill(r);
+        slots.write(i, r);
+    }
+    // The askers look again at once, the lock already free.
+    WakeAll(area.wake);
 }
 
 bool VolumeAnswered(const VolumeRecord& r) { return r.answered != 0; }
@@ -180,12 +198,15 @@ double PriceDohodRequests::Ask(std::int32_t id, double value, bool wantPrice) {
     }
     const std::size_t own = PostQuestion(area_, question);
     if (own == kQuestionSlots) return kNoSlot;
-    for (;;) {
-        area_.waits->Sleep(area_.waits->syncSleepMs);
-        PriceDohodRecord answer = Poll(id, value, own);
-        if (wantPrice && answer.pricePresent == 1) return answer.price;
-        if (!wantPrice && answer.yieldPresent == 1) return answer.yield;
-    }
+    double result = 0;
+    AwaitAnswer(area_, [&] {
+        const PriceDohodRecord answer = Poll(id, value, own);
+        if (wantPrice && answer.pricePresent == 1) result = answer.price;
+        else if (!wantPrice && answer.yieldPresent == 1) result = answer.yield;
+        else return false;
+        return true;
+    });
+    return result;
 }
 
 PriceDohodRecord PriceDohodRequests::Poll(std::int32_t id, double value, std::size_t own) {
@@ -225,11 +246,14 @@ double VolumeRequests::Ask(std::int32_t id, double price, std::int32_t quantity)
     question.quantity = quantity;
     const std::size_t own = PostQuestion(area_, question);
     if (own == kQuestionSlots) return kNoSlot;
-    for (;;) {
-        area_.waits->Sleep(area_.waits->syncSleepMs);
-        VolumeRecord answer = Poll(id, price, quantity, own);
-        if (answer.answered == 1) return answer.volume;
-    }
+    double result = 0;
+    AwaitAnswer(area_, [&] {
+        const VolumeRecord answer = Poll(id, price, quantity, own);
+        if (answer.answered != 1) return false;
+        result = answer.volume;
+        return true;
+    });
+    return result;
 }
 
 VolumeRecord VolumeRequests::Poll(std::int32_t id, double price, std::int32_t quantity, std::size_t own) {
@@ -285,12 +309,16 @@ std::int32_t ShortQuotList::Request(std::int32_t id) {
     std::atomic_ref<std::uint8_t> status(area_.base[0]);
     QuotCopy* copy = ThreadQuotCopy();
     if (copy) copy->count = 0;
+    // Every change of the status bumps the list's wake word: a requester
+    // waiting for the list, or for its answer, looks again at once.
+    const WakeWait wait(area_.wake, w);
 
     // Claim: 0 -> 3 in one step, so two requesters never both own the list.
     // A status that nobody changes for the whole wait was left by a requester
     // that gave up or died (a late answer, a claim never finished): take it.
     std::uint8_t seen = status.load(std::memory_order_acquire);
     for (int unchanged = 0;; ++unchanged) {
+        const std::uint32_t noted = wait.Note();
         std::uint8_t expected = kListIdle;
         if (status.compare_exchange_strong(expected, kListClaiming, std::memory_order_acq_rel)) break;
         if (expected != seen) {
@@ -301,17 +329,20 @@ std::int32_t ShortQuotList::Request(std::int32_t id) {
             seen = expected;
             unchanged = 0;
         }
-        w.Sleep(w.claimSleepMs);
+        wait.Wait(noted, w.claimSleepMs);
     }
     // The id is in place before the terminal can see status 1.
     std::memcpy(area_.base + kListIndexOffset, &id, sizeof id);
     status.store(kListRequested, std::memory_order_release);
+    Ring(area_);
 
-    for (int i = 0; i < w.quotPolls && status.load(std::memory_order_acquire) != kListReady; ++i)
-        w.Sleep(w.quotSleepMs);
+    wait.Until([&] { return status.load(std::memory_order_acquire) == kListReady; }, w.quotPolls, w.quotSleepMs);
 
     std::uint8_t s = kListRequested;
-    if (status.compare_exchange_strong(s, kListIdle, std::memory_order_acq_rel)) return 0;  // no answer
+    if (status.compare_exchange_strong(s, kListIdle, std::memory_order_acq_rel)) {
+        WakeAll(area_.wake);
+        return 0;  // no answer
+    }
     if (s != kListReady) return 0;  // taken from us after all: not ours to reset
     std::int32_t last;
     std::memcpy(&last, area_.base + kListIndexOffset, sizeof last);
@@ -322,6 +353,7 @@ std::int32_t ShortQuotList::Request(std::int32_t id) {
         copy->count = count;
     }
     status.compare_exchange_strong(s, kListIdle, std::memory_order_acq_rel);
+    WakeAll(area_.wake);
     return count;
 }
 
@@ -363,8 +395,9 @@ void ShortQuotList::MarkReady() {
     // Only a list that is still requested: a late answer after the requester
     // gave up must not leave "ready" behind for nobody.
     std::uint8_t expected = kListRequested;
-    std::atomic_ref<std::uint8_t>(area_.base[0]).compare_exchange_strong(expected, kListReady,
-                                                                         std::memory_order_acq_rel);
+    if (std::atomic_ref<std::uint8_t>(area_.base[0]).compare_exchange_strong(expected, kListReady,
+                                                                             std::memory_order_acq_rel))
+        WakeAll(area_.wake);
 }
 
 }  // namespace trade

@@ -3,11 +3,15 @@
 // price, volume, and the short quote list of an instrument; and the system of
 // quotation that the terminal publishes per instrument.
 //
-// A blocking question writes a request into a free slot and polls for the
-// answer, holding the busy byte only inside each step. The poll that collects
-// a complete answer frees the slot, so the slots never run out; the
-// terminal's getters hand out only questions not yet answered, so its service
-// loop always moves on, and its answer goes to the question it was handed.
+// A blocking question writes a request into a free slot, rings the
+// terminal's bell and polls for the answer, holding the busy byte only
+// inside each step; between polls it sleeps on the area's wake word, which
+// the terminal's answer bumps, so it looks again as soon as the answer is
+// there (and at the latest after its pause, for a terminal that bumps
+// nothing). The poll that collects a complete answer frees the slot, so the
+// slots never run out; the terminal's getters hand out only questions not
+// yet answered, so its service loop always moves on, and its answer goes to
+// the question it was handed.
 #include <cstddef>
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "trade/BusyByte.h"
 #include "trade/ClientState.h"
 #include "trade/RequestQueue.h"
+#include "trade/ServiceBell.h"
 #include "trade/SharedAreas.h"
 #include "trade/SlotTable.h"
 #include "trade/SyncRequests.h"
@@ -17,11 +18,17 @@ class Library {
 public:
     explicit Library(Waits waits = {}) : waits_(std::move(waits)) {}
 
-    bool Attach(const std::string& folder) { return areas_.Attach(folder); }
+    bool Attach(const std::string& folder) {
+        if (!areas_.Attach(folder)) return false;
+        bell_ = ServiceBell(areas_.folder());
+        return true;
+    }
     SharedAreas& areas() { return areas_; }
     Waits& waits() { return waits_; }
 
-    Area area(AreaId id) const { return {areas_.base(id), areas_.control(id), &waits_, areas_.pages(id)}; }
+    Area area(AreaId id) const {
+        return {areas_.base(id), areas_.control(id), &waits_, areas_.pages(id), areas_.wake(id), &bell_};
+    }
 
     SlotTable orders() const { return {area(kOrderTable), kOrderRows}; }
     SlotTable instruments() const { return {area(kInstrumentTable), kInstrumentRows}; }
@@ -47,6 +54,7 @@ public:
 private:
     SharedAreas areas_;
     Waits waits_;
+    ServiceBell bell_;
 };
 
 //! The library the exported functions work on; an unattached one (every

@@ -179,6 +179,33 @@ TEST_F(LiveClient, TheValuationTableHoldsTheValuedInstrumentsOfTheDemo) {
     EXPECT_FALSE(rows.contains("KCEL")) << "its group has no valuation group";
 }
 
+// An outside program's question rings the terminal's bell: it is answered
+// at once, not at the next tick of the library's timer, which is an hour
+// away here.
+TEST_F(LiveClient, AnOutsideQuestionIsAnsweredWithoutWaitingForTheTimer) {
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    const TWorkDLL::Table& lib = program->WorkDll()->Functions();
+    TInstrument* kztk = Listed("KZTK");
+    ASSERT_TRUE(kztk);
+    auto* timer = main.findChild<QTimer*>("DllTimer");
+    ASSERT_TRUE(timer && timer->isActive());
+    timer->setInterval(3600000);
+    std::atomic<bool> done = false;
+    double volume = 0;
+    std::thread outside([&] {
+        volume = lib.getVolume(int32_t(kztk->ObjID), 1850.0, 10);
+        done = true;
+    });
+    const bool heard = QTest::qWaitFor([&] { return done.load(); }, kWait);
+    // A question the bell did not bring is served by the timer again.
+    timer->setInterval(200);
+    (void)QTest::qWaitFor([&] { return done.load(); }, kWait);
+    outside.join();
+    EXPECT_TRUE(heard);
+    EXPECT_DOUBLE_EQ(volume, kztk->CalcVolume(10, 1850.0));
+}
+
 // An outside trading program beside the terminal: it finds the demo's
 // instruments in the trade library, and the instruments themselves answer
 // its questions and requests.

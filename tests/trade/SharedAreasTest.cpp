@@ -126,7 +126,7 @@ protected:
 };
 
 // An area holds its own bytes first; the control block, journal and index
-// follow them, at a 64-byte boundary.
+// follow them, at a 64-byte boundary (for the quote list, its wake word).
 TEST_F(AttachTest, MakesEveryAreaAtItsSize) {
     for (const trade::AreaSpec& spec : trade::kAreas) {
         const long mapped = static_cast<long>(trade::MappedSize(spec));
@@ -138,7 +138,7 @@ TEST_F(AttachTest, MakesEveryAreaAtItsSize) {
             EXPECT_GE(mapped, static_cast<long>(trade::ControlOffset(spec.size) + sizeof(trade::AreaControl)))
                 << spec.mapping;
         else
-            EXPECT_EQ(mapped, static_cast<long>(spec.size)) << spec.mapping;
+            EXPECT_EQ(mapped, static_cast<long>(trade::ControlOffset(spec.size) + 64)) << spec.mapping;
     }
     struct stat st{};
     ASSERT_EQ(::stat(tmp.folder().c_str(), &st), 0);

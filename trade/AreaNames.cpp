@@ -1,0 +1,81 @@
+#include "trade/AreaNames.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trade {
+
+namespace {
+
+constexpr const char* kFolderName = "Zarq Terminal TEST";
+
+// Creates every missing folder of `path`, the last ones private to the user.
+void MakeFolders(const std::string& path) {
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (!part.empty() && part.back() != '/') ::mkdir(part.c_str(), 0700);
+        }
+    }
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::uint64_t Fnv1a64(const std::string& text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+std::string DataFolder() {
+    std::string base;
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the XDG rules say.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        base = HomeFolder();
+        if (base.empty()) return {};
+        base += "/.local/share";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base == "/") base.clear();
+    return base + "/" + kFolderName + "/";
+}
+
+std::string CanonicalFolder(const std::string& folder) {
+    if (folder.empty()) return {};
+    MakeFolders(folder);
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) return {};
+    return std::string(real) + "/";
+}
+
+std::string MemoryAreaName(const std::string& folder, const char* mapping) {
+    static const char* digits = "0123456789abcdef";
+    std::uint64_t h = Fnv1a64(folder);
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) hex[static_cast<std::size_t>(i)] = digits[h & 15];
+    return "/zarq-trade-" + std::to_string(getuid()) + "-" + hex + "-" + mapping;
+}
+
+}  // namespace trade
