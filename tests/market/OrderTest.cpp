@@ -159,10 +159,13 @@ TEST_P(OrderOwnership, OnlyTheOwnFirmsOrdersAreWithdrawn) {
     EXPECT_EQ(protocol.changes.size(), c.withdraws ? 2u : 0u) << c.what;
     bond->RemoveDllOrder(9, 501);
     EXPECT_EQ(protocol.changes.size(), c.withdraws ? 3u : 0u) << c.what;
-    if (c.withdraws) EXPECT_EQ(protocol.changes.back().request.value, 9) << c.what;
-    EXPECT_EQ(tables.delStatuses, c.withdraws ? std::vector<std::pair<std::int32_t, std::int32_t>>{}
-                                              : std::vector<std::pair<std::int32_t, std::int32_t>>{{9, 1720}})
-        << c.what;
+    using Statuses = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    if (c.withdraws) {
+        EXPECT_EQ(protocol.changes.back().request.value, 9) << c.what;
+        EXPECT_EQ(tables.delStatuses, Statuses{}) << c.what;
+    } else {
+        EXPECT_EQ(tables.delStatuses, (Statuses{{9, 1720}})) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

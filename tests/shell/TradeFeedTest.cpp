@@ -374,7 +374,9 @@ TEST_P(TradeFeedIntake, TakesHoldsOrAnswersTheEntrysRequests) {
     EXPECT_EQ(entry.orders.size(), c.handedFirst || held ? 1u : 0u);
     EXPECT_EQ(entry.satisfied.size(), c.handedFirst || held ? 1u : 0u);
     EXPECT_EQ(entry.transits.size(), c.handedFirst || held ? 1u : 0u);
-    if (held) EXPECT_EQ(lib().getRepoConfirmStatus(9001), tfUnknownObject) << "served, and answered once";
+    if (held) {
+        EXPECT_EQ(lib().getRepoConfirmStatus(9001), tfUnknownObject) << "served, and answered once";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
