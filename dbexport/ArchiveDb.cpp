@@ -4,6 +4,10 @@
 #include <charconv>
 #include <filesystem>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <QVariant>
@@ -27,24 +31,51 @@ std::string NotFound(const std::string& schema, const std::string& where) {
 }
 
 // The marks of n values, "(?,?,...)".
-QString Marks(std::size_t n) {
-    QString s = QStringLiteral("(");
-    for (std::size_t i = 0; i < n; ++i) s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s + QStringLiteral(")");
+std::string Marks(std::size_t n) {
+    std::string s = "(";
+    for (std::size_t i = 0; i < n; ++i) s += i ? ",?" : "?";
+    return s + ")";
+}
+
+std::string ColumnNames(const TArchiveTable& table) {
+    std::string names;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (c) names += ", ";
+        names += table.columns[c].name;
+    }
+    return names;
+}
+
+// SQLite's primary codes TOOBIG, CONSTRAINT (a STRICT column's type among
+// them) and MISMATCH are the data's fault.
+bool SqliteDataError(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_TOOBIG || primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH;
+}
+
+// SQLSTATE classes 22 (data exception) and 23 (integrity constraint).
+bool PgDataError(const QString& code) {
+    return code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23"));
 }
 
 }  // namespace
 
 TArchiveDb::TArchiveDb(const TDbAlias& alias, const std::string& mainSchema, const std::string& archiveSchema)
-    : name_(QStringLiteral("zarq-dbexport-%1").arg(++connections)), main_(mainSchema), archive_(archiveSchema) {
-    postgres_ = alias.postgres;
+    : postgres_(alias.postgres), main_(mainSchema), archive_(archiveSchema),
+      name_(QStringLiteral("zarq-dbexport-%1").arg(++connections)) {
     try {
-        Open(alias);
-        if (postgres_)
+        if (postgres_) {
+            OpenPg(alias);
             CheckPgSchemas();
-        else
+        } else {
+            OpenSqlite(alias);
             AttachSqlite(alias.folder);
+        }
     } catch (...) {
+        for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
+        statements_.clear();
+        sqlite3_close(lite_);
+        lite_ = nullptr;
         prepared_.clear();
         db_.close();
         db_ = QSqlDatabase();
@@ -55,142 +86,48 @@ TArchiveDb::TArchiveDb(const TDbAlias& alias, const std::string& mainSchema, con
 
 TArchiveDb::~TArchiveDb() {
     Rollback();
+    for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
+    sqlite3_close(lite_);
     prepared_.clear();
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name_);
-}
-
-void TArchiveDb::Open(const TDbAlias& alias) {
     if (postgres_) {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-        db_.setHostName(Q(alias.host));
-        db_.setPort(alias.port);
-        db_.setDatabaseName(Q(alias.database));
-        db_.setUserName(Q(alias.user));
-        db_.setConnectOptions(Q("connect_timeout=10" + (alias.options.empty() ? "" : ";" + alias.options)));
-    } else {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db_.setDatabaseName(QStringLiteral(":memory:"));
-        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
     }
-    if (!db_.isValid()) throw TDbError(TDbError::Stop, "Qt SQL: no driver " + db_.driverName().toStdString());
-    if (!db_.open()) {
-        const QSqlError e = db_.lastError();
-        throw TDbError(TDbError::Stop, alias.name + ": " +
-                                           (e.databaseText().isEmpty() ? e.text() : e.databaseText()).toStdString());
-    }
-}
-
-void TArchiveDb::AttachSqlite(const std::string& folder) {
-    for (const std::string* schema : {&main_, &archive_}) {
-        const bool archive = schema == &archive_;
-        if (!archive && main_ == archive_) continue;  // attached once, writable
-        const std::string path = folder + *schema + ".db";
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) throw TDbError(TDbError::Stop, NotFound(*schema, path));
-        QSqlQuery q(db_);
-        q.prepare(Q("ATTACH DATABASE ? AS " + *schema));
-        const QString uri = QUrl::fromLocalFile(Q(path)).toString() + (archive ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=ro"));
-        q.addBindValue(uri);
-        if (!q.exec()) Fail(q, path);
-    }
-}
-
-void TArchiveDb::CheckPgSchemas() {
-    QSqlQuery q(db_);
-    // Each statement is planned for its own arrays: the server's generic
-    // plan for the inserts, kept from the first chunks, costs it twice the
-    // work of planning them anew.
-    if (!q.exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"))) Fail(q, "plan_cache_mode");
-    q.prepare(QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname IN (?, ?)"));
-    q.addBindValue(Q(Lower(main_)));
-    q.addBindValue(Q(Lower(archive_)));
-    if (!q.exec()) Fail(q, "pg_namespace");
-    bool mainFound = false, archiveFound = false;
-    while (q.next()) {
-        const std::string n = q.value(0).toString().toStdString();
-        mainFound |= n == Lower(main_);
-        archiveFound |= n == Lower(archive_);
-    }
-    const std::string where = db_.databaseName().toStdString() + "@" + db_.hostName().toStdString();
-    if (!mainFound) throw TDbError(TDbError::Stop, NotFound(main_, where));
-    if (!archiveFound) throw TDbError(TDbError::Stop, NotFound(archive_, where));
 }
 
 std::string TArchiveDb::Table(TSchema schema, const char* table) const {
     return (schema == TSchema::Main ? main_ : archive_) + "." + table;
 }
 
-QSqlQuery& TArchiveDb::Prepared(const QString& text) {
-    auto it = prepared_.find(text);
-    if (it != prepared_.end()) return *it->second;
-    auto q = std::make_unique<QSqlQuery>(db_);
-    q->setForwardOnly(true);
-    if (!q->prepare(text)) Fail(*q, text.toStdString());
-    return *prepared_.emplace(text, std::move(q)).first->second;
-}
-
-void TArchiveDb::Exec(const char* text) {
-    QSqlQuery q(db_);
-    if (!q.exec(QString::fromLatin1(text))) Fail(q, text);
-}
-
 void TArchiveDb::Begin() {
-    Exec(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (postgres_)
+        PgExec("BEGIN");
+    else
+        SqliteExec("BEGIN IMMEDIATE");
     open_ = true;
 }
 
 void TArchiveDb::Commit() {
-    Exec("COMMIT");
+    if (postgres_)
+        PgExec("COMMIT");
+    else
+        SqliteExec("COMMIT");
     open_ = false;
 }
 
 void TArchiveDb::Rollback() noexcept {
     if (!open_) return;
     open_ = false;
+    if (!postgres_) {
+        sqlite3_exec(lite_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
     try {
         QSqlQuery q(db_);
         q.exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
     }
-}
-
-void TArchiveDb::Fail(const QSqlQuery& query, const std::string& what) const {
-    const QSqlError e = query.lastError();
-    TDbError::Kind kind = TDbError::Stop;
-    const QString code = e.nativeErrorCode();
-    if (postgres_) {
-        // SQLSTATE classes 22 (data exception) and 23 (integrity constraint).
-        if (e.type() != QSqlError::ConnectionError &&
-            (code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23"))))
-            kind = TDbError::Data;
-    } else {
-        // SQLite's primary codes TOOBIG, CONSTRAINT (a STRICT column's type
-        // among them) and MISMATCH; Qt files a failed step of any kind as a
-        // connection error, so only the code tells.
-        const int primary = code.toInt() & 0xff;
-        if (primary == 18 || primary == 19 || primary == 20) kind = TDbError::Data;
-    }
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    throw TDbError(kind, what + ": " + text.trimmed().toStdString());
-}
-
-QVariant TArchiveDb::Bound(const TValue& v, TColumnKind kind) const {
-    switch (v.kind) {
-    case TValue::Int: return QVariant(static_cast<qlonglong>(v.number));
-    case TValue::Text: return QVariant(Q(v.text));
-    case TValue::Fix:
-        if (postgres_) return QVariant(QString::fromLatin1(v.text.data(), static_cast<int>(v.text.size())));
-        {
-            // SQLite keeps a REAL: the double nearest the six-decimal text.
-            double d = 0;
-            std::from_chars(v.text.data(), v.text.data() + v.text.size(), d);
-            return QVariant(d);
-        }
-    case TValue::Null: break;
-    }
-    return kind == TColumnKind::Text ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<qlonglong>());
 }
 
 void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std::span<const std::uint32_t> keys,
@@ -214,57 +151,274 @@ void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std
         q.bindValue(0, QString::fromLatin1(array.data(), static_cast<qsizetype>(array.size())));
         if (!q.exec()) Fail(q, t);
         while (q.next()) found.insert(static_cast<std::uint32_t>(q.value(0).toLongLong()));
+        // The connection is free again for the copy that may follow.
+        q.finish();
         return;
     }
     // One statement serves every lookup: the last batch repeats its last key.
-    QSqlQuery& q = Prepared(Q("SELECT " + std::string(key) + " FROM " + t + " WHERE " + key + " IN ") +
-                            Marks(LookupKeys));
+    sqlite3_stmt* q =
+        Statement("SELECT " + std::string(key) + " FROM " + t + " WHERE " + key + " IN " + Marks(LookupKeys));
     for (std::size_t at = 0; at < keys.size(); at += LookupKeys) {
         for (std::size_t i = 0; i < LookupKeys; ++i)
-            q.bindValue(static_cast<int>(i), static_cast<qlonglong>(keys[std::min(at + i, keys.size() - 1)]));
-        if (!q.exec()) Fail(q, t);
-        while (q.next()) found.insert(static_cast<std::uint32_t>(q.value(0).toLongLong()));
+            sqlite3_bind_int64(q, static_cast<int>(i) + 1, keys[std::min(at + i, keys.size() - 1)]);
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) found.insert(static_cast<std::uint32_t>(sqlite3_column_int64(q, 0)));
+        sqlite3_reset(q);
+        if (rc != SQLITE_DONE) SqliteFail(t);
     }
 }
 
 void TArchiveDb::Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
                         std::vector<std::uint32_t>& inserted) {
-    if (postgres_) {
-        InsertArrays(table, rows, inserted);
+    if (rows.empty()) return;
+    if (!postgres_) return SqliteInsert(table, rows, inserted);
+    if (CopyRows(table, rows)) {
+        for (const TArchiveRow* row : rows) inserted.push_back(row->id);
         return;
     }
-    const std::string t = Table(TSchema::Archive, table.name);
-    const std::size_t columns = table.columns.size();
-    const std::size_t perStatement = std::max<std::size_t>(1, InsertValues / columns);
-    QString head = Q("INSERT INTO " + t + " (");
-    for (std::size_t c = 0; c < columns; ++c) {
-        if (c) head += QStringLiteral(", ");
-        head += QLatin1String(table.columns[c].name);
-    }
-    head += QStringLiteral(") VALUES ");
-    const QString row = Marks(columns);
-    for (std::size_t at = 0; at < rows.size(); at += perStatement) {
-        const std::size_t n = std::min(perStatement, rows.size() - at);
-        QString text = head;
-        for (std::size_t r = 0; r < n; ++r) {
-            if (r) text += QLatin1Char(',');
-            text += row;
-        }
-        text += QStringLiteral(" ON CONFLICT DO NOTHING RETURNING ID");
-        QSqlQuery& q = Prepared(text);
-        for (std::size_t r = 0; r < n; ++r) {
-            const TArchiveRow& values = *rows[at + r];
-            for (std::size_t c = 0; c < columns; ++c)
-                q.bindValue(static_cast<int>(r * columns + c), Bound(values.values[c], table.columns[c].kind));
-        }
-        if (!q.exec()) Fail(q, t);
-        while (q.next()) inserted.push_back(static_cast<std::uint32_t>(q.value(0).toLongLong()));
+    InsertArrays(table, rows, inserted);
+}
+
+// ---- SQLite
+
+void TArchiveDb::OpenSqlite(const TDbAlias& alias) {
+    const int rc = sqlite3_open_v2(":memory:", &lite_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                                   nullptr);
+    if (rc != SQLITE_OK)
+        throw TDbError(TDbError::Stop, alias.name + ": " + (lite_ ? sqlite3_errmsg(lite_) : sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(lite_, 1);
+    sqlite3_busy_timeout(lite_, 10000);
+}
+
+void TArchiveDb::AttachSqlite(const std::string& folder) {
+    for (const std::string* schema : {&main_, &archive_}) {
+        const bool archive = schema == &archive_;
+        if (!archive && main_ == archive_) continue;  // attached once, writable
+        const std::string path = folder + *schema + ".db";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) throw TDbError(TDbError::Stop, NotFound(*schema, path));
+        const std::string uri = QUrl::fromLocalFile(Q(path)).toString().toStdString() +
+                                (archive ? "?mode=rw" : "?mode=ro");
+        sqlite3_stmt* attach = nullptr;
+        if (sqlite3_prepare_v2(lite_, ("ATTACH DATABASE ? AS " + *schema).c_str(), -1, &attach, nullptr) != SQLITE_OK)
+            SqliteFail(path);
+        sqlite3_bind_text(attach, 1, uri.data(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(attach);
+        sqlite3_finalize(attach);
+        if (rc != SQLITE_DONE) SqliteFail(path);
     }
 }
 
-}  // namespace dbexport
+sqlite3_stmt* TArchiveDb::Statement(const std::string& text) {
+    auto it = statements_.find(text);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(lite_, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK)
+        SqliteFail(text);
+    return statements_.emplace(text, statement).first->second;
+}
 
-namespace dbexport {
+void TArchiveDb::SqliteExec(const char* text) {
+    if (sqlite3_exec(lite_, text, nullptr, nullptr, nullptr) != SQLITE_OK) SqliteFail(text);
+}
+
+void TArchiveDb::SqliteFail(const std::string& what) const {
+    const int code = sqlite3_extended_errcode(lite_);
+    throw TDbError(SqliteDataError(code) ? TDbError::Data : TDbError::Stop, what + ": " + sqlite3_errmsg(lite_));
+}
+
+// One statement a table, a row at a time: the values bound by position
+// straight from the row; a row that an existing one conflicts with changes
+// nothing and is not counted.
+void TArchiveDb::SqliteInsert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
+                              std::vector<std::uint32_t>& inserted) {
+    const std::string t = Table(TSchema::Archive, table.name);
+    sqlite3_stmt* q = Statement("INSERT INTO " + t + " (" + ColumnNames(table) + ") VALUES " +
+                                Marks(table.columns.size()) + " ON CONFLICT DO NOTHING");
+    for (const TArchiveRow* row : rows) {
+        for (std::size_t c = 0; c < row->values.size(); ++c) {
+            const TValue& v = row->values[c];
+            const int at = static_cast<int>(c) + 1;
+            switch (v.kind) {
+            case TValue::Int: sqlite3_bind_int64(q, at, v.number); break;
+            case TValue::Text:
+                sqlite3_bind_text(q, at, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+                break;
+            case TValue::Fix: {
+                // SQLite keeps a REAL: the double nearest the six-decimal text.
+                double d = 0;
+                std::from_chars(v.text.data(), v.text.data() + v.text.size(), d);
+                sqlite3_bind_double(q, at, d);
+                break;
+            }
+            case TValue::Null: sqlite3_bind_null(q, at); break;
+            }
+        }
+        const int rc = sqlite3_step(q);
+        if (rc != SQLITE_DONE) {
+            const std::string text = sqlite3_errmsg(lite_);
+            const int code = sqlite3_extended_errcode(lite_);
+            sqlite3_reset(q);
+            throw TDbError(SqliteDataError(code) ? TDbError::Data : TDbError::Stop, t + ": " + text);
+        }
+        if (sqlite3_changes(lite_) > 0) inserted.push_back(row->id);
+        sqlite3_reset(q);
+    }
+    sqlite3_clear_bindings(q);
+}
+
+// ---- PostgreSQL
+
+void TArchiveDb::OpenPg(const TDbAlias& alias) {
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    db_.setHostName(Q(alias.host));
+    db_.setPort(alias.port);
+    db_.setDatabaseName(Q(alias.database));
+    db_.setUserName(Q(alias.user));
+    db_.setConnectOptions(Q("connect_timeout=10" + (alias.options.empty() ? "" : ";" + alias.options)));
+    if (!db_.isValid()) throw TDbError(TDbError::Stop, "Qt SQL: no driver " + db_.driverName().toStdString());
+    if (!db_.open()) {
+        const QSqlError e = db_.lastError();
+        throw TDbError(TDbError::Stop, alias.name + ": " +
+                                           (e.databaseText().isEmpty() ? e.text() : e.databaseText()).toStdString());
+    }
+    // The driver's handle is libpq's connection; its type is named after
+    // the struct or after libpq's typedef of it, as the Qt build has it.
+    const QVariant handle = db_.driver()->handle();
+    if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        pg_ = *static_cast<PGconn* const*>(handle.constData());
+    if (!pg_) throw TDbError(TDbError::Stop, alias.name + ": Qt SQL: no libpq connection");
+}
+
+void TArchiveDb::CheckPgSchemas() {
+    QSqlQuery q(db_);
+    // Each statement is planned for its own arrays: the server's generic
+    // plan for the inserts, kept from the first chunks, costs it twice the
+    // work of planning them anew.
+    if (!q.exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"))) Fail(q, "plan_cache_mode");
+    q.prepare(QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname IN (?, ?)"));
+    q.addBindValue(Q(Lower(main_)));
+    q.addBindValue(Q(Lower(archive_)));
+    if (!q.exec()) Fail(q, "pg_namespace");
+    bool mainFound = false, archiveFound = false;
+    while (q.next()) {
+        const std::string n = q.value(0).toString().toStdString();
+        mainFound |= n == Lower(main_);
+        archiveFound |= n == Lower(archive_);
+    }
+    const std::string where = db_.databaseName().toStdString() + "@" + db_.hostName().toStdString();
+    if (!mainFound) throw TDbError(TDbError::Stop, NotFound(main_, where));
+    if (!archiveFound) throw TDbError(TDbError::Stop, NotFound(archive_, where));
+}
+
+QSqlQuery& TArchiveDb::Prepared(const QString& text) {
+    auto it = prepared_.find(text);
+    if (it != prepared_.end()) return *it->second;
+    auto q = std::make_unique<QSqlQuery>(db_);
+    q->setForwardOnly(true);
+    if (!q->prepare(text)) Fail(*q, text.toStdString());
+    return *prepared_.emplace(text, std::move(q)).first->second;
+}
+
+void TArchiveDb::PgExec(const char* text) {
+    QSqlQuery q(db_);
+    if (!q.exec(QString::fromLatin1(text))) Fail(q, text);
+}
+
+void TArchiveDb::Fail(const QSqlQuery& query, const std::string& what) const {
+    const QSqlError e = query.lastError();
+    const TDbError::Kind kind =
+        e.type() != QSqlError::ConnectionError && PgDataError(e.nativeErrorCode()) ? TDbError::Data : TDbError::Stop;
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    throw TDbError(kind, what + ": " + text.trimmed().toStdString());
+}
+
+namespace {
+
+// The result of a COPY: true when it stored the rows; false when a row
+// conflicted with one already there; a TDbError for anything else.
+bool CopyResult(PGconn* conn, const std::string& what) {
+    bool ok = true, conflict = false;
+    std::string text;
+    QString state;
+    while (PGresult* result = PQgetResult(conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && ok) {
+            ok = false;
+            text = PQresultErrorMessage(result);
+            const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            state = QString::fromLatin1(code ? code : "");
+            conflict = state == QLatin1String("23505");  // unique_violation
+        }
+        PQclear(result);
+    }
+    if (ok || conflict) return ok;
+    if (text.empty()) text = PQerrorMessage(conn);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    throw TDbError(PgDataError(state) ? TDbError::Data : TDbError::Stop, what + ": " + text);
+}
+
+}  // namespace
+
+void TArchiveDb::AddCopyValue(std::string& out, const TValue& v) {
+    switch (v.kind) {
+    case TValue::Null: out += "\\N"; return;
+    case TValue::Int: out += std::to_string(v.number); return;
+    case TValue::Fix: out += v.text; return;
+    case TValue::Text:
+        for (char c : v.text) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+            }
+        }
+        return;
+    }
+}
+
+// COPY reads the rows as the server reads its own dumps: no statement to
+// parse or plan per row, no array to take apart. It stops at a row that
+// conflicts with one already there; the savepoint takes the chunk back to
+// before it, whole.
+bool TArchiveDb::CopyRows(const TArchiveTable& table, std::span<const TArchiveRow* const> rows) {
+    const std::string t = Table(TSchema::Archive, table.name);
+    PgExec("SAVEPOINT zarq_copy");
+    const std::string copy = "COPY " + t + " (" + ColumnNames(table) + ") FROM STDIN";
+    PGresult* started = PQexec(pg_, copy.c_str());
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    PQclear(started);
+    bool stored = false;
+    if (copying) {
+        copyBuffer_.clear();
+        bool sent = true;
+        for (std::size_t r = 0; r < rows.size() && sent; ++r) {
+            const std::vector<TValue>& values = rows[r]->values;
+            for (std::size_t c = 0; c < values.size(); ++c) {
+                if (c) copyBuffer_ += '\t';
+                AddCopyValue(copyBuffer_, values[c]);
+            }
+            copyBuffer_ += '\n';
+            if (copyBuffer_.size() >= 256 * 1024 || r + 1 == rows.size()) {
+                sent = PQputCopyData(pg_, copyBuffer_.data(), static_cast<int>(copyBuffer_.size())) == 1;
+                copyBuffer_.clear();
+            }
+        }
+        PQputCopyEnd(pg_, sent ? nullptr : "the rows could not be sent");
+    }
+    try {
+        stored = CopyResult(pg_, t);
+    } catch (...) {
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT zarq_copy"));
+        throw;
+    }
+    PgExec(stored ? "RELEASE SAVEPOINT zarq_copy" : "ROLLBACK TO SAVEPOINT zarq_copy");
+    return stored;
+}
+
 namespace {
 
 // Adds a value to the text of an array (PostgreSQL's array input): NULL
@@ -298,25 +452,19 @@ const char* ArrayType(TColumnKind kind) {
 
 }  // namespace
 
-// PostgreSQL takes the rows as one array a column, each bound as one value,
-// and unnests them into rows: a statement of a few dozen values is parsed
-// and planned in no time, where one of thousands of values costs the server
-// more than its inserts.
+// The rows as one array a column, each bound as one value, unnested into
+// rows, each skipped when it conflicts with a row already there: what a
+// chunk does when another exporter has written some of its rows meanwhile.
 void TArchiveDb::InsertArrays(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
                               std::vector<std::uint32_t>& inserted) {
-    if (rows.empty()) return;
     const std::string t = Table(TSchema::Archive, table.name);
     const std::size_t columns = table.columns.size();
-    std::string names, arrays;
+    std::string arrays;
     for (std::size_t c = 0; c < columns; ++c) {
-        if (c) {
-            names += ", ";
-            arrays += ", ";
-        }
-        names += table.columns[c].name;
+        if (c) arrays += ", ";
         arrays += std::string("?::") + ArrayType(table.columns[c].kind);
     }
-    QSqlQuery& q = Prepared(Q("INSERT INTO " + t + " (" + names + ") SELECT * FROM UNNEST(" + arrays +
+    QSqlQuery& q = Prepared(Q("INSERT INTO " + t + " (" + ColumnNames(table) + ") SELECT * FROM UNNEST(" + arrays +
                               ") ON CONFLICT DO NOTHING RETURNING ID"));
     std::string array;
     for (std::size_t c = 0; c < columns; ++c) {
@@ -330,6 +478,7 @@ void TArchiveDb::InsertArrays(const TArchiveTable& table, std::span<const TArchi
     }
     if (!q.exec()) Fail(q, t);
     while (q.next()) inserted.push_back(static_cast<std::uint32_t>(q.value(0).toLongLong()));
+    q.finish();
 }
 
 }  // namespace dbexport

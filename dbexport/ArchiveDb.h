@@ -1,14 +1,20 @@
 #pragma once
-// The export's connection to the database of an alias, through Qt SQL. It
-// belongs to the thread that made it (a Qt SQL connection works only
-// there): the export's worker makes, uses and ends it.
+// The export's connection to the database of an alias. It belongs to the
+// thread that made it (a connection works only there): the export's worker
+// makes, uses and ends it.
 //
-// SQLite: an in-memory database with each schema's file attached under the
-// schema's name, the main one read-only; a file that is not there is an
-// error, never created. PostgreSQL: both schemas must exist.
+// SQLite, through its own interface: an in-memory database with each
+// schema's file attached under the schema's name, the main one read-only; a
+// file that is not there is an error, never created. Each statement is
+// prepared once and its values bound by position, row by row.
 //
-// Every value is bound; the names in the statements are the checked
-// schema names and the tables' own.
+// PostgreSQL, through Qt SQL: both schemas must exist. The rows of a chunk
+// go as one COPY on the connection's own libpq handle, under a savepoint;
+// when one of them meets a row already there (another exporter was
+// quicker) the chunk goes again as one insert that skips such rows.
+//
+// Every value is bound or copied as data; the names in the statements are
+// the checked schema names and the tables' own.
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +24,10 @@
 
 #include "dbexport/model/ArchiveWriter.h"
 #include "dbexport/model/DbAlias.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct pg_conn;
 
 namespace dbexport {
 
@@ -39,37 +49,54 @@ public:
                 std::vector<std::uint32_t>& inserted) override;
 
     bool Postgres() const { return postgres_; }
-    //! The connection itself (for the tests' look at the rows).
-    QSqlDatabase& Database() { return db_; }
     //! The qualified name of a table of a schema.
     std::string Table(TSchema schema, const char* table) const;
 
     //! Keys asked for in one lookup statement (SQLite; PostgreSQL takes a
     //! chunk's keys as one array).
     static constexpr std::size_t LookupKeys = 500;
-    //! Values bound in one insert statement, at most (SQLite; PostgreSQL
-    //! takes a chunk's rows as one array a column).
-    static constexpr std::size_t InsertValues = 2000;
+
+    //! Adds a value as COPY's text format reads it: NULL as \N; a text with
+    //! its backslashes, tabs and line ends escaped, so that nothing in it
+    //! reads as the format's own; numbers as they are.
+    static void AddCopyValue(std::string& out, const TValue& v);
 
 private:
-    void Open(const TDbAlias& alias);
+    // SQLite.
+    void OpenSqlite(const TDbAlias& alias);
     void AttachSqlite(const std::string& folder);
-    void CheckPgSchemas();
     //! A statement prepared once and kept for its text.
+    sqlite3_stmt* Statement(const std::string& text);
+    void SqliteExec(const char* text);
+    //! The failure of the last call as a TDbError, its text led by what.
+    [[noreturn]] void SqliteFail(const std::string& what) const;
+    void SqliteInsert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
+                      std::vector<std::uint32_t>& inserted);
+
+    // PostgreSQL.
+    void OpenPg(const TDbAlias& alias);
+    void CheckPgSchemas();
     QSqlQuery& Prepared(const QString& text);
-    void Exec(const char* text);
-    //! The failure of a statement as a TDbError, its text led by what.
+    void PgExec(const char* text);
     [[noreturn]] void Fail(const QSqlQuery& query, const std::string& what) const;
-    QVariant Bound(const TValue& v, TColumnKind kind) const;
+    //! Copies the rows in; false when one of them conflicts with a row
+    //! already there (nothing of them is then in the table).
+    bool CopyRows(const TArchiveTable& table, std::span<const TArchiveRow* const> rows);
     void InsertArrays(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
                       std::vector<std::uint32_t>& inserted);
 
-    QString name_;
-    QSqlDatabase db_;
     bool postgres_ = false;
     bool open_ = false;  //!< a transaction is open
     std::string main_, archive_;
+
+    sqlite3* lite_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements_;
+
+    QString name_;
+    QSqlDatabase db_;
+    pg_conn* pg_ = nullptr;  //!< db_'s own libpq connection
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    std::string copyBuffer_;
 };
 
 }  // namespace dbexport

@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "dbexport/ArchiveDb.h"
 #include "dbexport/ExportRun.h"
 #include "dbexport/model/ArchiveRows.h"
 #include "tests/dbexport/SampleItems.h"
@@ -243,7 +244,7 @@ const std::vector<PassRows>& AllRows() {
         std::vector<std::string> notes;
         for (const TPass& pass : Passes()) {
             PassRows p{&pass, {}};
-            for (const TItemRef& ref : Market().Candidates(pass))
+            for (const TExportRef& ref : Market().Candidates(pass))
                 if (auto row = Market().Row(ref, notes)) p.rows.push_back(std::move(*row));
             out.push_back(std::move(p));
         }
@@ -300,26 +301,6 @@ bool SqlitePrepared(const std::string& file, std::string& error) {
     return ok;
 }
 
-// A value as COPY's text format has it.
-void AddCopyValue(std::string& out, const TValue& v) {
-    switch (v.kind) {
-    case TValue::Null: out += "\\N"; return;
-    case TValue::Int: out += std::to_string(v.number); return;
-    case TValue::Fix: out += v.text; return;
-    case TValue::Text:
-        for (char c : v.text) {
-            switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-            }
-        }
-        return;
-    }
-}
-
 // Every row by COPY FROM STDIN a table; false with the server's text.
 bool PostgresCopy(const std::string& database, std::string& error) {
     const std::string conninfo = "host=127.0.0.1 port=" + std::to_string(testenv::PgEnvironment::Server()->Port()) +
@@ -338,7 +319,7 @@ bool PostgresCopy(const std::string& database, std::string& error) {
             const std::vector<TValue>& values = p.rows[r].values;
             for (std::size_t c = 0; c < values.size(); ++c) {
                 if (c) buffer += '\t';
-                AddCopyValue(buffer, values[c]);
+                TArchiveDb::AddCopyValue(buffer, values[c]);
             }
             buffer += '\n';
             if (buffer.size() >= 256 * 1024 || r + 1 == p.rows.size()) {

@@ -148,15 +148,16 @@ inline std::vector<Sample> Samples() {
         o->ToFirmId = 57;
         o->PayDate = Packed(2009, 6, 5);
         o->v_date = "31.12.2009";
-        // Texts that mean something in a list of values: quotes, a
-        // backslash, a comma, braces, blanks at either end, the word null.
+        // Texts that mean something in a list of values or a copied row:
+        // quotes, a backslash, a comma, braces, blanks at either end, the
+        // word null, a tab.
         o->v_place = " \"a\\b\",{NULL} ";
         o->v_proc = 12;
         o->v_dop = "null";
-        o->v_nom = "100 USD";
+        o->v_nom = "100\tUSD";
         s.push_back({"DirectActive", ItemPtr(o.release()),
                      "612|12|207|31|NULL|415|1|101.250000|5|5|0|726021|131663363|0|0|1.750000|506.250000|0|0|"
-                     "9.500000|44|57|0|131663365|0|31.12.2009| \"a\\\\b\",{NULL} |12.000000|null||100 USD|NULL|NULL|NULL"});
+                     "9.500000|44|57|0|131663365|0|31.12.2009| \"a\\\\b\",{NULL} |12.000000|null||100\tUSD|NULL|NULL|NULL"});
     }
     {
         auto o = Make<TDelDirOrder>(613, 16);

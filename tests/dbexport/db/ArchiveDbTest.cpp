@@ -3,6 +3,7 @@
 // a second run loads nothing, what the main schema holds is present, a row
 // the database refuses fails alone, and a missing schema or table stops the
 // export with the database's own words.
+#include <algorithm>
 #include <clocale>
 #include <map>
 
@@ -130,6 +131,34 @@ TEST_P(ArchiveDbTest, WhatEitherSchemaHoldsIsPresent) {
     const TPassCounts d = WriteChunk(*db, PassOf(TPassKind::Deals), std::vector{deal(701), deal(702)}, log);
     EXPECT_EQ(d.loaded, 1);
     EXPECT_EQ(d.present, 1);
+}
+
+// Rows another exporter wrote after this one looked are skipped by the
+// insert, not counted as inserted, and the rest of the rows still go in.
+TEST_P(ArchiveDbTest, RowsWrittenMeanwhileAreSkipped) {
+    Archive archive(GetParam());
+    ASSERT_TRUE(archive.Ok());
+    const TPass& pass = PassOf(TPassKind::Deals);
+    std::vector<TArchiveRow> rows;
+    for (std::uint32_t id : {801u, 802u, 803u}) rows.push_back(*BuildRow(*sample::Make<TDeal>(id, 2001)));
+    {
+        auto other = archive.Connect();
+        other->Begin();
+        const TArchiveRow* quicker[] = {&rows[1]};
+        std::vector<std::uint32_t> inserted;
+        other->Insert(*pass.table, quicker, inserted);
+        other->Commit();
+        ASSERT_EQ(inserted, std::vector<std::uint32_t>{802});
+    }
+    auto db = archive.Connect();
+    db->Begin();
+    const TArchiveRow* all[] = {&rows[0], &rows[1], &rows[2]};
+    std::vector<std::uint32_t> inserted;
+    db->Insert(*pass.table, all, inserted);
+    db->Commit();
+    std::sort(inserted.begin(), inserted.end());
+    EXPECT_EQ(inserted, (std::vector<std::uint32_t>{801, 803}));
+    EXPECT_EQ(archive.Dump(*pass.table).size(), 3u);
 }
 
 // A row the database refuses for its data fails alone, with one log line
