@@ -159,12 +159,15 @@ TEST_P(OrderOwnership, OnlyTheOwnFirmsOrdersAreWithdrawn) {
     EXPECT_EQ(protocol.changes.size(), c.withdraws ? 2u : 0u) << c.what;
     bond->RemoveDllOrder(9, 501);
     EXPECT_EQ(protocol.changes.size(), c.withdraws ? 3u : 0u) << c.what;
+    // A request that withdraws nothing is answered through the market's
+    // trade writer; one that withdraws is answered later, by the server.
     using Statuses = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(tables.delStatuses, Statuses{}) << c.what;
     if (c.withdraws) {
         EXPECT_EQ(protocol.changes.back().request.value, 9) << c.what;
-        EXPECT_EQ(tables.delStatuses, Statuses{}) << c.what;
+        EXPECT_EQ(library.delStatuses, Statuses{}) << c.what;
     } else {
-        EXPECT_EQ(tables.delStatuses, (Statuses{{9, 1720}})) << c.what;
+        EXPECT_EQ(library.delStatuses, (Statuses{{9, 1720}})) << c.what;
     }
 }
 
