@@ -19,7 +19,7 @@
 
 #include <pthread.h>
 
-#include "trade/Wake.h"
+#include "trade/WakeWord.h"
 
 namespace trade {
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "trade/SlotTable.h"
+#include "trade/Wake.h"
 
 namespace trade {
 

@@ -9,16 +9,11 @@
 #include <chrono>
 #include <cstdint>
 
+#include "trade/WakeWord.h"
+
 namespace trade {
 
 struct Waits;
-
-//! The word and how many wait on it; 8 bytes in an area's control block.
-struct WakeWord {
-    std::uint32_t seq;
-    std::uint32_t waiters;
-};
-static_assert(sizeof(WakeWord) == 8);
 
 //! Bumps the word and wakes everyone waiting on it (nothing for nullptr).
 void WakeAll(WakeWord* word);

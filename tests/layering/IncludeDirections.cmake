@@ -36,7 +36,7 @@ set(allowed_includes
   "admin: admin/model ${qt_base}"
   "docs: docs/model ${qt_base}"
   "dbexport: dbexport/model ${qt_base}"
-  "shell: grids orders orders/model admin admin/model docs docs/model dbexport dbexport/model ${qt_base} trade/trade.h"
+  "shell: grids orders orders/model admin admin/model docs docs/model dbexport dbexport/model ${qt_base} trade/trade.h trade/AreaNames.h trade/ServiceBell.h"
   "app: shell"
   "trade:"
   "sim: platform/CodePage.h"
