@@ -124,24 +124,25 @@ void TFServerFilesPDF::BitBtnGetClick() {
                   rus ? "Ошибка" : "Error", MB_OK);
         return;
     }
-    if (host_.FetchPending()) {
-        MsgBox(rus ? "Идет получение документов для торговой библиотеки, повторите позже."
-                   : "The documents for the trade library are being received, try again later.");
-        return;
-    }
     downloading_ = true;
     BitBtnRefresh->setEnabled(false);
     BitBtnGet->setEnabled(false);
     ProgressBarFileRecieved->setValue(0);
     host_.StartDownload(serverFolder_ + name);
+    // The bar says why nothing moves until the fetch has ended.
+    if (host_.DownloadWaits())
+        ProgressBarFileRecieved->setFormat(Q(Lang("Ожидание: идет получение документов для торговой библиотеки",
+                                                  "Waiting: the documents for the trade library are being received")));
 }
 
 void TFServerFilesPDF::SectionArrived(int received, int count) {
+    ProgressBarFileRecieved->resetFormat();
     ProgressBarFileRecieved->setValue(serverfiles::Progress(received, count));
 }
 
 void TFServerFilesPDF::DownloadEnded(const std::string& localPath) {
     downloading_ = false;
+    ProgressBarFileRecieved->resetFormat();
     ProgressBarFileRecieved->setValue(0);
     BitBtnRefresh->setEnabled(true);
     // A received file leaves the list of the undelivered ones.
@@ -153,6 +154,7 @@ void TFServerFilesPDF::closeEvent(QCloseEvent* e) {
     if (downloading_) {
         host_.StopDownload();
         downloading_ = false;
+        ProgressBarFileRecieved->resetFormat();
         ProgressBarFileRecieved->setValue(0);
         BitBtnRefresh->setEnabled(true);
     }

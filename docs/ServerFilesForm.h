@@ -27,11 +27,10 @@ public:
     virtual void ListFolder(const std::string& path) = 0;
     //! Starts the download of a server file.
     virtual void StartDownload(const std::string& path) = 0;
-    //! Drops the download under way.
+    //! Drops the download under way or waiting.
     virtual void StopDownload() = 0;
-    //! The automatic fetch of the day's documents runs: a download now
-    //! would take its answers.
-    virtual bool FetchPending() const = 0;
+    //! The download waits for the automatic fetch of the day's documents.
+    virtual bool DownloadWaits() const = 0;
     //! The user's firm code padded with "_".
     virtual std::string PaddedFirm() const = 0;
     //! A market of that code is held.

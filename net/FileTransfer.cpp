@@ -54,45 +54,119 @@ std::string TFileTransfer::DocListPath(std::int32_t date) {
 void TFileTransfer::ListFolder(const std::string& path) {
     TLetter letter(protocol_);
     serverFiles_.putListRequest(letter, path);
+    lists_.push_back(Owner::Dialog);
 }
 
-void TFileTransfer::RequestSection(const std::string& path) {
+void TFileTransfer::RequestSection(const std::string& path, Owner owner) {
     TLetter letter(protocol_);
     serverFiles_.putSectionRequest(letter, path, DocumentType);
+    sections_.push_back(owner);
 }
 
 void TFileTransfer::StartDownload(const std::string& path) {
+    if (running_ == Running::Fetch) {
+        waitingDownload_ = path;
+        return;
+    }
     // A download the user left (a closed dialog, a lost connection) never
     // blocks the next one.
+    if (running_ == Running::Download) Disown(Owner::Dialog);
+    BeginDownload(path);
+}
+
+void TFileTransfer::BeginDownload(const std::string& path) {
+    running_ = Running::Download;
     serverFiles_.reset();
-    RequestSection(path);
+    RequestSection(path, Owner::Dialog);
+}
+
+void TFileTransfer::StopDownload() {
+    waitingDownload_.reset();
+    if (running_ != Running::Download) return;
+    Disown(Owner::Dialog);
+    serverFiles_.reset();
+    Ended();
+}
+
+void TFileTransfer::Disown(Owner owner) {
+    for (Owner& o : sections_)
+        if (o == owner) o = Owner::Nobody;
 }
 
 void TFileTransfer::Reset() {
     serverFiles_.reset();
-    docListPending_ = false;
+    running_ = Running::None;
+    waitingDownload_.reset();
+    waitingFetch_.reset();
+    lists_.clear();
+    sections_.clear();
 }
 
 void TFileTransfer::RequestDocList(std::int32_t date) {
     if (!IsDllUser()) return;
-    docListPending_ = true;
+    if (running_ != Running::None) {
+        waitingFetch_ = date;
+        return;
+    }
+    BeginFetch(date);
+}
+
+void TFileTransfer::BeginFetch(std::int32_t date) {
+    running_ = Running::Fetch;
     nextDocument_ = 0;
+    documentNames_.clear();
     TLetter letter(protocol_);
     serverDocuments_.putListRequest(letter, DocListPath(date));
+    lists_.push_back(Owner::Fetch);
+}
+
+void TFileTransfer::Ended() {
+    running_ = Running::None;
+    // The user at the dialog waited in front of the screen; an outside
+    // program polls.
+    if (waitingDownload_) {
+        const std::string path = std::move(*waitingDownload_);
+        waitingDownload_.reset();
+        BeginDownload(path);
+    } else if (waitingFetch_) {
+        const std::int32_t date = *waitingFetch_;
+        waitingFetch_.reset();
+        BeginFetch(date);
+    }
 }
 
 // ---- answers
 
-bool TFileTransfer::FetchRoutes() const { return docListPending_ && IsDllUser(); }
+namespace {
+
+template <class T>
+T Take(std::deque<T>& due, T none) {
+    if (due.empty()) return none;
+    const T front = due.front();
+    due.pop_front();
+    return front;
+}
+
+}  // namespace
 
 void TFileTransfer::ProcInList(TLetter& letter) {
-    if (FetchRoutes()) return ProcInDocList(letter);
-    serverFiles_.readList(letter);
-    windows_.FileListArrived(serverFiles_.Names());
+    // A list nobody is known to have asked for is the dialog's, as before
+    // any request was counted.
+    const Owner owner = Take(lists_, Owner::Dialog);
+    RemoteFile& list = owner == Owner::Fetch ? serverDocuments_ : serverFiles_;
+    list.readList(letter);
+    if (owner == Owner::Fetch)
+        ProcInDocList(list.Names());
+    else
+        windows_.FileListArrived(list.Names());
 }
 
 void TFileTransfer::ProcInSection(TLetter& letter) {
-    if (FetchRoutes()) return ProcInDocSection(letter);
+    // A section nobody is known to have asked for is refused by the
+    // download state as an unasked one.
+    const Owner owner = Take(sections_, running_ == Running::Fetch ? Owner::Fetch : Owner::Dialog);
+    if (owner == Owner::Nobody) return WriteLog("A section of a dropped download is let go");
+    if (owner == Owner::Fetch) return ProcInDocSection(letter);
     ProcInFileSection(letter);
 }
 
@@ -104,17 +178,20 @@ void TFileTransfer::ProcInFileSection(TLetter& letter) {
     } catch (...) {
         serverFiles_.reset();
         windows_.FileDownloadEnded({});
+        Ended();
         throw;
     }
     if (!complete) {
         windows_.FileSectionArrived(serverFiles_.SectionNumber(), serverFiles_.SectionCount());
-        RequestSection(serverFiles_.FileName());
+        RequestSection(serverFiles_.FileName(), Owner::Dialog);
         return;
     }
     const std::string name = serverFiles_.BareName();
     WriteLog("PDF file recieved: " + name);
     windows_.FileDownloadEnded(serverFiles_.LocalPath());
     TLetter(protocol_).ConfirmFileReceived(name);
+    // The transfer that waited goes on while the notice is up.
+    Ended();
     if (quietFileNotice_ || !windows_.HasLocalDocuments()) {
         quietFileNotice_ = false;
         MsgBox(Lang("Файл принят", "File has been recieved"));
@@ -126,20 +203,16 @@ void TFileTransfer::ProcInFileSection(TLetter& letter) {
         windows_.ShowLocalDocuments();
 }
 
-void TFileTransfer::ProcInDocList(TLetter& letter) {
-    serverDocuments_.readList(letter);
-    documentNames_ = serverDocuments_.Names();
+void TFileTransfer::ProcInDocList(const std::vector<std::string>& names) {
+    documentNames_ = names;
     nextDocument_ = 0;
     NextDocument();
 }
 
 void TFileTransfer::NextDocument() {
-    if (nextDocument_ >= documentNames_.size()) {
-        docListPending_ = false;
-        return;
-    }
+    if (nextDocument_ >= documentNames_.size()) return Ended();
     serverFiles_.reset();
-    RequestSection(documentNames_[nextDocument_++]);
+    RequestSection(documentNames_[nextDocument_++], Owner::Fetch);
 }
 
 void TFileTransfer::ProcInDocSection(TLetter& letter) {
@@ -149,10 +222,11 @@ void TFileTransfer::ProcInDocSection(TLetter& letter) {
         serverFiles_.saveSectionToFile();
     } catch (...) {
         // One broken document ends the fetch: the next list starts it again.
-        Reset();
+        serverFiles_.reset();
+        Ended();
         throw;
     }
-    if (!complete) return RequestSection(serverFiles_.FileName());
+    if (!complete) return RequestSection(serverFiles_.FileName(), Owner::Fetch);
     NextDocument();
 }
 

@@ -9,6 +9,8 @@
 //   files.StartDownload(path);                // the dialog's Get
 //   files.RequestDocList(date);               // the automatic fetch
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ public:
     virtual void ShowTransitReport(const std::vector<std::string>& lines) = 0;
 };
 
+//! One transfer at a time: the dialog's download and the automatic fetch
+//! share the one section state the server's answers fill, and the answers
+//! carry nothing of who asked. A transfer asked for while the other runs
+//! waits for it to end; the answers go to whoever asked, in the order asked.
 class TFileTransfer {
 public:
     //! The file type every section request names.
@@ -54,18 +60,25 @@ public:
     // ---- the server-files dialog
     //! 23/13 for a folder of the server.
     void ListFolder(const std::string& path);
-    //! Starts the download of a file (a stale one is dropped first).
+    //! Starts the download of a file (a stale one is dropped first); while
+    //! the automatic fetch runs, it waits for the fetch to end.
     void StartDownload(const std::string& path);
-    //! Drops the download in progress (the dialog closes, the connection drops).
+    //! Drops the dialog's download, running or waiting (the dialog closes);
+    //! a section still on its way is let go.
+    void StopDownload();
+    //! The dialog's download waits for the automatic fetch.
+    bool DownloadWaiting() const { return waitingDownload_.has_value(); }
+    //! Forgets every transfer and every answer still due (a new login).
     void Reset();
     //! The completion notice without the question (the versions folder).
     void SetQuietFileNotice(bool quiet) { quietFileNotice_ = quiet; }
 
     // ---- the automatic document fetch
     //! 23/13 for the firm's documents of a date; only for a user who feeds
-    //! the trade library.
+    //! the trade library. While another transfer runs it waits its turn.
     void RequestDocList(std::int32_t date);
-    bool IsDocListPending() const { return docListPending_; }
+    //! A fetch was asked for and has not ended (running or waiting).
+    bool IsDocListPending() const { return running_ == Running::Fetch || waitingFetch_.has_value(); }
     const std::vector<std::string>& DocumentNames() const { return documentNames_; }
 
     RemoteFile& ServerFiles() { return serverFiles_; }
@@ -76,19 +89,28 @@ public:
     static std::string DocListPath(std::int32_t date);
 
 private:
+    //! Who an answer still due belongs to.
+    enum class Owner : std::uint8_t { Dialog, Fetch, Nobody };
+    enum class Running : std::uint8_t { None, Download, Fetch };
+
     void ProcInList(TLetter& letter);
     void ProcInSection(TLetter& letter);
     void ProcInFileSection(TLetter& letter);
-    void ProcInDocList(TLetter& letter);
+    void ProcInDocList(const std::vector<std::string>& names);
     void ProcInDocSection(TLetter& letter);
     void ProcInDocSign(TLetter& letter);
     void ProcInUnreadDocs(TLetter& letter);
     void ProcInTransitReport(TLetter& letter);
     void ProcInNewVersion(TLetter& letter);
     void ProcInFilesLeft(TLetter& letter);
-    bool FetchRoutes() const;
-    void RequestSection(const std::string& path);
+    void RequestSection(const std::string& path, Owner owner);
+    void BeginDownload(const std::string& path);
+    void BeginFetch(std::int32_t date);
     void NextDocument();
+    //! The running transfer ended: the one waiting starts.
+    void Ended();
+    //! The sections still due to `owner` are let go when they come.
+    void Disown(Owner owner);
 
     TProtocol& protocol_;
     IFileWindows& windows_;
@@ -96,6 +118,11 @@ private:
     RemoteFile serverDocuments_;
     std::vector<std::string> documentNames_;
     std::size_t nextDocument_ = 0;
-    bool docListPending_ = false;
+    Running running_ = Running::None;
+    std::optional<std::string> waitingDownload_;
+    std::optional<std::int32_t> waitingFetch_;
+    //! The owners of the list and section answers due, oldest first (a
+    //! list is never let go: the dialog's is shown when it is open).
+    std::deque<Owner> lists_, sections_;
     bool quietFileNotice_ = false;
 };

@@ -63,10 +63,10 @@ void TFileWindows::StartDownload(const std::string& path) {
 }
 
 void TFileWindows::StopDownload() {
-    if (transfer_) transfer_->ServerFiles().reset();
+    if (transfer_) transfer_->StopDownload();
 }
 
-bool TFileWindows::FetchPending() const { return transfer_ && transfer_->IsDocListPending(); }
+bool TFileWindows::DownloadWaits() const { return transfer_ && transfer_->DownloadWaiting(); }
 
 std::string TFileWindows::PaddedFirm() const { return PaddedFirmCode(); }
 

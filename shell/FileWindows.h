@@ -41,7 +41,7 @@ public:
     void ListFolder(const std::string& path) override;
     void StartDownload(const std::string& path) override;
     void StopDownload() override;
-    bool FetchPending() const override;
+    bool DownloadWaits() const override;
     std::string PaddedFirm() const override;
     bool MarketCode(const std::string& code) const override;
 

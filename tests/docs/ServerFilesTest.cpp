@@ -80,7 +80,7 @@ public:
     void ListFolder(const std::string& path) override { calls.push_back("list " + path); }
     void StartDownload(const std::string& path) override { calls.push_back("get " + path); }
     void StopDownload() override { calls.push_back("stop"); }
-    bool FetchPending() const override { return fetch; }
+    bool DownloadWaits() const override { return fetch; }
     std::string PaddedFirm() const override { return "ALFA_"; }
     bool MarketCode(const std::string& code) const override { return code == "S"; }
     std::vector<std::string> calls;
@@ -145,18 +145,22 @@ TEST_F(ServerFilesForm, TheVersionsAndCommonListingsHideTheCalendar) {
     EXPECT_EQ(transfer.calls.back(), "list docs_pdf/common/");
 }
 
-TEST_F(ServerFilesForm, ClosingDuringADownloadDropsItAndTheFetchHoldsGetBack) {
+// A Get while the trade library's documents are received waits its turn,
+// and the bar says so until the download moves; closing drops it.
+TEST_F(ServerFilesForm, AGetDuringTheFetchWaitsAndClosingDropsIt) {
     TFServerFilesPDF form(transfer);
     form.Open(false);
     form.ShowFileList({"d/AIN0000001140325.PDF"});
     Choose(form, 0);
     transfer.fetch = true;
     form.BitBtnGetClick();
-    EXPECT_EQ(transfer.calls.back().rfind("list ", 0), 0u) << "nothing asked while the fetch runs";
-    EXPECT_FALSE(form.Downloading());
-    transfer.fetch = false;
-    form.BitBtnGetClick();
+    EXPECT_EQ(transfer.calls.back(), "get d/AIN0000001140325.PDF");
     ASSERT_TRUE(form.Downloading());
+    EXPECT_FALSE(form.BitBtnGet->isEnabled());
+    EXPECT_TRUE(form.ProgressBarFileRecieved->text().startsWith(QStringLiteral("Ожидание")))
+        << form.ProgressBarFileRecieved->text().toStdString();
+    form.SectionArrived(1, 4);
+    EXPECT_EQ(form.ProgressBarFileRecieved->text(), QStringLiteral("25%"));
     form.close();
     EXPECT_EQ(transfer.calls.back(), "stop");
     EXPECT_FALSE(form.Downloading());

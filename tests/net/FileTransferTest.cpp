@@ -60,6 +60,20 @@ Body Section(const std::string& path, int count, int number, const std::string& 
     return b;
 }
 
+using Frame = std::vector<uint8_t>;
+Frame ListRequest(const std::string& folder) { return Body().Char(23).Char(13).Text(folder).Bytes(); }
+Frame SectionRequest(const std::string& path, int count, int number) {
+    return Body().Char(23).Char(14).Text(path).Char(3).Long(count).Long(number).Bytes();
+}
+Frame Confirm(const std::string& name) { return Body().Char(23).Char(16).Text(name).Bytes(); }
+Frame List(const std::vector<std::string>& entries) {
+    Body b;
+    b.Char(23).Char(13).Long(int(entries.size()));
+    for (const std::string& e : entries) b.Text(e);
+    return b.Bytes();
+}
+std::vector<Frame> Frames(std::initializer_list<Frame> frames) { return frames; }
+
 class FileTransferTest : public ProtocolTest {
 protected:
     FileTransferTest() {
@@ -242,6 +256,74 @@ TEST_F(FileTransferTest, AnEmptyListEndsTheFetch) {
     files.RequestDocList(ServerDate);
     Receive(Body().Char(23).Char(13).Long(0));
     EXPECT_FALSE(files.IsDocListPending());
+}
+
+// ---- one transfer at a time
+
+const std::string kFetched = "d/1000000000101225.pdf";
+
+// The fetch asked for during a download waits until the download is whole
+// and confirmed; then it runs, and both end complete.
+TEST_F(FileTransferTest, AFetchAskedDuringADownloadWaitsItsTurn) {
+    ServerDate = MakeDate1(10, 12, 2025);
+    boxes.answers = {IDNO};
+    files.StartDownload(kDoc);
+    host.Take();
+    files.RequestDocList(ServerDate);
+    EXPECT_TRUE(files.IsDocListPending());
+    EXPECT_TRUE(host.Take().empty()) << "nothing of the fetch goes out while the download runs";
+    Receive(Section(kDoc, 2, 0, "first"));
+    Receive(Section(kDoc, 2, 1, "second"));
+    EXPECT_EQ(host.Take(), Frames({SectionRequest(kDoc, 2, 1), Confirm("0123456789101225.pdf"),
+                                   ListRequest(TFileTransfer::DocListPath(ServerDate))}));
+    EXPECT_EQ(windows.ended, std::vector<std::string>{Incoming("10-12-2025", "0123456789101225.pdf")});
+    ASSERT_TRUE(files.IsDocListPending());
+    Receive(List({kFetched}));
+    EXPECT_EQ(host.Take(), Frames({SectionRequest(kFetched, 0, 0)}));
+    Receive(Section(kFetched, 1, 0, "doc"));
+    EXPECT_FALSE(files.IsDocListPending());
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf")), "firstsecond");
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "1000000000101225.pdf")), "doc");
+    EXPECT_TRUE(windows.lists.empty()) << "the fetch's list is not the dialog's";
+}
+
+// The dialog's Get during the fetch waits for it, and then downloads.
+TEST_F(FileTransferTest, ADownloadAskedDuringTheFetchWaitsItsTurn) {
+    ServerDate = MakeDate1(10, 12, 2025);
+    boxes.answers = {IDNO};
+    files.RequestDocList(ServerDate);
+    Receive(List({kFetched}));
+    host.Take();
+    files.StartDownload(kDoc);
+    EXPECT_TRUE(files.DownloadWaiting());
+    EXPECT_TRUE(host.Take().empty());
+    Receive(Section(kFetched, 1, 0, "doc"));
+    EXPECT_FALSE(files.IsDocListPending());
+    EXPECT_FALSE(files.DownloadWaiting());
+    EXPECT_EQ(host.Take(), Frames({SectionRequest(kDoc, 0, 0)}));
+    Receive(Section(kDoc, 1, 0, "mine"));
+    EXPECT_EQ(host.Take(), Frames({Confirm("0123456789101225.pdf")}));
+    EXPECT_EQ(windows.ended, std::vector<std::string>{Incoming("10-12-2025", "0123456789101225.pdf")});
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "1000000000101225.pdf")), "doc");
+}
+
+// A download the dialog drops with its section on the way: the waiting
+// fetch starts at once, and the late section is let go instead of taken
+// for the fetch's.
+TEST_F(FileTransferTest, TheLateSectionOfADroppedDownloadIsLetGo) {
+    ServerDate = MakeDate1(10, 12, 2025);
+    files.StartDownload(kDoc);
+    files.RequestDocList(ServerDate);
+    host.Take();
+    files.StopDownload();
+    EXPECT_EQ(host.Take(), Frames({ListRequest(TFileTransfer::DocListPath(ServerDate))}));
+    Receive(Section(kDoc, 3, 0, "late"));
+    Receive(List({kFetched}));
+    Receive(Section(kFetched, 1, 0, "doc"));
+    EXPECT_FALSE(files.IsDocListPending());
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "1000000000101225.pdf")), "doc");
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf.part")), "(none)");
+    EXPECT_TRUE(windows.ended.empty());
 }
 
 TEST_F(FileTransferTest, ADocumentSignatureIsStoredBesideItsDocument) {

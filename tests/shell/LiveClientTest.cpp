@@ -7,12 +7,16 @@
 // until the user connects again. Run headless as every test, and once more
 // under Xvfb on a real X display.
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
 #include <thread>
 
 #include <QApplication>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,6 +33,10 @@
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
+#include "core/DateTime.h"
+#include "core/DocNames.h"
+#include "core/Folders.h"
+#include "docs/ServerFilesForm.h"
 #include "grids/ChildWin.h"
 #include "grids/GridModel.h"
 #include "market/Instrument.h"
@@ -36,6 +44,7 @@
 #include "market/MarketHost.h"
 #include "market/TradeWriter.h"
 #include "market/Valuation.h"
+#include "net/FileTransfer.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/ChildFrame.h"
@@ -258,6 +267,72 @@ TEST_F(LiveClient, AnOutsideProgramFindsTheInstrumentsAndIsAnsweredByThem) {
     EXPECT_EQ(status(lib.getConfOrderStatus, 4103), NoSuchOrderStatus);
     EXPECT_EQ(status(lib.getDealConfirmStatus, 1), 0);
     EXPECT_EQ(status(lib.getDealConfirmStatus, 77), tfUnknownObject);
+}
+
+// The user's download in the server-files window and an outside program's
+// fetch of the day's documents share the one transfer: the fetch asked for
+// while the download runs waits for it, and both end complete, the user's
+// file confirmed to the server.
+TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    const TWorkDLL::Table& lib = program->WorkDll()->Functions();
+    std::string rules(45000, '\0');
+    for (std::size_t i = 0; i < rules.size(); ++i) rules[i] = char(i * 13 % 251);
+    const TDate1 today(ServerDate);
+    char ddmmyy[16];
+    std::snprintf(ddmmyy, sizeof ddmmyy, "%02d%02d%02d", today.Day % 100, today.Month % 100, today.Year % 100);
+    const std::string document = std::string("AIN0000001") + ddmmyy + ".PDF";
+    const std::string documentPath = TFileTransfer::DocListPath(ServerDate) + document;
+    const int session = simulator.Call([&](sim::Server& s) {
+        s.files().Put("docs_pdf/common/rules.pdf", rules);
+        s.files().Put(documentPath, "the day's document");
+        return s.SessionOfNick("trader");
+    });
+
+    main.Engine().ShowServerFiles();
+    TFServerFilesPDF* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!window) window = qobject_cast<TFServerFilesPDF*>(w);
+    ASSERT_NE(window, nullptr);
+    window->RadioType[2]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ListBoxFilesNames->count() == 1; }, kWait));
+    window->ListBoxFilesNames->setCurrentRow(0);
+    // The first section's answer is held back on its way, so that the
+    // outside program asks while the download runs.
+    simulator.Call([&](sim::Server& s) {
+        sim::Faults& f = s.FaultsOf(session);
+        f.cutNext = true;
+        f.cutAfter = 7;
+        f.cutAction = sim::CutAction::Hold;
+    });
+    window->BitBtnGet->click();
+    ASSERT_TRUE(window->Downloading());
+    lib.askFiles(ServerDate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().IsDocListPending(); }, kWait));
+    simulator.Call([&](sim::Server& s) { s.Release(session); });
+
+    const std::string local = DataFolderPath(DF_CommonFiles) + "rules.pdf";
+    const std::string fetched = DataFolderPath(DF_IncomingPDF) + DocNameDateText(document) + "/" + document;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Downloading() && !main.Engine().IsDocListPending(); }, kWait))
+        << Log();
+    EXPECT_TRUE(window->BitBtnRefresh->isEnabled());
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(local, bytes));
+    EXPECT_EQ(bytes, rules);
+    ASSERT_TRUE(ReadWholeFile(fetched, bytes));
+    EXPECT_EQ(bytes, "the day's document");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lib.getFilesStatus() == 0; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return simulator.Call([](sim::Server& s) {
+                for (const std::string& line : s.Transcript())
+                    if (line.find("received rules.pdf") != std::string::npos) return true;
+                return false;
+            });
+        },
+        kWait));
+    window->close();
 }
 
 // The Actions menu over the session's instruments: root pauses a trading

@@ -229,7 +229,7 @@ bool RenderReports() {
         void ListFolder(const std::string&) override {}
         void StartDownload(const std::string&) override {}
         void StopDownload() override {}
-        bool FetchPending() const override { return false; }
+        bool DownloadWaits() const override { return false; }
         std::string PaddedFirm() const override { return "ALFA_"; }
         bool MarketCode(const std::string& code) const override { return code == "S"; }
     } host;
