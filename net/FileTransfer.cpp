@@ -149,16 +149,47 @@ T Take(std::deque<T>& due, T none) {
 
 }  // namespace
 
+std::vector<std::string> TFileTransfer::UsableEntries(const std::vector<std::string>& entries) {
+    std::vector<std::string> usable;
+    usable.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        // A folder entry (nothing after its last "/") is no file and is
+        // passed over; a name that leaves nothing as a bare file name
+        // ("..", ".") could only be stored somewhere else.
+        const std::string name = afterLastDelimiter(entry, "/");
+        if (name.empty() || !BareFileName(name).empty()) {
+            usable.push_back(entry);
+            continue;
+        }
+        WriteLog("A file the server listed is refused for its name: \"" + entry + "\"");
+        if (refusedShown_.insert(entry).second) refusedNew_.push_back(entry);
+    }
+    return usable;
+}
+
+void TFileTransfer::ShowRefused() {
+    if (refusedNew_.empty()) return;
+    std::string names;
+    for (const std::string& entry : refusedNew_) names += "\n" + entry;
+    refusedNew_.clear();
+    MsgBox(Lang("Сервер предложил файлы с недопустимыми именами; они не будут получены:",
+                "The server offered files whose names are not allowed; they are not received:") +
+           names);
+}
+
 void TFileTransfer::ProcInList(TLetter& letter) {
     // A list nobody is known to have asked for is the dialog's, as before
     // any request was counted.
     const Owner owner = Take(lists_, Owner::Dialog);
     RemoteFile& list = owner == Owner::Fetch ? serverDocuments_ : serverFiles_;
     list.readList(letter);
+    const std::vector<std::string> entries = UsableEntries(list.Names());
     if (owner == Owner::Fetch)
-        ProcInDocList(list.Names());
+        ProcInDocList(entries);
     else
-        windows_.FileListArrived(list.Names());
+        windows_.FileListArrived(entries);
+    // Shown last: the box's loop handles the letters that follow.
+    ShowRefused();
 }
 
 void TFileTransfer::ProcInSection(TLetter& letter) {

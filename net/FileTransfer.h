@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,10 @@ private:
     void Ended();
     //! The sections still due to `owner` are let go when they come.
     void Disown(Owner owner);
+    //! Entries of a list whose name cannot be a local file are left out,
+    //! logged, and shown once a run.
+    std::vector<std::string> UsableEntries(const std::vector<std::string>& entries);
+    void ShowRefused();
 
     TProtocol& protocol_;
     IFileWindows& windows_;
@@ -124,5 +129,8 @@ private:
     //! The owners of the list and section answers due, oldest first (a
     //! list is never let go: the dialog's is shown when it is open).
     std::deque<Owner> lists_, sections_;
+    //! Refused entries already shown, and those still to show.
+    std::set<std::string> refusedShown_;
+    std::vector<std::string> refusedNew_;
     bool quietFileNotice_ = false;
 };

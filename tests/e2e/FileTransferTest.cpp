@@ -1,5 +1,9 @@
 // Files over the real connection: a server file received in sections and a
 // document sent in parts with its signature, against the simulator's files.
+#include <cstdio>
+
+#include "core/DateTime.h"
+#include "core/DocNames.h"
 #include "core/Folders.h"
 #include "net/FileSend.h"
 #include "net/FileTransfer.h"
@@ -112,6 +116,63 @@ TEST_F(Files, TheTransitReportArrives) {
     TLetter(terminal->protocol).GetTransitReport(77);
     ASSERT_TRUE(RunUntil([&] { return !windows.reports.empty(); }));
     EXPECT_EQ(windows.reports[0], (std::vector<std::string>{"Transit order 77", "report of the simulator"}));
+}
+
+// The demo market's trader feeds the trade library: the server offers his
+// firm's documents of the day with names that cannot be local files among
+// them. Those are refused and shown once; the good one is received, and the
+// session goes on.
+class DemoFiles : public E2eTest {
+protected:
+    void SetUp() override {
+        SetUpDemo();
+        CreateDataFolders();
+        ASSERT_TRUE(terminal->LogIn("trader", "trader"));
+        // The server's date, as the main window's clock would take it.
+        ServerDate = simtest::kTradeDate;
+        folder_ = TFileTransfer::DocListPath(ServerDate);
+        good_ = "AIN0000001" + Ddmmyy() + ".PDF";
+        OnServer([this](sim::Server& s) {
+            s.files().Put(folder_ + "..", "outside");
+            s.files().Put(folder_ + ".", "outside");
+            s.files().Put(folder_ + good_, "the document");
+        });
+    }
+    // The server date as the six digits a document's name carries.
+    static std::string Ddmmyy() {
+        const TDate1 d(ServerDate);
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d%02d%02d", d.Day % 100, d.Month % 100, d.Year % 100);
+        return text;
+    }
+    void TearDown() override {
+        E2eTest::TearDown();
+        ServerDate = 0;
+    }
+    std::string folder_, good_;
+    testenv::DataHome home_;
+    Windows windows;
+};
+
+TEST_F(DemoFiles, NamesThatCannotBeLocalFilesAreRefusedAndTheSessionGoesOn) {
+    TFileTransfer files(terminal->protocol, windows);
+    files.RequestDocList(ServerDate);
+    ASSERT_TRUE(files.IsDocListPending()) << "a user who feeds the trade library";
+    ASSERT_TRUE(RunUntil([&] { return !files.IsDocListPending(); }));
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(DataFolderPath(DF_IncomingPDF) + DocNameDateText(good_) + "/" + good_, bytes));
+    EXPECT_EQ(bytes, "the document");
+    EXPECT_TRUE(Logged("A file the server listed is refused for its name: \"" + folder_ + "..\""));
+    // The dialog's listing of the same folder leaves them out without
+    // another box.
+    files.ListFolder(folder_);
+    ASSERT_TRUE(RunUntil([&] { return !windows.lists.empty(); }));
+    EXPECT_EQ(windows.lists[0], std::vector<std::string>{folder_ + good_});
+    const std::vector<std::string> shown = BoxTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(folder_ + ".."), std::string::npos) << shown[0];
+    EXPECT_TRUE(terminal->protocol.LoggedIn());
+    EXPECT_FALSE(fileExists(DataFolderPath(DF_IncomingPDF) + "outside"));
 }
 
 }  // namespace

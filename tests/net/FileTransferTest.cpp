@@ -326,6 +326,48 @@ TEST_F(FileTransferTest, TheLateSectionOfADroppedDownloadIsLetGo) {
     EXPECT_TRUE(windows.ended.empty());
 }
 
+// ---- names the server lists
+
+struct Listing {
+    const char* what;
+    bool fetch;
+};
+void PrintTo(const Listing& c, std::ostream* os) { *os << c.what; }
+
+class RefusedNameTest : public FileTransferTest, public testing::WithParamInterface<Listing> {};
+
+// A name that cannot be a local file ("..", ".", "x\\..") is left out of the
+// listing with a log line and one box a run; the good names go on.
+TEST_P(RefusedNameTest, IsLeftOutLoggedAndShownOnce) {
+    ServerDate = MakeDate1(10, 12, 2025);
+    const std::string folder = "docs_pdf/actual/AB___/25-12-10/";
+    const std::vector<std::string> entries = {folder + "..", folder + "0123456789101225.pdf", folder + ".",
+                                              folder + "x\\.."};
+    for (int round = 0; round < 2; ++round) {
+        if (GetParam().fetch)
+            files.RequestDocList(ServerDate);
+        else
+            files.ListFolder(folder);
+        host.Take();
+        ASSERT_NO_THROW(Receive(List(entries)));
+        if (GetParam().fetch) {
+            EXPECT_EQ(host.Take(), Frames({SectionRequest(folder + "0123456789101225.pdf", 0, 0)}));
+            ASSERT_NO_THROW(Receive(Section(folder + "0123456789101225.pdf", 1, 0, "doc")));
+            EXPECT_FALSE(files.IsDocListPending());
+        } else {
+            ASSERT_EQ(windows.lists.size(), std::size_t(round + 1));
+            EXPECT_EQ(windows.lists.back(), std::vector<std::string>{folder + "0123456789101225.pdf"});
+        }
+    }
+    EXPECT_TRUE(Logged("A file the server listed is refused for its name: \"" + folder + "..\""));
+    ASSERT_EQ(boxes.shown.size(), 1u) << "shown once";
+    EXPECT_NE(boxes.shown[0].text.find(folder + "..\n" + folder + ".\n" + folder + "x\\.."), std::string::npos)
+        << boxes.shown[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, RefusedNameTest,
+                         testing::Values(Listing{"the dialog's", false}, Listing{"the fetch's", true}));
+
 TEST_F(FileTransferTest, ADocumentSignatureIsStoredBesideItsDocument) {
     Body sign;
     sign.Char(23).Char(16).Text("../").Text("sign_1_0123456789101225.pdf");
