@@ -100,6 +100,7 @@ void TFileTransfer::Reset() {
     waitingFetch_.reset();
     lists_.clear();
     sections_.clear();
+    storedIn_.clear();
 }
 
 void TFileTransfer::RequestDocList(std::int32_t date) {
@@ -201,6 +202,10 @@ void TFileTransfer::ProcInSection(TLetter& letter) {
     ProcInFileSection(letter);
 }
 
+void TFileTransfer::Received(const std::string& localPath) {
+    storedIn_[getPathPart(localPath, 1)] = getFolderOfPath(localPath);
+}
+
 void TFileTransfer::ProcInFileSection(TLetter& letter) {
     bool complete = false;
     try {
@@ -218,6 +223,7 @@ void TFileTransfer::ProcInFileSection(TLetter& letter) {
         return;
     }
     const std::string name = serverFiles_.BareName();
+    Received(serverFiles_.LocalPath());
     WriteLog("PDF file recieved: " + name);
     windows_.FileDownloadEnded(serverFiles_.LocalPath());
     TLetter(protocol_).ConfirmFileReceived(name);
@@ -258,14 +264,26 @@ void TFileTransfer::ProcInDocSection(TLetter& letter) {
         throw;
     }
     if (!complete) return RequestSection(serverFiles_.FileName(), Owner::Fetch);
+    Received(serverFiles_.LocalPath());
     NextDocument();
+}
+
+std::string TFileTransfer::SignatureFolder(const std::string& document, const std::string& received) {
+    if (!received.empty()) return received;
+    // Stored before this run: where a file of that name lies, the dated
+    // folder first, as the documents' own route has it.
+    const std::string dated = DataFolderPath(DF_IncomingPDF) + DocNameDateText(document) + "/";
+    for (const std::string& folder : {dated, DataFolderPath(DF_CommonFiles), DataFolderPath(DF_DistFiles)})
+        if (!document.empty() && fileExists(folder + document)) return folder;
+    return dated;
 }
 
 void TFileTransfer::ProcInDocSign(TLetter& letter) {
     incomingfile image(letter);
     // The signature's name is "sign_n_" and the document's.
     const std::string doc = image.Name().size() > 7 ? image.Name().substr(7) : std::string();
-    const std::string folder = DataFolderPath(DF_IncomingPDF) + DocNameDateText(doc) + "/";
+    const auto stored = storedIn_.find(doc);
+    const std::string folder = SignatureFolder(doc, stored == storedIn_.end() ? std::string() : stored->second);
     MakeDir(folder, 0700);
     image.setFolder(folder);
     image.save();

@@ -10,6 +10,7 @@
 //   files.RequestDocList(date);               // the automatic fetch
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,6 +89,10 @@ public:
     static std::string VersionText(std::int32_t version);
     //! The server folder of the firm's documents of a date.
     static std::string DocListPath(std::int32_t date);
+    //! The local folder a document's signature file goes to: the folder its
+    //! document was stored in. `received` is the folder of the document when
+    //! this transfer stored it, else empty.
+    static std::string SignatureFolder(const std::string& document, const std::string& received);
 
 private:
     //! Who an answer still due belongs to.
@@ -116,6 +121,7 @@ private:
     //! logged, and shown once a run.
     std::vector<std::string> UsableEntries(const std::vector<std::string>& entries);
     void ShowRefused();
+    void Received(const std::string& localPath);
 
     TProtocol& protocol_;
     IFileWindows& windows_;
@@ -129,6 +135,9 @@ private:
     //! The owners of the list and section answers due, oldest first (a
     //! list is never let go: the dialog's is shown when it is open).
     std::deque<Owner> lists_, sections_;
+    //! The local folder of each document stored (by bare name), where its
+    //! signature follows.
+    std::map<std::string, std::string> storedIn_;
     //! Refused entries already shown, and those still to show.
     std::set<std::string> refusedShown_;
     std::vector<std::string> refusedNew_;

@@ -60,6 +60,7 @@ protected:
     static constexpr const char* kFirst = "14-03-2025/sign_1_AIN0000001140325.PDF";
     static constexpr const char* kSecond = "sign_2_AIN0000001140325.PDF";
     static constexpr const char* kServerPath = "docs_pdf/actual/ALFA_/25-03-14/AIN0000001140325.PDF";
+    static constexpr const char* kCommonPath = "docs_pdf/common/rules.pdf";
 
     void SetUp() override {
         TlsE2eTest::SetUp();
@@ -68,6 +69,7 @@ protected:
         OnServer([&](sim::Server& s) {
             s.config().keysFolder = server_.path();
             s.files().Put(kServerPath, document_);
+            s.files().Put(kCommonPath, document_);
         });
         files_ = std::make_unique<TFileTransfer>(terminal->protocol, windows_);
         certificates_ = std::make_unique<Certificates>(*terminal);
@@ -81,7 +83,10 @@ protected:
         ClearReceived();
         TlsE2eTest::TearDown();
     }
-    static void ClearReceived() { std::filesystem::remove_all(DataFolderPath(DF_IncomingPDF) + "14-03-2025"); }
+    static void ClearReceived() {
+        std::filesystem::remove_all(DataFolderPath(DF_IncomingPDF) + "14-03-2025");
+        for (const char* name : {"rules.pdf", "sign_1_rules.pdf"}) std::filesystem::remove(DataFolderPath(DF_CommonFiles) + name);
+    }
     // Downloads the document and waits for the exchange's signature of it.
     std::string Receive() {
         files_->StartDownload(kServerPath);
@@ -108,6 +113,17 @@ TEST_F(LocalDocuments, TheExchangesSignatureChecksValidAndAChangedDocumentDoesNo
     bytes[20000] ^= 1;
     ASSERT_TRUE(WriteFileAtomically(local, bytes));
     EXPECT_FALSE(host_->CheckSignature(local, 1).valid);
+}
+
+// A common file goes to the common files, and the exchange's signature of
+// it beside it, where the check looks for it.
+TEST_F(LocalDocuments, ACommonFilesSignatureLiesBesideItAndChecksValid) {
+    files_->StartDownload(kCommonPath);
+    const std::string local = DataFolderPath(DF_CommonFiles) + "rules.pdf";
+    ASSERT_TRUE(RunUntil([&] { return fileExists(DataFolderPath(DF_CommonFiles) + "sign_1_rules.pdf"); }));
+    EXPECT_EQ(windows_.ended, std::vector<std::string>{local});
+    EXPECT_TRUE(host_->CheckSignature(local, 1).valid);
+    EXPECT_FALSE(std::filesystem::exists(DataFolderPath(DF_IncomingPDF) + "--20"));
 }
 
 TEST_F(LocalDocuments, TheCountersignatureReachesTheServerAndOpensslVerifiesIt) {

@@ -368,6 +368,45 @@ TEST_P(RefusedNameTest, IsLeftOutLoggedAndShownOnce) {
 INSTANTIATE_TEST_SUITE_P(Listings, RefusedNameTest,
                          testing::Values(Listing{"the dialog's", false}, Listing{"the fetch's", true}));
 
+// ---- signatures
+
+struct SignatureCase {
+    const char* path;
+    DataFolder folder;
+    const char* sub;
+};
+void PrintTo(const SignatureCase& c, std::ostream* os) { *os << c.path; }
+
+class SignatureRouteTest : public FileTransferTest, public testing::WithParamInterface<SignatureCase> {};
+
+TEST_P(SignatureRouteTest, TheExchangesSignatureGoesBesideItsFile) {
+    boxes.answers = {IDNO};
+    files.StartDownload(GetParam().path);
+    Receive(Section(GetParam().path, 1, 0, "x"));
+    const std::string name = getPathPart(GetParam().path, 1);
+    Body sign;
+    sign.Char(23).Char(16).Text("").Text("sign_1_" + name);
+    sign.Packet().PutBlob("sig", 3);
+    Receive(sign);
+    const std::string folder = DataFolderPath(GetParam().folder) + GetParam().sub;
+    EXPECT_EQ(Slurp(folder + name), "x");
+    EXPECT_EQ(Slurp(folder + "sign_1_" + name), "sig");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SignatureRouteTest,
+                         testing::Values(SignatureCase{"docs_pdf/common/rules.pdf", DF_CommonFiles, ""},
+                                         SignatureCase{"terminal/DIST/setup.exe", DF_DistFiles, ""},
+                                         SignatureCase{kDoc.c_str(), DF_IncomingPDF, "10-12-2025/"}));
+
+// A signature of a file stored in an earlier run goes where the file lies;
+// of one not found, to the document's date folder.
+TEST_F(FileTransferTest, ASignatureFindsTheFileOfAnEarlierRun) {
+    ASSERT_TRUE(WriteFileAtomically(DataFolderPath(DF_CommonFiles) + "old.pdf", "x"));
+    EXPECT_EQ(TFileTransfer::SignatureFolder("old.pdf", ""), DataFolderPath(DF_CommonFiles));
+    EXPECT_EQ(TFileTransfer::SignatureFolder("0123456789101225.pdf", ""), Incoming("10-12-2025", ""));
+    EXPECT_EQ(TFileTransfer::SignatureFolder("old.pdf", "/kept/"), "/kept/");
+}
+
 TEST_F(FileTransferTest, ADocumentSignatureIsStoredBesideItsDocument) {
     Body sign;
     sign.Char(23).Char(16).Text("../").Text("sign_1_0123456789101225.pdf");
