@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -130,7 +133,61 @@ std::string BareFileName(std::string_view name) {
     return std::string(name);
 }
 
+namespace {
+
+// The process whose atomic write left a file: "<name>.tmp<pid>" gives the
+// pid, 0 for any other name.
+pid_t LeftoverOwner(std::string_view name) {
+    const std::size_t mark = name.rfind(".tmp");
+    if (mark == std::string_view::npos || mark == 0) return 0;
+    const std::string_view digits = name.substr(mark + 4);
+    if (digits.empty() || digits.size() > 10 || digits.front() == '0') return 0;
+    long long pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid <= 0 || pid > 0x7FFFFFFF ? 0 : static_cast<pid_t>(pid);
+}
+
+// A write killed between its temporary file and the rename leaves the
+// temporary file behind; nobody else ever removes it. Only plain files of
+// this user whose writer is gone go: another running instance's file is
+// its own to finish.
+void RemoveLeftovers(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d))
+        if (const pid_t pid = LeftoverOwner(e->d_name); pid != 0 && pid != ::getpid()) names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& name : names) {
+        const std::string p = folder + name;
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        if (::kill(LeftoverOwner(name), 0) == 0 || errno != ESRCH) continue;
+        ::unlink(p.c_str());
+    }
+}
+
+// Each folder is looked through once a run, at its first atomic write:
+// what a process leaves dies with it, and one look finds all of it.
+void RemoveLeftoversOnce(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> seen;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!seen.insert(folder).second) return;
+    }
+    RemoveLeftovers(folder);
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, std::string_view contents) {
+    RemoveLeftoversOnce(path);
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;

@@ -35,7 +35,9 @@ void WipeAllFiles(const std::string& folder);
 std::string BareFileName(std::string_view name);
 
 //! Writes a whole file through a temporary file in the same folder and a
-//! rename, so that a crash leaves either the old or the new contents.
+//! rename, so that a crash leaves either the old or the new contents. The
+//! first write into a folder in a run removes the temporary files
+//! ("<name>.tmp<pid>") that writers killed before their rename left there.
 bool WriteFileAtomically(const std::string& path, std::string_view contents);
 
 //! Reads a whole file; false when it cannot be read.

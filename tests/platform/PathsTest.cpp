@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -78,6 +79,45 @@ TEST(Paths, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
     EXPECT_EQ(entries, 1);
     EXPECT_FALSE(WriteFileAtomically(tmp.path() + "missing/dir/file", "x"));
     EXPECT_FALSE(ReadWholeFile(tmp.path() + "absent", back));
+}
+
+// A process that ended (here a child that has been waited for): its pid
+// names nobody.
+pid_t DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// The first write into a folder removes what writers killed before their
+// rename left there, and nothing else.
+TEST(Paths, AtomicWriteRemovesTheTemporaryFilesOfDeadWriters) {
+    testenv::TempDir tmp;
+    const std::string dead = std::to_string(DeadPid()), own = std::to_string(::getpid());
+    struct Leftover {
+        std::string name;
+        bool folder;
+        bool stays;
+    } cases[] = {
+        {"ZARQ.ini.tmp" + dead, false, false},
+        {"trader.p8.tmp" + dead, false, false},
+        {"other.ini.tmp" + own, false, true},  // this process is writing it
+        {"ZARQ.ini.tmp1", false, true},        // a live process's
+        {"notes.tmp", false, true},
+        {".tmp" + dead, false, true},
+        {"a.tmp0" + dead, false, true},
+        {"dir.tmp" + dead, true, true},
+    };
+    for (const Leftover& c : cases) {
+        if (c.folder)
+            ASSERT_TRUE(MakeDir(tmp.path() + c.name));
+        else
+            std::ofstream(tmp.path() + c.name) << "";
+    }
+    ASSERT_TRUE(WriteFileAtomically(tmp.path() + "ZARQ.ini", "x"));
+    for (const Leftover& c : cases) EXPECT_EQ(std::filesystem::exists(tmp.path() + c.name), c.stays) << c.name;
 }
 
 TEST(Paths, DeleteAllFilesKeepsSubfolders) {
