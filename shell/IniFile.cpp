@@ -1,8 +1,14 @@
 #include "shell/IniFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
+#include "core/Str.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -89,12 +95,67 @@ bool ParseIniInteger(std::string_view text, int32_t& value) {
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Reload(); }
 
+std::string TIniFile::ReadText() {
+    readError_.clear();
+    auto refuse = [this](std::string why) {
+        readError_ = std::move(why);
+        return std::string();
+    };
+    const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        return refuse(std::string(Lang("файл не открывается: ", "the file cannot be opened: ")) + std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return refuse(Lang("на его месте не файл, а папка или устройство", "a folder or device is in its place"));
+    const auto tooBig = [&] {
+        return refuse(std::string(Lang("файл больше ", "the file is larger than ")) + std::to_string(MaxFileSize) +
+                      Lang(" байт", " bytes"));
+    };
+    if (std::uint64_t(st.st_size) > MaxFileSize) return tooBig();
+    // Read in pieces, each line checked as it comes: a line beyond the
+    // limit stops the reading before it is held.
+    std::string bytes;
+    std::size_t lineStart = 0;
+    int line = 1;
+    const auto tooLong = [&] {
+        return refuse(std::string(Lang("строка ", "line ")) + std::to_string(line) + Lang(" длиннее ", " is longer than ") +
+                      std::to_string(MaxLineLength) + Lang(" байт", " bytes"));
+    };
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refuse(std::string(Lang("ошибка чтения: ", "read error: ")) + std::strerror(errno));
+        if (n == 0) break;
+        const std::size_t base = bytes.size();
+        for (std::size_t i = 0; i < std::size_t(n); ++i) {
+            if (buf[i] == '\0')
+                return refuse(Lang("это не текст в кодировке UTF-8 или Windows-1251 (например, UTF-16)",
+                                   "it is no text in UTF-8 or Windows-1251 (UTF-16, for example)"));
+            if (buf[i] != '\n') continue;
+            if (base + i - lineStart > MaxLineLength) return tooLong();
+            ++line;
+            lineStart = base + i + 1;
+        }
+        bytes.append(buf, std::size_t(n));
+        if (bytes.size() > MaxFileSize) return tooBig();
+        if (bytes.size() - lineStart > MaxLineLength) return tooLong();
+    }
+    return bytes;
+}
+
 void TIniFile::Reload() {
     preamble_.clear();
     sections_.clear();
     dirty_ = false;
-    std::string bytes;
-    if (!ReadWholeFile(fileName_, bytes)) return;
+    std::string bytes = ReadText();
+    if (bytes.empty()) return;
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     // Files written by the Windows terminal are in Windows-1251.
     if (!IsValidUtf8(bytes)) bytes = ToUtf8(CodePage::Win1251, bytes);
@@ -185,6 +246,9 @@ void TIniFile::Changed() {
 }
 
 bool TIniFile::UpdateFile() {
+    // Whatever the file holds that could not be read stays the user's to
+    // mend or remove.
+    if (!readError_.empty()) return false;
     if (!dirty_) return true;
     if (!WriteFileAtomically(fileName_, Serialise())) return false;
     dirty_ = false;

@@ -4,7 +4,10 @@
 // way the old Windows profile functions did, so that files written by the
 // Windows terminal keep working. The whole file is held in memory and
 // written back through a temporary file and a rename; a Batch defers that
-// write until a bulk change is complete.
+// write until a bulk change is complete. A file that is there but cannot
+// be read as settings (a folder in its place, UTF-16 or other binary, a
+// line beyond MaxLineLength, more than MaxFileSize) gives no settings and
+// is never written over: ReadError() says why.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,13 +15,22 @@
 
 class TIniFile {
 public:
-    //! Loads the file; a missing or unreadable file is an empty one.
+    //! The longest line read, in bytes; the settings' longest values (a
+    //! window's columns, a sheet's name) are a few hundred.
+    static constexpr std::size_t MaxLineLength = 64 * 1024;
+    //! The largest file read.
+    static constexpr std::size_t MaxFileSize = 16 * 1024 * 1024;
+
+    //! Loads the file; a missing file is an empty one.
     explicit TIniFile(std::string fileName);
 
     const std::string& FileName() const { return fileName_; }
 
     //! Reads the file again, dropping changes not yet written.
     void Reload();
+    //! Why the file that is there could not be read, in the user's
+    //! language; empty when it was read or is missing.
+    const std::string& ReadError() const { return readError_; }
 
     //! The value with surrounding quotes (' or ") removed; `def` when absent.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
@@ -48,7 +60,8 @@ public:
     //! True when the section holds the key, whatever its value.
     bool ValueExists(std::string_view section, std::string_view key) const;
 
-    //! Writes the file now when it has unwritten changes; false when that failed.
+    //! Writes the file now when it has unwritten changes; false when that
+    //! failed, and always while the file could not be read.
     bool UpdateFile();
 
     //! While a Batch lives, changes are only collected; the outermost Batch
@@ -103,7 +116,11 @@ private:
     const Entry* Find(std::string_view section, std::string_view key) const;
     void Changed();
 
+    //! The file's text, or why it cannot be read (readError_).
+    std::string ReadText();
+
     std::string fileName_;
+    std::string readError_;
     std::vector<std::string> preamble_;  // lines before the first header
     std::vector<Section> sections_;
     bool dirty_ = false;

@@ -144,6 +144,16 @@ TSettings::TSettings(std::string fileName) : ini_([&] {
 
 std::string TSettings::DefaultFileName() { return AppDataDir() + "ZARQ.ini"; }
 
+std::string TSettings::ReadProblem() const {
+    if (ini_.ReadError().empty()) return {};
+    return std::string(Lang("Не удалось прочитать файл настроек ", "The settings file ")) + ini_.FileName() +
+           Lang(": ", " could not be read: ") + ini_.ReadError() + ".\n" +
+           Lang("Используются настройки по умолчанию; файл оставлен как есть и не будет перезаписан. "
+                "Исправьте или удалите его и запустите программу снова.",
+                "The default settings are used; the file is left as it is and is not written over. "
+                "Correct or remove it and start the program again.");
+}
+
 void TSettings::BuildSections() {
     std::string* names[5] = {&desktop_, &desktopView_, &selected_, &favourites_, &tabs_};
     for (int i = 0; i < 5; ++i) *names[i] = user_.empty() ? kBaseNames[i] : user_ + "_" + kBaseNames[i];

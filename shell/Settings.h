@@ -225,6 +225,9 @@ public:
 
     TIniFile& IniFile() { return ini_; }
     void SetHost(ISettingsHost* host) { host_ = host; }
+    //! What the user is told when the file is there but could not be read
+    //! (the defaults are used, the file is left alone); empty when it was read.
+    std::string ReadProblem() const;
 
     TVarList SystemList;
     TVarList UserList;

@@ -164,6 +164,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     for (const std::string& line : earlyLines_) main_->AddLogLine(line);
     earlyLines_.clear();
     sysLog_->SetLineSink([this](const std::string& line) { main_->AddLogLine(line); });
+    if (const std::string problem = settings_->ReadProblem(); !problem.empty()) MsgBox(problem, {}, MB_ICONWARNING);
 
     protocolLog_ = std::make_unique<TProtocolLog>(TProtocolLog::Sources{
         [] { return ServerDate; }, [] { return ServerTime; }, [this] { return int64_t(sysLog_->Counter()) - 1; }});

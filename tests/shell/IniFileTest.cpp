@@ -1,7 +1,10 @@
 #include "shell/IniFile.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "core/Str.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "tests/support/TestEnv.h"
@@ -245,6 +248,66 @@ TEST_F(IniFileTest, ReloadDropsUnwrittenChanges) {
     }
     EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
     EXPECT_EQ(OnDisk(), "[S]\nk=1\n");
+}
+
+// A file that is there but holds no settings one can read: nothing of it
+// is taken, it is never written over, and ReadError says why. A line at the
+// limit is still read.
+struct Unreadable {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    const char* why;  // the start of the reason
+};
+void PrintTo(const Unreadable& c, std::ostream* os) { *os << c.what; }
+
+class UnreadableIniTest : public IniFileTest, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableIniTest, GivesNothingAndIsNeverWrittenOver) {
+    LangRus = 1;
+    GetParam().make(Path());
+    std::string before;
+    const bool file = ReadWholeFile(Path(), before);
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadError().rfind(GetParam().why, 0), 0u) << ini.ReadError();
+    EXPECT_TRUE(ini.ReadSections().empty());
+    EXPECT_TRUE(ini.WriteString("S", "k", "v"));
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "v") << "kept in memory";
+    EXPECT_FALSE(ini.UpdateFile());
+    std::string after;
+    EXPECT_EQ(ReadWholeFile(Path(), after), file);
+    EXPECT_EQ(after, before);
+}
+
+const std::string kLongValue(TIniFile::MaxLineLength, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableIniTest,
+    ::testing::Values(
+        Unreadable{"a folder", [](const std::string& p) { ASSERT_TRUE(MakeDir(p)); }, "на его месте не файл"},
+        Unreadable{"UTF-16 with its mark",
+                   [](const std::string& p) {
+                       ASSERT_TRUE(WriteFileAtomically(p, std::string("\xFF\xFE[\0S\0]\0\n\0k\0=\0" "1\0", 16)));
+                   },
+                   "это не текст"},
+        Unreadable{"UTF-16 without a mark",
+                   [](const std::string& p) { ASSERT_TRUE(WriteFileAtomically(p, std::string("[\0S\0]\0", 6))); },
+                   "это не текст"},
+        Unreadable{"a line beyond the limit",
+                   [](const std::string& p) { ASSERT_TRUE(WriteFileAtomically(p, "[S]\nk=" + kLongValue + "\nj=1\n")); },
+                   "строка 2 длиннее"},
+        Unreadable{"a line of 20 MB",
+                   [](const std::string& p) {
+                       ASSERT_TRUE(WriteFileAtomically(p, "[S]\nk=" + std::string(20 << 20, 'x') + "\n"));
+                   },
+                   "файл больше"}));
+
+TEST_F(IniFileTest, ALineAtTheLimitIsRead) {
+    const std::string value(TIniFile::MaxLineLength - 2, 'x');
+    Put("[S]\nk=" + value + "\nj=1");
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadError(), "");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), value);
+    EXPECT_EQ(ini.ReadInteger("S", "j", 0), 1);
 }
 
 TEST(IniNamesTest, MatchAsTheFileDoes) {

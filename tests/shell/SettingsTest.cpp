@@ -209,15 +209,33 @@ TEST_F(SettingsTest, SingleVariablesOfSectionSystem) {
     EXPECT_EQ(counter, 1);  // not a number: the default
 }
 
-TEST_F(SettingsTest, UnreadableFileGivesTheDefaults) {
+// A settings file that is there but cannot be read: the defaults are used,
+// the user is told so, and the file is never written over.
+TEST_F(SettingsTest, UnreadableFileGivesTheDefaultsAndStaysAsItIs) {
+    LangRus = 1;
     testenv::TempDir dir;
-    ASSERT_TRUE(MakeDir(dir.path() + "ZARQ.ini"));  // a folder where the file should be
-    TSettings s(dir.path() + "ZARQ.ini");
+    const std::string utf16 = dir.path() + "ZARQ.ini";
+    const std::string bytes("\xFF\xFE[\0S\0y\0s\0t\0e\0m\0]\0\n\0P\0o\0r\0t\0=\0" "9\0", 32);
+    ASSERT_TRUE(WriteFileAtomically(utf16, bytes));
+    TSettings s(utf16);
+    const std::string problem = s.ReadProblem();
+    EXPECT_EQ(problem.rfind("Не удалось прочитать файл настроек " + utf16 + ": это не текст", 0), 0u) << problem;
+    EXPECT_NE(problem.find("Используются настройки по умолчанию"), std::string::npos) << problem;
     MainFormSettings o;
     s.ConfigSetup(o);
     s.LoadSystem();
     EXPECT_EQ(o.Port, "1530");
-    s.SaveSystem();  // reports nothing
+    o.Port = "1600";
+    s.SaveSystem();
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(utf16, after));
+    EXPECT_EQ(after, bytes);
+
+    // A folder in its place says so too; a file that reads says nothing.
+    testenv::TempDir other;
+    ASSERT_TRUE(MakeDir(other.path() + "ZARQ.ini"));
+    EXPECT_NE(TSettings(other.path() + "ZARQ.ini").ReadProblem(), "");
+    EXPECT_EQ(TSettings(other.path() + "new.ini").ReadProblem(), "");
 }
 
 struct NewUserCase {

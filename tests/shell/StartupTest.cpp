@@ -2,9 +2,13 @@
 // sound start builds the main window with its settings, system log and the
 // client version in the library, and gives every feature's dialogs their
 // provider for the program's life.
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "core/Common.h"
 #include "core/SessionContext.h"
@@ -12,6 +16,7 @@
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
+#include "platform/Paths.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -95,6 +100,35 @@ TEST_F(StartupTest, ASoundStartGivesEveryFeaturesDialogsTheirProvider) {
     EXPECT_EQ(after.OrderEntryDialogs, nullptr);
     EXPECT_EQ(after.AdminDialogs, nullptr);
     EXPECT_EQ(after.AccountDialogs, nullptr);
+}
+
+// Settings that cannot be read are said so in a box when the program
+// starts, and the program starts on the defaults.
+TEST_F(StartupTest, UnreadableSettingsAreToldInABox) {
+    LangRus = 1;
+    const std::string file = AppDataDir() + "ZARQ.ini";
+    ASSERT_TRUE(MakeDir(file));
+    StartupOptions options;
+    options.tradeLibrary = ZARQ_TRADE_LIBRARY;
+    options.tokenLibrary = ZARQ_IDLL_LIBRARY;
+    std::vector<std::string> shown;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            shown.push_back(box->text().toStdString());
+            box->accept();
+        }
+    });
+    answer.start();
+    {
+        TClientProgram program(options);
+        EXPECT_EQ(program.MainForm().windowTitle().toStdString(), Str(1));
+    }
+    answer.stop();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Не удалось прочитать файл настроек " + file, 0), 0u) << shown[0];
+    EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
 }  // namespace
