@@ -10,6 +10,7 @@
 #include "net/ConnectionControl.h"
 #include "net/Letter.h"
 #include "net/IoFile.h"
+#include "net/KeyFiles.h"
 #include "net/Protocol.h"
 #include "net/UsbToken.h"
 #include "platform/CodePage.h"
@@ -110,6 +111,9 @@ void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui) {
             StoreOnToken(*token, keys, image);
         } else {
             Save(DISK_DIR + "ca/", image);
+            // The request was certified: the key it replaced is no longer
+            // needed to log in.
+            if (!keys.sNewKeysOwnerNick.empty()) DropKeyBackup(KeyFolder() + keys.sNewKeysOwnerNick + ".p8");
         }
         stored = true;
     } catch (const Exception& e) {

@@ -1,5 +1,7 @@
 #include "net/GenerateKeysModel.h"
 
+#include <cstdio>
+
 #include <openssl/crypto.h>
 
 #include "core/Common.h"
@@ -12,6 +14,7 @@
 #include "net/SslClient.h"
 #include "net/UsbToken.h"
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -26,7 +29,29 @@ std::string TGenerateKeysModel::Text(const char* ru, const char* en) { return La
 
 TGenerateKeysModel::TGenerateKeysModel(KeyState& keys, IGenerateKeysHost& host) : keys_(keys), host_(host) {}
 
-TGenerateKeysModel::~TGenerateKeysModel() { WipePasswords(); }
+TGenerateKeysModel::~TGenerateKeysModel() {
+    // The form closed before the request went: the exchange will never
+    // certify the new key.
+    if (phase_ == Phase::Generating || phase_ == Phase::Done) RestoreOldKey();
+    WipePasswords();
+}
+
+void TGenerateKeysModel::KeepOldKey() {
+    oldKeyKept_ = false;
+    if (TokenStore()) return;
+    const std::string key = KeyFile(), backup = KeyBackupFile(key);
+    if (!fileExists(key) || fileExists(backup)) return;
+    oldKeyKept_ = ::rename(key.c_str(), backup.c_str()) == 0;
+    if (oldKeyKept_) WriteLog("The key file " + key + " is kept as " + backup + " until the new certificate has come");
+}
+
+void TGenerateKeysModel::RestoreOldKey() {
+    if (!oldKeyKept_) return;
+    oldKeyKept_ = false;
+    const std::string key = KeyFile(), backup = KeyBackupFile(key);
+    WipeFile(key);
+    if (::rename(backup.c_str(), key.c_str()) == 0) WriteLog("The key file " + key + " is back as it was");
+}
 
 void TGenerateKeysModel::WipePasswords() {
     Wipe(inputs_.oldPassword);
@@ -135,8 +160,25 @@ void TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
         Wipe(password1251_);
         return;
     }
-    // The disk store's texts end with the key folder.
-    MsgBox(Str(keys_.ForAnotherUser ? 570 : 569));
+    // The disk store's texts end with the key folder; a key there is
+    // replaced only when the user agrees.
+    const std::string text = Str(keys_.ForAnotherUser ? 570 : 569);
+    if (!TokenStore() && fileExists(KeyFile())) {
+        const std::string name = inputs_.nick + ".p8", backup = name + ".bak";
+        const std::string replaced =
+            LangRus == 1 ? "\n\nВ этой папке уже есть ключ " + name + ": новый ключ заменит его. Старый ключ сохранится как " +
+                               backup + ", пока не придет новый сертификат; чтобы вернуться к старому ключу, переименуйте " +
+                               backup + " обратно в " + name + ".\nПродолжить?"
+                         : "\n\nThe folder already holds the key " + name + ": the new key replaces it. The old key is kept as " +
+                               backup + " until the new certificate has come; to go back to the old key, rename " + backup +
+                               " back to " + name + ".\nGo on?";
+        if (MsgBox(text + replaced, {}, MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+            Wipe(password1251_);
+            return;
+        }
+    } else {
+        MsgBox(text);
+    }
     state_.nick = inputs_.nick;
     state_.statusShown = true;
     state_.status = Text("Пожалуйста, подвигайте произвольно мышью для получения случайных данных..",
@@ -211,6 +253,7 @@ bool TGenerateKeysModel::MouseMove(int x, int y) {
     }
     state_.progress = 0;
     phase_ = Phase::Generating;
+    KeepOldKey();
     return true;
 }
 
@@ -279,6 +322,7 @@ bool TGenerateKeysModel::KeyToToken(const KeyGenOutput& out) {
 
 void TGenerateKeysModel::GenerationFailed(const std::string& message, bool inputOutput) {
     Wipe(password1251_);
+    RestoreOldKey();
     // A key meant for the token never stays behind in its folder.
     if (const std::string copy = host_.KeyFolder() + inputs_.nick + ".p8"; TokenStore() && fileExists(copy))
         AbsolutelyRemove(copy);

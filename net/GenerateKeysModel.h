@@ -78,7 +78,8 @@ public:
     enum class Phase { Idle, Collecting, Generating, Done, RequestSent };
 
     TGenerateKeysModel(KeyState& keys, IGenerateKeysHost& host);
-    //! Wipes the passwords it still holds.
+    //! Wipes the passwords it still holds. A key made whose request never
+    //! went out gives way to the key it replaced.
     ~TGenerateKeysModel();
     TGenerateKeysModel(const TGenerateKeysModel&) = delete;
     TGenerateKeysModel& operator=(const TGenerateKeysModel&) = delete;
@@ -129,6 +130,14 @@ private:
     //! Start's token checks: the password proves the token; a broker's
     //! new client's token must not keep its factory password.
     bool TokenReady();
+    //! The key file of the disk store for the nick typed.
+    std::string KeyFile() const { return host_.KeyFolder() + inputs_.nick + ".p8"; }
+    //! The key file about to be replaced is moved aside (KeyBackupFile),
+    //! unless an earlier run already keeps one: that is the key the
+    //! certificate in use belongs to.
+    void KeepOldKey();
+    //! The new key is given up: the kept key takes its place again.
+    void RestoreOldKey();
     //! Moves the key file onto the token; false after a failure was shown.
     bool KeyToToken(const KeyGenOutput& out);
 
@@ -144,4 +153,6 @@ private:
     //! The new password's Windows-1251 bytes while the key is made.
     std::string password1251_;
     std::string requestFile_;
+    //! This run moved the old key aside.
+    bool oldKeyKept_ = false;
 };

@@ -194,3 +194,7 @@ bool WriteCertificateFile(const std::string& path, X509* cert) {
     return !pem.empty() && WriteSecretFile(path, pem);
 }
 
+
+std::string KeyBackupFile(const std::string& keyFile) { return keyFile + ".bak"; }
+
+void DropKeyBackup(const std::string& keyFile) { WipeFile(KeyBackupFile(keyFile)); }

@@ -94,6 +94,12 @@ bool WriteCertificateFile(const std::string& path, X509* cert);
 //! Writes any bytes of key material (0600, atomically); false on failure.
 bool WriteSecretFile(const std::string& path, std::string_view bytes);
 
+//! Where a key file that new keys replace is kept ("<file>.bak") until the
+//! new certificate has come: the old key still opens the old certificate.
+std::string KeyBackupFile(const std::string& keyFile);
+//! The new certificate has come: the kept key goes, wiped.
+void DropKeyBackup(const std::string& keyFile);
+
 
 //! Wipes a file when it goes out of scope, on every way out.
 class WipeOnExit {

@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/Str.h"
+#include "net/IoFile.h"
 #include "platform/Paths.h"
 #include "tests/net/ProtocolFixture.h"
 
@@ -178,6 +179,18 @@ TEST_F(CertificateLetters, TheCaCertificateCompletesALoginThatAskedForKeys) {
     EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), "CA");
     EXPECT_EQ(ui.registered, 1);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The certificate of renewed keys has come: the key they replaced, kept
+// aside until now, goes.
+TEST_F(CertificateLetters, TheCaCertificateEndsTheKeptOldKey) {
+    keys.KeepRunningAfterPasswordChange = true;
+    keys.sNewKeysOwnerNick = "alice";
+    ASSERT_TRUE(WriteFileAtomically(DISK_DIR + "alice.p8", "NEW KEY"));
+    ASSERT_TRUE(WriteFileAtomically(DISK_DIR + "alice.p8.bak", "OLD KEY"));
+    Receive(ImageLetter(8, -1, "ca.cert", "CA"));
+    EXPECT_EQ(Read(DISK_DIR + "alice.p8"), "NEW KEY");
+    EXPECT_FALSE(fileExists(DISK_DIR + "alice.p8.bak"));
 }
 
 // A store that fails says so, and the sequence still ends as it would.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Str.h"
+#include "platform/Paths.h"
 #include "tests/net/SignFixture.h"
 
 using namespace signtest;
@@ -202,5 +203,77 @@ TEST_F(GenerateKeys, AFailureReturnsToIdle) {
     m.Start(Good());
     EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
 }
+
+// ---- a key file already in the folder
+
+enum class Ending { Cancelled, Failed, ClosedBeforeSending, Sent };
+struct ReplaceCase {
+    const char* what;
+    Ending ending;
+    bool earlierBackup;  // an earlier run's certificate never came
+    const char* keyAfter;     // nullptr: the new key
+    const char* backupAfter;  // nullptr: none
+};
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
+
+class ReplacedKey : public GenerateKeys, public ::testing::WithParamInterface<ReplaceCase> {};
+
+// The user is told the key there is replaced and may stop; the old key is
+// kept aside until the request has gone (then until the certificate comes),
+// and comes back when the new key is given up.
+TEST_P(ReplacedKey, IsToldKeptAsideAndBroughtBackWhenTheNewKeyIsGivenUp) {
+    const std::string key = Dir() + "alice.p8", backup = key + ".bak";
+    ASSERT_TRUE(WriteFileAtomically(key, "OLD KEY"));
+    if (GetParam().earlierBackup) {
+        ASSERT_TRUE(WriteFileAtomically(backup, "OLDER KEY"));
+    }
+    {
+        TGenerateKeysModel m(keys, host);
+        m.Show("");
+        boxes.answers = {GetParam().ending == Ending::Cancelled ? IDCANCEL : IDOK};
+        m.Start(Good());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].flags & 0xFu, unsigned(MB_OKCANCEL));
+        EXPECT_NE(boxes.shown[0].text.find("В этой папке уже есть ключ alice.p8: новый ключ заменит его. Старый ключ "
+                                           "сохранится как alice.p8.bak, пока не придет новый сертификат"),
+                  std::string::npos)
+            << boxes.shown[0].text;
+        if (GetParam().ending == Ending::Cancelled) {
+            EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
+        } else {
+            Collect(m);
+            ASSERT_TRUE(m.MouseMove(0, 0));
+            if (GetParam().ending == Ending::Failed) {
+                m.GenerationFailed("libeay32DLL: !RSA_generate_key code: 0", false);
+            } else {
+                struct Quiet : IKeyGenProgress {
+                    void AddProtocol(const std::string&) override {}
+                    void KeyGenProgress(char) override {}
+                } quiet;
+                m.Generated(GenerateKeyFiles(m.GenerationInput(), quiet));
+                if (GetParam().ending == Ending::Sent) m.SendRequest();
+            }
+        }
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(key, bytes));
+    if (GetParam().keyAfter) {
+        EXPECT_EQ(bytes, GetParam().keyAfter);
+    } else {
+        EXPECT_NE(bytes.find("BEGIN ENCRYPTED PRIVATE KEY"), std::string::npos) << bytes;
+    }
+    EXPECT_EQ(ReadWholeFile(backup, bytes), GetParam().backupAfter != nullptr);
+    if (GetParam().backupAfter) {
+        EXPECT_EQ(bytes, GetParam().backupAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ReplacedKey,
+    ::testing::Values(ReplaceCase{"cancelled", Ending::Cancelled, false, "OLD KEY", nullptr},
+                      ReplaceCase{"failed", Ending::Failed, false, "OLD KEY", nullptr},
+                      ReplaceCase{"closed before sending", Ending::ClosedBeforeSending, false, "OLD KEY", nullptr},
+                      ReplaceCase{"sent", Ending::Sent, false, nullptr, "OLD KEY"},
+                      ReplaceCase{"sent again before a certificate", Ending::Sent, true, nullptr, "OLDER KEY"}));
 
 }  // namespace
