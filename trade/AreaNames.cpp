@@ -13,8 +13,6 @@ namespace trade {
 
 namespace {
 
-constexpr const char* kFolderName = "Zarq Terminal TEST";
-
 // Creates every missing folder of `path`, the last ones private to the user.
 void MakeFolders(const std::string& path) {
     for (std::size_t i = 1; i <= path.size(); ++i) {
@@ -59,7 +57,7 @@ std::string DataFolder() {
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (base == "/") base.clear();
-    return base + "/" + kFolderName + "/";
+    return base + "/" + kDataFolderName + "/";
 }
 
 std::string CanonicalFolder(const std::string& folder) {
@@ -70,12 +68,16 @@ std::string CanonicalFolder(const std::string& folder) {
     return std::string(real) + "/";
 }
 
-std::string MemoryAreaName(const std::string& folder, const char* mapping) {
+std::string MemoryAreaPrefix(const std::string& canonicalFolder) {
     static const char* digits = "0123456789abcdef";
-    std::uint64_t h = Fnv1a64(folder);
+    std::uint64_t h = Fnv1a64(canonicalFolder);
     std::string hex(16, '0');
     for (int i = 15; i >= 0; --i, h >>= 4) hex[static_cast<std::size_t>(i)] = digits[h & 15];
-    return "/zarq-trade-" + std::to_string(getuid()) + "-" + hex + "-" + mapping;
+    return "zarq-trade-" + std::to_string(getuid()) + "-" + hex + "-";
+}
+
+std::string MemoryAreaName(const std::string& folder, const char* mapping) {
+    return "/" + MemoryAreaPrefix(folder) + mapping;
 }
 
 }  // namespace trade

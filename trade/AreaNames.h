@@ -19,4 +19,12 @@ std::string CanonicalFolder(const std::string& folder);
 //! Name of a memory object for a canonical folder path.
 std::string MemoryAreaName(const std::string& folder, const char* mapping);
 
+//! The library's folder under a data home ($XDG_DATA_HOME).
+inline constexpr char kDataFolderName[] = "Zarq Terminal TEST";
+
+//! What the name of every memory object of a canonical folder begins with,
+//! after its "/": "zarq-trade-<uid>-<FNV-1a 64 of the folder, 16 hex
+//! digits>-", the user's and the folder's, so that no one else's meet them.
+std::string MemoryAreaPrefix(const std::string& canonicalFolder);
+
 }  // namespace trade

@@ -1,5 +1,6 @@
 #include "tests/support/TestEnv.h"
 #include "core/SessionContext.h"
+#include "trade/AreaNames.h"
 
 #include <sys/mman.h>
 
@@ -65,31 +66,23 @@ FolderVariable::~FolderVariable() {
         unsetenv(variable_.c_str());
 }
 
-namespace {
-
-// The name prefix of the trade library's memory objects for a data folder:
-// "zarq-trade-<uid>-<FNV-1a 64 of the folder, 16 hex digits>-".
-std::string TradeAreaPrefix(const std::string& dataHome) {
-    std::string folder = dataHome;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    folder += "/Zarq Terminal TEST/";
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : folder) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-    return "zarq-trade-" + std::to_string(::getuid()) + "-" + hex + "-";
+DataHome::DataHome(Reach reach) : FolderVariable("XDG_DATA_HOME", "home"), home_(path()), owner_(::getpid()) {
+    if (reach == Reach::Direct) return;
+    std::error_code ec;
+    fs::create_directory(path() + "real", ec);
+    fs::create_directory_symlink("real", path() + "link", ec);
+    if (ec) throw std::runtime_error("symlink " + path() + "link: " + ec.message());
+    home_ = path() + "link/";
+    setenv("XDG_DATA_HOME", home_.c_str(), 1);
 }
-
-}  // namespace
-
-DataHome::DataHome() : FolderVariable("XDG_DATA_HOME", "home"), owner_(::getpid()) {}
 
 DataHome::~DataHome() {
     if (path().empty() || ::getpid() != owner_) return;
-    const std::string prefix = TradeAreaPrefix(path());
+    // Named as the library names them: after the folder's real path. A
+    // folder that was never made has none.
+    const std::string folder = trade::CanonicalFolder(home_ + trade::kDataFolderName);
+    if (folder.empty()) return;
+    const std::string prefix = trade::MemoryAreaPrefix(folder);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
         const std::string name = entry.path().filename().string();

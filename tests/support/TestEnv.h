@@ -56,10 +56,16 @@ private:
 //! lock there, so it would leave them in /dev/shm at exit.
 class DataHome : public FolderVariable {
 public:
-    DataHome();
+    //! How the variable reaches the folder: as it is, or through a symbolic
+    //! link to it (as a checkout reached through a link does).
+    enum class Reach { Direct, ThroughLink };
+    explicit DataHome(Reach reach = Reach::Direct);
     ~DataHome();
+    //! What XDG_DATA_HOME holds while the object lives, ending in "/".
+    const std::string& home() const { return home_; }
 
 private:
+    std::string home_;
     int owner_;
 };
 
