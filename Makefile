@@ -68,15 +68,20 @@ bench: build
 	ZARQ_TRADE_STRESS_SECONDS=60 $(BUILD)/tests/trade/trade_tests --gtest_filter=MultiProcessTest.StressRun
 	ZARQ_TRADE_KILL_ROUNDS=300 $(BUILD)/tests/trade/trade_tests --gtest_filter=KilledWriters.*
 
-# libFuzzer under ASan/UBSan; each target runs FUZZ_SECONDS over a copy of its corpus.
+# libFuzzer under ASan/UBSan; each target runs FUZZ_SECONDS over a copy of its
+# corpus. Every target runs even after a finding (its input is kept in
+# $(FUZZDIR)/artifacts/); the run fails at the end naming the targets that found one.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -G "$(GENERATOR)" -DZARQ_FUZZ=ON -DZARQ_SANITIZE=ON -DZARQ_BENCH=OFF
 	cmake --build $(FUZZDIR) -j $(JOBS) --target fuzz_targets
-	@for t in $$(ls fuzz/*_fuzz.cpp | xargs -n1 basename | sed 's/\.cpp$$//'); do \
+	@failed=""; mkdir -p $(FUZZDIR)/artifacts; \
+	for t in $$(ls fuzz/*_fuzz.cpp | xargs -n1 basename | sed 's/\.cpp$$//'); do \
 	  mkdir -p $(FUZZDIR)/corpus/$$t; cp -n fuzz/corpus/$$t/* $(FUZZDIR)/corpus/$$t/ 2>/dev/null; \
 	  echo "== $$t for $(FUZZ_SECONDS)s"; \
-	  $(FUZZDIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) $(FUZZDIR)/corpus/$$t || exit 1; \
-	done
+	  $(FUZZDIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZDIR)/artifacts/$$t- $(FUZZDIR)/corpus/$$t || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: findings in:$$failed (inputs in $(FUZZDIR)/artifacts/)"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(FUZZDIR) build-asan

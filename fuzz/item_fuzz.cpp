@@ -9,8 +9,15 @@
 // top bit set while a full update runs) and that many bytes of body. A letter may fail only with the program's own
 // exceptions. A grid window is told about an item only while the item is
 // whole, and never still shows an item when it is freed. After every letter
-// the groups, lists and link columns refer to live items only; at the end
-// every group goes and must take every item, link column and path with it.
+// the item it created or changed is whole, listed in its group and in the
+// list of its kind, and its links live. The whole model (groups, rows, lists
+// and link columns refer to live items only, each in the place its list
+// gives it) is looked at whenever the letters since the last look are as
+// many as the items it holds, and once more at the end. A letter adds at
+// most one item, so the looks come at least at each doubling of the model
+// and all of them cost about as much as a few looks at the end; a look after
+// every letter made a run cost the square of its letters. Then every group
+// goes and must take every item, link column and path with it.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -234,9 +241,13 @@ constexpr std::pair<uint32_t, int> kRoots[] = {
 };
 
 // The dialog round of an item of the every-kind class: shown, compared,
-// written as a change request and as a create request, taken back.
+// written as a change request and as a create request, taken back. The
+// requests go into one block kept for the program's life: a frame block is
+// as large as the biggest letter, and mapping one afresh for every round
+// cost more than the round.
 void DialogRound(TItem& item) {
-    TData block;
+    static TData block;
+    block.SetBodyLength(0);
     TPacket packet;
     packet.SetBody(&block);
     TMask mask;
@@ -257,14 +268,34 @@ void DialogRound(TItem& item) {
     }
 }
 
-// After every letter: each listed item is whole and owned by the list of its
+// An item of a group: whole and owned by the list of its kind.
+void CheckListed(TItem* item) {
+    Check(ModelItem::IsWhole(item));
+    TWndInfo* home = TableWndInfo(item->WndType(), false);
+    Check(home && home->Holds(item));
+}
+
+// No link column of the item holds a freed item.
+void CheckLinks(const TItem* item) {
+    for (int c = 0; c < item->ColCount(); ++c)
+        if (const TLinkColumn* link = item->Col(c)->AsLink())
+            Check(!link->ResolvedItem() || ModelItem::IsWhole(link->ResolvedItem()));
+}
+
+// The item a letter created or changed: whole, in its group and in the list
+// of its kind, its links live. Where in them it stands is left to the look
+// at the whole model, which walks the lists once.
+void CheckTouched(TItem* item) {
+    if (!item) return;
+    CheckListed(item);
+    Check(item->Group() && FindGroup(item->GID) == item->Group());
+    CheckLinks(item);
+}
+
+// The whole model: each listed item is whole and owned by the list of its
 // kind, each list's item has its group, and no link column holds a freed item.
 void CheckModel() {
-    auto listed = [](TItem* item) {
-        Check(ModelItem::IsWhole(item));
-        TWndInfo* home = TableWndInfo(item->WndType(), false);
-        Check(home && home->Holds(item));
-    };
+    const auto listed = CheckListed;
     for (const auto& [gid, group] : GroupMap()) {
         Check(group->GID == gid);
         for (TItem* item : group->Items()) listed(item);
@@ -279,18 +310,17 @@ void CheckModel() {
             TItem* item = list->Item(i);
             Check(ModelItem::IsWhole(item) && FindGroup(item->GID) == item->Group());
             Check(list->IndexOf(item) == i && list->HasGroup(item->GID));
-            for (int c = 0; c < item->ColCount(); ++c)
-                if (const TLinkColumn* link = item->Col(c)->AsLink())
-                    Check(!link->ResolvedItem() || ModelItem::IsWhole(link->ResolvedItem()));
+            CheckLinks(item);
         }
     }
 }
 
 // The protocol layer's handling of one item update, then the dialog round
-// of an item of the every-kind class.
-void Update(const uint8_t* data, size_t size) {
+// of an item of the every-kind class; answers the item touched.
+TItem* Update(const uint8_t* data, size_t size) {
     const testmarket::Applied applied = testmarket::ApplyUpdate({data, size});
     if (applied.item && applied.item->ObjType() == 39) DialogRound(*applied.item);
+    return applied.item;
 }
 
 }  // namespace
@@ -309,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [gid, type] : kRoots) roots.push_back(new TItemGroup(gid, type, nullptr));
     auto filtered = std::make_unique<TWndInfo>();
 
-    size_t at = 0;
+    size_t at = 0, sinceWhole = 0;
     while (size - at >= 2) {
         // Fifteen bits of length; the top bit says whether a full update runs.
         const size_t length = std::min<size_t>(data[at] | size_t(data[at + 1] & 0x7F) << 8, size - at - 2);
@@ -318,13 +348,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
             refresh.Idle();
         at += 2;
+        TItem* touched = nullptr;
         try {
-            Update(data + at, length);
+            touched = Update(data + at, length);
         } catch (const Exception&) {
         }
-        CheckModel();
+        if (++sinceWhole >= ModelItem::WholeCount()) {
+            CheckModel();
+            sinceWhole = 0;
+        } else {
+            CheckTouched(touched);
+        }
         at += length;
     }
+    CheckModel();
 
     // Every group goes, each taking what it holds; nothing may stay behind.
     while (!roots.empty()) {
