@@ -186,27 +186,36 @@ TRtObjColumn::TRtObjColumn(const uint32_t* number, uint32_t mask, TItem* owner)
     Resolve();
 }
 
+bool TRtObjColumn::OnSystemArea() const {
+    // A right names a system area by window type 0 and the area's number;
+    // any other right names an object, whatever its number (a market may
+    // well be number 2 or 3).
+    if (right_ && right_->ObjectWndType() != 0) return false;
+    const uint32_t number = *key_;
+    return number == 1 || number == 3 || number == 4 || number == 5;
+}
+
 TColumn1* TRtObjColumn::Resolve() const {
     const uint32_t number = *key_;
     if (number == 0) return StayUnresolved(number);
-    if (number > 5) {
-        // The base constructor resolves before this class is made.
-        if (!right_) return ResolvedColumn();
-        if (wndType_ == 0) wndType_ = right_->ObjectWndType();
-        const TItem* object = right_->Object();
-        if (!object) return StayUnresolved(number);
-        if (wndType_ == 0) wndType_ = object->WndType();
-    }
+    // The base constructor resolves before this class is made.
+    if (!right_) return ResolvedColumn();
+    if (OnSystemArea()) return StayUnresolved(number);
+    if (wndType_ == 0) wndType_ = right_->ObjectWndType();
+    const TItem* object = right_->Object();
+    if (!object) return StayUnresolved(number);
+    if (wndType_ == 0) wndType_ = object->WndType();
     return TLinkColumn::Resolve();
 }
 
 std::string TRtObjColumn::Text() const {
-    switch (*key_) {
-    case 1: return Str(46);
-    case 3: return Str(47);
-    case 4: return Str(48);
-    case 5: return Str(49);
-    default: break;
+    if (OnSystemArea()) {
+        switch (*key_) {
+        case 1: return Str(46);
+        case 3: return Str(47);
+        case 4: return Str(48);
+        default: return Str(49);
+        }
     }
     std::string text = TLinkColumn::Text();
     // An operator's rights (object type 6, TOperUser) show the bare name.

@@ -168,9 +168,9 @@ public:
     virtual int ObjectWndType() const = 0;
 };
 
-//! The object of a right: one of the fixed object kinds 1 and 3 to 5, or an
-//! item of the window type the right names, shown by name with a prefix of
-//! its kind.
+//! The object of a right: one of the system areas 1 and 3 to 5 (a right of
+//! window type 0), or an item of the window type the right names, whatever
+//! its number, shown by name with a prefix of its kind.
 class TRtObjColumn : public TLinkColumn {
 public:
     //! The owner must be a right: another raises Exception "Wrong Owner type
@@ -181,5 +181,8 @@ public:
     TColumn1* Resolve() const override;
 
 private:
+    //! The right is on a system area rather than on an object.
+    bool OnSystemArea() const;
+
     const IRightObject* right_;
 };

@@ -444,6 +444,42 @@ TEST_F(LinkColumnTest, RightsObjectFixedKinds) {
     }
 }
 
+// A system area is a right of window type 0 numbered 1, 3, 4 or 5; a right
+// that names a window type is on an object of that type, whatever its
+// number, a low one included.
+struct AreaOrObjectCase {
+    uint32_t number;
+    int objectWndType;
+    bool objectHeld;
+    const char* text;
+};
+
+class RightsObjectAreaOrObject : public LinkColumnTest, public ::testing::WithParamInterface<AreaOrObjectCase> {};
+
+TEST_P(RightsObjectAreaOrObject, TheWindowTypeDecides) {
+    const AreaOrObjectCase& c = GetParam();
+    LangGuard guard(1);
+    Instrument* held = c.objectHeld ? Arrive(c.number, "KZTK") : nullptr;
+    Right right(9, c.number);
+    right.objectWndType = c.objectWndType;
+    right.object = held;
+    EXPECT_EQ(right.Column().Text(), c.text);
+    EXPECT_EQ(right.Column().ResolvedItem(), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, RightsObjectAreaOrObject,
+                         ::testing::Values(AreaOrObjectCase{1, 0, false, "Все типы данных"},
+                                           AreaOrObjectCase{2, 0, false, "???"},  // no area has that number
+                                           AreaOrObjectCase{3, 0, false, "Организации"},
+                                           AreaOrObjectCase{4, 0, false, "Фирмы"},
+                                           AreaOrObjectCase{5, 0, false, "Пользователи"},
+                                           AreaOrObjectCase{1, wtInstruments, true, "I> KZTK"},
+                                           AreaOrObjectCase{2, wtInstruments, true, "I> KZTK"},
+                                           AreaOrObjectCase{3, wtInstruments, true, "I> KZTK"},
+                                           AreaOrObjectCase{5, wtInstruments, true, "I> KZTK"},
+                                           AreaOrObjectCase{6, wtInstruments, true, "I> KZTK"},
+                                           AreaOrObjectCase{2, wtInstruments, false, "I> ???"}));
+
 TEST_F(LinkColumnTest, RightsObjectByNameWithTheKindPrefix) {
     Instrument* bonds = Arrive(70, "Bonds");
     Right onType(1, 70);
