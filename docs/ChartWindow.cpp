@@ -23,6 +23,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/Common.h"
@@ -41,6 +42,16 @@ namespace {
 
 // How many labels the x axis shows at most; the others are left out.
 constexpr int MaxAxisLabels = 12;
+
+// The volume axis steps by 1, 2 or 5 times a power of ten, a whole number
+// at the least, so that no two of its whole-number labels read the same.
+double VolumeStep(double top) {
+    const double rough = std::max(top / 4, 1.0);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= rough) return m * power;
+    return 10 * power;
+}
 
 QLineEdit* DateEdit(int width, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -174,7 +185,6 @@ void TGrafOpt::Build() {
     candle_->setDecreasingColor(QColor(220, 0, 0));
     candle_->setBodyWidth(0.5);
     priceChart_->addSeries(priceLine_);
-    priceChart_->addSeries(candle_);
     // Candles take a value axis only: the positions' labels are on an axis
     // of categories over the same range, which the line keeps.
     positionX_ = new QValueAxis(priceChart_);
@@ -186,9 +196,9 @@ void TGrafOpt::Build() {
     priceChart_->addAxis(priceX_, Qt::AlignBottom);
     priceChart_->addAxis(priceY_, Qt::AlignLeft);
     priceLine_->attachAxis(priceX_);
-    candle_->attachAxis(positionX_);
-    for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{priceLine_, candle_}) s->attachAxis(priceY_);
-    candle_->setVisible(false);
+    priceLine_->attachAxis(priceY_);
+    // The candles join the chart when they are switched on.
+    ShowCandles(false);
 
     volumeChart_ = new QChart;
     volumeChart_->legend()->hide();
@@ -206,6 +216,9 @@ void TGrafOpt::Build() {
     volumeX_->setLabelsVisible(false);
     volumeY_ = new QValueAxis(volumeChart_);
     volumeY_->setLabelFormat("%.0f");
+    volumeY_->setTickType(QValueAxis::TicksDynamic);
+    volumeY_->setTickAnchor(0);
+    volumeY_->setTickInterval(1);
     volumeChart_->addAxis(volumeX_, Qt::AlignBottom);
     volumeChart_->addAxis(volumeY_, Qt::AlignRight);
     volumeBar_->attachAxis(volumeX_);
@@ -242,7 +255,7 @@ void TGrafOpt::Build() {
     connect(Marks, &QCheckBox::toggled, this, [this](bool on) { priceLine_->setPointLabelsVisible(on); });
     connect(PointerBox, &QCheckBox::toggled, this, [this](bool on) { priceLine_->setPointsVisible(on); });
     connect(LastPrc, &QCheckBox::toggled, this, [this](bool on) { priceLine_->setVisible(on); });
-    connect(Candles, &QCheckBox::toggled, this, [this](bool on) { candle_->setVisible(on); });
+    connect(Candles, &QCheckBox::toggled, this, &TGrafOpt::ShowCandles);
     connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) {
         Candles->setChecked(on);
         RadioButton4->setEnabled(on);
@@ -294,6 +307,23 @@ void TGrafOpt::PeriodClick(int index) {
     if (index <= 0) return Rebuild();
     SetPeriodDates();
     RequestHistory();
+}
+
+void TGrafOpt::ShowCandles(bool on) {
+    // A candle series drawn by Qt Charts stays on screen whatever its
+    // visibility says: it leaves the chart instead, keeping its candles.
+    candle_->setVisible(on);
+    const bool inChart = priceChart_->series().contains(candle_);
+    if (on == inChart) return;
+    if (!on) {
+        priceChart_->removeSeries(candle_);
+        // The chart gives a series it lets go no owner: it keeps this one.
+        candle_->setParent(priceChart_);
+        return;
+    }
+    priceChart_->addSeries(candle_);
+    candle_->attachAxis(positionX_);
+    candle_->attachAxis(priceY_);
 }
 
 void TGrafOpt::CandleStyle() {
@@ -397,6 +427,7 @@ void TGrafOpt::ClearSeries() {
     volumeX_->setRange(0, 1);
     priceY_->setRange(0, 1);
     volumeY_->setRange(0, 1);
+    volumeY_->setTickInterval(1);
 }
 
 void TGrafOpt::AddBucket(const TChartBucket& bucket) {
@@ -433,7 +464,9 @@ void TGrafOpt::Flush() {
 
     const double margin = std::max((maxPrice_ - minPrice_) * 0.05, 0.01);
     priceY_->setRange(minPrice_ - margin, maxPrice_ + margin);
-    volumeY_->setRange(0, std::max(maxVolume_ * 1.1, 1.0));
+    const double volumeTop = std::max(maxVolume_ * 1.1, 1.0);
+    volumeY_->setRange(0, volumeTop);
+    volumeY_->setTickInterval(VolumeStep(volumeTop));
     priceX_->setRange(-0.5, maxX_ + 0.5);
     positionX_->setRange(-0.5, maxX_ + 0.5);
     volumeX_->setRange(-0.5, maxX_ + 0.5);

@@ -66,6 +66,7 @@ public:
     QCandlestickSeries* Candle() const { return candle_; }
     QChartView* PriceView() const { return priceView_; }
     QChartView* VolumeView() const { return volumeView_; }
+    QValueAxis* VolumeAxis() const { return volumeY_; }
 
     //! The period selector (0 current session, 1 previous sessions).
     RadioGroup* RadioGroup1 = nullptr;
@@ -101,6 +102,8 @@ private:
 
     void Build();
     void PeriodClick(int index);
+    //! The candles drawn or not, as `Candles` says.
+    void ShowCandles(bool on);
     void CandleStyle();
     void PickColor(bool line);
     void Detach();

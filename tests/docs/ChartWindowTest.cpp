@@ -4,14 +4,18 @@
 // and the window lets go of an instrument that goes without a stop request.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtCharts/QCandlestickSeries>
 #include <QtCharts/QCandlestickSet>
+#include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <QtTest/QTest>
 #include <memory>
 #include <tuple>
@@ -86,6 +90,83 @@ TEST_F(ChartWindow, TheSeriesHoldWhatTheIntervalsDrew) {
     EXPECT_TRUE(w.Candle()->isVisible());
     EXPECT_TRUE(w.RadioButton5->isEnabled());
 }
+
+// What the price chart draws, read from its pixels: the candles' bodies
+// and the line in their own colours.
+struct Drawn {
+    int candles = 0;  //!< pixels of a rising or a falling candle
+    int line = 0;     //!< pixels of the price line
+};
+
+Drawn DrawnOn(TGrafOpt& w) {
+    QApplication::processEvents();
+    const QImage image = w.PriceView()->grab().toImage();
+    Drawn d;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            d.candles += c == w.Candle()->increasingColor() || c == w.Candle()->decreasingColor();
+            d.line += c == w.PriceLine()->color();
+        }
+    return d;
+}
+
+// "Штриховые графики" switches the candles on and off on the screen, and
+// the line chart the line; the points stay in their series either way.
+TEST_F(ChartWindow, TheCandlesAreDrawnOnlyWhileSwitchedOn) {
+    TGrafOpt w(1005, "MOF5Y", requests);
+    w.resize(730, 640);
+    w.show();
+    w.AddDealPoint(100, 10, T(10, 0, 10));
+    w.AddDealPoint(104, 20, T(10, 0, 50));  // rising
+    w.AddDealPoint(104, 5, T(10, 1, 30));
+    w.AddDealPoint(99, 5, T(10, 1, 40));  // falling
+    w.AddDealPoint(101, 1, T(10, 4, 30));
+    w.Flush();
+    const auto candles = Sets(w.Candle());
+    ASSERT_EQ(candles.size(), 2u);
+
+    EXPECT_EQ(DrawnOn(w).candles, 0) << "the candles are off at first";
+    EXPECT_GT(DrawnOn(w).line, 0);
+    w.CheckBox3->setChecked(true);
+    EXPECT_GT(DrawnOn(w).candles, 0);
+    w.CheckBox3->setChecked(false);
+    EXPECT_EQ(DrawnOn(w).candles, 0);
+    EXPECT_EQ(Sets(w.Candle()), candles);
+    w.LastPrc->setChecked(false);
+    EXPECT_EQ(DrawnOn(w).line, 0);
+    w.CheckBox3->setChecked(true);  // candles alone, with the points that came meanwhile
+    w.AddDealPoint(102, 1, T(10, 6, 0));
+    w.Flush();
+    EXPECT_GT(DrawnOn(w).candles, 0);
+    EXPECT_EQ(Sets(w.Candle()).size(), 3u);
+}
+
+// The volume axis counts in whole steps, so that no two labels read alike
+// ("1, 1, 1, 0, 0" on an empty chart was five labels of 0 to 1).
+struct VolumeAxisCase {
+    std::uint32_t volume;  //!< 0: no interval drawn
+    double step;
+};
+
+class VolumeAxis : public ChartWindow, public ::testing::WithParamInterface<VolumeAxisCase> {};
+
+TEST_P(VolumeAxis, StepsByWholeNumbers) {
+    TGrafOpt w(1005, "MOF5Y", requests);
+    if (GetParam().volume) {
+        w.AddDealPoint(100, GetParam().volume, T(10, 0, 10));
+        w.AddDealPoint(101, 1, T(10, 1, 30));
+        w.Flush();
+    }
+    EXPECT_EQ(w.VolumeAxis()->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(w.VolumeAxis()->tickAnchor(), 0);
+    EXPECT_EQ(w.VolumeAxis()->tickInterval(), GetParam().step);
+    EXPECT_GE(w.VolumeAxis()->max(), GetParam().volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, VolumeAxis,
+                         ::testing::Values(VolumeAxisCase{0, 1}, VolumeAxisCase{5, 2}, VolumeAxisCase{30, 10},
+                                           VolumeAxisCase{1000, 500}));
 
 TEST_F(ChartWindow, ARebuildReadsTheStoredPointsOfItsInstrumentOnly) {
     StorePoint(1005, 100, 10, T(10, 0, 10));
