@@ -49,8 +49,9 @@ public:
     //! Opens or shows again the grid window of a window type and group (none:
     //! the whole type); key filters the market-maker quotes (type 29).
     virtual void ShowChild(int wndType, TItemGroup* group, int flag, int key) = 0;
-    //! Closes every grid window of a window type, whatever group it shows.
-    virtual void CloseChildren(int wndType) = 0;
+    //! Sets every open grid window of a window type, whatever group it
+    //! shows, to a row (TMDIChild::SetCurrentRow).
+    virtual void SetChildrenRow(int wndType, int row) = 0;
 };
 
 //! No main window: what the context answers until the shell is up and after
@@ -67,7 +68,7 @@ public:
     bool Hidden() const override { return true; }
     bool ActiveChild(uint32_t&) const override { return false; }
     void ShowChild(int, TItemGroup*, int, int) override {}
-    void CloseChildren(int) override {}
+    void SetChildrenRow(int, int) override {}
 };
 
 //! The services of the context in force (TSessionContext::MainServices).

@@ -118,6 +118,7 @@ void TRootGroups::Recreate(uint32_t gid, int wndType) {
         groups_.erase(groups_.begin() + i);
         old.reset();
     }
+    MainServices().SetChildrenRow(wndType, 0);
     AddGroup(gid, wndType);
 }
 
@@ -132,7 +133,9 @@ void TRootGroups::RebuildValuationTable(const std::function<void(TItemGroup&)>& 
         std::unique_ptr<TItemGroup> old = std::move(groups_[static_cast<size_t>(i)]);
         groups_.erase(groups_.begin() + i);
     }
-    MainServices().CloseChildren(wtValuation);
+    // The windows stay open: the old rows have left them, the new ones join
+    // them as the table is filled, and each starts again at its first row.
+    MainServices().SetChildrenRow(wtValuation, 0);
     AddGroup(gidValuation, wtValuation);
     if (TItemGroup* table = Root(gidValuation)) fill(*table);
 }

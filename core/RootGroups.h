@@ -93,17 +93,17 @@ public:
     //! refresh is sent on the way.
     void Clear();
     //! Makes the chart data group (16) or the chart history group (17) anew:
-    //! the old one goes with its items (its windows are told), the new one
+    //! the old one goes with its items (its windows are told and every open
+    //! grid window of its type is set to row 0), the new one
     //! takes its place at the end of the list and asks for its refresh. The
     //! windows and the chart's own point lists start over by themselves.
     void ResetGrafGroup();
     void ResetGrafHistGroup();
     //! Makes the valuation table (22) anew: nothing while the first full
     //! update is pending or while the registry holds no valuation table
-    //! (after logout); else the old table goes with its rows, every grid
-    //! window of the valuation type closes (the user opens it again to see
-    //! the new rows), the table is made again at the end of the list and
-    //! `fill` adds the rows.
+    //! (after logout); else the old table goes with its rows, every open grid
+    //! window of the valuation type is set to row 0 and stays open, the
+    //! table is made again at the end of the list and `fill` adds the rows.
     void RebuildValuationTable(const std::function<void(TItemGroup&)>& fill);
     int Count() const { return static_cast<int>(groups_.size()); }
     TItemGroup* Group(int index) const { return groups_[static_cast<size_t>(index)].get(); }

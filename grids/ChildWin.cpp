@@ -521,7 +521,13 @@ void TMDIChild::DropCurrentRow() {
 }
 
 void TMDIChild::SetCurrentRow(int row) {
-    if (row < 0 || row >= model_->rowCount()) return;
+    if (row < 0) return;
+    if (row >= model_->rowCount()) {
+        // No such row yet: the next fill makes it current.
+        noCurrent_ = false;
+        selectedRow_ = row;
+        return;
+    }
     noCurrent_ = false;
     const int column = std::max(0, grid_->currentIndex().column());
     grid_->setCurrentIndex(model_->index(row, std::min(column, std::max(0, model_->columnCount() - 1))));

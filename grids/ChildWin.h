@@ -126,7 +126,7 @@ public:
     int IndexOf(const TItem* item) const;
     int FilteredCount() const { return filteredCount_; }
     //! The row made current (also by clicks).
-    void SetCurrentRow(int row);
+    void SetCurrentRow(int row) override;
     //! No row is current until the user picks one.
     void DropCurrentRow();
     //! The grid's current row, -1 when there is none.

@@ -50,6 +50,9 @@ public:
     virtual void RecolorGrid() = 0;
     //! The item of the current row, or null.
     virtual TItem* CurrentItem() const = 0;
+    //! Makes a row the current one; a window whose rows are not there yet
+    //! (emptied, or held back until a refill) takes it when they come.
+    virtual void SetCurrentRow(int row) = 0;
     //! A quotation window's caption of the fixing (under the fixing
     //! heading) or of the auction (under the auction heading); an empty
     //! text: its own title again.

@@ -206,7 +206,7 @@ public:
     bool Started() const override { return desktopRestored_; }
     bool Hidden() const override { return pleaseWaitClosed_; }
     bool ActiveChild(uint32_t& gid) const override;
-    void CloseChildren(int wndType) override;
+    void SetChildrenRow(int wndType, int row) override;
 
     // ---- what the connection asks (through the program's connection UI)
     //! The login dialog; the password typed stays for the screen lock and

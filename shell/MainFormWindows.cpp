@@ -221,12 +221,14 @@ void TMainForm::CloseLater(TChildFrame* frame) {
     QMetaObject::invokeMethod(frame, [frame] { frame->Grid()->CloseChild(false); }, Qt::QueuedConnection);
 }
 
-void TMainForm::CloseChildren(int wndType) {
+void TMainForm::SetChildrenRow(int wndType, int row) {
+    // A window made current passes its instrument on, which may reach the
+    // window list: the windows are picked first.
     QVarLengthArray<QPointer<TChildFrame>, 8> frames;
     for (const OpenGrid& open : openGrids_)
         if (open.wndType == wndType) frames.append(open.frame);
     for (const QPointer<TChildFrame>& frame : frames)
-        if (frame) CloseLater(frame);
+        if (frame) frame->Grid()->SetCurrentRow(row);
 }
 
 void TMainForm::DoChildInvalidate(int wndType, uint32_t gid) {

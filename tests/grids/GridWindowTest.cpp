@@ -944,6 +944,23 @@ TEST_F(GridWindow, AfterTheCurrentRowGoesNoRowIsCurrentUntilTheUserPicksOne) {
     EXPECT_EQ(static_cast<GridItem*>(w->CurrentItem())->done, std::vector<int>{1});
 }
 
+// A row asked of a window whose rows are gone (a table made again) is the
+// current one once the rows come, also when they come by a later refill.
+TEST_F(GridWindow, ARowAskedOfAnEmptyWindowIsCurrentOnceItsRowsCome) {
+    TItemGroup* orders = Orders(3);
+    auto w = Open(wtOrders);
+    w->SetCurrentRow(1);
+    for (uint32_t id = 1; id <= 3; ++id) Delete(*orders, id);
+    EXPECT_EQ(w->CurrentItem(), nullptr);
+    w->SetCurrentRow(0);
+    host.firstUpdatePending = true;  // the rows are held back for a refill
+    for (uint32_t id = 4; id <= 6; ++id) Add(*orders, id, int(id));
+    host.firstUpdatePending = false;
+    w->FillGrid(TMDIChild::FillKeep);
+    ASSERT_NE(w->CurrentItem(), nullptr);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 4u);
+}
+
 // An item may narrow the deletion its window type allows: an order of
 // another firm. Its Del entry is disabled and the key asks nothing.
 TEST_F(GridWindow, DeletionAnItemRefusesIsDisabledAndAsksNothing) {

@@ -308,7 +308,8 @@ TEST_F(Rebuild, AnEmptyTableIsMadeAgainWithoutMark) {
     roots->Rebuild();
     ASSERT_NE(Root(TMtable::RootGid), nullptr);
     EXPECT_TRUE(Rows().empty());
-    EXPECT_EQ(main.closed, std::vector<int>{wtValuation}) << "open valuation windows close";
+    EXPECT_EQ(main.rows, (std::vector<std::pair<int, int>>{{wtValuation, 0}}))
+        << "open valuation windows stay, set to their first row";
 }
 
 TEST_F(Rebuild, TheQualifyingInstrumentsGetFreshRowsAndTheFirstIsMarked) {
@@ -331,7 +332,7 @@ TEST_F(Rebuild, TheQualifyingInstrumentsGetFreshRowsAndTheFirstIsMarked) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]->Yield, 14.0) << "computed again, not kept";
     EXPECT_EQ(rows[0]->TableChanged, 1);
-    EXPECT_EQ(main.closed, (std::vector<int>{wtValuation, wtValuation}));
+    EXPECT_EQ(main.rows, (std::vector<std::pair<int, int>>{{wtValuation, 0}, {wtValuation, 0}}));
 
     Apply(ObjectFrame::Change(TMprice::RootGid, 9001, {4}).Double(0));  // its group values it at 0
     roots->Rebuild();
@@ -374,14 +375,14 @@ TEST_F(Rebuild, NothingHappensDuringTheFirstFullUpdateOrAfterLogout) {
     roots->Rebuild();
     EXPECT_EQ(Root(TMtable::RootGid), table);
     EXPECT_TRUE(Rows().empty());
-    EXPECT_TRUE(main.closed.empty());
+    EXPECT_TRUE(main.rows.empty());
 
     roots.reset();
     roots = std::make_unique<ValuationRoots>(nullptr);  // a session with the first update over
     roots->Logout();
     roots->Rebuild();
     EXPECT_EQ(Root(TMtable::RootGid), nullptr);
-    EXPECT_TRUE(main.closed.empty());
+    EXPECT_TRUE(main.rows.empty());
 }
 
 TEST_F(Rebuild, AnInstrumentArrivingLaterAddsItsOwnRow) {
@@ -399,7 +400,7 @@ TEST_F(Rebuild, AnInstrumentArrivingLaterAddsItsOwnRow) {
     std::vector<std::uint32_t> ids;
     for (const TMtable* row : Rows()) ids.push_back(row->InstrId);
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{1005, 1006}));
-    EXPECT_EQ(main.closed, std::vector<int>{wtValuation}) << "no rebuild for it";
+    EXPECT_EQ(main.rows, (std::vector<std::pair<int, int>>{{wtValuation, 0}})) << "no rebuild for it";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The grid windows in the MDI area: opening and finding them, the
 // placements that the settings file keeps, the default tiling, the changes
 // the windows are told about, and the Window menu.
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "core/RootGroups.h"
+#include "core/Session.h"
 #include "shell/Charts.h"
 #include "shell/ChildFrame.h"
 #include "shell/DefaultTiling.h"
@@ -178,6 +181,32 @@ TEST_F(MdiTest, AGroupResetClosesItsWindowsAndRefillsTheTypesOnes) {
     EXPECT_TRUE(other->log.empty());
     EXPECT_EQ(main->Child(4, 40), nullptr);
     EXPECT_EQ(main->GridFrames().size(), 2u);
+}
+
+// The valuation table is made again whenever an instrument, a group or a
+// valuation row changes: an open table window stays and starts again at its
+// first row, whichever group it shows; other windows hear nothing of it.
+TEST_F(MdiTest, ARebuiltValuationTableKeepsItsWindowsAtTheirFirstRow) {
+    TSessionState state;
+    TRootGroups roots(state);
+    roots.AddGroup(gidValuation, wtValuation);
+    Add<wtValuation>(gidValuation, 1005, "MEKKAM12");
+    StubGrid* table = Stub(main->OpenChild(wtValuation));
+    main->OpenChild(wtValuation, FindGroup(gidValuation));
+    StubGrid* orders = Stub(main->OpenChild(15));
+    for (StubGrid* grid : {table, orders}) grid->log.clear();
+    roots.RebuildValuationTable([this](TItemGroup& fresh) { Add<wtValuation>(fresh.GID, 1006, "MOM048"); });
+    Settle();
+    EXPECT_EQ(main->Child(wtValuation, 0), table);
+    // The old row leaves, the window goes to its first row, the new row comes.
+    const auto at = [&](const char* told) { return std::find(table->log.begin(), table->log.end(), told); };
+    ASSERT_NE(at("row 0"), table->log.end());
+    EXPECT_LT(at("deleted"), at("row 0"));
+    EXPECT_LT(at("row 0"), at("added"));
+    EXPECT_NE(at("added"), table->log.end());
+    EXPECT_EQ(main->Child(wtValuation, gidValuation), nullptr) << "the old group's own window went with it";
+    EXPECT_TRUE(orders->log.empty());
+    roots.Clear();
 }
 
 TEST_F(MdiTest, InvalidationReachesTheKeysWindowsAndThoseWithoutAGroup) {

@@ -199,6 +199,7 @@ public:
     void SaveLayout() override {}
     void RecolorGrid() override { log.push_back("recolor"); }
     TItem* CurrentItem() const override { return current; }
+    void SetCurrentRow(int row) override { log.push_back("row " + std::to_string(row)); }
     void SetQuotCaption(const std::string& text, bool fixing) override {
         log.push_back(std::string(fixing ? "fixing " : "auction ") + text);
     }

@@ -318,7 +318,7 @@ public:
         shown.push_back({wndType, group ? group->GID : 0});
         shownIds.push_back({windowId, filter});
     }
-    void CloseChildren(int wndType) override { closed.push_back(wndType); }
+    void SetChildrenRow(int wndType, int row) override { rows.push_back({wndType, row}); }
 
     //! Changes told for one item.
     int Changes(std::uint32_t objId) const {
@@ -333,8 +333,8 @@ public:
     std::vector<std::pair<int, int>> shownIds;
     //! The group of the active grid window; 0 for none.
     std::uint32_t activeGid = 0;
-    //! The window types whose windows were closed, in order.
-    std::vector<int> closed;
+    //! The window types whose windows were set to a row, and the row, in order.
+    std::vector<std::pair<int, int>> rows;
     bool started = false;
 
 private:

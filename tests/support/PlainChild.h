@@ -37,6 +37,7 @@ public:
     void SaveLayout() override {}
     void RecolorGrid() override {}
     TItem* CurrentItem() const override { return nullptr; }
+    void SetCurrentRow(int row) override { setCurrentRow(row); }
     //! The heading and the text in place of the title.
     void SetQuotCaption(const std::string& text, bool fixing) override;
 
