@@ -197,8 +197,7 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
         WriteLog("Trade library: " + workDll_->AttachError());
         workDll_ = nullptr;
     }
-    dllUser_ = workDll_ != nullptr;
-    if (!dllUser_) DllTimer.stop();
+    if (!workDll_) DllTimer.stop();
     if (workDll_) feed_ = std::make_unique<TTradeFeed>(*workDll_, *market_);
     if (feed_) feed_->SetEntry(feedEntry_);
     // A ring runs the tick at once while the service runs; the timer stays.

@@ -108,9 +108,9 @@ public:
     TItem* CurInstr() const { return curInstr_; }
 
     IShellEngine& Engine() const { return *engine_; }
-    //! The trade library the session uses now: none when the program has
-    //! none, its areas could not be mapped, or its feed gave up.
-    TWorkDLL* TradeLibrary() const { return dllUser_ ? workDll_ : nullptr; }
+    //! The trade library the program serves: none when the program has none
+    //! or its areas could not be mapped.
+    TWorkDLL* TradeLibrary() const { return workDll_; }
     //! The order entry the trade library's feed gives limit and market orders
     //! to (none: the market); kept for a feed made later too.
     void SetTradeFeedEntry(ITradeFeedEntry* entry);
@@ -459,7 +459,6 @@ private:
     //! UpdateMenuItems.
     uint32_t CurSector = 0;
     bool blinkOn_ = false;
-    bool dllUser_ = true;
     bool keyChangeScheduled_ = false;
 
     // The fourteen timers, found by their names (BuildTimers).

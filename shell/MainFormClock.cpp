@@ -110,7 +110,7 @@ void TMainForm::ClockTimerEvent() {
             for (int type : DefaultWindowTypes(::UserType)) ShowChild(type, nullptr, 0, 0);
         SetEnabled("MIChangePassword", s.sessionKind == 0 && ::UserType != utRoot);
         SetEnabled("SendFile", SendFileAllowed(::UserType, s.sessionKind));
-        if (workDll_ && dllUser_ && s.isDllUser) {
+        if (workDll_ && s.isDllUser) {
             workDll_->putTime(ServerTime);
             workDll_->putDate(ServerDate);
             // The load is over for outside programs once its rows are in the tables.
@@ -349,16 +349,14 @@ void TMainForm::ShowMessage2Click() {
 }
 
 void TMainForm::DllTimerTimer() {
-    if (!feed_ || !dllUser_) {
+    if (!feed_) {
         DllTimer.stop();
         return;
     }
     try {
-        if (!feed_->UpdateDLL()) {
-            dllUser_ = false;
-            DllTimer.stop();
-            return;
-        }
+        // A user who may not use the library is served nothing; the timer
+        // goes on, as the next login may be one who may.
+        if (!feed_->UpdateDLL()) return;
         // What the trading objects left waiting reaches the library's tables.
         FlushTradeTables();
     } catch (const std::exception& e) {

@@ -116,9 +116,10 @@ public:
     //! stay queued.
     void SetEntry(ITradeFeedEntry* entry) { entry_ = entry; }
 
-    //! One tick. False when the feed is to stop for good (the user may not
-    //! use the library); the caller switches its timer off then. A nested
-    //! call (from a dialog's modal loop inside the tick) returns at once.
+    //! One tick. False when the user logged in may not use the library:
+    //! nothing is taken then, and the next tick asks again (another login
+    //! may be of a user who may). A nested call (from a dialog's modal loop
+    //! inside the tick) returns at once.
     bool UpdateDLL();
 
 private:

@@ -335,6 +335,42 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
     window->close();
 }
 
+// Each login decides whether the trade library is served: the operator, who
+// may not use it, logs in and out, and then the trader, who may, in the same
+// program; outside programs then read the trader's nick and are answered.
+TEST_F(LiveClient, EachLoginDecidesWhetherTheLibraryIsServed) {
+    nick = password = "oper";
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored() && !main.Engine().Session().isDllUser; }, kWait))
+        << Log();
+    main.DllTimerTimer();  // a tick of the library's service for the operator
+    main.MIDisconnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Engine().Session().loggedIn; }, kWait)) << Log();
+
+    nick = password = "trader";
+    main.MIConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const SessionFacts s = main.Engine().Session();
+            return s.loggedIn && s.loginNick == "trader" && !s.firstUpdatePending && s.isDllUser;
+        },
+        kWait))
+        << Log();
+    const TWorkDLL::Table& lib = program->WorkDll()->Functions();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            char seen[32] = {};
+            lib.getUserNick(seen, sizeof seen);
+            return std::string(seen) == "trader";
+        },
+        kWait));
+    TInstrument* kztk = Listed("KZTK");
+    ASSERT_NE(kztk, nullptr);
+    const int32_t kztkId = int32_t(kztk->ObjID);
+    EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getVolume(kztkId, 1850.0, 10); }),
+                     kztk->CalcVolume(10, 1850.0));
+}
+
 // The Actions menu over the session's instruments: root pauses a trading
 // instrument from it, and the server's answer turns the menu to continuing.
 TEST_F(LiveClient, RootPausesATradingInstrumentFromTheActionsMenu) {

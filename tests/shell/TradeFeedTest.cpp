@@ -114,11 +114,16 @@ protected:
     std::optional<TTradeFeed> feed_;
 };
 
-TEST_F(TradeFeedTest, AUserWithoutTheLibraryMarkStopsTheFeed) {
+// A user without the library mark is served nothing; the next login, of a
+// user with it, is served what waits.
+TEST_F(TradeFeedTest, AUserWithoutTheLibraryMarkIsServedNothingAndTheNextLoginAgain) {
     market.dllUser = false;
     ASSERT_EQ(lib().putDelOrder(Request(1, 11)), 0);
     EXPECT_FALSE(Tick());
     EXPECT_EQ(lib().getDelOrderStatus(11), TRADE_STATUS_POSTED);
+    market.dllUser = true;
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(market.removed, (std::vector<std::array<int32_t, 3>>{{1, 11, 0}}));
 }
 
 TEST_F(TradeFeedTest, OneWithdrawalATickWithUnknownOnesAheadAnsweredAtOnce) {
