@@ -6,10 +6,14 @@
 void RegisterDocumentCommands(TMainForm& main, IShellEngine& engine) {
     for (const char* name : {"N16", "SpeedButtonGetDocsFromServer"}) {
         main.SetEnabled(name, false);
-        main.RegisterCommand(name, [&engine] { engine.ShowServerFiles(); });
+        main.RegisterCommand(name, [&main, &engine] {
+            if (!main.FirstUpdateGuard()) engine.ShowServerFiles();
+        });
     }
     for (const char* name : {"N17", "SpeedButtonViewDocsLocal"}) {
         main.SetEnabled(name, false);
-        main.RegisterCommand(name, [&engine] { engine.ShowLocalDocuments(); });
+        main.RegisterCommand(name, [&main, &engine] {
+            if (!main.FirstUpdateGuard()) engine.ShowLocalDocuments();
+        });
     }
 }

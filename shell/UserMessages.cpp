@@ -65,5 +65,7 @@ void TMessageDialogs::EndProgram() { TerminateProcessNow(0); }
 
 void RegisterMessageCommands(TMainForm& main) {
     for (const char* name : {"MISend", "SendBtn"})
-        main.RegisterCommand(name, [] { MessageDialogs().ShowMsgDlg(std::string(), 0); });
+        main.RegisterCommand(name, [&main] {
+            if (!main.FirstUpdateGuard()) MessageDialogs().ShowMsgDlg(std::string(), 0);
+        });
 }

@@ -1,6 +1,7 @@
 // The message dialog as the program shows it: the send-message command and
-// button open it for a new message, and its form shows what the model asks
-// for, every text as plain text.
+// button open it for a new message (once the first load is over when the
+// user waits for it, as for the document commands), and its form shows what
+// the model asks for, every text as plain text.
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "admin/MsgDlg.h"
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
+#include "shell/DocumentCommands.h"
 #include "shell/MessageStrip.h"
 #include "shell/UserMessages.h"
 #include "tests/shell/ShellFixture.h"
@@ -46,6 +48,51 @@ TEST_F(MessageCommands, TheMenuAndTheButtonComposeANewMessage) {
     static_cast<QToolButton*>(main->Button("SendBtn"))->click();
     EXPECT_EQ(dialogs.composed, (std::vector<std::string>{"/0", "/0"}));
 }
+
+// With "wait for the first full update" on, the commands that open a message
+// or the documents say that the load must end first and open nothing; with
+// it off, or once the load is over, they open their dialogs.
+struct GuardCase {
+    const char* command;
+    const char* opens;  //!< what the command opened, as the fakes record it
+};
+
+class FirstLoadGuard : public ShellFixture, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(FirstLoadGuard, WaitsForTheEndOfTheFirstLoadWhenAsked) {
+    Recorder dialogs;
+    RegisterMessageCommands(*main);
+    RegisterDocumentCommands(*main, engine);
+    LogIn(utTrader);
+    auto opened = [&] {
+        std::vector<std::string> all = dialogs.composed;
+        for (const std::string& call : engine.calls) all.push_back(call);
+        return all;
+    };
+    engine.calls.clear();
+    engine.session.firstUpdatePending = true;
+    options.WaitFirstUpd = true;
+    ASSERT_TRUE(main->Commands().Run(GetParam().command));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown.back().text, Str(788));
+    EXPECT_TRUE(opened().empty());
+
+    options.WaitFirstUpd = false;
+    main->Commands().Run(GetParam().command);
+    options.WaitFirstUpd = true;
+    engine.session.firstUpdatePending = false;
+    main->Commands().Run(GetParam().command);
+    EXPECT_EQ(opened(), (std::vector<std::string>{GetParam().opens, GetParam().opens}));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FirstLoadGuard,
+                         ::testing::Values(GuardCase{"MISend", "/0"}, GuardCase{"SendBtn", "/0"},
+                                           GuardCase{"N16", "server files"},
+                                           GuardCase{"SpeedButtonGetDocsFromServer", "server files"},
+                                           GuardCase{"N17", "local documents"},
+                                           GuardCase{"SpeedButtonViewDocsLocal", "local documents"}),
+                         [](const auto& info) { return std::string(info.param.command); });
 
 // The 100-ms pass reads every message's text only when the messages changed:
 // a day's thousands of messages cost nothing while nothing happens.
