@@ -16,8 +16,10 @@ TExportRun::TExportRun(const IExportSource& source, TExportParams params, std::f
 TExportRun::~TExportRun() { Stop(); }
 
 void TExportRun::Start() {
+    // The rows are built once the database is open: a run that cannot
+    // begin shows only why, never a summary of nothing.
+    stage_ = Stage::Opening;
     writer_ = std::thread([this, params = params_] { Work(params); });
-    BeginPass(0);
 }
 
 void TExportRun::Stop() {
@@ -43,6 +45,7 @@ void TExportRun::Work(const TExportParams& params) {
         Post({-1, {}, {}, e.what()});
         return;
     }
+    Post({-1, {}, {}, {}});
     for (;;) {
         Chunk chunk;
         {
@@ -158,7 +161,7 @@ void TExportRun::Continue() {
     }
     const bool orders = pass_ < OrderPassCount;
     QPointer<TExportRun> self(this);
-    MsgBox(SummaryText(orders, counts_), {}, MB_OK);
+    MsgBox(SummaryText(orders, counts_, source_.ConnectedInstruments()), {}, MB_OK);
     if (!self || stage_ == Stage::Over) return;
     if (orders)
         BeginPass(OrderPassCount);
@@ -171,6 +174,11 @@ void TExportRun::OnResult(const Result& result) {
     if (stage_ == Stage::Over) return;
     if (!result.error.empty()) {
         Fail(result.error, result.pass);
+        return;
+    }
+    if (result.pass < 0) {
+        // The database is open.
+        BeginPass(0);
         return;
     }
     counts_[static_cast<std::size_t>(result.pass)] += result.counts;

@@ -10,8 +10,9 @@
 // take their items only after the box has closed, then the deals' box. No
 // transaction is open while a box waits.
 //
-// A failure of the connection, a schema or a table ends the run with the
-// database's text. When the session ends (logout, another login) or the
+// The passes begin once the database is open. A failure of the connection,
+// a schema or a table ends the run with the database's text, and nothing
+// else is shown. When the session ends (logout, another login) or the
 // program does, the run stops after the chunk being written; what was
 // committed stays, and the next run completes it.
 #include <array>
@@ -79,7 +80,7 @@ private:
         std::vector<TArchiveRow> rows;
     };
     struct Result {
-        int pass = 0;
+        int pass = 0;  //!< -1: the opening of the database
         TPassCounts counts;
         std::vector<std::string> log;
         std::string error;  //!< the run ends with it
@@ -104,7 +105,7 @@ private:
     std::function<bool()> stillOn_;
 
     // The user-interface side.
-    enum class Stage { Idle, Building, Waiting, Box, Over } stage_ = Stage::Idle;
+    enum class Stage { Idle, Opening, Building, Waiting, Box, Over } stage_ = Stage::Idle;
     int pass_ = 0;
     std::vector<TExportRef> candidates_;
     std::size_t next_ = 0;

@@ -32,13 +32,13 @@ void TDbExportLink::N15Click() {
     params.archiveSchema = CheckedSchemaName(typedArchive);
     for (const auto& [checked, typed] : {std::pair{&params.mainSchema, &typedMain}, {&params.archiveSchema, &typedArchive}})
         if (checked->empty()) {
-            MsgBox(Lang("Недопустимое имя схемы: ", "Invalid schema name: ") + *typed);
+            MsgBox(Lang("Недопустимое имя схемы: ", "Invalid schema name: ") + *typed + "\n" + SchemaNameRule());
             return;
         }
     const std::string typedAlias = form.Alias->text().toStdString();
     const std::string alias = CheckedAliasName(typedAlias);
     if (alias.empty()) {
-        MsgBox(Lang("Недопустимое имя альяса: ", "Invalid alias name: ") + typedAlias);
+        MsgBox(Lang("Недопустимое имя альяса: ", "Invalid alias name: ") + typedAlias + "\n" + AliasNameRule());
         return;
     }
     TIniFile& ini = *main_.IniFile();

@@ -189,18 +189,36 @@ std::string SummaryLine(TPassKind kind, const TPassCounts& c) {
     return {};
 }
 
-std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts) {
+std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts, int connectedInstruments) {
     std::string text;
-    std::int64_t failed = 0;
+    std::int64_t failed = 0, loaded = 0;
     const int from = orders ? 0 : OrderPassCount, to = orders ? OrderPassCount : PassCount;
     for (int i = from; i < to; ++i) {
         text += SummaryLine(static_cast<TPassKind>(i), counts[static_cast<std::size_t>(i)]);
         failed += counts[static_cast<std::size_t>(i)].failed;
+        loaded += counts[static_cast<std::size_t>(i)].loaded;
     }
     if (failed > 0)
         text += Lang("\nНе загружено из-за ошибок БД: ", "\nNot loaded because of database errors: ") +
                 std::to_string(failed) + Lang(" (см. системный журнал)", " (see the system log)");
+    // Nothing loaded: the terminal may simply hold nothing to load.
+    if (loaded == 0)
+        text += Lang("\nПодключено инструментов: ", "\nInstruments connected: ") + std::to_string(connectedInstruments) +
+                Lang(" (в терминале есть заявки и сделки только подключенных инструментов)",
+                     " (the terminal holds the orders and deals of connected instruments only)");
     return text;
+}
+
+std::string SchemaNameRule() {
+    return Lang("Имя схемы: латинские буквы, цифры и \"_\", не больше 63 знаков, первый знак — буква или \"_\"; "
+                "имена MAIN и TEMP заняты.",
+                "A schema name is Latin letters, digits and \"_\", at most 63 of them, beginning with a letter or "
+                "\"_\"; MAIN and TEMP are taken.");
+}
+
+std::string AliasNameRule() {
+    return Lang("Имя альяса: латинские буквы, цифры и \"_\", не больше 63 знаков, первый знак — буква или \"_\".",
+                "An alias is Latin letters, digits and \"_\", at most 63 of them, beginning with a letter or \"_\".");
 }
 
 }  // namespace dbexport

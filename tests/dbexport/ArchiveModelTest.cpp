@@ -85,12 +85,12 @@ TEST(SummaryTest, TheBoxesReadAsTheUsersKnowThem) {
     c[4] = {10, 1, 0};
     c[5] = {-1 + 1, 2, 0};
     c[6] = {7, 0, 0};
-    EXPECT_EQ(SummaryText(true, c),
+    EXPECT_EQ(SummaryText(true, c, 4),
               "В RODIV загружено 3 лимитированных заявок! В БД уже было 4 заявок!\n"
               "0 репо-заявок! В БД уже было 0 заявок!\n"
               "1 прямых заявок! В БД уже было 0 заявок!\n"
               "2 рыночных заявок! В БД уже было 5 заявок!");
-    EXPECT_EQ(SummaryText(false, c),
+    EXPECT_EQ(SummaryText(false, c, 4),
               "В RODIV загружено 10 сделок! В БД уже было 1 сделок!\n"
               "0 прямых сделок! В БД уже было 2 сделок!\n"
               "7 репо-сделок! В БД уже было 0 сделок!");
@@ -98,13 +98,45 @@ TEST(SummaryTest, TheBoxesReadAsTheUsersKnowThem) {
     c[6].failed = 1;
     const int lang = LangRus;
     LangRus = 1;
-    EXPECT_EQ(SummaryText(false, c).substr(SummaryText(false, c).rfind('\n') + 1),
+    EXPECT_EQ(SummaryText(false, c, 4).substr(SummaryText(false, c, 4).rfind('\n') + 1),
               "Не загружено из-за ошибок БД: 3 (см. системный журнал)");
     LangRus = 0;
-    EXPECT_EQ(SummaryText(false, c).substr(SummaryText(false, c).rfind('\n') + 1),
+    EXPECT_EQ(SummaryText(false, c, 4).substr(SummaryText(false, c, 4).rfind('\n') + 1),
               "Not loaded because of database errors: 3 (see the system log)");
     LangRus = lang;
 }
+
+// A box that loaded nothing says how many instruments are connected: the
+// terminal holds the orders and deals of those alone.
+struct NothingLoadedCase {
+    int lang;
+    int connected;
+    const char* last;
+};
+class NothingLoaded : public ::testing::TestWithParam<NothingLoadedCase> {};
+TEST_P(NothingLoaded, TheBoxSaysHowManyInstrumentsAreConnected) {
+    const int lang = LangRus;
+    LangRus = GetParam().lang;
+    std::array<TPassCounts, PassCount> c{};
+    c[1] = {0, 3, 0};
+    for (bool orders : {true, false}) {
+        const std::string text = SummaryText(orders, c, GetParam().connected);
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), GetParam().last);
+    }
+    c[4].loaded = 1;
+    EXPECT_EQ(SummaryText(false, c, GetParam().connected).find(GetParam().last), std::string::npos)
+        << "a box that loaded something says nothing of it";
+    LangRus = lang;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Languages, NothingLoaded,
+    ::testing::Values(
+        NothingLoadedCase{1, 0,
+                          "Подключено инструментов: 0 (в терминале есть заявки и сделки только подключенных инструментов)"},
+        NothingLoadedCase{0, 3,
+                          "Instruments connected: 3 (the terminal holds the orders and deals of connected instruments "
+                          "only)"}));
+
 
 TEST(AliasTest, SqliteByDefaultPostgresByItsSectionNeverAPassword) {
     std::map<std::string, std::string> keys;

@@ -38,7 +38,9 @@ public:
             if (s.item->ObjID == ref.id && s.item->WndType() == ref.wndType) return BuildRow(*s.item, &notes);
         return std::nullopt;
     }
+    int ConnectedInstruments() const override { return connected; }
     std::vector<sample::Sample> items;
+    int connected = 2;
 };
 
 class ExportRunTest : public ::testing::TestWithParam<Engine> {
@@ -77,23 +79,34 @@ TEST_P(ExportRunTest, TheBoxesTellWhatWasLoadedAndASecondRunLoadsNothing) {
                            [](const std::string& l) { return l.find("DOHOD: NaN") != std::string::npos; }),
               log.lines.end());
 
+    // Nothing loaded: the boxes say how many instruments the terminal holds
+    // the orders and deals of.
+    const std::string connected =
+        "\nПодключено инструментов: 2 (в терминале есть заявки и сделки только подключенных инструментов)";
     EXPECT_EQ(RunExport(source),
               (std::vector<std::string>{"В RODIV загружено 0 лимитированных заявок! В БД уже было 2502 заявок!\n"
                                         "0 репо-заявок! В БД уже было 2 заявок!\n"
                                         "0 прямых заявок! В БД уже было 2 заявок!\n"
-                                        "0 рыночных заявок! В БД уже было 2 заявок!",
+                                        "0 рыночных заявок! В БД уже было 2 заявок!" +
+                                            connected,
                                         "В RODIV загружено 0 сделок! В БД уже было 3 сделок!\n"
                                         "0 прямых сделок! В БД уже было 1 сделок!\n"
-                                        "0 репо-сделок! В БД уже было 1 сделок!"}));
+                                        "0 репо-сделок! В БД уже было 1 сделок!" +
+                                            connected}));
 }
 
+// Whether the terminal holds items or none (whose passes end at once), a
+// run that cannot open its schema shows why and nothing else.
 TEST_P(ExportRunTest, AMissingSchemaEndsTheRunWithOneBoxThatNamesIt) {
     ASSERT_TRUE(archive.Ok());
-    SampleSource source;
-    const auto shown = RunExport(source, "ARX");
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("ARX"), std::string::npos) << shown[0];
-    EXPECT_EQ(shown[0].find("загружено"), std::string::npos) << shown[0];
+    SampleSource samples, nothing;
+    nothing.items.clear();
+    for (const SampleSource* source : {&samples, &nothing}) {
+        const auto shown = RunExport(*source, "ARX");
+        ASSERT_EQ(shown.size(), 1u) << shown.back();
+        EXPECT_NE(shown[0].find("ARX"), std::string::npos) << shown[0];
+        EXPECT_EQ(shown[0].find("загружено"), std::string::npos) << shown[0];
+    }
 }
 
 TEST_P(ExportRunTest, ARunStopsWhenItsSessionEnds) {

@@ -136,9 +136,13 @@ TEST_F(SimExport, BothEnginesHoldEveryOrderAndDealOnceAndAlike) {
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[0].rfind("В RODIV загружено 0 лимитированных заявок! В БД уже было 9 заявок!\n0 репо", 0), 0u)
         << again[0];
+    // Nothing loaded the second time: the box says how many instruments
+    // the terminal held the orders and deals of.
     EXPECT_EQ(again[1], "В RODIV загружено 0 сделок! В БД уже было 2 сделок!\n"
                         "0 прямых сделок! В БД уже было 1 сделок!\n"
-                        "0 репо-сделок! В БД уже было 5 сделок!");
+                        "0 репо-сделок! В БД уже было 5 сделок!\n"
+                        "Подключено инструментов: 9 (в терминале есть заявки и сделки только подключенных "
+                        "инструментов)");
 }
 
 }  // namespace

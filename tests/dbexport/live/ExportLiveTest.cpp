@@ -2,7 +2,8 @@
 // root and the operator use it: the last entry of the connection menu, the
 // parameters form filled in, the two boxes, and the archive (an SQLite
 // alias named in the settings file) holding the session's orders and deals.
-// Cancel ends the command with nothing written or shown.
+// Cancel ends the command with nothing written or shown; a schema name that
+// may not be one is refused with the rule.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -75,8 +76,8 @@ TEST_P(ExportLive, TheLastConnectionEntryExportsTheSession) {
     for (int p = 0; p < PassCount; ++p)
         held[static_cast<std::size_t>(p)].loaded =
             static_cast<std::int32_t>(session.Candidates(Passes()[static_cast<std::size_t>(p)]).size());
-    EXPECT_EQ(summaries()[0], SummaryText(true, held));
-    EXPECT_EQ(summaries()[1], SummaryText(false, held));
+    EXPECT_EQ(summaries()[0], SummaryText(true, held, session.ConnectedInstruments()));
+    EXPECT_EQ(summaries()[1], SummaryText(false, held, session.ConnectedInstruments()));
     for (int p = 0; p < PassCount; ++p)
         EXPECT_EQ(archive.Dump(*Passes()[static_cast<std::size_t>(p)].table).size(),
                   static_cast<std::size_t>(held[static_cast<std::size_t>(p)].loaded));
@@ -91,6 +92,16 @@ TEST_P(ExportLive, TheLastConnectionEntryExportsTheSession) {
     ASSERT_TRUE(user.WaitDone());
     QTest::qWait(200);
     EXPECT_EQ(client.boxes.size(), shown);
+
+    // A name no schema may have is refused with what a name may be.
+    user.When<TBDForm>([](TBDForm& form) {
+        form.Ts->setText("main");
+        form.Button1->click();
+    });
+    N15()->trigger();
+    ASSERT_TRUE(user.WaitDone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.boxes.size() > shown; }, livetest::kWait));
+    EXPECT_EQ(client.boxes.back(), "Недопустимое имя схемы: main\n" + SchemaNameRule());
 }
 
 INSTANTIATE_TEST_SUITE_P(Staff, ExportLive, ::testing::Values("oper", "root"),
