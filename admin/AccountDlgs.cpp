@@ -25,20 +25,21 @@ std::unique_ptr<TValueForm> MakeCashAccForm() {
 }
 
 std::unique_ptr<TValueForm> MakeTrdAccForm() {
-    // The name is checked at OK: a name an organisation gives may be longer
-    // than an account takes, and is refused there rather than cut. The
-    // account's codes stand in a column of their own, as their lists say
-    // what they are.
+    // The ID takes twelve characters typed; a longer one an organisation
+    // gives is shown whole and refused at OK rather than cut. The account's
+    // codes stand in a column of their own, each with its label.
     return std::make_unique<TValueForm>(
         "TrdAccDlg", std::initializer_list<TRowDef>{
                          {Lbl("L_Organ"), {C::Choice, "Organ"}, {}, Chk("IRS", "")},
-                         {Lbl("L_Name", "ID:"), {C::Edit, "Name"}, {}, {C::Choice, "ACCKIND", "", 0, 300}},
-                         {Lbl("L_Sect"), {C::Choice, "MarktType"}, {}, {C::Choice, "HOLDTYPE", "", 0, 300}},
-                         {Chk("ReqConfirm", "Требует подтверждения"), Chk("Avtomat", "Автомат"), {},
+                         {Lbl("L_Name", "ID:"), {C::Edit, "Name", "", 12}, Lbl("L_ACCKIND"),
+                          {C::Choice, "ACCKIND", "", 0, 300}},
+                         {Lbl("L_Sect"), {C::Choice, "MarktType"}, Lbl("L_HOLDTYPE"), {C::Choice, "HOLDTYPE", "", 0, 300}},
+                         {Chk("ReqConfirm", "Требует подтверждения"), Chk("Avtomat", "Автомат"), Lbl("L_ACCTYPE"),
                           {C::Choice, "ACCTYPE", "", 0, 300}},
-                         {Chk("Blocked", "Заблокирован"), Chk("ShowPos", "Показывать позиции"), {},
+                         {Chk("Blocked", "Заблокирован"), Chk("ShowPos", "Показывать позиции"), Lbl("L_SECO"),
                           {C::Choice, "SECO", "", 0, 300}},
-                         {Chk("Own", "Собственный"), Chk("ChkPos", "Проверка позиций"), {}, {C::Choice, "STAT", "", 0, 300}},
+                         {Chk("Own", "Собственный"), Chk("ChkPos", "Проверка позиций"), Lbl("L_STAT"),
+                          {C::Choice, "STAT", "", 0, 300}},
                          {Chk("MngPos", "Управляемая позиция"), Chk("ChkPosInstr", "Проверка позиций по бумагам")},
                          {Chk("posMSPD", "Позиция МСПД"), Chk("KomissionContract", "Договор комиссии")},
                          {Chk("ChkObj", "Проверка объекта авторепо"), Chk("ChkLim", "Проверка лимитов")},

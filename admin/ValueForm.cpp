@@ -42,6 +42,15 @@ void ApplyLooks(QWidget& form, const TFormState& state) {
     }
 }
 
+// An edit's limit holds for what is typed: a longer text the model gives is
+// shown whole (never cut), and the limit comes back as the text shortens.
+constexpr const char* kTypedLimit = "typedLimit";
+
+void FitLimit(QLineEdit& edit, qsizetype length) {
+    const int typed = edit.property(kTypedLimit).toInt();
+    if (typed > 0) edit.setMaxLength(std::max(typed, static_cast<int>(length)));
+}
+
 }  // namespace
 
 TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent, bool keepRoom)
@@ -86,10 +95,16 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
                     } else {
                         edit = new QLineEdit;
                     }
-                    if (cell.maxLength > 0) edit->setMaxLength(cell.maxLength);
+                    if (cell.maxLength > 0) {
+                        edit->setMaxLength(cell.maxLength);
+                        edit->setProperty(kTypedLimit, cell.maxLength);
+                    }
                     if (cell.width > 0 && cell.width < 100) edit->setFixedWidth(cell.width);
                     else edit->setMinimumWidth(cell.width > 0 ? cell.width : 160);
-                    connect(edit, &QLineEdit::textEdited, this, [this, name] { Changed(name); });
+                    connect(edit, &QLineEdit::textEdited, this, [this, edit, name] {
+                        FitLimit(*edit, edit->text().size());
+                        Changed(name);
+                    });
                     edits_.push_back(name);
                     widget = edit;
                     break;
@@ -229,6 +244,7 @@ void TValueForm::Show(const TFormValues& values) {
         auto* edit = findChild<QLineEdit*>(Q(name));
         if (!edit || edit->text() == Q(text)) continue;
         const QSignalBlocker quiet(edit);
+        FitLimit(*edit, Q(text).size());
         edit->setText(Q(text));
     }
     for (const auto& [name, checked] : values.checks) {

@@ -162,6 +162,12 @@ void TTrdAccDlgModel::Load(bool newAccount, TFormLists& lists, TFormValues& valu
     state.SetCaption("L_Organ", Str(61));
     state.SetCaption("L_Sect", Str(560));
     state.SetCaption("IRS", Str(525));
+    // The account's code lists say what they hold.
+    state.SetCaption("L_ACCKIND", Lang("Вид счета:", "Account kind:"));
+    state.SetCaption("L_HOLDTYPE", Lang("Тип держателя:", "Holder type:"));
+    state.SetCaption("L_ACCTYPE", Lang("Тип счета:", "Account type:"));
+    state.SetCaption("L_SECO", Lang("Сектор экономики:", "Economic sector:"));
+    state.SetCaption("L_STAT", Lang("Состояние:", "State:"));
     lists["ACCKIND"] = Strs(526, 528);
     lists["HOLDTYPE"] = Strs(529, 543);
     lists["HOLDTYPE"].insert(lists["HOLDTYPE"].begin() + 2, "DUMMY");
@@ -225,8 +231,14 @@ std::optional<TCheckFailure> TTrdAccDlgModel::Check(const TFormValues& values, b
     const std::string name = values.Text("Name");
     if (newAccount && Within(values.Choice("Organ"), static_cast<int>(organs_.size())) < 0)
         return TCheckFailure{Str(742), "Organ"};
-    // The name is at most twelve characters: a longer one is refused, never cut.
-    if (name.empty() || CharCount(name) > kNameChars) return TCheckFailure{Str(855), "Name", true};
+    // The name is at most twelve characters: a longer one is refused, never
+    // cut, and the message says how long it may be.
+    if (name.empty() || CharCount(name) > kNameChars) {
+        const std::string most = std::to_string(kNameChars);
+        return TCheckFailure{Str(855) + Lang(" ID счета: от 1 до ", " The ID has 1 to ") + most +
+                                 Lang(" знаков.", " characters."),
+                             "Name", true};
+    }
     if (newAccount && !IsRootUser())
         if (TItemGroup* accounts = TrdAccGroup())
             for (TItem* item : accounts->Items())

@@ -308,6 +308,11 @@ struct TrdCheck {
     bool sent;
 };
 
+// A refused ID says how long an ID may be.
+std::string WrongIdText() {
+    return Str(855) + Lang(" ID счета: от 1 до 12 знаков.", " The ID has 1 to 12 characters.");
+}
+
 class TrdChecks : public AccountDialogModels, public ::testing::WithParamInterface<TrdCheck> {};
 
 TEST_P(TrdChecks, AtOk) {
@@ -323,7 +328,7 @@ TEST_P(TrdChecks, AtOk) {
     EXPECT_EQ(protocol.creates.size(), GetParam().sent ? 1u : 0u);
     if (GetParam().sent) return;
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, Str(GetParam().text));
+    EXPECT_EQ(boxes.shown[0].text, GetParam().text == 855 ? WrongIdText() : Str(GetParam().text));
     EXPECT_EQ(form.focus, GetParam().organ < 0 ? "Organ" : "Name");
     if (GetParam().text == 758) {
         EXPECT_EQ(boxes.shown[0].caption, Str(813));
@@ -377,6 +382,41 @@ TEST_F(AccountDialogModels, TheListsShowTheStoredCodes) {
     EXPECT_EQ(trdacccodes::AccTypeIndex(4), -1);
     EXPECT_EQ(trdacccodes::AccTypeIndex(8), 6);
 }
+
+// Each of the account's code lists has its label in the interface's
+// language; the states are the system's own words in either.
+struct TrdLabelsCase {
+    int lang;
+    std::vector<std::string> labels;  //!< of ACCKIND, HOLDTYPE, ACCTYPE, SECO, STAT
+    std::vector<std::string> states;
+};
+
+class TrdLabels : public AccountDialogModels, public ::testing::WithParamInterface<TrdLabelsCase> {};
+
+TEST_P(TrdLabels, EveryListIsNamedInTheInterfacesLanguage) {
+    const int lang = LangRus;
+    LangRus = GetParam().lang;
+    TTrdAccDlgModel model{form, accountDialogs.trd};
+    form.script = {{nullptr, {}, 2}};
+    model.ShowModal(nullptr);
+    std::vector<std::string> labels;
+    for (const char* list : {"ACCKIND", "HOLDTYPE", "ACCTYPE", "SECO", "STAT"})
+        labels.push_back(form.state.Caption(std::string("L_") + list));
+    EXPECT_EQ(labels, GetParam().labels);
+    EXPECT_EQ(form.lists["STAT"], GetParam().states);
+    LangRus = lang;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TrdLabels,
+    ::testing::Values(
+        TrdLabelsCase{1,
+                      {"Вид счета:", "Тип держателя:", "Тип счета:", "Сектор экономики:", "Состояние:"},
+                      {"Open", "Close", "Block", "Suspend"}},
+        TrdLabelsCase{0,
+                      {"Account kind:", "Holder type:", "Account type:", "Economic sector:", "State:"},
+                      {"Open", "Close", "Block", "Suspend"}}),
+    [](const auto& info) { return info.param.lang == 1 ? std::string("Russian") : std::string("English"); });
 
 TEST_F(AccountDialogModels, TheStateIsTheStaffsAndTheCommissionContractIsConfirmed) {
     TTrdAcc* account = TradeAccount(71, "ACC71", 0, 0);

@@ -67,6 +67,46 @@ TEST(AccountForm, TellsTheModelAndShowsItsAnswerWithoutMovingAnything) {
     EXPECT_EQ(label->text(), "<b>Фирма</b>");
 }
 
+// The trade account's ID takes twelve characters typed. A longer ID the
+// organisation gives is shown whole, never cut (OK refuses it with the
+// limit), and the limit comes back as the user shortens it.
+TEST(AccountForm, TheIdTakesTwelveTypedAndShowsALongerGivenOneWhole) {
+    std::unique_ptr<TValueForm> form = MakeTrdAccForm();
+    form->Setup({}, {}, {{{"Name", "_RN-1001_"}}, {}, {}});
+    form->show();
+    auto* id = form->findChild<QLineEdit*>("Name");
+    ASSERT_NE(id, nullptr);
+    id->setFocus();
+    id->end(false);
+    QTest::keyClicks(id, "ABCDEF");
+    EXPECT_EQ(form->Values().Text("Name"), "_RN-1001_ABC");
+
+    form->Setup({}, {}, {{{"Name", "_KZ0123456789_"}}, {}, {}});
+    EXPECT_EQ(form->Values().Text("Name"), "_KZ0123456789_");
+    id->end(false);
+    QTest::keyClick(id, Qt::Key_Backspace);
+    QTest::keyClicks(id, "XY");
+    EXPECT_EQ(form->Values().Text("Name"), "_KZ0123456789") << "no more than the text it had";
+    QTest::keyClick(id, Qt::Key_Backspace);
+    QTest::keyClick(id, Qt::Key_Backspace);
+    QTest::keyClicks(id, "XY");
+    EXPECT_EQ(form->Values().Text("Name"), "_KZ01234567X") << "twelve again";
+}
+
+// Every code list of the trade account has its label on its left.
+TEST(AccountForm, EveryCodeListOfTheTradeAccountHasItsLabel) {
+    std::unique_ptr<TValueForm> form = MakeTrdAccForm();
+    form->show();
+    for (const char* list : {"ACCKIND", "HOLDTYPE", "ACCTYPE", "SECO", "STAT"}) {
+        SCOPED_TRACE(list);
+        auto* box = form->findChild<QComboBox*>(list);
+        auto* label = form->findChild<QLabel*>(QString("L_") + list);
+        ASSERT_TRUE(box && label);
+        EXPECT_LT(label->geometry().right(), box->geometry().left());
+        EXPECT_TRUE(label->geometry().intersects(QRect(label->x(), box->y(), label->width(), box->height())));
+    }
+}
+
 TEST(AccountForm, FocusSelectsAnEditsText) {
     std::unique_ptr<TValueForm> form = MakePosAccForm();
     form->Setup({}, {}, {{{"InPos", "12.50"}}, {}, {}});
