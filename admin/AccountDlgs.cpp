@@ -11,7 +11,7 @@ TCellDef Num(const char* name) { return {C::Number, name, "", 24}; }
 }  // namespace
 
 std::unique_ptr<TValueForm> MakeCashAccForm() {
-    return std::make_unique<TValueForm>(
+    auto form = std::make_unique<TValueForm>(
         "CashAccDlg", std::initializer_list<TRowDef>{
                           {Lbl("L_Firm"), {C::Choice, "Firm"}},
                           {Lbl("L_Name"), {C::Edit, "Name", "", 15}},
@@ -22,13 +22,15 @@ std::unique_ptr<TValueForm> MakeCashAccForm() {
                           {Chk("l_surmlim", ""), Num("SurmLim"), Lbl("l_surmlim_val")},
                           {Chk("l_insurmlim", ""), Num("InsurmLim"), Lbl("l_insurmlim_val")},
                       });
+    form->AddHelp(1160);
+    return form;
 }
 
 std::unique_ptr<TValueForm> MakeTrdAccForm() {
     // The ID takes twelve characters typed; a longer one an organisation
     // gives is shown whole and refused at OK rather than cut. The account's
     // codes stand in a column of their own, each with its label.
-    return std::make_unique<TValueForm>(
+    auto form = std::make_unique<TValueForm>(
         "TrdAccDlg", std::initializer_list<TRowDef>{
                          {Lbl("L_Organ"), {C::Choice, "Organ"}, {}, Chk("IRS", "")},
                          {Lbl("L_Name", "ID:"), {C::Edit, "Name", "", 12}, Lbl("L_ACCKIND"),
@@ -44,6 +46,8 @@ std::unique_ptr<TValueForm> MakeTrdAccForm() {
                          {Chk("posMSPD", "Позиция МСПД"), Chk("KomissionContract", "Договор комиссии")},
                          {Chk("ChkObj", "Проверка объекта авторепо"), Chk("ChkLim", "Проверка лимитов")},
                      });
+    form->AddHelp(1170);
+    return form;
 }
 
 std::unique_ptr<TValueForm> MakePosAccForm() {

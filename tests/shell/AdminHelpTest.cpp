@@ -81,8 +81,8 @@ TEST(AdminHelp, EachFormsHelpOpensItsTopicAndTheFormStays) {
         {"MsgDlg", [] { return std::make_unique<TMsgForm>(); }, "context-1210"},
         {"RtObjectDlg", MakeRtObjectForm, ""},
         {"RtSelectDlg", MakeRtSelectForm, ""},
-        {"CashAccDlg", MakeCashAccForm, ""},
-        {"TrdAccDlg", MakeTrdAccForm, ""},
+        {"CashAccDlg", MakeCashAccForm, "context-1160"},
+        {"TrdAccDlg", MakeTrdAccForm, "context-1170"},
     };
     for (const HelpCase& c : cases) {
         SCOPED_TRACE(c.form);
