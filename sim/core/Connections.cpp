@@ -268,7 +268,9 @@ void Server::WriteTo(Connection& c) {
     c.wantWrite = r.end == OutStream::End::Blocked;
     switch (r.end) {
     case OutStream::End::Flushed:
-        if (c.tlsAfterFlush) StartTls(c);
+        // TLS begins once the last letter in clear is out, not while a
+        // delayed or gathered one still waits for its turn.
+        if (c.tlsAfterFlush && c.out.Idle()) StartTls(c);
         if (c.closeWhenFlushed && c.out.Idle()) Shut(c, false, "done");
         return;
     case OutStream::End::Blocked: return;

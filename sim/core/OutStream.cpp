@@ -61,6 +61,10 @@ void OutStream::Release(const Faults& f) {
     if (stopAt_ && stopAction_ == CutAction::Hold) stopAt_.reset();
     const auto now = Clock::now();
     for (auto& frame : pending_) frame.due = now;
+    EndGathering(f);
+}
+
+void OutStream::EndGathering(const Faults& f) {
     if (merge_.empty()) return;
     std::string bytes = std::move(merge_);
     merge_.clear();

@@ -34,6 +34,8 @@ public:
     //! A held stop lifts, waiting frames are due now and gathered frames
     //! leave as they are (Pump moves them on).
     void Release(const Faults& f);
+    //! Frames gathered for a merge go on as they are (through the delay).
+    void EndGathering(const Faults& f);
     //! No frame waits or is being gathered.
     bool Idle() const { return pending_.empty() && merge_.empty(); }
 

@@ -4,6 +4,8 @@
 // their own (see Server.h).
 #include "sim/core/Server.h"
 
+#include <sys/socket.h>
+
 #include "sim/core/TransitRules.h"
 
 #include <unistd.h>
@@ -125,6 +127,17 @@ void Server::SendRaw(int id, const std::string& bytes) {
     if (!c) return;
     Note("#" + std::to_string(id) + " S> raw bytes=[" + Hex(bytes) + "]");
     EmitFrameBytes(*c, bytes, std::nullopt, CutAction::Hold);
+}
+
+void Server::SendPastTls(int id, const std::string& bytes) {
+    Connection* c = FindOpen(id);
+    if (!c) return;
+    Note("#" + std::to_string(id) + " S> past TLS bytes=[" + Hex(bytes) + "]");
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(c->fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
 }
 
 void Server::SendLetter(int id, const std::string& body) {

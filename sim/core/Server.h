@@ -140,6 +140,9 @@ public:
     // Faults that act at once on one session.
     void Release(int id);  //!< held bytes, delayed frames and held answers go out now
     void SendRaw(int id, const std::string& bytes);     //!< bytes into the stream as they are
+    //! Bytes straight to the socket, past the session's TLS: its stream of
+    //! records is damaged (or cut off inside a record).
+    void SendPastTls(int id, const std::string& bytes);
     void SendLetter(int id, const std::string& body);   //!< one frame of that body
     void SendBadLength(int id, BadLength kind);
     void SendNotice(int id, int type);       //!< letter 24

@@ -72,7 +72,11 @@ void SessionProtocol::Nick(Connection& c, Reader& r) {
     const TlsConfig& keys = s_.tls_->Config();
     s_.Emit(c, KeyInfoLetter(1, keys.caCertFilename, keys.serverCertFilename));
     s_.Emit(c, CertificateLetter(c.info.nick + ".cert", cert));
+    // Letters gathered for a merged write leave now: nothing in clear may
+    // wait for letters that will travel inside TLS.
+    c.out.EndGathering(c.faults);
     c.tlsAfterFlush = true;
+    s_.Pump(c);
     c.info.state = SessionState::Hello;
 }
 
