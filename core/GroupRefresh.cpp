@@ -119,7 +119,7 @@ void TGroupRefresh::ScheduleRefresh(TItemGroup& first) {
     for (TItemGroup* group = &first; group; group = queueHead_) {
         if (!Renew(*group, now)) return;
         if (!Inactive(*group)) {
-            if (!fullUpdateRunning_) groupsAsked_ = groupsDone_ = 0;
+            if (!fullUpdateRunning_) groupsAsked_ = groupsDone_ = objectsReceived_ = 0;
             // A group asked again within the update (a restarted or broken
             // pass) counts once more: it has to end once more too.
             ++groupsAsked_;

@@ -117,6 +117,13 @@ public:
     //! last one), and those whose pass has ended: the load's progress.
     int GroupsAsked() const { return groupsAsked_; }
     int GroupsDone() const { return groupsDone_; }
+    //! An object (a new one or a change) arrived: counted while a full
+    //! update runs, what a user can judge a slow load's progress by.
+    void ObjectArrived() {
+        if (fullUpdateRunning_) ++objectsReceived_;
+    }
+    //! The objects received since the running full update began (or in the last one).
+    int ObjectsReceived() const { return objectsReceived_; }
     bool FullUpdateRunning() const { return fullUpdateRunning_; }
     //! Set from login until the first moment after it with nothing in flight.
     bool FirstUpdatePending() const { return firstUpdatePending_; }
@@ -151,6 +158,7 @@ private:
     int inFlight_ = 0;
     int groupsAsked_ = 0;
     int groupsDone_ = 0;
+    int objectsReceived_ = 0;
     bool fullUpdateRunning_ = false;
     bool firstUpdatePending_ = true;
     bool firstLoad_ = true;

@@ -68,6 +68,21 @@ TEST_F(GroupRefreshTest, AFullUpdateCountsTheGroupsAskedAndArrived) {
     EXPECT_EQ(refresh.GroupsDone(), 0);
 }
 
+// The objects that arrive while a full update runs are its progress; the
+// next update counts afresh, and objects between updates count nowhere.
+TEST_F(GroupRefreshTest, AFullUpdateCountsTheObjectsThatArrive) {
+    refresh.ObjectArrived();
+    EXPECT_EQ(refresh.ObjectsReceived(), 0) << "no update runs";
+    auto groups = Groups(100, 2);
+    for (int i = 0; i < 1500; ++i) refresh.ObjectArrived();
+    EXPECT_EQ(refresh.ObjectsReceived(), 1500);
+    for (auto& group : groups) refresh.FinishRefresh(*group);
+    refresh.ObjectArrived();
+    EXPECT_EQ(refresh.ObjectsReceived(), 1500) << "the last update's count stays";
+    refresh.ScheduleRefresh(*groups[0]);
+    EXPECT_EQ(refresh.ObjectsReceived(), 0);
+}
+
 TEST_F(GroupRefreshTest, RequestNumbersGrowAndAnEndFreesTheGroup) {
     auto groups = Groups(100, 2);
     ASSERT_EQ(link.requests.size(), 2u);
