@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <openssl/x509.h>
+
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
@@ -11,6 +13,7 @@
 #include "net/Letter.h"
 #include "net/IoFile.h"
 #include "net/KeyFiles.h"
+#include "net/SignWrappers.h"
 #include "net/Protocol.h"
 #include "net/UsbToken.h"
 #include "platform/CodePage.h"
@@ -157,7 +160,30 @@ void GetCert(TProtocol& protocol, KeyState& keys, const std::string& nick, const
     TLetter letter(protocol);
     letter.GetCertificate(nick, wire);
     ++keys.CertificatesAsked;
+    keys.AskedNick = nick;
 }
+
+namespace {
+
+// The server's answer for the exchange's signer is held as the trading
+// server's certificate only when the TLS session's server presented that
+// very certificate: a certificate that came in clear, or one that is not
+// the session's, would otherwise decide who the next server may be.
+void HoldServerCertificate(KeyState& keys, ICertificateLettersUi& ui, const std::string& pem) {
+    if (!keys.ServerCertificate.empty()) return;
+    const std::string session = ui.SessionServerCertificate();
+    if (session.empty()) return;
+    const X509Ptr answered = ReadCertificate(pem);
+    const X509Ptr presented = ReadCertificate(session);
+    if (answered && presented && X509_cmp(answered.get(), presented.get()) == 0) {
+        keys.ServerCertificate = session;
+        WriteLog("The trading server's certificate is held: later SSL sessions accept only it");
+    } else {
+        WriteLog("The exchange's signing certificate is not the SSL server's certificate: it is not held");
+    }
+}
+
+}  // namespace
 
 void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui) {
     const std::int32_t status = letter.Packet().GetLong();
@@ -180,23 +206,27 @@ void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificat
     ++keys.CertificatesAnswered;
     const bool awaited = keys.CertificatesAnswered == keys.CertificatesAsked;
     std::string saved;
+    std::string pem;
     if (status == CertificateFound) {
         const Image image = ReadImage(letter, "InGetCert");
         saved = DataFolderPath(DF_ProtocolSsl) + image.name;
         Save(DataFolderPath(DF_ProtocolSsl), image);
         WriteLog("InGetCert: recieved: " + image.name);
+        pem = image.bytes;
     }
     if (!awaited) {
         WriteLog("InGetCert: a late answer to an earlier request is not used");
         return;
     }
+    if (!pem.empty() && !keys.AskedNick.empty() && keys.AskedNick == ServerSignerNick(keys))
+        HoldServerCertificate(keys, ui, pem);
     keys.AnsweredCertificate = saved;
     ui.CloseCertificateForm();
 }
 
 void CreateUserSSLSession(ConnectionControl& control, KeyState& keys) {
     control.CreateSSLSession(keys.ca_cert_filename, keys.isBeginKeysInfo == 1,
-                             [&keys](EVP_PKEY* key) { keys.UserSigner.setupPrivateKey(key); });
+                             [&keys](EVP_PKEY* key) { keys.UserSigner.setupPrivateKey(key); }, keys.ServerCertificate);
 }
 
 void InstallCertificateLetters(TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui) {

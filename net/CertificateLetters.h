@@ -33,6 +33,9 @@ public:
     //! The USB token the CA's certificate goes to with the token store;
     //! null when the token library is not there.
     virtual TUsbToken* Token() = 0;
+    //! The certificate (PEM) the server of the running TLS session
+    //! presented; empty without a TLS session.
+    virtual std::string SessionServerCertificate() const = 0;
 };
 
 //! The SSL session of a login whose own certificate has come, set up on the

@@ -4,6 +4,7 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/OptionText.h"
+#include <algorithm>
 #include <cerrno>
 
 #include "core/Folders.h"
@@ -110,6 +111,7 @@ void ConnectionControl::Connected() {
     // Bookkeeping of the new connection: nothing in it may stop the state change.
     try {
         WriteLog("Connection established");
+        lostReason_.clear();
         connState_ = 2;
         ui_.UpdateMenuItems(false);
         ui_.OnConnected();
@@ -139,19 +141,23 @@ void ConnectionControl::Closed() {
         return;
     }
     connState_ = 0;
+    loginDeadlineMs_ = -1;
+    // The status bar says so at once, not at the clock's next tick.
+    ui_.ConnectionLost(lostReason_.empty() ? Lang("Соединение с сервером разорвано", "The connection to the server is closed")
+                                           : lostReason_);
     // After a registration the automatic reconnection runs whatever closed
     // the connection, so that an attempt that fails next goes on with it.
     if (wasRegistered_) reconnectPending_ = true;
     if (reconnectAfterClose_) {
         reconnectAfterClose_ = false;
         PostConnControl(CcConnect);
-    } else {
-        if (reconnectPending_) {
-            if (settings_.AutoReconnect) {
-                PostConnControl(CcConnect);
-            } else if (MsgBox("Connection is broken. Connect again?", {}, MB_YESNO | MB_ICONHAND) == IDYES) {
-                PostConnControl(CcConnect);
-            }
+    } else if (reconnectPending_ && !retryHeld_) {
+        const std::string question = "Connection is broken. Connect again?";
+        if (settings_.AutoReconnect) {
+            AutoConnect();
+        } else if (MsgBox(lostReason_.empty() ? question : lostReason_ + ".\n" + question, {}, MB_YESNO | MB_ICONHAND) ==
+                   IDYES) {
+            PostConnControl(CcConnect);
         }
     }
     ui_.UpdateMenuItems(true);
@@ -161,7 +167,7 @@ void ConnectionControl::Closed() {
 void ConnectionControl::NotEstablished() {
     if (reconnectPending_ || Superseded()) return;  // the automatic reconnection goes on
     WriteLog("Connection didn't establish");
-    MsgBox(Str(738) + sock_->HostText());
+    MsgBox(Str(738) + sock_->HostText() + (failedWords_.empty() ? std::string() : "\n" + failedWords_));
     Logout();
     reconnectPending_ = false;
 }
@@ -243,6 +249,7 @@ void ConnectionControl::HandleConnControl(int request, std::uint32_t serial) {
 void ConnectionControl::Connect() {
     if (reconnectSuspended_) return;
     reconnectAfterClose_ = false;
+    retryOwed_ = false;
     WriteLog("Connection request to " + settings_.Host + " " + settings_.Port);
     const std::uint8_t before = connState_;
     connState_ = 1;
@@ -270,15 +277,17 @@ void ConnectionControl::Connect() {
     proxy.user = settings_.ProxyLogin;
     proxy.password = settings_.ProxyPass;
     int result = 0;
+    // A port that is none is said as such, not as a server out of reach.
+    const std::string portError = PortTextError(settings_.Port, Lang("порт сервера", "server port"));
     try {
         result = sock_->Open(settings_.Port, settings_.Host, true, proxy);
     } catch (const EConvertError& e) {
-        return FailedAttempt(e.Message());
+        return FailedAttempt(e.Message(), portError);
     }
     switch (result) {
     case 0: break;
     case 1: connState_ = before; break;  // connected already: nothing changed
-    case 2: FailedAttempt("the port is not in 1..65535"); break;
+    case 2: FailedAttempt("the port is not in 1..65535", portError); break;
     case 3: FailedAttempt("the host is empty"); break;
     case 4: FailedAttempt("the host is longer than 80 characters"); break;
     default: FailedAttempt("the host lookup could not be started"); break;
@@ -287,15 +296,23 @@ void ConnectionControl::Connect() {
 
 // A connect request the socket refused counts as an attempt that failed, so
 // that the automatic reconnection moves on (or the user hears of it).
-void ConnectionControl::FailedAttempt(const std::string& why) {
+void ConnectionControl::FailedAttempt(const std::string& why, const std::string& words) {
     WriteLog("Connection request refused: " + why);
     connState_ = 0;
+    failedWords_ = words;
     NotEstablished();
+    failedWords_.clear();
 }
 
 void ConnectionControl::Registered() {
     wasRegistered_ = true;
     registeredSinceLogin_ = true;
+    loginDeadlineMs_ = -1;
+    loginNotice_.clear();
+    // A registration starts the back-off over.
+    retryWaitMs_ = 0;
+    nextRetryMs_ = 0;
+    retryHeld_ = false;
     ui_.EnableSpeedButton2(true);
     connState_ = 4;
     WriteLog("Registration Ok. Refresh interval " + std::to_string(settings_.UpdateTime) + " sec.");
@@ -313,7 +330,26 @@ void ConnectionControl::Registered() {
 }
 
 void ConnectionControl::MIConnectClick() {
+    // The user connects: whatever held the automatic reconnection is dealt with.
+    retryHeld_ = false;
     if (!sock_->IsConnected()) PostConnControl(CcConnect);
+}
+
+bool ConnectionControl::RetryAllowed() const { return clock_.MonotonicMs() >= nextRetryMs_; }
+
+void ConnectionControl::RetryMade() {
+    retryWaitMs_ = retryWaitMs_ == 0 ? FirstRetryWaitMs : std::min(retryWaitMs_ * 2, LastRetryWaitMs);
+    nextRetryMs_ = clock_.MonotonicMs() + retryWaitMs_;
+}
+
+void ConnectionControl::AutoConnect() {
+    if (retryHeld_ || sock_->IsConnected()) return;
+    if (!RetryAllowed()) {
+        retryOwed_ = true;
+        return;
+    }
+    RetryMade();
+    PostConnControl(CcConnect);
 }
 
 void ConnectionControl::MIDisconnectClick() {
@@ -323,6 +359,25 @@ void ConnectionControl::MIDisconnectClick() {
 void ConnectionControl::SettingsConfirmed(bool addressChanged) {
     if (addressChanged) MIConnectClick();
     reconnectPending_ = true;
+}
+
+void ConnectionControl::LoginRefused() {
+    WriteLog("The server refused the login of " + settings_.User);
+    loginNotice_ = Lang("Сервер отказал во входе: неверный ID или пароль.", "The server refused the login: wrong ID or password.");
+    password_.clear();
+    Reconnect();
+}
+
+void ConnectionControl::CancelLogin() {
+    WriteLog("The user cancelled the login");
+    // Nothing comes back by itself; the user connects when he wants to.
+    retryHeld_ = true;
+    retryOwed_ = false;
+    reconnectPending_ = false;
+    // The load given up goes with its groups: the next login loads afresh.
+    registeredSinceLogin_ = false;
+    lostReason_ = Lang("Вход отменен пользователем", "The login was cancelled by the user");
+    Logout();
 }
 
 void ConnectionControl::Reconnect() {
@@ -342,12 +397,24 @@ void ConnectionControl::UpdateTimerEvent() {
     if (inUpdateTimer_) return;
     TFlagScope hold(inUpdateTimer_);
     Guarded([&] {
+        if (connState_ == 3 && loginDeadlineMs_ >= 0 && clock_.MonotonicMs() >= loginDeadlineMs_ &&
+            sock_->IsConnected())
+            return LoginTimedOut();
         if (lastRefreshMs_ >= 0 && (clock_.MonotonicMs() - lastRefreshMs_) / 1000 < settings_.UpdateTime) return;
         if (connState_ == 4) {
             ui_.MIRefreshClick();
             return;
         }
-        if (connState_ != 0 || !settings_.AutoReconnect || !reconnectPending_) return;
+        if (connState_ != 0 || retryHeld_ || sock_->IsConnected()) return;
+        if (retryOwed_) {
+            if (!RetryAllowed()) return;
+            retryOwed_ = false;
+            RetryMade();
+            PostConnControl(CcConnect);
+            return;
+        }
+        if (!settings_.AutoReconnect || !reconnectPending_ || !RetryAllowed()) return;
+        RetryMade();
         if (settings_.AutoMode) {
             if (reconnectTries_ == 3) {
                 reconnectTries_ = 0;
@@ -366,15 +433,42 @@ void ConnectionControl::UpdateTimerEvent() {
             }
             ++reconnectTries_;
         }
-        MIConnectClick();
+        PostConnControl(CcConnect);
     });
+}
+
+void ConnectionControl::LoginTimedOut() {
+    const std::string stage = StageText();
+    WriteLog("The login did not end within " + std::to_string(LoginWaitMs / 1000) + " s: " + stage);
+    lostReason_ = Lang("Сервер не завершил вход за ", "The server did not complete the login within ") +
+                  std::to_string(LoginWaitMs / 1000) + Lang(" с (", " s (") + stage + ")";
+    if (!silentLogin_) loginNotice_ = lostReason_;
+    loginDeadlineMs_ = -1;
+    reconnectAfterClose_ = false;
+    sock_->Close();
+    // The user waits for the login he asked for: he hears of it, and the
+    // next attempt is his or the automatic reconnection's.
+    if (!silentLogin_ && !settings_.AutoReconnect) MsgBox(lostReason_);
+}
+
+std::string ConnectionControl::StageText() const {
+    if (!sock_->IsConnected() || connState_ == 4 || connState_ == 5) return {};
+    if (connState_ != 3) return Lang("Соединение установлено, вход не выполнен", "Connected, not logged in");
+    const Tssl_client* ssl = sock_->SslSession();
+    if (protocol_->SessionKind() == 10 && !ssl)
+        return Lang("Ожидание сертификата пользователя от сервера", "Waiting for the user's certificate from the server");
+    if (ssl && !ssl->HandshakeDone()) return Lang("Установление SSL-соединения", "Setting up the SSL session");
+    return Lang("Ожидание ответа сервера на вход", "Waiting for the server to accept the login");
 }
 
 // ---- login and logout
 
 bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
     LoginPrompt p;
-    if (!reconnectSuspended_) p = ui_.ShowPasswordDlg(nick);
+    if (!reconnectSuspended_) {
+        p = ui_.ShowPasswordDlg(nick, loginNotice_);
+        loginNotice_.clear();
+    }
     offInstrum_ = p.offInstrum;
     if (p.result == 6) {
         Logout();
@@ -403,20 +497,33 @@ void ConnectionControl::Login() {
     }
     relogin_ = !protocol_->LoginNick().empty();
     protocol_->SetSessionKind(settings_.SSLSession ? 10 : 0);
-    for (;;) {
-        if (!GetLoginInfo(settings_.User, password_)) {
-            reconnectPending_ = false;
-            return;
+    // A session that broke logs in again with its own credentials, without
+    // asking, while the server has not refused them.
+    silentLogin_ = relogin_ && settings_.AutoReconnect && !password_.empty() && loginNotice_.empty() &&
+                   !reconnectSuspended_;
+    if (silentLogin_) {
+        WriteLog("Login user " + settings_.User + " again with the session's credentials");
+    } else {
+        for (;;) {
+            std::string typed;
+            const bool confirmed = GetLoginInfo(settings_.User, typed);
+            password_ = SecretBytes(typed);
+            WipeString(typed);
+            if (!confirmed) {
+                reconnectPending_ = false;
+                return;
+            }
+            // The server digests the password's Windows-1251 bytes: one it
+            // could never match would leave it waiting for a digest that
+            // never comes. Only the conversion is tried here; the digest
+            // itself (millions of steps) is made once, when the server asks.
+            bool lossless = false;
+            std::string bytes = FromUtf8(CodePage::Win1251, password_.view(), &lossless);
+            WipeString(bytes);
+            if (lossless) break;
+            MsgBox(PasswordCharsetError());
+            if (!sock_->IsConnected()) return;
         }
-        // The server digests the password's Windows-1251 bytes: one it could
-        // never match would leave it waiting for a digest that never comes.
-        // Only the conversion is tried here; the digest itself (millions of
-        // steps) is made once, when the server asks for it.
-        bool lossless = false;
-        FromUtf8(CodePage::Win1251, password_, &lossless);
-        if (lossless) break;
-        MsgBox(PasswordCharsetError());
-        if (!sock_->IsConnected()) return;
     }
     // The dialog ran a nested loop: the connection may have broken, or been
     // replaced by one whose version letter has (or has not yet) been taken.
@@ -426,6 +533,7 @@ void ConnectionControl::Login() {
         protocol_->ProcBareNick(settings_.User);
     }
     connState_ = 3;
+    loginDeadlineMs_ = clock_.MonotonicMs() + LoginWaitMs;
     registeredSinceLogin_ = false;
     protocol_->ResetGroupRefresh();
     WriteLog("Login user " + settings_.User);
@@ -449,6 +557,9 @@ void ConnectionControl::Logout() {
     }
     protocol_->ClearLoggedIn();
     protocol_->ClearLoginNick();
+    // The session ends: its credentials go with it.
+    password_.clear();
+    loginDeadlineMs_ = -1;
     connState_ = 0;
     ui_.SetCaption();
 }
@@ -474,7 +585,8 @@ std::string Folder(std::string path) {
 }  // namespace
 
 void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool beginKeysInfo,
-                                         const std::function<void(EVP_PKEY*)>& userKey) {
+                                         const std::function<void(EVP_PKEY*)>& userKey,
+                                         const std::string& serverCertificate) {
     const std::string sslFolder = DataFolderPath(DF_ProtocolSsl);
     try {
         const std::string nick = FileNamePart(settings_.User, "user nick");
@@ -489,14 +601,21 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
             if (!token_) throw SSLException("No USB token library to read the keys from");
             LoadTokenKeys(*token_, nick, caName, {files.key, files.caFile}, DataFolderPath(DF_ProtocolTmp));
         }
-        sock_->create_ssl_session(nick, KeyPassphrase(password_), files, settings_.Ssl);
+        const SslServer server{settings_.Ssl.serverName.empty() ? sock_->HostText() : settings_.Ssl.serverName,
+                               serverCertificate};
+        sock_->create_ssl_session(nick, KeyPassphrase(password_.view()), files, settings_.Ssl, server);
         if (userKey) userKey(sock_->SslSession()->PrivateKey());
         protocol_->SetSessionKind(beginKeysInfo ? 1 : 2);
         protocol_->ProcHello(nick);
         SetNormalCursor();
     } catch (const Qov_Exception& e) {
-        // Whatever failed (the signer may refuse the key), the connection
-        // must not stay half switched over.
+        // A handshake that failed at its first step fails as any handshake.
+        if (const SslFailure& failure = sock_->SslFailureReason(); failure.kind != SslFailure::None)
+            return HandshakeFailed(e.Message(), failure);
+        // Whatever else failed (the signer may refuse the key), the
+        // connection must not stay half switched over; the next login asks
+        // for the password, which may be what did not open the key.
+        password_.clear();
         CreateSSLSessionError(e);
     }
 }
@@ -526,11 +645,49 @@ void ConnectionControl::CreateSSLSessionError(const Qov_Exception& e) {
 
 void ConnectionControl::SockSslFailed(const std::string& message) {
     Guarded([&] {
-        // A handshake that failed ends the set-up as a set-up failure does.
-        if (const Tssl_client* ssl = sock_->SslSession(); ssl && !ssl->HandshakeDone())
-            CreateSSLSessionError(SSLException(message));
-        throw SSLException(message);
+        const SslFailure failure = sock_->SslFailureReason();
+        // Under TLS 1.3 the server judges the user's certificate after our
+        // side of the handshake is done: a session that fails before the
+        // registration, or for a lasting reason, failed to be set up.
+        const Tssl_client* ssl = sock_->SslSession();
+        if ((ssl && !ssl->HandshakeDone()) || failure.Lasting() || connState_ != 4)
+            return HandshakeFailed(message, failure);
+        SessionBroke(message, failure);
     });
+}
+
+void ConnectionControl::HandshakeFailed(const std::string& message, const SslFailure& failure) {
+    // The session's exception has logged itself already.
+    WriteLog(message);
+    if (!failure.words.empty()) WriteLog(failure.words);
+    sock_->ReportFailure(SfConnect, WsaErrorFromErrno(ECONNABORTED));
+    lostReason_ = failure.words;
+    // A server that is not the trading server, or that refuses the user's
+    // certificate or every protocol allowed, would be met again at once:
+    // the user decides what next.
+    if (failure.Lasting()) retryHeld_ = true;
+    sock_->Close();
+    SetNormalCursor();
+    if (failure.Lasting() || !settings_.AutoReconnect || !silentLogin_) {
+        std::string text = Lang("Не удалось установить SSL-соединение с сервером.", "The SSL session with the server could not be set up.");
+        if (!failure.words.empty()) text += "\n" + failure.words + ".";
+        if (failure.Lasting()) text += Lang("\nТерминал не подключается снова сам; команда \"Установить\" пробует еще раз.",
+                                            "\nThe terminal does not connect again by itself; \"Connect\" tries again.");
+        MsgBox(text, Lang("Сообщение", "Message"));
+    }
+    if (!failure.Lasting() && settings_.AutoReconnect) AutoConnect();
+}
+
+void ConnectionControl::SessionBroke(const std::string& message, const SslFailure& failure) {
+    // The session's own words go to the log as they always did; the user
+    // meets a lost connection, which the reconnection takes up with the
+    // session's windows and credentials.
+    WriteLog(message);
+    lostReason_ = failure.words.empty() ? Lang("Соединение с сервером прервано", "The connection to the server was broken")
+                                        : failure.words;
+    WriteLog(lostReason_);
+    if (sock_->IsConnected() && wasRegistered_) reconnectPending_ = true;
+    sock_->Close();
 }
 
 // ---- frames
@@ -565,7 +722,7 @@ void ConnectionControl::HandleException() {
         // The close that follows the disconnect connects again by itself.
         if (settings_.AutoReconnect && sock_->IsConnected()) reconnectPending_ = true;
         MIDisconnectClick();
-        if (settings_.AutoReconnect) MIConnectClick();
+        if (settings_.AutoReconnect) AutoConnect();
     } catch (const Exception& e) {
         WriteLog(e.Message());
     }

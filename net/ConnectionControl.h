@@ -86,6 +86,16 @@ public:
     enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3, CcWelcome = 4 };
     //! How long a connect may take before it counts as failed (10060).
     static constexpr int ConnectWaitMs = TSock::ConnectWaitMs;
+    //! How long the whole login may take, from the confirmed login dialog to
+    //! the registration (the certificate letters and the TLS handshake
+    //! included); then it is given up and the connection is made again.
+    static constexpr int LoginWaitMs = 60000;
+    //! The waits between the attempts the program makes by itself: the
+    //! first attempt after a registration is made at once, each further one
+    //! waits twice as long as the one before, from the first wait up to the
+    //! last; a registration starts over.
+    static constexpr int FirstRetryWaitMs = 1000;
+    static constexpr int LastRetryWaitMs = 30000;
 
     ConnectionControl(const ConnectionServices& services, const ConnectionSettings& settings);
     ~ConnectionControl() override;
@@ -122,6 +132,14 @@ public:
     //! Closes the connection and connects again once it is closed, without
     //! asking: a refused login, an answer out of order.
     void Reconnect() override;
+    //! The server refused the login: the session's credentials are dropped,
+    //! the login dialog comes back with the refusal, and the connection is
+    //! made again.
+    void LoginRefused() override;
+    //! The please-wait form's Cancel: the login and its first load are given
+    //! up, the session logged out, and nothing reconnects until the user
+    //! connects again.
+    void CancelLogin();
 
     // ---- sending and receiving
     //! Sends a frame while the socket is connected, counting it; false (the
@@ -173,8 +191,16 @@ public:
     //! waits until it is answered.
     bool WelcomeBoxOpen() const { return welcomeBoxOpen_; }
     bool Relogin() const { return relogin_; }
-    //! The password typed at the last login (the password request digests it).
-    std::string Password() const override { return password_; }
+    //! The password of the session's login (the password request digests
+    //! it); kept, wiped, while the session lasts, for the automatic
+    //! reconnection's login, and dropped at a logout or when the server
+    //! refuses it.
+    const SecretBytes& Password() const override { return password_; }
+    //! What the connection is doing while the user is not registered, in
+    //! the interface's language; empty when disconnected or registered.
+    std::string StageText() const;
+    //! Why the connection was lost last, in words; empty while it stands.
+    const std::string& LostReason() const { return lostReason_; }
     //! Prepares the key files (from DISK_DIR with keys on disk), switches
     //! the socket over to TLS and sends the hello. On a failure: the
     //! system log, the socket's error report, the socket closed, the
@@ -182,8 +208,11 @@ public:
     //! `userKey` receives the user's private key as the session loaded it
     //! (the user's signer takes it); the session kind is 1 with
     //! `beginKeysInfo`, else 2.
+    //! `serverCertificate`: the trading server's certificate (PEM) the
+    //! terminal holds; empty: the server's certificate must name the server
+    //! (the SSLServerName setting, else the host connected to).
     void CreateSSLSession(const std::string& caCertFilename, bool beginKeysInfo,
-                          const std::function<void(EVP_PKEY*)>& userKey);
+                          const std::function<void(EVP_PKEY*)>& userKey, const std::string& serverCertificate = {});
     bool OffInstrum() const { return offInstrum_; }
     //! The refresh command sent its request now.
     void SetLastRefresh();
@@ -210,6 +239,19 @@ private:
     void SockSslFailed(const std::string& message) override;
     //! The common end of a failed TLS set-up; raises `e` again.
     void CreateSSLSessionError(const Qov_Exception& e);
+    //! The TLS handshake failed: the user hears why, and a failure the next
+    //! attempt would meet again stops the automatic reconnection.
+    void HandshakeFailed(const std::string& message, const SslFailure& failure);
+    //! The TLS session of a standing connection broke: a lost connection.
+    void SessionBroke(const std::string& message, const SslFailure& failure);
+    //! An attempt the program makes by itself: at once when the back-off
+    //! allows, else owed to the update timer.
+    void AutoConnect();
+    bool RetryAllowed() const;
+    //! An automatic attempt is made: the next one waits longer.
+    void RetryMade();
+    //! The login did not end within LoginWaitMs.
+    void LoginTimedOut();
     //! The key and CA files of keys on disk, copied where the session reads them.
     void CopyDiskKeys(const std::string& nick, const std::string& caName, const SslFiles& files);
 
@@ -220,7 +262,8 @@ private:
     void NotEstablished();
     void SocketError();
     void Connect();
-    void FailedAttempt(const std::string& why);
+    //! `words`: what the user is told beside the server out of reach.
+    void FailedAttempt(const std::string& why, const std::string& words = {});
     void Registered();
     bool GetLoginInfo(std::string& nick, std::string& password);
     //! The request of `serial` was made on the connection that stands now.
@@ -258,7 +301,25 @@ private:
     bool relogin_ = false;
     // The connection whose version letter was accepted last (WM_CONNCONTROL 2).
     std::uint32_t loginSerial_ = 0;
-    std::string password_;
+    SecretBytes password_;
+    // The server refused the credentials of the last login (or the key did
+    // not open with them): the next login asks, saying so.
+    std::string loginNotice_;
+    // Why a connect request the socket refused failed, for its box.
+    std::string failedWords_;
+    // The connection broke; the status bar and the question say why.
+    std::string lostReason_;
+    // The last login was made with the session's credentials, without the dialog.
+    bool silentLogin_ = false;
+    std::int64_t loginDeadlineMs_ = -1;
+    // The back-off of the automatic attempts.
+    std::int64_t nextRetryMs_ = 0;
+    int retryWaitMs_ = 0;
+    // An automatic attempt waits for its back-off to pass.
+    bool retryOwed_ = false;
+    // A failure the next attempt would meet again: nothing reconnects by
+    // itself until the user connects.
+    bool retryHeld_ = false;
     bool offInstrum_ = false;
     // A login or refused answer asked to connect again once the socket's
     // close has been seen; the close then neither asks nor waits.

@@ -24,8 +24,10 @@ public:
 
     // ---- dialogs
     //! Runs the login dialog `TPasswordDlg` with the nick filled in (the
-    //! connection control keeps it away while reconnection is suspended).
-    virtual LoginPrompt ShowPasswordDlg(const std::string& nick) = 0;
+    //! connection control keeps it away while reconnection is suspended);
+    //! `notice`, when not empty, says why the dialog is back (the server
+    //! refused the last login, or it did not end).
+    virtual LoginPrompt ShowPasswordDlg(const std::string& nick, const std::string& notice) = 0;
     //! The connection settings dialog (`TMainForm::MIConnOptClick`). Its OK
     //! goes back through ConnectionControl::SettingsConfirmed.
     virtual void MIConnOptClick() = 0;
@@ -39,6 +41,8 @@ public:
     virtual void SetCaption() = 0;
     //! The texts of the menus and panels after a first registration.
     virtual void SetText() = 0;
+    //! The connection was lost: the status bar says so at once, and why.
+    virtual void ConnectionLost(const std::string& why) = 0;
     //! The refresh interval in seconds (kept within 1..600 by the window).
     virtual void SetInterval(int seconds) = 0;
     //! The connection stands: ClockTimer on, and the order dialog's Timer1

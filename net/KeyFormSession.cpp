@@ -19,9 +19,11 @@ constexpr std::uint8_t CertificateRequestFile = 6;
 
 }  // namespace
 
-bool TKeyFormSession::IsLoginPassword(const std::string& password) const { return password == control_.Password(); }
+bool TKeyFormSession::IsLoginPassword(const std::string& password) const {
+    return password == control_.Password().view();
+}
 
-std::string TKeyFormSession::SessionPassword() const { return control_.Password(); }
+std::string TKeyFormSession::SessionPassword() const { return std::string(control_.Password().view()); }
 
 bool TKeyFormSession::CheckPasswordRules(const std::string& password) {
     return !::CheckPasswordRules(password, protocol_.State().TestSystem);

@@ -39,6 +39,13 @@ struct KeyState {
     unsigned CertificatesAnswered = 0;
     //! The certificate file that answered the last request; empty until then.
     std::string AnsweredCertificate;
+    //! The nick of the last request.
+    std::string AskedNick;
+    //! The trading server's certificate (PEM) the terminal holds: the one
+    //! the server answered for the exchange's signer, when it is the very
+    //! certificate the TLS session's server presented. Later TLS sessions
+    //! of the run accept only a server that presents it.
+    std::string ServerCertificate;
 
     //! A change of the user's own keys waits for its password step.
     bool KeyChangePending = false;

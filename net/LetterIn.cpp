@@ -157,7 +157,10 @@ void TLetter::ProcInVersion() {
 void TLetter::ProcInPasswordRequest() {
     NeedsIncoming();
     uint32_t first = 0, second = 0;
-    if (!PasswordDigest(protocol_->Transport().Password(), first, second)) throw Exception(PasswordCharsetError());
+    std::string password(protocol_->Transport().Password().view());
+    const bool digested = PasswordDigest(password, first, second);
+    WipeString(password);
+    if (!digested) throw Exception(PasswordCharsetError());
     TLetter(*protocol_).ProcPasswordDigest(first, second);
 }
 
@@ -223,9 +226,9 @@ void TLetter::ProcInLogin() {
     } else {
         // Refused: the server closes; the connection is closed here first
         // and made again once the close is seen, so the login dialog always
-        // comes back whichever of the two arrives first.
+        // comes back whichever of the two arrives first, and says why.
         state.LoginNick.clear();
-        transport.Reconnect();
+        transport.LoginRefused();
     }
     state.SuperUpdatePending = false;
 }
@@ -243,6 +246,7 @@ void TLetter::ProcInUpdate() {
     case 1: {
         const uint16_t type = packet.GetWord();
         mask.SetPos(0);
+        protocol_->Session().Refresh.ObjectArrived();
         ReceiveNewItem(type, objId, version, group, mask, *this);
         return;
     }
@@ -250,6 +254,7 @@ void TLetter::ProcInUpdate() {
     case 2: {
         TItem* item = FindInGroup(group, objId);
         if (!item) throw Exception("Wrong ObjID in ProcInUpdate()");
+        protocol_->Session().Refresh.ObjectArrived();
         if (updateCode_ == 0) return item->SetVersion(version);
         packet.GetMask(mask);
         mask.SetPos(0);
@@ -344,6 +349,7 @@ bool TLetter::TradeAccountRecord() {
     // can be read in step.
     TItemPtr account = TItemReg::NewItem(packet.GetWord(), objId, &group);
     if (!account) return false;
+    refresh.ObjectArrived();
     account->SetVersion(version);
     account->FlagMask(mask, ReadFull);
     mask.SetPos(0);
@@ -367,6 +373,7 @@ bool TLetter::TradeAccountRecord() {
         refresh.SetStamp(*positions, posVersion);
         TItemPtr position = TItemReg::NewItem(packet.GetWord(), posId, positions);
         if (!position) return false;
+        refresh.ObjectArrived();
         position->SetVersion(posVersion);
         position->FlagMask(mask, ReadFull);
         mask.SetPos(0);

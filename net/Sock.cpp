@@ -9,6 +9,7 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/OptionText.h"
+#include "core/Str.h"
 #include "net/SocketError.h"
 
 namespace {
@@ -30,6 +31,15 @@ bool DottedAddress(const std::string& text, std::uint32_t& address) {
 }
 
 }  // namespace
+
+std::string PortTextError(const std::string& text, const std::string& whose) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::string port = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && std::stoi(port) >= 1 && std::stoi(port) <= 65535) return {};
+    return LangRus == 1 ? "Неверно указан " + whose + ": \"" + text + "\".\nПорт - целое число от 1 до 65535."
+                        : "Wrong " + whose + ": \"" + text + "\".\nA port is a whole number from 1 to 65535.";
+}
 
 TSock::TSock(const SockServices& services, ISockListener& listener, std::string logPath)
     : api_(services.socket),
@@ -174,11 +184,14 @@ void TSock::ConnectCompleted() {
     if (error == 0) {
         Established();
     } else {
-        ConnectFailed(SfSelect, WsaErrorFromErrno(error));
+        // The connect's own end: the texts of connect() name what happened
+        // (10061 "WSAECONNREFUSED: ..."), as for the notification of FD_CONNECT.
+        ConnectFailed(SfSelectMessage, WsaErrorFromErrno(error), FdConnect);
     }
 }
 
 void TSock::Established() {
+    lastFailure_.clear();
     hookup_.StopTimer();
     phase_ = Phase::Connected;
     writable_ = true;
@@ -188,12 +201,12 @@ void TSock::Established() {
     if (outHead_ < out_.Size()) ScheduleFlush();
 }
 
-void TSock::ConnectFailed(int function, int code) {
+void TSock::ConnectFailed(int function, int code, int event) {
     // The socket is of no further use: nobody else would close it.
     DropSocket();
     phase_ = Phase::Idle;
     queue_.PushEvent(SeNotEstablished);
-    ReportError(function, code);
+    ReportError(function, code, event);
 }
 
 // ---- the proxy
@@ -394,7 +407,7 @@ void TSock::SocketTimer() {
         } else if (phase_ == Phase::ProxyConnecting) {
             ProxyFailed(Socks5Unreachable);
         } else if (phase_ == Phase::Connected) {
-            if (ssl_ && !ssl_->HandshakeDone()) SslFailed("SSL handshake time-out");
+            if (ssl_ && !ssl_->HandshakeDone()) SslFailed("SSL handshake time-out", SslTimeoutFailure(sslWaitMs_));
         } else if (phase_ == Phase::Handshake) {
             const std::int64_t left = replyDeadline_ - clock_.MonotonicMs();
             if (left <= 0)
@@ -636,21 +649,25 @@ void TSock::ClearOutput() {
 // ---- the TLS session
 
 void TSock::create_ssl_session(const std::string& nick, SecretBytes passphrase, SslFiles files,
-                               SslSettings settings) {
+                               SslSettings settings, SslServer server) {
     if (phase_ != Phase::Connected || ssl_)
         throw SSLException("ERROR: TSock::create_ssl_session: WSAAsyncSelect(.. #1");
     // What was written in clear goes out in clear, before the first record.
     Flush();
     if (outHead_ < out_.Size()) throw SSLException("ERROR: TSock::create_ssl_session: the output in clear is not sent");
     const int waitMs = settings.handshakeWaitMs;
+    sslFailure_ = {};
+    sslWaitMs_ = waitMs;
     ssl_ = std::make_unique<Tssl_client>(SslSetup{api_, fd_, nick, std::move(passphrase), std::move(files),
-                                                  std::move(settings)});
+                                                  std::move(settings), std::move(server)});
     try {
         // A server that never answers must not hold the connection for good.
         hookup_.StartTimer(waitMs);
         SslHandshake();
     } catch (...) {
         hookup_.StopTimer();
+        // A server that answered at once: why it failed outlives the session.
+        sslFailure_ = ssl_->Failure();
         ssl_.reset();
         throw;
     }
@@ -696,9 +713,10 @@ void TSock::ReadSsl() {
     }
 }
 
-void TSock::SslFailed(const std::string& message) {
+void TSock::SslFailed(const std::string& message, SslFailure failure) {
     if (sslFailed_) return;
     sslFailed_ = true;
+    sslFailure_ = failure.kind != SslFailure::None ? std::move(failure) : ssl_ ? ssl_->Failure() : SslFailure{};
     hookup_.StopTimer();
     SetWatch(false, false);
     queue_.PushSslFailed(message);
@@ -709,7 +727,13 @@ void TSock::SslFailed(const std::string& message) {
 void TSock::ReportError(int function, int code, int event) {
     std::string name;
     const std::string text = SocketErrorText(function, code, event, name);
-    WriteLog("Winsock internal error in " + name);
-    WriteLog("- " + text);
+    // Attempt after attempt failing alike is written once, until something
+    // else happens (another failure, or a connection).
+    const std::string line = name + "\n" + text;
+    if (line != lastFailure_) {
+        lastFailure_ = line;
+        WriteLog("Winsock internal error in " + name);
+        WriteLog("- " + text);
+    }
     queue_.PushEvent(SeError);
 }

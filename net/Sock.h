@@ -56,6 +56,11 @@ struct SockProxy {
     std::string user, password;
 };
 
+//! What is wrong with a port text (blanks around it aside), in the
+//! interface's language: empty when it is a whole number from 1 to 65535;
+//! `whose` names the port ("порт сервера").
+std::string PortTextError(const std::string& text, const std::string& whose);
+
 class TSock final : private ISocketWatcher {
 public:
     //! Output waiting beyond this is sent at once instead of after the batch.
@@ -124,11 +129,15 @@ public:
     //! handshake that takes longer than the settings allow, a broken
     //! record) stops the socket's reading and writing and reaches the
     //! owner as SockSslFailed. Closing the socket ends the session.
-    void create_ssl_session(const std::string& nick, SecretBytes passphrase, SslFiles files, SslSettings settings);
+    void create_ssl_session(const std::string& nick, SecretBytes passphrase, SslFiles files, SslSettings settings,
+                            SslServer server);
     //! A TLS session carries the connection.
     bool SslOn() const { return ssl_ != nullptr; }
     //! The session, while there is one.
     const Tssl_client* SslSession() const { return ssl_.get(); }
+    //! Why the last session failed, in the user's terms (kind None when it
+    //! has not); kept until the next session begins.
+    const SslFailure& SslFailureReason() const { return sslFailure_; }
     //! Reports a failed call as the socket's own failures are: two log
     //! lines and the error event (10).
     void ReportFailure(int function, int code) { ReportError(function, code); }
@@ -181,7 +190,7 @@ private:
     int ConnectOutcome();
     void ConnectCompleted();
     void Established();
-    void ConnectFailed(int function, int code);
+    void ConnectFailed(int function, int code, int event = 0);
     void StartProxy();
     void ConnectToProxy();
     void StartHandshake();
@@ -200,7 +209,8 @@ private:
     //! Moves the TLS handshake on; true once it is through.
     bool SslHandshake();
     //! The TLS session failed: nothing more is read or written.
-    void SslFailed(const std::string& message);
+    //! `failure`: why, when the session itself does not know (a time-out).
+    void SslFailed(const std::string& message, SslFailure failure = {});
     void ReadSsl();
 
     ISocket& api_;
@@ -232,10 +242,14 @@ private:
     std::int64_t replyDeadline_ = 0;
 
     FrameSplitter splitter_;
+    // The failure written to the log last, until a connection is made.
+    std::string lastFailure_;
 
     // The TLS session over the connected socket, once switched over.
     std::unique_ptr<Tssl_client> ssl_;
     bool sslFailed_ = false;
+    SslFailure sslFailure_;
+    int sslWaitMs_ = 0;
     // A write waits for the session to read (the peer's handshake records).
     bool flushOnRead_ = false;
 

@@ -6,18 +6,23 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include "core/Common.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Str.h"
 #include "net/CryptoStartup.h"
+#include "platform/Paths.h"
 
 // ---- the socket under the session
 
@@ -99,7 +104,103 @@ std::string SessionPrintout(SSL_SESSION* session) {
     return kept;
 }
 
+// ---- the exchange's old certificates
+
+// The exchange's certificates: RSA keys of 1024 bits, signed with MD5 (its
+// older ones with SHA-1), and, when the settings let an old server in, the
+// signature of the TLS 1.0 handshake. They pass below the security level;
+// nothing else of the session does.
+constexpr int ExchangeKeyBits = 80;  // the security of a 1024-bit RSA key
+
+bool ExchangeDigest(int nid) { return nid == NID_md5 || nid == NID_sha1 || nid == NID_md5_sha1; }
+
+using SecurityCallback = int (*)(const SSL*, const SSL_CTX*, int, int, int, void*, void*);
+SecurityCallback LibraryCallback = nullptr;
+
+// The level's own rule for everything, except the keys and signatures of
+// the certificates: those of the exchange pass.
+int ExchangeSecurity(const SSL* s, const SSL_CTX* ctx, int op, int bits, int nid, void* other, void* ex) {
+    switch (op & ~SSL_SECOP_PEER) {
+    case SSL_SECOP_EE_KEY:
+    case SSL_SECOP_CA_KEY:
+        if (bits >= ExchangeKeyBits) return 1;
+        break;
+    case SSL_SECOP_CA_MD:
+        if (ExchangeDigest(nid)) return 1;
+        break;
+    case SSL_SECOP_SIGALG_SUPPORTED:
+    case SSL_SECOP_SIGALG_SHARED:
+    case SSL_SECOP_SIGALG_CHECK:
+    case SSL_SECOP_SIGALG_MASK:
+        // The one signature TLS 1.0 and 1.1 know (MD5 and SHA-1 together):
+        // without it the user's certificate could not prove the key to an
+        // old server that the settings let in; TLS 1.2 and later never use it.
+        if (nid == NID_md5_sha1) return 1;
+        break;
+    default: break;
+    }
+    return LibraryCallback(s, ctx, op, bits, nid, other, ex);
+}
+
+// The same rule for the server's chain, which the library checks against
+// the level apart from the callback above.
+bool ExchangeCertificateWeakness(int error, X509* cert) {
+    if (!cert) return false;
+    if (error == X509_V_ERR_EE_KEY_TOO_SMALL || error == X509_V_ERR_CA_KEY_TOO_SMALL)
+        return X509_get0_pubkey(cert) && EVP_PKEY_get_security_bits(X509_get0_pubkey(cert)) >= ExchangeKeyBits;
+    if (error == X509_V_ERR_CA_MD_TOO_WEAK) {
+        int digest = NID_undef;
+        return OBJ_find_sigid_algs(X509_get_signature_nid(cert), &digest, nullptr) == 1 && ExchangeDigest(digest);
+    }
+    return false;
+}
+
+int SessionIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// The names a certificate is issued to: its common name and its
+// alternative names, for the refusal's words.
+std::string CertificateNames(X509* cert) {
+    std::string names;
+    auto add = [&names](const std::string& name) {
+        if (name.empty() || names.find("\"" + name + "\"") != std::string::npos) return;
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    };
+    char common[256] = {};
+    if (X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, common, sizeof common) > 0) add(common);
+    auto* alt = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+    for (int i = 0; alt && i < sk_GENERAL_NAME_num(alt); ++i) {
+        const GENERAL_NAME* name = sk_GENERAL_NAME_value(alt, i);
+        if (name->type == GEN_DNS) {
+            const ASN1_STRING* dns = name->d.dNSName;
+            add(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(dns)),
+                            static_cast<std::size_t>(ASN1_STRING_length(dns))));
+        } else if (name->type == GEN_IPADD && ASN1_STRING_length(name->d.iPAddress) == 4) {
+            const unsigned char* a = ASN1_STRING_get0_data(name->d.iPAddress);
+            add(std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
+                std::to_string(a[3]));
+        }
+    }
+    GENERAL_NAMES_free(alt);
+    return names.empty() ? "\"\"" : names;
+}
+
+bool ReasonIn(int reason, std::initializer_list<int> reasons) {
+    for (const int r : reasons)
+        if (r == reason) return true;
+    return false;
+}
+
 }  // namespace
+
+SslFailure SslTimeoutFailure(int waitMs) {
+    const std::string seconds = std::to_string((waitMs + 999) / 1000);
+    return {SslFailure::TimedOut,
+            LangRus == 1 ? "Сервер не завершил установление SSL-соединения за " + seconds + " с"
+                         : "The server did not complete the SSL handshake within " + seconds + " s"};
+}
 
 int SslProtocolVersion(const std::string& text) {
     if (text.empty()) return 0;
@@ -178,13 +279,14 @@ void Tssl_client::Setup() {
         SslFail("!SSL_CTX_set_min_proto_version(" + setup_.settings.minProtocol + ")");
     if (high < 0 || SSL_CTX_set_max_proto_version(context_, high) != 1)
         SslFail("!SSL_CTX_set_max_proto_version(" + setup_.settings.maxProtocol + ")");
-    // No callback of our own: a server whose chain does not lead to the CA
-    // ends the handshake.
-    SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
-    // Before the certificate: the list's security level decides whether
-    // old keys and MD5-signed certificates load at all.
+    // A server whose chain does not lead to the CA, or that is not the
+    // trading server, ends the handshake.
+    SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, &Tssl_client::VerifyServer);
     if (SSL_CTX_set_cipher_list(context_, setup_.settings.cipherList.c_str()) != 1)
         SslFail("!SSL_CTX_set_cipher_list(..)");
+    // Before the certificate, which the level is applied to as it loads.
+    if (!LibraryCallback) LibraryCallback = SSL_CTX_get_security_callback(context_);
+    SSL_CTX_set_security_callback(context_, ExchangeSecurity);
 
     LoadCertificate();
     LoadPrivateKey();
@@ -209,10 +311,16 @@ void Tssl_client::LoadCertificate() {
 }
 
 void Tssl_client::LoadPrivateKey() {
+    // The key file was there but did not open with the password.
+    bool notOpened = false;
     try {
         std::string why;
+        std::string pem;
+        notOpened = ReadWholeFile(setup_.files.key, pem);
+        WipeString(pem);
         key_ = ReadPrivateKeyFile(setup_.files.key, setup_.passphrase, &why);
         setup_.passphrase.clear();
+        notOpened = notOpened && !key_;
         if (!key_ || SSL_CTX_use_PrivateKey(context_, key_.get()) <= 0) {
             if (!why.empty()) Log(why + "\n");
             SslFail("SSL_CTX_use_PrivateKey_file(..) <= 0");
@@ -221,8 +329,23 @@ void Tssl_client::LoadPrivateKey() {
         WipeFile(setup_.files.key);
     } catch (const SSLException& e) {
         WipeFile(setup_.files.key);
-        SslErrorBox(e.Message(), "Ошибка при работе с секретным ключом пользователя",
-                    "Error while working with user's private key", false);
+        // A key keeps the password it was made with: changing the login
+        // password does not change it, so after a change the key opens only
+        // with the old password, while the server wants the new one.
+        const char* oldPassword =
+            notOpened ? "\n\nКлюч не открывается этим паролем. Пароль ключа - тот, с которым ключ был создан: "
+                        "смена пароля входа его не меняет, и после нее ключ по-прежнему защищен прежним паролем. "
+                        "Войдите без SSL с новым паролем и создайте новые ключи (SSL - Generate own keys) "
+                        "или обратитесь к администратору биржи."
+                      : "";
+        const char* oldPasswordEn =
+            notOpened ? "\n\nThe key does not open with this password. A key keeps the password it was made with: "
+                        "changing the login password does not change it, and after a change the key is still protected "
+                        "by the old password. Log in without SSL with the new password and make new keys "
+                        "(SSL - Generate own keys), or ask the exchange's administrator."
+                      : "";
+        SslErrorBox(e.Message(), std::string("Ошибка при работе с секретным ключом пользователя") + oldPassword,
+                    std::string("Error while working with user's private key") + oldPasswordEn, false);
         throw;
     }
 }
@@ -242,12 +365,62 @@ void Tssl_client::LoadCa() {
 void Tssl_client::Attach() {
     ssl_ = SSL_new(context_);
     if (!ssl_) SslFail("SSL_new == NULL");
+    SSL_set_ex_data(ssl_, SessionIndex(), this);
     Log(Format("CONNECTED(%08lX)\n", static_cast<long>(setup_.fd)));
     socketBio_ = BIO_new(SocketBioMethod());
     if (!socketBio_) CryptoFail("!BIO_new_socket");
     BIO_set_data(socketBio_, &socketEnd_);
     SSL_set_bio(ssl_, socketBio_, socketBio_);
     SSL_set_connect_state(ssl_);
+}
+
+// ---- who the server is
+
+int Tssl_client::VerifyServer(int ok, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* self = ssl ? static_cast<Tssl_client*>(SSL_get_ex_data(ssl, SessionIndex())) : nullptr;
+    if (!self) return 0;
+    X509* cert = X509_STORE_CTX_get_current_cert(store);
+    if (!ok) {
+        if (!ExchangeCertificateWeakness(X509_STORE_CTX_get_error(store), cert)) return 0;
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    // The chain's upper certificates lead to the CA; the last one is the server's.
+    if (X509_STORE_CTX_get_error_depth(store) != 0) return 1;
+    if (self->AcceptServer(cert)) return 1;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+}
+
+bool Tssl_client::AcceptServer(X509* cert) {
+    const SslServer& server = setup_.server;
+    const std::string names = CertificateNames(cert);
+    if (!server.certificate.empty()) {
+        const X509Ptr held = ReadCertificate(server.certificate);
+        if (held && X509_cmp(cert, held.get()) == 0) return true;
+        refusal_ = LangRus == 1 ? "сервер предъявил сертификат, выданный на " + names +
+                                      ", а не сертификат торгового сервера, который хранит терминал"
+                                : "the server presented a certificate issued to " + names +
+                                      ", not the trading server's certificate the terminal holds";
+        Log("the server's certificate is not the trading server's certificate the terminal holds\n");
+        return false;
+    }
+    const std::string& name = server.name;
+    if (!name.empty() && (X509_check_host(cert, name.data(), name.size(), 0, nullptr) == 1 ||
+                          X509_check_ip_asc(cert, name.c_str(), 0) == 1))
+        return true;
+    refusal_ = LangRus == 1 ? "его сертификат выдан на " + names + ", а ожидался сертификат сервера \"" + name +
+                                  "\" (настройка SSLServerName)"
+                            : "its certificate is issued to " + names + ", not to the server \"" + name +
+                                  "\" (the SSLServerName setting)";
+    Log("the server's certificate does not name \"" + name + "\"\n");
+    return false;
+}
+
+std::string Tssl_client::PeerCertificate() const {
+    X509* peer = ssl_ ? SSL_get0_peer_certificate(ssl_) : nullptr;
+    return peer ? CertificatePem(peer) : std::string();
 }
 
 // ---- the handshake
@@ -356,6 +529,7 @@ void Tssl_client::Check(int result) {
 
 void Tssl_client::Report(int code, int saved) {
     wantsWrite_ = false;
+    if (code == SSL_ERROR_SYSCALL || code == SSL_ERROR_ZERO_RETURN || code == SSL_ERROR_SSL) Classify(code);
     switch (code) {
     case SSL_ERROR_WANT_WRITE:
         wantsWrite_ = true;
@@ -375,6 +549,57 @@ void Tssl_client::Report(int code, int saved) {
         throw SSLException("SSLcheck: <SSL_ERROR_SSL>");
     default: break;
     }
+}
+
+void Tssl_client::Classify(int code) {
+    const bool rus = LangRus == 1;
+    auto set = [this](SslFailure::Kind kind, std::string words) {
+        // The first failure is the cause; what follows from it is not.
+        if (failure_.kind == SslFailure::None) failure_ = {kind, std::move(words)};
+    };
+    if (code != SSL_ERROR_SSL) {
+        set(SslFailure::Lost, rus ? "Соединение с сервером прервано" : "The connection to the server was broken");
+        return;
+    }
+    if (!refusal_.empty()) {
+        set(SslFailure::ServerNotIdentified,
+            (rus ? "Сервер не является торговым сервером биржи: " : "The server is not the exchange's trading server: ") +
+                refusal_);
+        return;
+    }
+    if (const long verify = SSL_get_verify_result(ssl_); !HandshakeDone() && verify != X509_V_OK) {
+        set(SslFailure::ServerNotTrusted,
+            (rus ? "Сертификат сервера не подтвержден центром сертификации биржи (" : "The server's certificate is not "
+                                                                                     "vouched for by the exchange's CA (") +
+                std::string(X509_verify_cert_error_string(verify)) + ")");
+        return;
+    }
+    const int reason = ERR_GET_REASON(ERR_peek_last_error());
+    // The server closed without ending the session: the connection is gone.
+    if (reason == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+        set(SslFailure::Lost, rus ? "Соединение с сервером прервано" : "The connection to the server was broken");
+        return;
+    }
+    if (ReasonIn(reason, {SSL_R_SSLV3_ALERT_BAD_CERTIFICATE, SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE,
+                          SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED, SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED,
+                          SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN, SSL_R_TLSV1_ALERT_UNKNOWN_CA,
+                          SSL_R_TLSV1_ALERT_ACCESS_DENIED, SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED})) {
+        set(SslFailure::CertificateRefused,
+            rus ? "Сервер не принял сертификат пользователя" : "The server refused the user's certificate");
+        return;
+    }
+    if (ReasonIn(reason, {SSL_R_UNSUPPORTED_PROTOCOL, SSL_R_TLSV1_ALERT_PROTOCOL_VERSION, SSL_R_NO_PROTOCOLS_AVAILABLE,
+                          SSL_R_VERSION_TOO_LOW, SSL_R_NO_SHARED_CIPHER, SSL_R_NO_CIPHERS_AVAILABLE,
+                          SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE, SSL_R_TLSV1_ALERT_INSUFFICIENT_SECURITY})) {
+        const std::string& low = setup_.settings.minProtocol;
+        set(SslFailure::ProtocolRefused,
+            rus ? "Сервер не поддерживает ни один протокол или шифр, разрешенный терминалу (протокол не ниже " + low +
+                      "). Если биржа требует более старый протокол, его разрешает настройка SSLMinProtocol"
+                : "The server supports no protocol or cipher the terminal allows (protocols from " + low +
+                      "). If the exchange needs an older protocol, the SSLMinProtocol setting allows it");
+        return;
+    }
+    set(SslFailure::Damaged, rus ? "Данные от сервера повреждены" : "The data from the server are damaged");
 }
 
 void Tssl_client::Log(const std::string& text) {

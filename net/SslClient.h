@@ -9,6 +9,13 @@
 // socket (Handshake), and Read and Write answer SslWouldBlock when the
 // library has to wait for the peer.
 //
+// The server must be the trading server: its chain must lead to the CA,
+// and its certificate must be the trading server's certificate the
+// terminal holds, or, while it holds none, must name the server the user
+// connects to (SslServer). A server that is not is refused in the
+// handshake, before the user's certificate or a byte of the session reaches
+// it, and the refusal says why (Failure).
+//
 // The session log "<Protocol>/<nick>.sess" records each session: its begin,
 // what the handshake agreed, the library's failures, the byte totals and
 // its end. It never holds the session's secrets.
@@ -26,19 +33,62 @@
 #include "net/KeyFiles.h"
 #include "net/Socket.h"
 
-//! The TLS settings of the connection: they reach old servers (TLS 1.0,
-//! 1024-bit keys and MD5-signed certificates need security level 0), and
-//! none of them turns the check of the server's certificate off.
+//! The TLS settings of the connection. None of them turns the checks of the
+//! server off. The exchange's keys are 1024-bit RSA and its CA signs
+//! certificates with MD5: those certificates (and only they) pass below the
+//! cipher list's security level, whatever the level; everything else the
+//! session agrees on keeps to it.
 struct SslSettings {
-    //! The library's cipher list; the level in it applies before the keys load.
-    std::string cipherList = "DEFAULT:@SECLEVEL=0";
+    //! The library's cipher list with its security level.
+    std::string cipherList = "DEFAULT:@SECLEVEL=2";
     //! The lowest and highest protocol ("TLSv1", "TLSv1.1", "TLSv1.2",
-    //! "TLSv1.3"); an empty highest: as high as the library goes.
-    std::string minProtocol = "TLSv1";
+    //! "TLSv1.3"); an empty highest: as high as the library goes. An
+    //! exchange whose server speaks only TLS 1.0 needs "TLSv1" here.
+    std::string minProtocol = "TLSv1.2";
     std::string maxProtocol;
+    //! The name the server's certificate must carry while the terminal
+    //! holds no certificate of the trading server; empty: the host the
+    //! connection was made to.
+    std::string serverName;
     //! How long the handshake may take before the session is given up.
     int handshakeWaitMs = 30000;
 };
+
+//! Who the server must be.
+struct SslServer {
+    //! The name its certificate must carry (in its subject's common name or
+    //! its alternative names: a host name or an IP address).
+    std::string name;
+    //! The trading server's certificate (PEM) the terminal holds; when not
+    //! empty, the server must present exactly this certificate and the name
+    //! is not looked at.
+    std::string certificate;
+};
+
+//! Why a session failed, in the user's terms.
+struct SslFailure {
+    enum Kind {
+        None,
+        Lost,                //!< the connection broke or the server ended the session
+        Damaged,             //!< what came from the server is not a sound TLS stream
+        ServerNotTrusted,    //!< the server's certificate does not lead to the exchange's CA
+        ServerNotIdentified, //!< a certificate of the CA, but not the trading server's
+        CertificateRefused,  //!< the server refused the user's certificate
+        ProtocolRefused,     //!< no protocol or cipher both sides allow
+        TimedOut,            //!< the handshake took longer than the settings allow
+    };
+    Kind kind = None;
+    //! What happened and what to do about it, in the interface's language.
+    std::string words;
+    //! A failure the next attempt would meet again: the user must act first.
+    bool Lasting() const {
+        return kind == ServerNotTrusted || kind == ServerNotIdentified || kind == CertificateRefused ||
+               kind == ProtocolRefused;
+    }
+};
+
+//! The words of a handshake that took longer than `waitMs`.
+SslFailure SslTimeoutFailure(int waitMs);
 
 //! A protocol text of SslSettings as the library's version number; 0 for
 //! an empty text; -1 for a text it does not know.
@@ -61,6 +111,7 @@ struct SslSetup {
     SecretBytes passphrase;  //!< the key file's passphrase (KeyPassphrase)
     SslFiles files;
     SslSettings settings;
+    SslServer server;
 };
 
 class Tssl_client {
@@ -96,6 +147,10 @@ public:
 
     //! The user's private key as loaded for the session (the signer takes it).
     EVP_PKEY* PrivateKey() const { return key_.get(); }
+    //! The server's certificate (PEM) once the handshake has checked it.
+    std::string PeerCertificate() const;
+    //! Why the session failed; kind None while it has not.
+    const SslFailure& Failure() const { return failure_; }
 
 private:
     static constexpr std::size_t MarkerSize = sizeof HandshakeMarker - 1;
@@ -111,6 +166,13 @@ private:
     //! the errno of the failed call.
     void Report(int code, int saved);
     void Summary();
+    //! Sets failure_ for a failure of the library's (code of SSL_get_error),
+    //! before its error queue is printed.
+    void Classify(int code);
+    //! The server's certificate is the trading server's (the held one, or
+    //! one that names the server); otherwise refusal_ says why.
+    bool AcceptServer(X509* cert);
+    static int VerifyServer(int ok, X509_STORE_CTX* store);
     void Log(const std::string& text);
     void LogTime(const std::string& text);
 
@@ -123,6 +185,9 @@ private:
     PKeyPtr key_;
     std::size_t markerSent_ = 0;
     bool wantsWrite_ = false;
+    // Why the server's certificate was not taken as the trading server's.
+    std::string refusal_;
+    SslFailure failure_;
 };
 
 //! The box of a set-up failure: the Russian text with LangRus, else the

@@ -6,6 +6,8 @@
 // runs on the UI thread.
 #include <string>
 
+#include "net/KeyFiles.h"
+
 class TData;
 
 class ITransport {
@@ -19,8 +21,12 @@ public:
     //! in, 3 registered. It runs later, after what is queued.
     virtual void PostConnControl(int request) = 0;
     //! Closes the connection and connects again once its close has been
-    //! handled, without asking (a refused login, an answer out of order).
+    //! handled, without asking (an answer out of order).
     virtual void Reconnect() = 0;
-    //! The password typed for this login (the password request digests it).
-    virtual std::string Password() const = 0;
+    //! The server refused the login: the nick and password it was given are
+    //! not kept for a reconnection, the login dialog comes back saying so,
+    //! and the connection is made again as Reconnect makes it.
+    virtual void LoginRefused() = 0;
+    //! The password of the session's login (the password request digests it).
+    virtual const SecretBytes& Password() const = 0;
 };

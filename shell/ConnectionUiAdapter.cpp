@@ -6,8 +6,8 @@
 #include "shell/Settings.h"
 #include "shell/Waiting.h"
 
-LoginPrompt TConnectionUiAdapter::ShowPasswordDlg(const std::string& nick) {
-    return main_ ? main_->ShowPasswordDlg(nick) : LoginPrompt{};
+LoginPrompt TConnectionUiAdapter::ShowPasswordDlg(const std::string& nick, const std::string& notice) {
+    return main_ ? main_->ShowPasswordDlg(nick, notice) : LoginPrompt{};
 }
 
 void TConnectionUiAdapter::MIConnOptClick() {
@@ -24,6 +24,10 @@ void TConnectionUiAdapter::UpdateMenuItems(bool keepExportItem) {
 
 void TConnectionUiAdapter::SetCaption() {
     if (main_) main_->SetCaption();
+}
+
+void TConnectionUiAdapter::ConnectionLost(const std::string& why) {
+    if (main_) main_->ConnectionLost(why);
 }
 
 void TConnectionUiAdapter::SetText() {

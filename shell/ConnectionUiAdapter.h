@@ -26,11 +26,12 @@ public:
     void Attach(TMainForm* main) { main_ = main; }
 
     // ---- IConnectionUi
-    LoginPrompt ShowPasswordDlg(const std::string& nick) override;
+    LoginPrompt ShowPasswordDlg(const std::string& nick, const std::string& notice) override;
     void MIConnOptClick() override;
     void ShowUpdateOpt() override;
     void UpdateMenuItems(bool keepExportItem) override;
     void SetCaption() override;
+    void ConnectionLost(const std::string& why) override;
     void SetText() override;
     void SetInterval(int seconds) override;
     void OnConnected() override;

@@ -124,16 +124,7 @@ void TMainForm::ClockTimerEvent() {
     }
 
     if (!IsConnected()) {
-        panels_[2]->SetText({});
-        panels_[3]->SetText({});
-        ClockTimer.stop();
-        connStatusText_.assign(1, '-');  // not = "-": GCC 12 takes that for an overlapping copy (its bug 105329)
-        panels_[4]->SetDrawer({});
-        panels_[4]->SetText(DisconnectedText);
-        panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
-        alertColor_ = 0x0000FF;
-        ConnTimer.start();
-        SetEnabled("MISSL", false);
+        ShowDisconnected(s.lostReason);
         return;
     }
 
@@ -159,7 +150,7 @@ void TMainForm::ClockTimerEvent() {
         panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
         loadStatusText_ = ::LoadStatusText(s.keyInfoFlag, s.sessionKind, s.firstUpdatePending);
         // A slow load says how far it has come, here and in the please-wait form.
-        const std::string progress = s.fullUpdateRunning ? LoadProgressText(s.groupsDone, s.groupsAsked) : std::string();
+        const std::string progress = s.fullUpdateRunning ? LoadProgressText(s.objectsReceived, s.groupsAsked) : std::string();
         if (!progress.empty() && !loadStatusText_.empty()) loadStatusText_ += " " + progress;
         if (pleaseWait_->isVisible())
             pleaseWait_->SetText(QString::fromStdString(progress.empty() ? waitText_ : waitText_ + "\n" + progress));
@@ -189,6 +180,8 @@ void TMainForm::ClockTimerEvent() {
     statusBar()->setFont(f);
     blinkOn_ = false;
     connStatusText_ = ::ConnStatusText(s.sessionKind, KeysStore);
+    // A login under way says what it waits for.
+    if (!s.connectionStage.empty()) connStatusText_ += " " + s.connectionStage;
 
     if (s.keyChangePending && !keyChangeScheduled_ && engine_->FindUserByNick(options_.User)) {
         // The password after a key change, a second later: never a sleep.
@@ -215,6 +208,22 @@ void TMainForm::ClockTimerEvent() {
     }
     ConnTimer.stop();
 }
+
+void TMainForm::ShowDisconnected(const std::string& why) {
+    panels_[2]->SetText({});
+    panels_[3]->SetText({});
+    ClockTimer.stop();
+    // "-", and why the connection went, in the stretching last panel.
+    connStatusText_ = why.empty() ? std::string(1, '-') : "- " + why;
+    panels_[4]->SetDrawer({});
+    panels_[4]->SetText(DisconnectedText);
+    panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
+    alertColor_ = 0x0000FF;
+    if (!ConnTimer.isActive()) ConnTimer.start();
+    SetEnabled("MISSL", false);
+}
+
+void TMainForm::ConnectionLost(const std::string& why) { ShowDisconnected(why); }
 
 void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
     // The bar's colour of the moment: the panel blinks with the rest.

@@ -10,9 +10,10 @@
 #include "shell/MainForm.h"
 #include "shell/PasswordDlg.h"
 
-LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick) {
+LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick, const std::string& notice) {
     TPasswordDlg dlg(this);
     dlg.UserName->setText(QString::fromStdString(nick));
+    dlg.SetNotice(QString::fromStdString(notice));
     dlg.TokenLogin = [this](const QString& password) {
         if (tokenLogin_) tokenLogin_(password.toStdString());
     };

@@ -30,14 +30,21 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     OffInstrum = new QCheckBox("Не подключать инструменты");
     OffInstrum->setObjectName("OffInstrum");
 
+    Notice = new QLabel;
+    Notice->setObjectName("Notice");
+    Notice->setWordWrap(true);
+    Notice->setStyleSheet("color: #B00000;");
+    Notice->hide();
+
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label2, 0, 0);
-    grid->addWidget(UserName, 0, 1);
-    grid->addWidget(L_Password, 1, 0);
-    grid->addWidget(Password, 1, 1);
-    grid->addWidget(LabelPasswordIkey, 2, 0);
-    grid->addWidget(EditPasswordIKey, 2, 1);
-    grid->addWidget(OffInstrum, 3, 0, 1, 2);
+    grid->addWidget(Notice, 0, 0, 1, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(UserName, 1, 1);
+    grid->addWidget(L_Password, 2, 0);
+    grid->addWidget(Password, 2, 1);
+    grid->addWidget(LabelPasswordIkey, 3, 0);
+    grid->addWidget(EditPasswordIKey, 3, 1);
+    grid->addWidget(OffInstrum, 4, 0, 1, 2);
     // Made after the fields so that Tab reaches them last.
     OKBtn = ResultButton("OKBtn", "OK", mrOk);
     CancelBtn = ResultButton("CancelBtn", "Cancel", mrCancel);
@@ -47,7 +54,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     buttons->addWidget(ButtonSettings);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(buttons, 5, 0, 1, 2);
     setMinimumWidth(320);
 
     for (QWidget* w : std::initializer_list<QWidget*>{UserName, Password, EditPasswordIKey, OffInstrum, OKBtn,
@@ -68,6 +75,11 @@ void TPasswordDlg::Prepare(bool usbPasswordTheSame) {
         Password->setFocus();
     else
         UserName->setFocus();
+}
+
+void TPasswordDlg::SetNotice(const QString& text) {
+    Notice->setText(text);
+    Notice->setVisible(!text.isEmpty());
 }
 
 int TPasswordDlg::ShowModal(bool reconnectSuspended, bool usbPasswordTheSame) {

@@ -24,10 +24,15 @@ public:
     int ShowModal(bool reconnectSuspended, bool usbPasswordTheSame);
     //! The same preparation without the modal loop.
     void Prepare(bool usbPasswordTheSame);
+    //! Why the dialog is back (the server refused the last login); shown
+    //! above the fields, set before the dialog shows, so nothing moves
+    //! while the user types. Empty: nothing is shown.
+    void SetNotice(const QString& text);
 
     //! Called with OK's result when the keys are on the token: logs into it.
     std::function<void(const QString& password)> TokenLogin;
 
+    QLabel* Notice;
     QLabel* Label2;
     QLineEdit* UserName;
     QLabel* L_Password;

@@ -65,4 +65,9 @@ void TSessionKeys::CreateGenerateKeysForm(const std::string& nick) {
 
 void TSessionKeys::CreateSSLSession() { CreateUserSSLSession(control_, keys_); }
 
+std::string TSessionKeys::SessionServerCertificate() const {
+    const Tssl_client* ssl = control_.Sock().SslSession();
+    return ssl ? ssl->PeerCertificate() : std::string();
+}
+
 void TSessionKeys::PostRegistered() { control_.PostConnControl(WM_CONNCONTROL_REGISTERED); }

@@ -44,6 +44,7 @@ public:
     void CreateSSLSession() override;
     void PostRegistered() override;
     TUsbToken* Token() override { return token_; }
+    std::string SessionServerCertificate() const override;
 
 private:
     //! The token drives the module the settings name from its first use,

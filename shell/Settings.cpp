@@ -197,6 +197,7 @@ void TSettings::ConfigSetup(MainFormSettings& o) {
     sys(new TStringVar(ini, "SSLCipherList", &o.Ssl.cipherList, ssl.cipherList));
     sys(new TStringVar(ini, "SSLMinProtocol", &o.Ssl.minProtocol, ssl.minProtocol));
     sys(new TStringVar(ini, "SSLMaxProtocol", &o.Ssl.maxProtocol, ssl.maxProtocol));
+    sys(new TStringVar(ini, "SSLServerName", &o.Ssl.serverName, ssl.serverName));
     sys(new TStringVar(ini, "TradingPhones", &o.TradingPhones, ""));
 
     usr(new TBoolVar(ini, "SaveOptions", &o.SaveOptions, true));

@@ -109,8 +109,9 @@ struct MainFormSettings {
     std::string TokenModule;
     //! The token maker's factory administrator password (none by default).
     std::string TokenAdminPassword;
-    //! The TLS session's cipher list and protocol range (keys SSLCipherList,
-    //! SSLMinProtocol, SSLMaxProtocol).
+    //! The TLS session's cipher list, protocol range and the name the
+    //! server's certificate must carry (keys SSLCipherList, SSLMinProtocol,
+    //! SSLMaxProtocol, SSLServerName; an empty name: the host).
     SslSettings Ssl;
     //! The trading department's telephone numbers for the staff's notice
     //! that asks a member to call (key TradingPhones; none by default).

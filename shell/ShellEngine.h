@@ -35,6 +35,8 @@ struct SessionFacts {
     //! that have arrived.
     int groupsAsked = 0;
     int groupsDone = 0;
+    //! The objects the running (or last) full update has brought.
+    int objectsReceived = 0;
     //! The key-information flag of the login notice (1: keys known).
     int keyInfoFlag = 0;
     //! The logged-in user may use the trade library (true while none is known).
@@ -49,6 +51,11 @@ struct SessionFacts {
     bool welcomeBoxOpen = false;
     //! Keys were changed and the new password still has to be set.
     bool keyChangePending = false;
+    //! What the connection waits for while the user is not registered;
+    //! empty otherwise.
+    std::string connectionStage;
+    //! Why the connection was lost last; empty while it stands.
+    std::string lostReason;
 };
 
 //! One user as the clock's right check sees it.
@@ -109,6 +116,10 @@ public:
     //! The update timer's tick: refresh while registered, reconnect while down.
     virtual void UpdateTimerEvent() = 0;
     virtual void Logout() = 0;
+    //! The please-wait form's "cancel the login": the login and its load
+    //! are given up and the terminal stays disconnected until the user
+    //! connects.
+    virtual void CancelLogin() = 0;
     //! The connection settings were confirmed: connect with the new address
     //! when an address setting changed (nothing changes while connected),
     //! and let the automatic reconnection run again.

@@ -66,6 +66,7 @@ public:
     void MIDisconnectClick() override { control_->MIDisconnectClick(); }
     void UpdateTimerEvent() override { control_->UpdateTimerEvent(); }
     void Logout() override { control_->Logout(); }
+    void CancelLogin() override { control_->CancelLogin(); }
     void SettingsConfirmed(bool addressChanged) override { control_->SettingsConfirmed(addressChanged); }
     void SetSocketLog(bool on) override { control_->Sock().SetLog(on); }
     TrafficCounts TakeTraffic() override;
@@ -351,6 +352,7 @@ SessionFacts TTerminalEngine::Session() const {
     f.fullUpdateRunning = protocol_->Session().Refresh.FullUpdateRunning();
     f.groupsAsked = protocol_->Session().Refresh.GroupsAsked();
     f.groupsDone = protocol_->Session().Refresh.GroupsDone();
+    f.objectsReceived = protocol_->Session().Refresh.ObjectsReceived();
     f.isDllUser = ::IsDllUser();
     f.isBrokAdmin = IsBrokAdmin();
     f.isOperMakler = IsOperMakler();
@@ -359,6 +361,8 @@ SessionFacts TTerminalEngine::Session() const {
     f.welcomeBoxOpen = control_->WelcomeBoxOpen();
     f.keyInfoFlag = keys_->Keys().isBeginKeysInfo;
     f.keyChangePending = keys_->Keys().KeyChangePending;
+    f.connectionStage = control_->StageText();
+    f.lostReason = control_->LostReason();
     return f;
 }
 

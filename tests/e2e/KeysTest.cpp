@@ -30,6 +30,8 @@ public:
     void CreateSSLSession() override {}
     void PostRegistered() override { ++registered; }
     TUsbToken* Token() override { return nullptr; }
+    std::string SessionServerCertificate() const override { return sessionServer; }
+    std::string sessionServer;
     std::vector<std::string> lines;
     int closed = 0, registered = 0;
 };

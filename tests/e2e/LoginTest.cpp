@@ -41,8 +41,8 @@ TEST_F(E2eTest, TheObjectsReckonFromTheTradingDateOfTheLogin) {
 }
 
 // A wrong password or an unknown nick: the server answers "no" and closes;
-// the terminal closes first, connects again and asks once more, and the
-// right password then logs in.
+// the terminal closes first, connects again and asks once more, saying that
+// the server refused, and the right password then logs in.
 struct Retry {
     const char* name;
     const char* nick;
@@ -54,6 +54,8 @@ TEST_P(RefusedLogins, AskAgainOnANewConnection) {
     terminal->Answer(GetParam().nick, GetParam().password);
     ASSERT_TRUE(terminal->LogIn("trader", "tr"));
     EXPECT_EQ(terminal->ui.logins, 2);
+    EXPECT_EQ(terminal->ui.notices,
+              (std::vector<std::string>{"", "Сервер отказал во входе: неверный ID или пароль."}));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(OnServer([](sim::Server& s) { return s.ClosedSessions(); }), 1u);
     EXPECT_EQ(UserType, 3);

@@ -109,6 +109,10 @@ public:
     void CreateSSLSession() override { CreateUserSSLSession(control, keys); }
     void PostRegistered() override { control.PostConnControl(3); }
     TUsbToken* Token() override { return token; }
+    std::string SessionServerCertificate() const override {
+        const Tssl_client* ssl = control.Sock().SslSession();
+        return ssl ? ssl->PeerCertificate() : std::string();
+    }
 
     // ---- the settings the connection reads
     std::string host = "127.0.0.1", port;

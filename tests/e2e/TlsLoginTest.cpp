@@ -17,6 +17,7 @@
 #include "core/DocNames.h"
 #include "core/Folders.h"
 #include "core/Str.h"
+#include "net/CertificateLetters.h"
 #include "net/CryptoStartup.h"
 #include "net/FileSend.h"
 #include "net/GenerateKeysModel.h"
@@ -421,6 +422,155 @@ TEST_F(TlsLogin, TheStaffMakeANewClientWithKeysAndItsFirstPassword) {
     ASSERT_TRUE(terminal->LogIn("client1", "NewPass56")) << testing::PrintToString(BoxTexts());
     EXPECT_EQ(terminal->protocol.SessionKind(), 1);
     EXPECT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
+}
+
+// ---- who the server is
+
+// The simulator given another member's certificate of the same CA (the
+// broker's) is not the trading server the terminal connects to: the
+// handshake ends before the user's certificate or hello reach it, and the
+// user hears why, unless the SSLServerName setting names that server.
+struct Impostor {
+    const char* name;
+    const char* serverName;  // the setting; empty: the host
+    bool accepted;
+};
+class ServerIdentity : public TlsLogin, public ::testing::WithParamInterface<Impostor> {};
+
+TEST_P(ServerIdentity, DecidesWhetherTheLoginGoesOn) {
+    ASSERT_EQ(testenv::Openssl("pkcs8 -in '" + disk_.path() + "broker.p8' -passin pass:tr -provider legacy -provider default -out '" +
+                               server_.path() + "broker.key.pem'"),
+              0);
+    sim::TlsConfig config;
+    config.folder = server_.path();
+    config.serverCertFilename = "broker.cert";
+    config.serverKeyFilename = "broker.key.pem";
+    OnServer([&](sim::Server& s) { s.UseTls(config); });
+    terminal->sslSettings.serverName = GetParam().serverName;
+    if (GetParam().accepted) {
+        ASSERT_TRUE(terminal->LogIn("trader", "tr")) << testing::PrintToString(BoxTexts());
+        EXPECT_TRUE(boxes.shown.empty());
+        return;
+    }
+    terminal->Answer("trader", "tr");
+    terminal->control.MIConnectClick();
+    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty() && !terminal->control.IsConnected(); }));
+    const std::string box = boxes.shown[0].text;
+    for (const char* words : {"Не удалось установить SSL-соединение с сервером.",
+                              "Сервер не является торговым сервером биржи: его сертификат выдан на \"broker\", а ожидался "
+                              "сертификат сервера \"127.0.0.1\" (настройка SSLServerName)",
+                              "Терминал не подключается снова сам"})
+        EXPECT_NE(box.find(words), std::string::npos) << box;
+    EXPECT_FALSE(SimNoted("TLS with the certificate of \"trader\""));
+    // The simulator sees the close a moment after the terminal made it.
+    EXPECT_TRUE(RunUntil([&] { return SessionOf("trader") == 0; }));
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"));
+    std::string session;
+    ASSERT_TRUE(ReadWholeFile(DataFolderPath(DF_Protocol) + "trader.sess", session));
+    EXPECT_NE(session.find("the server's certificate does not name \"127.0.0.1\""), std::string::npos) << session;
+    EXPECT_EQ(terminal->ui.logins, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, ServerIdentity,
+                         ::testing::Values(Impostor{"RefusedByTheHost", "", false},
+                                           Impostor{"TakenWhenTheSettingNamesIt", "broker", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Once the terminal holds the trading server's certificate (the server's
+// answer for the exchange's signer, the very certificate of the session),
+// a later session accepts only that certificate: another of the CA's for
+// the same address is refused.
+TEST_F(TlsLogin, AServerWithoutTheHeldCertificateIsRefusedAtTheNextLogin) {
+    OnServer([&](sim::Server& s) { s.config().keysFolder = server_.path(); });
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    KeyState& keys = terminal->keys;
+    GetCert(terminal->protocol, keys, ServerSignerNick(keys), "05.01.2026 10:00:00");
+    ASSERT_TRUE(RunUntil([&] { return keys.CertificatesAnswered == keys.CertificatesAsked; }));
+    std::string ts;
+    ASSERT_TRUE(ReadWholeFile(server_.path() + "ts.cert", ts));
+    EXPECT_EQ(CertificatePem(ReadCertificate(keys.ServerCertificate).get()), CertificatePem(ReadCertificate(ts).get()));
+    EXPECT_TRUE(Logged("The trading server's certificate is held: later SSL sessions accept only it"));
+
+    // Another certificate of the CA, issued to the same address.
+    const std::string pki = server_.path();
+    ASSERT_EQ(testenv::Openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + pki + "ts2.key.pem'"), 0);
+    ASSERT_EQ(testenv::Openssl("req -new -key '" + pki + "ts2.key.pem' -subj /CN=ts -out '" + pki + "ts2.csr'"), 0);
+    ASSERT_TRUE(WriteFileAtomically(pki + "ts2.ext", "subjectAltName=IP:127.0.0.1\n"));
+    ASSERT_EQ(testenv::Openssl("x509 -req -in '" + pki + "ts2.csr' -CA '" + pki + "ca.cert' -CAkey '" + pki +
+                               "ca.key.pem' -set_serial 99 -days 30 -sha256 -extfile '" + pki + "ts2.ext' -out '" + pki +
+                               "ts2.cert'"),
+              0);
+    sim::TlsConfig config;
+    config.folder = pki;
+    config.serverCertFilename = "ts2.cert";
+    config.serverKeyFilename = "ts2.key.pem";
+    OnServer([&](sim::Server& s) { s.UseTls(config); });
+    const int before = SessionOf("trader");
+    OnServer([&](sim::Server& s) { s.Close(before, false); });
+    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+    EXPECT_NE(boxes.shown[0].text.find("а не сертификат торгового сервера, который хранит терминал"), std::string::npos)
+        << boxes.shown[0].text;
+    // The simulator sees the close a moment after the terminal made it.
+    EXPECT_TRUE(RunUntil([&] { return SessionOf("trader") == 0; }));
+}
+
+// ---- a TLS session that breaks
+
+// However the session breaks (reset, a record cut off, bytes that are no
+// record, the server gone), the terminal shows a lost connection, keeps its
+// windows and objects, and logs in again with the session's credentials
+// without asking; the log says in words what happened.
+struct Break {
+    const char* name;
+    std::function<void(sim::Server&, int)> act;
+    const char* words;
+};
+class BrokenSession : public TlsLogin, public ::testing::WithParamInterface<Break> {};
+
+TEST_P(BrokenSession, LogsInAgainWithoutAsking) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    const int before = SessionOf("trader");
+    const int dialogs = terminal->ui.logins;
+    OnServer([&](sim::Server& s) { GetParam().act(s, before); });
+    ASSERT_TRUE(RunUntil([&] {
+        const int now = SessionOf("trader");
+        return now != 0 && now != before && terminal->Loaded();
+    }));
+    EXPECT_EQ(terminal->ui.logins, dialogs) << "nobody was asked";
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_TRUE(terminal->control.Relogin());
+    EXPECT_TRUE(Logged(GetParam().words));
+    EXPECT_TRUE(terminal->ui.Called(std::string("ConnectionLost ") + GetParam().words));
+    EXPECT_FALSE(terminal->ui.Called("CloseAllWindows")) << "the windows stay";
+    EXPECT_TRUE(terminal->exits.empty());
+    EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, BrokenSession,
+    ::testing::Values(
+        Break{"Reset", [](sim::Server& s, int id) { s.Close(id, true); }, "Соединение с сервером прервано"},
+        Break{"ServerGone", [](sim::Server& s, int id) { s.Close(id, false); }, "Соединение с сервером прервано"},
+        Break{"RecordCutOff",
+              [](sim::Server& s, int id) {
+                  s.SendPastTls(id, std::string("\x17\x03\x03\x01\x00", 5) + std::string(40, '\x5a'));
+                  s.Close(id, false);
+              },
+              "Соединение с сервером прервано"},
+        Break{"BytesThatAreNoRecord",
+              [](sim::Server& s, int id) { s.SendPastTls(id, std::string(64, '\x5a')); },
+              "Данные от сервера повреждены"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A login over TLS through a stream whose every frame waits: the letters in
+// clear go out before TLS begins, and the login and the first load end.
+TEST_F(TlsLogin, ALoginThroughDelayedFramesEnds) {
+    sim::Faults f;
+    f.frameDelayMs = 3;
+    OnServer([&](sim::Server& s) { s.DefaultFaults() = f; });
+    ASSERT_TRUE(terminal->LogIn("trader", "tr")) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(terminal->protocol.SessionKind(), 1);
+    EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/Str.h"
 #include "net/IoFile.h"
 #include "platform/Paths.h"
+#include "tests/support/OpenSslCli.h"
 #include "tests/net/ProtocolFixture.h"
 
 using namespace prototest;
@@ -26,6 +27,8 @@ public:
     void CreateSSLSession() override { ++sslSessions; }
     void PostRegistered() override { ++registered; }
     TUsbToken* Token() override { return nullptr; }
+    std::string SessionServerCertificate() const override { return sessionServer; }
+    std::string sessionServer;
     bool formOpen = true;
     std::vector<std::string> lines;
     int closed = 0, sslSessions = 0, registered = 0;
@@ -148,6 +151,38 @@ TEST_F(CertificateLetters, ServerNamesAreMadeBare) {
     GetCert(protocol, keys, "x", "10.12.2025 14:03:05");
     EXPECT_THROW(Receive(ImageLetter(10, 2, "..", "x")), IOFileException);
 }
+
+// The server's answer for the exchange's signer becomes the trading
+// server's certificate the terminal holds only when it is the certificate
+// the TLS session's server presented.
+struct Held {
+    const char* name;
+    const char* asked;    // the nick asked for
+    const char* session;  // the session's server certificate (a vector); empty: no TLS session
+    const char* answer;   // the answer's certificate (a vector)
+    bool held;
+};
+class HoldsTheServersCertificate : public CertificateLetters, public ::testing::WithParamInterface<Held> {};
+
+TEST_P(HoldsTheServersCertificate, OnlyWhenItIsTheSessions) {
+    const Held& h = GetParam();
+    keys.ts_cert_filename = "ts.cert";
+    ui.sessionServer = *h.session ? Read(testenv::SecurityVectors() + h.session) : std::string();
+    const std::string answer = Read(testenv::SecurityVectors() + h.answer);
+    LogIn();
+    GetCert(protocol, keys, h.asked, "10.12.2025 14:03:05");
+    Receive(ImageLetter(10, 2, std::string(h.asked) + ".cert", answer));
+    EXPECT_EQ(keys.ServerCertificate, h.held ? ui.sessionServer : std::string());
+    EXPECT_EQ(ui.closed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HoldsTheServersCertificate,
+    ::testing::Values(Held{"theSessionsCertificate", "ts", "ts.cert", "ts.cert", true},
+                      Held{"anotherCertificate", "ts", "ts.cert", "rogue-ts.cert", false},
+                      Held{"noTlsSession", "ts", "", "ts.cert", false},
+                      Held{"anotherUsersAnswer", "bob", "ts.cert", "ts.cert", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Before login a certificate is the user's own for an SSL login, and only
 // a login that asked for it (kind 10) takes it.

@@ -47,16 +47,81 @@ TEST_F(ConnectionTest, NoTickConnectsWhileNotPendingOrNotAutomatic) {
     EXPECT_TRUE(api.connects.empty());
 }
 
-TEST_F(ConnectionTest, RefusedConnectLogsAndTheNextTickTriesAgain) {
+TEST_F(ConnectionTest, RefusedConnectLogsAndATickAfterItsWaitTriesAgain) {
     control.UpdateTimerEvent();
     Run();
     Refused();
     EXPECT_EQ(control.ConnState(), 0);
-    EXPECT_TRUE(Logged("Winsock internal error in WSAAsyncSelect()"));
+    EXPECT_TRUE(Logged("Winsock internal error in WSAAsyncSelect() message with the event FD_CONNECT"));
+    EXPECT_TRUE(Logged("- WSAECONNREFUSED: The attempt to connect was forcefully rejected"));
     EXPECT_TRUE(boxes.shown.empty()) << "the automatic reconnection goes on without a word";
     control.UpdateTimerEvent();
     Run();
+    EXPECT_EQ(api.connects.size(), 1u) << "the next attempt waits";
+    clock.Advance(Cc::FirstRetryWaitMs);
+    control.UpdateTimerEvent();
+    Run();
     EXPECT_EQ(api.connects.size(), 2u);
+}
+
+// The attempts the program makes by itself wait longer and longer, up to
+// the last wait, and each failure that repeats the last one is logged
+// once; a registration starts the waits over.
+TEST_F(ConnectionTest, AutomaticAttemptsBackOffAndLogTheirFailureOnce) {
+    std::vector<std::int64_t> attempts;
+    const std::int64_t start = clock.MonotonicMs();
+    for (int second = 0; second <= 100; ++second) {
+        control.UpdateTimerEvent();
+        Run();
+        if (control.ConnState() == 1) {
+            attempts.push_back((clock.MonotonicMs() - start) / 1000);
+            Refused();
+        }
+        clock.Advance(1000);
+    }
+    EXPECT_EQ(attempts, (std::vector<std::int64_t>{0, 1, 3, 7, 15, 31, 61, 91}));
+    EXPECT_EQ(std::count(syslog.lines.begin(), syslog.lines.end(),
+                         "- WSAECONNREFUSED: The attempt to connect was forcefully rejected"),
+              1);
+    EXPECT_EQ(std::count(syslog.lines.begin(), syslog.lines.end(), "Connection request to 127.0.0.1 1530"), 8);
+
+    // A registered session's break reconnects at once, then waits a second.
+    api.pendingError = 0;
+    Register();
+    const std::size_t before = api.connects.size();
+    PeerCloses();
+    EXPECT_EQ(api.connects.size(), before + 1) << "at once after the registration";
+    Refused();
+    EXPECT_EQ(std::count(syslog.lines.begin(), syslog.lines.end(),
+                         "- WSAECONNREFUSED: The attempt to connect was forcefully rejected"),
+              2) << "logged again after the connection stood";
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(api.connects.size(), before + 1);
+    clock.Advance(Cc::FirstRetryWaitMs);
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(api.connects.size(), before + 2);
+}
+
+// A listener that accepts and closes at once, after a registration: each
+// close reconnects only after the growing wait, never in a loop.
+TEST_F(ConnectionTest, AServerThatClosesAtOnceIsReconnectedAfterGrowingWaits) {
+    Register();
+    std::vector<std::int64_t> attempts;
+    const std::int64_t start = clock.MonotonicMs();
+    for (int step = 0; step <= 40 * 10; ++step) {
+        if (control.IsConnected()) PeerCloses();
+        control.UpdateTimerEvent();
+        Run();
+        if (control.ConnState() == 1) {
+            attempts.push_back((clock.MonotonicMs() - start) / 1000);
+            hookup.Writable();
+            Run();
+        }
+        clock.Advance(100);
+    }
+    EXPECT_EQ(attempts, (std::vector<std::int64_t>{0, 1, 3, 7, 15, 31}));
 }
 
 TEST_F(ConnectionTest, ManualConnectThatFailsSaysSoAndLogsOut) {
@@ -79,6 +144,7 @@ struct RefusedOpen {
     const char* host;
     const char* port;
     int lookupStartError;
+    const char* words;  // what the box says beside the host; empty: nothing
 };
 class RefusedOpenTest : public ConnectionTest, public ::testing::WithParamInterface<RefusedOpen> {};
 
@@ -90,27 +156,47 @@ TEST_P(RefusedOpenTest, CountsAsAFailedAttempt) {
     Run();
     EXPECT_EQ(control.ConnState(), 0);
     EXPECT_TRUE(boxes.shown.empty());
+    clock.Advance(Cc::FirstRetryWaitMs);
     control.UpdateTimerEvent();
     Run();
     EXPECT_EQ(std::count_if(syslog.lines.begin(), syslog.lines.end(),
                             [](const std::string& l) { return l.starts_with("Connection request to "); }),
               2)
-        << "each tick makes an attempt";
+        << "each tick after its wait makes an attempt";
 
     control.SetReconnectPending(false);
     boxes.shown.clear();
     control.MIConnectClick();
     Run();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(738) + host});
+    const std::string words = GetParam().words;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(738) + host + (words.empty() ? "" : "\n" + words)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Open, RefusedOpenTest,
-    ::testing::Values(RefusedOpen{"PortZero", "127.0.0.1", "0", 0}, RefusedOpen{"PortTooLarge", "127.0.0.1", "70000", 0},
-                      RefusedOpen{"PortNoNumber", "127.0.0.1", "15x", 0}, RefusedOpen{"EmptyHost", "", "1530", 0},
-                      RefusedOpen{"HostTooLong", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", "1530", 0},
-                      RefusedOpen{"LookupNotStarted", "trade.example", "1530", 10035}),
+    ::testing::Values(
+        RefusedOpen{"PortZero", "127.0.0.1", "0", 0,
+                    "Wrong server port: \"0\".\nA port is a whole number from 1 to 65535."},
+        RefusedOpen{"PortTooLarge", "127.0.0.1", "70000", 0,
+                    "Wrong server port: \"70000\".\nA port is a whole number from 1 to 65535."},
+        RefusedOpen{"PortNoNumber", "127.0.0.1", "abc99999", 0,
+                    "Wrong server port: \"abc99999\".\nA port is a whole number from 1 to 65535."},
+        RefusedOpen{"EmptyHost", "", "1530", 0, ""},
+        RefusedOpen{"HostTooLong", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", "1530", 0, ""},
+        RefusedOpen{"LookupNotStarted", "trade.example", "1530", 10035, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What is a port: the settings dialog and the connection say the same.
+TEST(PortText, IsAWholeNumberFromOneTo65535) {
+    const int lang = LangRus;
+    LangRus = 1;
+    for (const char* good : {"1", "1530", " 1530 ", "65535"}) EXPECT_EQ(PortTextError(good, "порт сервера"), "") << good;
+    for (const char* bad : {"", "0", "65536", "99999", "abc99999", "15 30", "-1", "+1530", "0x10", "123456"})
+        EXPECT_EQ(PortTextError(bad, "порт сервера"),
+                  std::string("Неверно указан порт сервера: \"") + bad + "\".\nПорт - целое число от 1 до 65535.")
+            << bad;
+    LangRus = lang;
+}
 
 TEST_F(ConnectionTest, ConnectThatHangsFailsAsTimedOutAfterItsWait) {
     control.UpdateTimerEvent();
@@ -121,6 +207,7 @@ TEST_F(ConnectionTest, ConnectThatHangsFailsAsTimedOutAfterItsWait) {
     EXPECT_EQ(control.ConnState(), 0);
     EXPECT_TRUE(Logged("- WSAETIMEDOUT: Attempt to connect timed out without establishing a connection"));
     EXPECT_EQ(api.open.size(), 0u) << "the attempt's socket is closed";
+    clock.Advance(Cc::FirstRetryWaitMs);
     control.UpdateTimerEvent();
     Run();
     EXPECT_EQ(api.connects.size(), 2u);
@@ -232,6 +319,7 @@ TEST_F(ConnectionTest, AutoModeCyclesOverTheAddressesAndAsksAfterTwelveAttempts)
     boxes.answers = {IDOK};
     std::vector<std::uint32_t> tried;
     for (int i = 0; i < 15; ++i) {
+        clock.Advance(Cc::LastRetryWaitMs);
         control.UpdateTimerEvent();
         Run();
         ASSERT_EQ(control.ConnState(), 1) << i;
@@ -256,6 +344,7 @@ TEST_F(ConnectionTest, AutoModeEndsTheProgramWhenTheUserGivesUp) {
     hostList = {"10.0.0.0", ""};  // an empty entry is a failed attempt too
     boxes.answers = {IDCANCEL};
     for (int i = 0; i < 13 && exits.empty(); ++i) {
+        clock.Advance(Cc::LastRetryWaitMs);
         control.UpdateTimerEvent();
         Run();
         if (control.ConnState() == 1) Refused();
@@ -389,7 +478,7 @@ TEST_F(ConnectionTest, LoginSendsTheHelloAfterTheDialog) {
     EXPECT_TRUE(Logged("Registration request"));
     EXPECT_TRUE(Logged("Login user trader"));
     EXPECT_EQ(protocol.calls, (std::vector<std::string>{"ResetGroupRefresh", "ProcHello trader"}));
-    EXPECT_EQ(control.Password(), "tr");
+    EXPECT_EQ(control.Password().view(), "tr");
     EXPECT_FALSE(control.Relogin());
     EXPECT_FALSE(control.LoginBusy());
 }
@@ -464,7 +553,7 @@ TEST_F(ConnectionTest, PasswordTheServerCannotDigestIsAskedAgain) {
     Run();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{PasswordCharsetError()});
     EXPECT_EQ(ui.logins, 2);
-    EXPECT_EQ(control.Password(), "tr");
+    EXPECT_EQ(control.Password().view(), "tr");
     EXPECT_TRUE(protocol.Called("ProcHello trader"));
 }
 
@@ -697,9 +786,132 @@ TEST_F(ConnectionTest, RefusedReloginThenAnUnreachableServerKeepsReconnecting) {
     EXPECT_FALSE(protocol.Called("ClearRootGroups")) << "the groups stay until a logout";
     EXPECT_TRUE(control.ReconnectPending());
     const std::size_t before = api.connects.size();
+    clock.Advance(Cc::FirstRetryWaitMs);
     control.UpdateTimerEvent();
     Run();
     EXPECT_EQ(api.connects.size(), before + 1);
+}
+
+// ---------------------------------------------------------------- the session's credentials
+
+// A broken session logs in again with its own credentials, without the
+// dialog; a refusal of them brings the dialog back, saying why, and the
+// credentials are not used again.
+TEST_F(ConnectionTest, ABrokenSessionLogsInAgainWithoutAskingUntilTheServerRefuses) {
+    Register("trader");
+    const int dialogs = ui.logins;
+    PeerCloses();
+    hookup.Writable();
+    Run();
+    AcceptVersion();
+    EXPECT_EQ(ui.logins, dialogs) << "no dialog";
+    EXPECT_EQ(control.ConnState(), 3);
+    EXPECT_TRUE(control.Relogin());
+    EXPECT_EQ(control.Password().view(), "tr");
+    EXPECT_TRUE(Logged("Login user trader again with the session's credentials"));
+    EXPECT_EQ(std::count(protocol.calls.begin(), protocol.calls.end(), "ProcHello trader"), 2);
+
+    control.LoginRefused();
+    Run();
+    EXPECT_TRUE(control.Password().empty()) << "refused credentials are not kept";
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({1, "trader", "tr2", false});
+    AcceptVersion();
+    ASSERT_EQ(ui.logins, dialogs + 1);
+    EXPECT_EQ(ui.notices.back(), "The server refused the login: wrong ID or password.");
+    EXPECT_EQ(control.Password().view(), "tr2");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Without the automatic reconnection, or after a logout, the dialog asks.
+TEST_F(ConnectionTest, TheDialogAsksWithoutAutoReconnectAndAfterALogout) {
+    autoReconnect = false;
+    boxes.answers = {IDYES};
+    Register();
+    PeerCloses();
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({1, "trader", "tr", false});
+    const int dialogs = ui.logins;
+    AcceptVersion();
+    EXPECT_EQ(ui.logins, dialogs + 1);
+    EXPECT_EQ(ui.notices.back(), "");
+
+    autoReconnect = true;
+    control.Logout();
+    Run();
+    EXPECT_TRUE(control.Password().empty()) << "the session's credentials go with it";
+}
+
+// The whole login has a time-out: a server that never sends what the
+// login waits for loses the connection, and the user hears what it was.
+TEST_F(ConnectionTest, ALoginThatDoesNotEndIsGivenUpAfterItsWait) {
+    autoReconnect = false;
+    LogIn();
+    EXPECT_EQ(control.StageText(), "Waiting for the server to accept the login");
+    clock.Advance(Cc::LoginWaitMs - 1);
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_TRUE(control.IsConnected());
+    clock.Advance(1);
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_FALSE(control.IsConnected());
+    EXPECT_TRUE(Logged("The login did not end within 60 s: Waiting for the server to accept the login"));
+    const std::string why = "The server did not complete the login within 60 s (Waiting for the server to accept the login)";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{why});
+    EXPECT_TRUE(ui.Called("ConnectionLost " + why));
+    LogIn();
+    EXPECT_EQ(ui.notices.back(), why);
+}
+
+// What the status bar says of a login under way.
+TEST_F(ConnectionTest, TheStageOfTheLoginIsSaid) {
+    EXPECT_EQ(control.StageText(), "");
+    Connect();
+    EXPECT_EQ(control.StageText(), "Connected, not logged in");
+    ssl = true;
+    ui.prompts.push_back({1, "trader", "tr", false});
+    AcceptVersion();
+    EXPECT_EQ(control.StageText(), "Waiting for the user's certificate from the server");
+    protocol.loggedIn = true;
+    control.PostConnControl(Cc::CcRegistered);
+    Run();
+    EXPECT_EQ(control.StageText(), "");
+    PeerCloses();
+    EXPECT_EQ(control.StageText(), "");
+}
+
+// A lost connection is on the status bar at once.
+TEST_F(ConnectionTest, ALostConnectionIsShownAtOnce) {
+    Register();
+    ui.calls.clear();
+    PeerCloses();
+    EXPECT_TRUE(ui.Called("ConnectionLost The connection to the server is closed"));
+}
+
+// The please-wait form's Cancel gives the login up: logged out, nothing
+// reconnects by itself, and a later login of the user loads afresh
+// instead of ending the program.
+TEST_F(ConnectionTest, CancelledLoginStaysDownUntilTheUserConnects) {
+    Register();
+    protocol.firstUpdatePending = true;
+    control.CancelLogin();
+    Run();
+    EXPECT_FALSE(control.IsConnected());
+    EXPECT_TRUE(protocol.Called("ClearRootGroups"));
+    EXPECT_TRUE(Logged("The user cancelled the login"));
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(Cc::LastRetryWaitMs);
+        control.UpdateTimerEvent();
+        Run();
+    }
+    EXPECT_EQ(api.connects.size(), 1u) << "nothing reconnects";
+    control.MIConnectClick();
+    Run();
+    EXPECT_EQ(api.connects.size(), 2u);
+    EXPECT_TRUE(exits.empty());
 }
 
 // ---------------------------------------------------------------- logout

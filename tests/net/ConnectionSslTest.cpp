@@ -121,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(Files, MissingKeys,
 TEST_F(ConnectionSsl, AWrongPasswordLeavesNoKeyCopy) {
     Copy(SecurityVectors() + "bob.p8", disk_.path() + "alice.p8");
     EXPECT_EQ(Refused().rfind("libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0", 0), 0u);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error while working with user's private key"});
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0].rfind("Error while working with user's private key\n\nThe key does not open with this password.", 0),
+              0u);
+    EXPECT_TRUE(control.Password().empty()) << "the next login asks for it";
     EXPECT_FALSE(Exists(KeyCopy()));
     EXPECT_FALSE(control.IsConnected());
 }

@@ -228,7 +228,7 @@ private:
             host.Take();
             host.TakeEvents();
         } else if (what == "login") {
-            host.password = args.args.at(1);
+            host.password = SecretBytes(args.args.at(1));
             protocol.ResetGroupRefresh();
             protocol.ProcHello(args.args.at(0));
         } else if (what == "register") {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuilderCase{"client_bare_nick", [](auto&, TProtocol& p) { p.ProcBareNick("trader"); }},
         BuilderCase{"client_password_digest",
                     [](auto& t, TProtocol& p) {
-                        t.Host().password = "trader";
+                        t.Host().password = SecretBytes("trader");
                         const std::vector<uint8_t> request = Golden("server_password_request");
                         TData frame = TData::FromBody(request.data(), request.size());
                         p.Dispatch(frame);
@@ -467,7 +467,7 @@ TEST_F(LetterProtocolTest, LoginRefusedForgetsTheNickAndConnectsAgain) {
     Receive("server_login_refused");
     EXPECT_FALSE(protocol.LoggedIn());
     EXPECT_EQ(protocol.LoginNick(), "");
-    EXPECT_EQ(host.TakeEvents(), std::vector<std::string>{"Reconnect"});
+    EXPECT_EQ(host.TakeEvents(), std::vector<std::string>{"LoginRefused"});
     EXPECT_TRUE(host.Take().empty());
 }
 

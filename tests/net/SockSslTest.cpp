@@ -32,7 +32,7 @@ protected:
     void Switch(const std::string& password = "AbCd1234") {
         SslSettings settings;
         settings.handshakeWaitMs = 30000;
-        sock->create_ssl_session("alice", KeyPassphrase(password), Files(), settings);
+        sock->create_ssl_session("alice", KeyPassphrase(password), Files(), settings, {"ts", {}});
     }
 
     testenv::TempDir keys_{"sslkeys"};

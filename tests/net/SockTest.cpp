@@ -148,7 +148,8 @@ TEST_P(RefusedConnect, Reports6Then10AndClosesTheSocket) {
 
 INSTANTIATE_TEST_SUITE_P(
     When, RefusedConnect,
-    ::testing::Values(RefusalCase{"Later", false, "WSAAsyncSelect()", "Undefined error 10061"},
+    ::testing::Values(RefusalCase{"Later", false, "WSAAsyncSelect() message with the event FD_CONNECT",
+                                  "WSAECONNREFUSED: The attempt to connect was forcefully rejected"},
                       RefusalCase{"AtOnce", true, "connect()",
                                   "WSAECONNREFUSED: The attempt to connect was forcefully rejected"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -16,6 +16,7 @@
 #include "core/Exceptions.h"
 #include "core/Str.h"
 #include "net/CryptoStartup.h"
+#include "net/KeyFiles.h"
 #include "net/PosixSocket.h"
 #include "net/SslClient.h"
 #include "platform/Paths.h"
@@ -46,8 +47,31 @@ protected:
     SslFiles Files() const {
         return {SecurityVectors() + "alice.cert", KeyCopy(), SecurityVectors() + "ca.cert", {}, SessionLog()};
     }
-    SslSetup Setup(const std::string& password = "AbCd1234", SslSettings settings = {}) {
-        return {api_, fd_, "alice", KeyPassphrase(password), Files(), std::move(settings)};
+    //! The exchange's old server (the peer) speaks TLS 1.0, which the
+    //! settings must allow; its certificate is issued to "ts".
+    static SslSettings OldServer() {
+        SslSettings settings;
+        settings.minProtocol = "TLSv1";
+        return settings;
+    }
+    SslSetup Setup(const std::string& password = "AbCd1234", SslSettings settings = OldServer(),
+                   SslServer server = {"ts", {}}) {
+        return {api_, fd_, "alice", KeyPassphrase(password), Files(), std::move(settings), std::move(server)};
+    }
+    static std::string Vector(const std::string& name) {
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(SecurityVectors() + name, text)) << name;
+        return text;
+    }
+    //! Runs the handshake; the failure it ended with (kind None: it went through).
+    SslFailure HandshakeFailure(Tssl_client& ssl) {
+        try {
+            if (!Handshake(ssl)) return {SslFailure::TimedOut, "no end"};
+        } catch (const SSLException& e) {
+            EXPECT_EQ(e.Message(), "SSLcheck: <SSL_ERROR_SSL>");
+            return ssl.Failure();
+        }
+        return {};
     }
     static bool Exists(const std::string& path) {
         struct stat st {};
@@ -171,7 +195,7 @@ TEST_P(Refused, TheHandshakeFails) {
     const Refusal& r = GetParam();
     TlsPeer peer(r.peer);
     Connect(peer.Port());
-    SslSettings settings;
+    SslSettings settings = OldServer();
     settings.cipherList = r.cipherList;
     Tssl_client ssl(Setup("AbCd1234", settings));
     try {
@@ -230,19 +254,19 @@ TEST_P(SetupFails, WithItsBoxAndWipesTheKeyCopy) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, SetupFails,
     ::testing::Values(
+        // The box says that a key keeps its old password (after a change of
+        // the login password, the key still opens only with the old one).
         SetupFailure{"wrongPassword", [](SslSetup& s) { s.passphrase = KeyPassphrase("AbCd1235"); },
                      "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
-                     "Error while working with user's private key"},
+                     "Error while working with user's private key\n\nThe key does not open with this password. A key "
+                     "keeps the password it was made with: changing the login password does not change it, and after a "
+                     "change the key is still protected by the old password. Log in without SSL with the new password "
+                     "and make new keys (SSL - Generate own keys), or ask the exchange's administrator."},
         SetupFailure{"otherUsersCertificate",
                      [](SslSetup& s) { s.files.certificate = SecurityVectors() + "bob.cert"; },
                      "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
                      "Error while working with user's private key"},
         SetupFailure{"noCertificate", [](SslSetup& s) { s.files.certificate += ".missing"; },
-                     "libssl32DLL: SSL_CTX_use_certificate_file(..) <= 0 code: ",
-                     "Error while working with user certificate"},
-        // At the library's default level the old certificate does not load:
-        // the cipher list's level must reach the context before it.
-        SetupFailure{"levelOfTheCipherList", [](SslSetup& s) { s.settings.cipherList = "DEFAULT"; },
                      "libssl32DLL: SSL_CTX_use_certificate_file(..) <= 0 code: ",
                      "Error while working with user certificate"},
         SetupFailure{"noCa", [](SslSetup& s) { s.files.caFile += ".missing"; },
@@ -255,6 +279,102 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFailure{"sessionLogNotWritable",
                      [](SslSetup& s) { s.files.sessionLog = "/nonexistent-folder/alice.sess"; },
                      "libeay32DLL: !BIO_new_file code: ", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Who the server is: the chain leads to the CA, and the certificate is the
+// trading server's certificate the terminal holds, or, with none held,
+// names the server. A member's certificate of the same CA is not the
+// trading server's; the refusal says why, before anything of the session
+// reaches that server.
+struct Identity {
+    const char* name;
+    std::vector<std::string> peer;  // s_server options: the server's certificate
+    const char* serverName;
+    const char* held;               // the certificate held; empty: none
+    bool accepted;
+    const char* words;              // in the refusal
+};
+
+class ServerIdentity : public SslClient, public ::testing::WithParamInterface<Identity> {};
+
+TEST_P(ServerIdentity, DecidesTheHandshake) {
+    const Identity& id = GetParam();
+    const int lang = LangRus;
+    LangRus = 0;
+    TlsPeer peer(id.peer);
+    Connect(peer.Port());
+    Tssl_client ssl(Setup("AbCd1234", OldServer(), {id.serverName, *id.held ? Vector(id.held) : std::string()}));
+    const SslFailure failure = HandshakeFailure(ssl);
+    LangRus = lang;
+    if (id.accepted) {
+        EXPECT_EQ(failure.kind, SslFailure::None) << failure.words;
+        EXPECT_EQ(ssl.PeerCertificate(), CertificatePem(ReadCertificate(Vector("ts.cert")).get()));
+        return;
+    }
+    EXPECT_EQ(failure.kind, SslFailure::ServerNotIdentified);
+    EXPECT_TRUE(failure.Lasting());
+    EXPECT_NE(failure.words.find(id.words), std::string::npos) << failure.words;
+    EXPECT_EQ(peer.Output().find("-handshake-"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ServerIdentity,
+    ::testing::Values(
+        Identity{"namedServer", {}, "ts", "", true, ""},
+        Identity{"namedInOtherCase", {}, "TS", "", true, ""},
+        Identity{"otherName", {}, "127.0.0.1", "", false,
+                 "its certificate is issued to \"ts\", not to the server \"127.0.0.1\""},
+        Identity{"memberOfTheSameCa", {"-cert", "bob.cert", "-key", "bob.key.pem"}, "ts", "", false,
+                 "issued to \"bob\""},
+        Identity{"heldCertificate", {}, "any name", "ts.cert", true, ""},
+        Identity{"notTheHeldCertificate", {}, "ts", "bob.cert", false,
+                 "not the trading server's certificate the terminal holds"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The lowest protocol is TLS 1.2 unless the settings allow less: a server
+// that speaks only TLS 1.0 is refused, saying which setting lets it in, and
+// taken once the setting allows TLS 1.0. The exchange's certificates (1024
+// bits, MD5) pass at any security level of the cipher list.
+struct Protocols {
+    const char* name;
+    const char* peer;  // the peer's protocol option; empty: the script's TLS 1.0
+    const char* minProtocol;  // empty: the default
+    const char* cipherList;   // empty: the default
+    SslFailure::Kind outcome;
+    const char* version;      // agreed, when it went through
+};
+
+class ProtocolRange : public SslClient, public ::testing::WithParamInterface<Protocols> {};
+
+TEST_P(ProtocolRange, DecidesTheHandshake) {
+    const Protocols& p = GetParam();
+    const int lang = LangRus;
+    LangRus = 0;
+    TlsPeer peer = *p.peer ? TlsPeer::Speaking(p.peer) : TlsPeer();
+    Connect(peer.Port());
+    SslSettings settings;
+    if (*p.minProtocol) settings.minProtocol = p.minProtocol;
+    if (*p.cipherList) settings.cipherList = p.cipherList;
+    Tssl_client ssl(Setup("AbCd1234", settings));
+    const SslFailure failure = HandshakeFailure(ssl);
+    LangRus = lang;
+    EXPECT_EQ(failure.kind, p.outcome) << failure.words;
+    if (p.outcome == SslFailure::None) {
+        EXPECT_NE(LogText().find(std::string("\n###\nNew, ") + p.version + ", Cipher is "), std::string::npos)
+            << LogText();
+    } else {
+        EXPECT_NE(failure.words.find("SSLMinProtocol"), std::string::npos) << failure.words;
+        EXPECT_EQ(peer.Output().find("-handshake-"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ProtocolRange,
+    ::testing::Values(Protocols{"tls10RefusedByDefault", "", "", "", SslFailure::ProtocolRefused, ""},
+                      Protocols{"tls10WhenAllowed", "", "TLSv1", "", SslFailure::None, "TLSv1"},
+                      Protocols{"tls12ByDefault", "-tls1_2", "", "", SslFailure::None, "TLSv1.2"},
+                      Protocols{"tls13ByDefault", "-tls1_3", "", "", SslFailure::None, "TLSv1.3"},
+                      Protocols{"libraryLevel", "-tls1_2", "", "DEFAULT", SslFailure::None, "TLSv1.2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SslProtocols, SettingTextsAreTheLibrarysVersions) {

@@ -368,7 +368,7 @@ TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
         QTest::keyClicks(dlg->Password, "old");
         QTest::keyClick(dlg->Password, Qt::Key_Return);
     });
-    ASSERT_EQ(main->ShowPasswordDlg("trader").result, 1);
+    ASSERT_EQ(main->ShowPasswordDlg("trader", {}).result, 1);
     main->ClockTimerEvent();
     Settle();
     main->ClockTimerEvent();

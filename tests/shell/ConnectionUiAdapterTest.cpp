@@ -34,7 +34,7 @@ TEST_F(ConnectionUi, TheLoginDialogIsTheWindowsAndItsPasswordStaysForTheLock) {
         QTest::keyClicks(dlg->Password, "Secret1");
         QTest::keyClick(dlg->Password, Qt::Key_Return);
     });
-    const LoginPrompt prompt = ui->ShowPasswordDlg("trader");
+    const LoginPrompt prompt = ui->ShowPasswordDlg("trader", {});
     EXPECT_EQ(prompt.result, 1);
     EXPECT_EQ(prompt.nick, "broker");
     EXPECT_EQ(prompt.password, "Secret1");
@@ -61,7 +61,7 @@ TEST_F(ConnectionUi, WithoutAWindowTheLoginIsCancelledAndNothingWaits) {
     main->SetDesktopRestored(true);
     EXPECT_TRUE(ui->DesktopRestored());
     ui->Attach(nullptr);
-    EXPECT_EQ(ui->ShowPasswordDlg("trader").result, 2);
+    EXPECT_EQ(ui->ShowPasswordDlg("trader", {}).result, 2);
     EXPECT_FALSE(ui->DesktopRestored());
     ui->ShowText("nobody waits");
     ui->SetCaption();

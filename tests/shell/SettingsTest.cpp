@@ -135,12 +135,13 @@ TEST_F(SettingsTest, DefaultsOfAnEmptyFile) {
     EXPECT_EQ(shipped.SndFile7, "/opt/zarq/bin/Sounds/train.wav");
     EXPECT_FALSE(o.TranMsg || o.Depozit || o.ColorsGrig || o.MO || o.ORD);
     // The TLS session reaches old servers unless the user narrows it.
-    EXPECT_EQ(o.Ssl.cipherList, "DEFAULT:@SECLEVEL=0");
-    EXPECT_EQ(o.Ssl.minProtocol, "TLSv1");
+    EXPECT_EQ(o.Ssl.cipherList, "DEFAULT:@SECLEVEL=2");
+    EXPECT_EQ(o.Ssl.minProtocol, "TLSv1.2");
     EXPECT_EQ(o.Ssl.maxProtocol, "");
+    EXPECT_EQ(o.Ssl.serverName, "") << "the host";
     // No telephone numbers are made up for the staff's notice.
     EXPECT_EQ(o.TradingPhones, "");
-    EXPECT_EQ(s.SystemList.Count(), 24);
+    EXPECT_EQ(s.SystemList.Count(), 25);
     EXPECT_EQ(o.TokenModule, "opensc-pkcs11.so");
     EXPECT_EQ(o.TokenAdminPassword, "") << "no factory password is made up";
     EXPECT_EQ(o.OrdDlgTop, NoOrdDlgPlace);

@@ -58,6 +58,7 @@ public:
     void MIConnectClick() override { calls.push_back("connect"); }
     void MIDisconnectClick() override { calls.push_back("disconnect"); }
     void Logout() override { calls.push_back("logout"); }
+    void CancelLogin() override { calls.push_back("cancel login"); }
     void SettingsConfirmed(bool changed) override { calls.push_back(changed ? "confirmed, open" : "confirmed"); }
     void SetSocketLog(bool on) override { calls.push_back(on ? "socket log on" : "socket log off"); }
     TrafficCounts TakeTraffic() override {

@@ -14,8 +14,9 @@ namespace testenv {
 
 class FakeConnectionUi : public IConnectionUi {
 public:
-    LoginPrompt ShowPasswordDlg(const std::string& nick) override {
+    LoginPrompt ShowPasswordDlg(const std::string& nick, const std::string& notice) override {
         Record("ShowPasswordDlg " + nick);
+        notices.push_back(notice);
         ++logins;
         if (whileLogin) whileLogin();
         if (prompts.empty()) return {};
@@ -32,6 +33,7 @@ public:
         Record(keepExportItem ? "UpdateMenuItems keep" : "UpdateMenuItems");
     }
     void SetCaption() override { Record("SetCaption"); }
+    void ConnectionLost(const std::string& why) override { Record("ConnectionLost " + why); }
     void SetText() override { Record("SetText"); }
     void SetInterval(int seconds) override {
         Record("SetInterval " + std::to_string(seconds));
@@ -70,6 +72,8 @@ public:
     std::vector<std::string> calls;
     //! The login dialog's answers, front first; none left: Cancel.
     std::deque<LoginPrompt> prompts;
+    //! What each showing of the login dialog was told.
+    std::vector<std::string> notices;
     int logins = 0;
     int interval = 0;
     bool desktopRestored = false;

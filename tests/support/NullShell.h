@@ -21,6 +21,7 @@ public:
     void MIDisconnectClick() override {}
     void UpdateTimerEvent() override {}
     void Logout() override {}
+    void CancelLogin() override {}
     void SettingsConfirmed(bool) override {}
     void SetSocketLog(bool) override {}
     TrafficCounts TakeTraffic() override { return {}; }

@@ -29,7 +29,8 @@ public:
     bool IsConnected() const override { return connected; }
     void PostConnControl(int request) override { events.push_back("CC" + std::to_string(request)); }
     void Reconnect() override { events.push_back("Reconnect"); }
-    std::string Password() const override { return password; }
+    void LoginRefused() override { events.push_back("LoginRefused"); }
+    const SecretBytes& Password() const override { return password; }
     bool SSLSession() const override { return ssl; }
     bool MO() const override { return mo; }
     int UpdateTime() const override { return updateTime; }
@@ -63,7 +64,7 @@ public:
     }
 
     bool connected = true;
-    std::string password = "secret";
+    SecretBytes password{"secret"};
     bool ssl = false;
     bool mo = false;
     int updateTime = 10;

@@ -26,29 +26,17 @@ class TlsPeer {
 public:
     //! `extra`: further s_server options (they override the script's).
     explicit TlsPeer(std::vector<std::string> extra = {}) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return;
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
         std::vector<std::string> args{"/bin/bash", SecurityVectors() + "tls_peer.sh", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
+        Start(args);
+    }
+    //! The same peer speaking `protocol` ("-tls1_2", "-tls1_3") in place
+    //! of the script's TLS 1.0 (s_server takes one protocol option only).
+    static TlsPeer Speaking(const std::string& protocol) {
+        const std::string v = SecurityVectors();
+        return TlsPeer(Command{{"/usr/bin/openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", v + "ts.cert", "-key",
+                                v + "ts.key.pem", "-CAfile", v + "ca.cert", "-Verify", "1", "-verify_return_error",
+                                "-cipher", "AES128-SHA:@SECLEVEL=0", protocol, "-naccept", "1"}});
     }
     ~TlsPeer() {
         if (pid_ > 0) {
@@ -92,6 +80,34 @@ public:
     }
 
 private:
+    struct Command {
+        std::vector<std::string> args;
+    };
+    explicit TlsPeer(Command command) { Start(command.args); }
+    void Start(std::vector<std::string>& args) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+
     pid_t pid_ = -1;
     int input_ = -1, output_ = -1;
     std::uint16_t port_ = 0;

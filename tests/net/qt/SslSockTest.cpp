@@ -122,10 +122,11 @@ protected:
         listener.got.clear();
         SslSettings settings;
         settings.handshakeWaitMs = handshakeWaitMs;
+        settings.minProtocol = "TLSv1";  // the exchange's old server
         sock.create_ssl_session("alice", KeyPassphrase("AbCd1234"),
                                 {SecurityVectors() + "alice.cert", keys_.path() + "alice.p8",
                                  SecurityVectors() + "ca.cert", {}, keys_.path() + "alice.sess"},
-                                settings);
+                                settings, {"ts", {}});
     }
 
     testenv::FakeSystemLog syslog;
