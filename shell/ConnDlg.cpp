@@ -15,6 +15,7 @@
 #include "core/Common.h"
 #include "core/Numbers.h"
 #include "core/Str.h"
+#include "net/Sock.h"
 #include "shell/ShellSeams.h"
 #include "ui/QtControls.h"
 #include "ui/QtText.h"
@@ -189,6 +190,31 @@ void TConnDlg::SetTexts() {
 int TConnDlg::ShowModal() {
     SetTexts();
     return exec();
+}
+
+void TConnDlg::done(int result) {
+    if (result == mrOk) {
+        struct Field {
+            QLineEdit* edit;
+            bool checked;
+            const char* ru;
+            const char* en;
+            int page;
+        };
+        const Field fields[] = {{Port, Port->isEnabled(), "порт сервера", "server port", -1},
+                                {SocksPORT, UseProxy->isChecked(), "порт прокси-сервера", "proxy port", 2}};
+        for (const Field& f : fields) {
+            if (!f.checked) continue;
+            const std::string error = PortTextError(S(f.edit), Lang(f.ru, f.en));
+            if (error.empty()) continue;
+            MsgBox(error, Lang("Параметры соединения", "Connection options"));
+            if (f.page >= 0) PageControl1->setCurrentIndex(f.page);
+            f.edit->setFocus();
+            f.edit->selectAll();
+            return;
+        }
+    }
+    TDlg::done(result);
 }
 
 void TConnDlg::SSLSessionClick() {

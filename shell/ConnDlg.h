@@ -34,6 +34,9 @@ public:
     void SetTexts();
     //! SetTexts, then the modal loop.
     int ShowModal();
+    //! OK takes the dialog's ports only when they are ports: otherwise it
+    //! says which port is wrong and why, and the dialog stays.
+    void done(int result) override;
 
     //! Called with the order dialog's timer interval in ms (0 stops it)
     //! whenever the interval field changes.

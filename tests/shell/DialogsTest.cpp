@@ -119,6 +119,53 @@ TEST_P(ConnDlgBuiltIn, WithoutItsAddressTheCurrentHostIsChosen) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, ConnDlgBuiltIn, ::testing::Values(0, 1, 3, 5));
 
+// OK takes only ports that are ports: a wrong one is named in a box, and the
+// dialog stays with that field's text selected to be typed over.
+struct PortCase {
+    const char* name;
+    const char* port;
+    bool proxy;
+    const char* proxyPort;
+    const char* box;  // empty: the dialog closes with OK
+};
+class ConnDlgPorts : public ConnDlgTest, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(ConnDlgPorts, OkTakesOnlyPorts) {
+    const PortCase& c = GetParam();
+    const int lang = LangRus;
+    LangRus = 1;
+    testenv::FakeMessageBoxes boxes;
+    FillConnDlg(dlg, o, 5, false);
+    dlg.Port->setText(QString::fromUtf8(c.port));
+    dlg.UseProxy->setChecked(c.proxy);
+    dlg.SocksPORT->setText(QString::fromUtf8(c.proxyPort));
+    dlg.show();
+    dlg.OKBtn->click();
+    LangRus = lang;
+    if (!*c.box) {
+        EXPECT_EQ(dlg.result(), TDlg::mrOk);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_TRUE(boxes.shown.empty());
+        return;
+    }
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, c.box);
+    QLineEdit* wrong = c.proxy && std::string(c.port) == "1530" ? dlg.SocksPORT : dlg.Port;
+    EXPECT_EQ(wrong->selectedText(), wrong->text());
+    dlg.done(TDlg::mrCancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ConnDlgPorts,
+    ::testing::Values(PortCase{"good", " 1530 ", true, "1080", ""},
+                      PortCase{"letters", "abc99999", false, "", "Неверно указан порт сервера: \"abc99999\".\nПорт - целое число от 1 до 65535."},
+                      PortCase{"tooLarge", "70000", false, "", "Неверно указан порт сервера: \"70000\".\nПорт - целое число от 1 до 65535."},
+                      PortCase{"empty", "", false, "", "Неверно указан порт сервера: \"\".\nПорт - целое число от 1 до 65535."},
+                      PortCase{"proxyPort", "1530", true, "10 80", "Неверно указан порт прокси-сервера: \"10 80\".\nПорт - целое число от 1 до 65535."},
+                      PortCase{"proxyPortUnused", "1530", false, "nothing", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConnDlgTest, OnlyTheProxyPasswordChangedStillAsksForAConnection) {
     FillConnDlg(dlg, o, 5, false);
     dlg.proxy_pass->setText("new");

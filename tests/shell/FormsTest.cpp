@@ -78,7 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, SmallFormResults,
     ::testing::Combine(
         ::testing::Values(
-            FormCase{"Connection", [] { return std::make_unique<TConnDlg>(); }, "OKBtn", "CancelBtn"},
+            FormCase{"Connection",
+                     [] {
+                         // OK takes only a port that is one.
+                         auto dlg = std::make_unique<TConnDlg>();
+                         dlg->Port->setText("1530");
+                         return dlg;
+                     },
+                     "OKBtn", "CancelBtn"},
             FormCase{"Login", [] { return std::make_unique<TPasswordDlg>(); }, "OKBtn", "CancelBtn"},
             FormCase{"SetPassword", [] { return std::make_unique<TSetPwdForm>(); }, "OKBtn", "CancelBtn"},
             FormCase{"Sounds", [] { return std::make_unique<TSndBox>(nullptr); }, "Button1", "Button2"},
