@@ -175,6 +175,10 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
 
     lock_ = new TFSSaver([this] { return Q(password_); }, this);
     pleaseWait_ = new TPleaseWait(this);
+    pleaseWait_->CancelLogin = [this] {
+        engine_->CancelLogin();
+        ClosePleaseWait();
+    };
     logWnd_ = new TLogWnd(this, mdi_);
     log2Wnd_ = new TLog2Wnd(this, DataDir().empty() ? AppDataDir() : DataDir(), AppDataDir() + ProtocolLogFileName);
 

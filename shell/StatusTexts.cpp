@@ -1,5 +1,7 @@
 #include "shell/StatusTexts.h"
 
+#include "core/Numbers.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -62,10 +64,9 @@ std::string LoadStatusText(int keyInfoFlag, int sessionKind, bool firstUpdatePen
     return Str(firstUpdatePending ? 789 : 790);
 }
 
-std::string LoadProgressText(int done, int asked) {
-    if (asked <= 0) return {};
-    const std::string of = std::to_string(std::min(done, asked)) + Lang(" из ", " of ") + std::to_string(asked);
-    return Lang("получено групп: ", "groups received: ") + of;
+std::string LoadProgressText(int objects, int groupsAsked) {
+    if (groupsAsked <= 0) return {};
+    return Lang("получено объектов: ", "objects received: ") + IntToSpacedText(std::max(objects, 0));
 }
 
 int CalendarDaysLeft(std::optional<int32_t> lastCalendarDay, int32_t tradeDate) {

@@ -23,9 +23,11 @@ double TrafficRate(int64_t totalBytes, int64_t seconds);
 std::string ConnStatusText(int sessionKind, int keysStore);
 //! The load panel's text; empty for an SSL session before its keys are known.
 std::string LoadStatusText(int keyInfoFlag, int sessionKind, bool firstUpdatePending);
-//! How far a full update has come: the groups arrived of those asked for,
-//! in the language of the moment; empty before any is asked for.
-std::string LoadProgressText(int done, int asked);
+//! How far a full update has come: the objects received so far, digits
+//! grouped by three, in the language of the moment; empty before any group
+//! is asked for. (The groups' count said little: a few large groups are
+//! most of a load.)
+std::string LoadProgressText(int objects, int groupsAsked);
 
 //! Days from the trading date to the latest calendar day; 0 for an empty
 //! calendar or a date that is no date.

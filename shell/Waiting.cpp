@@ -6,7 +6,11 @@
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "core/Common.h"
+#include "core/Str.h"
 
 namespace {
 
@@ -82,10 +86,20 @@ TPleaseWait::TPleaseWait(QWidget* parent) : THeldDlg(parent, kNoCloseBox) {
     Text = new QLabel(this);
     Text->setObjectName("Text");
     Text->setAlignment(Qt::AlignCenter);
+    CancelBtn = new QPushButton(Lang("Отменить вход", "Cancel the login"), this);
+    CancelBtn->setObjectName("CancelBtn");
+    CancelBtn->setAutoDefault(false);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        const char* question = Lang("Отменить вход? Загрузка прервется, и терминал отключится от сервера.",
+                                     "Cancel the login? The load stops and the terminal disconnects from the server.");
+        if (MsgBox(question, "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        if (CancelLogin) CancelLogin();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sign, 0, Qt::AlignHCenter);
     layout->addWidget(Text);
-    setFixedSize(393, 150);
+    layout->addWidget(CancelBtn, 0, Qt::AlignHCenter);
+    setFixedSize(393, 180);
 }
 
 void TPleaseWait::SetText(const QString& text) { Text->setText(text); }

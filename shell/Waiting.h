@@ -7,7 +7,10 @@
 
 #include "ui/Dlg.h"
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
 
 //! A small moving "busy" sign.
 class BusySign : public QWidget {
@@ -53,6 +56,9 @@ public:
     //! control that had the keyboard before it came have it again.
     void Finish();
     QLabel* Text;
+    //! "Cancel the login": asks whether to, then tells CancelLogin.
+    QPushButton* CancelBtn;
+    std::function<void()> CancelLogin;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ConnStatusTexts,
 TEST(StatusTexts, TheLoadTextWaitsForAnSslSessionsKeys) {
     LangRus = 1;
     EXPECT_EQ(LoadStatusText(0, 0, true), Str(789));
-    EXPECT_EQ(LoadProgressText(3, 40), "получено групп: 3 из 40");
-    EXPECT_EQ(LoadProgressText(0, 0), "");
-    EXPECT_EQ(LoadProgressText(41, 40), "получено групп: 40 из 40");
+    EXPECT_EQ(LoadProgressText(12345, 40), "получено объектов: 12 345");
+    EXPECT_EQ(LoadProgressText(0, 1), "получено объектов: 0");
+    EXPECT_EQ(LoadProgressText(5, 0), "");
     EXPECT_EQ(LoadStatusText(0, 0, false), Str(790));
     EXPECT_EQ(LoadStatusText(0, 1, false), "");
     EXPECT_EQ(LoadStatusText(1, 1, false), Str(790));
@@ -355,6 +355,37 @@ TEST_F(ClockTest, ThePleaseWaitDialogComesWithoutALoopAndGoesWhenTheUpdateEnds) 
     EXPECT_FALSE(main->PleaseWaitWindow()->isVisible());
     EXPECT_TRUE(main->Hidden());
     EXPECT_EQ(grid->log, std::vector<std::string>{"refill"});
+}
+
+// A slow first load can be given up from the please-wait form: after a
+// "yes" the login is cancelled and the form goes; a "no" changes nothing.
+TEST_F(ClockTest, ThePleaseWaitFormCancelsTheLoginWhenTheUserSaysSo) {
+    Live(utTrader);
+    engine.session.fullUpdateRunning = true;
+    main->StartPleaseWait();
+    ASSERT_TRUE(main->PleaseWaitWindow()->isVisible());
+    for (const int answer : {IDNO, IDYES}) {
+        boxes.answers = {answer};
+        main->PleaseWaitWindow()->CancelBtn->click();
+    }
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "cancel login"), 1);
+    EXPECT_FALSE(main->PleaseWaitWindow()->isVisible());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+}
+
+// The status bar of a login under way says what it waits for; of a lost
+// connection, at once, that it is lost and why.
+TEST_F(ClockTest, TheStatusBarSaysWhatTheLoginWaitsForAndWhyTheConnectionWent) {
+    Live(utTrader);
+    engine.session.sessionKind = 10;
+    engine.session.connectionStage = "Ожидание сертификата пользователя от сервера";
+    main->ClockTimerEvent();
+    EXPECT_EQ(main->ConnStatusText(), ConnStatusText(10, KeysStore) + " Ожидание сертификата пользователя от сервера");
+    main->ConnectionLost("Соединение с сервером прервано");
+    EXPECT_EQ(main->PanelText(4), DisconnectedText);
+    EXPECT_EQ(main->ConnStatusText(), "- Соединение с сервером прервано");
+    EXPECT_TRUE(Timer("ConnTimer").isActive());
 }
 
 TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
