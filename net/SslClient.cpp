@@ -333,15 +333,15 @@ void Tssl_client::LoadPrivateKey() {
         // password does not change it, so after a change the key opens only
         // with the old password, while the server wants the new one.
         const char* oldPassword =
-            notOpened ? "\n\nКлюч не открывается этим паролем. Пароль ключа - тот, с которым ключ был создан: "
-                        "смена пароля входа его не меняет, и после нее ключ по-прежнему защищен прежним паролем. "
-                        "Войдите без SSL с новым паролем и создайте новые ключи (SSL - Generate own keys) "
-                        "или обратитесь к администратору биржи."
+            notOpened ? "\n\nКлюч не открывается этим паролем: проверьте пароль. Смена пароля входа не меняет "
+                        "пароль ключа: после нее ключ открывается только прежним паролем. Тогда войдите без SSL "
+                        "с новым паролем и создайте новые ключи (SSL - Generate own keys) или обратитесь к "
+                        "администратору биржи."
                       : "";
         const char* oldPasswordEn =
-            notOpened ? "\n\nThe key does not open with this password. A key keeps the password it was made with: "
-                        "changing the login password does not change it, and after a change the key is still protected "
-                        "by the old password. Log in without SSL with the new password and make new keys "
+            notOpened ? "\n\nThe key does not open with this password: check the password. Changing the login "
+                        "password does not change the key's: after a change the key opens only with the old "
+                        "password. Then log in without SSL with the new password and make new keys "
                         "(SSL - Generate own keys), or ask the exchange's administrator."
                       : "";
         SslErrorBox(e.Message(), std::string("Ошибка при работе с секретным ключом пользователя") + oldPassword,

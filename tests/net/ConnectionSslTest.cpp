@@ -122,7 +122,8 @@ TEST_F(ConnectionSsl, AWrongPasswordLeavesNoKeyCopy) {
     Copy(SecurityVectors() + "bob.p8", disk_.path() + "alice.p8");
     EXPECT_EQ(Refused().rfind("libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0", 0), 0u);
     ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0].rfind("Error while working with user's private key\n\nThe key does not open with this password.", 0),
+    EXPECT_EQ(BoxTexts()[0].rfind(
+                  "Error while working with user's private key\n\nThe key does not open with this password: check the password.", 0),
               0u);
     EXPECT_TRUE(control.Password().empty()) << "the next login asks for it";
     EXPECT_FALSE(Exists(KeyCopy()));

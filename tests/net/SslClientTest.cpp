@@ -258,10 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
         // the login password, the key still opens only with the old one).
         SetupFailure{"wrongPassword", [](SslSetup& s) { s.passphrase = KeyPassphrase("AbCd1235"); },
                      "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
-                     "Error while working with user's private key\n\nThe key does not open with this password. A key "
-                     "keeps the password it was made with: changing the login password does not change it, and after a "
-                     "change the key is still protected by the old password. Log in without SSL with the new password "
-                     "and make new keys (SSL - Generate own keys), or ask the exchange's administrator."},
+                     "Error while working with user's private key\n\nThe key does not open with this password: check the "
+                     "password. Changing the login password does not change the key's: after a change the key opens "
+                     "only with the old password. Then log in without SSL with the new password and make new keys "
+                     "(SSL - Generate own keys), or ask the exchange's administrator."},
         SetupFailure{"otherUsersCertificate",
                      [](SslSetup& s) { s.files.certificate = SecurityVectors() + "bob.cert"; },
                      "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
