@@ -225,6 +225,15 @@ int main(int argc, char** argv) {
         Save(&dlg, "login");
     }
     {
+        // Back after the server refused the login: the reason above the fields.
+        TPasswordDlg dlg(main.get());
+        dlg.UserName->setText("trader");
+        dlg.SetNotice("Сервер отказал во входе: неверный ID или пароль.");
+        dlg.Prepare(true);
+        dlg.show();
+        Save(&dlg, "login-refused");
+    }
+    {
         TSetPwdDlg dlg([] { return false; });
         dlg.Prepare("Новый пароль для пользователя trader", true);
         dlg.Form().Old->setText("OldPass11");
