@@ -124,7 +124,8 @@ TEST_F(RealSock, ARefusedPortGives6Then10) {
     EXPECT_EQ(listener.got, (Strings{"6", "10"}));
     ASSERT_EQ(syslog.lines.size(), 2u);
     EXPECT_EQ(syslog.lines[1].substr(0, 2), "- ");
-    EXPECT_NE(syslog.lines[1].find("10061"), std::string::npos) << syslog.lines[1];
+    // The refusal in the words of connect(), not a bare error number.
+    EXPECT_EQ(syslog.lines[1], "- WSAECONNREFUSED: The attempt to connect was forcefully rejected");
 }
 
 // ---- a handler's nested loop over Qt's own loop
