@@ -272,7 +272,7 @@ std::string TFileTransfer::SignatureFolder(const std::string& document, const st
     if (!received.empty()) return received;
     // Stored before this run: where a file of that name lies, the dated
     // folder first, as the documents' own route has it.
-    const std::string dated = DataFolderPath(DF_IncomingPDF) + DocNameDateText(document) + "/";
+    std::string dated = DataFolderPath(DF_IncomingPDF) + DocNameDateText(document) + "/";
     for (const std::string& folder : {dated, DataFolderPath(DF_CommonFiles), DataFolderPath(DF_DistFiles)})
         if (!document.empty() && fileExists(folder + document)) return folder;
     return dated;
