@@ -51,6 +51,25 @@ void FitLimit(QLineEdit& edit, qsizetype length) {
     if (typed > 0) edit.setMaxLength(std::max(typed, static_cast<int>(length)));
 }
 
+// An edit of codes takes digits and capital letters.
+QLineEdit* NewCodeEdit() {
+    auto* code = new TNumberEdit;
+    code->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'); };
+    return code;
+}
+
+// A number edit: a comma typed is the decimal point; letters are not typed.
+QLineEdit* NewNumberEdit() {
+    auto* number = new TNumberEdit;
+    number->filter = [](char& key) {
+        if (key == ',') key = '.';
+        return key == '\b' || key == '.' || key == ' ' || key == '-' || (key >= '0' && key <= '9');
+    };
+    return number;
+}
+
+int WidthOr(const TCellDef& cell, int otherwise) { return cell.width > 0 ? cell.width : otherwise; }
+
 }  // namespace
 
 TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent, bool keepRoom)
@@ -61,102 +80,101 @@ TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> ro
     for (const TRowDef& cells : rows) {
         int column = 0;
         for (const TCellDef& cell : cells) {
-            QWidget* widget = nullptr;
-            const std::string name = cell.name;
-            switch (cell.kind) {
-                case TCellDef::None: break;
-                case TCellDef::Label: {
-                    auto* label = new QLabel(QString::fromUtf8(cell.text));
-                    label->setTextFormat(Qt::PlainText);
-                    label->setMinimumWidth(cell.width > 0 ? cell.width : 110);
-                    // A long caption takes more lines rather than the form's width.
-                    label->setWordWrap(cell.wrap);
-                    widget = label;
-                    break;
-                }
-                case TCellDef::Edit:
-                case TCellDef::Code:
-                case TCellDef::Number: {
-                    QLineEdit* edit = nullptr;
-                    if (cell.kind == TCellDef::Code) {
-                        auto* code = new TNumberEdit;
-                        code->filter = [](char& key) {
-                            return key == '\b' || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
-                        };
-                        edit = code;
-                    } else if (cell.kind == TCellDef::Number) {
-                        auto* number = new TNumberEdit;
-                        // A comma typed is the decimal point; letters are not typed.
-                        number->filter = [](char& key) {
-                            if (key == ',') key = '.';
-                            return key == '\b' || key == '.' || key == ' ' || key == '-' || (key >= '0' && key <= '9');
-                        };
-                        edit = number;
-                    } else {
-                        edit = new QLineEdit;
-                    }
-                    if (cell.maxLength > 0) {
-                        edit->setMaxLength(cell.maxLength);
-                        edit->setProperty(kTypedLimit, cell.maxLength);
-                    }
-                    if (cell.width > 0 && cell.width < 100) edit->setFixedWidth(cell.width);
-                    else edit->setMinimumWidth(cell.width > 0 ? cell.width : 160);
-                    connect(edit, &QLineEdit::textEdited, this, [this, edit, name] {
-                        FitLimit(*edit, edit->text().size());
-                        Changed(name);
-                    });
-                    edits_.push_back(name);
-                    widget = edit;
-                    break;
-                }
-                case TCellDef::Check: {
-                    auto* check = new QCheckBox(QString::fromUtf8(cell.text));
-                    connect(check, &QCheckBox::clicked, this, [this, name] { Changed(name); });
-                    checks_.push_back(name);
-                    widget = check;
-                    break;
-                }
-                case TCellDef::Choice: {
-                    auto* box = new QComboBox;
-                    box->setMinimumWidth(cell.width > 0 ? cell.width : 160);
-                    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-                    connect(box, &QComboBox::activated, this, [this, name] { Changed(name); });
-                    choices_.push_back(name);
-                    widget = box;
-                    break;
-                }
-                case TCellDef::Radio: {
-                    auto* group = new QGroupBox(QString::fromUtf8(cell.text));
-                    auto* buttons = new QButtonGroup(group);
-                    buttons->setObjectName(QString::fromUtf8(cell.name) + "Buttons");
-                    new QGridLayout(group);
-                    connect(buttons, &QButtonGroup::idClicked, this, [this, name] { Changed(name); });
-                    radios_.push_back(name);
-                    radioColumns_[name] = cell.columns > 0 ? cell.columns : 1;
-                    widget = group;
-                    break;
-                }
-                case TCellDef::List: {
-                    auto* list = new QListWidget;
-                    list->setMinimumWidth(cell.width > 0 ? cell.width : 200);
-                    connect(list, &QListWidget::currentRowChanged, this, [this, name] { Changed(name); });
-                    connect(list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
-                    lists_.push_back(name);
-                    widget = list;
-                    break;
-                }
-            }
-            if (widget) {
+            const int span = cell.span > 0 ? cell.span : 1;
+            if (QWidget* widget = MakeCell(cell)) {
                 widget->setObjectName(cell.name);
                 if (keepRoom_) KeepRoom(widget);
-                grid->addWidget(widget, row, column, 1, cell.span > 0 ? cell.span : 1);
+                grid->addWidget(widget, row, column, 1, span);
             }
-            column += cell.span > 0 ? cell.span : 1;
+            column += span;
         }
         ++row;
     }
     buttons_ = ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}});
     grid->addLayout(buttons_, row, 0, 1, std::max(4, grid->columnCount()));
+}
+
+QWidget* TValueForm::MakeCell(const TCellDef& cell) {
+    switch (cell.kind) {
+        case TCellDef::None: return nullptr;
+        case TCellDef::Label: return MakeLabel(cell);
+        case TCellDef::Edit:
+        case TCellDef::Code:
+        case TCellDef::Number: return MakeEdit(cell);
+        case TCellDef::Check: return MakeCheck(cell);
+        case TCellDef::Choice: return MakeChoice(cell);
+        case TCellDef::Radio: return MakeRadio(cell);
+        case TCellDef::List: return MakeList(cell);
+    }
+    return nullptr;
+}
+
+QWidget* TValueForm::MakeLabel(const TCellDef& cell) {
+    auto* label = new QLabel(QString::fromUtf8(cell.text));
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(WidthOr(cell, 110));
+    // A long caption takes more lines rather than the form's width.
+    label->setWordWrap(cell.wrap);
+    return label;
+}
+
+QWidget* TValueForm::MakeEdit(const TCellDef& cell) {
+    QLineEdit* edit = cell.kind == TCellDef::Code     ? NewCodeEdit()
+                      : cell.kind == TCellDef::Number ? NewNumberEdit()
+                                                      : new QLineEdit;
+    if (cell.maxLength > 0) {
+        edit->setMaxLength(cell.maxLength);
+        edit->setProperty(kTypedLimit, cell.maxLength);
+    }
+    if (cell.width > 0 && cell.width < 100) edit->setFixedWidth(cell.width);
+    else edit->setMinimumWidth(WidthOr(cell, 160));
+    const std::string name = cell.name;
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, name] {
+        FitLimit(*edit, edit->text().size());
+        Changed(name);
+    });
+    edits_.push_back(name);
+    return edit;
+}
+
+QWidget* TValueForm::MakeCheck(const TCellDef& cell) {
+    auto* check = new QCheckBox(QString::fromUtf8(cell.text));
+    const std::string name = cell.name;
+    connect(check, &QCheckBox::clicked, this, [this, name] { Changed(name); });
+    checks_.push_back(name);
+    return check;
+}
+
+QWidget* TValueForm::MakeChoice(const TCellDef& cell) {
+    auto* box = new QComboBox;
+    box->setMinimumWidth(WidthOr(cell, 160));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    const std::string name = cell.name;
+    connect(box, &QComboBox::activated, this, [this, name] { Changed(name); });
+    choices_.push_back(name);
+    return box;
+}
+
+QWidget* TValueForm::MakeRadio(const TCellDef& cell) {
+    auto* group = new QGroupBox(QString::fromUtf8(cell.text));
+    auto* buttons = new QButtonGroup(group);
+    buttons->setObjectName(QString::fromUtf8(cell.name) + "Buttons");
+    new QGridLayout(group);
+    const std::string name = cell.name;
+    connect(buttons, &QButtonGroup::idClicked, this, [this, name] { Changed(name); });
+    radios_.push_back(name);
+    radioColumns_[name] = cell.columns > 0 ? cell.columns : 1;
+    return group;
+}
+
+QWidget* TValueForm::MakeList(const TCellDef& cell) {
+    auto* list = new QListWidget;
+    list->setMinimumWidth(WidthOr(cell, 200));
+    const std::string name = cell.name;
+    connect(list, &QListWidget::currentRowChanged, this, [this, name] { Changed(name); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+    lists_.push_back(name);
+    return list;
 }
 
 void TValueForm::AddHelp(int context) {

@@ -66,6 +66,14 @@ public:
     void AddHelp(int context);
 
 private:
+    // One widget a cell asks for, named and wired to the model.
+    QWidget* MakeCell(const TCellDef& cell);
+    QWidget* MakeLabel(const TCellDef& cell);
+    QWidget* MakeEdit(const TCellDef& cell);
+    QWidget* MakeCheck(const TCellDef& cell);
+    QWidget* MakeChoice(const TCellDef& cell);
+    QWidget* MakeRadio(const TCellDef& cell);
+    QWidget* MakeList(const TCellDef& cell);
     void Changed(const std::string& name);
     //! The values onto the widgets that do not hold them yet.
     void Show(const TFormValues& values);
