@@ -277,136 +277,143 @@ bool TDeal::Kred() const {
 
 bool TDeal::SettlementSide() const { return (Direction == 0 && !Kred()) || (Direction == 1 && Kred()); }
 
+namespace {
+
+// What a deal's commands depend on, read once per question.
+struct TDealFacts {
+    int s;  // the deal's state
+    bool marzh, repoNetting, delay, root, staff, sides, rootOrConf, sell, kred, settlementSide, closingLeg, repoChange,
+        cancelledByOther;
+};
+
+// One way a command is offered: in this case it asks for that state.
+struct TDealCommandRow {
+    int command;
+    bool (*when)(const TDealFacts&);
+    int state;
+};
+
+// Read in order: the first row of the command whose case holds decides.
+constexpr TDealCommandRow kDealCommands[] = {
+    {1, [](const TDealFacts& f) { return f.s == 4 && f.rootOrConf; }, 0},
+    {2,
+     [](const TDealFacts& f) {
+         return (f.root && In(f.s, {19, 20, 21})) || (f.root && In(f.s, {1, 3, 4}) && !f.marzh && !f.delay) ||
+                (f.staff && In(f.s, {3, 15, 16}) && !f.delay);
+     },
+     6},
+    {5, [](const TDealFacts& f) { return f.s == 4 && f.rootOrConf; }, 1},
+    {8, [](const TDealFacts& f) { return f.sides && f.s == 27 && f.cancelledByOther; }, 28},
+    {9, [](const TDealFacts& f) { return f.sides && f.s == 27 && f.cancelledByOther; }, 1},
+    {10, [](const TDealFacts& f) { return f.root && f.s == 6 && f.marzh; }, 0},
+    {12, [](const TDealFacts& f) { return f.sell && f.s == 13; }, 6},
+    {13, [](const TDealFacts& f) { return f.sell && f.s == 13; }, 21},
+    {13, [](const TDealFacts& f) { return f.staff && In(f.s, {3, 15, 16}) && f.repoChange && f.kred; }, 14},
+    {14, [](const TDealFacts& f) { return f.staff && f.s == 22; }, 6},
+    {14, [](const TDealFacts& f) { return f.settlementSide && f.s == 15; }, 17},
+    {14, [](const TDealFacts& f) { return !f.settlementSide && f.s == 16; }, 18},
+    {14, [](const TDealFacts& f) { return f.s == (f.settlementSide ? 18 : 17); }, 6},
+    {15, [](const TDealFacts& f) { return f.staff && f.s == 22; }, 25},
+    {15, [](const TDealFacts& f) { return f.settlementSide && f.s == 18; }, 20},
+    {15, [](const TDealFacts& f) { return !f.settlementSide && f.s == 17; }, 19},
+    {17, [](const TDealFacts& f) { return f.marzh && !(f.closingLeg && f.repoNetting) && f.sides && f.s == 1; }, 27},
+    {21, [](const TDealFacts& f) { return f.delay && f.root && In(f.s, {1, 3, 15, 16}); }, 26},
+};
+
+// The texts of the commands offered exactly when they ask for a state.
+struct TDealCommandText {
+    int command;
+    int text;             // a text of the table, or 0
+    const char* literal;  // else this one
+};
+
+constexpr TDealCommandText kDealCommandTexts[] = {
+    {1, 157, nullptr},
+    {2, 0, "Перевести в 'Waits for system'"},
+    {5, 160, nullptr},
+    {8, 0, "Расторгнуть сделку"},
+    {9, 0, "Исполнить сделку"},
+    {10, 0, "Перевести в Done"},
+    {12, 0, "Согласиться с заменой бумаг"},
+    {13, 0, "Неисполнение сделки закрытия"},
+    {15, 0, "Отказаться от проведения повторных расчетов"},
+    {17, 0, "Запрос на расторжение сделки"},
+    {21, 1008, nullptr},
+};
+
+}  // namespace
+
 std::optional<int> TDeal::CommandState(int n) const {
-    const int s = static_cast<unsigned char>(State);
     const TSector& sector = Sector();
     const TInstrument* instrument = Instrument();
-    const bool marzh = instrument && instrument->Params.MarzhEnbd;
-    const bool repoNetting = instrument && instrument->Params.RepoNetting;
-    const bool delay = sector.DelaySettl != 0;
-    const bool root = IsRootUser();
-    const bool staff = IsRootOrOper();
-    const bool sides = IsRootOrOper() || IsTradingUser();
-    const bool sell = Direction == 1;
-    switch (n) {
-    case 1:
-        if (s == 4 && IsRootOrConf()) return 0;
-        break;
-    case 2:
-        if ((root && In(s, {19, 20, 21})) || (root && In(s, {1, 3, 4}) && !marzh && !delay) ||
-            (staff && In(s, {3, 15, 16}) && !delay))
-            return 6;
-        break;
-    case 5:
-        if (s == 4 && IsRootOrConf()) return 1;
-        break;
-    case 8:
-    case 9:
-        if (sides && s == 27 && CancelFirm != UserFirm()) return n == 8 ? 28 : 1;
-        break;
-    case 10:
-        if (root && s == 6 && marzh) return 0;
-        break;
-    case 12:
-        if (sell && s == 13) return 6;
-        break;
-    case 13:
-        if (sell && s == 13) return 21;
-        if (staff && In(s, {3, 15, 16}) && Kind == "RC" && Kred()) return 14;
-        break;
-    case 14: {
-        const bool f = SettlementSide();
-        if (staff && s == 22) return 6;
-        if (f && s == 15) return 17;
-        if (!f && s == 16) return 18;
-        if ((f && s == 18) || (!f && s == 17)) return 6;
-        break;
-    }
-    case 15: {
-        const bool f = SettlementSide();
-        if (staff && s == 22) return 25;
-        if (f && s == 18) return 20;
-        if (!f && s == 17) return 19;
-        break;
-    }
-    case 17:
-        if (marzh && !(IsClosingLeg() && repoNetting) && sides && s == 1) return 27;
-        break;
-    case 21:
-        if (delay && root && In(s, {1, 3, 15, 16})) return 26;
-        break;
-    default: break;
-    }
+    const TDealFacts facts{
+        .s = static_cast<unsigned char>(State),
+        .marzh = instrument && instrument->Params.MarzhEnbd,
+        .repoNetting = instrument && instrument->Params.RepoNetting,
+        .delay = sector.DelaySettl != 0,
+        .root = IsRootUser(),
+        .staff = IsRootOrOper(),
+        .sides = IsRootOrOper() || IsTradingUser(),
+        .rootOrConf = IsRootOrConf(),
+        .sell = Direction == 1,
+        .kred = Kred(),
+        .settlementSide = SettlementSide(),
+        .closingLeg = IsClosingLeg(),
+        .repoChange = Kind == "RC",
+        .cancelledByOther = CancelFirm != UserFirm(),
+    };
+    for (const TDealCommandRow& row : kDealCommands)
+        if (row.command == n && row.when(facts)) return row.state;
     return std::nullopt;
 }
 
 std::optional<std::string> TDeal::ActName(int n) const {
+    (void)Sector();  // a deal without a sector raises for every command
     const int s = static_cast<unsigned char>(State);
-    const TSector& sector = Sector();
-    const TInstrument* instrument = Instrument();
     switch (n) {
-    case 1:
-    case 5:
-        if (CommandState(n)) return Str(n == 1 ? 157 : 160);
-        break;
-    case 2:
-        if (CommandState(n)) return std::string("Перевести в 'Waits for system'");
-        break;
     case 3: return Str(171);
     case 4: return Str(172);
-    case 8:
-        if (CommandState(n)) return std::string("Расторгнуть сделку");
-        break;
-    case 9:
-        if (CommandState(n)) return std::string("Исполнить сделку");
-        break;
-    case 10:
-        if (CommandState(n)) return std::string("Перевести в Done");
-        break;
     case 11:
         if (IsRootOrOper() && In(s, {3, 15, 16}) && !CanChange() && Kred())
             return std::string("Разрешить замену бумаг");
-        break;
-    case 12:
-        if (CommandState(n)) return std::string("Согласиться с заменой бумаг");
-        break;
+        return std::nullopt;
     case 13:
         if (Direction == 1 && s == 13) return std::string("Не соглашаться с заменой бумаг");
-        if (CommandState(n)) return std::string("Неисполнение сделки закрытия");
         break;
     case 14: {
         const auto state = CommandState(n);
-        if (!state) break;
+        if (!state) return std::nullopt;
         if (*state == 6 && s != 22) return std::string("Согласиться на проведение повторных расчетов");
         return std::string("Провести повторные расчеты по сделке");
     }
-    case 15:
-        if (CommandState(n)) return std::string("Отказаться от проведения повторных расчетов");
-        break;
-    case 16: {
-        // A direct deal's account is never carried by a change request, and
-        // a closing repo leg on a netting instrument keeps its own.
-        if (ObjType() == TDirDeal::Type) break;
-        const bool marzh = instrument && instrument->Params.MarzhEnbd;
-        if (IsClosingLeg() && instrument && instrument->Params.RepoNetting) break;
-        const auto* account = dynamic_cast<const ITradeAccountItem*>(GetTrdAcc());
-        if ((marzh && IsRootOrTrading() && s == 1) ||
-            (!marzh && account && account->RequiresConfirmation() && IsRootUser() && In(s, {1, 3, 4, 15, 16})) ||
-            (sector.DelaySettl && IsRootUser() && In(s, {3, 15, 16, 26})))
-            return Str(163);
-        break;
-    }
-    case 17:
-        if (CommandState(n)) return std::string("Запрос на расторжение сделки");
-        break;
+    case 16: return AccountChangeName();
     case 20:
         if (IsRootUser()) return std::string("Показать торговый счет");
-        break;
-    case 21:
-        if (CommandState(n)) return Str(1008);
-        break;
+        return std::nullopt;
     default: break;
     }
+    for (const TDealCommandText& text : kDealCommandTexts)
+        if (text.command == n) {
+            if (!CommandState(n)) return std::nullopt;
+            return text.literal ? std::string(text.literal) : Str(text.text);
+        }
+    return std::nullopt;
+}
+
+std::optional<std::string> TDeal::AccountChangeName() const {
+    // A direct deal's account is never carried by a change request, and
+    // a closing repo leg on a netting instrument keeps its own.
+    if (ObjType() == TDirDeal::Type) return std::nullopt;
+    const TSector& sector = Sector();
+    const TInstrument* instrument = Instrument();
+    const int s = static_cast<unsigned char>(State);
+    const bool marzh = instrument && instrument->Params.MarzhEnbd;
+    if (IsClosingLeg() && instrument && instrument->Params.RepoNetting) return std::nullopt;
+    const auto* account = dynamic_cast<const ITradeAccountItem*>(GetTrdAcc());
+    if ((marzh && IsRootOrTrading() && s == 1) ||
+        (!marzh && account && account->RequiresConfirmation() && IsRootUser() && In(s, {1, 3, 4, 15, 16})) ||
+        (sector.DelaySettl && IsRootUser() && In(s, {3, 15, 16, 26})))
+        return Str(163);
     return std::nullopt;
 }
 
@@ -423,46 +430,40 @@ bool TDeal::SendState(int state, bool forLibrary) {
 void TDeal::Log(bool reject) const { OrderHost().WriteTradeLog(ConfirmRecord(reject)); }
 
 void TDeal::DoAction(int n) {
-    const std::uint32_t gid = GID, id = ObjID;
-    auto again = [&] { return dynamic_cast<TDeal*>(FindAgain(gid, id)); };
     switch (n) {
     case 3:
     case 4:
     case 20: return;  // the grid window runs these itself
-    case 1: {
-        if (!CommandState(1)) return;
-        if (OrderDialogs().ShowConfirmDlg({gid, id}) != 1) return;
-        TDeal* deal = again();
-        if (!deal || !deal->CommandState(1)) return;
-        const TTradeLogRecord record = deal->ConfirmRecord(false);
-        if (deal->SendState(0, false)) OrderHost().WriteTradeLog(record);
-        return;
-    }
-    case 5: {
-        if (!CommandState(5)) return;
-        if (MsgBox("Вы уверены, что хотите отклонить сделку?", "Внимание!", MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
-            return;
-        TDeal* deal = again();
-        if (!deal || !deal->CommandState(5)) return;
-        const TTradeLogRecord record = deal->ConfirmRecord(true);
-        if (deal->SendState(1, false)) OrderHost().WriteTradeLog(record);
-        return;
-    }
+    case 1: Answer(1, false); return;
+    case 5: Answer(5, true); return;
     case 11:
         if (ActName(11)) AllowChange(true);
         return;
     case 16:
         if (ActName(16)) ChangeAccount();
         return;
-    default: {
-        const auto state = CommandState(n);
-        if (!state) return;
-        SendState(*state, false);
-        if (n == 2 || n == 21)
-            if (TDeal* deal = again()) deal->AllowChange(false);
-        return;
+    default: break;
     }
-    }
+    const auto state = CommandState(n);
+    if (!state) return;
+    const std::uint32_t gid = GID, id = ObjID;
+    SendState(*state, false);
+    if (n == 2 || n == 21)
+        if (auto* deal = dynamic_cast<TDeal*>(FindAgain(gid, id))) deal->AllowChange(false);
+}
+
+void TDeal::Answer(int command, bool reject) {
+    if (!CommandState(command)) return;
+    const std::uint32_t gid = GID, id = ObjID;
+    const bool sure = reject ? MsgBox("Вы уверены, что хотите отклонить сделку?", "Внимание!",
+                                      MB_OKCANCEL | MB_DEFBUTTON2) == IDOK
+                             : OrderDialogs().ShowConfirmDlg({gid, id}) == 1;
+    if (!sure) return;
+    // The question may have outlived the deal or its state.
+    auto* deal = dynamic_cast<TDeal*>(FindAgain(gid, id));
+    if (!deal || !deal->CommandState(command)) return;
+    const TTradeLogRecord record = deal->ConfirmRecord(reject);
+    if (deal->SendState(reject ? 1 : 0, false)) OrderHost().WriteTradeLog(record);
 }
 
 std::optional<int> TDeal::CodeState(int code) {

@@ -182,6 +182,10 @@ protected:
     virtual std::int32_t* AccountVariable() const;
     //! Command 16: chooses another trade account in a dialog.
     void ChangeAccount();
+    //! Commands 1 and 5: confirms or rejects the deal once the user agrees.
+    void Answer(int command, bool reject);
+    //! Command 16's text where the deal's account may be changed.
+    std::optional<std::string> AccountChangeName() const;
     //! Joins (again) the deals index under the instrument and serial, and
     //! is filed under its trade account.
     void Reindex();
