@@ -118,13 +118,7 @@ int TCashAccDlgModel::ShowModal(TItem* account) {
     TFormState state;
     Load(id == 0, lists, values, state);
     view_.Setup(state, lists, values);
-    for (;;) {
-        if (view_.Exec(*this) != 1) return 2;
-        const std::optional<TCheckFailure> failure = Take(view_.Values(), id == 0);
-        if (!failure) break;
-        MsgBox(failure->text, "");
-        view_.Focus(failure->focus);
-    }
+    if (!RunUntilValid(view_, *this, [&](const TFormValues& typed) { return Take(typed, id == 0); })) return 2;
     return id == 0 ? SendCreate(TCashAcc::Type, CashAccGroup()) : SendEdited(wtCashAccounts, id);
 }
 

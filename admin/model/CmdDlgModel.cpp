@@ -130,17 +130,29 @@ std::uint32_t TCmdDlgModel::TargetId() const {
     return tree_[node_].id;
 }
 
+namespace {
+
+void RequirePrototypes() {
+    const std::pair<std::uint16_t, const char*> kinds[] = {{TInstrCmd::Type, "NULL InstrCmd in TCmdDlg constructor"},
+                                                           {TSectorCmd::Type, "NULL SectorCmd in TCmdDlg constructor"},
+                                                           {TMarketCmd::Type, "NULL MarketCmd in TCmdDlg constructor"}};
+    for (const auto& [type, text] : kinds)
+        if (!TItemReg::Prototype(type)) throw Exception(text);
+}
+
+}  // namespace
+
+TCmdKind TCmdDlgModel::KindOf(const TCommand& command) {
+    if (command.ObjType() == TInstrCmd::Type) return command.TargetId ? ckInstrument : ckGeneral;
+    if (command.ObjType() == TMarketCmd::Type) return ckMarket;
+    return ckSector;
+}
+
 int TCmdDlgModel::ShowModal(TItem* command) {
     if (running_) return 2;
     auto* edited = dynamic_cast<TCommand*>(command);
     if (command && !edited) throw Exception("Wrong object in TCmdDlg::ShowModal()");
-    for (std::uint16_t type : {TInstrCmd::Type, TSectorCmd::Type, TMarketCmd::Type})
-        if (!TItemReg::Prototype(type)) {
-            static const char* const texts[] = {"NULL InstrCmd in TCmdDlg constructor",
-                                                "NULL SectorCmd in TCmdDlg constructor",
-                                                "NULL MarketCmd in TCmdDlg constructor"};
-            throw Exception(texts[type == TInstrCmd::Type ? 0 : type == TSectorCmd::Type ? 1 : 2]);
-        }
+    RequirePrototypes();
     running_ = true;
     struct Done {
         TCmdDlgModel& m;
@@ -154,85 +166,77 @@ int TCmdDlgModel::ShowModal(TItem* command) {
     // change it or take it away.
     const std::uint32_t id = edited ? edited->ObjID : 0;
     editing_ = edited != nullptr;
-    kind_ = ckSector;
-    if (edited) {
-        if (edited->ObjType() == TInstrCmd::Type) kind_ = edited->TargetId ? ckInstrument : ckGeneral;
-        else if (edited->ObjType() == TMarketCmd::Type) kind_ = ckMarket;
-    }
+    kind_ = edited ? KindOf(*edited) : ckSector;
     scratch_ = static_cast<TCommand*>(TItemReg::Prototype(TypeOf(kind_)));
     scratch_->CopyFrom(edited);
     scratch_->ItemToControls();
     state_ = TFormState();
     Prepare(editing_, edited ? edited->TargetId : 0);
-    if (edited) {
-        state_.Show("MinsCnf", edited->OrdCnf != 0);
-        state_.Show("L_MinsCnf", edited->OrdCnf != 0);
-        const int auction = edited->AuctionType;
-        ShowExtras(auction >= 18 && auction <= 20);
-        auction_ = auction >= 18 && auction <= 20 ? auction - 18 : -1;
-        action_ = -1;
-        const std::vector<TActionDef>& actions = ActionsOf(kind_);
-        for (std::size_t i = 0; i < actions.size(); ++i)
-            if (actions[i].code == edited->ActionCode) action_ = static_cast<int>(i);
-        for (const char* name : {"Hours", "Minutes"})
-            if (Text(name).Text().size() == 1) Text(name).SetText("0" + Text(name).Text());
-        const bool random = edited->ActionCode == 32;
-        state_.Show("frMin_Edit", random);
-        state_.Show("L_frMin", random);
-    } else {
-        Text("Hours").SetText("");
-        Text("Minutes").SetText("");
-        const LocalTime today = Clock().Now();
-        Text("DayP").SetText(std::to_string(today.day));
-        Text("MonthP").SetText(std::to_string(today.month));
-        Text("YearP").SetText(std::to_string(today.year));
-        ShowExtras(false);
-        state_.Show("frMin_Edit", false);
-        state_.Show("L_frMin", false);
-        action_ = -1;
-    }
+    if (edited) ShowEdited(*edited);
+    else ShowNew();
     state_.Enable("ObjType", !editing_);
     state_.Enable("TreeView1", !editing_);
     state_.Enable("Action", kind_ == ckGeneral || kind_ == ckMarket || (editing_ && action_ >= 0));
     // Only root and the operator change the schedule.
     state_.Enable("Panel1", IsRootOrOper());
 
-    bool treeChanged = true;
-    for (;;) {
+    for (bool treeChanged = true;; treeChanged = false) {
         view_.Apply(treeChanged);
-        treeChanged = false;
         const int result = view_.Exec();
         if (result != 1) return result;
-        if (const std::optional<TCheckFailure> failure = RunChecks()) {
-            MsgBox(failure->text, "");
-            view_.Focus(failure->focus, failure->select);
-            continue;
-        }
-        break;
+        const std::optional<TCheckFailure> failure = RunChecks();
+        if (!failure) break;
+        MsgBox(failure->text, "");
+        view_.Focus(failure->focus, failure->select);
     }
     *binding_.AuctionType = static_cast<char>(auction_ >= 0 ? 18 + auction_ : 255);
-    if (!editing_) {
-        *binding_.TargetId = static_cast<std::int32_t>(TargetId());
-        *binding_.ActionCode = static_cast<char>(ActionCode());
-        TCommand* proto = static_cast<TCommand*>(TItemReg::Prototype(TypeOf(kind_)));
-        proto->ControlsToItem();
-        if (Duplicate(*proto, 0) &&
-            MsgBox(Str(784), "Внимание", MB_YESNO | MB_ICONWARNING) != IDYES)
-            return 2;
-        TItemGroup* group = FindGroup(kCommandsGid);
-        IProtocolServices* protocol = ProtocolServices();
-        if (!group || !protocol) return 2;
-        TItemPtr created = TItemReg::NewItem(TypeOf(kind_), 0, group);
-        if (!created) return 2;
-        created->ControlsToItem();
-        protocol->ProcCrtAction(std::move(created), {});
-        return 1;
-    }
-    TItem* found = FindItem(wtCommands, id);
-    if (!found) {
-        MsgBox(Str(821), "");
+    return editing_ ? SendCommandChange(id) : SendNewCommand();
+}
+
+void TCmdDlgModel::ShowEdited(const TCommand& edited) {
+    state_.Show("MinsCnf", edited.OrdCnf != 0);
+    state_.Show("L_MinsCnf", edited.OrdCnf != 0);
+    const int auction = edited.AuctionType;
+    ShowExtras(auction >= 18 && auction <= 20);
+    auction_ = auction >= 18 && auction <= 20 ? auction - 18 : -1;
+    action_ = -1;
+    const std::vector<TActionDef>& actions = ActionsOf(kind_);
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i].code == edited.ActionCode) action_ = static_cast<int>(i);
+    for (const char* name : {"Hours", "Minutes"})
+        if (Text(name).Text().size() == 1) Text(name).SetText("0" + Text(name).Text());
+    const bool random = edited.ActionCode == 32;
+    state_.Show("frMin_Edit", random);
+    state_.Show("L_frMin", random);
+}
+
+void TCmdDlgModel::ShowNew() {
+    Text("Hours").SetText("");
+    Text("Minutes").SetText("");
+    const LocalTime today = Clock().Now();
+    Text("DayP").SetText(std::to_string(today.day));
+    Text("MonthP").SetText(std::to_string(today.month));
+    Text("YearP").SetText(std::to_string(today.year));
+    ShowExtras(false);
+    state_.Show("frMin_Edit", false);
+    state_.Show("L_frMin", false);
+    action_ = -1;
+}
+
+int TCmdDlgModel::SendNewCommand() {
+    *binding_.TargetId = static_cast<std::int32_t>(TargetId());
+    *binding_.ActionCode = static_cast<char>(ActionCode());
+    TCommand* proto = static_cast<TCommand*>(TItemReg::Prototype(TypeOf(kind_)));
+    proto->ControlsToItem();
+    if (Duplicate(*proto, 0) &&
+        MsgBox(Str(784), "Внимание", MB_YESNO | MB_ICONWARNING) != IDYES)
         return 2;
-    }
+    return SendCreate(TypeOf(kind_), FindGroup(kCommandsGid));
+}
+
+int TCmdDlgModel::SendCommandChange(std::uint32_t id) {
+    TItem* found = FindAgain(wtCommands, id);
+    if (!found) return 2;
     TMask mask;
     found->ChangedMask(mask);
     mask.SetPos(0);

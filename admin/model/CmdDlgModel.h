@@ -87,6 +87,14 @@ public:
 private:
     //! The action list, the scratch command and the tree of a kind.
     void Prepare(bool editing, std::uint32_t target);
+    //! The kind of a command the form edits.
+    static TCmdKind KindOf(const TCommand& command);
+    //! The looks and texts of a command edited, and of a new one.
+    void ShowEdited(const TCommand& edited);
+    void ShowNew();
+    //! Sends what OK took: a new command, or the change of command `id`.
+    int SendNewCommand();
+    int SendCommandChange(std::uint32_t id);
     void ShowExtras(bool shown);
     //! The action code of the choice; 0 none.
     int ActionCode() const;

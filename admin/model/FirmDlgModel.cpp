@@ -135,13 +135,7 @@ int TFirmDlgModel::ShowModal(TItem* firm) {
     Load(firm, lists, values, state);
     view_.Setup(state, lists, values);
     if (newFirm_) view_.Focus("NickName");
-    for (;;) {
-        if (view_.Exec(*this) != 1) return 2;
-        const std::optional<TCheckFailure> failure = Take(view_.Values());
-        if (!failure) break;
-        MsgBox(failure->text, "");
-        view_.Focus(failure->focus);
-    }
+    if (!RunUntilValid(view_, *this, [&](const TFormValues& typed) { return Take(typed); })) return 2;
     return newFirm_ ? SendCreate(TFirm::Type, FindGroup(gidFirms)) : SendEdited(wtFirms, id);
 }
 

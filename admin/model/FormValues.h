@@ -5,7 +5,9 @@
 // is up, each control the user changes is told to the model, which may
 // change other controls and looks in answer (a firm chosen fills the name,
 // a switch shows its limit); the form then shows them. Plain C++.
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,3 +52,11 @@ public:
     //! Focuses a control by name, selecting an edit's text.
     virtual void Focus(const std::string& name) = 0;
 };
+
+//! A form's check at OK: the first failure, none when all is well.
+using TFormCheck = std::function<std::optional<TCheckFailure>(const TFormValues&)>;
+
+//! Runs the form until the user cancels (none) or what was typed passes the
+//! check (those values). A failed check says why in a box (when it has a
+//! text), puts the focus where it failed and leaves the form up.
+std::optional<TFormValues> RunUntilValid(IFormView& view, IFormHandler& handler, const TFormCheck& check);

@@ -247,7 +247,13 @@ int TInstrDlgModel::ShowModal(TItem* item, std::uint16_t newObjType) {
     Text("Sector").SetText(ShortNameOf(chain[2]));
     Text("Group").SetText(ShortNameOf(chain[3]));
 
-    std::string focus = page_ == pgBasic ? (item ? "FullNameRus" : "Name") : "";
+    const int result = RunForm(page_ == pgBasic ? (item ? "FullNameRus" : "Name") : "");
+    if (result != 1) return result;
+
+    return id ? SendEdited(wndType, id) : SendCreate(type, FindGroup(ownerGid));
+}
+
+int TInstrDlgModel::RunForm(std::string focus) {
     bool select = false;
     for (;;) {
         view_.Apply();
@@ -256,30 +262,12 @@ int TInstrDlgModel::ShowModal(TItem* item, std::uint16_t newObjType) {
         if (result != 1) return result;
         int page = -1;
         const std::optional<TCheckFailure> failure = RunChecks(page);
-        if (!failure) break;
+        if (!failure) return 1;
         if (!failure->text.empty()) MsgBox(failure->text, "");
         if (page >= 0) page_ = page;
         focus = failure->focus;
         select = failure->select;
     }
-
-    if (!id) {
-        TItemGroup* group = FindGroup(ownerGid);
-        IProtocolServices* protocol = ProtocolServices();
-        if (!group || !protocol) return 2;
-        TItemPtr created = TItemReg::NewItem(type, 0, group);
-        if (!created) return 2;
-        created->ControlsToItem();
-        protocol->ProcCrtAction(std::move(created), {});
-        return 1;
-    }
-    TItem* found = FindItem(wndType, id);
-    if (!found) {
-        MsgBox(Str(821), "");
-        return 2;
-    }
-    if (HasChangeToSend(*found)) SendChange(*found);
-    return 1;
 }
 
 void TInstrDlgModel::Setup(bool editing) {

@@ -110,6 +110,9 @@ public:
 
 private:
     void MakeControls();
+    //! Runs the form from the control named until it is cancelled (its answer)
+    //! or passes its checks (1); a failed check opens its page at its control.
+    int RunForm(std::string focus);
     void Setup(bool editing);
     //! Shows and enables the controls by level, user and the boxes' states.
     void Arrange();

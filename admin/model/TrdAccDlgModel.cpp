@@ -204,15 +204,10 @@ int TTrdAccDlgModel::ShowModal(TItem* account) {
     TFormState state;
     Load(id == 0, lists, values, state);
     view_.Setup(state, lists, values);
-    TFormValues typed;
-    for (;;) {
-        if (view_.Exec(*this) != 1) return 2;
-        typed = view_.Values();
-        const std::optional<TCheckFailure> failure = Check(typed, id == 0);
-        if (!failure) break;
-        if (!failure->text.empty()) MsgBox(failure->text, "");
-        view_.Focus(failure->focus);
-    }
+    const std::optional<TFormValues> valid =
+        RunUntilValid(view_, *this, [&](const TFormValues& values) { return Check(values, id == 0); });
+    if (!valid) return 2;
+    const TFormValues& typed = *valid;
     if (id == 0) {
         Take(typed, true, 0);
         return SendCreate(TTrdAcc::Type, TrdAccGroup());

@@ -136,17 +136,32 @@ int TUserDlgModel::ShowModal(TItem* item) {
     }
     id_ = user ? user->ObjID : 0;
     kind_ = user ? user->Kind() : 0;
-    const int index = user ? IndexOfKind(kind_) : kTrader;
     protoType_ = user ? user->ObjType() : kKinds[kTrader].type;
     auto& proto = dynamic_cast<TUser&>(LoadPrototype(protoType_, user, "Wrong Item Type in UserDlg constructor"));
     ways_ = proto.AccessMask;
 
-    const TUserDlgBinding& b = binding_;
     TFormValues values;
     TFormState state;
     TFormLists lists;
+    Fill(user, proto, values, lists);
+    Look(user, state, values);
+    KindChosen(values, state);
+    view_.Setup(state, lists, values);
+    if (!user && !IsBrokUser())
+        view_.Focus("UserType");
+    else if (state.Enabled("NickName"))
+        view_.Focus("NickName");
+    else if (state.Visible("UserName") && state.Enabled("UserName"))
+        view_.Focus("UserName");
+    const std::optional<TFormValues> typed =
+        RunUntilValid(view_, *this, [this](const TFormValues& values) { return Check(values); });
+    return typed ? Send(*typed) : 2;
+}
+
+void TUserDlgModel::Fill(const TUser* user, const TUser& proto, TFormValues& values, TFormLists& lists) {
+    const TUserDlgBinding& b = binding_;
     for (const TKindEntry& k : kKinds) lists["UserType"].push_back(Str(k.caption));
-    values.choices["UserType"] = index;
+    values.choices["UserType"] = user ? IndexOfKind(kind_) : kTrader;
     const std::pair<const char*, ITextCtl*> edits[] = {
         {"NickName", b.NickName}, {"UserName", b.UserName}, {"PDay", b.PDay}, {"PMonth", b.PMonth},
         {"PYear", b.PYear},       {"KDay", b.KDay},         {"KMonth", b.KMonth}, {"KYear", b.KYear},
@@ -181,7 +196,9 @@ int TUserDlgModel::ShowModal(TItem* item) {
         values.choices["Firm"] = -1;
         values.choices["Organ"] = -1;
     }
+}
 
+void TUserDlgModel::Look(const TUser* user, TFormState& state, TFormValues& values) const {
     for (const auto& [name, text] : kCaptions) state.SetCaption(name, Str(text));
     state.SetCaption("L_NickName", "ID:");
     state.SetCaption("Admin", Lang("Администратор брокера", "Broker administrator"));
@@ -226,25 +243,6 @@ int TUserDlgModel::ShowModal(TItem* item) {
             state.Enable("cbMtrade", false);
             state.Show("lblHint2", true);
         }
-    }
-    KindChosen(values, state);
-    view_.Setup(state, lists, values);
-    if (!user && !broker)
-        view_.Focus("UserType");
-    else if (state.Enabled("NickName"))
-        view_.Focus("NickName");
-    else if (state.Visible("UserName") && state.Enabled("UserName"))
-        view_.Focus("UserName");
-
-    for (;;) {
-        if (view_.Exec(*this) != 1) return 2;
-        const TFormValues typed = view_.Values();
-        if (const std::optional<TCheckFailure> failure = Check(typed)) {
-            if (!failure->text.empty()) MsgBox(failure->text, "");
-            view_.Focus(failure->focus);
-            continue;
-        }
-        return Send(typed);
     }
 }
 

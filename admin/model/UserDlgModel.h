@@ -43,6 +43,10 @@ private:
     void Changed(const std::string& name, TFormValues& values, TFormState& state) override;
     //! The looks that follow the chosen kind.
     void KindChosen(TFormValues& values, TFormState& state);
+    //! What the form shows first of a user (none: a new one) and its choices.
+    void Fill(const TUser* user, const TUser& proto, TFormValues& values, TFormLists& lists);
+    //! The captions and looks of the controls for the one who edits.
+    void Look(const TUser* user, TFormState& state, TFormValues& values) const;
     //! The firms and organisations a new user may be given.
     void ListChoices(TFormLists& lists);
     //! The first check that fails at OK, none when all pass.
