@@ -216,41 +216,48 @@ int TInstrDlgModel::ShowModal(TItem* item, std::uint16_t newObjType) {
     proto->CopyFrom(item);
     level_ = wndType;
     std::uint32_t ownerGid = kMarketsGid;
-    if (!item) {
-        proto->ObjID = 0;
-        std::uint32_t gid = 0;
-        if (!MainServices().ActiveChild(gid)) return 3;
-        if (level_ != wtMarkets) {
-            TItemGroup* group = FindGroup(gid);
-            if (!group) return 3;
-            ownerGid = gid;
-            proto->SetGroup(group);
-        } else {
-            proto->SetGroupId(kMarketsGid);
-        }
-    }
-    // The chain above the item, by number.
-    const TInstrOwner* chain[5] = {};
-    chain[level_] = proto;
-    for (int l = level_ - 1; l >= 1; --l) chain[l] = chain[l + 1] ? chain[l + 1]->Parent() : nullptr;
-    marketId_ = level_ > 1 && chain[1] ? chain[1]->ObjID : 0;
-    sectorId_ = level_ > 2 && chain[2] ? chain[2]->ObjID : 0;
-    groupId_ = level_ > 3 && chain[3] ? chain[3]->ObjID : 0;
-    if (!item && level_ == wtInstruments) {
-        // A new instrument starts from its sector's trading parameters.
-        const auto* sector = dynamic_cast<const TSector*>(chain[2]);
-        if (sector) static_cast<TInstrument*>(proto)->Params = sector->Params;
-    }
-    proto->ItemToControls();
-    Setup(item != nullptr);
-    Text("Market").SetText(ShortNameOf(chain[1]));
-    Text("Sector").SetText(ShortNameOf(chain[2]));
-    Text("Group").SetText(ShortNameOf(chain[3]));
+    if (!item && !PlaceNew(*proto, ownerGid)) return 3;
+    ShowChain(*proto, item == nullptr);
 
     const int result = RunForm(page_ == pgBasic ? (item ? "FullNameRus" : "Name") : "");
     if (result != 1) return result;
 
     return id ? SendEdited(wndType, id) : SendCreate(type, FindGroup(ownerGid));
+}
+
+bool TInstrDlgModel::PlaceNew(TInstrOwner& proto, std::uint32_t& ownerGid) {
+    proto.ObjID = 0;
+    std::uint32_t gid = 0;
+    if (!MainServices().ActiveChild(gid)) return false;
+    if (level_ == wtMarkets) {
+        proto.SetGroupId(kMarketsGid);
+        return true;
+    }
+    TItemGroup* group = FindGroup(gid);
+    if (!group) return false;
+    ownerGid = gid;
+    proto.SetGroup(group);
+    return true;
+}
+
+void TInstrDlgModel::ShowChain(TInstrOwner& proto, bool isNew) {
+    // The chain above the item, by number.
+    const TInstrOwner* chain[5] = {};
+    chain[level_] = &proto;
+    for (int l = level_ - 1; l >= 1; --l) chain[l] = chain[l + 1] ? chain[l + 1]->Parent() : nullptr;
+    marketId_ = level_ > 1 && chain[1] ? chain[1]->ObjID : 0;
+    sectorId_ = level_ > 2 && chain[2] ? chain[2]->ObjID : 0;
+    groupId_ = level_ > 3 && chain[3] ? chain[3]->ObjID : 0;
+    if (isNew && level_ == wtInstruments) {
+        // A new instrument starts from its sector's trading parameters.
+        const auto* sector = dynamic_cast<const TSector*>(chain[2]);
+        if (sector) static_cast<TInstrument&>(proto).Params = sector->Params;
+    }
+    proto.ItemToControls();
+    Setup(!isNew);
+    Text("Market").SetText(ShortNameOf(chain[1]));
+    Text("Sector").SetText(ShortNameOf(chain[2]));
+    Text("Group").SetText(ShortNameOf(chain[3]));
 }
 
 int TInstrDlgModel::RunForm(std::string focus) {
@@ -340,7 +347,56 @@ void TInstrDlgModel::ShowComputed() {
     Text("cLimDown").SetText(FloatToSpacedText(settle - settle * instrument.LimDown / 100, decimals));
 }
 
-void TInstrDlgModel::Arrange() {
+namespace {
+
+// What the looks of the instrument form's controls depend on beyond their
+// pages and levels.
+struct TArrangeFacts {
+    bool editing, root, sectorsLevel, clearing, opening, stock, koeff0, margin, marginStored;
+    bool marketMaker, specT, frank, dirOrders, maxVolume, datesBase;
+};
+
+// A rule of the controls named: what else decides whether they show and take input.
+struct TArrangeRule {
+    std::initializer_list<const char*> names;
+    void (*apply)(const TArrangeFacts&, bool& visible, bool& enabled);
+};
+
+const TArrangeRule kArrangeRules[] = {
+    {{"Name"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = !f.editing; }},
+    {{"Blocked"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && (f.sectorsLevel || f.editing); }},
+    {{"MinMM"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.marketMaker; }},
+    {{"Day", "Month", "Year", "PrDay", "PrMonth", "PrYear"},
+     [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.clearing; }},
+    {{"Day1", "Month1", "Year1"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.opening; }},
+    {{"ClearingWay", "SecurityChar"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.stock; }},
+    {{"specType"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.specT; }},
+    {{"IndNom"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.koeff0; }},
+    {{"Nmin", "NminPlus", "Nmax", "OrdWait"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && f.frank; }},
+    {{"DirOrderConfirm"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && f.dirOrders; }},
+    {{"MaxOrderVolume"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && f.maxVolume; }},
+    {{"PayCnt", "CuponTax"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && !f.datesBase; }},
+    {{"LastDealPrice"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = f.root; }},
+    {{"FirstMargin", "LimUp", "LimDown"},
+     [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && f.marginStored; }},
+    {{"Spred1", "Spread1Instr"},
+     [](const TArrangeFacts& f, bool& visible, bool& enabled) {
+         visible = visible && !f.margin;
+         enabled = false;
+     }},
+    {{"FutAge"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && !f.margin; }},
+};
+
+const TArrangeRule* ArrangeRuleOf(const std::string& name) {
+    for (const TArrangeRule& rule : kArrangeRules)
+        for (const char* named : rule.names)
+            if (name == named) return &rule;
+    return nullptr;
+}
+
+}  // namespace
+
+void TInstrDlgModel::ArrangePages() {
     const bool sectorOrInstrument = level_ == wtSectors || level_ == wtInstruments;
     for (int page = 0; page < kInstrPages; ++page) pages_[page] = sectorOrInstrument;
     pages_[pgBasic] = true;
@@ -348,44 +404,40 @@ void TInstrDlgModel::Arrange() {
     pages_[pgComission] = false;
     pages_[pgCurrencies] = pages_[pgSwift] = level_ == wtInstruments;
     pages_[pgFutures] = level_ == wtInstruments && futures_;
+}
 
+void TInstrDlgModel::Arrange() {
+    ArrangePages();
     const auto* sector = dynamic_cast<const TSector*>(Owner(wtSectors, sectorId_));
     const auto* market = dynamic_cast<const TMarket*>(Owner(wtMarkets, marketId_));
     const bool instrument = level_ == wtInstruments;
-    const bool margin = instrument && !futuresCaption_.empty();
-    const bool marginStored = instrument && static_cast<const TInstrument*>(scratch_)->Params.MarzhEnbd;
-    const bool koeff0 = instrument && static_cast<const TInstrument*>(scratch_)->koeff0 > 0;
+    const TArrangeFacts facts{
+        .editing = editing_,
+        .root = root_,
+        .sectorsLevel = level_ == wtSectors,
+        .clearing = sector && sector->Clearing,
+        .opening = sector && sector->Opening,
+        .stock = market && market->Stock,
+        .koeff0 = instrument && static_cast<const TInstrument*>(scratch_)->koeff0 > 0,
+        .margin = instrument && !futuresCaption_.empty(),
+        .marginStored = instrument && static_cast<const TInstrument*>(scratch_)->Params.MarzhEnbd,
+        .marketMaker = Checked("MarketMaker"),
+        .specT = Checked("SpecTChk"),
+        .frank = Checked("Frank"),
+        .dirOrders = Checked("DirOrderEnabled"),
+        .maxVolume = Checked("MaxOrderVolumeEnabled"),
+        .datesBase = Checked("DatesBase"),
+    };
+    const bool coupons = Checked("CuponBox");
     for (const TInstrCtlDef& def : InstrControls()) {
         const std::string name = def.name;
         bool visible = def.page >= 0 && pages_[def.page] && (def.levels & (1u << level_));
         bool enabled = staff_;
         if (def.marks & instrctl::StaffOnly) visible = visible && staff_;
-        if (def.marks & instrctl::Coupon) visible = visible && Checked("CuponBox");
-        if (def.marks & instrctl::PayDate) enabled = enabled && !Checked("DatesBase");
+        if (def.marks & instrctl::Coupon) visible = visible && coupons;
+        if (def.marks & instrctl::PayDate) enabled = enabled && !facts.datesBase;
         if (def.kind == K::Shown) enabled = false;
-        if (name == "Name") enabled = !editing_;
-        else if (name == "Blocked") visible = visible && (level_ == wtSectors || editing_);
-        else if (name == "MinMM") visible = visible && Checked("MarketMaker");
-        else if (name == "Day" || name == "Month" || name == "Year" || name == "PrDay" || name == "PrMonth" ||
-                 name == "PrYear")
-            visible = visible && sector && sector->Clearing;
-        else if (name == "Day1" || name == "Month1" || name == "Year1")
-            visible = visible && sector && sector->Opening;
-        else if (name == "ClearingWay" || name == "SecurityChar")
-            visible = visible && market && market->Stock;
-        else if (name == "specType") visible = visible && Checked("SpecTChk");
-        else if (name == "IndNom") visible = visible && koeff0;
-        else if (name == "Nmin" || name == "NminPlus" || name == "Nmax" || name == "OrdWait")
-            enabled = enabled && Checked("Frank");
-        else if (name == "DirOrderConfirm") enabled = enabled && Checked("DirOrderEnabled");
-        else if (name == "MaxOrderVolume") enabled = enabled && Checked("MaxOrderVolumeEnabled");
-        else if (name == "PayCnt" || name == "CuponTax") enabled = enabled && !Checked("DatesBase");
-        else if (name == "LastDealPrice") enabled = root_;
-        else if (name == "FirstMargin" || name == "LimUp" || name == "LimDown") enabled = enabled && marginStored;
-        else if (name == "Spred1" || name == "Spread1Instr") {
-            visible = visible && !margin;
-            enabled = false;
-        } else if (name == "FutAge") visible = visible && !margin;
+        if (const TArrangeRule* rule = ArrangeRuleOf(name)) rule->apply(facts, visible, enabled);
         TCtlState& s = state_[name];
         s.visible = visible;
         s.enabled = enabled;
@@ -461,59 +513,84 @@ void TInstrDlgModel::LoadSchedule(const std::string& path) {
 
 int TInstrDlgModel::PageOf(const std::string& name) const { return InstrControl(name).page; }
 
+namespace {
+
+std::optional<TCheckFailure> Fail(std::string text, const char* focus, bool select = false) {
+    return TCheckFailure{std::move(text), focus, select};
+}
+
+// The dates of the coupon's payments: year, month and day edits.
+constexpr const char* kPayDates[3][3] = {{"YearP", "MonthP", "DayP"}, {"YearN", "MonthN", "DayN"}, {"YearX", "MonthX", "DayX"}};
+
+}  // namespace
+
+bool TInstrDlgModel::BadDate(const char* year, const char* month, const char* day) const {
+    return !GoodDateText(Text(year).Text(), Text(month).Text(), Text(day).Text());
+}
+
 std::optional<TCheckFailure> TInstrDlgModel::RunChecks(int& page) {
-    auto fail = [&](std::string text, const char* focus, bool select = false) {
-        page = focus ? PageOf(focus) : -1;
-        return std::optional<TCheckFailure>(TCheckFailure{std::move(text), focus ? focus : "", select});
-    };
-    auto badDate = [&](const char* y, const char* m, const char* d) {
-        return !GoodDateText(Text(y).Text(), Text(m).Text(), Text(d).Text());
-    };
-    const bool currencies = pages_[pgCurrencies];
+    std::optional<TCheckFailure> failure = CheckNames();
+    if (!failure) {
+        // The currencies chosen go into the item whatever the later checks say.
+        if (contrIndex_ >= 0) *binding_.ContrCurrId = static_cast<std::int32_t>(currencies_[contrIndex_].id);
+        if (crossIndex_ >= 0) *binding_.CrossCurrId = static_cast<std::int32_t>(currencies_[crossIndex_].id);
+        failure = CheckSettings();
+    }
+    if (!failure) failure = CheckDates();
+    if (!failure) failure = CheckTimes();
+    if (!failure) failure = CheckGroupTplus();
+    if (!failure && level_ == wtInstruments && instrmath::PackDates(Text("Dates").Text()).size() > kPackedDatesLimit)
+        failure = Fail(Lang("Слишком много дат выплат: их список не помещается в 250 знаков",
+                            "Too many payment dates: their list does not fit in 250 characters"),
+                       "Dates");
+    if (!failure) return CheckNumbers(page);
+    page = failure->focus.empty() ? -1 : PageOf(failure->focus);
+    return failure;
+}
+
+std::optional<TCheckFailure> TInstrDlgModel::CheckNames() {
     if (!editing_ && HasCyrillic(Text("ExtCode").Text()) && Shown("ExtCode"))
-        return fail("Русские буквы во `Внешнем коде` недопустимы!", "ExtCode");
-    const char* const payDates[3][3] = {
-        {"YearP", "MonthP", "DayP"}, {"YearN", "MonthN", "DayN"}, {"YearX", "MonthX", "DayX"}};
-    for (const auto& d : payDates)
-        if (currencies && Enabled(d[0]) && Shown(d[0]) && !Text(d[2]).Text().empty() && badDate(d[0], d[1], d[2]))
-            return fail(Str(766), d[2]);
-    if (!editing_ && HasCyrillic(Text("Name").Text()))
-        return fail("Русские буквы в `Наименовании` недопустимы!", "Name");
-    if (contrIndex_ >= 0) *binding_.ContrCurrId = static_cast<std::int32_t>(currencies_[contrIndex_].id);
-    if (crossIndex_ >= 0) *binding_.CrossCurrId = static_cast<std::int32_t>(currencies_[crossIndex_].id);
+        return Fail("Русские буквы во `Внешнем коде` недопустимы!", "ExtCode");
+    if (pages_[pgCurrencies])
+        for (const auto& d : kPayDates)
+            if (Enabled(d[0]) && Shown(d[0]) && !Text(d[2]).Text().empty() && BadDate(d[0], d[1], d[2]))
+                return Fail(Str(766), d[2]);
+    if (!editing_ && HasCyrillic(Text("Name").Text())) return Fail("Русские буквы в `Наименовании` недопустимы!", "Name");
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TInstrDlgModel::CheckSettings() {
     if (Enabled("KorrSwiftCnt") && Shown("KorrSwiftCnt") && TextToFloat(Text("KorrSwiftCnt").Text()) == 0)
-        return fail("Коррекция кол-ва не должна быть равна нулю", "KorrSwiftCnt");
+        return Fail("Коррекция кол-ва не должна быть равна нулю", "KorrSwiftCnt");
     if (Enabled("KorrSwiftPrc") && Shown("KorrSwiftPrc") && TextToFloat(Text("KorrSwiftPrc").Text()) == 0)
-        return fail("Коррекция цены не должна быть равна нулю", "KorrSwiftPrc");
+        return Fail("Коррекция цены не должна быть равна нулю", "KorrSwiftPrc");
     if (level_ == wtSectors && TextToInt(Text("Nmax").Text()) < TextToInt(Text("Nmin").Text()))
-        return fail("Макс. ожидание не должно быть меньше мин. ожидания", "Nmax");
-    if (Enabled("Name") && Text("Name").Text().empty()) return fail(Str(757), "Name");
-    if (currencies && contrIndex_ < 0) return fail(Str(755), "ContrCurr");
-    if (Enabled("Year") && Shown("Year") && badDate("Year", "Month", "Day")) return fail(Str(766), "Day");
-    if (Enabled("Year1") && Shown("Year1") && badDate("Year1", "Month1", "Day1")) return fail(Str(766), "Day1");
-    const bool coupon = level_ == wtInstruments && Checked("CuponBox");
-    if (coupon)
-        for (const auto& d : payDates)
-            if (badDate(d[0], d[1], d[2])) return fail(Str(766), d[2]);
-    if (coupon && std::atol(Text("PayCnt").Text().c_str()) == 0)
-        return fail("Количество выплат не может быть нулевым", "PayCnt");
-    if (std::optional<TCheckFailure> time = CheckTimes()) {
-        page = time->focus.empty() ? -1 : PageOf(time->focus);
-        return time;
-    }
+        return Fail("Макс. ожидание не должно быть меньше мин. ожидания", "Nmax");
+    if (Enabled("Name") && Text("Name").Text().empty()) return Fail(Str(757), "Name");
+    if (pages_[pgCurrencies] && contrIndex_ < 0) return Fail(Str(755), "ContrCurr");
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TInstrDlgModel::CheckDates() {
+    if (Enabled("Year") && Shown("Year") && BadDate("Year", "Month", "Day")) return Fail(Str(766), "Day");
+    if (Enabled("Year1") && Shown("Year1") && BadDate("Year1", "Month1", "Day1")) return Fail(Str(766), "Day1");
+    if (level_ != wtInstruments || !Checked("CuponBox")) return std::nullopt;
+    for (const auto& d : kPayDates)
+        if (BadDate(d[0], d[1], d[2])) return Fail(Str(766), d[2]);
+    if (std::atol(Text("PayCnt").Text().c_str()) == 0) return Fail("Количество выплат не может быть нулевым", "PayCnt");
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TInstrDlgModel::CheckGroupTplus() {
     const auto* group = dynamic_cast<const TGroup*>(level_ == wtGroups ? scratch_ : Owner(wtGroups, groupId_));
-    if (level_ == wtInstruments && group && Checked("MarzhEnbd") && (group->tplus_sec == 0 || group->tplus_sec > 2))
-        return fail("Внимание! В свойствах группы неверное значение Т+ !", "MarzhEnbd");
-    if (level_ == wtGroups && group && group->tplus_sec != 0 && group->HasFlaggedInstrument()) {
+    if (!group) return std::nullopt;
+    if (level_ == wtInstruments && Checked("MarzhEnbd") && (group->tplus_sec == 0 || group->tplus_sec > 2))
+        return Fail("Внимание! В свойствах группы неверное значение Т+ !", "MarzhEnbd");
+    if (level_ == wtGroups && group->tplus_sec != 0 && group->HasFlaggedInstrument()) {
         const std::optional<int> tplus = SmallWhole(Text("tplus_sec").Text());
-        if (!tplus || *tplus < 1 || *tplus > 2)
-            return fail("Внимание! В свойствах группы неверное значение Т+ !", "tplus_sec");
+        if (!tplus || *tplus < 1 || *tplus > 2) return Fail("Внимание! В свойствах группы неверное значение Т+ !", "tplus_sec");
     }
-    if (level_ == wtInstruments && instrmath::PackDates(Text("Dates").Text()).size() > kPackedDatesLimit)
-        return fail(Lang("Слишком много дат выплат: их список не помещается в 250 знаков",
-                         "Too many payment dates: their list does not fit in 250 characters"),
-                    "Dates");
-    return CheckNumbers(page);
+    return std::nullopt;
 }
 
 std::optional<TCheckFailure> TInstrDlgModel::CheckTimes() {

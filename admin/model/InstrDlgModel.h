@@ -113,8 +113,15 @@ private:
     //! Runs the form from the control named until it is cancelled (its answer)
     //! or passes its checks (1); a failed check opens its page at its control.
     int RunForm(std::string focus);
+    //! A new item goes under the group of the active window (false: none is
+    //! active); a market under the markets.
+    bool PlaceNew(TInstrOwner& proto, std::uint32_t& ownerGid);
+    //! The markets, sectors and groups above the item, and the form's controls.
+    void ShowChain(TInstrOwner& proto, bool isNew);
     void Setup(bool editing);
     //! Shows and enables the controls by level, user and the boxes' states.
+    //! Which pages the level and the futures switch offer.
+    void ArrangePages();
     void Arrange();
     void FillCurrencies();
     void ShowComputed();
@@ -127,6 +134,13 @@ private:
     //! Numbers read strictly and written back plain; the first that is no
     //! number.
     std::optional<TCheckFailure> CheckNumbers(int& page);
+    //! The checks at OK, in their order: names and payment dates, the
+    //! settings, the dates, the times and the group's T+.
+    std::optional<TCheckFailure> CheckNames();
+    std::optional<TCheckFailure> CheckSettings();
+    std::optional<TCheckFailure> CheckDates();
+    std::optional<TCheckFailure> CheckGroupTplus();
+    bool BadDate(const char* year, const char* month, const char* day) const;
     std::optional<TCheckFailure> CheckTimes();
     int PageOf(const std::string& name) const;
 
