@@ -79,13 +79,10 @@ void UserRules(const TMenuInputs& in, const TUser& user, TItemMenuState& s) {
     o7.enabled = o7.enabled && old;
 }
 
-}  // namespace
-
-TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
-    TItemMenuState s;
+// The fixed entries' own texts and looks.
+void FixedEntries(TItemMenuState& s) {
     auto& e = s.entries;
     for (int pos = 0; pos < MenuEntryCount; ++pos) e[size_t(pos)].caption = MenuEntryName(pos);
-    // The fixed entries' own texts.
     e[mpSubWin].caption = Str(152);
     e[mpOther20].caption = "Показать торговый счет";
     e[mpAdd].caption = Str(153);
@@ -95,68 +92,81 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
     e[mpHelp].visible = true;
     e[mpOpt].visible = true;
     e[mpOpt].enabled = false;
-    if (!in.firstRowHasItem) item = nullptr;
+}
 
-    try {
-        if (in.any && item)
-            if (const auto caption = item->DefaultActionCaption()) {
-                e[mpDef].visible = true;
-                e[mpDef].caption = *caption;
-            }
-        e[mpDef].enabled = e[mpDef].visible && item->Offers(TItemEntry::DefaultAction);
-        e[mpBrk0].visible = e[mpDef].visible;
-
-        const int k = item ? std::min(item->SubGroupCount(), 10) : 0;
-        e[mpSubWin].visible = e[mpSubWin].enabled = k > 0;
-        e[mpBrk1].visible = k > 0;
-        for (int i = 0; i < k; ++i) {
-            TItemGroup* group = item->SubGroup(i);
-            if (!group) continue;
-            std::string title;
-            try {
-                title = Title(group->WndType());
-            } catch (...) {
-                title = std::to_string(group->WndType());
-            }
-            s.subWindows.emplace_back(title, group);
+void DefaultEntry(const TMenuInputs& in, const TItem* item, TItemMenuState& s) {
+    auto& e = s.entries;
+    if (in.any && item)
+        if (const auto caption = item->DefaultActionCaption()) {
+            e[mpDef].visible = true;
+            e[mpDef].caption = *caption;
         }
+    e[mpDef].enabled = e[mpDef].visible && item->Offers(TItemEntry::DefaultAction);
+    e[mpBrk0].visible = e[mpDef].visible;
+}
 
-        if (item) {
-            for (int pos = 0; pos < MenuEntryCount; ++pos) {
-                const int n = MenuCommandOf(pos);
-                if (n == 0 || n == 20) continue;
-                if (const auto caption = item->ActName(n)) {
-                    e[size_t(pos)].visible = true;
-                    e[size_t(pos)].enabled = item->Offers(TItemEntry::Command, n);
-                    e[size_t(pos)].caption = *caption;
-                }
-            }
-            if (item->WndType() == wtPosAccounts && e[mpOther1].visible)
-                for (int n : {101, 102})
-                    if (const auto caption = item->ActName(n)) s.other1Subs.emplace_back(n, *caption);
-            static constexpr int kAccountTypes[] = {wtDeals, wtOrders, wtInactiveOrders, wtRepoInfo,
-                                                    wtTransit, wtInactiveTransit, wtPrelimOrders};
-            e[mpOther20].visible = IsStaff(in.userKind) && !in.isOperMakler &&
-                                   std::find(std::begin(kAccountTypes), std::end(kAccountTypes), item->WndType()) !=
-                                       std::end(kAccountTypes);
-            if (item->WndType() == wtDeals) {
-                const bool reports = in.sessionKind != 0 && !in.firstUpdatePending && !IsStaff(in.userKind);
-                e[size_t(MenuPosOfCommand(3))].enabled = reports;
-                e[size_t(MenuPosOfCommand(4))].enabled = reports;
-            }
-            if (item->WndType() == wtUsers)
-                if (const auto* user = dynamic_cast<const TUser*>(item)) UserRules(in, *user, s);
-            e[mpOpt].enabled = in.any && item->Offers(TItemEntry::Properties);
-            if (e[mpOther18].visible) {
-                if (in.sheets.empty())
-                    e[mpOther18].visible = false;
-                else if (!in.favouritesWindow && !item->IsFavourite())
-                    s.other18Subs = in.sheets;
-            }
+// The item's sub-windows, ten at most, by their titles.
+void SubWindowEntries(const TItem* item, TItemMenuState& s) {
+    const int k = item ? std::min(item->SubGroupCount(), 10) : 0;
+    s.entries[mpSubWin].visible = s.entries[mpSubWin].enabled = k > 0;
+    s.entries[mpBrk1].visible = k > 0;
+    for (int i = 0; i < k; ++i) {
+        TItemGroup* group = item->SubGroup(i);
+        if (!group) continue;
+        std::string title;
+        try {
+            title = Title(group->WndType());
+        } catch (...) {
+            title = std::to_string(group->WndType());
         }
-    } catch (...) {
-        // An item that cannot answer leaves its entries hidden.
+        s.subWindows.emplace_back(title, group);
     }
+}
+
+// The item's own commands, by the texts it gives them.
+void CommandEntries(const TItem& item, TItemMenuState& s) {
+    auto& e = s.entries;
+    for (int pos = 0; pos < MenuEntryCount; ++pos) {
+        const int n = MenuCommandOf(pos);
+        if (n == 0 || n == 20) continue;
+        if (const auto caption = item.ActName(n)) {
+            e[size_t(pos)].visible = true;
+            e[size_t(pos)].enabled = item.Offers(TItemEntry::Command, n);
+            e[size_t(pos)].caption = *caption;
+        }
+    }
+    if (item.WndType() == wtPosAccounts && e[mpOther1].visible)
+        for (int n : {101, 102})
+            if (const auto caption = item.ActName(n)) s.other1Subs.emplace_back(n, *caption);
+}
+
+// What the window the item shows in, and who looks, change.
+void WindowRules(const TMenuInputs& in, const TItem& item, TItemMenuState& s) {
+    auto& e = s.entries;
+    static constexpr int kAccountTypes[] = {wtDeals,   wtOrders,          wtInactiveOrders, wtRepoInfo,
+                                            wtTransit, wtInactiveTransit, wtPrelimOrders};
+    e[mpOther20].visible =
+        IsStaff(in.userKind) && !in.isOperMakler &&
+        std::find(std::begin(kAccountTypes), std::end(kAccountTypes), item.WndType()) != std::end(kAccountTypes);
+    if (item.WndType() == wtDeals) {
+        const bool reports = in.sessionKind != 0 && !in.firstUpdatePending && !IsStaff(in.userKind);
+        e[size_t(MenuPosOfCommand(3))].enabled = reports;
+        e[size_t(MenuPosOfCommand(4))].enabled = reports;
+    }
+    if (item.WndType() == wtUsers)
+        if (const auto* user = dynamic_cast<const TUser*>(&item)) UserRules(in, *user, s);
+    e[mpOpt].enabled = in.any && item.Offers(TItemEntry::Properties);
+    if (e[mpOther18].visible) {
+        if (in.sheets.empty())
+            e[mpOther18].visible = false;
+        else if (!in.favouritesWindow && !item.IsFavourite())
+            s.other18Subs = in.sheets;
+    }
+}
+
+// Adding and deleting, and the separators between the groups of entries.
+void ListEntries(const TMenuInputs& in, const TItem* item, TItemMenuState& s) {
+    auto& e = s.entries;
     bool anyOther = false;
     for (int n = 1; n <= 11; ++n) anyOther = anyOther || e[size_t(MenuPosOfCommand(n))].visible;
     e[mpBrk2].visible = anyOther;
@@ -172,5 +182,24 @@ TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
     }
     e[mpDel].enabled = e[mpDel].visible && deletes;
     e[mpBrk9].visible = e[mpAdd].visible || e[mpDel].visible;
+}
+
+}  // namespace
+
+TItemMenuState BuildItemMenuState(const TMenuInputs& in, const TItem* item) {
+    TItemMenuState s;
+    FixedEntries(s);
+    if (!in.firstRowHasItem) item = nullptr;
+    try {
+        DefaultEntry(in, item, s);
+        SubWindowEntries(item, s);
+        if (item) {
+            CommandEntries(*item, s);
+            WindowRules(in, *item, s);
+        }
+    } catch (...) {
+        // An item that cannot answer leaves its entries hidden.
+    }
+    ListEntries(in, item, s);
     return s;
 }
