@@ -275,46 +275,41 @@ bool TRepoInfo::MayReject(const TRepoSide& side) const {
 }
 
 std::optional<std::string> TRepoInfo::ActName(int n) const {
-    const bool kred = Kred();
-    const bool answers = IsRootOrOper() || IsConfUser();
-    const std::uint32_t firm = UserFirm();
-    switch (n) {
-    case 1:
-        if (MayExecute(Seller, Buyer.Status)) return Str(158);
-        break;
-    case 2:
-        if (MayExecute(Buyer, Seller.Status)) return Str(159);
-        break;
-    case 3:
+    // A command is offered to whom its row's case allows, under its text.
+    struct Row {
+        int n;
+        bool (*offered)(const TRepoInfo&);
+        int text;
+    };
+    static constexpr Row rows[] = {
+        {1, [](const TRepoInfo& r) { return r.MayExecute(r.Seller, r.Buyer.Status); }, 158},
+        {2, [](const TRepoInfo& r) { return r.MayExecute(r.Buyer, r.Seller.Status); }, 159},
+        {4, [](const TRepoInfo& r) { return r.MayReject(r.Seller); }, 161},
+        {5, [](const TRepoInfo& r) { return r.MayReject(r.Buyer); }, 162},
+        {6, [](const TRepoInfo& r) { return r.MayAnswerFor(r.Seller); }, 165},
+        {7, [](const TRepoInfo& r) { return r.MayAnswerFor(r.Buyer); }, 164},
+        {8, [](const TRepoInfo& r) { return r.MayAnswer(r.Buyer); }, 167},
+        {10, [](const TRepoInfo& r) { return r.MayAnswer(r.Buyer); }, 169},
+        {9, [](const TRepoInfo& r) { return r.MayAnswer(r.Seller); }, 166},
+        {11, [](const TRepoInfo& r) { return r.MayAnswer(r.Seller); }, 168},
+        {12, [](const TRepoInfo& r) { return r.Seller.Status == 1 && IsRootUser() && r.Kred(); }, 170},
+    };
+    // The separator between executing and rejecting.
+    if (n == 3) {
         if ((ActName(1) || ActName(2)) && (ActName(4) || ActName(5))) return std::string("-");
-        break;
-    case 4:
-        if (MayReject(Seller)) return Str(161);
-        break;
-    case 5:
-        if (MayReject(Buyer)) return Str(162);
-        break;
-    case 6:
-    case 7: {
-        const TRepoSide& side = n == 6 ? Seller : Buyer;
-        if (!kred && (IsRootOrOper() || IsConfUser() || (IsTradingUser() && firm == side.FirmId)))
-            return Str(n == 6 ? 165 : 164);
-        break;
+        return std::nullopt;
     }
-    case 8:
-    case 10:
-        if (Buyer.Status == 3 && !kred && answers) return Str(n == 8 ? 167 : 169);
-        break;
-    case 9:
-    case 11:
-        if (Seller.Status == 3 && !kred && answers) return Str(n == 9 ? 166 : 168);
-        break;
-    case 12:
-        if (Seller.Status == 1 && IsRootUser() && kred) return Str(170);
-        break;
-    default: break;
-    }
+    for (const Row& row : rows)
+        if (row.n == n) return row.offered(*this) ? std::optional<std::string>(Str(row.text)) : std::nullopt;
     return std::nullopt;
+}
+
+bool TRepoInfo::MayAnswerFor(const TRepoSide& side) const {
+    return !Kred() && (IsRootOrOper() || IsConfUser() || (IsTradingUser() && UserFirm() == side.FirmId));
+}
+
+bool TRepoInfo::MayAnswer(const TRepoSide& side) const {
+    return side.Status == 3 && !Kred() && (IsRootOrOper() || IsConfUser());
 }
 
 bool TRepoInfo::SendStatus(int side, char status, std::int32_t key) {
@@ -572,34 +567,35 @@ void TRepoKP::ReadFrom(ILetterFields& letter, int mode) {
 std::optional<int> TRepoKP::CommandState(int n) const {
     const TRepoInfo* obligation = Obligation();
     if (!obligation) return std::nullopt;
+    // Which side the user answers for: the other side's, or both when the
+    // firm is on both.
     const std::uint32_t firm = UserFirm();
     bool a = firm != obligation->Buyer.FirmId;
     bool b = firm != obligation->Seller.FirmId;
     if (firm == obligation->Buyer.FirmId && firm == obligation->Seller.FirmId) a = b = true;
-    const bool demand = (a && SellerObligation != 0) || (b && BuyerObligation != 0);
-    const bool pay = (a && BuyerObligation != 0) || (b && SellerObligation != 0);
-    const bool confirmer = IsRootOrOper() || IsConfUser();
-    switch (n) {
-    case 1:
-        if (State == 0 && demand) return 2;
-        break;
-    case 2:
-        if (State == 2 && pay) return 3;
-        break;
-    case 3:
-        if (State == 3 && confirmer) return 4;
-        break;
-    case 4:
-        if ((State == 2 && pay) || (State == 3 && confirmer)) return confirmer ? 7 : 6;
-        break;
-    case 5:
-        if (State == 0 && demand) return 8;
-        break;
-    case 6:
-        if (State == 5 && (pay || IsRootOrOper())) return 4;
-        break;
-    default: break;
-    }
+    struct Facts {
+        int state;
+        bool demand, pay, confirmer, staff;
+    };
+    const Facts f{State, (a && SellerObligation != 0) || (b && BuyerObligation != 0),
+                  (a && BuyerObligation != 0) || (b && SellerObligation != 0), IsRootOrOper() || IsConfUser(),
+                  IsRootOrOper()};
+    struct Row {
+        int n;
+        bool (*when)(const Facts&);
+        int state;
+    };
+    static constexpr Row rows[] = {
+        {1, [](const Facts& f) { return f.state == 0 && f.demand; }, 2},
+        {2, [](const Facts& f) { return f.state == 2 && f.pay; }, 3},
+        {3, [](const Facts& f) { return f.state == 3 && f.confirmer; }, 4},
+        {4, [](const Facts& f) { return f.confirmer && ((f.state == 2 && f.pay) || f.state == 3); }, 7},
+        {4, [](const Facts& f) { return !f.confirmer && f.state == 2 && f.pay; }, 6},
+        {5, [](const Facts& f) { return f.state == 0 && f.demand; }, 8},
+        {6, [](const Facts& f) { return f.state == 5 && (f.pay || f.staff); }, 4},
+    };
+    for (const Row& row : rows)
+        if (row.n == n && row.when(f)) return row.state;
     return std::nullopt;
 }
 

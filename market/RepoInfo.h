@@ -152,6 +152,12 @@ private:
     std::uint32_t BrokerOf(std::uint32_t firmId) const;
     bool MayExecute(const TRepoSide& side, char otherStatus) const;
     bool MayReject(const TRepoSide& side) const;
+    //! Commands 6 and 7: the side's registration is answered for by staff,
+    //! confirming users and the side's firm (not on an automatic repo).
+    bool MayAnswerFor(const TRepoSide& side) const;
+    //! Commands 8 to 11: a side waiting for an answer (3) is answered by staff
+    //! and confirming users (not on an automatic repo).
+    bool MayAnswer(const TRepoSide& side) const;
     //! Sends a side's status; false when it has that status already.
     bool SendStatus(int side, char status, std::int32_t key);
     void Reindex();
