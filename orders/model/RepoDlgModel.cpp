@@ -206,6 +206,37 @@ bool TRepoDlgModel::Setup() {
     const int mode = call_.mode;
     state_.SetCaption("Button2", Str(731));
     state_.SetCaption("Button3", Str(80));
+    ShowMode(mode);
+    entryedits::DirectionHeading(state_, -1);
+    const TSector* sector = Sector();
+    if (!sector) throw Exception("NULL pSector in TRepoDlg::Setup()");
+    const TMarket* market = instrument->GetMarket();
+    avtRepo_ = market && market->Kred != 0;
+    repoNetting_ = instrument->Params.RepoNetting != 0;
+    // A refused order comes back with what the user entered.
+    if (call_.reentry) return Reenter();
+    ResetEntries(*instrument, mode);
+    FillTrdAcc();
+    FillFirm();
+    SetCaptions(mode);
+    const bool firm = ArrangeByKind(mode);
+    const bool dates = ArrangeDates(*instrument, mode);
+    FillValues(mode);
+    ArrangeChange(mode, dates);
+    ShowIndexedNominal(*instrument);
+    if (avtRepo_) OpenPriceChange();
+    if (mode == 1) CalcYield();
+    Show("GroupComiss", mode == 3);
+    state_.SetCaption("Button1", mode == 3 ? Str(163) : std::string("OK"));
+    if (mode == 3) ShowDealCommission();
+    DirectionClick();
+    if (mode == 0 && view_) view_->Focus(firm ? "Firm" : "TrdAcc", false);
+    ApplyView();
+    return true;
+}
+
+// The form's colour and what may be edited: an order (mode 0) or a deal's view.
+void TRepoDlgModel::ShowMode(int mode) {
     if (mode != 0) {
         state_["form"].background = mode == 1 ? entrycolors::Blue : entrycolors::Olive;
         Enable("Panel1", false);
@@ -225,24 +256,22 @@ bool TRepoDlgModel::Setup() {
         Show("Button1", true);
         Show("CanChange", false);
     }
-    entryedits::DirectionHeading(state_, -1);
-    const TSector* sector = Sector();
-    if (!sector) throw Exception("NULL pSector in TRepoDlg::Setup()");
-    const TMarket* market = instrument->GetMarket();
-    avtRepo_ = market && market->Kred != 0;
-    repoNetting_ = instrument->Params.RepoNetting != 0;
-    // 6: a refused order comes back with what the user entered.
-    if (call_.reentry) {
-        DirectionClick();
-        Set(c_.bound.CloseVolume, FloatToSpacedText(NumberOf(c_.bound.CloseVolume), 2));
-        FillTrdAcc();
-        FillFirm();
-        if (view_) view_->Focus("Quantity", false);
-        ApplyView();
-        return true;
-    }
+}
+
+bool TRepoDlgModel::Reenter() {
+    DirectionClick();
+    Set(c_.bound.CloseVolume, FloatToSpacedText(NumberOf(c_.bound.CloseVolume), 2));
+    FillTrdAcc();
+    FillFirm();
+    if (view_) view_->Focus("Quantity", false);
+    ApplyView();
+    return true;
+}
+
+// A new order starts empty but for the preset transaction and account.
+void TRepoDlgModel::ResetEntries(const TInstrument& instrument, int mode) {
     Set(c_.OpeningYield, "");
-    state_.SetCaption("Instrument", ColTextOr(instrument, 2));
+    state_.SetCaption("Instrument", ColTextOr(&instrument, 2));
     pledges_.clear();
     pledgeIndex_ = -1;
     if (mode == 0) {
@@ -262,8 +291,9 @@ bool TRepoDlgModel::Setup() {
         pledgeInstrId_ = 0;
         pledgePrice_ = 0;
     }
-    FillTrdAcc();
-    FillFirm();
+}
+
+void TRepoDlgModel::SetCaptions(int mode) {
     state_.SetCaption("form", Str(mode == 0 ? 469 : mode == 1 ? 470 : 513));
     state_.SetCaption("L_Firm", Str(59));
     state_.SetCaption("L_TrdAcc", Str(68));
@@ -286,6 +316,10 @@ bool TRepoDlgModel::Setup() {
     state_.SetCaption("L_ClsPrice", Str(353));
     state_.SetCaption("L_RealRepoTax", Str(360));
     state_.SetCaption("L_RepoInterval", Str(361));
+}
+
+// What an automatic repo and a netting instrument show; true when the firm is chosen.
+bool TRepoDlgModel::ArrangeByKind(int mode) {
     if (c_.MyDirection) c_.MyDirection->SetItemIndex(-1);
     Enable("CurrGrp", mode == 0);
     Show("ZalogBox", false);
@@ -318,10 +352,15 @@ bool TRepoDlgModel::Setup() {
     const bool firm = (!avtRepo_ || call_.negotiated) && !repoNetting_;
     Show("Firm", firm);
     Show("L_Firm", firm);
-    // 21, 22: the term of an automatic repo fixes the close date.
+    return firm;
+}
+
+// The close date and its edits; true when the dates are typed.
+bool TRepoDlgModel::ArrangeDates(const TInstrument& instrument, int mode) {
+    // The term of an automatic repo fixes the close date.
     int y = 0, m = 0, d = 0;
     if (avtRepo_ || repoNetting_) {
-        if (TSession* session = CurrentSession()) session->RootGroups.NextWorkingDate(instrument->KredDays, y, m, d);
+        if (TSession* session = CurrentSession()) session->RootGroups.NextWorkingDate(instrument.KredDays, y, m, d);
         if (mode <= 1) SetCloseDate(Packed(y, m, d));
     }
     const bool dates = !avtRepo_ && !repoNetting_;
@@ -330,10 +369,14 @@ bool TRepoDlgModel::Setup() {
     for (const char* name : {"Label4", "Label2", "MarketPrice", "Label3", "ZalogCnt"}) Show(name, !repoNetting_);
     Show("OpeningYield", false);
     Show("L_OpeningYield", false);
+    return dates;
+}
+
+void TRepoDlgModel::FillValues(int mode) {
     if (mode == 0) Prefill();
     if (repoNetting_ || avtRepo_) FillPledges();
     if (call_.presetTran != 0 && pledgeIndex_ >= 0) CalcPledge();
-    // 16 runs once the order's values are in.
+    // The market's chain runs once the order's values are in.
     if (!avtRepo_ && mode != 3) ChainFromMarket();
     // A deal's volumes are its own (the handlers its values would start
     // run here).
@@ -342,6 +385,10 @@ bool TRepoDlgModel::Setup() {
         if (mode >= 2) CalcVolContr(false);
         CalcCloseVolume(false);
     }
+}
+
+// A change of an order edits its account (and the rest of a deal's view).
+void TRepoDlgModel::ArrangeChange(int mode, bool dates) {
     if (call_.change) {
         Enable("Panel1", true);
         Enable("TrdAcc", true);
@@ -355,34 +402,32 @@ bool TRepoDlgModel::Setup() {
         if (dates)
             for (const char* name : {"Month", "Year", "Day", "RepoInterval"}) Enable(name, true);
     }
-    if (instrument->koeff0 > 0 && !avtRepo_) {
-        double r = instrument->Kurs / instrument->koeff0;
-        const TGroup* group = instrument->GetGroup();
+}
+
+// The nominal indexed by the instrument's rate.
+void TRepoDlgModel::ShowIndexedNominal(const TInstrument& instrument) {
+    if (instrument.koeff0 > 0 && !avtRepo_) {
+        double r = instrument.Kurs / instrument.koeff0;
+        const TGroup* group = instrument.GetGroup();
         if (r < 1 && group && group->IndexLess1) r = 1;
-        Set(c_.IndNom, FloatToSpacedText(r * instrument->Nominal, 2));
+        Set(c_.IndNom, FloatToSpacedText(r * instrument.Nominal, 2));
     }
-    Show("IndNom", instrument->koeff0 > 0 && !avtRepo_);
-    Show("Label44", instrument->koeff0 > 0 && !avtRepo_);
-    if (avtRepo_) OpenPriceChange();
-    if (mode == 1) CalcYield();
-    Show("GroupComiss", mode == 3);
-    state_.SetCaption("Button1", mode == 3 ? Str(163) : std::string("OK"));
-    if (mode == 3) {
-        state_["GroupComiss"].background = entrycolors::ButtonFace;
-        const auto* deal = dynamic_cast<const TDeal*>(FindAgain(call_.item.gid, call_.item.objId));
-        const bool closed = deal && deal->State == 6;
-        Show("Button1", !closed);
-        const auto* account =
-            deal ? dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, deal->TrdAccId)) : nullptr;
-        Enable("GroupComiss", deal && !closed && ((account && !account->ReqConfirm) || deal->State == 4));
-        // The deal's commission shown as a per cent too.
-        focused_.clear();
-        ComissionChange();
-    }
-    DirectionClick();
-    if (mode == 0 && view_) view_->Focus(firm ? "Firm" : "TrdAcc", false);
-    ApplyView();
-    return true;
+    Show("IndNom", instrument.koeff0 > 0 && !avtRepo_);
+    Show("Label44", instrument.koeff0 > 0 && !avtRepo_);
+}
+
+// A deal's broker's commission, editable while the deal may still change.
+void TRepoDlgModel::ShowDealCommission() {
+    state_["GroupComiss"].background = entrycolors::ButtonFace;
+    const auto* deal = dynamic_cast<const TDeal*>(FindAgain(call_.item.gid, call_.item.objId));
+    const bool closed = deal && deal->State == 6;
+    Show("Button1", !closed);
+    const auto* account =
+        deal ? dynamic_cast<const TTrdAcc*>(FindItem(wtTrdAccounts, deal->TrdAccId)) : nullptr;
+    Enable("GroupComiss", deal && !closed && ((account && !account->ReqConfirm) || deal->State == 4));
+    // The deal's commission shown as a per cent too.
+    focused_.clear();
+    ComissionChange();
 }
 
 void TRepoDlgModel::Prefill() {

@@ -201,6 +201,17 @@ private:
     bool Focused(const std::string& name) const { return focused_ == name; }
     int Decimals() const;
     bool Setup();
+    //! The steps of Setup, in their order.
+    void ShowMode(int mode);
+    bool Reenter();
+    void ResetEntries(const TInstrument& instrument, int mode);
+    void SetCaptions(int mode);
+    bool ArrangeByKind(int mode);
+    bool ArrangeDates(const TInstrument& instrument, int mode);
+    void FillValues(int mode);
+    void ArrangeChange(int mode, bool dates);
+    void ShowIndexedNominal(const TInstrument& instrument);
+    void ShowDealCommission();
     void Prefill();
     void FillTrdAcc();
     void FillFirm();
