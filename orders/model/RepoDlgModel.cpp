@@ -970,26 +970,39 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     if (!instrument) return TCheckFailure{WrongIdText(), "", false};
     // Choosing another account of a deal: the deal's values stand, only the
     // account is asked for.
-    if (call_.mode == 2 && call_.change) {
-        if (accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
-        trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
-        return std::nullopt;
-    }
+    if (call_.mode == 2 && call_.change) return CheckAccountChange();
     // A pledge replacement of a deal: only the pledge.
-    if (call_.mode == 2) {
-        if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
-        if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "", false};
-        return std::nullopt;
-    }
-    if (call_.mode == 3) {
-        if (!state_.Enabled("GroupComiss")) return std::nullopt;
-        const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
-        const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
-        if (!money) return TCheckFailure{wrong, "Comission", true};
-        Set(c_.bound.Comission, FloatToTrimText(*money, true));
-        return std::nullopt;
-    }
-    const int vp = instrument->Params.VisualPrecision;
+    if (call_.mode == 2) return CheckPledgeReplacement();
+    if (call_.mode == 3) return CheckDealCommission();
+    if (auto failure = CheckPrices(*instrument)) return failure;
+    if (auto failure = CheckQuantityAndSides(*instrument)) return failure;
+    if (auto failure = CheckCloseAndPledge()) return failure;
+    return CheckRates();
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::CheckAccountChange() {
+    if (accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
+    trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::CheckPledgeReplacement() {
+    if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
+    if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "", false};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::CheckDealCommission() {
+    if (!state_.Enabled("GroupComiss")) return std::nullopt;
+    const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
+    const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
+    if (!money) return TCheckFailure{wrong, "Comission", true};
+    Set(c_.bound.Comission, FloatToTrimText(*money, true));
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::CheckPrices(const TInstrument& instrument) {
+    const int vp = instrument.Params.VisualPrecision;
     const int currency = c_.bound.CurrGrp ? c_.bound.CurrGrp->ItemIndex() : 0;
     // A price of the base currency is kept to four decimals, or to the
     // instrument's own when it shows more: its own close price must pass.
@@ -1006,8 +1019,12 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     Set(c_.bound.ClosePrice, Plain(*close));
     if (TooManyDecimals(Text(c_.bound.ClosePrice), allowed)) return TCheckFailure{Str(768), "ClosePrice", true};
     if (avtRepo_ && *close == 0) return TCheckFailure{Str(762), "ClosePrice", false};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::CheckQuantityAndSides(const TInstrument& instrument) {
     const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
-    const auto nominal = static_cast<std::int64_t>(std::trunc(instrument->Nominal));
+    const auto nominal = static_cast<std::int64_t>(std::trunc(instrument.Nominal));
     if (quantity && nominal != 0 && *quantity % nominal != 0)
         return TCheckFailure{"Количество не кратно номиналу", "Quantity", false};
     if (!quantity) return TCheckFailure{Str(774), "Quantity", true};
@@ -1021,12 +1038,16 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     } else {
         firmId_ = 0;
     }
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::CheckCloseAndPledge() {
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "Day", true};
     if (avtRepo_) {
         CalcYield();
         if (Empty(c_.bound.Yield)) return TCheckFailure{Str(766), "Day", true};
     }
-    // 14, 15: the pledge is sent only while its box is shown.
+    // The pledge is sent only while its box is shown.
     if (state_.Visible("ZalogBox")) {
         if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
     } else {
@@ -1035,7 +1056,11 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     }
     if ((avtRepo_ || repoNetting_) && ValuationGeneration() != pledgeGeneration_)
         return TCheckFailure{TableChangedText, "", false};
-    // 16, 17, 18: read strictly, each with its own message.
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TRepoDlgModel::CheckRates() {
+    // The rates, read strictly, each with its own message.
     const auto ranged = [&](ITextCtl* edit, double low, bool emptyAllowed, int message,
                             const char* name) -> std::optional<TCheckFailure> {
         const std::string text = Text(edit);

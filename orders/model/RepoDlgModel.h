@@ -191,6 +191,15 @@ public:
 
     //! The checks of the loop in their order; the first that fails.
     std::optional<TCheckFailure> RunChecks();
+    //! The checks of OK: a deal's account, pledge or commission, or an
+    //! order's prices, quantity and sides, close date and pledge, and rates.
+    std::optional<TCheckFailure> CheckAccountChange();
+    std::optional<TCheckFailure> CheckPledgeReplacement();
+    std::optional<TCheckFailure> CheckDealCommission();
+    std::optional<TCheckFailure> CheckPrices(const TInstrument& instrument);
+    std::optional<TCheckFailure> CheckQuantityAndSides(const TInstrument& instrument);
+    std::optional<TCheckFailure> CheckCloseAndPledge();
+    std::optional<TCheckFailure> CheckRates();
 
 private:
     enum class Sent { Done, NotConnected, Failed };
