@@ -170,32 +170,42 @@ int TRepoDlgModel::Run(const TRepoCall& call) {
     if (!Setup()) return 2;
     if (call_.mode == 2 || call_.mode == 3) ShowDealPrices();
 
-    for (;;) {
-        if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
-        ApplyView();
-        const int result = view_ ? view_->Exec() : 1;
-        state_["form"].background = call_.mode == 0 ? entrycolors::ButtonFace : state_.Get("form").background;
-        if (result != 1) return result;
-        if (call_.mode != 0 && !call_.change && call_.mode != 3) {
-            // A view confirms; a pledge replacement is checked first.
-            if (call_.mode != 2 || !state_.Enabled("ZalogBox") || !state_.Visible("ZalogBox")) return 1;
-        }
-        if (Gone()) return 2;
-        if (std::optional<TCheckFailure> failure = RunChecks()) {
-            Box(*failure);
-            if (failure->text == TableChangedText) Setup();
-            continue;
-        }
-        // The account (or pledge) is in its variable; a commission in its
-        // edit: the deal's caller sends the change.
-        if (call_.mode == 2 || call_.mode == 3) return 1;
-        if (host_.ConfirmOrders() && Confirm() == 2) continue;
-        const Sent sent = Send();
-        if (sent == Sent::NotConnected) Box({TOrderDlgModel::NotConnectedText(), "", false});
-        if (sent != Sent::Done) continue;
-        lastDir_ = Dir();
-        return 1;
+    for (;;)
+        if (const std::optional<int> result = RunTurn()) return *result;
+}
+
+std::optional<int> TRepoDlgModel::RunTurn() {
+    if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
+    ApplyView();
+    const int result = view_ ? view_->Exec() : 1;
+    state_["form"].background = call_.mode == 0 ? entrycolors::ButtonFace : state_.Get("form").background;
+    if (result != 1) return result;
+    if (ViewOnly()) return 1;
+    if (Gone()) return 2;
+    if (std::optional<TCheckFailure> failure = RunChecks()) {
+        Box(*failure);
+        if (failure->text == TableChangedText) Setup();
+        return std::nullopt;
     }
+    // The account (or pledge) is in its variable; a commission in its
+    // edit: the deal's caller sends the change.
+    if (call_.mode == 2 || call_.mode == 3) return 1;
+    return ConfirmAndSend();
+}
+
+bool TRepoDlgModel::ViewOnly() const {
+    // A view confirms; a pledge replacement is checked first.
+    if (call_.mode == 0 || call_.change || call_.mode == 3) return false;
+    return call_.mode != 2 || !state_.Enabled("ZalogBox") || !state_.Visible("ZalogBox");
+}
+
+std::optional<int> TRepoDlgModel::ConfirmAndSend() {
+    if (host_.ConfirmOrders() && Confirm() == 2) return std::nullopt;
+    const Sent sent = Send();
+    if (sent == Sent::NotConnected) Box({TOrderDlgModel::NotConnectedText(), "", false});
+    if (sent != Sent::Done) return std::nullopt;
+    lastDir_ = Dir();
+    return 1;
 }
 
 // ---- filling the form

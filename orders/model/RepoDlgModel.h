@@ -209,6 +209,12 @@ private:
     int Dir() const;
     bool Focused(const std::string& name) const { return focused_ == name; }
     int Decimals() const;
+    //! One turn of the form: its answer when it ends, none to show it again.
+    std::optional<int> RunTurn();
+    //! A deal's view that OK only confirms.
+    bool ViewOnly() const;
+    //! The order confirmed (when asked) and sent: 1, or none to show the form again.
+    std::optional<int> ConfirmAndSend();
     bool Setup();
     //! The steps of Setup, in their order.
     void ShowMode(int mode);
