@@ -1184,17 +1184,27 @@ bool TRepoDlgModel::SaveOrderToFile(const TItem& item) {
 
 // ---- the trade library's entry
 
-std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) {
-    // The feed serves no order while a dialog is open; should one come all
-    // the same, it is refused rather than mixed with the user's input.
-    if (running_) return esNotCarriedOut;
-    const TEntryBusy::Hold hold(busy_);
+namespace {
+
+// A request no order could be made of, whatever the market holds.
+std::optional<std::int32_t> MalformedExternRepo(const TExternRepo& r) {
     if (r.quantity <= 0 || r.quantity > 4294967295LL) return esZeroQuantity;
     if (!std::isfinite(r.price) || !std::isfinite(r.repoTax) || !std::isfinite(r.supportKoeff) ||
         !std::isfinite(r.riskLevel))
         return esZeroQuantity;
     if (r.direction != 0 && r.direction != 1) return esBadDirection;
     if (r.currency != 0 && r.currency != 1) return esBadDirection;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) {
+    // The feed serves no order while a dialog is open; should one come all
+    // the same, it is refused rather than mixed with the user's input.
+    if (running_) return esNotCarriedOut;
+    const TEntryBusy::Hold hold(busy_);
+    if (auto refused = MalformedExternRepo(r)) return refused;
     try {
         // Nothing of the dialog's last call travels with an outside order:
         // a call of its own, from a cleared order.
@@ -1209,83 +1219,99 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
         // A rate of 0 on an automatic-repo market is refused before anything
         // else of the request is looked at.
         if (avtRepo_ && RoundPrice(r.price, vp) <= 0) return esZeroQuantity;
-        TDirectDlgModel::ResetOrderDlgEdits(r.key);
-        Set(c_.bound.Ord, std::to_string(r.key));
-        Set(c_.bound.Fiz, std::to_string(r.clientId));
-        const auto account = std::find_if(accounts_.begin(), accounts_.end(),
-                                          [&](const TAccountEntry& e) { return e.name == r.account; });
-        if (account == accounts_.end()) return esNoAccount;
-        accountIndex_ = static_cast<int>(account - accounts_.begin());
-        trdAccId_ = static_cast<std::int32_t>(account->id);
-        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(r.direction);
-        DirectionClick();
-        if (c_.bound.CurrGrp) c_.bound.CurrGrp->SetItemIndex(r.currency);
-        Set(c_.bound.Quantity, PlainInt(r.quantity, false));
-        if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
-        Set(c_.bound.RepoTax, Plain(RoundPrice(r.repoTax, vp)));
-        Set(c_.bound.SupportKoeff, Plain(RoundPrice(r.supportKoeff, vp)));
-        Set(c_.bound.RiskLevel, Plain(RoundPrice(r.riskLevel, vp)));
-        if (avtRepo_) {
-            Set(c_.bound.OpenPrice, Plain(RoundPrice(r.price, vp)));
-            OpenPriceChange();
-            if (Dir() == 0) {
-                const auto pledge = std::find_if(pledges_.begin(), pledges_.end(),
-                                                 [&](const TAccountEntry& e) { return e.id == r.pledgeId; });
-                if (pledge == pledges_.end()) return esNoPledge;
-                pledgeIndex_ = static_cast<int>(pledge - pledges_.begin());
-                if (!CalcPledge()) return esNoPledge;
-                CalcVolContr(true);
-                CalcCloseVolume(true);
-            } else {
-                pledgeInstrId_ = 0;
-                Set(c_.bound.ZalogCnt, "0");
-            }
-        } else {
-            // The close date must be a date after the trading date.
-            const std::int32_t d = r.closeDate;
-            SetCloseDate(d);
-            if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) || d <= host_.TradeDate()) {
-                if (host_.ShowMoErrors()) MsgBox(Str(874), "");
-                return esBadDate;
-            }
-            ChainFromMarket();
-            if (NumberOf(c_.OpnPrice) == 0 || NumberOf(c_.bound.OpenPrice) == 0) return esZeroQuantity;
-            pledgeInstrId_ = 0;
-            Set(c_.bound.ZalogCnt, "0");
-        }
+        if (auto refused = TakeExternEntries(r, vp)) return refused;
+        if (auto refused = avtRepo_ ? TakeExternAutoRepo(r, vp) : TakeExternCloseDate(r)) return refused;
         // Every order that gets this far is in the system log, with the
         // repo rate asked, whatever becomes of its counterparty.
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.15g", r.repoTax);
         WriteLog(std::string("Extern repo-order (") + (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() + ", " +
                  rate + ", " + std::to_string(r.quantity) + ")");
-        if (state_.Visible("Firm") || !r.firm.empty()) {
-            const auto firm = std::find_if(firms_.begin(), firms_.end(),
-                                           [&](const TAccountEntry& e) { return e.name == r.firm; });
-            if (firm == firms_.end()) {
-                if (state_.Visible("Firm")) return esNoFirm;
-                firmId_ = 0;
-            } else {
-                firmId_ = static_cast<std::int32_t>(firm->id);
-            }
-        }
-        if (!state_.Visible("Firm")) firmId_ = 0;
-        Set(c_.bound.OpenPrice, Plain(NumberOf(c_.bound.OpenPrice)));
-        Set(c_.bound.ClosePrice, Plain(NumberOf(c_.bound.ClosePrice)));
-        Set(c_.bound.VolContr, Plain(NumberOf(c_.bound.VolContr)));
-        Set(c_.bound.CloseVolume, Plain(NumberOf(c_.bound.CloseVolume)));
-        Set(c_.bound.ZalogCnt, PlainInt(entryedits::PiecesOf(c_.bound.ZalogCnt), false));
-        if (!host_.LoggedIn() || !ProtocolServices() || !instrument->OrderGroup) return esNotCarriedOut;
-        TItemPtr order = TItemReg::NewItem(RepoType, 0, instrument->OrderGroup);
-        if (!order) return esNotCarriedOut;
-        order->ControlsToItem();
-        TCreateRequest request;
-        request.repo = true;
-        request.key = r.key;
-        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
-        return std::nullopt;
+        if (auto refused = TakeExternFirm(r)) return refused;
+        return SendExternOrder(*instrument, r.key);
     } catch (const std::exception& e) {
         WriteLog(std::string("Extern repo-order not carried out: ") + e.what());
         return esNotCarriedOut;
     }
+}
+
+std::optional<std::int32_t> TRepoDlgModel::TakeExternEntries(const TExternRepo& r, int vp) {
+    TDirectDlgModel::ResetOrderDlgEdits(r.key);
+    Set(c_.bound.Ord, std::to_string(r.key));
+    Set(c_.bound.Fiz, std::to_string(r.clientId));
+    const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                      [&](const TAccountEntry& e) { return e.name == r.account; });
+    if (account == accounts_.end()) return esNoAccount;
+    accountIndex_ = static_cast<int>(account - accounts_.begin());
+    trdAccId_ = static_cast<std::int32_t>(account->id);
+    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(r.direction);
+    DirectionClick();
+    if (c_.bound.CurrGrp) c_.bound.CurrGrp->SetItemIndex(r.currency);
+    Set(c_.bound.Quantity, PlainInt(r.quantity, false));
+    if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
+    Set(c_.bound.RepoTax, Plain(RoundPrice(r.repoTax, vp)));
+    Set(c_.bound.SupportKoeff, Plain(RoundPrice(r.supportKoeff, vp)));
+    Set(c_.bound.RiskLevel, Plain(RoundPrice(r.riskLevel, vp)));
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> TRepoDlgModel::TakeExternAutoRepo(const TExternRepo& r, int vp) {
+    Set(c_.bound.OpenPrice, Plain(RoundPrice(r.price, vp)));
+    OpenPriceChange();
+    if (Dir() != 0) {
+        pledgeInstrId_ = 0;
+        Set(c_.bound.ZalogCnt, "0");
+        return std::nullopt;
+    }
+    const auto pledge =
+        std::find_if(pledges_.begin(), pledges_.end(), [&](const TAccountEntry& e) { return e.id == r.pledgeId; });
+    if (pledge == pledges_.end()) return esNoPledge;
+    pledgeIndex_ = static_cast<int>(pledge - pledges_.begin());
+    if (!CalcPledge()) return esNoPledge;
+    CalcVolContr(true);
+    CalcCloseVolume(true);
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> TRepoDlgModel::TakeExternCloseDate(const TExternRepo& r) {
+    // The close date must be a date after the trading date.
+    const std::int32_t d = r.closeDate;
+    SetCloseDate(d);
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) || d <= host_.TradeDate()) {
+        if (host_.ShowMoErrors()) MsgBox(Str(874), "");
+        return esBadDate;
+    }
+    ChainFromMarket();
+    if (NumberOf(c_.OpnPrice) == 0 || NumberOf(c_.bound.OpenPrice) == 0) return esZeroQuantity;
+    pledgeInstrId_ = 0;
+    Set(c_.bound.ZalogCnt, "0");
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> TRepoDlgModel::TakeExternFirm(const TExternRepo& r) {
+    firmId_ = 0;
+    if (!state_.Visible("Firm") && r.firm.empty()) return std::nullopt;
+    const auto firm =
+        std::find_if(firms_.begin(), firms_.end(), [&](const TAccountEntry& e) { return e.name == r.firm; });
+    if (firm == firms_.end()) return state_.Visible("Firm") ? std::optional<std::int32_t>(esNoFirm) : std::nullopt;
+    // A firm named where the market shows none is not sent.
+    if (state_.Visible("Firm")) firmId_ = static_cast<std::int32_t>(firm->id);
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> TRepoDlgModel::SendExternOrder(const TInstrument& instrument, std::int32_t key) {
+    Set(c_.bound.OpenPrice, Plain(NumberOf(c_.bound.OpenPrice)));
+    Set(c_.bound.ClosePrice, Plain(NumberOf(c_.bound.ClosePrice)));
+    Set(c_.bound.VolContr, Plain(NumberOf(c_.bound.VolContr)));
+    Set(c_.bound.CloseVolume, Plain(NumberOf(c_.bound.CloseVolume)));
+    Set(c_.bound.ZalogCnt, PlainInt(entryedits::PiecesOf(c_.bound.ZalogCnt), false));
+    if (!host_.LoggedIn() || !ProtocolServices() || !instrument.OrderGroup) return esNotCarriedOut;
+    TItemPtr order = TItemReg::NewItem(RepoType, 0, instrument.OrderGroup);
+    if (!order) return esNotCarriedOut;
+    order->ControlsToItem();
+    TCreateRequest request;
+    request.repo = true;
+    request.key = key;
+    if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
+    return std::nullopt;
 }

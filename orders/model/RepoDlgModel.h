@@ -202,6 +202,14 @@ public:
     std::optional<TCheckFailure> CheckRates();
 
 private:
+    //! The steps of an outside order, each a refusal's status or none: its
+    //! entries and account, an automatic repo's rate and pledge or another
+    //! repo's close date, its counterparty, and the order sent.
+    std::optional<std::int32_t> TakeExternEntries(const TExternRepo& r, int vp);
+    std::optional<std::int32_t> TakeExternAutoRepo(const TExternRepo& r, int vp);
+    std::optional<std::int32_t> TakeExternCloseDate(const TExternRepo& r);
+    std::optional<std::int32_t> TakeExternFirm(const TExternRepo& r);
+    std::optional<std::int32_t> SendExternOrder(const TInstrument& instrument, std::int32_t key);
     enum class Sent { Done, NotConnected, Failed };
 
     TInstrument* Instrument() const;
