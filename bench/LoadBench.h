@@ -5,6 +5,9 @@
 // client thread's CPU split into user and system time with its waits.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <QApplication>
 #include <memory>
@@ -100,6 +103,17 @@ struct ThreadUsage {
         return *this;
     }
 };
+
+//! The process's resident memory in bytes (statm), to tell what a load
+//! leaves held against the bytes it received.
+inline double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 //! The usage as counters per iteration: CPU, user and system seconds, waits
 //! and page faults.

@@ -24,7 +24,13 @@
 // not use one), 2 the lists and the real trade library. The CPU is the
 // client thread's alone (`cpu_s`, per iteration, split into `user_s` and
 // `sys_s`), from the connect request until the library's writes are over;
-// the wall time includes the simulator's.
+// the wall time includes the simulator's. A first load also reports its CPU
+// per object (`us_per_object`), the bytes the server sent (`wire_MB`), the
+// batches of requests the server read (`round_trips`: each costs the
+// terminal one wait, one receive and one send) and what the process's
+// resident memory grew by at its first load per byte received
+// (`rss_per_wire_byte`, shown by the first benchmark of a run that loads:
+// later loads reuse what earlier ones freed).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -198,9 +204,11 @@ void FirstLoad(benchmark::State& state, const sim::MarketSize& size) {
     ThreadUsage cpu;
     ThreadUsage placing;
     std::size_t objects = 0;
+    double wireBytes = 0, roundTrips = 0, residentGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto session = std::make_unique<Session>(static_cast<Keeping>(state.range(0)));
+        const double residentBefore = loadbench::ResidentBytes();
         state.ResumeTiming();
         const ThreadUsage start = ThreadUsage::Now();
         if (!session->Load(port)) {
@@ -209,6 +217,15 @@ void FirstLoad(benchmark::State& state, const sim::MarketSize& size) {
         }
         cpu += ThreadUsage::Now() - start;
         state.PauseTiming();
+        // The process keeps the memory of a load after its logout for the
+        // next one: only its first load shows what a load takes.
+        static bool loadedBefore = false;
+        if (!loadedBefore) residentGrowth = loadbench::ResidentBytes() - residentBefore;
+        loadedBefore = true;
+        const auto counters = simulator->Call([](sim::Server& s) { return s.Session(s.LastSession())->counters; });
+        wireBytes += static_cast<double>(counters.bytesOut);
+        // Every read of the server's is one batch of the terminal's requests.
+        roundTrips += static_cast<double>(counters.reads);
         const ThreadUsage placingStart = ThreadUsage::Now();
         for (const int type : {wtOrders, wtQuots, wtDeals})
             if (const TWndInfo* list = TableWndInfo(type, false); list && list->Count() > 0) list->Item(0);
@@ -220,6 +237,15 @@ void FirstLoad(benchmark::State& state, const sim::MarketSize& size) {
     }
     Report(state, cpu, objects);
     state.counters["placed_s"] = benchmark::Counter(placing.Cpu(), benchmark::Counter::kAvgIterations);
+    // What the wire carried and what the terminal's memory grew by for it;
+    // the round trips are what the syscalls of a load go with.
+    state.counters["wire_MB"] = benchmark::Counter(wireBytes * 1e-6, benchmark::Counter::kAvgIterations);
+    if (residentGrowth > 0 && wireBytes > 0)
+        state.counters["rss_per_wire_byte"] =
+            benchmark::Counter(residentGrowth * static_cast<double>(state.iterations()) / wireBytes);
+    state.counters["round_trips"] = benchmark::Counter(roundTrips, benchmark::Counter::kAvgIterations);
+    state.counters["us_per_object"] =
+        benchmark::Counter(objects > 0 ? cpu.Cpu() / static_cast<double>(state.iterations()) / static_cast<double>(objects) * 1e6 : 0);
 }
 
 void BM_OrdersFirstLoad(benchmark::State& state) { FirstLoad(state, OrdersMarket()); }
