@@ -24,6 +24,16 @@ TGroupMap& Groups() {
     return map;
 }
 
+// A first load makes tens of thousands of groups in one burst (six for each
+// instrument), and each enters both maps. Grown fourfold when full instead
+// of doubled, a map hashes its entries again a third as often while it fills,
+// for a bucket array at most four times its entries (eight bytes each).
+template <class Map>
+void RoomForOneMore(Map& map) {
+    if (static_cast<float>(map.size() + 1) <= static_cast<float>(map.bucket_count()) * map.max_load_factor()) return;
+    map.reserve(std::max<std::size_t>(map.size() * 4, 64));
+}
+
 // The group FindGroup found last: letters come in runs for one group (an
 // item, then the refresh answer that follows it), and the map's look-up
 // divides by its bucket count. A group that leaves the map leaves it here.
@@ -91,6 +101,7 @@ std::size_t TPathHash::operator()(std::string_view text) const {
 bool TItemGroup::EnterPath(std::string_view path) {
     // The text is copied into the pool once and hashed once, whether it is
     // new or not.
+    RoomForOneMore(PathMap());
     const auto [entry, added] = PathMap().try_emplace(TPathText(path), this);
     if (!added) {
         if (entry->second == this) return !paths_.empty() && paths_.back() == &*entry;
@@ -245,6 +256,7 @@ TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner)
     : GID(gid), context_(owner ? owner->Context() : SessionContext()), owner_(owner) {
     // One look-up of the id both refuses a taken one and enters the group.
     auto& groups = Groups();
+    RoomForOneMore(groups);
     const auto [entry, added] = groups.try_emplace(gid, this);
     if (!added) {
         throw Exception("Item Group " + std::to_string(gid) + " already exists!" + "oldOwner " + " " +

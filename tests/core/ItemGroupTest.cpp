@@ -20,8 +20,8 @@ protected:
         for (TItem* item : items) ids.push_back(item->ObjID);
         return ids;
     }
-    Instrument* Favourite(uint32_t id, TItemGroup* group, std::string name) {
-        Instrument* item = Make<Instrument>(id, group, std::move(name));
+    Instrument* Favourite(uint32_t id, TItemGroup* group, const std::string& name) {
+        Instrument* item = Make<Instrument>(id, group, name);
         item->SetFavouriteFlag(true);
         return item;
     }
@@ -225,6 +225,41 @@ TEST_F(ItemGroupTest, GroupsLeaveThePathMapByTheirOwnKeys) {
     DropRoot(second);
     EXPECT_TRUE(GroupPathMap().empty());
 }
+
+// A burst of groups, as a first load makes them, each entered under a path
+// of its own: across every growth of the two maps each group is found by its
+// id and its path, a taken id is still refused, and all leave with their
+// groups.
+class GroupBurst : public ItemGroupTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(GroupBurst, EveryGroupIsFoundByIdAndPathAsTheMapsGrow) {
+    const uint32_t count = GetParam();
+    auto byPath = [](uint32_t i) -> TItemGroup* {
+        const std::string text = "4|burst:" + std::to_string(i);
+        const auto entry = GroupPathMap().find(std::string_view(text));
+        return entry == GroupPathMap().end() ? nullptr : entry->second;
+    };
+    std::vector<TItemGroup*> groups;
+    for (uint32_t i = 0; i < count; ++i) {
+        groups.push_back(Root(1000 + i, wtInstruments));
+        EnterGroupPath("4|burst:" + std::to_string(i), *groups.back());
+        // The earliest ones are still there after each growth.
+        ASSERT_EQ(FindGroup(1000), groups.front()) << i;
+        ASSERT_EQ(byPath(0), groups.front()) << i;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(FindGroup(1000 + i), groups[i]) << i;
+        ASSERT_EQ(byPath(i), groups[i]) << i;
+    }
+    EXPECT_EQ(FindGroup(1000 + count), nullptr);
+    EXPECT_THROW(TItemGroup(1000 + count - 1, wtMarkets, nullptr), Exception);
+    EXPECT_EQ(FindGroup(1000 + count - 1), groups.back());
+    for (TItemGroup* group : groups) DropRoot(group);
+    EXPECT_TRUE(GroupPathMap().empty());
+    EXPECT_EQ(FindGroup(1000), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, GroupBurst, ::testing::Values(1u, 63u, 64u, 65u, 257u, 5000u));
 
 // A path taken over by another group belongs to that group alone: whichever
 // of the two goes first, the other's entries stay and leave with it.
