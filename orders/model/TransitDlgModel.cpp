@@ -181,10 +181,27 @@ bool TTransitDlgModel::Setup() {
     avtRepo_ = market && market->Kred != 0;
     FillFirms();
     FillTrdAcc();
-    // 5: a quotation line gives the opposite direction, its price and its
-    // volume; else the caller's direction.
-    const auto* line = call_.quoteId && instrument->QuotGroup
-                           ? dynamic_cast<const TQuot*>(instrument->QuotGroup->FindById(call_.quoteId))
+    PresetFromQuote(*instrument, keep);
+    DirectionClick();
+    ArrangeExpiry(*instrument, keep);
+    ResetPledge(*instrument, keep);
+    state_.SetCaption("form", Str(610));
+    state_.SetCaption("Direction", Str(493));
+    Recalc();
+    const bool volume = sector->Params.VolContrExists != 0;
+    state_.Show("VolContr", volume);
+    state_.Show("L_VolContr", volume);
+    if (view_) view_->Focus("Price", false);
+    PriceEnter();
+    ApplyView();
+    return true;
+}
+
+// A quotation line gives the opposite direction, its price and its volume;
+// else the caller's direction.
+void TTransitDlgModel::PresetFromQuote(const TInstrument& instrument, bool keep) {
+    const auto* line = call_.quoteId && instrument.QuotGroup
+                           ? dynamic_cast<const TQuot*>(instrument.QuotGroup->FindById(call_.quoteId))
                            : nullptr;
     if (!keep && line) {
         if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(line->IsBuy() ? 1 : 0);
@@ -198,17 +215,21 @@ bool TTransitDlgModel::Setup() {
     } else if (!keep && call_.direction >= -1 && call_.direction <= 1 && c_.bound.Direction) {
         c_.bound.Direction->SetItemIndex(call_.direction);
     }
-    DirectionClick();
-    // 7: the expiry date, only where the instrument keeps orders for the
-    // next trading day. Hidden edits are emptied too: a date nobody sees
-    // never travels.
-    const bool expiry = instrument->Params.SaveOrderForNextTrade != 0 && !avtRepo_;
+}
+
+// The expiry date, only where the instrument keeps orders for the next
+// trading day. Hidden edits are emptied too: a date nobody sees never travels.
+void TTransitDlgModel::ArrangeExpiry(const TInstrument& instrument, bool keep) {
+    const bool expiry = instrument.Params.SaveOrderForNextTrade != 0 && !avtRepo_;
     for (const char* name : {"ExpDay", "ExpMonth", "ExpYear", "L_ExpDate", "L_Point1", "L_Point2"})
         state_.Show(name, expiry);
     if (!keep || !expiry)
         for (ITextCtl* edit : {c_.bound.ExpDay, c_.bound.ExpMonth, c_.bound.ExpYear}) Set(edit, "");
-    // 8: the pledge of an automatic repo. Every show starts without one:
-    // a transit order on another market never carries an old pledge.
+}
+
+// The pledge of an automatic repo. Every show starts without one: a transit
+// order on another market never carries an old pledge.
+void TTransitDlgModel::ResetPledge(const TInstrument& instrument, bool keep) {
     pledges_.clear();
     pledgeIndex_ = -1;
     pledgeGeneration_ = ValuationGeneration();
@@ -220,26 +241,16 @@ bool TTransitDlgModel::Setup() {
     for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year}) Set(edit, "");
     if (avtRepo_) {
         int y = 0, m = 0, d = 0;
-        if (TSession* session = CurrentSession()) session->RootGroups.NextWorkingDate(instrument->KredDays, y, m, d);
+        if (TSession* session = CurrentSession()) session->RootGroups.NextWorkingDate(instrument.KredDays, y, m, d);
         Set(c_.bound.Day, std::to_string(d));
         Set(c_.bound.Month, std::to_string(m));
         Set(c_.bound.Year, std::to_string(y));
-        pledges_ = repopledge::List(*instrument, y << 16 | m << 8 | d, host_.TradeDate());
+        pledges_ = repopledge::List(instrument, y << 16 | m << 8 | d, host_.TradeDate());
         for (std::size_t i = 0; i < pledges_.size(); ++i)
             if (keptPledge != 0 && pledges_[i].id == static_cast<std::uint32_t>(keptPledge))
                 pledgeIndex_ = static_cast<int>(i);
         CalcPledge();
     }
-    state_.SetCaption("form", Str(610));
-    state_.SetCaption("Direction", Str(493));
-    Recalc();
-    const bool volume = sector->Params.VolContrExists != 0;
-    state_.Show("VolContr", volume);
-    state_.Show("L_VolContr", volume);
-    if (view_) view_->Focus("Price", false);
-    PriceEnter();
-    ApplyView();
-    return true;
 }
 
 void TTransitDlgModel::FillFirms() {

@@ -124,6 +124,11 @@ private:
     int Dir() const;
     bool Focused(const std::string& name) const { return focused_ == name; }
     bool Setup();
+    //! Steps of Setup: the direction and price of a quotation line, the
+    //! expiry date, the automatic repo's pledge.
+    void PresetFromQuote(const TInstrument& instrument, bool keep);
+    void ArrangeExpiry(const TInstrument& instrument, bool keep);
+    void ResetPledge(const TInstrument& instrument, bool keep);
     void FillFirms();
     void FillTrdAcc();
     void Recalc();
