@@ -415,26 +415,31 @@ void ConnectionControl::UpdateTimerEvent() {
         }
         if (!settings_.AutoReconnect || !reconnectPending_ || !RetryAllowed()) return;
         RetryMade();
-        if (settings_.AutoMode) {
-            if (reconnectTries_ == 3) {
-                reconnectTries_ = 0;
-                if (reconnectHostIndex_ == 0) {
-                    ui_.EnableUpdateTimer(false);
-                    const int answer = MsgBox("Неудалось подключиться к серверу. Попытаться еще раз?", "Внимание", MB_OKCANCEL);
-                    if (answer == IDCANCEL) {
-                        Terminate(0);
-                        return;
-                    }
-                    ui_.EnableUpdateTimer(true);
-                }
-                const std::size_t i = static_cast<std::size_t>(reconnectHostIndex_);
-                settings_.Host = i < settings_.HostList.size() ? settings_.HostList[i] : std::string();
-                reconnectHostIndex_ = (reconnectHostIndex_ + 1) % 4;
-            }
-            ++reconnectTries_;
-        }
+        if (settings_.AutoMode && !NextAutoModeAttempt()) return;
         PostConnControl(CcConnect);
     });
+}
+
+bool ConnectionControl::NextAutoModeAttempt() {
+    // Three tries a host, then the next of the list; after a round of the
+    // list the user decides whether to go on.
+    if (reconnectTries_ == 3) {
+        reconnectTries_ = 0;
+        if (reconnectHostIndex_ == 0) {
+            ui_.EnableUpdateTimer(false);
+            const int answer = MsgBox("Неудалось подключиться к серверу. Попытаться еще раз?", "Внимание", MB_OKCANCEL);
+            if (answer == IDCANCEL) {
+                Terminate(0);
+                return false;
+            }
+            ui_.EnableUpdateTimer(true);
+        }
+        const std::size_t i = static_cast<std::size_t>(reconnectHostIndex_);
+        settings_.Host = i < settings_.HostList.size() ? settings_.HostList[i] : std::string();
+        reconnectHostIndex_ = (reconnectHostIndex_ + 1) % 4;
+    }
+    ++reconnectTries_;
+    return true;
 }
 
 void ConnectionControl::LoginTimedOut() {

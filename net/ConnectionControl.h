@@ -251,6 +251,8 @@ private:
     //! An automatic attempt is made: the next one waits longer.
     void RetryMade();
     //! The login did not end within LoginWaitMs.
+    //! The automatic mode's next host and try; false when the user gave up.
+    bool NextAutoModeAttempt();
     void LoginTimedOut();
     //! The key and CA files of keys on disk, copied where the session reads them.
     void CopyDiskKeys(const std::string& nick, const std::string& caName, const SslFiles& files);
