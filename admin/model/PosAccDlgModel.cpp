@@ -84,25 +84,9 @@ int TPosAccDlgModel::ShowModal(TItem* position, std::uint32_t tradeAccountId) {
     TFormLists lists;
     TFormValues values;
     TFormState state;
-    instruments_.clear();
-    auto& names = lists["Instrument"];
+    FillChoices(edited, *account, preset ? std::optional<std::uint32_t>(presetInstrument) : std::nullopt, lists,
+                values);
     const std::optional<std::string> money = edited ? MoneyEntryText(*edited) : std::nullopt;
-    if (money) {
-        names.push_back(*money);
-        values.choices["Instrument"] = 0;
-    } else if (edited) {
-        // Only the initial position is sent: a position whose instrument is
-        // not held shows its code and can still be edited.
-        const TItem* instrument = TableWndInfo(wtInstruments, false) ? edited->OwnerInstrument() : nullptr;
-        names.push_back(instrument ? ColText(instrument, 2) : edited->Instr);
-        values.choices["Instrument"] = 0;
-    } else {
-        FillInstruments(account->MarketKind(), names);
-        values.choices["Instrument"] = -1;
-        if (preset)
-            for (std::size_t i = 0; i < instruments_.size(); ++i)
-                if (instruments_[i] == presetInstrument) values.choices["Instrument"] = static_cast<int>(i);
-    }
     values.texts["TrdAcc"] = ColText(account, 2);
     values.texts["InPos"] = preset ? FloatToSpacedText(presetPosition, 2) : binding_.InPos->Text();
     values.texts["IBAN"] = binding_.IBAN->Text();
@@ -122,26 +106,12 @@ int TPosAccDlgModel::ShowModal(TItem* position, std::uint32_t tradeAccountId) {
     state.SetCaption("L_InPos", AmountEcho(values.Text("InPos")));
     view_.Setup(state, lists, values);
 
-    double initial = 0;
-    int chosen = -1;
-    for (;;) {
-        if (view_.Exec(*this) != 1) return 2;
-        const TFormValues typed = view_.Values();
-        chosen = typed.Choice("Instrument");
-        if (!edited && (chosen < 0 || chosen >= static_cast<int>(instruments_.size()))) {
-            MsgBox(Str(885), "");
-            view_.Focus("Instrument");
-            continue;
-        }
-        const std::optional<double> number = ParseEditNumber(typed.Text("InPos"), true, true);
-        if (!number) {
-            MsgBox(WrongNumberText(), "");
-            view_.Focus("InPos");
-            continue;
-        }
-        initial = *number;
-        break;
-    }
+    const std::optional<TFormValues> typed = RunUntilValid(view_, *this, [&](const TFormValues& values) {
+        return Refusal(values, edited == nullptr);
+    });
+    if (!typed) return 2;
+    const int chosen = typed->Choice("Instrument");
+    const double initial = ParseEditNumber(typed->Text("InPos"), true, true).value_or(0);
     binding_.InPos->SetText(FloatToTrimText(initial, true));
     if (edited) return SendEdited(wtPosAccounts, id);
     const auto* instrument =
@@ -153,6 +123,36 @@ int TPosAccDlgModel::ShowModal(TItem* position, std::uint32_t tradeAccountId) {
     }
     binding_.Instr->SetText(instrument->ExtCode);
     return SendCreate(TPosAcc::Type, owner->PosAccGroup());
+}
+
+void TPosAccDlgModel::FillChoices(const TPosAcc* edited, const TTrdAcc& account, std::optional<std::uint32_t> preset,
+                                  TFormLists& lists, TFormValues& values) {
+    instruments_.clear();
+    auto& names = lists["Instrument"];
+    const std::optional<std::string> money = edited ? MoneyEntryText(*edited) : std::nullopt;
+    if (money) {
+        names.push_back(*money);
+        values.choices["Instrument"] = 0;
+    } else if (edited) {
+        // Only the initial position is sent: a position whose instrument is
+        // not held shows its code and can still be edited.
+        const TItem* instrument = TableWndInfo(wtInstruments, false) ? edited->OwnerInstrument() : nullptr;
+        names.push_back(instrument ? ColText(instrument, 2) : edited->Instr);
+        values.choices["Instrument"] = 0;
+    } else {
+        FillInstruments(account.MarketKind(), names);
+        values.choices["Instrument"] = -1;
+        for (std::size_t i = 0; preset && i < instruments_.size(); ++i)
+            if (instruments_[i] == *preset) values.choices["Instrument"] = static_cast<int>(i);
+    }
+}
+
+std::optional<TCheckFailure> TPosAccDlgModel::Refusal(const TFormValues& typed, bool isNew) const {
+    const int chosen = typed.Choice("Instrument");
+    if (isNew && (chosen < 0 || chosen >= static_cast<int>(instruments_.size())))
+        return TCheckFailure{Str(885), "Instrument"};
+    if (!ParseEditNumber(typed.Text("InPos"), true, true)) return TCheckFailure{WrongNumberText(), "InPos"};
+    return std::nullopt;
 }
 
 void TPosAccDlgModel::Changed(const std::string& name, TFormValues& values, TFormState& state) {

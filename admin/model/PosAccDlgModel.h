@@ -15,6 +15,7 @@
 
 class TItem;
 class TPosAcc;
+class TTrdAcc;
 
 class TPosAccDlgModel final : private IFormHandler {
 public:
@@ -43,6 +44,13 @@ private:
     void Changed(const std::string& name, TFormValues& values, TFormState& state) override;
     //! The instruments of the account's market kind by name.
     void FillInstruments(int marketKind, std::vector<std::string>& names);
+    //! The instrument box: the edited position's own entry, or the market's
+    //! instruments with the preset one chosen.
+    void FillChoices(const TPosAcc* edited, const TTrdAcc& account, std::optional<std::uint32_t> preset,
+                     TFormLists& lists, TFormValues& values);
+    //! Why OK is refused: no instrument chosen for a new position, or a
+    //! position that is not a number.
+    std::optional<TCheckFailure> Refusal(const TFormValues& typed, bool isNew) const;
 
     IFormView& view_;
     TTextValue instr_, inPos_, iban_, freeRest_;
