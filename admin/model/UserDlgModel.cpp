@@ -287,13 +287,7 @@ void TUserDlgModel::KindChosen(TFormValues& values, TFormState& state) {
     const int index = values.Choice("UserType");
     if (isNew && index >= 0 && index < static_cast<int>(std::size(kKinds))) protoType_ = kKinds[index].type;
 
-    // Who may give the firm, organisation and name: staff, administrators
-    // and brokers, a broker only for a firm of its clients.
-    bool permitted = IsRootOrOper() || IsAdminUser() || IsBrokUser();
-    if (IsBrokUser() && *binding_.FirmId != 0) {
-        const auto* firm = dynamic_cast<const IFirmItem*>(FindItem(wtFirms, static_cast<std::uint32_t>(*binding_.FirmId)));
-        permitted = firm && firm->BrokerFirmId() == MarketHost().UserFirmId();
-    }
+    const bool permitted = MayGiveFirm();
     values.checks["CheckBoxGenerateKeys"] = false;
     if (isNew) values.checks["CheckBoxSSLOnly"] = false;
     state.Enable("CheckBoxSSLOnly", true);
@@ -301,14 +295,7 @@ void TUserDlgModel::KindChosen(TFormValues& values, TFormState& state) {
     // first kind; a broker administrator makes them for the users of its
     // organisation.
     const bool keyKind1 = SessionKeyMode() == skSsl;
-    bool mayMakeKeys = false;
-    if (IsRootOrOper() || IsAdminUser()) {
-        mayMakeKeys = keyKind1;
-    } else if (IsBrokUser() && IsBrokAdmin()) {
-        const auto* user = dynamic_cast<const TUser*>(isNew ? nullptr : FindItem(wtUsers, id_));
-        mayMakeKeys = user && user->SameOrganAs(MarketHost().UserFirmId());
-    }
-    state.Enable("CheckBoxGenerateKeys", mayMakeKeys);
+    state.Enable("CheckBoxGenerateKeys", MayMakeKeys(isNew));
     for (const char* name : {"L_PasswordSetupDate", "L_DaysToChangePassword", "PDay", "PMonth", "PYear",
                              "DaysToChange"})
         state.Show(name, !isNew);
@@ -342,6 +329,21 @@ void TUserDlgModel::KindChosen(TFormValues& values, TFormState& state) {
     state.Enable("Admin", IsRootOrOper());
     state.Show("Makler", index == kOperator);
     state.Enable("Makler", IsRootUser());
+}
+
+bool TUserDlgModel::MayGiveFirm() const {
+    // Who may give the firm, organisation and name: staff, administrators
+    // and brokers, a broker only for a firm of its clients.
+    if (!IsBrokUser() || *binding_.FirmId == 0) return IsRootOrOper() || IsAdminUser() || IsBrokUser();
+    const auto* firm = dynamic_cast<const IFirmItem*>(FindItem(wtFirms, static_cast<std::uint32_t>(*binding_.FirmId)));
+    return firm && firm->BrokerFirmId() == MarketHost().UserFirmId();
+}
+
+bool TUserDlgModel::MayMakeKeys(bool isNew) const {
+    if (IsRootOrOper() || IsAdminUser()) return SessionKeyMode() == skSsl;
+    if (!IsBrokUser() || !IsBrokAdmin() || isNew) return false;
+    const auto* user = dynamic_cast<const TUser*>(FindItem(wtUsers, id_));
+    return user && user->SameOrganAs(MarketHost().UserFirmId());
 }
 
 std::optional<TCheckFailure> TUserDlgModel::Check(const TFormValues& typed) {

@@ -43,6 +43,10 @@ private:
     void Changed(const std::string& name, TFormValues& values, TFormState& state) override;
     //! The looks that follow the chosen kind.
     void KindChosen(TFormValues& values, TFormState& state);
+    //! Whether the one who edits may give the user's firm, organisation and name.
+    bool MayGiveFirm() const;
+    //! Whether the one who edits may have keys made for the user.
+    bool MayMakeKeys(bool isNew) const;
     //! What the form shows first of a user (none: a new one) and its choices.
     void Fill(const TUser* user, const TUser& proto, TFormValues& values, TFormLists& lists);
     //! The captions and looks of the controls for the one who edits.
