@@ -76,60 +76,74 @@ bool TSetPwdDlgModel::Digest(const std::string& password) {
 }
 
 int TSetPwdDlgModel::Run(TUser& proto, TSetPwdCall& call) {
-    if (call.direct) {
-        // No form: the password chosen earlier must still be one the rules
-        // take. An empty one would make every login with no password work.
-        if (call.newPassword.empty()) {
-            WriteLog("Пароль для " + proto.NickName + " не задан: запрос на изменение не отправлен");
-            return Cancelled;
-        }
-        if (CheckPasswordRules(call.newPassword, testSystem_())) return Cancelled;
-        if (!Digest(call.newPassword)) {
-            MsgBox(PasswordCharsetError(), "");
-            return Cancelled;
-        }
-        return Send(proto, call);
-    }
+    if (call.direct) return RunDirect(proto, call);
     for (;;) {
         if (view_.Exec() != 1) return Cancelled;
         const std::string entered = view_.Entered();
-        if (entered != view_.Confirmed()) {
-            MsgBox(Str(579), "");
-            continue;
-        }
-        if (CheckPasswordRules(entered, testSystem_())) continue;
-        if (!Digest(entered)) {
-            MsgBox(PasswordCharsetError(), "");
-            continue;
-        }
-        if (*binding_.DigestLo == 0 || *binding_.DigestHi == 0) {
-            MsgBox(Lang("Введенный пароль уже используется", "Entered password already used"), "");
-            continue;
-        }
+        if (!Acceptable(entered)) continue;
         if (call.oldMode) {
-            const std::string old = view_.Old();
-            if (!SamePassword(old, call.current)) {
-                MsgBox(Str(578), "");
-                return Cancelled;
-            }
-            if (SamePassword(old, entered)) {
-                AppMsgBox(Lang("Старый и новый пароли совпадают!", "Old and new passwords are equal!"), "", MB_OK);
-                return Cancelled;
-            }
-            call.newPassword = entered;
-            const auto w1 = static_cast<uint32_t>(*binding_.DigestLo), w2 = static_cast<uint32_t>(*binding_.DigestHi);
-            const std::string history = binding_.passStore->Text();
-            if (PasswordHistoryHas(history, w1, w2)) {
-                MsgBox(Lang("запрещена смена пароля на пароль, использованный пользователем в течение предыдущих 12 "
-                            "месяцев",
-                            "Entered password has been used within previous 12 months"),
-                       "");
-                continue;
-            }
-            binding_.passStore->SetText(PasswordHistoryAdd(history, w1, w2));
+            const std::optional<int> changed = TakeChange(entered, call);
+            if (!changed) continue;
+            if (*changed == Cancelled) return Cancelled;
         }
         return Send(proto, call);
     }
+}
+
+int TSetPwdDlgModel::RunDirect(TUser& proto, TSetPwdCall& call) {
+    // No form: the password chosen earlier must still be one the rules
+    // take. An empty one would make every login with no password work.
+    if (call.newPassword.empty()) {
+        WriteLog("Пароль для " + proto.NickName + " не задан: запрос на изменение не отправлен");
+        return Cancelled;
+    }
+    if (CheckPasswordRules(call.newPassword, testSystem_())) return Cancelled;
+    if (!Digest(call.newPassword)) {
+        MsgBox(PasswordCharsetError(), "");
+        return Cancelled;
+    }
+    return Send(proto, call);
+}
+
+bool TSetPwdDlgModel::Acceptable(const std::string& entered) {
+    if (entered != view_.Confirmed()) {
+        MsgBox(Str(579), "");
+        return false;
+    }
+    if (CheckPasswordRules(entered, testSystem_())) return false;
+    if (!Digest(entered)) {
+        MsgBox(PasswordCharsetError(), "");
+        return false;
+    }
+    if (*binding_.DigestLo == 0 || *binding_.DigestHi == 0) {
+        MsgBox(Lang("Введенный пароль уже используется", "Entered password already used"), "");
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> TSetPwdDlgModel::TakeChange(const std::string& entered, TSetPwdCall& call) {
+    const std::string old = view_.Old();
+    if (!SamePassword(old, call.current)) {
+        MsgBox(Str(578), "");
+        return Cancelled;
+    }
+    if (SamePassword(old, entered)) {
+        AppMsgBox(Lang("Старый и новый пароли совпадают!", "Old and new passwords are equal!"), "", MB_OK);
+        return Cancelled;
+    }
+    call.newPassword = entered;
+    const auto w1 = static_cast<uint32_t>(*binding_.DigestLo), w2 = static_cast<uint32_t>(*binding_.DigestHi);
+    const std::string history = binding_.passStore->Text();
+    if (PasswordHistoryHas(history, w1, w2)) {
+        MsgBox(Lang("запрещена смена пароля на пароль, использованный пользователем в течение предыдущих 12 "
+                    "месяцев",
+                    "Entered password has been used within previous 12 months"),
+               "");
+        return std::nullopt;
+    }
+    binding_.passStore->SetText(PasswordHistoryAdd(history, w1, w2));
+    return 1;
 }
 
 int TSetPwdDlgModel::Send(TUser& proto, TSetPwdCall& call) {

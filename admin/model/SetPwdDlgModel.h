@@ -6,6 +6,7 @@
 // sends the change, and the server's update brings the new digest.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/Controls.h"
@@ -62,6 +63,13 @@ private:
 
     int Run(TUser& proto, TSetPwdCall& call);
     bool Digest(const std::string& password);
+    //! A password set without the form (the one chosen before).
+    int RunDirect(TUser& proto, TSetPwdCall& call);
+    //! Whether the password typed may be sent; a refusal says why.
+    bool Acceptable(const std::string& entered);
+    //! A change of one's own password: Cancelled when the old one is wrong or
+    //! equal to the new, none to type again (used within a year), else 1.
+    std::optional<int> TakeChange(const std::string& entered, TSetPwdCall& call);
     int Send(TUser& proto, TSetPwdCall& call);
 
     ISetPwdDlgView& view_;
