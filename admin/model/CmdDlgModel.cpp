@@ -259,23 +259,23 @@ void TCmdDlgModel::Prepare(bool editing, std::uint32_t target) {
     }
     tree_.clear();
     node_ = -1;
-    if (kind_ != ckGeneral) {
-        // Markets, then (by kind) their sectors, groups and instruments;
-        // only the nodes of the kind's objects carry their item.
-        const int carrying = kind_ == ckMarket ? 0 : kind_ == ckSector ? 1 : 3;
-        auto add = [&](auto&& self, TItemGroup* group, int depth) -> void {
-            if (!group) return;
-            for (TItem* item : group->Items()) {
-                if (!item) continue;
-                const bool carries = depth == carrying;
-                if (carries && editing && item->ObjID != target) continue;
-                tree_.push_back({item->Name(), depth, carries ? item->ObjID : 0});
-                if (carries && editing) node_ = static_cast<int>(tree_.size()) - 1;
-                if (depth < carrying) self(self, ChildGroupOf(item), depth + 1);
-            }
-        };
-        add(add, FindGroup(kMarketsGid), 0);
-        if (!editing && !tree_.empty()) node_ = 0;
+    if (kind_ == ckGeneral) return;
+    // Markets, then (by kind) their sectors, groups and instruments; only the
+    // nodes of the kind's objects carry their item.
+    const TTreeWalk walk{kind_ == ckMarket ? 0 : kind_ == ckSector ? 1 : 3, editing, target};
+    AddNodes(walk, FindGroup(kMarketsGid), 0);
+    if (!editing && !tree_.empty()) node_ = 0;
+}
+
+void TCmdDlgModel::AddNodes(const TTreeWalk& walk, TItemGroup* group, int depth) {
+    if (!group) return;
+    const bool carries = depth == walk.carrying;
+    for (TItem* item : group->Items()) {
+        // An edited command shows only its own object.
+        if (!item || (carries && walk.editing && item->ObjID != walk.target)) continue;
+        tree_.push_back({item->Name(), depth, carries ? item->ObjID : 0});
+        if (carries && walk.editing) node_ = static_cast<int>(tree_.size()) - 1;
+        if (depth < walk.carrying) AddNodes(walk, ChildGroupOf(item), depth + 1);
     }
 }
 

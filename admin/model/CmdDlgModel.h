@@ -16,6 +16,7 @@
 
 class TItem;
 class TCommand;
+class TItemGroup;
 
 //! The kinds of object, by their place in the form's choice.
 enum TCmdKind { ckSector, ckInstrument, ckGeneral, ckMarket };
@@ -87,6 +88,14 @@ public:
 private:
     //! The action list, the scratch command and the tree of a kind.
     void Prepare(bool editing, std::uint32_t target);
+    //! How the tree of objects is walked: the depth whose nodes carry their
+    //! item, and the one object an edited command shows.
+    struct TTreeWalk {
+        int carrying;
+        bool editing;
+        std::uint32_t target;
+    };
+    void AddNodes(const TTreeWalk& walk, TItemGroup* group, int depth);
     //! The kind of a command the form edits.
     static TCmdKind KindOf(const TCommand& command);
     //! The looks and texts of a command edited, and of a new one.
