@@ -127,6 +127,24 @@ void TTrdAccDlgModel::Load(bool newAccount, TFormLists& lists, TFormValues& valu
     state.Enable("KomissionContract", staff || IsRootOrConf() || tradingOwnStock);
     values.checks["KomissionContract"] = false;
 
+    FillOrgans(newAccount, lists, values);
+
+    state.SetCaption("form", Str(68));
+    state.SetCaption("L_Organ", Str(61));
+    state.SetCaption("L_Sect", Str(560));
+    state.SetCaption("IRS", Str(525));
+    // The account's code lists say what they hold.
+    state.SetCaption("L_ACCKIND", Lang("Вид счета:", "Account kind:"));
+    state.SetCaption("L_HOLDTYPE", Lang("Тип держателя:", "Holder type:"));
+    state.SetCaption("L_ACCTYPE", Lang("Тип счета:", "Account type:"));
+    state.SetCaption("L_SECO", Lang("Сектор экономики:", "Economic sector:"));
+    state.SetCaption("L_STAT", Lang("Состояние:", "State:"));
+    FillCodes(newAccount, lists, values);
+}
+
+void TTrdAccDlgModel::FillOrgans(bool newAccount, TFormLists& lists, TFormValues& values) {
+    const TTrdAccDlgBinding& b = binding_;
+    const bool broker = IsBrokUser();
     // The organisations by name; a broker is offered its own and its
     // clients' organisations.
     TItemGroup* organs = FindGroup(gidOrgans);
@@ -157,17 +175,11 @@ void TTrdAccDlgModel::Load(bool newAccount, TFormLists& lists, TFormValues& valu
         values.choices["Organ"] = 0;
         NameFromOrgan(values);
     }
+}
 
-    state.SetCaption("form", Str(68));
-    state.SetCaption("L_Organ", Str(61));
-    state.SetCaption("L_Sect", Str(560));
-    state.SetCaption("IRS", Str(525));
-    // The account's code lists say what they hold.
-    state.SetCaption("L_ACCKIND", Lang("Вид счета:", "Account kind:"));
-    state.SetCaption("L_HOLDTYPE", Lang("Тип держателя:", "Holder type:"));
-    state.SetCaption("L_ACCTYPE", Lang("Тип счета:", "Account type:"));
-    state.SetCaption("L_SECO", Lang("Сектор экономики:", "Economic sector:"));
-    state.SetCaption("L_STAT", Lang("Состояние:", "State:"));
+// The account's code lists and what it holds in them.
+void TTrdAccDlgModel::FillCodes(bool newAccount, TFormLists& lists, TFormValues& values) const {
+    const TTrdAccDlgBinding& b = binding_;
     lists["ACCKIND"] = Strs(526, 528);
     lists["HOLDTYPE"] = Strs(529, 543);
     lists["HOLDTYPE"].insert(lists["HOLDTYPE"].begin() + 2, "DUMMY");

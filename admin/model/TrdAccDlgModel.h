@@ -45,6 +45,9 @@ private:
     std::optional<TCheckFailure> Check(const TFormValues& values, bool newAccount) const;
     void Take(const TFormValues& values, bool newAccount, std::int32_t storedState);
     //! The name a chosen organisation gives a new account.
+    //! The organisations by name, a broker's own and its clients'.
+    void FillOrgans(bool newAccount, TFormLists& lists, TFormValues& values);
+    void FillCodes(bool newAccount, TFormLists& lists, TFormValues& values) const;
     void NameFromOrgan(TFormValues& values) const;
 
     IFormView& view_;
