@@ -56,30 +56,7 @@ void TFirmDlgModel::Load(TItem* firm, TFormLists& lists, TFormValues& values, TF
     const std::uint32_t userFirm = GetUserFirmId();
     const bool brokerNew = broker && newFirm_;
 
-    // An existing firm keeps its organisation: the one entry shows it. A new
-    // one is offered the organisations by name, a broker its clients' only.
-    organs_.clear();
-    auto& organNames = lists["Organ"];
-    values.choices["Organ"] = -1;
-    if (!newFirm_) {
-        organs_.push_back(static_cast<std::uint32_t>(*b.OrganId));
-        organNames.push_back(ColText(firm, 15));
-        values.choices["Organ"] = 0;
-    } else {
-        std::vector<TAccountEntry> entries;
-        for (TItem* item : organs->Items()) {
-            const auto* organ = dynamic_cast<const TOrgan*>(item);
-            if (!organ || (broker && !BrokerOf(*organ, userFirm))) continue;
-            entries.push_back({organ->ObjID, ColText(organ, 2)});
-        }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const TAccountEntry& x, const TAccountEntry& y) { return x.name < y.name; });
-        for (const TAccountEntry& e : entries) {
-            organs_.push_back(e.id);
-            organNames.push_back(e.name);
-        }
-        if (broker && !organs_.empty()) values.choices["Organ"] = 0;
-    }
+    FillOrgans(firm, *organs, lists, values);
 
     // The clearing firms by nick; a broker names its own firm only.
     clearingFirms_.clear();
@@ -121,6 +98,36 @@ void TFirmDlgModel::Load(TItem* firm, TFormLists& lists, TFormValues& values, TF
     state.Show("Fizik", staff || (broker && edited && edited->IsClientOf(userFirm)));
     state.Show("cbStrade", staff);
     state.Show("cbMtrade", staff);
+}
+
+// An existing firm keeps its organisation: the one entry shows it. A new one
+// is offered the organisations by name, a broker its clients' only.
+void TFirmDlgModel::FillOrgans(const TItem* firm, TItemGroup& organs, TFormLists& lists, TFormValues& values) {
+    const TFirmDlgBinding& b = binding_;
+    const bool broker = IsBrokUser();
+    const std::uint32_t userFirm = GetUserFirmId();
+    organs_.clear();
+    auto& organNames = lists["Organ"];
+    values.choices["Organ"] = -1;
+    if (!newFirm_) {
+        organs_.push_back(static_cast<std::uint32_t>(*b.OrganId));
+        organNames.push_back(ColText(firm, 15));
+        values.choices["Organ"] = 0;
+    } else {
+        std::vector<TAccountEntry> entries;
+        for (TItem* item : organs.Items()) {
+            const auto* organ = dynamic_cast<const TOrgan*>(item);
+            if (!organ || (broker && !BrokerOf(*organ, userFirm))) continue;
+            entries.push_back({organ->ObjID, ColText(organ, 2)});
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const TAccountEntry& x, const TAccountEntry& y) { return x.name < y.name; });
+        for (const TAccountEntry& e : entries) {
+            organs_.push_back(e.id);
+            organNames.push_back(e.name);
+        }
+        if (broker && !organs_.empty()) values.choices["Organ"] = 0;
+    }
 }
 
 int TFirmDlgModel::ShowModal(TItem* firm) {

@@ -14,6 +14,7 @@
 #include "market/MarketDialogs.h"
 
 class TItem;
+class TItemGroup;
 
 class TFirmDlgModel final : private IFormHandler {
 public:
@@ -39,6 +40,7 @@ public:
 private:
     void Changed(const std::string& name, TFormValues& values, TFormState& state) override;
     void Load(TItem* firm, TFormLists& lists, TFormValues& values, TFormState& state);
+    void FillOrgans(const TItem* firm, TItemGroup& organs, TFormLists& lists, TFormValues& values);
     //! The checks at OK; the controls take what is sent.
     std::optional<TCheckFailure> Take(const TFormValues& values);
 
