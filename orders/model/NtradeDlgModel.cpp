@@ -74,41 +74,48 @@ int TNtradeDlgModel::ShowModal(const TDlgItem& obligation, std::uint32_t firmId)
             MsgBox(WrongIdText(), "");
             return 2;
         }
-        // The chosen instrument or firm went while the form was up: the
-        // lists are made again (the one gone no longer chosen) and the form
-        // shown again, rather than an obligation sent for an object that is
-        // no more.
-        if (ChosenGone()) {
-            MsgBox(WrongIdText(), "");
-            const auto chosen = [](const std::vector<TAccountEntry>& list, int index) {
-                return index >= 0 ? list[static_cast<std::size_t>(index)].id : 0u;
-            };
-            FillLists(chosen(instruments_, instrIndex_), chosen(firms_, firmIndex_));
-            continue;
-        }
-        if (std::optional<TCheckFailure> failure = RunChecks()) {
-            Box(*failure);
-            continue;
-        }
-        IProtocolServices* protocol = ProtocolServices();
-        if (!host_.LoggedIn() || !protocol) {
-            Box({TOrderDlgModel::NotConnectedText(), "", false});
-            continue;
-        }
-        if (edited) {
-            // Nothing differs: nothing is sent.
-            if (ChangeToSend(*edited)) SendChange(*edited);
-            return result;
-        }
-        TItemPtr item = TItemReg::NewItem(TNtrade::Type, 0, FindGroup(ObligationsGid));
-        if (!item) throw Exception("Wrong Item Type in NtradeDlg constructor");
-        item->ControlsToItem();
-        if (!protocol->ProcCrtAction(std::move(item), {})) {
-            Box({TOrderDlgModel::NotConnectedText(), "", false});
-            continue;
-        }
-        return result;
+        if (!Ready()) continue;
+        if (Send(edited)) return result;
     }
+}
+
+bool TNtradeDlgModel::Ready() {
+    // The chosen instrument or firm went while the form was up: the lists
+    // are made again (the one gone no longer chosen) and the form shown
+    // again, rather than an obligation sent for an object that is no more.
+    if (ChosenGone()) {
+        MsgBox(WrongIdText(), "");
+        const auto chosen = [](const std::vector<TAccountEntry>& list, int index) {
+            return index >= 0 ? list[static_cast<std::size_t>(index)].id : 0u;
+        };
+        FillLists(chosen(instruments_, instrIndex_), chosen(firms_, firmIndex_));
+        return false;
+    }
+    if (std::optional<TCheckFailure> failure = RunChecks()) {
+        Box(*failure);
+        return false;
+    }
+    if (!host_.LoggedIn() || !ProtocolServices()) {
+        Box({TOrderDlgModel::NotConnectedText(), "", false});
+        return false;
+    }
+    return true;
+}
+
+bool TNtradeDlgModel::Send(TItem* edited) {
+    if (edited) {
+        // Nothing differs: nothing is sent.
+        if (ChangeToSend(*edited)) SendChange(*edited);
+        return true;
+    }
+    TItemPtr item = TItemReg::NewItem(TNtrade::Type, 0, FindGroup(ObligationsGid));
+    if (!item) throw Exception("Wrong Item Type in NtradeDlg constructor");
+    item->ControlsToItem();
+    if (!ProtocolServices()->ProcCrtAction(std::move(item), {})) {
+        Box({TOrderDlgModel::NotConnectedText(), "", false});
+        return false;
+    }
+    return true;
 }
 
 void TNtradeDlgModel::Setup(bool edited) {

@@ -53,6 +53,12 @@ public:
     static std::string WrongNumberText();
 
 private:
+    //! Whether OK may send: the chosen objects are there, the checks pass and
+    //! the session is up; a refusal says why.
+    bool Ready();
+    //! Sends the change of the edited obligation, or a new one; false when it
+    //! could not go.
+    bool Send(TItem* edited);
     void Setup(bool edited);
     //! The instrument and firm lists, the given ones chosen when listed.
     void FillLists(std::uint32_t instrId, std::uint32_t firmId);
