@@ -95,6 +95,36 @@ int TBOrderDlgModel::ShowModal(const TBOrderCall& call) {
     const TFlagScope running(running_);
     TEntryBusy::Hold hold(busy_);
 
+    if (const std::optional<int> refused = Open(call)) return *refused;
+    return RunForm();
+}
+
+int TBOrderDlgModel::RunForm() {
+    for (;;) {
+        if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
+        ApplyView();
+        const int result = view_ ? view_->Exec() : 2;
+        if (result != 1 && result != 6 && result != 7) return result;
+        if (Vanished()) return 2;
+        if (const std::optional<TCheckFailure> failure = RunChecks()) {
+            Box(*failure);
+            continue;
+        }
+        if (host_.ConfirmOrders()) {
+            const int confirmed = ConfirmOrder();
+            if (Vanished()) return 2;
+            if (confirmed != 1) continue;
+        }
+        if (Send() == Sent::NotConnected) {
+            Box({TOrderDlgModel::NotConnectedText(), "", false});
+            continue;
+        }
+        sourceId_ = 0;
+        return result;
+    }
+}
+
+std::optional<int> TBOrderDlgModel::Open(const TBOrderCall& call) {
     if (!IsRootOrTrading()) return 3;
     if (call.instrumentId == 0) throw Exception("NULL pInstrument in TBOrderDlg::ShowModal()");
     instrumentId_ = call.instrumentId;
@@ -111,35 +141,13 @@ int TBOrderDlgModel::ShowModal(const TBOrderCall& call) {
     if (!call.keepValues) proto->CopyFrom(Source());
     Setup(call.keepValues);
     if (obligation) Preset(*obligation);
+    return std::nullopt;
+}
 
-    for (;;) {
-        if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
-        ApplyView();
-        const int result = view_ ? view_->Exec() : 2;
-        if (result != 1 && result != 6 && result != 7) return result;
-        if (!Instrument() || (sourceId_ && !Source())) {
-            MsgBox(WrongIdText(), "");
-            return 2;
-        }
-        if (std::optional<TCheckFailure> failure = RunChecks()) {
-            Box(*failure);
-            continue;
-        }
-        if (host_.ConfirmOrders()) {
-            const int confirmed = ConfirmOrder();
-            if (!Instrument() || (sourceId_ && !Source())) {
-                MsgBox(WrongIdText(), "");
-                return 2;
-            }
-            if (confirmed != 1) continue;
-        }
-        if (Send() == Sent::NotConnected) {
-            Box({TOrderDlgModel::NotConnectedText(), "", false});
-            continue;
-        }
-        sourceId_ = 0;
-        return result;
-    }
+bool TBOrderDlgModel::Vanished() {
+    if (Instrument() && (!sourceId_ || Source())) return false;
+    MsgBox(WrongIdText(), "");
+    return true;
 }
 
 // ---- filling the form

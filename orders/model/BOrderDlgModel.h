@@ -114,6 +114,13 @@ private:
     TInstrument* Instrument() const;
     TItem* Source() const;
     //! Fills the form; keep leaves the values a refused order came back with.
+    //! The instrument or the order changed went while the form was up (said in a box).
+    bool Vanished();
+    //! Sets the form up for a call; an answer when it cannot open (3: not
+    //! for this user, 2: an object of the call is gone).
+    std::optional<int> Open(const TBOrderCall& call);
+    //! Runs the form until it is cancelled or its orders are sent.
+    int RunForm();
     void Setup(bool keep);
     void Preset(const TItem& obligation);
     void FillTrdAcc();
