@@ -70,9 +70,7 @@ RadioGroup* TDirectForm::Razdel(QWidget* parent) {
 }
 
 int TDirectForm::Exec() {
-    Apply();
-    adjustSize();
-    return exec();
+    return ExecSized();
 }
 
 // ---- the direct order dialog

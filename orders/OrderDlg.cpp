@@ -427,9 +427,7 @@ void TOrderDlg::KeepSizeOfCall() {
         resize(callSize_);
         return;
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (layout()) layout()->activate();
-    adjustSize();
+    SizeToShown();
     sizedCall_ = model_->CallNumber();
     callSize_ = size();
 }

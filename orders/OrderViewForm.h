@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 
 #include "orders/model/OrderDlgModel.h"
@@ -31,6 +32,25 @@ public:
 
 protected:
     void Refresh() override { Apply(); }
+
+    //! The form takes the size of what the call shows. A layout keeps what
+    //! its controls asked for until it is laid out again, which a hidden
+    //! form's are not: a control the state has just hidden (the bill's
+    //! parameters, the broker's commission) would still hold its room, and
+    //! the form would open as wide as the screen lets it. Every control and
+    //! layout of the form measures again first.
+    void SizeToShown() {
+        for (QWidget* w : findChildren<QWidget*>()) w->updateGeometry();
+        for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+        if (layout()) layout()->activate();
+        adjustSize();
+    }
+    //! The state applied, the form sized on it, then the modal loop.
+    int ExecSized() {
+        Apply();
+        SizeToShown();
+        return exec();
+    }
 
     //! The instrument's name above the fields, large and bold, on the
     //! colour of the direction; one line high whatever room the form has.

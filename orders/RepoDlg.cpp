@@ -291,9 +291,7 @@ void TRepoDlg::Apply() {
 }
 
 int TRepoDlg::Exec() {
-    Apply();
-    adjustSize();
-    return exec();
+    return ExecSized();
 }
 
 int TRepoDlg::Confirm() {

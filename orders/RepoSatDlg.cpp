@@ -190,7 +190,5 @@ void TRepoSatDlg::Apply() {
 }
 
 int TRepoSatDlg::Exec() {
-    Apply();
-    adjustSize();
-    return exec();
+    return ExecSized();
 }

@@ -203,9 +203,7 @@ void TTransitDlg::Apply() {
 }
 
 int TTransitDlg::Exec() {
-    Apply();
-    adjustSize();
-    return exec();
+    return ExecSized();
 }
 
 int TTransitDlg::Confirm() {

@@ -141,5 +141,38 @@ TEST_F(DirectForm, MeetingFormRejectGivesFiveAndEscapeTwo) {
     EXPECT_TRUE(market->Creates().empty());
 }
 
+// A form opens as wide as the controls it shows ask for: the controls the
+// call hides (the bill's parameters, the broker's commission) leave no room
+// behind, also the first time a form is opened, when its layouts were
+// measured with every control shown.
+TEST_F(DirectForm, OpensAsWideAsWhatItShows) {
+    EntryMarket::Create(OrderGroup, 5001, 55,
+                        {{"Number", 77}, {"Direction", 1}, {"Price", 100.5}, {"Quantity", 1000},
+                         {"FromFirmId", static_cast<int>(Beta)}, {"ToFirmId", static_cast<int>(Alfa)}});
+    struct Case {
+        const char* name;
+        QWidget& form;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"a new direct order", dialogs.DirectForm(), [] { OrderEntryDialogs().ShowDirectDlg(Share); }},
+        {"meeting a direct order", dialogs.DirSatForm(), [this] { dialogs.ShowDirSatDlg({OrderGroup, 5001}); }},
+        {"a new direct order again", dialogs.DirectForm(), [] { OrderEntryDialogs().ShowDirectDlg(Share); }}};
+    for (const Case& c : cases) {
+        QSize opened, asked;
+        WhenShown(c.form, [&] {
+            opened = c.form.size();
+            // Shown, every layout has been laid out with what shows.
+            QApplication::processEvents();
+            asked = c.form.sizeHint();
+            c.form.close();
+        });
+        c.open();
+        EXPECT_GT(asked.width(), 0) << c.name;
+        EXPECT_LE(opened.width(), asked.width()) << c.name;
+        EXPECT_LE(opened.height(), asked.height()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace entrytest
