@@ -1,6 +1,7 @@
 #include "shell/Waiting.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -86,7 +87,7 @@ TPleaseWait::TPleaseWait(QWidget* parent) : THeldDlg(parent, kNoCloseBox) {
     Text = new QLabel(this);
     Text->setObjectName("Text");
     Text->setAlignment(Qt::AlignCenter);
-    CancelBtn = new QPushButton(Lang("Отменить вход", "Cancel the login"), this);
+    CancelBtn = new QPushButton(this);
     CancelBtn->setObjectName("CancelBtn");
     CancelBtn->setAutoDefault(false);
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
@@ -100,12 +101,23 @@ TPleaseWait::TPleaseWait(QWidget* parent) : THeldDlg(parent, kNoCloseBox) {
     layout->addWidget(Text);
     layout->addWidget(CancelBtn, 0, Qt::AlignHCenter);
     setFixedSize(393, 180);
+    CaptionCancel();
+}
+
+void TPleaseWait::CaptionCancel() { CancelBtn->setText(QString::fromUtf8(Lang("Отменить вход", "Cancel the login"))); }
+
+void TPleaseWait::changeEvent(QEvent* event) {
+    THeldDlg::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) CaptionCancel();
 }
 
 void TPleaseWait::SetText(const QString& text) { Text->setText(text); }
 
 void TPleaseWait::showEvent(QShowEvent* event) {
     if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() != this) focusBefore_ = focus;
+    // Made once for the whole run, the form speaks the language set when it
+    // comes, also after the user switched it.
+    CaptionCancel();
     THeldDlg::showEvent(event);
 }
 

@@ -62,7 +62,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    //! "Cancel the login" in the language set.
+    void CaptionCancel();
     QPointer<QWidget> focusBefore_;
 };

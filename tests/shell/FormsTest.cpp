@@ -150,6 +150,33 @@ TEST(PleaseWait, GivesTheKeyboardBackWhenItGoes) {
     EXPECT_EQ(area->activeSubWindow(), sub);
 }
 
+// The please-wait form is made once for the run: its cancel button speaks
+// the language of the moment it comes, and follows a switch while it is up.
+TEST(PleaseWait, TheCancelButtonSpeaksTheLanguageSetSinceItWasMade) {
+    struct Case {
+        int madeIn;
+        int shownIn;
+    };
+    const Case cases[] = {{1, 0}, {0, 1}, {1, 1}};
+    const auto caption = [](int russian) { return std::string(russian == 1 ? "Отменить вход" : "Cancel the login"); };
+    for (const Case& c : cases) {
+        LangRus = c.madeIn;
+        TPleaseWait wait;
+        wait.show();
+        wait.Finish();
+        LangRus = c.shownIn;
+        wait.show();
+        EXPECT_EQ(wait.CancelBtn->text().toStdString(), caption(c.shownIn)) << c.madeIn << " then " << c.shownIn;
+        // Switched while it is up.
+        LangRus = 1 - c.shownIn;
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&wait, &change);
+        EXPECT_EQ(wait.CancelBtn->text().toStdString(), caption(LangRus)) << "switched while up from " << c.shownIn;
+        wait.Finish();
+    }
+    LangRus = 1;
+}
+
 class ScreenLockTest : public ::testing::Test {
 protected:
     testenv::FakeMessageBoxes boxes;
