@@ -223,9 +223,10 @@ TEST_F(OrderForm, NoControlMovesWhileTheUserTypesOrPicksAnAccount) {
 // refused: every control shown both before and after a choice (direction,
 // order type, an expiry time or date typed), an error box or a refused
 // confirmation (the order in bold behind it) keeps its place and size, and
-// so does the form.
+// so does the form. So also when an earlier call showed a row that this one
+// hides: the form opens sized for what this call shows and keeps that size
+// when it shows again after an error box.
 TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
-    EntryMarket::Change(InstrumentGroup, Share, 48, {{"HiddenQtyEnabled", 1}, {"SaveOrderForNextTrade", 1}});
     using Places = std::map<std::string, QRect>;
     auto places = [this] {
         Places out;
@@ -233,10 +234,6 @@ TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
             if (!w->objectName().isEmpty() && w->isVisible())
                 out[w->objectName().toStdString()] = QRect(w->mapTo(&Form(), QPoint(0, 0)), w->size());
         return out;
-    };
-    std::function<void()> refuseConfirmation = [&] {
-        if (auto* confirm = qobject_cast<TConfOrdDlg*>(QApplication::activeModalWidget())) confirm->reject();
-        else QTimer::singleShot(10, &Form(), refuseConfirmation);
     };
     auto text = [this](const char* name, const char* typed) {
         auto* edit = Widget<QLineEdit>(name);
@@ -262,49 +259,77 @@ TEST_F(OrderForm, NoControlMovesWhateverIsChosenOrRefused) {
         {"limit again", [this] { Widget<RadioGroup>("Type")->SetItemIndex(0); }},
         {"confirmation refused", [&] {
              // The order in bold behind its confirmation, which the user
-             // refuses.
+             // refuses; the hidden quantity typed above would be refused.
              host.confirm = true;
+             Widget<QLineEdit>("Hidden")->clear();
              TypeOrder();
              Click(Widget<QPushButton>("Button1"));
-             QTimer::singleShot(10, &Form(), refuseConfirmation);
          }}};
-    QSize size;
-    Places before;
-    std::size_t next = 0;
-    std::vector<std::string> moved;
-    bool over = false;
-    std::function<void()> run = [&] {
-        // Each step acts once the form is up again (an error box hides it
-        // for a moment) and its layout has settled; the loop's own timers
-        // drive it, so no step runs inside a nested loop of another.
-        if (over) return;
-        if (!Form().isVisible()) {
-            QTimer::singleShot(10, &Form(), run);
-            return;
+    struct Earlier {
+        const char* name;
+        bool yield;  // the earlier call showed the opening yield's row
+    };
+    for (const Earlier earlier : {Earlier{"first opened", false}, Earlier{"after a call with a yield row", true}}) {
+        SCOPED_TRACE(earlier.name);
+        if (earlier.yield) {
+            EntryMarket::Change(InstrumentGroup, Share, 48, {{"Dohod", 1}});
+            WhenShown([this] { Form().reject(); });
+            dialogs.Model().ShowModal(NewOrder());
         }
-        if (next == 0) {
-            size = Form().size();
-            before = places();
-        } else {
-            const std::string& step = steps[next - 1].first;
+        EntryMarket::Change(InstrumentGroup, Share, 48,
+                            {{"HiddenQtyEnabled", 1}, {"SaveOrderForNextTrade", 1}, {"Dohod", 0}});
+        host.confirm = false;
+        boxes.shown.clear();
+        QSize size;
+        Places before;
+        std::size_t next = 0;
+        std::vector<std::string> moved;
+        bool over = false;
+        bool confirmed = false;
+        auto check = [&](const std::string& step) {
             if (Form().size() != size) moved.push_back(step + ": the form");
             for (const auto& [name, place] : places())
                 if (const auto it = before.find(name); it != before.end() && it->second != place)
                     moved.push_back(step + ": " + name);
-        }
-        if (next == steps.size()) {
-            Form().reject();
-            return;
-        }
-        steps[next++].second();
-        QTimer::singleShot(0, &Form(), run);
-    };
-    WhenShown(run);
-    dialogs.Model().ShowModal(NewOrder());
-    over = true;
-    EXPECT_EQ(next, steps.size());
-    EXPECT_EQ(moved, std::vector<std::string>{});
-    EXPECT_GE(boxes.shown.size(), 2u) << "both OKs were refused";
+        };
+        std::function<void()> run = [&] {
+            // Each step acts once the form is up again on its own (an error
+            // box hides it for a moment; a confirmation stands over it, the
+            // order in bold behind it, until the user refuses it here); the
+            // loop's own timers drive it, so no step runs inside a nested
+            // loop of another.
+            if (over) return;
+            if (!Form().isVisible() || QApplication::activeModalWidget() != &Form()) {
+                if (auto* confirm = qobject_cast<TConfOrdDlg*>(QApplication::activeModalWidget());
+                    confirm && Form().isVisible() && next > 0) {
+                    confirmed = true;
+                    check(steps[next - 1].first + ", behind its confirmation");
+                    confirm->reject();
+                }
+                QTimer::singleShot(10, &Form(), run);
+                return;
+            }
+            if (next == 0) {
+                size = Form().size();
+                before = places();
+            } else {
+                check(steps[next - 1].first);
+            }
+            if (next == steps.size()) {
+                Form().reject();
+                return;
+            }
+            steps[next++].second();
+            QTimer::singleShot(0, &Form(), run);
+        };
+        WhenShown(run);
+        dialogs.Model().ShowModal(NewOrder());
+        over = true;
+        EXPECT_EQ(next, steps.size());
+        EXPECT_EQ(moved, std::vector<std::string>{});
+        EXPECT_GE(boxes.shown.size(), 2u) << "both OKs were refused";
+        EXPECT_TRUE(confirmed) << "the confirmation came";
+    }
 }
 
 // The confirmations on the colours of a direction, with the dialog's own
