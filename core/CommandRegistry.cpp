@@ -1,5 +1,7 @@
 #include "core/CommandRegistry.h"
 
+#include <utility>
+
 void TCommandRegistry::Register(const std::string& name, Handler handler) {
     if (handler)
         handlers_[name] = std::move(handler);
@@ -17,4 +19,9 @@ bool TCommandRegistry::Run(std::string_view name) const {
     const Handler handler = it->second;
     handler();
     return true;
+}
+
+void TCommandRegistry::HandOver(const std::function<void(const std::string& name, Handler handler)>& take) {
+    auto handlers = std::exchange(handlers_, {});
+    for (auto& [name, handler] : handlers) take(name, std::move(handler));
 }

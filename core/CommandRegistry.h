@@ -19,6 +19,9 @@ public:
     bool Has(std::string_view name) const;
     //! Runs the command's handler; false when it has none.
     bool Run(std::string_view name) const;
+    //! Hands every handler, in the order of the names, to `take` (which
+    //! registers it where the commands run) and keeps none.
+    void HandOver(const std::function<void(const std::string& name, Handler handler)>& take);
 
 private:
     std::map<std::string, Handler, std::less<>> handlers_;

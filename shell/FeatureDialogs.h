@@ -7,8 +7,8 @@
 #include <string>
 
 #include "docs/RepDlg.h"
+#include "security/Security.h"
 #include "shell/Administration.h"
-#include "shell/Security.h"
 #include "shell/UserMessages.h"
 
 class TFeatureDialogs {

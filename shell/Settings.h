@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/SslClient.h"
+#include "security/model/TokenSettings.h"
 #include "shell/IniFile.h"
 
 // ---------------------------------------------------------------- variables
@@ -132,6 +133,11 @@ struct MainFormSettings {
     std::vector<std::string> HostList;
     int32_t CmdInterval = 0;
 };
+
+//! The token's settings among the options (read at each use).
+inline TTokenSettings TokenSettingsOf(const MainFormSettings& options) {
+    return {options.TokenModule, options.TokenAdminPassword, options.USBPasswdTheSame};
+}
 
 //! The default sound files of events 1 to 8, relative to the sound base.
 extern const char* const DefaultSoundFiles[8];

@@ -13,39 +13,40 @@
 #include <QSocketNotifier>
 #include <QScreen>
 
+#include "core/CommandRegistry.h"
 #include "core/Common.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/ItemReg.h"
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "market/MarketClasses.h"
 #include "net/CryptoStartup.h"
 #include "net/PosixSocket.h"
 #include "net/Resolver.h"
 #include "net/Sock.h"
-#include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/Heap.h"
 #include "platform/Terminate.h"
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
+#include "security/KeyCommands.h"
+#include "security/TokenLogin.h"
+#include "shell/AboutForms.h"
 #include "shell/CmdLine.h"
-#include "shell/DocumentCommands.h"
-#include "shell/FileSendProgress.h"
-#include "shell/TokenCommands.h"
 #include "shell/ConnectionUiAdapter.h"
 #include "shell/DbExportLink.h"
+#include "shell/DocumentCommands.h"
 #include "shell/FeatureDialogs.h"
+#include "shell/FileSendProgress.h"
 #include "shell/GridChild.h"
-#include "shell/KeyCommands.h"
-#include "shell/PositionsCommand.h"
-#include "shell/ReportCommands.h"
-#include "shell/AboutForms.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
 #include "shell/OrderEntryLink.h"
+#include "shell/PositionsCommand.h"
 #include "shell/ProtocolLog.h"
+#include "shell/ReportCommands.h"
 #include "shell/Settings.h"
 #include "shell/ShellSeams.h"
 #include "shell/Sounds.h"
@@ -148,7 +149,11 @@ void TClientProgram::Start(const StartupOptions& options) {
     grids_ = std::make_unique<GridChildFactory>();
     services.grids = grids_.get();
     main_ = std::make_unique<TMainForm>(*engine_, *options_, services);
-    RegisterKeyCommands(*main_, [engine = engine_.get()](bool forAnotherUser) { GenerateKeys(*engine, forAnotherUser); });
+    // The features' commands, handed to the main window's once all are in.
+    TCommandRegistry features;
+    RegisterKeyCommands(
+        features, [engine = engine_.get()](bool forAnotherUser) { GenerateKeys(*engine, forAnotherUser); },
+        [main = main_.get()] { main->UpdateMenuItems(); });
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     RegisterFileSendCommand(*main_, *engine_);
@@ -156,7 +161,11 @@ void TClientProgram::Start(const StartupOptions& options) {
     RegisterMessageCommands(*main_);
     RegisterReportCommands(*main_);
     RegisterPositionsCommand(*main_);
-    RegisterTokenCommands(*main_, *token_, *options_);
+    main_->SetTokenLogin(TokenLogin(*token_, TokenSettingsOf(*options_)));
+    features.HandOver(
+        [main = main_.get()](const std::string& name, TCommandRegistry::Handler handler) {
+            main->RegisterCommand(name, std::move(handler));
+        });
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
         app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });
     presenter_ = std::make_unique<QtMessageBoxPresenter>(main_.get());

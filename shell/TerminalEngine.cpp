@@ -8,26 +8,27 @@
 #include "net/FileSend.h"
 #include "net/FileTransfer.h"
 #include "net/KeyChange.h"
-#include "shell/FileWindows.h"
 #include "net/Protocol.h"
 #include "net/SignWrappers.h"
+#include "security/Security.h"
+#include "security/SessionKeys.h"
+#include "shell/FileWindows.h"
 #include "shell/MarketBindings.h"
 #include "shell/ProtocolAdapters.h"
-#include "shell/Security.h"
-#include "shell/SessionKeys.h"
 #include "shell/UserMessages.h"
 #include "shell/UserRights.h"
 
 #include <algorithm>
 
 #include "core/Common.h"
+#include "core/CurrentUser.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
-#include "core/Str.h"
-#include "core/CurrentUser.h"
 #include "core/ItemGroup.h"
-#include "core/WndInfo.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
+#include "core/Str.h"
+#include "core/WndInfo.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
@@ -38,7 +39,6 @@
 #include "market/Users.h"
 #include "net/Letter.h"
 #include "net/LoginNotices.h"
-#include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/EventHookup.h"
 
@@ -253,7 +253,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     InstallLoginNotices(*protocol_, *control_, parts.ui);
     files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
     fileWindows_.SetTransfer(files_.get());
-    keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_, parts.token, o);
+    keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_, parts.token, TokenSettingsOf(o));
     dealReports_ = std::make_unique<TDealReports>(
         *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); }, dealWindows_);
     localDocuments_ = std::make_unique<TLocalDocumentsHost>(

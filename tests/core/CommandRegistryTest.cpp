@@ -1,6 +1,7 @@
 // The commands by name: a command runs the handler registered last, a
 // command without one runs nothing, and a handler that registers commands
-// while it runs (a modal loop's) finishes as it began.
+// while it runs (a modal loop's) finishes as it began; a registry hands its
+// handlers over whole.
 #include <string>
 #include <vector>
 
@@ -36,4 +37,25 @@ TEST(CommandRegistry, AHandlerThatReplacesItselfWhileRunningFinishes) {
     EXPECT_TRUE(commands.Run("N15"));
     EXPECT_FALSE(commands.Run("MISend"));
     EXPECT_EQ(ran, (std::vector<std::string>{"sent", "export"}));
+}
+
+// A feature registers its commands into a registry of its own; the program
+// hands them to the main window's, which then holds the only copy.
+TEST(CommandRegistry, HandsOverEveryHandlerAndKeepsNone) {
+    TCommandRegistry feature;
+    std::vector<std::string> ran;
+    feature.Register("MIGenOwnKeys", [&] { ran.push_back("own"); });
+    feature.Register("MIGenKeysFNC", [&] { ran.push_back("client"); });
+    TCommandRegistry main;
+    std::vector<std::string> names;
+    feature.HandOver([&](const std::string& name, TCommandRegistry::Handler handler) {
+        names.push_back(name);
+        main.Register(name, std::move(handler));
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"MIGenKeysFNC", "MIGenOwnKeys"}));
+    EXPECT_FALSE(feature.Has("MIGenOwnKeys"));
+    EXPECT_FALSE(feature.Run("MIGenKeysFNC"));
+    EXPECT_TRUE(main.Run("MIGenOwnKeys"));
+    EXPECT_TRUE(main.Run("MIGenKeysFNC"));
+    EXPECT_EQ(ran, (std::vector<std::string>{"own", "client"}));
 }

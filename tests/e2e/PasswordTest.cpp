@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "admin/model/SetPwdDlgModel.h"
 #include "core/RootGroups.h"
+#include "security/model/SetPwdDlgModel.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {

@@ -5,7 +5,6 @@
 // another user's password) come back as their messages and change nothing.
 #include <functional>
 
-#include "admin/model/SetPwdDlgModel.h"
 #include "admin/model/UserDlgModel.h"
 #include "core/DateTime.h"
 #include "core/ItemGroup.h"
@@ -13,6 +12,7 @@
 #include "core/RootGroups.h"
 #include "core/Str.h"
 #include "market/Users.h"
+#include "security/model/SetPwdDlgModel.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/TypedForm.h"
 

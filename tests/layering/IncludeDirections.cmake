@@ -14,7 +14,8 @@ cmake_minimum_required(VERSION 3.25)
 # Layers include only downward.
 set(qt_free_base "core platform")
 set(qt_base "ui platform/qt net market core platform Qt")
-# A feature's dialog models are Qt-free and include no other feature's.
+# A feature's dialog models are Qt-free and include no other feature's; the
+# security models sit on the connection's keys and letters (net).
 set(model_base "market ${qt_free_base}")
 # The folders of the desktop program include nothing of each other, except
 # that the main window (shell/) opens the others' windows and dialogs; each
@@ -30,13 +31,15 @@ set(allowed_includes
   "admin/model: ${model_base}"
   "docs/model: ${model_base}"
   "dbexport/model: ${model_base}"
+  "security/model: net ${model_base}"
   "ui: platform/qt net market core platform Qt"
   "grids: ${qt_base}"
   "orders: orders/model ${qt_base}"
   "admin: admin/model ${qt_base}"
   "docs: docs/model ${qt_base}"
   "dbexport: dbexport/model ${qt_base}"
-  "shell: grids orders orders/model admin admin/model docs docs/model dbexport dbexport/model ${qt_base} trade/trade.h trade/AreaNames.h trade/ServiceBell.h"
+  "security: security/model ${qt_base}"
+  "shell: grids orders orders/model admin admin/model docs docs/model dbexport dbexport/model security security/model ${qt_base} trade/trade.h trade/AreaNames.h trade/ServiceBell.h"
   "app: shell"
   "trade:"
   "sim: platform/CodePage.h"

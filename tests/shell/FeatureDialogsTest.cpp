@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Item.h"
+#include "security/Security.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
-#include "shell/Security.h"
 #include "shell/Settings.h"
 #include "shell/UserMessages.h"
 #include "shell/UserRights.h"

@@ -8,11 +8,11 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "net/CryptoStartup.h"
-#include "net/GenerateKeysModel.h"
 #include "net/IoFile.h"
 #include "net/KeyFiles.h"
 #include "net/UsbToken.h"
 #include "platform/Paths.h"
+#include "security/model/GenerateKeysModel.h"
 #include "tests/support/TestEnv.h"
 #include "tests/token/SoftHsm.h"
 

@@ -15,7 +15,7 @@
 #include "core/DateTime.h"
 #include "market/Users.h"
 #include "platform/Paths.h"
-#include "shell/GenerateKeys.h"
+#include "security/GenerateKeys.h"
 #include "sim/core/Control.h"
 #include "tests/orders/live/LiveOrders.h"
 #include "tests/support/DemoKeys.h"

@@ -1,10 +1,10 @@
-#include "shell/KeyForms.h"
+#include "security/KeyForms.h"
 
 #include <memory>
 
 #include <QApplication>
 
-#include "shell/GenerateKeys.h"
+#include "security/GenerateKeys.h"
 
 TKeyForms::~TKeyForms() { Close(); }
 

@@ -1,7 +1,7 @@
 // The set-password dialog's model: the user's own change (old password,
 // history), staff setting another user's password, and a password set with
 // no form; what each sends, and what it refuses with which message.
-#include "admin/model/SetPwdDlgModel.h"
+#include "security/model/SetPwdDlgModel.h"
 
 #include <gtest/gtest.h>
 

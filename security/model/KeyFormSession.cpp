@@ -1,4 +1,4 @@
-#include "net/KeyFormSession.h"
+#include "security/model/KeyFormSession.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "net/GenerateKeysModel.h"
+#include "security/model/GenerateKeysModel.h"
 
 #include <cstdio>
 

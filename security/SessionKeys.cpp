@@ -1,4 +1,4 @@
-#include "shell/SessionKeys.h"
+#include "security/SessionKeys.h"
 
 #include <QApplication>
 
@@ -6,8 +6,7 @@
 #include "net/ConnectionControl.h"
 #include "net/Protocol.h"
 #include "net/UsbToken.h"
-#include "shell/FGCertificate.h"
-#include "shell/Settings.h"
+#include "security/FGCertificate.h"
 
 namespace {
 
@@ -16,12 +15,12 @@ constexpr int WM_CONNCONTROL_REGISTERED = 3;
 }  // namespace
 
 TSessionKeys::TSessionKeys(ConnectionControl& control, TProtocol& protocol, TUsbToken* token,
-                           const MainFormSettings& options)
+                           TTokenSettings tokenSettings)
     : control_(control),
-      options_(options),
+      tokenSettings_(tokenSettings),
       protocol_(protocol),
       token_(token),
-      formSession_(control_, protocol_, keys_, token_, options.USBPasswdTheSame) {
+      formSession_(control_, protocol_, keys_, token_, tokenSettings.userPasswordTheSame) {
     InstallCertificateLetters(protocol_, keys_, *this);
 }
 
@@ -37,9 +36,7 @@ void TSessionKeys::CloseCertificateForm() {
 }
 
 void TSessionKeys::TokenModule() {
-    if (!token_) return;
-    token_->SetModule(options_.TokenModule);
-    token_->SetFactoryAdminPassword(options_.TokenAdminPassword);
+    if (token_) UseTokenSettings(*token_, tokenSettings_);
 }
 
 void TSessionKeys::GenerateKeys(bool forAnotherUser) {

@@ -1,4 +1,4 @@
-#include "admin/model/SetPwdDlgModel.h"
+#include "security/model/SetPwdDlgModel.h"
 
 #include "core/Common.h"
 #include "core/Exceptions.h"

@@ -2,7 +2,7 @@
 // The key form's behaviour without its widgets: what the form shows for own
 // keys and for a new client, the checks before anything is made, the mouse
 // moves that seed the key, and the steps after the key is made. The form
-// (shell/GenerateKeys) shows the model's state and runs the key's making
+// (security/GenerateKeys) shows the model's state and runs the key's making
 // off the UI thread; tests drive the model directly.
 #include <cstdint>
 #include <string>

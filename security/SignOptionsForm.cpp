@@ -1,4 +1,4 @@
-#include "docs/SignOptionsForm.h"
+#include "security/SignOptionsForm.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "shell/FGCertificate.h"
+#include "security/FGCertificate.h"
 
 #include <QLabel>
 #include <QTimer>

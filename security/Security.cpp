@@ -1,4 +1,4 @@
-#include "shell/Security.h"
+#include "security/Security.h"
 
 #include "net/CryptoStartup.h"
 

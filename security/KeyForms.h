@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-#include "net/GenerateKeysModel.h"
+#include "security/model/GenerateKeysModel.h"
 
 class TGenerateKeys;
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "admin/model/SetPwdDlgModel.h"
+#include "security/model/SetPwdDlgModel.h"
 #include "ui/Dlg.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "docs/SignOptionsForm.h"
+#include "security/SignOptionsForm.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "net/CertificateLetters.h"
-#include "net/KeyFormSession.h"
 #include "net/KeyState.h"
 #include "net/SignWrappers.h"
-#include "shell/KeyForms.h"
+#include "security/KeyForms.h"
+#include "security/model/KeyFormSession.h"
+#include "security/model/TokenSettings.h"
 
 class ConnectionControl;
-struct MainFormSettings;
 class TFGCertificate;
 class TProtocol;
 
@@ -20,7 +20,7 @@ class TSessionKeys final : public ICertificateLettersUi {
 public:
     //! Installs the certificate letters with the protocol. The token may be
     //! null (no token library).
-    TSessionKeys(ConnectionControl& control, TProtocol& protocol, TUsbToken* token, const MainFormSettings& options);
+    TSessionKeys(ConnectionControl& control, TProtocol& protocol, TUsbToken* token, TTokenSettings tokenSettings);
     ~TSessionKeys() override;
 
     KeyState& Keys() { return keys_; }
@@ -52,7 +52,7 @@ private:
     void TokenModule();
 
     ConnectionControl& control_;
-    const MainFormSettings& options_;
+    TTokenSettings tokenSettings_;
     TProtocol& protocol_;
     TUsbToken* token_;
     KeyState keys_;

@@ -1,7 +1,7 @@
 // The key form's widgets over its model: the first page's inputs, the mouse
 // moves that seed the key, the key made on the worker while the window
 // stays alive, and the request sent from the protocol page.
-#include "shell/GenerateKeys.h"
+#include "security/GenerateKeys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

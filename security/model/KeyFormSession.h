@@ -5,8 +5,8 @@
 // server.
 #include <string>
 
-#include "net/GenerateKeysModel.h"
 #include "net/KeyState.h"
+#include "security/model/GenerateKeysModel.h"
 
 class ConnectionControl;
 class TProtocol;

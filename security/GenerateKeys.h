@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "net/GenerateKeysModel.h"
+#include "security/model/GenerateKeysModel.h"
 #include "ui/Dlg.h"
 
 class QCheckBox;

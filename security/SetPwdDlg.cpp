@@ -1,4 +1,4 @@
-#include "admin/SetPwdDlg.h"
+#include "security/SetPwdDlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // client, the checks in their order (each stops with its message and
 // changes nothing), the hundred mouse moves, and the way back to idle
 // after a failure.
-#include "net/GenerateKeysModel.h"
+#include "security/model/GenerateKeysModel.h"
 
 #include <vector>
 

@@ -4,11 +4,11 @@
 #include <functional>
 #include <string>
 
-#include "admin/SetPwdDlg.h"
+#include "security/SetPwdDlg.h"
 
-#include "docs/SignOptionsForm.h"
 #include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "security/SignOptionsForm.h"
 
 class TSessionSecurity {
 public:

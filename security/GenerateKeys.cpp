@@ -1,4 +1,4 @@
-#include "shell/GenerateKeys.h"
+#include "security/GenerateKeys.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,0 +1,12 @@
+#pragma once
+// The Keys menu of the main window: where the keys are kept (key files or
+// the token), the user's own keys, and the keys of a new client.
+#include <functional>
+
+class TCommandRegistry;
+
+//! Registers the Keys menu's handlers: `generate` opens the key form (true:
+//! for a new client); `storeChosen` follows a change of the key store (the
+//! menu's radio items show it).
+void RegisterKeyCommands(TCommandRegistry& commands, std::function<void(bool forAnotherUser)> generate,
+                         std::function<void()> storeChosen);
