@@ -33,8 +33,8 @@ screens: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/orders/zarq_order_screens $(BUILD)/screens
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/admin/zarq_admin_screens $(BUILD)/screens
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/grids/zarq_grid_screens $(BUILD)/screens
-	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/docs/zarq_docs_screens $(BUILD)/screens
-	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/docs/zarq_positions_screens $(BUILD)/screens
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/documents/zarq_documents_screens $(BUILD)/screens
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/documents/zarq_positions_screens $(BUILD)/screens
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/e2e/zarq_staff_screens $(BUILD)/screens
 	@if command -v xvfb-run >/dev/null 2>&1; then \
 	  bash scripts/screens-live $(BUILD); \

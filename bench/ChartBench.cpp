@@ -13,7 +13,7 @@
 #include "bench/LoadBench.h"
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
-#include "docs/ChartWindow.h"
+#include "documents/ChartWindow.h"
 #include "market/ChartItems.h"
 #include "market/Instrument.h"
 #include "tests/support/ContextSession.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/Exceptions.h"
-#include "docs/model/DealReport.h"
-#include "docs/model/RepoDealReport.h"
+#include "documents/model/DealReport.h"
+#include "documents/model/RepoDealReport.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "docs/model/PositionsFile.h"
+#include "documents/model/PositionsFile.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // the session's protocol.
 #include <string>
 
-#include "docs/ChartWindow.h"
+#include "documents/ChartWindow.h"
 
 class QMdiArea;
 class TItem;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "docs/RepDlg.h"
+#include "documents/RepDlg.h"
 #include "security/Security.h"
 #include "shell/Administration.h"
 #include "shell/UserMessages.h"

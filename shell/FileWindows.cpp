@@ -3,8 +3,8 @@
 #include "core/CurrentUser.h"
 #include "core/RootGroups.h"
 #include "core/Session.h"
-#include "docs/TransitReportForm.h"
-#include "docs/model/ServerFiles.h"
+#include "documents/TransitReportForm.h"
+#include "documents/model/ServerFiles.h"
 
 void TFileWindows::ShowTransitReport(const std::vector<std::string>& lines) {
     auto* form = new TFormTransitReport;

@@ -3,8 +3,8 @@
 // dialog, the local documents and the transit report.
 #include <QPointer>
 
-#include "docs/LocalDocumentsForm.h"
-#include "docs/ServerFilesForm.h"
+#include "documents/LocalDocumentsForm.h"
+#include "documents/ServerFilesForm.h"
 #include "net/FileTransfer.h"
 
 class TFileWindows final : public IFileWindows, public IServerFilesHost {

@@ -1,6 +1,6 @@
 #include "shell/PositionsCommand.h"
 
-#include "docs/PositionsForm.h"
+#include "documents/PositionsForm.h"
 #include "shell/MainForm.h"
 
 void RegisterPositionsCommand(TMainForm& main) {

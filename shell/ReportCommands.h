@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "docs/model/PrintedReport.h"
+#include "documents/model/PrintedReport.h"
 
 class TFirmSecDlgModel;
 class TMainForm;

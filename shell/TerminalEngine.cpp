@@ -1,8 +1,8 @@
 #include "shell/TerminalEngine.h"
 
-#include "docs/DealReportForm.h"
-#include "docs/DealReports.h"
-#include "docs/LocalDocumentsHost.h"
+#include "documents/DealReportForm.h"
+#include "documents/DealReports.h"
+#include "documents/LocalDocumentsHost.h"
 #include "grids/GridHost.h"
 #include "net/ConnectionControl.h"
 #include "net/FileSend.h"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Folders.h"
-#include "docs/DealReports.h"
+#include "documents/DealReports.h"
 #include "market/TradingItems.h"
 #include "net/SignWrappers.h"
 #include "sim/core/Scenario.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "core/Folders.h"
-#include "docs/LocalDocumentsHost.h"
+#include "documents/LocalDocumentsHost.h"
 #include "net/FileTransfer.h"
 #include "net/IoFile.h"
 #include "net/Letter.h"

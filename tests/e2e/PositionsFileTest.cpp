@@ -12,8 +12,8 @@
 
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
-#include "docs/model/PositionsFile.h"
-#include "docs/model/PositionsModel.h"
+#include "documents/model/PositionsFile.h"
+#include "documents/model/PositionsModel.h"
 #include "market/Accounts.h"
 #include "sim/core/Faults.h"
 #include "tests/e2e/E2eFixture.h"

@@ -27,7 +27,7 @@ set(cases
   "orders/model/Dlg.cpp | \"orders/OrderForms.h\"      | fails"
   "admin/model/Dlg.cpp  | <QObject>                    | fails"
   "admin/model/Dlg.cpp  | \"orders/model/Entry.h\"     | fails"
-  "docs/model/Dlg.cpp   | <QtCore/QString>             | fails"
+  "documents/model/Dlg.cpp   | <QtCore/QString>             | fails"
   "security/model/Key.cpp | <QString>                  | fails"
   "security/model/Key.cpp | \"admin/model/Dlg.h\"      | fails"
   "security/Form.cpp    | \"shell/Settings.h\"         | fails"

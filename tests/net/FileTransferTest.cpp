@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "0123456789101225.pdf"},
                     RouteCase{"docs_pdf/actual/../../x.pdf", DF_IncomingPDF, "--20/", "x.pdf"},
                     RouteCase{"docs_pdf/C:\\a.pdf", DF_IncomingPDF, "--20/", "a.pdf"},
-                    RouteCase{"docs/short12.pdf", DF_IncomingPDF, "f--20/", "short12.pdf"}));
+                    RouteCase{"documents/short12.pdf", DF_IncomingPDF, "f--20/", "short12.pdf"}));
 
 struct BadSection {
     const char* what;

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"/I:/home/user/info"}, "Ii", kCmdInfoPathLen, true, "/home/user/info"},
         OptionCase{{"/I:/home/a"}, "Hh", kCmdHostLen, false, ""},
         OptionCase{{"-I/home/user/info"}, "Ii", kCmdInfoPathLen, true, "/home/user/info"},
-        OptionCase{{"/I:/my docs/info"}, "Ii", kCmdInfoPathLen, true, "/my docs/info"},
+        OptionCase{{"/I:/my documents/info"}, "Ii", kCmdInfoPathLen, true, "/my documents/info"},
         // An option letter inside another option's value is part of that value.
         OptionCase{{"/I:C:\\-Pdir"}, "Pp", kCmdPortLen, false, ""},
         OptionCase{{"/P:1530x"}, "Pp", kCmdPortLen, true, "1530x"},

@@ -36,7 +36,7 @@
 #include "core/DateTime.h"
 #include "core/DocNames.h"
 #include "core/Folders.h"
-#include "docs/ServerFilesForm.h"
+#include "documents/ServerFilesForm.h"
 #include "grids/ChildWin.h"
 #include "grids/GridModel.h"
 #include "market/Instrument.h"

@@ -15,8 +15,8 @@
 
 #include "core/Str.h"
 #include "core/WndInfo.h"
-#include "docs/PrintedReportForm.h"
-#include "docs/SectorDlg.h"
+#include "documents/PrintedReportForm.h"
+#include "documents/SectorDlg.h"
 #include "market/Instrument.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/MainForm.h"

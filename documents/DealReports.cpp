@@ -1,0 +1,172 @@
+#include "documents/DealReports.h"
+
+#include <algorithm>
+
+#include "core/Common.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/Folders.h"
+#include "core/ItemGroup.h"
+#include "core/RootGroups.h"
+#include "core/Session.h"
+#include "core/Str.h"
+#include "documents/model/RepoDealReport.h"
+#include "market/Deals.h"
+#include "market/InstrOwner.h"
+#include "market/RepoInfo.h"
+#include "market/TradingItems.h"
+#include "market/TradingSupport.h"
+#include "net/IoFile.h"
+#include "net/Letter.h"
+#include "net/Protocol.h"
+#include "net/SignWrappers.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr int kDealReportFile = 5;
+
+// The partner firms of the requested direct deals, by deal number, taken
+// while the deals are there.
+std::map<std::uint32_t, std::string> Partners(const TDealReports::Deals& deals) {
+    std::map<std::uint32_t, std::string> partners;
+    for (const auto& [gid, number] : deals) {
+        const TItemGroup* group = FindGroup(static_cast<std::uint32_t>(gid));
+        if (!group) continue;
+        const TItem* deal = group->Items().FirstWhere([number = number](const TItem* item) {
+            const auto* row = dynamic_cast<const IDealRow*>(item);
+            return row && row->IsDirectDeal() && row->DealSerial() == static_cast<std::uint32_t>(number);
+        });
+        if (deal) partners[static_cast<std::uint32_t>(number)] = dynamic_cast<const IDealRow*>(deal)->DealPartnerFirm();
+    }
+    return partners;
+}
+
+// The obligation whose opening or closing deal the deal is.
+const TRepoInfo* ObligationOf(const TRepoDeal& deal) {
+    const TTradingLists* lists = TradingLists();
+    return lists ? lists->FindRepoInfoByDeal(deal.InstrumentId, static_cast<std::int32_t>(deal.Serial)) : nullptr;
+}
+
+// What the terminal holds of the requested repo deals, taken while they
+// are there: the report reads nothing else of them.
+std::vector<dealreport::RepoDealFacts> RepoDeals(const TDealReports::Deals& deals) {
+    std::vector<dealreport::RepoDealFacts> facts;
+    TSession* session = CurrentSession();
+    for (const auto& [gid, number] : deals) {
+        const TItemGroup* group = FindGroup(static_cast<std::uint32_t>(gid));
+        if (!group) continue;
+        for (const TItem* item : group->Items()) {
+            const auto* deal = dynamic_cast<const TRepoDeal*>(item);
+            if (!deal || deal->Serial != static_cast<std::uint32_t>(number)) continue;
+            dealreport::RepoDealFacts f;
+            f.serial = deal->Serial;
+            f.account = deal->DealAccountName();
+            f.sell = deal->Direction != 0;
+            f.closingLeg = deal->IsClosingLeg();
+            f.state = deal->DealState();
+            if (session)
+                if (const auto* firm = dynamic_cast<const IFirmItem*>(session->RootGroups.FindFirm(deal->PartnerFirmId)))
+                    f.counterparty = firm->FirmNickName();
+            if (const TRepoInfo* info = ObligationOf(*deal)) {
+                dealreport::RepoDealFacts::Obligation o;
+                o.riskLevel = info->RiskLevel;
+                o.paidSeller = info->SellerCompPaid;
+                o.paidBuyer = info->BuyerCompPaid;
+                // Without its payments the obligation's sums are not known.
+                try {
+                    o.percentSeller = info->SumSellerKPPercent();
+                    o.percentBuyer = info->SumBuyerKPPercent();
+                } catch (const std::exception&) {
+                }
+                f.obligation = o;
+            }
+            facts.push_back(std::move(f));
+        }
+    }
+    return facts;
+}
+
+std::string MarketName(std::int32_t market) {
+    if (TSession* session = CurrentSession())
+        if (const auto* m = dynamic_cast<const TMarket*>(session->RootGroups.FindMarket(static_cast<std::uint32_t>(market))))
+            return m->FullNameRus;
+    return {};
+}
+
+}  // namespace
+
+TDealReports::TDealReports(TProtocol& protocol, KeyState& keys, std::function<ICertificateForm&()> certificates,
+                           IDealReportWindows& windows)
+    : protocol_(protocol), keys_(keys), certificates_(std::move(certificates)), windows_(windows) {
+    protocol_.SetFileHandler(kDealReportFile, [this](TLetter& letter) { Receive(letter); });
+}
+
+TDealReports::~TDealReports() { protocol_.SetFileHandler(kDealReportFile, {}); }
+
+void TDealReports::Send(std::int32_t marketId, bool repo, const Deals& deals) {
+    TLetter letter(protocol_);
+    letter.GetDealReport(marketId, repo, deals);
+    sent_.push_back({marketId, deals});
+}
+
+void TDealReports::Receive(TLetter& letter) {
+    SetNormalCursor();
+    Sent request;
+    if (!sent_.empty()) {
+        request = std::move(sent_.front());
+        sent_.pop_front();
+    }
+    std::string path;
+    try {
+        incomingfile image(letter);
+        const std::int32_t market = letter.Packet().GetLong();
+        const std::int32_t count = letter.Packet().GetLong();
+        // The sort files live beside the documents under these names.
+        if (image.Name() == "_sort" || image.Name() == "_repo_sort")
+            throw IOFileException("A deal report may not be named " + image.Name());
+        image.getLines(true);
+        image.setFolder(DataFolderPath(DF_DealSign));
+        image.save();
+        path = image.getFullName();
+        WriteLog("Deal report received: " + path + ", market " + std::to_string(market) + ", " +
+                 std::to_string(count) + " deals");
+        dealreport::Report report;
+        switch (dealreport::KindOf(market, image.Name())) {
+        case dealreport::Kind::AutoRepo:
+            report = dealreport::ReadAutoRepoReport(image.Lines(), count, RepoDeals(request.deals));
+            break;
+        case dealreport::Kind::Repo:
+            report = dealreport::ReadRepoReport(image.Lines(), market, count, RepoDeals(request.deals));
+            // The repo report shows when its document came.
+            report.date = TodayText();
+            report.time = CurTimeText();
+            break;
+        case dealreport::Kind::Online:
+            report = dealreport::ReadOnlineReport(image.Lines(), market, count, Partners(request.deals));
+            break;
+        }
+        if (report.unmatchedDeals > 0)
+            WriteLog("Deal report " + path + ": " + std::to_string(report.unmatchedDeals) +
+                     " deals are not among the requested deals the terminal holds");
+        // The sorted rows for other programs, replaced whole.
+        if (!report.sortFileName.empty()) {
+            const std::string sortFile = DataFolderPath(DF_DealSign) + report.sortFileName;
+            if (!WriteFileAtomically(sortFile, report.sortFile)) WriteLog("Can't store " + sortFile);
+        }
+        windows_.ShowReport(std::move(report), path, MarketName(market));
+    } catch (const std::exception& e) {
+        // The connection goes on; the document, once stored, stays.
+        MsgBox(e.what());
+    }
+}
+
+dealreport::SignatureStatus TDealReports::CheckSignature(const std::string& path) {
+    try {
+        return check_sign(keys_, certificates_(), path, 1) ? dealreport::SignatureStatus::Valid
+                                                          : dealreport::SignatureStatus::Invalid;
+    } catch (const std::exception& e) {
+        WriteLog(std::string("The deal report's signature is not checked: ") + e.what());
+        return dealreport::SignatureStatus::NotChecked;
+    }
+}

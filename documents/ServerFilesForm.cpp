@@ -1,0 +1,162 @@
+#include "documents/ServerFilesForm.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/Common.h"
+#include "core/Str.h"
+#include "documents/DocumentPane.h"
+#include "documents/model/ServerFiles.h"
+#include "ui/QtText.h"
+
+TFServerFilesPDF::TFServerFilesPDF(IServerFilesHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Window), host_(host) {
+    setObjectName("FServerFilesPDF");
+    setWindowTitle(QStringLiteral("Документы/Файлы на сервере для скачивания"));
+    auto* top = new QHBoxLayout(this);
+    const DocumentPane pane = MakeDocumentPane(*this);
+    MainGroupBox = pane.box;
+    FileMonthCalendar = pane.calendar;
+    ListBoxFilesNames = pane.list;
+    EditRepName = pane.description;
+    ProgressBarFileRecieved = new QProgressBar(MainGroupBox);
+    ProgressBarFileRecieved->setRange(0, 100);
+    ProgressBarFileRecieved->setValue(0);
+    pane.layout->addWidget(ProgressBarFileRecieved);
+    top->addWidget(MainGroupBox, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* types = new QGroupBox(QStringLiteral("Тип"), this);
+    auto* typeLayout = new QVBoxLayout(types);
+    const char* names[] = {"Неполученные", "Архив", "Общие", "Важные", "Новая версия"};
+    for (int i = 0; i < 5; ++i) {
+        RadioType[i] = new QRadioButton(QString::fromUtf8(names[i]), types);
+        typeLayout->addWidget(RadioType[i]);
+        connect(RadioType[i], &QRadioButton::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
+    }
+    RadioType[0]->setChecked(true);
+    BitBtnRefresh = new QPushButton(QStringLiteral("Обновить"), this);
+    BitBtnRefresh->setObjectName("BitBtnRefresh");
+    BitBtnGet = new QPushButton(QStringLiteral("Получить"), this);
+    BitBtnGet->setObjectName("BitBtnGet");
+    BitBtnGet->setEnabled(false);
+    right->addWidget(types);
+    right->addWidget(BitBtnRefresh);
+    right->addWidget(BitBtnGet);
+    right->addStretch();
+    top->addLayout(right);
+
+    connect(FileMonthCalendar, &QCalendarWidget::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
+    connect(BitBtnRefresh, &QPushButton::clicked, this, &TFServerFilesPDF::BitBtnRefreshClick);
+    connect(ListBoxFilesNames, &QListWidget::currentRowChanged, this, &TFServerFilesPDF::ListBoxFilesNamesClick);
+    connect(ListBoxFilesNames, &QListWidget::itemDoubleClicked, this, [this] {
+        ListBoxFilesNamesClick();
+        BitBtnGetClick();
+    });
+    connect(BitBtnGet, &QPushButton::clicked, this, &TFServerFilesPDF::BitBtnGetClick);
+    resize(720, 520);
+}
+
+int TFServerFilesPDF::Type() const {
+    for (int i = 0; i < 5; ++i)
+        if (RadioType[i]->isChecked()) return i;
+    return 0;
+}
+
+std::chrono::year_month_day TFServerFilesPDF::Date() const { return Ymd(FileMonthCalendar->selectedDate()); }
+
+std::string TFServerFilesPDF::Selected() const {
+    const QListWidgetItem* item = ListBoxFilesNames->currentItem();
+    return item ? item->text().toStdString() : std::string();
+}
+
+void TFServerFilesPDF::Open(bool versions) {
+    if (versions) RadioType[serverfiles::Version]->setChecked(true);
+    FileMonthCalendar->setSelectedDate(QDate::currentDate());
+    BitBtnRefreshClick();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFServerFilesPDF::BitBtnRefreshClick() {
+    ListBoxFilesNames->clear();
+    EditRepName->clear();
+    BitBtnGet->setEnabled(false);
+    const serverfiles::Listing listing =
+        serverfiles::ListingOf(Type(), host_.PaddedFirm(), Ymd(FileMonthCalendar->selectedDate()));
+    MainGroupBox->setTitle(Q(listing.caption));
+    FileMonthCalendar->setVisible(listing.dated);
+    host_.ListFolder(listing.folder);
+}
+
+void TFServerFilesPDF::ShowFileList(const std::vector<std::string>& entries) {
+    const serverfiles::Names listed = serverfiles::ListedNames(entries, serverFolder_);
+    ListBoxFilesNames->clear();
+    for (const std::string& name : listed.names) ListBoxFilesNames->addItem(Q(name));
+    serverFolder_ = listed.folder;
+}
+
+void TFServerFilesPDF::ListBoxFilesNamesClick() {
+    const std::string name = Selected();
+    BitBtnGet->setEnabled(!name.empty() && !downloading_);
+    if (name.empty()) return EditRepName->clear();
+    std::string text = serverfiles::ReportDescText(name);
+    if (!serverfiles::HasRights(name, Type(), [this](const std::string& code) { return host_.MarketCode(code); }))
+        text += " (нет прав)";
+    EditRepName->setText(Q(text));
+}
+
+void TFServerFilesPDF::BitBtnGetClick() {
+    const std::string name = Selected();
+    if (name.empty() || downloading_) return;
+    const bool rus = LangRus == 1;
+    if (!serverfiles::HasRights(name, Type(), [this](const std::string& code) { return host_.MarketCode(code); })) {
+        AppMsgBox(rus ? "У Вас нет прав на этот документ!" : "You have not rights to recieve this document",
+                  rus ? "Ошибка" : "Error", MB_OK);
+        return;
+    }
+    downloading_ = true;
+    BitBtnRefresh->setEnabled(false);
+    BitBtnGet->setEnabled(false);
+    ProgressBarFileRecieved->setValue(0);
+    host_.StartDownload(serverFolder_ + name);
+    // The bar says why nothing moves until the fetch has ended.
+    if (host_.DownloadWaits())
+        ProgressBarFileRecieved->setFormat(Q(Lang("Ожидание: идет получение документов для торговой библиотеки",
+                                                  "Waiting: the documents for the trade library are being received")));
+}
+
+void TFServerFilesPDF::SectionArrived(int received, int count) {
+    ProgressBarFileRecieved->resetFormat();
+    ProgressBarFileRecieved->setValue(serverfiles::Progress(received, count));
+}
+
+void TFServerFilesPDF::DownloadEnded(const std::string& localPath) {
+    downloading_ = false;
+    ProgressBarFileRecieved->resetFormat();
+    ProgressBarFileRecieved->setValue(0);
+    BitBtnRefresh->setEnabled(true);
+    // A received file leaves the list of the undelivered ones.
+    if (!localPath.empty()) BitBtnRefreshClick();
+    else ListBoxFilesNamesClick();
+}
+
+void TFServerFilesPDF::closeEvent(QCloseEvent* e) {
+    if (downloading_) {
+        host_.StopDownload();
+        downloading_ = false;
+        ProgressBarFileRecieved->resetFormat();
+        ProgressBarFileRecieved->setValue(0);
+        BitBtnRefresh->setEnabled(true);
+    }
+    QDialog::closeEvent(e);
+}

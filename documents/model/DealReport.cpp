@@ -1,0 +1,255 @@
+#include "documents/model/DealReport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Common.h"
+#include "core/Exceptions.h"
+#include "core/Numbers.h"
+#include "core/Str.h"
+#include "core/TextUtil.h"
+#include "platform/CodePage.h"
+
+namespace dealreport {
+
+const char* const ExchangeFullName = "Акционерное общество \"Биржа Zarq\"";
+const char* const ExchangeCity = "г. Алматы";
+
+const char* const OnlineWarning =
+    "Предупреждение:  Настоящий он-лайн отчет не является документом, однозначно и окончательно "
+    "удостоверяющим факт заключения указанных в нем биржевых сделок и возникновения  вытекающих из них "
+    "обязательств, поскольку статусы таких сделок могут изменяться до завершения всех послеторговых и "
+    "расчетных процедур. Такими удостоверяющими документами являются только биржевые свидетельства, "
+    "выдаваемые (передаваемые) участникам биржевых торгов по окончании торгового дня.";
+const char* const RepoWarning =
+    "Предупреждение: Настоящий он-лайн отчет не является документом, однозначно и окончательно "
+    "удостоверяющим факт заключения указанных в нем биржевых сделок и возникновения  вытекающих из них "
+    "обязательств, поскольку статусы таких сделок могут изменяться до завершения всех послеторговых и "
+    "расчетных процедур. Такими удостоверяющими документами являются только биржевые свидетельства, "
+    "выдаваемые (передаваемые) участникам биржевых торгов по окончании торгового дня.";
+
+namespace {
+
+std::string Utf8(const std::string& cp1251) { return ToUtf8(CodePage::Win1251, cp1251); }
+std::string Cp1251(const char* utf8) { return FromUtf8(CodePage::Win1251, utf8); }
+
+// Reformats one deal's numbers: a sale shows a negative quantity, any
+// other operation a negative volume. A quantity that is no whole number is
+// shown as the document has it and left out of the sums.
+DealInfo ParseRow(const std::vector<std::string>& lines, int i) {
+    DealInfo row;
+    for (int k = 0; k < kLinesPerDeal; ++k) row.text[k] = lines[static_cast<std::size_t>(i) * kLinesPerDeal + static_cast<std::size_t>(k)];
+    double price = ReadNumber(row.text[lPrice], i, Lang("цена сделки", "price of deal"));
+    ReadNumber(row.text[lSecond], i, Lang("второе число сделки", "second number of deal"));
+    double volume = ReadNumber(row.text[lVolume], i, Lang("объем сделки", "volume of deal"));
+    std::int64_t quantity = 0;
+    row.wholeQuantity = ReadWhole(row.text[lQuantity], quantity);
+    if (row.text[lOperation] == Cp1251("Продажа")) {
+        quantity = -quantity;
+    } else if (volume != 0) {
+        volume = -volume;
+    }
+    if (row.wholeQuantity) row.text[lQuantity] = Int64ToSpacedText(quantity);
+    row.text[lPrice] = FloatToSpacedText(price, 4);
+    row.text[lVolume] = FloatToSpacedText(volume, 2);
+    return row;
+}
+
+std::int64_t SummedQuantity(const DealInfo& row) {
+    std::int64_t q = 0;
+    ReadWhole(RemoveChar(row.text[lQuantity], ' '), q);
+    return q;
+}
+
+}  // namespace
+
+void Damaged(const std::string& why) {
+    const char* head = Lang("Документ отчета по сделкам поврежден: ", "The deal report document is damaged: ");
+    throw Exception(head + why);
+}
+
+bool ReadWhole(const std::string& text, std::int64_t& out) {
+    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 15) return false;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    out = text[0] == '-' ? -v : v;
+    return true;
+}
+
+double ReadNumber(const std::string& text, int deal, const char* what) {
+    try {
+        const double v = StrToFloatAnySep(text);
+        if (std::isfinite(v)) return v;
+    } catch (const Exception&) {
+    }
+    Damaged(std::string(what) + " " + std::to_string(deal + 1) + ": '" + Utf8(text) + "'");
+}
+
+void CheckLines(const std::vector<std::string>& lines, std::int32_t count, int linesPerDeal) {
+    const bool rus = LangRus == 1;
+    if (count < 0 || count > kMaxDeals)
+        Damaged((rus ? "число сделок " : "deal count ") + std::to_string(count) + (rus ? " вне 0..200" : " outside 0..200"));
+    const std::size_t needed = static_cast<std::size_t>(count) * static_cast<std::size_t>(linesPerDeal) + kSignatureLines;
+    if (lines.size() < needed)
+        Damaged((rus ? "строк " : "lines ") + std::to_string(lines.size()) + (rus ? ", нужно " : ", needed ") +
+                std::to_string(needed));
+}
+
+std::vector<std::string> SignatureLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (std::size_t i = lines.size() < kSignatureLines ? 0 : lines.size() - kSignatureLines; i < lines.size(); ++i)
+        out.push_back(Utf8(lines[i]));
+    return out;
+}
+
+void TakeConfirmer(Report& report, const std::vector<std::string*>& participants) {
+    if (participants.empty() || participants[0]->compare(0, 3, "+++") != 0) return;
+    report.confirmerMode = true;
+    report.confirmer = Utf8(ConfirmerOfField(*participants[0]));
+    for (std::string* p : participants)
+        if (p->compare(0, 3, "+++") == 0) *p = ParticipantOfField(*p);
+}
+
+Kind KindOf(std::int32_t market, const std::string& fileName) {
+    if (market == kAutoRepoMarket) return Kind::AutoRepo;
+    const std::string tail = "_repo";
+    if (fileName.size() >= tail.size() && fileName.compare(fileName.size() - tail.size(), tail.size(), tail) == 0)
+        return Kind::Repo;
+    return Kind::Online;
+}
+
+std::string SignatureStatusText(SignatureStatus status) {
+    switch (status) {
+    case SignatureStatus::Valid: return "Верна";
+    case SignatureStatus::Invalid: return "Не верна";
+    case SignatureStatus::NotChecked: break;
+    }
+    return "Непроверяема";
+}
+
+std::string ConfirmerOfField(const std::string& field) {
+    if (field.size() <= 3) return {};
+    const std::string t = field.substr(3);
+    const std::size_t p = t.find("+++");
+    return p == std::string::npos ? std::string() : t.substr(0, p);
+}
+
+std::string ParticipantOfField(const std::string& field) {
+    if (field.size() <= 3) return {};
+    const std::string t = field.substr(3);
+    const std::size_t p = t.find("+++");
+    return p == std::string::npos ? t : t.substr(p + 3);
+}
+
+std::string RemoveChar(const std::string& text, char c) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text)
+        if (ch != c) out += ch;
+    return out;
+}
+
+std::string Int64ToSpacedText(std::int64_t n) {
+    const bool negative = n < 0;
+    std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    std::string digits = std::to_string(v);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+        out += digits[i];
+    }
+    return negative ? "-" + out : out;
+}
+
+const std::vector<std::array<const char*, 2>>& DealColumns() {
+    static const std::vector<std::array<const char*, 2>> columns = {
+        {"Nn", ""},         {"Финансовый", "инструмент"}, {"Счет", ""},        {"Операция", ""},
+        {"Контрагент", ""}, {"Статус (*)", ""},           {"Цена сделки", ""}, {"Количество", ""},
+        {"Объем", ""},      {"По", "свопу"},              {"Время", "сделки"}};
+    return columns;
+}
+
+OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count,
+                              const std::map<std::uint32_t, std::string>& partners) {
+    CheckLines(lines, count, kLinesPerDeal);
+    OnlineReport r;
+    r.kind = Kind::Online;
+    r.market = market;
+    r.count = count;
+    for (int i = 0; i < count; ++i) r.rows.push_back(ParseRow(lines, i));
+    r.signatureLines = SignatureLines(lines);
+    std::vector<std::string*> participants;
+    for (DealInfo& row : r.rows) participants.push_back(&row.text[lParticipant]);
+    TakeConfirmer(r, participants);
+    r.subtitle = count == 1 ? "Он-лайн отчет по отдельной сделке" : "Он-лайн отчет по сделкам";
+    if (market == kConcludedMarket) {
+        r.legend1 = "Статус сделки: СЗ - сделка заключена";
+    } else {
+        r.legend1 =
+            "Статус сделки: ОК - расчеты завершены; ОТКЛОНЕНА: ОжРастор - ожидает расторжения, Растор - "
+            "расторгнута, ОтИнв - инвестором, ОтКон - контрагентом, ОтСис - системой; ОТСУТСТВИЕ:  ОтДен - денег, "
+            "ОтБум - бумаг;";
+        r.legend2 =
+            "ОЖИДАНИЕ: ОжКлир - Ожидает клиринга, ОжРас - расчетов,  ОжПод - подтверждения, ОжКон - подтверждения "
+            "контрагента; ОжИнв - инвестора";
+    }
+    r.warning = OnlineWarning;
+    r.notes = {r.legend1};
+    if (!r.legend2.empty()) r.notes.push_back(r.legend2);
+
+    // Ascending by participant, instrument, deal number and operation, each
+    // compared as Windows-1251 bytes (deal numbers too, as texts).
+    std::stable_sort(r.rows.begin(), r.rows.end(), [](const DealInfo& a, const DealInfo& b) {
+        for (int k : {lParticipant, lInstrument, lSerial, lOperation}) {
+            const int c = a.text[k].compare(b.text[k]);
+            if (c != 0) return c < 0;
+        }
+        return false;
+    });
+    r.sortFileName = "_sort";
+    for (const DealInfo& row : r.rows)
+        for (const std::string& text : row.text) r.sortFile += text + "\r\n";
+
+    const std::string ok = Cp1251("ОК");
+    std::int64_t quantitySum = 0;
+    double volumeSum = 0;
+    auto total = [&](const std::string& instrument) {
+        r.bands.push_back({Band::InstrumentTotal,
+                           {Utf8(instrument), Int64ToSpacedText(quantitySum), FloatToSpacedText(volumeSum, 2)}});
+        quantitySum = 0;
+        volumeSum = 0;
+    };
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        const DealInfo& row = r.rows[i];
+        const bool newParticipant = i == 0 || row.text[lParticipant] != r.rows[i - 1].text[lParticipant];
+        const bool newInstrument = newParticipant || row.text[lInstrument] != r.rows[i - 1].text[lInstrument];
+        if (i > 0 && newInstrument) total(r.rows[i - 1].text[lInstrument]);
+        if (newParticipant) r.bands.push_back({Band::Participant, {Utf8(row.text[lParticipant])}});
+        std::string partner = "-";
+        std::int64_t serial = 0;
+        if (ReadWhole(row.text[lSerial], serial) && serial >= 0)
+            if (const auto it = partners.find(static_cast<std::uint32_t>(serial)); it != partners.end())
+                partner = it->second;
+        std::string status = Utf8(row.text[lStatus]);
+        if (row.text[lStatus] == ok) {
+            if (market == kConcludedMarket) status = "СЗ";
+            if (row.wholeQuantity) {
+                quantitySum += SummedQuantity(row);
+                volumeSum += StrToFloatAnySep(RemoveChar(row.text[lVolume], ' '));
+            }
+        }
+        r.bands.push_back({Band::Deal,
+                           {Utf8(row.text[lSerial]), Utf8(row.text[lInstrument]), Utf8(row.text[lAccount]),
+                            Utf8(row.text[lOperation]), partner, status, Utf8(row.text[lPrice]),
+                            Utf8(row.text[lQuantity]), Utf8(row.text[lVolume]), Utf8(row.text[lSwap]),
+                            Utf8(row.text[lTime])}});
+    }
+    if (!r.rows.empty()) total(r.rows.back().text[lInstrument]);
+    return r;
+}
+
+}  // namespace dealreport

@@ -1,0 +1,257 @@
+// The on-line deal report read from a signed document: which report a
+// document is, the participant's confirmer prefix, the reformatted numbers
+// and their signs, the order of the rows, the groups with their totals,
+// the sort file, and the documents refused before anything is read; the
+// report's pages read back from a PDF.
+#include <gtest/gtest.h>
+
+#include <QPdfWriter>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Str.h"
+#include "documents/DealReportForm.h"
+#include "documents/model/DealReport.h"
+#include "platform/CodePage.h"
+#include "tests/documents/PdfTools.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using namespace dealreport;
+
+std::string W(const std::string& utf8) { return FromUtf8(CodePage::Win1251, utf8); }
+
+struct Deal {
+    std::string participant = "ТОО Ромашка", serial = "1", instrument = "KZTK", operation = "Покупка";
+    std::string status = "ОК", quantity = "1000", price = "1234.5", volume = "1234500";
+};
+
+// The document's lines as the file layer gives them (Windows-1251), with
+// the ten lines of the signature after the deals.
+std::vector<std::string> Document(const std::vector<Deal>& deals) {
+    std::vector<std::string> lines;
+    for (const Deal& d : deals) {
+        for (const std::string& l : {std::string("14.03.2025"), std::string("10:07:02"), d.participant, d.serial,
+                                     d.instrument, std::string("ACC1"), d.price, std::string("0"), d.quantity, d.volume,
+                                     d.status, std::string("-"), d.operation, std::string("-"), std::string("Нет")})
+            lines.push_back(W(l));
+    }
+    for (int i = 1; i <= kSignatureLines; ++i) lines.push_back("sig " + std::to_string(i));
+    return lines;
+}
+
+OnlineReport Read(const std::vector<Deal>& deals, std::int32_t market = 5,
+                  const std::map<std::uint32_t, std::string>& partners = {}) {
+    return ReadOnlineReport(Document(deals), market, static_cast<std::int32_t>(deals.size()), partners);
+}
+
+std::vector<std::string> DealCells(const OnlineReport& r, std::size_t column) {
+    std::vector<std::string> out;
+    for (const Band& b : r.bands)
+        if (b.type == Band::Deal) out.push_back(b.cells[column]);
+    return out;
+}
+
+TEST(DealReportKind, TheMarketAndTheNamesLastFiveCharactersDecide) {
+    struct Case {
+        std::int32_t market;
+        const char* name;
+        Kind kind;
+    } cases[] = {{5, "R5_1_repo", Kind::Repo},         {5, "R5_1_REPO", Kind::Online},
+                 {5, "R5_1_repo.txt", Kind::Online},   {kAutoRepoMarket, "R_1", Kind::AutoRepo},
+                 {kAutoRepoMarket, "x_repo", Kind::AutoRepo}, {5, "Отчет_repo", Kind::Repo},
+                 {5, "repo", Kind::Online}};
+    for (const Case& c : cases) EXPECT_EQ(KindOf(c.market, c.name), c.kind) << c.name;
+}
+
+TEST(DealReportText, ConfirmerAndParticipantFieldsAndGroupedNumbers) {
+    struct Case {
+        const char *field, *confirmer, *participant;
+    } cases[] = {{"+++CONF+++PART", "CONF", "PART"}, {"+++ABCDEF", "", "ABCDEF"}, {"++++++PART", "", "PART"},
+                 {"", "", ""},                       {"+", "", ""},               {"++", "", ""}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConfirmerOfField(c.field), c.confirmer) << c.field;
+        EXPECT_EQ(ParticipantOfField(c.field), c.participant) << c.field;
+    }
+    EXPECT_EQ(RemoveChar("1 234 567", ' '), "1234567");
+    EXPECT_EQ(RemoveChar("", ' '), "");
+    EXPECT_EQ(Int64ToSpacedText(0), "0");
+    EXPECT_EQ(Int64ToSpacedText(-1000), "-1 000");
+    EXPECT_EQ(Int64ToSpacedText(3000000000), "3 000 000 000");
+    EXPECT_EQ(Int64ToSpacedText(-123), "-123");
+}
+
+TEST(OnlineDealReport, ASaleShowsANegativeQuantityAndAPurchaseANegativeVolume) {
+    Deal sale, purchase;
+    sale.operation = "Продажа";
+    sale.serial = "2";
+    const OnlineReport r = Read({purchase, sale});
+    EXPECT_EQ(r.subtitle, "Он-лайн отчет по сделкам");
+    EXPECT_EQ(DealCells(r, 7), (std::vector<std::string>{"1 000", "-1 000"}));
+    EXPECT_EQ(DealCells(r, 8), (std::vector<std::string>{"-1 234 500.00", "1 234 500.00"}));
+    EXPECT_EQ(DealCells(r, 6), (std::vector<std::string>{"1 234.5000", "1 234.5000"}));
+    EXPECT_EQ(Read({purchase}).subtitle, "Он-лайн отчет по отдельной сделке");
+}
+
+TEST(OnlineDealReport, TotalsCountSettledDealsOnlyAndDoNotOverflow) {
+    Deal a, b, c;
+    a.quantity = b.quantity = "2000000000";
+    a.volume = b.volume = "1";
+    b.serial = "2";
+    c.serial = "3";
+    c.status = "ОжПод";
+    const OnlineReport r = Read({a, b, c});
+    ASSERT_EQ(r.bands.back().type, Band::InstrumentTotal);
+    EXPECT_EQ(r.bands.back().cells, (std::vector<std::string>{"KZTK", "4 000 000 000", "-2.00"}));
+    EXPECT_EQ(DealCells(r, 5), (std::vector<std::string>{"ОК", "ОК", "ОжПод"}));
+}
+
+TEST(OnlineDealReport, AQuantityThatIsNoWholeNumberIsShownAsItIsAndNotSummed) {
+    Deal odd, plain;
+    odd.quantity = "12.5";
+    plain.serial = "2";
+    const OnlineReport r = Read({odd, plain});
+    EXPECT_EQ(DealCells(r, 7), (std::vector<std::string>{"12.5", "1 000"}));
+    EXPECT_EQ(r.bands.back().cells[1], "1 000");
+}
+
+TEST(OnlineDealReport, TheConcludedMarketShowsItsStatusAndItsShortLegend) {
+    const OnlineReport r = Read({Deal{}}, kConcludedMarket);
+    EXPECT_EQ(DealCells(r, 5), std::vector<std::string>{"СЗ"});
+    EXPECT_EQ(r.legend1, "Статус сделки: СЗ - сделка заключена");
+    EXPECT_TRUE(r.legend2.empty());
+    EXPECT_NE(Read({Deal{}}).legend2, "");
+}
+
+TEST(OnlineDealReport, RowsGroupByParticipantAndInstrumentWithTotalsAfterEachInstrument) {
+    // Deal numbers sort as texts ("10" before "9"); "ёж" before "ад" as
+    // Windows-1251 bytes order them.
+    std::vector<Deal> deals(5);
+    deals[0].participant = "ад";
+    deals[0].serial = "9";
+    deals[1].participant = "ад";
+    deals[1].serial = "10";
+    deals[2].participant = "ад";
+    deals[2].instrument = "AAA";
+    deals[3].participant = "ёж";
+    deals[4].participant = "ёж";
+    deals[4].instrument = "BBB";
+    const OnlineReport r = Read(deals);
+    std::vector<std::string> walk;
+    for (const Band& b : r.bands)
+        walk.push_back(b.type == Band::Participant ? "P " + b.cells[0]
+                       : b.type == Band::Deal     ? "D " + b.cells[1] + " " + b.cells[0]
+                                                  : "T " + b.cells[0]);
+    EXPECT_EQ(walk, (std::vector<std::string>{"P ёж", "D BBB 1", "T BBB", "D KZTK 1", "T KZTK", "P ад", "D AAA 1",
+                                              "T AAA", "D KZTK 10", "D KZTK 9", "T KZTK"}));
+}
+
+TEST(OnlineDealReport, TheFirstDealsPrefixPutsTheConfirmerInTheHeader) {
+    Deal first, plain, prefixed;
+    first.participant = "+++КОНФ+++ТОО Ромашка";
+    plain.participant = "ABCDEFGH";
+    plain.serial = "2";
+    prefixed.participant = "+++ZZZ";
+    prefixed.serial = "3";
+    const OnlineReport r = Read({first, plain, prefixed});
+    EXPECT_TRUE(r.confirmerMode);
+    EXPECT_EQ(r.confirmer, "КОНФ");
+    std::vector<std::string> participants;
+    for (const Band& b : r.bands)
+        if (b.type == Band::Participant) participants.push_back(b.cells[0]);
+    // A row without the prefix keeps its participant whole.
+    EXPECT_EQ(participants, (std::vector<std::string>{"ABCDEFGH", "ZZZ", "ТОО Ромашка"}));
+
+    Deal unprefixed;
+    Deal later = first;
+    later.serial = "2";
+    const OnlineReport none = Read({unprefixed, later});
+    EXPECT_FALSE(none.confirmerMode);
+    EXPECT_EQ(none.bands[0].cells[0], "+++КОНФ+++ТОО Ромашка");
+}
+
+TEST(OnlineDealReport, TheCounterpartyIsTheRequestedDirectDealsPartner) {
+    Deal direct, exchange;
+    direct.serial = "7";
+    exchange.serial = "8";
+    const OnlineReport r = Read({direct, exchange}, 5, {{7, "BETA"}});
+    EXPECT_EQ(DealCells(r, 4), (std::vector<std::string>{"BETA", "-"}));
+}
+
+TEST(OnlineDealReport, TheSortFileHoldsTheSortedRowsInWindows1251WithCrLf) {
+    Deal b, a;
+    b.participant = "Б";
+    a.participant = "А";
+    const OnlineReport r = Read({b, a});
+    const std::string& f = r.sortFile;
+    ASSERT_EQ(std::count(f.begin(), f.end(), '\n'), 30);
+    EXPECT_EQ(f.substr(0, 12), "14.03.2025\r\n");
+    EXPECT_NE(f.find(W("А")), std::string::npos);
+    EXPECT_LT(f.find("\r\n" + W("А") + "\r\n"), f.find("\r\n" + W("Б") + "\r\n"));
+    EXPECT_NE(f.find("-1 234 500.00\r\n"), std::string::npos) << "rows as reformatted";
+    EXPECT_EQ(r.signatureLines.front(), "sig 1");
+    EXPECT_EQ(r.signatureLines.back(), "sig 10");
+}
+
+TEST(OnlineDealReport, ADamagedDocumentIsRefusedSayingWhy) {
+    const int language = LangRus;
+    LangRus = 1;
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::int32_t count;
+    };
+    Deal badPrice;
+    badPrice.price = "12,3,4";
+    std::vector<std::string> shortDoc = Document({Deal{}});
+    shortDoc.pop_back();
+    const Case cases[] = {{"more deals than a report holds", Document({Deal{}}), 201},
+                          {"a negative count", Document({}), -1},
+                          {"fewer lines than the deals need", shortDoc, 1},
+                          {"no signature", std::vector<std::string>(5, "x"), 0},
+                          {"a price that is no number", Document({badPrice}), 1}};
+    for (const Case& c : cases) {
+        try {
+            ReadOnlineReport(c.lines, 5, c.count, {});
+            ADD_FAILURE() << c.what;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Документ отчета по сделкам поврежден: ", 0), 0u) << c.what;
+        }
+    }
+    EXPECT_EQ(ReadOnlineReport(Document({}), 5, 0, {}).bands.size(), 0u) << "a document of no deals";
+    LangRus = language;
+}
+
+TEST(OnlineDealReport, EveryPageHasItsHeaderAndTheLastOneTheSignature) {
+    std::vector<Deal> deals(120);
+    for (std::size_t i = 0; i < deals.size(); ++i) deals[i].serial = std::to_string(i + 1);
+    TFormDealSign form(Read(deals), "R5_1", "Рынок акций");
+    form.SetSignatureStatus(SignatureStatus::Invalid);
+    testenv::TempDir dir("dealreport");
+    const QString pdf = QString::fromStdString(dir.path() + "report.pdf");
+    {
+        QPdfWriter writer(pdf);
+        pdftools::SetA4(writer, true, 150);
+        form.PaintPages(writer);
+    }
+    const pdftools::ToolRun check = pdftools::Tool("qpdf", {"--check", pdf});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+    const int count = pdftools::Tool("qpdf", {"--show-npages", pdf}).out.trimmed().toInt();
+    ASSERT_GE(count, 3);
+    auto pageText = [&](int page) { return pdftools::PageText(pdf.toStdString(), page); };
+    for (int page = 1; page <= count; ++page) {
+        const QString text = pageText(page);
+        EXPECT_TRUE(text.contains("Он-лайн отчет по сделкам")) << page;
+        EXPECT_TRUE(text.contains("Не верна")) << page;
+        EXPECT_TRUE(text.contains("Рынок акций")) << page;
+    }
+    EXPECT_TRUE(pageText(1).contains("Участник торгов:"));
+    EXPECT_TRUE(pageText(count).contains("sig 10"));
+    EXPECT_TRUE(pageText(count).contains("Итого по инструменту:"));
+    EXPECT_FALSE(pageText(1).contains("sig 10"));
+}
+
+}  // namespace

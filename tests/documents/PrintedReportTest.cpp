@@ -1,0 +1,208 @@
+// The printed reports: the numbers the certificates and summaries take
+// from a firm's code, how bands fall onto pages (the page header and footer
+// on each), the pages painted to a PDF and read back, and the money summary
+// and a certificate over a market whose deals know their firms: sold and
+// bought on their own sides, deals waiting for confirmation left out,
+// totals, Russian names while the user reads English.
+#include <gtest/gtest.h>
+
+
+#include "core/Exceptions.h"
+#include "core/Str.h"
+#include "documents/PrintedReportForm.h"
+#include "documents/model/PrintedReport.h"
+#include "documents/model/Summaries.h"
+#include "market/TradingSupport.h"
+#include "tests/documents/PdfTools.h"
+#include "tests/market/OrderModel.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using printed::TBand;
+using printed::TPrintedReport;
+
+TEST(ReportNumbers, FromAFirmsLongCode) {
+    struct Case {
+        const char* code;
+        const char* reg;
+        const char* certificate;
+    } cases[] = {
+        {"KZ1234567890A", "345", "345"},  // 13 characters
+        {"KZ123456789", "", "345"},       // not 13: no registration number
+        {"F-0001", "", "01"},             // ends before the 7th
+        {"ABCD", "", "ABCD"},             // up to 4: the whole code
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(summaries::RegNumber(c.code), c.reg) << c.code;
+        EXPECT_EQ(summaries::CertificateNumber(c.code), c.certificate) << c.code;
+    }
+}
+
+TBand Band(const std::string& name, double height, const std::string& text = {}) {
+    TBand band;
+    band.name = name;
+    band.height = height;
+    if (!text.empty()) band.labels.push_back({"QRLText", text, 0, 0, 300, 0, 10, false, printed::Align::Left, true});
+    return band;
+}
+
+// Portrait A4 leaves 842 - 56 = 786 points; a header of 100 and a footer of
+// 86 leave 600 for the bands of each page.
+TEST(ReportPages, BandsFillAPageAndTheRestGoOn) {
+    struct Case {
+        std::vector<double> heights;
+        std::vector<std::pair<std::size_t, std::size_t>> pages;
+    } cases[] = {
+        {{}, {{0, 0}}},                                    // nothing: one page, header and footer
+        {{300, 300}, {{0, 2}}},                            // exactly full
+        {{300, 300, 1}, {{0, 2}, {2, 3}}},                 // one point more goes on
+        {{700, 10}, {{0, 1}, {1, 2}}},                     // taller than a page: a page of its own
+        {{100, 650, 100}, {{0, 1}, {1, 2}, {2, 3}}},
+    };
+    for (const Case& c : cases) {
+        TPrintedReport r;
+        r.pageHeader = Band("header", 100);
+        r.pageFooter = Band("footer", 86);
+        for (double h : c.heights) r.bands.push_back(Band("row", h));
+        EXPECT_EQ(printed::Pages(r), c.pages) << c.heights.size();
+    }
+}
+
+using pdftools::Tool;
+
+// Every page has the title at its top and the signature line at its foot;
+// the rows follow one another over the pages in order.
+TEST(ReportPages, PaintedToAPdfEveryPageHasItsHeaderAndFooter) {
+    TPrintedReport r;
+    r.landscape = true;
+    r.pageHeader = Band("QRBandHeader1", 40, "Сводная ведомость по сделкам");
+    r.pageFooter = Band("QRBand1", 30, "Подпись.........");
+    for (int i = 1; i <= 80; ++i) r.bands.push_back(Band("QRBandDetail1", 13, "Сделка " + std::to_string(i)));
+    const auto pages = printed::Pages(r);
+    ASSERT_EQ(pages.size(), 3u);
+
+    testenv::TempDir dir("printed");
+    const QString pdf = QString::fromStdString(dir.path() + "report.pdf");
+    {
+        QPdfWriter writer(pdf);
+        pdftools::SetA4(writer, true, 150);
+        PaintPrintedReport(r, writer);
+    }
+    EXPECT_EQ(Tool("qpdf", {"--check", pdf}).code, 0);
+    EXPECT_EQ(Tool("qpdf", {"--show-npages", pdf}).out.trimmed(), "3");
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = pdftools::PageText(pdf.toStdString(), page);
+        EXPECT_TRUE(text.contains("Сводная ведомость по сделкам")) << page;
+        EXPECT_TRUE(text.contains("Подпись")) << page;
+        QStringList lines = text.split('\n');
+        for (QString& line : lines) line = line.trimmed();
+        const auto [first, last] = pages[static_cast<std::size_t>(page - 1)];
+        EXPECT_TRUE(lines.contains(QString("Сделка %1").arg(first + 1))) << page;
+        EXPECT_TRUE(lines.contains(QString("Сделка %1").arg(last))) << page;
+        EXPECT_FALSE(lines.contains(QString("Сделка %1").arg(last + 1))) << page;
+    }
+}
+
+// The golden bond with deals of two firms whose accounts say whose they are.
+class Summaries : public markettest::OrderModel {
+protected:
+    void SetUp() override {
+        OrderModel::SetUp();
+        TwoFirms();
+        Deal(1, 9001, 0, 0, 12, 10, 100);    // Alfa buys
+        Deal(2, 9001, 1, 0, 13, 10, 100);    // Beta sells
+        Deal(3, 9002, 1, 1, 12, 5, 99);      // waits for confirmation
+        Deal(4, 9003, 1, 0, 12, 4, 101.5);   // Alfa sells
+        Deal(5, 9003, 0, 0, 13, 4, 101.5);   // Beta buys
+        savedLang = LangRus;
+        LangRus = 0;
+    }
+    void TearDown() override {
+        LangRus = savedLang;
+        OrderModel::TearDown();
+    }
+    void Deal(std::uint32_t id, std::uint32_t serial, int direction, int state, std::uint32_t account,
+              std::uint32_t quantity, double price) {
+        ASSERT_NE(Create<TDeal>(DealGid, id, TDeal::Type,
+                                {{"Serial", serial}, {"State", state}, {"Direction", direction}, {"TrdAccId", account},
+                                 {"Price", price}, {"Quantity", quantity}}),
+                  nullptr);
+    }
+    static std::vector<std::string> Texts(const TBand& band, std::initializer_list<const char*> names) {
+        std::vector<std::string> texts;
+        for (const char* name : names) texts.push_back(band.Text(name));
+        return texts;
+    }
+    int savedLang = 0;
+};
+
+TEST_F(Summaries, TheMoneySummaryHasAFirmARowOnItsOwnSides) {
+    summaries::TSvodMForm form;
+    form.Init(bond->GetSector(), 0);
+    const TPrintedReport r = form.Build();
+    EXPECT_EQ(LangRus, 0);
+    ASSERT_EQ(r.Bands("QRBandHeader2").size(), 1u);
+    EXPECT_EQ(r.Bands("QRBandHeader2")[0]->Text("QRLInstr"),
+              "Операции по (" + ColText(bond, 4) + ") " + bond->FullNameRus);
+    const auto rows = r.Bands("QRBandDetail2");
+    ASSERT_EQ(rows.size(), 2u);
+    const std::initializer_list<const char*> cells = {"QRLRegNumber", "QRLName", "QRLSell", "QRLBuy", "QRLSellT",
+                                                      "QRLBuyT"};
+    EXPECT_EQ(Texts(*rows[0], cells), (std::vector<std::string>{"", "Alfa", "4", "10", "406.00", "1 000.00"}));
+    EXPECT_EQ(Texts(*rows[1], cells), (std::vector<std::string>{"", "Beta Invest", "10", "4", "1 000.00", "406.00"}));
+    EXPECT_EQ(Texts(*r.Bands("QRBandFooter2")[0],
+                    {"QRLNumber", "QRLTotalSell", "QRLTotalBuy", "QRLTotalSellT", "QRLTotalBuyT"}),
+              (std::vector<std::string>{"2", "14", "14", "1 406.00", "1 406.00"}));
+
+    // No direct deals: nothing under the title.
+    form.Init(bond->GetSector(), 1);
+    EXPECT_TRUE(form.Build().bands.empty());
+}
+
+TEST_F(Summaries, ACertificateListsTheFirmsConcludedDealsOnly) {
+    summaries::TSvidTForm form;
+    form.Init(FindItem(wtFirms, 7), bond->GetSector());
+    clock.Set({2026, 3, 9, 23, 59, 0, 0});
+    const TPrintedReport r = form.Build();
+    // A firm of no organisation and no code; the day the certificate is made.
+    EXPECT_EQ(Texts(r.pageHeader, {"QRLSubTitle", "QRLFirmName", "QRLDate"}),
+              (std::vector<std::string>{"Биржевое свидетельство № ", "???", "09.03.2026"}));
+    const auto rows = r.Bands("QRBandDetail1");
+    ASSERT_EQ(rows.size(), 2u);
+    const std::initializer_list<const char*> cells = {"QRLSerial", "QRLName", "QRLSell", "QRLBuy", "QRLSellT",
+                                                      "QRLBuyT"};
+    EXPECT_EQ(Texts(*rows[0], cells), (std::vector<std::string>{"9001", "ALFA-01", "", "10", "", "1 000.00"}));
+    EXPECT_EQ(Texts(*rows[1], cells), (std::vector<std::string>{"9003", "ALFA-01", "4", "", "406.00", ""}));
+    EXPECT_EQ(Texts(*r.Bands("QRBandFooter1")[0], {"QRLNumber", "QRLTotalSell", "QRLTotalBuy"}),
+              (std::vector<std::string>{"2", "4", "10"}));
+    ASSERT_EQ(r.Bands("QRBandHeader2").size(), 1u);
+    EXPECT_EQ(Texts(*r.Bands("QRBandHeader2")[0], {"QRLMoneyBought", "QRLMoneySold"}),
+              (std::vector<std::string>{"1 000.00", "406.00"}));
+}
+
+TEST_F(Summaries, WithoutAFirmOrASectorNothingIsMade) {
+    struct Case {
+        std::function<void()> init;
+        const char* message;
+    } cases[] = {
+        {[] { summaries::TSvodMForm().Init(nullptr, 0); }, "NULL ASector in TSvodMForm::Init()"},
+        {[] { summaries::TSvodDForm().Init(nullptr, 1); }, "NULL ASector in TSvodDForm::Init()"},
+        {[this] { summaries::TSvidTForm().Init(nullptr, bond->GetSector()); }, "NULL AFirm in TSvidTForm::Init()"},
+        {[] { summaries::TSvidTForm().Init(FindItem(wtFirms, 7), nullptr); }, "NULL ASector in TSvidTForm::Init()"},
+        {[this] { summaries::TSvidDForm().Init(nullptr, bond->GetSector()); }, "NULL AFirm in TSvidDForm::Init()"},
+        {[] { summaries::TSvidDForm().Init(FindItem(wtFirms, 7), nullptr); }, "NULL ASector in TSvidDForm::Init()"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.init();
+            ADD_FAILURE() << c.message;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(LangRus, 0) << c.message;
+    }
+}
+
+}  // namespace

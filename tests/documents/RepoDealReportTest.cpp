@@ -1,0 +1,447 @@
+// The repo and automatic repo deal reports read from signed documents:
+// the order and the groups of the rows, the sign each volume gets from the
+// terminal's own deal, the obligation's values, the numbers reformatted,
+// the sorted rows beside the documents, and the documents refused before
+// anything is shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Str.h"
+#include "documents/DealReportForm.h"
+#include "documents/model/RepoDealReport.h"
+#include "platform/CodePage.h"
+#include "tests/documents/PdfTools.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using namespace dealreport;
+
+std::string W(const std::string& utf8) { return FromUtf8(CodePage::Win1251, utf8); }
+
+void Signature(std::vector<std::string>& lines) {
+    for (int i = 1; i <= kSignatureLines; ++i) lines.push_back("sig " + std::to_string(i));
+}
+
+struct AutoDeal {
+    std::string participant = "ТОО Ромашка", code = "ALFA01", kind = "RepoOpen", serial = "1", account = "ALFA-R";
+    std::string volumeOpen = "1 000", volumeClose = "1 010.5", quantity = "100", state = "ОК";
+};
+
+std::vector<std::string> AutoDocument(const std::vector<AutoDeal>& deals) {
+    std::vector<std::string> lines;
+    for (const AutoDeal& d : deals)
+        for (const std::string& l : {std::string("14.03.2025"), std::string("10:07:02"), d.participant, d.code, d.kind,
+                                     d.serial, d.account, std::string("12.5"), d.volumeOpen, std::string("KZTK"),
+                                     d.quantity, d.volumeClose, std::string("1850.0"), std::string("1851.5"), d.state})
+            lines.push_back(W(l));
+    Signature(lines);
+    return lines;
+}
+
+Report ReadAuto(const std::vector<AutoDeal>& deals, const std::vector<RepoDealFacts>& facts = {}) {
+    return ReadAutoRepoReport(AutoDocument(deals), static_cast<std::int32_t>(deals.size()), facts);
+}
+
+struct RepoDeal {
+    std::string participant = "ТОО Ромашка", market = "Рынок из документа", serial = "1", instrument = "MUM120_R";
+    std::string account = "ALFA-R", operation = "Продажа", status = "РООК", priceOpen = "105.2", priceClose = "105.56";
+    std::string quantity = "50", volumeOpen = "5 260", volumeClose = "5 278", risk = "1.5";
+    std::string paidSeller = "10", paidBuyer = "20", percentSeller = "0.1", percentBuyer = "0.2";
+};
+
+std::vector<std::string> RepoDocument(const std::vector<RepoDeal>& deals) {
+    std::vector<std::string> lines;
+    for (const RepoDeal& d : deals)
+        for (const std::string& l : {std::string("14.03.2025"), std::string("10:07:02"), d.participant, d.market,
+                                     d.serial, d.instrument, d.account, d.operation, d.status, d.priceOpen,
+                                     d.priceClose, d.quantity, d.volumeOpen, d.volumeClose, std::string("8.92"), d.risk,
+                                     d.paidSeller, d.paidBuyer, d.percentSeller, d.percentBuyer})
+            lines.push_back(W(l));
+    Signature(lines);
+    return lines;
+}
+
+Report ReadRepo(const std::vector<RepoDeal>& deals, const std::vector<RepoDealFacts>& facts = {}) {
+    return ReadRepoReport(RepoDocument(deals), 7, static_cast<std::int32_t>(deals.size()), facts);
+}
+
+RepoDealFacts Facts(std::uint32_t serial, bool sell, bool closingLeg = false, int state = 0) {
+    RepoDealFacts f;
+    f.serial = serial;
+    f.account = "ALFA-R";
+    f.sell = sell;
+    f.closingLeg = closingLeg;
+    f.state = state;
+    return f;
+}
+
+std::vector<std::vector<std::string>> Deals(const Report& r) {
+    std::vector<std::vector<std::string>> out;
+    for (const Band& b : r.bands)
+        if (b.type == Band::Deal) out.push_back(b.cells);
+    return out;
+}
+
+// The bands in one line each: "P name", "C code", "K kind", "D serial", "-".
+std::vector<std::string> Walk(const Report& r) {
+    std::vector<std::string> walk;
+    for (const Band& b : r.bands) {
+        switch (b.type) {
+        case Band::Participant: walk.push_back("P " + b.cells[0]); break;
+        case Band::TradeCode: walk.push_back("C " + b.cells[0]); break;
+        case Band::RepoKind: walk.push_back("K " + b.cells[0]); break;
+        case Band::Deal: walk.push_back("D " + b.cells[0]); break;
+        case Band::Rule: walk.push_back("-"); break;
+        case Band::InstrumentTotal: walk.push_back("T"); break;
+        }
+    }
+    return walk;
+}
+
+// Refused as damaged, in the user's language.
+void ExpectDamaged(const std::function<void()>& read, const char* what) {
+    const int language = LangRus;
+    LangRus = 1;
+    try {
+        read();
+        ADD_FAILURE() << what;
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Документ отчета по сделкам поврежден: ", 0), 0u) << what << ": " << e.what();
+    }
+    LangRus = language;
+}
+
+TEST(AutoRepoDealReport, OneDealIsOnePageOfOneGroupOfEachLevel) {
+    const Report r = ReadAuto({AutoDeal{}});
+    EXPECT_EQ(r.kind, Kind::AutoRepo);
+    EXPECT_EQ(r.market, kAutoRepoMarket);
+    EXPECT_EQ(r.subtitle, "Он-лайн отчет по отдельной сделке авторепо");
+    EXPECT_EQ(Walk(r), (std::vector<std::string>{"P ТОО Ромашка", "C ALFA01", "K RepoOpen", "D 1", "-"}));
+    EXPECT_EQ(Deals(r)[0], (std::vector<std::string>{"1", "ALFA-R", "12.5", "1 000.00", "KZTK", "100", "1 010.50",
+                                                     "1850.0", "1851.5", "ОК"}));
+    EXPECT_EQ(r.signatureLines.back(), "sig 10");
+    EXPECT_TRUE(r.sortFileName.empty()) << "the automatic repo report writes no sorted rows";
+    EXPECT_EQ(r.notes.front(), "          КОА: количество объекта авторепо");
+    EXPECT_EQ(ReadAuto({AutoDeal{}, AutoDeal{}}).subtitle, "Он-лайн отчет по сделкам авторепо");
+}
+
+TEST(AutoRepoDealReport, RowsGroupByParticipantTradingCodeAndRepoKind) {
+    std::vector<AutoDeal> deals(6);
+    deals[0].participant = "ёж";
+    deals[1].participant = "ад";
+    deals[1].serial = "9";
+    deals[2].participant = "ад";
+    deals[2].serial = "10";
+    deals[3].participant = "ад";
+    deals[3].kind = "RepoClose";
+    deals[4].participant = "ад";
+    deals[4].code = "ALFA00";
+    deals[5].participant = "ёж";
+    deals[5].code = "BETA01";
+    const Report r = ReadAuto(deals);
+    // Windows-1251 puts "ё" before "а".
+    EXPECT_EQ(Walk(r), (std::vector<std::string>{"P ёж", "C ALFA01", "K RepoOpen", "D 1", "-", "C BETA01",
+                                                 "K RepoOpen", "D 1", "-", "P ад", "C ALFA00", "K RepoOpen", "D 1",
+                                                 "-", "C ALFA01", "K RepoClose", "D 1", "-", "K RepoOpen", "D 10",
+                                                 "D 9", "-"}));
+}
+
+TEST(AutoRepoDealReport, AClosingRepoKindSwapsTheVolumeTitles) {
+    AutoDeal open, close;
+    close.kind = kRepoClose;
+    for (const Band& b : ReadAuto({open, close}).bands) {
+        if (b.type != Band::RepoKind) continue;
+        const bool closing = b.cells[0] == kRepoClose;
+        EXPECT_EQ(b.cells[1], closing ? "*объем закрытия" : "*объем открытия") << b.cells[0];
+        EXPECT_EQ(b.cells[2], closing ? "*объем открытия" : "*объем закрытия") << b.cells[0];
+    }
+}
+
+struct SignCase {
+    const char* what;
+    bool found, sell, closingLeg;
+    int state;
+    const char *open, *close;
+};
+
+class AutoRepoSign : public ::testing::TestWithParam<SignCase> {};
+
+TEST_P(AutoRepoSign, AnOpeningLegNotDoneTurnsTheSidesVolume) {
+    const SignCase& c = GetParam();
+    std::vector<RepoDealFacts> facts;
+    if (c.found) facts.push_back(Facts(1, c.sell, c.closingLeg, c.state));
+    const Report r = ReadAuto({AutoDeal{}}, facts);
+    EXPECT_EQ(Deals(r)[0][3], c.open);
+    EXPECT_EQ(Deals(r)[0][6], c.close);
+    EXPECT_EQ(r.unmatchedDeals, c.found ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Legs, AutoRepoSign,
+    ::testing::Values(SignCase{"opening sale done", true, true, false, 0, "1 000.00", "1 010.50"},
+                      SignCase{"opening sale waiting", true, true, false, 4, "-1 000.00", "1 010.50"},
+                      SignCase{"opening purchase waiting", true, false, false, 4, "1 000.00", "-1 010.50"},
+                      SignCase{"closing sale waiting", true, true, true, 4, "1 000.00", "1 010.50"},
+                      SignCase{"closing purchase done", true, false, true, 0, "1 000.00", "1 010.50"},
+                      SignCase{"not among the terminal's deals", false, true, false, 4, "1 000.00", "1 010.50"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::replace(name.begin(), name.end(), '\'', '_');
+        return name;
+    });
+
+TEST(AutoRepoDealReport, TheDealIsFoundByNumberAndTradeAccount) {
+    RepoDealFacts other = Facts(1, true, false, 4);
+    other.account = "BETA-R";
+    RepoDealFacts number2 = Facts(2, true, false, 4);
+    const Report r = ReadAuto({AutoDeal{}}, {other, number2});
+    EXPECT_EQ(Deals(r)[0][3], "1 000.00") << "another account's deal of the number is not this one";
+    EXPECT_EQ(r.unmatchedDeals, 1);
+}
+
+TEST(AutoRepoDealReport, TheQuantityLosesItsFractionAndGroupsItsDigits) {
+    AutoDeal d;
+    d.quantity = "1234567.9";
+    EXPECT_EQ(Deals(ReadAuto({d}))[0][5], "1 234 567");
+    d.quantity = "-20.9";
+    EXPECT_EQ(Deals(ReadAuto({d}))[0][5], "-20");
+}
+
+TEST(AutoRepoDealReport, TwoHundredDealsEndCleanlyEvenWhenTheLastParticipantIsEmpty) {
+    std::vector<AutoDeal> deals(kMaxDeals);
+    for (std::size_t i = 0; i < deals.size(); ++i) {
+        deals[i].serial = std::to_string(1000 + i);
+        if (i >= 150) deals[i].participant = "";
+    }
+    const Report r = ReadAuto(deals);
+    EXPECT_EQ(Deals(r).size(), deals.size());
+    const std::vector<std::string> walk = Walk(r);
+    EXPECT_EQ(walk.front(), "P ");
+    EXPECT_EQ(std::count(walk.begin(), walk.end(), "P "), 1);
+    EXPECT_EQ(walk.back(), "-");
+}
+
+TEST(AutoRepoDealReport, TheFirstDealsPrefixNamesTheConfirmer) {
+    AutoDeal first, second;
+    first.participant = "+++КОНФ+++ТОО Ромашка";
+    second.participant = "+++КОНФ+++ТОО Ландыш";
+    second.serial = "2";
+    const Report r = ReadAuto({first, second});
+    EXPECT_TRUE(r.confirmerMode);
+    EXPECT_EQ(r.confirmer, "КОНФ");
+    EXPECT_EQ(Walk(r)[0], "P ТОО Ландыш");
+    EXPECT_FALSE(ReadAuto({second}).confirmer.empty());
+    EXPECT_FALSE(ReadAuto({AutoDeal{}}).confirmerMode);
+}
+
+TEST(AutoRepoDealReport, ADamagedDocumentIsRefusedSayingWhy) {
+    AutoDeal blanks, serial, volume;
+    blanks.quantity = "1 234";
+    serial.serial = "12a";
+    volume.volumeClose = "много";
+    std::vector<std::string> shortDoc = AutoDocument({AutoDeal{}});
+    shortDoc.pop_back();
+    ExpectDamaged([&] { ReadAuto({blanks}); }, "a quantity with blanks between its digit groups");
+    ExpectDamaged([&] { ReadAuto({serial}); }, "a deal number that is no whole number");
+    ExpectDamaged([&] { ReadAuto({volume}); }, "a volume that is no number");
+    ExpectDamaged([&] { ReadAutoRepoReport(shortDoc, 1, {}); }, "fewer lines than the deal and signature need");
+    ExpectDamaged([&] { ReadAutoRepoReport(AutoDocument({AutoDeal{}}), 201, {}); }, "201 deals");
+    EXPECT_TRUE(ReadAutoRepoReport(AutoDocument({}), 0, {}).bands.empty()) << "a document of no deals";
+}
+
+TEST(RepoDealReport, RowsGroupByParticipantAndInstrumentWithARuleUnderEachInstrument) {
+    std::vector<RepoDeal> deals(5);
+    deals[0].participant = "ад";
+    deals[0].serial = "9";
+    deals[1].participant = "ад";
+    deals[1].serial = "10";
+    deals[2].participant = "ад";
+    deals[2].instrument = "AAA";
+    deals[3].participant = "ёж";
+    deals[4].participant = "ёж";
+    deals[4].serial = "10";
+    deals[4].operation = "Покупка";
+    const Report r = ReadRepo(deals);
+    EXPECT_EQ(r.kind, Kind::Repo);
+    EXPECT_EQ(r.subtitle, "Он-лайн отчет по сделкам репо");
+    EXPECT_EQ(Walk(r), (std::vector<std::string>{"P ёж", "D 1", "D 10", "-", "P ад", "D 1", "-", "D 10", "D 9", "-"}));
+    EXPECT_EQ(ReadRepo({RepoDeal{}}).subtitle, "Он-лайн отчет по отдельной сделке репо");
+    EXPECT_EQ(r.notes.back(), "     Операция: S - продажа; B - покупка");
+}
+
+struct RepoSignCase {
+    const char* what;
+    bool sell;
+    const char *status, *volumeOpen, *open, *close;
+};
+
+class RepoSign : public ::testing::TestWithParam<RepoSignCase> {};
+
+TEST_P(RepoSign, TheSidesVolumeOfTheLegCarriesTheMinus) {
+    const RepoSignCase& c = GetParam();
+    RepoDeal d;
+    d.status = c.status;
+    d.volumeOpen = c.volumeOpen;
+    d.operation = "Покупка";  // the document's operation does not decide
+    const std::vector<std::string> cells = Deals(ReadRepo({d}, {Facts(1, c.sell)}))[0];
+    EXPECT_EQ(cells[9], c.open);
+    EXPECT_EQ(cells[10], c.close);
+    EXPECT_EQ(cells[3], "B");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Legs, RepoSign,
+    ::testing::Values(RepoSignCase{"sale_opening", true, "РООК", "5 260", "5 260.00", "-5 278.00"},
+                      RepoSignCase{"sale_closing", true, "РЗОК", "5 260", "-5 260.00", "5 278.00"},
+                      RepoSignCase{"purchase_opening", false, "РООК", "5 260", "-5 260.00", "5 278.00"},
+                      RepoSignCase{"purchase_closing", false, "РЗОжПод", "5 260", "5 260.00", "-5 278.00"},
+                      RepoSignCase{"negative_volume_turns_once", false, "РООК", "-5 260", "5 260.00", "5 278.00"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(RepoDealReport, ADealTheTerminalDoesNotHoldShowsTheDocumentWithoutSignOrCounterparty) {
+    const Report r = ReadRepo({RepoDeal{}}, {Facts(2, true)});
+    const std::vector<std::string> cells = Deals(r)[0];
+    EXPECT_EQ(cells[4], "-");
+    EXPECT_EQ(cells[9], "5 260.00");
+    EXPECT_EQ(cells[10], "5 278.00");
+    EXPECT_EQ(cells[12], "1.50");
+    EXPECT_EQ(r.unmatchedDeals, 1);
+}
+
+TEST(RepoDealReport, TheObligationsValuesReplaceTheDocumentsWithTwoDecimals) {
+    RepoDealFacts facts = Facts(1, true);
+    facts.counterparty = "BETA";
+    facts.obligation = RepoDealFacts::Obligation{2.346, 1000.5, 2000.25, 3.1, std::nullopt};
+    const std::vector<std::string> cells = Deals(ReadRepo({RepoDeal{}}, {facts}))[0];
+    EXPECT_EQ(cells[4], "BETA");
+    EXPECT_EQ(cells[12], "2.35") << "risk level";
+    EXPECT_EQ(cells[13], "2 000.25") << "paid by the buyer";
+    EXPECT_EQ(cells[14], "1 000.50") << "paid by the seller";
+    EXPECT_EQ(cells[15], "0.20") << "the buyer's percents: its payments are not known, the document's";
+    EXPECT_EQ(cells[16], "3.10") << "the seller's percents";
+    EXPECT_EQ(Deals(ReadRepo({RepoDeal{}}, {Facts(1, true)}))[0][16], "0.10") << "no obligation: the document's";
+}
+
+TEST(RepoDealReport, NumbersAreRegroupedAndTheOperationIsSOrB) {
+    RepoDeal d;
+    d.priceOpen = "1 234.5";
+    d.quantity = "1 000 000";
+    RepoDeal lower = d;
+    lower.operation = "продажа";
+    lower.serial = "2";
+    const std::vector<std::vector<std::string>> cells = Deals(ReadRepo({d, lower}));
+    EXPECT_EQ(cells[0][6], "1 234.5000");
+    EXPECT_EQ(cells[0][7], "105.5600");
+    EXPECT_EQ(cells[0][8], "1 000 000");
+    EXPECT_EQ(cells[0][3], "S");
+    EXPECT_EQ(cells[1][3], "B") << "only \"Продажа\" exactly is a sale";
+    EXPECT_EQ(cells[0][11], "8.92") << "the yield as written";
+}
+
+TEST(RepoDealReport, TheSortedRowsKeepTheDocumentsTextsWithoutTheConfirmer) {
+    RepoDeal b, a;
+    b.participant = "+++КОНФ+++Б";
+    a.participant = "+++КОНФ+++А";
+    RepoDealFacts facts = Facts(1, true);
+    facts.obligation = RepoDealFacts::Obligation{9, 9, 9, 9, 9};
+    const Report r = ReadRepo({b, a}, {facts});
+    EXPECT_EQ(r.sortFileName, "_repo_sort");
+    EXPECT_EQ(r.confirmer, "КОНФ");
+    const std::string& f = r.sortFile;
+    EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 40);
+    EXPECT_EQ(f.substr(0, 12), "14.03.2025\r\n");
+    EXPECT_LT(f.find("\r\n" + W("А") + "\r\n"), f.find("\r\n" + W("Б") + "\r\n"));
+    EXPECT_NE(f.find("\r\n" + W("Рынок из документа") + "\r\n"), std::string::npos) << "line 4 as received";
+    EXPECT_NE(f.find("\r\n5 260\r\n"), std::string::npos) << "numbers as received";
+    EXPECT_NE(f.find("\r\n1.5\r\n"), std::string::npos) << "the document's risk level, not the obligation's";
+    EXPECT_EQ(f.find("+++"), std::string::npos);
+}
+
+TEST(RepoDealReport, TwoHundredDealsAreAllShown) {
+    std::vector<RepoDeal> deals(kMaxDeals);
+    for (std::size_t i = 0; i < deals.size(); ++i) deals[i].serial = std::to_string(i + 1);
+    EXPECT_EQ(Deals(ReadRepo(deals)).size(), deals.size());
+}
+
+TEST(RepoDealReport, ADamagedDocumentIsRefusedSayingWhy) {
+    RepoDeal fraction, price, serial, risk;
+    fraction.quantity = "10.5";
+    price.priceOpen = "дорого";
+    serial.serial = "";
+    risk.risk = "-";
+    ExpectDamaged([&] { ReadRepo({fraction}); }, "a quantity that is no whole number");
+    ExpectDamaged([&] { ReadRepo({price}); }, "a price that is no number");
+    ExpectDamaged([&] { ReadRepo({serial}); }, "an empty deal number");
+    ExpectDamaged([&] { ReadRepo({risk}); }, "a risk level that is no number");
+    ExpectDamaged([&] { ReadRepoReport(RepoDocument({RepoDeal{}}), 7, -1, {}); }, "a negative count");
+    ExpectDamaged([&] { ReadRepoReport(std::vector<std::string>(29, "x"), 7, 1, {}); }, "fewer lines");
+}
+
+// A report painted into a PDF that qpdf checks; its pages' text.
+std::vector<QString> PdfPages(const Report& report, const std::string& market, SignatureStatus status) {
+    TFormDealSign form(report, "R7_1_repo", market);
+    form.SetSignatureStatus(status);
+    testenv::TempDir dir("repodealreport");
+    const std::string pdf = dir.path() + "report.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        pdftools::SetA4(writer, true, 150);
+        form.PaintPages(writer);
+    }
+    EXPECT_TRUE(pdftools::Checks(pdf));
+    std::vector<QString> pages;
+    for (int page = 1; page <= pdftools::Pages(pdf); ++page) pages.push_back(pdftools::PageText(pdf, page));
+    return pages;
+}
+
+TEST(AutoRepoDealReportPdf, EachParticipantHasItsOwnPageUnderTheHeader) {
+    std::vector<AutoDeal> deals(3);
+    deals[0].participant = "ТОО Ландыш";
+    deals[2].kind = kRepoClose;
+    deals[2].serial = "2";
+    const std::vector<QString> pages = PdfPages(ReadAuto(deals), "", SignatureStatus::Valid);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const QString& page : pages) {
+        EXPECT_TRUE(page.contains("Он-лайн отчет по сделкам авторепо")) << page.toStdString();
+        EXPECT_TRUE(page.contains("Верна"));
+        EXPECT_FALSE(page.contains("Рынок:")) << "the automatic repo market is not named";
+    }
+    EXPECT_TRUE(pages[0].contains("Участник торгов:"));
+    EXPECT_TRUE(pages[0].contains("ТОО Ландыш"));
+    EXPECT_FALSE(pages[0].contains("ТОО Ромашка"));
+    EXPECT_TRUE(pages[1].contains("ТОО Ромашка"));
+    EXPECT_TRUE(pages[1].contains("Торговый код:"));
+    EXPECT_TRUE(pages[1].contains("Вид репо:"));
+    EXPECT_TRUE(pages[1].contains("*объем закрытия"));
+    EXPECT_TRUE(pages[1].contains("КОА: количество объекта авторепо"));
+    EXPECT_TRUE(pages[1].contains("sig 10"));
+}
+
+TEST(RepoDealReportPdf, TheDealsGoOnOverPagesWithTheirTitlesAndTheSignatureEndsThem) {
+    std::vector<RepoDeal> deals(90);
+    for (std::size_t i = 0; i < deals.size(); ++i) deals[i].serial = std::to_string(i + 1);
+    Report report = ReadRepo(deals);
+    report.date = "14.03.2025";
+    report.time = "10:07:02";
+    const std::vector<QString> pages = PdfPages(report, "Рынок репо", SignatureStatus::Invalid);
+    ASSERT_GE(pages.size(), 2u);
+    for (const QString& page : pages) {
+        EXPECT_TRUE(page.contains("Он-лайн отчет по сделкам репо")) << page.toStdString();
+        EXPECT_TRUE(page.contains("Не верна"));
+        EXPECT_TRUE(page.contains("Рынок репо"));
+        EXPECT_TRUE(page.contains("10:07:02")) << "the time the document came";
+    }
+    EXPECT_TRUE(pages[0].contains("Контрагент"));
+    EXPECT_TRUE(pages[1].contains("Контрагент")) << "the titles again over the deals that go on";
+    EXPECT_TRUE(pages.back().contains("Операция: S - продажа; B - покупка"));
+    EXPECT_TRUE(pages.back().contains("sig 10"));
+    EXPECT_FALSE(pages[0].contains("sig 10"));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Every printed report opens in the one preview: the same controls in the
+// same places whatever the report (page, Print, zoom, whole page, page
+// width, Exit), the page's width fitted to the window so that nothing is
+// cut on the right, and the standard buttons in the language set.
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "core/Str.h"
+#include "documents/ChartWindow.h"
+#include "documents/DealReportForm.h"
+#include "documents/PrintedReportForm.h"
+#include "documents/TransitReportForm.h"
+#include "ui/Captions.h"
+
+namespace {
+
+class NoRequests final : public IChartRequests {
+public:
+    void ProcGrafHist(std::uint32_t, std::int32_t, std::int32_t) override {}
+    void ResetGrafHistGroup() override {}
+};
+
+// What the user finds in a preview once it is up.
+void ExpectTheOnePreview(QDialog& preview, const std::string& name) {
+    SCOPED_TRACE(name);
+    for (const char* control : {"EditPage", "PageUp", "PageDown", "LabQtyPage", "Print", "EditZoom", "ZoomUp",
+                                "ZoomDown", "ZoomFit", "ZoomWidth", "Exit"})
+        EXPECT_NE(preview.findChild<QWidget*>(control), nullptr) << control;
+    auto* print = preview.findChild<QPushButton*>("Print");
+    auto* exit = preview.findChild<QPushButton*>("Exit");
+    ASSERT_NE(print, nullptr);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(print->text(), StdCaption(StdButton::Print));
+    EXPECT_EQ(exit->text(), StdCaption(StdButton::Exit));
+    auto* pages = preview.findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    // Nothing of the page lies past the window's right edge.
+    const QList<QScrollBar*> bars = pages->findChildren<QScrollBar*>();
+    for (const QScrollBar* bar : bars)
+        if (bar->orientation() == Qt::Horizontal) {
+            EXPECT_EQ(bar->maximum(), 0);
+        }
+    auto* zoom = preview.findChild<QLineEdit*>("EditZoom");
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->text().toInt(), static_cast<int>(std::lround(pages->zoomFactor() * 100)));
+}
+
+struct PreviewCase {
+    const char* name;
+    std::function<QDialog*()> make;
+};
+
+class ReportPreviews : public ::testing::TestWithParam<std::tuple<PreviewCase, int>> {};
+
+TEST_P(ReportPreviews, AreOneFormOpeningFittedToTheWidth) {
+    const auto& [c, rus] = GetParam();
+    const int saved = LangRus;
+    LangRus = rus;
+    std::unique_ptr<QDialog> preview(c.make());
+    preview->setAttribute(Qt::WA_DeleteOnClose, false);
+    preview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
+    QApplication::processEvents();
+    ExpectTheOnePreview(*preview, c.name);
+    LangRus = saved;
+}
+
+std::vector<std::string> ReportLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 120; ++i) lines.push_back("Line " + std::to_string(i) + std::string(90, '-'));
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportPreviews,
+    ::testing::Combine(
+        ::testing::Values(PreviewCase{"TransitReport",
+                                      [] {
+                                          auto* form = new TFormTransitReport;
+                                          form->LoadReport(ReportLines());
+                                          return static_cast<QDialog*>(form);
+                                      }},
+                          PreviewCase{"DealReport",
+                                      [] {
+                                          dealreport::Report report;
+                                          report.subtitle = "Он-лайн отчет по отдельной сделке";
+                                          return static_cast<QDialog*>(
+                                              new TFormDealSign(report, "R5_1", "Рынок акций"));
+                                      }},
+                          PreviewCase{"PrintedReport",
+                                      [] {
+                                          printed::TPrintedReport report;
+                                          report.landscape = true;
+                                          return static_cast<QDialog*>(
+                                              new TPrintedReportForm(report, QStringLiteral("Сводная ведомость")));
+                                      }}),
+        ::testing::Values(1, 0)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Ru" : "En");
+    });
+
+// A chart's Print opens the same preview, and the chart's axes and its Print
+// speak the language set.
+TEST(ChartPrint, OpensTheOnePreviewAndTheChartSpeaksTheLanguage) {
+    for (int rus : {1, 0}) {
+        const int saved = LangRus;
+        LangRus = rus;
+        NoRequests requests;
+        TGrafOpt chart(1005, "KZTK", requests);
+        chart.show();
+        EXPECT_EQ(chart.SpeedButton1->text(), StdCaption(StdButton::Print));
+        QStringList titles;
+        for (QChartView* view : chart.findChildren<QChartView*>())
+            for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
+                if (!axis->titleText().isEmpty()) titles << axis->titleText();
+        EXPECT_EQ(titles, (QStringList{QString::fromStdString(Str(241)), QString::fromStdString(Str(242))}));
+        bool seen = false;
+        QTimer::singleShot(0, [&seen, rus] {
+            auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            if (QTest::qWaitForWindowExposed(preview)) QApplication::processEvents();
+            ExpectTheOnePreview(*preview, rus ? "ChartRu" : "ChartEn");
+            seen = true;
+            preview->reject();
+        });
+        chart.SpeedButton1->click();
+        EXPECT_TRUE(seen);
+        LangRus = saved;
+    }
+}
+
+}  // namespace

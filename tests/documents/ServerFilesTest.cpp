@@ -1,0 +1,169 @@
+// The server's documents as their dialog lists them: the folder and
+// caption of each kind of listing, the names of a list answer, who may
+// receive which file, a file's report description and the download's
+// progress; and the dialog over a recording file transfer.
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <string>
+#include <vector>
+
+#include "documents/ServerFilesForm.h"
+#include "documents/model/ServerFiles.h"
+#include "market/ReportDescs.h"
+#include "tests/market/MarketModel.h"
+
+namespace {
+
+using namespace serverfiles;
+using markettest::MarketModel;
+using markettest::ObjectFrame;
+
+TEST(ServerFiles, EachKindOfListingHasItsFolderAndCaption) {
+    const std::chrono::year_month_day day{std::chrono::year(2024), std::chrono::March, std::chrono::day(5)};
+    struct Case {
+        int type;
+        const char *folder, *caption;
+        bool dated;
+    } cases[] = {
+        {Actual, "docs_pdf/actual/ABC__/24-03-05/", "Неполученные документы на сервере за дату: 05.03.2024", true},
+        {Archive, "docs_pdf/arhive/ABC__/24-03-05/", "Архивные документы на сервере за дату: 05.03.2024", true},
+        {Common, "docs_pdf/common/", "Общие файлы на сервере", false},
+        {Invoice, "docs_pdf/invoice/ABC__/", "Важные документы на сервере", false},
+        {Version, "docs_pdf/dist/", "Версия клиентского места участников торгов", false}};
+    for (const Case& c : cases) {
+        const Listing l = ListingOf(c.type, "ABC__", day);
+        EXPECT_EQ(l.folder, c.folder);
+        EXPECT_EQ(l.caption, c.caption);
+        EXPECT_EQ(l.dated, c.dated) << c.type;
+    }
+}
+
+TEST(ServerFiles, AListShowsTheNamesAndKeepsTheLastFolder) {
+    const Names two = ListedNames({"a/b/x1.pdf", "a/c/x2.pdf"}, "old/");
+    EXPECT_EQ(two.names, (std::vector<std::string>{"x1.pdf", "x2.pdf"}));
+    EXPECT_EQ(two.folder, "a/c/");
+    const Names tails = ListedNames({"a/b/x1.pdf", "docs_pdf/actual/ABC__/24-03-05/"}, "old/");
+    EXPECT_EQ(tails.names, std::vector<std::string>{"x1.pdf"}) << "an entry with no name is left out";
+    EXPECT_EQ(tails.folder, "a/b/");
+    EXPECT_EQ(ListedNames({}, "old/").folder, "old/");
+}
+
+TEST(ServerFiles, WhoMayReceiveWhichFile) {
+    auto markets = [](const std::string& code) { return code == "S" || code == "Я"; };
+    struct Case {
+        const char* name;
+        int type;
+        bool may;
+    } cases[] = {{"QZZ0000001050324.txt", Actual, true}, {"ain0000001050324.pdf", Actual, true},
+                 {"XiN0000001050324.PDF", Actual, true}, {"QZZ0000001050324.PDF", Common, true},
+                 {"sZZ0000001050324.pdf", Actual, true}, {"QZZ0000001050324.PDF", Actual, false},
+                 {"яZZ0000001050324.pdf", Archive, true}, {"юZZ0000001050324.pdf", Archive, false},
+                 {"PDF", Actual, false},                  {"x", Invoice, true}};
+    for (const Case& c : cases) EXPECT_EQ(HasRights(c.name, c.type, markets), c.may) << c.name;
+}
+
+TEST(ServerFiles, ProgressFollowsTheSections) {
+    EXPECT_EQ(Progress(1, 4), 25);
+    EXPECT_EQ(Progress(3, 4), 75);
+    EXPECT_EQ(Progress(0, 0), 0);
+}
+
+class Transfer final : public IServerFilesHost {
+public:
+    void ListFolder(const std::string& path) override { calls.push_back("list " + path); }
+    void StartDownload(const std::string& path) override { calls.push_back("get " + path); }
+    void StopDownload() override { calls.push_back("stop"); }
+    bool DownloadWaits() const override { return fetch; }
+    std::string PaddedFirm() const override { return "ALFA_"; }
+    bool MarketCode(const std::string& code) const override { return code == "S"; }
+    std::vector<std::string> calls;
+    bool fetch = false;
+};
+
+class ServerFilesForm : public MarketModel {
+protected:
+    void SetUp() override {
+        MarketModel::SetUp();
+        group_ = new TItemGroup(14, wtReportDescs, nullptr);
+        Apply(ObjectFrame::Create(14, 4001, TRepdesc::Type).Text("ain").Text("Итоги торгов"));
+    }
+    void TearDown() override {
+        delete group_;
+        MarketModel::TearDown();
+    }
+    void Choose(TFServerFilesPDF& form, int row) {
+        form.ListBoxFilesNames->setCurrentRow(row);
+        form.ListBoxFilesNamesClick();
+    }
+    TItemGroup* group_ = nullptr;
+    Transfer transfer;
+};
+
+TEST_F(ServerFilesForm, ListsChoosesAndDownloadsWithProgress) {
+    TFServerFilesPDF form(transfer);
+    form.Open(false);
+    ASSERT_EQ(transfer.calls.size(), 1u);
+    EXPECT_EQ(transfer.calls[0].rfind("list docs_pdf/actual/ALFA_/", 0), 0u);
+    EXPECT_TRUE(form.FileMonthCalendar->isVisibleTo(&form));
+    form.ShowFileList({"docs_pdf/actual/ALFA_/25-03-14/AIN0000001140325.PDF",
+                       "docs_pdf/actual/ALFA_/25-03-14/QZZ0000001140325.PDF"});
+    ASSERT_EQ(form.ListBoxFilesNames->count(), 2);
+    Choose(form, 0);
+    EXPECT_EQ(form.EditRepName->text(), QStringLiteral("Итоги торгов"));
+    EXPECT_TRUE(form.BitBtnGet->isEnabled());
+    Choose(form, 1);
+    EXPECT_EQ(form.EditRepName->text(), QStringLiteral("- unknown - (нет прав)"));
+    Choose(form, 0);
+    form.BitBtnGetClick();
+    EXPECT_EQ(transfer.calls.back(), "get docs_pdf/actual/ALFA_/25-03-14/AIN0000001140325.PDF");
+    EXPECT_FALSE(form.BitBtnGet->isEnabled());
+    EXPECT_FALSE(form.BitBtnRefresh->isEnabled());
+    form.SectionArrived(1, 4);
+    EXPECT_EQ(form.ProgressBarFileRecieved->value(), 25);
+    form.SectionArrived(3, 4);
+    EXPECT_EQ(form.ProgressBarFileRecieved->value(), 75);
+    form.DownloadEnded("/data/IncomingPDF/14-03-2025/AIN0000001140325.PDF");
+    EXPECT_EQ(form.ProgressBarFileRecieved->value(), 0);
+    EXPECT_TRUE(form.BitBtnRefresh->isEnabled());
+    EXPECT_EQ(transfer.calls.back().rfind("list docs_pdf/actual/ALFA_/", 0), 0u) << "the list is asked again";
+}
+
+TEST_F(ServerFilesForm, TheVersionsAndCommonListingsHideTheCalendar) {
+    TFServerFilesPDF form(transfer);
+    form.Open(true);
+    EXPECT_EQ(transfer.calls.back(), "list docs_pdf/dist/");
+    EXPECT_FALSE(form.FileMonthCalendar->isVisibleTo(&form));
+    EXPECT_EQ(form.MainGroupBox->title(), QStringLiteral("Версия клиентского места участников торгов"));
+    form.RadioType[Common]->click();
+    EXPECT_EQ(transfer.calls.back(), "list docs_pdf/common/");
+}
+
+// A Get while the trade library's documents are received waits its turn,
+// and the bar says so until the download moves; closing drops it.
+TEST_F(ServerFilesForm, AGetDuringTheFetchWaitsAndClosingDropsIt) {
+    TFServerFilesPDF form(transfer);
+    form.Open(false);
+    form.ShowFileList({"d/AIN0000001140325.PDF"});
+    Choose(form, 0);
+    transfer.fetch = true;
+    form.BitBtnGetClick();
+    EXPECT_EQ(transfer.calls.back(), "get d/AIN0000001140325.PDF");
+    ASSERT_TRUE(form.Downloading());
+    EXPECT_FALSE(form.BitBtnGet->isEnabled());
+    EXPECT_TRUE(form.ProgressBarFileRecieved->text().startsWith(QStringLiteral("Ожидание")))
+        << form.ProgressBarFileRecieved->text().toStdString();
+    form.SectionArrived(1, 4);
+    EXPECT_EQ(form.ProgressBarFileRecieved->text(), QStringLiteral("25%"));
+    form.close();
+    EXPECT_EQ(transfer.calls.back(), "stop");
+    EXPECT_FALSE(form.Downloading());
+}
+
+}  // namespace
