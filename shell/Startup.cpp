@@ -31,7 +31,7 @@
 #include "platform/Terminate.h"
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
-#include "security/KeyCommands.h"
+#include "security/SecurityFeature.h"
 #include "security/TokenLogin.h"
 #include "shell/AboutForms.h"
 #include "shell/CmdLine.h"
@@ -151,9 +151,15 @@ void TClientProgram::Start(const StartupOptions& options) {
     main_ = std::make_unique<TMainForm>(*engine_, *options_, services);
     // The features' commands, handed to the main window's once all are in.
     TCommandRegistry features;
-    RegisterKeyCommands(
-        features, [engine = engine_.get()](bool forAnotherUser) { GenerateKeys(*engine, forAnotherUser); },
-        [main = main_.get()] { main->UpdateMenuItems(); });
+    {
+        TMainForm* main = main_.get();
+        security_ = RegisterSecurity(
+            features, SessionContext(),
+            TSecurityHost{[main] { return main->Engine().Session().testSystem; },
+                          [main](bool forAnotherUser) { GenerateKeys(main->Engine(), forAnotherUser); },
+                          [main](const std::string& nick) { GenerateKeysForUser(main->Engine(), nick); },
+                          [main] { main->UpdateMenuItems(); }});
+    }
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     RegisterFileSendCommand(*main_, *engine_);
@@ -189,9 +195,7 @@ void TClientProgram::Start(const StartupOptions& options) {
 
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
-    featureDialogs_ = std::make_unique<TFeatureDialogs>(
-        [main] { return main->Engine().Session().testSystem; },
-        [main](const std::string& nick) { GenerateKeysForUser(main->Engine(), nick); }, *options_);
+    featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().Session().testSystem; }, *options_);
     dbExport_ = std::make_unique<TDbExportLink>(*main_);
     TItemReg::DefineAllOptions();
     // Keys, sessions and signatures all need the crypto library's providers:
@@ -227,6 +231,7 @@ void TClientProgram::Release() {
     // before the engine it uses, which goes before the services it runs on.
     orderEntry_.reset();
     featureDialogs_.reset();
+    security_.reset();
     dbExport_.reset();
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance())) app->SetMainGuard({});
     if (connectionUi_) connectionUi_->Attach(nullptr);

@@ -21,6 +21,7 @@ class IShellEngine;
 class TConnectionUiAdapter;
 class TDbExportLink;
 class TFeatureDialogs;
+class TSecurityFeature;
 struct MainFormSettings;
 class IPoster;
 class IResolver;
@@ -121,7 +122,9 @@ private:
     std::unique_ptr<TMainForm> main_;
     //! The order dialogs; they go before the main window, their parent.
     std::unique_ptr<TOrderEntryLink> orderEntry_;
-    //! The dialogs of the other features (administration, keys, messages).
+    //! The features that install their commands and provider themselves.
+    std::unique_ptr<TSecurityFeature> security_;
+    //! The dialogs of the other features (administration, messages, documents).
     std::unique_ptr<TFeatureDialogs> featureDialogs_;
     //! The database export's command, form and run.
     std::unique_ptr<TDbExportLink> dbExport_;

@@ -1,13 +1,12 @@
 // The session's parts as the program makes them: the trade library's
-// document request reaches the session, the signature fields carry values,
-// and the feature dialogs are the context's providers while they live.
+// document request reaches the session, and the feature dialogs are the
+// context's providers while they live.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/Item.h"
-#include "security/Security.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/MarketBindings.h"
 #include "shell/Settings.h"
@@ -33,17 +32,7 @@ TEST(SessionFeedMarket, HandsTheDocumentRequestToTheSession) {
     EXPECT_TRUE(market.IsDocListPending());
 }
 
-// The signature's parts are the edits of the never-shown signature fields
-// form: a signed transit order carries the signature it was given.
-TEST(SecurityDialogs, TheSignatureIsCarriedAsValues) {
-    TSecurityDialogs securityDialogs{[] { return false; }, [](const std::string&) {}};
-    ITextCtl* hex = securityDialogs.SignForm().EditSignHex4;
-    ASSERT_NE(hex, nullptr);
-    hex->SetText("0A1B");
-    EXPECT_EQ(hex->Text(), "0A1B");
-}
-
-// The program's providers of administration (with the accounts), keys and
+// The program's providers of administration (with the accounts) and
 // messages are those of the context while they live, and put the earlier
 // ones back when they go. The message dialog's pieces of text are plain
 // values that the message fields bind.
@@ -52,14 +41,10 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
     const TSessionParts before = SessionContext().Parts;
     {
         MainFormSettings options;
-        std::vector<std::string> keysFor;
-        TFeatureDialogs features{
-            [] { return false; }, [&keysFor](const std::string& nick) { keysFor.push_back(nick); }, options};
+        TFeatureDialogs features{[] { return false; }, options};
         EXPECT_NE(AdminDialogs().RightDlg().Rights, nullptr);
         EXPECT_NE(AdminDialogs().UserDlg().NickName, nullptr);
         EXPECT_NE(AccountDialogs().CmdDlg().Hours, nullptr);
-        SecurityDialogs().GenerateKeys("newbie");
-        EXPECT_EQ(keysFor, std::vector<std::string>{"newbie"}) << "the session's key form makes the keys";
         EXPECT_NE(MessageDialogs().MsgDlg().Text[7], nullptr);
         EXPECT_NE(SessionContext().Parts.MessageDialogs, before.MessageDialogs);
     }
@@ -67,7 +52,6 @@ TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
     const TSessionParts& after = SessionContext().Parts;
     EXPECT_EQ(after.AdminDialogs, before.AdminDialogs);
     EXPECT_EQ(after.AccountDialogs, before.AccountDialogs);
-    EXPECT_EQ(after.SecurityDialogs, before.SecurityDialogs);
     EXPECT_EQ(after.MessageDialogs, before.MessageDialogs);
 }
 
