@@ -3,8 +3,8 @@
 #include "core/CommandRegistry.h"
 #include "core/Str.h"
 
-void RegisterKeyCommands(TCommandRegistry& commands, std::function<void(bool forAnotherUser)> generate,
-                         std::function<void()> storeChosen) {
+void RegisterKeyCommands(TCommandRegistry& commands, const std::function<void(bool forAnotherUser)>& generate,
+                         const std::function<void()>& storeChosen) {
     // The key store is a setting the key folder follows (KeyFolder).
     commands.Register("MISSLDiskette", [storeChosen] {
         KeysStore = 0;

@@ -8,5 +8,5 @@ class TCommandRegistry;
 //! Registers the Keys menu's handlers: `generate` opens the key form (true:
 //! for a new client); `storeChosen` follows a change of the key store (the
 //! menu's radio items show it).
-void RegisterKeyCommands(TCommandRegistry& commands, std::function<void(bool forAnotherUser)> generate,
-                         std::function<void()> storeChosen);
+void RegisterKeyCommands(TCommandRegistry& commands, const std::function<void(bool forAnotherUser)>& generate,
+                         const std::function<void()>& storeChosen);
