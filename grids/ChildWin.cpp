@@ -986,8 +986,18 @@ void TMDIChild::ChildTimerTimer() {
         refillOnTimer_ = false;
         ScheduleRefill();
     }
-    if (wndType_ == wtPosAccounts) RebuildInstrumentNames();
+    // The names are made anew in slices of the instruments; the window
+    // shows the last whole set meanwhile.
+    if (wndType_ == wtPosAccounts && namesPass_.Start()) {
+        nextNames_.clear();
+        nextMillionCodes_.clear();
+        NamesSliceRun();
+    }
     UpdateCaption();
+}
+
+void TMDIChild::NamesSliceRun() {
+    if (!NamesSlice()) QTimer::singleShot(0, this, [this] { NamesSliceRun(); });
 }
 
 void TMDIChild::CountDownTimer() {
@@ -998,19 +1008,34 @@ void TMDIChild::CountDownTimer() {
 }
 
 void TMDIChild::RebuildInstrumentNames() {
-    instrumentNames_.clear();
-    millionCodes_.clear();
+    namesPass_.Stop();
+    namesPass_.Start();
+    nextNames_.clear();
+    nextMillionCodes_.clear();
+    for (bool over = false; !over;) over = NamesSlice();
+}
+
+bool TMDIChild::NamesSlice() {
+    // A whole rebuild took the place of the pass this slice belonged to.
+    if (!namesPass_.Running()) return true;
+    // The list is found afresh each slice: a logout may have freed it since.
     const TWndInfo* instruments = TableWndInfo(wtInstruments, false);
-    if (!instruments) return;
-    for (int i = 0; i < instruments->Count(); ++i) {
-        const auto* instrument = dynamic_cast<const TInstrument*>(instruments->Item(i));
-        if (!instrument) continue;
-        if (DivIsMillion(*instrument)) millionCodes_.insert(instrument->ExtCode);
-        if (instrument->ExtCode.empty()) continue;
-        std::string& names = instrumentNames_[instrument->ExtCode];
+    const bool over = !instruments || namesPass_.Slice(std::size_t(instruments->Count()), [&](std::size_t i) {
+        const auto* instrument = dynamic_cast<const TInstrument*>(instruments->Item(int(i)));
+        if (!instrument) return;
+        if (DivIsMillion(*instrument)) nextMillionCodes_.insert(instrument->ExtCode);
+        if (instrument->ExtCode.empty()) return;
+        std::string& names = nextNames_[instrument->ExtCode];
         if (!names.empty()) names += " / ";
         names += instrument->ShortName;
-    }
+    });
+    if (!over) return false;
+    namesPass_.Stop();
+    instrumentNames_.swap(nextNames_);
+    millionCodes_.swap(nextMillionCodes_);
+    nextNames_.clear();
+    nextMillionCodes_.clear();
+    return true;
 }
 
 std::string TMDIChild::InstrumentNames(const std::string& extCode) const {

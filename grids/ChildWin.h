@@ -34,6 +34,7 @@
 #include <QWidget>
 
 #include "core/Exceptions.h"
+#include "core/SlicedPass.h"
 #include "grids/ColInfo.h"
 #include "grids/ColumnLayout.h"
 #include "grids/GridCells.h"
@@ -256,6 +257,10 @@ private:
     //! What position accounts show of their instruments, by external code,
     //! made anew at the window's timer: no cell looks through the instruments.
     void RebuildInstrumentNames();
+    //! The next slice of the names' pass; true when the pass is over and
+    //! its names are in force.
+    bool NamesSlice();
+    void NamesSliceRun();
     std::string InstrumentNames(const std::string& extCode) const;
     void ContextMenuAt(const QPoint& pos);
     void HeaderMenuAt(const QPoint& pos);
@@ -335,6 +340,12 @@ private:
     std::map<std::string, std::string> instrumentNames_;
     //! The external codes of the instruments whose divisor is one million.
     std::set<std::string> millionCodes_;
+    //! The names' pass of the timer, InstrumentSlice instruments a turn of
+    //! the event loop, and what it gathered so far.
+    static constexpr std::size_t InstrumentSlice = 500;
+    TSlicedPass namesPass_{InstrumentSlice};
+    std::map<std::string, std::string> nextNames_;
+    std::set<std::string> nextMillionCodes_;
 
     QPointer<QWidget> subWindow_;
     TItem* curInstr_ = nullptr;

@@ -24,6 +24,7 @@
 
 #include "core/CommandRegistry.h"
 #include "core/MainServices.h"
+#include "core/SlicedPass.h"
 #include "net/ConnectionUi.h"
 #include "shell/MenuRules.h"
 #include "shell/MessageStrip.h"
@@ -246,7 +247,10 @@ public:
     TPleaseWait* PleaseWaitWindow() const { return pleaseWait_; }
 
     // ---- the other timers and the strip
+    //! The instruments' row colours: the tick begins a pass over every
+    //! instrument, made InstrSlice instruments a turn of the event loop.
     void InstrTimerEvent();
+    static constexpr std::size_t InstrSlice = 500;
     void UpdErrTimerTimer();
     void RCLinkListTimer();
     void RepoTimerTimer();
@@ -465,6 +469,9 @@ private:
     uint32_t CurSector = 0;
     bool blinkOn_ = false;
     bool keyChangeScheduled_ = false;
+
+    TSlicedPass instrPass_{InstrSlice};
+    void InstrSliceRun();
 
     // The fourteen timers, found by their names (BuildTimers).
     QTimer UpdateTimer, ClockTimer, InstrTimer, UpdErrTimer, ConnTimer, Timer1, TranTimer, Timer2, DllTimer,

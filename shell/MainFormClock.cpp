@@ -276,9 +276,20 @@ void TMainForm::Timer1Timer() { Timer1.stop(); }
 // ---------------------------------------------------------------- the other timers
 
 void TMainForm::InstrTimerEvent() {
+    // Every instrument is coloured again once a second; the walk over ten
+    // thousand of them goes in slices, between which the stream's letters
+    // and the paints get their turn. A pass still under way goes on.
+    if (instrPass_.Start()) InstrSliceRun();
+}
+
+void TMainForm::InstrSliceRun() {
     TWndInfo* info = TableWndInfo(wtInstruments, false);
-    if (!info) return;
-    for (int i = 0; i < info->Count(); ++i) engine_->UpdateRowColor(*info->Item(i));
+    if (!info) return instrPass_.Stop();
+    // The list is found afresh each slice: a logout may have freed it since.
+    const bool over = instrPass_.Slice(std::size_t(info->Count()), [&](std::size_t i) {
+        if (int(i) < info->Count()) engine_->UpdateRowColor(*info->Item(int(i)));
+    });
+    if (!over) QTimer::singleShot(0, this, [this] { InstrSliceRun(); });
 }
 
 void TMainForm::UpdErrTimerTimer() { engine_->AskFirstPending(); }

@@ -4,6 +4,13 @@
 // the owner filter.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+
+#include "core/WndInfo.h"
 #include "grids/GridCells.h"
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
@@ -223,6 +230,24 @@ protected:
         deals = chain.deals;
     }
 
+    //! A trade account's position group with a position of 2.5 planned in
+    //! each instrument code, by position id.
+    TItemGroup* PlannedPositions(const std::vector<std::pair<uint32_t, std::string>>& held) {
+        TItemGroup* accounts = MakeGroup(19, wtTrdAccounts);
+        auto* account = new TTrdAcc(60, accounts);
+        account->DefineColumns();
+        EXPECT_EQ(accounts->Add(account), 0);
+        TItemGroup* positions = MakeGroup(951, wtPosAccounts, account);
+        for (const auto& [id, code] : held) {
+            auto* position = new TPosAcc(id, positions);
+            position->DefineColumns();
+            position->Instr = code;
+            position->PlanIncrease = 2.5;
+            EXPECT_EQ(positions->Add(position), 0);
+        }
+        return positions;
+    }
+
     gridtest::TMarketChain chain;
     TMarket* market = nullptr;
     TGroup* group = nullptr;
@@ -295,24 +320,13 @@ TEST_F(MarketChain, TheTradingObjectsAccountsAsTheCellsReadThem) {
 TEST_F(MarketChain, PositionAccountsOfMillionDivisorsShowSixDecimals) {
     instrument->ExtCode = "BIG";
     instrument->Params.SwiftDiv = 1000000;
-    TItemGroup* accounts = MakeGroup(19, wtTrdAccounts);
-    auto* account = new TTrdAcc(60, accounts);
-    account->DefineColumns();
-    ASSERT_EQ(accounts->Add(account), 0);
-    TItemGroup* positions = MakeGroup(951, wtPosAccounts, account);
     struct Case {
         uint32_t id;
         const char* code;
         const char* text;
     };
     const Case cases[] = {{61, "BIG", "2.500000"}, {62, "SMALL", "2.50"}};
-    for (const Case& c : cases) {
-        auto* position = new TPosAcc(c.id, positions);
-        position->DefineColumns();
-        position->Instr = c.code;
-        position->PlanIncrease = 2.5;
-        ASSERT_EQ(positions->Add(position), 0);
-    }
+    TItemGroup* positions = PlannedPositions({{61, "BIG"}, {62, "SMALL"}});
     TMarketFacts facts;
     host.facts = &facts;
     auto w = Open(wtPosAccounts, positions);
@@ -323,6 +337,49 @@ TEST_F(MarketChain, PositionAccountsOfMillionDivisorsShowSixDecimals) {
         ASSERT_GE(row, 0) << c.code;
         EXPECT_EQ(w->Model()->index(row, column).data().toString().toStdString(), c.text) << c.code;
     }
+    host.facts = nullptr;
+}
+
+// The window's timer makes that table anew over every instrument, a slice
+// of them each turn of the event loop: until the pass is over the window
+// shows the last whole table, and then every instrument's change is in it,
+// the list's last one's too.
+TEST_F(MarketChain, PositionAccountsTakeTheInstrumentsChangesWhenTheTimersPassEnds) {
+    instrument->ExtCode = "BIG";
+    instrument->Params.SwiftDiv = 1000000;
+    TItemGroup* instruments = group->ChildGroup;
+    for (uint32_t id = 5000; id < 6200; ++id) {
+        auto* more = new TCurInstr(id, instruments);
+        more->DefineColumns();
+        more->ExtCode = "C" + std::to_string(id);
+        ASSERT_EQ(instruments->Add(more), 0);
+    }
+    const TWndInfo* list = TableWndInfo(wtInstruments, false);
+    ASSERT_NE(list, nullptr);
+    // Beyond the first slice of the list: the list's last but the chain's own.
+    const int lastPlace = list->Count() - (list->Item(list->Count() - 1) == instrument ? 2 : 1);
+    auto* last = dynamic_cast<TInstrument*>(list->Item(lastPlace));
+    ASSERT_NE(last, nullptr);
+    ASSERT_GT(lastPlace, int(500));
+    TItemGroup* positions = PlannedPositions({{61, "BIG"}, {62, last->ExtCode}});
+    TMarketFacts facts;
+    host.facts = &facts;
+    auto w = Open(wtPosAccounts, positions);
+    const int column = ColIndexOf(w->Model()->Columns(), 65);
+    ASSERT_GE(column, 0);
+    auto shown = [&](uint32_t id) {
+        return w->Model()->index(w->Model()->RowOfId(id), column).data().toString().toStdString();
+    };
+    EXPECT_EQ(shown(61), "2.500000");
+    EXPECT_EQ(shown(62), "2.50");
+    instrument->Params.SwiftDiv = 1;
+    last->Params.SwiftDiv = 1000000;
+    w->ChildTimerTimer();
+    EXPECT_EQ(shown(61), "2.500000") << "the pass has just begun";
+    EXPECT_EQ(shown(62), "2.50");
+    for (int turn = 0; turn < 50 && shown(62) != "2.500000"; ++turn) QApplication::processEvents();
+    EXPECT_EQ(shown(61), "2.50");
+    EXPECT_EQ(shown(62), "2.500000");
     host.facts = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "core/Common.h"
+#include "core/WndInfo.h"
 #include "platform/Paths.h"
 #include "shell/CmdLine.h"
 #include "shell/MenuRules.h"
@@ -59,6 +60,34 @@ TEST_F(MainFormTest, TheTitleIsTheCaptionAloneWithNickServerAndTestMark) {
     EXPECT_TRUE(QApplication::applicationDisplayName().toStdString().find("Orlune") == std::string::npos);
     // The program's own name is where the window system names the program.
     EXPECT_EQ(main->windowIconText().toStdString(), "Orlune Client version 2.53");
+}
+
+// The instruments' row colours, once a second: a tick colours one slice of
+// them and leaves the rest to the next turns of the event loop; the pass
+// reaches every instrument once, in the list's order, and a tick that comes
+// during a pass leaves it to go on.
+TEST_F(MainFormTest, TheInstrumentPassColoursEveryInstrumentOnceASliceATurn) {
+    Timer("InstrTimer").stop();
+    Root(40, wtInstruments);
+    const uint32_t count = uint32_t(TMainForm::InstrSlice) * 2 + 7;
+    for (uint32_t id = 1; id <= count; ++id) ASSERT_NE(NewInstrument(40, id, "I" + std::to_string(id)), nullptr);
+    const TWndInfo* list = TableWndInfo(wtInstruments, false);
+    ASSERT_NE(list, nullptr);
+    std::vector<uint32_t> order;
+    for (int i = 0; i < list->Count(); ++i) order.push_back(list->Item(i)->ObjID);
+    ASSERT_EQ(order.size(), count);
+    engine.recoloured.clear();
+    main->InstrTimerEvent();
+    EXPECT_EQ(engine.recoloured.size(), TMainForm::InstrSlice);
+    main->InstrTimerEvent();
+    EXPECT_EQ(engine.recoloured.size(), TMainForm::InstrSlice);
+    for (int turn = 0; turn < 50 && engine.recoloured.size() < count; ++turn) QApplication::processEvents();
+    Settle();
+    EXPECT_EQ(engine.recoloured, order);
+    // The next tick begins a new pass from the first instrument.
+    main->InstrTimerEvent();
+    ASSERT_EQ(engine.recoloured.size(), count + TMainForm::InstrSlice);
+    EXPECT_EQ(engine.recoloured[count], order.front());
 }
 
 TEST_F(MainFormTest, TheIntervalStaysWithinOneToSixHundredSeconds) {

@@ -68,6 +68,7 @@ public:
         return t;
     }
     int64_t ConnectedAtMs() const override { return connectedAt; }
+    void UpdateRowColor(TItem& item) override { recoloured.push_back(item.ObjID); }
     void SendRefresh() override { calls.push_back("refresh"); }
     void SendShutdown() override { calls.push_back("shutdown"); }
     void SendUpdCalendar() override { calls.push_back("calendar"); }
@@ -128,6 +129,8 @@ public:
     std::size_t queued = 0;
     TrafficCounts traffic;
     int64_t connectedAt = -1;
+    //! The items whose row colour was made again, in order.
+    std::vector<uint32_t> recoloured;
     SessionFacts session;
     std::map<std::string, UserFacts> users;
     std::optional<int32_t> lastCalendarDay;
