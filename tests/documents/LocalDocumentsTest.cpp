@@ -262,7 +262,7 @@ class LocalDocumentsForm : public LocalFolders {
 protected:
     // A received PDF of three pages and its signature files, made by the signer.
     std::string SignedDocument(const std::string& name, std::initializer_list<int> numbers) {
-        const std::string path = Day() + name;
+        std::string path = Day() + name;
         MakeDir(Day().substr(0, Day().size() - 1), 0700);
         pdftools::MakeDocument(path, 2);
         Sign signer;

@@ -25,12 +25,12 @@ class Pdf : public ::testing::Test {
 protected:
     // A two-page A4 document with a Cyrillic line on each page.
     std::string Document(const char* name) {
-        const std::string path = dir_.path() + name;
+        std::string path = dir_.path() + name;
         pdftools::MakeDocument(path, 2);
         return path;
     }
     std::string Write(const char* name, const std::string& bytes) {
-        const std::string path = dir_.path() + name;
+        std::string path = dir_.path() + name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }

@@ -283,7 +283,7 @@ TEST_F(Matching, TheDialogOfARowComesPresetAndItsValueShowsInTheRow) {
 class Window : public PositionsFixture {
 protected:
     std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = dir.path() + name;
+        std::string path = dir.path() + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -367,7 +367,7 @@ TEST_F(Window, ACancelledChoiceClosesTheWindowAndAChosenFileIsRead) {
     const QString path = QString::fromStdString(
         Write("p.xml", "<Root><Account><Code>ST1</Code><Instrument><Name>KZT</Name><InPosition>5</InPosition>"
                        "</Instrument></Account></Root>"));
-    window.SetFileChooser([path](QWidget*) { return path; });
+    window.SetFileChooser([path](QWidget*) { return QString(path); });
     QSignalSpy done(&window, &TfXMLPos::ReadDone);
     window.BitBtn1Click();
     ASSERT_TRUE(done.wait(30000));

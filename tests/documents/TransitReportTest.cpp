@@ -51,7 +51,7 @@ protected:
     std::string Write(const std::vector<std::string>& lines) {
         TFormTransitReport form;
         form.LoadReport(lines);
-        const std::string path = dir.path() + "report.pdf";
+        std::string path = dir.path() + "report.pdf";
         QPdfWriter pdf(QString::fromStdString(path));
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageOrientation(QPageLayout::Landscape);

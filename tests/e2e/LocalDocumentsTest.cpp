@@ -90,7 +90,7 @@ protected:
     // Downloads the document and waits for the exchange's signature of it.
     std::string Receive() {
         files_->StartDownload(kServerPath);
-        const std::string local = DataFolderPath(DF_IncomingPDF) + "14-03-2025/AIN0000001140325.PDF";
+        std::string local = DataFolderPath(DF_IncomingPDF) + "14-03-2025/AIN0000001140325.PDF";
         EXPECT_TRUE(RunUntil([&] { return !windows_.ended.empty(); }));
         EXPECT_TRUE(RunUntil([&] { return fileExists(DataFolderPath(DF_IncomingPDF) + kFirst); }));
         return local;

@@ -362,8 +362,8 @@ TEST_F(TlsLogin, TheStaffMakeANewClientWithKeysAndItsFirstPassword) {
     ASSERT_EQ(terminal->protocol.SessionKind(), 1);
 
     TypedForm form;
-    const bool testSystem = false;
-    TUserDlgModel users{form, [testSystem] { return testSystem; }, Dialogs().user};
+    // The server is not a test system.
+    TUserDlgModel users{form, [] { return false; }, Dialogs().user};
     form.script = {[&form](TFormValues& v, IFormHandler& handler) {
         TFormState state;
         v.choices["UserType"] = 3;

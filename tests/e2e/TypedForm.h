@@ -32,8 +32,9 @@ public:
 };
 
 //! The user picks an entry of a list by its text and the form tells the model.
-inline std::function<void(TFormValues&, IFormHandler&)> Pick(TypedForm& form, std::string list, std::string entry,
-                                                              std::function<void(TFormValues&)> more = nullptr) {
+inline std::function<void(TFormValues&, IFormHandler&)> Pick(TypedForm& form, const std::string& list,
+                                                              const std::string& entry,
+                                                              const std::function<void(TFormValues&)>& more = nullptr) {
     return [&form, list, entry, more](TFormValues& v, IFormHandler& handler) {
         const auto& entries = form.lists[list];
         for (std::size_t i = 0; i < entries.size(); ++i)

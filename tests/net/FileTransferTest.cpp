@@ -451,7 +451,7 @@ protected:
                 },
                 [this](const std::string& path) {
                     signed_.push_back(path);
-                    const std::string signature = getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
+                    std::string signature = getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
                     EXPECT_TRUE(WriteFileAtomically(signature, "signature"));
                     return signature;
                 }};

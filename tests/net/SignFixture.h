@@ -71,7 +71,7 @@ protected:
         s.setUserInfo("bob", Dos866("Петров П.П."), "BETA");
     }
     std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_.path() + name;
+        std::string path = dir_.path() + name;
         EXPECT_TRUE(WriteFileAtomically(path, bytes));
         return path;
     }

@@ -2,6 +2,7 @@
 // SoftHSM2 with a token folder of this program's own (SOFTHSM2_CONF), and a
 // hand on the module itself to set the token up afresh for a test. One for
 // the whole program: the module stays loaded.
+#include <algorithm>
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -43,7 +44,8 @@ public:
         CK_SLOT_ID slot = Slot();
         CK_UTF8CHAR label[32];
         std::memset(label, ' ', sizeof label);
-        std::memcpy(label, "zarq", 4);
+        // A token label is blank-padded, never ended by a zero.
+        std::copy_n("zarq", 4, label);
         ASSERT_EQ(f_->C_InitToken(slot, Pin(kSoPin), 8, label), CKR_OK);
         slot = Slot();
         CK_SESSION_HANDLE s = 0;
