@@ -12,12 +12,17 @@
 // last has moved, a key is looked for in both. An entry that left the old
 // array (moved or removed) stays there as a marker, so that the runs of
 // the entries still waiting behind it are not cut.
+//
+// Nor is the doubled array made at once: made ready in one go, the array of
+// such a list is tens of megabytes written (and first touched) inside the
+// one insertion that needs it. From three fifths full on, each insertion
+// readies a few slots of the next array, which is whole by the time the
+// current one is four fifths full.
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -46,6 +51,7 @@ public:
     std::pair<V*, bool> Insert(K key, V value) {
         if constexpr (std::is_pointer_v<K>) assert(key != nullptr && key != PointerSlot::Gone());
         MoveSome();
+        PrepareSome();
         if (Slot* slot = FindIn(old_, oldMask_, key)) return {&slot->value, false};
         if ((size_ + 1) * 5 > slots_.size() * 4) {  // at most four fifths full
             if (Slot* slot = FindIn(slots_, mask_, key)) return {&slot->value, false};
@@ -93,6 +99,7 @@ public:
 
     void clear() {
         slots_ = Slots();
+        next_ = Slots();
         mask_ = 0;
         size_ = 0;
         DropOld();
@@ -152,30 +159,36 @@ private:
     //! only after as many insertions again, so the move is over long before.
     static constexpr std::size_t MovedPerStep = 8;
 
-    // The slots' storage. When a free slot is all zero bytes (number and
-    // pointer values), the array comes from calloc: a large one is the
-    // system's zeroed pages, each touched only when an entry first lands on
-    // it, so a doubled array costs no pass over megabytes when it is made.
-    static constexpr bool ZeroIsFree = std::is_trivially_default_constructible_v<V> &&
-                                       std::is_trivially_copyable_v<V> && std::is_trivially_destructible_v<V>;
+    //! Slots of the next array readied per insertion: from three fifths to
+    //! four fifths full, a fifth of the slots' count in insertions readies
+    //! more than the twice as many slots the doubled array has.
+    static constexpr std::size_t PreparedPerStep = 16;
+
+    // The slots' storage: taken without a pass over it, its slots made free
+    // ones in order, all at once (Slots(n)) or a few at a time (Prepare);
+    // only the slots made are ever looked at.
     class Slots {
     public:
         Slots() = default;
-        explicit Slots(std::size_t n) : size_(n) {
-            if constexpr (ZeroIsFree) {
-                data_ = static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
-                if (!data_) throw std::bad_alloc();
-            } else {
-                data_ = new Slot[n]();
-            }
+        //! n free slots.
+        explicit Slots(std::size_t n) : Slots(Raw(n)) { Prepare(n); }
+        //! Room for n slots, none of them made yet.
+        static Slots Raw(std::size_t n) {
+            Slots slots;
+            slots.data_ = static_cast<Slot*>(::operator new(n * sizeof(Slot), std::align_val_t{alignof(Slot)}));
+            slots.size_ = n;
+            return slots;
         }
         Slots(Slots&& other) noexcept
-            : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+            : data_(std::exchange(other.data_, nullptr)),
+              size_(std::exchange(other.size_, 0)),
+              ready_(std::exchange(other.ready_, 0)) {}
         Slots& operator=(Slots&& other) noexcept {
             if (this != &other) {
                 Free();
                 data_ = std::exchange(other.data_, nullptr);
                 size_ = std::exchange(other.size_, 0);
+                ready_ = std::exchange(other.ready_, 0);
             }
             return *this;
         }
@@ -183,23 +196,29 @@ private:
         Slots& operator=(const Slots&) = delete;
         ~Slots() { Free(); }
 
+        //! Makes up to `count` more slots free ones.
+        void Prepare(std::size_t count) {
+            const std::size_t end = std::min(size_, ready_ + std::min(count, size_));
+            for (; ready_ < end; ++ready_) ::new (static_cast<void*>(data_ + ready_)) Slot();
+        }
         std::size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
         Slot& operator[](std::size_t i) { return data_[i]; }
         const Slot* begin() const { return data_; }
-        const Slot* end() const { return data_ + size_; }
+        const Slot* end() const { return data_ + ready_; }
 
     private:
         void Free() {
-            if constexpr (ZeroIsFree)
-                std::free(data_);
-            else
-                delete[] data_;
+            if (!data_) return;
+            if constexpr (!std::is_trivially_destructible_v<Slot>)
+                for (std::size_t i = 0; i < ready_; ++i) data_[i].~Slot();
+            ::operator delete(data_, std::align_val_t{alignof(Slot)});
             data_ = nullptr;
-            size_ = 0;
+            size_ = ready_ = 0;
         }
         Slot* data_ = nullptr;
         std::size_t size_ = 0;
+        std::size_t ready_ = 0;  // slots made, from the first
     };
 
     static std::size_t Home(K key, std::size_t mask) {
@@ -246,10 +265,15 @@ private:
         // step it): what is left moves now.
         while (Growing()) MoveSome();
         const std::size_t capacity = slots_.empty() ? 8 : slots_.size() * 2;
+        // The array readied ahead; what it still lacks (after removals, or
+        // for a small map) is made now.
+        Slots grown = next_.size() == capacity ? std::move(next_) : Slots::Raw(capacity);
+        next_ = Slots();
+        grown.Prepare(capacity);
         old_ = std::move(slots_);
         oldMask_ = mask_;
         moved_ = 0;
-        slots_ = Slots(capacity);
+        slots_ = std::move(grown);
         mask_ = capacity - 1;
         if (size_ == 0) DropOld();
     }
@@ -267,6 +291,14 @@ private:
         if (moved_ == old_.size()) DropOld();
     }
 
+    void PrepareSome() {
+        if (next_.empty()) {
+            if (slots_.empty() || size_ * 5 < slots_.size() * 3) return;
+            next_ = Slots::Raw(slots_.size() * 2);
+        }
+        next_.Prepare(PreparedPerStep);
+    }
+
     void DropOld() {
         old_ = Slots();
         oldMask_ = 0;
@@ -279,4 +311,5 @@ private:
     Slots old_;  // the full array while its entries move
     std::size_t oldMask_ = 0;
     std::size_t moved_ = 0;  // old slots below this have been moved
+    Slots next_;  // the array of the next growth, being readied
 };

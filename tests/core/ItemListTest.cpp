@@ -535,4 +535,62 @@ TEST(FlatMap, PointerKeysGrowInSteps) {
         GrowsInSteps<const Fake*>([](uint32_t n) -> const Fake* { return &pool[n]; }, c);
 }
 
+// A value that counts the values made: an insertion makes one or two of
+// its own, and a doubling that readies its whole array at once makes one
+// for each of its slots.
+struct CountedValue {
+    static inline std::size_t made = 0;
+    CountedValue() { ++made; }
+    CountedValue(const CountedValue&) = default;
+    CountedValue(CountedValue&&) = default;
+    CountedValue& operator=(const CountedValue&) = default;
+    CountedValue& operator=(CountedValue&&) = default;
+    std::vector<uint32_t> items;
+};
+
+// No insertion readies a doubled array in one go: the next array is made
+// ready a few slots per insertion beforehand, so that the insertion that
+// needs it (in a list of 200 000 deals, tens of megabytes) costs no more
+// than any other. Every entry stays found across the doublings.
+template <class K>
+void NoInsertionMakesTheWholeArray(K (*key)(uint32_t), uint32_t count) {
+    TFlatMap<K, CountedValue> map;
+    std::size_t most = 0;
+    int growths = 0;
+    bool growing = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::size_t before = CountedValue::made;
+        CountedValue value;
+        value.items = {i};
+        ASSERT_TRUE(map.Insert(key(i), std::move(value)).second);
+        if (i >= 1000) most = std::max(most, CountedValue::made - before);
+        if (map.Growing() && !growing) ++growths;
+        growing = map.Growing();
+        if (i % 97 == 0 && i > 0) {
+            // Removals between insertions leave the readying behind: the
+            // growth makes what it lacks, and nothing is lost.
+            ASSERT_TRUE(map.Erase(key(i - 1)));
+            ASSERT_TRUE(map.Insert(key(i - 1), {}).second);
+            map.Find(key(i - 1))->items = {i - 1};
+        }
+    }
+    EXPECT_GE(growths, 4);
+    EXPECT_LE(most, 64u);
+    ASSERT_EQ(map.size(), count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const CountedValue* found = map.Find(key(i));
+        ASSERT_NE(found, nullptr);
+        ASSERT_EQ(found->items, std::vector<uint32_t>{i});
+    }
+}
+
+TEST(FlatMap, NumberKeysReadyTheDoubledArrayAhead) {
+    NoInsertionMakesTheWholeArray<uint64_t>([](uint32_t n) { return uint64_t{n} << 32 | 7u; }, 60000);
+}
+
+TEST(FlatMap, PointerKeysReadyTheDoubledArrayAhead) {
+    static std::vector<Fake> pool(60000);
+    NoInsertionMakesTheWholeArray<const Fake*>([](uint32_t n) -> const Fake* { return &pool[n]; }, 60000);
+}
+
 }  // namespace
