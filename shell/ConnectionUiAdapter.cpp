@@ -27,7 +27,7 @@ void TConnectionUiAdapter::SetCaption() {
 }
 
 void TConnectionUiAdapter::ConnectionLost(const std::string& why) {
-    if (main_) main_->ConnectionLost(why);
+    if (main_) main_->ShowDisconnected(why);
 }
 
 void TConnectionUiAdapter::SetText() {

@@ -213,8 +213,6 @@ public:
     //! The login dialog; the password typed stays for the screen lock and
     //! the password change.
     LoginPrompt ShowPasswordDlg(const std::string& nick, const std::string& notice);
-    //! The connection was lost: the status bar says so at once, and why.
-    void ConnectionLost(const std::string& why);
     void ShowUpdateOpt();
     //! The menus; with `keepExportItem` "Экспорт в БД" keeps its visibility.
     void UpdateMenuItems(bool keepExportItem);
@@ -228,8 +226,8 @@ public:
 
     // ---- the clock and the status bar
     void ClockTimerEvent();
-    //! The status bar of a connection that is down: panel 4 says so, the
-    //! last panel why, and the bar blinks.
+    //! The status bar of a connection that is down (also at once when it is
+    //! lost): panel 4 says so, the last panel why, and the bar blinks.
     void ShowDisconnected(const std::string& why);
     void ConnTimerTimer();
     void TranTimerTimer();

@@ -223,8 +223,6 @@ void TMainForm::ShowDisconnected(const std::string& why) {
     SetEnabled("MISSL", false);
 }
 
-void TMainForm::ConnectionLost(const std::string& why) { ShowDisconnected(why); }
-
 void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
     // The bar's colour of the moment: the panel blinks with the rest.
     p.fillRect(r, statusBar()->palette().color(QPalette::Window));
@@ -286,9 +284,8 @@ void TMainForm::InstrSliceRun() {
     TWndInfo* info = TableWndInfo(wtInstruments, false);
     if (!info) return instrPass_.Stop();
     // The list is found afresh each slice: a logout may have freed it since.
-    const bool over = instrPass_.Slice(std::size_t(info->Count()), [&](std::size_t i) {
-        if (int(i) < info->Count()) engine_->UpdateRowColor(*info->Item(int(i)));
-    });
+    const bool over = instrPass_.Slice(std::size_t(info->Count()),
+                                       [&](std::size_t i) { engine_->UpdateRowColor(*info->Item(int(i))); });
     if (!over) QTimer::singleShot(0, this, [this] { InstrSliceRun(); });
 }
 

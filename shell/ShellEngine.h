@@ -31,10 +31,8 @@ struct SessionFacts {
     bool firstUpdatePending = false;
     //! A full update of the groups is running (a refresh is out).
     bool fullUpdateRunning = false;
-    //! The groups the running (or last) full update asked for, and those
-    //! that have arrived.
+    //! The groups the running (or last) full update asked for.
     int groupsAsked = 0;
-    int groupsDone = 0;
     //! The objects the running (or last) full update has brought.
     int objectsReceived = 0;
     //! The key-information flag of the login notice (1: keys known).

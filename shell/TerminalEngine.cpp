@@ -351,7 +351,6 @@ SessionFacts TTerminalEngine::Session() const {
     f.firstUpdatePending = protocol_->FirstUpdatePending();
     f.fullUpdateRunning = protocol_->Session().Refresh.FullUpdateRunning();
     f.groupsAsked = protocol_->Session().Refresh.GroupsAsked();
-    f.groupsDone = protocol_->Session().Refresh.GroupsDone();
     f.objectsReceived = protocol_->Session().Refresh.ObjectsReceived();
     f.isDllUser = ::IsDllUser();
     f.isBrokAdmin = IsBrokAdmin();

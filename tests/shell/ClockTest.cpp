@@ -382,7 +382,7 @@ TEST_F(ClockTest, TheStatusBarSaysWhatTheLoginWaitsForAndWhyTheConnectionWent) {
     engine.session.connectionStage = "Ожидание сертификата пользователя от сервера";
     main->ClockTimerEvent();
     EXPECT_EQ(main->ConnStatusText(), ConnStatusText(10, KeysStore) + " Ожидание сертификата пользователя от сервера");
-    main->ConnectionLost("Соединение с сервером прервано");
+    main->ShowDisconnected("Соединение с сервером прервано");
     EXPECT_EQ(main->PanelText(4), DisconnectedText);
     EXPECT_EQ(main->ConnStatusText(), "- Соединение с сервером прервано");
     EXPECT_TRUE(Timer("ConnTimer").isActive());
