@@ -152,7 +152,8 @@ void ConnectionControl::Closed() {
         reconnectAfterClose_ = false;
         PostConnControl(CcConnect);
     } else if (reconnectPending_ && !retryHeld_) {
-        const std::string question = "Connection is broken. Connect again?";
+        const std::string question =
+            Lang("Соединение разорвано. Подключиться снова?", "Connection is broken. Connect again?");
         if (settings_.AutoReconnect) {
             AutoConnect();
         } else if (MsgBox(lostReason_.empty() ? question : lostReason_ + ".\n" + question, {}, MB_YESNO | MB_ICONHAND) ==

@@ -192,6 +192,7 @@ void TSock::ConnectCompleted() {
 
 void TSock::Established() {
     lastFailure_.clear();
+    sslFailure_ = {};
     hookup_.StopTimer();
     phase_ = Phase::Connected;
     writable_ = true;
@@ -650,13 +651,14 @@ void TSock::ClearOutput() {
 
 void TSock::create_ssl_session(const std::string& nick, SecretBytes passphrase, SslFiles files,
                                SslSettings settings, SslServer server) {
+    // A failure of an earlier session says nothing of this one's.
+    sslFailure_ = {};
     if (phase_ != Phase::Connected || ssl_)
         throw SSLException("ERROR: TSock::create_ssl_session: WSAAsyncSelect(.. #1");
     // What was written in clear goes out in clear, before the first record.
     Flush();
     if (outHead_ < out_.Size()) throw SSLException("ERROR: TSock::create_ssl_session: the output in clear is not sent");
     const int waitMs = settings.handshakeWaitMs;
-    sslFailure_ = {};
     sslWaitMs_ = waitMs;
     ssl_ = std::make_unique<Tssl_client>(SslSetup{api_, fd_, nick, std::move(passphrase), std::move(files),
                                                   std::move(settings), std::move(server)});

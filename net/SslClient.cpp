@@ -22,6 +22,7 @@
 #include "core/Exceptions.h"
 #include "core/Str.h"
 #include "net/CryptoStartup.h"
+#include "net/IoFile.h"
 #include "platform/Paths.h"
 
 // ---- the socket under the session
@@ -315,9 +316,7 @@ void Tssl_client::LoadPrivateKey() {
     bool notOpened = false;
     try {
         std::string why;
-        std::string pem;
-        notOpened = ReadWholeFile(setup_.files.key, pem);
-        WipeString(pem);
+        notOpened = fileExists(setup_.files.key);
         key_ = ReadPrivateKeyFile(setup_.files.key, setup_.passphrase, &why);
         setup_.passphrase.clear();
         notOpened = notOpened && !key_;
