@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -72,28 +73,26 @@ TArchiveDb::TArchiveDb(const TDbAlias& alias, const std::string& mainSchema, con
             AttachSqlite(alias.folder);
         }
     } catch (...) {
-        for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
-        statements_.clear();
-        sqlite3_close(lite_);
-        lite_ = nullptr;
-        prepared_.clear();
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
+        Close();
         throw;
     }
 }
 
 TArchiveDb::~TArchiveDb() {
     Rollback();
+    Close();
+}
+
+void TArchiveDb::Close() noexcept {
     for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
+    statements_.clear();
     sqlite3_close(lite_);
+    lite_ = nullptr;
     prepared_.clear();
-    if (postgres_) {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    if (!postgres_) return;
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
 }
 
 std::string TArchiveDb::Table(TSchema schema, const char* table) const {
@@ -338,24 +337,32 @@ namespace {
 
 // The result of a COPY: true when it stored the rows; false when a row
 // conflicted with one already there; a TDbError for anything else.
-bool CopyResult(PGconn* conn, const std::string& what) {
-    bool ok = true, conflict = false;
+// The server's words and SQLSTATE of a result that failed.
+struct TPgFailure {
     std::string text;
     QString state;
+};
+
+TPgFailure FailureOf(PGresult* result) {
+    const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return {PQresultErrorMessage(result), QString::fromLatin1(code ? code : "")};
+}
+
+[[noreturn]] void ThrowFailure(PGconn* conn, TPgFailure failure, const std::string& what) {
+    if (failure.text.empty()) failure.text = PQerrorMessage(conn);
+    while (!failure.text.empty() && (failure.text.back() == '\n' || failure.text.back() == ' ')) failure.text.pop_back();
+    throw TDbError(PgDataError(failure.state) ? TDbError::Data : TDbError::Stop, what + ": " + failure.text);
+}
+
+bool CopyResult(PGconn* conn, const std::string& what) {
+    std::optional<TPgFailure> failure;
     while (PGresult* result = PQgetResult(conn)) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && ok) {
-            ok = false;
-            text = PQresultErrorMessage(result);
-            const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-            state = QString::fromLatin1(code ? code : "");
-            conflict = state == QLatin1String("23505");  // unique_violation
-        }
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && !failure) failure = FailureOf(result);
         PQclear(result);
     }
-    if (ok || conflict) return ok;
-    if (text.empty()) text = PQerrorMessage(conn);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    throw TDbError(PgDataError(state) ? TDbError::Data : TDbError::Stop, what + ": " + text);
+    if (!failure) return true;
+    if (failure->state == QLatin1String("23505")) return false;  // unique_violation
+    ThrowFailure(conn, *failure, what);
 }
 
 }  // namespace
@@ -389,9 +396,17 @@ bool TArchiveDb::CopyRows(const TArchiveTable& table, std::span<const TArchiveRo
     const std::string copy = "COPY " + t + " (" + ColumnNames(table) + ") FROM STDIN";
     PGresult* started = PQexec(pg_, copy.c_str());
     const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    // A COPY the server refuses at once (a column the table lacks, no right
+    // to write) says why here, not in the savepoint's release that follows.
+    const std::optional<TPgFailure> refused = copying ? std::nullopt : std::optional(FailureOf(started));
     PQclear(started);
+    if (refused) {
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT zarq_copy"));
+        ThrowFailure(pg_, *refused, t);
+    }
     bool stored = false;
-    if (copying) {
+    {
         copyBuffer_.clear();
         bool sent = true;
         for (std::size_t r = 0; r < rows.size() && sent; ++r) {

@@ -62,6 +62,9 @@ public:
     static void AddCopyValue(std::string& out, const TValue& v);
 
 private:
+    //! Lets the statements and both connections go (the constructor that
+    //! failed, and the destructor).
+    void Close() noexcept;
     // SQLite.
     void OpenSqlite(const TDbAlias& alias);
     void AttachSqlite(const std::string& folder);

@@ -212,6 +212,26 @@ TEST_P(ArchiveDbTest, AMissingSchemaOrTableStopsTheExport) {
     }
 }
 
+// A column the archive's table lacks stops the export with the database's
+// own words about that column, not with a failure of what follows it.
+TEST_P(ArchiveDbTest, AColumnTheTableLacksStopsTheExportAndIsNamed) {
+    Archive archive(GetParam());
+    ASSERT_TRUE(archive.Ok());
+    ASSERT_EQ(archive.Exec("ALTER TABLE DEAL DROP COLUMN AVERAGEPRC"), "");
+    auto db = archive.Connect();
+    std::vector<std::string> log;
+    try {
+        WriteChunk(*db, PassOf(TPassKind::Deals), std::vector{*BuildRow(*sample::Make<TDeal>(1, 2001))}, log);
+        ADD_FAILURE() << "a table without a column was written to";
+    } catch (const TDbError& e) {
+        EXPECT_EQ(e.kind(), TDbError::Stop);
+        std::string what = e.what();
+        std::transform(what.begin(), what.end(), what.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE(what.find("averageprc"), std::string::npos) << what;
+        EXPECT_EQ(what.find("savepoint"), std::string::npos) << what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveDbTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          dbtest::EngineName);
 
