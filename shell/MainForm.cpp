@@ -205,10 +205,14 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
     if (workDll_) feed_ = std::make_unique<TTradeFeed>(*workDll_, *market_);
     if (feed_) feed_->SetEntry(feedEntry_);
     // A ring runs the tick at once while the service runs; the timer stays.
-    if (feed_)
+    if (feed_) {
         bell_ = std::make_unique<TTradeBell>([this] {
             if (DllTimer.isActive()) DllTimerTimer();
         });
+        if (!bell_->Listening())
+            WriteLog("Trade library: the doorbell of this data folder is taken (another terminal of the folder is "
+                     "running?); outside programs are served every 200 ms");
+    }
     if (workDll_ && engine_->Session().isDllUser) workDll_->putClientVersion(ClientVersion);
     if (options_.ColorsGrig) Action("MIColorGrid")->setChecked(true);
     InstallPart(&TSessionParts::MainServices, this);
