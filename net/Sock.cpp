@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/OptionText.h"
 #include "core/Str.h"
 #include "net/SocketError.h"
+#include "net/TlsStream.h"
 
 namespace {
 
@@ -194,6 +196,7 @@ void TSock::Established() {
     lastFailure_.clear();
     sslFailure_ = {};
     hookup_.StopTimer();
+    stream_ = std::make_unique<PlainStream>(api_, fd_);
     phase_ = Phase::Connected;
     writable_ = true;
     SetWatch(true, false);
@@ -327,8 +330,8 @@ void TSock::DropSocket() {
     hookup_.StopTimer();
     readWatched_ = writeWatched_ = readPaused_ = false;
     // The session's end goes into its log while the socket is still there.
-    ssl_.reset();
-    sslFailed_ = flushOnRead_ = false;
+    stream_.reset();
+    streamFailed_ = flushOnRead_ = false;
     const SysResult r = api_.Close(fd_);
     // The system has freed the number even when close failed; keeping it
     // could later close a descriptor that has been handed out again.
@@ -408,7 +411,7 @@ void TSock::SocketTimer() {
         } else if (phase_ == Phase::ProxyConnecting) {
             ProxyFailed(Socks5Unreachable);
         } else if (phase_ == Phase::Connected) {
-            if (ssl_ && !ssl_->HandshakeDone()) SslFailed("SSL handshake time-out", SslTimeoutFailure(sslWaitMs_));
+            if (!stream_->HandshakeDone()) StreamFailed("SSL handshake time-out", SslTimeoutFailure(handshakeWaitMs_));
         } else if (phase_ == Phase::Handshake) {
             const std::int64_t left = replyDeadline_ - clock_.MonotonicMs();
             if (left <= 0)
@@ -449,8 +452,8 @@ void TSock::DrainEnded() {
     if (readPaused_ && queue_.FrameBytes() <= ReadPauseBytes) {
         readPaused_ = false;
         SetWatch(true, writeWatched_);
-        // Bytes the TLS session has decrypted already bring no event of the socket.
-        if (ssl_ && ssl_->Pending() > 0) ReadData();
+        // Bytes a TLS session has decrypted already bring no event of the socket.
+        if (IsConnected() && stream_->Pending() > 0) ReadData();
     }
 }
 
@@ -493,27 +496,45 @@ void TSock::FlushWanted() {
 // ---- receiving
 
 void TSock::ReadData() {
-    if (phase_ != Phase::Connected) return;
-    if (ssl_) return ReadSsl();
-    const std::span<std::uint8_t> space = splitter_.Space();
-    const SysResult r = api_.Recv(fd_, space.data(), space.size());
-    if (r.Failed()) {
-        if (WouldBlock(r.error)) return;
+    if (phase_ != Phase::Connected || streamFailed_) return;
+    try {
+        if (StreamHandshake()) ReadStream();
+    } catch (const SSLException& e) {
+        StreamFailed(e.Message());
+    }
+}
+
+void TSock::ReadStream() {
+    // A stream that may hold bytes no event of the socket announces (a TLS
+    // session's decrypted records) is read until it has none: they would
+    // wait for a next packet that may never come.
+    while (phase_ == Phase::Connected && !readPaused_) {
+        const std::span<std::uint8_t> space = splitter_.Space();
+        const StreamResult r = stream_->Read(space.data(), space.size());
+        if (r.kind != StreamResult::Done) return ReadStopped(r);
+        log_.LogData(space.data(), r.count, false);
+        SplitFrames(r.count);
+        if (phase_ == Phase::Connected && queue_.FrameBytes() > ReadPauseBytes) {
+            readPaused_ = true;
+            SetWatch(false, writeWatched_);
+        }
+        if (!r.more) return;
+    }
+}
+
+void TSock::ReadStopped(const StreamResult& result) {
+    switch (result.kind) {
+    case StreamResult::WouldBlock:
+        if (result.wantsWrite) SetWatch(readWatched_, true);
+        break;
+    case StreamResult::Closed: Close(); break;
+    case StreamResult::Failed:
         // Reported once: the owner closes the connection; until then the
         // failing socket is not read again.
         SetWatch(false, writeWatched_);
-        ReportError(SfRecv, WsaErrorFromErrno(r.error));
-        return;
-    }
-    if (r.value == 0) {
-        Close();
-        return;
-    }
-    log_.LogData(space.data(), static_cast<std::size_t>(r.value), false);
-    SplitFrames(static_cast<std::size_t>(r.value));
-    if (phase_ == Phase::Connected && queue_.FrameBytes() > ReadPauseBytes) {
-        readPaused_ = true;
-        SetWatch(false, writeWatched_);
+        ReportError(SfRecv, WsaErrorFromErrno(result.error));
+        break;
+    case StreamResult::Done: break;
     }
 }
 
@@ -561,48 +582,37 @@ void TSock::ScheduleFlush() {
 }
 
 void TSock::Flush() {
-    if (phase_ != Phase::Connected || !writable_ || sslFailed_) return;
-    if (ssl_) {
-        try {
-            if (!SslHandshake()) return;
-        } catch (const SSLException& e) {
-            return SslFailed(e.Message());
-        }
+    if (phase_ != Phase::Connected || !writable_ || streamFailed_) return;
+    try {
+        if (!StreamHandshake()) return;
+        WriteOut();
+    } catch (const SSLException& e) {
+        return StreamFailed(e.Message());
     }
+    DropSent();
+}
+
+void TSock::WriteOut() {
     while (outHead_ < out_.Size()) {
-        SysResult r;
-        if (ssl_) {
-            // Partial writes count like send's; the record layer takes at
-            // most an int at a time.
-            const std::size_t n = std::min<std::size_t>(out_.Size() - outHead_, 1u << 30);
-            try {
-                r.value = ssl_->Write(out_.Data() + outHead_, static_cast<int>(n));
-            } catch (const SSLException& e) {
-                return SslFailed(e.Message());
-            }
-            if (r.value == Tssl_client::SslWouldBlock) {
-                writable_ = false;
-                if (ssl_->WantsWrite())
-                    SetWatch(readWatched_, true);
-                else
-                    flushOnRead_ = true;
-                break;
-            }
-        } else {
-            r = api_.Send(fd_, out_.Data() + outHead_, out_.Size() - outHead_);
-        }
-        if (r.Failed()) {
-            writable_ = false;
-            if (WouldBlock(r.error)) {
-                SetWatch(readWatched_, true);
-            } else {
-                ReportError(SfSend, WsaErrorFromErrno(r.error));
-            }
-            break;
-        }
-        outHead_ += static_cast<std::size_t>(r.value);
+        const StreamResult r = stream_->Write(out_.Data() + outHead_, out_.Size() - outHead_);
+        if (r.kind != StreamResult::Done) return WriteStopped(r);
+        outHead_ += r.count;
         RetireSentFrames();
     }
+}
+
+void TSock::WriteStopped(const StreamResult& result) {
+    writable_ = false;
+    if (result.kind == StreamResult::Failed) return ReportError(SfSend, WsaErrorFromErrno(result.error));
+    if (result.wantsWrite) {
+        SetWatch(readWatched_, true);
+    } else {
+        // The session waits for the peer's records: the next read goes on.
+        flushOnRead_ = true;
+    }
+}
+
+void TSock::DropSent() {
     if (outHead_ == out_.Size()) {
         outBase_ += out_.Size();
         out_.Clear();
@@ -649,76 +659,59 @@ void TSock::ClearOutput() {
 
 // ---- the TLS session
 
+const Tssl_client* TSock::SslSession() const {
+    const auto* tls = dynamic_cast<const TlsStream*>(stream_.get());
+    return tls ? &tls->Session() : nullptr;
+}
+
 void TSock::create_ssl_session(const std::string& nick, SecretBytes passphrase, SslFiles files,
                                SslSettings settings, SslServer server) {
     // A failure of an earlier session says nothing of this one's.
     sslFailure_ = {};
-    if (phase_ != Phase::Connected || ssl_)
+    if (phase_ != Phase::Connected || SslOn())
         throw SSLException("ERROR: TSock::create_ssl_session: WSAAsyncSelect(.. #1");
     // What was written in clear goes out in clear, before the first record.
     Flush();
     if (outHead_ < out_.Size()) throw SSLException("ERROR: TSock::create_ssl_session: the output in clear is not sent");
     const int waitMs = settings.handshakeWaitMs;
-    sslWaitMs_ = waitMs;
-    ssl_ = std::make_unique<Tssl_client>(SslSetup{api_, fd_, nick, std::move(passphrase), std::move(files),
-                                                  std::move(settings), std::move(server)});
+    handshakeWaitMs_ = waitMs;
+    auto tls = std::make_unique<TlsStream>(SslSetup{api_, fd_, nick, std::move(passphrase), std::move(files),
+                                                    std::move(settings), std::move(server)});
+    // From here on every byte both ways goes through the session.
+    std::unique_ptr<IByteStream> plain = std::exchange(stream_, std::move(tls));
     try {
         // A server that never answers must not hold the connection for good.
         hookup_.StartTimer(waitMs);
-        SslHandshake();
+        StreamHandshake();
     } catch (...) {
         hookup_.StopTimer();
         // A server that answered at once: why it failed outlives the session.
-        sslFailure_ = ssl_->Failure();
-        ssl_.reset();
+        sslFailure_ = stream_->Failure();
+        stream_ = std::move(plain);
         throw;
     }
 }
 
-bool TSock::SslHandshake() {
-    if (ssl_->HandshakeDone()) return true;
-    if (ssl_->Handshake()) {
+bool TSock::StreamHandshake() {
+    if (stream_->HandshakeDone()) return true;
+    const StreamResult r = stream_->Handshake();
+    if (r.kind == StreamResult::Done) {
         hookup_.StopTimer();
         // What was queued meanwhile follows the marker.
         if (outHead_ < out_.Size()) ScheduleFlush();
         return true;
     }
-    if (ssl_->WantsWrite()) {
+    if (r.wantsWrite) {
         writable_ = false;
         SetWatch(readWatched_, true);
     }
     return false;
 }
 
-void TSock::ReadSsl() {
-    if (sslFailed_) return;
-    try {
-        if (!SslHandshake()) return;
-        // Every record the socket brought is read now: decrypted bytes left
-        // in the session would wait for a next packet that may never come.
-        while (phase_ == Phase::Connected && ssl_ && !readPaused_) {
-            const std::span<std::uint8_t> space = splitter_.Space();
-            const int n = ssl_->Read(space.data(), static_cast<int>(std::min<std::size_t>(space.size(), 1u << 30)));
-            if (n == Tssl_client::SslWouldBlock) {
-                if (ssl_->WantsWrite()) SetWatch(readWatched_, true);
-                return;
-            }
-            log_.LogData(space.data(), static_cast<std::size_t>(n), false);
-            SplitFrames(static_cast<std::size_t>(n));
-            if (phase_ == Phase::Connected && queue_.FrameBytes() > ReadPauseBytes) {
-                readPaused_ = true;
-                SetWatch(false, writeWatched_);
-            }
-        }
-    } catch (const SSLException& e) {
-        SslFailed(e.Message());
-    }
-}
-
-void TSock::SslFailed(const std::string& message, SslFailure failure) {
-    if (sslFailed_) return;
-    sslFailed_ = true;
-    sslFailure_ = failure.kind != SslFailure::None ? std::move(failure) : ssl_ ? ssl_->Failure() : SslFailure{};
+void TSock::StreamFailed(const std::string& message, SslFailure failure) {
+    if (streamFailed_) return;
+    streamFailed_ = true;
+    sslFailure_ = failure.kind != SslFailure::None ? std::move(failure) : stream_ ? stream_->Failure() : SslFailure{};
     hookup_.StopTimer();
     SetWatch(false, false);
     queue_.PushSslFailed(message);

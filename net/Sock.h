@@ -29,6 +29,7 @@
 
 #include "core/Packet.h"
 #include "net/ByteBuffer.h"
+#include "net/ByteStream.h"
 #include "net/FrameSplitter.h"
 #include "net/Resolver.h"
 #include "net/Socket.h"
@@ -132,9 +133,9 @@ public:
     void create_ssl_session(const std::string& nick, SecretBytes passphrase, SslFiles files, SslSettings settings,
                             SslServer server);
     //! A TLS session carries the connection.
-    bool SslOn() const { return ssl_ != nullptr; }
+    bool SslOn() const { return SslSession() != nullptr; }
     //! The session, while there is one.
-    const Tssl_client* SslSession() const { return ssl_.get(); }
+    const Tssl_client* SslSession() const;
     //! Why the last session failed, in the user's terms (kind None when it
     //! has not); kept until the next session begins.
     const SslFailure& SslFailureReason() const { return sslFailure_; }
@@ -206,12 +207,21 @@ private:
     void RetireSentFrames();
     void ClearOutput();
     void ReportError(int function, int code, int event = 0);
-    //! Moves the TLS handshake on; true once it is through.
-    bool SslHandshake();
-    //! The TLS session failed: nothing more is read or written.
+    //! Moves the stream's handshake on; true once it is through. Raises
+    //! what the stream raises.
+    bool StreamHandshake();
+    //! Reads what the stream has, while the connection lasts and the queue
+    //! has room.
+    void ReadStream();
+    void ReadStopped(const StreamResult& result);
+    //! Writes the output until it is sent or the stream takes no more.
+    void WriteOut();
+    void WriteStopped(const StreamResult& result);
+    //! Forgets the output that has been sent.
+    void DropSent();
+    //! The stream's session failed: nothing more is read or written.
     //! `failure`: why, when the session itself does not know (a time-out).
-    void SslFailed(const std::string& message, SslFailure failure = {});
-    void ReadSsl();
+    void StreamFailed(const std::string& message, SslFailure failure = {});
 
     ISocket& api_;
     ISocketHookup& hookup_;
@@ -245,12 +255,13 @@ private:
     // The failure written to the log last, until a connection is made.
     std::string lastFailure_;
 
-    // The TLS session over the connected socket, once switched over.
-    std::unique_ptr<Tssl_client> ssl_;
-    bool sslFailed_ = false;
+    // What the connected socket's bytes go through: the socket itself, or
+    // the TLS session over it once switched over. Set while connected.
+    std::unique_ptr<IByteStream> stream_;
+    bool streamFailed_ = false;
     SslFailure sslFailure_;
-    int sslWaitMs_ = 0;
-    // A write waits for the session to read (the peer's handshake records).
+    int handshakeWaitMs_ = 0;
+    // A write waits for the stream to read (the peer's handshake records).
     bool flushOnRead_ = false;
 
     // Output: the bytes of every frame not completely sent, one after the

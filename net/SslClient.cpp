@@ -196,13 +196,6 @@ bool ReasonIn(int reason, std::initializer_list<int> reasons) {
 
 }  // namespace
 
-SslFailure SslTimeoutFailure(int waitMs) {
-    const std::string seconds = std::to_string((waitMs + 999) / 1000);
-    return {SslFailure::TimedOut,
-            LangRus == 1 ? "Сервер не завершил установление SSL-соединения за " + seconds + " с"
-                         : "The server did not complete the SSL handshake within " + seconds + " s"};
-}
-
 int SslProtocolVersion(const std::string& text) {
     if (text.empty()) return 0;
     static const std::pair<const char*, int> known[] = {

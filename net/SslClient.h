@@ -32,6 +32,7 @@
 
 #include "net/KeyFiles.h"
 #include "net/Socket.h"
+#include "net/SslFailure.h"
 
 //! The TLS settings of the connection. None of them turns the checks of the
 //! server off. The exchange's keys are 1024-bit RSA and its CA signs
@@ -64,31 +65,6 @@ struct SslServer {
     //! is not looked at.
     std::string certificate;
 };
-
-//! Why a session failed, in the user's terms.
-struct SslFailure {
-    enum Kind {
-        None,
-        Lost,                //!< the connection broke or the server ended the session
-        Damaged,             //!< what came from the server is not a sound TLS stream
-        ServerNotTrusted,    //!< the server's certificate does not lead to the exchange's CA
-        ServerNotIdentified, //!< a certificate of the CA, but not the trading server's
-        CertificateRefused,  //!< the server refused the user's certificate
-        ProtocolRefused,     //!< no protocol or cipher both sides allow
-        TimedOut,            //!< the handshake took longer than the settings allow
-    };
-    Kind kind = None;
-    //! What happened and what to do about it, in the interface's language.
-    std::string words;
-    //! A failure the next attempt would meet again: the user must act first.
-    bool Lasting() const {
-        return kind == ServerNotTrusted || kind == ServerNotIdentified || kind == CertificateRefused ||
-               kind == ProtocolRefused;
-    }
-};
-
-//! The words of a handshake that took longer than `waitMs`.
-SslFailure SslTimeoutFailure(int waitMs);
 
 //! A protocol text of SslSettings as the library's version number; 0 for
 //! an empty text; -1 for a text it does not know.
