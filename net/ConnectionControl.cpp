@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "core/Folders.h"
 #include "core/Str.h"
 #include "net/KeyFiles.h"
 #include "net/SocketError.h"
-#include "net/TokenKeys.h"
+#include "net/SessionKeyFiles.h"
 #include "platform/Paths.h"
 #include "platform/CodePage.h"
 #include "platform/EventHookup.h"
@@ -572,44 +571,16 @@ void ConnectionControl::Logout() {
 
 // ---- the TLS session
 
-namespace {
-
-// A name that goes into a file name must be one already: a nick or a
-// certificate name that changes under BareFileName would reach another file.
-std::string FileNamePart(const std::string& name, const char* what) {
-    std::string bare = BareFileName(name);
-    if (bare.empty() || bare != name || name.find_first_of(" \r\n") != std::string::npos)
-        throw SSLException(std::string("Unusable ") + what + " for a file name: \"" + name + "\"");
-    return bare;
-}
-
-std::string Folder(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
-}
-
-}  // namespace
-
 void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool beginKeysInfo,
                                          const std::function<void(EVP_PKEY*)>& userKey,
                                          const std::string& serverCertificate) {
-    const std::string sslFolder = DataFolderPath(DF_ProtocolSsl);
     try {
-        const std::string nick = FileNamePart(settings_.User, "user nick");
-        const std::string caName = FileNamePart(caCertFilename, "CA certificate name");
-        const SslFiles files{sslFolder + nick + ".cert", sslFolder + nick + ".p8", DataFolderPath(DF_SslCa) + caName,
-                             DataFolderPath(DF_SslCa), DataFolderPath(DF_Protocol) + nick + ".sess"};
         // The copy of the key lives only until the session has loaded it.
-        WipeOnExit wipe(files.key);
-        if (KeysStore == 0) {
-            CopyDiskKeys(nick, caName, files);
-        } else {
-            if (!token_) throw SSLException("No USB token library to read the keys from");
-            LoadTokenKeys(*token_, nick, caName, {files.key, files.caFile}, DataFolderPath(DF_ProtocolTmp));
-        }
+        const TSessionKeyFiles keys(CurrentKeyPlaces(token_), settings_.User, caCertFilename);
+        const std::string& nick = keys.Nick();
         const SslServer server{settings_.Ssl.serverName.empty() ? sock_->HostText() : settings_.Ssl.serverName,
                                serverCertificate};
-        sock_->create_ssl_session(nick, KeyPassphrase(password_.view()), files, settings_.Ssl, server);
+        sock_->create_ssl_session(nick, KeyPassphrase(password_.view()), keys.Files(), settings_.Ssl, server);
         if (userKey) userKey(sock_->SslSession()->PrivateKey());
         protocol_->SetSessionKind(beginKeysInfo ? 1 : 2);
         protocol_->ProcHello(nick);
@@ -623,21 +594,6 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
         // for the password, which may be what did not open the key.
         password_.clear();
         CreateSSLSessionError(e);
-    }
-}
-
-void ConnectionControl::CopyDiskKeys(const std::string& nick, const std::string& caName, const SslFiles& files) {
-    const std::string disk = Folder(DISK_DIR);
-    std::string key, ca;
-    // The CA certificate is kept beside the keys; an older install kept it
-    // in the data folder.
-    const bool found = ReadWholeFile(disk + nick + ".p8", key) &&
-                       (ReadWholeFile(disk + "ca/" + caName, ca) || ReadWholeFile(DataDir() + caName, ca));
-    const bool copied = found && WriteSecretFile(files.key, key) && WriteSecretFile(files.caFile, ca);
-    WipeString(key);
-    if (!copied) {
-        MsgBox(Lang("Отсутствует ключевой файл!", "Key file not exist!"), "");
-        throw SSLException("Key diskette not exist");
     }
 }
 

@@ -255,7 +255,6 @@ private:
     bool NextAutoModeAttempt();
     void LoginTimedOut();
     //! The key and CA files of keys on disk, copied where the session reads them.
-    void CopyDiskKeys(const std::string& nick, const std::string& caName, const SslFiles& files);
 
     void HandleSockEvent(int code, TData* frame);
     void HandleConnControl(int request, std::uint32_t serial);
