@@ -54,7 +54,7 @@ protected:
         settings.minProtocol = "TLSv1";
         return settings;
     }
-    SslSetup Setup(const std::string& password = "AbCd1234", SslSettings settings = OldServer(),
+    SslSetup SessionSetup(const std::string& password = "AbCd1234", SslSettings settings = OldServer(),
                    SslServer server = {"ts", {}}) {
         return {api_, fd_, "alice", KeyPassphrase(password), Files(), std::move(settings), std::move(server)};
     }
@@ -139,7 +139,7 @@ protected:
 TEST_F(SslClient, TheHandshakeWithTheOldParametersSendsTheMarkerFirst) {
     TlsPeer peer;
     Connect(peer.Port());
-    Tssl_client ssl(Setup());
+    Tssl_client ssl(SessionSetup());
     // The key copy is gone as soon as the key is loaded.
     EXPECT_FALSE(Exists(KeyCopy()));
     EXPECT_TRUE(ssl.PrivateKey());
@@ -159,7 +159,7 @@ TEST_F(SslClient, TheSessionLogRecordsTheSessionWithoutItsSecrets) {
     TlsPeer peer;
     Connect(peer.Port());
     {
-        Tssl_client ssl(Setup());
+        Tssl_client ssl(SessionSetup());
         ASSERT_TRUE(Handshake(ssl));
     }
     const std::string log = LogText();
@@ -197,7 +197,7 @@ TEST_P(Refused, TheHandshakeFails) {
     Connect(peer.Port());
     SslSettings settings = OldServer();
     settings.cipherList = r.cipherList;
-    Tssl_client ssl(Setup("AbCd1234", settings));
+    Tssl_client ssl(SessionSetup("AbCd1234", settings));
     try {
         Handshake(ssl);
         ADD_FAILURE() << "the handshake went through";
@@ -232,7 +232,7 @@ TEST_P(SetupFails, WithItsBoxAndWipesTheKeyCopy) {
     const SetupFailure& f = GetParam();
     const int lang = LangRus;
     LangRus = 0;
-    SslSetup setup = Setup();
+    SslSetup setup = SessionSetup();
     f.change(setup);
     try {
         Tssl_client ssl(std::move(setup));
@@ -303,7 +303,7 @@ TEST_P(ServerIdentity, DecidesTheHandshake) {
     LangRus = 0;
     TlsPeer peer(id.peer);
     Connect(peer.Port());
-    Tssl_client ssl(Setup("AbCd1234", OldServer(), {id.serverName, *id.held ? Vector(id.held) : std::string()}));
+    Tssl_client ssl(SessionSetup("AbCd1234", OldServer(), {id.serverName, *id.held ? Vector(id.held) : std::string()}));
     const SslFailure failure = HandshakeFailure(ssl);
     LangRus = lang;
     if (id.accepted) {
@@ -355,7 +355,7 @@ TEST_P(ProtocolRange, DecidesTheHandshake) {
     SslSettings settings;
     if (*p.minProtocol) settings.minProtocol = p.minProtocol;
     if (*p.cipherList) settings.cipherList = p.cipherList;
-    Tssl_client ssl(Setup("AbCd1234", settings));
+    Tssl_client ssl(SessionSetup("AbCd1234", settings));
     const SslFailure failure = HandshakeFailure(ssl);
     LangRus = lang;
     EXPECT_EQ(failure.kind, p.outcome) << failure.words;
