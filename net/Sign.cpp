@@ -205,7 +205,8 @@ void Sign::appendFooter(std::string_view text) {
     const int number = number_;
     clear(false);
     number_ = number;
-    std::memcpy(buffer_.get(), text.data(), text.size());
+    // An empty text may have no bytes at all to copy from.
+    if (!text.empty()) std::memcpy(buffer_.get(), text.data(), text.size());
     length_ = text.size();
     buffer_[length_++] = kSeparator;
     for (int i = 0; i < 6; ++i) {
