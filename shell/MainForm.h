@@ -371,6 +371,18 @@ private:
     void QueueOnce(std::function<void()> step);
     void RestoreDesktop();
     void ClosePleaseWait();
+    // The clock's duties, in the order of a tick.
+    void TickDesktop(const SessionFacts& s);
+    void TickServerClock(const SessionFacts& s);
+    //! False when the tick ends here (the program is closing).
+    bool TickSession(const SessionFacts& s);
+    //! False when the user has no right to the terminal: the program ends.
+    bool CheckTerminalRight(const SessionFacts& s);
+    void WarnCalendarOnce(const SessionFacts& s);
+    //! The session's panels and menu entries; returns the traffic text.
+    QString TickSessionPanels(const SessionFacts& s);
+    void TickStatusBar(const SessionFacts& s);
+    void TickPasswordSteps(const SessionFacts& s);
     void ApplyToggle(const char* action, bool MainFormSettings::*flag);
     TChildFrame* FrameOf(const IGridWindow* grid) const;
     void PlaceNewChild(TChildFrame& frame);

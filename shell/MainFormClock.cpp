@@ -89,6 +89,23 @@ void TMainForm::ClosePleaseWait() {
 
 void TMainForm::ClockTimerEvent() {
     const SessionFacts s = engine_->Session();
+    TickDesktop(s);
+    TickServerClock(s);
+    if (!IsConnected()) {
+        ShowDisconnected(s.lostReason);
+        return;
+    }
+    if (!TickSession(s)) return;
+    TickStatusBar(s);
+    TickPasswordSteps(s);
+    if (!TranTimer.isActive()) {
+        panels_[4]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(4, p, r); });
+        statusBar()->update();
+    }
+    ConnTimer.stop();
+}
+
+void TMainForm::TickDesktop(const SessionFacts& s) {
     // The desktop of the first load, once a run.
     if (!s.firstUpdatePending && !desktopRestored_) RestoreDesktop();
 
@@ -99,79 +116,93 @@ void TMainForm::ClockTimerEvent() {
     } else if (!s.fullUpdateRunning && desktopRestored_ && !pleaseWaitClosed_) {
         ClosePleaseWait();
     }
+}
 
-    if (s.loggedIn) {
-        TTime1 time(ServerTime);
-        time.Tick();
-        ServerTime = time.Packed();
-        panels_[0]->SetText(QString::fromStdString(ServerTimeText(ServerTime)));
-        panels_[1]->SetText(QString::fromStdString(ServerDateText(ServerDate)));
-        if (mdi_->subWindowList().isEmpty() && desktopRestored_ && s.sessionKind != 2 && s.passwordIsSet)
-            for (int type : DefaultWindowTypes(::UserType)) ShowChild(type, nullptr, 0, 0);
-        SetEnabled("MIChangePassword", s.sessionKind == 0 && ::UserType != utRoot);
-        SetEnabled("SendFile", SendFileAllowed(::UserType, s.sessionKind));
-        if (workDll_ && s.isDllUser) {
-            workDll_->putTime(ServerTime);
-            workDll_->putDate(ServerDate);
-            // The load is over for outside programs once its rows are in the tables.
-            workDll_->putLoadStatus(s.firstUpdatePending || TradeTablesWaiting() ? 1 : 2);
-            workDll_->putUserNick(options_.User);
-        }
-    } else {
+void TMainForm::TickServerClock(const SessionFacts& s) {
+    if (!s.loggedIn) {
         panels_[0]->SetText({});
         panels_[1]->SetText({});
         SetEnabled("MIChangePassword", false);
-    }
-
-    if (!IsConnected()) {
-        ShowDisconnected(s.lostReason);
         return;
     }
+    TTime1 time(ServerTime);
+    time.Tick();
+    ServerTime = time.Packed();
+    panels_[0]->SetText(QString::fromStdString(ServerTimeText(ServerTime)));
+    panels_[1]->SetText(QString::fromStdString(ServerDateText(ServerDate)));
+    if (mdi_->subWindowList().isEmpty() && desktopRestored_ && s.sessionKind != 2 && s.passwordIsSet)
+        for (int type : DefaultWindowTypes(::UserType)) ShowChild(type, nullptr, 0, 0);
+    SetEnabled("MIChangePassword", s.sessionKind == 0 && ::UserType != utRoot);
+    SetEnabled("SendFile", SendFileAllowed(::UserType, s.sessionKind));
+    if (workDll_ && s.isDllUser) {
+        workDll_->putTime(ServerTime);
+        workDll_->putDate(ServerDate);
+        // The load is over for outside programs once its rows are in the tables.
+        workDll_->putLoadStatus(s.firstUpdatePending || TradeTablesWaiting() ? 1 : 2);
+        workDll_->putUserNick(options_.User);
+    }
+}
 
+bool TMainForm::TickSession(const SessionFacts& s) {
     QString traffic;
     if (s.sessionId != 0) {
-        const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
-        if (!s.passwordDialogRunning && !s.firstUpdatePending && !rootOrOper) {
-            const auto user = engine_->FindUserByNick(options_.User);
-            if (user && !user->terminalRight) {
-                ClockTimer.stop();
-                QueueOnce([] {
-                    AppMsgBox(NoTerminalRightText, "", 0);
-                    Seams().endProcess(0);
-                });
-                return;
-            }
-        }
-        if (!CalendarWarned && rootOrOper && !s.firstUpdatePending) {
-            CalendarWarned = true;
-            const int days = CalendarDaysLeft(engine_->LastCalendarDay(), s.tradeDate);
-            if (CalendarWarningDue(days)) QueueOnce([days] { MsgBox(CalendarWarningText(days)); });
-        }
-        panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
-        loadStatusText_ = ::LoadStatusText(s.keyInfoFlag, s.sessionKind, s.firstUpdatePending);
-        // A slow load says how far it has come, here and in the please-wait form.
-        const std::string progress = s.fullUpdateRunning ? LoadProgressText(s.objectsReceived, s.groupsAsked) : std::string();
-        if (!progress.empty() && !loadStatusText_.empty()) loadStatusText_ += " " + progress;
-        if (pleaseWait_->isVisible())
-            pleaseWait_->SetText(QString::fromStdString(progress.empty() ? waitText_ : waitText_ + "\n" + progress));
-        SetEnabled("MISSL", !s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
-        SetEnabled("MIGenKeysFNC", ::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
-        SetEnabled("MIGenOwnKeys", ::UserType != utRoot);
-        const int64_t connected = engine_->ConnectedAtMs() < 0 ? 0 : Clock().MonotonicMs() - engine_->ConnectedAtMs();
-        panels_[2]->SetText(QString::fromStdString(ConnectionTimeText(connected)));
-        const TrafficCounts t = engine_->TakeTraffic();
-        traffic = QString::fromStdString(TrafficText(t.frames, t.bytes, s.firstUpdatePending));
-        if (TrafficReportDue && !s.firstUpdatePending) {
-            engine_->SendTraffic(TrafficRate(t.totalBytes, ConnectedSeconds()));
-            Timer1.start();
-            TrafficReportDue = false;
-            engine_->RebuildValuationTable();
-            ReopenMMQuoteWindows();
-        }
+        if (!CheckTerminalRight(s)) return false;
+        WarnCalendarOnce(s);
+        traffic = TickSessionPanels(s);
     } else {
         engine_->TakeTraffic();
     }
     panels_[3]->SetText(traffic);
+    return true;
+}
+
+bool TMainForm::CheckTerminalRight(const SessionFacts& s) {
+    const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
+    if (s.passwordDialogRunning || s.firstUpdatePending || rootOrOper) return true;
+    const auto user = engine_->FindUserByNick(options_.User);
+    if (!user || user->terminalRight) return true;
+    ClockTimer.stop();
+    QueueOnce([] {
+        AppMsgBox(NoTerminalRightText, "", 0);
+        Seams().endProcess(0);
+    });
+    return false;
+}
+
+void TMainForm::WarnCalendarOnce(const SessionFacts& s) {
+    const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
+    if (CalendarWarned || !rootOrOper || s.firstUpdatePending) return;
+    CalendarWarned = true;
+    const int days = CalendarDaysLeft(engine_->LastCalendarDay(), s.tradeDate);
+    if (CalendarWarningDue(days)) QueueOnce([days] { MsgBox(CalendarWarningText(days)); });
+}
+
+QString TMainForm::TickSessionPanels(const SessionFacts& s) {
+    panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
+    loadStatusText_ = ::LoadStatusText(s.keyInfoFlag, s.sessionKind, s.firstUpdatePending);
+    // A slow load says how far it has come, here and in the please-wait form.
+    const std::string progress = s.fullUpdateRunning ? LoadProgressText(s.objectsReceived, s.groupsAsked) : std::string();
+    if (!progress.empty() && !loadStatusText_.empty()) loadStatusText_ += " " + progress;
+    if (pleaseWait_->isVisible())
+        pleaseWait_->SetText(QString::fromStdString(progress.empty() ? waitText_ : waitText_ + "\n" + progress));
+    SetEnabled("MISSL", !s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
+    SetEnabled("MIGenKeysFNC", ::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
+    SetEnabled("MIGenOwnKeys", ::UserType != utRoot);
+    const int64_t connected = engine_->ConnectedAtMs() < 0 ? 0 : Clock().MonotonicMs() - engine_->ConnectedAtMs();
+    panels_[2]->SetText(QString::fromStdString(ConnectionTimeText(connected)));
+    const TrafficCounts t = engine_->TakeTraffic();
+    QString traffic = QString::fromStdString(TrafficText(t.frames, t.bytes, s.firstUpdatePending));
+    if (TrafficReportDue && !s.firstUpdatePending) {
+        engine_->SendTraffic(TrafficRate(t.totalBytes, ConnectedSeconds()));
+        Timer1.start();
+        TrafficReportDue = false;
+        engine_->RebuildValuationTable();
+        ReopenMMQuoteWindows();
+    }
+    return traffic;
+}
+
+void TMainForm::TickStatusBar(const SessionFacts& s) {
     QPalette p = statusBar()->palette();
     p.setColor(QPalette::Window, kSilver);
     statusBar()->setPalette(p);
@@ -182,7 +213,9 @@ void TMainForm::ClockTimerEvent() {
     connStatusText_ = ::ConnStatusText(s.sessionKind, KeysStore);
     // A login under way says what it waits for.
     if (!s.connectionStage.empty()) connStatusText_ += " " + s.connectionStage;
+}
 
+void TMainForm::TickPasswordSteps(const SessionFacts& s) {
     if (s.keyChangePending && !keyChangeScheduled_ && engine_->FindUserByNick(options_.User)) {
         // The password after a key change, a second later: never a sleep.
         keyChangeScheduled_ = true;
@@ -202,11 +235,6 @@ void TMainForm::ClockTimerEvent() {
         initialPasswordTold_ = true;
         QueueOnce([] { MsgBox(InitialPasswordOverSslText(), ""); });
     }
-    if (!TranTimer.isActive()) {
-        panels_[4]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(4, p, r); });
-        statusBar()->update();
-    }
-    ConnTimer.stop();
 }
 
 void TMainForm::ShowDisconnected(const std::string& why) {
