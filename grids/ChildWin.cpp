@@ -625,38 +625,54 @@ std::vector<TItem*> TMDIChild::BuildPage() {
     if (count == 0) return rows;
     TItemGroup* g = Group();
     if (!searchText_.empty()) RebuildSearch();
-    auto find = [&](uint32_t id) -> TItem* { return g ? g->FindById(id) : info_->FindById(id); };
     const int n = searchText_.empty() ? count : filteredCount_;
-    auto sourceAt = [&](int i) -> TItem* { return searchText_.empty() ? ItemAt(i) : find(filtered_[size_t(i)]); };
-    const int start = pageIndex_ * GridPageSize;
-    if (wndType_ == wtDeals) {
-        // A tab pages its own deals: all of them are counted, so that a tab
-        // of a few deals among many of another kind is one page, not a first
-        // page and empty ones after it.
-        int accepted = 0;
-        for (int i = 0; i < n; ++i) {
-            TItem* item = sourceAt(i);
-            if (!item || !DealOnSheet(*item, sheet_)) continue;
-            ++accepted;
-            if (accepted > start && accepted <= start + GridPageSize) rows.push_back(item);
-        }
-        sheetCount_ = accepted;
-        pageCount_ = PageCountOf(accepted);
-    } else if (favourites_) {
-        sheets_ = host_.InstrumentSheets();
-        for (int i = 0; i < n; ++i) {
-            TItem* item = sourceAt(i);
-            if (item && SheetOf(item) == sheet_) rows.push_back(item);
-        }
-    } else {
-        if (!searchText_.empty()) pageCount_ = PageCountOf(filteredCount_);
-        const int end = std::min(start + GridPageSize, n);
-        for (int i = start; i < end; ++i) {
-            TItem* item = sourceAt(i);
-            if (item && PassesOwnerFilter(*item, wndType_, ownerFilter_)) rows.push_back(item);
-        }
-    }
+    if (wndType_ == wtDeals)
+        PageOfDeals(rows, g, n);
+    else if (favourites_)
+        PageOfSheet(rows, g, n);
+    else
+        PageOfList(rows, g, n);
     return rows;
+}
+
+TItem* TMDIChild::PageSource(TItemGroup* g, int i) const {
+    if (searchText_.empty()) return ItemAt(i);
+    const uint32_t id = filtered_[size_t(i)];
+    return g ? g->FindById(id) : info_->FindById(id);
+}
+
+void TMDIChild::PageOfDeals(std::vector<TItem*>& rows, TItemGroup* g, int n) {
+    // A tab pages its own deals: all of them are counted, so that a tab of a
+    // few deals among many of another kind is one page, not a first page and
+    // empty ones after it.
+    const int start = pageIndex_ * GridPageSize;
+    int accepted = 0;
+    for (int i = 0; i < n; ++i) {
+        TItem* item = PageSource(g, i);
+        if (!item || !DealOnSheet(*item, sheet_)) continue;
+        ++accepted;
+        if (accepted > start && accepted <= start + GridPageSize) rows.push_back(item);
+    }
+    sheetCount_ = accepted;
+    pageCount_ = PageCountOf(accepted);
+}
+
+void TMDIChild::PageOfSheet(std::vector<TItem*>& rows, TItemGroup* g, int n) {
+    sheets_ = host_.InstrumentSheets();
+    for (int i = 0; i < n; ++i) {
+        TItem* item = PageSource(g, i);
+        if (item && SheetOf(item) == sheet_) rows.push_back(item);
+    }
+}
+
+void TMDIChild::PageOfList(std::vector<TItem*>& rows, TItemGroup* g, int n) {
+    if (!searchText_.empty()) pageCount_ = PageCountOf(filteredCount_);
+    const int start = pageIndex_ * GridPageSize;
+    const int end = std::min(start + GridPageSize, n);
+    for (int i = start; i < end; ++i) {
+        TItem* item = PageSource(g, i);
+        if (item && PassesOwnerFilter(*item, wndType_, ownerFilter_)) rows.push_back(item);
+    }
 }
 
 void TMDIChild::FillGrid(int mode) {
@@ -792,43 +808,51 @@ void TMDIChild::InsertItem(TItem* item) {
     }
     TItem* entering = item;
     int place = -1;
-    if (FilteredView()) {
-        // The rows are in window order: the place after the last row before it.
-        const int p = IndexOf(item);
-        int lo = 0, hi = rows;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (IndexOf(model_->LiveItem(mid)) < p)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        place = lo;
-    } else {
-        const int p = IndexOf(item);
-        const int start = pageIndex_ * GridPageSize;
-        if (p < 0 || p >= start + GridPageSize) return;
-        if (p < start) entering = ItemAt(start);
-        if (!entering) return;
-        if (rows >= GridPageSize) {
-            // The item the insert pushes off the page leaves it.
-            const int off = model_->RowOf(ItemAt(start + GridPageSize));
-            if (off >= 0)
-                model_->RemoveRow(off);
-            else
-                model_->RemoveRow(model_->RowCountOfItems() - 1);
-        }
-        place = p < start ? 0 : p - start;
-        if (place > model_->RowCountOfItems()) {
-            ScheduleRefill();
-            return;
-        }
-    }
+    if (FilteredView())
+        place = FilteredPlace(item, rows);
+    else if (!PlaceOnPage(item, rows, entering, place))
+        return;
     if (sortColumn_ >= 0) {
         const Qt::SortOrder order = wndType_ == wtQuots ? Qt::AscendingOrder : sortOrder_;
         place = model_->SortedPlace(entering, sortColumn_, order);
     }
     model_->InsertRow(place, entering);
+}
+
+int TMDIChild::FilteredPlace(const TItem* item, int rows) const {
+    // The rows are in window order: the place after the last row before it.
+    const int p = IndexOf(item);
+    int lo = 0, hi = rows;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (IndexOf(model_->LiveItem(mid)) < p)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool TMDIChild::PlaceOnPage(TItem* item, int rows, TItem*& entering, int& place) {
+    const int p = IndexOf(item);
+    const int start = pageIndex_ * GridPageSize;
+    if (p < 0 || p >= start + GridPageSize) return false;
+    if (p < start) entering = ItemAt(start);
+    if (!entering) return false;
+    if (rows >= GridPageSize) {
+        // The item the insert pushes off the page leaves it.
+        const int off = model_->RowOf(ItemAt(start + GridPageSize));
+        if (off >= 0)
+            model_->RemoveRow(off);
+        else
+            model_->RemoveRow(model_->RowCountOfItems() - 1);
+    }
+    place = p < start ? 0 : p - start;
+    if (place > model_->RowCountOfItems()) {
+        ScheduleRefill();
+        return false;
+    }
+    return true;
 }
 
 void TMDIChild::ItemChanged(TItem* item) {
@@ -924,31 +948,8 @@ void TMDIChild::UpdateCaption() {
         title = std::to_string(wndType_);
     }
     title += ": " + std::to_string(n);
-    if (wndType_ == wtDepository) {
-        okCount_ = 0;
-        model_->ForEachLive([this](int, TItem* item) {
-            const TColumn1* col = item->FindCol(57);
-            try {
-                if (col && col->Text() == "Ok") ++okCount_;
-            } catch (...) {
-            }
-        });
-        if (okCount_) title += ", OK: " + std::to_string(okCount_);
-    }
-    TItemGroup* g = Group();
-    TItem* owner = g ? g->Owner() : nullptr;
-    if (owner) {
-        title += ": ";
-        try {
-            if (wndType_ == wtPosAccOpers) {
-                if (TItem* account = owner->OwnerOfType(wtTrdAccounts)) title += account->Name() + ": ";
-                if (const TColumn1* col = owner->FindCol(9)) title += col->Text();
-            } else {
-                title += owner->Name();
-            }
-        } catch (...) {
-        }
-    }
+    if (wndType_ == wtDepository) AppendOkCount(title);
+    AppendOwner(title);
     if (quotCaption_) title = FirstChars(captionPrefix_ + ": " + std::to_string(n) + captionSuffix_, 255);
     const QString caption = Q(title);
     if (caption != windowTitle()) {
@@ -956,6 +957,34 @@ void TMDIChild::UpdateCaption() {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setWindowTitle(caption);
     }
     UpdatePagePanel();
+}
+
+void TMDIChild::AppendOkCount(std::string& title) {
+    okCount_ = 0;
+    model_->ForEachLive([this](int, TItem* item) {
+        const TColumn1* col = item->FindCol(57);
+        try {
+            if (col && col->Text() == "Ok") ++okCount_;
+        } catch (...) {
+        }
+    });
+    if (okCount_) title += ", OK: " + std::to_string(okCount_);
+}
+
+void TMDIChild::AppendOwner(std::string& title) const {
+    TItemGroup* g = Group();
+    TItem* owner = g ? g->Owner() : nullptr;
+    if (!owner) return;
+    title += ": ";
+    try {
+        if (wndType_ != wtPosAccOpers) {
+            title += owner->Name();
+            return;
+        }
+        if (TItem* account = owner->OwnerOfType(wtTrdAccounts)) title += account->Name() + ": ";
+        if (const TColumn1* col = owner->FindCol(9)) title += col->Text();
+    } catch (...) {
+    }
 }
 
 void TMDIChild::SetQuotCaption(const std::string& text, bool fixing) {

@@ -240,12 +240,27 @@ private:
     int PagedCount() const;
     void UpdatePagePanel();
     void UpdateCaption();
+    //! The depository's count of rows whose state is "Ok", after the title.
+    void AppendOkCount(std::string& title);
+    //! The group's owner (a position's account and code), after the title.
+    void AppendOwner(std::string& title) const;
     void MarkCaption();
     void InsertItem(TItem* item);
+    //! Where an item enters a filtered window's rows (they are in window order).
+    int FilteredPlace(const TItem* item, int rows) const;
+    //! Where an item enters the page and which item does (an item before the
+    //! page pushes the page's first one in); false when none enters.
+    bool PlaceOnPage(TItem* item, int rows, TItem*& entering, int& place);
     //! What a change of the row's item does once its row is found.
     void RowChanged(int row, TItem& item);
     bool FilteredView() const;
     std::vector<TItem*> BuildPage();
+    //! The i-th item of the rows' source: the search's result or the list.
+    TItem* PageSource(TItemGroup* group, int i) const;
+    //! A page of each kind of window, of the source's first n items.
+    void PageOfDeals(std::vector<TItem*>& rows, TItemGroup* group, int n);
+    void PageOfSheet(std::vector<TItem*>& rows, TItemGroup* group, int n);
+    void PageOfList(std::vector<TItem*>& rows, TItemGroup* group, int n);
     void RebuildSearch();
     //! The layout: the section's name for the present fill, loading and saving.
     std::string SectionNow() const;
@@ -268,6 +283,8 @@ private:
     void PageMemoKey(QKeyEvent* event);
     void RestorePageMemo();
     void ApplyMenuState(const TItemMenuState& state, bool contextMenu);
+    //! The context menu's two entries with submenus of their own.
+    void ApplyTwinEntries(const TItemMenuState& state);
     void OtherClicked(int pos, int sub, bool contextMenu);
     void DealReport(bool all);
     void ShowAccountData();

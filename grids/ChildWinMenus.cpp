@@ -185,7 +185,10 @@ void TMDIChild::ApplyMenuState(const TItemMenuState& state, bool contextMenu) {
         subWin_[size_t(i)]->setEnabled(shown);
         subWin_[size_t(i)]->setText(shown ? Q(state.subWindows[size_t(i)].first) : QString());
     }
-    if (!contextMenu) return;
+    if (contextMenu) ApplyTwinEntries(state);
+}
+
+void TMDIChild::ApplyTwinEntries(const TItemMenuState& state) {
     auto twin = [&](QAction* a, QMenu* subs, int pos, auto fill) {
         const TMenuEntryState& e = state.entries[size_t(pos)];
         a->setText(e.caption == "-" ? QString() : Q(e.caption));
