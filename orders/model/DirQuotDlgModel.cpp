@@ -166,8 +166,21 @@ void TDirQuotDlgModel::ToControls(const Values& v) {
 }
 
 bool TDirQuotDlgModel::ApplyGrid() {
-    // 1: the cells of every row.
     std::vector<Values> values(lines_.size());
+    if (!ReadGrid(values)) return false;
+    const Plan plan = PlanOf(values);
+    // Trading closed everywhere: the changes go out inactive.
+    if (!plan.someOpen) {
+        SendInactive(values, plan);
+        return true;
+    }
+    // Trading open somewhere: every row renewed, active.
+    if (!plan.tradingChanged && AppMsgBox(Str(791), Str(792), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return false;
+    RenewActive(values);
+    return true;
+}
+
+bool TDirQuotDlgModel::ReadGrid(std::vector<Values>& values) {
     for (std::size_t r = 0; r < lines_.size() && r + 1 < grid_.size(); ++r) {
         int column = colBuyPrice;
         if (std::optional<TCheckFailure> failure = CheckRow(r + 1, values[r], column)) {
@@ -180,43 +193,49 @@ bool TDirQuotDlgModel::ApplyGrid() {
         MsgBox(TOrderDlgModel::NotConnectedText(), "");
         return false;
     }
-    // 2: what changed, decided before anything is sent.
-    enum class Act { None, Delete, Create, Change };
-    std::vector<Act> acts(lines_.size(), Act::None);
+    return true;
+}
+
+TDirQuotDlgModel::Act TDirQuotDlgModel::ActOf(const Values& v, const TFirmDirQuot* q, bool save) {
+    if (v.Empty()) return q ? Act::Delete : Act::None;
+    if (!q) return Act::Create;
+    const bool changed = !Fix4Equal(v.buyPrice, q->BuyPrice) || v.buyQty != q->BuyQty ||
+                         !Fix4Equal(v.sellPrice, q->SellPrice) || v.sellQty != q->SellQty ||
+                         (q->DirSav != 0) != save || q->Note != v.note;
+    return changed ? Act::Change : Act::None;
+}
+
+// What changed, decided before anything is sent.
+TDirQuotDlgModel::Plan TDirQuotDlgModel::PlanOf(const std::vector<Values>& values) const {
+    Plan plan;
+    plan.acts.assign(lines_.size(), Act::None);
     const bool save = c_.DirSav && c_.DirSav->Checked();
-    bool tradingChanged = false, someOpen = false;
     for (std::size_t r = 0; r < lines_.size(); ++r) {
         const TInstrument* instrument = InstrumentOf(lines_[r].instrumentId);
         if (!instrument) continue;
-        const TFirmDirQuot* q = QuoteOf(instrument, lines_[r].quoteId);
-        const Values& v = values[r];
-        if (v.Empty() && q) acts[r] = Act::Delete;
-        else if (!v.Empty() && !q) acts[r] = Act::Create;
-        else if (!v.Empty() && q &&
-                 (!Fix4Equal(v.buyPrice, q->BuyPrice) || v.buyQty != q->BuyQty || !Fix4Equal(v.sellPrice, q->SellPrice) ||
-                  v.sellQty != q->SellQty || (q->DirSav != 0) != save || q->Note != v.note))
-            acts[r] = Act::Change;
+        plan.acts[r] = ActOf(values[r], QuoteOf(instrument, lines_[r].quoteId), save);
         const int state = instrument->StateCode();
-        if ((state == isTrading || state == isSpecialTrading) && acts[r] != Act::None) tradingChanged = true;
-        if (state != isClosed) someOpen = true;
+        if ((state == isTrading || state == isSpecialTrading) && plan.acts[r] != Act::None) plan.tradingChanged = true;
+        if (state != isClosed) plan.someOpen = true;
     }
-    // 3: trading closed everywhere: the changes go out inactive.
-    if (!someOpen) {
-        if (c_.Active) c_.Active->SetChecked(false);
-        for (std::size_t r = 0; r < lines_.size(); ++r) {
-            ToControls(values[r]);
-            switch (acts[r]) {
-            case Act::Delete: Delete(lines_[r].instrumentId, lines_[r].quoteId); break;
-            case Act::Create: Create(lines_[r].instrumentId); break;
-            case Act::Change: Change(lines_[r].instrumentId, lines_[r].quoteId); break;
-            case Act::None: break;
-            }
+    return plan;
+}
+
+void TDirQuotDlgModel::SendInactive(const std::vector<Values>& values, const Plan& plan) {
+    if (c_.Active) c_.Active->SetChecked(false);
+    for (std::size_t r = 0; r < lines_.size(); ++r) {
+        ToControls(values[r]);
+        switch (plan.acts[r]) {
+        case Act::Delete: Delete(lines_[r].instrumentId, lines_[r].quoteId); break;
+        case Act::Create: Create(lines_[r].instrumentId); break;
+        case Act::Change: Change(lines_[r].instrumentId, lines_[r].quoteId); break;
+        case Act::None: break;
         }
-        AppMsgBox(Str(793), Str(792), MB_OK);
-        return true;
     }
-    // 4: trading open somewhere: every row renewed, active.
-    if (!tradingChanged && AppMsgBox(Str(791), Str(792), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return false;
+    AppMsgBox(Str(793), Str(792), MB_OK);
+}
+
+void TDirQuotDlgModel::RenewActive(const std::vector<Values>& values) {
     if (c_.Active) c_.Active->SetChecked(true);
     for (std::size_t r = 0; r < lines_.size(); ++r) {
         ToControls(values[r]);
@@ -224,7 +243,6 @@ bool TDirQuotDlgModel::ApplyGrid() {
         if (hadQuote) Delete(lines_[r].instrumentId, lines_[r].quoteId);
         if (!values[r].Empty()) Create(lines_[r].instrumentId);
     }
-    return true;
 }
 
 bool TDirQuotDlgModel::Delete(std::uint32_t instrumentId, std::uint32_t quoteId) {

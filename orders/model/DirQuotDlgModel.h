@@ -29,6 +29,8 @@
 #include "market/OrderDialogs.h"
 #include "orders/model/OrderEntry.h"
 
+class TFirmDirQuot;
+
 //! What the model needs of the form around it.
 class IDirQuotDlgView {
 public:
@@ -96,6 +98,22 @@ private:
     //! The first failing check of a row's cells, with the cell to select.
     std::optional<TCheckFailure> CheckRow(std::size_t row, Values& values, int& column) const;
     void ToControls(const Values& values);
+    //! What a row asks of its quotation.
+    enum class Act { None, Delete, Create, Change };
+    struct Plan {
+        std::vector<Act> acts;        //!< one per line
+        bool tradingChanged = false;  //!< a change where trading runs
+        bool someOpen = false;        //!< trading not closed everywhere
+    };
+    //! Every row's cells read into `values`; false when a cell or the
+    //! connection fails (said, the cell selected).
+    bool ReadGrid(std::vector<Values>& values);
+    static Act ActOf(const Values& values, const TFirmDirQuot* quote, bool save);
+    Plan PlanOf(const std::vector<Values>& values) const;
+    //! The changes sent inactive, trading being closed everywhere.
+    void SendInactive(const std::vector<Values>& values, const Plan& plan);
+    //! Every row withdrawn and sent again, active.
+    void RenewActive(const std::vector<Values>& values);
     //! The requests; false when nothing could be sent (said).
     bool Delete(std::uint32_t instrumentId, std::uint32_t quoteId);
     bool Change(std::uint32_t instrumentId, std::uint32_t quoteId);

@@ -42,6 +42,28 @@ int YearOf(std::int32_t d) { return d >> 16; }
 int MonthOf(std::int32_t d) { return (d >> 8) & 0xFF; }
 int DayOf(std::int32_t d) { return d & 0xFF; }
 
+TDirCheckFailure Fail(std::string text, const std::string& focus, bool select = false) {
+    return TDirCheckFailure{{std::move(text), focus, select}, "", 0};
+}
+
+//! A digit other than 0 after the decimals the instrument shows: such a
+//! price would be rounded unseen.
+bool HiddenDecimals(const std::string& text, int shown) {
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) return false;
+    for (std::size_t i = point + 1 + static_cast<std::size_t>(shown); i < text.size(); ++i)
+        if (text[i] != '0' && text[i] != ' ') return true;
+    return false;
+}
+
+//! The direction an outside order goes in: a side the instrument denies
+//! turns into the other one.
+int AllowedDirection(int direction, int deny) {
+    if (direction == 1 && (deny == 1 || deny == 3)) return 0;
+    if (direction == 0 && (deny == 2 || deny == 3)) return 1;
+    return direction;
+}
+
 }  // namespace
 
 // ---- construction
@@ -151,24 +173,7 @@ bool TDirectDlgModel::Setup() {
     Show("Razdel", false);
     Enable("GroupComiss", !IsRootOrConf());
     Show("GroupComiss", mode_ != 0);
-    if (mode_ == 0) {
-        Set(c_.bound.OpeningYield, "");
-        entryedits::DirectionHeading(state_, -1);
-    }
-    if (mode_ == 0) {
-        if (TItem* proto = TItemReg::Prototype(DirType)) proto->ItemToControls();
-        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(-1);
-        Set(c_.bound.Price, "");
-        Set(c_.bound.Quantity, "");
-        Set(c_.Volume, "");
-        ApplyQuote();
-        state_["form"].background = entrycolors::ButtonFace;
-        Enable("Panel1", true);
-        if (view_) view_->Focus("Firm", false);
-    } else {
-        state_["form"].background = mode_ == 1 ? entrycolors::Blue : entrycolors::Olive;
-        Enable("Panel1", false);
-    }
+    ShowMode();
     Show("Button1", true);
     DirectionClick();
     FillTrdAcc();
@@ -180,16 +185,49 @@ bool TDirectDlgModel::Setup() {
     state_.SetCaption("Direction", Str(493));
     const TSector* sector = Sector();
     if (!sector) throw Exception("NULL pSector in TDirectDlg::Setup()");
-    const bool veksel = sector->Params.Veksel != 0;
+    ArrangeBySector(*instrument, *sector);
+    ShowIndexedNominal(*instrument);
+    CalcVolContr();
+    state_.SetCaption("Instrument", ColTextOr(instrument, 2));
+    for (const char* name : {"MinQty", "L_MinQty", "MaxQty", "L_MaxQty"}) Show(name, futuresPM_);
+    Show("Settlement", !futuresPM_);
+    ApplyView();
+    return true;
+}
+
+// A new order starts empty (or from the quotation it answers); a view
+// shows the mode's colour and edits nothing.
+void TDirectDlgModel::ShowMode() {
+    if (mode_ != 0) {
+        state_["form"].background = mode_ == 1 ? entrycolors::Blue : entrycolors::Olive;
+        Enable("Panel1", false);
+        return;
+    }
+    Set(c_.bound.OpeningYield, "");
+    entryedits::DirectionHeading(state_, -1);
+    if (TItem* proto = TItemReg::Prototype(DirType)) proto->ItemToControls();
+    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(-1);
+    Set(c_.bound.Price, "");
+    Set(c_.bound.Quantity, "");
+    Set(c_.Volume, "");
+    ApplyQuote();
+    state_["form"].background = entrycolors::ButtonFace;
+    Enable("Panel1", true);
+    if (view_) view_->Focus("Firm", false);
+}
+
+// What the sector trades decides the captions and which edits show.
+void TDirectDlgModel::ArrangeBySector(const TInstrument& instrument, const TSector& sector) {
+    const bool veksel = sector.Params.Veksel != 0;
     state_.SetCaption("L_Price", veksel ? std::string("Цена(KZT):") : Str(241));
     state_.SetCaption("L_OpeningYield", Str(373) + ",%:");
     state_.SetCaption("L_Quantity", Str(229));
     state_.SetCaption("L_Volume", Str(242));
     state_.SetCaption("L_PayDate", Str(297));
     state_.SetCaption("Settlement", Str(298));
-    const bool payDate = sector->Params.Tplus != 0 && !veksel;
+    const bool payDate = sector.Params.Tplus != 0 && !veksel;
     for (const char* name : {"Day", "Month", "Year", "L_PayDate", "L_Point1", "L_Point2"}) Show(name, payDate);
-    const bool yield = instrument->Params.Dohod != 0;
+    const bool yield = instrument.Params.Dohod != 0;
     Show("OpeningYield", yield);
     Show("L_OpeningYield", yield);
     // The bill's parameters: a bill sector's form is wide enough to show them.
@@ -197,20 +235,17 @@ bool TDirectDlgModel::Setup() {
     Show("GroupBox1", veksel);
     Show("Volume", false);
     Show("L_Volume", false);
-    if (instrument->koeff0 > 0) {
-        double r = instrument->Kurs / instrument->koeff0;
-        const TGroup* group = instrument->GetGroup();
+}
+
+void TDirectDlgModel::ShowIndexedNominal(const TInstrument& instrument) {
+    if (instrument.koeff0 > 0) {
+        double r = instrument.Kurs / instrument.koeff0;
+        const TGroup* group = instrument.GetGroup();
         if (r < 1 && group && group->IndexLess1) r = 1;
-        Set(c_.IndNom, FloatToSpacedText(instrument->Nominal * r, 2));
+        Set(c_.IndNom, FloatToSpacedText(instrument.Nominal * r, 2));
     }
-    Show("IndNom", instrument->koeff0 > 0);
-    Show("Label44", instrument->koeff0 > 0);
-    CalcVolContr();
-    state_.SetCaption("Instrument", ColTextOr(instrument, 2));
-    for (const char* name : {"MinQty", "L_MinQty", "MaxQty", "L_MaxQty"}) Show(name, futuresPM_);
-    Show("Settlement", !futuresPM_);
-    ApplyView();
-    return true;
+    Show("IndNom", instrument.koeff0 > 0);
+    Show("Label44", instrument.koeff0 > 0);
 }
 
 void TDirectDlgModel::ApplyQuote() {
@@ -453,67 +488,87 @@ bool TDirectDlgModel::ComissionExit() {
 // ---- the checks at OK
 
 std::optional<TDirCheckFailure> TDirectDlgModel::RunChecks() {
+    if (Dir() < 0) return Fail(Str(745), "Direction");
+    if (auto failure = CheckPrice()) return failure;
+    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
+    if (auto failure = CheckQuantityText(quantity)) return failure;
+    // A view checks no more, but a deal's commission is sent by its caller.
+    if (auto failure = CheckDealCommission()) return failure;
+    if (mode_ != 0) return std::nullopt;
+    if (auto failure = CheckQuantityAndSides(*quantity)) return failure;
+    if (auto failure = CheckPayDate()) return failure;
+    return CheckBillRate();
+}
+
+std::optional<TDirCheckFailure> TDirectDlgModel::CheckPrice() {
     const TInstrument* instrument = Instrument();
-    const TSector* sector = Sector();
-    auto fail = [&](std::string text, const std::string& focus, bool select = false) {
-        return TDirCheckFailure{{std::move(text), focus, select}, "", 0};
-    };
-    if (Dir() < 0) return fail(Str(745), "Direction");
-    // 2, 3: read strictly; a price with more decimals than the instrument
-    // shows would be rounded unseen, so it is refused.
+    // Read strictly; a price with more decimals than the instrument shows
+    // would be rounded unseen, so it is refused.
     const std::string priceText = Text(c_.bound.Price);
     const std::optional<double> price = ParseEditNumber(priceText, true, false);
     const int vp = instrument ? instrument->Params.VisualPrecision : 2;
-    bool extra = false;
-    if (const std::size_t point = priceText.find('.'); point != std::string::npos)
-        for (std::size_t i = point + 1 + static_cast<std::size_t>(vp); i < priceText.size(); ++i)
-            extra = extra || (priceText[i] != '0' && priceText[i] != ' ');
-    if (!price || extra) return fail(Str(768), "Price", true);
+    if (!price || HiddenDecimals(priceText, vp)) return Fail(Str(768), "Price", true);
     if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*price));
-    if (*price == 0) return fail(Str(762), "Price");
-    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
+    if (*price == 0) return Fail(Str(762), "Price");
+    return std::nullopt;
+}
+
+std::optional<TDirCheckFailure> TDirectDlgModel::CheckQuantityText(const std::optional<std::int64_t>& quantity) {
+    const TInstrument* instrument = Instrument();
+    const TSector* sector = Sector();
     if (quantity && sector && sector->Clearing && instrument && instrument->Nominal != 0) {
         const auto n = static_cast<std::int64_t>(std::trunc(instrument->Nominal));
-        if (n != 0 && *quantity % n != 0) return fail("Количество не кратно номиналу", "Quantity");
+        if (n != 0 && *quantity % n != 0) return Fail("Количество не кратно номиналу", "Quantity");
     }
-    if (!quantity) return fail(Str(774), "Quantity", true);
+    if (!quantity) return Fail(Str(774), "Quantity", true);
     if (state_.Visible("OpeningYield") && mode_ == 0 && !ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
-        return fail(Str(773), "OpeningYield", true);
-    // 7: a view checks no more, but a deal's commission is sent by its caller.
-    if (mode_ == 2 && state_.Visible("GroupComiss") && state_.Enabled("GroupComiss")) {
-        const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
-        if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return fail(wrong, "ComissPrc", true);
-        const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
-        if (!money) return fail(wrong, "Comission", true);
-        Set(c_.bound.Comission, FloatToTrimText(*money, true));
-    }
-    if (mode_ != 0) return std::nullopt;
-    Set(c_.bound.Quantity, PlainInt(*quantity, false));
-    if (*quantity == 0) return fail(Str(763), "Quantity");
-    if (futuresPM_ && *quantity < 32) return TDirCheckFailure{{"Неверное количество инструмента.", "", false}, Str(813), MB_ICONERROR};
-    if (accountIndex_ < 0) return fail(Str(759), "TrdAcc");
+        return Fail(Str(773), "OpeningYield", true);
+    return std::nullopt;
+}
+
+std::optional<TDirCheckFailure> TDirectDlgModel::CheckDealCommission() {
+    if (mode_ != 2 || !state_.Visible("GroupComiss") || !state_.Enabled("GroupComiss")) return std::nullopt;
+    const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
+    if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return Fail(wrong, "ComissPrc", true);
+    const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
+    if (!money) return Fail(wrong, "Comission", true);
+    Set(c_.bound.Comission, FloatToTrimText(*money, true));
+    return std::nullopt;
+}
+
+std::optional<TDirCheckFailure> TDirectDlgModel::CheckQuantityAndSides(std::int64_t quantity) {
+    Set(c_.bound.Quantity, PlainInt(quantity, false));
+    if (quantity == 0) return Fail(Str(763), "Quantity");
+    if (futuresPM_ && quantity < 32)
+        return TDirCheckFailure{{"Неверное количество инструмента.", "", false}, Str(813), MB_ICONERROR};
+    if (accountIndex_ < 0) return Fail(Str(759), "TrdAcc");
     trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
-    if (firmIndex_ < 0) return fail(Str(741), "Firm");
+    if (firmIndex_ < 0) return Fail(Str(741), "Firm");
     counterFirmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
-    // 12, 13, 14: the pay date is the trading date.
+    return std::nullopt;
+}
+
+std::optional<TDirCheckFailure> TDirectDlgModel::CheckPayDate() {
+    // The pay date is the trading date.
     const bool dates = state_.Visible("Year");
     if (dates && (Empty(c_.bound.Year) || Empty(c_.bound.Month) || Empty(c_.bound.Day)))
-        return fail("Введите дату расчетов", "Day");
+        return Fail("Введите дату расчетов", "Day");
     if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
-    if (dates) {
-        if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return fail(Str(766), "");
-        if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) != host_.TradeDate()) return fail(Str(766), "");
-        Set(c_.bound.Day, std::to_string(WholeOf(c_.bound.Day).value_or(0)));
-        Set(c_.bound.Month, std::to_string(WholeOf(c_.bound.Month).value_or(0)));
-    }
+    if (!dates) return std::nullopt;
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return Fail(Str(766), "");
+    if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) != host_.TradeDate()) return Fail(Str(766), "");
+    Set(c_.bound.Day, std::to_string(WholeOf(c_.bound.Day).value_or(0)));
+    Set(c_.bound.Month, std::to_string(WholeOf(c_.bound.Month).value_or(0)));
+    return std::nullopt;
+}
+
+std::optional<TDirCheckFailure> TDirectDlgModel::CheckBillRate() {
     // The bill's interest rate goes out as a number: read strictly too.
-    if (state_.Enabled("GroupBox1") && !Empty(c_.bound.v_proc)) {
-        const std::optional<double> rate = ParseEditNumber(Text(c_.bound.v_proc), true, false);
-        if (!rate)
-            return fail(Lang("Неверно введена процентная ставка", "Wrong interest rate entered"), "v_proc", true);
-        Set(c_.bound.v_proc, FloatToTrimText(*rate, true));
-    }
+    if (!state_.Enabled("GroupBox1") || Empty(c_.bound.v_proc)) return std::nullopt;
+    const std::optional<double> rate = ParseEditNumber(Text(c_.bound.v_proc), true, false);
+    if (!rate) return Fail(Lang("Неверно введена процентная ставка", "Wrong interest rate entered"), "v_proc", true);
+    Set(c_.bound.v_proc, FloatToTrimText(*rate, true));
     return std::nullopt;
 }
 
@@ -573,52 +628,9 @@ std::optional<std::int32_t> TDirectDlgModel::PutExternOrder(const TExternDirect&
         SetInstrument(r.instrumentId);
         TInstrument* instrument = Instrument();
         if (!instrument) return 2000;
-        // Nothing of the dialog's last use travels with an outside order:
-        // the entry starts from a cleared order, as a new one.
-        mode_ = 0;
-        item_ = {};
-        quote_ = {};
-        quoteDir_ = -1;
-        counterFirmId_ = 0;
-        answeredId_ = 0;
-        if (TItem* proto = TItemReg::Prototype(DirType)) proto->CopyFrom(nullptr);
-        Setup();
-        ResetOrderDlgEdits(r.key);
-        const auto account = std::find_if(accounts_.begin(), accounts_.end(),
-                                          [&](const TAccountEntry& e) { return e.name == r.account; });
-        if (account == accounts_.end()) return esNoAccount;
-        accountIndex_ = static_cast<int>(account - accounts_.begin());
-        trdAccId_ = static_cast<std::int32_t>(account->id);
-        if (r.direction != 0 && r.direction != 1) return esBadDirection;
-        const int deny = instrument->OrderDeny();
-        int direction = r.direction;
-        if (direction == 1 && (deny == 1 || deny == 3)) direction = 0;
-        else if (direction == 0 && (deny == 2 || deny == 3)) direction = 1;
-        if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(direction);
-        Set(c_.bound.Price, FloatToTrimText(r.price, true));
-        // The quantity goes out as the plain number it is.
-        Set(c_.bound.Quantity, PlainInt(r.quantity, false));
-        if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
-        if (r.settlement != 0 && r.settlement != 1) return esBadDepoSection;
-        if (c_.bound.Settlement) c_.bound.Settlement->SetItemIndex(r.settlement);
-        if (r.payDate != 0) {
-            Set(c_.bound.Year, std::to_string(YearOf(r.payDate)));
-            Set(c_.bound.Month, std::to_string(MonthOf(r.payDate)));
-            Set(c_.bound.Day, std::to_string(DayOf(r.payDate)));
-            if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) || r.payDate < host_.TradeDate()) {
-                if (host_.ShowMoErrors()) MsgBox(Str(874), "");
-                return esBadDate;
-            }
-        }
-        if (r.depoSection != 0 && (r.depoSection != 1 || direction == 0)) return esBadDepoSection;
-        if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
-        const TItemGroup* firms = FindGroup(FirmsGid);
-        if (!firms) throw Exception("Wrong this in TItemGroup::GetCount()");
-        const auto firm = std::find_if(firms_.begin(), firms_.end(),
-                                       [&](const TAccountEntry& e) { return e.name == r.firm; });
-        if (firm == firms_.end()) return esNoFirm;
-        firmIndex_ = static_cast<int>(firm - firms_.begin());
-        counterFirmId_ = static_cast<std::int32_t>(firm->id);
+        ClearForExtern(r.key);
+        if (auto refused = TakeExternEntries(r, *instrument)) return refused;
+        if (auto refused = TakeExternFirm(r)) return refused;
         char price[32];
         std::snprintf(price, sizeof price, "%.15g", r.price);
         WriteLog(std::string("Extern direct order (") + (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() +
@@ -632,4 +644,54 @@ std::optional<std::int32_t> TDirectDlgModel::PutExternOrder(const TExternDirect&
         WriteLog(std::string("Extern direct order not carried out: ") + e.what());
         return esNotCarriedOut;
     }
+}
+
+void TDirectDlgModel::ClearForExtern(std::int32_t key) {
+    // Nothing of the dialog's last use travels with an outside order: the
+    // entry starts from a cleared order, as a new one.
+    mode_ = 0;
+    item_ = {};
+    quote_ = {};
+    quoteDir_ = -1;
+    counterFirmId_ = 0;
+    answeredId_ = 0;
+    if (TItem* proto = TItemReg::Prototype(DirType)) proto->CopyFrom(nullptr);
+    Setup();
+    ResetOrderDlgEdits(key);
+}
+
+std::optional<std::int32_t> TDirectDlgModel::TakeExternEntries(const TExternDirect& r, const TInstrument& instrument) {
+    const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                      [&](const TAccountEntry& e) { return e.name == r.account; });
+    if (account == accounts_.end()) return esNoAccount;
+    accountIndex_ = static_cast<int>(account - accounts_.begin());
+    trdAccId_ = static_cast<std::int32_t>(account->id);
+    if (r.direction != 0 && r.direction != 1) return esBadDirection;
+    const int direction = AllowedDirection(r.direction, instrument.OrderDeny());
+    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(direction);
+    Set(c_.bound.Price, FloatToTrimText(r.price, true));
+    // The quantity goes out as the plain number it is.
+    Set(c_.bound.Quantity, PlainInt(r.quantity, false));
+    if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
+    if (r.settlement != 0 && r.settlement != 1) return esBadDepoSection;
+    if (c_.bound.Settlement) c_.bound.Settlement->SetItemIndex(r.settlement);
+    if (r.payDate != 0 && !entryedits::PutOutsideDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, r.payDate,
+                                                      host_.TradeDate())) {
+        if (host_.ShowMoErrors()) MsgBox(Str(874), "");
+        return esBadDate;
+    }
+    if (r.depoSection != 0 && (r.depoSection != 1 || direction == 0)) return esBadDepoSection;
+    if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> TDirectDlgModel::TakeExternFirm(const TExternDirect& r) {
+    const TItemGroup* firms = FindGroup(FirmsGid);
+    if (!firms) throw Exception("Wrong this in TItemGroup::GetCount()");
+    const auto firm =
+        std::find_if(firms_.begin(), firms_.end(), [&](const TAccountEntry& e) { return e.name == r.firm; });
+    if (firm == firms_.end()) return esNoFirm;
+    firmIndex_ = static_cast<int>(firm - firms_.begin());
+    counterFirmId_ = static_cast<std::int32_t>(firm->id);
+    return std::nullopt;
 }

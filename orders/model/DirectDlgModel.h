@@ -157,9 +157,23 @@ private:
     int Dir() const;
     bool Focused(const std::string& name) const { return focused_ == name; }
     bool Setup();
+    void ShowMode();
+    void ArrangeBySector(const TInstrument& instrument, const TSector& sector);
+    void ShowIndexedNominal(const TInstrument& instrument);
     void FillTrdAcc();
     void FillFirms();
     void ApplyQuote();
+    // The checks at OK, in groups, in their order.
+    std::optional<TDirCheckFailure> CheckPrice();
+    std::optional<TDirCheckFailure> CheckQuantityText(const std::optional<std::int64_t>& quantity);
+    std::optional<TDirCheckFailure> CheckDealCommission();
+    std::optional<TDirCheckFailure> CheckQuantityAndSides(std::int64_t quantity);
+    std::optional<TDirCheckFailure> CheckPayDate();
+    std::optional<TDirCheckFailure> CheckBillRate();
+    // An outside order's steps; each answers the refusal that ends it.
+    void ClearForExtern(std::int32_t key);
+    std::optional<std::int32_t> TakeExternEntries(const TExternDirect& request, const TInstrument& instrument);
+    std::optional<std::int32_t> TakeExternFirm(const TExternDirect& request);
     Sent Send();
     bool SaveOrderToFile(const TItem& order);
     void Box(const TDirCheckFailure& failure);

@@ -59,6 +59,13 @@ std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const IText
                                      WholeOf(day).value_or(0));
 }
 
+bool PutOutsideDate(ITextCtl* year, ITextCtl* month, ITextCtl* day, std::int32_t date, std::int32_t earliest) {
+    Set(year, std::to_string(date >> 16));
+    Set(month, std::to_string((date >> 8) & 0xFF));
+    Set(day, std::to_string(date & 0xFF));
+    return GoodDate(year, month, day) && date >= earliest;
+}
+
 void PriceEnter(ITextCtl* price) {
     if (const std::optional<double> p = ParseEditNumber(Text(price), true, false)) Set(price, FloatToTrimText(*p, false));
 }

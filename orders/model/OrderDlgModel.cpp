@@ -1315,14 +1315,20 @@ TOrderDlgModel::Sent TOrderDlgModel::Send(int result) {
     if (result == 7) Set(c_.bound.VolContr, "-1");
     // What is sent goes out as plain text: the price without groups.
     if (state_.Visible("Price") || market) Set(c_.bound.Price, FloatToTrimText(NumberOf(c_.bound.Price), true));
-    if (change_) {
-        TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType);
-        if (!proto || !host_.LoggedIn() || !ProtocolServices()) return Sent::NotConnected;
-        TChangeRequest request;
-        request.forcedBit = ForcedChangeBit;
-        SendChange(*proto, request);
-        return Sent::Done;
-    }
+    if (change_) return SendOrderChange();
+    return SendNewOrder(instrument, market);
+}
+
+TOrderDlgModel::Sent TOrderDlgModel::SendOrderChange() {
+    TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType);
+    if (!proto || !host_.LoggedIn() || !ProtocolServices()) return Sent::NotConnected;
+    TChangeRequest request;
+    request.forcedBit = ForcedChangeBit;
+    SendChange(*proto, request);
+    return Sent::Done;
+}
+
+TOrderDlgModel::Sent TOrderDlgModel::SendNewOrder(TInstrument* instrument, bool market) {
     if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TOrderDlg::ShowModal()");
     if (!host_.OrdersToFile() && (!host_.LoggedIn() || !ProtocolServices())) return Sent::NotConnected;
     const int type = market ? TrdType : LimType;
@@ -1405,41 +1411,8 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
         ClearForEntry(objType);
         Setup();
         objType_ = objType;
-        if (r.direction != 0 && r.direction != 1) return esBadDirection;
-        const auto account = std::find_if(accounts_.begin(), accounts_.end(),
-                                          [&](const TAccountEntry& e) { return e.name == r.account; });
-        if (account == accounts_.end()) return esNoAccount;
-        accountIndex_ = static_cast<int>(account - accounts_.begin());
-        trdAccId_ = static_cast<std::int32_t>(account->id);
-        if (c_.Type) c_.Type->SetItemIndex(objType == TrdType ? 1 : 0);
-        TypeChanged();
-        ApplyDirectionDeny(r.direction);
-        Set(c_.bound.Price, FloatToTrimText(r.price, true));
-        Set(c_.bound.Volume, PlainInt(r.quantity, false));
-        if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
-        Set(c_.bound.Fiz, std::to_string(r.clientId));
-        Set(c_.bound.Ord, std::to_string(r.key));
-        if (objType == LimType) {
-            if (c_.bound.MM) c_.bound.MM->SetChecked(r.marketMaker != 0);
-            if (r.expiryDate != 0) {
-                Set(c_.bound.Year, std::to_string(YearOf(r.expiryDate)));
-                Set(c_.bound.Month, std::to_string(MonthOf(r.expiryDate)));
-                Set(c_.bound.Day, std::to_string(DayOf(r.expiryDate)));
-                if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) || r.expiryDate < host_.TradeDate()) {
-                    if (host_.ShowMoErrors()) MsgBox(Str(874), "");
-                    return esBadDate;
-                }
-            }
-            if (r.expiryTime != 0) {
-                const int hours = (r.expiryTime >> 16) & 0xFFFF, minutes = (r.expiryTime >> 8) & 0xFF;
-                // Answered without a box: the feed runs on a timer.
-                if (hours > 23 || minutes > 59 || r.expiryTime < 0) return esBadTime;
-                Set(c_.bound.Hours, std::to_string(hours));
-                Set(c_.bound.Minutes, std::to_string(minutes));
-            }
-            if (r.repetitionBasis != 0 && r.repetitionBasis != 1) return esBadDepoSection;
-            if (c_.bound.Period11) c_.bound.Period11->SetItemIndex(r.repetitionBasis);
-        }
+        if (auto refused = TakeExternEntries(r, objType)) return refused;
+        if (auto refused = objType == LimType ? TakeExternLimitTerms(r) : std::nullopt) return refused;
         if (r.depoSection != 0 && (r.depoSection != 1 || r.direction == 0)) return esBadDepoSection;
         if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
         WriteLog(std::string(objType == LimType ? "Extern order (" : "Extern trade order (") +
@@ -1454,4 +1427,41 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
         WriteLog(std::string("Extern order not carried out: ") + e.what());
         return esNotCarriedOut;
     }
+}
+
+std::optional<std::int32_t> TOrderDlgModel::TakeExternEntries(const TExternRequest& r, std::uint16_t objType) {
+    if (r.direction != 0 && r.direction != 1) return esBadDirection;
+    const auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                                      [&](const TAccountEntry& e) { return e.name == r.account; });
+    if (account == accounts_.end()) return esNoAccount;
+    accountIndex_ = static_cast<int>(account - accounts_.begin());
+    trdAccId_ = static_cast<std::int32_t>(account->id);
+    if (c_.Type) c_.Type->SetItemIndex(objType == TrdType ? 1 : 0);
+    TypeChanged();
+    ApplyDirectionDeny(r.direction);
+    Set(c_.bound.Price, FloatToTrimText(r.price, true));
+    Set(c_.bound.Volume, PlainInt(r.quantity, false));
+    if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
+    Set(c_.bound.Fiz, std::to_string(r.clientId));
+    Set(c_.bound.Ord, std::to_string(r.key));
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> TOrderDlgModel::TakeExternLimitTerms(const TExternRequest& r) {
+    if (c_.bound.MM) c_.bound.MM->SetChecked(r.marketMaker != 0);
+    if (r.expiryDate != 0 && !entryedits::PutOutsideDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, r.expiryDate,
+                                                         host_.TradeDate())) {
+        if (host_.ShowMoErrors()) MsgBox(Str(874), "");
+        return esBadDate;
+    }
+    if (r.expiryTime != 0) {
+        const int hours = (r.expiryTime >> 16) & 0xFFFF, minutes = (r.expiryTime >> 8) & 0xFF;
+        // Answered without a box: the feed runs on a timer.
+        if (hours > 23 || minutes > 59 || r.expiryTime < 0) return esBadTime;
+        Set(c_.bound.Hours, std::to_string(hours));
+        Set(c_.bound.Minutes, std::to_string(minutes));
+    }
+    if (r.repetitionBasis != 0 && r.repetitionBasis != 1) return esBadDepoSection;
+    if (c_.bound.Period11) c_.bound.Period11->SetItemIndex(r.repetitionBasis);
+    return std::nullopt;
 }

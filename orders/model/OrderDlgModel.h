@@ -308,6 +308,8 @@ private:
     int ConfirmOrder();
     //! Steps after the checks: rewrites, the send or the file, the record.
     Sent Send(int result);
+    Sent SendOrderChange();
+    Sent SendNewOrder(TInstrument* instrument, bool market);
     //! The protocol-log record of the order in the controls.
     TTradeLogRecord RecordOf(int type) const;
     //! False when the file could not be written (said).
@@ -315,6 +317,9 @@ private:
     //! The controls the entries do not own back to a cleared order's values.
     void ClearForEntry(std::uint16_t objType);
     std::optional<std::int32_t> SendExtern(const TExternRequest& request, std::uint16_t objType);
+    // An outside order's steps; each answers the refusal that ends it.
+    std::optional<std::int32_t> TakeExternEntries(const TExternRequest& request, std::uint16_t objType);
+    std::optional<std::int32_t> TakeExternLimitTerms(const TExternRequest& request);
     void ApplyDirectionDeny(int direction);
     //! The near and far legs of a swap instrument's name ("TOD", "TOM", "SPT").
     std::string NearLeg() const;

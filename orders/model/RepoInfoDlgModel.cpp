@@ -60,6 +60,32 @@ struct TSideEdits {
     const char *dayName, *priceName;
 };
 
+// What a turn of an obligation's form came to.
+struct TObligationTurn {
+    TRepoInfo* item = nullptr;  // OK'd and checked: the obligation to change
+    std::optional<int> result;  // else the dialog's result; none: the form shows again
+};
+
+// The form shown, the obligation found again (the form ran a nested loop)
+// and the checks run.
+template <class Checks>
+TObligationTurn ObligationTurn(IOrderDlgView* view, const TDlgItem& obligation, Checks checks) {
+    if (view) view->Apply();
+    const int result = view ? view->Exec() : 1;
+    if (result != 1) return {nullptr, result};
+    TRepoInfo* item = FindObligation(obligation);
+    if (!item) {
+        MsgBox(WrongIdText(), "");
+        return {nullptr, 2};
+    }
+    if (std::optional<TCheckFailure> failure = checks()) {
+        MsgBox(failure->text, "");
+        if (view) view->Focus(failure->focus, failure->select);
+        return {};
+    }
+    return {item, std::nullopt};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- prolongation
@@ -81,6 +107,12 @@ int TProlongDlgModel::ShowModal(const TDlgItem& obligation, int side) {
     const TEntryBusy::Hold hold(busy_);
     obligation_ = obligation;
     if (!Obligation()) throw Exception("NULL pItem in TProlongDlg::ShowModal()");
+    Prepare(side);
+    for (;;)
+        if (const std::optional<int> result = RunTurn()) return *result;
+}
+
+void TProlongDlgModel::Prepare(int side) {
     // Root may edit both proposals and acts as the buyer; a confirming
     // user edits none.
     const bool root = UserType == utRoot, confirming = UserType == utConfirming;
@@ -89,31 +121,23 @@ int TProlongDlgModel::ShowModal(const TDlgItem& obligation, int side) {
     for (const char* name : {"GroupBox1", "DayS", "MonthS", "YearS", "ClosePriceS"}) state_.Enable(name, seller);
     for (const char* name : {"GroupBox2", "DayB", "MonthB", "YearB", "ClosePriceB"}) state_.Enable(name, buyer);
     acting_ = root ? 1 : side;
+    bothSides_ = root;
     for (ITextCtl* price : {c_.ClosePriceS, c_.ClosePriceB})
         if (const std::string text = Text(price); !text.empty())
             Set(price, FloatToSpacedText(TextToFloat(text), Decimals()));
-    for (;;) {
-        if (view_) view_->Apply();
-        const int result = view_ ? view_->Exec() : 1;
-        if (result != 1) return result;
-        TRepoInfo* item = Obligation();
-        if (!item) {
-            MsgBox(WrongIdText(), "");
-            return 2;
-        }
-        if (std::optional<TCheckFailure> failure = RunChecks()) {
-            MsgBox(failure->text, "");
-            if (view_) view_->Focus(failure->focus, failure->select);
-            continue;
-        }
-        for (ITextCtl* price : {c_.ClosePriceB, c_.ClosePriceS})
-            if (const std::optional<double> p = PriceOf(price)) Set(price, FloatToTrimText(*p, false));
-        SendOwnFields(*item, acting_ == 0 ? std::initializer_list<int>{SellerDateBit, SellerPriceBit}
-                             : root     ? std::initializer_list<int>{SellerDateBit, SellerPriceBit, BuyerDateBit,
-                                                                     BuyerPriceBit}
-                                        : std::initializer_list<int>{BuyerDateBit, BuyerPriceBit});
-        return 1;
-    }
+}
+
+std::optional<int> TProlongDlgModel::RunTurn() {
+    const TObligationTurn turn = ObligationTurn(view_, obligation_, [this] { return RunChecks(); });
+    TRepoInfo* item = turn.item;
+    if (!item) return turn.result;
+    for (ITextCtl* price : {c_.ClosePriceB, c_.ClosePriceS})
+        if (const std::optional<double> p = PriceOf(price)) Set(price, FloatToTrimText(*p, false));
+    SendOwnFields(*item, acting_ == 0  ? std::initializer_list<int>{SellerDateBit, SellerPriceBit}
+                         : bothSides_ ? std::initializer_list<int>{SellerDateBit, SellerPriceBit, BuyerDateBit,
+                                                                   BuyerPriceBit}
+                                      : std::initializer_list<int>{BuyerDateBit, BuyerPriceBit});
+    return 1;
 }
 
 std::optional<TCheckFailure> TProlongDlgModel::RunChecks() {
@@ -171,21 +195,13 @@ int TRepoInfoDlgModel::ShowModal(const TDlgItem& obligation) {
     obligation_ = obligation;
     if (!FindObligation(obligation_)) throw Exception("NULL pItem in TRepoInfoDlg::ShowModal()");
     for (;;) {
-        if (view_) view_->Apply();
-        const int result = view_ ? view_->Exec() : 1;
-        if (result != 1) return result;
-        TRepoInfo* item = FindObligation(obligation_);
-        if (!item) {
-            MsgBox(WrongIdText(), "");
-            return 2;
-        }
-        if (std::optional<TCheckFailure> failure = RunChecks()) {
-            MsgBox(failure->text, "");
-            if (view_) view_->Focus(failure->focus, failure->select);
+        const TObligationTurn turn = ObligationTurn(view_, obligation_, [this] { return RunChecks(); });
+        if (!turn.item) {
+            if (turn.result) return *turn.result;
             continue;
         }
         Set(c_.ClosePrice, FloatToTrimText(*PriceOf(c_.ClosePrice), false));
-        SendOwnFields(*item, {ClosePriceBit, CloseDateBit});
+        SendOwnFields(*turn.item, {ClosePriceBit, CloseDateBit});
         return 1;
     }
 }

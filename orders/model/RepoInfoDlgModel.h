@@ -40,6 +40,11 @@ public:
     std::optional<TCheckFailure> RunChecks();
 
 private:
+    //! What the user may edit, and the proposals' prices as the obligation
+    //! shows prices.
+    void Prepare(int side);
+    //! One turn of the form: its result, or none when it is shown again.
+    std::optional<int> RunTurn();
     TRepoInfo* Obligation() const;
     int Decimals() const;
 
@@ -50,6 +55,8 @@ private:
     TDlgItem obligation_;
     //! The side that acts: the buyer for root.
     int acting_ = 0;
+    //! Root proposes for both sides.
+    bool bothSides_ = false;
     bool running_ = false;
 };
 

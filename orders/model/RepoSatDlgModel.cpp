@@ -100,35 +100,51 @@ bool TRepoSatDlgModel::Setup() {
     if (!sector) throw Exception("NULL pSector in TRepoSatDlg::Setup()");
     const TMarket* market = instrument->GetMarket();
     avtRepo_ = market && market->Kred != 0;
-    // The offer as it is: the incoming order's own fields.
-    state_.SetCaption("Instrument", instrument->Name());
-    if (c_.Direction) c_.Direction->SetItemIndex(order->Direction);
-    if (c_.MyCurrGrp) c_.MyCurrGrp->SetItemIndex(order->CurrGrp);
-    Set(c_.OpenPrice, instrument->FormatPrice(order->Price));
-    Set(c_.ClosePrice, instrument->FormatPrice(order->ClosePrice));
-    Set(c_.Quantity, UIntToSpacedText(order->Quantity));
-    Set(c_.CloseDate, DateToText(order->CloseDate));
-    Set(c_.RepoTax, instrument->FormatPrice(order->RepoTax));
-    Set(c_.SupportKoeff, instrument->FormatPrice(order->SupportKoeff));
-    Set(c_.RiskLevel, instrument->FormatPrice(order->RiskLevel));
-    Set(c_.MarktPrice, instrument->FormatPrice(instrument->Spare8));
-    const double open = RoundPrice(order->Price, instrument->Params.VisualPrecision);
-    const double close = RoundPrice(order->ClosePrice, instrument->Params.VisualPrecision);
-    const auto q = static_cast<std::uint32_t>(order->Quantity);
-    const bool rate = order->CurrGrp == 1;
+    ShowOffer(*order, *instrument);
+    ClearAnswer(*order);
+    ListPledges(*order, *instrument);
+    FillTrdAcc();
+    SetCaptions();
+    // The heading takes the colour of the answer's direction once chosen.
+    entryedits::DirectionHeading(state_, -1);
+    if (view_) view_->Focus("MyDirection", false);
+    ApplyView();
+    return true;
+}
+
+// The offer as it is: the incoming order's own fields.
+void TRepoSatDlgModel::ShowOffer(const TRepoOrder& order, const TInstrument& instrument) {
+    state_.SetCaption("Instrument", instrument.Name());
+    if (c_.Direction) c_.Direction->SetItemIndex(order.Direction);
+    if (c_.MyCurrGrp) c_.MyCurrGrp->SetItemIndex(order.CurrGrp);
+    Set(c_.OpenPrice, instrument.FormatPrice(order.Price));
+    Set(c_.ClosePrice, instrument.FormatPrice(order.ClosePrice));
+    Set(c_.Quantity, UIntToSpacedText(order.Quantity));
+    Set(c_.CloseDate, DateToText(order.CloseDate));
+    Set(c_.RepoTax, instrument.FormatPrice(order.RepoTax));
+    Set(c_.SupportKoeff, instrument.FormatPrice(order.SupportKoeff));
+    Set(c_.RiskLevel, instrument.FormatPrice(order.RiskLevel));
+    Set(c_.MarktPrice, instrument.FormatPrice(instrument.Spare8));
+    const double open = RoundPrice(order.Price, instrument.Params.VisualPrecision);
+    const double close = RoundPrice(order.ClosePrice, instrument.Params.VisualPrecision);
+    const auto q = static_cast<std::uint32_t>(order.Quantity);
+    const bool rate = order.CurrGrp == 1;
     Set(c_.OpenVolume, FloatToSpacedText(avtRepo_ ? static_cast<double>(q)
-                                         : rate   ? instrument->CalcRateVolume(q, open)
-                                                  : instrument->CalcDirtyVolume(q, open),
+                                         : rate   ? instrument.CalcRateVolume(q, open)
+                                                  : instrument.CalcDirtyVolume(q, open),
                                          2));
-    Set(c_.CloseVolume, FloatToSpacedText(order->CloseVolume, 2));
-    const std::optional<int> days = repomath::DaysBetween(host_.TradeDate(), order->CloseDate);
+    Set(c_.CloseVolume, FloatToSpacedText(order.CloseVolume, 2));
+    const std::optional<int> days = repomath::DaysBetween(host_.TradeDate(), order.CloseDate);
     const int basis = repomath::Basis(host_.TradeDate());
     const std::optional<double> real =
         avtRepo_ || !days ? std::nullopt : repomath::RealRate(open, close, std::max(*days, 1), basis);
     Set(c_.RealRepoTax, real ? FloatToSpacedText(*real, 6) : std::string());
-    Set(c_.Yield, FloatToSpacedText(avtRepo_ ? order->Price : order->CalcOpeningYield(), 2) + " %");
-    const TItem* firm = FindItem(wtFirms, order->FromFirmId);
+    Set(c_.Yield, FloatToSpacedText(avtRepo_ ? order.Price : order.CalcOpeningYield(), 2) + " %");
+    const TItem* firm = FindItem(wtFirms, order.FromFirmId);
     Set(c_.Firm, firm ? ColTextOr(firm, 2) : std::string("???"));
+}
+
+void TRepoSatDlgModel::ClearAnswer(const TRepoOrder& order) {
     // The answer starts empty; an offer with a support coefficient shows it
     // (the answer's open price depends on it).
     if (c_.MyDirection) c_.MyDirection->SetItemIndex(-1);
@@ -136,13 +152,16 @@ bool TRepoSatDlgModel::Setup() {
                            c_.MyOpenVolume, c_.MyCloseVolume, c_.MyYield, c_.RealRepoTaxSat, c_.Day, c_.Month,
                            c_.Year, c_.MarketPrice, c_.ZalogCnt})
         Set(edit, "");
-    Set(c_.SupportKoeffSat, order->SupportKoeff != 0 ? FloatToTrimText(order->SupportKoeff, false) : std::string());
-    state_.Show("SupportKoeffSat", order->SupportKoeff != 0);
-    state_.Show("L_SupportKoefSat", order->SupportKoeff != 0);
-    state_.Show("SupportKoeff", order->SupportKoeff != 0);
-    state_.Show("L_SupportKoef", order->SupportKoeff != 0);
+    Set(c_.SupportKoeffSat, order.SupportKoeff != 0 ? FloatToTrimText(order.SupportKoeff, false) : std::string());
+    state_.Show("SupportKoeffSat", order.SupportKoeff != 0);
+    state_.Show("L_SupportKoefSat", order.SupportKoeff != 0);
+    state_.Show("SupportKoeff", order.SupportKoeff != 0);
+    state_.Show("L_SupportKoef", order.SupportKoeff != 0);
     state_.Show("RealRepoTax", !avtRepo_);
     state_.Show("RealRepoTaxSat", !avtRepo_);
+}
+
+void TRepoSatDlgModel::ListPledges(const TRepoOrder& order, const TInstrument& instrument) {
     // The pledge: the list the repo order dialog offers, the offer's own
     // pledge chosen when it is in it.
     state_.Show("ZalogBox", avtRepo_);
@@ -152,13 +171,14 @@ bool TRepoSatDlgModel::Setup() {
     pledgeCount_ = 0;
     pledgeGeneration_ = ValuationGeneration();
     if (avtRepo_) {
-        pledges_ = repopledge::List(*instrument, order->CloseDate, host_.TradeDate());
+        pledges_ = repopledge::List(instrument, order.CloseDate, host_.TradeDate());
         for (std::size_t i = 0; i < pledges_.size(); ++i)
-            if (pledges_[i].id == order->CollInstrId) pledgeIndex_ = static_cast<int>(i);
+            if (pledges_[i].id == order.CollInstrId) pledgeIndex_ = static_cast<int>(i);
         state_.Enable("Nins", pledgeIndex_ < 0);
     }
-    FillTrdAcc();
-    // Captions.
+}
+
+void TRepoSatDlgModel::SetCaptions() {
     state_.SetCaption("form", Str(469));
     state_.SetCaption("L_Firm", Str(59));
     state_.SetCaption("OfferBox", Str(507));
@@ -187,11 +207,6 @@ bool TRepoSatDlgModel::Setup() {
     state_.SetCaption("L_MarktPrice", Str(362));
     state_.SetCaption("Button1", Str(156));
     state_.SetCaption("Button4", Str(160));
-    // The heading takes the colour of the answer's direction once chosen.
-    entryedits::DirectionHeading(state_, -1);
-    if (view_) view_->Focus("MyDirection", false);
-    ApplyView();
-    return true;
 }
 
 void TRepoSatDlgModel::FillTrdAcc() {

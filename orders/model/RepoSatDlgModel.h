@@ -102,6 +102,10 @@ private:
     const TRepoOrder* Order() const;
     TInstrument* Instrument() const;
     bool Setup();
+    void ShowOffer(const TRepoOrder& offer, const TInstrument& instrument);
+    void ClearAnswer(const TRepoOrder& offer);
+    void ListPledges(const TRepoOrder& offer, const TInstrument& instrument);
+    void SetCaptions();
     void FillTrdAcc();
     bool CalcPledge();
     std::optional<int> Days() const;

@@ -126,35 +126,40 @@ int TTransitDlgModel::Run(const TTransitCall& call) {
         for (ITextCtl* edit : {c_.bound.Price, c_.bound.Volume, c_.bound.VolContr, c_.VolContrClose}) Set(edit, "");
     if (!Setup()) return 2;
     call_.reentry = false;
-    for (;;) {
-        ApplyView();
-        const int result = view_ ? view_->Exec() : 1;
-        if (result != 1) return result;
-        // The instrument may have gone while the form was shown.
-        if (!Instrument()) {
-            MsgBox(WrongIdText(), "");
-            return 2;
-        }
-        if (std::optional<TCheckFailure> failure = RunChecks()) {
-            Box(*failure);
-            if (failure->text == TableChangedText) Setup();
-            continue;
-        }
-        if (!PriceWarnings()) continue;
-        const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Volume);
-        if (!quantity) {
-            Box({Str(774), "Volume", true});
-            continue;
-        }
-        Set(c_.bound.Volume, PlainInt(*quantity, false));
-        if (*quantity == 0) {
-            Box({Str(763), "Volume", false});
-            continue;
-        }
-        if (host_.ConfirmOrders() && Confirm() == 2) continue;
-        if (!Send(0)) continue;
-        return 1;
+    for (;;)
+        if (const std::optional<int> result = RunTurn()) return *result;
+}
+
+std::optional<int> TTransitDlgModel::RunTurn() {
+    ApplyView();
+    const int result = view_ ? view_->Exec() : 1;
+    if (result != 1) return result;
+    // The instrument may have gone while the form was shown.
+    if (!Instrument()) {
+        MsgBox(WrongIdText(), "");
+        return 2;
     }
+    if (std::optional<TCheckFailure> failure = RunChecks()) {
+        Box(*failure);
+        if (failure->text == TableChangedText) Setup();
+        return std::nullopt;
+    }
+    if (!PriceWarnings()) return std::nullopt;
+    if (std::optional<TCheckFailure> failure = CheckQuantity()) {
+        Box(*failure);
+        return std::nullopt;
+    }
+    if (host_.ConfirmOrders() && Confirm() == 2) return std::nullopt;
+    if (!Send(0)) return std::nullopt;
+    return 1;
+}
+
+std::optional<TCheckFailure> TTransitDlgModel::CheckQuantity() {
+    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Volume);
+    if (!quantity) return TCheckFailure{Str(774), "Volume", true};
+    Set(c_.bound.Volume, PlainInt(*quantity, false));
+    if (*quantity == 0) return TCheckFailure{Str(763), "Volume", false};
+    return std::nullopt;
 }
 
 // ---- filling the form
@@ -452,30 +457,36 @@ std::optional<TCheckFailure> TTransitDlgModel::RunChecks() {
     if (!instrument) return TCheckFailure{WrongIdText(), "", false};
     if (firmIndex_ < 0) return TCheckFailure{NoFirmText, "Firm", false};
     if (Dir() < 0) return TCheckFailure{Str(745), "Direction", false};
-    // 3, 4: the price read strictly, then shown as the instrument shows it.
+    // The price read strictly, then shown as the instrument shows it.
     const std::optional<double> price = ParseEditNumber(Text(c_.bound.Price), true, false);
     if (!price || !std::isfinite(*price)) return TCheckFailure{Str(768), "Price", true};
     Set(c_.bound.Price, instrument->FormatPrice(*price));
     if (RoundPrice(*price, instrument->Params.VisualPrecision) == 0) return TCheckFailure{Str(762), "Price", false};
     if (state_.Visible("TrdAcc") && accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
-    // 6, 7, 8: the expiry date, all three edits or none.
-    if (state_.Visible("ExpDay")) {
-        const int filled = !Empty(c_.bound.ExpDay) + !Empty(c_.bound.ExpMonth) + !Empty(c_.bound.ExpYear);
-        if (filled != 0 && filled != 3) return TCheckFailure{ExpiryText, "ExpDay", false};
-        if (filled == 3) {
-            if (const std::optional<std::int64_t> year = WholeOf(c_.bound.ExpYear); year && *year < 100)
-                Set(c_.bound.ExpYear, std::to_string(*year == 99 ? 1999 : 2000 + *year));
-            if (!GoodDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) ||
-                PackedDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) < host_.TradeDate())
-                return TCheckFailure{Str(766), "ExpDay", true};
-        }
-    }
-    // 9, 10: the pledge of a buy on an automatic-repo market, whatever the
-    // expiry date.
-    if (state_.Visible("ZalogBox")) {
-        if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
-        if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "Nins", false};
-    }
+    if (auto failure = CheckExpiry()) return failure;
+    return CheckPledge();
+}
+
+std::optional<TCheckFailure> TTransitDlgModel::CheckExpiry() {
+    // The expiry date, all three edits or none.
+    if (!state_.Visible("ExpDay")) return std::nullopt;
+    const int filled = !Empty(c_.bound.ExpDay) + !Empty(c_.bound.ExpMonth) + !Empty(c_.bound.ExpYear);
+    if (filled != 0 && filled != 3) return TCheckFailure{ExpiryText, "ExpDay", false};
+    if (filled == 0) return std::nullopt;
+    if (const std::optional<std::int64_t> year = WholeOf(c_.bound.ExpYear); year && *year < 100)
+        Set(c_.bound.ExpYear, std::to_string(*year == 99 ? 1999 : 2000 + *year));
+    if (!GoodDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) ||
+        PackedDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) < host_.TradeDate())
+        return TCheckFailure{Str(766), "ExpDay", true};
+    return std::nullopt;
+}
+
+std::optional<TCheckFailure> TTransitDlgModel::CheckPledge() {
+    // The pledge of a buy on an automatic-repo market, whatever the expiry
+    // date.
+    if (!state_.Visible("ZalogBox")) return std::nullopt;
+    if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
+    if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "Nins", false};
     return std::nullopt;
 }
 

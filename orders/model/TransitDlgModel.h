@@ -124,6 +124,13 @@ private:
     int Dir() const;
     bool Focused(const std::string& name) const { return focused_ == name; }
     bool Setup();
+    //! One turn of the form: its result, or none when it is shown again.
+    std::optional<int> RunTurn();
+    // The checks of RunChecks in groups, and the quantity's after the
+    // price's warnings.
+    std::optional<TCheckFailure> CheckExpiry();
+    std::optional<TCheckFailure> CheckPledge();
+    std::optional<TCheckFailure> CheckQuantity();
     //! Steps of Setup: the direction and price of a quotation line, the
     //! expiry date, the automatic repo's pledge.
     void PresetFromQuote(const TInstrument& instrument, bool keep);
