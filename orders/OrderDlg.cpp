@@ -276,6 +276,19 @@ TOrderDlgControls TOrderDlg::Controls() {
 }
 
 void TOrderDlg::Wire() {
+    WireChanges();
+    WireExpiry();
+    WirePrice();
+    WireVolumes();
+    WireFocusEdits();
+    connect(findChild<TUpDown*>("ud_price"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepPrice(up); }); });
+    connect(findChild<TUpDown*>("ud_volume"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepVolume(up); }); });
+    connect(findChild<TUpDown*>("UpDownPrc"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepComissPrc(up); }); });
+    connect(findChild<TUpDown*>("UpDownKzt"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepComissKzt(up); }); });
+}
+
+// What the user changes, handed to the model.
+void TOrderDlg::WireChanges() {
     auto* direction = findChild<RadioGroup*>("Direction");
     connect(direction, &RadioGroup::itemIndexChanged, this, [this] { Handle([this] { model_->DirectionClick(); }); });
     connect(findChild<RadioGroup*>("Type"), &RadioGroup::itemIndexChanged, this,
@@ -296,6 +309,13 @@ void TOrderDlg::Wire() {
     onText("TQuantity", &TOrderDlgModel::TQuantityChange);
     onText("ComissPrc", &TOrderDlgModel::ComissPrcChange);
     onText("Comission", &TOrderDlgModel::ComissionChange);
+    connect(findChild<QCheckBox*>("TotalVolumeOnly"), &QCheckBox::toggled, this,
+            [this] { Handle([this] { model_->TotalVolumeOnlyClick(); }); });
+    connect(findChild<QCheckBox*>("OnePriceOnly"), &QCheckBox::toggled, this,
+            [this] { Handle([this] { model_->OnePriceOnlyClick(); }); });
+}
+
+void TOrderDlg::WireExpiry() {
     // Expiry edits: the form shows the date or the time, and two typed
     // characters move on to the next edit.
     const std::pair<const char*, const char*> advance[] = {
@@ -310,12 +330,10 @@ void TOrderDlg::Wire() {
         connect(edit, &QLineEdit::textChanged, this, [this] { Handle([this] { model_->ShowExpiry(); }); });
         edit->filter = [](char& key) { return key == '\b' || (key >= '0' && key <= '9'); };
     }
-    connect(findChild<QCheckBox*>("TotalVolumeOnly"), &QCheckBox::toggled, this,
-            [this] { Handle([this] { model_->TotalVolumeOnlyClick(); }); });
-    connect(findChild<QCheckBox*>("OnePriceOnly"), &QCheckBox::toggled, this,
-            [this] { Handle([this] { model_->OnePriceOnlyClick(); }); });
+}
 
-    // Keys, focus and steppers.
+// The price's keys and focus.
+void TOrderDlg::WirePrice() {
     auto* price = findChild<TNumberEdit*>("Price");
     price->filter = [this, price](char& key) {
         const std::string text = price->text().toStdString();
@@ -341,6 +359,9 @@ void TOrderDlg::Wire() {
         model_->SetFocused("");
         CheckOnExit(price, [this] { return model_->PriceExit(); });
     };
+}
+
+void TOrderDlg::WireVolumes() {
     const std::tuple<const char*, int> volumes[] = {{"Volume", 774}, {"Hidden", 775}, {"restVolume", 774}};
     for (const auto& [name, message] : volumes) {
         auto* edit = findChild<TNumberEdit*>(name);
@@ -356,6 +377,10 @@ void TOrderDlg::Wire() {
             CheckOnExit(edit, [this, n, id] { return model_->VolumeExit(EditCtl(n), id); });
         };
     }
+}
+
+// The other edits' focus: the yield and the commission checked on leaving.
+void TOrderDlg::WireFocusEdits() {
     auto* yield = findChild<TNumberEdit*>("OpeningYield");
     yield->focusIn = [this] { model_->SetFocused("OpeningYield"); };
     yield->focusOut = [this, yield] {
@@ -385,10 +410,6 @@ void TOrderDlg::Wire() {
             Handle([this, n] { n == "ComissPrc" ? model_->ComissPrcExit() : model_->ComissionExit(); });
         };
     }
-    connect(findChild<TUpDown*>("ud_price"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepPrice(up); }); });
-    connect(findChild<TUpDown*>("ud_volume"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepVolume(up); }); });
-    connect(findChild<TUpDown*>("UpDownPrc"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepComissPrc(up); }); });
-    connect(findChild<TUpDown*>("UpDownKzt"), &TUpDown::step, this, [this](bool up) { Handle([this, up] { model_->StepComissKzt(up); }); });
 }
 
 void TOrderDlg::Apply() {

@@ -62,6 +62,11 @@ private:
     TOrderDlgControls Controls();
     void Build();
     void Wire();
+    void WireChanges();
+    void WireExpiry();
+    void WirePrice();
+    void WireVolumes();
+    void WireFocusEdits();
     void KeepOnScreen();
     //! The form opens at the size its call's contents ask for and keeps it
     //! while the call lasts.
