@@ -38,6 +38,82 @@ std::string SystemAreaName(std::uint32_t id) {
     }
 }
 
+namespace {
+
+// A flag box shown with its caption, usable or not.
+void Offer(TFormState& s, const char* name, std::string caption, bool enabled) {
+    s.Show(name, true);
+    s.Enable(name, enabled);
+    s.SetCaption(name, std::move(caption));
+}
+
+void ThreeLevels(TRightLayout& layout) {
+    layout.viewEntries = 3;
+    layout.modifyEntries = 3;
+}
+
+// A right of an operator or an administrator.
+void LayoutOfStaffRight(TRightLayout& layout, int ownerType, int w, std::uint32_t objectId) {
+    TFormState& s = layout.state;
+    const bool root = IsRootUser();
+    s.Enable("View", root);
+    s.Enable("Modify", root);
+    if (w == 0) {
+        // "Transit orders" stands in for the bit of the hidden box
+        // beside it, and is set by whoever may set that one.
+        if (objectId >= 3 && objectId <= 5) {
+            Offer(s, "Bit5", Str(460), root);
+            Offer(s, "Bit7", "Транзитные приказы", root);
+        } else if (objectId != 1) {
+            SystemAreaName(objectId);
+        }
+        return;
+    }
+    const bool known = w == wtMarkets || w == wtInstruments || w == wtCashAccounts || w == wtTrdAccounts ||
+                       (ownerType == 6 && w == wtSectors);
+    if (!known) WrongObject();
+    if (ownerType == 6 && (w == wtInstruments || w == wtSectors)) ThreeLevels(layout);
+}
+
+// A right of a firm's user: a trader, a confirming user, an outside
+// program's user or a broker.
+void LayoutOfUserRight(TRightLayout& layout, int w, bool staff) {
+    TFormState& s = layout.state;
+    // A broker presets "Transit orders" in a new right, so whoever
+    // may set the levels may set it.
+    const bool grant = staff || IsBrokUser();
+    s.Enable("View", grant);
+    s.Enable("Modify", grant);
+    if (w == 0) throw Exception("NULL pObj in TRightDlg::SetupDialog()");
+    if (w == wtMarkets) {
+        ThreeLevels(layout);
+        Offer(s, "Bit5", Str(462), grant);
+        Offer(s, "Bit7", "Транзитные приказы", grant);
+    } else if (w == wtFirms || w == wtSectors || w == wtInstruments) {
+        if (w == wtFirms) s.Show("View", false);
+        ThreeLevels(layout);
+    } else if (w != wtCashAccounts && w != wtTrdAccounts) {
+        WrongObject();
+    }
+}
+
+// A right of a firm.
+void LayoutOfFirmRight(TRightLayout& layout, int w, bool staff) {
+    TFormState& s = layout.state;
+    s.Enable("View", staff || IsBrokUser());
+    s.Enable("Modify", staff || IsBrokUser());
+    if (w == 0) throw Exception("NULL pObj in TRightDlg::SetupDialog()");
+    if (w != wtMarkets && w != wtSectors && w != wtInstruments && w != wtCashAccounts && w != wtTrdAccounts)
+        WrongObject();
+    if (w != wtCashAccounts && w != wtTrdAccounts) ThreeLevels(layout);
+    if (w == wtInstruments) {
+        Offer(s, "Bit5", Str(461), staff);
+        Offer(s, "Bit6", "Маркет мейкер", staff);
+    }
+}
+
+}  // namespace
+
 TRightLayout RightLayout(int ownerType, int w, std::uint32_t objectId) {
     TRightLayout layout;
     TFormState& s = layout.state;
@@ -50,74 +126,15 @@ TRightLayout RightLayout(int ownerType, int w, std::uint32_t objectId) {
         s.Show(name, false);
         s.Enable(name, false);
     }
-    const auto offer = [&s](const char* name, std::string caption, bool enabled) {
-        s.Show(name, true);
-        s.Enable(name, enabled);
-        s.SetCaption(name, std::move(caption));
-    };
-    const auto threeLevels = [&layout] {
-        layout.viewEntries = 3;
-        layout.modifyEntries = 3;
-    };
     const bool staff = IsRootOrOper() || IsAdminUser();
     switch (ownerType) {
         case 6:
-        case 10: {
-            const bool root = IsRootUser();
-            s.Enable("View", root);
-            s.Enable("Modify", root);
-            if (w == 0) {
-                // "Transit orders" stands in for the bit of the hidden box
-                // beside it, and is set by whoever may set that one.
-                if (objectId >= 3 && objectId <= 5) {
-                    offer("Bit5", Str(460), root);
-                    offer("Bit7", "Транзитные приказы", root);
-                } else if (objectId != 1) {
-                    SystemAreaName(objectId);
-                }
-                break;
-            }
-            const bool known = w == wtMarkets || w == wtInstruments || w == wtCashAccounts || w == wtTrdAccounts ||
-                               (ownerType == 6 && w == wtSectors);
-            if (!known) WrongObject();
-            if (ownerType == 6 && (w == wtInstruments || w == wtSectors)) threeLevels();
-            break;
-        }
+        case 10: LayoutOfStaffRight(layout, ownerType, w, objectId); break;
         case 7:
         case 9:
         case 87:
-        case 88: {
-            // A broker presets "Transit orders" in a new right, so whoever
-            // may set the levels may set it.
-            const bool grant = staff || IsBrokUser();
-            s.Enable("View", grant);
-            s.Enable("Modify", grant);
-            if (w == 0) throw Exception("NULL pObj in TRightDlg::SetupDialog()");
-            if (w == wtMarkets) {
-                threeLevels();
-                offer("Bit5", Str(462), grant);
-                offer("Bit7", "Транзитные приказы", grant);
-            } else if (w == wtFirms || w == wtSectors || w == wtInstruments) {
-                if (w == wtFirms) s.Show("View", false);
-                threeLevels();
-            } else if (w != wtCashAccounts && w != wtTrdAccounts) {
-                WrongObject();
-            }
-            break;
-        }
-        case 34: {
-            s.Enable("View", staff || IsBrokUser());
-            s.Enable("Modify", staff || IsBrokUser());
-            if (w == 0) throw Exception("NULL pObj in TRightDlg::SetupDialog()");
-            if (w != wtMarkets && w != wtSectors && w != wtInstruments && w != wtCashAccounts && w != wtTrdAccounts)
-                WrongObject();
-            if (w != wtCashAccounts && w != wtTrdAccounts) threeLevels();
-            if (w == wtInstruments) {
-                offer("Bit5", Str(461), staff);
-                offer("Bit6", "Маркет мейкер", staff);
-            }
-            break;
-        }
+        case 88: LayoutOfUserRight(layout, w, staff); break;
+        case 34: LayoutOfFirmRight(layout, w, staff); break;
         default: throw Exception("Wrong OwnerType in TRightDlg::SetupDialog()");
     }
     return layout;
