@@ -172,7 +172,6 @@ void TInstrForm::Refresh() {
     }
     if (model_.PageVisible(model_.Page())) PageControl1->setCurrentIndex(model_.Page());
     const TFormState& state = model_.State();
-    using K = TInstrCtlKind;
     for (const TInstrCtlDef& def : InstrControls()) {
         if (def.page < 0) continue;
         const std::string name = def.name;
@@ -184,29 +183,7 @@ void TInstrForm::Refresh() {
             label->setVisible(state.Visible(name));
             label->setEnabled(state.Enabled(name));
         }
-        switch (def.kind) {
-        case K::Check: static_cast<QCheckBox*>(widget)->setChecked(model_.Check(name).Checked()); break;
-        case K::Radio: static_cast<RadioGroup*>(widget)->SetItemIndex(model_.Radio(name).ItemIndex()); break;
-        case K::Combo: {
-            auto* box = static_cast<QComboBox*>(widget);
-            QStringList texts;
-            for (const TAccountEntry& e : model_.Currencies()) texts << Q(e.name);
-            QStringList shown;
-            for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
-            if (shown != texts) {
-                box->clear();
-                box->addItems(texts);
-            }
-            box->setCurrentIndex(name == "ContrCurr" ? model_.ContrIndex() : model_.CrossIndex());
-            break;
-        }
-        case K::Button: break;
-        default: {
-            auto* edit = static_cast<QLineEdit*>(widget);
-            const QString text = Q(model_.Text(name).Text());
-            if (edit->text() != text) edit->setText(text);
-        }
-        }
+        ShowValue(def, name, widget);
     }
     for (const auto& [row, names] : rows_) {
         bool visible = false;
@@ -214,6 +191,33 @@ void TInstrForm::Refresh() {
         row->setVisible(visible);
     }
     refreshing_ = false;
+}
+
+void TInstrForm::ShowValue(const TInstrCtlDef& def, const std::string& name, QWidget* widget) {
+    using K = TInstrCtlKind;
+    switch (def.kind) {
+    case K::Check: static_cast<QCheckBox*>(widget)->setChecked(model_.Check(name).Checked()); break;
+    case K::Radio: static_cast<RadioGroup*>(widget)->SetItemIndex(model_.Radio(name).ItemIndex()); break;
+    case K::Combo: ShowCurrencies(name, static_cast<QComboBox*>(widget)); break;
+    case K::Button: break;
+    default: {
+        auto* edit = static_cast<QLineEdit*>(widget);
+        const QString text = Q(model_.Text(name).Text());
+        if (edit->text() != text) edit->setText(text);
+    }
+    }
+}
+
+void TInstrForm::ShowCurrencies(const std::string& name, QComboBox* box) {
+    QStringList texts;
+    for (const TAccountEntry& e : model_.Currencies()) texts << Q(e.name);
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+    if (shown != texts) {
+        box->clear();
+        box->addItems(texts);
+    }
+    box->setCurrentIndex(name == "ContrCurr" ? model_.ContrIndex() : model_.CrossIndex());
 }
 
 TInstrDlg::TInstrDlg() : model_(*this) {}

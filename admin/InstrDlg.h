@@ -9,6 +9,7 @@
 #include "admin/model/InstrDlgModel.h"
 #include "ui/Dlg.h"
 
+class QComboBox;
 class QTabWidget;
 class QWidget;
 
@@ -24,6 +25,10 @@ public:
 
 private:
     void MakeControl(const TInstrCtlDef& def, QWidget* page);
+    //! A control's value as the model holds it (a text only when it differs,
+    //! so that the caret stays where the user types).
+    void ShowValue(const TInstrCtlDef& def, const std::string& name, QWidget* widget);
+    void ShowCurrencies(const std::string& name, QComboBox* box);
     //! A user's action, then the model's state shown.
     template <class F>
     void Act(F&& f);
