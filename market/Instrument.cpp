@@ -600,47 +600,95 @@ void TInstrument::AddItem() {
         EnterOrder(nullptr);
 }
 
+namespace {
+
+// What an instrument's commands depend on, read once per question.
+struct TInstrumentFacts {
+    int s;  // the instrument's state
+    bool staff, trading, itrad, blocked, active;
+    bool entry;  // a trading user's orders into an active instrument
+    bool open;   // staff over an instrument not blocked
+};
+
+using TInstrumentCase = bool (*)(const TInstrument&, const TInstrumentFacts&);
+
+// A command offered, with its text, when its case holds.
+struct TInstrumentCommandRow {
+    int command;
+    TInstrumentCase when;
+    int text;             // a text of the table, or 0
+    const char* literal;  // else this one
+};
+
+constexpr TInstrumentCommandRow kInstrumentCommands[] = {
+    {1, [](const TInstrument&, const TInstrumentFacts& f) { return f.entry && IsOrderEntryState(f.s); }, 149, nullptr},
+    {2, [](const TInstrument& i, const TInstrumentFacts& f) { return f.entry && i.CanDirOrder(); }, 150, nullptr},
+    {3, [](const TInstrument& i, const TInstrumentFacts& f) { return f.entry && i.CanRepoOrder(); }, 151, nullptr},
+    {4, [](const TInstrument&, const TInstrumentFacts& f) { return f.itrad && !f.blocked; }, 649, nullptr},
+    {5, [](const TInstrument&, const TInstrumentFacts& f) { return f.trading && f.active && IsTradingState(f.s); }, 0,
+     "-"},
+    {6, [](const TInstrument&, const TInstrumentFacts& f) { return f.active; }, 148, nullptr},
+    {7, [](const TInstrument&, const TInstrumentFacts& f) { return f.staff && f.active; }, 0, "-"},
+    {8, [](const TInstrument&, const TInstrumentFacts& f) { return f.staff; }, 732, nullptr},
+    {11,
+     [](const TInstrument&, const TInstrumentFacts& f) {
+         return f.open && (f.s == isClosed || f.s == isPaused || f.s == isAuctionPaused);
+     },
+     647, nullptr},
+    {12, [](const TInstrument&, const TInstrumentFacts& f) { return f.open && f.s == isClosed; }, 634, nullptr},
+    {13, [](const TInstrument&, const TInstrumentFacts& f) { return f.open && f.s == isPreFixing; }, 635, nullptr},
+    {14, [](const TInstrument&, const TInstrumentFacts& f) { return f.open && f.s == isClosed; }, 650, nullptr},
+    {15,
+     [](const TInstrument& i, const TInstrumentFacts& f) {
+         const TSector* sector = i.GetSector();
+         return f.entry && IsOrderEntryState(f.s) && sector && sector->BLimOrderEnabled;
+     },
+     651, nullptr},
+    {19,
+     [](const TInstrument& i, const TInstrumentFacts& f) {
+         return f.open && instrmath::SaturatingInt(i.Params.LastDealPriceDispPerc) != 0;
+     },
+     648, nullptr},
+};
+
+// The command that moves trading on from a state: open it, pause it or
+// resume it.
+std::optional<std::string> TradingStepName(int s) {
+    if (s == isClosed || s == isOrdersOnly) return Str(638);
+    if (IsTradingState(s)) return Str(734);
+    if (IsPausedState(s)) return Str(735);
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> TInstrument::ActName(int n) const {
-    const int s = StateCode();
-    const bool staff = IsRootOrOper();
-    const bool trading = IsRootOrTrading();
-    const bool itrad = IsItradUser();
-    const bool active = IsActive();
-    const bool open = staff && !Blocked();
-    auto when = [](bool condition, auto text) -> std::optional<std::string> {
-        if (!condition) return std::nullopt;
-        return std::string(text);
-    };
+    TInstrumentFacts f{};
+    f.s = StateCode();
+    f.staff = IsRootOrOper();
+    f.trading = IsRootOrTrading();
+    f.itrad = IsItradUser();
+    f.blocked = Blocked();
+    f.active = IsActive();
+    f.entry = f.trading && f.active && !f.itrad;
+    f.open = f.staff && !f.blocked;
     switch (n) {
-    case 1: return when(trading && active && !itrad && IsOrderEntryState(s), Str(149));
-    case 2: return when(trading && active && !itrad && CanDirOrder(), Str(150));
-    case 3: return when(trading && active && !itrad && CanRepoOrder(), Str(151));
-    case 4: return when(itrad && !Blocked(), Str(649));
-    case 5: return when(trading && active && IsTradingState(s), "-");
-    case 6: return when(active, Str(148));
-    case 7: return when(staff && active, "-");
-    case 8: return when(staff, Str(732));
-    case 9: return when(open, Str(s == isClosed ? 637 : 733));
+    case 9:
+        if (!f.open) return std::nullopt;
+        return Str(f.s == isClosed ? 637 : 733);
     case 10:
-        if (!open) return std::nullopt;
-        if (s == isClosed || s == isOrdersOnly) return Str(638);
-        if (IsTradingState(s)) return Str(734);
-        if (IsPausedState(s)) return Str(735);
-        return std::nullopt;
-    case 11: return when(open && (s == isClosed || s == isPaused || s == isAuctionPaused), Str(647));
-    case 12: return when(open && s == isClosed, Str(634));
-    case 13: return when(open && s == isPreFixing, Str(635));
-    case 14: return when(open && s == isClosed, Str(650));
-    case 15: {
-        const TSector* sector = GetSector();
-        return when(trading && active && !itrad && IsOrderEntryState(s) && sector && sector->BLimOrderEnabled,
-                    Str(651));
-    }
+        if (!f.open) return std::nullopt;
+        return TradingStepName(f.s);
     case 16: return Str(652);
     case 18: return Str(IsFavourite() ? 655 : 654);
-    case 19: return when(open && instrmath::SaturatingInt(Params.LastDealPriceDispPerc) != 0, Str(648));
-    default: return std::nullopt;
+    default: break;
     }
+    for (const TInstrumentCommandRow& row : kInstrumentCommands) {
+        if (row.command != n) continue;
+        if (!row.when(*this, f)) return std::nullopt;
+        return row.text != 0 ? Str(row.text) : std::string(row.literal);
+    }
+    return std::nullopt;
 }
 
 bool TInstrument::Offers(TItemEntry entry, int n) const {
