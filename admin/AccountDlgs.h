@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "admin/ValueForm.h"
 #include "admin/model/CashAccDlgModel.h"
 #include "admin/model/PosAccDlgModel.h"
 #include "admin/model/TrdAccDlgModel.h"
+#include "ui/ValueForm.h"
 
 //! The forms, laid out.
 std::unique_ptr<TValueForm> MakeCashAccForm();

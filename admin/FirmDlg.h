@@ -1,8 +1,8 @@
 #pragma once
 // The firm dialog: its model with its form, which is made the first time
 // it is shown.
-#include "admin/ValueForm.h"
 #include "admin/model/FirmDlgModel.h"
+#include "ui/ValueForm.h"
 
 //! The form, laid out.
 std::unique_ptr<TValueForm> MakeFirmForm();

@@ -1,8 +1,8 @@
 #pragma once
 // The organisation dialog: its model with its form, which is made the first
 // time it is shown.
-#include "admin/ValueForm.h"
 #include "admin/model/OrganDlgModel.h"
+#include "ui/ValueForm.h"
 
 //! The form, laid out: the properties page and the query page.
 std::unique_ptr<TValueForm> MakeOrganForm();

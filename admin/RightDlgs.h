@@ -2,9 +2,9 @@
 // The rights dialogs: the rights dialog itself, the choice of a new right's
 // object and the choice of its owner, with their forms, each made the first
 // time it is shown.
-#include "admin/ValueForm.h"
 #include "admin/model/RightChoiceModels.h"
 #include "admin/model/RightDlgModel.h"
+#include "ui/ValueForm.h"
 
 //! The forms, laid out.
 std::unique_ptr<TValueForm> MakeRightForm();

@@ -3,8 +3,8 @@
 // is shown.
 #include <functional>
 
-#include "admin/ValueForm.h"
 #include "admin/model/UserDlgModel.h"
+#include "ui/ValueForm.h"
 
 //! The form, laid out: identity and kind, firm or organisation, the
 //! password's and the certificate's dates, the registration and the ways

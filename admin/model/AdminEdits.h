@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "admin/model/FormValues.h"
+#include "core/FormValues.h"
 
 class ITextCtl;
 class TItem;

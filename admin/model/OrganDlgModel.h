@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "admin/model/FormValues.h"
 #include "admin/model/ValueControls.h"
+#include "core/FormValues.h"
 #include "market/MarketDialogs.h"
 
 class TItem;

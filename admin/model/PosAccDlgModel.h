@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "admin/model/FormValues.h"
 #include "admin/model/ValueControls.h"
+#include "core/FormValues.h"
 #include "market/AccountDialogs.h"
 
 class TItem;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/model/FormValues.h"
+#include "core/FormValues.h"
 
 class TItem;
 class TRightDlgModel;

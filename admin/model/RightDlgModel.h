@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "admin/model/FormValues.h"
 #include "core/Controls.h"
+#include "core/FormValues.h"
 #include "market/MarketDialogs.h"
 
 class TItem;

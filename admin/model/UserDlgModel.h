@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "admin/model/FormValues.h"
 #include "admin/model/ValueControls.h"
+#include "core/FormValues.h"
 #include "market/MarketDialogs.h"
 
 class TItem;

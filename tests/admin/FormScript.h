@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/model/FormValues.h"
+#include "core/FormValues.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Mask.h"

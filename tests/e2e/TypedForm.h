@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "admin/model/FormValues.h"
+#include "core/FormValues.h"
 
 namespace e2e {
 

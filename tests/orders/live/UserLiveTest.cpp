@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
-#include "admin/ValueForm.h"
 #include "core/DateTime.h"
 #include "market/Users.h"
 #include "platform/Paths.h"
@@ -19,6 +18,7 @@
 #include "sim/core/Control.h"
 #include "tests/orders/live/LiveOrders.h"
 #include "tests/support/DemoKeys.h"
+#include "ui/ValueForm.h"
 
 namespace {
 

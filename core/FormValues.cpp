@@ -1,4 +1,4 @@
-#include "admin/model/FormValues.h"
+#include "core/FormValues.h"
 
 #include "core/Common.h"
 

@@ -1,4 +1,4 @@
-#include "admin/ValueForm.h"
+#include "ui/ValueForm.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #pragma once
-// A dialog form laid out from a table of named controls, over the plain
-// form values of the administration models: edits, number edits, check
+// A dialog form laid out from a table of named controls, over a dialog
+// model's plain form values (core/FormValues.h): the form of every simple
+// dialog (a few fields, OK and Cancel). Edits, number edits, check
 // boxes, choice boxes, radio groups, lists and labels in a grid, OK and
 // Cancel below, and Help beside them on a form that has a help topic. What the
 // user changes is told to the model at once and the model's answer shown;
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/model/FormValues.h"
+#include "core/FormValues.h"
 #include "ui/Dlg.h"
 
 class QHBoxLayout;
