@@ -30,15 +30,10 @@
 
 #include "dbexport/model/ArchiveWriter.h"
 #include "dbexport/model/DbAlias.h"
+#include "dbexport/model/ExportForm.h"
 #include "dbexport/model/ExportSource.h"
 
 namespace dbexport {
-
-struct TExportParams {
-    TDbAlias alias;
-    std::string mainSchema;     //!< checked
-    std::string archiveSchema;  //!< checked
-};
 
 class TExportRun : public QObject {
     Q_OBJECT

@@ -27,21 +27,6 @@ void KeepRoom(QWidget* widget) {
     widget->setSizePolicy(policy);
 }
 
-// The model's looks: shown, enabled and captions (the form's is its title).
-void ApplyLooks(QWidget& form, const TFormState& state) {
-    for (const auto& [name, looks] : state.All()) {
-        QWidget* w = name == "form" ? &form : form.findChild<QWidget*>(Q(name));
-        if (!w) continue;
-        if (w != &form) w->setVisible(looks.visible);
-        w->setEnabled(looks.enabled);
-        if (!looks.caption) continue;
-        if (w == &form) w->setWindowTitle(Q(*looks.caption));
-        else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(Q(*looks.caption));
-        else if (auto* check = qobject_cast<QCheckBox*>(w)) check->setText(Q(*looks.caption));
-        else if (auto* group = qobject_cast<QGroupBox*>(w)) group->setTitle(Q(*looks.caption));
-    }
-}
-
 // An edit's limit holds for what is typed: a longer text the model gives is
 // shown whole (never cut), and the limit comes back as the text shortens.
 constexpr const char* kTypedLimit = "typedLimit";
@@ -71,6 +56,20 @@ QLineEdit* NewNumberEdit() {
 int WidthOr(const TCellDef& cell, int otherwise) { return cell.width > 0 ? cell.width : otherwise; }
 
 }  // namespace
+
+void ApplyFormLooks(QWidget& form, const TFormState& state) {
+    for (const auto& [name, looks] : state.All()) {
+        QWidget* w = name == "form" ? &form : form.findChild<QWidget*>(Q(name));
+        if (!w) continue;
+        if (w != &form) w->setVisible(looks.visible);
+        w->setEnabled(looks.enabled);
+        if (!looks.caption) continue;
+        if (w == &form) w->setWindowTitle(Q(*looks.caption));
+        else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(Q(*looks.caption));
+        else if (auto* check = qobject_cast<QCheckBox*>(w)) check->setText(Q(*looks.caption));
+        else if (auto* group = qobject_cast<QGroupBox*>(w)) group->setTitle(Q(*looks.caption));
+    }
+}
 
 TValueForm::TValueForm(const char* objectName, std::initializer_list<TRowDef> rows, QWidget* parent, bool keepRoom)
     : TDlg(parent, Frame::None), keepRoom_(keepRoom) {
@@ -231,7 +230,7 @@ void TValueForm::Setup(const TFormState& state, const TFormLists& lists, const T
     }
     state_ = state;
     Show(values);
-    ApplyLooks(*this, state_);
+    ApplyFormLooks(*this, state_);
     if (!keepRoom_) adjustSize();
 }
 
@@ -301,7 +300,7 @@ void TValueForm::Changed(const std::string& name) {
     TFormValues values = Values();
     handler_->Changed(name, values, state_);
     Show(values);
-    ApplyLooks(*this, state_);
+    ApplyFormLooks(*this, state_);
 }
 
 void TValueForm::Focus(const std::string& name) {

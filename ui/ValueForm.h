@@ -20,6 +20,11 @@
 class QHBoxLayout;
 class QWidget;
 
+//! The model's looks onto a form's controls by object name: shown, enabled
+//! and captions (labels, check boxes, groups; "form" names the form, whose
+//! caption is its title). Names the form lacks are passed over.
+void ApplyFormLooks(QWidget& form, const TFormState& state);
+
 //! A cell of the form's grid.
 struct TCellDef {
     //! Code: an edit of digits and capital Latin letters only. Radio: a

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,8 @@
 namespace {
 
 using namespace dbexport;
+
+void Type(TBDForm& form, const char* edit, const char* text) { form.findChild<QLineEdit*>(edit)->setText(text); }
 
 class ExportLive : public ::testing::TestWithParam<const char*> {
 protected:
@@ -55,9 +58,9 @@ TEST_P(ExportLive, TheLastConnectionEntryExportsTheSession) {
 
     livetest::User user;
     user.When<TBDForm>([](TBDForm& form) {
-        form.Alias->setText("arch");
-        form.Ts->setText("ts");
-        form.Rodiv->setText(" rodiv ");
+        Type(form, "Alias", "arch");
+        Type(form, "Ts", "ts");
+        Type(form, "Rodiv", " rodiv ");
         form.Button1->click();
     });
     N15()->trigger();
@@ -85,7 +88,7 @@ TEST_P(ExportLive, TheLastConnectionEntryExportsTheSession) {
 
     // Cancel: nothing more is shown; the form keeps what was typed.
     user.When<TBDForm>([](TBDForm& form) {
-        EXPECT_EQ(form.Alias->text(), "arch");
+        EXPECT_EQ(form.findChild<QLineEdit*>("Alias")->text(), "arch");
         form.Button2->click();
     });
     N15()->trigger();
@@ -95,7 +98,7 @@ TEST_P(ExportLive, TheLastConnectionEntryExportsTheSession) {
 
     // A name no schema may have is refused with what a name may be.
     user.When<TBDForm>([](TBDForm& form) {
-        form.Ts->setText("main");
+        Type(form, "Ts", "main");
         form.Button1->click();
     });
     N15()->trigger();

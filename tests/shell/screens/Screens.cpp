@@ -32,6 +32,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "dbexport/BDForm.h"
+#include "dbexport/model/ExportForm.h"
 #include "net/FileSend.h"
 #include "net/Protocol.h"
 #include "net/UsbToken.h"
@@ -347,6 +348,7 @@ int main(int argc, char** argv) {
     }
     {
         TBDForm form(main.get());
+        form.Setup({}, {}, dbexport::TExportFormModel::FirstFields());
         form.show();
         Save(&form, "db-export");
     }
