@@ -1,48 +1,23 @@
 #pragma once
-// The currency form and the dialog that runs it: the model with its form,
-// which is made the first time it is shown.
+// The currency dialog: its model with its form, which is made the first
+// time it is shown.
 #include <memory>
-#include <string>
 
 #include "admin/model/CurrDlgModel.h"
-#include "ui/Dlg.h"
+#include "ui/ValueForm.h"
 
-class QLabel;
-class QLineEdit;
+//! The form, laid out.
+std::unique_ptr<TValueForm> MakeCurrForm();
 
-class TCurrForm : public TDlg {
-    Q_OBJECT
+class TCurrDlg {
 public:
-    explicit TCurrForm(QWidget* parent = nullptr);
-
-    QLabel* L_Name;
-    QLineEdit* Name;
-    QLabel* L_FullNameRus;
-    QLineEdit* FullNameRus;
-    QLabel* L_FullNameEng;
-    QLineEdit* FullNameEng;
-    QLabel* L_UstKurs;
-    QLineEdit* UstKurs;
-};
-
-class TCurrDlg final : public ICurrDlgView {
-public:
-    TCurrDlg();
-    ~TCurrDlg() override;
-    TCurrDlg(const TCurrDlg&) = delete;
-    TCurrDlg& operator=(const TCurrDlg&) = delete;
+    TCurrDlg() : form_(MakeCurrForm), model_(form_) {}
 
     TCurrDlgModel& Model() { return model_; }
     const TCurrDlgModel& Model() const { return model_; }
-    //! The form, made on first use.
-    TCurrForm& Form();
-
-    void Setup(const TCurrTexts& texts, bool newCurrency, bool staff) override;
-    int Exec() override;
-    TCurrTexts Texts() const override;
-    void Focus(const std::string& name) override;
+    TValueForm& Form() { return form_.Form(); }
 
 private:
+    TFormOnDemand form_;
     TCurrDlgModel model_;
-    std::unique_ptr<TCurrForm> form_;
 };

@@ -1,42 +1,23 @@
 #pragma once
-// The calendar day form and the dialog that runs it: the model with its
-// form, which is made the first time it is shown.
+// The calendar day dialog: its model with its form, which is made the first
+// time it is shown.
 #include <memory>
 
 #include "admin/model/SchedDlgModel.h"
-#include "ui/Dlg.h"
+#include "ui/ValueForm.h"
 
-class QLineEdit;
-class RadioGroup;
+//! The form, laid out.
+std::unique_ptr<TValueForm> MakeSchedForm();
 
-class TSchedForm : public TDlg {
-    Q_OBJECT
+class TSchedDlg {
 public:
-    explicit TSchedForm(QWidget* parent = nullptr);
-
-    QLineEdit* Day;
-    QLineEdit* Month;
-    QLineEdit* Year;
-    RadioGroup* Holiday;
-};
-
-class TSchedDlg final : public ISchedDlgView {
-public:
-    TSchedDlg();
-    ~TSchedDlg() override;
-    TSchedDlg(const TSchedDlg&) = delete;
-    TSchedDlg& operator=(const TSchedDlg&) = delete;
+    TSchedDlg() : form_(MakeSchedForm), model_(form_) {}
 
     TSchedDlgModel& Model() { return model_; }
     const TSchedDlgModel& Model() const { return model_; }
-    //! The form, made on first use.
-    TSchedForm& Form();
-
-    void Setup(const TSchedLook& look) override;
-    int Exec() override;
-    int Holiday() const override;
+    TValueForm& Form() { return form_.Form(); }
 
 private:
+    TFormOnDemand form_;
     TSchedDlgModel model_;
-    std::unique_ptr<TSchedForm> form_;
 };

@@ -43,12 +43,13 @@ QLineEdit* NewCodeEdit() {
     return code;
 }
 
-// A number edit: a comma typed is the decimal point; letters are not typed.
-QLineEdit* NewNumberEdit() {
+// A number edit: a comma typed is the decimal point; letters, and a sign
+// where the number has none, are not typed.
+QLineEdit* NewNumberEdit(bool sign) {
     auto* number = new TNumberEdit;
-    number->filter = [](char& key) {
+    number->filter = [sign](char& key) {
         if (key == ',') key = '.';
-        return key == '\b' || key == '.' || key == ' ' || key == '-' || (key >= '0' && key <= '9');
+        return key == '\b' || key == '.' || key == ' ' || (sign && key == '-') || (key >= '0' && key <= '9');
     };
     return number;
 }
@@ -99,7 +100,8 @@ QWidget* TValueForm::MakeCell(const TCellDef& cell) {
         case TCellDef::Label: return MakeLabel(cell);
         case TCellDef::Edit:
         case TCellDef::Code:
-        case TCellDef::Number: return MakeEdit(cell);
+        case TCellDef::Number:
+        case TCellDef::Unsigned: return MakeEdit(cell);
         case TCellDef::Check: return MakeCheck(cell);
         case TCellDef::Choice: return MakeChoice(cell);
         case TCellDef::Radio: return MakeRadio(cell);
@@ -118,9 +120,10 @@ QWidget* TValueForm::MakeLabel(const TCellDef& cell) {
 }
 
 QWidget* TValueForm::MakeEdit(const TCellDef& cell) {
-    QLineEdit* edit = cell.kind == TCellDef::Code     ? NewCodeEdit()
-                      : cell.kind == TCellDef::Number ? NewNumberEdit()
-                                                      : new QLineEdit;
+    QLineEdit* edit = cell.kind == TCellDef::Code       ? NewCodeEdit()
+                      : cell.kind == TCellDef::Number   ? NewNumberEdit(true)
+                      : cell.kind == TCellDef::Unsigned ? NewNumberEdit(false)
+                                                        : new QLineEdit;
     if (cell.maxLength > 0) {
         edit->setMaxLength(cell.maxLength);
         edit->setProperty(kTypedLimit, cell.maxLength);

@@ -27,12 +27,14 @@ void ApplyFormLooks(QWidget& form, const TFormState& state);
 
 //! A cell of the form's grid.
 struct TCellDef {
-    //! Code: an edit of digits and capital Latin letters only. Radio: a
+    //! Number: an edit of a number, a comma typed its decimal point;
+    //! Unsigned: the same without a sign. Code: an edit of digits and
+    //! capital Latin letters only. Radio: a
     //! titled group of buttons, one per entry of its list, named by the
     //! cell's name and the entry's index; the choice is the button checked.
     //! List: a list of its entries whose double click is OK; the choice is
     //! the entry chosen.
-    enum Kind { None, Label, Edit, Number, Code, Check, Choice, Radio, List };
+    enum Kind { None, Label, Edit, Number, Unsigned, Code, Check, Choice, Radio, List };
     Kind kind = None;
     const char* name = "";
     //! A label's or check box's design text.

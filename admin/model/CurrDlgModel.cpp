@@ -19,14 +19,31 @@ constexpr std::uint32_t kCurrenciesGid = 8;
 
 }  // namespace
 
-TCurrDlgModel::TCurrDlgModel(ICurrDlgView& view) : view_(view) {
+TCurrLook CurrLook(const TCurrTexts& texts, bool newCurrency, bool staff) {
+    TCurrLook look;
+    look.state.SetCaption("form", Str(482));
+    look.state.SetCaption("L_Name", Str(204));
+    look.state.SetCaption("L_FullNameRus", Str(483));
+    look.state.SetCaption("L_FullNameEng", Str(484));
+    look.state.Enable("Name", newCurrency);
+    look.state.Enable("FullNameRus", staff);
+    look.state.Enable("FullNameEng", staff);
+    look.values.texts = {{"Name", texts.name},
+                         {"FullNameRus", texts.fullNameRus},
+                         {"FullNameEng", texts.fullNameEng},
+                         {"UstKurs", texts.rate}};
+    look.focus = newCurrency ? "Name" : staff ? "FullNameRus" : "UstKurs";
+    return look;
+}
+
+TCurrDlgModel::TCurrDlgModel(IFormView& view) : view_(view) {
     binding_.Name = &name_;
     binding_.FullNameRus = &fullNameRus_;
     binding_.FullNameEng = &fullNameEng_;
     binding_.UstKurs = &rate_;
 }
 
-TCurrDlgModel::TCurrDlgModel(ICurrDlgView& view, const TCurrDlgBinding& binding) : view_(view), binding_(binding) {
+TCurrDlgModel::TCurrDlgModel(IFormView& view, const TCurrDlgBinding& binding) : view_(view), binding_(binding) {
     if (!binding_.Name || !binding_.FullNameRus || !binding_.FullNameEng || !binding_.UstKurs)
         throw Exception("TCurrDlgModel: the binding lacks a control");
 }
@@ -40,29 +57,25 @@ int TCurrDlgModel::ShowModal(TItem* currency) {
     proto->CopyFrom(currency);
     proto->ItemToControls();
     const TCurrDlgBinding& b = binding_;
-    view_.Setup({b.Name->Text(), b.FullNameRus->Text(), b.FullNameEng->Text(), b.UstKurs->Text()}, id == 0,
-                IsRootOrOper());
-    for (;;) {
-        if (view_.Exec() != 1) return 2;
-        if (TakeTexts()) break;
-    }
+    const TCurrLook look = CurrLook({b.Name->Text(), b.FullNameRus->Text(), b.FullNameEng->Text(), b.UstKurs->Text()},
+                                    id == 0, IsRootOrOper());
+    view_.Setup(look.state, {}, look.values);
+    view_.Focus(look.focus);
+    if (!RunUntilValid(view_, *this, [this](const TFormValues& typed) { return Take(typed); })) return 2;
     return id == 0 ? SendCreate(TCurr::Type, FindGroup(kCurrenciesGid)) : SendEdited(wtCurrencies, id);
 }
 
-bool TCurrDlgModel::TakeTexts() {
-    const TCurrTexts t = view_.Texts();
-    const std::optional<double> rate = ParseEditNumber(t.rate, true, false);
-    if (!rate) {
-        MsgBox(WrongNumberText(), "");
-        view_.Focus("UstKurs");
-        return false;
-    }
-    binding_.Name->SetText(t.name);
+void TCurrDlgModel::Changed(const std::string&, TFormValues&, TFormState&) {}
+
+std::optional<TCheckFailure> TCurrDlgModel::Take(const TFormValues& typed) {
+    const std::optional<double> rate = ParseEditNumber(typed.Text("UstKurs"), true, false);
+    if (!rate) return TCheckFailure{WrongNumberText(), "UstKurs"};
+    binding_.Name->SetText(typed.Text("Name"));
     // Only the staff edit the names; the others' edits keep what was shown.
     if (IsRootOrOper()) {
-        binding_.FullNameRus->SetText(t.fullNameRus);
-        binding_.FullNameEng->SetText(t.fullNameEng);
+        binding_.FullNameRus->SetText(typed.Text("FullNameRus"));
+        binding_.FullNameEng->SetText(typed.Text("FullNameEng"));
     }
     binding_.UstKurs->SetText(FloatToTrimText(*rate, true));
-    return true;
+    return std::nullopt;
 }

@@ -4,9 +4,11 @@
 // shown: a text that is no number is refused. An OK that changes nothing
 // sends nothing.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "admin/model/ValueControls.h"
+#include "core/FormValues.h"
 #include "market/MarketDialogs.h"
 
 class TItem;
@@ -16,27 +18,24 @@ struct TCurrTexts {
     std::string name, fullNameRus, fullNameEng, rate;
 };
 
-//! The form of the currency dialog.
-class ICurrDlgView {
-public:
-    virtual ~ICurrDlgView() = default;
-    //! Fills the edits; the short name can be typed for a new currency only,
-    //! the full names by the exchange staff only; the focus on the first
-    //! edit that can be typed.
-    virtual void Setup(const TCurrTexts& texts, bool newCurrency, bool staff) = 0;
-    //! Shows the form modally: 1 OK, 2 Cancel.
-    virtual int Exec() = 0;
-    virtual TCurrTexts Texts() const = 0;
-    //! Focuses an edit by its name.
-    virtual void Focus(const std::string& name) = 0;
+//! The currency form as it is filled: the captions, the edits that can be
+//! typed (the short name for a new currency only, the full names by the
+//! exchange staff only), the texts, and the first edit that can be typed,
+//! which takes the focus. By the edits' names: Name, FullNameRus,
+//! FullNameEng, UstKurs (the rate), and their labels L_<name>.
+struct TCurrLook {
+    TFormState state;
+    TFormValues values;
+    std::string focus;
 };
+TCurrLook CurrLook(const TCurrTexts& texts, bool newCurrency, bool staff);
 
-class TCurrDlgModel {
+class TCurrDlgModel final : private IFormHandler {
 public:
-    explicit TCurrDlgModel(ICurrDlgView& view);
+    explicit TCurrDlgModel(IFormView& view);
     //! The same over the controls of a binding made elsewhere (every
     //! pointer set); they must outlive the model.
-    TCurrDlgModel(ICurrDlgView& view, const TCurrDlgBinding& binding);
+    TCurrDlgModel(IFormView& view, const TCurrDlgBinding& binding);
     TCurrDlgModel(const TCurrDlgModel&) = delete;
     TCurrDlgModel& operator=(const TCurrDlgModel&) = delete;
 
@@ -49,11 +48,13 @@ public:
     int ShowModal(TItem* currency);
 
 private:
-    //! The rate read strictly and written back plain; false (shown) when it
-    //! is no number.
-    bool TakeTexts();
+    //! No edit depends on another: what is typed is read at OK.
+    void Changed(const std::string& name, TFormValues& values, TFormState& state) override;
+    //! The rate read strictly and written back plain; a rate that is no
+    //! number refused.
+    std::optional<TCheckFailure> Take(const TFormValues& typed);
 
-    ICurrDlgView& view_;
+    IFormView& view_;
     TTextValue name_, fullNameRus_, fullNameEng_, rate_;
     TCurrDlgBinding binding_;
 };

@@ -8,14 +8,14 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 
-TSchedDlgModel::TSchedDlgModel(ISchedDlgView& view) : view_(view) {
+TSchedDlgModel::TSchedDlgModel(IFormView& view) : view_(view) {
     binding_.Day = &day_;
     binding_.Month = &month_;
     binding_.Year = &year_;
     binding_.Holiday = &holiday_;
 }
 
-TSchedDlgModel::TSchedDlgModel(ISchedDlgView& view, const TSchedDlgBinding& binding) : view_(view), binding_(binding) {
+TSchedDlgModel::TSchedDlgModel(IFormView& view, const TSchedDlgBinding& binding) : view_(view), binding_(binding) {
     if (!binding_.Day || !binding_.Month || !binding_.Year || !binding_.Holiday)
         throw Exception("TSchedDlgModel: the binding lacks a control");
 }
@@ -26,9 +26,14 @@ int TSchedDlgModel::ShowModal(TItem& day) {
     const std::uint32_t id = day.ObjID;
     day.ItemToControls();
     const bool staff = IsRootOrOper();
-    view_.Setup({binding_.Day->Text(), binding_.Month->Text(), binding_.Year->Text(),
-                 binding_.Holiday->ItemIndex() == 1 ? 1 : 0, staff});
-    const int result = view_.Exec();
+    TFormState state;
+    for (const char* part : {"Day", "Month", "Year"}) state.Enable(part, false);
+    state.Enable("Holiday", staff);
+    TFormValues values;
+    values.texts = {{"Day", binding_.Day->Text()}, {"Month", binding_.Month->Text()}, {"Year", binding_.Year->Text()}};
+    values.choices["Holiday"] = binding_.Holiday->ItemIndex() == 1 ? 1 : 0;
+    view_.Setup(state, {{"Holiday", {"Рабочий", "Выходной"}}}, values);
+    const int result = view_.Exec(*this);
     if (result != 1) return result;
     TItem* found = FindItem(wtSchedule, id);
     if (!found) {
@@ -36,10 +41,12 @@ int TSchedDlgModel::ShowModal(TItem& day) {
         return 2;
     }
     // Only the staff switch a day; the others' form shows it as it is.
-    if (staff) binding_.Holiday->SetItemIndex(view_.Holiday() == 1 ? 1 : 0);
+    if (staff) binding_.Holiday->SetItemIndex(view_.Values().Choice("Holiday") == 1 ? 1 : 0);
     TMask mask;
     found->ChangedMask(mask);
     mask.SetPos(0);
     if (!mask.IsEmpty()) SendChange(*found);
     return 1;
 }
+
+void TSchedDlgModel::Changed(const std::string&, TFormValues&, TFormState&) {}

@@ -6,36 +6,20 @@
 #include <string>
 
 #include "admin/model/ValueControls.h"
+#include "core/FormValues.h"
 #include "market/MarketDialogs.h"
 
 class TItem;
 
-//! What the calendar day form shows.
-struct TSchedLook {
-    std::string day, month, year;
-    //! 0 a working day, 1 a holiday.
-    int holiday = 0;
-    //! The choice can be switched (the exchange staff).
-    bool switchable = false;
-};
-
-//! The form of the calendar day dialog.
-class ISchedDlgView {
+//! The calendar day form by its controls' names: Day, Month and Year, shown
+//! and never typed, and Holiday (0 a working day, 1 a holiday), which the
+//! exchange staff alone switch.
+class TSchedDlgModel final : private IFormHandler {
 public:
-    virtual ~ISchedDlgView() = default;
-    virtual void Setup(const TSchedLook& look) = 0;
-    //! Shows the form modally: 1 OK, 2 Cancel.
-    virtual int Exec() = 0;
-    //! The choice left in the form: 0 working day, 1 holiday.
-    virtual int Holiday() const = 0;
-};
-
-class TSchedDlgModel {
-public:
-    explicit TSchedDlgModel(ISchedDlgView& view);
+    explicit TSchedDlgModel(IFormView& view);
     //! The same over the controls of a binding made elsewhere (every
     //! pointer set); they must outlive the model.
-    TSchedDlgModel(ISchedDlgView& view, const TSchedDlgBinding& binding);
+    TSchedDlgModel(IFormView& view, const TSchedDlgBinding& binding);
     TSchedDlgModel(const TSchedDlgModel&) = delete;
     TSchedDlgModel& operator=(const TSchedDlgModel&) = delete;
 
@@ -47,7 +31,10 @@ public:
     int ShowModal(TItem& day);
 
 private:
-    ISchedDlgView& view_;
+    //! The choice depends on nothing: it is read at OK.
+    void Changed(const std::string& name, TFormValues& values, TFormState& state) override;
+
+    IFormView& view_;
     TTextValue day_, month_, year_;
     TRadioValue holiday_{2};
     TSchedDlgBinding binding_;

@@ -20,6 +20,7 @@
 #include "core/WndInfo.h"
 #include "market/Currency.h"
 #include "market/MarketClasses.h"
+#include "tests/admin/FormScript.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
@@ -28,40 +29,24 @@ namespace {
 
 using marketletters::ObjectFrame;
 
-// One showing: the texts left in the form (none: as shown) and the result;
-// `during` runs while it is up.
-struct Typed {
-    std::optional<TCurrTexts> texts;
-    int result = 1;
-    std::function<void()> during = nullptr;
-};
+using formscript::ScriptedForm;
+using formscript::Step;
 
-class ScriptedView final : public ICurrDlgView {
-public:
-    void Setup(const TCurrTexts& t, bool isNew, bool isStaff) override {
-        shown = t;
-        current = t;
-        newCurrency = isNew;
-        staff = isStaff;
-    }
-    int Exec() override {
-        ++showings;
-        if (script.empty()) return 2;
-        Typed next = script.front();
-        script.pop_front();
-        if (next.during) next.during();
-        if (next.texts) current = *next.texts;
-        return next.result;
-    }
-    TCurrTexts Texts() const override { return current; }
-    void Focus(const std::string& name) override { focus = name; }
-
-    std::deque<Typed> script;
-    TCurrTexts shown, current;
-    bool newCurrency = false, staff = false;
-    int showings = 0;
-    std::string focus;
-};
+// One showing: the texts the user leaves in the form (none: as shown), the
+// button and what happens meanwhile.
+Step Typed(std::optional<TCurrTexts> texts = std::nullopt, int result = 1, std::function<void()> during = nullptr) {
+    Step step;
+    if (texts)
+        step.type = [t = *texts](TFormValues& v) {
+            v.texts["Name"] = t.name;
+            v.texts["FullNameRus"] = t.fullNameRus;
+            v.texts["FullNameEng"] = t.fullNameEng;
+            v.texts["UstKurs"] = t.rate;
+        };
+    step.result = result;
+    step.during = std::move(during);
+    return step;
+}
 
 // The administration provider whose currency binding is the model's, over
 // the fakes of every other dialog.
@@ -132,7 +117,7 @@ protected:
     marketfakes::Dialogs dialogs;
     marketfakes::Host host;
     marketfakes::Protocol protocol;
-    ScriptedView view;
+    ScriptedForm view;
     TCurrDlgModel model{view};
     CurrencyDialogs currencyDialogs{model, dialogs};
 
@@ -141,10 +126,15 @@ private:
 };
 
 TEST_F(CurrModel, ANewCurrencyIsCreatedWithItsFourFields) {
-    view.script = {{TCurrTexts{"EUR", "Евро", "Euro", "1 234.5"}}};
+    view.script = {Typed(TCurrTexts{"EUR", "Евро", "Euro", "1 234.5"})};
     EXPECT_EQ(model.ShowModal(nullptr), 1);
-    EXPECT_TRUE(view.newCurrency);
-    EXPECT_TRUE(view.staff);
+    // A new currency's short name is typed first; the staff type the names.
+    EXPECT_TRUE(view.state.Enabled("Name"));
+    EXPECT_TRUE(view.state.Enabled("FullNameRus"));
+    EXPECT_TRUE(view.state.Enabled("FullNameEng"));
+    EXPECT_EQ(view.focus, "Name");
+    EXPECT_EQ(view.state.Caption("form"), Str(482));
+    EXPECT_EQ(view.state.Caption("L_Name"), Str(204));
     ASSERT_EQ(protocol.creates.size(), 1u);
     EXPECT_EQ(protocol.creates[0].gid, 8u);
     EXPECT_EQ(protocol.creates[0].type, TCurr::Type);
@@ -163,10 +153,12 @@ TEST_F(CurrModel, ANewCurrencyIsCreatedWithItsFourFields) {
 
 TEST_F(CurrModel, AnUntouchedOkSendsNothing) {
     TCurr* usd = Currency(5, "USD", 450.5);
-    view.script = {{}};
+    view.script = {Typed()};
     EXPECT_EQ(model.ShowModal(usd), 1);
-    EXPECT_FALSE(view.newCurrency);
-    EXPECT_EQ(view.shown.name, "USD");
+    EXPECT_FALSE(view.state.Enabled("Name"));
+    EXPECT_EQ(view.focus, "FullNameRus");
+    EXPECT_EQ(view.shown.Text("Name"), "USD");
+    EXPECT_EQ(view.shown.Text("UstKurs"), "450.5000");
     EXPECT_TRUE(protocol.changes.empty());
     EXPECT_TRUE(protocol.creates.empty());
 }
@@ -175,7 +167,7 @@ TEST_F(CurrModel, AChangeCarriesWhatWasEdited) {
     TCurr* usd = Currency(5, "USD", 450.5);
     TCurrTexts texts{"XXX", "Доллар США", "US dollar", "451,25"};
     // A comma is no decimal point here: refused, shown again with the focus.
-    view.script = {{texts}, {TCurrTexts{"XXX", "Доллар США", "US dollar", "451.25"}}};
+    view.script = {Typed(texts), Typed(TCurrTexts{"XXX", "Доллар США", "US dollar", "451.25"})};
     EXPECT_EQ(model.ShowModal(usd), 1);
     EXPECT_EQ(view.showings, 2);
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -189,17 +181,19 @@ TEST_F(CurrModel, AChangeCarriesWhatWasEdited) {
 TEST_F(CurrModel, OthersThanTheStaffChangeTheRateAlone) {
     UserType = utTrader;
     TCurr* usd = Currency(5, "USD", 450.5);
-    view.script = {{TCurrTexts{"USD", "Иное", "Other", "452"}}};
+    view.script = {Typed(TCurrTexts{"USD", "Иное", "Other", "452"})};
     EXPECT_EQ(model.ShowModal(usd), 1);
-    EXPECT_FALSE(view.staff);
+    EXPECT_FALSE(view.state.Enabled("FullNameRus"));
+    EXPECT_FALSE(view.state.Enabled("FullNameEng"));
+    EXPECT_EQ(view.focus, "UstKurs");
     EXPECT_EQ(ChangedBits().size(), 1u);
 }
 
 TEST_F(CurrModel, CancelAndAGoneCurrencySendNothing) {
     TCurr* usd = Currency(5, "USD", 450.5);
-    view.script = {{TCurrTexts{"USD", "", "", "1"}, 2}};
+    view.script = {Typed(TCurrTexts{"USD", "", "", "1"}, 2)};
     EXPECT_EQ(model.ShowModal(usd), 2);
-    view.script = {{TCurrTexts{"USD", "", "", "1"}, 1, [] { FindGroup(8)->DeleteById(5, true); }}};
+    view.script = {Typed(TCurrTexts{"USD", "", "", "1"}, 1, [] { FindGroup(8)->DeleteById(5, true); })};
     EXPECT_EQ(model.ShowModal(usd), 2);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, Str(821));

@@ -1,6 +1,9 @@
 // The calendar day dialog over the real connection: the staff switch a day
 // to a holiday and it comes back red, an OK that changes nothing sends
 // nothing, and a user outside the staff switches nothing.
+#include <string>
+#include <vector>
+
 #include "admin/model/SchedDlgModel.h"
 #include "core/ItemGroup.h"
 #include "market/Calendar.h"
@@ -9,13 +12,25 @@
 namespace e2e {
 namespace {
 
-class ChoosingView final : public ISchedDlgView {
+// The form as shown, and the day chosen in it at the button pressed.
+class ChoosingView final : public IFormView {
 public:
-    void Setup(const TSchedLook& look) override { shown = look; }
-    int Exec() override { return result; }
-    int Holiday() const override { return holiday; }
+    void Setup(const TFormState& s, const TFormLists& l, const TFormValues& v) override {
+        state = s;
+        lists = l;
+        shown = v;
+    }
+    int Exec(IFormHandler&) override { return result; }
+    TFormValues Values() const override {
+        TFormValues left = shown;
+        left.choices["Holiday"] = holiday;
+        return left;
+    }
+    void Focus(const std::string&) override {}
 
-    TSchedLook shown;
+    TFormState state;
+    TFormLists lists;
+    TFormValues shown;
     int holiday = 0;
     int result = 1;
 };
@@ -42,9 +57,11 @@ TEST_F(CalendarDay, TheStaffSwitchADayAndAnUntouchedOkSendsNothing) {
     const std::size_t frames = RequestFrames();
     EXPECT_EQ(model.ShowModal(*Day()), 1);
     EXPECT_EQ(RequestFrames(), frames);
-    EXPECT_EQ(view.shown.day, "14");
-    EXPECT_EQ(view.shown.holiday, 0);
-    EXPECT_TRUE(view.shown.switchable);
+    EXPECT_EQ(view.shown.Text("Day"), "14");
+    EXPECT_EQ(view.shown.Choice("Holiday"), 0);
+    EXPECT_TRUE(view.state.Enabled("Holiday"));
+    EXPECT_FALSE(view.state.Enabled("Day"));
+    EXPECT_EQ(view.lists["Holiday"], (std::vector<std::string>{"Рабочий", "Выходной"}));
 
     view.result = 2;
     view.holiday = 1;
@@ -68,7 +85,7 @@ TEST_F(CalendarDay, OthersSwitchNothing) {
     const std::size_t frames = RequestFrames();
     view.holiday = 1;
     EXPECT_EQ(model.ShowModal(*Day()), 1);
-    EXPECT_FALSE(view.shown.switchable);
+    EXPECT_FALSE(view.state.Enabled("Holiday"));
     EXPECT_EQ(RequestFrames(), frames);
     EXPECT_EQ(ServerHoliday(Day()->ObjID), 0);
 }

@@ -2,7 +2,8 @@
 // currency, change a rate and delete the new currency, an OK that changes
 // nothing sends nothing, and a user outside the staff is refused by the
 // server.
-#include <deque>
+#include <functional>
+#include <optional>
 
 #include "admin/model/CurrDlgModel.h"
 #include "core/ItemGroup.h"
@@ -10,26 +11,21 @@
 #include "core/Str.h"
 #include "market/Currency.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/e2e/TypedForm.h"
 
 namespace e2e {
 namespace {
 
 // Each showing leaves the next texts (none: as shown) and presses OK.
-class TypedView final : public ICurrDlgView {
-public:
-    void Setup(const TCurrTexts& texts, bool, bool) override { current = texts; }
-    int Exec() override {
-        if (!script.empty()) {
-            if (script.front()) current = *script.front();
-            script.pop_front();
-        }
-        return 1;
-    }
-    TCurrTexts Texts() const override { return current; }
-    void Focus(const std::string&) override {}
-    std::deque<std::optional<TCurrTexts>> script;
-    TCurrTexts current;
-};
+std::function<void(TFormValues&, IFormHandler&)> Leave(std::optional<TCurrTexts> texts) {
+    if (!texts) return nullptr;
+    return [t = *texts](TFormValues& v, IFormHandler&) {
+        v.texts["Name"] = t.name;
+        v.texts["FullNameRus"] = t.fullNameRus;
+        v.texts["FullNameEng"] = t.fullNameEng;
+        v.texts["UstKurs"] = t.rate;
+    };
+}
 
 class CurrencyDialog : public E2eTest {
 protected:
@@ -37,23 +33,23 @@ protected:
         return OnServer([&](sim::Server& s) { return s.store().Find(id)->Real("UstKurs"); });
     }
 
-    TypedView view;
+    TypedForm view;
     TCurrDlgModel model{view, Dialogs().CurrDlg()};
 };
 
 TEST_F(CurrencyDialog, TheStaffCreateChangeAndDeleteAndAnUntouchedOkSendsNothing) {
     ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
     const int before = FindGroup(8)->GetCount();
-    view.script = {TCurrTexts{"EUR", "Евро", "Euro", "490.5"}};
+    view.script = {Leave(TCurrTexts{"EUR", "Евро", "Euro", "490.5"})};
     EXPECT_EQ(model.ShowModal(nullptr), 1);
     ASSERT_TRUE(RunUntil([&] { return FindGroup(8)->GetCount() == before + 1; }));
 
     const std::size_t frames = RequestFrames();
-    view.script = {std::nullopt};
+    view.script = {Leave(std::nullopt)};
     EXPECT_EQ(model.ShowModal(Usd()), 1);
     EXPECT_EQ(RequestFrames(), frames);
 
-    view.script = {TCurrTexts{"USD", "Доллар США", "US dollar", "1 452.75"}};
+    view.script = {Leave(TCurrTexts{"USD", "Доллар США", "US dollar", "1 452.75"})};
     EXPECT_EQ(model.ShowModal(Usd()), 1);
     EXPECT_EQ(ServerRate(keys.at("usd")), 1452.75);
     ASSERT_TRUE(RunUntil([&] { return Usd() && Usd()->UstKurs == 1452.75; }));
@@ -73,7 +69,7 @@ TEST_F(CurrencyDialog, TheStaffCreateChangeAndDeleteAndAnUntouchedOkSendsNothing
 
 TEST_F(CurrencyDialog, ATradersRateIsRefusedByTheServer) {
     ASSERT_TRUE(terminal->LogIn("trader", "tr"));
-    view.script = {TCurrTexts{"USD", "", "", "1"}};
+    view.script = {Leave(TCurrTexts{"USD", "", "", "1"})};
     EXPECT_EQ(model.ShowModal(Usd()), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_NE(boxes.shown[0].text.find(Str(901)), std::string::npos) << boxes.shown[0].text;

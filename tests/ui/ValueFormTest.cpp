@@ -79,6 +79,31 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"Label", {TCellDef::Label, "L_Name", "Name:"}, {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What an edit of a kind keeps of the keys typed into it.
+struct KeysCase {
+    const char* name;
+    TCellDef::Kind kind;
+    const char* typed;
+    const char* kept;
+};
+
+class ValueFormKeys : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(ValueFormKeys, AnEditKeepsTheKeysOfItsKind) {
+    TValueForm form("Keys", {{{GetParam().kind, "Value"}}});
+    auto* edit = form.findChild<QLineEdit*>("Value");
+    ASSERT_TRUE(edit);
+    QTest::keyClicks(edit, GetParam().typed);
+    EXPECT_EQ(edit->text().toStdString(), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ValueFormKeys,
+                         ::testing::Values(KeysCase{"Edit", TCellDef::Edit, "-1,5 a", "-1,5 a"},
+                                           KeysCase{"Number", TCellDef::Number, "-1,5 a", "-1.5 "},
+                                           KeysCase{"Unsigned", TCellDef::Unsigned, "-1,5 a", "1.5 "},
+                                           KeysCase{"Code", TCellDef::Code, "ru01-B", "01B"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Answers a change of the nick: the name follows it, the limit is hidden
 // and the form's title says what was typed.
 class Follower final : public IFormHandler {

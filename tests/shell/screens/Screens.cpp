@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include "admin/CurrDlg.h"
-#include "admin/CurrDlg.h"
 #include "admin/MsgDlg.h"
 #include "core/DateTime.h"
 #include "core/Folders.h"
@@ -73,6 +72,15 @@ void Save(QWidget* w, const QString& name) {
     const QString path = gFolder + "/" + name + ".png";
     if (!w->grab().save(path)) std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
     else std::printf("%s\n", qPrintable(path));
+}
+
+// A currency's form filled as its model fills it for an existing currency,
+// shown with the focus where the model puts it.
+void ShowCurrency(TCurrDlg& dlg, const TCurrTexts& texts, bool staff) {
+    const TCurrLook look = CurrLook(texts, false, staff);
+    dlg.Form().Setup(look.state, {}, look.values);
+    dlg.Form().Focus(look.focus);
+    dlg.Form().show();
 }
 
 // The session of the pictures: a trader of the demo market.
@@ -334,10 +342,9 @@ int main(int argc, char** argv) {
         // The currency dialog: a currency of the staff's, then as a trader
         // sees it (the rate alone can be typed).
         TCurrDlg dlg;
-        dlg.Setup({"USD", "Доллар США", "US dollar", "450.5"}, false, true);
-        dlg.Form().show();
+        ShowCurrency(dlg, {"USD", "Доллар США", "US dollar", "450.5"}, true);
         Save(&dlg.Form(), "currency");
-        dlg.Setup({"USD", "Доллар США", "US dollar", "450.5"}, false, false);
+        ShowCurrency(dlg, {"USD", "Доллар США", "US dollar", "450.5"}, false);
         Save(&dlg.Form(), "currency-trader");
     }
     {
@@ -397,8 +404,7 @@ int main(int argc, char** argv) {
     {
         // The staff's view of a currency: names editable, the short name not.
         TCurrDlg dlg;
-        dlg.Setup({"USD", "Доллар США", "US dollar", "475.12"}, false, true);
-        dlg.Form().show();
+        ShowCurrency(dlg, {"USD", "Доллар США", "US dollar", "475.12"}, true);
         Save(&dlg.Form(), "currency");
     }
     {
