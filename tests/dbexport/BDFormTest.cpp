@@ -24,7 +24,7 @@ QString LabelOf(TBDForm& form, const char* name) {
 }
 
 // Shows the form modally and has `act` done to it once it is up; its result.
-int ShowAnd(TBDForm& form, std::function<void()> act) {
+int ShowAnd(TBDForm& form, const std::function<void()>& act) {
     QTimer::singleShot(0, &form, [&form, act] {
         if (!form.isVisible()) return;
         act();
