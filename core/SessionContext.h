@@ -68,8 +68,9 @@ struct TSessionParts {
     IMarketHost* MarketHost = nullptr;
     IMarketDesk* MarketDesk = nullptr;
     IOrderHost* OrderHost = nullptr;
-    //! The dialogs, one provider per feature (market/MarketDialogs.h,
-    //! OrderDialogs.h, AccountDialogs.h, ReportDescs.h).
+    //! The dialogs, one provider per feature (market/OrderDialogs.h,
+    //! OrderEntryDialogs.h, AdminDialogs.h, AccountDialogs.h,
+    //! SecurityDialogs.h, MessageDialogs.h, ReportDescs.h).
     IOrderDialogs* OrderDialogs = nullptr;
     IOrderEntryDialogs* OrderEntryDialogs = nullptr;
     IAdminDialogs* AdminDialogs = nullptr;

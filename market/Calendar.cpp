@@ -6,8 +6,8 @@
 #include "core/CompoundOptions.h"
 #include "core/ItemReg.h"
 #include "core/ScalarOptions.h"
+#include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
-#include "market/MarketDialogs.h"
 
 using namespace fieldflags;
 

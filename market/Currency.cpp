@@ -12,8 +12,8 @@
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
+#include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
-#include "market/MarketDialogs.h"
 
 using namespace fieldflags;
 

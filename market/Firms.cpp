@@ -10,9 +10,10 @@
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
+#include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
-#include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "market/MessageDialogs.h"
 #include "market/Organs.h"
 
 using namespace fieldflags;

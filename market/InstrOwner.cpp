@@ -15,6 +15,7 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
 #include "market/MarketHost.h"
 

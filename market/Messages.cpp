@@ -14,7 +14,7 @@
 #include "core/Session.h"
 #include "core/Str.h"
 #include "market/FieldFlags.h"
-#include "market/MarketDialogs.h"
+#include "market/MessageDialogs.h"
 #include "platform/CodePage.h"
 
 using namespace fieldflags;

@@ -7,8 +7,8 @@
 #include "core/MainServices.h"
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
+#include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
-#include "market/MarketDialogs.h"
 
 using namespace fieldflags;
 

@@ -13,8 +13,8 @@
 #include "core/Session.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
+#include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
-#include "market/MarketDialogs.h"
 #include "market/Users.h"
 
 using namespace fieldflags;

@@ -12,7 +12,7 @@
 #include "core/Option.h"
 #include "core/ScalarOptions.h"
 #include "market/FieldFlags.h"
-#include "market/MarketDialogs.h"
+#include "market/InstrDlgBinding.h"
 
 //! Day-count bases of CuponYear.
 enum TDayCountBasis : int {

@@ -20,9 +20,10 @@
 #include "market/ExternStatus.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
-#include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "market/OrderEntryDialogs.h"
 #include "market/OrderHost.h"
+#include "market/SecurityDialogs.h"
 #include "market/TradeWriter.h"
 
 using namespace fieldflags;

@@ -12,9 +12,11 @@
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
+#include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
-#include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "market/MessageDialogs.h"
+#include "market/SecurityDialogs.h"
 
 using namespace fieldflags;
 

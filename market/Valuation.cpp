@@ -14,9 +14,9 @@
 #include "core/ScalarOptions.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
-#include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
 
 using namespace fieldflags;

@@ -3,7 +3,7 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Str.h"
-#include "market/MarketDialogs.h"
+#include "market/SecurityDialogs.h"
 #include "net/KeyFiles.h"
 
 void FinishKeyChange(KeyState& keys, IKeyChangeHost& host) {

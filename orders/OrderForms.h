@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "market/MarketDialogs.h"
 #include "market/OrderDialogs.h"
+#include "market/OrderEntryDialogs.h"
 #include "orders/model/OrderEntry.h"
 
 class QWidget;

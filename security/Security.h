@@ -6,8 +6,8 @@
 
 #include "security/SetPwdDlg.h"
 
-#include "market/MarketDialogs.h"
 #include "market/MarketHost.h"
+#include "market/SecurityDialogs.h"
 #include "security/SignOptionsForm.h"
 
 class TSessionSecurity {

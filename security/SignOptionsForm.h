@@ -4,7 +4,7 @@
 // bound to these edits, and signing writes the new signature's parts here.
 #include <QWidget>
 
-#include "market/MarketDialogs.h"
+#include "market/SecurityDialogs.h"
 #include "ui/QtControls.h"
 
 class QLineEdit;

@@ -13,9 +13,9 @@
 #include "admin/RightDlgs.h"
 #include "admin/SchedDlg.h"
 #include "admin/UserDlg.h"
-#include "orders/MpriceDlg.h"
 #include "market/AccountDialogs.h"
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
+#include "orders/MpriceDlg.h"
 #include "shell/DepoMsgView.h"
 
 class TAdministration final : public IAdminDialogs, public IAccountDialogs {

@@ -5,7 +5,7 @@
 // asking for the view.
 #include <memory>
 
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
 #include "ui/QtControls.h"
 
 class TDepoMsgDlg;

@@ -9,7 +9,7 @@
 #include <QObject>
 
 #include "admin/MsgDlg.h"
-#include "market/MarketDialogs.h"
+#include "market/MessageDialogs.h"
 #include "shell/ShellEngine.h"
 
 struct MainFormSettings;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
 
 //! The levels of the market tree, as bits of TInstrCtlDef::levels.
 namespace instrlevel {

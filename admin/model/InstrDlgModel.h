@@ -16,7 +16,7 @@
 #include "admin/model/InstrControls.h"
 #include "admin/model/ValueControls.h"
 #include "core/FormState.h"
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
 
 class TItem;
 class TInstrOwner;

@@ -5,7 +5,7 @@
 // in its pieces exactly as cut, whoever sends it (the dialog, or the notice
 // to all users of the emergency stop).
 #include "admin/model/ValueControls.h"
-#include "market/MarketDialogs.h"
+#include "market/MessageDialogs.h"
 
 class TMessageControls {
 public:

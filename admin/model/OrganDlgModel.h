@@ -8,7 +8,7 @@
 
 #include "admin/model/ValueControls.h"
 #include "core/FormValues.h"
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
 
 class TItem;
 

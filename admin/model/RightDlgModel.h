@@ -11,7 +11,7 @@
 
 #include "core/Controls.h"
 #include "core/FormValues.h"
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
 
 class TItem;
 

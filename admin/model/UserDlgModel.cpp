@@ -15,6 +15,7 @@
 #include "core/WndInfo.h"
 #include "market/Firms.h"
 #include "market/MarketHost.h"
+#include "market/SecurityDialogs.h"
 #include "market/TradingSupport.h"
 #include "market/Users.h"
 

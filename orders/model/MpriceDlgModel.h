@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
 
 class TItem;
 

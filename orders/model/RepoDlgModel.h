@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "core/Controls.h"
-#include "market/MarketDialogs.h"
 #include "market/OrderDialogs.h"
+#include "market/OrderEntryDialogs.h"
 #include "orders/model/Commission.h"
 #include "orders/model/OrderDlgModel.h"
 #include "orders/model/OrderEntry.h"

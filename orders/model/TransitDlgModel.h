@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/Controls.h"
-#include "market/MarketDialogs.h"
+#include "market/OrderEntryDialogs.h"
 #include "orders/model/OrderDlgModel.h"
 #include "orders/model/OrderEntry.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/Controls.h"
-#include "market/MarketDialogs.h"
+#include "market/SecurityDialogs.h"
 
 class TItem;
 class TUser;

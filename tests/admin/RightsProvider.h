@@ -5,9 +5,9 @@
 #include "admin/model/RightChoiceModels.h"
 #include "admin/model/RightDlgModel.h"
 #include "core/SessionContext.h"
+#include "market/AdminDialogs.h"
 #include "market/Firms.h"
 #include "market/MarketClasses.h"
-#include "market/MarketDialogs.h"
 #include "market/Rights.h"
 
 namespace rightsprovider {

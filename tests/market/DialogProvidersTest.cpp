@@ -8,8 +8,11 @@
 
 #include "core/Exceptions.h"
 #include "market/AccountDialogs.h"
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
+#include "market/MessageDialogs.h"
 #include "market/OrderDialogs.h"
+#include "market/OrderEntryDialogs.h"
+#include "market/SecurityDialogs.h"
 
 namespace {
 

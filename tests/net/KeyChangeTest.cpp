@@ -9,7 +9,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Str.h"
-#include "market/MarketDialogs.h"
+#include "market/SecurityDialogs.h"
 #include "market/Users.h"
 #include "net/KeyChange.h"
 #include "tests/support/TestEnv.h"

@@ -13,7 +13,7 @@
 
 #include "core/SessionContext.h"
 #include "core/Str.h"
-#include "market/MarketDialogs.h"
+#include "market/OrderEntryDialogs.h"
 #include "orders/DirectDlg.h"
 #include "orders/OrderForms.h"
 #include "tests/orders/DirectEntry.h"

@@ -10,7 +10,7 @@
 #include "core/CommandRegistry.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
-#include "market/MarketDialogs.h"
+#include "market/SecurityDialogs.h"
 #include "security/SecurityFeature.h"
 #include "tests/support/TestEnv.h"
 

@@ -22,12 +22,15 @@
 #include "core/Packet.h"
 #include "core/ProtocolServices.h"
 #include "core/SessionContext.h"
-#include "market/MarketDialogs.h"
+#include "market/AdminDialogs.h"
 #include "market/MarketHost.h"
+#include "market/MessageDialogs.h"
+#include "market/OrderEntryDialogs.h"
+#include "market/SecurityDialogs.h"
 #include "market/TradeWriter.h"
 #include "tests/core/OptionFakes.h"
-#include "tests/support/NullMarket.h"
 #include "tests/support/NullCore.h"
+#include "tests/support/NullMarket.h"
 
 namespace marketfakes {
 
