@@ -96,7 +96,7 @@ void BM_InstrTimerWalk(benchmark::State& state) {
     MainFormSettings options;
     TMainForm::Services services;
     services.settings = &settings;
-    auto main = std::make_unique<TMainForm>(engine, options, services);
+    auto main = std::make_unique<TMainForm>(engine.Interfaces(), options, services);
     auto group = std::make_unique<TItemGroup>(40, wtInstruments, nullptr);
     for (int64_t i = 0; i < state.range(0); ++i) {
         auto* item = new BenchItem<wtInstruments>(uint32_t(i + 1), group.get());

@@ -38,9 +38,9 @@ void TDbExportLink::N15Click() {
         DataDir());
     if (!params) return;
     // The run goes on while the session it began in does.
-    const SessionFacts began = main_.Engine().Session();
+    const SessionFacts began = main_.Engine().facts.Session();
     auto stillOn = [this, loggedIn = began.loggedIn, id = began.sessionId] {
-        const SessionFacts now = main_.Engine().Session();
+        const SessionFacts now = main_.Engine().facts.Session();
         return now.loggedIn == loggedIn && now.sessionId == id;
     };
     run_ = std::make_unique<TExportRun>(source_, std::move(*params), std::move(stillOn));

@@ -1,19 +1,19 @@
 #include "shell/DocumentCommands.h"
 
 #include "shell/MainForm.h"
-#include "shell/ShellEngine.h"
+#include "shell/DocumentsEngine.h"
 
-void RegisterDocumentCommands(TMainForm& main, IShellEngine& engine) {
+void RegisterDocumentCommands(TMainForm& main, IDocumentsEngine& documents) {
     for (const char* name : {"N16", "SpeedButtonGetDocsFromServer"}) {
         main.SetEnabled(name, false);
-        main.RegisterCommand(name, [&main, &engine] {
-            if (!main.FirstUpdateGuard()) engine.ShowServerFiles();
+        main.RegisterCommand(name, [&main, &documents] {
+            if (!main.FirstUpdateGuard()) documents.ShowServerFiles();
         });
     }
     for (const char* name : {"N17", "SpeedButtonViewDocsLocal"}) {
         main.SetEnabled(name, false);
-        main.RegisterCommand(name, [&main, &engine] {
-            if (!main.FirstUpdateGuard()) engine.ShowLocalDocuments();
+        main.RegisterCommand(name, [&main, &documents] {
+            if (!main.FirstUpdateGuard()) documents.ShowLocalDocuments();
         });
     }
 }

@@ -5,7 +5,7 @@
 // start disabled and the login enables them by its session kind. While the
 // first full update runs they wait for it, as the order commands do, when
 // the user asked for that.
-class IShellEngine;
+class IDocumentsEngine;
 class TMainForm;
 
-void RegisterDocumentCommands(TMainForm& main, IShellEngine& engine);
+void RegisterDocumentCommands(TMainForm& main, IDocumentsEngine& documents);

@@ -11,7 +11,7 @@
 #include "core/Str.h"
 #include "net/FileSend.h"
 #include "shell/MainForm.h"
-#include "shell/ShellEngine.h"
+#include "shell/ConnectionEngine.h"
 #include "shell/ShellSeams.h"
 
 TFormFileSendProgress::TFormFileSendProgress(QWidget* parent, std::unique_ptr<TFileSend> send,
@@ -69,14 +69,14 @@ void TFormFileSendProgress::reject() {
     Finish();
 }
 
-void RegisterFileSendCommand(TMainForm& main, IShellEngine& engine) {
-    main.RegisterCommand("SendFile", [&main, &engine] {
+void RegisterFileSendCommand(TMainForm& main, IConnectionEngine& connection) {
+    main.RegisterCommand("SendFile", [&main, &connection] {
         const QString path =
             Seams().openFile(&main, {}, {},
                              DialogFilter("Word (*.doc)|*.DOC|Excel (*.xls)|*.XLS|Acrobat (*.pdf)|*.PDF|"
                                           "PowerPoint (*.ppt)|*.PPT"));
         if (path.isEmpty()) return;
-        std::unique_ptr<TFileSend> send = engine.NewFileSend();
+        std::unique_ptr<TFileSend> send = connection.NewFileSend();
         if (!send) return;
         try {
             if (const std::string refusal = send->Start(path.toStdString(), SendFilePrefix()); !refusal.empty()) {
@@ -87,7 +87,7 @@ void RegisterFileSendCommand(TMainForm& main, IShellEngine& engine) {
             MsgBox(e.Message(), e.Name(), MB_OK | MB_ICONERROR);
             return;
         }
-        auto* form = new TFormFileSendProgress(&main, std::move(send), [&engine] { return engine.QueuedBytes(); });
+        auto* form = new TFormFileSendProgress(&main, std::move(send), [&connection] { return connection.QueuedBytes(); });
         form->show();
     });
 }

@@ -10,6 +10,7 @@
 #include "grids/ColumnLayout.h"
 #include "grids/MarketFacts.h"
 #include "shell/ChildFrame.h"
+#include "shell/DocumentsEngine.h"
 #include "shell/IniFile.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"
@@ -21,12 +22,12 @@ class GridChildFactory::MainHost final : public IGridHost, public ILayoutStore {
 public:
     explicit MainHost(TMainForm& main) : main_(main), settings_(main.SettingsStore()) {}
 
-    std::string User() const override { return main_.Engine().Session().loginNick; }
-    bool LoggedIn() const override { return main_.Engine().Session().loggedIn; }
-    int SessionKind() const override { return main_.Engine().Session().sessionKind; }
-    bool FirstUpdatePending() const override { return main_.Engine().Session().firstUpdatePending; }
-    bool IsOperMakler() const override { return main_.Engine().Session().isOperMakler; }
-    bool IsBrokAdmin() const override { return main_.Engine().Session().isBrokAdmin; }
+    std::string User() const override { return main_.Engine().facts.Session().loginNick; }
+    bool LoggedIn() const override { return main_.Engine().facts.Session().loggedIn; }
+    int SessionKind() const override { return main_.Engine().facts.Session().sessionKind; }
+    bool FirstUpdatePending() const override { return main_.Engine().facts.Session().firstUpdatePending; }
+    bool IsOperMakler() const override { return main_.Engine().facts.Session().isOperMakler; }
+    bool IsBrokAdmin() const override { return main_.Engine().facts.Session().isBrokAdmin; }
     uint32_t UserFirmId() const override { return GetUserFirmId(); }
     int32_t ServerTime() const override { return ::ServerTime; }
     bool GradationOff() const override { return main_.Options().ColorsGrig; }
@@ -96,8 +97,8 @@ public:
     TClientGeometry ClientGeometry() const override {
         return {main_.width(), main_.height(), main_.MdiArea()->viewport()->height()};
     }
-    void SendPrivateData(uint32_t objId) override { main_.Engine().SendPrivateData(int32_t(objId)); }
-    void SendDealReport(const TDealReportRequest& request) override { main_.Engine().SendDealReport(request); }
+    void SendPrivateData(uint32_t objId) override { main_.Engine().actions.SendPrivateData(int32_t(objId)); }
+    void SendDealReport(const TDealReportRequest& request) override { main_.Engine().documents.SendDealReport(request); }
 
 private:
     //! How long the status bar says why a key did nothing.

@@ -20,18 +20,19 @@
 #include <stdexcept>
 
 #include "core/Common.h"
+#include "core/DateTime.h"
 #include "core/Folders.h"
 #include "core/ItemGroup.h"
 #include "core/SessionContext.h"
-#include "platform/Paths.h"
-#include "core/DateTime.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "platform/Paths.h"
 #include "shell/AboutForms.h"
 #include "shell/ChildFrame.h"
 #include "shell/CmdLine.h"
 #include "shell/ConnDlg.h"
+#include "shell/ConnectionEngine.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/LogMsg.h"
 #include "shell/LogWindows.h"
@@ -70,8 +71,8 @@ enum : unsigned { kCheck = 1, kSeparator = 2, kSubmenu = 4, kRadio = 8, kHidden 
 struct TMainForm::SettingsHost final : ISettingsHost {
     explicit SettingsHost(TMainForm& w) : w(w) {}
     int UserType() const override { return ::UserType; }
-    std::string LoginNick() const override { return w.Engine().Session().loginNick; }
-    bool LoggedIn() const override { return w.Engine().Session().loggedIn; }
+    std::string LoginNick() const override { return w.Engine().facts.Session().loginNick; }
+    bool LoggedIn() const override { return w.Engine().facts.Session().loggedIn; }
     bool Instruments(std::vector<InstrumentMarks>& list) const override {
         TWndInfo* info = TableWndInfo(wtInstruments, false);
         if (!info) return false;
@@ -104,10 +105,10 @@ struct TMainForm::MenuEntry {
     unsigned flags;
 };
 
-TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Services& services, QWidget* parent)
+TMainForm::TMainForm(const ShellEngine& engine, MainFormSettings& options, const Services& services, QWidget* parent)
     : QMainWindow(parent),
       Settings(services.settings),
-      engine_(&engine),
+      engine_(engine),
       options_(options),
       settingsHost_(std::make_unique<SettingsHost>(*this)),
       workDll_(services.workDll),
@@ -117,7 +118,7 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
     setObjectName("MainForm");
     waiting_ = new TWaitingForm(this);
     if (!market_) {
-        ownMarket_ = std::make_unique<TSessionFeedMarket>(*engine_);
+        ownMarket_ = std::make_unique<TSessionFeedMarket>(engine_.facts, engine_.documents);
         market_ = ownMarket_.get();
     }
     if (!grids_) throw std::invalid_argument("TMainForm: no grid window factory");
@@ -176,7 +177,7 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
     lock_ = new TFSSaver([this] { return Q(password_); }, this);
     pleaseWait_ = new TPleaseWait(this);
     pleaseWait_->CancelLogin = [this] {
-        engine_->CancelLogin();
+        engine_.connection.CancelLogin();
         ClosePleaseWait();
     };
     logWnd_ = new TLogWnd(this, mdi_);
@@ -213,7 +214,7 @@ TMainForm::TMainForm(IShellEngine& engine, MainFormSettings& options, const Serv
             WriteLog("Trade library: the doorbell of this data folder is taken (another terminal of the folder is "
                      "running?); outside programs are served every 200 ms");
     }
-    if (workDll_ && engine_->Session().isDllUser) workDll_->putClientVersion(ClientVersion);
+    if (workDll_ && engine_.facts.Session().isDllUser) workDll_->putClientVersion(ClientVersion);
     if (options_.ColorsGrig) Action("MIColorGrid")->setChecked(true);
     InstallPart(&TSessionParts::MainServices, this);
     desk_ = std::make_unique<TMainFormDesk>(*this);
@@ -529,7 +530,7 @@ QAction* TMainForm::Action(const char* name) const {
 
 bool TMainForm::GuardEvent(QObject* receiver) {
     for (QObject* o = receiver; o; o = o->parent()) {
-        if (o == this) return engine_->HandleException();
+        if (o == this) return engine_.connection.HandleException();
         if (o == mdi_) return false;
         // A window of its own (a dialog, a log window on top), not a menu's popup.
         if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && !qobject_cast<QMenu*>(w)) return false;
@@ -739,13 +740,13 @@ void TMainForm::BuildTimers() {
         if (row.handler) connect(row.timer, &QTimer::timeout, this, row.handler);
         if (row.on) row.timer->start();
     }
-    connect(&UpdateTimer, &QTimer::timeout, this, [this] { engine_->UpdateTimerEvent(); });
+    connect(&UpdateTimer, &QTimer::timeout, this, [this] { engine_.connection.UpdateTimerEvent(); });
 }
 
 // ---------------------------------------------------------------- texts and menu states
 
 void TMainForm::SetCaption() {
-    const SessionFacts s = engine_->Session();
+    const SessionFacts s = engine_.facts.Session();
     std::string title = Str(1);
     if (!s.loginNick.empty()) title += " - " + s.loginNick + " on " + s.serverName;
     if (s.testSystem) title += " (ТЕСТОВАЯ СИСТЕМА)";
@@ -778,7 +779,7 @@ void TMainForm::SetText() {
 }
 
 MenuInputs TMainForm::MenuState() const {
-    const SessionFacts s = engine_->Session();
+    const SessionFacts s = engine_.facts.Session();
     MenuInputs in;
     in.connected = IsConnected();
     in.loggedIn = s.loggedIn;
@@ -795,7 +796,7 @@ MenuInputs TMainForm::MenuState() const {
     in.keysStore = KeysStore;
     in.currentUserKnown = s.currentUserKnown;
     in.isOperMakler = s.isOperMakler;
-    in.stopAllAllowed = ::UserType == utRoot || (::UserType == utOperator && engine_->OperatorMayStopAll());
+    in.stopAllAllowed = ::UserType == utRoot || (::UserType == utOperator && engine_.facts.OperatorMayStopAll());
     in.infoPath = !options_.InfoPath.empty();
     in.showMsgs = options_.ShowMsgs;
     in.saveOptions = options_.SaveOptions;
@@ -806,7 +807,7 @@ MenuInputs TMainForm::MenuState() const {
     in.confOrd = options_.ConfOrd;
     in.tranMsg = options_.TranMsg;
     in.depozit = options_.Depozit;
-    if (curInstr_) in.instrument = engine_->Facts(*curInstr_);
+    if (curInstr_) in.instrument = engine_.facts.Facts(*curInstr_);
     return in;
 }
 
@@ -826,7 +827,7 @@ void TMainForm::UpdateMenuItems() {
     CurSector = in.instrument ? in.instrument->sectorId : 0;
     Apply(UpdateMenuItemsRules(in));
     if (IGridWindow* grid = ActiveGrid()) grid->SetMenuCaption();
-    testBannerPlace_->setVisible(engine_->Session().testSystem);
+    testBannerPlace_->setVisible(engine_.facts.Session().testSystem);
 }
 
 void TMainForm::MenuActionsSetup() { Apply(MenuActionsRules(MenuState())); }
@@ -845,9 +846,9 @@ void TMainForm::SetCurInstrQuietly(TItem* instrument) {
 
 // ---------------------------------------------------------------- small accessors
 
-bool TMainForm::IsConnected() const { return engine_->IsConnected(); }
+bool TMainForm::IsConnected() const { return engine_.connection.IsConnected(); }
 
-bool TMainForm::BattleServer() const { return !engine_->Session().testSystem; }
+bool TMainForm::BattleServer() const { return !engine_.facts.Session().testSystem; }
 
 void TMainForm::SaveOptions() {
     Settings->SaveSystem();
@@ -856,11 +857,11 @@ void TMainForm::SaveOptions() {
 }
 
 void TMainForm::SaveChild(ISettingsChild& child) {
-    if (options_.SaveOptions && engine_->Session().loggedIn) Settings->SaveChild(child);
+    if (options_.SaveOptions && engine_.facts.Session().loggedIn) Settings->SaveChild(child);
 }
 
 bool TMainForm::LoadChild(ISettingsChild& child) {
-    return engine_->Session().loggedIn && Settings->LoadChild(child);
+    return engine_.facts.Session().loggedIn && Settings->LoadChild(child);
 }
 
 void TMainForm::SetInterval(int seconds) { options_.UpdateTime = std::clamp(seconds, 1, 600); }

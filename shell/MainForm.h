@@ -3,8 +3,8 @@
 // holds the grid windows, with the menus, the tool panel, the message strip,
 // the status bar and the fourteen timers. It owns none of the engine: the
 // program builds the engine and the settings and gives them to the window,
-// which reaches the connection, the session and the market through
-// IShellEngine, the grid windows through IGridWindow, the trade library
+// which reaches the connection, the session and the market through the
+// engine's interfaces (ShellEngine), the grid windows through IGridWindow, the trade library
 // through its binding. The connection reaches the window through the
 // program's connection UI. Everything runs on the UI thread.
 //
@@ -28,6 +28,8 @@
 #include "net/ConnectionUi.h"
 #include "shell/MenuRules.h"
 #include "shell/MessageStrip.h"
+#include "shell/SessionActions.h"
+#include "shell/SessionFacts.h"
 #include "shell/Settings.h"
 #include "shell/ShellEngine.h"
 
@@ -83,7 +85,7 @@ public:
     //! Builds the window over the engine and the settings' values (both the
     //! program's): settings bound and loaded, the command line applied, the
     //! timers in their start states, the client version published.
-    TMainForm(IShellEngine& engine, MainFormSettings& options, const Services& services, QWidget* parent = nullptr);
+    TMainForm(const ShellEngine& engine, MainFormSettings& options, const Services& services, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // ---- state and settings
@@ -108,7 +110,7 @@ public:
     //! The current instrument: the active grid window's row (none).
     TItem* CurInstr() const { return curInstr_; }
 
-    IShellEngine& Engine() const { return *engine_; }
+    const ShellEngine& Engine() const { return engine_; }
     //! The trade library the program serves: none when the program has none
     //! or its areas could not be mapped.
     TWorkDLL* TradeLibrary() const { return workDll_; }
@@ -392,7 +394,7 @@ private:
     int64_t ConnectedSeconds() const;
 
     TSettings* Settings;
-    IShellEngine* engine_;
+    ShellEngine engine_;
     MainFormSettings& options_;
     //! The password typed at login.
     std::string password_;

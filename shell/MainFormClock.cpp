@@ -20,7 +20,9 @@
 #include "platform/Clock.h"
 #include "market/TradingLists.h"
 #include "shell/ChildFrame.h"
+#include "shell/ConnectionEngine.h"
 #include "shell/MainForm.h"
+#include "shell/PasswordEngine.h"
 #include "shell/ShellSeams.h"
 #include "shell/StatusPanel.h"
 #include "shell/StatusTexts.h"
@@ -43,7 +45,7 @@ void TMainForm::QueueOnce(std::function<void()> step) {
 }
 
 int64_t TMainForm::ConnectedSeconds() const {
-    const int64_t at = engine_->ConnectedAtMs();
+    const int64_t at = engine_.connection.ConnectedAtMs();
     if (at < 0) return 0;
     return std::max<int64_t>(Clock().MonotonicMs() - at, 0) / 1000;
 }
@@ -54,7 +56,7 @@ void TMainForm::RestoreDesktop() {
     desktopRestored_ = true;
     Settings->SetUser({});
     try {
-        engine_->ClearFirstLoad();
+        engine_.actions.ClearFirstLoad();
         for (const std::string& key : Settings->DesktopWindowList) {
             // A bare number is a window type: a root group's path is that
             // same number, and its window would open a second time beside the
@@ -88,7 +90,7 @@ void TMainForm::ClosePleaseWait() {
 }
 
 void TMainForm::ClockTimerEvent() {
-    const SessionFacts s = engine_->Session();
+    const SessionFacts s = engine_.facts.Session();
     TickDesktop(s);
     TickServerClock(s);
     if (!IsConnected()) {
@@ -150,7 +152,7 @@ bool TMainForm::TickSession(const SessionFacts& s) {
         WarnCalendarOnce(s);
         traffic = TickSessionPanels(s);
     } else {
-        engine_->TakeTraffic();
+        engine_.connection.TakeTraffic();
     }
     panels_[3]->SetText(traffic);
     return true;
@@ -159,7 +161,7 @@ bool TMainForm::TickSession(const SessionFacts& s) {
 bool TMainForm::CheckTerminalRight(const SessionFacts& s) {
     const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
     if (s.passwordDialogRunning || s.firstUpdatePending || rootOrOper) return true;
-    const auto user = engine_->FindUserByNick(options_.User);
+    const auto user = engine_.facts.FindUserByNick(options_.User);
     if (!user || user->terminalRight) return true;
     ClockTimer.stop();
     QueueOnce([] {
@@ -173,7 +175,7 @@ void TMainForm::WarnCalendarOnce(const SessionFacts& s) {
     const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
     if (CalendarWarned || !rootOrOper || s.firstUpdatePending) return;
     CalendarWarned = true;
-    const int days = CalendarDaysLeft(engine_->LastCalendarDay(), s.tradeDate);
+    const int days = CalendarDaysLeft(engine_.facts.LastCalendarDay(), s.tradeDate);
     if (CalendarWarningDue(days)) QueueOnce([days] { MsgBox(CalendarWarningText(days)); });
 }
 
@@ -188,15 +190,15 @@ QString TMainForm::TickSessionPanels(const SessionFacts& s) {
     SetEnabled("MISSL", !s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
     SetEnabled("MIGenKeysFNC", ::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
     SetEnabled("MIGenOwnKeys", ::UserType != utRoot);
-    const int64_t connected = engine_->ConnectedAtMs() < 0 ? 0 : Clock().MonotonicMs() - engine_->ConnectedAtMs();
+    const int64_t connected = engine_.connection.ConnectedAtMs() < 0 ? 0 : Clock().MonotonicMs() - engine_.connection.ConnectedAtMs();
     panels_[2]->SetText(QString::fromStdString(ConnectionTimeText(connected)));
-    const TrafficCounts t = engine_->TakeTraffic();
+    const TrafficCounts t = engine_.connection.TakeTraffic();
     QString traffic = QString::fromStdString(TrafficText(t.frames, t.bytes, s.firstUpdatePending));
     if (TrafficReportDue && !s.firstUpdatePending) {
-        engine_->SendTraffic(TrafficRate(t.totalBytes, ConnectedSeconds()));
+        engine_.connection.SendTraffic(TrafficRate(t.totalBytes, ConnectedSeconds()));
         Timer1.start();
         TrafficReportDue = false;
-        engine_->RebuildValuationTable();
+        engine_.actions.RebuildValuationTable();
         ReopenMMQuoteWindows();
     }
     return traffic;
@@ -216,18 +218,18 @@ void TMainForm::TickStatusBar(const SessionFacts& s) {
 }
 
 void TMainForm::TickPasswordSteps(const SessionFacts& s) {
-    if (s.keyChangePending && !keyChangeScheduled_ && engine_->FindUserByNick(options_.User)) {
+    if (s.keyChangePending && !keyChangeScheduled_ && engine_.facts.FindUserByNick(options_.User)) {
         // The password after a key change, a second later: never a sleep.
         keyChangeScheduled_ = true;
         QTimer::singleShot(1000, this, [this] {
-            engine_->FinishKeyChange();
+            engine_.passwords.FinishKeyChange();
             keyChangeScheduled_ = false;
         });
     }
-    if (!s.passwordIsSet && s.sessionKind == 0 && engine_->FindUserByNick(options_.User) && !s.passwordDialogRunning &&
+    if (!s.passwordIsSet && s.sessionKind == 0 && engine_.facts.FindUserByNick(options_.User) && !s.passwordDialogRunning &&
         !s.welcomeBoxOpen && ForcePasswordAsk) {
         ForcePasswordAsk = false;  // until the dialog says otherwise
-        QueueOnce([this] { ForcePasswordAsk = !engine_->AskNewPassword(password_); });
+        QueueOnce([this] { ForcePasswordAsk = !engine_.passwords.AskNewPassword(password_); });
     }
     // In an SSL session the first password is not asked for and no window
     // opens: the user is told why and what to do, once in the run.
@@ -263,7 +265,7 @@ void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
         p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(loadStatusText_));
         return;
     }
-    const SessionFacts s = engine_->Session();
+    const SessionFacts s = engine_.facts.Session();
     const QIcon icon = style()->standardIcon(s.sessionKind == 1 || s.sessionKind == 2 ? QStyle::SP_DialogYesButton
                                                                                        : QStyle::SP_DriveNetIcon);
     icon.paint(&p, QRect(r.left() + 2, r.top() + 1, 14, 14));
@@ -313,18 +315,18 @@ void TMainForm::InstrSliceRun() {
     if (!info) return instrPass_.Stop();
     // The list is found afresh each slice: a logout may have freed it since.
     const bool over = instrPass_.Slice(std::size_t(info->Count()),
-                                       [&](std::size_t i) { engine_->UpdateRowColor(*info->Item(int(i))); });
+                                       [&](std::size_t i) { engine_.actions.UpdateRowColor(*info->Item(int(i))); });
     if (!over) QTimer::singleShot(0, this, [this] { InstrSliceRun(); });
 }
 
-void TMainForm::UpdErrTimerTimer() { engine_->AskFirstPending(); }
+void TMainForm::UpdErrTimerTimer() { engine_.connection.AskFirstPending(); }
 
 void TMainForm::RCLinkListTimer() { LinkColumnsResort(); }
 
 void TMainForm::RepoTimerTimer() {
-    if (engine_->Session().firstUpdatePending || RepoDetailsHidden) return;
+    if (engine_.facts.Session().firstUpdatePending || RepoDetailsHidden) return;
     try {
-        if (!engine_->HideOtherFirmsDetails()) return;
+        if (!engine_.actions.HideOtherFirmsDetails()) return;
         std::vector<QPointer<TChildFrame>> repo;
         for (TChildFrame* frame : GridFrames())
             if (frame->Grid()->WndType() == wtRepoInfo) repo.emplace_back(frame);
@@ -344,8 +346,8 @@ void TMainForm::GetMessageTimer() {
     StripLists& lists = messageLabel_->Lists();
     // Every message's text is read only when the messages changed: a day's
     // thousands of messages cost nothing per pass while nothing happens.
-    if (const uint64_t version = engine_->StripMessagesVersion(); !stripCollected_ || version != stripVersion_) {
-        stripCritical_ = lists.Collect(engine_->StripMessages());
+    if (const uint64_t version = engine_.facts.StripMessagesVersion(); !stripCollected_ || version != stripVersion_) {
+        stripCritical_ = lists.Collect(engine_.facts.StripMessages());
         stripVersion_ = version;
         stripCollected_ = true;
     }

@@ -8,22 +8,23 @@
 
 #include "core/Common.h"
 #include "core/Folders.h"
+#include "core/Item.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
-#include "core/Item.h"
 #include "grids/SelectDlg.h"
 #include "shell/AboutForms.h"
 #include "shell/ChildFrame.h"
 #include "shell/ConnDlg.h"
+#include "shell/ConnectionEngine.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/GridChild.h"
-#include "ui/Help.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
 #include "shell/ScreenLock.h"
 #include "shell/ShellSeams.h"
 #include "shell/SndBox.h"
 #include "shell/Sounds.h"
+#include "ui/Help.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -35,20 +36,20 @@ const char* const kAllSessionsPaused =
 }  // namespace
 
 bool TMainForm::FirstUpdateGuard() const {
-    if (!options_.WaitFirstUpd || !engine_->Session().firstUpdatePending) return false;
+    if (!options_.WaitFirstUpd || !engine_.facts.Session().firstUpdatePending) return false;
     MsgBox(Str(788));
     return true;
 }
 
 void TMainForm::InstrumentCommand(::InstrumentCommand command, bool guarded) {
     if (guarded && FirstUpdateGuard()) return;
-    if (curInstr_) engine_->Command(*curInstr_, command);
+    if (curInstr_) engine_.actions.Command(*curInstr_, command);
 }
 
 // ---------------------------------------------------------------- connection
 
-void TMainForm::MIConnectClick() { engine_->MIConnectClick(); }
-void TMainForm::MIDisconnectClick() { engine_->MIDisconnectClick(); }
+void TMainForm::MIConnectClick() { engine_.connection.MIConnectClick(); }
+void TMainForm::MIDisconnectClick() { engine_.connection.MIDisconnectClick(); }
 
 void TMainForm::MIConnOptClick() {
     TConnDlg dlg(this);
@@ -62,16 +63,16 @@ void TMainForm::MIConnOptClick() {
     const ConnDlgChanges changes = ApplyConnDlg(dlg, options_, options_.UpdateTime);
     if (changes.intervalChanged) SetInterval(changes.newInterval);
     options_.HostList = BuiltInHosts();
-    engine_->SettingsConfirmed(changes.addressChanged);
+    engine_.connection.SettingsConfirmed(changes.addressChanged);
 }
 
 void TMainForm::MISocketLogClick() {
     SocketLogOn = !SocketLogOn;
-    engine_->SetSocketLog(SocketLogOn);
+    engine_.connection.SetSocketLog(SocketLogOn);
     Action("MISocketLog")->setChecked(SocketLogOn);
 }
 
-void TMainForm::MIShutDownClick() { engine_->SendShutdown(); }
+void TMainForm::MIShutDownClick() { engine_.actions.SendShutdown(); }
 
 void TMainForm::MIMsgsClick() { ShowMessageClick(); }
 
@@ -81,9 +82,9 @@ void TMainForm::MISelectClick() {
 }
 
 void TMainForm::MIRefreshClick() {
-    const std::size_t queued = engine_->QueuedBytes();
+    const std::size_t queued = engine_.connection.QueuedBytes();
     if (queued <= 100000)
-        engine_->SendRefresh();
+        engine_.actions.SendRefresh();
     else
         WriteLog("Can't start update: socket buffer size " + std::to_string(queued));
 }
@@ -115,14 +116,14 @@ void TMainForm::MIRemoveAllClick() { InstrumentCommand(::InstrumentCommand::Remo
 void TMainForm::SpeedButton4Click() { ShowChild(wtTransit, nullptr, 0, 0); }
 
 void TMainForm::MIPauseAllClick() {
-    const SessionFacts s = engine_->Session();
+    const SessionFacts s = engine_.facts.Session();
     if (!s.loggedIn || (::UserType != utRoot && ::UserType != utOperator)) return;
-    if (::UserType == utOperator && !engine_->OperatorMayStopAll()) return;
+    if (::UserType == utOperator && !engine_.facts.OperatorMayStopAll()) return;
     if (MsgBox(Str(751), "", MB_YESNO | MB_ICONERROR) != IDYES) return;
     // Each state change waits for its answer in a nested loop, where the
     // instruments may change or go: walk numbers, and look each one up again.
-    for (uint32_t id : engine_->InstrumentIds()) {
-        const auto state = engine_->InstrumentState(id);
+    for (uint32_t id : engine_.facts.InstrumentIds()) {
+        const auto state = engine_.facts.InstrumentState(id);
         if (!state || state->second) continue;
         int next = 0;
         switch (state->first) {
@@ -135,9 +136,9 @@ void TMainForm::MIPauseAllClick() {
             case 20: next = 23; break;
             default: continue;
         }
-        engine_->SendItemState(id, next);
+        engine_.actions.SendItemState(id, next);
     }
-    engine_->SendMessageToAll(kAllSessionsPaused);
+    engine_.actions.SendMessageToAll(kAllSessionsPaused);
 }
 
 // ---------------------------------------------------------------- options
@@ -155,7 +156,7 @@ void TMainForm::MIOLangEngClick() {
 }
 
 void TMainForm::MIOExportClick() {
-    const QString file = Seams().saveFile(this, Q(Str(133)), Q(engine_->Session().loginNick) + "." + SettingsFileExt,
+    const QString file = Seams().saveFile(this, Q(Str(133)), Q(engine_.facts.Session().loginNick) + "." + SettingsFileExt,
                                           DialogFilter(SettingsFileFilter));
     if (file.isEmpty()) return;
     QString name = file;
@@ -165,7 +166,7 @@ void TMainForm::MIOExportClick() {
 }
 
 void TMainForm::MIOImportClick() {
-    const QString file = Seams().openFile(this, Q(Str(134)), Q(engine_->Session().loginNick) + "." + SettingsFileExt,
+    const QString file = Seams().openFile(this, Q(Str(134)), Q(engine_.facts.Session().loginNick) + "." + SettingsFileExt,
                                           DialogFilter(SettingsFileFilter));
     if (file.isEmpty()) return;
     std::string error;
@@ -184,7 +185,7 @@ void TMainForm::MIDealSoundClick() {
 }
 
 void TMainForm::PlayDealSound(const std::string& file, bool forced) {
-    if (player_) ::PlayDealSound(*player_, options_, engine_->Session().firstUpdatePending, file, forced);
+    if (player_) ::PlayDealSound(*player_, options_, engine_.facts.Session().firstUpdatePending, file, forced);
 }
 
 // ---------------------------------------------------------------- windows, lock, logs, help
@@ -208,7 +209,7 @@ void TMainForm::MIActionLogClick() {
 
 int TMainForm::HelpContext() const {
     if (!IsConnected()) return 20;
-    if (!engine_->Session().loggedIn) return 30;
+    if (!engine_.facts.Session().loggedIn) return 30;
     IGridWindow* grid = ActiveGrid();
     return grid ? grid->HelpContext() : 110;
 }
@@ -226,7 +227,7 @@ void TMainForm::FeedBackClick() {
     if (!*SupportAddress) return;
     QUrl mail(QString("mailto:") + SupportAddress);
     QUrlQuery query;
-    query.addQueryItem("subject", Q(engine_->Session().loginNick));
+    query.addQueryItem("subject", Q(engine_.facts.Session().loginNick));
     query.addQueryItem("body", "Текст");
     mail.setQuery(query);
     QDesktopServices::openUrl(mail);
@@ -236,18 +237,18 @@ void TMainForm::FeedBackClick() {
 
 void TMainForm::N12Click() {
     WriteLog("Calendar refreshed");
-    engine_->SendUpdCalendar();
+    engine_.actions.SendUpdCalendar();
 }
 
 void TMainForm::N20Click() {
     if (AppMsgBox("Вы уверены, что хотите очистить ВСЕ счета?", "Внимание!", MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
         return;
-    engine_->SendClearAccounts();
+    engine_.actions.SendClearAccounts();
 }
 
 void TMainForm::ShowAllPrivateDataClick() {
     allTradeAccountsShown_ = true;
-    engine_->SendPrivateData(0);
+    engine_.actions.SendPrivateData(0);
     for (TChildFrame* frame : GridFrames()) {
         switch (frame->WndType()) {
             case wtDeals:
@@ -269,11 +270,11 @@ bool TMainForm::exitAfterPDFExistCheck() {
         SaveOptions();
         return false;
     }
-    const SessionFacts s = engine_->Session();
+    const SessionFacts s = engine_.facts.Session();
     if (s.loggedIn && MsgBox(Str(739), "", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     if (options_.SaveOptions) Settings->SaveSystem();
-    engine_->SetConnState(5);
-    engine_->Logout();
+    engine_.connection.SetConnState(5);
+    engine_.connection.Logout();
     if (s.sessionKind == 1 || s.sessionKind == 2) {
         const bool rus = LangRus == 1;
         std::string text;

@@ -24,7 +24,7 @@ LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick, const std::strin
     prompt.offInstrum = dlg.OffInstrum->isChecked();
     if (prompt.result == 1) password_ = prompt.password;
     // The document commands need an SSL session.
-    const bool documents = engine_->Session().sessionKind != 0;
+    const bool documents = engine_.facts.Session().sessionKind != 0;
     for (const char* name : {"N16", "N17", "SpeedButtonGetDocsFromServer", "SpeedButtonViewDocsLocal"})
         SetEnabled(name, documents);
     return prompt;

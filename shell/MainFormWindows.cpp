@@ -81,7 +81,7 @@ bool TMainForm::WindowsAllowed(const SessionFacts& session) {
 }
 
 IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, int filter) {
-    if (!WindowsAllowed(engine_->Session())) return nullptr;
+    if (!WindowsAllowed(engine_.facts.Session())) return nullptr;
     if (wndType == wtFavourites) return OpenChild(wtInstruments, FindGroup(FavouritesGid), 0, 0);
     const uint32_t key = group ? group->GID : 0;
     for (TChildFrame* frame : GridFrames()) {
@@ -101,7 +101,7 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
         filtered = std::make_unique<TWndInfo>();
         if (TWndInfo* all = TableWndInfo(wtMMQuots, false))
             for (int i = 0; i < all->Count(); ++i)
-                if (engine_->QuoteFirmId(*all->Item(i)) == filter) filtered->Add(all->Item(i));
+                if (engine_.facts.QuoteFirmId(*all->Item(i)) == filter) filtered->Add(all->Item(i));
         info = filtered.get();
         subIndex = 0;
     }
@@ -269,7 +269,7 @@ void TMainForm::ReshowMMQuotes(TItem& quote) {
     // The filtered window is made again so that a new quote of its
     // firm joins it; a quote of another firm leaves it showing the firm the
     // user chose.
-    const int32_t firm = engine_->QuoteFirmId(quote);
+    const int32_t firm = engine_.facts.QuoteFirmId(quote);
     if (firm <= 1) return;
     for (const OpenGrid& open : openGrids_)
         if (open.wndType == wtMMQuots && open.firm == firm) {
@@ -306,7 +306,7 @@ void TMainForm::UpdateWndGroups(int wndType) {
     for (TChildFrame* frame : GridFrames()) {
         IGridWindow* grid = frame->Grid();
         if (grid->WndType() != wndType || grid->GroupKey() == 0) continue;
-        if (TItemGroup* group = FindGroup(grid->GroupKey())) engine_->ScheduleRefresh(*group);
+        if (TItemGroup* group = FindGroup(grid->GroupKey())) engine_.actions.ScheduleRefresh(*group);
     }
 }
 

@@ -14,7 +14,8 @@
 #include "market/TradingLists.h"
 #include "market/Transit.h"
 #include "shell/LogMsg.h"
-#include "shell/ShellEngine.h"
+#include "shell/DocumentsEngine.h"
+#include "shell/SessionFacts.h"
 #include "shell/WorkDLL.h"
 
 // ---------------------------------------------------------------- the library
@@ -143,8 +144,8 @@ TInstrument* FindListedInstrument(int32_t id) {
     return list ? dynamic_cast<TInstrument*>(list->FindById(uint32_t(id))) : nullptr;
 }
 
-bool TSessionFeedMarket::IsDllUser() const { return engine_.Session().isDllUser; }
-bool TSessionFeedMarket::FirstUpdatePending() const { return engine_.Session().firstUpdatePending; }
+bool TSessionFeedMarket::IsDllUser() const { return facts_.Session().isDllUser; }
+bool TSessionFeedMarket::FirstUpdatePending() const { return facts_.Session().firstUpdatePending; }
 bool TSessionFeedMarket::InstrumentExists(int32_t id) const { return FindListedInstrument(id) != nullptr; }
 
 std::optional<int32_t> TSessionFeedMarket::FindOrderInstrument(const std::string& name, int32_t id) const {
@@ -215,8 +216,8 @@ std::optional<int32_t> TSessionFeedMarket::DoTransitConfirm(int32_t instrumentId
     return TransitDllRequest(uint32_t(instrumentId), key, code);
 }
 
-void TSessionFeedMarket::RequestDocList(int32_t packedDate) { engine_.RequestDocList(packedDate); }
+void TSessionFeedMarket::RequestDocList(int32_t packedDate) { documents_.RequestDocList(packedDate); }
 
-bool TSessionFeedMarket::IsDocListPending() const { return engine_.IsDocListPending(); }
+bool TSessionFeedMarket::IsDocListPending() const { return documents_.IsDocListPending(); }
 
 

@@ -20,7 +20,8 @@
 #include "market/TradeWriter.h"
 #include "shell/TradeFeed.h"
 
-class IShellEngine;
+class IDocumentsEngine;
+class ISessionFacts;
 class TInstrument;
 class TWorkDLL;
 
@@ -93,7 +94,7 @@ TInstrument* FindListedInstrument(int32_t id);
 //! transfer.
 class TSessionFeedMarket final : public ITradeFeedMarket {
 public:
-    explicit TSessionFeedMarket(IShellEngine& engine) : engine_(engine) {}
+    TSessionFeedMarket(const ISessionFacts& facts, IDocumentsEngine& documents) : facts_(facts), documents_(documents) {}
     bool IsDllUser() const override;
     bool FirstUpdatePending() const override;
     bool InstrumentExists(int32_t id) const override;
@@ -116,5 +117,6 @@ public:
     bool IsDocListPending() const override;
 
 private:
-    IShellEngine& engine_;
+    const ISessionFacts& facts_;
+    IDocumentsEngine& documents_;
 };

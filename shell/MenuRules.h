@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ShellEngine.h"
+#include "shell/SessionFacts.h"
 
 struct MenuInputs {
     bool connected = false;  //!< the socket's own state

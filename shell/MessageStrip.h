@@ -12,7 +12,7 @@
 
 #include <QWidget>
 
-#include "shell/ShellEngine.h"
+#include "shell/SessionFacts.h"
 
 //! The two lists of the strip, by message number.
 class StripLists {

@@ -10,7 +10,7 @@
 #include "orders/TransitDlg.h"
 #include "orders/model/OrderDlgModel.h"
 #include "shell/MainForm.h"
-#include "shell/ShellEngine.h"
+#include "shell/ConnectionEngine.h"
 
 TOrderEntryLink::TOrderEntryLink(TMainForm& main) : main_(main), dialogs_(std::make_unique<TOrderForms>(*this, &main)) {
     dialogs_->Install();
@@ -31,14 +31,13 @@ TOrderEntryLink::~TOrderEntryLink() {
 }
 
 bool TOrderEntryLink::LoggedIn() const {
-    const IShellEngine& engine = main_.Engine();
-    return engine.Session().loggedIn && engine.IsConnected();
+    return main_.Engine().facts.Session().loggedIn && main_.Engine().connection.IsConnected();
 }
 
-bool TOrderEntryLink::FirstUpdatePending() const { return main_.Engine().Session().firstUpdatePending; }
+bool TOrderEntryLink::FirstUpdatePending() const { return main_.Engine().facts.Session().firstUpdatePending; }
 std::int32_t TOrderEntryLink::ServerDate() const { return ::ServerDate; }
 std::int32_t TOrderEntryLink::ServerTime() const { return ::ServerTime; }
-std::int32_t TOrderEntryLink::TradeDate() const { return main_.Engine().Session().tradeDate; }
+std::int32_t TOrderEntryLink::TradeDate() const { return main_.Engine().facts.Session().tradeDate; }
 bool TOrderEntryLink::ConfirmOrders() const { return main_.Options().ConfOrd; }
 bool TOrderEntryLink::OrdersToFile() const { return main_.Options().ORD; }
 bool TOrderEntryLink::ShowMoErrors() const { return main_.Options().MO; }

@@ -148,22 +148,22 @@ void TClientProgram::Start(const StartupOptions& options) {
     services.player = player_.get();
     grids_ = std::make_unique<GridChildFactory>();
     services.grids = grids_.get();
-    main_ = std::make_unique<TMainForm>(*engine_, *options_, services);
+    main_ = std::make_unique<TMainForm>(ShellEngineOf(*engine_), *options_, services);
     // The features' commands, handed to the main window's once all are in.
     TCommandRegistry features;
     {
         TMainForm* main = main_.get();
         security_ = RegisterSecurity(
             features, SessionContext(),
-            TSecurityHost{[main] { return main->Engine().Session().testSystem; },
-                          [main](bool forAnotherUser) { GenerateKeys(main->Engine(), forAnotherUser); },
-                          [main](const std::string& nick) { GenerateKeysForUser(main->Engine(), nick); },
+            TSecurityHost{[main] { return main->Engine().facts.Session().testSystem; },
+                          [engine = engine_.get()](bool forAnotherUser) { GenerateKeys(*engine, forAnotherUser); },
+                          [engine = engine_.get()](const std::string& nick) { GenerateKeysForUser(*engine, nick); },
                           [main] { main->UpdateMenuItems(); }});
     }
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
-    RegisterFileSendCommand(*main_, *engine_);
-    RegisterDocumentCommands(*main_, *engine_);
+    RegisterFileSendCommand(*main_, main_->Engine().connection);
+    RegisterDocumentCommands(*main_, main_->Engine().documents);
     RegisterMessageCommands(*main_);
     RegisterReportCommands(*main_);
     RegisterPositionsCommand(*main_);
@@ -185,7 +185,7 @@ void TClientProgram::Start(const StartupOptions& options) {
         [] { return ServerDate; }, [] { return ServerTime; }, [this] { return int64_t(sysLog_->Counter()) - 1; }});
     InstallPart(&TSessionParts::ProtocolLog, protocolLog_.get());
     TMainForm* main = main_.get();
-    SetLogMsgNickSource([main] { return main->Engine().Session().loginNick; });
+    SetLogMsgNickSource([main] { return main->Engine().facts.Session().loginNick; });
     SetCursorHandler([](bool wait) {
         if (wait)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -195,7 +195,7 @@ void TClientProgram::Start(const StartupOptions& options) {
 
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
-    featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().Session().testSystem; }, *options_);
+    featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().facts.Session().testSystem; }, *options_);
     dbExport_ = std::make_unique<TDbExportLink>(*main_);
     TItemReg::DefineAllOptions();
     // Keys, sessions and signatures all need the crypto library's providers:

@@ -14,10 +14,10 @@
 
 #include "core/ItemReg.h"
 #include "net/UsbToken.h"
+#include "shell/TerminalEngine.h"
 #include "shell/WorkDLL.h"
 
 class GridChildFactory;
-class IShellEngine;
 class TConnectionUiAdapter;
 class TDbExportLink;
 class TFeatureDialogs;
@@ -84,7 +84,6 @@ public:
     TClientProgram& operator=(const TClientProgram&) = delete;
 
     TMainForm& MainForm() { return *main_; }
-    IShellEngine& Engine() { return *engine_; }
     TSettings& Settings() { return *settings_; }
     //! The trade library's binding; none once the end of the process let it go.
     TWorkDLL* WorkDll() const { return workDll_.get(); }
@@ -116,7 +115,7 @@ private:
     //! connection share; the connection's UI; the engine.
     std::unique_ptr<MainFormSettings> options_;
     std::unique_ptr<TConnectionUiAdapter> connectionUi_;
-    std::unique_ptr<IShellEngine> engine_;
+    TerminalEnginePtr engine_;
     //! The grid windows' factory outlives the main window that holds them.
     std::unique_ptr<GridChildFactory> grids_;
     std::unique_ptr<TMainForm> main_;

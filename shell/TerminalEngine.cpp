@@ -1,5 +1,11 @@
 #include "shell/TerminalEngine.h"
 
+#include "shell/ConnectionEngine.h"
+#include "shell/DocumentsEngine.h"
+#include "shell/PasswordEngine.h"
+#include "shell/SessionActions.h"
+#include "shell/SessionFacts.h"
+
 #include "documents/DealReportForm.h"
 #include "documents/DealReports.h"
 #include "documents/LocalDocumentsHost.h"
@@ -42,7 +48,13 @@
 #include "platform/Clock.h"
 #include "platform/EventHookup.h"
 
-class TTerminalEngine final : public IShellEngine, private IProtocolUi, private IMarketHost {
+class TTerminalEngine final : public IConnectionEngine,
+                              public ISessionFacts,
+                              public ISessionActions,
+                              public IDocumentsEngine,
+                              public IPasswordEngine,
+                              private IProtocolUi,
+                              private IMarketHost {
 public:
     TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts);
     ~TTerminalEngine() override;
@@ -512,14 +524,14 @@ void TTerminalEngine::LogServerError(uint16_t code, const std::string& text) {
     if (logServerError_) logServerError_(code, text);
 }
 
-std::unique_ptr<IShellEngine> MakeTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts) {
-    return std::make_unique<TTerminalEngine>(sock, parts);
+void TerminalEngineDelete::operator()(TTerminalEngine* engine) const { delete engine; }
+
+TerminalEnginePtr MakeTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts) {
+    return TerminalEnginePtr(new TTerminalEngine(sock, parts));
 }
 
-void GenerateKeys(IShellEngine& engine, bool forAnotherUser) {
-    static_cast<TTerminalEngine&>(engine).SessionKeys().GenerateKeys(forAnotherUser);
-}
+ShellEngine ShellEngineOf(TTerminalEngine& engine) { return {engine, engine, engine, engine, engine}; }
 
-void GenerateKeysForUser(IShellEngine& engine, const std::string& nick) {
-    static_cast<TTerminalEngine&>(engine).GenerateKeysForUser(nick);
-}
+void GenerateKeys(TTerminalEngine& engine, bool forAnotherUser) { engine.SessionKeys().GenerateKeys(forAnotherUser); }
+
+void GenerateKeysForUser(TTerminalEngine& engine, const std::string& nick) { engine.GenerateKeysForUser(nick); }

@@ -2,7 +2,7 @@
 // The engine of the running program: the connection to the trading server
 // (ConnectionControl over the socket), the protocol with its login session
 // (TProtocol) and the session context in force while it lives, as the main
-// window sees them (IShellEngine). The program builds it and gives it to the
+// window sees them (the interfaces of ShellEngine). The program builds it and gives it to the
 // main window; the connection reaches the windows through the program's
 // connection UI. The protocol writes through the connection control (its
 // transport); the engine answers what the protocol needs of the windows and
@@ -38,13 +38,22 @@ struct TerminalEngineParts {
     TUsbToken* token = nullptr;
 };
 
+class TTerminalEngine;
+//! Frees an engine that MakeTerminalEngine made.
+struct TerminalEngineDelete {
+    void operator()(TTerminalEngine* engine) const;
+};
+using TerminalEnginePtr = std::unique_ptr<TTerminalEngine, TerminalEngineDelete>;
+
 //! The engine over the system's sockets (the protocol's headers stay out of
 //! the window's units).
-std::unique_ptr<IShellEngine> MakeTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts);
+TerminalEnginePtr MakeTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts);
+//! The engine's interfaces, as the main window and its commands take them.
+ShellEngine ShellEngineOf(TTerminalEngine& engine);
 
-//! The key form of an engine MakeTerminalEngine made: the user's own keys
-//! or, with forAnotherUser, a new client's (the Keys menu's commands).
-void GenerateKeys(IShellEngine& engine, bool forAnotherUser);
+//! The key form: the user's own keys or, with forAnotherUser, a new
+//! client's (the Keys menu's commands).
+void GenerateKeys(TTerminalEngine& engine, bool forAnotherUser);
 //! Keys for another user from the user dialog or the users' command: the
 //! key form for the nick, then the first password it chose.
-void GenerateKeysForUser(IShellEngine& engine, const std::string& nick);
+void GenerateKeysForUser(TTerminalEngine& engine, const std::string& nick);

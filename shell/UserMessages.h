@@ -10,7 +10,7 @@
 
 #include "admin/MsgDlg.h"
 #include "market/MessageDialogs.h"
-#include "shell/ShellEngine.h"
+#include "shell/SessionFacts.h"
 
 struct MainFormSettings;
 class TMainForm;

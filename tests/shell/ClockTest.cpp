@@ -490,7 +490,7 @@ protected:
         s.settings = settings.get();
         s.workDll = &dll();
         s.grids = &grids;
-        main = std::make_unique<TMainForm>(engine, options, s);
+        main = std::make_unique<TMainForm>(engine.Interfaces(), options, s);
     }
     void TearDown() override {
         main.reset();

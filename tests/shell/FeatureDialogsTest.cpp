@@ -20,15 +20,16 @@ namespace {
 // The trade library's request for a day's documents goes to the session,
 // whose file transfer lists and fetches them.
 TEST(SessionFeedMarket, HandsTheDocumentRequestToTheSession) {
-    struct Engine final : testenv::NullShellEngine {
+    struct Documents final : testenv::NullDocumentsEngine {
         void RequestDocList(int32_t date) override { dates.push_back(date); }
         bool IsDocListPending() const override { return !dates.empty(); }
         std::vector<int32_t> dates;
-    } engine;
-    TSessionFeedMarket market{engine};
+    } documents;
+    const testenv::NullSessionFacts facts{};
+    TSessionFeedMarket market{facts, documents};
     EXPECT_FALSE(market.IsDocListPending());
     market.RequestDocList(0x7E90101);
-    EXPECT_EQ(engine.dates, std::vector<int32_t>{0x7E90101});
+    EXPECT_EQ(documents.dates, std::vector<int32_t>{0x7E90101});
     EXPECT_TRUE(market.IsDocListPending());
 }
 

@@ -48,6 +48,8 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/ChildFrame.h"
+#include "shell/ConnectionEngine.h"
+#include "shell/DocumentsEngine.h"
 #include "shell/MainForm.h"
 #include "shell/PasswordDlg.h"
 #include "shell/Startup.h"
@@ -115,10 +117,10 @@ protected:
 
 TEST_F(LiveClient, LogsInThroughItsDialogLoadsTheMarketAndShowsTheTerminal) {
     TMainForm& main = program->MainForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().ConnState() == 4; }, kWait)) << Log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().connection.ConnState() == 4; }, kWait)) << Log();
     EXPECT_EQ(logins, 1);
     EXPECT_TRUE(Logged("Registration Ok."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Engine().Session().firstUpdatePending; }, kWait)) << Log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Engine().facts.Session().firstUpdatePending; }, kWait)) << Log();
     // The clock's first ticks after the load: the desktop, the windows, the panels.
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored() && !main.GridFrames().empty(); }, kWait));
     main.ClockTimerEvent();
@@ -290,7 +292,7 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
         return s.SessionOfNick("trader");
     });
 
-    main.Engine().ShowServerFiles();
+    main.Engine().documents.ShowServerFiles();
     TFServerFilesPDF* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (!window) window = qobject_cast<TFServerFilesPDF*>(w);
@@ -309,12 +311,12 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
     window->BitBtnGet->click();
     ASSERT_TRUE(window->Downloading());
     lib.askFiles(ServerDate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().IsDocListPending(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().documents.IsDocListPending(); }, kWait));
     simulator.Call([&](sim::Server& s) { s.Release(session); });
 
     const std::string local = DataFolderPath(DF_CommonFiles) + "rules.pdf";
     const std::string fetched = DataFolderPath(DF_IncomingPDF) + DocNameDateText(document) + "/" + document;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Downloading() && !main.Engine().IsDocListPending(); }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Downloading() && !main.Engine().documents.IsDocListPending(); }, kWait))
         << Log();
     EXPECT_TRUE(window->BitBtnRefresh->isEnabled());
     std::string bytes;
@@ -341,17 +343,17 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
 TEST_F(LiveClient, EachLoginDecidesWhetherTheLibraryIsServed) {
     nick = password = "oper";
     TMainForm& main = program->MainForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored() && !main.Engine().Session().isDllUser; }, kWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored() && !main.Engine().facts.Session().isDllUser; }, kWait))
         << Log();
     main.DllTimerTimer();  // a tick of the library's service for the operator
     main.MIDisconnectClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Engine().Session().loggedIn; }, kWait)) << Log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Engine().facts.Session().loggedIn; }, kWait)) << Log();
 
     nick = password = "trader";
     main.MIConnectClick();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const SessionFacts s = main.Engine().Session();
+            const SessionFacts s = main.Engine().facts.Session();
             return s.loggedIn && s.loginNick == "trader" && !s.firstUpdatePending && s.isDllUser;
         },
         kWait))
@@ -450,9 +452,9 @@ TEST_F(LiveClient, TheCalendarWarningIsQuietWithTheDemosCalendar) {
     nick = password = "oper";
     TMainForm& main = program->MainForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
-    const std::optional<int32_t> lastDay = main.Engine().LastCalendarDay();
+    const std::optional<int32_t> lastDay = main.Engine().facts.LastCalendarDay();
     ASSERT_TRUE(lastDay.has_value());
-    EXPECT_FALSE(CalendarWarningDue(CalendarDaysLeft(lastDay, main.Engine().Session().tradeDate)));
+    EXPECT_FALSE(CalendarWarningDue(CalendarDaysLeft(lastDay, main.Engine().facts.Session().tradeDate)));
     // The clock's tick after the load is where the warning would be queued.
     main.ClockTimerEvent();
     QCoreApplication::processEvents();
@@ -462,7 +464,7 @@ TEST_F(LiveClient, TheCalendarWarningIsQuietWithTheDemosCalendar) {
 TEST_F(LiveClient, ADisconnectTurnsTheBarRedUntilTheUserConnectsAgain) {
     cancel = true;  // stays connected, nobody logged in
     TMainForm& main = program->MainForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logins == 1 && main.Engine().ConnState() == 2; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logins == 1 && main.Engine().connection.ConnState() == 2; }, kWait));
     main.MIDisconnectClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("Connection is broken"); }, kWait));
     main.ClockTimerEvent();

@@ -623,7 +623,7 @@ TEST(MainFormGrids, WithoutAGridWindowFactoryTheWindowIsNotMade) {
     MainFormSettings options;
     TMainForm::Services services;
     services.settings = &settings;
-    EXPECT_THROW(std::make_unique<TMainForm>(engine, options, services), std::invalid_argument);
+    EXPECT_THROW(std::make_unique<TMainForm>(engine.Interfaces(), options, services), std::invalid_argument);
 }
 
 // The plain quotation window shows a fixing or auction caption in place of

@@ -263,7 +263,7 @@ protected:
         s.settings = settings.get();
         s.grids = &grids;
         s.player = &player;
-        main = std::make_unique<TMainForm>(engine, options, s);
+        main = std::make_unique<TMainForm>(engine.Interfaces(), options, s);
         main->resize(1200, 800);
         main->show();
     }

@@ -1,16 +1,21 @@
 #pragma once
-// Null objects of the shell's interfaces for tests: an engine with no
-// connection and nobody logged in, and a trade-library market with no
-// objects (every request names something unknown, nothing carries out an
-// order or a transit order). A fake derives from one and overrides what it
+// Null objects of the shell's interfaces for tests: the engine's five (no
+// connection, nobody logged in, no documents, no password changes) and a
+// trade-library market with no objects (every request names something
+// unknown, nothing carries out an order or a transit order). A fake derives from one and overrides what it
 // drives or records.
 #include "net/FileSend.h"
+#include "shell/ConnectionEngine.h"
+#include "shell/DocumentsEngine.h"
+#include "shell/PasswordEngine.h"
+#include "shell/SessionActions.h"
+#include "shell/SessionFacts.h"
 #include "shell/ShellEngine.h"
 #include "shell/TradeFeed.h"
 
 namespace testenv {
 
-class NullShellEngine : public IShellEngine {
+class NullConnectionEngine : public IConnectionEngine {
 public:
     bool IsConnected() const override { return false; }
     int ConnState() const override { return 0; }
@@ -26,40 +31,66 @@ public:
     void SetSocketLog(bool) override {}
     TrafficCounts TakeTraffic() override { return {}; }
     int64_t ConnectedAtMs() const override { return -1; }
+    void SendTraffic(double) override {}
+    void AskFirstPending() override {}
+    bool HandleException() override { return false; }
+};
+
+class NullSessionFacts : public ISessionFacts {
+public:
+    SessionFacts Session() const override { return {}; }
+    std::optional<UserFacts> FindUserByNick(const std::string&) const override { return std::nullopt; }
+    std::optional<int32_t> LastCalendarDay() const override { return std::nullopt; }
+    std::vector<StripEntry> StripMessages() const override { return {}; }
+    uint64_t StripMessagesVersion() const override { return 0; }
+    int32_t QuoteFirmId(const TItem&) const override { return 0; }
+    bool OperatorMayStopAll() const override { return false; }
+    std::vector<uint32_t> InstrumentIds() const override { return {}; }
+    std::optional<std::pair<int, bool>> InstrumentState(uint32_t) const override { return std::nullopt; }
+    InstrumentFacts Facts(const TItem&) const override { return {}; }
+};
+
+class NullSessionActions : public ISessionActions {
+public:
     void SendRefresh() override {}
     void SendShutdown() override {}
     void SendUpdCalendar() override {}
     void SendClearAccounts() override {}
     void SendPrivateData(int32_t) override {}
+    void ClearFirstLoad() override {}
+    void RebuildValuationTable() override {}
+    bool HideOtherFirmsDetails() override { return false; }
+    void UpdateRowColor(TItem&) override {}
+    void SendItemState(uint32_t, int) override {}
+    void SendMessageToAll(const std::string&) override {}
+    void ScheduleRefresh(TItemGroup&) override {}
+    void Command(TItem&, InstrumentCommand) override {}
+};
+
+class NullDocumentsEngine : public IDocumentsEngine {
+public:
     void SendDealReport(const TDealReportRequest&) override {}
     void ShowServerFiles() override {}
     void ShowLocalDocuments() override {}
     void RequestDocList(int32_t) override {}
     bool IsDocListPending() const override { return false; }
-    void SendTraffic(double) override {}
-    void AskFirstPending() override {}
-    SessionFacts Session() const override { return {}; }
-    std::optional<UserFacts> FindUserByNick(const std::string&) const override { return std::nullopt; }
-    std::optional<int32_t> LastCalendarDay() const override { return std::nullopt; }
-    void ClearFirstLoad() override {}
-    void RebuildValuationTable() override {}
-    std::vector<StripEntry> StripMessages() const override { return {}; }
-    uint64_t StripMessagesVersion() const override { return 0; }
-    bool HideOtherFirmsDetails() override { return false; }
-    void UpdateRowColor(TItem&) override {}
-    int32_t QuoteFirmId(const TItem&) const override { return 0; }
+};
+
+class NullPasswordEngine : public IPasswordEngine {
+public:
     bool AskNewPassword(const std::string&) override { return false; }
     void ChangeOwnPassword(const std::string&) override {}
     void FinishKeyChange() override {}
-    bool OperatorMayStopAll() const override { return false; }
-    std::vector<uint32_t> InstrumentIds() const override { return {}; }
-    std::optional<std::pair<int, bool>> InstrumentState(uint32_t) const override { return std::nullopt; }
-    void SendItemState(uint32_t, int) override {}
-    void SendMessageToAll(const std::string&) override {}
-    void ScheduleRefresh(TItemGroup&) override {}
-    bool HandleException() override { return false; }
-    InstrumentFacts Facts(const TItem&) const override { return {}; }
-    void Command(TItem&, InstrumentCommand) override {}
+};
+
+//! All five, for a main window over nothing.
+class NullShellEngine : public NullConnectionEngine,
+                        public NullSessionFacts,
+                        public NullSessionActions,
+                        public NullDocumentsEngine,
+                        public NullPasswordEngine {
+public:
+    ShellEngine Interfaces() { return {*this, *this, *this, *this, *this}; }
 };
 
 class NullTradeFeedMarket : public ITradeFeedMarket {

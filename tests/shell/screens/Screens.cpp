@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     services.settings = &settings;
     PlainChildFactory grids;
     services.grids = &grids;
-    auto main = std::make_unique<TMainForm>(engine, options, services);
+    auto main = std::make_unique<TMainForm>(engine.Interfaces(), options, services);
     sysLog.SetLineSink([&main](const std::string& line) { main->AddLogLine(line); });
     main->resize(1280, 800);
     main->show();
