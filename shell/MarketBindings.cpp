@@ -3,7 +3,10 @@
 #include <QTimer>
 
 #include "core/Exceptions.h"
+#include "core/CurrentUser.h"
 #include "core/Item.h"
+#include "core/RootGroups.h"
+#include "core/Session.h"
 #include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "market/Deals.h"
@@ -13,8 +16,10 @@
 #include "market/RepoInfo.h"
 #include "market/TradingLists.h"
 #include "market/Transit.h"
-#include "shell/LogMsg.h"
+#include "market/Valuation.h"
+#include "net/SignWrappers.h"
 #include "shell/DocumentsEngine.h"
+#include "shell/LogMsg.h"
 #include "shell/SessionFacts.h"
 #include "shell/WorkDLL.h"
 
@@ -138,6 +143,52 @@ void TSessionOrderHost::WriteTradeLog(const TTradeLogRecord& r) {
 }
 
 // ---------------------------------------------------------------- the feed's market
+
+// ---------------------------------------------------------------- the session
+
+TSessionMarketHost::TSessionMarketHost(Parts parts)
+    : parts_(std::move(parts)), previous_(InstallPart(&TSessionParts::MarketHost, this)) {}
+
+TSessionMarketHost::~TSessionMarketHost() { InstallPart(&TSessionParts::MarketHost, previous_); }
+
+void TSessionMarketHost::NewLogin() {
+    if (writer_) writer_->NewLogin();
+}
+
+uint32_t TSessionMarketHost::UserFirmId() const { return GetUserFirmId(); }
+void TSessionMarketHost::LoadFirmFizikFlag() { ::LoadFirmFizikFlag(); }
+void TSessionMarketHost::UsersChanged() { parts_.session.User.Forget(); }
+bool TSessionMarketHost::IsDllUser() const { return ::IsDllUser(); }
+
+TTradeWriter* TSessionMarketHost::TradeWriter() {
+    TWorkDLL* library = parts_.library ? parts_.library() : nullptr;
+    if (!library) return nullptr;
+    if (library != writerLibrary_) {
+        libraryLink_ = std::make_unique<TTradeLibraryLink>(*library);
+        writer_ = std::make_unique<TTradeWriter>(*libraryLink_);
+        writerLibrary_ = library;
+    }
+    return writer_.get();
+}
+
+bool TSessionMarketHost::FirstLoad() const { return parts_.session.Refresh.FirstLoad(); }
+
+void TSessionMarketHost::RebuildValuationTable() {
+    if (valuationQueued_) return;
+    valuationQueued_ = true;
+    parts_.afterLetters([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        valuationQueued_ = false;
+        ::RebuildValuationTable(parts_.session.RootGroups);
+    });
+}
+
+int32_t TSessionMarketHost::WorkingDayAfter(int32_t date, int n) const {
+    return parts_.session.RootGroups.WorkingDayAfter(date, n);
+}
+std::span<const TValuationRow> TSessionMarketHost::ValuationRows() const { return parts_.valuation.Rows(); }
+void TSessionMarketHost::ResetGrafGroup() { parts_.session.RootGroups.ResetGrafGroup(); }
+TSignatureParts TSessionMarketHost::SignText(const std::string& text) { return SignUserText(parts_.keys, text); }
 
 TInstrument* FindListedInstrument(int32_t id) {
     const TWndInfo* list = TableWndInfo(wtInstruments, false);

@@ -7,13 +7,18 @@
 //                         transit orders the session holds (ITradeFeedMarket)
 //   TSessionOrderHost     orders, deals and repo obligations reach the
 //                         library's tables and the protocol log (IOrderHost)
+//   TSessionMarketHost    the objects reach the session: the logged-in user,
+//                         the calendar, the valuation rows, the library's
+//                         writer, the user's signature (IMarketHost)
 //
 // The main window makes the feed's market (and its desk, shell/MainFormDesk.h);
-// the engine of the running program makes the library links and the order
-// host for its session (IMarketHost).
+// the engine of the running program makes the market host and the order
+// host for its session.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "market/MarketHost.h"
 #include "market/OrderHost.h"
@@ -23,7 +28,10 @@
 class IDocumentsEngine;
 class ISessionFacts;
 class TInstrument;
+class TMpriceList;
+class TSession;
 class TWorkDLL;
+struct KeyState;
 
 class TTradeLibraryLink final : public ITradeLibrary {
 public:
@@ -82,6 +90,59 @@ private:
     TWorkDLL* linked_ = nullptr;
     std::unique_ptr<TTradeTablesLink> link_;
     IOrderHost* previous_;
+};
+
+//! The session as the trading objects see it; installs itself for its
+//! lifetime. The library's writer follows the library in use.
+class TSessionMarketHost final : public IMarketHost {
+public:
+    //! Runs work once the letters at hand have been handled.
+    using AfterLetters = std::function<void(std::function<void()> work)>;
+    struct Parts {
+        TSession& session;
+        //! The valuation groups' list of the session, outliving every item.
+        const TMpriceList& valuation;
+        //! The session's keys, which sign the user's texts.
+        KeyState& keys;
+        //! The trade library in use, none when there is none.
+        std::function<TWorkDLL*()> library;
+        //! The connection's: the valuation table is rebuilt after the batch.
+        AfterLetters afterLetters;
+    };
+    explicit TSessionMarketHost(Parts parts);
+    ~TSessionMarketHost() override;
+    TSessionMarketHost(const TSessionMarketHost&) = delete;
+    TSessionMarketHost& operator=(const TSessionMarketHost&) = delete;
+
+    //! A new login: the library's tables are written afresh.
+    void NewLogin();
+
+    std::uint32_t UserFirmId() const override;
+    void LoadFirmFizikFlag() override;
+    void UsersChanged() override;
+    bool IsDllUser() const override;
+    TTradeWriter* TradeWriter() override;
+    bool FirstLoad() const override;
+    //! The clock's call and the items' both: the table is rebuilt once,
+    //! after the batch of letters that asked (however many of its letters
+    //! asked).
+    void RebuildValuationTable() override;
+    std::int32_t WorkingDayAfter(std::int32_t date, int n) const override;
+    std::span<const TValuationRow> ValuationRows() const override;
+    void ResetGrafGroup() override;
+    TSignatureParts SignText(const std::string& text) override;
+
+private:
+    Parts parts_;
+    // The writer of the library in use.
+    TWorkDLL* writerLibrary_ = nullptr;
+    std::unique_ptr<TTradeLibraryLink> libraryLink_;
+    std::unique_ptr<TTradeWriter> writer_;
+    // A rebuild of the valuation table is queued; the token lets a queued
+    // rebuild know the host is still there.
+    bool valuationQueued_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    IMarketHost* previous_;
 };
 
 //! The instrument of a number in the instruments list, none when absent.

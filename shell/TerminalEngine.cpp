@@ -41,7 +41,6 @@
 #include "market/Ntrade.h"
 #include "market/OtherFirms.h"
 #include "market/SessionLists.h"
-#include "market/TradeWriter.h"
 #include "market/Users.h"
 #include "net/Letter.h"
 #include "net/LoginNotices.h"
@@ -53,8 +52,7 @@ class TTerminalEngine final : public IConnectionEngine,
                               public ISessionActions,
                               public IDocumentsEngine,
                               public IPasswordEngine,
-                              private IProtocolUi,
-                              private IMarketHost {
+                              private IProtocolUi {
 public:
     TTerminalEngine(const SockServices& sock, const TerminalEngineParts& parts);
     ~TTerminalEngine() override;
@@ -103,10 +101,8 @@ public:
     std::optional<UserFacts> FindUserByNick(const std::string& nick) const override;
     std::optional<int32_t> LastCalendarDay() const override;
     void ClearFirstLoad() override { protocol_->Session().Refresh.ClearFirstLoad(); }
-    //! The clock's call and the items' both: the table is rebuilt once,
-    //! after the batch of letters that asked (however many of its letters
-    //! asked), or at the next turn of the loop when no batch is running.
-    void RebuildValuationTable() override;
+    //! The market host's, which the items call too.
+    void RebuildValuationTable() override { marketHost_->RebuildValuationTable(); }
     //! By the logged-in user's own item: false until it has arrived.
     bool HideOtherFirmsDetails() override;
     void ScheduleRefresh(TItemGroup& group) override { protocol_->ScheduleRefresh(group); }
@@ -156,20 +152,6 @@ private:
         WriteLog("Order requests unanswered at the new login, their fate unknown: " + std::to_string(count));
     }
 
-    // IMarketHost
-    uint32_t UserFirmId() const override { return GetUserFirmId(); }
-    void LoadFirmFizikFlag() override { ::LoadFirmFizikFlag(); }
-    void UsersChanged() override { protocol_->Session().User.Forget(); }
-    bool IsDllUser() const override { return ::IsDllUser(); }
-    TTradeWriter* TradeWriter() override;
-    bool FirstLoad() const override { return protocol_->Session().Refresh.FirstLoad(); }
-    int32_t WorkingDayAfter(int32_t date, int n) const override {
-        return protocol_->Session().RootGroups.WorkingDayAfter(date, n);
-    }
-    void ResetGrafGroup() override { protocol_->Session().RootGroups.ResetGrafGroup(); }
-    std::span<const TValuationRow> ValuationRows() const override { return lists_.Mprices.Rows(); }
-    TSignatureParts SignText(const std::string& text) override { return SignUserText(keys_->Keys(), text); }
-
     // The session's context, in force while the engine lives, and the
     // session's lists, outliving every item.
     TSessionContext context_;
@@ -191,11 +173,8 @@ private:
     TDealReportWindows dealWindows_{[this](const std::string& path) { return dealReports_->CheckSignature(path); }};
     std::unique_ptr<TDealReports> dealReports_;
     std::unique_ptr<TLocalDocumentsHost> localDocuments_;
-    std::function<TWorkDLL*()> library_;
-    // The writer of the library in use.
-    TWorkDLL* writerLibrary_ = nullptr;
-    std::unique_ptr<TTradeLibraryLink> libraryLink_;
-    std::unique_ptr<TTradeWriter> writer_;
+    // The session as the trading objects see it.
+    std::unique_ptr<TSessionMarketHost> marketHost_;
     std::unique_ptr<TSessionOrderHost> orderHost_;
     TUserMessages messages_;
     TSessionSecurity security_;
@@ -230,9 +209,7 @@ private:
     KeyChangeHost keyChange_{*this};
 
     IPoster& poster_;
-    // A rebuild of the valuation table is queued; the token lets a queued
-    // rebuild know the engine is still there.
-    bool valuationQueued_ = false;
+    // Lets what the event loop runs later know the engine is still there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -258,7 +235,7 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
         if (dealReports_) dealReports_->NewLogin();
         if (files_) files_->Reset();
         fileWindows_.ConnectionRestarted();
-        if (writer_) writer_->NewLogin();
+        if (marketHost_) marketHost_->NewLogin();
     });
     control_->SetProtocol(protocol_.get());
     control_->SetToken(parts.token);
@@ -271,18 +248,19 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     localDocuments_ = std::make_unique<TLocalDocumentsHost>(
         *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); });
     fileWindows_.SetLocalHost(localDocuments_.get());
-    library_ = parts.tradeLibrary;
-    context_.Parts.MarketHost = this;
-    // The library's writes follow each batch of letters without waking the loop.
-    orderHost_ = std::make_unique<TSessionOrderHost>(
-        parts.tradeLibrary, [this](std::function<void()> work) { control_->Sock().AfterDrain(std::move(work)); });
+    // The library's writes and the valuation table's rebuild follow each
+    // batch of letters without waking the loop.
+    auto afterLetters = [this](std::function<void()> work) { control_->Sock().AfterDrain(std::move(work)); };
+    marketHost_ = std::make_unique<TSessionMarketHost>(TSessionMarketHost::Parts{
+        protocol_->Session(), lists_.Mprices, keys_->Keys(), parts.tradeLibrary, afterLetters});
+    orderHost_ = std::make_unique<TSessionOrderHost>(parts.tradeLibrary, afterLetters);
 }
 
 TTerminalEngine::~TTerminalEngine() {
     // The objects that go with the protocol find no session behind them,
     // and nothing may reach the protocol once the connection goes.
     orderHost_.reset();
-    context_.Parts.MarketHost = nullptr;
+    marketHost_.reset();
     control_->SetProtocol(nullptr);
     dealReports_.reset();
     fileWindows_.SetLocalHost(nullptr);
@@ -303,16 +281,6 @@ double TTerminalEngine::ErrorValue(uint16_t code) const {
     case 1419: return NtradeLastDealDisp(instrument->ObjID);
     default: return 0.0;
     }
-}
-
-void TTerminalEngine::RebuildValuationTable() {
-    if (valuationQueued_) return;
-    valuationQueued_ = true;
-    control_->Sock().AfterDrain([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
-        valuationQueued_ = false;
-        ::RebuildValuationTable(protocol_->Session().RootGroups);
-    });
 }
 
 bool TTerminalEngine::HideOtherFirmsDetails() {
@@ -437,17 +405,6 @@ std::optional<UserFacts> TTerminalEngine::FindUserByNick(const std::string& nick
 
 std::optional<int32_t> TTerminalEngine::LastCalendarDay() const {
     return protocol_->Session().RootGroups.LastCalendarDay();
-}
-
-TTradeWriter* TTerminalEngine::TradeWriter() {
-    TWorkDLL* library = library_ ? library_() : nullptr;
-    if (!library) return nullptr;
-    if (library != writerLibrary_) {
-        libraryLink_ = std::make_unique<TTradeLibraryLink>(*library);
-        writer_ = std::make_unique<TTradeWriter>(*libraryLink_);
-        writerLibrary_ = library;
-    }
-    return writer_.get();
 }
 
 // ---------------------------------------------------------------- the instruments
