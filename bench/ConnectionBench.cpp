@@ -29,7 +29,7 @@
 #include "core/Str.h"
 #include "core/ItemGroup.h"
 #include "net/CryptoStartup.h"
-#include "sim/core/Scenario.h"
+#include "sim/engine/Scenario.h"
 #include "tests/e2e/Terminal.h"
 #include "tests/support/DemoKeys.h"
 #include "tests/support/MarketFakes.h"

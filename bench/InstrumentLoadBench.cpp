@@ -19,8 +19,8 @@
 
 #include "bench/InstrumentFeed.h"
 #include "core/ItemGroup.h"
-#include "sim/core/Scenario.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Simulator.h"
 #include "tests/e2e/Terminal.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"

@@ -16,7 +16,7 @@
 #include "core/ItemReg.h"
 #include "core/WndInfo.h"
 #include "market/MarketClasses.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Simulator.h"
 
 namespace loadbench {
 

@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sim/core/Digest.h"
-#include "sim/core/Scenario.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Digest.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Simulator.h"
 #include "tests/sim/RawClient.h"
 
 namespace {

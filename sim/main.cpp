@@ -18,10 +18,10 @@
 #include <memory>
 #include <string>
 
-#include "sim/core/CommandLine.h"
-#include "sim/core/Control.h"
-#include "sim/core/Scenario.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/CommandLine.h"
+#include "sim/engine/Control.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Simulator.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "bench/grids/EventWait.h"
 #include "shell/MainForm.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Simulator.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 

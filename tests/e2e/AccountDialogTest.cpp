@@ -14,7 +14,7 @@
 #include "core/Str.h"
 #include "market/Accounts.h"
 #include "market/Organs.h"
-#include "sim/core/Control.h"
+#include "sim/engine/Control.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/TypedForm.h"
 

@@ -9,7 +9,7 @@
 #include "market/Firms.h"
 #include "market/Messages.h"
 #include "market/Organs.h"
-#include "sim/core/Control.h"
+#include "sim/engine/Control.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {

@@ -15,7 +15,7 @@
 #include "documents/DealReports.h"
 #include "market/TradingItems.h"
 #include "net/SignWrappers.h"
-#include "sim/core/Scenario.h"
+#include "sim/engine/Scenario.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {

@@ -15,8 +15,8 @@
 #include "market/Orders.h"
 #include "market/Transit.h"
 #include "net/ServerError.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/Scenario.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/Scenario.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {

@@ -9,7 +9,7 @@
 #include "core/Option.h"
 #include "core/Str.h"
 #include "net/CryptoStartup.h"
-#include "sim/core/Scenario.h"
+#include "sim/engine/Scenario.h"
 #include "tests/support/DemoKeys.h"
 
 namespace e2e {

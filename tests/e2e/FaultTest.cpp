@@ -9,7 +9,7 @@
 #include "core/Str.h"
 #include "market/Currency.h"
 #include "net/Letter.h"
-#include "sim/core/Control.h"
+#include "sim/engine/Control.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {

@@ -15,7 +15,7 @@
 #include "market/Firms.h"
 #include "market/Messages.h"
 #include "market/Organs.h"
-#include "sim/core/Control.h"
+#include "sim/engine/Control.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/TypedForm.h"
 

@@ -15,7 +15,7 @@
 #include "net/Letter.h"
 #include "net/SignWrappers.h"
 #include "platform/Paths.h"
-#include "sim/core/DealReports.h"
+#include "sim/engine/DealReports.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/support/OpenSslCli.h"
 

@@ -15,7 +15,7 @@
 #include "documents/model/PositionsFile.h"
 #include "documents/model/PositionsModel.h"
 #include "market/Accounts.h"
-#include "sim/core/Faults.h"
+#include "sim/engine/Faults.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {

@@ -14,7 +14,7 @@
 #include "core/ScalarOptions.h"
 #include "core/UserKind.h"
 #include "market/MarketHost.h"
-#include "sim/core/Wire.h"
+#include "sim/engine/Wire.h"
 
 namespace e2e {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/core/Simulator.h"
+#include "sim/engine/Simulator.h"
 
 namespace e2e {
 

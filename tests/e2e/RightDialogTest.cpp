@@ -15,7 +15,7 @@
 #include "market/Rights.h"
 #include "market/Users.h"
 #include "net/ServerError.h"
-#include "sim/core/RightsRules.h"
+#include "sim/engine/RightsRules.h"
 #include "tests/admin/FormScript.h"
 #include "tests/e2e/E2eFixture.h"
 

@@ -7,7 +7,7 @@
 #include "core/UserKind.h"
 #include "market/Instrument.h"
 #include "market/Sessions.h"
-#include "sim/core/Scenario.h"
+#include "sim/engine/Scenario.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {

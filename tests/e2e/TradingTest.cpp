@@ -9,8 +9,8 @@
 #include "core/SessionContext.h"
 #include "market/MarketHost.h"
 #include "market/TradingLists.h"
-#include "sim/core/Exchange.h"
-#include "sim/core/Scenario.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Scenario.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/support/NullMarket.h"
 

@@ -17,7 +17,7 @@
 #include "core/Packet.h"
 #include "market/MarketClasses.h"
 #include "market/Valuation.h"
-#include "sim/core/Catalogue.h"
+#include "sim/engine/Catalogue.h"
 #include "tests/market/MarketModel.h"
 
 namespace markettest {

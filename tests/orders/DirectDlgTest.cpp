@@ -13,7 +13,7 @@
 #include "market/DirectOrders.h"
 #include "market/Instrument.h"
 #include "market/TradingSupport.h"
-#include "sim/core/Wire.h"
+#include "sim/engine/Wire.h"
 #include "tests/orders/DirectEntry.h"
 #include "tests/support/MarketLetters.h"
 

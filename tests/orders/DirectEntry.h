@@ -11,7 +11,7 @@
 #include "market/TradingLists.h"
 #include "orders/model/DirSatDlgModel.h"
 #include "orders/model/DirectDlgModel.h"
-#include "sim/core/Catalogue.h"
+#include "sim/engine/Catalogue.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/NullMarket.h"
 

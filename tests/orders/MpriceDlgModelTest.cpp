@@ -17,7 +17,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/Valuation.h"
-#include "sim/core/Wire.h"
+#include "sim/engine/Wire.h"
 #include "tests/orders/DirectEntry.h"
 #include "tests/orders/RepoMarket.h"
 #include "tests/support/MpriceView.h"

@@ -4,8 +4,8 @@
 
 #include "core/Str.h"
 #include "core/UserKind.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/Wire.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/Wire.h"
 
 namespace entrytest {
 

@@ -19,7 +19,7 @@
 #include "orders/model/BOrderDlgModel.h"
 #include "orders/model/DirQuotDlgModel.h"
 #include "orders/model/NtradeDlgModel.h"
-#include "sim/core/Catalogue.h"
+#include "sim/engine/Catalogue.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/NullMarket.h"
 

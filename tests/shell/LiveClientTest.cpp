@@ -57,8 +57,8 @@
 #include "shell/WorkDLL.h"
 #include "shell/StatusTexts.h"
 #include "shell/SysLog.h"
-#include "sim/core/Scenario.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Simulator.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 

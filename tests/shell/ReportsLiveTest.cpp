@@ -21,7 +21,7 @@
 #include "shell/FirmSecDlg.h"
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Simulator.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 

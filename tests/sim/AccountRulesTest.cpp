@@ -3,11 +3,11 @@
 // root opens it. Positions are left to their own rules.
 #include <gtest/gtest.h>
 
-#include "sim/core/AccountRules.h"
-#include "sim/core/Catalogue.h"
-#include "sim/core/Exchange.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/Store.h"
+#include "sim/engine/AccountRules.h"
+#include "sim/engine/Catalogue.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/Store.h"
 
 namespace {
 

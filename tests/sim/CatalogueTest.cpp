@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "sim/core/Catalogue.h"
+#include "sim/engine/Catalogue.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
 

@@ -1,7 +1,7 @@
 // The simulator as the exchange's CA: requests checked and signed with the
 // CA's key into certificates the OpenSSL command line accepts, and a nick's
 // certificate answered by file operation 10.
-#include "sim/core/Certificates.h"
+#include "sim/engine/Certificates.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "sim/core/Protocol.h"
+#include "sim/engine/Protocol.h"
 #include "tests/support/TestEnv.h"
 
 namespace sim {

@@ -4,7 +4,7 @@
 // brings the working days of a period. Other sessions get none of it.
 #include <gtest/gtest.h>
 
-#include "sim/core/Catalogue.h"
+#include "sim/engine/Catalogue.h"
 #include "tests/sim/SimFixture.h"
 
 namespace simtest {

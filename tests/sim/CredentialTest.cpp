@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "sim/core/Control.h"
+#include "sim/engine/Control.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/CodePage.h"
-#include "sim/core/DealReports.h"
+#include "sim/engine/DealReports.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/core/Control.h"
+#include "sim/engine/Control.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {

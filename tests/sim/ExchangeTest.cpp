@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/core/Exchange.h"
+#include "sim/engine/Exchange.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Each fault mode, shown on the wire as the raw client sees it.
 #include <gtest/gtest.h>
 
-#include "sim/core/Control.h"
+#include "sim/engine/Control.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "sim/core/Files.h"
+#include "sim/engine/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "sim/core/Wire.h"
+#include "sim/engine/Wire.h"
 
 namespace {
 

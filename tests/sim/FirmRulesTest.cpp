@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "sim/core/Catalogue.h"
-#include "sim/core/Exchange.h"
-#include "sim/core/FirmRules.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/Store.h"
+#include "sim/engine/Catalogue.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/FirmRules.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/Store.h"
 
 namespace {
 

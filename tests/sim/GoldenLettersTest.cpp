@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "sim/core/Catalogue.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/Store.h"
+#include "sim/engine/Catalogue.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/Store.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/core/Exchange.h"
-#include "sim/core/Messages.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Messages.h"
 
 namespace {
 

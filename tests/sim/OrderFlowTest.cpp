@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "sim/core/Control.h"
-#include "sim/core/Exchange.h"
-#include "sim/core/Scenario.h"
-#include "sim/core/Server.h"
-#include "sim/core/Stream.h"
+#include "sim/engine/Control.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Server.h"
+#include "sim/engine/Stream.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
 

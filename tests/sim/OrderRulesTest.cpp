@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/core/Exchange.h"
+#include "sim/engine/Exchange.h"
 
 namespace {
 

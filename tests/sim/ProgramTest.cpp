@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "sim/core/CommandLine.h"
+#include "sim/engine/CommandLine.h"
 #include "tests/sim/RawClient.h"
 #include "tests/sim/SimProgram.h"
 

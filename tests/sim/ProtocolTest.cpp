@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "sim/core/Control.h"
-#include "sim/core/Membership.h"
+#include "sim/engine/Control.h"
+#include "sim/engine/Membership.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "sim/core/Exchange.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/Store.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/Store.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // anyone else is refused with the code of the request.
 #include <gtest/gtest.h>
 
-#include "sim/core/Exchange.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/ReferenceRights.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/ReferenceRights.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "sim/core/DealReports.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/Scenario.h"
-#include "sim/core/Server.h"
+#include "sim/engine/DealReports.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Server.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <map>
 #include <string>
 
-#include "sim/core/Catalogue.h"
-#include "sim/core/Exchange.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/RightsRules.h"
-#include "sim/core/Store.h"
+#include "sim/engine/Catalogue.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/RightsRules.h"
+#include "sim/engine/Store.h"
 
 namespace {
 

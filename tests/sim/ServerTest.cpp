@@ -5,7 +5,7 @@
 #include <fstream>
 #include <future>
 
-#include "sim/core/AnswerBook.h"
+#include "sim/engine/AnswerBook.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/core/Exchange.h"
-#include "sim/core/Scenario.h"
-#include "sim/core/Server.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Server.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {

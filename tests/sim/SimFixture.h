@@ -5,8 +5,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "sim/core/Scenario.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Simulator.h"
 #include "tests/sim/RawClient.h"
 
 namespace simtest {

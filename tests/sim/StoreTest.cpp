@@ -3,7 +3,7 @@
 // super update lists.
 #include <gtest/gtest.h>
 
-#include "sim/core/Store.h"
+#include "sim/engine/Store.h"
 
 namespace {
 

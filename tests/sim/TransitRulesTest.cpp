@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "platform/CodePage.h"
-#include "sim/core/Exchange.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/TransitRules.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/TransitRules.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/core/AccountRules.h"
-#include "sim/core/Exchange.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/UserRules.h"
+#include "sim/engine/AccountRules.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/UserRules.h"
 
 namespace {
 

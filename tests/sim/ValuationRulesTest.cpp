@@ -3,9 +3,9 @@
 // whether the group is created or changed.
 #include <gtest/gtest.h>
 
-#include "sim/core/Exchange.h"
-#include "sim/core/Protocol.h"
-#include "sim/core/ValuationRules.h"
+#include "sim/engine/Exchange.h"
+#include "sim/engine/Protocol.h"
+#include "sim/engine/ValuationRules.h"
 
 namespace {
 

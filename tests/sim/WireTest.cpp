@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/Common.h"
-#include "sim/core/Digest.h"
-#include "sim/core/Wire.h"
+#include "sim/engine/Digest.h"
+#include "sim/engine/Wire.h"
 #include "tests/sim/RawClient.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/core/Catalogue.h"
-#include "sim/core/Wire.h"
+#include "sim/engine/Catalogue.h"
+#include "sim/engine/Wire.h"
 
 namespace catletters {
 

@@ -18,8 +18,8 @@
 #include "shell/MainForm.h"
 #include "shell/PasswordDlg.h"
 #include "shell/Startup.h"
-#include "sim/core/Scenario.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Simulator.h"
 
 namespace testenv {
 

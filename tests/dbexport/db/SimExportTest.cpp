@@ -12,7 +12,7 @@
 
 #include "dbexport/ExportRun.h"
 #include "market/TradingLists.h"
-#include "sim/core/Scenario.h"
+#include "sim/engine/Scenario.h"
 #include "tests/dbexport/db/ArchiveFixture.h"
 #include "tests/e2e/E2eFixture.h"
 

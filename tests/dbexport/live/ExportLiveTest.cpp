@@ -16,7 +16,7 @@
 #include "dbexport/model/ArchiveTables.h"
 #include "dbexport/model/ExportSource.h"
 #include "shell/MainForm.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Simulator.h"
 #include "tests/dbexport/db/ArchiveFixture.h"
 #include "tests/orders/live/LiveOrders.h"
 #include "tests/support/LiveClient.h"

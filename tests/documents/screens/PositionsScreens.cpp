@@ -17,7 +17,7 @@
 #include "documents/PositionsForm.h"
 #include "market/Accounts.h"
 #include "market/MarketClasses.h"
-#include "sim/core/Scenario.h"
+#include "sim/engine/Scenario.h"
 #include "tests/e2e/Terminal.h"
 #include "tests/sim/SimFixture.h"
 #include "tests/support/AccountFakes.h"

@@ -25,7 +25,7 @@
 #include "market/Instrument.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainForm.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Simulator.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"

@@ -34,7 +34,7 @@
 #include "shell/MainForm.h"
 #include "shell/Startup.h"
 #include "shell/WorkDLL.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Simulator.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"

@@ -42,7 +42,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/MainForm.h"
 #include "shell/WorkDLL.h"
-#include "sim/core/Simulator.h"
+#include "sim/engine/Simulator.h"
 #include "tests/orders/live/LiveOrders.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"

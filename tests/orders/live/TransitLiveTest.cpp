@@ -11,7 +11,7 @@
 
 #include "market/ExternStatus.h"
 #include "platform/Paths.h"
-#include "sim/core/TransitRules.h"
+#include "sim/engine/TransitRules.h"
 #include "tests/orders/live/LiveOrders.h"
 #include "tests/support/DemoKeys.h"
 

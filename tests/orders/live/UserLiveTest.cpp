@@ -15,7 +15,7 @@
 #include "market/Users.h"
 #include "platform/Paths.h"
 #include "security/GenerateKeys.h"
-#include "sim/core/Control.h"
+#include "sim/engine/Control.h"
 #include "tests/orders/live/LiveOrders.h"
 #include "tests/support/DemoKeys.h"
 #include "ui/ValueForm.h"
