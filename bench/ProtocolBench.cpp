@@ -37,7 +37,6 @@ struct Terminal {
     ~Terminal() {
         protocol.ClearRootGroups();
         ClearGroupPaths();
-        UserType = utNone;
     }
     void Receive(const Body& body) {
         TData frame = body.Frame();

@@ -83,13 +83,13 @@ bool IsDllUser() {
 }
 
 bool IsBrokAdmin() {
-    if (UserType != utBroker) return false;
+    if (UserType() != utBroker) return false;
     const IUserFlags* flags = Flags();
     return flags && flags->AdminFlag();
 }
 
 bool IsOperMakler() {
-    if (UserType != utOperator) return false;
+    if (UserType() != utOperator) return false;
     const IUserFlags* flags = Flags();
     return flags && flags->MaklerFlag();
 }

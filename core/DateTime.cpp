@@ -12,8 +12,8 @@
 
 using namespace std::chrono;
 
-int32_t ServerDate = 0;
-int32_t ServerTime = 0;
+int32_t ServerDate() { return SessionContext().ServerDate(); }
+int32_t ServerTime() { return SessionContext().ServerTime(); }
 
 namespace {
 
@@ -144,12 +144,12 @@ year_month_day Date1ToCalendar(int32_t packed) {
 
 int DaysToServerDate(int32_t packed) {
     const sys_days date{Date1ToCalendar(packed)};
-    const sys_days server{Date1ToCalendar(ServerDate)};
+    const sys_days server{Date1ToCalendar(ServerDate())};
     return static_cast<int>((server - date).count());
 }
 
 int32_t ServerDateMinusDays(int n) {
-    const sys_days server{Date1ToCalendar(ServerDate)};
+    const sys_days server{Date1ToCalendar(ServerDate())};
     return TDate1(year_month_day{server - days(n)}).Packed();
 }
 
@@ -210,7 +210,7 @@ std::string NowText() {
     return DotsText(t.day, t.month, t.year) + ' ' + ClockText(t);
 }
 
-std::string ServerNowText() { return DateToText(ServerDate) + ' ' + TimeToText(ServerTime); }
+std::string ServerNowText() { return DateToText(ServerDate()) + ' ' + TimeToText(ServerTime()); }
 
 bool IsLeapYearAhead(int32_t tradeDate) {
     const year_month_day trade = Date1ToCalendar(tradeDate);

@@ -12,10 +12,11 @@
 
 #include "platform/Clock.h"
 
-//! The server's date and time of day from its last time letter, packed as
-//! TDate1 and TTime1 (0 until the first one). The main window keeps them.
-extern int32_t ServerDate;
-extern int32_t ServerTime;
+//! The server's date and time of day of the session in force, packed as
+//! TDate1 and TTime1 (TSessionState::ServerDate, ServerTime); 0 until its
+//! first time letter and without a session.
+int32_t ServerDate();
+int32_t ServerTime();
 
 //! A date in 4 bytes: day, month (signed bytes), year (signed 16 bits,
 //! little-endian). Read as one 32-bit value: year << 16 + month << 8 + day;

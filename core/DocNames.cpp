@@ -30,7 +30,7 @@ std::string DocNameDateText(std::string_view fileName) {
 }
 
 std::string SendFilePrefix() {
-    const TDate1 date(ServerDate);
+    const TDate1 date(ServerDate());
     auto two = [](int v) {
         const char digits[] = {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
         return std::string(digits, 2);

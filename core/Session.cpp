@@ -6,7 +6,7 @@ TSession::TSession(IRefreshLink& link, const IClock& clock) : Refresh(link, cloc
 
 void TSession::ClearLogin() {
     State.LoggedIn = false;
-    UserType = utNone;
+    State.UserType = utNone;
     State.LoginNick.clear();
     User.Forget();
 }

@@ -22,8 +22,8 @@ enum TSessionKind : uint8_t {
     skSslNoKeys = 2,    //!< SSL session of a user without own keys yet
 };
 
-//! What the login exchange sets, read throughout. The user's kind is the
-//! global UserType (core/UserKind.h), which the login answer sets as well.
+//! What the login exchange and the server's time letters set, read
+//! throughout.
 struct TSessionState {
     //! The last login answer carried a user kind other than 0.
     bool LoggedIn = false;
@@ -34,8 +34,16 @@ struct TSessionState {
     int32_t SuperUpdateStamp = 0;
     //! A super-update request is out and not yet answered with an empty list.
     bool SuperUpdatePending = false;
+    //! The logged-in user's kind (TUserType, core/UserKind.h): the login
+    //! answer's, utNone before it and after logout.
+    uint8_t UserType = 0;
     //! Trading date of the login answer, packed (year << 16 | month << 8 | day).
     int32_t TradeDate = 0;
+    //! The server's date and time of day from its last time letter, packed as
+    //! TDate1 and TTime1 (0 until the first one); the main window's clock
+    //! moves the time on between letters. A logout keeps them.
+    int32_t ServerDate = 0;
+    int32_t ServerTime = 0;
     //! False while the user still has the initial password.
     bool PasswordIsSet = false;
     //! Firm of a trader, broker or internet trader; organisation of a

@@ -2,6 +2,7 @@
 
 #include "core/MainServices.h"
 #include "core/Session.h"
+#include "core/UserKind.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -26,7 +27,11 @@ IMainServices& TSessionContext::NoMainWindow() { return noWindow; }
 
 IClock& TSessionContext::Clock() const { return Parts.Clock ? *Parts.Clock : SystemClock(); }
 
+std::uint8_t TSessionContext::UserType() const { return Parts.Session ? Parts.Session->State.UserType : 0; }
+uint8_t UserType() { return SessionContext().UserType(); }
 std::int32_t TSessionContext::TradeDate() const { return Parts.Session ? Parts.Session->State.TradeDate : 0; }
+std::int32_t TSessionContext::ServerDate() const { return Parts.Session ? Parts.Session->State.ServerDate : 0; }
+std::int32_t TSessionContext::ServerTime() const { return Parts.Session ? Parts.Session->State.ServerTime : 0; }
 
 bool TSessionContext::FullUpdateRunning() const {
     return Parts.Session && Parts.Session->Refresh.FullUpdateRunning();

@@ -116,8 +116,13 @@ public:
     IProtocolServices* ProtocolServices() const { return Parts.ProtocolServices; }
     TSession* Session() const { return Parts.Session; }
     IClock& Clock() const;
+    //! The logged-in user's kind (TUserType); utNone without a session.
+    std::uint8_t UserType() const;
     //! The trading date of the session's login answer, packed; 0 without a session.
     std::int32_t TradeDate() const;
+    //! The server's date and time of day, packed; 0 without a session.
+    std::int32_t ServerDate() const;
+    std::int32_t ServerTime() const;
     //! A full update of the session's groups is running (none without a session).
     bool FullUpdateRunning() const;
 

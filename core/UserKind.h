@@ -1,6 +1,7 @@
 #pragma once
 // The kind of the logged-in user, as the login answer gives it, and the
-// tests of it that menus, grids and dialogs ask. Each test reads one byte.
+// tests of it that menus, grids and dialogs ask. The kind is the session's
+// (TSessionState::UserType); these read it from the context in force.
 #include <cstdint>
 
 //! User kinds (5 is not used).
@@ -15,9 +16,9 @@ enum TUserType : uint8_t {
     utAdmin = 8,
 };
 
-//! The logged-in user's kind: set by the login answer, 0 before it and
-//! after logout.
-extern uint8_t UserType;
+//! The logged-in user's kind of the session in force: the login answer's,
+//! utNone before it, after logout and without a session.
+uint8_t UserType();
 
 bool IsRootUser();
 bool IsAdminUser();

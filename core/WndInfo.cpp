@@ -590,9 +590,9 @@ bool TWndInfo::CanAdd() const {
     if (!MainServices().ActiveChild(gid)) return false;
     if (gid == 0) {
         if (In(t, kAddedInGroupOnly)) return false;
-        if (t == wtInstruments && UserType != utTrader) return false;
+        if (t == wtInstruments && UserType() != utTrader) return false;
     }
-    switch (UserType) {
+    switch (UserType()) {
     case utRoot:
         return true;
     case utOperator:
@@ -611,7 +611,7 @@ bool TWndInfo::CanDelete() const {
     const int t = type_;
     if (In(t, kNeverDeleted)) return false;
     if (t == kAnyoneDeletes) return true;
-    switch (UserType) {
+    switch (UserType()) {
     case utRoot:
     case utOperator:
         return true;

@@ -70,7 +70,7 @@ TGrafOpt::TGrafOpt(std::uint32_t instrumentId, const std::string& title, IChartR
     Build();
     priceChart_->setTitle(Q(title));
     timer1_.setInterval(100);
-    connect(&timer1_, &QTimer::timeout, this, [this] { model_.ClockTick(ServerTime); });
+    connect(&timer1_, &QTimer::timeout, this, [this] { model_.ClockTick(ServerTime()); });
     SetText();
     RadioGroup1->SetItemIndex(0);
 }
@@ -391,7 +391,7 @@ void TGrafOpt::SetPeriodDates() {
     const TPeriodChoice choice = RadioButton1->isChecked()   ? TPeriodChoice::Week
                                  : RadioButton2->isChecked() ? TPeriodChoice::Month
                                                              : TPeriodChoice::Year;
-    const TPeriodTexts t = TChartModel::PeriodTexts(ServerDate ? ServerDate : TDate1(Clock().Now()).Packed(), choice);
+    const TPeriodTexts t = TChartModel::PeriodTexts(ServerDate() ? ServerDate() : TDate1(Clock().Now()).Packed(), choice);
     Day1->setText(Q(t.day1));
     Month1->setText(Q(t.month1));
     Year1->setText(Q(t.year1));

@@ -104,6 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         protocol.ClearRootGroups();
     }
     ClearGroupPaths();
-    UserType = utNone;
     return 0;
 }

@@ -93,7 +93,7 @@ TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, T
     for (char d = '0'; d <= '9'; ++d) chars.digit = std::max(chars.digit, cells.horizontalAdvance(QChar(d)));
     chars.blank = cells.horizontalAdvance(QChar(' '));
     chars.point = cells.horizontalAdvance(QChar('.'));
-    model_->SetColumns(BuildColList(wndType_, ::UserType, groupId_ != 0, chars,
+    model_->SetColumns(BuildColList(wndType_, ::UserType(), groupId_ != 0, chars,
                                     [&metrics, button](int code) {
                                         try {
                                             return metrics.horizontalAdvance(Q(ColumnTitle(code))) + button;
@@ -336,7 +336,7 @@ void TMDIChild::SetActiveState(bool active) {
 TCellContext TMDIChild::CellContext() const {
     TCellContext ctx;
     ctx.wndType = wndType_;
-    ctx.userKind = ::UserType;
+    ctx.userKind = ::UserType();
     ctx.allTradeAccountsShown = host_.AllTradeAccountsShown();
     ctx.serverTime = host_.ServerTime();
     ctx.facts = host_.Facts();

@@ -147,7 +147,7 @@ TItemMenuState TMDIChild::MenuState() const {
     in.favouritesWindow = favourites_;
     in.any = ItemCount() > 0;
     in.firstRowHasItem = model_->LiveItem(0) != nullptr;
-    in.userKind = ::UserType;
+    in.userKind = ::UserType();
     in.isOperMakler = host_.IsOperMakler();
     in.isBrokAdmin = host_.IsBrokAdmin();
     in.sessionKind = host_.SessionKind();

@@ -389,7 +389,7 @@ TBondTerms TInstrument::Terms() const {
     t.HasSector = sector != nullptr;
     t.TradeDate = Context().TradeDate();
     t.SettleDate = SettlementDate();
-    t.ServerTime = ::ServerTime;
+    t.ServerTime = ::ServerTime();
     return t;
 }
 
@@ -401,7 +401,7 @@ double TInstrument::DohodFromPrice(double price) const {
     // register time of the day has come.
     const auto tradeDate = static_cast<std::uint32_t>(Context().TradeDate());
     const std::uint64_t key =
-        generation_ << 24 ^ static_cast<std::uint64_t>(tradeDate) << 1 ^ (::ServerTime >= NoAccrualTime ? 1u : 0u);
+        generation_ << 24 ^ static_cast<std::uint64_t>(tradeDate) << 1 ^ (::ServerTime() >= NoAccrualTime ? 1u : 0u);
     const std::int32_t settlement = SettlementDate();
     if (key != yieldsKey_ || settlement != yieldsSettlement_) {
         yields_.clear();

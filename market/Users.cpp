@@ -119,7 +119,7 @@ void TUser::Properties() { AdminDialogs().ShowUserDlg(this); }
 
 std::optional<std::string> TUser::ActName(int n) const {
     const bool staff = IsRootOrOper();
-    const bool higher = static_cast<int>(Kind()) > static_cast<int>(UserType);
+    const bool higher = static_cast<int>(Kind()) > static_cast<int>(UserType());
     const bool brokerOnItrader = IsBrokUser() && Kind() == utItrader;
     switch (n) {
     case 1: return Str(185);

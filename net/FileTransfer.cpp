@@ -44,7 +44,7 @@ std::string TFileTransfer::VersionText(std::int32_t version) {
 }
 
 std::string TFileTransfer::DocListPath(std::int32_t date) {
-    const bool archive = date < ServerDate;
+    const bool archive = date < ServerDate();
     return std::string(archive ? ServerArchiveDocsDir : ServerActualDocsDir) + PaddedFirmCode() + "/" +
            FormatDateYmd(Date1ToCalendar(date)) + "/";
 }

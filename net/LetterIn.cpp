@@ -146,9 +146,9 @@ void TLetter::ProcInVersion() {
         return;
     }
     // A user who was logged in on this run hears of a newer terminal.
-    if (hint > 1 && UserType != utNone) ui.ShowUpdateOpt();
+    if (hint > 1 && state.UserType != utNone) ui.ShowUpdateOpt();
     state.LoggedIn = false;
-    UserType = utNone;
+    state.UserType = utNone;
     protocol_->Session().User.Forget();
     TLetter(*protocol_).ProcSessionKind();
     transport.PostConnControl(2);
@@ -183,7 +183,7 @@ void TLetter::ProcInLogin() {
         passwordSet = Byte(packet) != 0;
         if (kind == utTrader || kind == utConfirming || kind == utBroker || kind == utItrader) owner = Id(packet);
     }
-    UserType = kind;
+    state.UserType = kind;
     state.LoggedIn = kind != utNone;
     protocol_->Session().User.Forget();
     if (state.LoggedIn) {

@@ -58,7 +58,7 @@ void TProtocol::PollAnswers() {
 
 void TProtocol::ClearLoggedIn() {
     session_.State.LoggedIn = false;
-    UserType = utNone;
+    session_.State.UserType = utNone;
     session_.User.Forget();
 }
 

@@ -29,7 +29,7 @@ public:
     bool IsOperMakler() const override { return main_.Engine().facts.Session().isOperMakler; }
     bool IsBrokAdmin() const override { return main_.Engine().facts.Session().isBrokAdmin; }
     uint32_t UserFirmId() const override { return GetUserFirmId(); }
-    int32_t ServerTime() const override { return ::ServerTime; }
+    int32_t ServerTime() const override { return ::ServerTime(); }
     bool GradationOff() const override { return main_.Options().ColorsGrig; }
     bool AllTradeAccountsShown() const override { return main_.AllTradeAccountsShown(); }
     const IGridFacts* Facts() const override { return &facts_; }

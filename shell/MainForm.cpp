@@ -23,6 +23,7 @@
 #include "core/DateTime.h"
 #include "core/Folders.h"
 #include "core/ItemGroup.h"
+#include "core/Session.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
@@ -70,7 +71,7 @@ enum : unsigned { kCheck = 1, kSeparator = 2, kSubmenu = 4, kRadio = 8, kHidden 
 // What the settings store asks of the main window.
 struct TMainForm::SettingsHost final : ISettingsHost {
     explicit SettingsHost(TMainForm& w) : w(w) {}
-    int UserType() const override { return ::UserType; }
+    int UserType() const override { return ::UserType(); }
     std::string LoginNick() const override { return w.Engine().facts.Session().loginNick; }
     bool LoggedIn() const override { return w.Engine().facts.Session().loggedIn; }
     bool Instruments(std::vector<InstrumentMarks>& list) const override {
@@ -196,7 +197,6 @@ TMainForm::TMainForm(const ShellEngine& engine, MainFormSettings& options, const
     ApplyCommandLine();
     for (int i = 0; i < 3; ++i) panels_[i]->SetText({});
     UpdateTimer.start();
-    ServerTime = 0;
     if (workDll_ && !workDll_->AttachError().empty()) {
         // A library that could not map its areas answers "no room" to everything.
         WriteLog("Trade library: " + workDll_->AttachError());
@@ -783,7 +783,7 @@ MenuInputs TMainForm::MenuState() const {
     MenuInputs in;
     in.connected = IsConnected();
     in.loggedIn = s.loggedIn;
-    in.userKind = ::UserType;
+    in.userKind = ::UserType();
     in.anyWindow = !mdi_->subWindowList().isEmpty();
     in.activeGrid = ActiveGrid() != nullptr;
     if (mdi_->activeSubWindow()) {
@@ -796,7 +796,7 @@ MenuInputs TMainForm::MenuState() const {
     in.keysStore = KeysStore;
     in.currentUserKnown = s.currentUserKnown;
     in.isOperMakler = s.isOperMakler;
-    in.stopAllAllowed = ::UserType == utRoot || (::UserType == utOperator && engine_.facts.OperatorMayStopAll());
+    in.stopAllAllowed = ::UserType() == utRoot || (::UserType() == utOperator && engine_.facts.OperatorMayStopAll());
     in.infoPath = !options_.InfoPath.empty();
     in.showMsgs = options_.ShowMsgs;
     in.saveOptions = options_.SaveOptions;
@@ -867,9 +867,11 @@ bool TMainForm::LoadChild(ISettingsChild& child) {
 void TMainForm::SetInterval(int seconds) { options_.UpdateTime = std::clamp(seconds, 1, 600); }
 
 void TMainForm::SetTime(int32_t packedDate, int32_t packedTime) {
-    const bool first = ServerTime == 0;
-    ServerDate = packedDate;
-    ServerTime = packedTime;
+    TSession* session = CurrentSession();
+    if (!session) return;
+    const bool first = session->State.ServerTime == 0;
+    session->State.ServerDate = packedDate;
+    session->State.ServerTime = packedTime;
     if (first && packedTime != 0) WriteLog("Server time " + TimeToText(packedTime));
 }
 

@@ -16,6 +16,7 @@
 #include "core/ItemGroup.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "core/Session.h"
 #include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "market/TradingLists.h"
@@ -127,18 +128,20 @@ void TMainForm::TickServerClock(const SessionFacts& s) {
         SetEnabled("MIChangePassword", false);
         return;
     }
-    TTime1 time(ServerTime);
-    time.Tick();
-    ServerTime = time.Packed();
-    panels_[0]->SetText(QString::fromStdString(ServerTimeText(ServerTime)));
-    panels_[1]->SetText(QString::fromStdString(ServerDateText(ServerDate)));
+    if (TSession* session = CurrentSession()) {
+        TTime1 time(session->State.ServerTime);
+        time.Tick();
+        session->State.ServerTime = time.Packed();
+    }
+    panels_[0]->SetText(QString::fromStdString(ServerTimeText(ServerTime())));
+    panels_[1]->SetText(QString::fromStdString(ServerDateText(ServerDate())));
     if (mdi_->subWindowList().isEmpty() && desktopRestored_ && s.sessionKind != 2 && s.passwordIsSet)
-        for (int type : DefaultWindowTypes(::UserType)) ShowChild(type, nullptr, 0, 0);
-    SetEnabled("MIChangePassword", s.sessionKind == 0 && ::UserType != utRoot);
-    SetEnabled("SendFile", SendFileAllowed(::UserType, s.sessionKind));
+        for (int type : DefaultWindowTypes(::UserType())) ShowChild(type, nullptr, 0, 0);
+    SetEnabled("MIChangePassword", s.sessionKind == 0 && ::UserType() != utRoot);
+    SetEnabled("SendFile", SendFileAllowed(::UserType(), s.sessionKind));
     if (workDll_ && s.isDllUser) {
-        workDll_->putTime(ServerTime);
-        workDll_->putDate(ServerDate);
+        workDll_->putTime(ServerTime());
+        workDll_->putDate(ServerDate());
         // The load is over for outside programs once its rows are in the tables.
         workDll_->putLoadStatus(s.firstUpdatePending || TradeTablesWaiting() ? 1 : 2);
         workDll_->putUserNick(options_.User);
@@ -159,7 +162,7 @@ bool TMainForm::TickSession(const SessionFacts& s) {
 }
 
 bool TMainForm::CheckTerminalRight(const SessionFacts& s) {
-    const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
+    const bool rootOrOper = ::UserType() == utRoot || ::UserType() == utOperator;
     if (s.passwordDialogRunning || s.firstUpdatePending || rootOrOper) return true;
     const auto user = engine_.facts.FindUserByNick(options_.User);
     if (!user || user->terminalRight) return true;
@@ -172,7 +175,7 @@ bool TMainForm::CheckTerminalRight(const SessionFacts& s) {
 }
 
 void TMainForm::WarnCalendarOnce(const SessionFacts& s) {
-    const bool rootOrOper = ::UserType == utRoot || ::UserType == utOperator;
+    const bool rootOrOper = ::UserType() == utRoot || ::UserType() == utOperator;
     if (CalendarWarned || !rootOrOper || s.firstUpdatePending) return;
     CalendarWarned = true;
     const int days = CalendarDaysLeft(engine_.facts.LastCalendarDay(), s.tradeDate);
@@ -188,8 +191,8 @@ QString TMainForm::TickSessionPanels(const SessionFacts& s) {
     if (pleaseWait_->isVisible())
         pleaseWait_->SetText(QString::fromStdString(progress.empty() ? waitText_ : waitText_ + "\n" + progress));
     SetEnabled("MISSL", !s.firstUpdatePending && (s.sessionKind == 1 || s.sessionKind == 2));
-    SetEnabled("MIGenKeysFNC", ::UserType == utRoot || ::UserType == utOperator || s.isBrokAdmin);
-    SetEnabled("MIGenOwnKeys", ::UserType != utRoot);
+    SetEnabled("MIGenKeysFNC", ::UserType() == utRoot || ::UserType() == utOperator || s.isBrokAdmin);
+    SetEnabled("MIGenOwnKeys", ::UserType() != utRoot);
     const int64_t connected = engine_.connection.ConnectedAtMs() < 0 ? 0 : Clock().MonotonicMs() - engine_.connection.ConnectedAtMs();
     panels_[2]->SetText(QString::fromStdString(ConnectionTimeText(connected)));
     const TrafficCounts t = engine_.connection.TakeTraffic();

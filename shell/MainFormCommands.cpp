@@ -93,7 +93,7 @@ void TMainForm::MIDirQuotClick() { DirQuotCommand(false); }
 
 void TMainForm::DirQuotCommand(bool fromDirQuotDlg) {
     TDirQuotCmdFacts facts;
-    facts.userKind = static_cast<TUserType>(::UserType);
+    facts.userKind = static_cast<TUserType>(::UserType());
     facts.fromDirQuotDlg = fromDirQuotDlg;
     const TItem* childFirm = GetChildFirm();
     facts.childFirm = childFirm ? childFirm->ObjID : 0;
@@ -117,8 +117,8 @@ void TMainForm::SpeedButton4Click() { ShowChild(wtTransit, nullptr, 0, 0); }
 
 void TMainForm::MIPauseAllClick() {
     const SessionFacts s = engine_.facts.Session();
-    if (!s.loggedIn || (::UserType != utRoot && ::UserType != utOperator)) return;
-    if (::UserType == utOperator && !engine_.facts.OperatorMayStopAll()) return;
+    if (!s.loggedIn || (::UserType() != utRoot && ::UserType() != utOperator)) return;
+    if (::UserType() == utOperator && !engine_.facts.OperatorMayStopAll()) return;
     if (MsgBox(Str(751), "", MB_YESNO | MB_ICONERROR) != IDYES) return;
     // Each state change waits for its answer in a nested loop, where the
     // instruments may change or go: walk numbers, and look each one up again.

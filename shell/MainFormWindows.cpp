@@ -155,7 +155,7 @@ void TMainForm::PlaceNewChild(TChildFrame& frame) {
         return;
     }
     const QRect now = frame.geometry();
-    if (const auto tile = DefaultTiling(frame.WindowKey(), ::UserType, W, H, {now.left(), now.top(), now.width(), now.height()})) {
+    if (const auto tile = DefaultTiling(frame.WindowKey(), ::UserType(), W, H, {now.left(), now.top(), now.width(), now.height()})) {
         place(*tile);
         return;
     }

@@ -35,8 +35,8 @@ bool TOrderEntryLink::LoggedIn() const {
 }
 
 bool TOrderEntryLink::FirstUpdatePending() const { return main_.Engine().facts.Session().firstUpdatePending; }
-std::int32_t TOrderEntryLink::ServerDate() const { return ::ServerDate; }
-std::int32_t TOrderEntryLink::ServerTime() const { return ::ServerTime; }
+std::int32_t TOrderEntryLink::ServerDate() const { return ::ServerDate(); }
+std::int32_t TOrderEntryLink::ServerTime() const { return ::ServerTime(); }
 std::int32_t TOrderEntryLink::TradeDate() const { return main_.Engine().facts.Session().tradeDate; }
 bool TOrderEntryLink::ConfirmOrders() const { return main_.Options().ConfOrd; }
 bool TOrderEntryLink::OrdersToFile() const { return main_.Options().ORD; }

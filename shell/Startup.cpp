@@ -182,7 +182,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     if (const std::string problem = settings_->ReadProblem(); !problem.empty()) MsgBox(problem, {}, MB_ICONWARNING);
 
     protocolLog_ = std::make_unique<TProtocolLog>(TProtocolLog::Sources{
-        [] { return ServerDate; }, [] { return ServerTime; }, [this] { return int64_t(sysLog_->Counter()) - 1; }});
+        [] { return ServerDate(); }, [] { return ServerTime(); }, [this] { return int64_t(sysLog_->Counter()) - 1; }});
     InstallPart(&TSessionParts::ProtocolLog, protocolLog_.get());
     TMainForm* main = main_.get();
     SetLogMsgNickSource([main] { return main->Engine().facts.Session().loginNick; });

@@ -115,7 +115,7 @@ int TProlongDlgModel::ShowModal(const TDlgItem& obligation, int side) {
 void TProlongDlgModel::Prepare(int side) {
     // Root may edit both proposals and acts as the buyer; a confirming
     // user edits none.
-    const bool root = UserType == utRoot, confirming = UserType == utConfirming;
+    const bool root = UserType() == utRoot, confirming = UserType() == utConfirming;
     const bool seller = !confirming && (root || side == 0);
     const bool buyer = !confirming && (root || side == 1);
     for (const char* name : {"GroupBox1", "DayS", "MonthS", "YearS", "ClosePriceS"}) state_.Enable(name, seller);

@@ -32,6 +32,7 @@
 #include "tests/support/QuietRefreshLink.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -50,13 +51,13 @@ class AccountDialogModels : public ::testing::Test {
 protected:
     void SetUp() override {
         LangRus = 0;
-        UserType = utOperator;
         const TItemClassUnit units[] = {RegisterForAccountDialogs};
         RegisterItemClasses(units, {});
         TItemReg::DefineAllOptions();
         session_ = std::make_unique<TSession>(link_, clock_);
         session_->RootGroups.CreateStandard();
         previous_ = InstallPart(&TSessionParts::Session, session_.get());
+        testenv::SetUserType(utOperator);
         Organ(31, "Zeta Bank", "0000000001", "ZB001", 0, 0);
         Organ(32, "Alpha Invest", "0000000002", "AI002", 0, 0);
         Organ(33, "Client of Alpha", "0000000003", "CA003", 1, 41);
@@ -71,7 +72,7 @@ protected:
         session_.reset();
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         LangRus = 1;
     }
     void UserFirm(std::uint32_t id) { session_->State.UserFirmId = id; }
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(AccountDialogModels, ABrokerIsOfferedItsClientsFirmsAndABuyLimit) {
-    UserType = utBroker;
+    testenv::SetUserType(utBroker);
     UserFirm(41);
     TCashAccDlgModel model{form, accountDialogs.cash};
     form.script = {{nullptr, {}, 2}};
@@ -243,7 +244,7 @@ TEST_F(AccountDialogModels, ACashAccountsChangeCarriesWhatWasEditedAndAnUntouche
 }
 
 TEST_F(AccountDialogModels, OthersThanTheStaffAndBrokersCannotTouchTheMoney) {
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     TCashAcc* account = CashAccount(61);
     TCashAccDlgModel model{form, accountDialogs.cash};
     form.script = {{nullptr, {}, 2}};
@@ -316,7 +317,7 @@ std::string WrongIdText() {
 class TrdChecks : public AccountDialogModels, public ::testing::WithParamInterface<TrdCheck> {};
 
 TEST_P(TrdChecks, AtOk) {
-    UserType = GetParam().user;
+    testenv::SetUserType(GetParam().user);
     TradeAccount(71, "TAKEN", 0, 0);
     TTrdAccDlgModel model{form, accountDialogs.trd};
     form.script = {{[](TFormValues& v) {
@@ -427,7 +428,7 @@ TEST_F(AccountDialogModels, TheStateIsTheStaffsAndTheCommissionContractIsConfirm
         EXPECT_TRUE(form.state.Enabled("STAT"));
         EXPECT_TRUE(form.state.Enabled("Blocked"));
     }
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     TTrdAccDlgModel model{form, accountDialogs.trd};
     boxes.answers = {IDNO, IDYES};
     auto contract = [](TFormValues& v) { v.checks["KomissionContract"] = true; };

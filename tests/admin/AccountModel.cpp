@@ -10,6 +10,7 @@
 #include "market/Accounts.h"
 #include "market/Instrument.h"
 #include "market/MarketClasses.h"
+#include "tests/support/SessionState.h"
 
 namespace accounttest {
 
@@ -31,7 +32,7 @@ void RegisterForAccounts() {
 }  // namespace
 
 void AccountModel::SetUp() {
-    UserType = utNone;
+    testenv::SetUserType(utNone);
     previousCommands_ = InstallPart(&TSessionParts::CommandList, &commands);
     const TItemClassUnit units[] = {RegisterForAccounts};
     RegisterItemClasses(units, {});
@@ -50,7 +51,7 @@ void AccountModel::TearDown() {
     EXPECT_TRUE(GroupMap().empty());
     EXPECT_TRUE(commands.Items().empty());
     InstallPart(&TSessionParts::CommandList, previousCommands_);
-    UserType = utNone;
+    testenv::SetUserType(utNone);
 }
 
 TTrdAcc* AccountModel::TradeAccount(std::uint32_t id, const std::string& name, std::uint32_t positionsGid,
@@ -97,7 +98,7 @@ TItem* AccountModel::Command(std::uint16_t type, std::uint32_t id, std::uint32_t
     return Apply(f);
 }
 
-AsUser::AsUser(std::uint8_t kind) : previous_(UserType) { UserType = kind; }
-AsUser::~AsUser() { UserType = previous_; }
+AsUser::AsUser(std::uint8_t kind) : previous_(UserType()) { testenv::SetUserType(kind); }
+AsUser::~AsUser() { testenv::SetUserType(previous_); }
 
 }  // namespace accounttest

@@ -16,6 +16,7 @@
 #include "tests/support/MarketFakes.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/ContextSession.h"
 
 class TInstrument;
 class TTrdAcc;
@@ -27,6 +28,8 @@ using marketletters::ObjectFrame;
 
 class AccountModel : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind.
+    testenv::ContextSession ownSession_;
     void SetUp() override;
     void TearDown() override;
 

@@ -24,6 +24,8 @@
 #include "tests/support/MarketFakes.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
+#include "tests/support/ContextSession.h"
 
 namespace {
 
@@ -84,9 +86,11 @@ private:
 
 class CurrModel : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind.
+    testenv::ContextSession ownSession_;
     void SetUp() override {
         LangRus = 0;
-        UserType = utOperator;
+        testenv::SetUserType(utOperator);
         const TItemClassUnit units[] = {RegisterReferenceClasses};
         RegisterItemClasses(units, {});
         TItemReg::DefineAllOptions();
@@ -97,7 +101,7 @@ protected:
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
         ClearGroupPaths();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         LangRus = 1;
     }
 
@@ -179,7 +183,7 @@ TEST_F(CurrModel, AChangeCarriesWhatWasEdited) {
 }
 
 TEST_F(CurrModel, OthersThanTheStaffChangeTheRateAlone) {
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     TCurr* usd = Currency(5, "USD", 450.5);
     view.script = {Typed(TCurrTexts{"USD", "Иное", "Other", "452"})};
     EXPECT_EQ(model.ShowModal(usd), 1);

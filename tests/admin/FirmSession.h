@@ -22,6 +22,7 @@
 #include "platform/Clock.h"
 #include "tests/admin/FormScript.h"
 #include "tests/support/QuietRefreshLink.h"
+#include "tests/support/SessionState.h"
 
 namespace formscript {
 
@@ -29,7 +30,6 @@ class FirmSession {
 public:
     FirmSession() {
         LangRus = 0;
-        UserType = utOperator;
         StatusLong.fill(0);
         const TItemClassUnit units[] = {[] {
             RegisterFirmClasses();
@@ -40,6 +40,7 @@ public:
         session_ = std::make_unique<TSession>(link_, clock_);
         session_->RootGroups.CreateStandard();
         previous_ = InstallPart(&TSessionParts::Session, session_.get());
+        testenv::SetUserType(utOperator);
     }
     ~FirmSession() {
         session_->RootGroups.Clear();
@@ -49,7 +50,7 @@ public:
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
         StatusLong.fill(0);
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         LangRus = 1;
     }
     FirmSession(const FirmSession&) = delete;
@@ -57,7 +58,7 @@ public:
 
     //! A broker of the firm is logged in instead.
     void Broker(std::uint32_t firm) {
-        UserType = utBroker;
+        testenv::SetUserType(utBroker);
         session_->State.UserFirmId = firm;
     }
     static TOrgan* Organ(std::uint32_t id, const std::string& name, char internet = 0, std::int32_t brokerFirm = 0) {

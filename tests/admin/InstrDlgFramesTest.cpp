@@ -34,6 +34,7 @@
 #include "tests/support/NullMarket.h"
 #include "tests/support/ProtocolFakes.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ class TreeFrames : public ::testing::Test {
 protected:
     void SetUp() override {
         LangRus = 1;
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         previousHost_ = InstallPart(&TSessionParts::MarketHost, static_cast<IMarketHost*>(&host_));
         RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
         TItemReg::DefineAllOptions();
@@ -161,7 +162,7 @@ protected:
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
         ClearGroupPaths();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         InstallPart(&TSessionParts::MarketHost, previousHost_);
     }
     static void Create(std::uint32_t gid, std::uint32_t id, int type, std::initializer_list<Field> fields) {

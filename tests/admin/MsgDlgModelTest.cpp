@@ -23,6 +23,7 @@
 #include "tests/support/MarketFakes.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ class MsgModel : public ::testing::Test {
 protected:
     void SetUp() override {
         LangRus = 0;
-        UserType = utTrader;
+        testenv::SetUserType(utTrader);
         session.session.State.LoginNick = "trader";
         const TItemClassUnit units[] = {RegisterMessageClasses};
         RegisterItemClasses(units, {});
@@ -174,7 +175,7 @@ protected:
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
         ClearGroupPaths();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         LangRus = 1;
     }
 
@@ -314,7 +315,7 @@ TEST_F(MsgModel, StaffWriteToAllWithTheirMarksOthersWithout) {
     EXPECT_EQ(f.critical, 0);
     EXPECT_EQ(f.certain, 1);
 
-    UserType = utOperator;
+    testenv::SetUserType(utOperator);
     view.script = {{"trader2", 2, "to everybody", 1, true, true, false}};
     model.Compose("", 0);
     EXPECT_TRUE(view.looks[1].allOffered);
@@ -327,12 +328,12 @@ TEST_F(MsgModel, StaffWriteToAllWithTheirMarksOthersWithout) {
 }
 
 TEST_F(MsgModel, TemplatesAreTheStaffsWhileComposing) {
-    UserType = utOperator;
+    testenv::SetUserType(utOperator);
     view.script = {{"trader2", 0, "", 1, false, false, false, [&] { model.Template(1); }}};
     model.Compose("", 0);
     EXPECT_EQ(Decode(protocol.creates.at(0).body).pieces[0],
               "Пожалуйста, позвоните в Отдел организации торгов по телефонам: 123-45-67 , 123-45-68 , 123-45-69.");
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     view.script = {{"trader2", 0, "", 2, false, false, false, [&] { model.Template(4); }}};
     model.Compose("", 0);
     EXPECT_EQ(view.current.text, "");

@@ -22,6 +22,8 @@
 #include "tests/admin/FormScript.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
+#include "tests/support/ContextSession.h"
 
 namespace {
 
@@ -35,9 +37,11 @@ void RegisterForOrgans() {
 
 class OrganModel : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind.
+    testenv::ContextSession ownSession_;
     void SetUp() override {
         LangRus = 0;
-        UserType = utOperator;
+        testenv::SetUserType(utOperator);
         const TItemClassUnit units[] = {RegisterForOrgans};
         RegisterItemClasses(units, {});
         TItemReg::DefineAllOptions();
@@ -52,7 +56,7 @@ protected:
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
         ClearGroupPaths();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         LangRus = 1;
     }
     template <class T>
@@ -138,7 +142,7 @@ struct QueryCase {
 class OrganQuery : public OrganModel, public ::testing::WithParamInterface<QueryCase> {};
 
 TEST_P(OrganQuery, SendsTheCodeAloneWhenItIsTenDigitsOrCapitals) {
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     TOrgan* organ = Organ(41);
     form.script = {{[](TFormValues& v) { v.texts["SearchName"] = GetParam().code; }}};
     model.ShowModal(organ, true);

@@ -30,6 +30,7 @@
 #include "tests/support/ContextSession.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -63,9 +64,11 @@ struct LayoutCase {
 // English texts; the user's kind set by each case.
 class RightTexts : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind.
+    testenv::ContextSession ownSession_;
     void SetUp() override { LangRus = 0; }
     void TearDown() override {
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         LangRus = 1;
     }
 };
@@ -74,7 +77,7 @@ class RightLayouts : public RightTexts, public ::testing::WithParamInterface<Lay
 
 TEST_P(RightLayouts, OfferWhatTheOwnersAndTheObjectsKindsMean) {
     const LayoutCase& c = GetParam();
-    UserType = c.user;
+    testenv::SetUserType(c.user);
     EXPECT_EQ(Describe(RightLayout(c.ownerType, c.wnd, c.objectId)), c.looks);
 }
 
@@ -119,7 +122,7 @@ class RightLayoutErrors : public RightTexts, public ::testing::WithParamInterfac
 
 TEST_P(RightLayoutErrors, NameWhatTheDialogCannotShow) {
     const LayoutError& c = GetParam();
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     try {
         RightLayout(c.ownerType, c.wnd, c.objectId);
         ADD_FAILURE() << "no exception";
@@ -154,7 +157,7 @@ class RightBits : public RightTexts, public ::testing::WithParamInterface<BitsCa
 
 TEST_P(RightBits, KeepWhatTheDialogDoesNotOffer) {
     const BitsCase& c = GetParam();
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     const TRightLayout layout = RightLayout(c.ownerType, c.wnd, 9);
     TFormValues values = RightsToForm(c.stored, layout);
     if (c.type) c.type(values);
@@ -180,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RightTexts, ALevelWithoutAnEntryShowsNoneChosen) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     const TFormValues v = RightsToForm(0x0B, RightLayout(6, wtMarkets, 9));
     EXPECT_EQ(v.Choice("View"), -1);   // 3: no entry
     EXPECT_EQ(v.Choice("Modify"), -1); // 2 "disabled": two entries only
@@ -219,7 +222,7 @@ class RightModel : public ::testing::Test {
 protected:
     void SetUp() override {
         LangRus = 0;
-        UserType = utOperator;
+        testenv::SetUserType(utOperator);
         session.session.State.LoginNick = "oper";
         const TItemClassUnit units[] = {rightsprovider::RegisterForRights};
         RegisterItemClasses(units, {});
@@ -251,7 +254,7 @@ protected:
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
         ClearGroupPaths();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         LangRus = 1;
     }
     template <class T>
@@ -329,7 +332,7 @@ TEST_F(RightModel, AnEditSendsTheOwnersByteAndAnUntouchedOkNothing) {
 }
 
 TEST_F(RightModel, ABoxOfOneRightNeverShowsInTheNext) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     TRight* traders = Right(*trader_->RightsGroup, 75, 0x45, shares_->ObjID, wtMarkets);
     TRight* firms = Right(*firm_->RightsGroup, 76, 0x05, shares_->ObjID, wtMarkets);
     form.script = {{}, {}};
@@ -350,7 +353,7 @@ TEST_F(RightModel, AFirmsRightGoesInTheLongsLastByte) {
 
 TEST_F(RightModel, AUsersOwnRightsAreShownOnly) {
     TRight* right = Right(*oper_->RightsGroup, 72, 0x01, 1, 0);
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     form.script = {{[](TFormValues& v) { v.choices["View"] = 0; }}};
     EXPECT_EQ(model.ShowModal(*right), 1);
     for (const char* name : {"View", "Modify", "Bit5", "Bit7"}) EXPECT_FALSE(form.state.Enabled(name)) << name;
@@ -376,7 +379,7 @@ TEST_F(RightModel, ARightTheDialogCannotLayOutIsToldNotRaised) {
 }
 
 TEST_F(RightModel, ABrokersNewRightStartsVisibleEnabledManagingAndTransit) {
-    UserType = utBroker;
+    testenv::SetUserType(utBroker);
     session.session.State.LoginNick = "broker";
     form.script = {{}};
     EXPECT_EQ(model.ShowNew(*trader_, wtMarkets, shares_->ObjID), 1);
@@ -393,7 +396,7 @@ TEST_F(RightModel, ABrokersNewRightStartsVisibleEnabledManagingAndTransit) {
 }
 
 TEST_F(RightModel, TheStaffsNewRightStartsUndefined) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     form.script = {{}};
     EXPECT_EQ(model.ShowNew(*trader_, wtMarkets, shares_->ObjID), 1);
     EXPECT_EQ(form.shown.Choice("View"), 0);
@@ -403,7 +406,7 @@ TEST_F(RightModel, TheStaffsNewRightStartsUndefined) {
 }
 
 TEST_F(RightModel, TheObjectOfANewRightIsChosenByKind) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     // Instruments; OK before choosing one is told, then KZTK.
     objectForm.script = {{[](TFormValues& v) { v.choices["ObjType"] = 2; }, {"ObjType"}},
                          {[](TFormValues& v) { v.choices["ObjList"] = 0; }}};
@@ -435,7 +438,7 @@ TEST_F(RightModel, ATradersFifthKindListsFirms) {
 }
 
 TEST_F(RightModel, AnOperatorsSystemRightNamesItsArea) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     session.session.State.LoginNick = "root";
     form.script = {{[](TFormValues& v) { v.checks["Bit5"] = true; }}};
     objectForm.script = {{[](TFormValues& v) { v.choices["ObjType"] = 2; }, {"ObjType"}, 1},
@@ -453,7 +456,7 @@ TEST_F(RightModel, AnOperatorsSystemRightNamesItsArea) {
 }
 
 TEST_F(RightModel, TheOwnerOfANewRightOnAMarketIsChosenByKind) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     session.session.State.LoginNick = "oper";
     // Operators: the user himself is told he may not, then oper2.
     selectForm.script = {{[](TFormValues& v) { v.choices["RtOwnerType"] = 2; }, {"RtOwnerType"}, 1},

@@ -30,6 +30,7 @@
 #include "tests/support/ContextSession.h"
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ class UserModel : public ::testing::Test {
 protected:
     void SetUp() override {
         LangRus = 0;
-        UserType = utOperator;
+        testenv::SetUserType(utOperator);
         session.session.State.LoginNick = "oper";
         session.session.State.TradeDate = MakeDate1(14, 12, 2026);
-        ServerDate = MakeDate1(14, 12, 2026);
+        testenv::SetServerDate(MakeDate1(14, 12, 2026));
         // The fields bind the dialog's own controls, as in the program.
         dialogs.user = model.Binding();
         const TItemClassUnit units[] = {RegisterForUsers};
@@ -91,8 +92,8 @@ protected:
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
         ClearGroupPaths();
-        UserType = utNone;
-        ServerDate = 0;
+        testenv::SetUserType(utNone);
+        testenv::SetServerDate(0);
         LangRus = 1;
     }
     TItemGroup& Root(std::uint32_t gid) { return *FindGroup(gid); }
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A root user may also make an operator a dealer of the exchange.
 TEST_F(UserModel, RootMarksANewOperatorAsTheExchangesDealer) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     form.script = {{[](TFormValues& v) {
                         v.choices["UserType"] = 1;
                         v.texts["NickName"] = "dealer";
@@ -383,7 +384,7 @@ TEST_F(UserModel, AnInternetTraderSeesItsOwnPropertiesOnly) {
     auto* own = User<TItradUser>(81, "itrader");
     own->FirmNumber = 43;
     Trader();
-    UserType = utItrader;
+    testenv::SetUserType(utItrader);
     session.session.State.LoginNick = "itrader";
     form.script = {{}};
     EXPECT_EQ(model.ShowModal(FindItem(wtUsers, 71)), 1);
@@ -397,7 +398,7 @@ TEST_F(UserModel, AnInternetTraderSeesItsOwnPropertiesOnly) {
 }
 
 TEST_F(UserModel, ABrokerMakesInternetTradersAndBrokersOfItsOrganisationsOtherFirmsAndItsClients) {
-    UserType = utBroker;
+    testenv::SetUserType(utBroker);
     host.firmId = 43;
     form.script = {{}};
     EXPECT_EQ(model.ShowModal(nullptr), 2);
@@ -495,7 +496,7 @@ class NewUserKeys : public UserModel, public ::testing::WithParamInterface<KeysC
 
 TEST_P(NewUserKeys, AreMadeWhereTheSessionRunsOnKeysAndTheBoxesSaySo) {
     const KeysCase& k = GetParam();
-    UserType = k.who;
+    testenv::SetUserType(k.who);
     host.firmId = k.who == utBroker ? 43 : 0;
     session.session.State.SessionKind = static_cast<std::uint8_t>(k.sessionKind);
     bool enabled = false, checked = false;
@@ -535,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A broker administrator makes keys for the users of its organisation; a
 // broker who is none, never. Keys asked for an existing user follow its edit.
 TEST_F(UserModel, ABrokerAdministratorMakesKeysForTheUsersOfItsOrganisation) {
-    UserType = utBroker;
+    testenv::SetUserType(utBroker);
     host.firmId = 43;
     session.session.State.SessionKind = 1;
     auto* broker = User<TBrokUser>(90, "oper");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/SessionFixture.h"
+#include "tests/support/SessionState.h"
 
 using namespace sessiontest;
 using namespace protomodel;
@@ -23,7 +24,7 @@ protected:
         return Make<Trader>(Users(), id, {nick, nick, 0, flags});
     }
     void Login(uint8_t kind, uint32_t firm = 0, uint32_t organ = 0) {
-        UserType = kind;
+        testenv::SetUserType(kind);
         session.State.LoggedIn = true;
         session.State.UserFirmId = firm;
         session.State.UserOrganId = organ;

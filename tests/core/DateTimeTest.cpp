@@ -9,6 +9,8 @@
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 using namespace std::chrono;
 
@@ -26,12 +28,16 @@ TTime1 Time(int h, int m, int s) { return TTime1(PackedTime(h, m, s)); }
 // program: every test here starts from none and leaves none.
 class DateTimeTest : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind and the server's clock.
+    testenv::ContextSession ownSession_;
     void SetUp() override {
-        ServerDate = ServerTime = 0;
+        testenv::SetServerDate(0);
+        testenv::SetServerTime(0);
         previous_ = InstallPart(&TSessionParts::Clock, &clock_);
     }
     void TearDown() override {
-        ServerDate = ServerTime = 0;
+        testenv::SetServerDate(0);
+        testenv::SetServerTime(0);
         InstallPart(&TSessionParts::Clock, previous_);
     }
     FakeClock clock_;
@@ -160,7 +166,7 @@ TEST(TTime1Test, SecondsBetweenIgnoresDatesAndMilliseconds) {
 // ---- the server date ----
 
 TEST_F(DateTimeTest, DaysToServerDateCountsWholeDays) {
-    ServerDate = Packed(1, 3, 2024);
+    testenv::SetServerDate(Packed(1, 3, 2024));
     EXPECT_EQ(DaysToServerDate(Packed(28, 2, 2024)), 2);  // over 29 February
     EXPECT_EQ(DaysToServerDate(Packed(1, 3, 2024)), 0);
     EXPECT_EQ(DaysToServerDate(Packed(1, 3, 2023)), 366);
@@ -168,28 +174,28 @@ TEST_F(DateTimeTest, DaysToServerDateCountsWholeDays) {
 }
 
 TEST_F(DateTimeTest, DaysToServerDateRefusesInvalidDates) {
-    ServerDate = Packed(1, 3, 2024);
+    testenv::SetServerDate(Packed(1, 3, 2024));
     EXPECT_THROW(DaysToServerDate(0), Exception);
     EXPECT_THROW(DaysToServerDate(Packed(31, 2, 2024)), Exception);
     EXPECT_THROW(DaysToServerDate(Packed(1, 13, 2024)), Exception);
-    ServerDate = 0;  // no time letter yet
+    testenv::SetServerDate(0);  // no time letter yet
     EXPECT_THROW(DaysToServerDate(Packed(1, 3, 2024)), Exception);
 }
 
 TEST_F(DateTimeTest, ServerDateMinusDays) {
-    ServerDate = Packed(1, 3, 2024);
+    testenv::SetServerDate(Packed(1, 3, 2024));
     EXPECT_EQ(ServerDateMinusDays(1), Packed(29, 2, 2024));
     EXPECT_EQ(ServerDateMinusDays(27), Packed(3, 2, 2024));
     EXPECT_EQ(ServerDateMinusDays(-31), Packed(1, 4, 2024));
     EXPECT_EQ(ServerDateMinusDays(366), Packed(1, 3, 2023));
-    ServerDate = 0;
+    testenv::SetServerDate(0);
     EXPECT_THROW(ServerDateMinusDays(1), Exception);
 }
 
 TEST_F(DateTimeTest, ServerNowTextJoinsDateAndTime) {
     EXPECT_EQ(ServerNowText(), "--.--.---- 00:00:00");
-    ServerDate = Packed(7, 11, 2025);
-    ServerTime = PackedTime(8, 3, 1);
+    testenv::SetServerDate(Packed(7, 11, 2025));
+    testenv::SetServerTime(PackedTime(8, 3, 1));
     EXPECT_EQ(ServerNowText(), "07.11.2025 08:03:01");
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/DateTime.h"
 #include "tests/core/SessionFixture.h"
+#include "tests/support/SessionState.h"
 
 using namespace sessiontest;
 using namespace protomodel;
@@ -35,24 +36,24 @@ INSTANTIATE_TEST_SUITE_P(Names, DocNameDate,
 
 class SendFilePrefixTest : public SessionTest {
 protected:
-    ~SendFilePrefixTest() override { ServerDate = savedDate_; }
-    int32_t savedDate_ = ServerDate;
+    ~SendFilePrefixTest() override { testenv::SetServerDate(savedDate_); }
+    int32_t savedDate_ = ServerDate();
 };
 
 TEST_F(SendFilePrefixTest, PaddedFirmAndServerDate) {
     session.RootGroups.CreateStandard();
     Make<Firm>(*FindGroup(gidFirms), 10, {"Alfa", "AB"});
     session.State.LoginNick = "bob";
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     session.State.LoggedIn = true;
     session.State.UserFirmId = 10;
-    ServerDate = TDate1(std::chrono::year_month_day{std::chrono::year{2025}, std::chrono::month{12},
+    testenv::SetServerDate(TDate1(std::chrono::year_month_day{std::chrono::year{2025}, std::chrono::month{12},
                                                       std::chrono::day{10}})
-                     .Packed();
+                     .Packed());
     EXPECT_EQ(SendFilePrefix(), "AB____101225_");
-    ServerDate = TDate1(std::chrono::year_month_day{std::chrono::year{2003}, std::chrono::month{1},
+    testenv::SetServerDate(TDate1(std::chrono::year_month_day{std::chrono::year{2003}, std::chrono::month{1},
                                                       std::chrono::day{5}})
-                     .Packed();
+                     .Packed());
     EXPECT_EQ(SendFilePrefix(), "AB____050103_");
 }
 

@@ -32,6 +32,8 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestMarket.h"
 #include "tests/support/NullCore.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace itemtest {
 
@@ -300,7 +302,7 @@ T* Make(uint32_t objId, TItemGroup* group, const std::string& name = {}) {
 class ItemModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         whole_ = TestItemBase::WholeCount();
     }
     void TearDown() override {
@@ -314,7 +316,7 @@ protected:
         TestItemBase::OnDestroy() = nullptr;
         EXPECT_TRUE(GroupMap().empty());
         EXPECT_EQ(TestItemBase::WholeCount(), whole_) << "test items leaked";
-        UserType = utNone;
+        testenv::SetUserType(utNone);
     }
     //! A root group the fixture frees.
     TItemGroup* Root(uint32_t gid, int wndType) {

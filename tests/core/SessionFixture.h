@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "tests/support/ProtocolModel.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
 
 namespace sessiontest {
 
@@ -67,7 +68,7 @@ protected:
         while (!standalone_.empty()) standalone_.pop_back();
         InstallPart(&TSessionParts::Session, previous_);
         ClearGroupPaths();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
     }
 
     //! A group of its own (not a root group), freed by the fixture.

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "tests/core/ItemFakes.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 using namespace itemtest;
 
@@ -28,14 +30,15 @@ const NamedTest kTests[] = {
 };
 
 TEST(UserKind, EachTestForEveryKind) {
+    testenv::ContextSession login;
     for (int kind = 0; kind <= 9; ++kind) {
-        UserType = static_cast<uint8_t>(kind);
+        testenv::SetUserType(static_cast<uint8_t>(kind));
         for (const NamedTest& t : kTests) {
             bool expected = std::string(t.trueFor).find(static_cast<char>('0' + kind)) != std::string::npos;
             EXPECT_EQ(t.test(), expected) << t.name << " for kind " << kind;
         }
     }
-    UserType = utNone;
+    testenv::SetUserType(utNone);
 }
 
 // The matrix as the system documents it, one row per window type, one cell
@@ -82,13 +85,17 @@ const char* const kMatrix[MaxWndType + 1][7] = {
 };
 const uint8_t kKinds[7] = {utRoot, utOperator, utTrader, utConfirming, utBroker, utItrader, utAdmin};
 
-class Permissions : public ItemModel {};
+class Permissions : public ItemModel {
+protected:
+    //! The session that holds the user's kind.
+    testenv::ContextSession ownSession_;
+};
 
 TEST_F(Permissions, MatrixOfEveryWindowTypeForEveryUserKind) {
     for (int t = 1; t <= MaxWndType; ++t) {
         TWndInfo* list = GetWndInfo(t, true);
         for (int k = 0; k < 7; ++k) {
-            UserType = kKinds[k];
+            testenv::SetUserType(kKinds[k]);
             const std::string cell = kMatrix[t][k];
             const bool add = cell.find('A') != std::string::npos;
             const bool addInGroup = add || cell.find('a') != std::string::npos;
@@ -110,7 +117,7 @@ TEST_F(Permissions, NobodyLoggedInMayOnlyDeleteInactiveTransits) {
     main.active = true;
     main.activeGid = 5;
     for (uint8_t kind : {uint8_t{0}, uint8_t{5}, uint8_t{9}}) {
-        UserType = kind;
+        testenv::SetUserType(kind);
         for (int t = 1; t <= MaxWndType; ++t) {
             TWndInfo* list = GetWndInfo(t, true);
             EXPECT_FALSE(list->CanAdd()) << t;

@@ -18,6 +18,8 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "tests/core/ItemFakes.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 using namespace itemtest;
 
@@ -227,12 +229,16 @@ std::pair<bool, bool> Allowed(const RightsCase& c) {
     return {add, cell.find('D') != std::string::npos};
 }
 
-class RightsTest : public ItemModel, public ::testing::WithParamInterface<RightsCase> {};
+class RightsTest : public ItemModel, public ::testing::WithParamInterface<RightsCase> {
+protected:
+    //! The session that holds the user's kind.
+    testenv::ContextSession ownSession_;
+};
 
 TEST_P(RightsTest, AddAndDeleteFollowTheMatrix) {
     const RightsCase& c = GetParam();
     ASSERT_EQ(kRights[c.type - 1].type, c.type);
-    UserType = c.kind;
+    testenv::SetUserType(c.kind);
     main.active = true;
     main.activeGid = c.inGroup ? 4 : 0;
     const TWndInfo* list = GetWndInfo(c.type, true);

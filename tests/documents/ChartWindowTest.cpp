@@ -29,6 +29,8 @@
 #include "tests/support/MarketFakes.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ public:
 
 class ChartWindow : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind and the server's clock.
+    testenv::ContextSession ownSession_;
     void TearDown() override { points.clear(); }
     void StorePoint(std::uint32_t instrument, double price, std::uint32_t volume, std::int32_t time) {
         auto p = std::make_unique<TGraf>(7000 + static_cast<std::uint32_t>(points.size()), &group);
@@ -182,8 +186,8 @@ TEST_F(ChartWindow, ARebuildReadsTheStoredPointsOfItsInstrumentOnly) {
 }
 
 TEST_F(ChartWindow, PreviousSessionsAskForThePeriodAndDrawTheDays) {
-    const std::int32_t savedDate = ServerDate;
-    ServerDate = D(2026, 3, 31);
+    const std::int32_t savedDate = ServerDate();
+    testenv::SetServerDate(D(2026, 3, 31));
     TGrafOpt w(1005, "MOF5Y", requests);
     w.RadioButton2->setChecked(true);
     w.RadioGroup1->SetItemIndex(1);
@@ -196,7 +200,7 @@ TEST_F(ChartWindow, PreviousSessionsAskForThePeriodAndDrawTheDays) {
     w.AddDayCandle(11, 9, 10, 10.5, 10.25, 100, D(2026, 3, 2));
     w.Flush();
     EXPECT_EQ(Line(w), (std::vector<std::pair<double, double>>{{0, 10.25}}));
-    ServerDate = savedDate;
+    testenv::SetServerDate(savedDate);
 }
 
 TEST_F(ChartWindow, APeriodThatIsNoDateIsSaidAndNotSent) {

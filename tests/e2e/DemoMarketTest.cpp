@@ -83,7 +83,7 @@ class DemoMarket : public DemoSession, public ::testing::WithParamInterface<Demo
 TEST_P(DemoMarket, LoadsWithEveryFieldAsTheServerHasIt) {
     const DemoUser& u = GetParam();
     ASSERT_TRUE(terminal->LogIn(u.nick, u.nick));
-    EXPECT_EQ(UserType, u.kind);
+    EXPECT_EQ(UserType(), u.kind);
     EXPECT_EQ(Differences(u.nick), std::vector<std::string>{});
     // Every user sees every instrument of the demo.
     const std::set<std::uint32_t> instruments = OnServerOfType(TCurInstr::Type);

@@ -11,6 +11,7 @@
 #include "net/CryptoStartup.h"
 #include "sim/engine/Scenario.h"
 #include "tests/support/DemoKeys.h"
+#include "tests/support/SessionState.h"
 
 namespace e2e {
 
@@ -49,14 +50,14 @@ void E2eTest::TearDownTestSuite() {
 }
 
 void E2eTest::SetUp() {
-    UserType = utNone;
+    testenv::SetUserType(utNone);
     keys = sim::LoadScenario(simulator.server(), Scenario());
     port = simulator.Start();
     terminal = std::make_unique<Terminal>(port);
 }
 
 void E2eTest::SetUpDemo() {
-    UserType = utNone;
+    testenv::SetUserType(utNone);
     keys = sim::LoadScenarioFile(simulator.server(), ZARQ_TEST_DATA_DIR "/../sim/scenarios/demo.json");
     port = simulator.Start();
     terminal = std::make_unique<Terminal>(port);
@@ -73,7 +74,7 @@ void E2eTest::TearDown() {
         for (std::size_t i = first; i < transcript.size(); ++i) std::fprintf(stderr, "  sim: %s\n", transcript[i].c_str());
     }
     terminal.reset();
-    UserType = utNone;
+    testenv::SetUserType(utNone);
 }
 
 std::vector<std::string> E2eTest::Differences(const std::string& nick) {

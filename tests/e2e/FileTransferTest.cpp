@@ -11,6 +11,7 @@
 #include "net/Letter.h"
 #include "platform/Paths.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/SessionState.h"
 
 namespace e2e {
 namespace {
@@ -129,8 +130,8 @@ protected:
         CreateDataFolders();
         ASSERT_TRUE(terminal->LogIn("trader", "trader"));
         // The server's date, as the main window's clock would take it.
-        ServerDate = simtest::kTradeDate;
-        folder_ = TFileTransfer::DocListPath(ServerDate);
+        testenv::SetServerDate(simtest::kTradeDate);
+        folder_ = TFileTransfer::DocListPath(ServerDate());
         good_ = "AIN0000001" + Ddmmyy() + ".PDF";
         OnServer([this](sim::Server& s) {
             s.files().Put(folder_ + "..", "outside");
@@ -140,14 +141,14 @@ protected:
     }
     // The server date as the six digits a document's name carries.
     static std::string Ddmmyy() {
-        const TDate1 d(ServerDate);
+        const TDate1 d(ServerDate());
         char text[16];
         std::snprintf(text, sizeof text, "%02d%02d%02d", d.Day % 100, d.Month % 100, d.Year % 100);
         return text;
     }
     void TearDown() override {
         E2eTest::TearDown();
-        ServerDate = 0;
+        testenv::SetServerDate(0);
     }
     std::string folder_, good_;
     testenv::DataHome home_;
@@ -156,7 +157,7 @@ protected:
 
 TEST_F(DemoFiles, NamesThatCannotBeLocalFilesAreRefusedAndTheSessionGoesOn) {
     TFileTransfer files(terminal->protocol, windows);
-    files.RequestDocList(ServerDate);
+    files.RequestDocList(ServerDate());
     ASSERT_TRUE(files.IsDocListPending()) << "a user who feeds the trade library";
     ASSERT_TRUE(RunUntil([&] { return !files.IsDocListPending(); }));
     std::string bytes;

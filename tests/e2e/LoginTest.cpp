@@ -11,7 +11,7 @@ class UserKinds : public E2eTest, public ::testing::WithParamInterface<simtest::
 TEST_P(UserKinds, LogInWithTheirKindAndLoadTheMarket) {
     const simtest::UserCase& u = GetParam();
     ASSERT_TRUE(terminal->LogIn(u.nick, u.password)) << u.nick;
-    EXPECT_EQ(UserType, u.kind);
+    EXPECT_EQ(UserType(), u.kind);
     EXPECT_TRUE(terminal->protocol.LoggedIn());
     EXPECT_EQ(terminal->protocol.LoginNick(), u.nick);
     const int session = SessionOf(u.nick);
@@ -58,7 +58,7 @@ TEST_P(RefusedLogins, AskAgainOnANewConnection) {
               (std::vector<std::string>{"", "Сервер отказал во входе: неверный ID или пароль."}));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(OnServer([](sim::Server& s) { return s.ClosedSessions(); }), 1u);
-    EXPECT_EQ(UserType, 3);
+    EXPECT_EQ(UserType(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sim, RefusedLogins,

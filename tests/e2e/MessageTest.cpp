@@ -12,6 +12,7 @@
 #include "market/Messages.h"
 #include "core/Str.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/SessionState.h"
 
 namespace e2e {
 namespace {
@@ -137,7 +138,7 @@ TEST_F(Messages, AUserWritesAndTheAddresseeAloneReadsIt) {
 // A message to all from the staff reaches every user, the writer's own
 // copy arriving read on his terminal.
 TEST_F(Messages, TheStaffWriteToAll) {
-    UserType = utOperator;
+    testenv::SetUserType(utOperator);
     ASSERT_TRUE(terminal->LogIn("oper", "0per"));
     view.script = {{"", 2, "Торги приостановлены"}};
     EXPECT_EQ(model.Compose("", 0), 1);

@@ -15,6 +15,7 @@
 #include "security/model/SetPwdDlgModel.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/TypedForm.h"
+#include "tests/support/SessionState.h"
 
 namespace e2e {
 namespace {
@@ -87,12 +88,12 @@ TEST_F(UserDialog, TheStaffMakeAUserChangeItExtendItsPasswordAndRemoveIt) {
 
     // The password's validity is extended to 27 days before the server's
     // date, which the main window keeps from the server's time.
-    const std::int32_t serverDate = ServerDate;
-    ServerDate = simtest::kTradeDate;
+    const std::int32_t serverDate = ServerDate();
+    testenv::SetServerDate(simtest::kTradeDate);
     ASSERT_TRUE(User("petr")->ActName(7));
     User("petr")->DoAction(7);
     const std::int32_t extended = ServerDateMinusDays(27);
-    ServerDate = serverDate;
+    testenv::SetServerDate(serverDate);
     ASSERT_TRUE(RunUntil([&] { return User("petr")->PwdDate == extended; }));
     EXPECT_EQ(OnServerField(id, "PwdDate"), extended);
 

@@ -19,6 +19,7 @@
 #include "grids/GridModel.h"
 #include "platform/Paths.h"
 #include "tests/grids/GridFakes.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(GridExport, PositionAccountsGoAsTheWindowShowsEveryAccount) {
 }
 
 TEST_F(GridExport, TheTextFormShowsNothingTheScreenMasks) {
-    UserType = utOperator;
+    testenv::SetUserType(utOperator);
     TItemGroup* orders = MakeGroup(100, wtOrders);
     Add(*orders, 1, 1, "x", [](GridItem& i) { i.cells[24] = "SECRET"; });
     auto w = Open(wtOrders, orders);

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "grids/GridModel.h"
+#include "tests/support/SessionState.h"
 
 namespace gridtest {
 
@@ -139,9 +140,9 @@ void FakeDesk::DoChildAction(TChildAction action, TItemGroup* group, TItem* item
 // ---------------------------------------------------------------- fixture
 
 void GridFixture::SetUp() {
-    userType_ = UserType;
+    userType_ = UserType();
     langRus_ = LangRus;
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     LangRus = 1;
     RegisterGridClasses();
 }
@@ -153,7 +154,7 @@ void GridFixture::TearDown() {
     Settle();
     FreeWndInfoTable();
     TItemReg::ReleaseAll();
-    UserType = userType_;
+    testenv::SetUserType(userType_);
     LangRus = langRus_;
 }
 

@@ -35,6 +35,7 @@
 #include "grids/GridHost.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
+#include "tests/support/ContextSession.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/NullCore.h"
 
@@ -334,6 +335,8 @@ struct TMarketChain {
 //! made here are freed with the fixture, and nothing is left registered.
 class GridFixture : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind and the server's clock.
+    testenv::ContextSession ownSession_;
     void SetUp() override;
     void TearDown() override;
 

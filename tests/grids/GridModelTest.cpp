@@ -25,6 +25,7 @@
 #include "grids/GridRules.h"
 #include "tests/grids/GridFakes.h"
 #include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(GridRows, AFullUpdateHoldsTheWindowsBackUntilOneRefill) {
     GridItem* first = Add(*orders, 1, 1);
     auto w = Open(wtOrders, orders);
     QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    testenv::ContextSession session;
+    testenv::ContextSession& session = ownSession_;
     session.StartFullUpdate(*orders);
     desk.pleaseWaitClosed = false;
     QSignalSpy inserted(w->Model(), &QAbstractItemModel::rowsInserted);
@@ -528,7 +529,7 @@ TEST_F(GridLinks, AColumnNotKnowingItsWindowTypeIsFoundByItsNumber) {
 }
 
 TEST_F(GridLinks, ALinkedChangeDuringAFullUpdateWaitsForTheRefill) {
-    testenv::ContextSession session;
+    testenv::ContextSession& session = ownSession_;
     session.StartFullUpdate(*orders);
     desk.pleaseWaitClosed = false;
     QSignalSpy changed(window->Model(), &QAbstractItemModel::dataChanged);
@@ -561,7 +562,7 @@ protected:
 };
 
 TEST_F(GridReuse, TheDeleteQuestionNeverDeletesTheItemMadeInTheQuestionsPlace) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     TItemGroup* orders = MakeGroup(100, wtOrders);
     Add(*orders, 1, 1, "old");
     auto w = Open(wtOrders, orders);

@@ -26,6 +26,7 @@
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
 #include "tests/grids/GridFakes.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST_F(GridWindow, TheSearchFollowsTheSortColumnAndPagesItsResult) {
 // An operator sees other firms' trade accounts as "-": searching by that
 // column finds what the rows show, and never tells the hidden letters.
 TEST_F(GridWindow, TheSearchReadsMaskedAccountsAsTheyAreShown) {
-    UserType = utOperator;
+    testenv::SetUserType(utOperator);
     TItemGroup* orders = MakeGroup(100, wtOrders);
     const char* accounts[] = {"ACC1", "BCC2", "ACC3"};
     for (uint32_t id = 1; id <= 3; ++id) Add(*orders, id, int(id), "", [&](GridItem& i) { i.cells[24] = accounts[id - 1]; });
@@ -872,7 +873,7 @@ TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     EXPECT_EQ(host.refusals[0].rfind(Lang("Покупка недоступна: ", "Buy is not available: "), 0), 0u) << host.refusals[0];
     EXPECT_EQ(host.refusals[1].rfind(Lang("Продажа недоступна: ", "Sell is not available: "), 0), 0u) << host.refusals[1];
     // Insert, from the grid and from the search footer.
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     Key(w->Grid(), Qt::Key_Insert);
     w->ToggleSearch();
     Key(w->SearchEdit(), Qt::Key_Insert);
@@ -881,7 +882,7 @@ TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
 }
 
 TEST_F(GridWindow, DeleteAsksAndDeletesOnlyTheSameItemStillCurrent) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     TItemGroup* orders = Orders(3);
     auto w = Open(wtOrders, orders);
     Focus(*w);
@@ -913,7 +914,7 @@ TEST_F(GridWindow, DeleteAsksAndDeletesOnlyTheSameItemStillCurrent) {
 // reach an item nobody chose. The window keeps no current row through the
 // focus coming back and its refills, until the user picks one.
 TEST_F(GridWindow, AfterTheCurrentRowGoesNoRowIsCurrentUntilTheUserPicksOne) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     TItemGroup* orders = Orders(3);
     for (uint32_t id = 1; id <= 3; ++id) static_cast<GridItem*>(orders->FindById(id))->actions = {{1, "One"}};
     auto w = Open(wtOrders, orders);
@@ -964,7 +965,7 @@ TEST_F(GridWindow, ARowAskedOfAnEmptyWindowIsCurrentOnceItsRowsCome) {
 // An item may narrow the deletion its window type allows: an order of
 // another firm. Its Del entry is disabled and the key asks nothing.
 TEST_F(GridWindow, DeletionAnItemRefusesIsDisabledAndAsksNothing) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     TItemGroup* orders = Orders(1);
     auto* item = static_cast<GridItem*>(orders->FindById(1));
     item->mayDelete = false;
@@ -1025,7 +1026,7 @@ TEST_F(GridWindow, TheContextMenuOpensOnDataRowsOnly) {
 }
 
 TEST_F(GridWindow, TheAccountCommandAsksForTheItemsDataAndUnmasksIt) {
-    UserType = utOperator;
+    testenv::SetUserType(utOperator);
     TItemGroup* orders = MakeGroup(100, wtOrders);
     Add(*orders, 7, 1, "x", [](GridItem& i) { i.cells[24] = "ACC"; });
     auto w = Open(wtOrders, orders);

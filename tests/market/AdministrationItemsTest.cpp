@@ -24,6 +24,7 @@
 #include "market/Users.h"
 #include "tests/market/MarketModel.h"
 #include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace markettest {
 namespace {
@@ -31,7 +32,7 @@ namespace {
 class AdministrationItems : public MarketModel {
 protected:
     void TearDown() override {
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         MarketModel::TearDown();
     }
     TOrgan* Organ(std::uint32_t id, const std::string& name, char internet, std::int32_t broker) {
@@ -157,7 +158,7 @@ TEST_P(FirmColours, MarkABrokersClientsForTheBroker) {
     const ColourCase& c = GetParam();
     Organ(30, "Org", c.internet, c.broker);
     TFirm* firm = Firm(32, "CLIENT", 30);
-    UserType = c.user;
+    testenv::SetUserType(c.user);
     host.firmId = c.userFirm;
     EXPECT_EQ(firm->RowColor(), c.colour);
 }
@@ -187,7 +188,7 @@ TEST_F(AdministrationItems, ABrokerSeesTheInternetTradersOfItsOwnOrganisation) {
     };
     TUser* same = itrader(51, 32);
     TUser* other = itrader(52, 33);
-    UserType = utBroker;
+    testenv::SetUserType(utBroker);
     host.firmId = 31;
     EXPECT_TRUE(same->SameOrganAs(31));
     EXPECT_EQ(same->RowColor(), 0xFF00FFu);
@@ -286,7 +287,7 @@ TEST_F(AdministrationItems, TheStopRightIsARightOfByteOne) {
 TEST_F(AdministrationItems, AUserCannotAddRightsForHimself) {
     testenv::ContextSession session;
     session.session.State.LoginNick = "trader";
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     TUser* me = Trader(31, "trader", 500);
     ASSERT_NE(me, nullptr);
     main.activeGid = 500;
@@ -418,11 +419,11 @@ TEST_F(AdministrationItems, OnlyStaffCloseAnOpenSession) {
     auto* open = As<TTrdSesn>(Apply(f));
     EXPECT_EQ(open->RowColor(), 0xFF0000u);
     EXPECT_EQ(Text(*open, 69), "T");
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     EXPECT_EQ(open->ActName(1), std::nullopt);
     open->DoAction(1);
     EXPECT_TRUE(protocol.changes.empty());
-    UserType = utOperator;
+    testenv::SetUserType(utOperator);
     EXPECT_EQ(open->ActName(1), Str(636));
     open->DoAction(1);
     ASSERT_EQ(protocol.changes.size(), 1u);

@@ -13,6 +13,7 @@
 #include "market/Organs.h"
 #include "platform/Clock.h"
 #include "tests/support/QuietRefreshLink.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
         session.RootGroups.Clear();
         ClearGroupPaths();
         InstallPart(&TSessionParts::Session, previous_);
-        UserType = utNone;
+        testenv::SetUserType(utNone);
     }
 
     testenv::QuietRefreshLink link;
@@ -46,7 +47,7 @@ TEST_F(Firms, GiveTheSessionTheirCodeAndPhysicalFlag) {
     firm->NickName = "ALFA";
     firm->LongCode = "F1";
     ASSERT_EQ(firms->Add(firm), 0);
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     session.State.UserFirmId = 10;
     session.Refresh.Resume();  // nothing in flight: the first full update is over
     EXPECT_EQ(PaddedFirmCode(), "F1___");
@@ -61,7 +62,7 @@ TEST_F(Firms, AConfirmingUserTakesItsOrganisationsRegistrationNumber) {
     organ->OrganName = "Alpha Invest";
     organ->BankAcc = "RN1";
     ASSERT_EQ(organs->Add(organ), 0);
-    UserType = utConfirming;
+    testenv::SetUserType(utConfirming);
     session.State.UserOrganId = 30;
     EXPECT_EQ(PaddedFirmCode(), "RN1__");
 }

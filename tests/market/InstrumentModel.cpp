@@ -1,5 +1,6 @@
 #include "tests/market/InstrumentModel.h"
 #include "core/SessionContext.h"
+#include "tests/support/SessionState.h"
 
 namespace markettest {
 
@@ -11,12 +12,13 @@ void InstrumentModel::SetUp() {
 void InstrumentModel::TearDown() {
     MarketModel::TearDown();
     InstallPart(&TSessionParts::Clock, previousClock_);
-    ServerDate = ServerTime = 0;
+    testenv::SetServerDate(0);
+    testenv::SetServerTime(0);
 }
 
 void InstrumentModel::Load() {
     login.session.State.TradeDate = 0x07E9030E;  // 14 March 2025
-    ServerTime = 12 << 16;
+    testenv::SetServerTime(12 << 16);
     Apply("object_market_full");
     Apply("object_sector_full");
     Apply("object_group_full");

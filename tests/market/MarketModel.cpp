@@ -8,6 +8,7 @@
 #include "market/MarketClasses.h"
 #include "market/ReportDescs.h"
 #include "tests/core/OptionFakes.h"
+#include "tests/support/SessionState.h"
 
 namespace markettest {
 
@@ -42,7 +43,7 @@ void MarketModel::SetUp() {
     // A test that brings the documents' own dialogs keeps them.
     previousReports = InstallPart(&TSessionParts::ReportDialogs, &reportEdits);
     if (previousReports) InstallPart(&TSessionParts::ReportDialogs, previousReports);
-    UserType = utNone;
+    testenv::SetUserType(utNone);
     langRus_ = LangRus;
     LangRus = 1;
     previousCommands_ = InstallPart(&TSessionParts::CommandList, &commands);
@@ -71,7 +72,7 @@ void MarketModel::TearDown() {
     EXPECT_TRUE(GroupMap().empty());
     InstallPart(&TSessionParts::CommandList, previousCommands_);
     InstallPart(&TSessionParts::MpriceList, previousMprices_);
-    UserType = utNone;
+    testenv::SetUserType(utNone);
     LangRus = langRus_;
     if (!previousReports) InstallPart(&TSessionParts::ReportDialogs, nullptr);
 }

@@ -26,6 +26,7 @@
 #include "tests/support/MarketLetters.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
+#include "tests/support/SessionState.h"
 
 namespace markettest {
 
@@ -37,6 +38,8 @@ using marketletters::ObjectFrame;
 
 class MarketModel : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind and the server's clock.
+    testenv::ContextSession ownSession_;
     void SetUp() override;
     void TearDown() override;
 
@@ -79,8 +82,8 @@ private:
 //! Sets the logged-in user's kind for a scope.
 class AsUser {
 public:
-    explicit AsUser(std::uint8_t kind) : previous_(UserType) { UserType = kind; }
-    ~AsUser() { UserType = previous_; }
+    explicit AsUser(std::uint8_t kind) : previous_(UserType()) { testenv::SetUserType(kind); }
+    ~AsUser() { testenv::SetUserType(previous_); }
     AsUser(const AsUser&) = delete;
     AsUser& operator=(const AsUser&) = delete;
 

@@ -11,6 +11,7 @@
 #include "core/ScalarOptions.h"
 #include "market/Users.h"
 #include "tests/market/MarketModel.h"
+#include "tests/support/SessionState.h"
 
 namespace markettest {
 namespace {
@@ -231,7 +232,7 @@ TEST_F(Users, CaptionsByLanguageAndTheRussianOnlyDisconnect) {
 
 TEST_F(Users, ExtendingThePasswordSendsOnlyItsDate) {
     TUser* user = User(TTradUser::Type, 1, "target");
-    ServerDate = MakeDate1(10, 3, 2025);
+    testenv::SetServerDate(MakeDate1(10, 3, 2025));
     AsUser me(utOperator);
     user->DoAction(7);
     ASSERT_EQ(protocol.changes.size(), 1u);
@@ -240,7 +241,7 @@ TEST_F(Users, ExtendingThePasswordSendsOnlyItsDate) {
     const golden::Frame& want = GoldenFrame("request_user_extend_password");
     EXPECT_EQ(protocol.changes[0].body, want.body);
     EXPECT_EQ(MakeDate1(11, 2, 2025), 132710923);
-    ServerDate = 0;
+    testenv::SetServerDate(0);
 }
 
 TEST_F(Users, TheOtherCommandsReachTheirDialogsAndTheServer) {

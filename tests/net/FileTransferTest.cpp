@@ -12,6 +12,7 @@
 #include "net/IoFile.h"
 #include "platform/Paths.h"
 #include "tests/net/ProtocolFixture.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ protected:
         CreateDataFolders();
         LogIn();
     }
-    ~FileTransferTest() override { ServerDate = 0; }
+    ~FileTransferTest() override { testenv::SetServerDate(0); }
 
     std::string Incoming(const std::string& date, const std::string& name) const {
         return DataFolderPath(DF_IncomingPDF) + date + "/" + name;
@@ -111,7 +112,7 @@ TEST_F(FileTransferTest, RequestsAreTheGoldenLetters) {
 }
 
 TEST_F(FileTransferTest, DocumentListPathNamesTheFirmAndTheDate) {
-    ServerDate = MakeDate1(11, 12, 2025);
+    testenv::SetServerDate(MakeDate1(11, 12, 2025));
     EXPECT_EQ(TFileTransfer::DocListPath(MakeDate1(10, 12, 2025)), "docs_pdf/arhive/" + PaddedFirmCode() + "/25-12-10/");
     EXPECT_EQ(TFileTransfer::DocListPath(MakeDate1(11, 12, 2025)), "docs_pdf/actual/" + PaddedFirmCode() + "/25-12-11/");
 }
@@ -233,7 +234,7 @@ TEST_F(FileTransferTest, AnUnaskedSectionIsRefused) {
 }
 
 TEST_F(FileTransferTest, TheFetchGetsEveryDocumentOfTheList) {
-    ServerDate = MakeDate1(10, 12, 2025);
+    testenv::SetServerDate(MakeDate1(10, 12, 2025));
     files.RequestDocList(MakeDate1(10, 12, 2025));
     EXPECT_TRUE(files.IsDocListPending());
     host.Take();
@@ -252,8 +253,8 @@ TEST_F(FileTransferTest, TheFetchGetsEveryDocumentOfTheList) {
 }
 
 TEST_F(FileTransferTest, AnEmptyListEndsTheFetch) {
-    ServerDate = MakeDate1(10, 12, 2025);
-    files.RequestDocList(ServerDate);
+    testenv::SetServerDate(MakeDate1(10, 12, 2025));
+    files.RequestDocList(ServerDate());
     Receive(Body().Char(23).Char(13).Long(0));
     EXPECT_FALSE(files.IsDocListPending());
 }
@@ -265,17 +266,17 @@ const std::string kFetched = "d/1000000000101225.pdf";
 // The fetch asked for during a download waits until the download is whole
 // and confirmed; then it runs, and both end complete.
 TEST_F(FileTransferTest, AFetchAskedDuringADownloadWaitsItsTurn) {
-    ServerDate = MakeDate1(10, 12, 2025);
+    testenv::SetServerDate(MakeDate1(10, 12, 2025));
     boxes.answers = {IDNO};
     files.StartDownload(kDoc);
     host.Take();
-    files.RequestDocList(ServerDate);
+    files.RequestDocList(ServerDate());
     EXPECT_TRUE(files.IsDocListPending());
     EXPECT_TRUE(host.Take().empty()) << "nothing of the fetch goes out while the download runs";
     Receive(Section(kDoc, 2, 0, "first"));
     Receive(Section(kDoc, 2, 1, "second"));
     EXPECT_EQ(host.Take(), Frames({SectionRequest(kDoc, 2, 1), Confirm("0123456789101225.pdf"),
-                                   ListRequest(TFileTransfer::DocListPath(ServerDate))}));
+                                   ListRequest(TFileTransfer::DocListPath(ServerDate()))}));
     EXPECT_EQ(windows.ended, std::vector<std::string>{Incoming("10-12-2025", "0123456789101225.pdf")});
     ASSERT_TRUE(files.IsDocListPending());
     Receive(List({kFetched}));
@@ -289,9 +290,9 @@ TEST_F(FileTransferTest, AFetchAskedDuringADownloadWaitsItsTurn) {
 
 // The dialog's Get during the fetch waits for it, and then downloads.
 TEST_F(FileTransferTest, ADownloadAskedDuringTheFetchWaitsItsTurn) {
-    ServerDate = MakeDate1(10, 12, 2025);
+    testenv::SetServerDate(MakeDate1(10, 12, 2025));
     boxes.answers = {IDNO};
-    files.RequestDocList(ServerDate);
+    files.RequestDocList(ServerDate());
     Receive(List({kFetched}));
     host.Take();
     files.StartDownload(kDoc);
@@ -311,12 +312,12 @@ TEST_F(FileTransferTest, ADownloadAskedDuringTheFetchWaitsItsTurn) {
 // fetch starts at once, and the late section is let go instead of taken
 // for the fetch's.
 TEST_F(FileTransferTest, TheLateSectionOfADroppedDownloadIsLetGo) {
-    ServerDate = MakeDate1(10, 12, 2025);
+    testenv::SetServerDate(MakeDate1(10, 12, 2025));
     files.StartDownload(kDoc);
-    files.RequestDocList(ServerDate);
+    files.RequestDocList(ServerDate());
     host.Take();
     files.StopDownload();
-    EXPECT_EQ(host.Take(), Frames({ListRequest(TFileTransfer::DocListPath(ServerDate))}));
+    EXPECT_EQ(host.Take(), Frames({ListRequest(TFileTransfer::DocListPath(ServerDate()))}));
     Receive(Section(kDoc, 3, 0, "late"));
     Receive(List({kFetched}));
     Receive(Section(kFetched, 1, 0, "doc"));
@@ -339,13 +340,13 @@ class RefusedNameTest : public FileTransferTest, public testing::WithParamInterf
 // A name that cannot be a local file ("..", ".", "x\\..") is left out of the
 // listing with a log line and one box a run; the good names go on.
 TEST_P(RefusedNameTest, IsLeftOutLoggedAndShownOnce) {
-    ServerDate = MakeDate1(10, 12, 2025);
+    testenv::SetServerDate(MakeDate1(10, 12, 2025));
     const std::string folder = "docs_pdf/actual/AB___/25-12-10/";
     const std::vector<std::string> entries = {folder + "..", folder + "0123456789101225.pdf", folder + ".",
                                               folder + "x\\.."};
     for (int round = 0; round < 2; ++round) {
         if (GetParam().fetch)
-            files.RequestDocList(ServerDate);
+            files.RequestDocList(ServerDate());
         else
             files.ListFolder(folder);
         host.Take();

@@ -392,7 +392,7 @@ TEST_F(LetterProtocolTest, VersionAcceptedAnswersTheSessionKindAndLogsIn) {
     EXPECT_EQ(LastSent(), Golden("client_session_kind_tcp"));
     EXPECT_EQ(host.TakeEvents(), std::vector<std::string>{"CC2"});
     EXPECT_FALSE(protocol.LoggedIn());
-    EXPECT_EQ(UserType, utNone);
+    EXPECT_EQ(UserType(), utNone);
     EXPECT_EQ(protocol.State().ServerVersionText, "Zarq 2.53");
     EXPECT_TRUE(protocol.State().TestSystem);
 }
@@ -432,7 +432,7 @@ TEST_P(LoginAnswers, SetTheSessionConfirmAndRegister) {
     Receive(c.golden);
     const TSessionState& s = protocol.State();
     EXPECT_TRUE(s.LoggedIn);
-    EXPECT_EQ(UserType, c.kind);
+    EXPECT_EQ(UserType(), c.kind);
     EXPECT_EQ(s.SuperUpdateStamp, 1000);
     EXPECT_EQ(s.TradeDate, 132779020);
     EXPECT_EQ(s.PasswordIsSet, c.passwordSet);
@@ -496,7 +496,7 @@ TEST_F(LetterProtocolTest, BadLoginAnswersChangeNothing) {
     protocol.ClearLoggedIn();
     EXPECT_THROW(Receive(Body().Char(2).Char(3).Long(1).Long(2).Long(3).Char(1)), EPacketBadLong);
     EXPECT_FALSE(protocol.LoggedIn());
-    EXPECT_EQ(UserType, utNone);
+    EXPECT_EQ(UserType(), utNone);
     EXPECT_TRUE(host.Take().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/ProtocolModel.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
+#include "tests/support/SessionState.h"
 
 namespace prototest {
 
@@ -35,7 +36,7 @@ protected:
     ~ProtocolTest() override {
         protocol.ClearRootGroups();
         ClearGroupPaths();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
     }
 
     //! A letter from the server, dispatched.

@@ -18,6 +18,8 @@
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace signtest {
 
@@ -45,6 +47,8 @@ inline bool Shell(const std::string& command) { return std::system(("(" + comman
 
 class SignTest : public ::testing::Test {
 protected:
+    //! The session that holds the user's kind and the server's clock.
+    testenv::ContextSession ownSession_;
     SignTest() {
         LoadProviders();
         CreateDataFolders();
@@ -52,15 +56,15 @@ protected:
         LangRus = 1;
     }
     ~SignTest() override {
-        ServerDate = savedDate_;
-        ServerTime = savedTime_;
+        testenv::SetServerDate(savedDate_);
+        testenv::SetServerTime(savedTime_);
         LangRus = savedLang_;
     }
 
     static void SetTime(int y, unsigned mo, unsigned d, int h, int mi, int s) {
         using namespace std::chrono;
-        ServerDate = TDate1(year_month_day{year{y}, month{mo}, day{d}}).Packed();
-        ServerTime = h << 16 | mi << 8 | s;
+        testenv::SetServerDate(TDate1(year_month_day{year{y}, month{mo}, day{d}}).Packed());
+        testenv::SetServerTime(h << 16 | mi << 8 | s);
     }
     static void AsAlice(Sign& s) {
         s.setupPrivateKey(Vector("alice.p8"), "AbCd1234");
@@ -78,8 +82,8 @@ protected:
     const std::string& Dir() const { return dir_.path(); }
 
 private:
-    int32_t savedDate_ = ServerDate;
-    int32_t savedTime_ = ServerTime;
+    int32_t savedDate_ = ServerDate();
+    int32_t savedTime_ = ServerTime();
     int savedLang_ = LangRus;
     testenv::TempDir dir_{"sign"};
 };

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "tests/net/SignFixture.h"
 #include "tests/support/QuietRefreshLink.h"
+#include "tests/support/SessionState.h"
 
 using namespace signtest;
 
@@ -39,6 +40,9 @@ protected:
     SignWrappers() {
         session_.RootGroups.CreateStandard();
         previous_ = InstallPart(&TSessionParts::Session, &session_);
+        // The server's clock the signing test set, in this session too.
+        session_.State.ServerDate = ownSession_.session.State.ServerDate;
+        session_.State.ServerTime = ownSession_.session.State.ServerTime;
         auto* firm = new TFirm(10, FindGroup(4));
         firm->NickName = "ALFA firm";
         firm->LongCode = "ALFA";
@@ -51,7 +55,6 @@ protected:
         session_.RootGroups.Clear();
         ClearGroupPaths();
         InstallPart(&TSessionParts::Session, previous_);
-        UserType = utNone;
     }
     template <class U>
     U& LogIn(std::uint32_t id, const std::string& nick) {
@@ -60,7 +63,7 @@ protected:
         TItemReg::MakeColumnsOf(*user);
         user->NickName = nick;
         EXPECT_EQ(FindGroup(TUser::UsersGid)->Add(user), 0);
-        UserType = user->Kind();
+        testenv::SetUserType(user->Kind());
         session_.State.LoggedIn = true;
         session_.State.LoginNick = nick;
         session_.State.UserFirmId = 10;

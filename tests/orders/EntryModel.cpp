@@ -8,6 +8,7 @@
 #include "core/WndInfo.h"
 #include "market/MarketClasses.h"
 #include "tests/support/MarketLetters.h"
+#include "tests/support/SessionState.h"
 
 namespace entrytest {
 
@@ -59,7 +60,7 @@ TOrderDlgControls FakeControls::Controls() {
 }
 
 EntryMarket::EntryMarket() {
-    UserType = utNone;
+    testenv::SetUserType(utNone);
     previousHost = InstallPart(&TSessionParts::MarketHost, static_cast<IMarketHost*>(&host));
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());
     TItemReg::DefineAllOptions();
@@ -101,7 +102,7 @@ EntryMarket::~EntryMarket() {
     FreeWndInfoTable();
     TItemReg::ReleaseAll();
     ClearGroupPaths();
-    UserType = utNone;
+    testenv::SetUserType(utNone);
     InstallPart(&TSessionParts::MarketHost, previousHost);
 }
 

@@ -21,6 +21,7 @@
 #include "tests/orders/DirectEntry.h"
 #include "tests/orders/RepoMarket.h"
 #include "tests/support/MpriceView.h"
+#include "tests/support/SessionState.h"
 
 namespace entrytest {
 namespace {
@@ -33,7 +34,7 @@ class MpriceModel : public EntryModel {
 protected:
     void SetUp() override {
         EntryModel::SetUp();
-        UserType = utOperator;
+        testenv::SetUserType(utOperator);
         CreateRepoMarkets(100.0);
         Create(SectorGroup, 130, 46, {{"Name", "G2"}, {"ChildGroup", 131}});
         Create(2, 400, 17, {{"Name", "EMPTY"}, {"ChildGroup", 401}});

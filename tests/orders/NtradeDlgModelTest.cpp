@@ -11,6 +11,7 @@
 #include "core/UserKind.h"
 #include "tests/orders/QuoteEntry.h"
 #include "tests/support/MarketLetters.h"
+#include "tests/support/SessionState.h"
 
 namespace entrytest {
 namespace {
@@ -19,7 +20,7 @@ class Obligation : public QuoteEntry {
 protected:
     void SetUp() override {
         QuoteEntry::SetUp();
-        UserType = utOperator;
+        testenv::SetUserType(utOperator);
     }
     //! The firm and instrument chosen, then the edits named set.
     void Fill(const std::vector<std::pair<fakes::Edit*, const char*>>& edits, int firm = 0, int instrument = 0) {
@@ -144,7 +145,7 @@ TEST_F(Obligation, AnEditSendsOnlyWhatChangedAndOnlyStaffChangeTheBoxes) {
     EXPECT_TRUE(sent[0].Carries("MinQty"));
     EXPECT_FALSE(sent[0].Carries("SpredPC"));
     // A trader sees the figures but may change no box of them.
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     ntrade.ShowModal({}, Alfa);
     EXPECT_FALSE(ntrade.State().Enabled("Firm"));
     EXPECT_FALSE(ntrade.State().Enabled("MinQty"));

@@ -14,6 +14,7 @@
 #include "net/ServerError.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/MarketLetters.h"
+#include "tests/support/SessionState.h"
 
 namespace entrytest {
 namespace {
@@ -442,7 +443,7 @@ TEST_F(OrderDlg, ARefusedOrderComesBackOnTheAccountItWasSentOn) {
 }
 
 TEST_F(OrderDlg, TheAutomaticModeSendsTheOrderLeftInTheForm) {
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     Fill(1, "99.5", "40");
     view.steps.back().fill = [this, fill = view.steps.back().fill] {
         fill();

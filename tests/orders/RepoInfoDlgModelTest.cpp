@@ -12,6 +12,7 @@
 #include "orders/model/RepoInfoDlgModel.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/SessionState.h"
 
 namespace entrytest {
 namespace {
@@ -63,7 +64,7 @@ protected:
     void TearDown() override {
         changes.reset();
         EntryModel::TearDown();
-        UserType = utNone;
+        testenv::SetUserType(utNone);
     }
     TRepoInfo& Repo() { return *dynamic_cast<TRepoInfo*>(FindItem(wtRepoInfo, Obligation)); }
     //! The bits of the one change sent.
@@ -82,7 +83,7 @@ protected:
 // The seller proposes first; what else the obligation's controls were given
 // meanwhile (the close price of the obligation's own dialog) stays home.
 TEST_F(ObligationChange, AProposalCarriesOnlyItsSidesDateAndPrice) {
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     view.steps.push_back({[this] {
         f.DayS.SetText("5");
         f.MonthS.SetText("4");
@@ -99,7 +100,7 @@ TEST_F(ObligationChange, AProposalCarriesOnlyItsSidesDateAndPrice) {
 // The buyer's proposal equals the seller's: the date compared as numbers
 // ("05" is 5).
 TEST_F(ObligationChange, TheSecondProposalMatchesTheFirstByItsNumbers) {
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     Change(RepoGid, Obligation, TRepoInfo::Type, {{"SellerProlongDate", D(2025, 4, 5)}, {"SellerProlongPrice", 101.25}});
     view.steps.push_back({[this] {
         EXPECT_EQ(f.DayS.text, "5");
@@ -127,7 +128,7 @@ class ProlongRefusals : public ObligationChange, public ::testing::WithParamInte
 
 // The buyer answers the seller's proposal of 05.04.2025 at 101.25.
 TEST_P(ProlongRefusals, ShowTheMessageAndSendNothing) {
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     Change(RepoGid, Obligation, TRepoInfo::Type, {{"SellerProlongDate", D(2025, 4, 5)}, {"SellerProlongPrice", 101.25}});
     view.steps.push_back({[this] {
         f.DayB.SetText("5");
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A pasted long price is cut to the instrument's decimals in one step.
 TEST_F(ObligationChange, ALongPastedPriceIsCutOnce) {
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     view.steps.push_back({[this] {
                               f.ClosePriceS.SetText("1." + std::string(32765, '7'));
                               prolong.ClosePriceChange(true);
@@ -175,7 +176,7 @@ TEST_F(ObligationChange, ALongPastedPriceIsCutOnce) {
 // A confirming user edits nothing: OK with the proposals unchanged sends
 // nothing.
 TEST_F(ObligationChange, AConfirmingUserSendsNothing) {
-    UserType = utConfirming;
+    testenv::SetUserType(utConfirming);
     Change(RepoGid, Obligation, TRepoInfo::Type, {{"SellerProlongDate", D(2025, 4, 5)}, {"SellerProlongPrice", 101.25}});
     view.steps.push_back({nullptr});
     Repo().Prolong(0);
@@ -201,7 +202,7 @@ class InfoChanges : public ObligationChange, public ::testing::WithParamInterfac
 // close date and price go, and only when changed.
 TEST_P(InfoChanges, SendTheirOwnFieldsOrRefuse) {
     const InfoCase& c = GetParam();
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     view.steps.push_back({[this, c] {
         f.ClosePrice.SetText(c.price);
         f.ClosePriceS.SetText("55");

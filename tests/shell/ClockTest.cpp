@@ -20,6 +20,8 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/shell/TradeLibraryFixture.h"
 #include "tests/support/PlainChild.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -125,13 +127,13 @@ private:
 
 TEST_F(ClockTest, TheServerClockTicksAndThePanelsShowIt) {
     Live(utTrader);
-    ServerDate = MakeDate1(31, 12, 2025);
-    ServerTime = (23 << 16) | (59 << 8) | 59;
+    testenv::SetServerDate(MakeDate1(31, 12, 2025));
+    testenv::SetServerTime((23 << 16) | (59 << 8) | 59);
     engine.traffic = {12, 3456, 3456};
     clock.Advance(3723000);
     main->ClockTimerEvent();
-    EXPECT_EQ(ServerTime, 0);
-    EXPECT_EQ(ServerDate, MakeDate1(31, 12, 2025));
+    EXPECT_EQ(ServerTime(), 0);
+    EXPECT_EQ(ServerDate(), MakeDate1(31, 12, 2025));
     EXPECT_EQ(Panel(0), "Server time: 00:00:00");
     EXPECT_EQ(Panel(1), "Server date: 31.12.2025");
     EXPECT_EQ(Panel(2), "Connection time: 01:02:03");
@@ -155,7 +157,7 @@ TEST_F(ClockTest, EachConnectionGivesTheOrderDialogTheRefreshInterval) {
 
 TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {
     Live(utTrader);
-    ServerTime = 0x0A0000;
+    testenv::SetServerTime(0x0A0000);
     main->ClockTimerEvent();
     const QString time = Panel(0);
     engine.connected = false;
@@ -494,11 +496,10 @@ protected:
     }
     void TearDown() override {
         main.reset();
-        ServerTime = 0;
-        ServerDate = 0;
         TradeLibraryFixture::TearDown();
     }
 
+    testenv::ContextSession login;
     testenv::TempDir dir;
     std::unique_ptr<TSettings> settings;
     FakeEngine engine;
@@ -511,8 +512,8 @@ TEST_F(ClockLibrary, PublishesTheServerClockLoadStatusAndNick) {
     engine.session.firstUpdatePending = true;
     options.User = "trader";
     EXPECT_EQ(dll().Functions().getClientVersion(), ClientVersion);
-    ServerDate = MakeDate1(5, 1, 2026);
-    ServerTime = (9 << 16) | (59 << 8) | 58;
+    testenv::SetServerDate(MakeDate1(5, 1, 2026));
+    testenv::SetServerTime((9 << 16) | (59 << 8) | 58);
     main->ClockTimerEvent();
     EXPECT_EQ(dll().Functions().getTime(), (9 << 16) | (59 << 8) | 59);
     EXPECT_EQ(dll().Functions().getDate(), MakeDate1(5, 1, 2026));

@@ -281,11 +281,11 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
     const TWorkDLL::Table& lib = program->WorkDll()->Functions();
     std::string rules(45000, '\0');
     for (std::size_t i = 0; i < rules.size(); ++i) rules[i] = char(i * 13 % 251);
-    const TDate1 today(ServerDate);
+    const TDate1 today(ServerDate());
     char ddmmyy[16];
     std::snprintf(ddmmyy, sizeof ddmmyy, "%02d%02d%02d", today.Day % 100, today.Month % 100, today.Year % 100);
     const std::string document = std::string("AIN0000001") + ddmmyy + ".PDF";
-    const std::string documentPath = TFileTransfer::DocListPath(ServerDate) + document;
+    const std::string documentPath = TFileTransfer::DocListPath(ServerDate()) + document;
     const int session = simulator.Call([&](sim::Server& s) {
         s.files().Put("docs_pdf/common/rules.pdf", rules);
         s.files().Put(documentPath, "the day's document");
@@ -310,7 +310,7 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
     });
     window->BitBtnGet->click();
     ASSERT_TRUE(window->Downloading());
-    lib.askFiles(ServerDate);
+    lib.askFiles(ServerDate());
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().documents.IsDocListPending(); }, kWait));
     simulator.Call([&](sim::Server& s) { s.Release(session); });
 

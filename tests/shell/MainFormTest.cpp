@@ -17,6 +17,7 @@
 #include "shell/MenuRules.h"
 #include "shell/Startup.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_P(MainFormMenus, FollowTheSessionAndTheWindows) {
     const MenuCase& c = GetParam();
     engine.connected = c.connected;
     engine.session.loggedIn = c.loggedIn;
-    UserType = uint8_t(c.kind);
+    testenv::SetUserType(uint8_t(c.kind));
     if (c.windows) main->OpenChild(4);
     main->UpdateMenuItems();
     auto widget = [this](const std::string& name) -> QWidget* {

@@ -21,6 +21,7 @@
 #include "shell/DefaultTiling.h"
 #include "tests/support/PlainChild.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -359,7 +360,7 @@ TEST(DefaultTilingOfTheFirstLogin, LeavesNoWindowUnderAnother) {
 }
 
 TEST_F(MdiTest, AWindowWithoutASavedPlacementTakesItsTile) {
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     main->OpenChild(4);
     const QSize area = main->MdiArea()->viewport()->size();
     EXPECT_EQ(main->GridFrames().front()->geometry(),

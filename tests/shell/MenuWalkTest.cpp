@@ -76,7 +76,7 @@ protected:
         for (int id = 2001; id <= 2008; ++id) selected += std::to_string(id) + "=1\n";
         client.Start(port, selected);
         ASSERT_TRUE(client.WaitLoaded()) << client.nick;
-        ASSERT_EQ(int(UserType), GetParam().kind);
+        ASSERT_EQ(int(UserType()), GetParam().kind);
     }
     void TearDown() override {
         client.Stop();

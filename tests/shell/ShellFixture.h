@@ -33,6 +33,8 @@
 #include "core/ItemReg.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/NullShell.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 //! A player that records what it is given to play.
 class FakePlayer : public ISoundPlayer {
@@ -239,9 +241,6 @@ protected:
         Seams().modifiers = [this] { return modifiers; };
         LangRus = 1;
         KeysStore = 1;
-        UserType = 0;
-        ServerDate = 0;
-        ServerTime = 0;
         settings = std::make_unique<TSettings>(dir.path() + "ZARQ.ini");
         MakeWindow();
     }
@@ -254,7 +253,6 @@ protected:
         FreeWndInfoTable();
         settings.reset();
         ResetSeams();
-        UserType = 0;
         LangRus = 1;
     }
     void MakeWindow() {
@@ -273,7 +271,7 @@ protected:
         engine.session.loggedIn = true;
         engine.session.loginNick = nick;
         engine.session.sessionId = 7;
-        UserType = uint8_t(kind);
+        testenv::SetUserType(uint8_t(kind));
         options.User = nick;
     }
     QAction* A(const char* name) const {
@@ -317,6 +315,8 @@ protected:
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
 
+    //! The session whose state holds the user's kind and the server's clock.
+    testenv::ContextSession login;
     testenv::TempDir dir;
     testenv::FakeMessageBoxes boxes;
     testenv::FakeSystemLog sysLog;

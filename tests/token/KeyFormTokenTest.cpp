@@ -15,6 +15,8 @@
 #include "security/model/GenerateKeysModel.h"
 #include "tests/support/TestEnv.h"
 #include "tests/token/SoftHsm.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ private:
 
 class KeyFormToken : public testing::Test {
 protected:
+    //! The session that holds the user's kind and the server's clock.
+    testenv::ContextSession ownSession_;
     KeyFormToken() {
         KeysStore = 1;
         Hsm().Reset(token.USBPassword(kUserPassword).substr(0, 4));
@@ -52,7 +56,7 @@ protected:
     ~KeyFormToken() override {
         dll.MLogout();
         KeysStore = savedStore_;
-        UserType = savedUserType_;
+        testenv::SetUserType(savedUserType_);
     }
     void SetUp() override { StartCrypto(); }
     //! Every file of the token: its header and bytes, read in user mode.
@@ -71,7 +75,7 @@ protected:
     }
 
     int savedStore_ = KeysStore;
-    std::uint8_t savedUserType_ = UserType;
+    std::uint8_t savedUserType_ = UserType();
     testenv::FakeMessageBoxes boxes;
     testenv::FakeSystemLog log;
     testenv::TempDir dir{"keyform"};
@@ -98,7 +102,7 @@ TEST_P(KeyFormTokenChecks, StopBeforeAnythingIsMade) {
     TokenHost tokenHost{configured, dir.path()};
     keys.ForAnotherUser = c.newClient;
     keys.ca_cert_filename = c.caName;
-    UserType = c.broker ? utBroker : utTrader;
+    testenv::SetUserType(c.broker ? utBroker : utTrader);
     TGenerateKeysModel m(keys, tokenHost);
     m.Show(c.newClient ? "newbie" : "alice");
     ASSERT_EQ(m.State().storeIndex, 1);

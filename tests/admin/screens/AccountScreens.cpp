@@ -40,6 +40,7 @@
 #include "tests/support/MarketFakes.h"
 #include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -60,13 +61,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zarq_admin_screens <folder>\n");
         return 2;
     }
+    // The session whose state holds the user's kind and the server's clock.
+    testenv::ContextSession login;
     testenv::RuntimeDir runtime;
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     LangRus = screencheck::StartLanguage();
-    UserType = utOperator;
+    testenv::SetUserType(utOperator);
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs organDialogs;
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
     TAccountDlgs accounts;
     TUserDlg userDlg{[] { return false; }};
     organDialogs.user = userDlg.Model().Binding();
-    ServerDate = MakeDate1(14, 12, 2026);
+    testenv::SetServerDate(MakeDate1(14, 12, 2026));
     {
         // The forms' models over the fakes' controls, which the classes bind.
         accountfakes::Dialogs bound;

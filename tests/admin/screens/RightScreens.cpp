@@ -20,6 +20,7 @@
 #include "tests/orders/screens/Screens.h"
 #include "tests/support/ContextSession.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ void Pick(QWidget& form, const char* list, int row) {
 
 void RenderRightScreens(const QString& folder) {
     using formscript::Add;
-    const std::uint8_t userType = UserType;
-    UserType = utRoot;
+    const std::uint8_t userType = UserType();
     testenv::ContextSession session;
+    testenv::SetUserType(utRoot);
     session.session.State.LoginNick = "root";
     marketfakes::Dialogs others;
     TRightDlgs dlgs;
@@ -93,5 +94,5 @@ void RenderRightScreens(const QString& folder) {
     FreeWndInfoTable();
     TItemReg::ReleaseAll();
     ClearGroupPaths();
-    UserType = userType;
+    testenv::SetUserType(userType);
 }

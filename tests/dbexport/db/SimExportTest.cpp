@@ -15,6 +15,7 @@
 #include "sim/engine/Scenario.h"
 #include "tests/dbexport/db/ArchiveFixture.h"
 #include "tests/e2e/E2eFixture.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class SimExport : public e2e::E2eTest {
 protected:
     void SetUp() override {
         desk.selectAll = true;
-        UserType = utNone;
+        testenv::SetUserType(utNone);
         keys = sim::LoadScenario(simulator.server(), ExportScenario());
         port = simulator.Start();
         previous_ = InstallPart(&TSessionParts::TradingLists, &lists);

@@ -42,6 +42,8 @@
 #include "tests/support/ScreenCheck.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ bool RenderCharts() {
     chart.Flush();
     ok &= Save(chart, "chart_session");
 
-    ServerDate = 2026 << 16 | 3 << 8 | 13;
+    testenv::SetServerDate(2026 << 16 | 3 << 8 | 13);
     chart.RadioButton2->setChecked(true);
     chart.RadioGroup1->SetItemIndex(1);
     for (int d = 1; d <= 28; ++d) {
@@ -337,6 +339,8 @@ bool RenderLocalDocuments() {
 int main(int argc, char** argv) {
     // Qt's runtime folder in one of the program's own that goes when it ends.
     testenv::RuntimeDir runtime;
+    // The session whose state holds the user's kind and the server's clock.
+    testenv::ContextSession login;
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");

@@ -52,7 +52,7 @@ TEST_F(UserLive, AnOperatorExtendsAPasswordEditsAUserAndAddsOne) {
 
     // The server's date has come with its time; the trader's password is
     // older than 30 days, so its validity may be extended.
-    ASSERT_TRUE(QTest::qWaitFor([] { return ServerDate != 0; }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ServerDate() != 0; }, kWait));
     const std::int32_t old = ServerDateMinusDays(40);
     simulator.Call([&](sim::Server& s) {
         sim::RunCommand(s, "change " + std::to_string(trader) + " PwdDate=" + std::to_string(old));

@@ -19,6 +19,7 @@
 #include "orders/OrderForms.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/ScreenCheck.h"
+#include "tests/support/SessionState.h"
 
 using namespace entrytest;
 
@@ -94,8 +95,8 @@ void RenderQuoteScreens(TOrderForms& dialogs, FakeEntryHost& host, const QString
     call.instrumentId = Share;
     border.Model().ShowModal(call);
 
-    const std::uint8_t user = UserType;
-    UserType = utOperator;
+    const std::uint8_t user = UserType();
+    testenv::SetUserType(utOperator);
     EntryMarket::Create(15, Obligation, 95,
                         {{"InstrId", Share}, {"FirmId", Alfa}, {"MinQty", 100}, {"MinVol", 185000.0}, {"SpredPC", 1.0},
                          {"ExtremeSpread", 10.0}, {"StartDate", 2025 << 16 | 3 << 8 | 1},
@@ -109,5 +110,5 @@ void RenderQuoteScreens(TOrderForms& dialogs, FakeEntryHost& host, const QString
         ntrade.reject();
     });
     ntrade.Model().ShowModal({15, Obligation}, Alfa);
-    UserType = user;
+    testenv::SetUserType(user);
 }

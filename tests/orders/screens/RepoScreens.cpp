@@ -17,6 +17,7 @@
 #include "tests/orders/EntryModel.h"
 #include "tests/orders/RepoMarket.h"
 #include "tests/orders/screens/Screens.h"
+#include "tests/support/SessionState.h"
 
 using namespace entrytest;
 using namespace screens;
@@ -75,11 +76,11 @@ void RenderRepoScreens(TOrderForms& dialogs, const QString& folder) {
                          {"Price", 100.13}, {"Quantity", 1000}, {"Amount", 100130.0}, {"ClosePrice2", 100.95},
                          {"CloseVolume2", 100950.0}, {"CloseDate", 2025 << 16 | 4 << 8 | 13},
                          {"RepoOpenPrice", 100.13}, {"OpenDate", 2025 << 16 | 3 << 8 | 14}, {"RepoTax", 10.0}});
-    const std::uint8_t kind = UserType;
-    UserType = utTrader;
+    const std::uint8_t kind = UserType();
+    testenv::SetUserType(utTrader);
     WhenShown(repo, folder, "repo-deal-commission", [&repo] { Set(repo, "Comission", "250.33"); });
     if (TItem* deal = FindItem(wtDeals, 7201)) deal->Properties();
-    UserType = kind;
+    testenv::SetUserType(kind);
 
     // The trader of ALFA, whose broker BETA is of one organisation.
     if (TSession* session = CurrentSession()) session->State.LoginNick = "trader";
@@ -114,8 +115,8 @@ void RenderRepoScreens(TOrderForms& dialogs, const QString& folder) {
                          {"ClosePrice", 100.95}, {"CloseDate", 2025 << 16 | 4 << 8 | 13},
                          {"SellerProlongDate", 2025 << 16 | 5 << 8 | 5}, {"SellerProlongPrice", 101.5}});
     auto* obligation = dynamic_cast<TRepoInfo*>(FindItem(wtRepoInfo, 901));
-    const std::uint8_t userType = UserType;
-    UserType = utTrader;
+    const std::uint8_t userType = UserType();
+    testenv::SetUserType(utTrader);
     TRepoInfoDlg& info = dialogs.RepoInfoForm();
     WhenShown(info, folder, "repo-obligation-change", [&info] { Set(info, "ClosePrice", "101.10"); });
     obligation->Properties();
@@ -127,7 +128,7 @@ void RenderRepoScreens(TOrderForms& dialogs, const QString& folder) {
         Set(prolong, "ClosePriceB", "101.50");
     });
     obligation->DoAction(7);
-    UserType = userType;
+    testenv::SetUserType(userType);
     TAvtRepoChgDlg& terms = dialogs.AvtRepoChgForm();
     WhenShown(terms, folder, "repo-new-closing-terms", nullptr);
     TAvtRepoChange change;

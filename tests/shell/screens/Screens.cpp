@@ -61,6 +61,8 @@
 #include "tests/support/TestEnv.h"
 #include "ui/Dlg.h"
 #include "ui/QtControls.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 
 namespace {
 
@@ -135,6 +137,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zarq_screens <folder>\n");
         return 2;
     }
+    // The session whose state holds the user's kind and the server's clock.
+    testenv::ContextSession login;
     // The pictures' data: settings, logs and the library's areas in a
     // folder of their own that goes when the program ends.
     testenv::FolderVariable home("XDG_DATA_HOME", "screens");
@@ -156,7 +160,9 @@ int main(int argc, char** argv) {
     PlainChildFactory grids;
     services.grids = &grids;
     auto main = std::make_unique<TMainForm>(engine.Interfaces(), options, services);
-    sysLog.SetLineSink([&main](const std::string& line) { main->AddLogLine(line); });
+    sysLog.SetLineSink([&main](const std::string& line) {
+        if (main) main->AddLogLine(line);
+    });
     main->resize(1280, 800);
     main->show();
 
@@ -173,10 +179,10 @@ int main(int argc, char** argv) {
     engine.session.loginNick = "trader";
     engine.session.serverName = "ZARQ DEMO";
     engine.session.testSystem = true;
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
     options.User = "trader";
-    ServerDate = MakeDate1(12, 12, 2026);
-    ServerTime = (11 << 16) | (4 << 8) | 59;
+    testenv::SetServerDate(MakeDate1(12, 12, 2026));
+    testenv::SetServerTime((11 << 16) | (4 << 8) | 59);
     std::vector<std::unique_ptr<TItemGroup>> groups;
     auto group = [&groups](uint32_t gid, int type) -> TItemGroup& {
         groups.push_back(std::make_unique<TItemGroup>(gid, type, nullptr));
@@ -200,11 +206,11 @@ int main(int argc, char** argv) {
     Save(main.get(), "main-trader");
     Menus(*main, "trader");
 
-    UserType = utRoot;
+    testenv::SetUserType(utRoot);
     engine.session.loginNick = "root";
     main->UpdateMenuItems();
     Menus(*main, "root");
-    UserType = utTrader;
+    testenv::SetUserType(utTrader);
 
     // The same trader in the other language.
     LangRus = 1 - screencheck::StartLanguage();
@@ -439,7 +445,7 @@ int main(int argc, char** argv) {
     main->LogWnd()->resize(640, 320);
     Save(main->LogWnd(), "system-log");
     {
-        TProtocolLog protocol({[] { return ServerDate; }, [] { return ServerTime; }, [] { return int64_t(3); }},
+        TProtocolLog protocol({[] { return ServerDate(); }, [] { return ServerTime(); }, [] { return int64_t(3); }},
                               AppDataDir() + ProtocolLogFileName);
         protocol.AddRecord(":2:trader:0:KZTK:ALFA-01:100:1450.00");
         protocol.AddRecord(":20::1400:Недостаточно средств");
