@@ -1,15 +1,11 @@
 #include "security/SecurityFeature.h"
 
 #include "core/CommandRegistry.h"
-#include "core/SessionContext.h"
 #include "security/KeyCommands.h"
 
 TSecurityFeature::TSecurityFeature(TSessionContext& context, const TSecurityHost& host)
-    : context_(context),
-      dialogs_(host.testSystem, host.generateKeysForUser),
-      previous_(InstallPart(&TSessionParts::SecurityDialogs, &dialogs_, context_)) {}
-
-TSecurityFeature::~TSecurityFeature() { InstallPart(&TSessionParts::SecurityDialogs, previous_, context_); }
+    : dialogs_(host.testSystem, host.generateKeysForUser),
+      installed_(&TSessionParts::SecurityDialogs, &dialogs_, context) {}
 
 std::unique_ptr<TSecurityFeature> RegisterSecurity(TCommandRegistry& commands, TSessionContext& context,
                                                    const TSecurityHost& host) {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "core/InstalledPart.h"
 #include "security/Security.h"
 
 class TCommandRegistry;
-class TSessionContext;
 
 //! What the feature needs of the program around it.
 struct TSecurityHost {
@@ -29,14 +29,10 @@ struct TSecurityHost {
 class TSecurityFeature {
 public:
     TSecurityFeature(TSessionContext& context, const TSecurityHost& host);
-    ~TSecurityFeature();
-    TSecurityFeature(const TSecurityFeature&) = delete;
-    TSecurityFeature& operator=(const TSecurityFeature&) = delete;
 
 private:
-    TSessionContext& context_;
     TSecurityDialogs dialogs_;
-    ISecurityDialogs* previous_;
+    TInstalledPart<ISecurityDialogs> installed_;
 };
 
 //! Registers the Keys menu's commands and makes the feature's provider the

@@ -71,3 +71,12 @@ int TFirmSecDlg::Exec() {
 void TFirmSecDlg::Focus(const std::string& name) {
     (name == "SListBox" ? SListBox : FListBox)->setFocus();
 }
+
+bool AskFirmAndSector(TFirmSecDlgModel& picker, std::uint32_t& firm, std::uint32_t& sector) {
+    if (firm && sector) return false;
+    if (picker.ShowModal(firm, sector) != 1) return true;
+    if (!picker.Firm() || !picker.Sector()) return true;
+    firm = picker.Firm();
+    sector = picker.Sector();
+    return false;
+}

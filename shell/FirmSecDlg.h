@@ -37,3 +37,8 @@ public:
 private:
     TFirmSecDlgModel model_;
 };
+
+//! The firm-and-sector step of a report: with both known it asks nothing;
+//! else the picker, whose choice replaces both. True when the report is
+//! abandoned.
+bool AskFirmAndSector(TFirmSecDlgModel& picker, std::uint32_t& firm, std::uint32_t& sector);

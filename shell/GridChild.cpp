@@ -10,7 +10,7 @@
 #include "grids/ColumnLayout.h"
 #include "grids/MarketFacts.h"
 #include "shell/ChildFrame.h"
-#include "shell/DocumentsEngine.h"
+#include "documents/DocumentsEngine.h"
 #include "shell/IniFile.h"
 #include "shell/MainForm.h"
 #include "shell/Settings.h"

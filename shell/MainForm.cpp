@@ -171,6 +171,8 @@ TMainForm::TMainForm(const ShellEngine& engine, MainFormSettings& options, const
     BuildToolBar();
     BuildStatusBar();
     BuildTimers();
+    // They need an SSL session, which the login tells.
+    EnableDocumentCommands(false);
     // The program's name where the window system names the program (its
     // taskbar entry, the iconified window), never in the title bar.
     setWindowIconText(QString::fromUtf8(ApplicationTitle));

@@ -215,6 +215,8 @@ public:
     //! The login dialog; the password typed stays for the screen lock and
     //! the password change.
     LoginPrompt ShowPasswordDlg(const std::string& nick, const std::string& notice);
+    //! The server's and the local documents' commands and buttons.
+    void EnableDocumentCommands(bool on);
     void ShowUpdateOpt();
     //! The menus; with `keepExportItem` "Экспорт в БД" keeps its visibility.
     void UpdateMenuItems(bool keepExportItem);

@@ -23,11 +23,14 @@ LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick, const std::strin
     prompt.password = dlg.Password->text().toStdString();
     prompt.offInstrum = dlg.OffInstrum->isChecked();
     if (prompt.result == 1) password_ = prompt.password;
-    // The document commands need an SSL session.
-    const bool documents = engine_.facts.Session().sessionKind != 0;
-    for (const char* name : {"N16", "N17", "SpeedButtonGetDocsFromServer", "SpeedButtonViewDocsLocal"})
-        SetEnabled(name, documents);
+    EnableDocumentCommands(engine_.facts.Session().sessionKind != 0);
     return prompt;
+}
+
+void TMainForm::EnableDocumentCommands(bool on) {
+    // The document commands need an SSL session.
+    for (const char* name : {"N16", "N17", "SpeedButtonGetDocsFromServer", "SpeedButtonViewDocsLocal"})
+        SetEnabled(name, on);
 }
 
 void TMainForm::ShowUpdateOpt() { UpdateOpt()->exec(); }

@@ -18,7 +18,7 @@
 #include "market/Transit.h"
 #include "market/Valuation.h"
 #include "net/SignWrappers.h"
-#include "shell/DocumentsEngine.h"
+#include "documents/DocumentsEngine.h"
 #include "shell/LogMsg.h"
 #include "shell/SessionFacts.h"
 #include "shell/WorkDLL.h"

@@ -21,6 +21,7 @@
 #include "core/ItemReg.h"
 #include "core/SessionContext.h"
 #include "core/WndInfo.h"
+#include "documents/DocumentsFeature.h"
 #include "market/MarketClasses.h"
 #include "net/CryptoStartup.h"
 #include "net/PosixSocket.h"
@@ -37,16 +38,14 @@
 #include "shell/CmdLine.h"
 #include "shell/ConnectionUiAdapter.h"
 #include "shell/DbExportLink.h"
-#include "shell/DocumentCommands.h"
 #include "shell/FeatureDialogs.h"
+#include "shell/FeatureHosts.h"
 #include "shell/FileSendProgress.h"
 #include "shell/GridChild.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
 #include "shell/OrderEntryLink.h"
-#include "shell/PositionsCommand.h"
 #include "shell/ProtocolLog.h"
-#include "shell/ReportCommands.h"
 #include "shell/Settings.h"
 #include "shell/ShellSeams.h"
 #include "shell/Sounds.h"
@@ -159,14 +158,12 @@ void TClientProgram::Start(const StartupOptions& options) {
                           [engine = engine_.get()](bool forAnotherUser) { GenerateKeys(*engine, forAnotherUser); },
                           [engine = engine_.get()](const std::string& nick) { GenerateKeysForUser(*engine, nick); },
                           [main] { main->UpdateMenuItems(); }});
+        documents_ = RegisterDocuments(features, SessionContext(), DocumentsHostOf(*main));
     }
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     RegisterFileSendCommand(*main_, main_->Engine().connection);
-    RegisterDocumentCommands(*main_, main_->Engine().documents);
     RegisterMessageCommands(*main_);
-    RegisterReportCommands(*main_);
-    RegisterPositionsCommand(*main_);
     main_->SetTokenLogin(TokenLogin(*token_, TokenSettingsOf(*options_)));
     features.HandOver(
         [main = main_.get()](const std::string& name, TCommandRegistry::Handler handler) {

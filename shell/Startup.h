@@ -20,6 +20,7 @@
 class GridChildFactory;
 class TConnectionUiAdapter;
 class TDbExportLink;
+class TDocumentsFeature;
 class TFeatureDialogs;
 class TSecurityFeature;
 struct MainFormSettings;
@@ -123,7 +124,8 @@ private:
     std::unique_ptr<TOrderEntryLink> orderEntry_;
     //! The features that install their commands and provider themselves.
     std::unique_ptr<TSecurityFeature> security_;
-    //! The dialogs of the other features (administration, messages, documents).
+    std::unique_ptr<TDocumentsFeature> documents_;
+    //! The dialogs of the other features (administration, messages).
     std::unique_ptr<TFeatureDialogs> featureDialogs_;
     //! The database export's command, form and run.
     std::unique_ptr<TDbExportLink> dbExport_;

@@ -1,7 +1,7 @@
 #include "shell/TerminalEngine.h"
 
 #include "shell/ConnectionEngine.h"
-#include "shell/DocumentsEngine.h"
+#include "documents/DocumentsEngine.h"
 #include "shell/PasswordEngine.h"
 #include "shell/SessionActions.h"
 #include "shell/SessionFacts.h"
@@ -18,7 +18,7 @@
 #include "net/SignWrappers.h"
 #include "security/Security.h"
 #include "security/SessionKeys.h"
-#include "shell/FileWindows.h"
+#include "documents/FileWindows.h"
 #include "shell/MarketBindings.h"
 #include "shell/ProtocolAdapters.h"
 #include "shell/UserMessages.h"

@@ -49,7 +49,7 @@
 #include "platform/Paths.h"
 #include "shell/ChildFrame.h"
 #include "shell/ConnectionEngine.h"
-#include "shell/DocumentsEngine.h"
+#include "documents/DocumentsEngine.h"
 #include "shell/MainForm.h"
 #include "shell/PasswordDlg.h"
 #include "shell/Startup.h"

@@ -10,9 +10,11 @@
 #include <QToolButton>
 
 #include "admin/MsgDlg.h"
+#include "core/CommandRegistry.h"
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
-#include "shell/DocumentCommands.h"
+#include "documents/DocumentsFeature.h"
+#include "shell/FeatureHosts.h"
 #include "shell/MessageStrip.h"
 #include "shell/UserMessages.h"
 #include "tests/shell/ShellFixture.h"
@@ -62,7 +64,11 @@ class FirstLoadGuard : public ShellFixture, public ::testing::WithParamInterface
 TEST_P(FirstLoadGuard, WaitsForTheEndOfTheFirstLoadWhenAsked) {
     Recorder dialogs;
     RegisterMessageCommands(*main);
-    RegisterDocumentCommands(*main, engine);
+    TCommandRegistry features;
+    const auto documents = RegisterDocuments(features, SessionContext(), DocumentsHostOf(*main));
+    features.HandOver([this](const std::string& name, TCommandRegistry::Handler handler) {
+        main->RegisterCommand(name, std::move(handler));
+    });
     LogIn(utTrader);
     auto opened = [&] {
         std::vector<std::string> all = dialogs.composed;

@@ -6,7 +6,7 @@
 // drives or records.
 #include "net/FileSend.h"
 #include "shell/ConnectionEngine.h"
-#include "shell/DocumentsEngine.h"
+#include "documents/DocumentsEngine.h"
 #include "shell/PasswordEngine.h"
 #include "shell/SessionActions.h"
 #include "shell/SessionFacts.h"

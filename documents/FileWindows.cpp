@@ -1,4 +1,4 @@
-#include "shell/FileWindows.h"
+#include "documents/FileWindows.h"
 
 #include "core/CurrentUser.h"
 #include "core/RootGroups.h"

@@ -10,25 +10,24 @@
 
 #include "documents/model/PrintedReport.h"
 
-class TFirmSecDlgModel;
-class TMainForm;
+class TCommandRegistry;
 class TSectorDlgModel;
+struct TDocumentsHost;
 
 //! The sector step: with no sector it asks nothing (the report then says
 //! it has none); else the picker, and its choice replaces the sector.
 //! True when the report is abandoned.
 bool AskSector(TSectorDlgModel& picker, std::uint32_t& sector);
-//! The firm-and-sector step: with both known it asks nothing; else the
-//! picker, whose choice replaces both. True when the report is abandoned.
-bool AskFirmAndSector(TFirmSecDlgModel& picker, std::uint32_t& firm, std::uint32_t& sector);
-
 class TReportLaunchers {
 public:
     //! Shows a made report under its window title.
     using Show = std::function<void(printed::TPrintedReport report, const std::string& title)>;
 
-    TReportLaunchers(TSectorDlgModel& sectorPicker, TFirmSecDlgModel& firmSecPicker, Show show)
-        : sectorPicker_(sectorPicker), firmSecPicker_(firmSecPicker), show_(std::move(show)) {}
+    //! The firm-and-sector step (TDocumentsHost::askFirmAndSector).
+    using AskFirmAndSector = std::function<bool(std::uint32_t& firm, std::uint32_t& sector)>;
+
+    TReportLaunchers(TSectorDlgModel& sectorPicker, AskFirmAndSector askFirmAndSector, Show show)
+        : sectorPicker_(sectorPicker), askFirmAndSector_(std::move(askFirmAndSector)), show_(std::move(show)) {}
 
     //! kind 0 trade deals, 1 direct deals.
     void RunSvodMReport(std::uint32_t sector, int kind);
@@ -40,10 +39,10 @@ public:
 
 private:
     TSectorDlgModel& sectorPicker_;
-    TFirmSecDlgModel& firmSecPicker_;
+    AskFirmAndSector askFirmAndSector_;
     Show show_;
 };
 
-//! The six report commands of the main window, over the current sector and
-//! the active window's firm.
-void RegisterReportCommands(TMainForm& main);
+//! The six report commands, over the main window's current sector and the
+//! active window's firm.
+void RegisterReportCommands(TCommandRegistry& commands, const TDocumentsHost& host);

@@ -1,0 +1,53 @@
+#pragma once
+// The documents as the program starts them: the commands of the server's and
+// the local documents, of the printed summaries and certificates and of the
+// positions window, and the report description dialog's provider in the
+// session context for as long as the feature lives.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/InstalledPart.h"
+#include "documents/RepDlg.h"
+
+class IDocumentsEngine;
+class QWidget;
+class TCommandRegistry;
+
+//! What the feature needs of the program around it.
+struct TDocumentsHost {
+    //! The window the feature's windows and previews belong to.
+    QWidget* window = nullptr;
+    //! The session's documents.
+    IDocumentsEngine* documents = nullptr;
+    //! True when a command must wait for the end of the first full update
+    //! (the user was told): the command then does nothing.
+    std::function<bool()> firstUpdateGuard;
+    //! The sector of the main window's current instrument, 0 without one.
+    std::function<std::uint32_t()> currentSector;
+    //! The firm of the active window, 0 without one.
+    std::function<std::uint32_t()> currentFirm;
+    //! The firm-and-sector step of a certificate: with both known it asks
+    //! nothing, else the picker, whose choice replaces both. True when the
+    //! report is abandoned.
+    std::function<bool(std::uint32_t& firm, std::uint32_t& sector)> askFirmAndSector;
+};
+
+//! The feature's provider: the context's while it lives; it puts the
+//! earlier one back when it goes.
+class TDocumentsFeature {
+public:
+    explicit TDocumentsFeature(TSessionContext& context) : installed_(&TSessionParts::ReportDialogs, &reports_, context) {}
+
+    TReportForms& Reports() { return reports_; }
+
+private:
+    TReportForms reports_;
+    TInstalledPart<IReportDialogs> installed_;
+};
+
+//! Registers the documents' commands and makes the feature's provider the
+//! context's; the provider goes with the answer. The document commands need
+//! an SSL session: the main window enables them by the session's kind.
+std::unique_ptr<TDocumentsFeature> RegisterDocuments(TCommandRegistry& commands, TSessionContext& context,
+                                                     const TDocumentsHost& host);
