@@ -4,6 +4,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "shell/FirmSecDlg.h"
+#include "shell/IniFile.h"
 #include "shell/MainForm.h"
 
 TDocumentsHost DocumentsHostOf(TMainForm& main) {
@@ -22,6 +23,24 @@ TDocumentsHost DocumentsHostOf(TMainForm& main) {
     };
     host.askFirmAndSector = [&main](std::uint32_t& firm, std::uint32_t& sector) {
         return AskFirmAndSector(main.FirmSecDlg()->Model(), firm, sector);
+    };
+    return host;
+}
+
+TExportHost ExportHostOf(TMainForm& main) {
+    TExportHost host;
+    host.window = &main;
+    host.setting = [&main](const std::string& section, const char* key) -> std::optional<std::string> {
+        TIniFile& ini = *main.IniFile();
+        if (!ini.ValueExists(section, key)) return std::nullopt;
+        return ini.ReadString(section, key, "");
+    };
+    host.sessionWatch = [&main] {
+        const SessionFacts began = main.Engine().facts.Session();
+        return std::function<bool()>([&main, loggedIn = began.loggedIn, id = began.sessionId] {
+            const SessionFacts now = main.Engine().facts.Session();
+            return now.loggedIn == loggedIn && now.sessionId == id;
+        });
     };
     return host;
 }

@@ -21,6 +21,7 @@
 #include "core/ItemReg.h"
 #include "core/SessionContext.h"
 #include "core/WndInfo.h"
+#include "dbexport/ExportFeature.h"
 #include "documents/DocumentsFeature.h"
 #include "market/MarketClasses.h"
 #include "net/CryptoStartup.h"
@@ -37,7 +38,6 @@
 #include "shell/AboutForms.h"
 #include "shell/CmdLine.h"
 #include "shell/ConnectionUiAdapter.h"
-#include "shell/DbExportLink.h"
 #include "shell/FeatureDialogs.h"
 #include "shell/FeatureHosts.h"
 #include "shell/FileSendProgress.h"
@@ -159,6 +159,7 @@ void TClientProgram::Start(const StartupOptions& options) {
                           [engine = engine_.get()](const std::string& nick) { GenerateKeysForUser(*engine, nick); },
                           [main] { main->UpdateMenuItems(); }});
         documents_ = RegisterDocuments(features, SessionContext(), DocumentsHostOf(*main));
+        dbExport_ = RegisterDbExport(features, ExportHostOf(*main));
     }
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
@@ -193,7 +194,6 @@ void TClientProgram::Start(const StartupOptions& options) {
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
     featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().facts.Session().testSystem; }, *options_);
-    dbExport_ = std::make_unique<TDbExportLink>(*main_);
     TItemReg::DefineAllOptions();
     // Keys, sessions and signatures all need the crypto library's providers:
     // without them the program can do none of its secure work.
@@ -229,6 +229,7 @@ void TClientProgram::Release() {
     orderEntry_.reset();
     featureDialogs_.reset();
     security_.reset();
+    documents_.reset();
     dbExport_.reset();
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance())) app->SetMainGuard({});
     if (connectionUi_) connectionUi_->Attach(nullptr);

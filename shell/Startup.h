@@ -19,8 +19,8 @@
 
 class GridChildFactory;
 class TConnectionUiAdapter;
-class TDbExportLink;
 class TDocumentsFeature;
+class TExportFeature;
 class TFeatureDialogs;
 class TSecurityFeature;
 struct MainFormSettings;
@@ -128,7 +128,7 @@ private:
     //! The dialogs of the other features (administration, messages).
     std::unique_ptr<TFeatureDialogs> featureDialogs_;
     //! The database export's command, form and run.
-    std::unique_ptr<TDbExportLink> dbExport_;
+    std::unique_ptr<TExportFeature> dbExport_;
     std::unique_ptr<TProtocolLog> protocolLog_;
     //! The item classes were registered here (and go with the program).
     bool registered_ = false;
