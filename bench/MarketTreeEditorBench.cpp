@@ -16,7 +16,8 @@
 #include "bench/InstrumentFeed.h"
 #include "core/ItemGroup.h"
 #include "market/Instrument.h"
-#include "shell/Administration.h"
+#include "admin/Administration.h"
+#include "shell/FeatureHosts.h"
 #include "sim/engine/Scenario.h"
 #include "sim/engine/Simulator.h"
 #include "tests/e2e/Terminal.h"
@@ -39,7 +40,8 @@ void BM_MarketTreeEditor(benchmark::State& state) {
     marketfakes::Dialogs dialogs;
     // The program's administration provider: its parameter dialog binds the
     // instruments' fields.
-    TAdministration administration{[] { return false; }};
+    TAdminBorrowedDialogs borrowed;
+    TAdministration administration{[] { return false; }, borrowed};
     IAdminDialogs* previous = InstallPart(&TSessionParts::AdminDialogs, &administration);
     BenchHost host;
     sim::ServerConfig config;

@@ -1,9 +1,14 @@
 #include "documents/DocumentsFeature.h"
 
+#include <QString>
+#include <memory>
+
 #include "core/CommandRegistry.h"
 #include "documents/DocumentsEngine.h"
 #include "documents/PositionsForm.h"
-#include "documents/ReportCommands.h"
+#include "documents/PrintedReportForm.h"
+#include "documents/ReportLaunchers.h"
+#include "documents/SectorDlg.h"
 
 namespace {
 
@@ -29,6 +34,25 @@ void RegisterPositionsCommand(TCommandRegistry& commands, QWidget* window) {
         TfXMLPos positions(window);
         positions.exec();
     });
+}
+
+// The printed summaries and certificates, over the main window's current
+// sector and the active window's firm.
+void RegisterReportCommands(TCommandRegistry& commands, const TDocumentsHost& host) {
+    auto* sectorDlg = new TSectorDlg(host.window);
+    auto launchers = std::make_shared<TReportLaunchers>(
+        sectorDlg->Model(), host.askFirmAndSector,
+        [window = host.window](printed::TPrintedReport report, const std::string& title) {
+            ShowPrintedReport(std::move(report), QString::fromStdString(title), window);
+        });
+    const auto sector = host.currentSector;
+    const auto firm = host.currentFirm;
+    commands.Register("MIRepSvodMT", [launchers, sector] { launchers->RunSvodMReport(sector(), 0); });
+    commands.Register("MIRepSvodDT", [launchers, sector] { launchers->RunSvodDReport(sector(), 0); });
+    commands.Register("MIRepSvodMD", [launchers, sector] { launchers->RunSvodMReport(sector(), 1); });
+    commands.Register("MIRepSvodDD", [launchers, sector] { launchers->RunSvodDReport(sector(), 1); });
+    commands.Register("MIRepSvidT", [launchers, sector, firm] { launchers->RunSvidTReport(sector(), firm()); });
+    commands.Register("MIRepSvidD", [launchers, sector, firm] { launchers->RunSvidDReport(sector(), firm()); });
 }
 
 }  // namespace

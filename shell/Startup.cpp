@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QScreen>
 
+#include "admin/AdminFeature.h"
 #include "core/CommandRegistry.h"
 #include "core/Common.h"
 #include "core/DateTime.h"
@@ -38,7 +39,6 @@
 #include "shell/AboutForms.h"
 #include "shell/CmdLine.h"
 #include "shell/ConnectionUiAdapter.h"
-#include "shell/FeatureDialogs.h"
 #include "shell/FeatureHosts.h"
 #include "shell/FileSendProgress.h"
 #include "shell/GridChild.h"
@@ -51,6 +51,7 @@
 #include "shell/Sounds.h"
 #include "shell/SysLog.h"
 #include "shell/TerminalEngine.h"
+#include "shell/UserMessages.h"
 #include "ui/QtMessageBoxPresenter.h"
 
 TClientApplication::TClientApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -160,11 +161,16 @@ void TClientProgram::Start(const StartupOptions& options) {
                           [main] { main->UpdateMenuItems(); }});
         documents_ = RegisterDocuments(features, SessionContext(), DocumentsHostOf(*main));
         dbExport_ = RegisterDbExport(features, ExportHostOf(*main));
+        adminBorrowed_ = std::make_unique<TAdminBorrowedDialogs>();
+        msgDlgHost_ = std::make_unique<TMsgDlgHost>(*options_);
+        admin_ = RegisterAdministration(
+            features, SessionContext(),
+            TAdminHost{[main] { return main->Engine().facts.Session().testSystem; },
+                       [main] { return main->FirstUpdateGuard(); }, adminBorrowed_.get(), msgDlgHost_.get()});
     }
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
     RegisterFileSendCommand(*main_, main_->Engine().connection);
-    RegisterMessageCommands(*main_);
     main_->SetTokenLogin(TokenLogin(*token_, TokenSettingsOf(*options_)));
     features.HandOver(
         [main = main_.get()](const std::string& name, TCommandRegistry::Handler handler) {
@@ -193,7 +199,6 @@ void TClientProgram::Start(const StartupOptions& options) {
 
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
-    featureDialogs_ = std::make_unique<TFeatureDialogs>([main] { return main->Engine().facts.Session().testSystem; }, *options_);
     TItemReg::DefineAllOptions();
     // Keys, sessions and signatures all need the crypto library's providers:
     // without them the program can do none of its secure work.
@@ -227,7 +232,9 @@ void TClientProgram::Release() {
     // The order dialogs go before the main window, their parent; the window
     // before the engine it uses, which goes before the services it runs on.
     orderEntry_.reset();
-    featureDialogs_.reset();
+    admin_.reset();
+    msgDlgHost_.reset();
+    adminBorrowed_.reset();
     security_.reset();
     documents_.reset();
     dbExport_.reset();

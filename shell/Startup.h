@@ -21,7 +21,9 @@ class GridChildFactory;
 class TConnectionUiAdapter;
 class TDocumentsFeature;
 class TExportFeature;
-class TFeatureDialogs;
+class TAdminBorrowedDialogs;
+class TAdminFeature;
+class TMsgDlgHost;
 class TSecurityFeature;
 struct MainFormSettings;
 class IPoster;
@@ -125,8 +127,11 @@ private:
     //! The features that install their commands and provider themselves.
     std::unique_ptr<TSecurityFeature> security_;
     std::unique_ptr<TDocumentsFeature> documents_;
-    //! The dialogs of the other features (administration, messages).
-    std::unique_ptr<TFeatureDialogs> featureDialogs_;
+    //! The administration's borrowed dialogs and the message dialog's host
+    //! outlive the feature that uses them.
+    std::unique_ptr<TAdminBorrowedDialogs> adminBorrowed_;
+    std::unique_ptr<TMsgDlgHost> msgDlgHost_;
+    std::unique_ptr<TAdminFeature> admin_;
     //! The database export's command, form and run.
     std::unique_ptr<TExportFeature> dbExport_;
     std::unique_ptr<TProtocolLog> protocolLog_;

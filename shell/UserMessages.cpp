@@ -44,28 +44,15 @@ void TUserMessages::SendToAll(const std::string& text) {
     TSentMsg::Send(message);
 }
 
-TMessageDialogs::TMessageDialogs(const MainFormSettings& options) : options_(options) {}
+void TMsgDlgHost::Post(std::function<void()> work) { QTimer::singleShot(0, &context_, std::move(work)); }
+bool TMsgDlgHost::ShowMsgs() const { return options_.ShowMsgs; }
+bool TMsgDlgHost::Depozit() const { return options_.Depozit; }
+std::string TMsgDlgHost::TradingPhones() const { return options_.TradingPhones; }
 
-void TMessageDialogs::ShowMsgDlg(const std::string& nick, int type) { dialog_.Model().Compose(nick, type); }
-void TMessageDialogs::ShowRcvdMsg(std::uint32_t id) { dialog_.Model().Open(id); }
-void TMessageDialogs::MessageArrived(std::uint32_t id) { dialog_.Model().Arrived(id); }
-
-void TMessageDialogs::Post(std::function<void()> work) { QTimer::singleShot(0, &context_, std::move(work)); }
-bool TMessageDialogs::ShowMsgs() const { return options_.ShowMsgs; }
-bool TMessageDialogs::Depozit() const { return options_.Depozit; }
-std::string TMessageDialogs::TradingPhones() const { return options_.TradingPhones; }
-
-void TMessageDialogs::SystemRecord(const std::string& text) {
+void TMsgDlgHost::SystemRecord(const std::string& text) {
     TSysLogMsg record;
     record.Set(text);
     record.Write();
 }
 
-void TMessageDialogs::EndProgram() { TerminateProcessNow(0); }
-
-void RegisterMessageCommands(TMainForm& main) {
-    for (const char* name : {"MISend", "SendBtn"})
-        main.RegisterCommand(name, [&main] {
-            if (!main.FirstUpdateGuard()) MessageDialogs().ShowMsgDlg(std::string(), 0);
-        });
-}
+void TMsgDlgHost::EndProgram() { TerminateProcessNow(0); }

@@ -1,15 +1,14 @@
 #pragma once
 // Text messages between users as the session serves them: the received
 // messages of the message strip, the notice to all users that the
-// emergency stop sends, and the message dialog with what it needs of the
-// program (its options, the system log, the event loop).
+// emergency stop sends, and what the message dialog needs of the program
+// (its options, the system log, the event loop).
 #include <string>
 #include <vector>
 
 #include <QObject>
 
-#include "admin/MsgDlg.h"
-#include "market/MessageDialogs.h"
+#include "admin/model/MsgDlgModel.h"
 #include "shell/SessionFacts.h"
 
 struct MainFormSettings;
@@ -32,19 +31,12 @@ private:
     mutable uint64_t version_ = 0;
 };
 
-//! The message dialog as the messages and the users' commands open it.
-class TMessageDialogs final : public IMessageDialogs, private IMsgDlgHost {
+//! The program as the message dialog needs it.
+class TMsgDlgHost final : public IMsgDlgHost {
 public:
     //! options: the user's options (messages told, depository notices shown).
-    explicit TMessageDialogs(const MainFormSettings& options);
-    const TMsgDlgBinding& MsgDlg() const override { return binding_; }
-    void ShowMsgDlg(const std::string& nick, int type) override;
-    void ShowRcvdMsg(std::uint32_t id) override;
-    void MessageArrived(std::uint32_t id) override;
+    explicit TMsgDlgHost(const MainFormSettings& options) : options_(options) {}
 
-    TMsgDlg& Dialog() { return dialog_; }
-
-private:
     void Post(std::function<void()> work) override;
     bool ShowMsgs() const override;
     bool Depozit() const override;
@@ -52,12 +44,8 @@ private:
     void SystemRecord(const std::string& text) override;
     void EndProgram() override;
 
+private:
     const MainFormSettings& options_;
-    //! The posted openings die with the dialog.
+    //! The posted openings die with the host.
     QObject context_;
-    TMsgDlg dialog_{*this};
-    const TMsgDlgBinding& binding_ = dialog_.Model().Binding();
 };
-
-//! The main window's send-message command and button.
-void RegisterMessageCommands(TMainForm& main);

@@ -1,13 +1,15 @@
 // The session's parts as the program makes them: the trade library's
-// document request reaches the session, and the feature dialogs are the
-// context's providers while they live.
+// document request reaches the session, and the administration's and the
+// messages' dialogs are the context's providers while the feature lives.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/Item.h"
-#include "shell/FeatureDialogs.h"
+#include "admin/AdminFeature.h"
+#include "core/CommandRegistry.h"
+#include "shell/FeatureHosts.h"
 #include "shell/MarketBindings.h"
 #include "shell/Settings.h"
 #include "shell/UserMessages.h"
@@ -37,12 +39,17 @@ TEST(SessionFeedMarket, HandsTheDocumentRequestToTheSession) {
 // messages are those of the context while they live, and put the earlier
 // ones back when they go. The message dialog's pieces of text are plain
 // values that the message fields bind.
-TEST(FeatureDialogs, AreTheContextsProvidersWhileTheyLive) {
+TEST(AdminFeature, ItsDialogsAreTheContextsProvidersWhileItLives) {
     testenv::FakeSystemLog log;
     const TSessionParts before = SessionContext().Parts;
     {
         MainFormSettings options;
-        TFeatureDialogs features{[] { return false; }, options};
+        TAdminBorrowedDialogs borrowed;
+        TMsgDlgHost messages{options};
+        TCommandRegistry commands;
+        const auto feature = RegisterAdministration(
+            commands, SessionContext(), TAdminHost{[] { return false; }, [] { return false; }, &borrowed, &messages});
+        EXPECT_NE(AdminDialogs().MpriceDlg().NGroup, nullptr) << "the borrowed valuation group dialog";
         EXPECT_NE(AdminDialogs().RightDlg().Rights, nullptr);
         EXPECT_NE(AdminDialogs().UserDlg().NickName, nullptr);
         EXPECT_NE(AccountDialogs().CmdDlg().Hours, nullptr);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "admin/AdminFeature.h"
 #include "admin/MsgDlg.h"
 #include "core/CommandRegistry.h"
 #include "core/ItemGroup.h"
@@ -37,12 +38,34 @@ private:
     IMessageDialogs* previous_;
 };
 
-using MessageCommands = ShellFixture;
+// The program's features over the main window, their commands handed to it;
+// a recorder made after them stands in for the message dialog.
+class FeatureCommands : public ShellFixture {
+protected:
+    void RegisterFeatures() {
+        TCommandRegistry features;
+        admin_ = RegisterAdministration(features, SessionContext(),
+                                        TAdminHost{[] { return false; }, [this] { return main->FirstUpdateGuard(); },
+                                                   &borrowed_, &messageHost_});
+        documents_ = RegisterDocuments(features, SessionContext(), DocumentsHostOf(*main));
+        features.HandOver([this](const std::string& name, TCommandRegistry::Handler handler) {
+            main->RegisterCommand(name, std::move(handler));
+        });
+    }
+
+private:
+    TAdminBorrowedDialogs borrowed_;
+    TMsgDlgHost messageHost_{options};
+    std::unique_ptr<TAdminFeature> admin_;
+    std::unique_ptr<TDocumentsFeature> documents_;
+};
+
+using MessageCommands = FeatureCommands;
 using MessageStripPass = ShellFixture;
 
 TEST_F(MessageCommands, TheMenuAndTheButtonComposeANewMessage) {
+    RegisterFeatures();
     Recorder dialogs;
-    RegisterMessageCommands(*main);
     LogIn(utTrader);
     main->UpdateMenuItems();
     ASSERT_TRUE(A("MISend")->isEnabled());
@@ -59,16 +82,11 @@ struct GuardCase {
     const char* opens;  //!< what the command opened, as the fakes record it
 };
 
-class FirstLoadGuard : public ShellFixture, public ::testing::WithParamInterface<GuardCase> {};
+class FirstLoadGuard : public FeatureCommands, public ::testing::WithParamInterface<GuardCase> {};
 
 TEST_P(FirstLoadGuard, WaitsForTheEndOfTheFirstLoadWhenAsked) {
+    RegisterFeatures();
     Recorder dialogs;
-    RegisterMessageCommands(*main);
-    TCommandRegistry features;
-    const auto documents = RegisterDocuments(features, SessionContext(), DocumentsHostOf(*main));
-    features.HandOver([this](const std::string& name, TCommandRegistry::Handler handler) {
-        main->RegisterCommand(name, std::move(handler));
-    });
     LogIn(utTrader);
     auto opened = [&] {
         std::vector<std::string> all = dialogs.composed;

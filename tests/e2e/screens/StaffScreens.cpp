@@ -19,7 +19,8 @@
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/MarketClasses.h"
-#include "shell/Administration.h"
+#include "admin/Administration.h"
+#include "shell/FeatureHosts.h"
 #include "tests/e2e/Terminal.h"
 #include "tests/sim/SimFixture.h"
 #include "tests/support/MarketFakes.h"
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs dialogs;
     marketfakes::Main main;
-    TAdministration administration{[] { return true; }};
+    TAdminBorrowedDialogs borrowed;
+    TAdministration administration{[] { return true; }, borrowed};
     IAdminDialogs* previous = InstallPart(&TSessionParts::AdminDialogs, &administration);
     IAccountDialogs* previousAccounts = InstallPart(&TSessionParts::AccountDialogs, &administration);
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());

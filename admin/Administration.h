@@ -1,9 +1,9 @@
 #pragma once
 // The exchange staff's administration dialogs as the trading objects reach
 // them: the market tree's parameter dialog, the currency, user, firm,
-// valuation group, organisation, rights and account dialogs, the
-// depository message view, the calendar day dialog and the scheduled
-// command editor.
+// organisation, rights and account dialogs, the calendar day dialog and the
+// scheduled command editor; and, borrowed from the folders that build them,
+// the valuation group dialog and the depository message view.
 #include "admin/AccountDlgs.h"
 #include "admin/CmdDlg.h"
 #include "admin/CurrDlg.h"
@@ -15,18 +15,29 @@
 #include "admin/UserDlg.h"
 #include "market/AccountDialogs.h"
 #include "market/AdminDialogs.h"
-#include "orders/MpriceDlg.h"
-#include "shell/DepoMsgView.h"
+
+//! The staff's dialogs that other folders build: the valuation group dialog
+//! (beside the order forms) and the depository message view (the main
+//! window's).
+class IAdminBorrowedDialogs {
+public:
+    virtual ~IAdminBorrowedDialogs() = default;
+    virtual const TMpriceDlgBinding& MpriceDlg() const = 0;
+    virtual void ShowMpriceDlg(TItem* group) = 0;
+    virtual const TDepoMsgDlgBinding& DepoMsgDlg() const = 0;
+    virtual void ShowDepoMsgDlg(TItem& message) = 0;
+};
 
 class TAdministration final : public IAdminDialogs, public IAccountDialogs {
 public:
     //! testSystem: whether the server is a test system.
-    explicit TAdministration(std::function<bool()> testSystem) : user_(std::move(testSystem)) {}
+    TAdministration(std::function<bool()> testSystem, IAdminBorrowedDialogs& borrowed)
+        : borrowed_(borrowed), user_(std::move(testSystem)) {}
     const TInstrDlgBinding& InstrDlg() const override { return instr_.Model().Binding(); }
     const TCurrDlgBinding& CurrDlg() const override { return curr_.Model().Binding(); }
-    const TDepoMsgDlgBinding& DepoMsgDlg() const override { return depoMsg_.Binding(); }
+    const TDepoMsgDlgBinding& DepoMsgDlg() const override { return borrowed_.DepoMsgDlg(); }
     const TUserDlgBinding& UserDlg() const override { return user_.Model().Binding(); }
-    const TMpriceDlgBinding& MpriceDlg() const override { return mprice_.Model().Binding(); }
+    const TMpriceDlgBinding& MpriceDlg() const override { return borrowed_.MpriceDlg(); }
     const TOrganDlgBinding& OrganDlg() const override { return organ_.Model().Binding(); }
     const TFirmDlgBinding& FirmDlg() const override { return firm_.Model().Binding(); }
     const TRightDlgBinding& RightDlg() const override { return rights_.Right().Binding(); }
@@ -34,15 +45,14 @@ public:
     void ShowInstrDlg(TItem* item, std::uint16_t newObjType) override;
     void ShowRtSelectDlg(TItem& item) override { rights_.Select().ShowModal(item); }
     void ShowCurrDlg(TItem* currency) override;
-    void ShowDepoMsgDlg(TItem& message) override { depoMsg_.Show(message); }
-    TDepoMsgView& DepoMsgView() { return depoMsg_; }
+    void ShowDepoMsgDlg(TItem& message) override { borrowed_.ShowDepoMsgDlg(message); }
     void ShowUserDlg(TItem* user) override;
     void ShowOrganDlg(TItem* organ, bool queryMode) override;
     void ShowFirmDlg(TItem* firm) override { firm_.Model().ShowModal(firm); }
     void ShowRightDlg(TItem& right) override { rights_.Right().ShowModal(right); }
     void ShowRtObjectDlg(TItem& owner) override { rights_.Object().ShowModal(owner); }
     void ShowSchedDlg(TItem& day) override;
-    void ShowMpriceDlg(TItem* group) override { mprice_.Model().ShowModal(group); }
+    void ShowMpriceDlg(TItem* group) override { borrowed_.ShowMpriceDlg(group); }
 
     const TCashAccDlgBinding& CashAccDlg() const override { return accounts_.Cash().Binding(); }
     const TTrdAccDlgBinding& TrdAccDlg() const override { return accounts_.Trade().Binding(); }
@@ -56,11 +66,10 @@ public:
     void ShowCmdDlg(TItem* command, std::uint16_t newObjType) override;
 
 private:
+    IAdminBorrowedDialogs& borrowed_;
     TInstrDlg instr_;
     TCurrDlg curr_;
-    TDepoMsgView depoMsg_;
     TUserDlg user_;
-    TMpriceDlg mprice_;
     TOrganDlg organ_;
     TFirmDlg firm_;
     TRightDlgs rights_;

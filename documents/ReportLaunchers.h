@@ -10,9 +10,7 @@
 
 #include "documents/model/PrintedReport.h"
 
-class TCommandRegistry;
 class TSectorDlgModel;
-struct TDocumentsHost;
 
 //! The sector step: with no sector it asks nothing (the report then says
 //! it has none); else the picker, and its choice replaces the sector.
@@ -43,6 +41,3 @@ private:
     Show show_;
 };
 
-//! The six report commands, over the main window's current sector and the
-//! active window's firm.
-void RegisterReportCommands(TCommandRegistry& commands, const TDocumentsHost& host);

@@ -1,15 +1,8 @@
-#include "documents/ReportCommands.h"
+#include "documents/ReportLaunchers.h"
 
-#include <QString>
-#include <memory>
-
-#include "core/CommandRegistry.h"
 #include "core/Item.h"
 #include "core/RootGroups.h"
 #include "core/UserKind.h"
-#include "documents/DocumentsFeature.h"
-#include "documents/PrintedReportForm.h"
-#include "documents/SectorDlg.h"
 #include "documents/model/SectorDlgModel.h"
 #include "documents/model/Summaries.h"
 #include "market/InstrOwner.h"
@@ -63,21 +56,4 @@ void TReportLaunchers::RunSvidDReport(std::uint32_t sector, std::uint32_t firm) 
     summaries::TSvidDForm form;
     form.Init(FirmOf(firm), SectorOf(sector));
     show_(form.Build(), "Биржевое свидетельство");
-}
-
-void RegisterReportCommands(TCommandRegistry& commands, const TDocumentsHost& host) {
-    auto* sectorDlg = new TSectorDlg(host.window);
-    auto launchers = std::make_shared<TReportLaunchers>(
-        sectorDlg->Model(), host.askFirmAndSector,
-        [window = host.window](printed::TPrintedReport report, const std::string& title) {
-            ShowPrintedReport(std::move(report), QString::fromStdString(title), window);
-        });
-    const auto sector = host.currentSector;
-    const auto firm = host.currentFirm;
-    commands.Register("MIRepSvodMT", [launchers, sector] { launchers->RunSvodMReport(sector(), 0); });
-    commands.Register("MIRepSvodDT", [launchers, sector] { launchers->RunSvodDReport(sector(), 0); });
-    commands.Register("MIRepSvodMD", [launchers, sector] { launchers->RunSvodMReport(sector(), 1); });
-    commands.Register("MIRepSvodDD", [launchers, sector] { launchers->RunSvodDReport(sector(), 1); });
-    commands.Register("MIRepSvidT", [launchers, sector, firm] { launchers->RunSvidTReport(sector(), firm()); });
-    commands.Register("MIRepSvidD", [launchers, sector, firm] { launchers->RunSvidDReport(sector(), firm()); });
 }

@@ -1,4 +1,4 @@
-#include "shell/Administration.h"
+#include "admin/Administration.h"
 
 void TAdministration::ShowInstrDlg(TItem* item, std::uint16_t newObjType) { instr_.Model().ShowModal(item, newObjType); }
 void TAdministration::ShowCurrDlg(TItem* currency) { curr_.Model().ShowModal(currency); }
