@@ -4,11 +4,16 @@
 #include <memory>
 
 #include "core/CommandRegistry.h"
+#include "core/Common.h"
+#include "core/DocNames.h"
+#include "core/Exceptions.h"
 #include "documents/DocumentsEngine.h"
+#include "documents/FileSendProgress.h"
 #include "documents/PositionsForm.h"
 #include "documents/PrintedReportForm.h"
 #include "documents/ReportLaunchers.h"
 #include "documents/SectorDlg.h"
+#include "net/FileSend.h"
 
 namespace {
 
@@ -55,6 +60,28 @@ void RegisterReportCommands(TCommandRegistry& commands, const TDocumentsHost& ho
     commands.Register("MIRepSvidD", [launchers, sector, firm] { launchers->RunSvidDReport(sector(), firm()); });
 }
 
+// "Отправить файл на сервер": choose a document, check it, and send it with its
+// signature under the progress form.
+void RegisterFileSendCommand(TCommandRegistry& commands, const TDocumentsHost& host) {
+    commands.Register("SendFile", [host] {
+        const std::string path = host.chooseFileToSend();
+        if (path.empty()) return;
+        std::unique_ptr<TFileSend> send = host.newFileSend();
+        if (!send) return;
+        try {
+            if (const std::string refusal = send->Start(path, SendFilePrefix()); !refusal.empty()) {
+                MsgBox(refusal, "Сообщение");
+                return;
+            }
+        } catch (const Qov_Exception& e) {
+            MsgBox(e.Message(), e.Name(), MB_OK | MB_ICONERROR);
+            return;
+        }
+        auto* form = new TFormFileSendProgress(host.window, std::move(send), host.queuedBytes);
+        form->show();
+    });
+}
+
 }  // namespace
 
 std::unique_ptr<TDocumentsFeature> RegisterDocuments(TCommandRegistry& commands, TSessionContext& context,
@@ -62,5 +89,6 @@ std::unique_ptr<TDocumentsFeature> RegisterDocuments(TCommandRegistry& commands,
     RegisterDocumentCommands(commands, host);
     RegisterReportCommands(commands, host);
     RegisterPositionsCommand(commands, host.window);
+    RegisterFileSendCommand(commands, host);
     return std::make_unique<TDocumentsFeature>(context);
 }

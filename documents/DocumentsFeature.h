@@ -1,11 +1,13 @@
 #pragma once
 // The documents as the program starts them: the commands of the server's and
-// the local documents, of the printed summaries and certificates and of the
-// positions window, and the report description dialog's provider in the
+// the local documents, of sending a document, of the printed summaries and
+// certificates and of the positions window, and the report description dialog's provider in the
 // session context for as long as the feature lives.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/InstalledPart.h"
 #include "documents/RepDlg.h"
@@ -13,6 +15,7 @@
 class IDocumentsEngine;
 class QWidget;
 class TCommandRegistry;
+class TFileSend;
 
 //! What the feature needs of the program around it.
 struct TDocumentsHost {
@@ -31,6 +34,12 @@ struct TDocumentsHost {
     //! nothing, else the picker, whose choice replaces both. True when the
     //! report is abandoned.
     std::function<bool(std::uint32_t& firm, std::uint32_t& sector)> askFirmAndSector;
+    //! The document the user chooses to send; empty when none was chosen.
+    std::function<std::string()> chooseFileToSend;
+    //! A new upload over the connection; none without one.
+    std::function<std::unique_ptr<TFileSend>()> newFileSend;
+    //! The bytes queued on the connection.
+    std::function<std::size_t()> queuedBytes;
 };
 
 //! The feature's provider: the context's while it lives; it puts the

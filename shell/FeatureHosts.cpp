@@ -5,7 +5,10 @@
 #include "market/Instrument.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/IniFile.h"
+#include "net/FileSend.h"
+#include "shell/ConnectionEngine.h"
 #include "shell/MainForm.h"
+#include "shell/ShellSeams.h"
 
 TDocumentsHost DocumentsHostOf(TMainForm& main) {
     TDocumentsHost host;
@@ -24,6 +27,15 @@ TDocumentsHost DocumentsHostOf(TMainForm& main) {
     host.askFirmAndSector = [&main](std::uint32_t& firm, std::uint32_t& sector) {
         return AskFirmAndSector(main.FirmSecDlg()->Model(), firm, sector);
     };
+    host.chooseFileToSend = [&main] {
+        return Seams()
+            .openFile(&main, {}, {},
+                      DialogFilter("Word (*.doc)|*.DOC|Excel (*.xls)|*.XLS|Acrobat (*.pdf)|*.PDF|"
+                                   "PowerPoint (*.ppt)|*.PPT"))
+            .toStdString();
+    };
+    host.newFileSend = [&main] { return main.Engine().connection.NewFileSend(); };
+    host.queuedBytes = [&main] { return main.Engine().connection.QueuedBytes(); };
     return host;
 }
 

@@ -40,7 +40,6 @@
 #include "shell/CmdLine.h"
 #include "shell/ConnectionUiAdapter.h"
 #include "shell/FeatureHosts.h"
-#include "shell/FileSendProgress.h"
 #include "shell/GridChild.h"
 #include "shell/LogMsg.h"
 #include "shell/MainForm.h"
@@ -170,7 +169,6 @@ void TClientProgram::Start(const StartupOptions& options) {
     }
     connectionUi_->Attach(main_.get());
     grids_->Attach(*main_);
-    RegisterFileSendCommand(*main_, main_->Engine().connection);
     main_->SetTokenLogin(TokenLogin(*token_, TokenSettingsOf(*options_)));
     features.HandOver(
         [main = main_.get()](const std::string& name, TCommandRegistry::Handler handler) {

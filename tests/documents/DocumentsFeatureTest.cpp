@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QDialog>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "documents/DocumentsFeature.h"
 #include "documents/PrintedReportForm.h"
 #include "market/ReportDescs.h"
+#include "net/FileSend.h"
 #include "tests/support/NullShell.h"
 
 namespace {
@@ -37,12 +39,22 @@ protected:
             documents.calls.push_back("firm " + std::to_string(firm) + " sector " + std::to_string(sector));
             return true;
         };
+        host.chooseFileToSend = [this] {
+            documents.calls.push_back("choose");
+            return chosen;
+        };
+        host.newFileSend = [this] {
+            documents.calls.push_back("new upload");
+            return std::unique_ptr<TFileSend>();
+        };
+        host.queuedBytes = [] { return std::size_t{0}; };
         return host;
     }
 
     QWidget window;
     Documents documents;
     bool waitForFirstUpdate = false;
+    std::string chosen;
     TSessionContext context;
     TCommandRegistry commands;
 };
@@ -88,6 +100,19 @@ TEST_F(DocumentsFeature, TheCertificateAsksTheHostsFirmAndSectorStep) {
     ASSERT_TRUE(commands.Run("MIRepSvidD"));
     EXPECT_EQ(documents.calls, std::vector<std::string>{"firm 0 sector 0"});
     EXPECT_TRUE(window.findChildren<TPrintedReportForm*>().isEmpty());
+}
+
+// Sending a file: nothing is sent when the user chose none, nor without a
+// connection to send it over.
+TEST_F(DocumentsFeature, SendingAFileNeedsAChosenFileAndAConnection) {
+    const auto feature = RegisterDocuments(commands, context, Host());
+    ASSERT_TRUE(commands.Run("SendFile"));
+    EXPECT_EQ(documents.calls, std::vector<std::string>{"choose"});
+    documents.calls.clear();
+    chosen = "report.pdf";
+    ASSERT_TRUE(commands.Run("SendFile"));
+    EXPECT_EQ(documents.calls, (std::vector<std::string>{"choose", "new upload"}));
+    EXPECT_TRUE(window.findChildren<QDialog*>("FormFileSendProgress").isEmpty());
 }
 
 TEST_F(DocumentsFeature, ItsProviderIsTheContextsWhileItLives) {

@@ -42,7 +42,7 @@
 #include "security/SetPwdDlg.h"
 #include "shell/AboutForms.h"
 #include "shell/ConnDlg.h"
-#include "shell/FileSendProgress.h"
+#include "documents/FileSendProgress.h"
 #include "shell/FirmSecDlg.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"

@@ -1,4 +1,4 @@
-#include "shell/FileSendProgress.h"
+#include "documents/FileSendProgress.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -6,13 +6,9 @@
 #include <QVBoxLayout>
 
 #include "core/Common.h"
-#include "core/DocNames.h"
 #include "core/Exceptions.h"
 #include "core/Str.h"
 #include "net/FileSend.h"
-#include "shell/MainForm.h"
-#include "shell/ConnectionEngine.h"
-#include "shell/ShellSeams.h"
 
 TFormFileSendProgress::TFormFileSendProgress(QWidget* parent, std::unique_ptr<TFileSend> send,
                                              std::function<std::size_t()> queued)
@@ -67,27 +63,4 @@ void TFormFileSendProgress::Finish() {
 void TFormFileSendProgress::reject() {
     send_->Cancel();
     Finish();
-}
-
-void RegisterFileSendCommand(TMainForm& main, IConnectionEngine& connection) {
-    main.RegisterCommand("SendFile", [&main, &connection] {
-        const QString path =
-            Seams().openFile(&main, {}, {},
-                             DialogFilter("Word (*.doc)|*.DOC|Excel (*.xls)|*.XLS|Acrobat (*.pdf)|*.PDF|"
-                                          "PowerPoint (*.ppt)|*.PPT"));
-        if (path.isEmpty()) return;
-        std::unique_ptr<TFileSend> send = connection.NewFileSend();
-        if (!send) return;
-        try {
-            if (const std::string refusal = send->Start(path.toStdString(), SendFilePrefix()); !refusal.empty()) {
-                MsgBox(refusal, "Сообщение");
-                return;
-            }
-        } catch (const Qov_Exception& e) {
-            MsgBox(e.Message(), e.Name(), MB_OK | MB_ICONERROR);
-            return;
-        }
-        auto* form = new TFormFileSendProgress(&main, std::move(send), [&connection] { return connection.QueuedBytes(); });
-        form->show();
-    });
 }

@@ -1,7 +1,7 @@
 // The progress form of a file sent to the server: it sends the parts from
 // the event loop while the connection takes them, shows how far it got,
 // and Cancel stops it before the signature.
-#include "shell/FileSendProgress.h"
+#include "documents/FileSendProgress.h"
 
 #include <gtest/gtest.h>
 

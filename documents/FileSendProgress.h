@@ -42,9 +42,3 @@ private:
     QTimer timer_;
 };
 
-class IConnectionEngine;
-class TMainForm;
-
-//! The main window's "send file" command: choose a document, check it,
-//! and send it with its signature under the progress form.
-void RegisterFileSendCommand(TMainForm& main, IConnectionEngine& connection);
