@@ -2,11 +2,10 @@
 
 #include "core/Common.h"
 #include "core/Numbers.h"
+#include "core/Session.h"
 #include "core/SessionContext.h"
 
 namespace {
-
-std::function<std::string()> gNickSource;
 
 // At most the limit, backing off to the start of a UTF-8 character.
 void CutText(std::string& text) {
@@ -59,8 +58,6 @@ int DigitsAt(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
-
-void SetLogMsgNickSource(std::function<std::string()> source) { gNickSource = std::move(source); }
 
 std::string NextLogToken(std::string_view& cursor) {
     const std::size_t colon = cursor.find(':');
@@ -188,7 +185,8 @@ TActionLogMsg::TActionLogMsg() {
 }
 
 void TActionLogMsg::Set(int8_t direction, const std::string& instrument, const std::string& quantity) {
-    ActingUser.SetText(gNickSource ? gNickSource() : std::string());
+    const TSession* session = CurrentSession();
+    ActingUser.SetText(session ? session->State.LoginNick : std::string());
     Direction.Set(direction);
     Instrument.SetText(instrument);
     Quantity.SetText(quantity);

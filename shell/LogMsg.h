@@ -28,10 +28,8 @@ public:
 };
 
 // Records are written to the protocol log of the session context in force
-// (TSessionParts::ProtocolLog).
-
-//! Installs what gives the login nick of the logged-in user (empty when none).
-void SetLogMsgNickSource(std::function<std::string()> source);
+// (TSessionParts::ProtocolLog); the acting user of a record is the login nick
+// of the session in force (none without one).
 
 //! The longest human or coded text of a record, in bytes.
 constexpr std::size_t LogTextLimit = 1023;

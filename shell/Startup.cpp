@@ -186,8 +186,6 @@ void TClientProgram::Start(const StartupOptions& options) {
     protocolLog_ = std::make_unique<TProtocolLog>(TProtocolLog::Sources{
         [] { return ServerDate(); }, [] { return ServerTime(); }, [this] { return int64_t(sysLog_->Counter()) - 1; }});
     InstallPart(&TSessionParts::ProtocolLog, protocolLog_.get());
-    TMainForm* main = main_.get();
-    SetLogMsgNickSource([main] { return main->Engine().facts.Session().loginNick; });
     SetCursorHandler([](bool wait) {
         if (wait)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -224,7 +222,6 @@ void TClientProgram::Flush() {
 
 void TClientProgram::Release() {
     if (gProgram == this) gProgram = nullptr;
-    SetLogMsgNickSource({});
     InstallPart(&TSessionParts::ProtocolLog, nullptr);
     SetCursorHandler({});
     // The order dialogs go before the main window, their parent; the window

@@ -10,6 +10,8 @@
 #include "core/SessionContext.h"
 #include "shell/LogMsg.h"
 #include "shell/MarketBindings.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -27,10 +29,9 @@ private:
 
 class LogMsgTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetLogMsgNickSource([] { return std::string("N"); });
-    }
-    void TearDown() override { SetLogMsgNickSource({}); }
+    void SetUp() override { testenv::SetLoginNick("N"); }
+    //! The acting user is the login nick of the session in force.
+    testenv::ContextSession session;
     testenv::FakeSystemLog sysLog;
     RecordingProtocolLog protocol;
 };

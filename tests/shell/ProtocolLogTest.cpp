@@ -11,6 +11,8 @@
 #include "shell/ProtocolLog.h"
 #include "shell/Settings.h"
 #include "shell/SysLog.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -20,12 +22,11 @@ protected:
     void SetUp() override {
         previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
         clock.Set({2025, 12, 10, 9, 30, 0, 470});
-        SetLogMsgNickSource([] { return std::string("trader"); });
+        testenv::SetLoginNick("trader");
     }
-    void TearDown() override {
-        SetLogMsgNickSource({});
-        InstallPart(&TSessionParts::Clock, previousClock_);
-    }
+    void TearDown() override { InstallPart(&TSessionParts::Clock, previousClock_); }
+    //! The acting user of a record is the login nick of the session in force.
+    testenv::ContextSession session;
     TProtocolLog Log() {
         return TProtocolLog({[this] { return serverDate; }, [this] { return serverTime; }, [this] { return sysLine; }},
                             dir.path() + ProtocolLogFileName);
