@@ -145,8 +145,10 @@ int main(int argc, char** argv) {
 
         {
         // In an SSL session on the operator's own keys: the new client's
-        // keys are made with it.
+        // keys are made with it. The operator's session still, with its
+        // kind and clock.
         testenv::ContextSession keysSession;
+        keysSession.session.State = login.session.State;
         keysSession.session.State.SessionKind = 1;
         keysSession.session.State.LoginNick = "oper";
         screens::WhenShown(userDlg.Form(), folder, "user-new", [&userDlg] {
