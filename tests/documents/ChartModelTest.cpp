@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "documents/model/ChartModel.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace {
 
-constexpr std::int32_t T(int h, int m, int s) { return h << 16 | m << 8 | s; }
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::T;
+using testenv::D;
 
 class RecordingView final : public IChartView {
 public:
@@ -30,7 +31,7 @@ public:
     bool running = false;
 };
 
-struct Deal {
+struct ChartDeal {
     double price;
     std::uint32_t quantity;
     std::int32_t time;
@@ -40,7 +41,7 @@ struct IntervalCase {
     const char* name;
     int minutes;
     bool growing;
-    std::vector<Deal> deals;
+    std::vector<ChartDeal> deals;
     //! (x, label, price, volume) of the drawn intervals.
     std::vector<std::tuple<int, std::string, double, double>> drawn;
 };
@@ -54,7 +55,7 @@ TEST_P(Intervals, DrawOnePointPerIntervalWithAPrice) {
     model.SetIntervalMinutes(c.minutes);
     model.SetGrowingVolume(c.growing);
     model.Reset();
-    for (const Deal& d : c.deals) model.AddDealPoint(d.price, d.quantity, d.time);
+    for (const ChartDeal& d : c.deals) model.AddDealPoint(d.price, d.quantity, d.time);
     std::vector<std::tuple<int, std::string, double, double>> drawn;
     for (const TChartBucket& b : view.buckets) drawn.emplace_back(b.x, b.label, b.price, b.volume);
     EXPECT_EQ(drawn, c.drawn);

@@ -27,6 +27,7 @@
 #include "documents/ChartWindow.h"
 #include "market/ChartItems.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/PackedDateTime.h"
 #include "tests/support/TestEnv.h"
 #include "ui/QtControls.h"
 #include "tests/support/ContextSession.h"
@@ -34,8 +35,8 @@
 
 namespace {
 
-constexpr std::int32_t T(int h, int m, int s) { return h << 16 | m << 8 | s; }
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::T;
+using testenv::D;
 
 // The session's side of the history requests, recorded.
 class Requests final : public IChartRequests {

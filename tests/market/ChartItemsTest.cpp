@@ -10,11 +10,12 @@
 #include "market/Instrument.h"
 #include "market/TradingSupport.h"
 #include "tests/market/InstrumentModel.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace markettest {
 namespace {
 
-constexpr std::int32_t T(int h, int m, int s) { return h << 16 | m << 8 | s; }
+using testenv::T;
 
 class ChartItems : public InstrumentModel {
 protected:

@@ -11,13 +11,14 @@
 
 #include "core/Exceptions.h"
 #include "market/InstrMath.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace {
 
 using instrmath::Days360;
 using instrmath::Days360Back;
 
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::D;
 constexpr std::int32_t T(int h, int m) { return h << 16 | m << 8; }
 constexpr std::int32_t Trade = D(2025, 3, 14);
 

@@ -13,13 +13,14 @@
 #include "market/TradeWriter.h"
 #include "platform/CodePage.h"
 #include "tests/market/InstrumentModel.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace markettest {
 namespace {
 
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::D;
 
-std::string Field(const char* field, std::size_t size) { return std::string(field, size); }
+std::string FixedText(const char* field, std::size_t size) { return std::string(field, size); }
 
 std::string Padded(const std::string& bytes, std::size_t size) {
     std::string out = bytes.substr(0, size);
@@ -45,11 +46,11 @@ TEST_F(Feed, TheRecordCarriesTheInstrumentItsParentsAndItsFigures) {
     Load();
     const InstrumentRecord& r = Written();
     EXPECT_EQ(r.id, 1005);
-    EXPECT_EQ(Field(r.market, 15), Padded("SHARES", 15));
-    EXPECT_EQ(Field(r.sector, 15), Padded("MAIN", 15));
-    EXPECT_EQ(Field(r.group, 15), Padded("A1", 15));
-    EXPECT_EQ(Field(r.name, 25), Padded("MOF5Y", 25));
-    EXPECT_EQ(Field(r.fullName, 250), Padded(FromUtf8(CodePage::Win1251, "Облигация Минфина 5 лет"), 250));
+    EXPECT_EQ(FixedText(r.market, 15), Padded("SHARES", 15));
+    EXPECT_EQ(FixedText(r.sector, 15), Padded("MAIN", 15));
+    EXPECT_EQ(FixedText(r.group, 15), Padded("A1", 15));
+    EXPECT_EQ(FixedText(r.name, 25), Padded("MOF5Y", 25));
+    EXPECT_EQ(FixedText(r.fullName, 250), Padded(FromUtf8(CodePage::Win1251, "Облигация Минфина 5 лет"), 250));
     EXPECT_EQ(r.tradingState, 3);
     EXPECT_EQ(r.flag325, 1);
     EXPECT_DOUBLE_EQ(r.openPrice, 99.5);
@@ -67,7 +68,7 @@ TEST_F(Feed, TheRecordCarriesTheInstrumentItsParentsAndItsFigures) {
     EXPECT_DOUBLE_EQ(r.currencyRate, 0) << "no currency of the instrument's name";
     EXPECT_DOUBLE_EQ(r.prevAveragePrice, 100.05);
     EXPECT_EQ(r.value424, 1010);
-    EXPECT_EQ(Field(r.nin, 15), Padded("KZ1234567890", 15));
+    EXPECT_EQ(FixedText(r.nin, 15), Padded("KZ1234567890", 15));
     EXPECT_EQ(r.flag443, 1);
     EXPECT_EQ(r.value444, 1000);
     EXPECT_EQ(r.dayCountBasis, 0);
@@ -89,7 +90,7 @@ TEST_F(Feed, TheRecordCarriesTheInstrumentItsParentsAndItsFigures) {
     EXPECT_EQ(r.value788, 1);
     EXPECT_DOUBLE_EQ(r.value792, 5);
     EXPECT_EQ(r.yieldData, 1);
-    EXPECT_EQ(Field(r.fullName2, 250), Padded("Treasury bond 5Y", 250));
+    EXPECT_EQ(FixedText(r.fullName2, 250), Padded("Treasury bond 5Y", 250));
     // Bytes no field covers stay zero.
     const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
     for (std::size_t at : {326u, 327u, 699u, 786u, 787u, 1051u}) EXPECT_EQ(bytes[at], 0) << at;
@@ -101,10 +102,10 @@ TEST_F(Feed, NamesAreCutByBytesAndTheCurrencyOfTheSameNameGivesItsRate) {
     Apply(ObjectFrame::Create(8, 1011, 50).Text("MOF5Y").Text("").Text("").Double(2.5));
     Apply(ObjectFrame::Create(8, 1012, 50).Text("MOF5Y").Text("").Text("").Double(3.5));
     Apply(ObjectFrame::Change(104, 1005, {10}).Text(std::string(25, 'N')));
-    EXPECT_EQ(Field(Written().name, 25), std::string(25, 'N')) << "a full field has no terminating zero";
+    EXPECT_EQ(FixedText(Written().name, 25), std::string(25, 'N')) << "a full field has no terminating zero";
     EXPECT_DOUBLE_EQ(Written().currencyRate, 0);
     Apply(ObjectFrame::Change(104, 1005, {10}).Text("MOF5Y" + std::string(25, 'x')));
-    EXPECT_EQ(Field(Written().name, 25), "MOF5Y" + std::string(20, 'x'));
+    EXPECT_EQ(FixedText(Written().name, 25), "MOF5Y" + std::string(20, 'x'));
     Apply(ObjectFrame::Change(104, 1005, {10}).Text("MOF5Y"));
     EXPECT_DOUBLE_EQ(Written().currencyRate, 3.5) << "the last currency of the name";
 }

@@ -10,11 +10,12 @@
 #include "core/Common.h"
 #include "market/Instrument.h"
 #include "tests/market/InstrumentModel.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace markettest {
 namespace {
 
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::D;
 
 class Instruments : public InstrumentModel {};
 

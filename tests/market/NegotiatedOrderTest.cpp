@@ -13,6 +13,7 @@
 #include "core/Numbers.h"
 #include "core/Str.h"
 #include "tests/market/OrderModel.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace markettest {
 namespace {
@@ -227,7 +228,7 @@ TEST_P(RepoYields, FromTheOpeningAndClosingPrices) {
     EXPECT_EQ(order->YieldText(), c.text);
 }
 
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::D;
 
 INSTANTIATE_TEST_SUITE_P(
     Negotiated, RepoYields,

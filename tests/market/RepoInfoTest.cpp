@@ -15,12 +15,13 @@
 #include "core/Numbers.h"
 #include "core/Str.h"
 #include "tests/market/OrderModel.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace markettest {
 namespace {
 
 constexpr std::uint32_t RepoGid = 103, PaymentsGid = 3001;
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::D;
 
 class Obligations : public OrderModel {
 protected:

@@ -12,13 +12,14 @@
 #include "orders/model/RepoInfoDlgModel.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/MarketFakes.h"
+#include "tests/support/PackedDateTime.h"
 #include "tests/support/SessionState.h"
 
 namespace entrytest {
 namespace {
 
 constexpr std::uint32_t RepoGid = 103, Obligation = 901;
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::D;
 
 struct ObligationFakes {
     TProlongDlgBinding Prolong() { return {&DayS, &MonthS, &YearS, &ClosePriceS, &DayB, &MonthB, &YearB, &ClosePriceB}; }

@@ -8,10 +8,11 @@
 
 #include "core/Numbers.h"
 #include "orders/model/RepoMath.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace {
 
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::D;
 
 struct ChainCase {
     const char* name;

@@ -6,11 +6,12 @@
 
 #include "sim/engine/Catalogue.h"
 #include "tests/sim/SimFixture.h"
+#include "tests/support/PackedDateTime.h"
 
 namespace simtest {
 namespace {
 
-constexpr std::int32_t D(int y, int m, int d) { return y << 16 | m << 8 | d; }
+using testenv::D;
 
 class ChartStreams : public SimTest {
 protected:
