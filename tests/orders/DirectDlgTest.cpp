@@ -82,7 +82,7 @@ const auto PayDate = [](const char* day, const char* month, const char* year) {
         f.Year.SetText(year);
     };
 };
-const auto Sector = [](std::initializer_list<catletters::Field> fields) {
+const auto ChangeSector = [](std::initializer_list<catletters::Field> fields) {
     std::vector<catletters::Field> kept(fields);
     return [kept] {
         for (const auto& f : kept) EntryMarket::Change(MarketGroup, 110, 15, {f});
@@ -118,23 +118,23 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCheckCase{"QuantityZero", nullptr, Edit(&DirectFakes::Quantity, "0"), 763},
         DirectCheckCase{"NoAccount", nullptr, [](DirectFakes&, TDirectDlgModel& m) { m.TrdAccChange(-1); }, 759},
         DirectCheckCase{"NoFirm", nullptr, [](DirectFakes&, TDirectDlgModel& m) { m.FirmChange(-1); }, 741},
-        DirectCheckCase{"NotAMultipleOfTheNominal", Both(Sector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
+        DirectCheckCase{"NotAMultipleOfTheNominal", Both(ChangeSector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
                         Edit(&DirectFakes::Quantity, "150"), 0, "Количество не кратно номиналу"},
-        DirectCheckCase{"AMultipleOfTheNominal", Both(Sector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
+        DirectCheckCase{"AMultipleOfTheNominal", Both(ChangeSector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
                         Edit(&DirectFakes::Quantity, "200"), 0},
-        DirectCheckCase{"NominalBelowOneChecksNothing", Both(Sector({{"Clearing", 1}}), Instr("Nominal", 0.5)),
+        DirectCheckCase{"NominalBelowOneChecksNothing", Both(ChangeSector({{"Clearing", 1}}), Instr("Nominal", 0.5)),
                         Edit(&DirectFakes::Quantity, "150"), 0},
-        DirectCheckCase{"PreciousMetalBelow32", Sector({{"Name", "Futures_PM"}}), Edit(&DirectFakes::Quantity, "31"),
+        DirectCheckCase{"PreciousMetalBelow32", ChangeSector({{"Name", "Futures_PM"}}), Edit(&DirectFakes::Quantity, "31"),
                         0, "Неверное количество инструмента."},
-        DirectCheckCase{"PreciousMetal32", Sector({{"Name", "Futures_PM"}}), Edit(&DirectFakes::Quantity, "32"), 0},
-        DirectCheckCase{"PayDateMissing", Sector({{"Tplus", 1}}), nullptr, 0, "Введите дату расчетов"},
-        DirectCheckCase{"PayDateTheTradingDate", Sector({{"Tplus", 1}}), PayDate("14", "03", "2025"), 0},
-        DirectCheckCase{"PayDateTwoDigitYear", Sector({{"Tplus", 1}}), PayDate("14", "3", "25"), 0},
-        DirectCheckCase{"PayDateLater", Sector({{"Tplus", 1}}), PayDate("17", "03", "2025"), 766},
-        DirectCheckCase{"PayDateNoSuchDay", Sector({{"Tplus", 1}}), PayDate("30", "02", "2025"), 766},
-        DirectCheckCase{"BillRateWithComma", Sector({{"Veksel", 1}}), Edit(&DirectFakes::v_proc, "7,5"),
+        DirectCheckCase{"PreciousMetal32", ChangeSector({{"Name", "Futures_PM"}}), Edit(&DirectFakes::Quantity, "32"), 0},
+        DirectCheckCase{"PayDateMissing", ChangeSector({{"Tplus", 1}}), nullptr, 0, "Введите дату расчетов"},
+        DirectCheckCase{"PayDateTheTradingDate", ChangeSector({{"Tplus", 1}}), PayDate("14", "03", "2025"), 0},
+        DirectCheckCase{"PayDateTwoDigitYear", ChangeSector({{"Tplus", 1}}), PayDate("14", "3", "25"), 0},
+        DirectCheckCase{"PayDateLater", ChangeSector({{"Tplus", 1}}), PayDate("17", "03", "2025"), 766},
+        DirectCheckCase{"PayDateNoSuchDay", ChangeSector({{"Tplus", 1}}), PayDate("30", "02", "2025"), 766},
+        DirectCheckCase{"BillRateWithComma", ChangeSector({{"Veksel", 1}}), Edit(&DirectFakes::v_proc, "7,5"),
                         0, "Wrong interest rate entered"},
-        DirectCheckCase{"BillRate", Sector({{"Veksel", 1}}), Edit(&DirectFakes::v_proc, "7.5"), 0}),
+        DirectCheckCase{"BillRate", ChangeSector({{"Veksel", 1}}), Edit(&DirectFakes::v_proc, "7.5"), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- what goes out

@@ -17,8 +17,6 @@
 
 namespace entrytest {
 
-constexpr std::uint32_t Alfa = 1010, Beta = 1020;
-
 struct DirectFakes {
     TDirectDlgControls Controls();
     fakes::Radio Direction{2}, Settlement{2}, Razdel{2}, MO{2};

@@ -35,11 +35,13 @@ namespace entrytest {
 
 using catletters::Field;
 
-constexpr std::uint32_t MarketGroup = 101, SectorGroup = 111, InstrumentGroup = 121;
-constexpr std::uint32_t Share = 1003, OrderGroup = 2002, QuotGroup = 2003;
-constexpr std::uint32_t Acc01 = 1501, Acc02 = 1502, Fx01 = 1503;
+inline constexpr std::uint32_t MarketGroup = 101, SectorGroup = 111, InstrumentGroup = 121;
+inline constexpr std::uint32_t Share = 1003, OrderGroup = 2002, QuotGroup = 2003;
+inline constexpr std::uint32_t Acc01 = 1501, Acc02 = 1502, Fx01 = 1503;
+//! Two firms of the catalogue.
+inline constexpr std::uint32_t Alfa = 1010, Beta = 1020;
 //! The trading date of the login: 2025-03-14.
-constexpr std::int32_t TradeDate = 2025 << 16 | 3 << 8 | 14;
+inline constexpr std::int32_t TradeDate = 2025 << 16 | 3 << 8 | 14;
 
 //! The session facts and settings the dialog reads.
 class FakeEntryHost final : public IOrderEntryHost {

@@ -155,16 +155,16 @@ TEST_F(Obligation, AnEditSendsOnlyWhatChangedAndOnlyStaffChangeTheBoxes) {
 // The chosen firm or instrument deleted by the server while the form is up:
 // OK says so and lists them again without it, so nothing goes out for it;
 // the form stays with the other choice kept.
-struct GoneCase {
+struct ObligationGoneCase {
     const char* name;
     std::uint32_t gid, id;
     bool firm;
 };
 
-class ObligationGone : public Obligation, public ::testing::WithParamInterface<GoneCase> {};
+class ObligationGone : public Obligation, public ::testing::WithParamInterface<ObligationGoneCase> {};
 
 TEST_P(ObligationGone, IsSaidAndNoLongerListed) {
-    const GoneCase& c = GetParam();
+    const ObligationGoneCase& c = GetParam();
     // Firms ALFA, BETA; instruments BOND1, SHARE1, SHARE2: BETA and SHARE2.
     ntradeView.steps.push_back({[&] {
                                     ntrade.FirmChange(1);
@@ -196,8 +196,8 @@ TEST_P(ObligationGone, IsSaidAndNoLongerListed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Obligation, ObligationGone,
-                         ::testing::Values(GoneCase{"Firm", 4, Beta, true},
-                                           GoneCase{"Instrument", InstrumentGroup, Share2, false}),
+                         ::testing::Values(ObligationGoneCase{"Firm", 4, Beta, true},
+                                           ObligationGoneCase{"Instrument", InstrumentGroup, Share2, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

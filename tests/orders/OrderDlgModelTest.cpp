@@ -323,19 +323,19 @@ TEST_F(OrderDlg, AnInstrumentDeletedWhileTheConfirmationIsUpEndsTheDialog) {
 // whose commission is entered ends the dialog with Str 821; the chosen
 // account has the accounts listed anew and the form shown again. Nothing
 // is sent on what has gone.
-struct GoneCase {
+struct OrderGoneCase {
     const char* name;
     int mode;                // 0 a new order, 1 an order changed, 3 a deal's commission
     std::uint32_t gid, id;   // what goes
     int execs;               // how often the form came up
 };
 
-void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OrderGoneCase& c, std::ostream* os) { *os << c.name; }
 
-class Gone : public EntryModel, public ::testing::WithParamInterface<GoneCase> {};
+class Gone : public EntryModel, public ::testing::WithParamInterface<OrderGoneCase> {};
 
 TEST_P(Gone, WhileTheFormIsOpenNothingIsSent) {
-    const GoneCase& c = GetParam();
+    const OrderGoneCase& c = GetParam();
     Create(OrderGroup, 5001, 53,
            {{"Number", 77}, {"TrdAccId", static_cast<int>(Acc01)}, {"Direction", 0}, {"Price", 100.0},
             {"Quantity", 10}, {"RestQuantity", 10}, {"State", 1}});
@@ -377,9 +377,9 @@ TEST_P(Gone, WhileTheFormIsOpenNothingIsSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Gone,
-                         ::testing::Values(GoneCase{"TheOrderChanged", 1, OrderGroup, 5001, 1},
-                                           GoneCase{"TheDealOfTheCommission", 3, 2004, 7001, 1},
-                                           GoneCase{"TheChosenAccount", 0, 19, Acc01, 2}),
+                         ::testing::Values(OrderGoneCase{"TheOrderChanged", 1, OrderGroup, 5001, 1},
+                                           OrderGoneCase{"TheDealOfTheCommission", 3, 2004, 7001, 1},
+                                           OrderGoneCase{"TheChosenAccount", 0, 19, Acc01, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrderDlg, TheFeedIsHeldWhileTheDialogRunsAndANestedCallAnswersCancel) {

@@ -25,10 +25,9 @@
 
 namespace entrytest {
 
-constexpr std::uint32_t Share2 = 1004, Bond1 = 1005;
-constexpr std::uint32_t DirQuots1 = 2013, DirQuots2 = 2023, DirQuots3 = 2033, OrderGroup2 = 2022;
-constexpr std::uint32_t Alfa = 1010, Beta = 1020;
-constexpr std::uint32_t BondSector = 130;
+inline constexpr std::uint32_t Share2 = 1004, Bond1 = 1005;
+inline constexpr std::uint32_t DirQuots1 = 2013, DirQuots2 = 2023, DirQuots3 = 2033, OrderGroup2 = 2022;
+inline constexpr std::uint32_t BondSector = 130;
 
 //! A request the protocol sent, read back as the simulator reads it.
 struct Request {

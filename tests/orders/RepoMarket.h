@@ -12,9 +12,9 @@
 
 namespace entrytest {
 
-constexpr std::uint32_t RepoAlfa = 1010, RepoBeta = 1020;
-constexpr std::uint32_t Kztk = 1501, Kztk7 = 1502, RepoOrders = 2102, AutoOrders = 2202, AlfaRepo = 1601;
-constexpr std::uint32_t RepoDeals = 2104, AutoDeals = 2204;
+inline constexpr std::uint32_t RepoAlfa = 1010, RepoBeta = 1020;
+inline constexpr std::uint32_t Kztk = 1501, Kztk7 = 1502, RepoOrders = 2102, AutoOrders = 2202, AlfaRepo = 1601;
+inline constexpr std::uint32_t RepoDeals = 2104, AutoDeals = 2204;
 
 inline void CreateRepoMarkets(double marketPrice) {
     if (!FindItem(wtFirms, RepoAlfa)) EntryMarket::Create(4, RepoAlfa, 34, {{"NickName", "ALFA"}});

@@ -17,12 +17,6 @@
 using namespace entrytest;
 using namespace screens;
 
-namespace {
-
-constexpr std::uint32_t Alfa = 1010, Beta = 1020;
-
-}  // namespace
-
 void RenderDirectScreens(TOrderForms& dialogs, const QString& folder) {
     if (!FindItem(wtFirms, Alfa)) EntryMarket::Create(4, Alfa, 34, {{"NickName", "ALFA"}});
     if (!FindItem(wtFirms, Beta)) EntryMarket::Create(4, Beta, 34, {{"NickName", "BETA"}});

@@ -25,7 +25,7 @@ using namespace entrytest;
 
 namespace {
 
-constexpr std::uint32_t Alfa = 1010, Beta = 1020, DirQuots = 2013, Obligation = 9001;
+constexpr std::uint32_t DirQuots = 2013, Obligation = 9001;
 
 bool Save(QWidget& w, const QString& folder, const char* name) {
     screencheck::Check(w, QString::fromUtf8(name));
