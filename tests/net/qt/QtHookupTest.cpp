@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <atomic>
 #include <functional>
@@ -16,16 +15,11 @@
 
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
+#include "tests/net/qt/EventLoop.h"
 
 namespace {
 
-//! Runs the event loop until `done` holds; the deadline only keeps a broken
-//! build from hanging.
-bool RunUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using nettest::RunUntil;
 
 TEST(QtPoster, RunsTasksInTheOrderPostedNeverAtOnce) {
     QtPoster poster;

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <cstdlib>
 #include <functional>
@@ -23,6 +22,7 @@
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
 #include "tests/net/SockFixture.h"
+#include "tests/net/qt/EventLoop.h"
 #include "tests/support/Microsocks.h"
 
 namespace {
@@ -33,11 +33,7 @@ using Strings = std::vector<std::string>;
 using testenv::Microsocks;
 using testenv::MicrosocksPath;
 
-bool RunUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using nettest::RunUntil;
 
 //! Accepts connections one after the other and sends back every byte.
 class EchoServer {

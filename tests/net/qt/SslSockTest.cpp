@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <atomic>
 #include <functional>
@@ -28,6 +27,7 @@
 #include "platform/qt/QtPoster.h"
 #include "platform/qt/QtSocketHookup.h"
 #include "tests/net/SockFixture.h"
+#include "tests/net/qt/EventLoop.h"
 #include "tests/support/Microsocks.h"
 #include "tests/support/OpenSslCli.h"
 
@@ -37,11 +37,7 @@ using nettest::Block;
 using Strings = std::vector<std::string>;
 using testenv::SecurityVectors;
 
-bool RunUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
+using nettest::RunUntil;
 
 //! One TLS connection on a thread: the exchange's certificate, a client
 //! certificate of the CA required; after the marker (and only then) it sends back what it
