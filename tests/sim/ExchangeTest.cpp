@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "sim/engine/Exchange.h"
+#include "tests/sim/EngineFakes.h"
 
 namespace {
 
 using namespace sim;
 
-constexpr std::int32_t kDate = (2025 << 16) | (3 << 8) | 14;
-constexpr std::int32_t kTime = (11 << 16) | (15 << 8);
+using simtest::kEngineDate;
+using simtest::kEngineTime;
 
 class Recorder final : public StoreListener {
 public:
@@ -29,7 +30,7 @@ public:
 
 class ExchangeTest : public ::testing::Test {
 protected:
-    ExchangeTest() : store(Catalogue::Builtin()), exchange(store, recorder, [] { return std::make_pair(kTime, kDate); }) {
+    ExchangeTest() : store(Catalogue::Builtin()), exchange(store, recorder, simtest::EngineNow) {
         market = &Make(17, 2, {});
         sector = &Make(15, Link(*market, "ChildGroup"), {});
         group = &Make(46, Link(*sector, "ChildGroup"), {});
@@ -139,8 +140,8 @@ TEST_F(ExchangeTest, TransitOrdersGetNumbersStatesAndAreRemovedByWithdrawal) {
     EXPECT_EQ(store.Find(second)->Int("Number"), 2);
     EXPECT_EQ(transit->Int("UserId"), 40);
     EXPECT_EQ(transit->Int("FromFirmId"), 31);
-    EXPECT_EQ(transit->Int("Time"), kTime);
-    EXPECT_EQ(transit->Int("Date"), kDate);
+    EXPECT_EQ(transit->Int("Time"), kEngineTime);
+    EXPECT_EQ(transit->Int("Date"), kEngineDate);
     EXPECT_EQ(transit->Int("State"), 0);
     EXPECT_EQ(transit->Int("Rest"), 100);
 
@@ -155,7 +156,7 @@ TEST_F(ExchangeTest, TransitOrdersGetNumbersStatesAndAreRemovedByWithdrawal) {
     EXPECT_EQ(gone->Int("Number"), 1);
     EXPECT_EQ(gone->Int("State"), 6);
     EXPECT_EQ(gone->Int("RemovedBy"), 40);
-    EXPECT_EQ(gone->Int("RemovedDate"), kDate);
+    EXPECT_EQ(gone->Int("RemovedDate"), kEngineDate);
 }
 
 TEST_F(ExchangeTest, OrdersMoveTheBestPricesAndDealsTheDayFigures) {

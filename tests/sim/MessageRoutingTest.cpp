@@ -10,20 +10,14 @@
 
 #include "sim/engine/Exchange.h"
 #include "sim/engine/Messages.h"
+#include "tests/sim/EngineFakes.h"
 
 namespace {
 
 using namespace sim;
 
-constexpr std::int32_t kDate = (2025 << 16) | (3 << 8) | 14;
-constexpr std::int32_t kTime = (11 << 16) | (15 << 8);
-
-class Silent final : public StoreListener {
-public:
-    void Created(const Object&) override {}
-    void Changed(const Object&, const Mask&) override {}
-    void Deleted(std::uint32_t, std::uint32_t) override {}
-};
+using simtest::kEngineTime;
+using simtest::NullStoreListener;
 
 struct RoutingCase {
     const char* name;
@@ -37,7 +31,7 @@ struct RoutingCase {
 
 class MessageRouting : public ::testing::TestWithParam<RoutingCase> {
 protected:
-    MessageRouting() : store(Catalogue::Builtin()), exchange(store, listener, [] { return std::make_pair(kTime, kDate); }) {
+    MessageRouting() : store(Catalogue::Builtin()), exchange(store, listener, simtest::EngineNow) {
         const std::uint32_t alfa = Make(34, 4, {{"NickName", "ALFA"}});
         const std::uint32_t beta = Make(34, 4, {{"NickName", "BETA"}});
         Make(34, 4, {{"NickName", "EMPTY"}});
@@ -89,7 +83,7 @@ protected:
         return "?";
     }
 
-    Silent listener;
+    NullStoreListener listener;
     Store store;
     Exchange exchange;
     std::map<std::string, Requester> users;
@@ -107,7 +101,7 @@ TEST_P(MessageRouting, GoesToItsAddresseesOrIsRefused) {
         EXPECT_EQ(m->Str("Text1"), "more");
         EXPECT_EQ(m->Int("Critical"), 1);
         EXPECT_EQ(m->Int("Type"), c.kind);
-        EXPECT_EQ(m->Int("Time"), kTime);
+        EXPECT_EQ(m->Int("Time"), kEngineTime);
         EXPECT_EQ(m->Int("Status"), 0);
         for (const auto& [nick, who] : users) EXPECT_EQ(MessageFor(*m, who.userId), nick == to.back()) << nick;
     }

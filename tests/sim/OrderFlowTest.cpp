@@ -19,6 +19,7 @@
 #include "sim/engine/Scenario.h"
 #include "sim/engine/Server.h"
 #include "sim/engine/Stream.h"
+#include "tests/sim/EngineFakes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/vectors/GoldenFrames.h"
 
@@ -26,19 +27,13 @@ namespace {
 
 using namespace sim;
 
-constexpr std::int32_t kDate = (2025 << 16) | (3 << 8) | 14;
-constexpr std::int32_t kTime = (11 << 16) | (15 << 8);
-
-class Nothing final : public StoreListener {
-public:
-    void Created(const Object&) override {}
-    void Changed(const Object&, const Mask&) override {}
-    void Deleted(std::uint32_t, std::uint32_t) override {}
-};
+using simtest::kEngineDate;
+using simtest::kEngineTime;
+using simtest::NullStoreListener;
 
 class Flows : public ::testing::Test {
 protected:
-    Flows() : store(Catalogue::Builtin()), exchange(store, listener, [] { return std::make_pair(kTime, kDate); }) {
+    Flows() : store(Catalogue::Builtin()), exchange(store, listener, simtest::EngineNow) {
         market = &Make(17, 2, {});
         sector = &Make(15, Link(*market, "ChildGroup"), {});
         group = &Make(46, Link(*sector, "ChildGroup"), {});
@@ -109,7 +104,7 @@ protected:
         return out;
     }
 
-    Nothing listener;
+    NullStoreListener listener;
     Store store;
     Exchange exchange;
     Object *market = nullptr, *sector = nullptr, *group = nullptr, *instr = nullptr;
@@ -136,8 +131,8 @@ TEST_P(Withdrawals, ByAStateChange) {
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0]->Int("State"), c.kept);
     EXPECT_EQ(removed[0]->Int("RemUserId"), 77);
-    EXPECT_EQ(removed[0]->Int("RemDate"), kDate);
-    EXPECT_EQ(removed[0]->Int("RemTime"), kTime);
+    EXPECT_EQ(removed[0]->Int("RemDate"), kEngineDate);
+    EXPECT_EQ(removed[0]->Int("RemTime"), kEngineTime);
     EXPECT_EQ(Of(Members(*instr, "QuotGroup"), 31).size(), 0u) << "the line of the price went with the order";
 }
 
@@ -221,7 +216,7 @@ TEST_F(Flows, AnAnswerThatMeetsNothingIsRefused) {
 // nothing.
 TEST_F(Flows, ARepoAnswerOnOtherClosingTermsIsRefused) {
     const std::uint32_t met = Order(77, beta, 1, 100.13, 10,
-                                    {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"CloseDate", kDate + 30}});
+                                    {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"CloseDate", kEngineDate + 30}});
     const TypeDef* t = store.catalogue().Find(77);
     struct Case {
         const char* name;
@@ -229,10 +224,10 @@ TEST_F(Flows, ARepoAnswerOnOtherClosingTermsIsRefused) {
         std::int64_t closeDate;
         int currency;
         std::uint16_t code;
-    } cases[] = {{"another close price", 100.94, kDate + 30, 0, kErrPairMismatch},
-                 {"another close date", 0, kDate + 31, 0, kErrPairMismatch},
-                 {"another currency", 0, kDate + 30, 1, kErrPairMismatch},
-                 {"the same terms", 0, kDate + 30, 0, 0}};
+    } cases[] = {{"another close price", 100.94, kEngineDate + 30, 0, kErrPairMismatch},
+                 {"another close date", 0, kEngineDate + 31, 0, kErrPairMismatch},
+                 {"another currency", 0, kEngineDate + 30, 1, kErrPairMismatch},
+                 {"the same terms", 0, kEngineDate + 30, 0, 0}};
     for (const Case& c : cases) {
         Values v = Catalogue::Blank(*t);
         v.SetInt(*t, t->Find("Direction"), 0);
@@ -302,7 +297,7 @@ TEST_F(Flows, OnlyTheAddresseeMeetsAnOrder) {
 // An answering direct order meets the order it answers: a deal pair with
 // the partners and the bill's terms, and both orders filled out.
 TEST_F(Flows, ADirectOrderIsMet) {
-    const std::uint32_t met = Order(55, beta, 0, 99.5, 10, {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"PayDate", kDate + 2}});
+    const std::uint32_t met = Order(55, beta, 0, 99.5, 10, {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"PayDate", kEngineDate + 2}});
     const std::uint32_t answer = Order(55, alfa, 1, 99.5, 10, {{"AnsweredId", static_cast<std::int64_t>(met)}});
     EXPECT_EQ(store.Find(met), nullptr);
     EXPECT_EQ(store.Find(answer), nullptr);
@@ -310,7 +305,7 @@ TEST_F(Flows, ADirectOrderIsMet) {
     ASSERT_EQ(deals.size(), 2u);
     EXPECT_EQ(deals[0]->Int("Serial"), deals[1]->Int("Serial"));
     EXPECT_EQ(deals[0]->Int("Direction") + deals[1]->Int("Direction"), 1);
-    EXPECT_EQ(deals[0]->Int("SettlDate"), kDate + 2);
+    EXPECT_EQ(deals[0]->Int("SettlDate"), kEngineDate + 2);
     const auto removed = Of(Members(*instr, "InactiveOrderGroup"), 61);
     ASSERT_EQ(removed.size(), 2u);
     for (const Object* o : removed) EXPECT_EQ(o->Int("State") & (64 | 32), 64 | 32);
@@ -320,13 +315,13 @@ TEST_F(Flows, ADirectOrderIsMet) {
 // the obligation in the sector's repo group, with a group for its payments.
 TEST_F(Flows, ARepoOrderIsMetIntoLegsAndAnObligation) {
     const std::uint32_t met = Order(77, beta, 1, 7.25, 50,
-                                    {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"CloseDate", kDate + 30}, {"ZalogCnt", 3}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
+                                    {{"ToFirmId", static_cast<std::int64_t>(alfa)}, {"CloseDate", kEngineDate + 30}, {"ZalogCnt", 3}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kEngineDate + 30}});
     const auto legs = Of(Members(*instr, "DealGroup"), 79);
     ASSERT_EQ(legs.size(), 2u);
     for (const Object* leg : legs) {
         EXPECT_EQ(leg->Int("IsClose"), 0);
-        EXPECT_EQ(leg->Int("CloseDate"), kDate + 30);
+        EXPECT_EQ(leg->Int("CloseDate"), kEngineDate + 30);
         EXPECT_EQ(leg->Int("KCnt"), 3);
     }
     const auto repos = Of(Members(*sector, "RepoGroup"), 80);
@@ -335,18 +330,18 @@ TEST_F(Flows, ARepoOrderIsMetIntoLegsAndAnObligation) {
     EXPECT_EQ(repo.Int("SellerFirmId"), beta);
     EXPECT_EQ(repo.Int("BuyerFirmId"), alfa);
     EXPECT_EQ(repo.Int("OpenDealNumber"), legs[0]->Int("Serial"));
-    EXPECT_EQ(repo.Int("PlannedCloseDate"), kDate + 30);
+    EXPECT_EQ(repo.Int("PlannedCloseDate"), kEngineDate + 30);
     EXPECT_EQ(repo.Int("InstrumentId"), instr->id);
     EXPECT_NE(store.SubGroup(repo, "PaymentsGroup"), nullptr);
     EXPECT_EQ(Of(Members(*instr, "InactiveOrderGroup"), 78).size(), 2u);
 }
 
 TEST_F(Flows, AnObligationIsExecutedByBothSidesAndClosed) {
-    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kDate + 30}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
+    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kEngineDate + 30}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kEngineDate + 30}});
     const std::uint32_t repo = Of(Members(*sector, "RepoGroup"), 80)[0]->id;
     ASSERT_EQ(Send(repo, {{"SellerStatus", 1}}), 0);
-    EXPECT_EQ(store.Find(repo)->Int("SellerDate"), kDate);
+    EXPECT_EQ(store.Find(repo)->Int("SellerDate"), kEngineDate);
     EXPECT_EQ(store.Find(repo)->Int("CloseDealNumber"), 0);
     ASSERT_EQ(Send(repo, {{"BuyerStatus", 1}}), 0);
     const auto legs = Of(Members(*instr, "DealGroup"), 79);
@@ -359,35 +354,35 @@ TEST_F(Flows, AnObligationIsExecutedByBothSidesAndClosed) {
 }
 
 TEST_F(Flows, AProlongationWaitsForItsAnswer) {
-    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kDate + 30}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
+    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kEngineDate + 30}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kEngineDate + 30}});
     const std::uint32_t repo = Of(Members(*sector, "RepoGroup"), 80)[0]->id;
-    ASSERT_EQ(Send(repo, {{"SellerProlongDate", kDate + 60}}), 0);
+    ASSERT_EQ(Send(repo, {{"SellerProlongDate", kEngineDate + 60}}), 0);
     EXPECT_EQ(store.Find(repo)->Int("SellerStatus"), 3);
     ASSERT_EQ(Send(repo, {{"SellerStatus", 4}}), 0);
-    EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kDate + 60);
+    EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kEngineDate + 60);
 }
 
 // The two sides proposing the same new close date and price agree: the
 // closing leg moves without the staff's confirmation. Different proposals
 // keep waiting.
 TEST_F(Flows, TwoEqualProlongationProposalsAgree) {
-    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kDate + 30}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
+    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kEngineDate + 30}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kEngineDate + 30}});
     const std::uint32_t repo = Of(Members(*sector, "RepoGroup"), 80)[0]->id;
-    ASSERT_EQ(Send(repo, {{"SellerProlongDate", kDate + 60}}), 0);
-    ASSERT_EQ(Send(repo, {{"BuyerProlongDate", kDate + 61}}), 0);
-    EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kDate + 30) << "different dates: no agreement";
+    ASSERT_EQ(Send(repo, {{"SellerProlongDate", kEngineDate + 60}}), 0);
+    ASSERT_EQ(Send(repo, {{"BuyerProlongDate", kEngineDate + 61}}), 0);
+    EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kEngineDate + 30) << "different dates: no agreement";
     EXPECT_EQ(store.Find(repo)->Int("BuyerStatus"), 3);
-    ASSERT_EQ(Send(repo, {{"BuyerProlongDate", kDate + 60}}), 0);
-    EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kDate + 60);
+    ASSERT_EQ(Send(repo, {{"BuyerProlongDate", kEngineDate + 60}}), 0);
+    EXPECT_EQ(store.Find(repo)->Int("CloseDate"), kEngineDate + 60);
     EXPECT_EQ(store.Find(repo)->Int("SellerStatus"), 4);
     EXPECT_EQ(store.Find(repo)->Int("BuyerStatus"), 4);
 }
 
 TEST_F(Flows, APaymentIsPaidAndCounted) {
-    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kDate + 30}});
-    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kDate + 30}});
+    const std::uint32_t met = Order(77, beta, 1, 7.25, 50, {{"CloseDate", kEngineDate + 30}});
+    Order(77, alfa, 0, 7.25, 50, {{"AnsweredId", static_cast<std::int64_t>(met)}, {"CloseDate", kEngineDate + 30}});
     const Object& repo = *Of(Members(*sector, "RepoGroup"), 80)[0];
     const TypeDef* t = store.catalogue().Find(110);
     Values v = Catalogue::Blank(*t);

@@ -13,22 +13,16 @@
 #include <vector>
 
 #include "sim/engine/Exchange.h"
+#include "tests/sim/EngineFakes.h"
 
 namespace {
 
 using namespace sim;
 
-constexpr std::int32_t kDate = (2025 << 16) | (3 << 8) | 14;
-constexpr std::int32_t kTime = (11 << 16) | (15 << 8);
 constexpr int kLimit = 53, kMarket = 54;
 constexpr std::int64_t kRemovedBySystem = 32, kRemovedByUser = 8;
 
-class Nothing final : public StoreListener {
-public:
-    void Created(const Object&) override {}
-    void Changed(const Object&, const Mask&) override {}
-    void Deleted(std::uint32_t, std::uint32_t) override {}
-};
+using simtest::NullStoreListener;
 
 //! A field of an object by name (and part), integer or real.
 struct FieldValue {
@@ -39,7 +33,7 @@ struct FieldValue {
 
 class OrderRules : public ::testing::Test {
 protected:
-    OrderRules() : store(Catalogue::Builtin()), exchange(store, listener, [] { return std::make_pair(kTime, kDate); }) {
+    OrderRules() : store(Catalogue::Builtin()), exchange(store, listener, simtest::EngineNow) {
         Object& market = Make(17, 2, {{"Stock", 1}});
         Object& sector = Make(15, Link(market, "ChildGroup"), {});
         Object& group = Make(46, Link(sector, "ChildGroup"), {});
@@ -102,7 +96,7 @@ protected:
         return out;
     }
 
-    Nothing listener;
+    NullStoreListener listener;
     Store store;
     Exchange exchange;
     std::uint32_t ruled = 0, book = 0;

@@ -10,17 +10,13 @@
 #include "sim/engine/Exchange.h"
 #include "sim/engine/Protocol.h"
 #include "sim/engine/Store.h"
+#include "tests/sim/EngineFakes.h"
 
 namespace {
 
 using namespace sim;
 
-class Quiet final : public StoreListener {
-public:
-    void Created(const Object&) override {}
-    void Changed(const Object&, const Mask&) override {}
-    void Deleted(std::uint32_t, std::uint32_t) override {}
-};
+using simtest::NullStoreListener;
 
 struct Quote {
     double buy = 0;
@@ -93,7 +89,7 @@ protected:
 
     static constexpr std::int32_t kDate = (2025 << 16) | (3 << 8) | 14;
     static constexpr std::int32_t kTime = (11 << 16) | (15 << 8);
-    Quiet listener;
+    NullStoreListener listener;
     Store store;
     Exchange exchange;
     std::uint32_t instrId = 0, quotes = 0, alfa = 0, beta = 0;

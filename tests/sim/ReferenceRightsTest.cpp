@@ -10,12 +10,12 @@ namespace {
 
 using namespace sim;
 
-struct RightsCase {
+struct ReferenceRightsCase {
     int kind;  // the login answer's user kind; 0 the simulator's own callers
     std::uint16_t create, change, remove;
 };
 
-class ReferenceRights : public ::testing::TestWithParam<RightsCase> {};
+class ReferenceRights : public ::testing::TestWithParam<ReferenceRightsCase> {};
 
 TEST_P(ReferenceRights, CurrenciesAndValuationGroupsAreTheStaffs) {
     Requester who;
@@ -30,11 +30,11 @@ TEST_P(ReferenceRights, CurrenciesAndValuationGroupsAreTheStaffs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReferenceRights,
-                         ::testing::Values(RightsCase{0, 0, 0, 0}, RightsCase{1, 0, 0, 0}, RightsCase{2, 0, 0, 0},
-                                           RightsCase{8, 0, 0, 0},
-                                           RightsCase{3, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
-                                           RightsCase{4, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
-                                           RightsCase{6, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
-                                           RightsCase{7, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete}));
+                         ::testing::Values(ReferenceRightsCase{0, 0, 0, 0}, ReferenceRightsCase{1, 0, 0, 0}, ReferenceRightsCase{2, 0, 0, 0},
+                                           ReferenceRightsCase{8, 0, 0, 0},
+                                           ReferenceRightsCase{3, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
+                                           ReferenceRightsCase{4, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
+                                           ReferenceRightsCase{6, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete},
+                                           ReferenceRightsCase{7, kErrMayNotCreate, kErrMayNotChange, kErrMayNotDelete}));
 
 }  // namespace

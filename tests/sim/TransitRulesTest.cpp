@@ -17,22 +17,16 @@
 #include "sim/engine/Exchange.h"
 #include "sim/engine/Protocol.h"
 #include "sim/engine/TransitRules.h"
+#include "tests/sim/EngineFakes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
 using namespace sim;
 
-constexpr std::int32_t kDate = (2025 << 16) | (3 << 8) | 14;
-constexpr std::int32_t kTime = (11 << 16) | (15 << 8);
 constexpr int kTransit = 82, kLimitOrder = 53;
 
-class Nothing final : public StoreListener {
-public:
-    void Created(const Object&) override {}
-    void Changed(const Object&, const Mask&) override {}
-    void Deleted(std::uint32_t, std::uint32_t) override {}
-};
+using simtest::NullStoreListener;
 
 std::string Vector(const char* name) {
     std::ifstream in(testenv::DataPath() + "vectors/security/" + name, std::ios::binary);
@@ -63,7 +57,7 @@ std::string SignHex(const std::string& bytes, const std::string& keyPem) {
 
 class Transits : public ::testing::Test {
 protected:
-    Transits() : store(Catalogue::Builtin()), exchange(store, listener, [] { return std::make_pair(kTime, kDate); }) {
+    Transits() : store(Catalogue::Builtin()), exchange(store, listener, simtest::EngineNow) {
         Object& market = Make(17, 2);
         Object& sector = Make(15, store.SubGroup(market, "ChildGroup")->gid);
         Object& group = Make(46, store.SubGroup(sector, "ChildGroup")->gid);
@@ -137,7 +131,7 @@ protected:
         return exchange.Create({3, "broker", firm, 6}, kLimitOrder, OrderGroup(), std::move(v), nullptr);
     }
 
-    Nothing listener;
+    NullStoreListener listener;
     Store store;
     Exchange exchange;
     std::map<std::string, std::string> certificates;

@@ -11,24 +11,20 @@
 #include "sim/engine/Exchange.h"
 #include "sim/engine/Protocol.h"
 #include "sim/engine/UserRules.h"
+#include "tests/sim/EngineFakes.h"
 
 namespace {
 
 using namespace sim;
 
-constexpr std::int32_t kDate = (2026 << 16) | (12 << 8) | 14;
-constexpr std::int32_t kTime = (11 << 16) | (15 << 8) | 30;
+constexpr std::int32_t kUsersDate = (2026 << 16) | (12 << 8) | 14;
+constexpr std::int32_t kUsersTime = (11 << 16) | (15 << 8) | 30;
 
-class Silent final : public StoreListener {
-public:
-    void Created(const Object&) override {}
-    void Changed(const Object&, const Mask&) override {}
-    void Deleted(std::uint32_t, std::uint32_t) override {}
-};
+using simtest::NullStoreListener;
 
 class Users : public ::testing::Test {
 protected:
-    Users() : store(Catalogue::Builtin()), exchange(store, listener, [] { return std::make_pair(kTime, kDate); }) {
+    Users() : store(Catalogue::Builtin()), exchange(store, listener, [] { return std::make_pair(kUsersTime, kUsersDate); }) {
         const std::uint32_t alfaOrg = Make(44, 3, {{"Name", "Alfa"}});
         const std::uint32_t betaOrg = Make(44, 3, {{"Name", "Beta"}});
         firms["ALFA"] = Make(34, 4, {{"NickName", "ALFA"}}, {{"OrganId", alfaOrg}});
@@ -93,7 +89,7 @@ protected:
     }
     const Object& Of(const std::string& nick) { return *store.Find(users.at(nick).userId); }
 
-    Silent listener;
+    NullStoreListener listener;
     Store store;
     Exchange exchange;
     std::map<std::string, std::uint32_t> firms;
@@ -191,15 +187,15 @@ TEST_F(Users, ANewPasswordCarriesTheDayItWasSet) {
     EXPECT_EQ(Change("oper", "trader", {"UserName"}), 0);
     EXPECT_EQ(Of("trader").Int("PwdDate"), (2026 << 16) | (1 << 8) | 1) << "other changes leave it";
     EXPECT_EQ(Change("trader", "trader", kPassword), 0);
-    EXPECT_EQ(Of("trader").Int("PwdDate"), kDate);
+    EXPECT_EQ(Of("trader").Int("PwdDate"), kUsersDate);
     EXPECT_GE(pwdDate, 0);
 }
 
 TEST_F(Users, ANewUserIsRegisteredWhenTheRequestGivesNoDate) {
     ASSERT_EQ(New("oper", 7, "petr", "ALFA"), 0);
     const Object& petr = *store.Find(made);
-    EXPECT_EQ(petr.Int("RegDate"), kDate);
-    EXPECT_EQ(petr.Int("RegTime"), kTime);
+    EXPECT_EQ(petr.Int("RegDate"), kUsersDate);
+    EXPECT_EQ(petr.Int("RegTime"), kUsersTime);
 }
 
 }  // namespace

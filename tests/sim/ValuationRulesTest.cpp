@@ -6,6 +6,7 @@
 #include "sim/engine/Exchange.h"
 #include "sim/engine/Protocol.h"
 #include "sim/engine/ValuationRules.h"
+#include "tests/sim/EngineFakes.h"
 
 namespace {
 
@@ -13,12 +14,7 @@ using namespace sim;
 
 constexpr int kValuationGroup = 84;
 
-class Nothing final : public StoreListener {
-public:
-    void Created(const Object&) override {}
-    void Changed(const Object&, const Mask&) override {}
-    void Deleted(std::uint32_t, std::uint32_t) override {}
-};
+using simtest::NullStoreListener;
 
 class ValuationGroups : public ::testing::Test {
 protected:
@@ -49,7 +45,7 @@ protected:
         return exchange.Change(operatorUser, 11, id, v, m);
     }
 
-    Nothing listener;
+    NullStoreListener listener;
     Store store;
     Exchange exchange;
     Requester operatorUser{1, "oper", 0, 2};
