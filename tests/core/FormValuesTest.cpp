@@ -72,7 +72,7 @@ std::optional<TCheckFailure> NickCheck(const TFormValues& values) {
     return std::nullopt;
 }
 
-struct RunCase {
+struct RunUntilValidCase {
     const char* name;
     std::vector<Showing> script;
     std::optional<std::string> nick;  //!< what comes back; none: cancelled
@@ -81,10 +81,10 @@ struct RunCase {
     std::vector<std::string> focused;
 };
 
-class RunUntilValidTest : public ::testing::TestWithParam<RunCase> {};
+class RunUntilValidTest : public ::testing::TestWithParam<RunUntilValidCase> {};
 
 TEST_P(RunUntilValidTest, KeepsTheFormUpUntilWhatWasTypedPasses) {
-    const RunCase& c = GetParam();
+    const RunUntilValidCase& c = GetParam();
     testenv::FakeMessageBoxes boxes;
     testenv::FakeSystemLog log;
     ScriptedView view(c.script);
@@ -104,12 +104,12 @@ TEST_P(RunUntilValidTest, KeepsTheFormUpUntilWhatWasTypedPasses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, RunUntilValidTest,
-    ::testing::Values(RunCase{"PassesAtOnce", {{1, "ALFA"}}, "ALFA", 1, {}, {}},
-                      RunCase{"CancelledAtOnce", {{2, "ALFA"}}, std::nullopt, 1, {}, {}},
-                      RunCase{"RefusedThenPasses", {{1, ""}, {1, "BETA"}}, "BETA", 2, {"Nick?"}, {"Nick"}},
-                      RunCase{"RefusedWithoutTextShowsNoBox", {{1, "X"}, {1, "GAMMA"}}, "GAMMA", 2, {}, {"Other"}},
-                      RunCase{"RefusedThenCancelled", {{1, ""}, {2, "BETA"}}, std::nullopt, 2, {"Nick?"}, {"Nick"}},
-                      RunCase{"CancelNeverChecks", {{2, ""}}, std::nullopt, 1, {}, {}}),
+    ::testing::Values(RunUntilValidCase{"PassesAtOnce", {{1, "ALFA"}}, "ALFA", 1, {}, {}},
+                      RunUntilValidCase{"CancelledAtOnce", {{2, "ALFA"}}, std::nullopt, 1, {}, {}},
+                      RunUntilValidCase{"RefusedThenPasses", {{1, ""}, {1, "BETA"}}, "BETA", 2, {"Nick?"}, {"Nick"}},
+                      RunUntilValidCase{"RefusedWithoutTextShowsNoBox", {{1, "X"}, {1, "GAMMA"}}, "GAMMA", 2, {}, {"Other"}},
+                      RunUntilValidCase{"RefusedThenCancelled", {{1, ""}, {2, "BETA"}}, std::nullopt, 2, {"Nick?"}, {"Nick"}},
+                      RunUntilValidCase{"CancelNeverChecks", {{2, ""}}, std::nullopt, 1, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

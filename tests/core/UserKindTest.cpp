@@ -83,7 +83,7 @@ const char* const kMatrix[MaxWndType + 1][7] = {
     /* 34 */ {"A", "A", "", "", "", "", "A"},
     /* 35 */ {"AD", "AD", "", "", "", "", "A"},
 };
-const uint8_t kKinds[7] = {utRoot, utOperator, utTrader, utConfirming, utBroker, utItrader, utAdmin};
+const uint8_t kMatrixKinds[7] = {utRoot, utOperator, utTrader, utConfirming, utBroker, utItrader, utAdmin};
 
 class Permissions : public ItemModel {
 protected:
@@ -95,12 +95,12 @@ TEST_F(Permissions, MatrixOfEveryWindowTypeForEveryUserKind) {
     for (int t = 1; t <= MaxWndType; ++t) {
         TWndInfo* list = GetWndInfo(t, true);
         for (int k = 0; k < 7; ++k) {
-            testenv::SetUserType(kKinds[k]);
+            testenv::SetUserType(kMatrixKinds[k]);
             const std::string cell = kMatrix[t][k];
             const bool add = cell.find('A') != std::string::npos;
             const bool addInGroup = add || cell.find('a') != std::string::npos;
             const bool del = cell.find('D') != std::string::npos;
-            const std::string where = "type " + std::to_string(t) + ", kind " + std::to_string(kKinds[k]);
+            const std::string where = "type " + std::to_string(t) + ", kind " + std::to_string(kMatrixKinds[k]);
             main.active = true;
             main.activeGid = 0;
             EXPECT_EQ(list->CanAdd(), add) << where << ", window over the type";

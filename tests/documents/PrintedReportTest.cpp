@@ -40,7 +40,7 @@ TEST(ReportNumbers, FromAFirmsLongCode) {
     }
 }
 
-TBand Band(const std::string& name, double height, const std::string& text = {}) {
+TBand TextBand(const std::string& name, double height, const std::string& text = {}) {
     TBand band;
     band.name = name;
     band.height = height;
@@ -63,9 +63,9 @@ TEST(ReportPages, BandsFillAPageAndTheRestGoOn) {
     };
     for (const Case& c : cases) {
         TPrintedReport r;
-        r.pageHeader = Band("header", 100);
-        r.pageFooter = Band("footer", 86);
-        for (double h : c.heights) r.bands.push_back(Band("row", h));
+        r.pageHeader = TextBand("header", 100);
+        r.pageFooter = TextBand("footer", 86);
+        for (double h : c.heights) r.bands.push_back(TextBand("row", h));
         EXPECT_EQ(printed::Pages(r), c.pages) << c.heights.size();
     }
 }
@@ -77,9 +77,9 @@ using pdftools::Tool;
 TEST(ReportPages, PaintedToAPdfEveryPageHasItsHeaderAndFooter) {
     TPrintedReport r;
     r.landscape = true;
-    r.pageHeader = Band("QRBandHeader1", 40, "Сводная ведомость по сделкам");
-    r.pageFooter = Band("QRBand1", 30, "Подпись.........");
-    for (int i = 1; i <= 80; ++i) r.bands.push_back(Band("QRBandDetail1", 13, "Сделка " + std::to_string(i)));
+    r.pageHeader = TextBand("QRBandHeader1", 40, "Сводная ведомость по сделкам");
+    r.pageFooter = TextBand("QRBand1", 30, "Подпись.........");
+    for (int i = 1; i <= 80; ++i) r.bands.push_back(TextBand("QRBandDetail1", 13, "Сделка " + std::to_string(i)));
     const auto pages = printed::Pages(r);
     ASSERT_EQ(pages.size(), 3u);
 

@@ -16,7 +16,7 @@
 namespace e2e {
 namespace {
 
-class Windows : public IFileWindows {
+class FileWindowsRecorder : public IFileWindows {
 public:
     void FileListArrived(const std::vector<std::string>& names) override { lists.push_back(names); }
     void FileSectionArrived(int received, int) override { sections.push_back(received); }
@@ -50,7 +50,7 @@ protected:
     static constexpr const char* kPath = "docs_pdf/common/rules.pdf";
     const std::string served_ = Pattern(25001, 7);
     testenv::DataHome home_;
-    Windows windows;
+    FileWindowsRecorder windows;
 };
 
 TEST_F(Files, AServerFileArrivesInSections) {
@@ -152,7 +152,7 @@ protected:
     }
     std::string folder_, good_;
     testenv::DataHome home_;
-    Windows windows;
+    FileWindowsRecorder windows;
 };
 
 TEST_F(DemoFiles, NamesThatCannotBeLocalFilesAreRefusedAndTheSessionGoesOn) {

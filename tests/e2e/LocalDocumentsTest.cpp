@@ -23,7 +23,7 @@
 namespace e2e {
 namespace {
 
-class Windows : public IFileWindows {
+class DownloadWindows : public IFileWindows {
 public:
     void FileListArrived(const std::vector<std::string>&) override {}
     void FileSectionArrived(int, int) override {}
@@ -97,7 +97,7 @@ protected:
     }
 
     std::string document_;
-    Windows windows_;
+    DownloadWindows windows_;
     std::unique_ptr<TFileTransfer> files_;
     std::unique_ptr<Certificates> certificates_;
     std::unique_ptr<TLocalDocumentsHost> host_;

@@ -22,7 +22,7 @@ namespace {
 
 using softhsm::Hsm;
 using softhsm::kSoPin;
-const std::string kUserPassword = "AbCd1234";
+using softhsm::kUserPassword;
 
 class TokenHost final : public IGenerateKeysHost {
 public:

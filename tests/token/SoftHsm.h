@@ -20,7 +20,9 @@
 namespace softhsm {
 
 //! The security officer's PIN of every token the tests make.
-constexpr char kSoPin[] = "87654321";
+inline constexpr char kSoPin[] = "87654321";
+//! The login password whose digest opens the tokens the tests make.
+inline constexpr char kUserPassword[] = "AbCd1234";
 
 // SoftHSM2 with a token folder of this program's own, and a hand on the
 // module itself to set the token up afresh for each test.

@@ -30,7 +30,7 @@ namespace {
 
 using softhsm::Hsm;
 using softhsm::kSoPin;
-const std::string kUserPassword = "AbCd1234";
+using softhsm::kUserPassword;
 const std::string kUserPin = "\x45\x17\x18\xfc";
 
 std::string Vector(const char* name) {

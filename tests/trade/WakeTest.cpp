@@ -42,7 +42,7 @@ protected:
     int fd_ = -1;
 };
 
-RequestRecord Request(std::int32_t key) {
+RequestRecord KeyedRequest(std::int32_t key) {
     RequestRecord r{};
     r.instrumentId = 3;
     r.key = key;
@@ -63,7 +63,7 @@ TEST_P(Posts, RingTheBellWhenPosted) {
     EXPECT_EQ(Rang(), GetParam().rings);
 }
 
-OrderRecord Order(std::int32_t key) {
+OrderRecord KeyedOrder(std::int32_t key) {
     OrderRecord r{};
     r.orderNo = key;
     r.kind = 1;
@@ -73,22 +73,22 @@ OrderRecord Order(std::int32_t key) {
 INSTANTIATE_TEST_SUITE_P(
     Queues, Posts,
     ::testing::Values(
-        PostCase{"Order", [](const TradeApi& a) { return a.putOrder(Order(41)); }, true},
+        PostCase{"Order", [](const TradeApi& a) { return a.putOrder(KeyedOrder(41)); }, true},
         PostCase{"OrderThroughAPointer",
                  [](const TradeApi& a) {
-                     OrderRecord r = Order(42);
+                     OrderRecord r = KeyedOrder(42);
                      return a.putOrderPtr(&r);
                  },
                  true},
-        PostCase{"Withdrawal", [](const TradeApi& a) { return a.putDelOrder(Request(43)); }, true},
-        PostCase{"OrderConfirmation", [](const TradeApi& a) { return a.putConfOrder(Request(44)); },
+        PostCase{"Withdrawal", [](const TradeApi& a) { return a.putDelOrder(KeyedRequest(43)); }, true},
+        PostCase{"OrderConfirmation", [](const TradeApi& a) { return a.putConfOrder(KeyedRequest(44)); },
                  true},
-        PostCase{"RepoConfirmation", [](const TradeApi& a) { return a.putRepoConfirm(Request(45)); },
+        PostCase{"RepoConfirmation", [](const TradeApi& a) { return a.putRepoConfirm(KeyedRequest(45)); },
                  true},
-        PostCase{"DealConfirmation", [](const TradeApi& a) { return a.putDealConfirm(Request(46)); },
+        PostCase{"DealConfirmation", [](const TradeApi& a) { return a.putDealConfirm(KeyedRequest(46)); },
                  true},
         PostCase{"TransitConfirmation",
-                 [](const TradeApi& a) { return a.putTransitConfirm(Request(47)); }, true},
+                 [](const TradeApi& a) { return a.putTransitConfirm(KeyedRequest(47)); }, true},
         PostCase{"Acceptance",
                  [](const TradeApi& a) {
                      SatisfyRecord s{};
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::int8_t{0};
                  },
                  true},
-        PostCase{"RefusedPostRingsNothing", [](const TradeApi& a) { return a.putOrder(Order(0)); }, false},
+        PostCase{"RefusedPostRingsNothing", [](const TradeApi& a) { return a.putOrder(KeyedOrder(0)); }, false},
         PostCase{"TheTerminalsOwnWritesRingNothing",
                  [](const TradeApi& a) {
                      a.putOrderStatus(41, 1700);
