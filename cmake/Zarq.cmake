@@ -27,6 +27,15 @@ function(zarq_test_build_flags target)
   if(CMAKE_BUILD_TYPE MATCHES "RelWithDebInfo|Release")
     target_compile_options(${target} PRIVATE -O0 -g1)
   endif()
+  # With ZARQ_UNITY_TESTS a batch of units is one compiler run: the headers
+  # they share are read once. GCC takes the batched units for headers and
+  # warns that a test class derives from a fixture of the unit's anonymous
+  # namespace; each unit is still compiled once, in one batch, so no type is
+  # seen twice and the warning does not hold there.
+  if(ZARQ_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZARQ_UNITY_TESTS_BATCH})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # Precompiled headers: the standard, Qt and GoogleTest headers that nearly
