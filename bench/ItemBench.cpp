@@ -3,8 +3,8 @@
 // orders (100 000 orders in 10 000 groups), built from the server's letters
 // through the shared test model. Measured: the arrival of the whole market,
 // bare item construction, the calls a grid window makes for one row notice,
-// the removal and re-adding of one item, a change letter, and the
-// destruction of every group.
+// the look-up of a group, the removal and re-adding of one item, a change
+// letter, and the destruction of every group.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -258,6 +258,18 @@ void BM_FindItem(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(FindItem(wtOrders, market.Order(n++)->ObjID));
 }
 BENCHMARK(BM_FindItem)->Unit(benchmark::kMicrosecond);
+
+// The look-up of a group by id that every letter makes: 0, the same group
+// again and again (a run of letters for one group); 1, another group of
+// orders each time.
+void BM_FindGroup(benchmark::State& state) {
+    Standing market;
+    const bool scattered = state.range(0) != 0;
+    uint64_t n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindGroup(scattered ? OrderGid(Spread(n++, kInstruments)) : kInstrumentGid));
+}
+BENCHMARK(BM_FindGroup)->Arg(0)->Arg(1);
 
 // An order taken out of its group and lists and put back (the re-sort
 // after a change).
