@@ -74,11 +74,11 @@ void TItem::ReadFrom(ILetterFields& letter, int mode) {
     // with. Groups that the reading itself makes have not looked for their
     // paths yet: an item that arrives with them changes nobody's.
     struct NamesNote {
-        const bool owner;
+        TMarketTables* const owner;
         ~NamesNote() {
-            if (owner) OwnerNamesMayChange();
+            if (owner) owner->OwnerNamesMayChange();
         }
-    } note{firstSubGroup_ != nullptr};
+    } note{firstSubGroup_ ? &firstSubGroup_->MarketTables() : nullptr};
     try {
         options_->ReadFrom(letter, *this, mode);
     } catch (...) {
@@ -156,13 +156,13 @@ void TItem::CopyFrom(const TItem* source) {
     }
     options_->CopyFrom(*this, source);
     NoteLinkNumbers();
-    if (firstSubGroup_) OwnerNamesMayChange();
+    if (firstSubGroup_) firstSubGroup_->MarketTables().OwnerNamesMayChange();
 }
 
 void TItem::Clear() {
     options_->Clear(*this);
     NoteLinkNumbers();
-    if (firstSubGroup_) OwnerNamesMayChange();
+    if (firstSubGroup_) firstSubGroup_->MarketTables().OwnerNamesMayChange();
 }
 
 void TItem::ControlsToItem() {

@@ -15,14 +15,10 @@
 #include "core/MainServices.h"
 #include "core/ProtocolServices.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
 
 namespace {
-
-TGroupMap& Groups() {
-    static TGroupMap map;
-    return map;
-}
 
 // A first load makes tens of thousands of groups in one burst (six for each
 // instrument), and each enters both maps. Grown fourfold when full instead
@@ -34,75 +30,20 @@ void RoomForOneMore(Map& map) {
     map.reserve(std::max<std::size_t>(map.size() * 4, 64));
 }
 
-// The group FindGroup found last: letters come in runs for one group (an
-// item, then the refresh answer that follows it), and the map's look-up
-// divides by its bucket count. A group that leaves the map leaves it here.
-struct LastFound {
-    uint32_t gid = 0;
-    TItemGroup* group = nullptr;
-};
-LastFound lastFound;
-
-void ForgetGroup(TGroupMap::iterator entry) {
-    if (entry == Groups().end()) return;
-    if (lastFound.group == entry->second) lastFound = {};
-    Groups().erase(entry);
-}
-
 }  // namespace
 
-const TGroupMap& GroupMap() { return Groups(); }
+const TGroupMap& GroupMap() { return SessionContext().MarketTables().Groups(); }
 
-namespace {
+const TGroupPathMap& GroupPathMap() { return SessionContext().MarketTables().Paths(); }
 
-TGroupPathMap& PathMap() {
-    static TGroupPathMap map;
-    return map;
-}
-
-}  // namespace
-
-const TGroupPathMap& GroupPathMap() { return PathMap(); }
-
-namespace {
-
-std::uint64_t& NamesGeneration() {
-    static std::uint64_t generation = 1;
-    return generation;
-}
-
-}  // namespace
-
-void OwnerNamesMayChange() { ++NamesGeneration(); }
-
-std::size_t TPathHash::operator()(std::string_view text) const {
-    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
-    auto mix = [](std::uint64_t h, std::uint64_t w) {
-        h = (h ^ w) * K;
-        return h ^ (h >> 29);
-    };
-    const char* p = text.data();
-    std::size_t n = text.size();
-    std::uint64_t h = 0xCBF29CE484222325ull ^ (n * K);
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = mix(h, w);
-    }
-    if (n > 0) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = mix(h, w);
-    }
-    h ^= h >> 32;
-    return static_cast<std::size_t>(h);
-}
+void OwnerNamesMayChange() { SessionContext().MarketTables().OwnerNamesMayChange(); }
 
 bool TItemGroup::EnterPath(std::string_view path) {
     // The text is copied into the pool once and hashed once, whether it is
     // new or not.
-    RoomForOneMore(PathMap());
-    const auto [entry, added] = PathMap().try_emplace(TPathText(path), this);
+    TGroupPathMap& map = tables_.paths_;
+    RoomForOneMore(map);
+    const auto [entry, added] = map.try_emplace(TPathText(path), this);
     if (!added) {
         if (entry->second == this) return !paths_.empty() && paths_.back() == &*entry;
         // Taken over: the group entered before no longer answers for it,
@@ -176,7 +117,7 @@ bool NamedByOwnFields(const TItem* owner) {
 void EnterOwnPath(TItemGroup& group) {
     // Between two readings of owners, a group that found its path entered
     // for it has it still, unless another group took the entry over.
-    const std::uint64_t generation = NamesGeneration();
+    const std::uint64_t generation = group.tables_.NamesGeneration();
     if (group.pathsCheckedAt_ == generation) return;
     // Mostly the group's latest entry (the one in force after a rename) is
     // its path still, which a match tells without building the text.
@@ -200,39 +141,40 @@ void EnterOwnPath(TItemGroup& group) {
 
 void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields) {
     // As its last entry, the text is what EnterOwnPath would find.
-    if (group.EnterPath(path) && namedByOwnFields) group.pathsCheckedAt_ = NamesGeneration();
+    if (group.EnterPath(path) && namedByOwnFields) group.pathsCheckedAt_ = group.tables_.NamesGeneration();
 }
 
-void ClearGroupPaths() {
-    PathMap().clear();
-    for (auto& [gid, group] : Groups()) {
+void ClearGroupPaths() { SessionContext().MarketTables().ClearPaths(); }
+
+void TMarketTables::ClearPaths() {
+    paths_.clear();
+    for (auto& [gid, group] : groups_) {
         group->PathOwnerName.reset();
         group->paths_.clear();
         group->pathsCheckedAt_ = 0;
     }
 }
 
+TMarketTeardown::TMarketTeardown() : TMarketTeardown(SessionContext()) {}
+
+TMarketTeardown::TMarketTeardown(TSessionContext& context) : tables_(context.MarketTables()) {
+    ++tables_.teardownDepth_;
+}
+
 TMarketTeardown::~TMarketTeardown() {
-    if (--depth_ > 0) return;
+    if (--tables_.teardownDepth_ > 0) return;
     // The path map held the entries of the groups that went, too: what the
     // groups still here had entered is entered again, in their order.
     std::vector<std::pair<TItemGroup*, std::string>> kept;
-    for (const auto& [gid, group] : Groups())
+    for (const auto& [gid, group] : tables_.groups_)
         for (const TGroupPathEntry* entry : group->paths_) kept.emplace_back(group, std::string(entry->first));
-    PathMap().clear();
-    for (const auto& [gid, group] : Groups()) group->paths_.clear();
+    tables_.paths_.clear();
+    for (const auto& [gid, group] : tables_.groups_) group->paths_.clear();
     for (const auto& [group, path] : kept) EnterGroupPath(path, *group);
-    SettleWndInfoTable();
+    tables_.SettleLists();
 }
 
-TItemGroup* FindGroup(uint32_t gid) {
-    if (lastFound.group && lastFound.gid == gid) return lastFound.group;
-    auto& map = Groups();
-    auto it = map.find(gid);
-    if (it == map.end()) return nullptr;
-    lastFound = {gid, it->second};
-    return it->second;
-}
+TItemGroup* FindGroup(uint32_t gid) { return SessionContext().MarketTables().FindGroup(gid); }
 
 int GroupCount(const TItemGroup* group) {
     if (!group) throw Exception("Wrong this in TItemGroup::GetCount()");
@@ -253,9 +195,12 @@ int AnsiCompareStr(const std::string& a, const std::string& b) { return std::str
 }  // namespace
 
 TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner)
-    : GID(gid), context_(owner ? owner->Context() : SessionContext()), owner_(owner) {
+    : GID(gid),
+      context_(owner ? owner->Context() : SessionContext()),
+      tables_(context_.MarketTables()),
+      owner_(owner) {
     // One look-up of the id both refuses a taken one and enters the group.
-    auto& groups = Groups();
+    TGroupMap& groups = tables_.groups_;
     RoomForOneMore(groups);
     const auto [entry, added] = groups.try_emplace(gid, this);
     if (!added) {
@@ -265,9 +210,9 @@ TItemGroup::TItemGroup(uint32_t gid, int wndType, TItem* owner)
     // The table's list, never the filtered market-maker list: a group bound
     // to that one would leave its items with no list that frees them.
     try {
-        wndInfo_ = TableWndInfo(wndType, true);
+        wndInfo_ = tables_.List(wndType, true);
     } catch (...) {
-        ForgetGroup(entry);
+        tables_.Forget(entry);
         throw;
     }
     if (TSession* session = context_.Session()) session->Refresh.GroupCreated(*this);
@@ -297,14 +242,15 @@ TItemGroup::~TItemGroup() {
     // of it, which spares the lists a walk.
     wndInfo_->DeleteGroupItems(GID, listed);
     if (wndInfo_->Type() != wtPrelimOrders)
-        if (TWndInfo* bOrderList = TableWndInfo(wtPrelimOrders, false); bOrderList && bOrderList->HasGroup(GID))
+        if (TWndInfo* bOrderList = tables_.List(wtPrelimOrders, false); bOrderList && bOrderList->HasGroup(GID))
             bOrderList->DeleteGroupItems(GID, listed);
     // A whole market's entries leave in one go when its teardown ends.
-    if (!TMarketTeardown::Running())
-        for (const auto* entry : paths_) PathMap().erase(PathMap().find(entry->first));
-    // The constructor refuses a taken id, so the entry of the id is this
-    // group's: one look-up takes it out.
-    ForgetGroup(Groups().find(GID));
+    if (!tables_.TeardownRunning())
+        for (const auto* entry : paths_) tables_.paths_.erase(tables_.paths_.find(entry->first));
+    // The constructor refuses a taken id, so the entry of the id in the
+    // tables the group was entered in is this group's: one look-up takes it
+    // out, whichever context is in force now.
+    tables_.Forget(tables_.groups_.find(GID));
     context_.MainServices().DoChildAction(caGroupReset, this, nullptr);
 }
 
@@ -312,7 +258,7 @@ int TItemGroup::WndType() const { return wndInfo_->Type(); }
 
 TWndInfo* TItemGroup::HomeList(const TItem* item) const {
     if (item->WndType() == wtPrelimOrders && wndInfo_->Type() != wtPrelimOrders)
-        return TableWndInfo(wtPrelimOrders, true);
+        return tables_.List(wtPrelimOrders, true);
     return wndInfo_;
 }
 
@@ -358,7 +304,7 @@ int TItemGroup::Add(TItem* item) {
         AddFavourite(item);
         IMainServices& main = context_.MainServices();
         main.DoChildAction(caItemAdded, this, item);
-        if (item->ObjType() != BOrderObjType && item->WndType() == wtMMQuots && FilteredMMList())
+        if (item->ObjType() != BOrderObjType && item->WndType() == wtMMQuots && tables_.Filtered())
             main.ReshowMMQuotes(*item);
     } catch (...) {
         // A comparison or a notice failed half-way: the caller frees the
@@ -404,7 +350,7 @@ void TItemGroup::PutBack(TItem* item, int index, TWndInfo* home, int homeIndex, 
     IMainServices& main = context_.MainServices();
     tell([&] { AddFavourite(item); });
     tell([&] { main.DoChildAction(caItemAdded, this, item); });
-    if (item->WndType() == wtMMQuots && FilteredMMList()) tell([&] { main.ReshowMMQuotes(*item); });
+    if (item->WndType() == wtMMQuots && tables_.Filtered()) tell([&] { main.ReshowMMQuotes(*item); });
 }
 
 bool TItemGroup::InsertBOrder(TItem* item) {
@@ -479,8 +425,8 @@ void TItemGroup::Withdraw(TItem* item, TWndInfo* home) noexcept {
         RemoveFavourite(item);
     } catch (...) {
     }
-    if (TItemGroup* favourites = FindGroup(FavouritesGid)) favourites->Unlist(item);
-    if (TWndInfo* filtered = FilteredMMList(); filtered && filtered->Holds(item)) filtered->RemoveItem(item, false);
+    if (TItemGroup* favourites = tables_.FindGroup(FavouritesGid)) favourites->Unlist(item);
+    if (TWndInfo* filtered = tables_.Filtered(); filtered && filtered->Holds(item)) filtered->RemoveItem(item, false);
     home->RemoveItem(item, false);
 }
 
@@ -488,7 +434,7 @@ bool TItemGroup::AddFavourite(TItem* item) {
     // Only favourite instruments go there: every other arrival is told
     // apart without looking the group up.
     if (item->WndType() != wtInstruments || !item->IsFavourite()) return false;
-    TItemGroup* favourites = FindGroup(FavouritesGid);
+    TItemGroup* favourites = tables_.FindGroup(FavouritesGid);
     if (!favourites) return false;
     auto& list = favourites->items_;
     if (list.Contains(item)) return false;
@@ -513,7 +459,7 @@ bool TItemGroup::AddFavourite(TItem* item) {
 
 void TItemGroup::RemoveFavourite(TItem* item) {
     if (item->WndType() != wtInstruments) return;  // the favourites are instruments
-    TItemGroup* favourites = FindGroup(FavouritesGid);
+    TItemGroup* favourites = tables_.FindGroup(FavouritesGid);
     if (!favourites || favourites->IndexOf(item) < 0) return;
     context_.MainServices().DoChildAction(caItemDeleted, favourites, item);
     // The notice may have changed the list; the removal looks again.
@@ -527,7 +473,7 @@ void TItemGroup::Unlist(TItem* item) noexcept {
 }
 
 void TItemGroup::SortFavourites() {
-    TItemGroup* favourites = FindGroup(FavouritesGid);
+    TItemGroup* favourites = tables_.FindGroup(FavouritesGid);
     if (!favourites) return;
     auto& list = favourites->items_;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -547,7 +493,7 @@ void TItemGroup::LetGo(TItem* item, bool fromItems) {
     context_.MainServices().DoChildAction(caItemDeleted, this, item);
     RemoveFavourite(item);
     if (fromItems && item->WndType() == wtMMQuots)
-        if (TWndInfo* filtered = FilteredMMList(); filtered && filtered->Holds(item))
+        if (TWndInfo* filtered = tables_.Filtered(); filtered && filtered->Holds(item))
             filtered->RemoveItem(item, false);
 }
 
@@ -635,11 +581,14 @@ bool TItemGroup::Reshow(TItem& item) { return items_.SetMark(&item, item.IsShown
 
 bool TItemGroup::ShownChanged(TItem& item) {
     bool changed = false;
-    if (TItemGroup* group = item.Group()) changed = group->Reshow(item);
-    // The favourites group lists instruments only.
-    if (item.WndType() == wtInstruments)
-        if (TItemGroup* favourites = FindGroup(FavouritesGid); favourites && favourites != item.Group())
-            changed = favourites->Reshow(item) || changed;
+    TItemGroup* group = item.Group();
+    if (group) changed = group->Reshow(item);
+    // The favourites group lists instruments only, and is its group's
+    // context's.
+    if (item.WndType() == wtInstruments) {
+        TItemGroup* favourites = group ? group->tables_.FindGroup(FavouritesGid) : FindGroup(FavouritesGid);
+        if (favourites && favourites != group) changed = favourites->Reshow(item) || changed;
+    }
     return changed;
 }
 
@@ -658,7 +607,7 @@ void TItemGroup::AppendPath(std::string& out) const {
 }
 
 std::string_view TItemGroup::KnownPath() const {
-    if (pathsCheckedAt_ != NamesGeneration() || paths_.empty()) return {};
+    if (pathsCheckedAt_ != tables_.NamesGeneration() || paths_.empty()) return {};
     return paths_.back()->first;
 }
 

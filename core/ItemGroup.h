@@ -3,7 +3,10 @@
 // the id of its group; the group keeps its items sorted for display, keeps
 // the B-orders (object type 97) in a list of their own, knows the
 // window-type list of its kind and tells the main window about every item
-// that comes or goes. GroupMap finds groups by id, GroupPathMap by path.
+// that comes or goes. GroupMap finds groups by id, GroupPathMap by path:
+// the maps of the session context's market tables (core/MarketTables.h), the
+// context in force for these free functions, the context a group was built
+// in for the group itself.
 // Group 23 is the favourites group: it lists the instruments the user has
 // marked, whichever group holds them.
 //
@@ -30,39 +33,21 @@
 #include "core/GroupRefresh.h"
 #include "core/ItemList.h"
 #include "core/ItemMemory.h"
+#include "core/MarketTables.h"
 
 class TItem;
 struct TItemDeleter;
 class TSessionContext;
 class TWndInfo;
 
-//! The text of a group path as GroupPathMap keeps it: in the items' pool,
-//! as a full market enters some hundred thousand paths in one burst and
-//! takes them out again in another at logout.
-using TPathText = std::basic_string<char, std::char_traits<char>, ItemAllocator<char>>;
-//! Hash and equality of path texts, so that the map is asked with any text
-//! (std::string, a literal) without a copy. The hash is not noexcept: the
-//! map then keeps each entry's hash, and growing it hashes no text again.
-//! A path is some tens of bytes: they are taken eight at a time, each word
-//! mixed in with one multiply, and the tail in one last word.
-struct TPathHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const;
-};
-struct TPathEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
-};
-using TGroupPathEntry = std::pair<const TPathText, TItemGroup*>;
-
 //! The id of the favourites group (window type 33).
 constexpr uint32_t FavouritesGid = 23;
 
 class TItemGroup : public ItemMemoryObject {
 public:
-    //! Registers the group in GroupMap, binds the window-type list of its
-    //! type and the session context: its owner's, or the one in force for a
-    //! root group. An id already taken raises Exception "Item Group <id> already
+    //! Binds the session context (its owner's, or the one in force for a
+    //! root group), registers the group in that context's GroupMap and binds
+    //! the window-type list of its type there. An id already taken raises Exception "Item Group <id> already
     //! exists!oldOwner   new Owner <owner id>" (0 without owner), and
     //! nothing is registered.
     TItemGroup(uint32_t gid, int wndType, TItem* owner);
@@ -154,6 +139,8 @@ public:
     //! The session context the group was built in: its items, notices and
     //! requests reach the session, the protocol and the main window there.
     TSessionContext& Context() const { return context_; }
+    //! That context's groups and lists, where the group is entered.
+    TMarketTables& MarketTables() const { return tables_; }
     int WndType() const;
     TWndInfo* WndInfo() const { return wndInfo_; }
 
@@ -172,6 +159,8 @@ public:
 private:
     uint64_t changes_ = 0;
     TSessionContext& context_;
+    //! The context's groups and lists, where this group is entered.
+    TMarketTables& tables_;
     //! Where an item of this group lives: the group's list, or the B-order
     //! list for a B-order offered to another list.
     TWndInfo* HomeList(const TItem* item) const;
@@ -209,7 +198,7 @@ private:
     friend void EnterGroupPath(std::string_view path, TItemGroup& group);
     friend void EnterOwnPath(TItemGroup& group);
     friend void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields);
-    friend void ClearGroupPaths();
+    friend class TMarketTables;
     friend class TMarketTeardown;
 
     TItemList<> items_;  // marked: shown
@@ -230,11 +219,7 @@ private:
     uint64_t pathsCheckedAt_ = 0;
 };
 
-// The two maps keep their nodes in the items' pool too.
-using TGroupMap = std::unordered_map<uint32_t, TItemGroup*, std::hash<uint32_t>, std::equal_to<uint32_t>,
-                                     ItemAllocator<std::pair<const uint32_t, TItemGroup*>>>;
-using TGroupPathMap = std::unordered_map<TPathText, TItemGroup*, TPathHash, TPathEqual, ItemAllocator<TGroupPathEntry>>;
-
+// The look-ups and the path map of the context in force.
 //! The group with that id, nullptr when none.
 TItemGroup* FindGroup(uint32_t gid);
 //! The count of a group's items; no group raises Exception
@@ -276,14 +261,16 @@ void OwnerNamesMayChange();
 //! answers as none. When the last one ends, the path map is emptied at once
 //! (the groups that are still there enter their paths again) and so are the
 //! lists' indexes. What the windows and the lists are told stays the same.
+//! It is the market of one context's tables: the context in force, or the
+//! one named.
 class TMarketTeardown {
 public:
-    TMarketTeardown() { ++depth_; }
+    TMarketTeardown();
+    explicit TMarketTeardown(TSessionContext& context);
     ~TMarketTeardown();
     TMarketTeardown(const TMarketTeardown&) = delete;
     TMarketTeardown& operator=(const TMarketTeardown&) = delete;
-    static bool Running() { return depth_ > 0; }
 
 private:
-    static inline int depth_ = 0;
+    TMarketTables& tables_;
 };

@@ -102,7 +102,9 @@ void TRootGroups::CreateStandard() {
 void TRootGroups::Clear() {
     if (groups_.empty()) return;
     if (refresh_) refresh_->Idle();
-    const TMarketTeardown teardown;
+    // The market of the context the root groups were built in.
+    const TItemGroup* first = groups_.front().get();
+    const TMarketTeardown teardown = first ? TMarketTeardown(first->Context()) : TMarketTeardown();
     while (!groups_.empty()) {
         std::unique_ptr<TItemGroup> group = std::move(groups_.back());
         groups_.pop_back();

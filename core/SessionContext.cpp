@@ -1,6 +1,7 @@
 #include "core/SessionContext.h"
 
 #include "core/MainServices.h"
+#include "core/MarketTables.h"
 #include "core/Session.h"
 #include "core/UserKind.h"
 #include "platform/Clock.h"
@@ -9,7 +10,17 @@ namespace {
 
 // Before the main window is up and after it went, nobody shows anything.
 constinit TNoMainWindow noWindow;
-constinit TSessionContext idle;
+
+// The idle context lasts as long as the program, and its destructor never
+// runs: what its lists hold when the program ends (test items, a market a
+// test left) is left to the system, since the objects those items reach on
+// their way out may be gone by then.
+union IdleContext {
+    constexpr IdleContext() : context() {}
+    ~IdleContext() {}
+    TSessionContext context;
+};
+constinit IdleContext idle;
 
 // The program's parts pass from one context to another.
 void HandOn(const TSessionParts& from, TSessionParts& to) {
@@ -21,9 +32,23 @@ void HandOn(const TSessionParts& from, TSessionParts& to) {
 
 }  // namespace
 
-constinit TSessionContext* sessioncontext::inForce = &idle;
+constinit TSessionContext* sessioncontext::inForce = &idle.context;
 
 IMainServices& TSessionContext::NoMainWindow() { return noWindow; }
+
+TSessionContext::~TSessionContext() {
+    // As at the end of the program: the items go while the tables still
+    // answer (the groups their items own leave them on the way), then the
+    // lists, then the tables.
+    if (tables_) tables_->FreeLists();
+}
+
+TMarketTables& TSessionContext::MakeMarketTables() {
+    tables_.reset(new TMarketTables(*this));
+    return *tables_;
+}
+
+void TSessionContext::TablesDeleter::operator()(TMarketTables* tables) const noexcept { delete tables; }
 
 IClock& TSessionContext::Clock() const { return Parts.Clock ? *Parts.Clock : SystemClock(); }
 

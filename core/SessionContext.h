@@ -16,9 +16,15 @@
 // while they go), or none where the part is optional (ProtocolServices,
 // Session, the lists).
 //
-// Items and groups reach it through their owner: a group is bound to the
-// context in force when it is built (TItemGroup::Context), an item reaches
-// it through its group. The free accessors (MainServices(), MarketHost(), ...)
+// The context holds the session's market: its groups by id and by path and
+// the window-type lists that own every item (MarketTables, core/
+// MarketTables.h), made at the first use, so that the idle context is still
+// initialised as a constant. Items and groups reach it through their owner:
+// a group is bound to the context in force when it is built
+// (TItemGroup::Context), and so is a window-type list; an item reaches it
+// through its group. FindGroup, FindItem, GroupMap, TableWndInfo and the
+// like ask the context in force. A context that ends frees what its lists
+// still own, the items first, then the lists. The free accessors (MainServices(), MarketHost(), ...)
 // are one-line wrappers over the context in force; new code takes the
 // context by reference.
 //
@@ -27,6 +33,7 @@
 // them over from the context before it and hands them back at its end, so
 // what start-up installed stays in force whichever context holds it.
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -49,6 +56,7 @@ class ISecurityDialogs;
 class ISystemLog;
 class TChartLists;
 class TCommandList;
+class TMarketTables;
 class TMpriceList;
 class TNtradeList;
 class TSession;
@@ -103,6 +111,8 @@ struct TSessionParts {
 class TSessionContext {
 public:
     constexpr TSessionContext() = default;
+    //! Frees what the market tables' lists still own.
+    ~TSessionContext();
     TSessionContext(const TSessionContext&) = delete;
     TSessionContext& operator=(const TSessionContext&) = delete;
 
@@ -143,8 +153,18 @@ public:
     TCommandList* CommandList() const { return Parts.CommandList; }
     TChartLists* ChartLists() const { return Parts.ChartLists; }
 
+    // ---- the session's market
+    //! Its groups and window-type lists; made at the first use.
+    TMarketTables& MarketTables() { return tables_ ? *tables_ : MakeMarketTables(); }
+
 private:
     static IMainServices& NoMainWindow();
+    TMarketTables& MakeMarketTables();
+    //! Deletes the tables where their type is known (core/SessionContext.cpp).
+    struct TablesDeleter {
+        void operator()(TMarketTables* tables) const noexcept;
+    };
+    std::unique_ptr<TMarketTables, TablesDeleter> tables_;
 };
 
 namespace sessioncontext {

@@ -1,7 +1,6 @@
 #include "core/WndInfo.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -12,13 +11,14 @@
 #include "core/Item.h"
 #include "core/ItemGroup.h"
 #include "core/MainServices.h"
+#include "core/MarketTables.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 
 namespace {
 
-constinit std::array<TWndInfo*, MaxWndType + 1> table{};
-TWndInfo* filteredList = nullptr;
+static_assert(TMarketTables::ListSlots == MaxWndType + 1, "a slot for every window type");
 
 bool ValidType(int wndType) { return wndType >= 1 && wndType <= MaxWndType; }
 
@@ -96,25 +96,32 @@ void LogEqualCompare(const char* where, const TItem* inserted, const TItem* comp
     MsgBox(std::string("Compare == 0 in ") + where + " - look on the system log", "");
 }
 
-TWndInfo::TWndInfo(int wndType)
-    : type_(wndType), placesWhenAsked_(wndType == wtOrders || wndType == wtQuots || wndType == wtDeals) {
+TWndInfo::TWndInfo(int wndType) : TWndInfo(SessionContext().MarketTables(), wndType) {}
+
+TWndInfo::TWndInfo(TMarketTables& tables, int wndType)
+    : tables_(tables),
+      type_(wndType),
+      placesWhenAsked_(wndType == wtOrders || wndType == wtQuots || wndType == wtDeals) {
     if (!ValidType(wndType)) throw Exception("Wrong WndType in TWndInfo constructor");
-    table[static_cast<size_t>(wndType)] = this;
+    tables_.lists_[static_cast<size_t>(wndType)] = this;
 }
 
-TWndInfo::TWndInfo() : type_(wtMMQuots), filtered_(true) { filteredList = this; }
+TWndInfo::TWndInfo() : tables_(SessionContext().MarketTables()), type_(wtMMQuots), filtered_(true) {
+    tables_.filtered_ = this;
+}
 
 TWndInfo::~TWndInfo() {
+    // Out of the tables it was entered in, whichever context is in force.
     if (filtered_) {
-        if (filteredList == this) filteredList = nullptr;
-    } else if (table[static_cast<size_t>(type_)] == this) {
-        table[static_cast<size_t>(type_)] = nullptr;
+        if (tables_.filtered_ == this) tables_.filtered_ = nullptr;
+    } else if (tables_.lists_[static_cast<size_t>(type_)] == this) {
+        tables_.lists_[static_cast<size_t>(type_)] = nullptr;
     }
 }
 
 int TWndInfo::Add(TItem* item, const TItem* before, const TItem* after, bool aboveAfter) {
     if (item->WndType() == wtPrelimOrders && type_ != wtPrelimOrders) {
-        TableWndInfo(wtPrelimOrders, true)->Add(item, before, after, aboveAfter);
+        tables_.List(wtPrelimOrders, true)->Add(item, before, after, aboveAfter);
         return 0;
     }
     if (item->WndType() != type_) return -1;
@@ -429,7 +436,8 @@ TItem* TWndInfo::Take(size_t index) {
 
 void TWndInfo::Free(TItem* item) {
     if (filtered_) return;  // the filtered list owns nothing
-    if (type_ == wtMMQuots && filteredList && filteredList->Holds(item)) filteredList->RemoveItem(item, false);
+    if (TWndInfo* filtered = tables_.filtered_; type_ == wtMMQuots && filtered && filtered->Holds(item))
+        filtered->RemoveItem(item, false);
     DestroyItem(item);
 }
 
@@ -444,7 +452,7 @@ void TWndInfo::Remove(uint32_t objId, bool free) {
     // the number is the first item with that number.
     if (TItem* item = FindById(objId); item && RemoveItem(item, free)) return;
     if (type_ == wtOrders && !filtered_) {
-        TableWndInfo(wtPrelimOrders, true)->Remove(objId, free);
+        tables_.List(wtPrelimOrders, true)->Remove(objId, free);
         return;
     }
     throw EWndInfoWrongItem();
@@ -463,7 +471,7 @@ bool TWndInfo::RemoveItem(TItem* item, bool free) {
         return true;
     }
     if (type_ == wtOrders && !filtered_)
-        if (TWndInfo* bOrders = TableWndInfo(wtPrelimOrders, false)) return bOrders->RemoveItem(item, free);
+        if (TWndInfo* bOrders = tables_.List(wtPrelimOrders, false)) return bOrders->RemoveItem(item, free);
     return false;
 }
 
@@ -481,7 +489,7 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
         auto ofGroup = [gid](const TItem*, const Member& member) { return member.gid == gid; };
         // In a market's teardown the list's map from item to place keeps
         // the entries of the items taken until its end.
-        const bool blank = TMarketTeardown::Running();
+        const bool blank = tables_.TeardownRunning();
         // The chunks of the known items, when they hold all the list has of
         // the group (as they do when it knows its items and they sort
         // together); else, much of the list or items the group does not
@@ -626,39 +634,44 @@ bool TWndInfo::CanDelete() const {
     }
 }
 
-TWndInfo* TableWndInfo(int wndType, bool create) {
-    if (ValidType(wndType) && table[static_cast<size_t>(wndType)]) return table[static_cast<size_t>(wndType)];
+TWndInfo* TMarketTables::List(int wndType, bool create) {
+    if (ValidType(wndType) && lists_[static_cast<size_t>(wndType)]) return lists_[static_cast<size_t>(wndType)];
     if (!create) return nullptr;
-    return new TWndInfo(wndType);
+    return new TWndInfo(*this, wndType);
 }
 
-TWndInfo* GetWndInfo(int wndType, bool create) {
-    if (wndType == wtMMQuots && filteredList) return filteredList;
-    return TableWndInfo(wndType, create);
-}
-
-TWndInfo* FilteredMMList() { return filteredList; }
-
-void SettleWndInfoTable() {
-    for (TWndInfo* list : table)
+void TMarketTables::SettleLists() {
+    for (TWndInfo* list : lists_)
         if (list) list->Settle();
-    if (filteredList) filteredList->Settle();
+    if (filtered_) filtered_->Settle();
 }
 
-void FreeWndInfoTable() {
+void TMarketTables::FreeLists() {
     // Items first, every list still standing: an item's sub-groups clean up
     // through the lists of their own kinds.
     bool more = true;
     while (more) {
         more = false;
-        for (TWndInfo* list : table)
+        for (TWndInfo* list : lists_)
             if (list && list->Count() > 0) {
                 list->DeleteAt(list->Count() - 1, true);
                 more = true;
             }
     }
-    for (TWndInfo*& list : table) delete list;  // the destructor clears the entry
+    for (TWndInfo*& list : lists_) delete list;  // the destructor clears the entry
 }
+
+TWndInfo* TableWndInfo(int wndType, bool create) { return SessionContext().MarketTables().List(wndType, create); }
+
+TWndInfo* GetWndInfo(int wndType, bool create) {
+    TMarketTables& tables = SessionContext().MarketTables();
+    if (wndType == wtMMQuots && tables.Filtered()) return tables.Filtered();
+    return tables.List(wndType, create);
+}
+
+TWndInfo* FilteredMMList() { return SessionContext().MarketTables().Filtered(); }
+
+void FreeWndInfoTable() { SessionContext().MarketTables().FreeLists(); }
 
 std::string Title(int wndType) {
     std::string text;

@@ -23,6 +23,10 @@
 // One more list of window type 29 may exist: the filtered list of the
 // market-maker quotes of one key, which the main window builds while its
 // filtered window is open. It owns nothing.
+//
+// The lists are a session context's (core/MarketTables.h): a list is entered
+// in the tables of the context it was built in, the one in force unless
+// named, and leaves those. The free functions below ask the context in force.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -32,6 +36,8 @@
 #include "core/Item.h"
 #include "core/ItemList.h"
 
+class TMarketTables;
+
 class TWndInfo {
 public:
     //! What the list keeps with each entry: the group id it is counted under.
@@ -39,11 +45,13 @@ public:
         uint32_t gid = 0;
     };
 
-    //! The list of a window type, entered in the table; a type outside
-    //! 1..35 raises Exception "Wrong WndType in TWndInfo constructor".
+    //! The list of a window type, entered in the tables (of the context in
+    //! force unless named); a type outside 1..35 raises Exception "Wrong
+    //! WndType in TWndInfo constructor".
     explicit TWndInfo(int wndType);
-    //! The filtered list of market-maker quotes (type 29), not in the table;
-    //! while it lives GetWndInfo(29) answers it.
+    TWndInfo(TMarketTables& tables, int wndType);
+    //! The filtered list of market-maker quotes (type 29) of the context in
+    //! force, not in the table; while it lives GetWndInfo(29) answers it.
     TWndInfo();
     //! Leaves the table (or the filtered slot); frees no item.
     ~TWndInfo();
@@ -190,6 +198,8 @@ private:
     std::vector<uint32_t> waitingGroups_;
     //! How many items wait.
     std::size_t waiting_ = 0;
+    //! The tables the list is entered in.
+    TMarketTables& tables_;
     int type_;
     bool filtered_ = false;
     bool placesWhenAsked_ = false;
@@ -203,11 +213,9 @@ TWndInfo* GetWndInfo(int wndType, bool create);
 TWndInfo* TableWndInfo(int wndType, bool create);
 //! The filtered list of market-maker quotes, nullptr when none.
 TWndInfo* FilteredMMList();
-//! The end of a market's teardown (TMarketTeardown): the index entries the
-//! lists blanked meanwhile leave them.
-void SettleWndInfoTable();
-//! Frees every list of the table and the items they own. For the end of
-//! the program (after every group is gone) and for tests.
+//! Frees every list of the table and the items they own (TMarketTables::
+//! FreeLists). For the end of the program (after every group is gone) and
+//! for tests; a context that ends does it for its own.
 void FreeWndInfoTable();
 
 //! The texts of a window type in the current language. A type without the
