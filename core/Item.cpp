@@ -11,6 +11,7 @@
 #include "core/Option.h"
 #include "core/ProtocolServices.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
 
 TItem::TItem(TOpList* options) : options_(options) {}

@@ -5,6 +5,7 @@
 #include "core/Item.h"
 #include "core/Mask.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 
 void TNoMainWindow::DoLinkedChange(TItem& item) { LinkColumnsRelink(item.ObjID); }
 
@@ -24,3 +25,5 @@ void SendChange(TItem& item, const TChangeRequest& request) {
     const TMask mask = ChangeRequestMask(item, request.forcedBit);
     if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcChgAction(item, mask, request);
 }
+
+IMainServices& MainServices() { return SessionContext().MainServices(); }

@@ -5,8 +5,6 @@
 // of a row before the item behind it is freed.
 #include <cstdint>
 
-#include "core/SessionContext.h"
-
 class TItem;
 class TItemGroup;
 
@@ -72,4 +70,4 @@ public:
 };
 
 //! The services of the context in force (TSessionContext::MainServices).
-inline IMainServices& MainServices() { return SessionContext().MainServices(); }
+IMainServices& MainServices();

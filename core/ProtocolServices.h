@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "core/Item.h"
-#include "core/SessionContext.h"
 
 class TItem;
 class TItemGroup;
@@ -104,4 +103,4 @@ TMask ChangeRequestMask(TItem& item, int forcedBit = -1);
 
 //! The protocol services of the context in force, nullptr while none is
 //! installed (then requests go nowhere and there are no pending requests to tell).
-inline IProtocolServices* ProtocolServices() { return SessionContext().ProtocolServices(); }
+IProtocolServices* ProtocolServices();

@@ -1,5 +1,6 @@
 #include "core/Session.h"
 
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 
 TSession::TSession(IRefreshLink& link, const IClock& clock) : Refresh(link, clock) {}
@@ -10,3 +11,5 @@ void TSession::ClearLogin() {
     State.LoginNick.clear();
     User.Forget();
 }
+
+TSession* CurrentSession() { return SessionContext().Session(); }

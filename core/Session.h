@@ -10,7 +10,6 @@
 #include "core/CurrentUser.h"
 #include "core/GroupRefresh.h"
 #include "core/RootGroups.h"
-#include "core/SessionContext.h"
 
 class IClock;
 
@@ -79,4 +78,4 @@ public:
 };
 
 //! The session of the context in force; null while none is installed.
-inline TSession* CurrentSession() { return SessionContext().Session(); }
+TSession* CurrentSession();

@@ -37,6 +37,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/SessionContextFwd.h"
+
 class IAccountDialogs;
 class IAdminDialogs;
 class IClock;
@@ -166,14 +168,6 @@ private:
     };
     std::unique_ptr<TMarketTables, TablesDeleter> tables_;
 };
-
-namespace sessioncontext {
-//! The context in force; the idle one until an engine puts its own in force.
-extern constinit TSessionContext* inForce;
-}  // namespace sessioncontext
-
-//! The context in force.
-inline TSessionContext& SessionContext() { return *sessioncontext::inForce; }
 
 //! The clock in force: the system's unless a test installed another.
 inline IClock& Clock() { return SessionContext().Clock(); }

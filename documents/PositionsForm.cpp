@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "core/Common.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "ui/QtText.h"
 

@@ -1,6 +1,7 @@
 #include "market/AccountDialogs.h"
 
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 
 namespace {
 
@@ -33,3 +34,5 @@ constinit NoAccountDialogs none;
 IAccountDialogs& TSessionContext::AccountDialogs() const {
     return Parts.AccountDialogs ? *Parts.AccountDialogs : none;
 }
+
+IAccountDialogs& AccountDialogs() { return SessionContext().AccountDialogs(); }

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "core/Controls.h"
-#include "core/SessionContext.h"
 
 class TItem;
 
@@ -116,4 +115,4 @@ public:
 //! The dialogs of the context in force. While none is installed (in tests
 //! that do not ask for them) the bindings have no controls and opening a
 //! dialog raises an Exception naming the part.
-inline IAccountDialogs& AccountDialogs() { return SessionContext().AccountDialogs(); }
+IAccountDialogs& AccountDialogs();

@@ -16,6 +16,7 @@
 #include "core/Option.h"
 #include "core/ProtocolServices.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/AccountDialogs.h"

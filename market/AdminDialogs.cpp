@@ -1,6 +1,7 @@
 #include "market/AdminDialogs.h"
 
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 
 namespace {
 
@@ -47,3 +48,5 @@ constinit NoAdminDialogs none;
 }  // namespace
 
 IAdminDialogs& TSessionContext::AdminDialogs() const { return Parts.AdminDialogs ? *Parts.AdminDialogs : none; }
+
+IAdminDialogs& AdminDialogs() { return SessionContext().AdminDialogs(); }

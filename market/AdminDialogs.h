@@ -15,7 +15,6 @@
 #include <cstdint>
 
 #include "core/Controls.h"
-#include "core/SessionContext.h"
 #include "market/InstrDlgBinding.h"
 
 class TItem;
@@ -168,4 +167,4 @@ public:
 // The provider of the context in force. While none is installed (in tests
 // that do not ask for it), the bindings have no controls and opening a
 // dialog raises an Exception naming the feature.
-inline IAdminDialogs& AdminDialogs() { return SessionContext().AdminDialogs(); }
+IAdminDialogs& AdminDialogs();

@@ -9,6 +9,7 @@
 #include "core/ItemReg.h"
 #include "core/Option.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
 

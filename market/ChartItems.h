@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/Item.h"
-#include "core/SessionContext.h"
+#include "core/SessionContextFwd.h"
 #include "market/TradingLists.h"
 
 class TGraf;

@@ -10,6 +10,7 @@
 #include "core/ItemReg.h"
 #include "core/Option.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "market/AccountDialogs.h"
 #include "market/FieldFlags.h"
 
@@ -96,3 +97,5 @@ void RegisterCommandClasses() {
     TItemReg::Register(std::make_unique<TReg<TSectorCmd>>());
     TItemReg::Register(std::make_unique<TReg<TMarketCmd>>());
 }
+
+TCommandList* CommandList() { return SessionContext().CommandList(); }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/Item.h"
-#include "core/SessionContext.h"
 
 class TCommand;
 
@@ -38,7 +37,7 @@ private:
 };
 
 //! The list of the context in force; nullptr while none is installed.
-inline TCommandList* CommandList() { return SessionContext().CommandList(); }
+TCommandList* CommandList();
 
 class TCommand : public TItem {
 public:

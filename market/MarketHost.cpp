@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "market/Valuation.h"
 
 std::int32_t TNoSessionHost::WorkingDayAfter(std::int32_t date, int n) const {
@@ -28,3 +29,6 @@ constinit TNoWindowDesk noWindow;
 
 IMarketHost& TSessionContext::MarketHost() const { return Parts.MarketHost ? *Parts.MarketHost : noSession; }
 IMarketDesk& TSessionContext::MarketDesk() const { return Parts.MarketDesk ? *Parts.MarketDesk : noWindow; }
+
+IMarketHost& MarketHost() { return SessionContext().MarketHost(); }
+IMarketDesk& MarketDesk() { return SessionContext().MarketDesk(); }

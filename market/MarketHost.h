@@ -15,7 +15,6 @@
 #include <span>
 #include <string>
 
-#include "core/SessionContext.h"
 #include "market/InstrMath.h"
 
 class TItem;
@@ -164,7 +163,7 @@ public:
 
 //! The host of the context in force: no session's until the session or a
 //! test installs its own.
-inline IMarketHost& MarketHost() { return SessionContext().MarketHost(); }
+IMarketHost& MarketHost();
 //! The desk of the context in force: no window's until the main window or a
 //! test installs its own.
-inline IMarketDesk& MarketDesk() { return SessionContext().MarketDesk(); }
+IMarketDesk& MarketDesk();

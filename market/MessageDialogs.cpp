@@ -1,6 +1,7 @@
 #include "market/MessageDialogs.h"
 
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 
 namespace {
 
@@ -25,3 +26,5 @@ constinit NoMessageDialogs none;
 IMessageDialogs& TSessionContext::MessageDialogs() const {
     return Parts.MessageDialogs ? *Parts.MessageDialogs : none;
 }
+
+IMessageDialogs& MessageDialogs() { return SessionContext().MessageDialogs(); }

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/Controls.h"
-#include "core/SessionContext.h"
 
 //! The message dialog: the kind of addressee, the marks, the eight pieces of
 //! the text, the subtype, the nick and the obligatory mark.
@@ -46,4 +45,4 @@ public:
 // The provider of the context in force. While none is installed (in tests
 // that do not ask for it), the binding has no controls and opening the
 // dialog raises an Exception naming the feature.
-inline IMessageDialogs& MessageDialogs() { return SessionContext().MessageDialogs(); }
+IMessageDialogs& MessageDialogs();

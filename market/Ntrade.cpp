@@ -9,6 +9,7 @@
 #include "core/Common.h"
 #include "core/ItemReg.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/FieldFlags.h"
 #include "market/InstrOwner.h"
@@ -180,3 +181,5 @@ int TNtrade::Compare(const TItem& other, int colCode) const {
 }
 
 void RegisterNtradeClasses() { TItemReg::Register(std::make_unique<TReg<TNtrade>>()); }
+
+TNtradeList* NtradeList() { return SessionContext().NtradeList(); }

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/Item.h"
-#include "core/SessionContext.h"
 
 class TNtrade;
 
@@ -33,7 +32,7 @@ private:
 };
 
 //! The list of the context in force; nullptr while none is installed.
-inline TNtradeList* NtradeList() { return SessionContext().NtradeList(); }
+TNtradeList* NtradeList();
 //! The deviation from the last deal's price (per cent) that the text of
 //! code 1419 shows for an instrument: its first obligation's, 0 without one.
 double NtradeLastDealDisp(std::uint32_t instrumentId);

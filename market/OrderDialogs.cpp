@@ -1,6 +1,7 @@
 #include "market/OrderDialogs.h"
 
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 
 namespace {
 
@@ -55,3 +56,5 @@ constinit NoOrderDialogs noDialogs;
 }  // namespace
 
 IOrderDialogs& TSessionContext::OrderDialogs() const { return Parts.OrderDialogs ? *Parts.OrderDialogs : noDialogs; }
+
+IOrderDialogs& OrderDialogs() { return SessionContext().OrderDialogs(); }

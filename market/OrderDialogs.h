@@ -13,7 +13,6 @@
 #include <string>
 
 #include "core/Controls.h"
-#include "core/SessionContext.h"
 
 //! The limit and market order dialog, with its chosen trade account.
 struct TOrderDlgBinding {
@@ -290,4 +289,4 @@ public:
 //! that do not ask for them) the bindings have no controls (the repo
 //! payment's state has its byte), the order dialog counts as closed, and
 //! showing a dialog raises an Exception naming the part.
-inline IOrderDialogs& OrderDialogs() { return SessionContext().OrderDialogs(); }
+IOrderDialogs& OrderDialogs();

@@ -1,6 +1,7 @@
 #include "market/OrderEntryDialogs.h"
 
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 
 namespace {
 
@@ -28,3 +29,5 @@ constinit NoOrderEntryDialogs none;
 IOrderEntryDialogs& TSessionContext::OrderEntryDialogs() const {
     return Parts.OrderEntryDialogs ? *Parts.OrderEntryDialogs : none;
 }
+
+IOrderEntryDialogs& OrderEntryDialogs() { return SessionContext().OrderEntryDialogs(); }

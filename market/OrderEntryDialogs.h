@@ -13,7 +13,6 @@
 #include <cstdint>
 
 #include "core/Controls.h"
-#include "core/SessionContext.h"
 
 //! The transit order dialog: its controls and the ids of its chosen
 //! instrument, trade account, receiving firm and auto-repo instrument.
@@ -90,4 +89,4 @@ public:
 // The provider of the context in force. While none is installed (in tests
 // that do not ask for it), the binding has no controls and opening a dialog
 // raises an Exception naming the feature.
-inline IOrderEntryDialogs& OrderEntryDialogs() { return SessionContext().OrderEntryDialogs(); }
+IOrderEntryDialogs& OrderEntryDialogs();

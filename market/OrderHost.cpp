@@ -1,5 +1,7 @@
 #include "market/OrderHost.h"
 
+#include "core/SessionContext.h"
+
 namespace {
 
 constinit TNoSessionOrderHost noSession;
@@ -7,3 +9,5 @@ constinit TNoSessionOrderHost noSession;
 }  // namespace
 
 IOrderHost& TSessionContext::OrderHost() const { return Parts.OrderHost ? *Parts.OrderHost : noSession; }
+
+IOrderHost& OrderHost() { return SessionContext().OrderHost(); }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/SessionContext.h"
 #include "trade/trade.h"
 
 //! The library calls that publish orders, deals and repo obligations and
@@ -99,4 +98,4 @@ public:
 
 //! The host of the context in force: no session's until the session or a
 //! test installs its own.
-inline IOrderHost& OrderHost() { return SessionContext().OrderHost(); }
+IOrderHost& OrderHost();

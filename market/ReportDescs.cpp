@@ -7,6 +7,7 @@
 #include "core/ItemReg.h"
 #include "core/Option.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "market/FieldFlags.h"
 
 using namespace fieldflags;

@@ -9,7 +9,6 @@
 
 #include "core/Controls.h"
 #include "core/Item.h"
-#include "core/SessionContext.h"
 
 class TRepdesc final : public TItem {
 public:

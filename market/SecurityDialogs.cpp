@@ -1,6 +1,7 @@
 #include "market/SecurityDialogs.h"
 
 #include "core/Exceptions.h"
+#include "core/SessionContext.h"
 
 namespace {
 
@@ -28,3 +29,5 @@ constinit NoSecurityDialogs none;
 ISecurityDialogs& TSessionContext::SecurityDialogs() const {
     return Parts.SecurityDialogs ? *Parts.SecurityDialogs : none;
 }
+
+ISecurityDialogs& SecurityDialogs() { return SessionContext().SecurityDialogs(); }

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "core/Controls.h"
-#include "core/SessionContext.h"
 
 class TItem;
 
@@ -77,4 +76,4 @@ public:
 // The provider of the context in force. While none is installed (in tests
 // that do not ask for it), the bindings have no controls and opening a
 // dialog raises an Exception naming the feature.
-inline ISecurityDialogs& SecurityDialogs() { return SessionContext().SecurityDialogs(); }
+ISecurityDialogs& SecurityDialogs();

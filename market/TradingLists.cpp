@@ -4,6 +4,7 @@
 
 #include "core/Item.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "market/Deals.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
@@ -184,3 +185,5 @@ bool TradeTablesWaiting() {
     const TTradingLists* lists = TradingLists();
     return lists && lists->Waiting();
 }
+
+TTradingLists* TradingLists() { return SessionContext().TradingLists(); }

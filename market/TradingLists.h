@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/FlatMap.h"
-#include "core/SessionContext.h"
 #include "market/PriceIndex.h"
 #include "market/TradeTables.h"
 
@@ -183,7 +182,7 @@ private:
 };
 
 //! The lists of the context in force; nullptr while none is installed.
-inline TTradingLists* TradingLists() { return SessionContext().TradingLists(); }
+TTradingLists* TradingLists();
 //! What the program runs when the host was asked for a flush (and at the
 //! trade library's timer): the lists in force write what waits.
 void FlushTradeTables();

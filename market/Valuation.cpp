@@ -12,6 +12,7 @@
 #include "core/Option.h"
 #include "core/RootGroups.h"
 #include "core/ScalarOptions.h"
+#include "core/SessionContext.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/AdminDialogs.h"
@@ -221,3 +222,5 @@ void RegisterValuationClasses() {
     TItemReg::Register(std::make_unique<TReg<TMprice>>());
     TItemReg::Register(std::make_unique<TReg<TMtable>>());
 }
+
+TMpriceList* MpriceList() { return SessionContext().MpriceList(); }

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "core/Item.h"
-#include "core/SessionContext.h"
 #include "market/InstrMath.h"
 
 class TMprice;
@@ -55,7 +54,7 @@ private:
 };
 
 //! The list of the context in force; nullptr while none is installed.
-inline TMpriceList* MpriceList() { return SessionContext().MpriceList(); }
+TMpriceList* MpriceList();
 //! The valuation table's generation (TMpriceList::Generation); 0 while no
 //! list is installed.
 inline std::uint64_t ValuationGeneration() {

@@ -24,7 +24,7 @@
 #include "core/Packet.h"
 #include "core/ProtocolServices.h"
 #include "core/Session.h"
-#include "core/SessionContext.h"
+#include "core/SessionContextFwd.h"
 #include "net/Actions.h"
 #include "net/ConnectionProtocol.h"
 #include "net/ProtocolUi.h"

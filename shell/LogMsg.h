@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "core/DateTime.h"
-#include "core/SessionContext.h"
 
 //! Where coded records go: the protocol log.
 class IProtocolLog {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "market/MarketHost.h"
 #include "net/CertificateLetters.h"
 #include "net/ConnectionControl.h"
