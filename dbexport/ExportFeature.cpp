@@ -5,13 +5,14 @@
 
 #include "core/CommandRegistry.h"
 #include "core/Folders.h"
+#include "core/SessionContext.h"
 #include "dbexport/BDForm.h"
 #include "dbexport/ExportRun.h"
 #include "dbexport/model/ExportForm.h"
 
 using namespace dbexport;
 
-TExportFeature::TExportFeature(TExportHost host) : host_(std::move(host)) {}
+TExportFeature::TExportFeature(TExportHost host) : host_(std::move(host)), source_(SessionContext()) {}
 
 TExportFeature::~TExportFeature() { run_.reset(); }
 

@@ -1,5 +1,6 @@
 #include "dbexport/model/ExportSource.h"
 
+#include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "dbexport/model/ArchiveRows.h"
 #include "market/Deals.h"
@@ -29,7 +30,7 @@ std::vector<TExportRef> TSessionSource::Candidates(const TPass& pass) const {
             }
         return refs;
     }
-    TTradingLists* lists = TradingLists();
+    TTradingLists* lists = context_.TradingLists();
     if (!lists) return refs;
     if (pass.orders)
         lists->Orders.Each([&](const TOrder& order) { take(order); });

@@ -10,6 +10,8 @@
 
 #include "dbexport/model/ArchiveTables.h"
 
+class TSessionContext;
+
 namespace dbexport {
 
 //! An item by its window type and object number.
@@ -31,14 +33,18 @@ public:
     virtual int ConnectedInstruments() const = 0;
 };
 
-//! The session's items: the orders of OrderList (limit, repo and direct,
+//! The items of the session of a context: the orders of OrderList (limit, repo and direct,
 //! active and removed), the market orders of the orders' and the removed
 //! orders' window lists (they never join OrderList), and the deals of DealList.
 class TSessionSource final : public IExportSource {
 public:
+    explicit TSessionSource(TSessionContext& context) : context_(context) {}
     std::vector<TExportRef> Candidates(const TPass& pass) const override;
     std::optional<TArchiveRow> Row(const TExportRef& ref, std::vector<std::string>& notes) const override;
     int ConnectedInstruments() const override;
+
+private:
+    TSessionContext& context_;
 };
 
 }  // namespace dbexport

@@ -6,10 +6,13 @@
 #include <limits>
 #include <map>
 
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "dbexport/model/ArchiveRows.h"
 #include "dbexport/model/ArchiveWriter.h"
 #include "dbexport/model/DbAlias.h"
+#include "dbexport/model/ExportSource.h"
+#include "market/TradingLists.h"
 #include "tests/dbexport/SampleItems.h"
 
 namespace {
@@ -222,6 +225,57 @@ std::vector<TArchiveRow> Deals(std::initializer_list<std::uint32_t> ids) {
     for (std::uint32_t id : ids) rows.push_back(*BuildRow(*sample::Make<TDeal>(id, 1)));
     return rows;
 }
+
+// The session source takes the orders and deals of the context it was given,
+// whichever context is in force while it runs.
+class SessionSourceTest : public ::testing::TestWithParam<TPassKind> {};
+
+TEST_P(SessionSourceTest, TakesTheListsOfItsOwnContextNotOfTheOneInForce) {
+    const TPass& pass = PassOf(GetParam());
+    const std::vector<sample::Sample> samples = sample::Samples();
+    TTradingLists own;
+    std::vector<std::uint32_t> expected;
+    for (const sample::Sample& s : samples) {
+        const std::uint16_t type = s.item->ObjType();
+        const bool taken = type == pass.types[0] || (pass.types[1] != 0 && type == pass.types[1]);
+        if (auto* order = dynamic_cast<TOrder*>(s.item.get())) {
+            own.Orders.Append(*order);
+            if (taken && pass.orders) expected.push_back(order->ObjID);
+        } else if (auto* deal = dynamic_cast<TDeal*>(s.item.get())) {
+            own.Deals.Append(*deal);
+            if (taken && !pass.orders) expected.push_back(deal->ObjID);
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    TSessionContext context;
+    context.Parts.TradingLists = &own;
+
+    // Lists of the same kinds in force, of other numbers.
+    TTradingLists other;
+    const auto otherOrder = sample::Make<TLimOrder>(77, 12);
+    const auto otherRepo = sample::Make<TRepoOrder>(78, 12);
+    const auto otherDirect = sample::Make<TDirOrder>(79, 12);
+    const auto otherDeal = sample::Make<TDeal>(80, 2001);
+    const auto otherDirDeal = sample::Make<TDirDeal>(81, 2001);
+    const auto otherRepoDeal = sample::Make<TRepoDeal>(82, 2001);
+    for (TOrder* o : {static_cast<TOrder*>(otherOrder.get()), static_cast<TOrder*>(otherRepo.get()),
+                      static_cast<TOrder*>(otherDirect.get())})
+        other.Orders.Append(*o);
+    for (TDeal* d : {static_cast<TDeal*>(otherDeal.get()), static_cast<TDeal*>(otherDirDeal.get()),
+                     static_cast<TDeal*>(otherRepoDeal.get())})
+        other.Deals.Append(*d);
+    TTradingLists* const previous = InstallPart(&TSessionParts::TradingLists, &other);
+    const std::vector<TExportRef> refs = TSessionSource(context).Candidates(pass);
+    InstallPart(&TSessionParts::TradingLists, previous);
+
+    std::vector<std::uint32_t> ids;
+    for (const TExportRef& ref : refs) ids.push_back(ref.id);
+    EXPECT_EQ(ids, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ListPasses, SessionSourceTest,
+                         ::testing::Values(TPassKind::LimitOrders, TPassKind::RepoOrders, TPassKind::DirectOrders,
+                                           TPassKind::Deals, TPassKind::DirectDeals, TPassKind::RepoDeals));
 
 TEST(ArchiveWriterTest, AChunkIsOneTransactionAndARefusedRowFailsAlone) {
     FakeDb db;

@@ -103,7 +103,7 @@ protected:
     marketfakes::Desk desk;
     TTradingLists lists;
     TTradingLists* previous_ = nullptr;
-    TSessionSource source;
+    TSessionSource source{SessionContext()};
 };
 
 TEST_F(SimExport, BothEnginesHoldEveryOrderAndDealOnceAndAlike) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/SessionContextFwd.h"
 #include "dbexport/BDForm.h"
 #include "dbexport/model/ArchiveTables.h"
 #include "dbexport/model/ExportSource.h"
@@ -74,7 +75,7 @@ TEST_P(ExportLive, TheLastConnectionEntryExportsTheSession) {
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return summaries().size() >= 2; }, livetest::kWait));
     // What the session holds is what was loaded.
-    TSessionSource session;
+    TSessionSource session(SessionContext());
     std::array<TPassCounts, PassCount> held{};
     for (int p = 0; p < PassCount; ++p)
         held[static_cast<std::size_t>(p)].loaded =
