@@ -36,7 +36,7 @@ struct TDocumentsHost {
     std::function<bool(std::uint32_t& firm, std::uint32_t& sector)> askFirmAndSector;
     //! The document the user chooses to send; empty when none was chosen.
     std::function<std::string()> chooseFileToSend;
-    //! A new upload over the connection; none without one.
+    //! A new upload over the session's connection (none: nothing is sent).
     std::function<std::unique_ptr<TFileSend>()> newFileSend;
     //! The bytes queued on the connection.
     std::function<std::size_t()> queuedBytes;

@@ -3,10 +3,10 @@
 #include "core/Item.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
-#include "shell/FirmSecDlg.h"
-#include "shell/IniFile.h"
 #include "net/FileSend.h"
 #include "shell/ConnectionEngine.h"
+#include "shell/FirmSecDlg.h"
+#include "shell/IniFile.h"
 #include "shell/MainForm.h"
 #include "shell/ShellSeams.h"
 

@@ -239,7 +239,9 @@ void TClientProgram::Release() {
     engine_.reset();
     token_.reset();
     if (registered_) {
-        // Every group has gone with the connection: the lists, then the classes.
+        // Every group has gone with the connection, whose context freed its
+        // lists as it ended; what the idle context still lists goes now, then
+        // the classes.
         FreeWndInfoTable();
         TItemReg::ReleaseAll();
     }
