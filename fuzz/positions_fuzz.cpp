@@ -1,9 +1,8 @@
 // Feeds arbitrary bytes to the positions file's reader as a file's content.
 // Whatever the bytes, it answers without an exception; every entry's value
-// is finite, below the cap and in cents, and its text is plainly a number;
+// is finite and its text is plainly a number that reads as that value;
 // every text it gives is UTF-8; and there are never more steps than Account
 // and Instrument elements could make.
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -41,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const positions::TEntry& e = *step.entry;
-        Check(std::isfinite(e.value) && std::fabs(e.value) < positions::MaxValue);
-        Check(std::fabs(e.value * 100 - std::round(e.value * 100)) < 1e-6 * std::max(1.0, std::fabs(e.value)));
+        Check(std::isfinite(e.value));
         Check(positions::ValueOf(e.valueText) == e.value);
         Check(IsValidUtf8(e.code) && IsValidUtf8(e.name) && IsValidUtf8(e.valueText));
     }

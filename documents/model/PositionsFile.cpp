@@ -1,10 +1,11 @@
 #include "documents/model/PositionsFile.h"
 
-#include <cstdint>
+#include <cmath>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <system_error>
 
+#include "core/Numbers.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -24,38 +25,23 @@ std::string Text(const pugi::xml_node& node) {
 }  // namespace
 
 std::optional<double> ValueOf(std::string_view text) {
-    // Rounded to cents on the decimal digits as written, half away from
-    // zero: "1.005" is 1.01, as a person reads it.
-    std::size_t i = 0;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (negative) ++i;
-    std::int64_t cents = 0;
-    int digits = 0, fraction = -1;
-    bool roundUp = false;
+    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    bool point = false, digits = false;
     for (; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '.' && fraction < 0) {
-            fraction = 0;
-            continue;
-        }
-        if (c < '0' || c > '9') return std::nullopt;
-        ++digits;
-        if (fraction < 0) {
-            // Beyond the cap already: no need to read more digits into it.
-            if (cents <= static_cast<std::int64_t>(MaxValue)) cents = cents * 10 + (c - '0');
-        } else if (++fraction <= 2) {
-            cents = cents * 10 + (c - '0');
-        } else if (fraction == 3) {
-            roundUp = c >= '5';
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+        } else {
+            return std::nullopt;
         }
     }
-    if (digits == 0) return std::nullopt;
-    if (fraction < 0) fraction = 0;
-    for (; fraction < 2; ++fraction) cents *= 10;
-    if (roundUp) ++cents;
-    const double v = static_cast<double>(cents) / 100;
-    if (v >= MaxValue) return std::nullopt;
-    return negative && cents != 0 ? -v : v;
+    if (!digits) return std::nullopt;
+    const double value = TextToFloat(text);
+    if (!std::isfinite(value)) return std::nullopt;
+    // "-0" is zero: it must not show as "-0.00" beside a current "0.00".
+    return value == 0 ? 0.0 : value;
 }
 
 TParsed Parse(std::string_view bytes) {

@@ -10,7 +10,8 @@
 // the entries it refuses, in file order. It reads untrusted bytes: a file
 // above the size cap is not read, texts come out as UTF-8 (a text that is
 // no UTF-8 is read as Windows-1251), and a value is taken only when it is
-// plainly a number, rounded to cents so that what is shown is what is sent.
+// plainly a number, whole: the grid shows it in cents, but the server gets
+// every decimal the file gives.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,8 +22,6 @@ namespace positions {
 
 //! The largest file read.
 inline constexpr std::size_t MaxFileBytes = 16 * 1024 * 1024;
-//! Values at or beyond this size are refused as no value.
-inline constexpr double MaxValue = 1e13;
 
 //! The four money codes of Name, by their position flags.
 inline constexpr std::string_view MoneyCodes[] = {"KZT", "KZT_CLNT", "KZT_ISMT", "KZT_CLNTISMT"};
@@ -31,7 +30,7 @@ struct TEntry {
     std::string code;       //!< the trade account's code
     std::string name;       //!< a money code or an instrument's code
     std::string valueText;  //!< InPosition as written
-    double value = 0;       //!< rounded to cents
+    double value = 0;       //!< the number written, not rounded
     bool operator==(const TEntry&) const = default;
 };
 
@@ -60,8 +59,9 @@ TParsed Parse(std::string_view bytes);
 TParsed ReadFile(const std::string& path);
 
 //! The value of an InPosition text: digits with an optional leading '-'
-//! and at most one '.' followed by digits (".5" and "5." are numbers),
-//! below MaxValue in size; rounded to cents. None otherwise.
+//! and at most one '.' (".5" and "5." are numbers), read as the decimal
+//! number it writes, every decimal kept. None otherwise, and for a number
+//! too large for a double.
 std::optional<double> ValueOf(std::string_view text);
 
 //! The message of a file that could not be loaded ("Не удалось загрузить

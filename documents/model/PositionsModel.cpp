@@ -154,8 +154,12 @@ std::optional<std::string> TPositionsModel::AddEntry(const TEntry& entry) {
     row.instrument = entry.name;
     row.current.assign(1, '0');
     row.next = FloatToSpacedText(entry.value, 2);
+    row.value = entry.value;
     std::vector<std::size_t>& same = newRows_[{row.objId, row.name}];
-    for (std::size_t i : same) rows_[i].next = row.next;
+    for (std::size_t i : same) {
+        rows_[i].next = row.next;
+        rows_[i].value = row.value;
+    }
     same.push_back(rows_.size());
     rows_.push_back(row);
     return std::nullopt;
@@ -186,7 +190,7 @@ const TTrdAcc* TPositionsModel::TradeAccountOf(const TRow& row) const {
 std::optional<std::pair<double, double>> TPositionsModel::Values(const TRow& row) const {
     if (row.wndType == wtTrdAccounts) {
         if (!FindItem(wtTrdAccounts, row.objId)) return std::nullopt;
-        return std::make_pair(0.0, TextToFloat(row.next));
+        return std::make_pair(0.0, row.value);
     }
     const TPosAcc* position = row.wndType == wtPosAccounts ? PositionOf(row.objId) : nullptr;
     if (!position) return std::nullopt;
@@ -264,7 +268,7 @@ bool TPositionsModel::SendRow(int i, TRequestOutcome answered) {
     const TPosAccDlgBinding& controls = AccountDialogs().PosAccDlg();
     const auto values = Values(row);
     if (!protocol || !controls.Instr || !controls.InPos || !values) return false;
-    // The value as the dialog's edit would carry it: what was shown, in cents.
+    // Every decimal of the new value, as the dialog's edit carries a number.
     const std::string value = FloatToTrimText(values->second, true);
     if (row.wndType == wtPosAccounts) {
         TPosAcc* position = PositionOf(row.objId);
@@ -306,11 +310,15 @@ int TPositionsModel::EditRow(int i) {
         MakeMaps();
         const auto listed = instruments_.find(row.name);
         const std::uint32_t instrument = listed == instruments_.end() ? 0 : listed->second;
-        answer = AccountDialogs().ShowPosAccDlgPreset(nullptr, row.objId, instrument, TextToFloat(row.next));
+        answer = AccountDialogs().ShowPosAccDlgPreset(nullptr, row.objId, instrument, row.value);
     }
     const ITextCtl* sent = AccountDialogs().PosAccDlg().InPos;
     // Rows stay while the dialog is up: only the next file replaces them.
-    if (answer == 1 && sent && i < RowCount()) rows_[static_cast<std::size_t>(i)].next = FloatToSpacedText(TextToFloat(sent->Text()), 2);
+    if (answer == 1 && sent && i < RowCount()) {
+        TRow& edited = rows_[static_cast<std::size_t>(i)];
+        edited.value = TextToFloat(sent->Text());
+        edited.next = FloatToSpacedText(edited.value, 2);
+    }
     return answer;
 }
 
@@ -329,7 +337,7 @@ std::vector<int> TPositionsModel::UpdateAccount(const TPosAcc& position) {
     // they stand for it from now on.
     std::vector<std::size_t>& own = positionRows_[position.ObjID];
     for (std::size_t i : created.mapped()) {
-        newIncoming_[position.ObjID] = TextToFloat(rows_[i].next);
+        newIncoming_[position.ObjID] = rows_[i].value;
         Fill(rows_[i], position);
         own.push_back(i);
         changed.push_back(static_cast<int>(i));

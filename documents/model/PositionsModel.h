@@ -38,6 +38,9 @@ struct TRow {
     std::string code, name;
     //! The texts shown: trade account, instrument or money, current and new.
     std::string account, instrument, current, next;
+    //! A position to create: its new value as the file gives it; `next`
+    //! shows it in cents, the request carries every decimal.
+    double value = 0;
 };
 
 //! What a check of the client sums found.

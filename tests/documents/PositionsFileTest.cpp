@@ -1,8 +1,9 @@
 // The positions file's reader: entries and the messages of refused ones in
-// file order, the strict number syntax with values in cents, texts in any of
+// file order, the strict number syntax with every decimal kept, texts in any of
 // the encodings a file may come in, and files that cannot be read at all.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ std::string Instrument(const std::string& name, const std::string& value) {
 }
 
 struct ValueCase {
-    const char* text;
+    std::string text;
     std::optional<double> value;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << '"' << c.text.substr(0, 24) << '"'; }
 
 class Values : public ::testing::TestWithParam<ValueCase> {};
 
@@ -37,11 +40,13 @@ TEST_P(Values, AreTakenOnlyWhenPlainlyANumber) { EXPECT_EQ(ValueOf(GetParam().te
 INSTANTIATE_TEST_SUITE_P(
     Texts, Values,
     ::testing::Values(ValueCase{"1000.50", 1000.5}, ValueCase{"-12", -12.0}, ValueCase{"0", 0.0},
-                      ValueCase{".5", 0.5}, ValueCase{"5.", 5.0}, ValueCase{"1.005", 1.01}, ValueCase{"-0", 0.0},
+                      ValueCase{".5", 0.5}, ValueCase{"5.", 5.0}, ValueCase{"1.005", 1.005}, ValueCase{"-0", 0.0},
+                      ValueCase{"1000000.123456", 1000000.123456}, ValueCase{"-0.000001", -0.000001},
                       ValueCase{"12-3", std::nullopt}, ValueCase{"-", std::nullopt}, ValueCase{"--5", std::nullopt},
                       ValueCase{"1 000", std::nullopt}, ValueCase{"", std::nullopt}, ValueCase{"1.2.3", std::nullopt},
                       ValueCase{"1e5", std::nullopt}, ValueCase{" 5", std::nullopt}, ValueCase{".", std::nullopt},
-                      ValueCase{"10000000000000", std::nullopt}, ValueCase{"9999999999999.99", 9999999999999.99}));
+                      ValueCase{"10000000000000", 1e13}, ValueCase{"9999999999999.99", 9999999999999.99},
+                      ValueCase{std::string(400, '9'), std::nullopt}));
 
 TEST(PositionsFile, EntriesAndRefusalsComeInFileOrder) {
     const std::string file = "<?xml version=\"1.0\"?><Root>"

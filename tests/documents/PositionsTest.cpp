@@ -206,31 +206,35 @@ TEST_F(Matching, ProgressIsToldEveryEleventhRowHandedOn) {
 TEST_F(Matching, ARowFollowsItsAccountAndANewPositionTakesItsRow) {
     TPositionsModel model;
     model.AddEntry(E("ST1", "KZT", 200));
-    model.AddEntry(E("ST1", "BOND2", 3));
+    model.AddEntry(E("ST1", "BOND2", 3.123456));
     TPosAcc* kzt = PositionById(501);
     kzt->InPos = 200;
     EXPECT_EQ(model.UpdateAccount(*kzt), std::vector<int>{0});
     EXPECT_EQ(Rows(model)[0], (Shown{'L', "ST1", "KZT(счет ЦД)", "200.00", "200.00"}));
-    TPosAcc* created = Position(150, 505, "BOND2", 3);
+    TPosAcc* created = Position(150, 505, "BOND2", 3.123456);
     EXPECT_EQ(model.UpdateAccount(*created), std::vector<int>{1});
-    EXPECT_EQ(Rows(model)[1], (Shown{'L', "ST1", "Bond two", "3.00", "3.00"}));
+    EXPECT_EQ(Rows(model)[1], (Shown{'L', "ST1", "Bond two", "3.12", "3.12"}));
     EXPECT_EQ(model.Row(1).objId, 505u);
+    // The position holds the file's value: a later load has nothing to send.
+    TLoadCursor cursor;
+    EXPECT_EQ(model.NextLoadRow(cursor), std::nullopt);
     // Another account's position changes no row.
     EXPECT_TRUE(model.UpdateAccount(*PositionById(521)).empty());
 }
 
 using Sent = testenv::RequestBody;
 
-// A changed position sends its incoming position alone, as shown; a new
-// position is created in its trade account's position group with the
-// instrument's code; a row of an account sent already, or whose texts are
-// equal, sends nothing.
+// A changed position sends its incoming position alone, with every decimal
+// the file gave (the grid shows cents); a new position is created in its
+// trade account's position group with the instrument's code and the file's
+// value; a row of an account sent already, or whose texts are equal, sends
+// nothing.
 TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
     TPositionsModel model;
-    model.AddEntry(E("ST1", "KZT", 1000.5));
+    model.AddEntry(E("ST1", "KZT", 1000000.123456));
     model.AddEntry(E("ST1", "BOND1", 250.004));
-    model.AddEntry(E("ST1", "BOND2", -3));
-    model.AddEntry(E("ST1", "KZT", 1000.5));
+    model.AddEntry(E("ST1", "BOND2", -3.000001));
+    model.AddEntry(E("ST1", "KZT", 1000000.123456));
     std::vector<std::optional<std::uint16_t>> told;
     auto tell = [&told](std::optional<std::uint16_t> code) { told.push_back(code); };
     EXPECT_TRUE(model.SendRow(0, tell));
@@ -241,13 +245,14 @@ TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
     EXPECT_EQ(protocol.changes[0].objId, 501u);
     EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{3}));
     Sent change(protocol.changes[0].body);
-    EXPECT_EQ(change.packet.GetDouble(), 1000.5);
+    EXPECT_EQ(change.packet.GetDouble(), 1000000.123456);
+    EXPECT_EQ(model.Row(0).next, "1 000 000.12");
     ASSERT_EQ(protocol.creates.size(), 1u);
     EXPECT_EQ(protocol.creates[0].gid, 150u);
     EXPECT_EQ(protocol.creates[0].type, TPosAcc::Type);
     Sent create(protocol.creates[0].body);
     EXPECT_EQ(create.packet.GetText(), "BOND2");
-    EXPECT_EQ(create.packet.GetDouble(), -3.0);
+    EXPECT_EQ(create.packet.GetDouble(), -3.000001);
     // Each sender hears its request's end.
     protocol.changes[0].request.outcome(0);
     protocol.creates[0].request.outcome(1403);
