@@ -1,5 +1,6 @@
 #include "documents/model/Summaries.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "market/Instrument.h"
 #include "market/Organs.h"
 #include "market/TradingSupport.h"
+#include "platform/CodePage.h"
 
 using printed::Align;
 using printed::TBand;
@@ -24,12 +26,37 @@ using printed::TPrintedReport;
 
 namespace summaries {
 
+namespace {
+
+// Where each character of a UTF-8 text begins, and the text's end.
+std::vector<std::size_t> CharacterStarts(const std::string& text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        NextCodePoint(text, at);
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+// Characters 5 to 7 (counting from 1), fewer when the text ends earlier.
+std::string FifthToSeventh(const std::string& text, const std::vector<std::size_t>& starts) {
+    const std::size_t count = starts.size() - 1;
+    if (count <= 4) return {};
+    const std::size_t end = starts[std::min<std::size_t>(7, count)];
+    return text.substr(starts[4], end - starts[4]);
+}
+
+}  // namespace
+
 std::string RegNumber(const std::string& longCode) {
-    return longCode.size() == 13 ? longCode.substr(4, 3) : std::string();
+    const std::vector<std::size_t> starts = CharacterStarts(longCode);
+    return starts.size() - 1 == 13 ? FifthToSeventh(longCode, starts) : std::string();
 }
 
 std::string CertificateNumber(const std::string& longCode) {
-    return longCode.size() <= 4 ? longCode : longCode.substr(4, 3);
+    const std::vector<std::size_t> starts = CharacterStarts(longCode);
+    return starts.size() - 1 <= 4 ? longCode : FifthToSeventh(longCode, starts);
 }
 
 namespace {

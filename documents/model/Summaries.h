@@ -24,10 +24,11 @@ class TSector;
 namespace summaries {
 
 //! The registration number of the money summary: characters 5 to 7 of a
-//! long code of exactly 13 characters, else empty.
+//! long code of exactly 13 characters, else empty. Characters are letters
+//! of the UTF-8 text, not its bytes: Cyrillic codes count as Latin ones.
 std::string RegNumber(const std::string& longCode);
 //! The certificate number: the whole long code up to 4 characters, else
-//! its characters 5 to 7 (fewer when it ends earlier).
+//! its characters 5 to 7 (fewer when it ends earlier), counted as above.
 std::string CertificateNumber(const std::string& longCode);
 
 //! A report of one sector and one deal kind (0 trade deals, 1 direct).

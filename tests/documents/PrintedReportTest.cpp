@@ -33,6 +33,12 @@ TEST(ReportNumbers, FromAFirmsLongCode) {
         {"F-0001", "", "01"},             // ends before the 7th
         {"ABCD", "", "ABCD"},             // up to 4: the whole code
         {"", "", ""},
+        // Cyrillic codes count letters, not the bytes of their text.
+        {"БАНК", "", "БАНК"},
+        {"Ф-0001", "", "01"},
+        {"ФИРМА-007", "", "А-0"},
+        {"КЗ1234567890Б", "345", "345"},
+        {"Ф-1234567890", "", "345"},  // 13 bytes, 12 letters
     };
     for (const Case& c : cases) {
         EXPECT_EQ(summaries::RegNumber(c.code), c.reg) << c.code;
