@@ -110,8 +110,9 @@ void TakeConfirmer(Report& report, const std::vector<std::string*>& participants
     if (participants.empty() || participants[0]->compare(0, 3, "+++") != 0) return;
     report.confirmerMode = true;
     report.confirmer = Utf8(ConfirmerOfField(*participants[0]));
-    for (std::string* p : participants)
-        if (p->compare(0, 3, "+++") == 0) *p = ParticipantOfField(*p);
+    // Every row is cut, with the prefix or without: the document names its
+    // participants so once the first row does.
+    for (std::string* p : participants) *p = ParticipantOfField(*p);
 }
 
 Kind KindOf(std::int32_t market, const std::string& fileName) {
@@ -142,7 +143,10 @@ std::string ParticipantOfField(const std::string& field) {
     if (field.size() <= 3) return {};
     const std::string t = field.substr(3);
     const std::size_t p = t.find("+++");
-    return p == std::string::npos ? t : t.substr(p + 3);
+    if (p != std::string::npos) return t.substr(p + 3);
+    // Without a second "+++" the participant is the field from its sixth
+    // character on.
+    return t.size() > 2 ? t.substr(2) : std::string();
 }
 
 std::string RemoveChar(const std::string& text, char c) {

@@ -43,8 +43,8 @@ std::string SignatureStatusText(SignatureStatus status);
 
 //! The confirming participant of a "+++confirmer+++participant" field.
 std::string ConfirmerOfField(const std::string& field);
-//! The participant of such a field: after the second "+++", or everything
-//! after the first three characters when there is no second one.
+//! The participant of such a field: after the second "+++", or the field
+//! from its sixth character on when there is no second one.
 std::string ParticipantOfField(const std::string& field);
 //! The text without any of the character.
 std::string RemoveChar(const std::string& text, char c);
@@ -145,8 +145,8 @@ extern const char* const RepoWarning;
 
 //! Replaces "+++confirmer+++participant" in the participant fields when
 //! the first one begins with "+++": the report names the confirmer, and
-//! each field that has the prefix keeps its participant (a field without
-//! it stays whole). The fields are Windows-1251.
+//! every field becomes its ParticipantOfField, a field without the prefix
+//! too. The fields are Windows-1251 (one byte a letter).
 void TakeConfirmer(Report& report, const std::vector<std::string*>& participants);
 
 //! Reads the on-line deal report of a document: checks the deal count

@@ -70,8 +70,9 @@ TEST(DealReportKind, TheMarketAndTheNamesLastFiveCharactersDecide) {
 TEST(DealReportText, ConfirmerAndParticipantFieldsAndGroupedNumbers) {
     struct Case {
         const char *field, *confirmer, *participant;
-    } cases[] = {{"+++CONF+++PART", "CONF", "PART"}, {"+++ABCDEF", "", "ABCDEF"}, {"++++++PART", "", "PART"},
-                 {"", "", ""},                       {"+", "", ""},               {"++", "", ""}};
+    } cases[] = {{"+++CONF+++PART", "CONF", "PART"}, {"+++ABCDEF", "", "CDEF"}, {"++++++PART", "", "PART"},
+                 {"ABCDEFGH", "", "FGH"},           {"+++AB", "", ""},          {"", "", ""},
+                 {"+", "", ""},                     {"++", "", ""}};
     for (const Case& c : cases) {
         EXPECT_EQ(ConfirmerOfField(c.field), c.confirmer) << c.field;
         EXPECT_EQ(ParticipantOfField(c.field), c.participant) << c.field;
@@ -162,8 +163,9 @@ TEST(OnlineDealReport, TheFirstDealsPrefixPutsTheConfirmerInTheHeader) {
     std::vector<std::string> participants;
     for (const Band& b : r.bands)
         if (b.type == Band::Participant) participants.push_back(b.cells[0]);
-    // A row without the prefix keeps its participant whole.
-    EXPECT_EQ(participants, (std::vector<std::string>{"ABCDEFGH", "ZZZ", "ТОО Ромашка"}));
+    // A row without the prefix, and one without a second "+++", keep the
+    // text from its sixth character on.
+    EXPECT_EQ(participants, (std::vector<std::string>{"FGH", "Z", "ТОО Ромашка"}));
 
     Deal unprefixed;
     Deal later = first;
