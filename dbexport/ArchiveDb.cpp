@@ -129,8 +129,8 @@ void TArchiveDb::Rollback() noexcept {
     }
 }
 
-void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std::span<const std::uint32_t> keys,
-                         std::unordered_set<std::uint32_t>& found) {
+void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std::span<const std::int64_t> keys,
+                         std::unordered_set<std::int64_t>& found) {
     if (keys.empty()) return;
     const std::string t = Table(schema, table);
     if (postgres_) {
@@ -149,7 +149,7 @@ void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std
         array += '}';
         q.bindValue(0, QString::fromLatin1(array.data(), static_cast<qsizetype>(array.size())));
         if (!q.exec()) Fail(q, t);
-        while (q.next()) found.insert(static_cast<std::uint32_t>(q.value(0).toLongLong()));
+        while (q.next()) found.insert(q.value(0).toLongLong());
         // The connection is free again for the copy that may follow.
         q.finish();
         return;
@@ -161,7 +161,7 @@ void TArchiveDb::Present(TSchema schema, const char* table, const char* key, std
         for (std::size_t i = 0; i < LookupKeys; ++i)
             sqlite3_bind_int64(q, static_cast<int>(i) + 1, keys[std::min(at + i, keys.size() - 1)]);
         int rc;
-        while ((rc = sqlite3_step(q)) == SQLITE_ROW) found.insert(static_cast<std::uint32_t>(sqlite3_column_int64(q, 0)));
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) found.insert(sqlite3_column_int64(q, 0));
         sqlite3_reset(q);
         if (rc != SQLITE_DONE) SqliteFail(t);
     }

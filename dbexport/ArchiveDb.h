@@ -43,8 +43,8 @@ public:
     void Begin() override;
     void Commit() override;
     void Rollback() noexcept override;
-    void Present(TSchema schema, const char* table, const char* key, std::span<const std::uint32_t> keys,
-                 std::unordered_set<std::uint32_t>& found) override;
+    void Present(TSchema schema, const char* table, const char* key, std::span<const std::int64_t> keys,
+                 std::unordered_set<std::int64_t>& found) override;
     void Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
                 std::vector<std::uint32_t>& inserted) override;
 

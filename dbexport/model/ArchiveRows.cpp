@@ -13,7 +13,10 @@ class TRowValues {
 public:
     TRowValues(TArchiveRow& row, const TArchiveTable& table, std::vector<std::string>* notes)
         : row_(row), table_(table), notes_(notes) {}
-    TRowValues& U(std::uint32_t v) { return Put(TValue::Of(v)); }
+    //! The object number, unsigned: rows are looked up by it.
+    TRowValues& Id(std::uint32_t v) { return Put(TValue::Of(v)); }
+    //! An unsigned 32-bit field, written signed as every 32-bit value.
+    TRowValues& U(std::uint32_t v) { return Put(SignedValue(v)); }
     TRowValues& S(std::int32_t v) { return Put(TValue::Of(v)); }
     TRowValues& B(char v) { return Put(ByteValue(v)); }
     TRowValues& Fix(double v) { return Put(FixValue(v, notes_, Column())); }
@@ -135,7 +138,7 @@ std::optional<TArchiveRow> BuildRow(const TItem& item, std::vector<std::string>*
     row.type = item.ObjType();
     row.values.reserve(pass->table->columns.size());
     TRowValues v(row, *pass->table, notes);
-    v.U(item.ObjID);
+    v.Id(item.ObjID);
     switch (pass->kind) {
     case TPassKind::LimitOrders: LimitOrder(v, item); break;
     case TPassKind::RepoOrders: RepoOrder(v, item); break;
@@ -145,7 +148,15 @@ std::optional<TArchiveRow> BuildRow(const TItem& item, std::vector<std::string>*
     case TPassKind::DirectDeals: DirectDeal(v, item); break;
     case TPassKind::RepoDeals: RepoDeal(v, item); break;
     }
-    row.key = pass->orders ? dynamic_cast<const TOrder&>(item).Number : item.ObjID;
+    if (pass->orders) {
+        // The main schema is asked for the serial number as it is; the
+        // archive holds it as the row writes it, signed.
+        const std::uint32_t serial = dynamic_cast<const TOrder&>(item).Number;
+        row.mainKey = serial;
+        row.archiveKey = static_cast<std::int32_t>(serial);
+    } else {
+        row.mainKey = row.archiveKey = item.ObjID;
+    }
     return row;
 }
 

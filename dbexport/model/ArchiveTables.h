@@ -16,10 +16,12 @@
 
 namespace dbexport {
 
-//! How a column's value is stored: a whole number (32-bit values stored
-//! unsigned where they are unsigned, bytes as their value 0..255, packed
-//! dates and times as their integers), an exact value with six decimals, or
-//! a text.
+//! How a column's value is stored: a whole number (32-bit values as signed
+//! numbers, so that an unsigned one from 2^31 up is stored negative, and
+//! bytes with their sign, 255 as -1, as the archive's other writers store
+//! them; the object number ID alone as its unsigned value, as the export
+//! looks rows up by it; packed dates and times as their integers), an exact
+//! value with six decimals, or a text.
 enum class TColumnKind { Int, Fix, Text };
 
 struct TColumn {
@@ -50,8 +52,13 @@ struct TArchiveTable {
 
 //! The archive row of one item.
 struct TArchiveRow {
-    std::uint32_t id = 0;   //!< the item's object number
-    std::uint32_t key = 0;  //!< what the schemas are looked up by (serial or id)
+    std::uint32_t id = 0;  //!< the item's object number
+    //! What the main schema is looked up by: an order's serial number or a
+    //! deal's object number, unsigned.
+    std::int64_t mainKey = 0;
+    //! What the archive is looked up by: the key column's value as the row
+    //! holds it (an order's serial number written signed, a deal's ID).
+    std::int64_t archiveKey = 0;
     std::uint16_t type = 0;
     std::vector<TValue> values;  //!< one per column of the table, ID first
 };
@@ -87,8 +94,11 @@ TValue WholeValue(double x, std::vector<std::string>* notes = nullptr, const cha
 //! the 3 that cutting its binary product would give); NULL as WholeValue.
 TValue ProductValue(std::uint32_t quantity, double price, std::vector<std::string>* notes = nullptr,
                     const char* column = "");
-//! A one-byte field stored as its value 0..255, whatever the sign of char.
-inline TValue ByteValue(char c) { return TValue::Of(static_cast<unsigned char>(c)); }
+//! A one-byte field widened with its sign, whatever the sign of char: 255
+//! is stored as -1.
+inline TValue ByteValue(char c) { return TValue::Of(static_cast<signed char>(c)); }
+//! A 32-bit field written as a signed number: 4294967295 is -1.
+inline TValue SignedValue(std::uint32_t v) { return TValue::Of(static_cast<std::int32_t>(v)); }
 
 //! A schema name as typed: trimmed and upper-cased; empty when it is not a
 //! bare name (a letter or "_", then letters, digits, "_", at most 63) or
@@ -117,9 +127,10 @@ struct TPassCounts {
 std::string SummaryLine(TPassKind kind, const TPassCounts& counts);
 //! The whole text of the orders' box (passes 0..3) or the deals' box
 //! (4..6): their lines, then, only when items were refused, one line with
-//! how many, and, only when the box loaded nothing, one line with the
-//! number of connected instruments (whose orders and deals alone the
-//! terminal holds), both in the user's language.
+//! how many, and, only when the box met no item at all (none loaded, none
+//! present, none refused), one line with the number of connected
+//! instruments (whose orders and deals alone the terminal holds), both in
+//! the user's language.
 std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts, int connectedInstruments);
 //! What a schema name or an alias may be, in the user's language, for the
 //! message that refuses one.

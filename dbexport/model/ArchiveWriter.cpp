@@ -9,22 +9,22 @@ std::int32_t LoadRows(IArchiveDb& db, const TPass& pass, std::span<const TArchiv
     const TArchiveTable& table = *pass.table;
     // The main schema files each kind in its own table: an active order is
     // looked up among the active ones only.
-    std::unordered_set<std::uint32_t> inMain[2], inArchive;
-    std::vector<std::uint32_t> keys;
+    std::unordered_set<std::int64_t> inMain[2], inArchive;
+    std::vector<std::int64_t> keys;
     keys.reserve(rows.size());
     const auto held = [&](const TArchiveRow& r) {
-        return inMain[r.type == pass.types[1] ? 1 : 0].count(r.key) || inArchive.count(r.key);
+        return inMain[r.type == pass.types[1] ? 1 : 0].count(r.mainKey) || inArchive.count(r.archiveKey);
     };
     for (int kind = 0; kind < 2; ++kind) {
         if (pass.types[kind] == 0) continue;
         keys.clear();
         for (const TArchiveRow& r : rows)
-            if (r.type == pass.types[kind]) keys.push_back(r.key);
+            if (r.type == pass.types[kind]) keys.push_back(r.mainKey);
         if (!keys.empty()) db.Present(TSchema::Main, pass.mainTables[kind], table.key, keys, inMain[kind]);
     }
     keys.clear();
     for (const TArchiveRow& r : rows)
-        if (!held(r)) keys.push_back(r.key);
+        if (!held(r)) keys.push_back(r.archiveKey);
     if (!keys.empty()) db.Present(TSchema::Archive, table.name, table.key, keys, inArchive);
     std::vector<const TArchiveRow*> missing;
     for (const TArchiveRow& r : rows)

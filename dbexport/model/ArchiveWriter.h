@@ -43,8 +43,8 @@ public:
     virtual void Rollback() noexcept = 0;
     //! Adds to found the keys among keys that the table of the schema holds
     //! in its column key.
-    virtual void Present(TSchema schema, const char* table, const char* key, std::span<const std::uint32_t> keys,
-                         std::unordered_set<std::uint32_t>& found) = 0;
+    virtual void Present(TSchema schema, const char* table, const char* key, std::span<const std::int64_t> keys,
+                         std::unordered_set<std::int64_t>& found) = 0;
     //! Inserts the rows into the archive table, skipping each that an
     //! existing row (same ID or serial) conflicts with; adds the ids of the
     //! rows it inserted to inserted.

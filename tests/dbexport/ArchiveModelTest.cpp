@@ -53,7 +53,19 @@ TEST(WholeValueTest, CutTowardZeroProductsRoundedAndNullOutsideTheRange) {
     EXPECT_EQ(ProductValue(200, 101.5), TValue::Of(20300));
     EXPECT_EQ(ProductValue(4294967295u, 1000), TValue::Of(4294967295000));
     EXPECT_EQ(ProductValue(10, std::nan("")).kind, TValue::Null);
-    EXPECT_EQ(ByteValue(static_cast<char>(255)), TValue::Of(255));
+}
+
+// Every 32-bit value is written signed and every byte with its sign, so
+// that the archive holds what its other writers hold: 4294967295 is -1.
+TEST(SignedValueTest, UnsignedNumbersFrom2To31UpAndBytesAbove127AreNegative) {
+    EXPECT_EQ(SignedValue(0), TValue::Of(0));
+    EXPECT_EQ(SignedValue(2147483647u), TValue::Of(2147483647));
+    EXPECT_EQ(SignedValue(2147483648u), TValue::Of(-2147483648LL));
+    EXPECT_EQ(SignedValue(4294967295u), TValue::Of(-1));
+    EXPECT_EQ(ByteValue(1), TValue::Of(1));
+    EXPECT_EQ(ByteValue(static_cast<char>(127)), TValue::Of(127));
+    EXPECT_EQ(ByteValue(static_cast<char>(128)), TValue::Of(-128));
+    EXPECT_EQ(ByteValue(static_cast<char>(255)), TValue::Of(-1));
 }
 
 struct NameCase {
@@ -109,8 +121,8 @@ TEST(SummaryTest, TheBoxesReadAsTheUsersKnowThem) {
     LangRus = lang;
 }
 
-// A box that loaded nothing says how many instruments are connected: the
-// terminal holds the orders and deals of those alone.
+// A box that met no order or deal at all says how many instruments are
+// connected: the terminal holds the orders and deals of those alone.
 struct NothingLoadedCase {
     int lang;
     int connected;
@@ -121,14 +133,15 @@ TEST_P(NothingLoaded, TheBoxSaysHowManyInstrumentsAreConnected) {
     const int lang = LangRus;
     LangRus = GetParam().lang;
     std::array<TPassCounts, PassCount> c{};
-    c[1] = {0, 3, 0};
     for (bool orders : {true, false}) {
         const std::string text = SummaryText(orders, c, GetParam().connected);
         EXPECT_EQ(text.substr(text.rfind('\n') + 1), GetParam().last);
     }
+    // A box that met items, loaded or present, says nothing of it.
+    c[1] = {0, 3, 0};
     c[4].loaded = 1;
-    EXPECT_EQ(SummaryText(false, c, GetParam().connected).find(GetParam().last), std::string::npos)
-        << "a box that loaded something says nothing of it";
+    for (bool orders : {true, false})
+        EXPECT_EQ(SummaryText(orders, c, GetParam().connected).find(GetParam().last), std::string::npos) << orders;
     LangRus = lang;
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -181,7 +194,17 @@ TEST(ArchiveRowsTest, RowsFitTheirTablesAndKeys) {
         ASSERT_TRUE(pass);
         EXPECT_EQ(row->values.size(), pass->table->columns.size()) << s.name;
         EXPECT_EQ(row->values[0], TValue::Of(s.item->ObjID));
-        EXPECT_EQ(row->key, pass->orders ? static_cast<const TOrder&>(*s.item).Number : s.item->ObjID) << s.name;
+        if (pass->orders) {
+            // The main schema by the serial number, the archive by the
+            // row's own SERIAL.
+            const std::uint32_t serial = static_cast<const TOrder&>(*s.item).Number;
+            EXPECT_EQ(row->mainKey, serial) << s.name;
+            EXPECT_EQ(row->archiveKey, static_cast<std::int32_t>(serial)) << s.name;
+            EXPECT_EQ(row->values[2], TValue::Of(row->archiveKey)) << s.name;
+        } else {
+            EXPECT_EQ(row->mainKey, s.item->ObjID) << s.name;
+            EXPECT_EQ(row->archiveKey, s.item->ObjID) << s.name;
+        }
     }
     EXPECT_FALSE(BuildRow(*sample::Make<TLimOrder>(0, 12)));
     EXPECT_FALSE(BuildRow(*sample::Make<TBLimOrder>(5, 12)));
@@ -199,12 +222,12 @@ public:
     void Begin() override { log.push_back("BEGIN"); }
     void Commit() override { log.push_back("COMMIT"); }
     void Rollback() noexcept override { log.push_back("ROLLBACK"); }
-    void Present(TSchema schema, const char* table, const char*, std::span<const std::uint32_t> keys,
-                 std::unordered_set<std::uint32_t>& found) override {
+    void Present(TSchema schema, const char* table, const char*, std::span<const std::int64_t> keys,
+                 std::unordered_set<std::int64_t>& found) override {
         log.push_back(std::string(schema == TSchema::Main ? "main " : "archive ") + table + " " +
                       std::to_string(keys.size()));
         if (stopOnLookup) throw TDbError(TDbError::Stop, "connection lost");
-        for (std::uint32_t k : keys)
+        for (std::int64_t k : keys)
             if (held.count(k)) found.insert(k);
     }
     void Insert(const TArchiveTable&, std::span<const TArchiveRow* const> rows,
@@ -213,9 +236,10 @@ public:
         for (const TArchiveRow* r : rows)
             if (refused.count(r->id)) throw TDbError(TDbError::Data, "value refused");
         for (const TArchiveRow* r : rows)
-            if (held.insert(r->key).second) inserted.push_back(r->id);
+            if (held.insert(r->archiveKey).second) inserted.push_back(r->id);
     }
-    std::unordered_set<std::uint32_t> held, refused;
+    std::unordered_set<std::int64_t> held;
+    std::unordered_set<std::uint32_t> refused;
     bool stopOnLookup = false;
     std::vector<std::string> log;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Orders and deals of every kind the export takes, with awkward values (a
-// comment that reads as SQL, numbers from 2^31 up, a byte of 255, NaN,
+// comment that reads as SQL, numbers from 2^31 up written signed, bytes of
+// 200 and 255 widened with their sign, NaN,
 // CR LF in a bill, quotes, braces and a backslash in a text), and the archive row each must give, rendered as the
 // dumps of the database tests render it.
 #include <cmath>
@@ -83,7 +84,7 @@ inline std::vector<Sample> Samples() {
         o->TOM_SPT_Volume = 99.99;
         o->Period11 = 1;
         s.push_back({"LimitActive", ItemPtr(o.release()),
-                     "3000000000|" + Head("12", "4294967295", "x', STATUS = 0 --", "1", "101.500000") +
+                     "3000000000|" + Head("12", "-1", "x', STATUS = 0 --", "1", "101.500000") +
                          "|2|3|-1|0|1|0|150|-2|0|99|1|NULL|NULL|NULL"});
     }
     {
@@ -98,7 +99,7 @@ inline std::vector<Sample> Samples() {
         std::string head = Head("16", "1234", "", "0", "0.000000");
         head.replace(head.rfind("9.500000"), 8, "NULL");
         s.push_back({"LimitRemoved", ItemPtr(o.release()),
-                     "501|" + head + "|0|0|0|0|200|1|0|0|0|0|0|720897|132254479|4000000000"});
+                     "501|" + head + "|0|0|0|0|-56|1|0|0|0|0|0|720897|132254479|-294967296"});
     }
     {
         auto o = Make<TRepoOrder>(601, 12);
@@ -239,7 +240,7 @@ inline std::vector<Sample> Samples() {
                std::to_string(Packed(2005, 3, 14)) + "|0|0|5|1.100000|2.200000|20300.000000|" +
                std::to_string(Packed(2005, 3, 16)) + "|0|1|0|1|100.500000|10.000000|101.000000|11.000000|" +
                std::to_string(Packed(18, 0, 0)) + "|" + std::to_string(Packed(2005, 3, 16)) +
-               "|101.250000|4294967295";
+               "|101.250000|-1";
     };
     {
         auto d = Make<TDeal>(701, 2001);
@@ -249,7 +250,7 @@ inline std::vector<Sample> Samples() {
     {
         auto d = Make<TDeal>(702, 2001);
         dealHead(*d, 0, static_cast<char>(255));
-        s.push_back({"DealBuySameSerial", ItemPtr(d.release()), "702|" + dealRow("2001", "0", "200", "255")});
+        s.push_back({"DealBuySameSerial", ItemPtr(d.release()), "702|" + dealRow("2001", "0", "200", "-1")});
     }
     {
         auto d = Make<TDirDeal>(801, 2001);

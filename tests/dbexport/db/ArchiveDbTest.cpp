@@ -133,6 +133,33 @@ TEST_P(ArchiveDbTest, WhatEitherSchemaHoldsIsPresent) {
     EXPECT_EQ(d.present, 1);
 }
 
+// A serial number from 2^31 up is stored signed, and the archive is asked
+// for it so: the next run finds the order it wrote. The main schema is
+// asked for the number as it is.
+TEST_P(ArchiveDbTest, SerialNumbersFrom2To31UpAreFoundAgain) {
+    Archive archive(GetParam());
+    ASSERT_TRUE(archive.Ok());
+    archive.FileInMain("LIMITORDER", "SERIAL", 3000000000u);
+    auto limit = [](std::uint32_t id, std::uint32_t serial) {
+        auto o = sample::Make<TLimOrder>(id, 12);
+        o->Number = serial;
+        return *BuildRow(*o);
+    };
+    const std::vector<TArchiveRow> rows{limit(1, 4294967295u), limit(2, 2147483648u), limit(3, 3000000000u)};
+    auto db = archive.Connect();
+    std::vector<std::string> log;
+    const TPassCounts first = WriteChunk(*db, PassOf(TPassKind::LimitOrders), rows, log);
+    EXPECT_EQ(first.loaded, 2);
+    EXPECT_EQ(first.present, 1);
+    EXPECT_EQ(archive.Scalar("SELECT SERIAL FROM DELLIMITORDER WHERE ID = 1"), "-1");
+    EXPECT_EQ(archive.Scalar("SELECT SERIAL FROM DELLIMITORDER WHERE ID = 2"), "-2147483648");
+    const TPassCounts again = WriteChunk(*db, PassOf(TPassKind::LimitOrders), rows, log);
+    EXPECT_EQ(again.loaded, 0);
+    EXPECT_EQ(again.present, 3);
+    EXPECT_EQ(again.failed, 0);
+    EXPECT_TRUE(log.empty());
+}
+
 // Rows another exporter wrote after this one looked are skipped by the
 // insert, not counted as inserted, and the rest of the rows still go in.
 TEST_P(ArchiveDbTest, RowsWrittenMeanwhileAreSkipped) {

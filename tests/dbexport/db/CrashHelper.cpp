@@ -38,8 +38,8 @@ public:
         db_.Commit();
     }
     void Rollback() noexcept override { db_.Rollback(); }
-    void Present(TSchema schema, const char* table, const char* key, std::span<const std::uint32_t> keys,
-                 std::unordered_set<std::uint32_t>& found) override {
+    void Present(TSchema schema, const char* table, const char* key, std::span<const std::int64_t> keys,
+                 std::unordered_set<std::int64_t>& found) override {
         db_.Present(schema, table, key, keys, found);
     }
     void Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,

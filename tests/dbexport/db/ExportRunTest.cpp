@@ -79,19 +79,31 @@ TEST_P(ExportRunTest, TheBoxesTellWhatWasLoadedAndASecondRunLoadsNothing) {
                            [](const std::string& l) { return l.find("DOHOD: NaN") != std::string::npos; }),
               log.lines.end());
 
-    // Nothing loaded: the boxes say how many instruments the terminal holds
-    // the orders and deals of.
-    const std::string connected =
-        "\nПодключено инструментов: 2 (в терминале есть заявки и сделки только подключенных инструментов)";
+    // Everything found again: the boxes hold the passes' lines alone.
     EXPECT_EQ(RunExport(source),
               (std::vector<std::string>{"В RODIV загружено 0 лимитированных заявок! В БД уже было 2502 заявок!\n"
                                         "0 репо-заявок! В БД уже было 2 заявок!\n"
                                         "0 прямых заявок! В БД уже было 2 заявок!\n"
-                                        "0 рыночных заявок! В БД уже было 2 заявок!" +
-                                            connected,
+                                        "0 рыночных заявок! В БД уже было 2 заявок!",
                                         "В RODIV загружено 0 сделок! В БД уже было 3 сделок!\n"
                                         "0 прямых сделок! В БД уже было 1 сделок!\n"
-                                        "0 репо-сделок! В БД уже было 1 сделок!" +
+                                        "0 репо-сделок! В БД уже было 1 сделок!"}));
+
+    // A terminal that holds no order and no deal: the boxes say how many
+    // instruments it holds the orders and deals of.
+    SampleSource nothing;
+    nothing.items.clear();
+    const std::string connected =
+        "\nПодключено инструментов: 2 (в терминале есть заявки и сделки только подключенных инструментов)";
+    EXPECT_EQ(RunExport(nothing),
+              (std::vector<std::string>{"В RODIV загружено 0 лимитированных заявок! В БД уже было 0 заявок!\n"
+                                        "0 репо-заявок! В БД уже было 0 заявок!\n"
+                                        "0 прямых заявок! В БД уже было 0 заявок!\n"
+                                        "0 рыночных заявок! В БД уже было 0 заявок!" +
+                                            connected,
+                                        "В RODIV загружено 0 сделок! В БД уже было 0 сделок!\n"
+                                        "0 прямых сделок! В БД уже было 0 сделок!\n"
+                                        "0 репо-сделок! В БД уже было 0 сделок!" +
                                             connected}));
 }
 

@@ -129,21 +129,23 @@ TEST_F(SimExport, BothEnginesHoldEveryOrderAndDealOnceAndAlike) {
         std::sort(ids.begin(), ids.end());
         EXPECT_EQ(ids, ServerIds(pass)) << pass.table->name;
     }
-    // The comment that reads as SQL is stored as it was sent.
-    EXPECT_EQ(pg.Scalar("SELECT COMMENTFIX FROM DELLIMITORDER WHERE SERIAL = 4294967295"), "x', STATUS = 0 --");
-    EXPECT_EQ(pg.Scalar("SELECT ID FROM DELLIMITORDER WHERE SERIAL = 4294967295"), "3000000000");
+    // The comment that reads as SQL is stored as it was sent; the serial
+    // number 4294967295 is written signed, the object number as it is.
+    EXPECT_EQ(pg.Scalar("SELECT COMMENTFIX FROM DELLIMITORDER WHERE SERIAL = -1"), "x', STATUS = 0 --");
+    EXPECT_EQ(pg.Scalar("SELECT ID FROM DELLIMITORDER WHERE SERIAL = -1"), "3000000000");
+    EXPECT_EQ(sqlite.Scalar("SELECT MARKETMAKER FROM DELLIMITORDER WHERE ID = 3000000000"), "1");
 
     const std::vector<std::string> again = Export(pg);
     ASSERT_EQ(again.size(), 2u);
-    EXPECT_EQ(again[0].rfind("В RODIV загружено 0 лимитированных заявок! В БД уже было 9 заявок!\n0 репо", 0), 0u)
-        << again[0];
-    // Nothing loaded the second time: the box says how many instruments
-    // the terminal held the orders and deals of.
+    // Nothing loaded the second time, every item found: the order with the
+    // serial number from 2^31 up too. The boxes are the passes' lines alone.
+    EXPECT_EQ(again[0], "В RODIV загружено 0 лимитированных заявок! В БД уже было 9 заявок!\n"
+                        "0 репо-заявок! В БД уже было 4 заявок!\n"
+                        "0 прямых заявок! В БД уже было 2 заявок!\n"
+                        "0 рыночных заявок! В БД уже было 2 заявок!");
     EXPECT_EQ(again[1], "В RODIV загружено 0 сделок! В БД уже было 2 сделок!\n"
                         "0 прямых сделок! В БД уже было 1 сделок!\n"
-                        "0 репо-сделок! В БД уже было 5 сделок!\n"
-                        "Подключено инструментов: 9 (в терминале есть заявки и сделки только подключенных "
-                        "инструментов)");
+                        "0 репо-сделок! В БД уже было 5 сделок!");
 }
 
 }  // namespace
