@@ -42,6 +42,9 @@ double RoundDigits(double value, int digits) {
 double RoundPrice(double value, int code) {
     if (value == 0 || !std::isfinite(value)) return value;
     const int target = std::clamp(code, 0, 1090);
+    // A whole price is printed as it is: the plain conversion decides its
+    // halves (2.5 gives 2, 3.5 gives 4), with no guard digits to look at.
+    if (target == 0) return ReadBack(FixedText(value, 0));
     // Four guard decimals beyond the target: the first of them decides, so the
     // binary error of the value (1.005 is 1.00499999...) cannot.
     const std::string guard = FixedText(value, target + 4);

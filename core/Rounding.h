@@ -9,6 +9,7 @@
 double RoundDigits(double value, int digits);
 
 //! value rounded half away from zero to the decimals of a price code (the
-//! number of price decimals: 0, 1, 2, 4, 6 and any other; fewer than 0 count
-//! as 0). Zero, NaN and infinities come back unchanged.
+//! number of price decimals: 1, 2, 4, 6 and any other above 0); code 0 (and
+//! fewer, which count as 0) prints the value with no decimals as the plain
+//! conversion does. Zero, NaN and infinities come back unchanged.
 double RoundPrice(double value, int code);

@@ -47,11 +47,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundCase{1.2344, 4, 1.2344}, RoundCase{1.005, 2, 1.01}, RoundCase{-1.005, 2, -1.01},
                       RoundCase{2.675, 2, 2.68}, RoundCase{1.25, 1, 1.3}, RoundCase{1.24, 1, 1.2},
                       RoundCase{1.0000005, 6, 1.000001}, RoundCase{9.99995, 4, 10},
-                      RoundCase{2.5, 0, 3},  // half away from zero, not to even
-                      RoundCase{-2.5, 0, -3}, RoundCase{3.5, 0, 4}, RoundCase{2.4, 0, 2},
                       RoundCase{0.1235, 3, 0.124},  // codes without a row: the same rule
-                      RoundCase{0.1234, 3, 0.123}, RoundCase{1.5, -2, 2}, RoundCase{1e300, 2, 1e300},
-                      RoundCase{-1e300, 4, -1e300}));
+                      RoundCase{0.1234, 3, 0.123}, RoundCase{1e300, 2, 1e300}, RoundCase{-1e300, 4, -1e300}));
+
+// Code 0 has no guard digits: the value is printed whole as the plain
+// conversion prints it, which takes an exact half to the even neighbour.
+class RoundPriceWholeTest : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundPriceWholeTest, PrintedWithoutDecimalsAndNeverAdjusted) {
+    EXPECT_DOUBLE_EQ(RoundPrice(GetParam().value, GetParam().digits), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundPriceWholeTest,
+    ::testing::Values(RoundCase{2.5, 0, 2}, RoundCase{-2.5, 0, -2}, RoundCase{3.5, 0, 4}, RoundCase{0.5, 0, 0},
+                      RoundCase{2.4, 0, 2}, RoundCase{2.6, 0, 3}, RoundCase{2.5000001, 0, 3},
+                      RoundCase{-3.5, 0, -4}, RoundCase{1e300, 0, 1e300},
+                      RoundCase{4.5, -2, 4}));  // fewer than 0: as 0
 
 TEST(RoundingTest, NonFiniteValuesComeBackUnchanged) {
     const double inf = std::numeric_limits<double>::infinity();
