@@ -185,11 +185,12 @@ void TGroupRefresh::NothingInFlight() {
 void TGroupRefresh::RestartRefresh(TItemGroup& group) {
     FinishRefresh(group);
     MarkAllStale(group);
+    // The group waits, idle and stale, until it is scheduled again (a
+    // super-update that lists it, its owner becoming active): asking at once
+    // would meet a server that restarts every pass from 0 with a request at
+    // once, without end. The pass it then makes sweeps what it no longer
+    // confirms.
     group.Refresh.stamp = 0;
-    // The pass starts over now: an idle group with every item stale would
-    // wait for a change of the group on the server, and deleted objects
-    // would stay on the screen meanwhile.
-    ScheduleRefresh(group);
 }
 
 void TGroupRefresh::MarkAllStale(TItemGroup& group) {

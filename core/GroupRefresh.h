@@ -98,8 +98,9 @@ public:
     //! Ends the group's pass: the sweep when pending, the slot freed for the
     //! queue's head, the first full update ended when nothing is left.
     void FinishRefresh(TItemGroup& group);
-    //! The server restarts the pass: finish, mark everything stale, stamp 0,
-    //! and schedule the group again so that the sweep happens.
+    //! The server restarts the pass: finish, mark everything stale, stamp 0;
+    //! the group stays idle until it is scheduled again, and the end of that
+    //! pass sweeps what it did not confirm.
     void RestartRefresh(TItemGroup& group);
     //! Marks every item of the items list stale (B-orders are not) and sets
     //! the sweep.

@@ -151,7 +151,7 @@ TEST_F(GroupRefreshTest, FirstFullUpdateEndsOnceAfterEachLogin) {
     EXPECT_EQ(finished, 1);
 }
 
-TEST_F(GroupRefreshTest, RestartMarksStaleAsksAgainAndSweepsWhatTheServerNoLongerHas) {
+TEST_F(GroupRefreshTest, RestartMarksStaleWaitsForTheNextPassAndSweepsAtItsEnd) {
     TItemGroup& instruments = Group(40, wtInstruments);
     Instrument& instrument = MakeOwner<Instrument>(instruments, 2001, 41);
     instrument.SetActive(true);
@@ -163,12 +163,26 @@ TEST_F(GroupRefreshTest, RestartMarksStaleAsksAgainAndSweepsWhatTheServerNoLonge
     link.requests.clear();
     refresh.ScheduleRefresh(orders);
     const uint32_t number = orders.Refresh.requestNumber;
+    const int inFlight = refresh.RefreshesInFlight();
 
     refresh.RestartRefresh(orders);
     EXPECT_TRUE(orders.FindById(1)->Stale);
     EXPECT_TRUE(orders.FindById(2)->Stale);
     EXPECT_FALSE(orders.FindBOrder(3)->Stale);
-    // At once a new pass from stamp 0, so the sweep comes at its end.
+    // Nothing is asked until the group is scheduled again: out of flight,
+    // stamp 0, every item still there and stale.
+    EXPECT_EQ(link.requests.size(), 1u);
+    EXPECT_FALSE(orders.Refresh.inFlight);
+    EXPECT_FALSE(orders.Refresh.queued);
+    EXPECT_EQ(orders.Refresh.stamp, 0);
+    EXPECT_EQ(refresh.RefreshesInFlight(), inFlight - 1);
+    EXPECT_TRUE(orders.Refresh.sweepPending);
+    EXPECT_NE(orders.FindById(1), nullptr);
+    refresh.FinishRefresh(orders);
+    EXPECT_NE(orders.FindById(1), nullptr) << "no pass is out: nothing to finish, nothing swept";
+
+    // The next pass starts from stamp 0 and sweeps at its end.
+    refresh.ScheduleRefresh(orders);
     ASSERT_EQ(link.requests.size(), 2u);
     EXPECT_EQ(link.requests.back(), (Request{41, number + 1, 0, false}));
     orders.FindById(2)->Stale = false;  // the server still has it

@@ -578,7 +578,11 @@ TEST_F(LetterProtocolTest, RefreshEndAndRestart) {
     Receive("server_refresh_restart");
     EXPECT_TRUE(item.Stale);
     EXPECT_EQ(group.Refresh.stamp, 0);
-    // The pass starts over at once from stamp 0.
+    // Nothing is asked until the group is scheduled again; the items wait, stale.
+    EXPECT_TRUE(host.Take().empty());
+    EXPECT_FALSE(group.Refresh.inFlight);
+    EXPECT_EQ(group.FindById(1010), &item);
+    protocol.ScheduleRefresh(group);
     const auto sent = host.Take();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Body().Char(3).Long(8).Long(group.Refresh.requestNumber).Long(0).Bytes());
