@@ -27,6 +27,13 @@ std::int32_t Pack(std::int32_t high, std::int32_t middle, std::int32_t low) {
                                      (static_cast<std::uint32_t>(middle) << 8) + static_cast<std::uint32_t>(low));
 }
 
+// A stored time as the hour and minute edits show it. The edits cannot
+// show seconds: a time the server gave with seconds is unchanged while they
+// show what it was, so that a request does not cut its seconds off.
+std::int32_t ShownTime(std::int32_t stored) {
+    return stored == -1 ? -1 : Pack((stored >> 16) % 24, ((stored >> 8) & 255) % 60, 0);
+}
+
 }  // namespace
 
 std::int32_t TimeFromEdits(const ITextCtl* hours, const ITextCtl* minutes) {
@@ -82,12 +89,7 @@ TTimeOption::TTimeOption(FieldRef<std::int32_t> field, ITextCtl* hours, ITextCtl
 void TTimeOption::ItemToControls(TItem& item) { TimeToEdits(field_(item), hours_, minutes_); }
 
 bool TTimeOption::Changed(const TItem& item) const {
-    if (!hours_ || !minutes_) return false;
-    // The edits show hours and minutes: a stored time whose seconds they
-    // cannot show is unchanged while they show what it was.
-    const std::int32_t stored = field_(item);
-    const std::int32_t shown = stored == -1 ? -1 : Pack((stored >> 16) % 24, ((stored >> 8) & 255) % 60, 0);
-    return shown != TimeFromEdits(hours_, minutes_);
+    return hours_ && minutes_ && ShownTime(field_(item)) != TimeFromEdits(hours_, minutes_);
 }
 
 void TTimeOption::WriteTo(ILetterFields& letter) const { letter.PutLong(TimeFromEdits(hours_, minutes_)); }
@@ -215,7 +217,7 @@ void TDTOption::ItemToControls(TItem& item) {
 
 bool TDTOption::Changed(const TItem& item) const {
     return HasEdits() && (date_(item) != DateFromEdits(year_, month_, day_) ||
-                          time_(item) != TimeFromEdits(hours_, minutes_));
+                          ShownTime(time_(item)) != TimeFromEdits(hours_, minutes_));
 }
 
 void TDTOption::ReadFrom(ILetterFields& letter, TItem& item, int) { letter.GetDT(date_(item), time_(item)); }

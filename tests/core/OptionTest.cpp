@@ -143,16 +143,21 @@ TEST_F(OptionTest, ItemEqualToItsDialogHasNoChange) {
 }
 
 // A time edit pair shows hours and minutes: a stored time with seconds that
-// they still show is no change; another minute is, and goes out without them.
+// they still show is no change, or an untouched dialog would send it back
+// without its seconds; another minute is, and goes out without them. The
+// time of a date-and-time pair is judged the same way.
 TEST_F(OptionTest, ATimeWithSecondsLeftAsShownHasNoChange) {
     item->Time = (9 << 16) | (5 << 8) | 42;
+    item->DtTime = (23 << 16) | (59 << 8) | 30;
     list.ItemToControls(*item);
     StatusShort = item->Short;
     EXPECT_TRUE(ChangedBits(list, *item).empty());
     d.minutes.text = "6";
-    EXPECT_EQ(ChangedBits(list, *item), std::vector<int>{optest::iTime});
+    d.dtMinutes.text = "58";
+    EXPECT_EQ(ChangedBits(list, *item), (std::vector<int>{optest::iTime, optest::iDt}));
     list.ControlsToItem(*item);
     EXPECT_EQ(item->Time, (9 << 16) | (6 << 8));
+    EXPECT_EQ(item->DtTime, (23 << 16) | (58 << 8));
 }
 
 TEST_F(OptionTest, ControlsToItemTakesEveryKind) {
