@@ -16,7 +16,6 @@
 #include "core/MainServices.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
-#include "core/Rounding.h"
 #include "core/ScalarOptions.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
@@ -1245,10 +1244,8 @@ bool TInstrument::NextFirmDeal(TFirmDealRow& row) const {
     return false;
 }
 
-// Prices are shown as they are rounded for comparing and sending (half away
-// from zero), never by the binary tie rule of the plain text conversion.
 std::string TInstrument::FormatPrice(double price) const {
-    return FloatToSpacedText(RoundPrice(price, Params.VisualPrecision), Params.VisualPrecision);
+    return FloatToSpacedText(price, Params.VisualPrecision);
 }
 
 std::string TInstrument::PriceHint(int) const { return {}; }

@@ -419,14 +419,20 @@ TEST_F(Instruments, FormatPriceAndTheFixingStep) {
     EXPECT_EQ(bond->FormatPrice(1234567.5), "1 234 567.50");
     bond->Params.VisualPrecision = 4;
     EXPECT_EQ(bond->FormatPrice(99.5), "99.5000");
-    // A price is shown as it is rounded for comparing and sending: half away
-    // from zero, also on an exact binary tie.
+    // The price is printed as the plain conversion prints the double: an
+    // exact tie goes to the even neighbour, and 2.675 (just below as a
+    // double) and 1.005 go down.
     bond->Params.VisualPrecision = 2;
-    EXPECT_EQ(bond->FormatPrice(100.125), "100.13");
-    EXPECT_EQ(bond->FormatPrice(12.125), "12.13");
-    EXPECT_EQ(bond->FormatPrice(-12.125), "-12.13");
+    EXPECT_EQ(bond->FormatPrice(100.125), "100.12");
+    EXPECT_EQ(bond->FormatPrice(12.125), "12.12");
+    EXPECT_EQ(bond->FormatPrice(-12.125), "-12.12");
+    EXPECT_EQ(bond->FormatPrice(2.675), "2.67");
+    EXPECT_EQ(bond->FormatPrice(1.005), "1.00");
+    EXPECT_EQ(bond->FormatPrice(12.375), "12.38");
     bond->Params.VisualPrecision = 0;
-    EXPECT_EQ(bond->FormatPrice(12.5), "13");
+    EXPECT_EQ(bond->FormatPrice(12.5), "12");
+    bond->Params.VisualPrecision = 9;
+    EXPECT_EQ(bond->FormatPrice(1234.5), "1 234.500000") << "beyond 6 decimals: 6";
     bond->Params.VisualPrecision = 4;
     EXPECT_EQ(bond->PriceHint(0), "");
 

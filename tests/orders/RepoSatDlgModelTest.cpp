@@ -101,8 +101,9 @@ protected:
 };
 
 // The offer of the worked case: the market price 100.125 lies on a binary
-// tie. The answer computes its prices by the same chain, rounded one way,
-// and meets it.
+// tie. The offer is shown as the plain conversion prints it (the tie goes
+// to the even neighbour); the answer computes its prices by the rounding
+// chain, half away from zero, and meets it.
 TEST_F(RepoSatisfaction, AnOfferIsMetOnItsOwnTermsAndTheAnswerIsTheOfferMet) {
     OfferOf(100.125, 100.95);
     // What the repo order dialog's last use left in the controls the
@@ -112,7 +113,7 @@ TEST_F(RepoSatisfaction, AnOfferIsMetOnItsOwnTermsAndTheAnswerIsTheOfferMet) {
     r.ClosePrice.SetText("1");
     Answer();
     ASSERT_EQ(sat.ShowModal(OfferItem()), 1) << ::testing::PrintToString(Boxes());
-    EXPECT_EQ(s.OpenPrice.text, "100.13") << "the offer shown as it is";
+    EXPECT_EQ(s.OpenPrice.text, "100.12") << "the offer shown as it is";
     EXPECT_EQ(s.MyOpenPrice.text, "100.13");
     EXPECT_EQ(s.MyClosePrice.text, "100.95");
     EXPECT_EQ(s.Firm.text, "BETA");
