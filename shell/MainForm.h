@@ -444,8 +444,6 @@ private:
         int wndType;
         bool favourites;
         TChildFrame* frame;
-        //! The firm of a filtered market-maker quotes window, 0 for any other.
-        int32_t firm = 0;
     };
     std::vector<OpenGrid> openGrids_;
     QPointer<QMenu> mergedMenu_;

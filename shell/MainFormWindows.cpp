@@ -109,10 +109,8 @@ IGridWindow* TMainForm::OpenChild(int wndType, TItemGroup* group, int subIndex, 
     auto* widget = dynamic_cast<QWidget*>(grid);
     if (!widget) return nullptr;
     auto* frame = new TChildFrame(grid, widget);
-    const int32_t firm = filtered ? filter : 0;
     if (filtered) new FilteredListOwner(std::move(filtered), frame);
-    openGrids_.push_back({grid->WndType(), grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments, frame,
-                          firm});
+    openGrids_.push_back({grid->WndType(), grid->GroupKey() == FavouritesGid && grid->WndType() == wtInstruments, frame});
     connect(frame, &QObject::destroyed, this, [this, frame] {
         std::erase_if(openGrids_, [frame](const OpenGrid& open) { return open.frame == frame; });
     });
@@ -266,16 +264,9 @@ void TMainForm::SetQuotCaption(uint32_t gid, const std::string& text, bool fixin
 }
 
 void TMainForm::ReshowMMQuotes(TItem& quote) {
-    // The filtered window is made again so that a new quote of its
-    // firm joins it; a quote of another firm leaves it showing the firm the
-    // user chose.
-    const int32_t firm = engine_.facts.QuoteFirmId(quote);
-    if (firm <= 1) return;
-    for (const OpenGrid& open : openGrids_)
-        if (open.wndType == wtMMQuots && open.firm == firm) {
-            ShowChild(wtMMQuots, nullptr, 0, firm);
-            return;
-        }
+    // The window follows the firm of the newest quote: made again over that
+    // firm's quotes, or over all of them for a key of 1.
+    ShowChild(wtMMQuots, nullptr, 0, engine_.facts.QuoteFirmId(quote));
 }
 
 void TMainForm::ReopenMMQuoteWindows() {

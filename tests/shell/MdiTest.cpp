@@ -99,29 +99,47 @@ TEST_F(MdiTest, OpeningAnotherWindowKeepsTheFilteredQuotesOfAnOpenOne) {
     EXPECT_EQ(FilteredMMList(), nullptr);
 }
 
-// A quote that arrives for the firm of the filtered window joins it (the
-// window is made again over the quotes of that firm); a quote of another
-// firm leaves the window showing the one the user chose.
-TEST_F(MdiTest, ANewQuoteJoinsTheFilteredWindowOfItsOwnFirmOnly) {
+// While a filtered window of market-maker quotes is open, every new quote
+// shows the window again for its own firm: made again over that firm's
+// quotes, over all of them for a key of 1, simply brought up for a key of 0.
+// Once no filtered list is left a new quote shows nothing.
+TEST_F(MdiTest, ANewQuoteShowsTheWindowAgainForItsFirm) {
     Root(700, wtMMQuots);
     NewQuote(700, 1, 2001);
     NewQuote(700, 2, 2002);
     StubGrid* filtered = Stub(main->OpenChild(wtMMQuots, nullptr, 0, 2001));
     ASSERT_NE(filtered, nullptr);
     ASSERT_EQ(filtered->info->Count(), 1);
+    auto ids = [](const StubGrid* grid) {
+        std::set<uint32_t> shown;
+        for (int i = 0; i < grid->info->Count(); ++i) shown.insert(grid->info->Item(i)->ObjID);
+        return shown;
+    };
+
     NewQuote(700, 3, 2002);
-    EXPECT_EQ(grids.made.size(), 1u);
-    EXPECT_EQ(main->Child(wtMMQuots, 0), filtered);
-    EXPECT_EQ(filtered->info->Count(), 1);
-    NewQuote(700, 4, 2001);
     ASSERT_EQ(grids.made.size(), 2u);
-    StubGrid* again = grids.made.back();
-    EXPECT_EQ(main->Child(wtMMQuots, 0), again);
+    StubGrid* other = grids.made.back();
+    EXPECT_EQ(main->Child(wtMMQuots, 0), other);
     EXPECT_EQ(main->SubWindows().size(), 1u);
-    ASSERT_TRUE(again->info->IsFiltered());
-    std::set<uint32_t> ids;
-    for (int i = 0; i < again->info->Count(); ++i) ids.insert(again->info->Item(i)->ObjID);
-    EXPECT_EQ(ids, (std::set<uint32_t>{1, 4}));
+    ASSERT_TRUE(other->info->IsFiltered());
+    EXPECT_EQ(ids(other), (std::set<uint32_t>{2, 3}));
+
+    NewQuote(700, 4, 2002);
+    ASSERT_EQ(grids.made.size(), 3u);
+    EXPECT_EQ(ids(grids.made.back()), (std::set<uint32_t>{2, 3, 4}));
+
+    NewQuote(700, 5, 0);
+    EXPECT_EQ(grids.made.size(), 3u) << "key 0: the open window is brought up as it is";
+    EXPECT_EQ(ids(grids.made.back()), (std::set<uint32_t>{2, 3, 4}));
+
+    NewQuote(700, 6, 1);
+    ASSERT_EQ(grids.made.size(), 4u);
+    EXPECT_FALSE(grids.made.back()->info->IsFiltered());
+    EXPECT_EQ(FilteredMMList(), nullptr);
+    EXPECT_EQ(main->SubWindows().size(), 1u);
+
+    NewQuote(700, 7, 2001);
+    EXPECT_EQ(grids.made.size(), 4u) << "no filtered list: nothing is shown again";
 }
 
 TEST_F(MdiTest, ChangesReachTheGroupsWindowAndTheFavourites) {
