@@ -146,9 +146,9 @@ void TDealReports::Receive(TLetter& letter) {
             report = dealreport::ReadOnlineReport(image.Lines(), market, count, Partners(request.deals));
             break;
         }
-        if (report.unmatchedDeals > 0)
-            WriteLog("Deal report " + path + ": " + std::to_string(report.unmatchedDeals) +
-                     " deals are not among the requested deals the terminal holds");
+        // Each deal of the document that is not among the requested deals
+        // the terminal holds has its row read from the document alone.
+        for (int i = 0; i < report.unmatchedDeals; ++i) MsgBox("NULL in getReportTRepoDeal");
         // The sorted rows for other programs, replaced whole.
         if (!report.sortFileName.empty()) {
             const std::string sortFile = DataFolderPath(DF_DealSign) + report.sortFileName;

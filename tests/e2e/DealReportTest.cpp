@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Folders.h"
+#include "core/Str.h"
 #include "documents/DealReports.h"
 #include "market/TradingItems.h"
 #include "net/SignWrappers.h"
@@ -214,6 +215,7 @@ TEST_F(RepoDealReport, TheAutomaticRepoMarketsReportChecksValid) {
     EXPECT_EQ(r.kind, dealreport::Kind::AutoRepo);
     EXPECT_EQ(r.subtitle, "Он-лайн отчет по отдельной сделке авторепо");
     EXPECT_EQ(r.unmatchedDeals, 0) << "the terminal holds the requested deal";
+    EXPECT_TRUE(boxes.shown.empty());
     ASSERT_EQ(r.bands.size(), 5u);
     EXPECT_EQ(r.bands[0].cells[0], "ТОО Альфа Капитал");
     EXPECT_EQ(r.bands[2].cells[0], "RepoOpen");
@@ -247,6 +249,21 @@ TEST_F(RepoDealReport, TheRepoReportTakesTheTerminalsDealAndChecksInvalidOnceCha
     EXPECT_EQ(reports_->CheckSignature(shown->path), SignatureStatus::Invalid);
     certificates_->silent = true;
     EXPECT_EQ(reports_->CheckSignature(shown->path), SignatureStatus::NotChecked) << "no certificate came";
+}
+
+// A requested deal that the terminal does not hold (its deals were never
+// loaded): its row comes from the document alone, and a box says the deal
+// was not found.
+TEST_F(RepoDealReport, ADealTheTerminalDoesNotHoldShowsItsBox) {
+    const std::int32_t market = static_cast<std::int32_t>(keys.at("repoMkt"));
+    reports_->Send(market, true, {{DealGroup("bondRepo"), 301}});
+    ASSERT_TRUE(RunUntil([&] { return !windows_.shown.empty(); }));
+    const dealreport::Report& r = windows_.shown.back().report;
+    EXPECT_EQ(r.unmatchedDeals, 1);
+    EXPECT_EQ(DealCells(r).size(), 17u) << "the row is shown all the same";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "NULL in getReportTRepoDeal");
+    EXPECT_EQ(boxes.shown[0].caption, Str(736)) << "no caption of its own";
 }
 
 }  // namespace
