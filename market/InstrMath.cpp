@@ -339,9 +339,9 @@ double PriceFromDohod(const TBondTerms& t, double yield) {
             return Finite(100 / base);
         }
         Walk w = CashFlows(t, t.SettleDate, yield * 0.01, 0);
-        // The same test as the yield of a price: the yield of the price of a
-        // yield is that yield, on the register day too.
-        ExCoupon(t, t.SettleDate, true, false, w);
+        // The price of a yield is ex-coupon from the register day on,
+        // whatever its time; the yield of a price waits for the register time.
+        ExCoupon(t, t.SettleDate, false, false, w);
         return Finite(w.PV);
     } catch (const Fail&) {
         return 0;

@@ -184,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                101.4999996887},
         Figure{"ex_coupon_price", C1e, true, 10, 95.2005170037},
         Figure{"ex_coupon_yield", C1e, false, 95.2005170037, 10.0000005730},
-        // Before the register time the coupon is still the holder's, for the
-        // price as for the yield; once it has come, it is not.
-        Figure{"register_time_not_reached_price", C1f, true, 10, 99.9617852764},
+        // On the register day the price of a yield is ex-coupon whatever the
+        // time; the yield of a price only once the register time has come.
+        Figure{"register_time_not_reached_price", C1f, true, 10, 95.2005170037},
         Figure{"register_time_passed_price", With(C1f, [](TBondTerms& t) { t.ServerTime = T(16, 0); }), true, 10,
                95.2005170037},
         // Without a register date a bond is never ex-coupon.
