@@ -169,6 +169,15 @@ void ExCoupon(const TBondTerms& t, std::int32_t ref, bool timed, bool fromFlows,
 bool NoCloseYear(const TBondTerms& t) { return t.CloseDate < 0x10000; }
 bool Stopped(const TBondTerms& t) { return t.StopDate != 0 && t.StopDate <= t.SettleDate; }
 
+// The days from the trading date to the closing date that value a
+// security: 30/360 days for that basis whatever the sector, calendar days
+// only in a sector with closing dates; none without a closing date.
+double DaysToClose(const TBondTerms& t) {
+    if (NoCloseYear(t)) return 0;
+    if (t.Basis == 1) return instrmath::Days360(t.TradeDate, t.CloseDate);
+    return t.Clearing ? DayCount(t.Basis, t.TradeDate, t.CloseDate) : 0;
+}
+
 double RateFactor(const TBondTerms& t) {
     if (t.koeff0 == 0) return t.Kurs;
     double r = t.Kurs / t.koeff0;
@@ -383,7 +392,7 @@ double ValuationPrice(const TBondTerms& t, const TValuationRow* row, std::int32_
         discount = term <= 30 ? row->Ndiskont1 : term <= 60 ? row->Ndiskont2 : row->Ndiskont3;
         try {
             const bool leap = instrmath::LeapYearAhead(t.TradeDate);
-            const double D = t.Clearing && !NoCloseYear(t) ? DayCount(t.Basis, t.TradeDate, t.CloseDate) : 0;
+            const double D = DaysToClose(t);
             double y = 0;
             switch (row->Nway) {
             case 0: y = row->Nyield * 0.01; break;

@@ -326,6 +326,15 @@ INSTANTIATE_TEST_SUITE_P(
                    t.DaysLeft = 5;
                }),
                Coefficients, 0, 0, true, 100.0},
+        // On the 30/360 basis the days to the closing date are counted in
+        // every sector, with closing dates or not.
+        Valued{"thirty_360_one_year", With(Bill(D(2026, 3, 14), 1), [](TBondTerms& t) { t.DaysLeft = 365; }),
+               {7, 1000, 10, 0, 0, 0, 0, 0, 0}, 0, 0, true, 90.9091},
+        Valued{"thirty_360_one_year_without_closing_dates", With(Bill(D(2026, 3, 14), 1), [](TBondTerms& t) {
+                   t.DaysLeft = 365;
+                   t.Clearing = false;
+               }),
+               {7, 1000, 10, 0, 0, 0, 0, 0, 0}, 0, 0, true, 90.9091},
         Valued{"average_price", V4, {7, 0, 0, 0, 0, 2, 0, 0, 2}, 0, 0, false, 102.6844},
         Valued{"rate_below_one_raised", With(V5, [](TBondTerms& t) { t.IndexLess1 = true; }),
                {7, 0, 0, 0, 0, 0, 0, 0, 2}, 0, 0, false, 100.75},
