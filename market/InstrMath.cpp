@@ -18,6 +18,12 @@ namespace {
 //! A computation that cannot be made; the public functions answer 0.
 struct Fail {};
 
+// Every figure is worked out in extended precision (the 80-bit long double
+// of x86-64) and handed out as a double. Worked in doubles, each step rounds
+// on its own and the figure can land on the other side of a half-cent:
+// 20793 x 4.4265 x 40 / 52 is 70800.16499999..., not 70800.16500000....
+using Ext = long double;
+
 int YearOf(std::int32_t p) { return p >> 16; }
 int MonthOf(std::int32_t p) { return (p >> 8) & 0xFF; }
 int DayOf(std::int32_t p) { return p & 0xFF; }
@@ -42,7 +48,7 @@ long DayNumber(std::int32_t p) {
     return n;
 }
 
-std::int32_t FromDayNumber(double n) {
+std::int32_t FromDayNumber(Ext n) {
     if (!std::isfinite(n) || std::fabs(n) > 4e6) throw Fail{};
     const year_month_day ymd{sys_days{days{static_cast<long>(std::floor(n))}}};
     const int y = static_cast<int>(ymd.year());
@@ -50,13 +56,20 @@ std::int32_t FromDayNumber(double n) {
     return Pack(y, static_cast<int>(static_cast<unsigned>(ymd.month())), static_cast<int>(static_cast<unsigned>(ymd.day())));
 }
 
-double Finite(double v) {
+Ext Finite(Ext v) {
     if (!std::isfinite(v)) throw Fail{};
     return v;
 }
 
+//! A figure handed out: a double, which a figure beyond its range is not.
+double Figure(Ext v) {
+    const auto d = static_cast<double>(Finite(v));
+    if (!std::isfinite(d)) throw Fail{};
+    return d;
+}
+
 //! The year length of the zero-coupon and of the coupon formulas.
-double ZeroCouponYear(int basis, bool leap) {
+Ext ZeroCouponYear(int basis, bool leap) {
     switch (basis) {
     case 0: return 365;
     case 1: return 360;
@@ -68,37 +81,37 @@ double ZeroCouponYear(int basis, bool leap) {
     }
 }
 
-double CouponYear(int basis, bool leap) { return basis == 2 ? 364 : ZeroCouponYear(basis, leap); }
+Ext CouponYear(int basis, bool leap) { return basis == 2 ? 364 : ZeroCouponYear(basis, leap); }
 
 //! Days from t to u: 30/360 for basis 1, else calendar days.
-double DayCount(int basis, std::int32_t t, std::int32_t u) {
+Ext DayCount(int basis, std::int32_t t, std::int32_t u) {
     if (basis == 1) return instrmath::Days360(t, u);
-    return static_cast<double>(DayNumber(u) - DayNumber(t));
+    return static_cast<Ext>(DayNumber(u) - DayNumber(t));
 }
 
 //! The payments a year of the formulas: PayCnt, or 2 for 0. A count that
 //! would walk forwards or not at all fails.
-double PaymentsAYear(const TBondTerms& t) {
-    const double n = t.PayCnt != 0 ? t.PayCnt : 2.0;
+Ext PaymentsAYear(const TBondTerms& t) {
+    const Ext n = t.PayCnt != 0 ? t.PayCnt : 2.0;
     if (!(n > 0) || !std::isfinite(n)) throw Fail{};
     return n;
 }
 
 struct Walk {
-    double F = 0;   //!< the flows
-    double PV = 0;  //!< their present value (of the dates after the cut-off)
-    double lastS = 0;
+    Ext F = 0;   //!< the flows
+    Ext PV = 0;  //!< their present value (of the dates after the cut-off)
+    Ext lastS = 0;
     bool discounted = false;
 };
 
 // The coupon cash flows from the last payment date back to the reference
 // date. Every step must move back, and a walk that would take more flows
 // than any bond pays fails, so that no server figure makes it run for ever.
-Walk CashFlows(const TBondTerms& t, std::int32_t ref, double y, std::int32_t cutoff) {
-    double n = PaymentsAYear(t);
+Walk CashFlows(const TBondTerms& t, std::int32_t ref, Ext y, std::int32_t cutoff) {
+    Ext n = PaymentsAYear(t);
     const bool leap = instrmath::LeapYearAhead(t.TradeDate);
     const int basis = t.Basis;
-    const double B = CouponYear(basis, leap);
+    const Ext B = CouponYear(basis, leap);
     const int count = t.DatesBase ? static_cast<int>(t.PaymentDates.size()) : 0;
     auto entry = [&](int k) -> std::int32_t { return k >= 1 && k <= count ? t.PaymentDates[k - 1] : 0; };
     const std::int32_t last = t.DatesBase ? entry(count) : t.CloseDate;
@@ -109,20 +122,20 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, double y, std::int32_t cut
     Walk w;
     while (p > ref) {
         if (++flows > instrmath::MaxFlows) throw Fail{};
-        const double tf = half ? 365.0 / 182 : 365.0 / 183;
+        const Ext tf = half ? 365.0 / 182 : 365.0 / 183;
         // The payments a year from the length of this period; the first
         // entry of the list has no period before it and keeps the count.
         if (t.DatesBase && basis == 0 && entry(k) != 0) {
-            n = Finite(365.0 / static_cast<double>(DayNumber(entry(k + 1)) - DayNumber(entry(k))));
+            n = Finite(Ext(365) / static_cast<Ext>(DayNumber(entry(k + 1)) - DayNumber(entry(k))));
             if (!(n > 0)) throw Fail{};
         }
-        const double d = DayCount(basis, ref, p);
-        const double m = basis == 4 ? tf : n;
+        const Ext d = DayCount(basis, ref, p);
+        const Ext m = basis == 4 ? tf : n;
         // A yield of -100 % a period or below has no discount factor.
-        if (!(y / m + 1.0 > 0)) throw Fail{};
-        const double v = 1.0 / (y / m + 1.0);
-        const double f = t.CuponTax / m + (p == last ? 100.0 : 0.0);
-        const double S = std::pow(v, d / B * m);
+        if (!(y / m + 1 > 0)) throw Fail{};
+        const Ext v = 1 / (y / m + 1);
+        const Ext f = t.CuponTax / m + (p == last ? 100 : 0);
+        const Ext S = std::pow(v, d / B * m);
         if (S == 0 || !std::isfinite(S)) throw Fail{};
         w.F += f;
         if (p > cutoff) {
@@ -135,13 +148,13 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, double y, std::int32_t cut
         if (t.DatesBase) {
             next = entry(k--);
         } else if (basis == 4) {
-            next = FromDayNumber(static_cast<double>(DayNumber(p) - (half ? 182 : 183)));
+            next = FromDayNumber(static_cast<Ext>(DayNumber(p) - (half ? 182 : 183)));
         } else if (basis == 1) {
-            const int step = instrmath::SaturatingInt(360.0 / n);
+            const int step = instrmath::SaturatingInt(static_cast<double>(360 / n));
             if (step <= 0 || step > 360 * 1000) throw Fail{};
             next = instrmath::Days360Back(p, step, leap);
         } else {
-            next = FromDayNumber(static_cast<double>(DayNumber(p)) - B / n);
+            next = FromDayNumber(static_cast<Ext>(DayNumber(p)) - B / n);
         }
         if (next != 0 && next >= p) throw Fail{};
         p = next;
@@ -161,7 +174,7 @@ void ExCoupon(const TBondTerms& t, std::int32_t ref, bool timed, bool fromFlows,
     if (timed && !(t.NoAccrualDate < ref || t.ServerTime >= t.NoAccrualTime)) return;
     // Without a discounted flow there is no discount factor: nothing to take.
     if (!w.discounted) return;
-    const double c = t.CuponTax / PaymentsAYear(t);
+    const Ext c = t.CuponTax / PaymentsAYear(t);
     w.PV -= c * w.lastS;
     if (fromFlows) w.F -= c;
 }
@@ -172,29 +185,37 @@ bool Stopped(const TBondTerms& t) { return t.StopDate != 0 && t.StopDate <= t.Se
 // The days from the trading date to the closing date that value a
 // security: 30/360 days for that basis whatever the sector, calendar days
 // only in a sector with closing dates; none without a closing date.
-double DaysToClose(const TBondTerms& t) {
+Ext DaysToClose(const TBondTerms& t) {
     if (NoCloseYear(t)) return 0;
     if (t.Basis == 1) return instrmath::Days360(t.TradeDate, t.CloseDate);
     return t.Clearing ? DayCount(t.Basis, t.TradeDate, t.CloseDate) : 0;
 }
 
-double RateFactor(const TBondTerms& t) {
+Ext RateFactor(const TBondTerms& t) {
     if (t.koeff0 == 0) return t.Kurs;
-    double r = t.Kurs / t.koeff0;
+    Ext r = Ext(t.Kurs) / t.koeff0;
     if (r < 1 && t.IndexLess1) r = 1;
     return r;
 }
 
-double QuantityFactor(const TBondTerms& t) { return instrmath::CountFactor(t.KorrSwiftCnt, t.SwiftDiv); }
+//! The contract-count correction, before it is handed out as a double.
+Ext CountFactorExt(double korrSwiftCnt, double swiftDiv) {
+    if (swiftDiv == 0) return korrSwiftCnt;
+    const int divisor = instrmath::SaturatingInt(swiftDiv);
+    return divisor == 0 ? 0 : Ext(korrSwiftCnt) / divisor;
+}
+
+Ext QuantityFactor(const TBondTerms& t) { return CountFactorExt(t.KorrSwiftCnt, t.SwiftDiv); }
+
+//! A volume handed out: a double, cut to three decimals.
+double Volume(Ext v) { return instrmath::CutVolume(static_cast<double>(v)); }
 
 }  // namespace
 
 namespace instrmath {
 
 double CountFactor(double korrSwiftCnt, double swiftDiv) {
-    if (swiftDiv == 0) return korrSwiftCnt;
-    const int divisor = SaturatingInt(swiftDiv);
-    return divisor == 0 ? 0 : korrSwiftCnt / divisor;
+    return static_cast<double>(CountFactorExt(korrSwiftCnt, swiftDiv));
 }
 
 int Days360(std::int32_t t, std::int32_t u) {
@@ -342,16 +363,16 @@ double PriceFromDohod(const TBondTerms& t, double yield) {
         if (Stopped(t) || NoCloseYear(t)) return 0;
         const bool leap = instrmath::LeapYearAhead(t.TradeDate);
         if (!t.CuponBox) {
-            const double d = DayCount(t.Basis, t.SettleDate, t.CloseDate);
-            const double base = d * yield / (ZeroCouponYear(t.Basis, leap) * 100) + 1;
+            const Ext d = DayCount(t.Basis, t.SettleDate, t.CloseDate);
+            const Ext base = d * yield / (ZeroCouponYear(t.Basis, leap) * 100) + 1;
             if (!(base > 0)) return 0;  // no price discounts at such a yield
-            return Finite(100 / base);
+            return Figure(100 / base);
         }
-        Walk w = CashFlows(t, t.SettleDate, yield * 0.01, 0);
+        Walk w = CashFlows(t, t.SettleDate, Ext(yield) * 0.01, 0);
         // The price of a yield is ex-coupon from the register day on,
         // whatever its time; the yield of a price waits for the register time.
         ExCoupon(t, t.SettleDate, false, false, w);
-        return Finite(w.PV);
+        return Figure(w.PV);
     } catch (const Fail&) {
         return 0;
     }
@@ -363,21 +384,21 @@ double DohodFromPrice(const TBondTerms& t, double price) {
         if (Stopped(t) || NoCloseYear(t)) return 0;
         const bool leap = instrmath::LeapYearAhead(t.TradeDate);
         if (!t.CuponBox) {
-            const double d = DayCount(t.Basis, t.SettleDate, t.CloseDate);
-            return Finite((100 - price) / price / d * ZeroCouponYear(t.Basis, leap) * 100);
+            const Ext d = DayCount(t.Basis, t.SettleDate, t.CloseDate);
+            return Figure((100 - Ext(price)) / price / d * ZeroCouponYear(t.Basis, leap) * 100);
         }
         // The yield whose flows are worth the full price, by the secant step
         // from 100 %. The walk of every pass covers the whole list, also when
         // its first payment date lies after the settlement date.
-        const double target = price + t.AccInt;
-        double y = 1.0;
+        const Ext target = Ext(price) + t.AccInt;
+        Ext y = 1;
         for (int pass = 0; pass < instrmath::MaxPasses; ++pass) {
             Walk w = CashFlows(t, t.SettleDate, y, 0);
             ExCoupon(t, t.SettleDate, true, true, w);
             y = w.F == w.PV ? 0 : Finite((w.F - target) * y / (w.F - w.PV));
             if (std::fabs(target - w.PV) <= 0.00001) break;
         }
-        return Finite(100 * y);
+        return Figure(100 * y);
     } catch (const Fail&) {
         return 0;
     }
@@ -385,25 +406,25 @@ double DohodFromPrice(const TBondTerms& t, double price) {
 
 double ValuationPrice(const TBondTerms& t, const TValuationRow* row, std::int32_t cutoff, int term, bool noDiscount) {
     if (t.Blocked) return 0;
-    double raw = 0;
+    Ext raw = 0;
     double discount = 0;
     if (row) {
         if (t.DaysLeft <= 0 && row->Nway < 2) return 0;
         discount = term <= 30 ? row->Ndiskont1 : term <= 60 ? row->Ndiskont2 : row->Ndiskont3;
         try {
             const bool leap = instrmath::LeapYearAhead(t.TradeDate);
-            const double D = DaysToClose(t);
-            double y = 0;
+            const Ext D = DaysToClose(t);
+            Ext y = 0;
             switch (row->Nway) {
-            case 0: y = row->Nyield * 0.01; break;
+            case 0: y = Ext(row->Nyield) * 0.01; break;
             case 1: y = (row->KoefA * (D > 0 ? std::log(D) : 0) + row->KoefB) * 0.01; break;
-            case 2: raw = t.AverPrice + t.AccInt; break;
-            case 3: raw = t.MarketPrice + t.AccInt; break;
+            case 2: raw = Ext(t.AverPrice) + t.AccInt; break;
+            case 3: raw = Ext(t.MarketPrice) + t.AccInt; break;
             default: break;
             }
             if (y != 0) {
                 if (!t.CuponBox) {
-                    const double B = ZeroCouponYear(t.Basis, leap);
+                    const Ext B = ZeroCouponYear(t.Basis, leap);
                     raw = B * 100 / (D * y + B);
                 } else {
                     Walk w = CashFlows(t, t.TradeDate, y, cutoff);
@@ -416,9 +437,10 @@ double ValuationPrice(const TBondTerms& t, const TValuationRow* row, std::int32_
             raw = 0;
         }
     }
-    double value = RateFactor(t) * raw * t.KorrSwiftPrc;
+    Ext value = RateFactor(t) * raw * t.KorrSwiftPrc;
     if (!noDiscount) value -= value * discount / 100;
-    return std::isfinite(value) ? RoundDigits(value, 4) : 0;
+    const auto figure = static_cast<double>(value);
+    return std::isfinite(figure) ? RoundDigits(figure, 4) : 0;
 }
 
 const TValuationRow* FindMprice(std::span<const TValuationRow> rows, std::uint32_t group, std::int32_t daysLeft) {
@@ -452,27 +474,27 @@ int DaysToMaturity(const TBondTerms& t) {
     return days;
 }
 
-double CalcVolume(const TBondTerms& t, std::uint32_t quantity, double x) {
-    const double K = QuantityFactor(t);
-    if (t.Razm) return instrmath::CutVolume(K * quantity * t.Atom);
-    if (t.VolDoh) x = PriceFromDohod(t, x) - t.AccInt;
-    return instrmath::CutVolume(K * quantity * (RateFactor(t) * (x + t.AccInt) * t.KorrSwiftPrc) * t.Atom + 0.0000001);
+double CalcVolume(const TBondTerms& t, std::uint32_t quantity, double price) {
+    const Ext K = QuantityFactor(t);
+    if (t.Razm) return Volume(K * quantity * t.Atom);
+    const Ext x = t.VolDoh ? Ext(PriceFromDohod(t, price)) - t.AccInt : Ext(price);
+    return Volume(K * quantity * (RateFactor(t) * (x + t.AccInt) * t.KorrSwiftPrc) * t.Atom + 0.0000001);
 }
 
-double CalcDirtyVolume(const TBondTerms& t, std::uint32_t quantity, double x) {
-    const double K = QuantityFactor(t);
-    if (t.Razm) return instrmath::CutVolume(K * quantity * t.Atom);
-    if (t.VolDoh) x = PriceFromDohod(t, x);
-    return instrmath::CutVolume(K * quantity * x * t.Atom);
+double CalcDirtyVolume(const TBondTerms& t, std::uint32_t quantity, double price) {
+    const Ext K = QuantityFactor(t);
+    if (t.Razm) return Volume(K * quantity * t.Atom);
+    const Ext x = t.VolDoh ? PriceFromDohod(t, price) : price;
+    return Volume(K * quantity * x * t.Atom);
 }
 
-double CalcRateVolume(const TBondTerms& t, std::uint32_t quantity, double x) {
-    const double K = QuantityFactor(t);
-    if (t.Razm) return instrmath::CutVolume(K * quantity * t.Atom);
-    if (t.VolDoh) x = PriceFromDohod(t, x);
-    return instrmath::CutVolume(K * quantity * x * t.KorrSwiftPrc * t.Kurs * t.Atom);
+double CalcRateVolume(const TBondTerms& t, std::uint32_t quantity, double price) {
+    const Ext K = QuantityFactor(t);
+    if (t.Razm) return Volume(K * quantity * t.Atom);
+    const Ext x = t.VolDoh ? PriceFromDohod(t, price) : price;
+    return Volume(K * quantity * x * t.KorrSwiftPrc * t.Kurs * t.Atom);
 }
 
 double CalcContractVolume(const TBondTerms& t, std::uint32_t quantity) {
-    return instrmath::CutVolume(QuantityFactor(t) * quantity * t.Atom);
+    return Volume(QuantityFactor(t) * quantity * t.Atom);
 }

@@ -7,7 +7,10 @@ void TTradeParams::Clear() {
 }
 
 double TTradeParams::PriceVolume(double price, std::int32_t quantity) const {
-    const double atom = Atom ? Atom : 1;
-    const double zoom = PriceZoom ? PriceZoom : 1;
-    return static_cast<double>(quantity) * price * atom / zoom;
+    // In extended precision, handed out as a double: worked in doubles the
+    // steps round one by one, and a volume can come out a cent higher
+    // (20793 x 4.4265 x 40 / 52 is 70800.16499999..., not 70800.165000...).
+    const long double atom = Atom ? Atom : 1;
+    const long double zoom = PriceZoom ? PriceZoom : 1;
+    return static_cast<double>(static_cast<long double>(quantity) * price * atom / zoom);
 }

@@ -241,6 +241,17 @@ INSTANTIATE_TEST_SUITE_P(
         Figure{"price_zero_yield", Z1, false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Worked in doubles, each step rounds on its own: the price comes out
+// 97.567495322106396 and the volume's last thousandth one higher (its
+// seventh decimal lands on the half, 15240.0839995, from above).
+TEST(Arithmetic, FiguresAreWorkedInExtendedPrecision) {
+    EXPECT_EQ(PriceFromDohod(Z1, 10), 97.567495322106382);
+    TBondTerms t = Bill(D(2026, 1, 1));
+    t.AccInt = 2.5611;
+    t.KorrSwiftPrc = 1.0036;
+    EXPECT_EQ(CalcVolume(t, 115, 129.486), 15240.083);
+}
+
 TEST(Arithmetic, RoundTripsOverAGridOfBonds) {
     for (int basis : {0, 1, 2, 3, 4, 5})
         for (double payCnt : {1.0, 2.0, 4.0, 12.0})

@@ -10,6 +10,7 @@
 
 #include "core/Column.h"
 #include "core/Common.h"
+#include "core/Numbers.h"
 #include "market/InstrOwner.h"
 #include "tests/market/MarketModel.h"
 
@@ -422,6 +423,18 @@ TEST_F(Owners, PriceVolumeCountsZeroAtomAndZoomAsOne) {
     p.PriceZoom = 100;
     EXPECT_DOUBLE_EQ(p.PriceVolume(2.5, 10), 2.5);
     EXPECT_EQ(p.ForcedCloseTime, -1);
+}
+
+// Worked in doubles the product rounds step by step to 70800.165000000008,
+// which shows as 70 800.17; the volume is 70800.164999999994.
+TEST_F(Owners, PriceVolumeIsWorkedInExtendedPrecision) {
+    TTradeParams p;
+    p.Atom = 40;
+    p.PriceZoom = 52;
+    const double volume = p.PriceVolume(4.4265, 20793);
+    EXPECT_EQ(volume, 70800.164999999994);
+    EXPECT_EQ(FloatToSpacedText(volume, 2), "70 800.16");
+    EXPECT_EQ(p.PriceVolume(4.4265, -20793), -70800.164999999994);
 }
 
 }  // namespace
