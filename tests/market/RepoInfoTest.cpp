@@ -14,6 +14,7 @@
 #include "core/ItemGroup.h"
 #include "core/Numbers.h"
 #include "core/Str.h"
+#include "market/TradingLists.h"
 #include "tests/market/OrderModel.h"
 #include "tests/support/PackedDateTime.h"
 
@@ -331,6 +332,22 @@ TEST_F(Obligations, OrderByCloseDateThenInstrument) {
     EXPECT_EQ(late->Compare(*early, 0), 1);
     EXPECT_EQ(early->Compare(*same, 0), 1);
     EXPECT_EQ(same->Compare(*early, 0), 1);
+}
+
+// The obligation of a deal, by its opening or its closing deal number,
+// among the obligations of the deal's instrument: a number that another
+// instrument's obligation carries is not this deal's.
+TEST_F(Obligations, FoundByEitherLegsDealOfItsInstrument) {
+    TRepoInfo* first = Repo({{"CloseDealNumber", 9200}}, 901);
+    TRepoInfo* other = Repo({{"InstrumentId", 1006}, {"CloseDealNumber", 9300}}, 902);
+    const TTradingLists* lists = TradingLists();
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(lists->FindRepoInfoByDeal(1005, 9100), first);
+    EXPECT_EQ(lists->FindRepoInfoByDeal(1005, 9200), first) << "by its second leg";
+    EXPECT_EQ(lists->FindRepoInfoByDeal(1006, 9101), other);
+    EXPECT_EQ(lists->FindRepoInfoByDeal(1006, 9300), other);
+    EXPECT_EQ(lists->FindRepoInfoByDeal(1006, 9100), nullptr) << "another instrument's number";
+    EXPECT_EQ(lists->FindRepoInfoByDeal(1005, 9999), nullptr);
 }
 
 TEST_F(Obligations, TheInstrumentIsLookedUpEachTime) {
