@@ -222,14 +222,15 @@ OrderRecord TOrder::Record(const std::string& account) const {
     r.price = Price;
     r.quantity = static_cast<std::int32_t>(Quantity);
     r.volume = VolContr;
-    // The library's clean-up compares registration times at this place.
+    // The time of day first, then the date, in both stamps, as in every
+    // stamp of the library's rows: the clean-up compares the time at 64.
     r.regTime = RegTime;
     r.regDate = RegDate;
     PutRecordText(r.account, RecordAccount(account));
     r.clientId = Fiz;
     r.status = State;
     PutRecordText(r.firm, "---");
-    r.removeTime = RemovalTime();
+    r.removeTime = RemovalTime();  // at 136, the date at 140
     r.removeDate = RemovalDate();
     r.depoSection = static_cast<std::int8_t>(Razdel);
     if (const TItem* user = Linked(wtUsers, UserId)) PutRecordText(r.userNick, ColText(user, 3));

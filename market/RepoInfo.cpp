@@ -454,6 +454,8 @@ RepoInfoRecord TRepoInfo::Record(const std::string& seller, const std::string& b
     PutRecordText(r.sellerAccount, seller.empty() ? AccountName(Seller.TrdAccId) : seller);
     PutRecordText(r.buyerAccount, buyer.empty() ? AccountName(Buyer.TrdAccId) : buyer);
     r.openPrice = OpenPrice;
+    // The repo row has a place for the opening's time of day, not its date:
+    // the opening deal's row carries the date.
     r.openTime = OpenTime;
     r.openDealNo = OpenDealNumber;
     r.closeDealNo = CloseDealNumber;

@@ -229,9 +229,7 @@ std::optional<TTradeLogRecord> TRepoOrder::RemovalRecord() const {
 OrderRecord TRepoOrder::Record(const std::string& account) const {
     OrderRecord r = TOrder::Record(account);
     r.kind = 2;
-    if (ToFirmId != 0)
-        if (const auto* firm = dynamic_cast<const IFirmItem*>(Linked(wtFirms, ToFirmId)))
-            PutRecordText(r.firm, firm->FirmNickName());
+    negotiated::PutAddressee(r, ToFirmId);
     r.currencyGroup = static_cast<std::int8_t>(CurrGrp);
     r.closePrice = ClosePrice;
     r.closeDate = CloseDate;
