@@ -177,20 +177,19 @@ void TOrder::Withdraw(std::int32_t key) { SendWithdrawal(key); }
 void TOrder::SendWithdrawal(std::int32_t key) {
     TCommandChange change(*this);
     StatusLong[0] = WithdrawnState();
+    // The removal is recorded before anything is asked, also when there is
+    // nothing to ask for.
+    if (const std::optional<TTradeLogRecord> record = RemovalRecord()) OrderHost().WriteTradeLog(*record);
     if (change.Empty()) {
-        // The order carries the removal already: nothing to ask for. The
-        // outside program that asked is answered at once.
+        // The order carries the removal already. The outside program that
+        // asked is answered at once.
         if (key == 0) throw Exception("Empty mask in TLetter::ProcChgAction()");
         if (ITradeTables* tables = OrderHost().TradeTables()) tables->putDelOrderStatus(key, 0);
         return;
     }
-    // The request waits for its answer in a nested loop, in which the order
-    // may go: the record is made before and written once the request is out.
-    const std::optional<TTradeLogRecord> record = RemovalRecord();
     TChangeRequest request;
     request.value = key;
     change.Send(request);
-    if (record) OrderHost().WriteTradeLog(*record);
 }
 
 std::optional<TTradeLogRecord> TOrder::RemovalRecord() const { return std::nullopt; }
@@ -560,11 +559,10 @@ void TBLimOrder::Properties() {
 }
 
 void TBLimOrder::SendWithdrawal(std::int32_t) {
-    // A B-order is withdrawn by its deletion.
+    // A B-order is withdrawn by its deletion, recorded before it is asked for.
     ItemToControls();
-    const std::optional<TTradeLogRecord> record = RemovalRecord();
+    if (const std::optional<TTradeLogRecord> record = RemovalRecord()) OrderHost().WriteTradeLog(*record);
     if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcDelAction(*this);
-    if (record) OrderHost().WriteTradeLog(*record);
 }
 
 // ---- shared columns and descriptors
