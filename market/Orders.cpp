@@ -400,7 +400,7 @@ void TLimOrder::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
     PutToDll({});
     Listed();
-    UpdateLine();
+    UpdateLine(mode);
 }
 
 TPricedOrder TLimOrder::Priced() const {
@@ -410,16 +410,20 @@ TPricedOrder TLimOrder::Priced() const {
 
 TQuot* TLimOrder::FindQuotLine() const { return QuotLine(QuotId); }
 
-void TLimOrder::UpdateLine() {
+void TLimOrder::UpdateLine(int mode) {
     TQuot* line = FindQuotLine();
     if (!line) return;
-    // The order is in its instrument's sums already, new or not. Only an
-    // order the sums count shows its rest in the fixing state; removed
-    // orders and B-orders never add to the line.
     const TInstrument* instrument = Instrument();
-    const bool counted = Priced().kind == TPricedOrder::Limit && !instrument->OnKredMarket();
-    if (counted && instrument->StateCode() == isFixing)
-        line->Change(RestQuantity, 0, this);
+    // While the instrument is fixed the line shows the rest of the order
+    // read last, whatever the order.
+    if (instrument->StateCode() == isFixing) return line->Change(RestQuantity, 0, this);
+    // A new order adds its own quantities to those of the others. A live
+    // limit order is in its instrument's sums already; a removed one never
+    // adds, for the line would show an order that is gone as still resting
+    // at its price.
+    const bool inSums = Priced().kind == TPricedOrder::Limit && !instrument->OnKredMarket();
+    if (mode == ReadFull && !inSums && !IsRemoved())
+        line->Change(QuotQuantity, RestQuantity, this);
     else
         line->Change(0, 0, this);
 }

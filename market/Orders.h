@@ -250,7 +250,7 @@ protected:
     //! A live limit order of a market without automatic repo counts.
     TPricedOrder Priced() const override;
     //! Brings the line of the order's price up to date.
-    void UpdateLine();
+    void UpdateLine(int mode);
     //! The columns of limit orders after those of every exchange order.
     void DefineLimitColumns();
     //! The descriptors of limit orders after the shared ones: the expiry

@@ -88,9 +88,17 @@ void TRepoOrder::ReadFrom(ILetterFields& letter, int mode) {
     if (!IsRootOrOper() && UserFirm() != FromFirmId) TrdAccId = 0;
     PutToDll({});
     Listed();
-    // The order is in its instrument's sums already, new or not; a removed
-    // order never adds to the line.
-    if (TQuot* line = QuotLine(QuotId)) line->Change(0, 0, this);
+    TQuot* line = QuotLine(QuotId);
+    if (!line) return;
+    // A new order adds its own quantities to those of the others. A live
+    // order of an automatic-repo market is in its instrument's sums
+    // already; a removed one never adds, for the line would show an order
+    // that is gone as still resting at its price.
+    const bool inSums = Priced().kind == TPricedOrder::Repo && OnKredMarket();
+    if (mode == ReadFull && !inSums && !IsRemoved())
+        line->Change(Quantity, RestQuantity, this);
+    else
+        line->Change(0, 0, this);
 }
 
 TPricedOrder TRepoOrder::Priced() const {
