@@ -111,9 +111,9 @@ void TDirOrder::DefineColumns() {
 
 void TDirOrder::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    // Another firm's trade account is never kept, from the first letter on:
-    // the login answer names the user's firm.
-    if (UserFirm() != FromFirmId) TrdAccId = 0;
+    // Another firm's trade account is not shown. During the first full
+    // update it stays as sent; the clean-up after the load clears it.
+    if (!FirstUpdatePending() && UserFirm() != FromFirmId) TrdAccId = 0;
     Listed();
     PutToDll({});
 }

@@ -13,6 +13,7 @@
 #include "core/MainServices.h"
 #include "core/Numbers.h"
 #include "core/ScalarOptions.h"
+#include "core/Session.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
@@ -26,6 +27,11 @@
 #include "market/Users.h"
 
 using namespace fieldflags;
+
+bool FirstUpdatePending() {
+    const TSession* session = CurrentSession();
+    return session && session->Refresh.FirstUpdatePending();
+}
 
 // ---- TOrder
 

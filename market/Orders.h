@@ -51,6 +51,9 @@ enum TOrderState : std::int32_t {
 //! The letters of the state bits of removed orders, bit i as letter i.
 inline constexpr const char* OrderStateLetters = "LTXuosDbWR";
 
+//! The first full update after the login is still running (no session: not).
+bool FirstUpdatePending();
+
 class TOrder : public TItem,
                public IInstrumentOrder,
                public ILinkedTransit,

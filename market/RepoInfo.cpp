@@ -23,6 +23,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
+#include "market/Orders.h"
 #include "market/TradeWriter.h"
 #include "market/TradingSupport.h"
 
@@ -202,10 +203,11 @@ void TRepoInfo::Reindex() {
 
 void TRepoInfo::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    // A user of one side never sees the other side's account, from the
-    // first letter on (the login answer names the user's firm).
+    // A user of one side does not see the other side's account. During the
+    // first full update the accounts stay as sent; the clean-up after the
+    // load clears them.
     const std::uint32_t firm = UserFirm();
-    if (!IsRootOrOper() && !IsConfUser() && (firm == Buyer.FirmId || firm == Seller.FirmId)) {
+    if (!FirstUpdatePending() && !IsRootOrOper() && !IsConfUser() && (firm == Buyer.FirmId || firm == Seller.FirmId)) {
         if (firm != Buyer.FirmId) Buyer.TrdAccId = 0;
         if (firm != Seller.FirmId) Seller.TrdAccId = 0;
     }

@@ -84,8 +84,9 @@ void TRepoOrder::DefineColumns() {
 void TRepoOrder::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
     // Exchange staff see every firm's account; others only their own
-    // firm's, from the first letter on.
-    if (!IsRootOrOper() && UserFirm() != FromFirmId) TrdAccId = 0;
+    // firm's. During the first full update it stays as sent; the clean-up
+    // after the load clears it.
+    if (!FirstUpdatePending() && !IsRootOrOper() && UserFirm() != FromFirmId) TrdAccId = 0;
     PutToDll({});
     Listed();
     TQuot* line = QuotLine(QuotId);

@@ -89,17 +89,22 @@ TEST_F(Obligations, StatusAndStateLetters) {
     EXPECT_EQ(repo->FindCol(9)->Text(), "MOF5Y");
 }
 
-TEST_F(Obligations, TheOtherSidesAccountIsNeverKept) {
-    host.firstLoad = true;
+// A user of one side does not see the other side's account once the first
+// full update is over; during it nothing is cleared.
+TEST_F(Obligations, TheOtherSidesAccountIsDroppedAfterTheFirstFullUpdate) {
     AsUser trader(utTrader);
-    TRepoInfo* repo = Repo();
+    TRepoInfo* loaded = Repo();
+    EXPECT_EQ(loaded->Buyer.TrdAccId, 12u);
+    EXPECT_EQ(loaded->Seller.TrdAccId, 13u) << "nothing is cleared during the first full update";
+    EndFirstUpdate();
+    TRepoInfo* repo = Repo({}, 902);
     EXPECT_EQ(repo->Buyer.TrdAccId, 12u);
-    EXPECT_EQ(repo->Seller.TrdAccId, 0u) << "during the first full update too";
+    EXPECT_EQ(repo->Seller.TrdAccId, 0u);
     host.firmId = 5;
-    EXPECT_EQ(Repo({}, 902)->Seller.TrdAccId, 13u) << "a third firm's user clears nothing";
+    EXPECT_EQ(Repo({}, 903)->Seller.TrdAccId, 13u) << "a third firm's user clears nothing";
     AsUser oper(utOperator);
     host.firmId = 0;
-    EXPECT_EQ(Repo({}, 903)->Seller.TrdAccId, 13u);
+    EXPECT_EQ(Repo({}, 904)->Seller.TrdAccId, 13u);
 }
 
 struct CommandCase {
