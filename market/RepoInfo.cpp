@@ -78,8 +78,11 @@ TRepoInfo::~TRepoInfo() {
 }
 
 bool TRepoInfo::IsActive() const {
-    // The trading date of this login, whichever login it is.
-    return Context().TradeDate() >= TDate1(CloseDate).Packed();
+    // The trading date of the first question is kept for the program's run,
+    // later logins on other trading dates too.
+    const std::int32_t tradeDate = Context().TradeDate();
+    const std::int32_t date = lists_ ? lists_->RepoActivityDate(tradeDate) : tradeDate;
+    return date >= TDate1(CloseDate).Packed();
 }
 
 std::uint32_t TRepoInfo::RowColor() const {

@@ -63,7 +63,8 @@ public:
 
     std::uint16_t ObjType() const override { return Type; }
     TWndType WndType() const override { return wtRepoInfo; }
-    //! The trading date of the login has reached the close date.
+    //! The trading date of the first such question in the run has reached
+    //! the close date.
     bool IsActive() const override;
     std::uint32_t RowColor() const override;
     void DefineOptions() override;

@@ -1,9 +1,10 @@
 // Repo obligations and their compensation payments: activity by the
-// login's trading date, the account columns that change sides with a
-// collateral, the status letters, the other side's account never kept, the
-// commands by user, firm, statuses and market, the recalculated closing leg
-// of an automatic repo, the library's requests (each answered), and the
-// payments' attention flag over all of an obligation's payments.
+// trading date of the run's first question, the account columns that change
+// sides with a collateral, the status letters, the other side's account
+// dropped once the first full update is over, the commands by user, firm,
+// statuses and market, the recalculated closing leg of an automatic repo,
+// the library's requests (each answered), and the payments' attention flag,
+// the word of the payment read last.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,13 +53,20 @@ protected:
     }
 };
 
-TEST_F(Obligations, ActiveOnceTheLoginsTradingDateReachesTheCloseDate) {
+// The trading date of the first question stays the one obligations fall
+// due by for the program's run (as long as its lists live), also after a
+// later login on the next trading day.
+TEST_F(Obligations, ActiveOnceTheRunsFirstTradingDateReachesTheCloseDate) {
     const std::pair<std::int32_t, bool> cases[] = {{D(2025, 3, 16), true}, {D(2025, 3, 15), true}, {D(2025, 3, 17), false},
                                                    {0, true}, {D(2025, 13, 1), true}};
     for (auto [closeDate, active] : cases) EXPECT_EQ(Repo({{"CloseDate", closeDate}})->IsActive(), active) << closeDate;
     TRepoInfo* repo = Repo({{"CloseDate", D(2025, 3, 17)}});
     login.session.State.TradeDate = D(2025, 3, 17);  // a later login, on the next trading day
-    EXPECT_TRUE(repo->IsActive());
+    EXPECT_FALSE(repo->IsActive());
+    EXPECT_FALSE(Repo({{"CloseDate", D(2025, 3, 17)}}, 902)->IsActive()) << "an obligation read after it too";
+    TTradingLists nextRun;
+    EXPECT_EQ(nextRun.RepoActivityDate(D(2025, 3, 17)), D(2025, 3, 17));
+    EXPECT_EQ(nextRun.RepoActivityDate(D(2025, 3, 18)), D(2025, 3, 17));
 }
 
 TEST_F(Obligations, AccountColumnsChangeSidesWithACollateral) {
