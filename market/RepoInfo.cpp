@@ -502,13 +502,6 @@ double TRepoInfo::SumBuyerKPPercent() const {
 
 // ---- TRepoKP
 
-TRepoKP::~TRepoKP() {
-    // A payment that leaves while its obligation stays takes its part of
-    // the attention with it.
-    TRepoInfo* obligation = Obligation();
-    if (obligation && FindItem(wtRepoInfo, obligation->ObjID) == obligation) UpdateAttention(*obligation, this);
-}
-
 void TRepoKP::DefineOptions() {
     TItem::DefineOptions();
     TOpList& l = *Options();
@@ -553,22 +546,16 @@ bool TRepoKP::WantsAttention() const {
     return false;
 }
 
-void UpdateAttention(TRepoInfo& obligation, const TRepoKP* leaving, const TRepoKP* arriving) {
-    bool attention = arriving && arriving->WantsAttention();
-    if (obligation.PaymentsGroup)
-        for (TItem* item : obligation.PaymentsGroup->Items())
-            if (const auto* payment = dynamic_cast<const TRepoKP*>(item); payment && payment != leaving && payment != arriving)
-                attention = attention || payment->WantsAttention();
-    if (attention == obligation.Attention) return;
-    obligation.Attention = attention;
-    MainServices().DoChildAction(caItemChanged, obligation.Group(), &obligation);
-}
-
 void TRepoKP::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    // The flag follows every payment of the obligation, this one too
-    // (a new one is not in the group yet).
-    if (TRepoInfo* obligation = Obligation()) UpdateAttention(*obligation, nullptr, this);
+    // The flag is the word of the payment read last, whatever the others
+    // said before; the obligation's row is redrawn when it changed.
+    TRepoInfo* obligation = Obligation();
+    if (!obligation) return;
+    const bool attention = WantsAttention();
+    if (attention == obligation->Attention) return;
+    obligation->Attention = attention;
+    MainServices().DoChildAction(caItemChanged, obligation->Group(), obligation);
 }
 
 std::optional<int> TRepoKP::CommandState(int n) const {

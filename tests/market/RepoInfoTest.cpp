@@ -407,9 +407,11 @@ TEST_F(Obligations, APaymentOfBothFirmsNeverWantsAttention) {
     EXPECT_TRUE(payment->ActName(2));
 }
 
-// A settled payment read after a waiting one leaves the flag set; the flag
-// goes with the last waiting payment, and the obligation's row is redrawn.
-TEST_F(Obligations, TheAttentionFlagFollowsAllPayments) {
+// The flag is the word of the payment read last: a paid one read after a
+// waiting one clears it, the waiting one read again sets it again, and a
+// payment that goes leaves it as it is. The obligation's row is redrawn as
+// the flag changes.
+TEST_F(Obligations, TheAttentionFlagIsThatOfThePaymentReadLast) {
     host.firmId = 8;
     TRepoInfo* repo = Repo({{"State", 2}});
     Payment(1, 0, 1, 0);
@@ -417,12 +419,15 @@ TEST_F(Obligations, TheAttentionFlagFollowsAllPayments) {
     EXPECT_EQ(repo->RowColor(), 0x96C814u);
     main.actions.clear();
     Payment(2, 1, 1, 0);
-    EXPECT_TRUE(repo->Attention);
-    EXPECT_EQ(main.Changes(901), 0);
-    Delete(PaymentsGid, 1);
     EXPECT_FALSE(repo->Attention);
     EXPECT_EQ(main.Changes(901), 1);
     EXPECT_EQ(repo->RowColor(), 0x0000FFu);
+    Change(PaymentsGid, 1, TRepoKP::Type, {{"BuyerPaid", 0.5}});
+    EXPECT_TRUE(repo->Attention);
+    EXPECT_EQ(main.Changes(901), 2);
+    Delete(PaymentsGid, 1);
+    EXPECT_TRUE(repo->Attention);
+    EXPECT_EQ(main.Changes(901), 2);
 }
 
 struct PaymentCommandCase {
