@@ -240,21 +240,16 @@ void TDeal::Reindex() {
 }
 
 void TDeal::ReadFrom(ILetterFields& letter, int mode) {
-    const int before = static_cast<unsigned char>(State);
     TItem::ReadFrom(letter, mode);
     Razdel = Razdel % 2 != 0 ? 1 : 0;
     PutToDll({});
     Reindex();
-    // The rejection sounds once, when the deal turns rejected; not for each
-    // update of a rejected deal, and not for the deals of the first load.
-    const int state = static_cast<unsigned char>(State);
-    if (Rejected(state) && (mode == ReadFull || !Rejected(before)) && !MarketHost().FirstLoad())
-        MarketDesk().PlaySound(4);
+    // Every read of a rejected deal sounds; the player keeps quiet while the
+    // first full update runs.
+    if (Rejected(static_cast<unsigned char>(State))) MarketDesk().PlaySound(4);
 }
 
-void TDeal::Arrived() {
-    if (!MarketHost().FirstLoad()) MarketDesk().PlaySound(Direction == 0 ? 1 : 2);
-}
+void TDeal::Arrived() { MarketDesk().PlaySound(Direction == 0 ? 1 : 2); }
 
 const TSector& TDeal::Sector() const {
     const TInstrument* instrument = Instrument();
