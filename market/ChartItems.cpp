@@ -117,7 +117,7 @@ void TGrafHist::DefineColumns() {
 
 void TGrafHist::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    if (mode == ReadChange) return;
+    // Every letter of a day reaches the chart, a change too.
     if (TInstrument* instrument = InstrumentOf(InstrumentId))
         instrument->AddDayCandle(High, Low, Open, Close, Average, Volume, Date);
 }

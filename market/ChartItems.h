@@ -74,7 +74,8 @@ public:
     TWndType WndType() const override { return wtGrafHist; }
     void DefineOptions() override;
     void DefineColumns() override;
-    //! As TGraf's: a full object draws the day, a change is only stored.
+    //! Every letter of the day, a full object or a change, draws the day
+    //! on its instrument's chart.
     void ReadFrom(ILetterFields& letter, int mode) override;
     bool BelongsTo(std::uint32_t gid) const override { return gid == 17; }
 

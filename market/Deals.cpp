@@ -29,8 +29,6 @@ using namespace fieldflags;
 
 namespace {
 
-constexpr std::uint32_t FirmsGid = 4;
-
 bool Rejected(int state) { return state == 1 || state == 2 || state == 3 || state == 15 || state == 16; }
 
 bool In(int state, std::initializer_list<int> states) {
@@ -242,21 +240,16 @@ void TDeal::Reindex() {
 }
 
 void TDeal::ReadFrom(ILetterFields& letter, int mode) {
-    const int before = static_cast<unsigned char>(State);
     TItem::ReadFrom(letter, mode);
     Razdel = Razdel % 2 != 0 ? 1 : 0;
     PutToDll({});
     Reindex();
-    // The rejection sounds once, when the deal turns rejected; not for each
-    // update of a rejected deal, and not for the deals of the first load.
-    const int state = static_cast<unsigned char>(State);
-    if (Rejected(state) && (mode == ReadFull || !Rejected(before)) && !MarketHost().FirstLoad())
-        MarketDesk().PlaySound(4);
+    // Every read of a rejected deal sounds; the player keeps quiet while the
+    // first full update runs.
+    if (Rejected(static_cast<unsigned char>(State))) MarketDesk().PlaySound(4);
 }
 
-void TDeal::Arrived() {
-    if (!MarketHost().FirstLoad()) MarketDesk().PlaySound(Direction == 0 ? 1 : 2);
-}
+void TDeal::Arrived() { MarketDesk().PlaySound(Direction == 0 ? 1 : 2); }
 
 const TSector& TDeal::Sector() const {
     const TInstrument* instrument = Instrument();
@@ -622,7 +615,8 @@ DealRecord TDeal::Record(const std::string& account) const {
     r.direction = static_cast<std::int8_t>(Direction + 1);
     r.price = Price;
     r.volume = Amount;
-    // The library's clean-up compares registration times at this place.
+    // The time of day first, then the date, in both stamps, as in every
+    // stamp of the library's rows: the clean-up compares the time at 52.
     r.regTime = Time;
     r.regDate = Date;
     PutRecordText(r.account, account.empty() ? AccountName(TrdAccId) : account);
@@ -638,7 +632,7 @@ DealRecord TDeal::Record(const std::string& account) const {
     r.kind = 1;
     r.marketMakerDuty = static_cast<std::int8_t>(DutyMM);
     r.payDate = SettlDate;
-    r.settleTime = SettledTime;
+    r.settleTime = SettledTime;  // at 200, the date at 204
     r.settleDate = SettledDate;
     r.code208 = static_cast<std::int8_t>(Direction == 1 ? Razdel + 1 : 0);
     return r;
@@ -742,9 +736,10 @@ TTradeLogRecord TDirDeal::ConfirmRecord(bool reject) const {
 }
 
 DealRecord TDirDeal::Record(const std::string& account) const {
+    // The deal table's row holds no partner firm: an outside program finds
+    // the firm a direct order was addressed to in the order's row.
     DealRecord r = TDeal::Record(account);
     r.kind = 3;
-    PutRecordText(r.counterpartyFirm, PartnerFirmName);
     r.code208 = 0;
     return r;
 }
@@ -931,12 +926,6 @@ void TRepoDeal::Properties() {
     SendEdited(deal);
 }
 
-std::string TRepoDeal::PartnerFirmText() const {
-    const TItemGroup* firms = FindGroup(FirmsGid);
-    const TItem* firm = firms ? firms->FindById(PartnerFirmId) : nullptr;
-    return ColText(firm, 2);
-}
-
 TTradeLogRecord TRepoDeal::ConfirmRecord(bool reject) const {
     TTradeLogRecord r = TDeal::ConfirmRecord(reject);
     r.kind = reject ? tlRejectRepoDeal : tlConfirmRepoDeal;
@@ -950,16 +939,14 @@ TTradeLogRecord TRepoDeal::ConfirmRecord(bool reject) const {
 }
 
 DealRecord TRepoDeal::Record(const std::string& account) const {
+    // Either leg is a repo deal (kind 2), and the row carries only what
+    // every deal has: outside programs read the bytes past it as zero. The
+    // repo's close, its collateral and which leg a deal is are in the
+    // obligation's row of the repo table, found by the opening or the
+    // closing deal's number.
     DealRecord r = TDeal::Record(account);
-    r.kind = IsClose == 1 ? 4 : 2;
-    PutRecordText(r.counterpartyFirm, PartnerFirmText());
-    r.closeDate = CloseDate;
-    r.closePrice = RepoClosePrice;
-    r.collateralId = static_cast<std::int32_t>(CollInstrId);
-    r.collateralQuantity = static_cast<std::int32_t>(KCnt);
+    r.kind = 2;
     r.code208 = 0;
-    const TItem* collateral = Linked(wtInstruments, CollInstrId);
-    PutRecordText(r.collateralCode, ColText(collateral ? collateral : Instrument(), 4));
     return r;
 }
 

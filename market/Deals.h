@@ -297,8 +297,6 @@ protected:
 private:
     //! What the repo dialog holds before a command or a library request.
     void LoadRepoDialog() const;
-    //! The partner firm's name in the firms group, empty when unknown.
-    std::string PartnerFirmText() const;
 };
 
 //! The next pair of the deals summary report: the next sell deal of the

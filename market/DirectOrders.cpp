@@ -14,6 +14,7 @@
 #include "market/Instrument.h"
 #include "market/OrderDialogs.h"
 #include "market/OrderHost.h"
+#include "market/TradeWriter.h"
 #include "market/TradingSupport.h"
 
 using namespace fieldflags;
@@ -51,6 +52,12 @@ TOrderFieldBindings OrderFields(TOrderFieldBindings own) {
     own.averPrice = o.AverPrice;
     own.tran = o.Tran;
     return own;
+}
+
+void PutAddressee(OrderRecord& r, std::uint32_t toFirmId) {
+    if (toFirmId == 0) return;
+    if (const auto* firm = dynamic_cast<const IFirmItem*>(Linked(wtFirms, toFirmId)))
+        PutRecordText(r.firm, firm->FirmNickName());
 }
 
 }  // namespace negotiated
@@ -104,9 +111,9 @@ void TDirOrder::DefineColumns() {
 
 void TDirOrder::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    // Another firm's trade account is never kept, from the first letter on:
-    // the login answer names the user's firm.
-    if (UserFirm() != FromFirmId) TrdAccId = 0;
+    // Another firm's trade account is not shown. During the first full
+    // update it stays as sent; the clean-up after the load clears it.
+    if (!FirstUpdatePending() && UserFirm() != FromFirmId) TrdAccId = 0;
     Listed();
     PutToDll({});
 }
@@ -188,6 +195,10 @@ std::optional<TTradeLogRecord> TDirOrder::RemovalRecord() const {
 OrderRecord TDirOrder::Record(const std::string& account) const {
     OrderRecord r = TOrder::Record(account);
     r.kind = 3;
+    negotiated::PutAddressee(r, ToFirmId);
+    // The pay date at 172, where a direct order's request carries it too,
+    // and again at 144.
+    r.expiryOrPayDate = PayDate;
     r.payDate = PayDate;
     r.settlement = static_cast<std::int8_t>(Settlement);
     return r;

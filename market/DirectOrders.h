@@ -80,4 +80,7 @@ std::int32_t DeclineState();
 //! transit number are the order dialog's, and price, quantity and rest are
 //! sent with a create only.
 TOrderFieldBindings OrderFields(TOrderFieldBindings own);
+//! The library row's counterparty: the nick of the firm the order is
+//! addressed to; "---" stays when it names none the terminal knows.
+void PutAddressee(OrderRecord& r, std::uint32_t toFirmId);
 }  // namespace negotiated

@@ -13,6 +13,7 @@
 #include "core/MainServices.h"
 #include "core/Numbers.h"
 #include "core/ScalarOptions.h"
+#include "core/Session.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/FieldFlags.h"
@@ -26,6 +27,11 @@
 #include "market/Users.h"
 
 using namespace fieldflags;
+
+bool FirstUpdatePending() {
+    const TSession* session = CurrentSession();
+    return session && session->Refresh.FirstUpdatePending();
+}
 
 // ---- TOrder
 
@@ -177,20 +183,19 @@ void TOrder::Withdraw(std::int32_t key) { SendWithdrawal(key); }
 void TOrder::SendWithdrawal(std::int32_t key) {
     TCommandChange change(*this);
     StatusLong[0] = WithdrawnState();
+    // The removal is recorded before anything is asked, also when there is
+    // nothing to ask for.
+    if (const std::optional<TTradeLogRecord> record = RemovalRecord()) OrderHost().WriteTradeLog(*record);
     if (change.Empty()) {
-        // The order carries the removal already: nothing to ask for. The
-        // outside program that asked is answered at once.
+        // The order carries the removal already. The outside program that
+        // asked is answered at once.
         if (key == 0) throw Exception("Empty mask in TLetter::ProcChgAction()");
         if (ITradeTables* tables = OrderHost().TradeTables()) tables->putDelOrderStatus(key, 0);
         return;
     }
-    // The request waits for its answer in a nested loop, in which the order
-    // may go: the record is made before and written once the request is out.
-    const std::optional<TTradeLogRecord> record = RemovalRecord();
     TChangeRequest request;
     request.value = key;
     change.Send(request);
-    if (record) OrderHost().WriteTradeLog(*record);
 }
 
 std::optional<TTradeLogRecord> TOrder::RemovalRecord() const { return std::nullopt; }
@@ -222,14 +227,15 @@ OrderRecord TOrder::Record(const std::string& account) const {
     r.price = Price;
     r.quantity = static_cast<std::int32_t>(Quantity);
     r.volume = VolContr;
-    // The library's clean-up compares registration times at this place.
+    // The time of day first, then the date, in both stamps, as in every
+    // stamp of the library's rows: the clean-up compares the time at 64.
     r.regTime = RegTime;
     r.regDate = RegDate;
     PutRecordText(r.account, RecordAccount(account));
     r.clientId = Fiz;
     r.status = State;
     PutRecordText(r.firm, "---");
-    r.removeTime = RemovalTime();
+    r.removeTime = RemovalTime();  // at 136, the date at 140
     r.removeDate = RemovalDate();
     r.depoSection = static_cast<std::int8_t>(Razdel);
     if (const TItem* user = Linked(wtUsers, UserId)) PutRecordText(r.userNick, ColText(user, 3));
@@ -400,7 +406,7 @@ void TLimOrder::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
     PutToDll({});
     Listed();
-    UpdateLine();
+    UpdateLine(mode);
 }
 
 TPricedOrder TLimOrder::Priced() const {
@@ -410,16 +416,20 @@ TPricedOrder TLimOrder::Priced() const {
 
 TQuot* TLimOrder::FindQuotLine() const { return QuotLine(QuotId); }
 
-void TLimOrder::UpdateLine() {
+void TLimOrder::UpdateLine(int mode) {
     TQuot* line = FindQuotLine();
     if (!line) return;
-    // The order is in its instrument's sums already, new or not. Only an
-    // order the sums count shows its rest in the fixing state; removed
-    // orders and B-orders never add to the line.
     const TInstrument* instrument = Instrument();
-    const bool counted = Priced().kind == TPricedOrder::Limit && !instrument->OnKredMarket();
-    if (counted && instrument->StateCode() == isFixing)
-        line->Change(RestQuantity, 0, this);
+    // While the instrument is fixed the line shows the rest of the order
+    // read last, whatever the order.
+    if (instrument->StateCode() == isFixing) return line->Change(RestQuantity, 0, this);
+    // A new order adds its own quantities to those of the others. A live
+    // limit order is in its instrument's sums already; a removed one never
+    // adds, for the line would show an order that is gone as still resting
+    // at its price.
+    const bool inSums = Priced().kind == TPricedOrder::Limit && !instrument->OnKredMarket();
+    if (mode == ReadFull && !inSums && !IsRemoved())
+        line->Change(QuotQuantity, RestQuantity, this);
     else
         line->Change(0, 0, this);
 }
@@ -559,11 +569,10 @@ void TBLimOrder::Properties() {
 }
 
 void TBLimOrder::SendWithdrawal(std::int32_t) {
-    // A B-order is withdrawn by its deletion.
+    // A B-order is withdrawn by its deletion, recorded before it is asked for.
     ItemToControls();
-    const std::optional<TTradeLogRecord> record = RemovalRecord();
+    if (const std::optional<TTradeLogRecord> record = RemovalRecord()) OrderHost().WriteTradeLog(*record);
     if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcDelAction(*this);
-    if (record) OrderHost().WriteTradeLog(*record);
 }
 
 // ---- shared columns and descriptors

@@ -51,6 +51,9 @@ enum TOrderState : std::int32_t {
 //! The letters of the state bits of removed orders, bit i as letter i.
 inline constexpr const char* OrderStateLetters = "LTXuosDbWR";
 
+//! The first full update after the login is still running (no session: not).
+bool FirstUpdatePending();
+
 class TOrder : public TItem,
                public IInstrumentOrder,
                public ILinkedTransit,
@@ -250,7 +253,7 @@ protected:
     //! A live limit order of a market without automatic repo counts.
     TPricedOrder Priced() const override;
     //! Brings the line of the order's price up to date.
-    void UpdateLine();
+    void UpdateLine(int mode);
     //! The columns of limit orders after those of every exchange order.
     void DefineLimitColumns();
     //! The descriptors of limit orders after the shared ones: the expiry

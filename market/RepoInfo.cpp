@@ -23,6 +23,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/MarketHost.h"
+#include "market/Orders.h"
 #include "market/TradeWriter.h"
 #include "market/TradingSupport.h"
 
@@ -77,8 +78,11 @@ TRepoInfo::~TRepoInfo() {
 }
 
 bool TRepoInfo::IsActive() const {
-    // The trading date of this login, whichever login it is.
-    return Context().TradeDate() >= TDate1(CloseDate).Packed();
+    // The trading date of the first question is kept for the program's run,
+    // later logins on other trading dates too.
+    const std::int32_t tradeDate = Context().TradeDate();
+    const std::int32_t date = lists_ ? lists_->RepoActivityDate(tradeDate) : tradeDate;
+    return date >= TDate1(CloseDate).Packed();
 }
 
 std::uint32_t TRepoInfo::RowColor() const {
@@ -202,10 +206,11 @@ void TRepoInfo::Reindex() {
 
 void TRepoInfo::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    // A user of one side never sees the other side's account, from the
-    // first letter on (the login answer names the user's firm).
+    // A user of one side does not see the other side's account. During the
+    // first full update the accounts stay as sent; the clean-up after the
+    // load clears them.
     const std::uint32_t firm = UserFirm();
-    if (!IsRootOrOper() && !IsConfUser() && (firm == Buyer.FirmId || firm == Seller.FirmId)) {
+    if (!FirstUpdatePending() && !IsRootOrOper() && !IsConfUser() && (firm == Buyer.FirmId || firm == Seller.FirmId)) {
         if (firm != Buyer.FirmId) Buyer.TrdAccId = 0;
         if (firm != Seller.FirmId) Seller.TrdAccId = 0;
     }
@@ -454,6 +459,8 @@ RepoInfoRecord TRepoInfo::Record(const std::string& seller, const std::string& b
     PutRecordText(r.sellerAccount, seller.empty() ? AccountName(Seller.TrdAccId) : seller);
     PutRecordText(r.buyerAccount, buyer.empty() ? AccountName(Buyer.TrdAccId) : buyer);
     r.openPrice = OpenPrice;
+    // The repo row has a place for the opening's time of day, not its date:
+    // the opening deal's row carries the date.
     r.openTime = OpenTime;
     r.openDealNo = OpenDealNumber;
     r.closeDealNo = CloseDealNumber;
@@ -494,13 +501,6 @@ double TRepoInfo::SumBuyerKPPercent() const {
 }
 
 // ---- TRepoKP
-
-TRepoKP::~TRepoKP() {
-    // A payment that leaves while its obligation stays takes its part of
-    // the attention with it.
-    TRepoInfo* obligation = Obligation();
-    if (obligation && FindItem(wtRepoInfo, obligation->ObjID) == obligation) UpdateAttention(*obligation, this);
-}
 
 void TRepoKP::DefineOptions() {
     TItem::DefineOptions();
@@ -546,22 +546,16 @@ bool TRepoKP::WantsAttention() const {
     return false;
 }
 
-void UpdateAttention(TRepoInfo& obligation, const TRepoKP* leaving, const TRepoKP* arriving) {
-    bool attention = arriving && arriving->WantsAttention();
-    if (obligation.PaymentsGroup)
-        for (TItem* item : obligation.PaymentsGroup->Items())
-            if (const auto* payment = dynamic_cast<const TRepoKP*>(item); payment && payment != leaving && payment != arriving)
-                attention = attention || payment->WantsAttention();
-    if (attention == obligation.Attention) return;
-    obligation.Attention = attention;
-    MainServices().DoChildAction(caItemChanged, obligation.Group(), &obligation);
-}
-
 void TRepoKP::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
-    // The flag follows every payment of the obligation, this one too
-    // (a new one is not in the group yet).
-    if (TRepoInfo* obligation = Obligation()) UpdateAttention(*obligation, nullptr, this);
+    // The flag is the word of the payment read last, whatever the others
+    // said before; the obligation's row is redrawn when it changed.
+    TRepoInfo* obligation = Obligation();
+    if (!obligation) return;
+    const bool attention = WantsAttention();
+    if (attention == obligation->Attention) return;
+    obligation->Attention = attention;
+    MainServices().DoChildAction(caItemChanged, obligation->Group(), obligation);
 }
 
 std::optional<int> TRepoKP::CommandState(int n) const {

@@ -63,7 +63,8 @@ public:
 
     std::uint16_t ObjType() const override { return Type; }
     TWndType WndType() const override { return wtRepoInfo; }
-    //! The trading date of the login has reached the close date.
+    //! The trading date of the first such question in the run has reached
+    //! the close date.
     bool IsActive() const override;
     std::uint32_t RowColor() const override;
     void DefineOptions() override;
@@ -173,7 +174,6 @@ class TRepoKP final : public TItem {
 public:
     static constexpr std::uint16_t Type = 110;
     using TItem::TItem;
-    ~TRepoKP() override;
 
     std::uint16_t ObjType() const override { return Type; }
     TWndType WndType() const override { return wtRepoKP; }
@@ -181,7 +181,7 @@ public:
     void DefineColumns() override;
     //! A payment answers no instrument.
     TItem* OwnerInstrument() const override { return nullptr; }
-    //! Reads; the obligation's attention flag follows all its payments.
+    //! Reads; the obligation's attention flag becomes this payment's word.
     void ReadFrom(ILetterFields& letter, int mode) override;
     std::optional<std::string> DefaultActionCaption() const override { return std::nullopt; }
     std::optional<std::string> ActName(int n) const override;
@@ -206,11 +206,6 @@ public:
     char State = 0;
     double Carried = 0;
 };
-
-//! The obligation's attention flag made again from its payments, one of
-//! them maybe leaving and one maybe arriving (not in the group yet); its
-//! row is redrawn when the flag changed.
-void UpdateAttention(TRepoInfo& obligation, const TRepoKP* leaving, const TRepoKP* arriving = nullptr);
 
 //! A request of the library's repo queue: the first obligation of
 //! RepoInfoList of the instrument and opening deal number carries it out;

@@ -84,13 +84,22 @@ void TRepoOrder::DefineColumns() {
 void TRepoOrder::ReadFrom(ILetterFields& letter, int mode) {
     TItem::ReadFrom(letter, mode);
     // Exchange staff see every firm's account; others only their own
-    // firm's, from the first letter on.
-    if (!IsRootOrOper() && UserFirm() != FromFirmId) TrdAccId = 0;
+    // firm's. During the first full update it stays as sent; the clean-up
+    // after the load clears it.
+    if (!FirstUpdatePending() && !IsRootOrOper() && UserFirm() != FromFirmId) TrdAccId = 0;
     PutToDll({});
     Listed();
-    // The order is in its instrument's sums already, new or not; a removed
-    // order never adds to the line.
-    if (TQuot* line = QuotLine(QuotId)) line->Change(0, 0, this);
+    TQuot* line = QuotLine(QuotId);
+    if (!line) return;
+    // A new order adds its own quantities to those of the others. A live
+    // order of an automatic-repo market is in its instrument's sums
+    // already; a removed one never adds, for the line would show an order
+    // that is gone as still resting at its price.
+    const bool inSums = Priced().kind == TPricedOrder::Repo && OnKredMarket();
+    if (mode == ReadFull && !inSums && !IsRemoved())
+        line->Change(Quantity, RestQuantity, this);
+    else
+        line->Change(0, 0, this);
 }
 
 TPricedOrder TRepoOrder::Priced() const {
@@ -229,9 +238,7 @@ std::optional<TTradeLogRecord> TRepoOrder::RemovalRecord() const {
 OrderRecord TRepoOrder::Record(const std::string& account) const {
     OrderRecord r = TOrder::Record(account);
     r.kind = 2;
-    if (ToFirmId != 0)
-        if (const auto* firm = dynamic_cast<const IFirmItem*>(Linked(wtFirms, ToFirmId)))
-            PutRecordText(r.firm, firm->FirmNickName());
+    negotiated::PutAddressee(r, ToFirmId);
     r.currencyGroup = static_cast<std::int8_t>(CurrGrp);
     r.closePrice = ClosePrice;
     r.closeDate = CloseDate;

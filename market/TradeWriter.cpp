@@ -62,9 +62,7 @@ TTradeWriter::TTradeWriter(ITradeLibrary& library) : library_(library) {
     id_ = ++made;
 }
 
-void TTradeWriter::NewLogin() {
-    instrumentsReported_ = quotSystemReported_ = quotListReported_ = transitsReported_ = false;
-}
+void TTradeWriter::NewLogin() { quotListReported_ = transitsReported_ = false; }
 
 template <class F>
 bool TTradeWriter::Stored(F put) {
@@ -77,27 +75,29 @@ bool TTradeWriter::Stored(F put) {
 
 namespace {
 
-// A refusal, once per login, with the system's error number.
+// A refusal with the system's error number.
+void Log(const char* text) { WriteLog(std::string(text) + " #" + std::to_string(errno)); }
+
+// A refusal, once per login.
 void Report(bool& reported, const char* text) {
     if (reported) return;
     reported = true;
-    WriteLog(std::string(text) + " #" + std::to_string(errno));
+    Log(text);
 }
 
 }  // namespace
 
 bool TTradeWriter::PutInstrument(const InstrumentRecord& record) {
     if (Stored([&] { return library_.putInstrument(record); })) return true;
-    Report(instrumentsReported_, "putInstrument quots limit reached");
+    // Every refusal is logged, and that is all: raised out of the read, it
+    // would leave the instrument out of the terminal.
+    Log("putInstrument quots limit reached");
     return false;
 }
 
 bool TTradeWriter::PutSystemOfQuotation(std::int32_t instrumentId, std::int32_t code) {
     if (Stored([&] { return library_.putSystemOfQuotation(instrumentId, code); })) return true;
-    if (!quotSystemReported_) {
-        quotSystemReported_ = true;
-        MsgBox("Не хватает памяти для всех котировок");
-    }
+    MsgBox("Не хватает памяти для всех котировок");
     return false;
 }
 

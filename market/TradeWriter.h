@@ -5,10 +5,11 @@
 // confirmation requests. The library is reached through ITradeLibrary (the
 // program's binding, or the real library in tests).
 //
-// A library that refuses (a full table) never stops the terminal: the
-// refusal is written to the system log once per login, the item that was
-// to be written stays as it is in the terminal, and nothing is asked of the
-// user more than once.
+// A library that refuses (a full table) never stops the terminal: the item
+// that was to be written stays as it is in the terminal. A refused
+// instrument is written to the system log at every refusal, a refused system
+// of quotation is told to the user at every refusal, and the refusals of the
+// short quote list and of transit records once per login.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,7 +54,7 @@ public:
     TTradeWriter(const TTradeWriter&) = delete;
     TTradeWriter& operator=(const TTradeWriter&) = delete;
 
-    //! A new login: every refusal is reported once again.
+    //! A new login: the refusals reported once per login are reported again.
     void NewLogin();
     //! Tells one writer from any other the program made: what was given to
     //! another writer (another library) is not held by this one's library.
@@ -61,7 +62,7 @@ public:
 
     //! False when the library refused the record.
     bool PutInstrument(const InstrumentRecord& record);
-    //! A refusal shows "Не хватает памяти для всех котировок" once.
+    //! Every refusal shows "Не хватает памяти для всех котировок".
     bool PutSystemOfQuotation(std::int32_t instrumentId, std::int32_t code);
     //! Empties the list, writes the lines and marks it ready; an empty span
     //! answers with an empty list. More than ShortQuotLines lines are not
@@ -78,8 +79,6 @@ private:
 
     ITradeLibrary& library_;
     std::uint64_t id_;
-    bool instrumentsReported_ = false;
-    bool quotSystemReported_ = false;
     bool quotListReported_ = false;
     bool transitsReported_ = false;
 };

@@ -11,6 +11,7 @@
 // Joining and leaving a list costs a few steps; deals and repo obligations
 // are found by instrument and number through an index, not a walk.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -155,6 +156,13 @@ public:
     //! A new login: the library's tables are written afresh.
     void NewLogin();
 
+    //! The trading date repo obligations fall due by: the one given the
+    //! first time, kept as long as the lists live (the program's run).
+    std::int32_t RepoActivityDate(std::int32_t tradeDate) {
+        if (!repoActivityDate_) repoActivityDate_ = tradeDate;
+        return *repoActivityDate_;
+    }
+
 private:
     //! The items of a key, in one array of keys (no allocation per key).
     template <class T>
@@ -179,6 +187,7 @@ private:
     bool flushAsked_ = false;
     bool flushLater_ = false;  //!< the flush asked for waits FirstUpdateFlushMs
     bool flushing_ = false;
+    std::optional<std::int32_t> repoActivityDate_;
 };
 
 //! The lists of the context in force; nullptr while none is installed.

@@ -298,7 +298,8 @@ TransitRecord TTransit::Record(const std::string& accountCode) const {
     r.quantity = static_cast<std::int32_t>(Quantity);
     r.volume = Volume;
     r.restQuantity = static_cast<std::int32_t>(Rest);
-    // The library's clean-up compares registration times at this place.
+    // The time of day first, then the date, as in every stamp of the
+    // library's rows: the clean-up compares the time at 44.
     r.regTime = Time;
     r.regDate = Date;
     if (!accountCode.empty()) {

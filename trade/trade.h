@@ -13,6 +13,7 @@
  * terminating zero when the text fills the field. Packed dates are
  * year<<16 | month<<8 | day, packed times hour<<16 | minute<<8 | second.
  * Directions are 1 buy and 2 sell, except in transit table rows (0 buy, 1 sell).
+ * Every stamp of a row puts the time of day first and the date after it.
  * Fields named valueNNN, flagNNN, computedNNN (and the like, by their offset)
  * are filled by the terminal and copied unchanged by the library; the comment
  * beside each says what the terminal writes there. Bytes named padNNN or reserved are zero.
@@ -78,13 +79,13 @@ typedef struct OrderRecord {
     int32_t quantity;
     double volume;
     int32_t regTime;           /* packed; threshold of clearOrderList */
-    int32_t regDate;           /* packed */
+    int32_t regDate;           /* packed, after the time */
     char account[15];
     char pad87[1];
     int32_t clientId;
     int32_t status;            /* rows: order state bits; requests: QueueStatus */
-    char firm[15];             /* rows of repo orders addressed to a firm: its nick;
-                                  "---" in every other row */
+    char firm[15];             /* rows of repo and direct orders addressed to a firm
+                                  the terminal knows: its nick; "---" in every other row */
     int8_t currencyGroup;
     double closePrice;
     int32_t closeDate;
@@ -92,14 +93,15 @@ typedef struct OrderRecord {
     int32_t depositQuantity;
     int8_t marketMakerDuty;
     char pad133[3];
-    int32_t removeTime;
-    int32_t removeDate;
-    int32_t payDate;           /* rows of direct orders: pay date, packed; 0 in other rows */
+    int32_t removeTime;        /* rows of removed orders: packed; 0 in other rows */
+    int32_t removeDate;        /* rows of removed orders: packed, after the time */
+    int32_t payDate;           /* rows of direct orders: pay date, packed (also at 172);
+                                  0 in other rows */
     double repoRate;
     double supportCoefficient; /* rows carry 0 */
     double riskLevel;
-    int32_t expiryOrPayDate;   /* rows of limit orders and requests: expiry date;
-                                  requests of direct orders: pay date */
+    int32_t expiryOrPayDate;   /* limit orders: expiry date; direct orders: pay date;
+                                  0 in rows of other orders */
     int32_t expiryTime;
     int8_t depoSection;
     int8_t periodic;
@@ -178,7 +180,7 @@ typedef struct DealRecord {
     double price;
     double volume;
     int32_t regTime;           /* packed; threshold of clearDealList */
-    int32_t regDate;
+    int32_t regDate;           /* packed, after the time */
     char account[15];
     char pad75[1];
     int32_t clientId;
@@ -187,28 +189,26 @@ typedef struct DealRecord {
     char pad99[1];
     double coupon;
     int32_t daysToClearing;
-    char counterpartyFirm[15]; /* direct and repo deals: the partner firm's name */
-    char pad127[1];
+    char pad112[16];           /* zero: the firm a direct or repo order was addressed
+                                  to is in the order's row */
     double yield;
-    int32_t zero136;
-    int32_t closeDate;         /* repo deals: the closing leg's date, packed */
+    char pad136[8];
     int32_t quantity;
-    double closePrice;         /* repo deals */
-    int32_t collateralId;      /* repo deals: the collateral instrument of an automatic repo */
-    int32_t collateralQuantity;
+    char pad148[16];           /* zero: a repo's close date and price and its
+                                  collateral are in the repo table's row */
     int32_t orderId;           /* the order's object id */
     int8_t state;
     char pad169[3];
     int32_t rowId;             /* key of the deal table, unique per side */
     char trader[15];
-    int8_t kind;               /* 1 exchange, 2 repo opening leg, 3 direct, 4 repo closing leg */
+    int8_t kind;               /* 1 exchange, 2 repo (either leg), 3 direct */
     int8_t marketMakerDuty;
     char pad193[3];
     int32_t payDate;
-    int32_t settleTime;
-    int32_t settleDate;
+    int32_t settleTime;        /* packed */
+    int32_t settleDate;        /* packed, after the time */
     int8_t code208;            /* exchange sell deals: depository section + 1; else 0 */
-    char collateralCode[15];   /* repo deals: the collateral's code, else the instrument's own */
+    char pad209[15];
 } DealRecord;
 
 /* A transit order: a row of the transit table and a record of the transit
@@ -225,7 +225,7 @@ typedef struct TransitRecord {
     double volume;
     int32_t restQuantity;
     int32_t regTime;           /* packed; threshold of clearTransitList */
-    int32_t regDate;
+    int32_t regDate;           /* packed, after the time */
     char account[15];
     char pad67[1];
     int32_t value68;           /* rows: the id of the automatic repo collateral instrument, 0 for none */
@@ -242,7 +242,8 @@ typedef struct RepoInfoRecord {
     char buyerAccount[15];
     char pad50[2];
     double openPrice;
-    int32_t openTime;
+    int32_t openTime;          /* the opening's time of day, packed; its date is
+                                  the opening deal's registration date */
     int32_t openDealNo;        /* key and occupancy field */
     int32_t closeDealNo;
     int8_t sellerStatus;       /* 0..6, as the obligation's sides carry them */
@@ -421,14 +422,11 @@ TRADE_AT(DealRecord, orderNo, 80);
 TRADE_AT(DealRecord, nin, 84);
 TRADE_AT(DealRecord, coupon, 100);
 TRADE_AT(DealRecord, daysToClearing, 108);
-TRADE_AT(DealRecord, counterpartyFirm, 112);
+TRADE_AT(DealRecord, pad112, 112);
 TRADE_AT(DealRecord, yield, 128);
-TRADE_AT(DealRecord, zero136, 136);
-TRADE_AT(DealRecord, closeDate, 140);
+TRADE_AT(DealRecord, pad136, 136);
 TRADE_AT(DealRecord, quantity, 144);
-TRADE_AT(DealRecord, closePrice, 148);
-TRADE_AT(DealRecord, collateralId, 156);
-TRADE_AT(DealRecord, collateralQuantity, 160);
+TRADE_AT(DealRecord, pad148, 148);
 TRADE_AT(DealRecord, orderId, 164);
 TRADE_AT(DealRecord, state, 168);
 TRADE_AT(DealRecord, rowId, 172);
@@ -439,7 +437,7 @@ TRADE_AT(DealRecord, payDate, 196);
 TRADE_AT(DealRecord, settleTime, 200);
 TRADE_AT(DealRecord, settleDate, 204);
 TRADE_AT(DealRecord, code208, 208);
-TRADE_AT(DealRecord, collateralCode, 209);
+TRADE_AT(DealRecord, pad209, 209);
 
 TRADE_SIZE(TransitRecord, 76);
 TRADE_AT(TransitRecord, id, 0);

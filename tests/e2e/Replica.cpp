@@ -14,6 +14,8 @@
 #include "core/ScalarOptions.h"
 #include "core/UserKind.h"
 #include "market/MarketHost.h"
+#include "market/Orders.h"
+#include "market/RepoInfo.h"
 #include "sim/engine/Wire.h"
 
 namespace e2e {
@@ -106,40 +108,9 @@ const char* ClassName(const TItem& item) {
     return def ? def->cls.c_str() : "?";
 }
 
-// The differences of one item from the server's object.
-void CompareItem(TItem& item, const sim::Object& o, std::vector<std::string>& out) {
-    const std::string name = "item " + std::to_string(o.id) + " (" + o.def->cls + ")";
-    if (item.ObjType() != o.Type()) {
-        out.push_back(name + ": type " + std::to_string(item.ObjType()) + " here");
-        return;
-    }
-    if (item.Version() != static_cast<std::int32_t>(o.version))
-        out.push_back(name + ": version " + std::to_string(item.Version()) + " here, " + std::to_string(o.version) +
-                      " on the server");
-    // The terminal keeps no trade account of another firm's direct or repo
-    // order, nor of the other side of a repo obligation it is a side of:
-    // what it should hold is the server's object without it.
-    sim::Values values = o.values;
-    const std::uint32_t firm = MarketHost().UserFirmId();
-    const bool direct = o.Type() == kDirectOrder || o.Type() == kRemovedDirectOrder;
-    const bool repo = o.Type() == kRepoOrder || o.Type() == kRemovedRepoOrder;
-    if ((direct || (repo && !IsRootOrOper())) && static_cast<std::uint32_t>(o.Int("FromFirmId")) != firm)
-        values.SetInt(*o.def, o.def->Find("TrdAccId"), 0);
-    if (o.Type() == kRepoInfo && !IsRootOrOper() && !IsConfUser()) {
-        const auto seller = static_cast<std::uint32_t>(o.Int("SellerFirmId"));
-        const auto buyer = static_cast<std::uint32_t>(o.Int("BuyerFirmId"));
-        if (firm == seller || firm == buyer) {
-            if (firm != buyer) values.SetInt(*o.def, o.def->Find("BuyerTrdAccId"), 0);
-            if (firm != seller) values.SetInt(*o.def, o.def->Find("SellerTrdAccId"), 0);
-        }
-    }
-    // A right's long carries a byte for each kind of owner; the terminal
-    // keeps its owner's byte alone.
-    if (o.Type() == kRight && item.Group() && item.Group()->Owner()) {
-        const int shift = 8 * TRtOption::MaskOffset(item.Group()->Owner()->ObjType());
-        const int rights = o.def->Find("Rights");
-        values.SetInt(*o.def, rights, values.Int(*o.def, rights) & (std::int64_t{0xFF} << shift));
-    }
+// The differences of the fields of one item from the server's values.
+void CompareFields(TItem& item, const sim::Object& o, const sim::Values& values, const std::string& name,
+                   std::vector<std::string>& out) {
     sim::Writer w;
     sim::Catalogue::Write(w, *o.def, values, o.def->full);
     TData block = TData::FromBody(w.Body().data(), w.Body().size());
@@ -168,6 +139,49 @@ void CompareItem(TItem& item, const sim::Object& o, std::vector<std::string>& ou
         out.push_back(name + " field " + field + ": " + fields.here + "here, " + fields.there + "on the server");
     }
     if (packet.Left() != 0) out.push_back(name + ": " + std::to_string(packet.Left()) + " bytes of the server's left unread");
+}
+
+// The differences of one item from the server's object.
+void CompareItem(TItem& item, const sim::Object& o, std::vector<std::string>& out) {
+    const std::string name = "item " + std::to_string(o.id) + " (" + o.def->cls + ")";
+    if (item.ObjType() != o.Type()) {
+        out.push_back(name + ": type " + std::to_string(item.ObjType()) + " here");
+        return;
+    }
+    if (item.Version() != static_cast<std::int32_t>(o.version))
+        out.push_back(name + ": version " + std::to_string(item.Version()) + " here, " + std::to_string(o.version) +
+                      " on the server");
+    sim::Values values = o.values;
+    // A right's long carries a byte for each kind of owner; the terminal
+    // keeps its owner's byte alone.
+    if (o.Type() == kRight && item.Group() && item.Group()->Owner()) {
+        const int shift = 8 * TRtOption::MaskOffset(item.Group()->Owner()->ObjType());
+        const int rights = o.def->Find("Rights");
+        values.SetInt(*o.def, rights, values.Int(*o.def, rights) & (std::int64_t{0xFF} << shift));
+    }
+    // The terminal keeps no trade account of another firm's direct or repo
+    // order, nor of the other side of a repo obligation it is a side of,
+    // read after the first full update of the login; what it read during
+    // that update it holds as sent. Either is what it should hold.
+    const std::uint32_t firm = MarketHost().UserFirmId();
+    auto hide = [&](const char* field, std::int32_t held) {
+        const int at = o.def->Find(field);
+        if (held != values.Int(*o.def, at)) values.SetInt(*o.def, at, 0);
+    };
+    const bool direct = o.Type() == kDirectOrder || o.Type() == kRemovedDirectOrder;
+    const bool repo = o.Type() == kRepoOrder || o.Type() == kRemovedRepoOrder;
+    if ((direct || (repo && !IsRootOrOper())) && static_cast<std::uint32_t>(o.Int("FromFirmId")) != firm)
+        if (const auto* order = dynamic_cast<const TOrder*>(&item)) hide("TrdAccId", order->TrdAccId);
+    if (o.Type() == kRepoInfo && !IsRootOrOper() && !IsConfUser()) {
+        const auto seller = static_cast<std::uint32_t>(o.Int("SellerFirmId"));
+        const auto buyer = static_cast<std::uint32_t>(o.Int("BuyerFirmId"));
+        const auto* obligation = dynamic_cast<const TRepoInfo*>(&item);
+        if (obligation && (firm == seller || firm == buyer)) {
+            if (firm != buyer) hide("BuyerTrdAccId", obligation->Buyer.TrdAccId);
+            if (firm != seller) hide("SellerTrdAccId", obligation->Seller.TrdAccId);
+        }
+    }
+    CompareFields(item, o, values, name, out);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The chart data items: a point or a day read from a full object reaches the
-// open chart of its instrument, a change update is only stored (never drawn
-// as a further deal), the session's lists keep them in arrival order and let
-// go of them as they are freed, also when a whole group of them goes.
+// The chart data items: a point read from a full object reaches the open
+// chart of its instrument, a change update of a point is only stored (never
+// drawn as a further deal), every letter of a day reaches the chart, the
+// session's lists keep them in arrival order and let go of them as they are
+// freed, also when a whole group of them goes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -98,6 +99,11 @@ TEST_F(ChartItems, ADayReachesTheChartAndItsColumnsShowTheNumbers) {
     EXPECT_EQ(chart.points, (std::vector<double>{50}));
     EXPECT_EQ(lists.GrafHists.Count(), 1u);
     EXPECT_EQ(ColText(d, 9), "1 005");  // the number itself, as numbers show
+    // A change of the day brings its date, and the day reaches the chart again.
+    ASSERT_EQ(As<TGrafHist>(Apply(ObjectFrame::Change(17, 8001, {9}).Long(2026 << 16 | 3 << 8 | 6))), d);
+    EXPECT_EQ(d->Date, 2026 << 16 | 3 << 8 | 6);
+    EXPECT_EQ(chart.points, (std::vector<double>{50, 50}));
+    EXPECT_EQ(lists.GrafHists.Count(), 1u);
     FreeRoot(17);
     EXPECT_EQ(lists.GrafHists.Count(), 0u);
 }

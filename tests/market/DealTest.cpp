@@ -262,20 +262,34 @@ TEST_F(Deals, TheCounterpartIsTheFirstOfTheOtherDirection) {
     EXPECT_EQ(Deal(805, 0, 1, 9009)->FindCounterpart(), nullptr);
 }
 
+// A new deal sounds by its direction; a rejected one (states 1, 2, 3, 15
+// and 16) at its creation and at every read after it. The player keeps
+// quiet during the first full update itself.
 TEST_F(Deals, SoundsOfNewAndRejectedDeals) {
-    host.firstLoad = true;
     Deal(801, 0, 0);
-    Deal(802, 1, 1);
-    EXPECT_TRUE(desk.sounds.empty()) << "not for the deals of the first load";
-    host.firstLoad = false;
-    Deal(803, 0, 0);
-    Deal(804, 0, 1);
+    Deal(802, 0, 1);
     EXPECT_EQ(desk.sounds, (std::vector<int>{1, 2}));
     desk.sounds.clear();
-    Change(DealGid, 803, TDeal::Type, {{"State", 3}});
-    Change(DealGid, 803, TDeal::Type, {{"Comission", 1.0}});
-    Change(DealGid, 803, TDeal::Type, {{"State", 16}});
-    EXPECT_EQ(desk.sounds, (std::vector<int>{4})) << "once, when the deal turns rejected";
+    Deal(803, 1, 0);
+    EXPECT_EQ(desk.sounds, (std::vector<int>{4, 1})) << "a deal rejected from the start";
+    desk.sounds.clear();
+    Deal(804, 1, 1, 9002, TDirDeal::Type);
+    Deal(805, 1, 1, 9003, TRepoDeal::Type);
+    EXPECT_EQ(desk.sounds, (std::vector<int>{4, 2, 2})) << "a direct deal as an exchange deal; no rejection sound of repo deals";
+    desk.sounds.clear();
+    const struct {
+        int state;
+        bool sounds;
+    } reads[] = {{3, true}, {3, true}, {16, true}, {2, true}, {15, true}, {4, false}, {0, false}, {14, false}, {17, false}};
+    for (const auto& read : reads) {
+        desk.sounds.clear();
+        Change(DealGid, 801, TDeal::Type, {{"State", read.state}});
+        EXPECT_EQ(desk.sounds, read.sounds ? std::vector<int>{4} : std::vector<int>{}) << read.state;
+    }
+    Change(DealGid, 801, TDeal::Type, {{"State", 1}});
+    desk.sounds.clear();
+    Change(DealGid, 801, TDeal::Type, {{"Comission", 1.0}});
+    EXPECT_EQ(desk.sounds, (std::vector<int>{4})) << "a read that changes another field";
 }
 
 TEST_F(Deals, AnotherTradeAccountIsCarriedByTheRequest) {

@@ -1,6 +1,6 @@
 // The instrument in the trade library: its record field by field, the
 // system of quotation, the short quote list, and a library that refuses: the
-// instrument stays, updates go on, the refusal is told once.
+// instrument stays, updates go on, every refusal is told.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -213,14 +213,16 @@ TEST_F(Feed, AnotherLibraryIsGivenTheUnchangedRecord) {
     host.writer = &writer;
 }
 
-TEST_F(Feed, AFullInstrumentTableKeepsTheInstrumentAndIsToldOnce) {
+// Every refusal of the instrument's record is logged, and the instrument
+// stays in the terminal; its system of quotation is not written then.
+TEST_F(Feed, AFullInstrumentTableKeepsTheInstrumentAndLogsEveryRefusal) {
     library.refuseInstruments = true;
     Load();
     ASSERT_EQ(FindItem(wtInstruments, 1005), bond) << "the instrument stays in the terminal";
     for (int i = 0; i < 5; ++i) Apply(ObjectFrame::Change(104, 1005, {19}).Double(100 + i).Long(i + 1));
     EXPECT_DOUBLE_EQ(bond->LastDeal.Price, 104) << "updates go on";
     EXPECT_EQ(bond->Version(), 2) << "no fetch again";
-    EXPECT_EQ(LogLines("putInstrument quots limit reached #"), 1);
+    EXPECT_EQ(LogLines("putInstrument quots limit reached #"), 6);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(protocol.fetched.empty());
     EXPECT_TRUE(library.systems.empty());
@@ -228,20 +230,20 @@ TEST_F(Feed, AFullInstrumentTableKeepsTheInstrumentAndIsToldOnce) {
     library.refuseInstruments = false;
     Apply(ObjectFrame::Change(104, 1005, {19}).Double(105).Long(1));
     EXPECT_DOUBLE_EQ(Written().lastPrice, 105);
-    // A new login tells a refusal again.
-    writer.NewLogin();
-    library.refuseInstruments = true;
-    Apply(ObjectFrame::Change(104, 1005, {19}).Double(106).Long(1));
-    EXPECT_EQ(LogLines("putInstrument quots limit reached #"), 2);
+    EXPECT_EQ(LogLines("putInstrument quots limit reached #"), 6);
 }
 
-TEST_F(Feed, AFullQuotationSystemTableShowsItsBoxOnce) {
+TEST_F(Feed, AFullQuotationSystemTableShowsItsBoxAtEveryRefusal) {
     library.refuseSystems = true;
     Load();
     for (int i = 0; i < 3; ++i) Apply(ObjectFrame::Change(104, 1005, {19}).Double(100 + i).Long(1));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Не хватает памяти для всех котировок");
+    ASSERT_EQ(boxes.shown.size(), 4u);
+    for (const auto& box : boxes.shown) EXPECT_EQ(box.text, "Не хватает памяти для всех котировок");
     EXPECT_EQ(library.instruments.size(), 1u) << "the record stays written";
+    library.refuseSystems = false;
+    Apply(ObjectFrame::Change(104, 1005, {19}).Double(110).Long(1));
+    EXPECT_EQ(boxes.shown.size(), 4u);
+    EXPECT_EQ(library.systems.count(1005), 1u);
 }
 
 TEST_F(Feed, TheShortQuoteList) {

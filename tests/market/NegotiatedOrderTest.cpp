@@ -1,5 +1,5 @@
-// Direct and repo orders: another firm's trade account is never kept (from
-// the first letter on), declines and their records, the commands by the
+// Direct and repo orders: another firm's trade account is dropped (once
+// the first full update is over), declines and their records, the commands by the
 // order's addressee and the instrument's state, meeting an order in its
 // dialog (which may delete it), the answer an order to meet prepares, and
 // the opening yield of repo orders.
@@ -40,18 +40,26 @@ protected:
     }
 };
 
-// Another firm's trade account is dropped from the first letter on, during
-// the first full update too.
-TEST_F(Negotiated, AnotherFirmsTradeAccountIsNeverKept) {
-    host.firstLoad = true;
-    EXPECT_EQ(Direct(301, 8, 7)->TrdAccId, 0u);
-    EXPECT_EQ(Direct(302, 7, 8)->TrdAccId, 12u);
-    EXPECT_EQ(Direct(301, 8, 7)->FindCol(11)->Text(), "");
-    EXPECT_EQ(Repo(701, 8, 7)->TrdAccId, 0u);
-    AsUser oper(utOperator);
-    EXPECT_EQ(Repo(702, 8, 7)->TrdAccId, 12u) << "exchange staff see every repo order's account";
-    host.firmId = 0;
-    EXPECT_EQ(Direct(303, 8, 7)->TrdAccId, 0u) << "but not a direct order's";
+// Another firm's trade account is dropped once the first full update after
+// the login is over; during it the account stays as sent.
+TEST_F(Negotiated, AnotherFirmsTradeAccountIsDroppedAfterTheFirstFullUpdate) {
+    EXPECT_EQ(Direct(301, 8, 7)->TrdAccId, 12u) << "during the first full update";
+    EXPECT_EQ(Repo(701, 8, 7)->TrdAccId, 12u);
+    EndFirstUpdate();
+    EXPECT_EQ(Direct(302, 8, 7)->TrdAccId, 0u);
+    EXPECT_EQ(Direct(302, 8, 7)->FindCol(11)->Text(), "");
+    EXPECT_EQ(Direct(303, 7, 8)->TrdAccId, 12u) << "the own firm's";
+    EXPECT_EQ(Repo(702, 8, 7)->TrdAccId, 0u);
+    {
+        AsUser oper(utOperator);
+        EXPECT_EQ(Repo(703, 8, 7)->TrdAccId, 12u) << "exchange staff see every repo order's account";
+        host.firmId = 0;
+        EXPECT_EQ(Direct(304, 8, 7)->TrdAccId, 0u) << "but not a direct order's";
+        host.firmId = 7;
+    }
+    NewLogin();
+    EXPECT_EQ(Direct(305, 8, 7)->TrdAccId, 12u) << "during a later login's first full update too";
+    EXPECT_EQ(Repo(704, 8, 7)->TrdAccId, 12u);
 }
 
 struct DeclineCase {

@@ -4,6 +4,7 @@
 
 #include "core/ColumnClasses.h"
 #include "core/ItemGroup.h"
+#include "core/Session.h"
 #include "core/SessionContext.h"
 #include "market/TradingSupport.h"
 
@@ -72,6 +73,21 @@ int OrderModel::SentChar(int bit, std::size_t index) {
     if (!OnlyBit(protocol, bit, index)) return -1;
     Sent sent(protocol.changes[index]);
     return static_cast<unsigned char>(sent.Char());
+}
+
+void OrderModel::EndFirstUpdate() {
+    // Nothing in flight any more, and nothing left to ask for.
+    TSession* session = CurrentSession();
+    ASSERT_NE(session, nullptr);
+    session->Refresh.Idle();
+    session->Refresh.Resume();
+    ASSERT_FALSE(session->Refresh.FirstUpdatePending());
+}
+
+void OrderModel::NewLogin() {
+    TSession* session = CurrentSession();
+    ASSERT_NE(session, nullptr);
+    session->Refresh.ResetGroupRefresh();
 }
 
 void OrderModel::SetUp() {

@@ -66,6 +66,10 @@ protected:
     void TwoFirms(std::uint32_t betaBroker = 0);
     //! Writes what waits into the library.
     void Flush() { lists.Flush(); }
+    //! The first full update of the session in force ends (a test begins
+    //! while it runs), or a new login starts another.
+    static void EndFirstUpdate();
+    static void NewLogin();
     //! The fields a recorded change request carries after its mask: a
     //! reader positioned at the first of them.
     struct Sent {

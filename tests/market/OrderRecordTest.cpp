@@ -111,15 +111,27 @@ TEST_F(Records, ARepoOrderKeepsTheWholePartsOfItsRateAndRisk) {
     EXPECT_EQ(TextAt(BytesOf(OrderRow(799)), 96, 15), Padded("---", 15)) << "a firm the terminal does not know";
 }
 
-TEST_F(Records, ADirectOrderCarriesItsPayDateAndSettlement) {
+// A direct order's row names the firm it is addressed to and carries its
+// pay date at 172, where its request carries it, and at 144.
+TEST_F(Records, ADirectOrderCarriesItsAddresseePayDateAndSettlement) {
     Create(OrderGid, 301, TDirOrder::Type,
            {{"Number", 301}, {"PayDate", 132711199}, {"Settlement", 1}, {"ToFirmId", 8}, {"State", 1}});
     const auto b = BytesOf(OrderRow(301));
     EXPECT_EQ(b[40], 3);
     EXPECT_EQ(At<std::int32_t>(b, 144), 132711199);
     EXPECT_EQ(b[182], 1);
-    EXPECT_EQ(At<std::int32_t>(b, 172), 0);
-    EXPECT_EQ(TextAt(b, 96, 15), Padded("---", 15));
+    EXPECT_EQ(At<std::int32_t>(b, 172), 132711199);
+    EXPECT_EQ(TextAt(b, 96, 15), Padded("BETA", 15));
+    Create(InactiveGid, 302, TDelDirOrder::Type, {{"Number", 302}, {"PayDate", 132711200}, {"ToFirmId", 8}});
+    const auto removed = BytesOf(OrderRow(302));
+    EXPECT_EQ(removed[40], 3);
+    EXPECT_EQ(At<std::int32_t>(removed, 172), 132711200);
+    EXPECT_EQ(TextAt(removed, 96, 15), Padded("BETA", 15));
+    for (std::uint32_t to : {0u, 99u}) {
+        Create(OrderGid, 303 + to, TDirOrder::Type, {{"Number", 303 + to}, {"ToFirmId", to}});
+        EXPECT_EQ(TextAt(BytesOf(OrderRow(static_cast<std::int32_t>(303 + to))), 96, 15), Padded("---", 15))
+            << "no firm, or one the terminal does not know: " << to;
+    }
 }
 
 TEST_F(Records, ARemovedOrderCarriesItsRemovalStampTimeFirst) {
@@ -310,28 +322,33 @@ TEST_F(Records, AnExchangeDeal) {
     EXPECT_EQ(tables.deals.at(802).code208, 0) << "a buy";
 }
 
-TEST_F(Records, DirectAndRepoDealsNameTheirPartnerFirm) {
+// Direct and repo deals (either leg of a repo) fill only what every deal
+// has: the partner firm, the repo's close and its collateral are not in the
+// deal table, and its bytes past those fields stay zero.
+TEST_F(Records, DirectAndRepoDealsCarryOnlyWhatEveryDealHas) {
     Create(DealGid, 803, TDirDeal::Type, {{"Serial", 9002}, {"PartnerFirmName", "Gamma"}, {"Direction", 1}, {"Razdel", 1}});
     Create(DealGid, 804, TRepoDeal::Type,
            {{"Serial", 9003}, {"PartnerFirmId", 8}, {"IsClose", 1}, {"CloseDate", 132711199}, {"ClosePrice2", 101.5},
-            {"CollInstrId", 4242}, {"KCnt", 30}});
-    Create(DealGid, 805, TRepoDeal::Type, {{"Serial", 9004}, {"PartnerFirmId", 99}, {"CollInstrId", 1005}});
+            {"CollInstrId", 1005}, {"KCnt", 30}, {"Direction", 1}, {"Quantity", 10}, {"Time", 656652}});
+    Create(DealGid, 805, TRepoDeal::Type, {{"Serial", 9004}, {"PartnerFirmId", 8}, {"CollInstrId", 1005}});
     Flush();
-    const DealRecord& direct = tables.deals.at(803);
-    EXPECT_EQ(direct.kind, 3);
-    EXPECT_EQ(std::string(direct.counterpartyFirm, 5), "Gamma");
-    EXPECT_EQ(direct.code208, 0);
-    const DealRecord& closing = tables.deals.at(804);
-    EXPECT_EQ(closing.kind, 4);
-    EXPECT_EQ(std::string(closing.counterpartyFirm, 11), "Beta Invest");
-    EXPECT_EQ(closing.closeDate, 132711199);
-    EXPECT_EQ(closing.closePrice, 101.5);
-    EXPECT_EQ(closing.collateralId, 4242);
-    EXPECT_EQ(closing.collateralQuantity, 30);
-    EXPECT_EQ(TextAt(BytesOf(closing), 209, 15), Padded(bond->ExtCode, 15)) << "an unknown collateral: the own code";
-    const DealRecord& opening = tables.deals.at(805);
-    EXPECT_EQ(opening.kind, 2);
-    EXPECT_EQ(opening.counterpartyFirm[0], 0) << "a partner firm the terminal does not know";
+    const struct {
+        std::uint32_t row;
+        int kind;
+    } cases[] = {{803, 3}, {804, 2}, {805, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const auto b = BytesOf(tables.deals.at(c.row));
+        EXPECT_EQ(b[191], c.kind);
+        EXPECT_EQ(b[208], 0);
+        for (const auto& [from, to] : {std::pair{112, 128}, {136, 144}, {148, 164}, {209, 224}})
+            EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + from, b.begin() + to), std::vector<std::uint8_t>(to - from))
+                << from;
+    }
+    const auto closing = BytesOf(tables.deals.at(804));
+    EXPECT_EQ(At<std::int32_t>(closing, 0), 9003);
+    EXPECT_EQ(At<std::int32_t>(closing, 52), 656652);
+    EXPECT_EQ(At<std::int32_t>(closing, 144), 10);
 }
 
 // A record that cannot be made whole (the instrument's maturity date is no
@@ -349,7 +366,6 @@ TEST_F(Records, AFeedFailureLosesNoDeal) {
     const DealRecord& r = tables.deals.at(806);
     EXPECT_EQ(r.dealNo, 9005);
     EXPECT_EQ(r.daysToClearing, 0);
-    EXPECT_EQ(r.counterpartyFirm[0], 0);
     EXPECT_TRUE(boxes.shown.empty());
 }
 

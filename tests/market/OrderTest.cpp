@@ -254,26 +254,42 @@ TEST_F(Orders, ALibraryWithdrawalByNumberIsAnsweredUnderTheRequestsKey) {
     EXPECT_EQ(protocol.changes[1].request.value, 10);
 }
 
-// An order that carries the removal bit already asks for nothing: no
-// request, no removal record; the outside program that asked is answered.
-TEST_F(Orders, WithdrawingAWithdrawnOrderSendsAndLogsNothing) {
+// An order that carries the removal bit already asks for nothing: its
+// removal record is written, then the request fails as empty and nothing
+// is sent; the outside program that asked is answered.
+TEST_F(Orders, WithdrawingAWithdrawnOrderWritesItsRecordAndSendsNothing) {
     TLimOrder* order = Limit(501, 100, 10, 10, osLimit | osUserRemoved);
     AsUser trader(utTrader);
-    EXPECT_THROW(order->Withdraw(0), Exception);
+    try {
+        order->Withdraw(0);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Empty mask in TLetter::ProcChgAction()");
+    }
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].kind, tlRemoveLimOrder);
+    EXPECT_EQ(orderHost.log[0].serNum, "501");
     order->Withdraw(55);
+    EXPECT_EQ(orderHost.log.size(), 2u);
     EXPECT_TRUE(protocol.changes.empty());
-    EXPECT_TRUE(orderHost.log.empty());
     EXPECT_EQ(tables.delStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{55, 0}}));
 }
 
-TEST_F(Orders, TheRemovalRecordIsWrittenOnceTheRequestIsOut) {
+// The record is written before the request goes out: the wait for the
+// answer finds it written, and the order that goes meanwhile takes nothing
+// with it.
+TEST_F(Orders, TheRemovalRecordIsWrittenBeforeTheRequest) {
     Account(12, "ALFA-01", 7);
     TLimOrder* order = Create<TLimOrder>(OrderGid, 501, TLimOrder::Type,
                                          {{"Number", 501}, {"TrdAccId", 12}, {"Price", 99.5}, {"Quantity", 100}, {"State", 1}});
-    // The wait for the answer deletes the order.
-    protocol.onChange = [&](const marketfakes::Protocol::Change&) { Delete(OrderGid, 501); };
+    std::size_t written = 0;
+    protocol.onChange = [&](const marketfakes::Protocol::Change&) {
+        written = orderHost.log.size();
+        Delete(OrderGid, 501);
+    };
     AsUser trader(utTrader);
     order->Withdraw();
+    EXPECT_EQ(written, 1u);
     ASSERT_EQ(orderHost.log.size(), 1u);
     const TTradeLogRecord& r = orderHost.log[0];
     EXPECT_EQ(r.kind, tlRemoveLimOrder);
@@ -299,9 +315,12 @@ TEST_F(Orders, ABOrderIsWithdrawnByItsDeletion) {
                                      {{"Number", 601}, {"UserId", OwnUser}, {"Price", 100.0}, {"BPrice", 99.0}});
     ASSERT_NE(order, nullptr);
     AsUser trader(utTrader);
+    std::size_t written = 0;
+    protocol.onDelete = [&](std::uint32_t) { written = orderHost.log.size(); };
     order->RequestDelete();
     EXPECT_EQ(protocol.deletes, (std::vector<std::uint32_t>{601}));
     EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_EQ(written, 1u) << "recorded before it is asked for";
     ASSERT_EQ(orderHost.log.size(), 1u);
     EXPECT_EQ(orderHost.log[0].kind, tlRemoveLimOrder);
 }

@@ -79,18 +79,27 @@ TEST_F(Quots, AnOrderThatChangesItsPriceLeavesTheOldSums) {
     ExpectOwn(at100, 0, 0);
 }
 
-// Removed orders and B-orders never count: their arrival leaves the line
-// as it was.
-TEST_F(Quots, RemovedOrdersAndBOrdersDoNotInflateTheLine) {
+// A removed order never counts: its arrival leaves the line as it was, for
+// the order is no longer resting at its price.
+TEST_F(Quots, ARemovedOrderDoesNotInflateTheLine) {
     TQuot* line = Line(31, 100, 10, 0);
     Limit(501, 100, 10, 7, osLimit, 31);
     Create(InactiveGid, 601, TDelLimOrder::Type,
            {{"Number", 601}, {"Price", 100.0}, {"Quantity", 50}, {"RestQuantity", 50}, {"QuotQuantity", 50},
             {"State", osLimit | osUserRemoved}, {"QuotId", 31}});
     ExpectOwn(line, 10, 7);
+}
+
+// A new B-order adds its own quantities to the sums of the others, which
+// leave B-orders out: the line's next reckoning drops them again.
+TEST_F(Quots, ANewBOrderAddsItsQuantitiesOnce) {
+    TQuot* line = Line(31, 100, 10, 0);
+    Limit(501, 100, 10, 7, osLimit, 31);
     Create(OrderGid, 602, TBLimOrder::Type,
-           {{"Number", 602}, {"Price", 100.0}, {"Quantity", 40}, {"RestQuantity", 40}, {"QuotQuantity", 40},
+           {{"Number", 602}, {"Price", 100.0}, {"Quantity", 40}, {"RestQuantity", 30}, {"QuotQuantity", 40},
             {"State", osLimit}, {"QuotId", 31}});
+    ExpectOwn(line, 50, 37);
+    Change(QuotGid, 31, TQuot::Type, {{"SellVolume", 9}});
     ExpectOwn(line, 10, 7);
 }
 
@@ -127,11 +136,49 @@ TEST_F(Quots, InTheFixingStateTheLineShowsTheOrdersRestAlone) {
     // A line read in the fixing state keeps what it has.
     Change(QuotGid, 31, TQuot::Type, {{"SellVolume", 30}});
     ExpectOwn(line, 4, 0);
-    // A removed order read then does not become the line's quantity.
-    Create(InactiveGid, 601, TDelLimOrder::Type,
-           {{"Number", 601}, {"Price", 100.0}, {"RestQuantity", 50}, {"State", 9}, {"QuotId", 31}});
+    // An order changed then shows its rest.
+    Change(OrderGid, 501, TLimOrder::Type, {{"RestQuantity", 6}});
+    ExpectOwn(line, 6, 0);
+}
+
+struct FixingCase {
+    int type;
+    bool kred;
+};
+
+class QuotsFixing : public Quots, public ::testing::WithParamInterface<FixingCase> {};
+
+// In the fixing state the rest of every limit order, B-order or removed
+// limit order read becomes the line's quantity and its rest is 0, on a
+// market with automatic repo too; one that waits for its confirmation
+// leaves the line at 0.
+TEST_P(QuotsFixing, AnyLimitOrderReadShowsItsRestAsTheQuantity) {
+    const FixingCase& c = GetParam();
+    const std::uint32_t gid = c.type == TDelLimOrder::Type ? InactiveGid : OrderGid;
+    TQuot* line = Line(31, 100, 10, 0);
+    Limit(501, 100, 10, 7, osLimit, 31);
+    if (c.kred) Apply("object_market_change");
+    ChangeState(isFixing);
+    const int state = c.type == TDelLimOrder::Type ? 9 : osLimit;
+    auto read = [&](std::uint32_t id, std::uint32_t rest, int withState) {
+        Create(gid, id, c.type,
+               {{"Number", id}, {"Price", 100.0}, {"Quantity", 60}, {"QuotQuantity", 60}, {"RestQuantity", rest},
+                {"State", withState}, {"QuotId", 31}});
+    };
+    read(601, 50, state);
+    ExpectOwn(line, 50, 0);
+    read(602, 45, state);
+    ExpectOwn(line, 45, 0);
+    read(603, 40, state | osWaitsConf);
     ExpectOwn(line, 0, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Quots, QuotsFixing,
+                         ::testing::Values(FixingCase{TLimOrder::Type, false}, FixingCase{TBLimOrder::Type, false},
+                                           FixingCase{TDelLimOrder::Type, false}, FixingCase{TLimOrder::Type, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.type) + (info.param.kred ? "_kred" : "");
+                         });
 
 TEST_F(Quots, AnAutomaticRepoMarketCountsItsRepoOrders) {
     TQuot* line = Line(31, 7.25, 10, 0);
@@ -141,11 +188,24 @@ TEST_F(Quots, AnAutomaticRepoMarketCountsItsRepoOrders) {
     Create(OrderGid, 701, TRepoOrder::Type,
            {{"Number", 701}, {"Price", 7.25}, {"Quantity", 30}, {"RestQuantity", 20}, {"State", osLimit}, {"QuotId", 31}});
     ExpectOwn(line, 30, 20);
+    // A removed order is no longer resting at its price: it never adds.
     Create(InactiveGid, 702, TDelRepoOrder::Type,
            {{"Number", 702}, {"Price", 7.25}, {"Quantity", 30}, {"RestQuantity", 20}, {"State", 9}, {"QuotId", 31}});
     ExpectOwn(line, 30, 20);
     Delete(OrderGid, 701);
     ExpectOwn(line, 0, 0);
+}
+
+// Elsewhere the sums count limit orders only: a new repo order adds its own
+// quantities to them, and the line's next reckoning drops them again.
+TEST_F(Quots, ANewRepoOrderElsewhereAddsItsQuantitiesOnce) {
+    TQuot* line = Line(31, 100, 10, 0);
+    Limit(501, 100, 10, 7, osLimit, 31);
+    Create(OrderGid, 701, TRepoOrder::Type,
+           {{"Number", 701}, {"Price", 100.0}, {"Quantity", 30}, {"RestQuantity", 20}, {"State", osLimit}, {"QuotId", 31}});
+    ExpectOwn(line, 40, 27);
+    Change(OrderGid, 701, TRepoOrder::Type, {{"RestQuantity", 15}});
+    ExpectOwn(line, 10, 7);
 }
 
 TEST_F(Quots, AnOrderOfAnUnknownLineUpdatesNothing) {
@@ -336,6 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{isAuction19, -At(13, 58), 5, "(время закрытия случайное от 13:58:00 до 14:03:00)"},
         CaptionCase{isAuction20, -At(23, 58), 5, "(время закрытия случайное от 23:58:00 до 00:03:00)"},
         CaptionCase{isAuction19, -At(13, 0), 75, "(время закрытия случайное от 13:00:00 до 14:15:00)"},
+        // Minutes carried into hours as often as they fill one: a time of day that exists.
+        CaptionCase{isAuction19, -At(13, 58), 65, "(время закрытия случайное от 13:58:00 до 15:03:00)"},
         CaptionCase{isAuction25, At(15, 30), 0, "(15:30:00 - время закрытия, цена - 101.25)"},
         CaptionCase{isClosedPlacement, -At(10, 0), 1, "(время закрытия случайное от 10:00:00 до 10:01:00, цена - 101.25)"},
         CaptionCase{isAuction26, 0, 5, nullptr}, CaptionCase{isTrading, At(15, 30), 5, nullptr}),

@@ -1,9 +1,10 @@
 // Repo obligations and their compensation payments: activity by the
-// login's trading date, the account columns that change sides with a
-// collateral, the status letters, the other side's account never kept, the
-// commands by user, firm, statuses and market, the recalculated closing leg
-// of an automatic repo, the library's requests (each answered), and the
-// payments' attention flag over all of an obligation's payments.
+// trading date of the run's first question, the account columns that change
+// sides with a collateral, the status letters, the other side's account
+// dropped once the first full update is over, the commands by user, firm,
+// statuses and market, the recalculated closing leg of an automatic repo,
+// the library's requests (each answered), and the payments' attention flag,
+// the word of the payment read last.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,13 +54,20 @@ protected:
     }
 };
 
-TEST_F(Obligations, ActiveOnceTheLoginsTradingDateReachesTheCloseDate) {
+// The trading date of the first question stays the one obligations fall
+// due by for the program's run (as long as its lists live), also after a
+// later login on the next trading day.
+TEST_F(Obligations, ActiveOnceTheRunsFirstTradingDateReachesTheCloseDate) {
     const std::pair<std::int32_t, bool> cases[] = {{D(2025, 3, 16), true}, {D(2025, 3, 15), true}, {D(2025, 3, 17), false},
                                                    {0, true}, {D(2025, 13, 1), true}};
     for (auto [closeDate, active] : cases) EXPECT_EQ(Repo({{"CloseDate", closeDate}})->IsActive(), active) << closeDate;
     TRepoInfo* repo = Repo({{"CloseDate", D(2025, 3, 17)}});
     login.session.State.TradeDate = D(2025, 3, 17);  // a later login, on the next trading day
-    EXPECT_TRUE(repo->IsActive());
+    EXPECT_FALSE(repo->IsActive());
+    EXPECT_FALSE(Repo({{"CloseDate", D(2025, 3, 17)}}, 902)->IsActive()) << "an obligation read after it too";
+    TTradingLists nextRun;
+    EXPECT_EQ(nextRun.RepoActivityDate(D(2025, 3, 17)), D(2025, 3, 17));
+    EXPECT_EQ(nextRun.RepoActivityDate(D(2025, 3, 18)), D(2025, 3, 17));
 }
 
 TEST_F(Obligations, AccountColumnsChangeSidesWithACollateral) {
@@ -90,17 +98,22 @@ TEST_F(Obligations, StatusAndStateLetters) {
     EXPECT_EQ(repo->FindCol(9)->Text(), "MOF5Y");
 }
 
-TEST_F(Obligations, TheOtherSidesAccountIsNeverKept) {
-    host.firstLoad = true;
+// A user of one side does not see the other side's account once the first
+// full update is over; during it nothing is cleared.
+TEST_F(Obligations, TheOtherSidesAccountIsDroppedAfterTheFirstFullUpdate) {
     AsUser trader(utTrader);
-    TRepoInfo* repo = Repo();
+    TRepoInfo* loaded = Repo();
+    EXPECT_EQ(loaded->Buyer.TrdAccId, 12u);
+    EXPECT_EQ(loaded->Seller.TrdAccId, 13u) << "nothing is cleared during the first full update";
+    EndFirstUpdate();
+    TRepoInfo* repo = Repo({}, 902);
     EXPECT_EQ(repo->Buyer.TrdAccId, 12u);
-    EXPECT_EQ(repo->Seller.TrdAccId, 0u) << "during the first full update too";
+    EXPECT_EQ(repo->Seller.TrdAccId, 0u);
     host.firmId = 5;
-    EXPECT_EQ(Repo({}, 902)->Seller.TrdAccId, 13u) << "a third firm's user clears nothing";
+    EXPECT_EQ(Repo({}, 903)->Seller.TrdAccId, 13u) << "a third firm's user clears nothing";
     AsUser oper(utOperator);
     host.firmId = 0;
-    EXPECT_EQ(Repo({}, 903)->Seller.TrdAccId, 13u);
+    EXPECT_EQ(Repo({}, 904)->Seller.TrdAccId, 13u);
 }
 
 struct CommandCase {
@@ -411,9 +424,11 @@ TEST_F(Obligations, APaymentOfBothFirmsNeverWantsAttention) {
     EXPECT_TRUE(payment->ActName(2));
 }
 
-// A settled payment read after a waiting one leaves the flag set; the flag
-// goes with the last waiting payment, and the obligation's row is redrawn.
-TEST_F(Obligations, TheAttentionFlagFollowsAllPayments) {
+// The flag is the word of the payment read last: a paid one read after a
+// waiting one clears it, the waiting one read again sets it again, and a
+// payment that goes leaves it as it is. The obligation's row is redrawn as
+// the flag changes.
+TEST_F(Obligations, TheAttentionFlagIsThatOfThePaymentReadLast) {
     host.firmId = 8;
     TRepoInfo* repo = Repo({{"State", 2}});
     Payment(1, 0, 1, 0);
@@ -421,12 +436,15 @@ TEST_F(Obligations, TheAttentionFlagFollowsAllPayments) {
     EXPECT_EQ(repo->RowColor(), 0x96C814u);
     main.actions.clear();
     Payment(2, 1, 1, 0);
-    EXPECT_TRUE(repo->Attention);
-    EXPECT_EQ(main.Changes(901), 0);
-    Delete(PaymentsGid, 1);
     EXPECT_FALSE(repo->Attention);
     EXPECT_EQ(main.Changes(901), 1);
     EXPECT_EQ(repo->RowColor(), 0x0000FFu);
+    Change(PaymentsGid, 1, TRepoKP::Type, {{"BuyerPaid", 0.5}});
+    EXPECT_TRUE(repo->Attention);
+    EXPECT_EQ(main.Changes(901), 2);
+    Delete(PaymentsGid, 1);
+    EXPECT_TRUE(repo->Attention);
+    EXPECT_EQ(main.Changes(901), 2);
 }
 
 struct PaymentCommandCase {
