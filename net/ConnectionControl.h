@@ -263,8 +263,8 @@ private:
     void NotEstablished();
     void SocketError();
     void Connect();
-    //! `words`: what the user is told beside the server out of reach.
-    void FailedAttempt(const std::string& why, const std::string& words = {});
+    //! `why` goes to the log; the user hears that the server is out of reach.
+    void FailedAttempt(const std::string& why);
     void Registered();
     bool GetLoginInfo(std::string& nick, std::string& password);
     //! The request of `serial` was made on the connection that stands now.
@@ -306,9 +306,7 @@ private:
     // The server refused the credentials of the last login (or the key did
     // not open with them): the next login asks, saying so.
     std::string loginNotice_;
-    // Why a connect request the socket refused failed, for its box.
-    std::string failedWords_;
-    // The connection broke; the status bar and the question say why.
+    // The connection broke; the status bar says why.
     std::string lostReason_;
     // The last login was made with the session's credentials, without the dialog.
     bool silentLogin_ = false;
