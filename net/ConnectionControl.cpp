@@ -225,23 +225,22 @@ void ConnectionControl::HandleConnControl(int request, std::uint32_t serial) {
         if (!Current(serial)) return;  // the login answer of a connection gone by
         Registered();
         break;
-    case CcWelcome: {
-        if (!Current(serial)) return;
+    default: break;
+    }
+}
+
+bool ConnectionControl::WelcomeBox() {
+    const std::uint32_t serial = sock_->ConnectionSerial();
+    {
         // The forced password change waits while the box is up, also when
         // the box ends by an exception.
-        struct BoxOpen {
-            bool& open;
-            explicit BoxOpen(bool& o) : open(o) { open = true; }
-            ~BoxOpen() { open = false; }
-        } boxOpen(welcomeBoxOpen_);
+        const TFlagScope open(welcomeBoxOpen_);
         MsgBox("Добро пожаловать в программу Client!\n"
                "Вам был установлен первоначальный пароль.\n"
                "В целях безопасности Вы должны изменить первоначальный пароль на свой",
                "");
-        break;
     }
-    default: break;
-    }
+    return Current(serial);
 }
 
 void ConnectionControl::Connect() {

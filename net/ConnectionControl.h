@@ -83,7 +83,7 @@ class TUsbToken;
 class ConnectionControl final : public ITransport, private ISockListener {
 public:
     //! Connection control requests (wParam of WM_CONNCONTROL).
-    enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3, CcWelcome = 4 };
+    enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3 };
     //! How long a connect may take before it counts as failed (10060).
     static constexpr int ConnectWaitMs = TSock::ConnectWaitMs;
     //! How long the whole login may take, from the confirmed login dialog to
@@ -136,6 +136,7 @@ public:
     //! the login dialog comes back with the refusal, and the connection is
     //! made again.
     void LoginRefused() override;
+    bool WelcomeBox() override;
     //! The please-wait form's Cancel: the login and its first load are given
     //! up, the session logged out, and nothing reconnects until the user
     //! connects again.

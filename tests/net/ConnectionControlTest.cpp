@@ -645,57 +645,38 @@ TEST_F(ConnectionTest, RegistrationPreparesTheSession) {
     EXPECT_TRUE(protocol.Called("CreateStandard"));
 }
 
-// The welcome box of a user with the initial password comes as a request
-// of its own, after the registration: the load runs while it waits. A box
-// asked for on a connection that is gone is not shown.
-TEST_F(ConnectionTest, TheWelcomeBoxComesAfterTheRegistration) {
+// The welcome box of a user with the initial password, shown while the
+// login answer is handled: the forced password change sees it up, also when
+// it ends by an exception, and it tells whether the connection it was shown
+// on still stands when it is answered.
+TEST_F(ConnectionTest, TheWelcomeBoxTellsWhetherItsConnectionStillStands) {
     LogIn();
-    protocol.loggedIn = true;
-    protocol.firstUpdatePending = true;
-    control.PostConnControl(Cc::CcRegistered);
-    control.PostConnControl(Cc::CcWelcome);
-    bool registeredFirst = false;
     bool markedOpen = false;
-    boxes.whileOpen = [&] {
-        registeredFirst = control.WasRegistered();
-        markedOpen = control.WelcomeBoxOpen();
-    };
-    Run();
-    auto welcomes = [this] {
-        return std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const auto& b) {
-            return b.text.rfind("Добро пожаловать в программу Client!\n", 0) == 0;
-        });
-    };
-    ASSERT_EQ(welcomes(), 1);
-    EXPECT_TRUE(registeredFirst);
+    boxes.whileOpen = [&] { markedOpen = control.WelcomeBoxOpen(); };
+    EXPECT_TRUE(control.WelcomeBox());
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Добро пожаловать в программу Client!\n"
+                                                    "Вам был установлен первоначальный пароль.\n"
+                                                    "В целях безопасности Вы должны изменить первоначальный "
+                                                    "пароль на свой"});
     EXPECT_TRUE(markedOpen) << "the forced password change must see the box";
     EXPECT_FALSE(control.WelcomeBoxOpen());
-    boxes.whileOpen = {};
-    PeerCloses();
-    control.PostConnControl(Cc::CcWelcome);
-    Run();
-    EXPECT_EQ(welcomes(), 1) << "no box for a connection that is gone";
-}
 
-// A welcome box that ends by an exception does not leave the forced
-// password change waiting for a box that is no longer there.
-TEST_F(ConnectionTest, AWelcomeBoxEndedByAnExceptionIsNoLongerOpen) {
+    boxes.whileOpen = [&] { ReplaceConnection(); };
+    EXPECT_FALSE(control.WelcomeBox()) << "another connection stands now";
+    ASSERT_TRUE(control.IsConnected());
+    boxes.whileOpen = [&] { PeerCloses(); };
+    EXPECT_FALSE(control.WelcomeBox());
+
     LogIn();
-    protocol.loggedIn = true;
-    control.PostConnControl(Cc::CcRegistered);
-    control.PostConnControl(Cc::CcWelcome);
-    bool markedOpen = false;
     boxes.whileOpen = [&] {
         markedOpen = control.WelcomeBoxOpen();
         throw std::runtime_error("the box failed");
     };
-    try {
-        Run();
-    } catch (const std::runtime_error&) {
-    }
-    boxes.whileOpen = {};
+    markedOpen = false;
+    EXPECT_THROW(control.WelcomeBox(), std::runtime_error);
     EXPECT_TRUE(markedOpen);
     EXPECT_FALSE(control.WelcomeBoxOpen());
+    boxes.whileOpen = {};
 }
 
 TEST_F(ConnectionTest, RegistrationAppliesTheDialogsChoicesAndTheCommandLine) {

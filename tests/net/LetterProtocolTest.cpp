@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/ItemReg.h"
 #include "core/ProtocolServices.h"
@@ -429,7 +432,11 @@ TEST_P(LoginAnswers, SetTheSessionConfirmAndRegister) {
     protocol.State().SuperUpdateStamp = 0;
     protocol.State().SuperUpdatePending = true;
     protocol.ClearLoggedIn();
+    SetCursorHandler([this](bool wait) {
+        if (wait) host.events.push_back("WaitCursor");
+    });
     Receive(c.golden);
+    SetCursorHandler(nullptr);
     const TSessionState& s = protocol.State();
     EXPECT_TRUE(s.LoggedIn);
     EXPECT_EQ(UserType(), c.kind);
@@ -441,15 +448,11 @@ TEST_P(LoginAnswers, SetTheSessionConfirmAndRegister) {
     EXPECT_FALSE(s.SuperUpdatePending);
     EXPECT_EQ(LastSent(), Golden("client_login_confirm"));
     EXPECT_TRUE(Logged("Session TCP: need OpenSSL 0.9.8k, using: OpenSSL 3"));
-    // The welcome box of the initial password is the connection's to show
-    // once the letter is handled (request 4), never inside it.
+    // The initial password: the windows close, the welcome box is answered
+    // and the hourglass shown before the registration is posted.
     std::vector<std::string> events{"CC3"};
-    if (!c.passwordSet) {
-        events.insert(events.begin(), "CloseAllWindows");
-        events.push_back("CC4");
-    }
+    if (!c.passwordSet) events.insert(events.begin(), {"CloseAllWindows", "WelcomeBox", "WaitCursor"});
     EXPECT_EQ(host.TakeEvents(), events);
-    EXPECT_TRUE(boxes.shown.empty());
     // The run's first stamp stays.
     Receive(c.golden);
     EXPECT_EQ(protocol.State().SuperUpdateStamp, 1000);
@@ -460,6 +463,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LoginAnswers,
                                            LoginCase{"server_login_confirming", utConfirming, 0, 1020, true},
                                            LoginCase{"server_login_root_initial_password", utRoot, 0, 0, false}),
                          [](const auto& info) { return std::string(info.param.golden); });
+
+// A connection lost while the welcome box was up has no registration to
+// confirm.
+TEST_F(LetterProtocolTest, NoRegistrationAfterAWelcomeBoxThatOutlivedItsConnection) {
+    protocol.ClearLoggedIn();
+    host.welcomeKeepsConnection = false;
+    Receive("server_login_root_initial_password");
+    EXPECT_EQ(host.TakeEvents(), (std::vector<std::string>{"CloseAllWindows", "WelcomeBox"}));
+    EXPECT_FALSE(protocol.State().SuperUpdatePending);
+}
 
 TEST_F(LetterProtocolTest, LoginRefusedForgetsTheNickAndConnectsAgain) {
     protocol.ProcHello("trader");
