@@ -125,9 +125,13 @@ void TSysLog::AddLine(const std::string& text) {
     const std::string line =
         Decimal(t.hour, 2) + ":" + Decimal(t.minute, 2) + ":" + Decimal(t.second, 2) + " " + Decimal(n, 4) + " " + text;
     AppendToFile(path_, line + " :" + CrcText(line) + "\r\n");
-    // The counter is on disk with the line (the end of a bulk change of the
-    // settings writes it when one is under way).
-    reference_.Save("System");
+    // The counter is in the settings file with the line (the end of a bulk
+    // change of the settings writes it when one is under way); a write per
+    // line must not wait for the disk.
+    {
+        const TIniFile::Light light(settings_.IniFile());
+        reference_.Save("System");
+    }
     if (sink_) sink_(line);
 }
 
