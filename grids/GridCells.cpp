@@ -42,11 +42,12 @@ std::string PosAccCell(const TCellContext& ctx, const TPosAccFacts& acc, const T
     const int d = acc.divMillion ? 6 : 2;
     const auto ownValue = acc.own ? acc.own(code) : std::nullopt;
     const double own = ownValue ? *ownValue : TextToNumber(col.Text());
+    // The account's letters carry one value per column, no second (T2)
+    // one: a money account's T2 part is the dash, any other value stands
+    // alone.
     auto pair = [&](bool dashT2) -> std::string {
         const std::string first = FloatToSpacedText(own, d);
-        if (dashT2) return first + "/-";
-        const auto t2 = acc.second ? acc.second(code) : std::nullopt;
-        return t2 ? first + "/" + FloatToSpacedText(*t2, d) : first;
+        return dashT2 ? first + "/-" : first;
     };
     switch (code) {
         case 9: {

@@ -30,9 +30,6 @@ struct TPosAccFacts {
     //! The account's own value of a column code, none when it has none
     //! (the column's text is read then).
     std::function<std::optional<double>(int code)> own;
-    //! The account's second (T2) value of a column code, none when it has
-    //! none (the own value is shown alone then).
-    std::function<std::optional<double>(int code)> second;
     bool IsMoney() const { return money[0] || money[1] || money[2] || money[3]; }
 };
 

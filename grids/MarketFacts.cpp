@@ -11,7 +11,7 @@ std::optional<TPosAccFacts> TMarketFacts::PosAccount(const TItem& item) const {
     // Whether the instrument's divisor is one million is the window's to
     // tell (TCellContext::instrumentDivMillion): asking the account would
     // look through every instrument for every cell drawn.
-    // The account names no second values: its own values stand alone.
+    // The server sends one value per column: there are no second (T2) values.
     facts.own = [acc](int code) -> std::optional<double> {
         switch (code) {
             case 64: return acc->CurPos;

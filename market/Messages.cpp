@@ -167,6 +167,9 @@ std::string OneLine(const std::string& text) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = NextCodePoint(text, pos);
+        // The lines run on into one another; a character without a glyph of
+        // its own is drawn as a blank.
+        if (c == U'\r' || c == U'\n') continue;
         AppendUtf8(out, ControlChar(c) ? U' ' : c);
     }
     return out;
@@ -174,15 +177,17 @@ std::string OneLine(const std::string& text) {
 
 std::string ServerNoticeRecord(const TRcvdMsg& message) {
     std::string record = "Msg from the server (" + TTime1(message.RcvdTime).Text() + "):";
+    // The lines as the message dialog shows them: CR LF, LF and a lone CR
+    // each end one, and a break at the very end starts no further line.
     const std::string& text = message.Text;
     std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() || end < text.size()) record += " " + OneLine(line);
-        start = end + 1;
+        record += " " + text.substr(start, end - start);
+        start = end;
+        if (start < text.size() && text[start] == '\r') ++start;
+        if (start < text.size() && text[start] == '\n') ++start;
     }
     return record;
 }

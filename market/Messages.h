@@ -117,12 +117,12 @@ public:
     std::int32_t RcvdTime = 0;
 };
 
-//! The system-log record of a server notice: "Msg from the server (hh:mm:ss):"
-//! and each line of the first piece after a blank; control characters are
-//! blanks, so a text cannot forge a record of its own.
+//! The protocol-log record of a server notice: "Msg from the server
+//! (hh:mm:ss):" and each line of the first piece after a blank. (The log
+//! writes control characters as blanks, so a text cannot forge a record.)
 std::string ServerNoticeRecord(const TRcvdMsg& message);
-//! A text for one line (the message strip, a column): line breaks and other
-//! control characters as blanks.
+//! The text the message strip scrolls: the lines joined without a
+//! separator, other control characters as blanks.
 std::string OneLine(const std::string& text);
 //! The message text cut into the pieces the terminal sends (at most 200
 //! characters each, a character never split); empty pieces past the text.

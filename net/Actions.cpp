@@ -68,7 +68,10 @@ void TAction1::Answer(TActionContext& context) {
         throw Exception("Non-first Action in TAction1::Answer() " + Num(first) + ", " + Num(number_));
     }
     list_.Advance();
-    if ((!context.dllUser || context.ui.MO() || !Outside()) && error_ != 0) {
+    // A trade-library user sees refusals only with the MO setting on, his
+    // own requests' as the outside programs'; the library hears of the
+    // outside ones through their status.
+    if ((!context.dllUser || context.ui.MO()) && error_ != 0) {
         if (error_ == 2501) return;
         ShowServerError(context.ui, oper_, error_, LogsError());
         if (error_ != 1550 && error_ != 1501) OnError();

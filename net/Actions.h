@@ -63,8 +63,7 @@ public:
     //! A refusal is also written to the protocol log.
     virtual bool LogsError() const { return false; }
     //! The request is an outside program's, made through the trade library:
-    //! for a trade-library user its refusal is the program's status alone.
-    //! The user's own requests are always told.
+    //! dropped unanswered, it is answered in the library's queue.
     virtual bool Outside() const { return false; }
     //! Tells the outside program that its request's fate is not known
     //! (dropped unanswered at a relogin), in the queue it asked in.

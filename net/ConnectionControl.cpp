@@ -151,12 +151,10 @@ void ConnectionControl::Closed() {
         reconnectAfterClose_ = false;
         PostConnControl(CcConnect);
     } else if (reconnectPending_ && !retryHeld_) {
-        const std::string question =
-            Lang("Соединение разорвано. Подключиться снова?", "Connection is broken. Connect again?");
+        // Why it broke is on the status bar and in the log; the question is the same in both languages.
         if (settings_.AutoReconnect) {
             AutoConnect();
-        } else if (MsgBox(lostReason_.empty() ? question : lostReason_ + ".\n" + question, {}, MB_YESNO | MB_ICONHAND) ==
-                   IDYES) {
+        } else if (MsgBox("Connection is broken. Connect again?", {}, MB_YESNO | MB_ICONHAND) == IDYES) {
             PostConnControl(CcConnect);
         }
     }
@@ -167,7 +165,7 @@ void ConnectionControl::Closed() {
 void ConnectionControl::NotEstablished() {
     if (reconnectPending_ || Superseded()) return;  // the automatic reconnection goes on
     WriteLog("Connection didn't establish");
-    MsgBox(Str(738) + sock_->HostText() + (failedWords_.empty() ? std::string() : "\n" + failedWords_));
+    MsgBox(Str(738) + sock_->HostText());
     Logout();
     reconnectPending_ = false;
 }
@@ -227,23 +225,22 @@ void ConnectionControl::HandleConnControl(int request, std::uint32_t serial) {
         if (!Current(serial)) return;  // the login answer of a connection gone by
         Registered();
         break;
-    case CcWelcome: {
-        if (!Current(serial)) return;
+    default: break;
+    }
+}
+
+bool ConnectionControl::WelcomeBox() {
+    const std::uint32_t serial = sock_->ConnectionSerial();
+    {
         // The forced password change waits while the box is up, also when
         // the box ends by an exception.
-        struct BoxOpen {
-            bool& open;
-            explicit BoxOpen(bool& o) : open(o) { open = true; }
-            ~BoxOpen() { open = false; }
-        } boxOpen(welcomeBoxOpen_);
+        const TFlagScope open(welcomeBoxOpen_);
         MsgBox("Добро пожаловать в программу Client!\n"
                "Вам был установлен первоначальный пароль.\n"
                "В целях безопасности Вы должны изменить первоначальный пароль на свой",
                "");
-        break;
     }
-    default: break;
-    }
+    return Current(serial);
 }
 
 void ConnectionControl::Connect() {
@@ -277,17 +274,15 @@ void ConnectionControl::Connect() {
     proxy.user = settings_.ProxyLogin;
     proxy.password = settings_.ProxyPass;
     int result = 0;
-    // A port that is none is said as such, not as a server out of reach.
-    const std::string portError = PortTextError(settings_.Port, Lang("порт сервера", "server port"));
     try {
         result = sock_->Open(settings_.Port, settings_.Host, true, proxy);
     } catch (const EConvertError& e) {
-        return FailedAttempt(e.Message(), portError);
+        return FailedAttempt(e.Message());
     }
     switch (result) {
     case 0: break;
     case 1: connState_ = before; break;  // connected already: nothing changed
-    case 2: FailedAttempt("the port is not in 1..65535", portError); break;
+    case 2: FailedAttempt("the port is not in 1..65535"); break;
     case 3: FailedAttempt("the host is empty"); break;
     case 4: FailedAttempt("the host is longer than 80 characters"); break;
     default: FailedAttempt("the host lookup could not be started"); break;
@@ -296,12 +291,10 @@ void ConnectionControl::Connect() {
 
 // A connect request the socket refused counts as an attempt that failed, so
 // that the automatic reconnection moves on (or the user hears of it).
-void ConnectionControl::FailedAttempt(const std::string& why, const std::string& words) {
+void ConnectionControl::FailedAttempt(const std::string& why) {
     WriteLog("Connection request refused: " + why);
     connState_ = 0;
-    failedWords_ = words;
     NotEstablished();
-    failedWords_.clear();
 }
 
 void ConnectionControl::Registered() {

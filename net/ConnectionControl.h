@@ -83,7 +83,7 @@ class TUsbToken;
 class ConnectionControl final : public ITransport, private ISockListener {
 public:
     //! Connection control requests (wParam of WM_CONNCONTROL).
-    enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3, CcWelcome = 4 };
+    enum Request : int { CcConnect = 0, CcDisconnect = 1, CcLogin = 2, CcRegistered = 3 };
     //! How long a connect may take before it counts as failed (10060).
     static constexpr int ConnectWaitMs = TSock::ConnectWaitMs;
     //! How long the whole login may take, from the confirmed login dialog to
@@ -136,6 +136,7 @@ public:
     //! the login dialog comes back with the refusal, and the connection is
     //! made again.
     void LoginRefused() override;
+    bool WelcomeBox() override;
     //! The please-wait form's Cancel: the login and its first load are given
     //! up, the session logged out, and nothing reconnects until the user
     //! connects again.
@@ -263,8 +264,8 @@ private:
     void NotEstablished();
     void SocketError();
     void Connect();
-    //! `words`: what the user is told beside the server out of reach.
-    void FailedAttempt(const std::string& why, const std::string& words = {});
+    //! `why` goes to the log; the user hears that the server is out of reach.
+    void FailedAttempt(const std::string& why);
     void Registered();
     bool GetLoginInfo(std::string& nick, std::string& password);
     //! The request of `serial` was made on the connection that stands now.
@@ -306,9 +307,7 @@ private:
     // The server refused the credentials of the last login (or the key did
     // not open with them): the next login asks, saying so.
     std::string loginNotice_;
-    // Why a connect request the socket refused failed, for its box.
-    std::string failedWords_;
-    // The connection broke; the status bar and the question say why.
+    // The connection broke; the status bar says why.
     std::string lostReason_;
     // The last login was made with the session's credentials, without the dialog.
     bool silentLogin_ = false;

@@ -25,6 +25,12 @@ int32_t DealTradeLibraryKey(const TItem& item) {
     return keyed ? keyed->TradeLibraryKey() : 0;
 }
 
+// A request that was not sent: whoever waits for its outcome hears that
+// no answer will come, as for one dropped unanswered.
+void Unsent(const TRequestOutcome& outcome) {
+    if (outcome) outcome(std::nullopt);
+}
+
 }  // namespace
 
 TLetter::TLetter(TProtocol& protocol) : MaskedPacketFields(packet, mask), protocol_(&protocol) {
@@ -60,10 +66,6 @@ namespace {
 
 [[noreturn, gnu::cold, gnu::noinline]] void Raise(const char* text) { throw Exception(text); }
 
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseNotLoggedIn(const char* builder) {
-    throw Exception(std::string("Not logged in: nothing sent by TLetter::") + builder + "()");
-}
-
 }  // namespace
 
 inline void TLetter::Outgoing() {
@@ -75,9 +77,7 @@ inline void TLetter::Checked() {
     if (used_) Raise("ReUse of Outgoing Letter");
 }
 
-inline void TLetter::NeedsLogin(const char* builder) {
-    if (!protocol_ || !protocol_->LoggedIn()) RaiseNotLoggedIn(builder);
-}
+inline bool TLetter::LoggedInHere() const { return protocol_ && protocol_->LoggedIn(); }
 
 void TLetter::Begin(uint8_t oper) { packet.PutChar(static_cast<char>(oper)); }
 
@@ -159,25 +159,25 @@ void TLetter::SendGroupRequest(uint8_t oper, const TItemGroup& group, int32_t st
 }
 
 void TLetter::ProcGetGroup(const TItemGroup& group, int32_t stamp) {
-    NeedsLogin("ProcGetGroup");
+    if (!LoggedInHere()) return;
     Checked();
     SendGroupRequest(opGetGroup, group, stamp);
 }
 
 void TLetter::ProcGetTrdAccGroup(const TItemGroup& group, int32_t stamp) {
-    NeedsLogin("ProcGetTrdAccGroup");
+    if (!LoggedInHere()) return;
     Checked();
     SendGroupRequest(opGetTrdAccGroup, group, stamp);
 }
 
 void TLetter::ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) {
-    NeedsLogin("ProcGetItem");
+    if (!LoggedInHere()) return;
     Checked();
     SendThreeLongs(opGetItem, static_cast<int32_t>(gid), static_cast<int32_t>(objId), version);
 }
 
 void TLetter::ProcDelAction(TItem& item) {
-    NeedsLogin("ProcDelAction");
+    if (!LoggedInHere()) return;
     Checked();
     SendAction(std::make_unique<TDelAction>(protocol_->Actions(), item),
                [&](TAction1&) { packet.PutLong(static_cast<int32_t>(item.ObjID)); });
@@ -193,7 +193,7 @@ void TLetter::ProcCrtAction(TItemPtr item, bool order, bool repo, int32_t key, b
 
 void TLetter::SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemPtr* owned, bool satisfy,
                          TRequestOutcome outcome) {
-    NeedsLogin("ProcCrtAction");
+    if (!LoggedInHere()) return Unsent(outcome);
     Checked();
     TActList& list = protocol_->Actions();
     std::unique_ptr<TAction1> action;
@@ -221,7 +221,7 @@ void TLetter::SendCreate(TItem& item, bool order, bool repo, int32_t key, TItemP
 }
 
 void TLetter::ProcChgAction(TItem& item, const TMask& changed, const TChangeRequest& request) {
-    NeedsLogin("ProcChgAction");
+    if (!LoggedInHere()) return Unsent(request.outcome);
     Checked();
     if (changed.IsEmpty()) throw Exception("Empty mask in TLetter::ProcChgAction()");
     TActList& list = protocol_->Actions();
@@ -253,7 +253,7 @@ void TLetter::ProcChgAction(TItem& item, const TMask& changed, const TChangeRequ
 }
 
 void TLetter::ProcAskAnswer() {
-    NeedsLogin("ProcAskAnswer");
+    if (!LoggedInHere()) return;
     Checked();
     TActList& list = protocol_->Actions();
     const TAction1& first = list.Action(0);
@@ -264,7 +264,7 @@ void TLetter::ProcAskAnswer() {
 }
 
 void TLetter::ProcLoginConfirm() {
-    NeedsLogin("ProcLoginConfirm");
+    if (!LoggedInHere()) return;
     Checked();
     protocol_->Actions().Clear();
     Begin(opLoginConfirm);
@@ -272,7 +272,7 @@ void TLetter::ProcLoginConfirm() {
 }
 
 void TLetter::ProcRefresh() {
-    NeedsLogin("ProcRefresh");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opRefresh);
     packet.PutDouble(protocol_->TickCount());
@@ -280,20 +280,20 @@ void TLetter::ProcRefresh() {
 }
 
 void TLetter::ProcShutDown() {
-    NeedsLogin("ProcShutDown");
+    if (!LoggedInHere()) return;
     Checked();
     SendAction(std::make_unique<TAction1>(protocol_->Actions(), opShutDown), [](TAction1&) {});
 }
 
 void TLetter::ProcUpdCalendar() {
-    NeedsLogin("ProcUpdCalendar");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opUpdCalendar);
     Send();
 }
 
 void TLetter::ProcDisconnectUser(uint32_t userId) {
-    NeedsLogin("ProcDisconnectUser");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opDisconnectUser);
     packet.PutLong(static_cast<int32_t>(userId));
@@ -301,7 +301,7 @@ void TLetter::ProcDisconnectUser(uint32_t userId) {
 }
 
 void TLetter::ProcSuperUpdate() {
-    NeedsLogin("ProcSuperUpdate");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opSuperUpdate);
     packet.PutLong(protocol_->State().SuperUpdateStamp);
@@ -329,8 +329,8 @@ void TLetter::SendDocSign(const std::string& path) {
 }
 
 void TLetter::GetDealReport(int32_t marketId, bool repo, const std::vector<std::pair<int32_t, int32_t>>& deals) {
-    // The server reports 200 deals at most; a longer list is a caller's fault.
-    if (deals.size() > 200) throw Exception("GetDealReport: more than 200 deals");
+    // The server reports 200 deals at most: a longer list is not asked for.
+    if (deals.size() > 200) return;
     Checked();
     Begin(opFile);
     packet.PutChar(5);
@@ -402,7 +402,7 @@ void TLetter::GetTransitReport(int32_t number) {
 }
 
 void TLetter::ProcGraf(bool start, uint32_t instrumentId) {
-    NeedsLogin("ProcGraf");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opGraf);
     packet.PutChar(start ? 1 : 0);
@@ -411,7 +411,7 @@ void TLetter::ProcGraf(bool start, uint32_t instrumentId) {
 }
 
 void TLetter::ProcGrafHist(uint32_t instrumentId, int32_t a, int32_t b) {
-    NeedsLogin("ProcGrafHist");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opGrafHist);
     packet.PutLong(static_cast<int32_t>(instrumentId));
@@ -421,7 +421,7 @@ void TLetter::ProcGrafHist(uint32_t instrumentId, int32_t a, int32_t b) {
 }
 
 void TLetter::ProcTraffic(double kbits) {
-    NeedsLogin("ProcTraffic");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opTraffic);
     packet.PutDouble(kbits);
@@ -429,7 +429,7 @@ void TLetter::ProcTraffic(double kbits) {
 }
 
 void TLetter::ProcRoundTrip(double seconds) {
-    NeedsLogin("ProcRoundTrip");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opRoundTrip);
     packet.PutDouble(seconds);
@@ -437,14 +437,14 @@ void TLetter::ProcRoundTrip(double seconds) {
 }
 
 void TLetter::ProcClearAccounts() {
-    NeedsLogin("ProcClearAccounts");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opClearAccounts);
     Send();
 }
 
 void TLetter::ProcPrivateData(uint32_t accountId) {
-    NeedsLogin("ProcPrivateData");
+    if (!LoggedInHere()) return;
     Checked();
     Begin(opPrivateData);
     packet.PutLong(static_cast<int32_t>(accountId));

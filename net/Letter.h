@@ -118,7 +118,10 @@ public:
     //! above 34, and those without a handler, raise EInLetterWrongOperCode.
     void Dispatch();
 
-    // ---- builders: each writes one letter and sends it
+    // ---- builders: each writes one letter and sends it. Those that need a
+    // login return without sending anything, and without an error, while
+    // nobody is logged in; a request that was to tell its outcome is told
+    // that it went unanswered.
     //! 1: nick, session kind; then the login nick is the nick. Sent in any state.
     void ProcHello(const std::string& nick);
     //! The bare session kind answered to the version letter: 1 with SSL, else 0.
@@ -203,7 +206,9 @@ private:
     // Guards of the builders.
     void Outgoing();
     void Checked();
-    void NeedsLogin(const char* builder);
+    //! True while a user is logged in: the builders that need a login
+    //! send nothing otherwise.
+    bool LoggedInHere() const;
     void Begin(uint8_t oper);
     //! Hands the block to the connection and marks the letter used.
     void Send();

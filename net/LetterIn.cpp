@@ -201,13 +201,12 @@ void TLetter::ProcInLogin() {
             WriteLog("Session TCP: need OpenSSL 0.9.8k, using: " + ui.CryptoVersionText());
             if (!state.PasswordIsSet) {
                 ui.CloseAllWindows();
+                // The registration waits for the user's answer; a connection
+                // lost meanwhile has none to confirm.
+                if (!transport.WelcomeBox()) break;
                 SetWaitCursor();
             }
             transport.PostConnControl(3);
-            // The welcome box waits for the user in a loop of its own: it
-            // comes once this letter is handled and the registration is on
-            // its way, so that the load goes on behind it.
-            if (!state.PasswordIsSet) transport.PostConnControl(4);
             break;
         case skSslNoKeys:
             ui.SetCaption();

@@ -27,6 +27,10 @@ public:
     //! not kept for a reconnection, the login dialog comes back saying so,
     //! and the connection is made again as Reconnect makes it.
     virtual void LoginRefused() = 0;
+    //! Shows the welcome box of a user who still has the initial password
+    //! (modal: letters are handled while it is up). False when the
+    //! connection it was shown on is gone by the time the user answers it.
+    virtual bool WelcomeBox() = 0;
     //! The password of the session's login (the password request digests it).
     virtual const SecretBytes& Password() const = 0;
 };

@@ -38,7 +38,9 @@ std::string BareFileName(std::string_view name);
 //! rename, so that a crash leaves either the old or the new contents. The
 //! first write into a folder in a run removes the temporary files
 //! ("<name>.tmp<pid>") that writers killed before their rename left there.
-bool WriteFileAtomically(const std::string& path, std::string_view contents);
+//! `durable`: the contents are on the disk before the rename (fsync); without
+//! it the write is much cheaper and only the program's crash is covered.
+bool WriteFileAtomically(const std::string& path, std::string_view contents, bool durable = true);
 
 //! Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& contents);

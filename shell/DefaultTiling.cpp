@@ -22,9 +22,7 @@ TileRect CascadePlace(int n, int width, int height, int W, int H) {
 std::optional<TileRect> DefaultTiling(const std::string& key, int userKind, int W, int H, TileRect current) {
     const bool itrader = userKind == utItrader;
     const bool transitUser = itrader || userKind == utBroker;
-    // An internet trader's orders window needs a row of its own besides the
-    // transit and position-account rows: five rows, as a broker's.
-    const int n = transitUser ? 5 : 4;
+    const int n = userKind == utBroker ? 5 : 4;
     const int R = H / n;
     if (key == "4") return TileRect{0, 0, W / 2 - 5, R - 5};
     if (key == "15") return TileRect{0, (n - 2) * R, itrader ? W - 10 : W / 2 - 5, R - 5};
@@ -32,7 +30,7 @@ std::optional<TileRect> DefaultTiling(const std::string& key, int userKind, int 
     if (key.starts_with("13")) return TileRect{current.left, current.top, 400, 300};
     if (key == "9") return TileRect{0, 0, W - 10, H - 5};
     if (key == "8" && transitUser) return TileRect{0, 2 * R, W - 10, R - 5};
-    if (key == "23" && transitUser) return TileRect{0, itrader ? R : (n - 3) * R, W - 10, R - 5};
+    if (key == "23" && transitUser) return TileRect{0, (n - 3) * R, W - 10, R - 5};
     if (key == "29" && !itrader) return TileRect{0, R, W - 10, R - 5};
     if (key == "30" && !itrader) return TileRect{W / 2, (n - 2) * R, W / 2 - 10, R - 5};
     if (key == "33") return TileRect{W / 2, 0, W / 2 - 10, R - 5};

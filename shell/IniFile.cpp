@@ -250,7 +250,7 @@ bool TIniFile::UpdateFile() {
     // mend or remove.
     if (!readError_.empty()) return false;
     if (!dirty_) return true;
-    if (!WriteFileAtomically(fileName_, Serialise())) return false;
+    if (!WriteFileAtomically(fileName_, Serialise(), lightDepth_ == 0)) return false;
     dirty_ = false;
     return true;
 }

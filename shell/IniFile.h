@@ -79,16 +79,17 @@ public:
         TIniFile& ini_;
     };
 
-    //! While a Deferred lives, changes are only collected, and its end writes
-    //! nothing either: they reach the disk with the next write of the file
-    //! (any change outside a Batch, the end of a Batch, or UpdateFile). For a
-    //! value written often that the program can rebuild after a crash.
-    class Deferred {
+    //! While a Light lives, a change is written at once as any other (or at
+    //! the end of the Batch it falls in), but without waiting for the disk to
+    //! confirm it: cheap enough for a value written with every log line. A
+    //! crash of the program loses nothing; the rename still leaves either
+    //! the old file or the new one.
+    class Light {
     public:
-        explicit Deferred(TIniFile& ini) : ini_(ini) { ++ini_.batchDepth_; }
-        ~Deferred() { --ini_.batchDepth_; }
-        Deferred(const Deferred&) = delete;
-        Deferred& operator=(const Deferred&) = delete;
+        explicit Light(TIniFile& ini) : ini_(ini) { ++ini_.lightDepth_; }
+        ~Light() { --ini_.lightDepth_; }
+        Light(const Light&) = delete;
+        Light& operator=(const Light&) = delete;
 
     private:
         TIniFile& ini_;
@@ -125,6 +126,7 @@ private:
     std::vector<Section> sections_;
     bool dirty_ = false;
     int batchDepth_ = 0;
+    int lightDepth_ = 0;
 };
 
 //! True when two section or key names match as the file matches them.

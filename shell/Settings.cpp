@@ -40,9 +40,7 @@ const char* const kDefaultSheets[5] = {"Equities", "Forex", "Futures", "Repo", "
 constexpr int kTransitWindow = 23;
 
 // Windows a new user finds open, by user kind.
-// The internet trader's first desktop has the orders window too, as its
-// default windows (and the README) have it: both lists are kept whole.
-const std::vector<const char*> kITraderWindows = {"14", "15", "23", "4", "8", "33"};
+const std::vector<const char*> kITraderWindows = {"14", "23", "4", "8", "33"};
 const std::vector<const char*> kBrokerWindows = {"14", "15", "23", "29", "30", "4", "33"};
 const std::vector<const char*> kOtherWindows = {"14", "15", "29", "30", "4", "33"};
 

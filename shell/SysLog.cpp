@@ -9,6 +9,7 @@
 
 #include "core/SessionContext.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 
 const char* const SystemStartedText = "================ System started ================";
@@ -35,6 +36,13 @@ bool AllDigits(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
+}
+
+// Characters of a file name, not bytes.
+std::size_t Characters(std::string_view name) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < name.size(); ++count) NextCodePoint(name, pos);
+    return count;
 }
 
 std::vector<std::string> FolderNames(const std::string& folder) {
@@ -103,9 +111,9 @@ void TSysLog::RemoveOldFiles(const std::string& dataDir, int day) const {
         if (name.size() == 12 && name.ends_with(".log") && AllDigits(std::string_view(name).substr(0, 8)))
             ::unlink((dataDir + name).c_str());
         // The first run of a day drops the day files of the same day number
-        // from earlier months, so that about a month of logs is kept.
-        else if (firstRunOfDay && name.size() == 12 && name.ends_with(dd + ".tsl") &&
-                 AllDigits(std::string_view(name).substr(0, 6)))
+        // from earlier months, so that about a month of logs is kept: any
+        // six characters before the day.
+        else if (firstRunOfDay && name.ends_with(dd + ".tsl") && Characters(name.substr(0, name.size() - 6)) == 6)
             ::unlink((dataDir + name).c_str());
     }
 }
@@ -117,8 +125,11 @@ void TSysLog::AddLine(const std::string& text) {
     const std::string line =
         Decimal(t.hour, 2) + ":" + Decimal(t.minute, 2) + ":" + Decimal(t.second, 2) + " " + Decimal(n, 4) + " " + text;
     AppendToFile(path_, line + " :" + CrcText(line) + "\r\n");
+    // The counter is in the settings file with the line (the end of a bulk
+    // change of the settings writes it when one is under way); a write per
+    // line must not wait for the disk.
     {
-        TIniFile::Deferred later(settings_.IniFile());
+        const TIniFile::Light light(settings_.IniFile());
         reference_.Save("System");
     }
     if (sink_) sink_(line);

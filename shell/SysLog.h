@@ -6,11 +6,9 @@
 // continues across the runs of a day through the settings key "Reference".
 // The window that shows the lines is fed through a callback.
 //
-// The counter is not written to disk with every line: rewriting the whole
-// settings file (with its fsync) per line would cost the UI thread a
-// millisecond and more each time. It goes with the next write of the file
-// and when the log goes (or the process ends through its hooks); a run that
-// ended without either continues from the day file's last number instead.
+// The counter is written to the settings file after every line. Should the
+// stored counter still lag behind the day file (a settings file that could
+// not be written), the numbering goes on from the file's last number.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -7,6 +7,7 @@
 #include "core/Common.h"
 #include "core/CurrentUser.h"
 #include "core/Exceptions.h"
+#include "core/OptionText.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "net/IoFile.h"
@@ -141,7 +142,8 @@ void TGenerateKeysModel::Start(Inputs inputs, const std::string& usbPassword) {
         return;
     }
     if (!host_.CheckPasswordRules(inputs_.newPassword1)) return;
-    if (inputs_.email.size() < 2) inputs_.email = inputs_.nick + "@unknown";
+    // Shorter than two characters: at most one letter, whatever its bytes.
+    if (FirstChars(inputs_.email, 1).size() == inputs_.email.size()) inputs_.email = inputs_.nick + "@unknown";
     // Checked before the old key is touched: a request that cannot be made
     // must not cost the user his key.
     if (const std::string error = KeyGenInputError(inputs_.nick, inputs_.email); !error.empty()) {

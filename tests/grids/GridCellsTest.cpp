@@ -98,6 +98,9 @@ public:
     std::optional<TMMQuoteFacts> quote;
 };
 
+// Position-account cells: money texts, the T2 dash of money accounts, six
+// decimals for a divisor of one million. The server sends one value per
+// column, so a security's value stands alone.
 TEST_F(Cells, PositionAccounts) {
     TItemGroup* group = MakeGroup(800, wtPosAccounts);
     GridItem* item = Add(*group, 1, 1);
@@ -108,10 +111,6 @@ TEST_F(Cells, PositionAccounts) {
     acc.own = [](int code) -> std::optional<double> {
         if (code == 64) return 1234.5;
         if (code >= 65 && code <= 139) return 1000.0 + code;
-        return std::nullopt;
-    };
-    acc.second = [](int code) -> std::optional<double> {
-        if (code >= 65 && code <= 138) return 2000.0;
         return std::nullopt;
     };
     TCellContext ctx;
@@ -136,11 +135,11 @@ TEST_F(Cells, PositionAccounts) {
         {"501", 1, false, 9, "KZT (клиентский счет ЦД)"},
         {"KZT_ISMT", 2, false, 136, "-/-"},
         {"KZT_ISMT", 2, false, 137, "-/-"},
-        {"KZTK", -1, false, 136, "1 136.00/2 000.00"},
-        {"KZTK", -1, false, 65, "1 065.00/2 000.00"},
-        {"KZTK", -1, true, 66, "1 066.000000/2 000.000000"},
+        {"KZTK", -1, false, 136, "1 136.00"},
+        {"KZTK", -1, false, 65, "1 065.00"},
+        {"KZTK", -1, true, 66, "1 066.000000"},
         {"KZT", 0, false, 108, "1 108.00/-"},
-        {"KZTK", -1, false, 108, "1 108.00/2 000.00"},
+        {"KZTK", -1, false, 108, "1 108.00"},
         {"KZTK", -1, false, 64, "1 244.50"},
         {"KZTK", -1, false, 139, "1 139.00"},
         {"KZTK", -1, true, 140, "1 000.500000"},
@@ -158,9 +157,9 @@ TEST_F(Cells, PositionAccounts) {
     // The window's table of divisors by code decides over the facts.
     ctx.instrumentDivMillion = [](const std::string& code) { return code == "BIG"; };
     const Row told[] = {
-        {"BIG", -1, false, 66, "1 066.000000/2 000.000000"},
+        {"BIG", -1, false, 66, "1 066.000000"},
         {"BIG", -1, false, 140, "1 000.500000"},
-        {"KZTK", -1, true, 66, "1 066.00/2 000.00"},
+        {"KZTK", -1, true, 66, "1 066.00"},
         {"KZTK", -1, true, 140, "1 000.50"},
     };
     for (const Row& r : told) {

@@ -384,12 +384,25 @@ TEST(MessageTexts, PiecesNeverSplitACharacterAndLinesNeverReachOneLine) {
     for (const std::string& piece : pieces) joined += piece;
     EXPECT_EQ(joined, text);
     EXPECT_EQ(MessagePieces(std::string(1600, 'a'))[7].size(), 200u);
-    EXPECT_EQ(OneLine("a\r\nb\tc"), "a  b c");
+    // The strip joins the lines without a separator.
+    EXPECT_EQ(OneLine("Первая строка\r\nвторая строка"), "Первая строкавторая строка");
+    EXPECT_EQ(OneLine("a\r\nb\nc\rd\te"), "abcd e");
 }
 
+// Each line of the notice after one blank, the lines as the message dialog
+// shows them.
 TEST_F(AdministrationItems, AServerNoticeIsOneRecordOfItsLines) {
-    TRcvdMsg* notice = Received(1, TRcvdMsg::System, "one\r\ntwo\nthree\x07");
-    EXPECT_EQ(ServerNoticeRecord(*notice), "Msg from the server (10:30:05): one two three ");
+    const std::pair<const char*, const char*> cases[] = {
+        {"one\r\ntwo\nthree\x07", " one two three\x07"},
+        {"one\rtwo\r\n", " one two"},
+        {"one\n\nthree", " one  three"},
+        {"", ""},
+    };
+    int id = 1;
+    for (const auto& [text, lines] : cases) {
+        TRcvdMsg* notice = Received(id++, TRcvdMsg::System, text);
+        EXPECT_EQ(ServerNoticeRecord(*notice), std::string("Msg from the server (10:30:05):") + lines) << text;
+    }
 }
 
 TEST_F(AdministrationItems, CalendarDaysFeedTheLookups) {

@@ -167,14 +167,17 @@ struct ErrorCase {
     bool dllUser, mo;
     bool box, failed;
     std::vector<protofakes::FakeTradeLibraryStatus::Call> library;
+    int32_t key = 77;  //!< 0: the user's own order, entered in the dialog
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class AnswerCodes : public ActionsTest, public ::testing::WithParamInterface<ErrorCase> {};
 
-// An order the trade library queued under key 77, answered with a code: what
-// the user sees, what the order hears, what the library is told.
+// An order the trade library queued under key 77 (or the user's own, key 0),
+// answered with a code: what the user sees, what the order hears, what the
+// library is told. A trade-library user sees no refusal, of his own orders
+// either, and the order hears of none, unless the MO setting is on.
 TEST_P(AnswerCodes, BoxFailureAndTradeLibrary) {
     const ErrorCase& c = GetParam();
     protocol.State().LoginNick = "me";
@@ -187,7 +190,7 @@ TEST_P(AnswerCodes, BoxFailureAndTradeLibrary) {
     TItemPtr made = TItemReg::NewItem(Order::TypeCode, 0, FindGroup(gidCurrencies));
     Order& order = static_cast<Order&>(*made);
     waiting.whileOpen = [&] { Answers({{1, c.code}}); };
-    TLetter(protocol).ProcCrtAction(order, true, false, 77);
+    TLetter(protocol).ProcCrtAction(order, true, false, c.key);
     ASSERT_EQ(boxes.shown.size(), c.box ? 1u : 0u);
     if (c.box) {
         EXPECT_EQ(boxes.shown[0].caption, "The order is not admitted!");
@@ -213,7 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"unregistered", 8001, false, false, true, true, {}},
                       ErrorCase{"libraryQuiet", 1400, true, false, false, false, {{"Order", 77, 1400}}},
                       ErrorCase{"libraryShown", 1400, true, true, true, true, {{"Order", 77, 1400}}},
-                      ErrorCase{"libraryDone", 0, true, false, false, false, {{"Order", 77, 0}}}),
+                      ErrorCase{"libraryDone", 0, true, false, false, false, {{"Order", 77, 0}}},
+                      ErrorCase{"ownOfLibraryUserQuiet", 1400, true, false, false, false, {{"Order", 0, 1400}}, 0},
+                      ErrorCase{"ownOfLibraryUserShown", 1400, true, true, true, true, {{"Order", 0, 1400}}, 0},
+                      ErrorCase{"ownRefused", 1400, false, false, true, true, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A relogin inside the error box of a completion: the list is emptied under
@@ -322,6 +328,7 @@ TEST_F(ActionsTest, PositionAccountRequestsShowNoForm) {
 // Whoever sends a create or a change hears how it ended: done, refused with
 // the server's code (after its box), or dropped unanswered by a relogin.
 TEST_F(ActionsTest, TheSenderHearsHowARequestEnded) {
+    host.mo = true;  // the refusal's box is shown
     TItemGroup& positions = *FindGroup(gidCurrencies);
     Currency& item = NewCurrency();
     std::vector<std::optional<uint16_t>> told;

@@ -144,7 +144,6 @@ struct RefusedOpen {
     const char* host;
     const char* port;
     int lookupStartError;
-    const char* words;  // what the box says beside the host; empty: nothing
 };
 class RefusedOpenTest : public ConnectionTest, public ::testing::WithParamInterface<RefusedOpen> {};
 
@@ -168,22 +167,17 @@ TEST_P(RefusedOpenTest, CountsAsAFailedAttempt) {
     boxes.shown.clear();
     control.MIConnectClick();
     Run();
-    const std::string words = GetParam().words;
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(738) + host + (words.empty() ? "" : "\n" + words)});
+    // The box names the server and nothing else; why is in the log.
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(738) + host});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Open, RefusedOpenTest,
-    ::testing::Values(
-        RefusedOpen{"PortZero", "127.0.0.1", "0", 0,
-                    "Wrong server port: \"0\".\nA port is a whole number from 1 to 65535."},
-        RefusedOpen{"PortTooLarge", "127.0.0.1", "70000", 0,
-                    "Wrong server port: \"70000\".\nA port is a whole number from 1 to 65535."},
-        RefusedOpen{"PortNoNumber", "127.0.0.1", "abc99999", 0,
-                    "Wrong server port: \"abc99999\".\nA port is a whole number from 1 to 65535."},
-        RefusedOpen{"EmptyHost", "", "1530", 0, ""},
-        RefusedOpen{"HostTooLong", "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", "1530", 0, ""},
-        RefusedOpen{"LookupNotStarted", "trade.example", "1530", 10035, ""}),
+    ::testing::Values(RefusedOpen{"PortZero", "127.0.0.1", "0", 0}, RefusedOpen{"PortTooLarge", "127.0.0.1", "70000", 0},
+                      RefusedOpen{"PortNoNumber", "127.0.0.1", "abc99999", 0}, RefusedOpen{"EmptyHost", "", "1530", 0},
+                      RefusedOpen{"HostTooLong",
+                                  "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", "1530", 0},
+                      RefusedOpen{"LookupNotStarted", "trade.example", "1530", 10035}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What is a port: the settings dialog and the connection say the same.
@@ -364,14 +358,38 @@ TEST_F(ConnectionTest, BreakOfARegisteredSessionReconnectsAtOnce) {
     EXPECT_TRUE(ui.Called("UpdateMenuItems keep"));
 }
 
+// The question is asked in these words whatever the language and whatever
+// broke the connection.
 TEST_F(ConnectionTest, BreakWithoutAutoReconnectAsks) {
     autoReconnect = false;
+    for (const int lang : {1, 0}) {
+        LangRus = lang;
+        Register();
+        boxes.shown.clear();
+        boxes.answers = {IDNO};
+        PeerCloses();
+        ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Connection is broken. Connect again?"}) << lang;
+        EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONERROR));
+        EXPECT_EQ(control.ConnState(), 0);
+    }
+    // A new login given up after its wait: its reason has a box of its own
+    // and the status bar, and stays out of the question.
     Register();
-    boxes.answers = {IDNO};
+    boxes.answers = {IDYES};
     PeerCloses();
-    ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Connection is broken. Connect again?"});
-    EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONERROR));
-    EXPECT_EQ(control.ConnState(), 0);
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({1, "trader", "tr", false});
+    AcceptVersion();
+    ASSERT_EQ(control.ConnState(), 3);
+    boxes.shown.clear();
+    boxes.answers = {IDOK, IDNO};
+    clock.Advance(Cc::LoginWaitMs);
+    control.UpdateTimerEvent();
+    Run();
+    const std::string why = "The server did not complete the login within 60 s (Waiting for the server to accept the login)";
+    EXPECT_EQ(control.LostReason(), why);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{why, "Connection is broken. Connect again?"}));
     boxes.answers = {IDYES};
     Register();
     PeerCloses();
@@ -627,57 +645,38 @@ TEST_F(ConnectionTest, RegistrationPreparesTheSession) {
     EXPECT_TRUE(protocol.Called("CreateStandard"));
 }
 
-// The welcome box of a user with the initial password comes as a request
-// of its own, after the registration: the load runs while it waits. A box
-// asked for on a connection that is gone is not shown.
-TEST_F(ConnectionTest, TheWelcomeBoxComesAfterTheRegistration) {
+// The welcome box of a user with the initial password, shown while the
+// login answer is handled: the forced password change sees it up, also when
+// it ends by an exception, and it tells whether the connection it was shown
+// on still stands when it is answered.
+TEST_F(ConnectionTest, TheWelcomeBoxTellsWhetherItsConnectionStillStands) {
     LogIn();
-    protocol.loggedIn = true;
-    protocol.firstUpdatePending = true;
-    control.PostConnControl(Cc::CcRegistered);
-    control.PostConnControl(Cc::CcWelcome);
-    bool registeredFirst = false;
     bool markedOpen = false;
-    boxes.whileOpen = [&] {
-        registeredFirst = control.WasRegistered();
-        markedOpen = control.WelcomeBoxOpen();
-    };
-    Run();
-    auto welcomes = [this] {
-        return std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const auto& b) {
-            return b.text.rfind("Добро пожаловать в программу Client!\n", 0) == 0;
-        });
-    };
-    ASSERT_EQ(welcomes(), 1);
-    EXPECT_TRUE(registeredFirst);
+    boxes.whileOpen = [&] { markedOpen = control.WelcomeBoxOpen(); };
+    EXPECT_TRUE(control.WelcomeBox());
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Добро пожаловать в программу Client!\n"
+                                                    "Вам был установлен первоначальный пароль.\n"
+                                                    "В целях безопасности Вы должны изменить первоначальный "
+                                                    "пароль на свой"});
     EXPECT_TRUE(markedOpen) << "the forced password change must see the box";
     EXPECT_FALSE(control.WelcomeBoxOpen());
-    boxes.whileOpen = {};
-    PeerCloses();
-    control.PostConnControl(Cc::CcWelcome);
-    Run();
-    EXPECT_EQ(welcomes(), 1) << "no box for a connection that is gone";
-}
 
-// A welcome box that ends by an exception does not leave the forced
-// password change waiting for a box that is no longer there.
-TEST_F(ConnectionTest, AWelcomeBoxEndedByAnExceptionIsNoLongerOpen) {
+    boxes.whileOpen = [&] { ReplaceConnection(); };
+    EXPECT_FALSE(control.WelcomeBox()) << "another connection stands now";
+    ASSERT_TRUE(control.IsConnected());
+    boxes.whileOpen = [&] { PeerCloses(); };
+    EXPECT_FALSE(control.WelcomeBox());
+
     LogIn();
-    protocol.loggedIn = true;
-    control.PostConnControl(Cc::CcRegistered);
-    control.PostConnControl(Cc::CcWelcome);
-    bool markedOpen = false;
     boxes.whileOpen = [&] {
         markedOpen = control.WelcomeBoxOpen();
         throw std::runtime_error("the box failed");
     };
-    try {
-        Run();
-    } catch (const std::runtime_error&) {
-    }
-    boxes.whileOpen = {};
+    markedOpen = false;
+    EXPECT_THROW(control.WelcomeBox(), std::runtime_error);
     EXPECT_TRUE(markedOpen);
     EXPECT_FALSE(control.WelcomeBoxOpen());
+    boxes.whileOpen = {};
 }
 
 TEST_F(ConnectionTest, RegistrationAppliesTheDialogsChoicesAndTheCommandLine) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/ItemReg.h"
 #include "core/ProtocolServices.h"
@@ -147,28 +150,67 @@ TEST_F(LetterProtocolTest, ALetterIsUsedOnceAndOnlyOutward) {
     EXPECT_EQ(body, Golden("server_nothing"));  // the received block untouched
 }
 
-// A request made while nobody is logged in is an error the caller sees.
-TEST_F(LetterProtocolTest, RequestsWhileLoggedOutRaiseAndSendNothing) {
+// A request that needs a login, made while nobody is logged in, returns
+// without a word: nothing sent, no action, no waiting form, the letter left
+// unused. Whoever waits for its outcome hears that no answer will come.
+TEST_F(LetterProtocolTest, RequestsWhileLoggedOutReturnSilentlyAndSendNothing) {
     Currency& item = Currency1010();
     protocol.ClearLoggedIn();
-    const std::vector<std::pair<const char*, std::function<void()>>> requests = {
-        {"ProcGetItem", [&] { TLetter(protocol).ProcGetItem(8, 1, 0); }},
-        {"ProcDelAction", [&] { TLetter(protocol).ProcDelAction(item); }},
-        {"ProcCrtAction", [&] { TLetter(protocol).ProcCrtAction(item); }},
-        {"ProcShutDown", [&] { TLetter(protocol).ProcShutDown(); }},
-        {"ProcRefresh", [&] { TLetter(protocol).ProcRefresh(); }},
-        {"ProcUpdCalendar", [&] { TLetter(protocol).ProcUpdCalendar(); }},
-        {"ProcDisconnectUser", [&] { TLetter(protocol).ProcDisconnectUser(1); }},
-        {"ProcGraf", [&] { TLetter(protocol).ProcGraf(false, 1); }},
-        {"ProcRoundTrip", [&] { TLetter(protocol).ProcRoundTrip(1); }},
-        {"ProcClearAccounts", [&] { TLetter(protocol).ProcClearAccounts(); }},
-        {"ProcSuperUpdate", [&] { TLetter(protocol).ProcSuperUpdate(); }},
+    TMask changed;
+    changed.SetPos(2);
+    changed.Set();
+    std::vector<std::optional<uint16_t>> told;
+    TChangeRequest change;
+    change.outcome = [&](std::optional<uint16_t> code) { told.push_back(code); };
+    const std::vector<std::pair<const char*, std::function<void(TLetter&)>>> requests = {
+        {"ProcGetGroup", [&](TLetter& l) { l.ProcGetGroup(*FindGroup(gidCurrencies), 0); }},
+        {"ProcGetTrdAccGroup", [&](TLetter& l) { l.ProcGetTrdAccGroup(*FindGroup(gidCurrencies), 0); }},
+        {"ProcGetItem", [&](TLetter& l) { l.ProcGetItem(8, 1, 0); }},
+        {"ProcDelAction", [&](TLetter& l) { l.ProcDelAction(item); }},
+        {"ProcCrtAction", [&](TLetter& l) { l.ProcCrtAction(item); }},
+        {"ProcCrtAction kept",
+         [&](TLetter& l) {
+             l.ProcCrtAction(TItemReg::NewItem(Currency::TypeCode, 0, FindGroup(gidCurrencies)), false, false, 0,
+                             false, change.outcome);
+         }},
+        {"ProcChgAction", [&](TLetter& l) { l.ProcChgAction(item, changed, change); }},
+        {"ProcAskAnswer", [&](TLetter& l) { l.ProcAskAnswer(); }},
+        {"ProcLoginConfirm", [&](TLetter& l) { l.ProcLoginConfirm(); }},
+        {"ProcShutDown", [&](TLetter& l) { l.ProcShutDown(); }},
+        {"ProcRefresh", [&](TLetter& l) { l.ProcRefresh(); }},
+        {"ProcUpdCalendar", [&](TLetter& l) { l.ProcUpdCalendar(); }},
+        {"ProcDisconnectUser", [&](TLetter& l) { l.ProcDisconnectUser(1); }},
+        {"ProcSuperUpdate", [&](TLetter& l) { l.ProcSuperUpdate(); }},
+        {"ProcGraf", [&](TLetter& l) { l.ProcGraf(false, 1); }},
+        {"ProcGrafHist", [&](TLetter& l) { l.ProcGrafHist(1, 2, 3); }},
+        {"ProcTraffic", [&](TLetter& l) { l.ProcTraffic(1); }},
+        {"ProcRoundTrip", [&](TLetter& l) { l.ProcRoundTrip(1); }},
+        {"ProcClearAccounts", [&](TLetter& l) { l.ProcClearAccounts(); }},
+        {"ProcPrivateData", [&](TLetter& l) { l.ProcPrivateData(0); }},
     };
-    for (const auto& [name, request] : requests)
-        EXPECT_EQ(Raised(request), std::string("Not logged in: nothing sent by TLetter::") + name + "()") << name;
+    for (const auto& [name, request] : requests) {
+        TLetter letter(protocol);
+        EXPECT_EQ(Raised([&] { request(letter); }), "") << name;
+        EXPECT_FALSE(letter.Used()) << name;
+    }
     EXPECT_TRUE(host.sent.empty());
     EXPECT_EQ(protocol.Actions().Count(), 0);
     EXPECT_EQ(waiting.shown, 0);
+    EXPECT_EQ(told, (std::vector<std::optional<uint16_t>>{std::nullopt, std::nullopt}));
+    EXPECT_FALSE(protocol.State().SuperUpdatePending);
+}
+
+// The server reports 200 deals at most: a longer list is not asked for, and
+// nobody is told.
+TEST_F(LetterProtocolTest, ADealReportListOverTwoHundredSendsNothing) {
+    std::vector<std::pair<int32_t, int32_t>> deals(201, {17, 3});
+    TLetter over(protocol);
+    EXPECT_EQ(Raised([&] { over.GetDealReport(5, false, deals); }), "");
+    EXPECT_FALSE(over.Used());
+    EXPECT_TRUE(host.sent.empty());
+    deals.pop_back();
+    TLetter(protocol).GetDealReport(5, false, deals);
+    EXPECT_EQ(host.sent.size(), 1u);
 }
 
 // The outgoing block holds the length word and 31 996 bytes of body: a
@@ -429,7 +471,11 @@ TEST_P(LoginAnswers, SetTheSessionConfirmAndRegister) {
     protocol.State().SuperUpdateStamp = 0;
     protocol.State().SuperUpdatePending = true;
     protocol.ClearLoggedIn();
+    SetCursorHandler([this](bool wait) {
+        if (wait) host.events.push_back("WaitCursor");
+    });
     Receive(c.golden);
+    SetCursorHandler(nullptr);
     const TSessionState& s = protocol.State();
     EXPECT_TRUE(s.LoggedIn);
     EXPECT_EQ(UserType(), c.kind);
@@ -441,15 +487,11 @@ TEST_P(LoginAnswers, SetTheSessionConfirmAndRegister) {
     EXPECT_FALSE(s.SuperUpdatePending);
     EXPECT_EQ(LastSent(), Golden("client_login_confirm"));
     EXPECT_TRUE(Logged("Session TCP: need OpenSSL 0.9.8k, using: OpenSSL 3"));
-    // The welcome box of the initial password is the connection's to show
-    // once the letter is handled (request 4), never inside it.
+    // The initial password: the windows close, the welcome box is answered
+    // and the hourglass shown before the registration is posted.
     std::vector<std::string> events{"CC3"};
-    if (!c.passwordSet) {
-        events.insert(events.begin(), "CloseAllWindows");
-        events.push_back("CC4");
-    }
+    if (!c.passwordSet) events.insert(events.begin(), {"CloseAllWindows", "WelcomeBox", "WaitCursor"});
     EXPECT_EQ(host.TakeEvents(), events);
-    EXPECT_TRUE(boxes.shown.empty());
     // The run's first stamp stays.
     Receive(c.golden);
     EXPECT_EQ(protocol.State().SuperUpdateStamp, 1000);
@@ -460,6 +502,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LoginAnswers,
                                            LoginCase{"server_login_confirming", utConfirming, 0, 1020, true},
                                            LoginCase{"server_login_root_initial_password", utRoot, 0, 0, false}),
                          [](const auto& info) { return std::string(info.param.golden); });
+
+// A connection lost while the welcome box was up has no registration to
+// confirm.
+TEST_F(LetterProtocolTest, NoRegistrationAfterAWelcomeBoxThatOutlivedItsConnection) {
+    protocol.ClearLoggedIn();
+    host.welcomeKeepsConnection = false;
+    Receive("server_login_root_initial_password");
+    EXPECT_EQ(host.TakeEvents(), (std::vector<std::string>{"CloseAllWindows", "WelcomeBox"}));
+    EXPECT_FALSE(protocol.State().SuperUpdatePending);
+}
 
 TEST_F(LetterProtocolTest, LoginRefusedForgetsTheNickAndConnectsAgain) {
     protocol.ProcHello("trader");

@@ -398,17 +398,25 @@ TEST_F(OrderDlg, TheFeedIsHeldWhileTheDialogRunsAndANestedCallAnswersCancel) {
     EXPECT_EQ(Creates().size(), 1u);
 }
 
-// The user's own order is told and comes back whether or not the errors of
-// outside orders are shown (the user here works through the trade library).
+// A refused order is told and comes back in the dialog. The user here works
+// through the trade library: he hears of refusals, of his own orders too,
+// only with the setting that shows them (MO) on.
 class RefusedOrder : public EntryModel, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(RefusedOrder, ComesBackAfterTheSendingCallWithItsValues) {
-    protocolHost().mo = GetParam();
+    const bool shown = GetParam();
+    protocolHost().mo = shown;
     Fill(1, "99.5", "40");
     // The server refuses while the waiting form is up.
     waiting().whileOpen = [this] { RefuseFirstCreate(1402); };
     EXPECT_EQ(model.ShowModal(NewOrder()), 1);
     waiting().whileOpen = nullptr;
+    if (!shown) {
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_TRUE(view.posted.empty()) << "the order does not come back";
+        EXPECT_FALSE(busy.Busy());
+        return;
+    }
     EXPECT_EQ(Boxes(), std::vector<std::string>{ServerErrorText(1402)});
     ASSERT_EQ(view.posted.size(), 1u);
     EXPECT_TRUE(busy.Busy());  // nothing from the feed until the dialog is back
@@ -425,6 +433,7 @@ INSTANTIATE_TEST_SUITE_P(OutsideErrors, RefusedOrder, ::testing::Values(false, t
                          [](const auto& info) { return info.param ? std::string("Shown") : std::string("Hidden"); });
 
 TEST_F(OrderDlg, ARefusedOrderComesBackOnTheAccountItWasSentOn) {
+    protocolHost().mo = true;  // refusals shown: the user here works through the trade library
     Fill(0, "100", "10");
     // The second of the two stock accounts.
     view.steps.back().fill = [this, fill = view.steps.back().fill] {

@@ -197,6 +197,7 @@ TEST_F(RepoEntry, AValuationRebuildUnderTheOpenDialogRefusesOnce) {
 // A refused repo order comes back, after the sending call returned, with
 // its own values and account; nothing from the feed meanwhile.
 TEST_F(RepoEntry, ARefusedOrderComesBackWithItsOwnValues) {
+    protocolHost().mo = true;  // refusals shown: the user here works through the trade library
     TypeRepo();
     waiting().whileOpen = [this] { RefuseFirstCreate(1402); };
     EXPECT_EQ(repo.Show(NewRepo()), 1);

@@ -318,6 +318,7 @@ TEST_F(TransitEntry, NothingOfAnAutomaticRepoTransitTravelsInTheNext) {
 // A refused transit order comes back, after the sending call returned,
 // with its own values.
 TEST_F(TransitEntry, ARefusedOrderComesBackWithItsOwnValues) {
+    protocolHost().mo = true;  // refusals shown: the user here works through the trade library
     TypeTransit();
     waiting().whileOpen = [this] { RefuseFirstCreate(1402); };
     EXPECT_EQ(transit.Show(Share, -1, 0), 1);

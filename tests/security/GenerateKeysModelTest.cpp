@@ -168,6 +168,23 @@ TEST_F(GenerateKeys, HundredMovesFillTheSamplesTheNextOneStarts) {
     EXPECT_EQ(in.password, "NewPass34");
 }
 
+// An e-mail shorter than two characters, counted in letters, becomes the
+// nick at "unknown"; two letters or more are kept (and then checked).
+TEST_F(GenerateKeys, AnEmailOfOneCharacterBecomesTheNickAtUnknown) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "alice@unknown"}, {"a", "alice@unknown"}, {"я", "alice@unknown"}, {"ab", "ab"}};
+    for (const auto& [typed, used] : cases) {
+        TGenerateKeysModel m(keys, host);
+        m.Show("");
+        TGenerateKeysModel::Inputs in = Good();
+        in.email = typed;
+        m.Start(in);
+        Collect(m);
+        ASSERT_TRUE(m.MouseMove(0, 0)) << typed;
+        EXPECT_EQ(m.GenerationInput().email, used) << typed;
+    }
+}
+
 TEST_F(GenerateKeys, MadeKeysAreSentAsARequest) {
     TGenerateKeysModel m(keys, host);
     ReadyToMake(m);

@@ -333,7 +333,7 @@ struct TilingCase {
 class DefaultTilingTest : public ::testing::TestWithParam<TilingCase> {};
 
 TEST_P(DefaultTilingTest, PlacesByKeyAndUserKind) {
-    // 1000 × 800: rows of 200, or 160 for brokers and internet traders.
+    // 1000 × 800: rows of 200, or 160 for brokers.
     EXPECT_EQ(DefaultTiling(GetParam().key, GetParam().kind, 1000, 800, {7, 9, 50, 50}), GetParam().rect);
 }
 
@@ -341,16 +341,16 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, DefaultTilingTest,
     ::testing::Values(TilingCase{"4", utTrader, TileRect{0, 0, 495, 195}},
                       TilingCase{"15", utTrader, TileRect{0, 400, 495, 195}},
-                      TilingCase{"15", utItrader, TileRect{0, 480, 990, 155}},
-                      TilingCase{"8", utItrader, TileRect{0, 320, 990, 155}},
-                      TilingCase{"4", utItrader, TileRect{0, 0, 495, 155}},
+                      TilingCase{"15", utItrader, TileRect{0, 400, 990, 195}},
+                      TilingCase{"8", utItrader, TileRect{0, 400, 990, 195}},
+                      TilingCase{"4", utItrader, TileRect{0, 0, 495, 195}},
                       TilingCase{"14", utTrader, TileRect{0, 600, 990, 195}},
                       TilingCase{"14", utBroker, TileRect{0, 640, 990, 155}},
                       TilingCase{"13|5", utTrader, TileRect{7, 9, 400, 300}},
                       TilingCase{"9", utRoot, TileRect{0, 0, 990, 795}},
                       TilingCase{"8", utBroker, TileRect{0, 320, 990, 155}},
                       TilingCase{"8", utTrader, std::nullopt},
-                      TilingCase{"23", utItrader, TileRect{0, 160, 990, 155}},
+                      TilingCase{"23", utItrader, TileRect{0, 200, 990, 195}},
                       TilingCase{"23", utBroker, TileRect{0, 320, 990, 155}},
                       TilingCase{"29", utTrader, TileRect{0, 200, 990, 195}},
                       TilingCase{"29", utItrader, std::nullopt},
@@ -359,10 +359,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TilingCase{"22", utTrader, std::nullopt}));
 
 // The first login's windows of each user kind lie side by side, none over
-// another (the internet trader's orders window was under its positions).
+// another.
 TEST(DefaultTilingOfTheFirstLogin, LeavesNoWindowUnderAnother) {
     const std::pair<int, std::vector<std::string>> kinds[] = {
-        {utItrader, {"14", "15", "23", "4", "8", "33"}},
+        {utItrader, {"14", "23", "4", "8", "33"}},
         {utBroker, {"14", "15", "23", "29", "30", "4", "33"}},
         {utTrader, {"14", "15", "29", "30", "4", "33"}}};
     for (const auto& [kind, keys] : kinds) {

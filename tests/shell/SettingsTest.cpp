@@ -277,7 +277,7 @@ TEST_P(FirstLoginTest, CreatesTheUsersSectionsWithDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FirstLoginTest,
     ::testing::Values(NewUserCase{"Broker", kBroker, {"14", "15", "23", "29", "30", "4", "33"}, true},
-                      NewUserCase{"InternetTrader", kITrader, {"14", "15", "23", "4", "8", "33"}, true},
+                      NewUserCase{"InternetTrader", kITrader, {"14", "23", "4", "8", "33"}, true},
                       NewUserCase{"Trader", kTrader, {"14", "15", "29", "30", "4", "33"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -105,9 +105,11 @@ TEST_F(SysLogTest, NewDayRemovesTheSameDayOfEarlierMonthsAndOldLogs) {
     const std::string before = CurrentDir();
     ASSERT_EQ(::chdir(cwd.path().c_str()), 0);
     ASSERT_TRUE(WriteFileAtomically(cwd.path() + "87654321.log", "not ours to delete"));
-    const char* removed[] = {"20251210.tsl", "20251110.tsl", "20250310.tsl", "12345678.log"};
-    const char* kept[] = {"20251211.tsl", "20260109.tsl", "notes_10.tsl", "2025121.tsl", "1234567.log",
-                          "abcdefgh.log", "20251210.txt", "123456789.log"};
+    // Any six characters before the day number go, letters too.
+    const char* removed[] = {"20251210.tsl", "20251110.tsl", "20250310.tsl", "notes_10.tsl", "абвгде10.tsl",
+                             "12345678.log"};
+    const char* kept[] = {"20251211.tsl", "20260109.tsl", "2025121.tsl", "1234510.tsl", "abcdefg10.tsl",
+                          "1234567.log", "abcdefgh.log", "20251210.txt", "123456789.log"};
     for (const char* name : removed) ASSERT_TRUE(WriteFileAtomically(DayFile(name), "x"));
     for (const char* name : kept) ASSERT_TRUE(WriteFileAtomically(DayFile(name), "x"));
 
@@ -158,26 +160,25 @@ TEST_F(SysLogTest, UnwritableFileLeavesTheScreenAndStillCounts) {
     EXPECT_EQ(screen.size(), 2u);
     EXPECT_EQ(screen.back(), "10:00:00 0002 screen only");
     EXPECT_EQ(log.Counter(), 3);
-    log.Flush();
     EXPECT_EQ(StoredReference(), 3);
     EXPECT_FALSE(Exists(log.FileName()));
 }
 
-TEST_F(SysLogTest, ALineLeavesTheSettingsFileAloneUntilTheNextWriteOfIt) {
+// The counter is in the settings file after every line.
+TEST_F(SysLogTest, EveryLineWritesTheCounterToTheSettingsFile) {
     TSettings settings;
     TSysLog log(settings);
-    const int32_t stored = StoredReference();
+    EXPECT_EQ(StoredReference(), 2);
     log.AddLine("one");
+    EXPECT_EQ(StoredReference(), 3);
     log.AddLine("two");
-    EXPECT_EQ(StoredReference(), stored);
-    // Any other change of the file takes the counter with it.
-    settings.IniFile().WriteString("System", "Host", "127.0.0.1");
     EXPECT_EQ(StoredReference(), 4);
+    EXPECT_FALSE(settings.IniFile().Dirty());
 }
 
 TEST_F(SysLogTest, ARunThatEndedWithoutWritingTheCounterIsContinued) {
-    // The day file of a run that wrote lines 1 to 7 and ended before its
-    // counter reached the settings file, which still says 3.
+    // The day file of a run that wrote lines 1 to 7 into a settings file
+    // that could not take its counter, which still says 3.
     std::string bytes;
     for (int i = 1; i <= 7; ++i) bytes += WithCrc("09:00:00 000" + std::to_string(i) + " line") + "\r\n";
     ASSERT_TRUE(WriteFileAtomically(DayFile("20260110.tsl"), bytes));

@@ -30,6 +30,10 @@ public:
     void PostConnControl(int request) override { events.push_back("CC" + std::to_string(request)); }
     void Reconnect() override { events.push_back("Reconnect"); }
     void LoginRefused() override { events.push_back("LoginRefused"); }
+    bool WelcomeBox() override {
+        events.push_back("WelcomeBox");
+        return welcomeKeepsConnection;
+    }
     const SecretBytes& Password() const override { return password; }
     bool SSLSession() const override { return ssl; }
     bool MO() const override { return mo; }
@@ -64,6 +68,8 @@ public:
     }
 
     bool connected = true;
+    //! The connection still stands when the welcome box is answered.
+    bool welcomeKeepsConnection = true;
     SecretBytes password{"secret"};
     bool ssl = false;
     bool mo = false;
