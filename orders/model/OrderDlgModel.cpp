@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
@@ -21,6 +22,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
+#include "market/Orders.h"
 #include "market/TradingItems.h"
 #include "orders/model/Commission.h"
 #include "orders/model/EntryEdits.h"
@@ -113,11 +115,18 @@ void TOrderDlgModel::ApplyView() {
 
 void TOrderDlgModel::Box(const TCheckFailure& failure) {
     MsgBox(failure.text, "");
-    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+    if (failure.focus.empty() || !view_) return;
+    view_->Focus(failure.focus, failure.select);
+    failureFocus_ = true;
 }
 
 void TOrderDlgModel::FormActivated() {
     closed_ = false;
+    // The price takes the focus when the form is shown, not when it comes
+    // back after a refused input (the field at fault has it then) nor when a
+    // message box over it closes: what the user types next goes where the
+    // user was sent.
+    if (!std::exchange(activateFocus_, false)) return;
     if (state_.Visible("Price") && mode_ == 0) {
         if (view_) view_->Focus("Price", false);
         PriceChange();
@@ -171,6 +180,8 @@ void TOrderDlgModel::TakeCall(const TOrderCall& call) {
     presetDate_ = call.presetDate;
     refused_ = call.keepPrototype;
     if (call.presetTran) trdAccId_ = static_cast<std::int32_t>(call.presetTrdAccId);
+    limitPrice_.reset();
+    failureFocus_ = false;
 }
 
 bool TOrderDlgModel::Gone() const {
@@ -207,7 +218,10 @@ int TOrderDlgModel::ExecForm() {
     if (mode_ == 0 || change_) state_["form"].background = entrycolors::ButtonFace;
     Enable("Panel1", true);
     ApplyView();
-    return show_ && view_ ? view_->Exec() : 1;
+    if (!show_ || !view_) return 1;
+    activateFocus_ = !std::exchange(failureFocus_, false);
+    const TFlagScope up(formUp_);
+    return view_->Exec();
 }
 
 std::optional<int> TOrderDlgModel::AfterOk(int result) {
@@ -672,8 +686,17 @@ void TOrderDlgModel::TypeChanged() {
     const int type = c_.Type ? c_.Type->ItemIndex() : 0;
     const TInstrument* instrument = Instrument();
     const int state = instrument ? instrument->StateCode() : 0;
+    // The user's own switch: a market order shows the price "0", and the
+    // limit order chosen again gets back the price it had rather than that
+    // "0", which would go out as a price nobody typed.
+    const bool userSwitch = formUp_ && type != typeShown_;
+    typeShown_ = type;
     if (type == 0) {
         objType_ = LimType;
+        if (userSwitch && limitPrice_) {
+            Set(c_.bound.Price, *std::exchange(limitPrice_, std::nullopt));
+            PriceChange();
+        }
         for (const char* name : {"TrdAcc", "L_TrdAcc", "Price", "L_Price", "ud_price"}) Show(name, true);
         const bool hidden = (state == isTrading || state == isSpecialTrading) && instrument &&
                             instrument->Params.HiddenQtyEnabled;
@@ -685,6 +708,7 @@ void TOrderDlgModel::TypeChanged() {
         Show("L_OpeningYield", yield);
     } else if (type == 1) {
         objType_ = TrdType;
+        if (userSwitch && !limitPrice_) limitPrice_ = Text(c_.bound.Price);
         Show("TrdAcc", true);
         Show("L_TrdAcc", true);
         for (const char* name : {"Price", "L_Price", "Hidden", "L_Hidden", "OpeningYield", "L_OpeningYield", "ud_price"})
@@ -692,6 +716,9 @@ void TOrderDlgModel::TypeChanged() {
         const bool conditions = ShownItem() || state == isTrading || state == isSpecialTrading;
         for (const char* name : {"TotalVolumeOnly", "OnePriceOnly", "ClearRest"}) Show(name, conditions);
         Set(c_.bound.Price, "0");
+        // The price's own handler, as for any price written: its echo reads
+        // what the field holds.
+        PriceChange();
         Set(c_.bound.VolContr, "0");
         // A market order has no price for a band to forbid.
         ClearBand();
@@ -870,22 +897,7 @@ void TOrderDlgModel::VolContrChange() {
     const TCommand* start =
         list ? list->AuctionStart(phase, instrument->ObjID, sector ? sector->ObjID : 0, host_.ServerTime()) : nullptr;
     if (!start) return;
-    sumLimVol_ = 0;
-    sumLimQty_ = sumMktQty_ = 0;
-    if (instrument->OrderGroup)
-        for (TItem* item : instrument->OrderGroup->Items()) {
-            const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
-            if (!order || order->ConfirmationPending()) continue;
-            if (item->ObjType() == TrdType) {
-                sumMktQty_ += order->OrderRestQuantity();
-            } else if (item->ObjType() == LimType) {
-                const double price = order->OrderPrice();
-                if (instrument->Obrat() ? price < p : price > p) {
-                    sumLimVol_ += instrument->CalcVolume(order->OrderRestQuantity(), price);
-                    sumLimQty_ += order->OrderRestQuantity();
-                }
-            }
-        }
+    SumAuctionOrders(*instrument, p);
     const double tvolume = w * 0.01 * start->Percent;
     Set(c_.TVolume, FloatToSpacedText(tvolume, 2));
     mktVol_ = w - tvolume - sumLimVol_;
@@ -898,6 +910,26 @@ void TOrderDlgModel::VolContrChange() {
     const int vp = instrument->Params.VisualPrecision;
     avgPrice_ = count == 0 ? 0 : RoundDigits((sumLimVol_ + mktVol_) / count, vp);
     MarketShare(tvolume);
+}
+
+void TOrderDlgModel::SumAuctionOrders(const TInstrument& instrument, double p) {
+    sumLimVol_ = 0;
+    sumLimQty_ = sumMktQty_ = 0;
+    if (!instrument.OrderGroup) return;
+    for (TItem* item : instrument.OrderGroup->Items()) {
+        const auto* order = dynamic_cast<const TOrder*>(item);
+        if (!order || order->ConfirmationPending()) continue;
+        if (item->ObjType() == TrdType) {
+            sumMktQty_ += order->OrderRestQuantity();
+            continue;
+        }
+        const double price = order->OrderPrice();
+        // A limit order the price reaches counts with its own money volume.
+        if (item->ObjType() == LimType && (instrument.Obrat() ? price < p : price > p)) {
+            sumLimVol_ += order->VolContr;
+            sumLimQty_ += order->OrderRestQuantity();
+        }
+    }
 }
 
 void TOrderDlgModel::MarketShare(double volume) {
@@ -1184,6 +1216,11 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckPrice(const std::string& field
             extra = extra || (digits[i] != '0' && digits[i] != ' ');
     if (!p || extra) return Failure(Str(768), field, true);
     if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*p));
+    // A limit order at no price would go out at 0: whatever left the 0
+    // there (an empty field, a market order chosen and left again), the
+    // trader never asked for it. A price the phase gives (a disabled field)
+    // is not the trader's to type.
+    if (*p == 0 && state_.Enabled(field)) return Failure(Str(762), field);
     return std::nullopt;
 }
 
@@ -1229,7 +1266,9 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckAccount(const std::string& fie
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::CheckCommission(const std::string& field) {
-    // A deal's commission: its form's own fields take the focus.
+    // A deal's commission goes out as the number its caller reads from the
+    // text, which skips what is no digit: a pasted "1,5" would go out as 15.
+    // It is refused instead; its own fields take the focus.
     if (mode_ != 3 || !state_.Enabled(field)) return std::nullopt;
     const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
     if (!ParseEditNumber(Text(c_.bound.ComissPrc), true, false)) return TCheckFailure{wrong, "ComissPrc", true};
