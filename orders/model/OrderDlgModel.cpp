@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/Common.h"
+#include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
@@ -1452,8 +1453,6 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
         objType_ = objType;
         if (auto refused = TakeExternEntries(r, objType)) return refused;
         if (auto refused = objType == LimType ? TakeExternLimitTerms(r) : std::nullopt) return refused;
-        if (r.depoSection != 0 && (r.depoSection != 1 || r.direction == 0)) return esBadDepoSection;
-        if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
         WriteLog(std::string(objType == LimType ? "Extern order (" : "Extern trade order (") +
                  (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() + ", " + FloatToTrimText(r.price, true) +
                  ", " + std::to_string(r.quantity) + ")");
@@ -1469,7 +1468,9 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
 }
 
 std::optional<std::int32_t> TOrderDlgModel::TakeExternEntries(const TExternRequest& r, std::uint16_t objType) {
-    if (r.direction != 0 && r.direction != 1) return esBadDirection;
+    // A limit order names its side; a market order buys on 0 and sells on
+    // any other value.
+    if (objType == LimType && r.direction != 0 && r.direction != 1) return esBadDirection;
     const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                       [&](const TAccountEntry& e) { return e.name == r.account; });
     if (account == accounts_.end()) return esNoAccount;
@@ -1477,7 +1478,7 @@ std::optional<std::int32_t> TOrderDlgModel::TakeExternEntries(const TExternReque
     trdAccId_ = static_cast<std::int32_t>(account->id);
     if (c_.Type) c_.Type->SetItemIndex(objType == TrdType ? 1 : 0);
     TypeChanged();
-    ApplyDirectionDeny(r.direction);
+    ApplyDirectionDeny(TwoChoiceIndex(r.direction));
     Set(c_.bound.Price, FloatToTrimText(r.price, true));
     Set(c_.bound.Volume, PlainInt(r.quantity, false));
     if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
@@ -1494,13 +1495,13 @@ std::optional<std::int32_t> TOrderDlgModel::TakeExternLimitTerms(const TExternRe
         return esBadDate;
     }
     if (r.expiryTime != 0) {
-        const int hours = (r.expiryTime >> 16) & 0xFFFF, minutes = (r.expiryTime >> 8) & 0xFF;
-        // Answered without a box: the feed runs on a timer.
-        if (hours > 23 || minutes > 59 || r.expiryTime < 0) return esBadTime;
-        Set(c_.bound.Hours, std::to_string(hours));
-        Set(c_.bound.Minutes, std::to_string(minutes));
+        Set(c_.bound.Hours, std::to_string(r.expiryTime >> 16));
+        Set(c_.bound.Minutes, std::to_string((r.expiryTime >> 8) & 0xFF));
+        // The dialog's own time check, with its message.
+        if (BadTimeEdits(Text(c_.bound.Hours), Text(c_.bound.Minutes))) return esBadTime;
     }
-    if (r.repetitionBasis != 0 && r.repetitionBasis != 1) return esBadDepoSection;
-    if (c_.bound.Period11) c_.bound.Period11->SetItemIndex(r.repetitionBasis);
+    if (c_.bound.Period11) c_.bound.Period11->SetItemIndex(TwoChoiceIndex(r.repetitionBasis));
+    if (r.depoSection != 0 && (r.depoSection != 1 || r.direction == 0)) return esBadDepoSection;
+    if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
     return std::nullopt;
 }
