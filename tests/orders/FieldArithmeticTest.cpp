@@ -133,6 +133,10 @@ struct PriceStepCase {
 };
 class PriceStepper : public EntryModel, public ::testing::WithParamInterface<PriceStepCase> {};
 
+// A price step finer than the decimals the instrument shows would write the
+// same text again and the stepper would never move: the price moves by one
+// shown decimal at least.
+
 TEST_P(PriceStepper, StepsByThePriceStepOrOneShownDecimal) {
     const PriceStepCase& c = GetParam();
     Instrument({{"PriceStep", c.step}, {"VisualPrecision", c.precision}});
