@@ -241,8 +241,15 @@ void TDirQuotDlgModel::RenewActive(const std::vector<Values>& values) {
     if (c_.Active) c_.Active->SetChecked(true);
     for (std::size_t r = 0; r < lines_.size(); ++r) {
         ToControls(values[r]);
-        const bool hadQuote = QuoteOf(InstrumentOf(lines_[r].instrumentId), lines_[r].quoteId) != nullptr;
-        if (hadQuote) Delete(lines_[r].instrumentId, lines_[r].quoteId);
+        // The firm's quotation of the row as it is now: one the changes
+        // above made for a new row is withdrawn too, rather than left behind
+        // as an inactive twin of the active one made next; one they withdrew
+        // already is not withdrawn again.
+        const TInstrument* instrument = InstrumentOf(lines_[r].instrumentId);
+        const TItem* now = instrument && instrument->DirQuotGroup
+                               ? instrument->FindFirmDirQuot(static_cast<std::uint32_t>(firmId_))
+                               : nullptr;
+        if (now) Delete(lines_[r].instrumentId, now->ObjID);
         if (!values[r].Empty()) Create(lines_[r].instrumentId);
     }
 }

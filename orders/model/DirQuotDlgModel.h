@@ -16,9 +16,11 @@
 // request goes out (inactive). With every instrument of the sector closed
 // the user is told to quote again when trading opens. With trading open
 // the user is asked when no trading instrument's row changed (Cancel takes
-// back nothing already sent), and then every row is renewed: its quotation
-// withdrawn and made again, active. A quotation withdrawn already is not
-// withdrawn twice: each request finds its quotation again first.
+// back nothing already sent), and then every row is renewed: the firm's
+// quotation the row has then (the one the changes made for a new row too)
+// withdrawn and made again, active, so that no inactive twin stays behind.
+// A quotation withdrawn already is not withdrawn twice: each request finds
+// its quotation again first.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -164,6 +164,29 @@ TEST_F(DirQuotes, WithTradingOpenTheChangesGoFirstThenEveryRowIsRenewedActive) {
     EXPECT_EQ(sent[4].Int("Active"), 1);
 }
 
+// A new row with trading open: the change makes the quotation inactive;
+// the renewal withdraws that one (the server's update has come meanwhile)
+// and makes it again, active, so that no inactive twin stays on the server.
+TEST_F(DirQuotes, ANewRowLeavesNoInactiveTwinBehind) {
+    bool made = false;
+    market->protocolHost.onSend = [&](const std::vector<std::uint8_t>& frame) {
+        if (made || frame.size() < 2 || frame[1] != 10) return;
+        made = true;
+        EntryMarket::Create(DirQuots1, 703, 73,
+                            {{"BuyPrice", 99.5}, {"BuyQty", 1000}, {"FirmId", Alfa}, {"DirSav", 1}, {"Active", 0}});
+    };
+    Type([](std::vector<Row>& rows) { rows[1] = {"SHARE1", "99.5", "1 000", "", "", ""}; });
+    dirQuot.ShowFirm(Alfa, 110);
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].oper, 10);
+    EXPECT_EQ(sent[0].Int("Active"), 0);
+    EXPECT_EQ(sent[1].oper, 6);
+    EXPECT_EQ(sent[1].id, 703u);
+    EXPECT_EQ(sent[2].oper, 10);
+    EXPECT_EQ(sent[2].Int("Active"), 1);
+}
+
 // A row changed on an instrument open but not trading: its change goes out
 // before the question, and the question's Cancel takes nothing back.
 TEST_F(DirQuotes, TheChangesGoOutBeforeTheQuestion) {
