@@ -169,12 +169,14 @@ bool TDirQuotDlgModel::ApplyGrid() {
     std::vector<Values> values(lines_.size());
     if (!ReadGrid(values)) return false;
     const Plan plan = PlanOf(values);
-    // Trading closed everywhere: the changes go out inactive.
+    // The rows' changes go out first, inactive.
+    SendChanges(values, plan);
     if (!plan.someOpen) {
-        SendInactive(values, plan);
+        AppMsgBox(Str(793), Str(792), MB_OK);
         return true;
     }
-    // Trading open somewhere: every row renewed, active.
+    // Trading open somewhere: every row renewed, active. The question comes
+    // after the changes have gone: Cancel takes none of them back.
     if (!plan.tradingChanged && AppMsgBox(Str(791), Str(792), MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return false;
     RenewActive(values);
     return true;
@@ -205,7 +207,8 @@ TDirQuotDlgModel::Act TDirQuotDlgModel::ActOf(const Values& v, const TFirmDirQuo
     return changed ? Act::Change : Act::None;
 }
 
-// What changed, decided before anything is sent.
+// What changed, decided before anything is sent: the wait for one request's
+// answer may bring the server's updates of the quotations.
 TDirQuotDlgModel::Plan TDirQuotDlgModel::PlanOf(const std::vector<Values>& values) const {
     Plan plan;
     plan.acts.assign(lines_.size(), Act::None);
@@ -221,7 +224,7 @@ TDirQuotDlgModel::Plan TDirQuotDlgModel::PlanOf(const std::vector<Values>& value
     return plan;
 }
 
-void TDirQuotDlgModel::SendInactive(const std::vector<Values>& values, const Plan& plan) {
+void TDirQuotDlgModel::SendChanges(const std::vector<Values>& values, const Plan& plan) {
     if (c_.Active) c_.Active->SetChecked(false);
     for (std::size_t r = 0; r < lines_.size(); ++r) {
         ToControls(values[r]);
@@ -232,15 +235,21 @@ void TDirQuotDlgModel::SendInactive(const std::vector<Values>& values, const Pla
         case Act::None: break;
         }
     }
-    AppMsgBox(Str(793), Str(792), MB_OK);
 }
 
 void TDirQuotDlgModel::RenewActive(const std::vector<Values>& values) {
     if (c_.Active) c_.Active->SetChecked(true);
     for (std::size_t r = 0; r < lines_.size(); ++r) {
         ToControls(values[r]);
-        const bool hadQuote = QuoteOf(InstrumentOf(lines_[r].instrumentId), lines_[r].quoteId) != nullptr;
-        if (hadQuote) Delete(lines_[r].instrumentId, lines_[r].quoteId);
+        // The firm's quotation of the row as it is now: one the changes
+        // above made for a new row is withdrawn too, rather than left behind
+        // as an inactive twin of the active one made next; one they withdrew
+        // already is not withdrawn again.
+        const TInstrument* instrument = InstrumentOf(lines_[r].instrumentId);
+        const TItem* now = instrument && instrument->DirQuotGroup
+                               ? instrument->FindFirmDirQuot(static_cast<std::uint32_t>(firmId_))
+                               : nullptr;
+        if (now) Delete(lines_[r].instrumentId, now->ObjID);
         if (!values[r].Empty()) Create(lines_[r].instrumentId);
     }
 }

@@ -12,13 +12,15 @@
 // the firm gone (the dialog ends): nothing goes out for an object that is
 // no more.
 //
-// What is sent is decided before anything goes out. With every instrument
-// of the sector closed the changed rows go out as they are (inactive) and
+// What changed is decided before anything goes out; then each changed row's
+// request goes out (inactive). With every instrument of the sector closed
 // the user is told to quote again when trading opens. With trading open
-// the user is asked when no trading instrument's row changed, and then
-// every row is renewed: its quotation withdrawn and made again, active.
-// (Sending the changed rows first and renewing them afterwards would
-// withdraw the same quotation twice and leave inactive twins behind.)
+// the user is asked when no trading instrument's row changed (Cancel takes
+// back nothing already sent), and then every row is renewed: the firm's
+// quotation the row has then (the one the changes made for a new row too)
+// withdrawn and made again, active, so that no inactive twin stays behind.
+// A quotation withdrawn already is not withdrawn twice: each request finds
+// its quotation again first.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -110,8 +112,8 @@ private:
     bool ReadGrid(std::vector<Values>& values);
     static Act ActOf(const Values& values, const TFirmDirQuot* quote, bool save);
     Plan PlanOf(const std::vector<Values>& values) const;
-    //! The changes sent inactive, trading being closed everywhere.
-    void SendInactive(const std::vector<Values>& values, const Plan& plan);
+    //! Each changed row's request (delete, create or change), inactive.
+    void SendChanges(const std::vector<Values>& values, const Plan& plan);
     //! Every row withdrawn and sent again, active.
     void RenewActive(const std::vector<Values>& values);
     //! The requests; false when nothing could be sent (said).

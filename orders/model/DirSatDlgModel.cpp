@@ -284,16 +284,19 @@ std::optional<std::int32_t> TDirSatDlgModel::PutExternSatisfy(const TExternSatis
         const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                           [&](const TAccountEntry& e) { return e.name == r.account; });
         if (account == accounts_.end()) return esNoAccount;
-        if ((r.direction != 0 && r.direction != 1) || r.direction + order->Direction != 1) return esBadDirection;
+        // The answer takes the side the request gives (any other value
+        // than 0 a sale): it must be the other side of the order.
+        if (c_.MyDirection) c_.MyDirection->SetItemIndex(entryedits::TwoChoiceIndex(r.direction));
+        if (Index(c_.MyDirection) + Index(c_.Direction) != 1) return esBadDirection;
         // The order's own price, not the text it is shown with.
         if (!std::isfinite(r.price) || !Fix4Equal(r.price, order->Price)) return esSatisfyPrice;
         if (r.quantity != static_cast<std::int64_t>(order->Quantity)) return esSatisfyQuantity;
-        if (r.depoSection != 0 && (r.depoSection != 1 || r.direction == 0)) return esBadDepoSection;
-        if (c_.MyDirection) c_.MyDirection->SetItemIndex(r.direction);
         Set(c_.MyPrice, Text(c_.Price));
         Set(c_.MyQuantity, std::to_string(order->Quantity));
-        if (c_.Razdel) c_.Razdel->SetItemIndex(r.depoSection);
-        WriteAnswer(static_cast<std::int32_t>(account->id), r.depoSection);
+        // The section goes as the program gives it: the server decides.
+        const int section = entryedits::TwoChoiceIndex(r.depoSection);
+        if (c_.Razdel) c_.Razdel->SetItemIndex(section);
+        WriteAnswer(static_cast<std::int32_t>(account->id), section);
         // The server's answer is the request's status: a refused answer is
         // never reported as sent.
         if (!SendAnswer(*order, static_cast<std::int32_t>(r.orderNo))) return esNotCarriedOut;

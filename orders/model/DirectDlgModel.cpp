@@ -527,6 +527,8 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckQuantityText(const std::op
 }
 
 std::optional<TDirCheckFailure> TDirectDlgModel::CheckDealCommission() {
+    // The caller reads the number from the text skipping what is no digit:
+    // a pasted "1,5" would go out as 15. It is refused instead.
     if (mode_ != 2 || !state_.Visible("GroupComiss") || !state_.Enabled("GroupComiss")) return std::nullopt;
     const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
     if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return Fail(wrong, "ComissPrc", true);
@@ -564,7 +566,8 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckPayDate() {
 }
 
 std::optional<TDirCheckFailure> TDirectDlgModel::CheckBillRate() {
-    // The bill's interest rate goes out as a number: read strictly too.
+    // The bill's interest rate goes out as a number read from the text, which
+    // skips what is no digit: "7,5" would go out as 75. Read strictly.
     if (!state_.Enabled("GroupBox1") || Empty(c_.bound.v_proc)) return std::nullopt;
     const std::optional<double> rate = ParseEditNumber(Text(c_.bound.v_proc), true, false);
     if (!rate) return Fail(Lang("Неверно введена процентная ставка", "Wrong interest rate entered"), "v_proc", true);
@@ -666,22 +669,20 @@ std::optional<std::int32_t> TDirectDlgModel::TakeExternEntries(const TExternDire
     if (account == accounts_.end()) return esNoAccount;
     accountIndex_ = static_cast<int>(account - accounts_.begin());
     trdAccId_ = static_cast<std::int32_t>(account->id);
-    if (r.direction != 0 && r.direction != 1) return esBadDirection;
-    const int direction = AllowedDirection(r.direction, instrument.OrderDeny());
+    const int direction = AllowedDirection(entryedits::TwoChoiceIndex(r.direction), instrument.OrderDeny());
     if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(direction);
     Set(c_.bound.Price, FloatToTrimText(r.price, true));
     // The quantity goes out as the plain number it is.
     Set(c_.bound.Quantity, PlainInt(r.quantity, false));
     if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
-    if (r.settlement != 0 && r.settlement != 1) return esBadDepoSection;
-    if (c_.bound.Settlement) c_.bound.Settlement->SetItemIndex(r.settlement);
+    if (c_.bound.Settlement) c_.bound.Settlement->SetItemIndex(entryedits::TwoChoiceIndex(r.settlement));
     if (r.payDate != 0 && !entryedits::PutOutsideDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, r.payDate,
                                                       host_.TradeDate())) {
         if (host_.ShowMoErrors()) MsgBox(Str(874), "");
         return esBadDate;
     }
-    if (r.depoSection != 0 && (r.depoSection != 1 || direction == 0)) return esBadDepoSection;
-    if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
+    // The section goes as the program gives it: the server decides.
+    if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(entryedits::TwoChoiceIndex(r.depoSection));
     return std::nullopt;
 }
 

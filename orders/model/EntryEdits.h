@@ -67,6 +67,11 @@ bool ChangeToSend(TItem& item);
 //! owner), or `instrumentId` without one; 0 when the class has no prototype.
 std::uint32_t TakeRefusedValues(const TItem& failed, std::uint32_t instrumentId);
 
+//! A byte of an outside program's request as a box of two choices takes
+//! it: 0 the first choice, any other value the second (a box takes a
+//! choice past its last as its last).
+inline int TwoChoiceIndex(int byte) { return byte == 0 ? 0 : 1; }
+
 //! An outside program's new order of the class `type`, made from the bound
 //! controls in the order group and sent with the program's request key;
 //! false when it cannot go (no order group, nobody logged in, no

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "core/Common.h"
+#include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
@@ -21,6 +23,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/OrderHost.h"
+#include "market/Orders.h"
 #include "market/TradingItems.h"
 #include "orders/model/Commission.h"
 #include "orders/model/EntryEdits.h"
@@ -113,11 +116,18 @@ void TOrderDlgModel::ApplyView() {
 
 void TOrderDlgModel::Box(const TCheckFailure& failure) {
     MsgBox(failure.text, "");
-    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+    if (failure.focus.empty() || !view_) return;
+    view_->Focus(failure.focus, failure.select);
+    failureFocus_ = true;
 }
 
 void TOrderDlgModel::FormActivated() {
     closed_ = false;
+    // The price takes the focus when the form is shown, not when it comes
+    // back after a refused input (the field at fault has it then) nor when a
+    // message box over it closes: what the user types next goes where the
+    // user was sent.
+    if (!std::exchange(activateFocus_, false)) return;
     if (state_.Visible("Price") && mode_ == 0) {
         if (view_) view_->Focus("Price", false);
         PriceChange();
@@ -171,6 +181,8 @@ void TOrderDlgModel::TakeCall(const TOrderCall& call) {
     presetDate_ = call.presetDate;
     refused_ = call.keepPrototype;
     if (call.presetTran) trdAccId_ = static_cast<std::int32_t>(call.presetTrdAccId);
+    limitPrice_.reset();
+    failureFocus_ = false;
 }
 
 bool TOrderDlgModel::Gone() const {
@@ -207,7 +219,10 @@ int TOrderDlgModel::ExecForm() {
     if (mode_ == 0 || change_) state_["form"].background = entrycolors::ButtonFace;
     Enable("Panel1", true);
     ApplyView();
-    return show_ && view_ ? view_->Exec() : 1;
+    if (!show_ || !view_) return 1;
+    activateFocus_ = !std::exchange(failureFocus_, false);
+    const TFlagScope up(formUp_);
+    return view_->Exec();
 }
 
 std::optional<int> TOrderDlgModel::AfterOk(int result) {
@@ -672,8 +687,17 @@ void TOrderDlgModel::TypeChanged() {
     const int type = c_.Type ? c_.Type->ItemIndex() : 0;
     const TInstrument* instrument = Instrument();
     const int state = instrument ? instrument->StateCode() : 0;
+    // The user's own switch: a market order shows the price "0", and the
+    // limit order chosen again gets back the price it had rather than that
+    // "0", which would go out as a price nobody typed.
+    const bool userSwitch = formUp_ && type != typeShown_;
+    typeShown_ = type;
     if (type == 0) {
         objType_ = LimType;
+        if (userSwitch && limitPrice_) {
+            Set(c_.bound.Price, *std::exchange(limitPrice_, std::nullopt));
+            PriceChange();
+        }
         for (const char* name : {"TrdAcc", "L_TrdAcc", "Price", "L_Price", "ud_price"}) Show(name, true);
         const bool hidden = (state == isTrading || state == isSpecialTrading) && instrument &&
                             instrument->Params.HiddenQtyEnabled;
@@ -685,6 +709,7 @@ void TOrderDlgModel::TypeChanged() {
         Show("L_OpeningYield", yield);
     } else if (type == 1) {
         objType_ = TrdType;
+        if (userSwitch && !limitPrice_) limitPrice_ = Text(c_.bound.Price);
         Show("TrdAcc", true);
         Show("L_TrdAcc", true);
         for (const char* name : {"Price", "L_Price", "Hidden", "L_Hidden", "OpeningYield", "L_OpeningYield", "ud_price"})
@@ -692,6 +717,9 @@ void TOrderDlgModel::TypeChanged() {
         const bool conditions = ShownItem() || state == isTrading || state == isSpecialTrading;
         for (const char* name : {"TotalVolumeOnly", "OnePriceOnly", "ClearRest"}) Show(name, conditions);
         Set(c_.bound.Price, "0");
+        // The price's own handler, as for any price written: its echo reads
+        // what the field holds.
+        PriceChange();
         Set(c_.bound.VolContr, "0");
         // A market order has no price for a band to forbid.
         ClearBand();
@@ -870,22 +898,7 @@ void TOrderDlgModel::VolContrChange() {
     const TCommand* start =
         list ? list->AuctionStart(phase, instrument->ObjID, sector ? sector->ObjID : 0, host_.ServerTime()) : nullptr;
     if (!start) return;
-    sumLimVol_ = 0;
-    sumLimQty_ = sumMktQty_ = 0;
-    if (instrument->OrderGroup)
-        for (TItem* item : instrument->OrderGroup->Items()) {
-            const auto* order = dynamic_cast<const IInstrumentOrder*>(item);
-            if (!order || order->ConfirmationPending()) continue;
-            if (item->ObjType() == TrdType) {
-                sumMktQty_ += order->OrderRestQuantity();
-            } else if (item->ObjType() == LimType) {
-                const double price = order->OrderPrice();
-                if (instrument->Obrat() ? price < p : price > p) {
-                    sumLimVol_ += instrument->CalcVolume(order->OrderRestQuantity(), price);
-                    sumLimQty_ += order->OrderRestQuantity();
-                }
-            }
-        }
+    SumAuctionOrders(*instrument, p);
     const double tvolume = w * 0.01 * start->Percent;
     Set(c_.TVolume, FloatToSpacedText(tvolume, 2));
     mktVol_ = w - tvolume - sumLimVol_;
@@ -898,6 +911,26 @@ void TOrderDlgModel::VolContrChange() {
     const int vp = instrument->Params.VisualPrecision;
     avgPrice_ = count == 0 ? 0 : RoundDigits((sumLimVol_ + mktVol_) / count, vp);
     MarketShare(tvolume);
+}
+
+void TOrderDlgModel::SumAuctionOrders(const TInstrument& instrument, double p) {
+    sumLimVol_ = 0;
+    sumLimQty_ = sumMktQty_ = 0;
+    if (!instrument.OrderGroup) return;
+    for (TItem* item : instrument.OrderGroup->Items()) {
+        const auto* order = dynamic_cast<const TOrder*>(item);
+        if (!order || order->ConfirmationPending()) continue;
+        if (item->ObjType() == TrdType) {
+            sumMktQty_ += order->OrderRestQuantity();
+            continue;
+        }
+        const double price = order->OrderPrice();
+        // A limit order the price reaches counts with its own money volume.
+        if (item->ObjType() == LimType && (instrument.Obrat() ? price < p : price > p)) {
+            sumLimVol_ += order->VolContr;
+            sumLimQty_ += order->OrderRestQuantity();
+        }
+    }
 }
 
 void TOrderDlgModel::MarketShare(double volume) {
@@ -1184,6 +1217,11 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckPrice(const std::string& field
             extra = extra || (digits[i] != '0' && digits[i] != ' ');
     if (!p || extra) return Failure(Str(768), field, true);
     if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*p));
+    // A limit order at no price would go out at 0: whatever left the 0
+    // there (an empty field, a market order chosen and left again), the
+    // trader never asked for it. A price the phase gives (a disabled field)
+    // is not the trader's to type.
+    if (*p == 0 && state_.Enabled(field)) return Failure(Str(762), field);
     return std::nullopt;
 }
 
@@ -1229,7 +1267,9 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckAccount(const std::string& fie
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::CheckCommission(const std::string& field) {
-    // A deal's commission: its form's own fields take the focus.
+    // A deal's commission goes out as the number its caller reads from the
+    // text, which skips what is no digit: a pasted "1,5" would go out as 15.
+    // It is refused instead; its own fields take the focus.
     if (mode_ != 3 || !state_.Enabled(field)) return std::nullopt;
     const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
     if (!ParseEditNumber(Text(c_.bound.ComissPrc), true, false)) return TCheckFailure{wrong, "ComissPrc", true};
@@ -1413,8 +1453,6 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
         objType_ = objType;
         if (auto refused = TakeExternEntries(r, objType)) return refused;
         if (auto refused = objType == LimType ? TakeExternLimitTerms(r) : std::nullopt) return refused;
-        if (r.depoSection != 0 && (r.depoSection != 1 || r.direction == 0)) return esBadDepoSection;
-        if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
         WriteLog(std::string(objType == LimType ? "Extern order (" : "Extern trade order (") +
                  (r.direction == 0 ? "Buy " : "Sell ") + instrument->Name() + ", " + FloatToTrimText(r.price, true) +
                  ", " + std::to_string(r.quantity) + ")");
@@ -1430,7 +1468,9 @@ std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, 
 }
 
 std::optional<std::int32_t> TOrderDlgModel::TakeExternEntries(const TExternRequest& r, std::uint16_t objType) {
-    if (r.direction != 0 && r.direction != 1) return esBadDirection;
+    // A limit order names its side; a market order buys on 0 and sells on
+    // any other value.
+    if (objType == LimType && r.direction != 0 && r.direction != 1) return esBadDirection;
     const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                       [&](const TAccountEntry& e) { return e.name == r.account; });
     if (account == accounts_.end()) return esNoAccount;
@@ -1438,7 +1478,7 @@ std::optional<std::int32_t> TOrderDlgModel::TakeExternEntries(const TExternReque
     trdAccId_ = static_cast<std::int32_t>(account->id);
     if (c_.Type) c_.Type->SetItemIndex(objType == TrdType ? 1 : 0);
     TypeChanged();
-    ApplyDirectionDeny(r.direction);
+    ApplyDirectionDeny(TwoChoiceIndex(r.direction));
     Set(c_.bound.Price, FloatToTrimText(r.price, true));
     Set(c_.bound.Volume, PlainInt(r.quantity, false));
     if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
@@ -1455,13 +1495,13 @@ std::optional<std::int32_t> TOrderDlgModel::TakeExternLimitTerms(const TExternRe
         return esBadDate;
     }
     if (r.expiryTime != 0) {
-        const int hours = (r.expiryTime >> 16) & 0xFFFF, minutes = (r.expiryTime >> 8) & 0xFF;
-        // Answered without a box: the feed runs on a timer.
-        if (hours > 23 || minutes > 59 || r.expiryTime < 0) return esBadTime;
-        Set(c_.bound.Hours, std::to_string(hours));
-        Set(c_.bound.Minutes, std::to_string(minutes));
+        Set(c_.bound.Hours, std::to_string(r.expiryTime >> 16));
+        Set(c_.bound.Minutes, std::to_string((r.expiryTime >> 8) & 0xFF));
+        // The dialog's own time check, with its message.
+        if (BadTimeEdits(Text(c_.bound.Hours), Text(c_.bound.Minutes))) return esBadTime;
     }
-    if (r.repetitionBasis != 0 && r.repetitionBasis != 1) return esBadDepoSection;
-    if (c_.bound.Period11) c_.bound.Period11->SetItemIndex(r.repetitionBasis);
+    if (c_.bound.Period11) c_.bound.Period11->SetItemIndex(TwoChoiceIndex(r.repetitionBasis));
+    if (r.depoSection != 0 && (r.depoSection != 1 || r.direction == 0)) return esBadDepoSection;
+    if (c_.bound.Razdel) c_.bound.Razdel->SetItemIndex(r.depoSection);
     return std::nullopt;
 }

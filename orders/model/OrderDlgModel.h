@@ -301,6 +301,10 @@ private:
     void SwapLegs(double price, double quantity);
     void CalcOpeningYield();
     void AuctionQuantity();
+    //! The waiting orders the auction calculator counts at the price p: the
+    //! market orders' rest, the money volume and rest of the limit orders
+    //! the price reaches.
+    void SumAuctionOrders(const TInstrument& instrument, double p);
     //! The market orders' share of a volume at the average price, and the
     //! real volumes that follow.
     void MarketShare(double volume);
@@ -360,6 +364,17 @@ private:
     std::uint64_t calls_ = 0;
     bool closed_ = true;
     std::string focused_;
+    //! The form is up (its modal loop runs): a change of the order type
+    //! comes from the user.
+    bool formUp_ = false;
+    //! The order type the fields are laid out for.
+    int typeShown_ = 0;
+    //! The price the limit order held when the user chose a market order.
+    std::optional<std::string> limitPrice_;
+    //! A failed check focused its field: the form shows that field focused.
+    bool failureFocus_ = false;
+    //! The form's next activation focuses the price: it is a new showing.
+    bool activateFocus_ = false;
     //! The band blocks sending (codes 1004 and 1005).
     bool bandBlocks_ = false;
     std::string bandText_;

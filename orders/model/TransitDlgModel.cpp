@@ -598,13 +598,15 @@ std::optional<std::int32_t> TTransitDlgModel::PutExternTransit(const TExternTran
     const TFlagScope running(running_);
     const TEntryBusy::Hold hold(busy_);
     if (!IsDllUser()) return esNotCarriedOut;
-    if (!std::isfinite(r.price) || std::fabs(r.price) < 0.00001 || r.price < 0) return esZeroQuantity;
+    // Any price but 0 goes: the server judges a price below 0.
+    if (!std::isfinite(r.price) || std::fabs(r.price) < 0.00001) return esZeroQuantity;
     if (r.quantity <= 0 || r.quantity > 4294967295LL) return esZeroQuantity;
-    if (r.direction != 0 && r.direction != 1) return esBadDirection;
+    // The side the request gives: any other value than 0 is a sale.
+    const int direction = entryedits::TwoChoiceIndex(r.direction);
     try {
         call_ = TTransitCall{};
         call_.instrumentId = r.instrumentId;
-        call_.direction = r.direction;
+        call_.direction = direction;
         TInstrument* instrument = Instrument();
         if (!instrument) return 2000;
         for (ITextCtl* edit : {c_.bound.Price, c_.bound.Volume, c_.bound.VolContr, c_.VolContrClose}) Set(edit, "");
@@ -617,7 +619,7 @@ std::optional<std::int32_t> TTransitDlgModel::PutExternTransit(const TExternTran
         if (firmIndex_ < 0) return esNoFirm;
         // The record names no pledge: a buy on an automatic-repo market
         // cannot be covered.
-        if (avtRepo_ && r.direction == 0) return esNoPledge;
+        if (avtRepo_ && direction == 0) return esNoPledge;
         Set(c_.bound.Price, instrument->FormatPrice(r.price));
         if (RoundPrice(r.price, instrument->Params.VisualPrecision) == 0) return esZeroQuantity;
         Set(c_.bound.Volume, PlainInt(r.quantity, false));

@@ -214,6 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         TwoSidedCase{"ReversedSellAboveBuy", "10", "10", "9", "10",
                   [](QuoteEntry&) { EntryMarket::Change(InstrumentGroup, Share, 48, {{"Flags", 1, 6}}); }, 768,
                   "BPrice"},
+        // The order's time goes out packed from both edits: an hour past 23,
+        // or one edit empty beside the other (which cannot be read), would
+        // send a time nobody gave. Refused as the limit order dialog does.
         TwoSidedCase{"HourOutOfRange", "101", "10", "100", "10",
                   [](QuoteEntry& t) {
                       t.b.Hours.SetText("25");

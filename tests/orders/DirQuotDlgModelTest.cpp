@@ -1,9 +1,10 @@
 // The direct quotes dialog's model: the grid of a firm's quotations in a
 // sector, the checks of its cells (each number read strictly, a side with
-// a price and no quantity or the reverse), and the requests: with trading
-// closed the changed rows go out inactive, with trading open every row is
-// renewed active once, after a question when no trading row changed; a
-// quotation gone while the dialog was open is made anew.
+// a price and no quantity or the reverse), and the requests: each changed
+// row's request goes out first, inactive; with trading open every row is
+// then renewed, active, after a question when no trading row changed (its
+// Cancel takes nothing back); a quotation gone while the dialog was open is
+// made anew.
 #include <gtest/gtest.h>
 
 #include "core/Common.h"
@@ -131,7 +132,7 @@ TEST_F(DirQuotes, WithTradingClosedAChangedQuotationSendsWhatChanged) {
     EXPECT_FALSE(sent[0].Carries("Note"));
 }
 
-TEST_F(DirQuotes, WithTradingOpenEveryRowIsRenewedOnceAndActive) {
+TEST_F(DirQuotes, WithTradingOpenTheChangesGoFirstThenEveryRowIsRenewedActive) {
     Quote(DirQuots2, 701, Alfa, 100, 10, 101, 10);
     Quote(DirQuots1, 702, Alfa, 50, 5, 0, 0);
     Type([](std::vector<Row>& rows) {
@@ -141,18 +142,66 @@ TEST_F(DirQuotes, WithTradingOpenEveryRowIsRenewedOnceAndActive) {
     dirQuot.ShowFirm(Alfa, 110);
     EXPECT_TRUE(Boxes().empty());
     const std::vector<Request> sent = Requests();
-    // The emptied row withdraws its quotation; the changed one is withdrawn
-    // and made again, active: one withdrawal each, no inactive twin.
-    ASSERT_EQ(sent.size(), 3u);
+    // The changes: the emptied row withdraws its quotation, the changed one
+    // is changed (inactive). The renewal: the emptied row's quotation,
+    // still there, is withdrawn; the changed one is withdrawn and made
+    // again, active.
+    ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0].oper, 6);
     EXPECT_EQ(sent[0].id, 702u);
-    EXPECT_EQ(sent[1].oper, 6);
+    EXPECT_EQ(sent[1].oper, 11);
     EXPECT_EQ(sent[1].id, 701u);
+    EXPECT_EQ(sent[1].Int("BuyQty"), 20);
+    EXPECT_EQ(sent[1].Int("Active"), 0);
+    EXPECT_EQ(sent[2].oper, 6);
+    EXPECT_EQ(sent[2].id, 702u);
+    EXPECT_EQ(sent[3].oper, 6);
+    EXPECT_EQ(sent[3].id, 701u);
+    EXPECT_EQ(sent[4].oper, 10);
+    EXPECT_EQ(sent[4].gid, DirQuots2);
+    EXPECT_EQ(sent[4].Int("BuyQty"), 20);
+    EXPECT_EQ(sent[4].Real("SellPrice"), 101);
+    EXPECT_EQ(sent[4].Int("Active"), 1);
+}
+
+// A new row with trading open: the change makes the quotation inactive;
+// the renewal withdraws that one (the server's update has come meanwhile)
+// and makes it again, active, so that no inactive twin stays on the server.
+TEST_F(DirQuotes, ANewRowLeavesNoInactiveTwinBehind) {
+    bool made = false;
+    market->protocolHost.onSend = [&](const std::vector<std::uint8_t>& frame) {
+        if (made || frame.size() < 2 || frame[1] != 10) return;
+        made = true;
+        EntryMarket::Create(DirQuots1, 703, 73,
+                            {{"BuyPrice", 99.5}, {"BuyQty", 1000}, {"FirmId", Alfa}, {"DirSav", 1}, {"Active", 0}});
+    };
+    Type([](std::vector<Row>& rows) { rows[1] = {"SHARE1", "99.5", "1 000", "", "", ""}; });
+    dirQuot.ShowFirm(Alfa, 110);
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].oper, 10);
+    EXPECT_EQ(sent[0].Int("Active"), 0);
+    EXPECT_EQ(sent[1].oper, 6);
+    EXPECT_EQ(sent[1].id, 703u);
     EXPECT_EQ(sent[2].oper, 10);
-    EXPECT_EQ(sent[2].gid, DirQuots2);
-    EXPECT_EQ(sent[2].Int("BuyQty"), 20);
-    EXPECT_EQ(sent[2].Real("SellPrice"), 101);
     EXPECT_EQ(sent[2].Int("Active"), 1);
+}
+
+// A row changed on an instrument open but not trading: its change goes out
+// before the question, and the question's Cancel takes nothing back.
+TEST_F(DirQuotes, TheChangesGoOutBeforeTheQuestion) {
+    EntryMarket::Change(InstrumentGroup, Share2, 48, {{"State", 2}});
+    Quote(DirQuots2, 701, Alfa, 100, 10, 101, 10);
+    Type([](std::vector<Row>& rows) { rows[2][TDirQuotDlgModel::colBuyQty] = "20"; });
+    boxes.answers = {IDCANCEL};
+    dirQuot.ShowFirm(Alfa, 110);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Str(791)}));
+    EXPECT_EQ(grid.execs, 2);
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].oper, 11);
+    EXPECT_EQ(sent[0].id, 701u);
+    EXPECT_EQ(sent[0].Int("BuyQty"), 20);
 }
 
 TEST_F(DirQuotes, WithoutATradingChangeTheUserIsAskedFirst) {

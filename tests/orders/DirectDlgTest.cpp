@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCheckCase{"PriceNegative", nullptr, Edit(&DirectFakes::Price, "-150"), 768},
         DirectCheckCase{"PriceMinusInside", nullptr, Edit(&DirectFakes::Price, "15-0"), 768},
         DirectCheckCase{"PriceExponent", nullptr, Edit(&DirectFakes::Price, "1e5"), 768},
+        // A price with more decimals than the instrument shows is refused,
+        // not rounded unseen: the trader sends the price the form shows.
         DirectCheckCase{"PriceMoreDecimalsThanShown", nullptr, Edit(&DirectFakes::Price, "150.505"), 768},
         DirectCheckCase{"PriceGrouped", nullptr, Edit(&DirectFakes::Price, "1 150.50"), 0},
         DirectCheckCase{"PriceZero", nullptr, Edit(&DirectFakes::Price, "0"), 762},
@@ -132,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCheckCase{"PayDateTwoDigitYear", ChangeSector({{"Tplus", 1}}), PayDate("14", "3", "25"), 0},
         DirectCheckCase{"PayDateLater", ChangeSector({{"Tplus", 1}}), PayDate("17", "03", "2025"), 766},
         DirectCheckCase{"PayDateNoSuchDay", ChangeSector({{"Tplus", 1}}), PayDate("30", "02", "2025"), 766},
+        // The rate is read from the text skipping what is no digit: "7,5"
+        // would go out as 75. It is refused instead.
         DirectCheckCase{"BillRateWithComma", ChangeSector({{"Veksel", 1}}), Edit(&DirectFakes::v_proc, "7,5"),
                         0, "Wrong interest rate entered"},
         DirectCheckCase{"BillRate", ChangeSector({{"Veksel", 1}}), Edit(&DirectFakes::v_proc, "7.5"), 0}),
@@ -333,6 +337,8 @@ TEST_F(DirectDlg, ADealsViewSendsTheCommissionChangeAlone) {
     EXPECT_TRUE(Creates().empty());
 }
 
+// The commission is read from the text skipping what is no digit: a
+// pasted "1,5" would go out as 15.
 TEST_F(DirectDlg, ABadCommissionOfADealIsRefusedNotSentAsSomethingElse) {
     Create(2004, 6001, 41, {{"TrdAccId", static_cast<int>(Acc01)}, {"Serial", 9}, {"Price", 100.0}, {"Quantity", 10}});
     TypeDirect([this] { d.Comission.SetText("1,5"); });
@@ -486,8 +492,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExternDirectCase{"ZeroQuantity", With(&TExternDirect::quantity, std::int64_t{0}), esZeroQuantity},
         ExternDirectCase{"ZeroPrice", With(&TExternDirect::price, 0.0), esZeroQuantity},
         ExternDirectCase{"PriceBelowTheFourthDecimal", With(&TExternDirect::price, 0.000001), esZeroQuantity},
-        ExternDirectCase{"DirectionTwo", With(&TExternDirect::direction, 2), esBadDirection},
-        ExternDirectCase{"DirectionNone", With(&TExternDirect::direction, -1), esBadDirection},
+        ExternDirectCase{"DirectionTwo", With(&TExternDirect::direction, 2), -1},
+        ExternDirectCase{"DirectionNone", With(&TExternDirect::direction, -1), -1},
         ExternDirectCase{"AccountInOtherCase", With(&TExternDirect::account, std::string("acc-01")), esNoAccount},
         ExternDirectCase{"AccountOfAnotherMarket", With(&TExternDirect::account, std::string("FX-01")), esNoAccount},
         ExternDirectCase{"UnknownFirm", With(&TExternDirect::firm, std::string("GAMMA")), esNoFirm},
@@ -495,8 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExternDirectCase{"PayDateNoSuchDay", With(&TExternDirect::payDate, 2025 << 16 | 2 << 8 | 30), esBadDate},
         ExternDirectCase{"PayDateLater", With(&TExternDirect::payDate, TradeDate + 3), -1},
         ExternDirectCase{"DepoOneOnASell", With(&TExternDirect::depoSection, 1), -1},
-        ExternDirectCase{"DepoTwo", With(&TExternDirect::depoSection, 2), esBadDepoSection},
-        ExternDirectCase{"SettlementTwo", With(&TExternDirect::settlement, 2), esBadDepoSection}),
+        ExternDirectCase{"DepoTwo", With(&TExternDirect::depoSection, 2), -1},
+        ExternDirectCase{"SettlementTwo", With(&TExternDirect::settlement, 2), -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DirectDlg, ALibraryOrderGoesOutWithItsPlainQuantityKeyAndMark) {
@@ -516,6 +522,27 @@ TEST_F(DirectDlg, ALibraryOrderGoesOutWithItsPlainQuantityKeyAndMark) {
     EXPECT_EQ(sent.Real("VolContr"), 1234567 * 150.5);
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Extern direct order (Sell SHARE1, 150.5, 1234567)"),
               log.lines.end());
+}
+
+// The side, the depository section and the settlement go out as the
+// program gives them, each a box of two choices (any other value than 0 is
+// the second): the server judges them, the entry refuses none.
+TEST_F(DirectDlg, ALibraryOrderGoesOutWithTheSideSectionAndSettlementItGives) {
+    struct Case {
+        int direction, section, settlement;
+        int sentDirection, sentSection, sentSettlement;
+    };
+    for (const Case c : {Case{0, 1, 0, 0, 1, 0}, Case{1, 2, 2, 1, 1, 1}, Case{2, 0, 1, 1, 0, 1}, Case{-1, -1, 0, 1, 1, 0}}) {
+        TExternDirect r = Extern();
+        r.direction = c.direction;
+        r.depoSection = c.section;
+        r.settlement = c.settlement;
+        ASSERT_FALSE(direct.PutExternOrder(r).has_value()) << c.direction << " " << c.section;
+        const SentItem sent = Decode(Creates().at(0));
+        EXPECT_EQ(sent.Int("Direction"), c.sentDirection) << c.direction;
+        EXPECT_EQ(sent.Int("Razdel"), c.sentSection) << c.section;
+        EXPECT_EQ(sent.Int("Settlement"), c.sentSettlement) << c.settlement;
+    }
 }
 
 TEST_F(DirectDlg, ASellOfAnInstrumentThatDeniesSellsGoesOutAsABuy) {
@@ -764,7 +791,7 @@ TEST_P(ExternAccept, EachAcceptanceGetsOneAnswer) {
     EXPECT_FALSE(busy.Busy());
     EXPECT_TRUE(boxes.shown.empty());
     const auto creates = Creates();
-    EXPECT_EQ(creates.size(), c.status == 0 ? 1u : 0u);
+    ASSERT_EQ(creates.size(), c.status == 0 ? 1u : 0u);
     if (c.status == 0) {
         EXPECT_EQ(Decode(creates[0]).Int("AnsweredId"), 5001);
     }
@@ -782,6 +809,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"UnknownSerial", 100.5, Acc(&TExternSatisfy::orderNo, 78u), esNoDirectOrder},
         AcceptCase{"AccountInOtherCase", 100.5, Acc(&TExternSatisfy::account, std::string("acc-01")), esNoAccount},
         AcceptCase{"SameDirection", 100.5, Acc(&TExternSatisfy::direction, 1), esBadDirection},
+        // Any other value than 0 is a sale: the same side as the order's.
         AcceptCase{"DirectionTwo", 100.5, Acc(&TExternSatisfy::direction, 2), esBadDirection},
         AcceptCase{"OtherPrice", 100.5, Acc(&TExternSatisfy::price, 100.51), esSatisfyPrice},
         AcceptCase{"PriceWithinTheFourthDecimal", 100.5, Acc(&TExternSatisfy::price, 100.500001), 0},
@@ -789,8 +817,23 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"PriceBeyondTheShownDecimals", 100.125, Acc(&TExternSatisfy::price, 0.0), 0},
         AcceptCase{"ThePriceAsShown", 100.125, Acc(&TExternSatisfy::price, 100.12), esSatisfyPrice},
         AcceptCase{"OtherQuantity", 100.5, Acc(&TExternSatisfy::quantity, std::int64_t{999}), esSatisfyQuantity},
-        AcceptCase{"DepoOneOnABuy", 100.5, Acc(&TExternSatisfy::depoSection, 1), esBadDepoSection}),
+        AcceptCase{"DepoOneOnABuy", 100.5, Acc(&TExternSatisfy::depoSection, 1), 0},
+        AcceptCase{"DepoTwo", 100.5, Acc(&TExternSatisfy::depoSection, 2), 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The answer takes the side and the depository section the program gives,
+// each a box of two choices (any other value than 0 is the second): a buy
+// order is met by a sale of any such value, and the section goes as given.
+TEST_F(DirectDlg, AnAcceptanceGoesOutWithTheSideAndSectionItGives) {
+    MetOrder(0);
+    TExternSatisfy r = Acceptance();
+    r.direction = 2;
+    r.depoSection = 1;
+    ASSERT_FALSE(sat.PutExternSatisfy(r).has_value());
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Int("Direction"), 1);
+    EXPECT_EQ(sent.Int("Razdel"), 1);
+}
 
 // The trade library's direct orders and acceptances start from a cleared
 // order, whatever the user looked at or the library sent before: an order

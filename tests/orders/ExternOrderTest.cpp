@@ -1,10 +1,17 @@
 // The trade library's limit and market entries: every request gets exactly
 // one answer, the local ones at once, nothing of the dialog's last use goes
 // out with an outside order, and the request's key travels in the order.
+// A request the entry does not refuse goes out as the program gave it (a
+// market order's side, its depository section, a repetition basis): the
+// server judges it. A request of no price or no quantity is answered too,
+// so that no program waits for ever on it.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/Common.h"
 #include "core/Numbers.h"
+#include "core/Str.h"
 #include "market/Instrument.h"
 #include "tests/orders/EntryModel.h"
 
@@ -27,7 +34,8 @@ struct StatusCase {
     const char* name;
     bool market;
     std::function<void(TExternRequest&)> edit;
-    int status;  // -1: sent, the server answers
+    int status;   // -1: sent, the server answers
+    int box = 0;  // the Str id of the one box shown; 0 none
 };
 
 class ExternStatus : public EntryModel, public ::testing::WithParamInterface<StatusCase> {};
@@ -38,7 +46,8 @@ TEST_P(ExternStatus, EachRequestGetsOneAnswer) {
     if (c.edit) c.edit(r);
     const std::optional<std::int32_t> status = c.market ? model.PutExternTradeOrder(r) : model.PutExternOrder(r);
     EXPECT_FALSE(busy.Busy());
-    EXPECT_TRUE(boxes.shown.empty());  // never a box from the feed
+    if (c.box) EXPECT_EQ(Boxes(), std::vector<std::string>{Str(c.box)});
+    else EXPECT_TRUE(boxes.shown.empty());
     if (c.status < 0) {
         EXPECT_FALSE(status.has_value());
         EXPECT_EQ(Creates().size(), 1u);
@@ -60,24 +69,54 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"NegativeQuantity", true, Set(&TExternRequest::quantity, std::int64_t{-5}), esZeroQuantity},
         StatusCase{"ZeroPrice", false, Set(&TExternRequest::price, 0.0), esZeroQuantity},
         StatusCase{"DirectionTwo", false, Set(&TExternRequest::direction, 2), esBadDirection},
-        StatusCase{"MarketDirectionTwo", true, Set(&TExternRequest::direction, 2), esBadDirection},
-        StatusCase{"MarketDirectionNone", true, Set(&TExternRequest::direction, -1), esBadDirection},
+        StatusCase{"DirectionNone", false, Set(&TExternRequest::direction, -1), esBadDirection},
+        StatusCase{"MarketDirectionTwo", true, Set(&TExternRequest::direction, 2), -1},
+        StatusCase{"MarketDirectionNone", true, Set(&TExternRequest::direction, -1), -1},
         StatusCase{"AccountInOtherCase", false, Set(&TExternRequest::account, std::string("acc-01")), esNoAccount},
         StatusCase{"AccountOfAnotherMarket", false, Set(&TExternRequest::account, std::string("FX-01")), esNoAccount},
         StatusCase{"DateBeforeTheTradingDate", false, Set(&TExternRequest::expiryDate, TradeDate - 1), esBadDate},
         StatusCase{"NoSuchDate", false, Set(&TExternRequest::expiryDate, 2025 << 16 | 2 << 8 | 30), esBadDate},
         StatusCase{"TheTradingDate", false, Set(&TExternRequest::expiryDate, TradeDate), -1},
-        StatusCase{"BadTime", false, Set(&TExternRequest::expiryTime, 25 << 16), esBadTime},
+        StatusCase{"BadTime", false, Set(&TExternRequest::expiryTime, 25 << 16), esBadTime, 767},
+        StatusCase{"MinutesOutOfRange", false, Set(&TExternRequest::expiryTime, 18 << 16 | 60 << 8), esBadTime, 767},
+        StatusCase{"NegativeTime", false, Set(&TExternRequest::expiryTime, -1), esBadTime, 767},
+        StatusCase{"MarketTakesNoTime", true, Set(&TExternRequest::expiryTime, 25 << 16), -1},
         StatusCase{"GoodTime", false, Set(&TExternRequest::expiryTime, 18 << 16 | 45 << 8), -1},
         StatusCase{"DepoOneOnASell", false, Set(&TExternRequest::depoSection, 1), -1},
         StatusCase{"DepoTwo", false, Set(&TExternRequest::depoSection, 2), esBadDepoSection},
-        StatusCase{"RepetitionBasisTwo", false, Set(&TExternRequest::repetitionBasis, 2), esBadDepoSection}),
+        StatusCase{"MarketDepoTwo", true, Set(&TExternRequest::depoSection, 2), -1},
+        StatusCase{"RepetitionBasisTwo", false, Set(&TExternRequest::repetitionBasis, 2), -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EntryModel, DepoSectionOneOnABuyIsRefused) {
+TEST_F(EntryModel, DepoSectionOneOnABuyIsRefusedForALimitOrderOnly) {
     TExternRequest r = Request(0);
     r.depoSection = 1;
     EXPECT_EQ(model.PutExternOrder(r), std::optional<std::int32_t>(esBadDepoSection));
+    EXPECT_FALSE(model.PutExternTradeOrder(r));
+    EXPECT_EQ(Creates().size(), 1u);
+}
+
+// A market order buys on 0 and sells on any other value; the log names
+// the side as asked.
+TEST_F(EntryModel, AMarketRequestOfAnyOtherSideThanBuyIsASell) {
+    for (const int direction : {2, -1, 1}) {
+        log.lines.clear();
+        ASSERT_FALSE(model.PutExternTradeOrder(Request(direction)));
+        EXPECT_EQ(controls.Direction.ItemIndex(), 1) << direction;
+        EXPECT_EQ(controls.Type.ItemIndex(), 1);
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Extern trade order (Sell SHARE1, 150.5, 1000)"),
+                  log.lines.end());
+    }
+    ASSERT_FALSE(model.PutExternTradeOrder(Request(0)));
+    EXPECT_EQ(controls.Direction.ItemIndex(), 0);
+    EXPECT_EQ(Creates().size(), 4u);
+}
+
+TEST_F(EntryModel, ARepetitionBasisPastTheLastChoiceIsTheLast) {
+    TExternRequest r = Request();
+    r.repetitionBasis = 5;
+    ASSERT_FALSE(model.PutExternOrder(r));
+    EXPECT_EQ(controls.Period11.ItemIndex(), 1);
 }
 
 TEST_F(EntryModel, AnOutsideOrderCarriesItsKeyClientAndPriceAndIsLogged) {

@@ -1,12 +1,15 @@
 // The order dialog's fields while the user types: the strict number reader,
-// the price edit's focus in and out, the steppers, the money volume and the
-// commission.
+// the price edit's focus in and out, the steppers, the money volume, the
+// commission and the auction calculator.
 #include <gtest/gtest.h>
 
 #include "core/Numbers.h"
 #include "core/Str.h"
+#include "core/UserKind.h"
+#include "market/Commands.h"
 #include "orders/model/OrderEntry.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/support/SessionState.h"
 
 namespace entrytest {
 namespace {
@@ -99,6 +102,11 @@ struct StepCase {
 };
 class VolumeStepper : public EntryModel, public ::testing::WithParamInterface<StepCase> {};
 
+// The floor of the quantity stepper is the least quantity the exchange
+// takes: the least multiple of the lot not below the minimum. A step from
+// below the minimum lands on it (not one lot above it), and a step down
+// never raises the quantity nor goes below it. A lot of 0 counts as 1.
+
 TEST_P(VolumeStepper, NeverPassesTheLeastValidQuantityAndDownNeverRaises) {
     const StepCase& c = GetParam();
     Instrument({{"Lot", c.lot}, {"Min", c.min}});
@@ -124,6 +132,10 @@ struct PriceStepCase {
     const char* expected;
 };
 class PriceStepper : public EntryModel, public ::testing::WithParamInterface<PriceStepCase> {};
+
+// A price step finer than the decimals the instrument shows would write the
+// same text again and the stepper would never move: the price moves by one
+// shown decimal at least.
 
 TEST_P(PriceStepper, StepsByThePriceStepOrOneShownDecimal) {
     const PriceStepCase& c = GetParam();
@@ -161,6 +173,35 @@ TEST_P(MoneyVolume, FollowsPriceAndQuantity) {
 INSTANTIATE_TEST_SUITE_P(Cases, MoneyVolume,
                          ::testing::Values(VolumeCase{"20", "1851", "37 020.00"}, VolumeCase{"1", "0.125", "0.13"},
                                            VolumeCase{"3", "0.3335", "1.00"}, VolumeCase{"0", "100", "keep"}));
+
+// Root's auction calculator while the auction waits: a limit order the
+// price reaches counts with its own money volume, whatever of it is left.
+TEST_F(EntryModel, TheAuctionCalculatorCountsAReachedLimitOrderByItsMoneyVolume) {
+    TCommandList commands;
+    struct Installed {
+        TCommandList* previous;
+        ~Installed() { InstallPart(&TSessionParts::CommandList, previous); }
+    } installed{InstallPart(&TSessionParts::CommandList, &commands)};
+    testenv::SetUserType(utRoot);
+    Instrument({{"State", 23}});
+    Create(7, 6001, 63, {{"TargetId", static_cast<int>(Share)}, {"Time", 10 << 16}, {"AuctionType", 20}, {"Percent", 0}});
+    // A buy of 100 at 110 with 40 left: its money volume is 11 000.
+    Create(OrderGroup, 7001, 53,
+           {{"Price", 110.0}, {"Quantity", 100}, {"RestQuantity", 40}, {"VolContr", 11000.0}, {"Direction", 0}});
+    Type([this] {
+        controls.Direction.SetItemIndex(0);
+        model.DirectionClick();
+        controls.Price.SetText("100");
+        model.SetFocused("VolContr");
+        controls.VolContr.SetText("11000");
+        model.VolContrChange();
+        // All of the volume is the limit order's: no market part.
+        EXPECT_EQ(controls.Volume.Text(), "40");
+        EXPECT_EQ(controls.AverPrice.Text(), "275.00");
+        EXPECT_EQ(controls.LRealVol.Text(), "11 000.00");
+    }, 2);
+    model.ShowModal(NewOrder(0));
+}
 
 TEST_F(EntryModel, CommissionMoneyAndPerCentFollowEachOther) {
     model.ShowModal(NewOrder(0));

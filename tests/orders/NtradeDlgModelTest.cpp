@@ -69,10 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         ObligationCase{"NoFirm", {}, -1, 0, 741, "Firm"},
         ObligationCase{"NoInstrument", {}, 0, -1, 885, "Instr"},
         ObligationCase{"StartWithOnlyTheDay", {{"StartDay", "2"}}, 0, 0, 766, "StartDay"},
+        // A date is checked whichever of its edits holds text: a month and a
+        // year alone would go out as a date of day 0.
+        ObligationCase{"StartWithoutTheDay", {{"StartMonth", "3"}, {"StartYear", "2025"}}, 0, 0, 766, "StartDay"},
         ObligationCase{"EndBeforeStart",
                   {{"StartDay", "2"}, {"StartMonth", "3"}, {"StartYear", "2025"}, {"EndDay", "1"}, {"EndMonth", "3"},
                    {"EndYear", "2025"}},
                   0, 0, 766, "EndDay"},
+        // The numbers go out as read from the text: "1,5" would be read as
+        // 15 and a letter would cut the number short. Refused instead.
         ObligationCase{"QuantityWithAComma", {{"MinQty", "1,5"}}, 0, 0, 774, "MinQty selected"},
         ObligationCase{"SpreadWithAComma", {{"SpredPC", "1,5"}}, 0, 0, -1, "SpredPC selected"},
         ObligationCase{"NegativeVolume", {{"MinVol", "-5"}}, 0, 0, 774, "MinVol selected"},

@@ -86,15 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"MinusInside", 0, "12-3", "10", nullptr, 768, "Price"},
         CheckCase{"Exponent", 0, "1e5", "10", nullptr, 768, "Price"},
         CheckCase{"TwoPoints", 0, "1.2.3", "10", nullptr, 768, "Price"},
+        // More decimals than the instrument shows are refused, not rounded
+        // unseen: the trader sends the price the form shows.
         CheckCase{"MoreDecimalsThanShown", 0, "100.125", "10", nullptr, 768, "Price"},
         CheckCase{"ZerosPastTheDecimalsPass", 0, "100.120", "10", nullptr, -1, ""},
         CheckCase{"GroupedPricePasses", 0, "1 851.50", "10", nullptr, -1, ""},
+        // A limit order at no price is none the trader meant.
+        CheckCase{"ZeroPrice", 0, "0", "10", nullptr, 762, "Price"},
+        CheckCase{"EmptyPrice", 0, "", "10", nullptr, 762, "Price"},
+        CheckCase{"ZeroPriceWithDecimals", 0, "0.00", "10", nullptr, 762, "Price"},
         CheckCase{"BadGroups", 0, "100", "10 00", nullptr, 774, "Volume"},
         CheckCase{"VolumeWithPoint", 0, "100", "1.5", nullptr, 774, "Volume"},
         CheckCase{"NegativeVolume", 0, "100", "-5", nullptr, 774, "Volume"},
         CheckCase{"EmptyVolume", 0, "100", "", nullptr, 763, "Volume"},
         CheckCase{"ZeroVolume", 0, "100", "0", nullptr, 763, "Volume"},
         CheckCase{"GroupedVolumePasses", 0, "100", "1 000", nullptr, -1, ""},
+        // The order's time is read from both edits as plain numbers: one
+        // edit empty beside the other, or a number with blanks inside,
+        // could not be read when the order goes out. They are refused.
         CheckCase{"HoursWithoutMinutes", 0, "100", "10", Times("10", ""), 767, "Minutes"},
         CheckCase{"MinutesWithoutHours", 0, "100", "10", Times("", "30"), 767, "Hours"},
         CheckCase{"BlanksInTheTime", 0, "100", "10", Times("1 0", "30"), 767, ""},
@@ -184,6 +193,80 @@ TEST_F(OrderDlg, ALimitOrderGoesOutAsTheGoldenCreateFrame) {
     EXPECT_EQ(orderHost.log[0].price, "1851.5");
     EXPECT_EQ(orderHost.log[0].quantity, "100");
     EXPECT_EQ(orderHost.log[0].account, "ACC-01");
+}
+
+// The user chooses a market order and the limit order again: the limit
+// order gets back the price it had, not the market order's "0", and the
+// price's echo reads what the field holds at each step.
+TEST_F(OrderDlg, ALimitOrderChosenAgainAfterAMarketOrderGetsBackItsPrice) {
+    Fill(0, "1852", "130");
+    view.steps.back().fill = [&, fill = view.steps.back().fill] {
+        fill();
+        const std::string volume = controls.VolContr.Text();
+        controls.Type.SetItemIndex(1);
+        model.TypeChanged();
+        EXPECT_EQ(controls.Price.Text(), "0");
+        EXPECT_EQ(model.State().Caption("L_Price"), Str(500) + "0.00");
+        controls.Type.SetItemIndex(0);
+        model.TypeChanged();
+        EXPECT_EQ(TextToFloat(controls.Price.Text()), 1852);
+        EXPECT_EQ(model.State().Caption("L_Price"), Str(500) + "1 852.00");
+        EXPECT_EQ(controls.VolContr.Text(), volume);
+    };
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    ASSERT_EQ(Creates().size(), 1u);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].price, "1852");
+}
+
+// A limit order chosen in a form that had no limit price keeps the "0" and
+// is refused: it would go out at a price nobody typed.
+TEST_F(OrderDlg, ALimitOrderLeftAtTheMarketOrdersZeroIsRefused) {
+    TOrderCall call = NewOrder();
+    call.objType = 54;
+    Type([this] {
+        controls.Direction.SetItemIndex(0);
+        model.DirectionClick();
+        controls.Volume.SetText("130");
+        model.VolumeChange();
+        model.TrdAccChange(0);
+        controls.Type.SetItemIndex(0);
+        model.TypeChanged();
+        EXPECT_EQ(controls.Price.Text(), "0");
+    });
+    EXPECT_EQ(model.ShowModal(call), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(762)});
+    EXPECT_TRUE(Creates().empty());
+    ASSERT_FALSE(view.focus.empty());
+    EXPECT_EQ(view.focus.back(), "Price");
+}
+
+// After a refused input the form comes back with the field at fault
+// focused: its activation sends the focus to the price only when the form
+// is shown anew, not when it comes back nor when a box over it closes.
+TEST_F(OrderDlg, AfterARefusedInputTheFieldAtFaultKeepsTheFocus) {
+    Fill(0, "100", "0");
+    view.steps.back().fill = [&, fill = view.steps.back().fill] {
+        model.FormActivated();
+        ASSERT_FALSE(view.focus.empty());
+        EXPECT_EQ(view.focus.back(), "Price");
+        fill();
+        const std::size_t focused = view.focus.size();
+        model.FormActivated();  // a box over the form closed
+        EXPECT_EQ(view.focus.size(), focused);
+    };
+    Type([this] {
+        model.FormActivated();
+        EXPECT_EQ(view.focus.back(), "Volume");
+    }, 2);
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(763)});
+    // A new showing focuses the price again.
+    Type([this] {
+        model.FormActivated();
+        EXPECT_EQ(view.focus.back(), "Price");
+    }, 2);
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
 }
 
 TEST_F(OrderDlg, AMarketOrderGoesOutAsTheGoldenCreateFrame) {
@@ -611,7 +694,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DealView,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A deal's commission is checked at OK when its group is enabled; its own
-// fields take the focus, and nothing is sent from the dialog itself.
+// fields take the focus, and nothing is sent from the dialog itself. The
+// caller reads the amount from the text skipping what is no digit, so a
+// pasted "1,5" would go out as 15: it is refused instead.
 struct CommissionCase {
     const char* name;
     std::uint32_t account;

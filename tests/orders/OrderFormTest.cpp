@@ -17,11 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include "core/Exceptions.h"
+#include "core/Numbers.h"
 #include "core/Str.h"
 #include "orders/BOrderDlg.h"
 #include "orders/ConfOrdDlg.h"
@@ -490,6 +492,56 @@ private:
     std::function<void(int)> call_;
     int shows_ = 0;
 };
+
+//! The widget with the input focus once the form is active, by name.
+std::string FocusedOnceActive(QWidget& form) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    QApplication::processEvents();
+    const QWidget* focused = QApplication::focusWidget();
+    return focused ? focused->objectName().toStdString() : std::string();
+}
+
+// A quantity of 0 is refused; the form comes back with the quantity
+// focused, so that what the user types next goes there, not into the price.
+TEST_F(OrderForm, AfterARefusedQuantityTheQuantityHasTheFocus) {
+    std::string focused;
+    OnShow formShown(Form(), [&](int shows) {
+        if (shows == 1) WhenShown([this] {
+            TypeOrder("0");
+            EXPECT_EQ(FocusedOnceActive(Form()), "Price");
+            Widget<QPushButton>("Button1")->click();
+        });
+        if (shows == 2) WhenShown([&] {
+            focused = FocusedOnceActive(Form());
+            Form().reject();
+        });
+    });
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, Str(763));
+    EXPECT_EQ(focused, "Volume");
+    EXPECT_TRUE(market->Creates().empty());
+}
+
+// The user picks a market order and the limit order again: the price typed
+// comes back, its label echoes it, and the order goes out at that price.
+TEST_F(OrderForm, MarketAndBackToLimitKeepsThePriceTyped) {
+    WhenShown([this] {
+        TypeOrder();
+        const QList<QRadioButton*> types = Widget<RadioGroup>("Type")->findChildren<QRadioButton*>();
+        ASSERT_EQ(types.size(), 2);
+        types[1]->click();
+        EXPECT_EQ(Widget<QLineEdit>("Price")->text(), "0");
+        types[0]->click();
+        EXPECT_EQ(TextToFloat(Widget<QLineEdit>("Price")->text().toStdString()), 100);
+        EXPECT_EQ(Widget<QLabel>("L_Price")->text().toStdString(), Str(500) + "100.00");
+        Widget<QPushButton>("Button1")->click();
+    });
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 1);
+    EXPECT_EQ(market->Creates().size(), 1u);
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].price, "100");
+}
 
 TEST_F(OrderForm, TheConfirmationRefusesOnEnterAndTheOrderComesBack) {
     host.confirm = true;

@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExternCase{"PriceNotANumber", Request([](TExternTransit& r) { r.price = std::nan(""); }), esZeroQuantity},
         ExternCase{"QuantityZero", Request([](TExternTransit& r) { r.quantity = 0; }), esZeroQuantity},
         ExternCase{"QuantityNegative", Request([](TExternTransit& r) { r.quantity = -5; }), esZeroQuantity},
-        ExternCase{"NoDirection", Request([](TExternTransit& r) { r.direction = -1; }), esBadDirection},
+        ExternCase{"NoDirection", Request([](TExternTransit& r) { r.direction = -1; }), std::nullopt},
         ExternCase{"UnknownAccount", Request([](TExternTransit& r) { r.account = "acc-02"; }), esNoAccount},
         ExternCase{"UnknownInstrument", Request([](TExternTransit& r) { r.instrumentId = 4242; }), 2000},
         ExternCase{"AutomaticRepoBuy",
@@ -401,6 +401,27 @@ INSTANTIATE_TEST_SUITE_P(
                    }),
                    esNoPledge}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Any price but 0 goes out, one below 0 too: the server judges it. The side
+// is the program's, any other value than 0 a sale.
+TEST_F(TransitEntry, AnOutsideTransitGoesOutAtItsOwnPriceAndSide) {
+    struct Case {
+        int direction;
+        double price;
+        int sentDirection;
+    };
+    for (const Case c : {Case{2, -12.5, 1}, Case{-1, 99.75, 1}, Case{0, -0.5, 0}, Case{1, 99.75, 1}}) {
+        ASSERT_EQ(transit.PutExternTransit(Request([&](TExternTransit& r) {
+                      r.direction = c.direction;
+                      r.price = c.price;
+                  })),
+                  std::nullopt)
+            << c.direction << " at " << c.price;
+        const SentItem sent = Decode(Creates().at(0));
+        EXPECT_EQ(sent.Real("Price"), c.price);
+        EXPECT_EQ(sent.Int("Direction"), c.sentDirection);
+    }
+}
 
 }  // namespace
 }  // namespace entrytest

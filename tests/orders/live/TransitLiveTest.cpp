@@ -54,7 +54,8 @@ TEST_F(TransitLive, AnOutsideProgramsTransitOrdersAreSignedAndGetOneTrueStatusEa
         {7001, "kztk", 2, 1851.5, 10, "GAMMA-01", 0},
         {7002, "kztk", 2, 0, 10, "GAMMA-01", esZeroQuantity},
         {7003, "kztk", 2, 1851.5, 0, "GAMMA-01", esZeroQuantity},
-        {7004, "kztk", 3, 1851.5, 10, "GAMMA-01", esBadDirection},
+        // Any side but buy (1) is a sale.
+        {7004, "kztk", 3, 1851.5, 10, "GAMMA-01", 0},
         {7005, "kztk", 1, 1851.5, 10, "NO-SUCH", esNoAccount},
         {7006, "", 1, 1851.5, 10, "GAMMA-01", 2000},
     };
@@ -79,8 +80,8 @@ TEST_F(TransitLive, AnOutsideProgramsTransitOrdersAreSignedAndGetOneTrueStatusEa
                 verdicts.push_back(t->Str("SignResult") + " " + std::to_string(t->Int("Quantity")));
         return verdicts;
     });
-    EXPECT_EQ(sent, std::vector<std::string>{std::string(sim::kSignValid) + " 10"})
-        << "one transit order on the exchange, signed by its sender";
+    EXPECT_EQ(sent, std::vector<std::string>(2, std::string(sim::kSignValid) + " 10"))
+        << "two transit orders on the exchange, signed by their sender";
     EXPECT_TRUE(client.boxes.empty()) << "the outside program's refusals are its statuses alone";
 }
 
