@@ -111,7 +111,7 @@ protected:
     //! A user filling an ordinary repo order: buy 1 000 at the market price,
     //! rate 10, closing 14.04.2025, with BETA on ALFA-01; `change` edits it
     //! further before OK.
-    void TypeRepo(std::function<void()> change = {}, int result = 1) {
+    void TypeRepo(const std::function<void()>& change = {}, int result = 1) {
         repoView.steps.push_back({[this, change] {
                                       r.Direction.SetItemIndex(0);
                                       repo.DirectionClick();

@@ -79,7 +79,7 @@ protected:
                              {"ToFirmId", static_cast<int>(RepoAlfa)}, {"CloseVolume", close * 1000}});
     }
     //! The user's answer: buy, rate 10, 1 000, closing 13.04.2025 on ALFA-01.
-    void Answer(std::function<void()> change = {}, const char* rate = "10") {
+    void Answer(const std::function<void()>& change = {}, const char* rate = "10") {
         satView.steps.push_back({[this, change, rate] {
                                      s.MyDirection.SetItemIndex(0);
                                      s.RepoTaxSat.SetText(rate);
