@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -263,6 +264,9 @@ void TRepoDlg::Wire() {
         edit->filter = [edit, places](char& key) {
             return commission::KeyAllowed(key, edit->text().toStdString(), edit->cursorPosition(), places);
         };
+        // A pasted text passes no key filter: one that is no amount is not
+        // taken, so that the deal's change never reads it as another number.
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9 ]*(\\.[0-9]*)?"), edit));
         connect(edit, &QLineEdit::textChanged, this, [this, m, onChange] {
             if (m->Running()) Handle([m, onChange] { (m->*onChange)(); });
         });

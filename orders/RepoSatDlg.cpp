@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/FormLooks.h"
@@ -117,6 +118,8 @@ void TRepoSatDlg::Build() {
     p1->addWidget(pledge);
     outer->addLayout(ButtonRow(
         {{"Button1", "Meet", mrOk}, {"Button4", "Reject", 5}, {"Button2", "Cancel", mrCancel}, {"Button3", "Help", 0}}));
+    // Meeting a repo order has no help topic of its own.
+    findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly)->setEnabled(false);
 }
 
 TRepoSatDlgControls TRepoSatDlg::Controls() {
@@ -170,6 +173,19 @@ void TRepoSatDlg::Wire() {
                                          {"Year", &TRepoSatDlgModel::Recalc},
                                          {"Day", &TRepoSatDlgModel::DayChange},
                                          {"Month", &TRepoSatDlgModel::MonthChange}});
+    // The rate, the coefficient and the risk level are checked as they are left.
+    for (const char* name : {"RepoTaxSat", "SupportKoeffSat", "RiskLevelSat"}) {
+        auto* edit = findChild<TNumberEdit*>(name);
+        const std::string n = name;
+        edit->focusIn = [this, m, n] {
+            m->SetFocused(n);
+            Handle([m, n] { m->RateEnter(n); });
+        };
+        edit->focusOut = [this, m, n, edit] {
+            m->SetFocused("");
+            CheckOnExit(edit, [m, n] { return m->RateExit(n); });
+        };
+    }
     auto* quantity = findChild<TNumberEdit*>("MyQuantity");
     quantity->focusIn = [this, m, quantity] {
         m->SetFocused("MyQuantity");

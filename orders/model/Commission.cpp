@@ -45,8 +45,8 @@ void PercentChanged(const TEdits& edits, double base, const std::string& focused
     Set(edits.money, FixedText(MoneyOf(percent, base), 2));
 }
 
-std::string StepMoney(const TEdits& edits, double base, bool up) {
-    double money = TextToFloat(Text(edits.money));
+std::string StepMoney(const TEdits& edits, double base, bool up, bool readRounded) {
+    double money = readRounded ? Money(edits) : TextToFloat(Text(edits.money));
     if (up) money = (money < 0.01 ? 0 : money) + 0.01;
     else if (money > 0.009) money -= 0.01;
     else return "UpDownKzt";  // nothing below to step to
@@ -55,8 +55,8 @@ std::string StepMoney(const TEdits& edits, double base, bool up) {
     return "UpDownKzt";
 }
 
-std::string StepPercent(const TEdits& edits, double base, bool up, bool trimmedMoney) {
-    double percent = TextToFloat(Text(edits.percent));
+std::string StepPercent(const TEdits& edits, double base, bool up, bool trimmedMoney, bool readRounded) {
+    double percent = readRounded ? Percent(edits) : TextToFloat(Text(edits.percent));
     if (up) percent = (percent < 0.1 ? 0 : percent) + 0.1;
     else if (percent > 0.09995) percent -= 0.1;
     else return "UpDownPrc";

@@ -35,12 +35,14 @@ void MoneyChanged(const TEdits& edits, double base, const std::string& focused);
 void PercentChanged(const TEdits& edits, double base, const std::string& focused);
 
 //! The steppers: the money by a kopeck, the per cent by a tenth, never below
-//! zero; the other edit follows. `trimmedMoney` writes the money the
-//! per cent gives without trailing zeros ("0" for none) rather than with
-//! two decimals. Each answers the stepper's name, which the caller takes as
-//! the control the user is in.
-std::string StepMoney(const TEdits& edits, double base, bool up);
-std::string StepPercent(const TEdits& edits, double base, bool up, bool trimmedMoney = false);
+//! zero; the other edit follows. `readRounded` reads each edit as it is
+//! shown (the money to the kopeck, the per cent to four decimals) rather
+//! than as typed; `trimmedMoney` writes the money the per cent gives
+//! without trailing zeros ("0" for none) rather than with two decimals.
+//! Each answers the stepper's name, which the caller takes as the control
+//! the user is in.
+std::string StepMoney(const TEdits& edits, double base, bool up, bool readRounded = false);
+std::string StepPercent(const TEdits& edits, double base, bool up, bool trimmedMoney = false, bool readRounded = false);
 
 //! An edit entered: a number is shown without digit groups or trailing
 //! zeros, a zero as nothing.

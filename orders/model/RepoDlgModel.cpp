@@ -194,8 +194,9 @@ std::optional<int> TRepoDlgModel::RunTurn() {
 }
 
 bool TRepoDlgModel::ViewOnly() const {
-    // A view confirms; a pledge replacement is checked first.
-    if (call_.mode == 0 || call_.change || call_.mode == 3) return false;
+    // A view confirms, and so does a deal's commission: its caller sends
+    // it. A pledge replacement is checked first.
+    if (call_.mode == 0 || call_.change) return false;
     return call_.mode != 2 || !state_.Enabled("ZalogBox") || !state_.Visible("ZalogBox");
 }
 
@@ -344,6 +345,9 @@ bool TRepoDlgModel::ArrangeByKind(int mode) {
     }
     Show("SupportKoeff", false);
     Show("L_SupportKoef", false);
+    // The volume of the opening leg is VolContr's; its own edit stays hidden.
+    Show("OpenVolume", false);
+    Show("L_OpenVolume", false);
     Set(c_.OpnPrice, "0");
     Set(c_.MarktPrice, "0");
     Set(c_.ClsPrice, "0");
@@ -723,11 +727,12 @@ void TRepoDlgModel::CalcCloseVolume(bool pledgeChanged) {
         Set(c_.bound.CloseVolume, FloatToSpacedText(unit * count, 2));
         return;
     }
-    // The closing leg's volume is computed as the opening leg's.
+    // The closing leg's volume is the contract's: the quantity at the close price.
     const double close = NumberOf(c_.ClsPrice);
     const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
     if (close == 0 || q == 0) return;
-    Set(c_.bound.CloseVolume, FloatToSpacedText(Volume(static_cast<double>(q), close), 2));
+    const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
+    Set(c_.bound.CloseVolume, FloatToSpacedText(factor * static_cast<double>(q) * close, 2));
 }
 
 void TRepoDlgModel::CalcYield() {
@@ -831,12 +836,12 @@ void TRepoDlgModel::ComissPrcChange() {
 
 void TRepoDlgModel::StepComissKzt(bool up) {
     if (!Instrument()) return;
-    focused_ = commission::StepMoney(CommissionEdits(), CommissionBase(), up);
+    focused_ = commission::StepMoney(CommissionEdits(), CommissionBase(), up, true);
 }
 
 void TRepoDlgModel::StepComissPrc(bool up) {
     if (!Instrument()) return;
-    focused_ = commission::StepPercent(CommissionEdits(), CommissionBase(), up, true);
+    focused_ = commission::StepPercent(CommissionEdits(), CommissionBase(), up, true, true);
 }
 
 void TRepoDlgModel::ComissEnter(ITextCtl* edit) { commission::Enter(edit); }
@@ -983,7 +988,7 @@ std::optional<TCheckFailure> TRepoDlgModel::RunChecks() {
     if (call_.mode == 2 && call_.change) return CheckAccountChange();
     // A pledge replacement of a deal: only the pledge.
     if (call_.mode == 2) return CheckPledgeReplacement();
-    if (call_.mode == 3) return CheckDealCommission();
+    if (call_.mode == 3) return std::nullopt;
     if (auto failure = CheckPrices(*instrument)) return failure;
     if (auto failure = CheckQuantityAndSides(*instrument)) return failure;
     if (auto failure = CheckCloseAndPledge()) return failure;
@@ -999,15 +1004,6 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckAccountChange() {
 std::optional<TCheckFailure> TRepoDlgModel::CheckPledgeReplacement() {
     if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
     if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "", false};
-    return std::nullopt;
-}
-
-std::optional<TCheckFailure> TRepoDlgModel::CheckDealCommission() {
-    if (!state_.Enabled("GroupComiss")) return std::nullopt;
-    const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
-    const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
-    if (!money) return TCheckFailure{wrong, "Comission", true};
-    Set(c_.bound.Comission, FloatToTrimText(*money, true));
     return std::nullopt;
 }
 
@@ -1104,6 +1100,8 @@ int TRepoDlgModel::Confirm() {
     const std::uint32_t colour = state_.Get("Instrument").background.value_or(entrycolors::ButtonFace);
     confirm_["form"].background = colour;
     confirm_["t_error"].background = colour;
+    // No price band holds a repo order: its confirmation warns of none.
+    confirm_.SetCaption("t_error", "");
     confirm_.SetCaption("form", Str(710));
     confirm_.SetCaption("l_instr", state_.Caption("Instrument"));
     confirm_.SetCaption("l_sell_buy", Str(Dir() == 0 ? 243 : 244));
@@ -1215,12 +1213,15 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
         if (TItem* proto = TItemReg::Prototype(RepoType)) proto->CopyFrom(nullptr);
         trdAccId_ = firmId_ = answeredId_ = pledgeInstrId_ = dealPledgeId_ = dealNumber_ = 0;
         Setup();
-        const int vp = instrument->Params.VisualPrecision;
-        // A rate of 0 on an automatic-repo market is refused before anything
-        // else of the request is looked at.
-        if (avtRepo_ && RoundPrice(r.price, vp) <= 0) return esZeroQuantity;
-        if (auto refused = TakeExternEntries(r, vp)) return refused;
-        if (auto refused = avtRepo_ ? TakeExternAutoRepo(r, vp) : TakeExternCloseDate(r)) return refused;
+        // A rate of 0 on an automatic-repo market, or no quantity, is
+        // refused before anything else of the request is looked at.
+        if (avtRepo_ && Fix4Equal(r.price, 0)) return esZeroQuantity;
+        if (auto refused = TakeExternEntries(r, instrument->Params.VisualPrecision)) return refused;
+        // Whatever else the server would refuse (a close date, a rate, a
+        // pledge that does not value) is the server's to answer.
+        if (!avtRepo_) TakeExternCloseDate(r);
+        CalcVolContr(false);
+        CalcCloseVolume(false);
         // Every order that gets this far is in the system log, with the
         // repo rate asked, whatever becomes of its counterparty.
         char rate[32];
@@ -1237,65 +1238,53 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
 
 std::optional<std::int32_t> TRepoDlgModel::TakeExternEntries(const TExternRepo& r, int vp) {
     TDirectDlgModel::ResetOrderDlgEdits(r.key);
-    Set(c_.bound.Ord, std::to_string(r.key));
-    Set(c_.bound.Fiz, std::to_string(r.clientId));
     const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                       [&](const TAccountEntry& e) { return e.name == r.account; });
     if (account == accounts_.end()) return esNoAccount;
     accountIndex_ = static_cast<int>(account - accounts_.begin());
     trdAccId_ = static_cast<std::int32_t>(account->id);
+    if (c_.bound.CurrGrp) c_.bound.CurrGrp->SetItemIndex(r.currency);
+    // The pledge named is chosen whatever the direction; only a buy of an
+    // automatic repo needs one.
+    const auto pledge =
+        std::find_if(pledges_.begin(), pledges_.end(), [&](const TAccountEntry& e) { return e.id == r.pledgeId; });
+    pledgeIndex_ = pledge == pledges_.end() ? -1 : static_cast<int>(pledge - pledges_.begin());
+    if (avtRepo_ && pledgeIndex_ < 0 && r.direction == 0) return esNoPledge;
+    if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
     if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(r.direction);
     DirectionClick();
-    if (c_.bound.CurrGrp) c_.bound.CurrGrp->SetItemIndex(r.currency);
-    Set(c_.bound.Quantity, PlainInt(r.quantity, false));
-    if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
+    // Each rate rounded to the instrument's decimals and written plain; the
+    // price of an automatic repo is its rate, another repo's comes from the
+    // market.
     Set(c_.bound.RepoTax, Plain(RoundPrice(r.repoTax, vp)));
     Set(c_.bound.SupportKoeff, Plain(RoundPrice(r.supportKoeff, vp)));
     Set(c_.bound.RiskLevel, Plain(RoundPrice(r.riskLevel, vp)));
-    return std::nullopt;
-}
-
-std::optional<std::int32_t> TRepoDlgModel::TakeExternAutoRepo(const TExternRepo& r, int vp) {
-    Set(c_.bound.OpenPrice, Plain(RoundPrice(r.price, vp)));
+    if (avtRepo_) Set(c_.bound.OpenPrice, Plain(RoundPrice(r.price, vp)));
+    else CalcOpenPrice();
     OpenPriceChange();
-    if (Dir() != 0) {
-        pledgeInstrId_ = 0;
-        Set(c_.bound.ZalogCnt, "0");
-        return std::nullopt;
-    }
-    const auto pledge =
-        std::find_if(pledges_.begin(), pledges_.end(), [&](const TAccountEntry& e) { return e.id == r.pledgeId; });
-    if (pledge == pledges_.end()) return esNoPledge;
-    pledgeIndex_ = static_cast<int>(pledge - pledges_.begin());
-    if (!CalcPledge()) return esNoPledge;
-    CalcVolContr(true);
-    CalcCloseVolume(true);
+    Set(c_.bound.Quantity, PlainInt(r.quantity, false));
+    if (pledgeIndex_ >= 0) CalcPledge();
+    CalcVolContr(false);
+    CalcCloseVolume(false);
+    Set(c_.bound.Fiz, std::to_string(r.clientId));
+    Set(c_.bound.Ord, std::to_string(r.key));
     return std::nullopt;
 }
 
-std::optional<std::int32_t> TRepoDlgModel::TakeExternCloseDate(const TExternRepo& r) {
-    // The close date must be a date after the trading date.
-    const std::int32_t d = r.closeDate;
-    SetCloseDate(d);
-    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) || d <= host_.TradeDate()) {
-        if (host_.ShowMoErrors()) MsgBox(Str(874), "");
-        return esBadDate;
-    }
+void TRepoDlgModel::TakeExternCloseDate(const TExternRepo& r) {
+    // The close date as asked: the market's chain computes the prices to it.
+    SetCloseDate(r.closeDate);
+    CalcYield();
     ChainFromMarket();
-    if (NumberOf(c_.OpnPrice) == 0 || NumberOf(c_.bound.OpenPrice) == 0) return esZeroQuantity;
-    pledgeInstrId_ = 0;
-    Set(c_.bound.ZalogCnt, "0");
-    return std::nullopt;
 }
 
 std::optional<std::int32_t> TRepoDlgModel::TakeExternFirm(const TExternRepo& r) {
-    firmId_ = 0;
-    if (!state_.Visible("Firm") && r.firm.empty()) return std::nullopt;
+    // The firm of that name is the counterparty, on any market; without
+    // one only an automatic repo goes out.
     const auto firm =
         std::find_if(firms_.begin(), firms_.end(), [&](const TAccountEntry& e) { return e.name == r.firm; });
-    if (firm == firms_.end()) return state_.Visible("Firm") ? std::optional<std::int32_t>(esNoFirm) : std::nullopt;
-    // A firm named where the market shows none is not sent.
-    if (state_.Visible("Firm")) firmId_ = static_cast<std::int32_t>(firm->id);
+    firmId_ = firm == firms_.end() ? 0 : static_cast<std::int32_t>(firm->id);
+    if (firm == firms_.end() && !avtRepo_) return esNoFirm;
     return std::nullopt;
 }
 

@@ -191,11 +191,10 @@ public:
 
     //! The checks of the loop in their order; the first that fails.
     std::optional<TCheckFailure> RunChecks();
-    //! The checks of OK: a deal's account, pledge or commission, or an
-    //! order's prices, quantity and sides, close date and pledge, and rates.
+    //! The checks of OK: a deal's account or pledge, or an order's prices,
+    //! quantity and sides, close date and pledge, and rates.
     std::optional<TCheckFailure> CheckAccountChange();
     std::optional<TCheckFailure> CheckPledgeReplacement();
-    std::optional<TCheckFailure> CheckDealCommission();
     std::optional<TCheckFailure> CheckPrices(const TInstrument& instrument);
     std::optional<TCheckFailure> CheckQuantityAndSides(const TInstrument& instrument);
     std::optional<TCheckFailure> CheckCloseAndPledge();
@@ -203,11 +202,10 @@ public:
 
 private:
     //! The steps of an outside order, each a refusal's status or none: its
-    //! entries and account, an automatic repo's rate and pledge or another
-    //! repo's close date, its counterparty, and the order sent.
+    //! account, pledge and entries, an ordinary repo's close date, its
+    //! counterparty, and the order sent.
     std::optional<std::int32_t> TakeExternEntries(const TExternRepo& r, int vp);
-    std::optional<std::int32_t> TakeExternAutoRepo(const TExternRepo& r, int vp);
-    std::optional<std::int32_t> TakeExternCloseDate(const TExternRepo& r);
+    void TakeExternCloseDate(const TExternRepo& r);
     std::optional<std::int32_t> TakeExternFirm(const TExternRepo& r);
     std::optional<std::int32_t> SendExternOrder(const TInstrument& instrument, std::int32_t key);
     enum class Sent { Done, NotConnected, Failed };

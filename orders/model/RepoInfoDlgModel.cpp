@@ -44,8 +44,10 @@ void SendOwnFields(TRepoInfo& obligation, std::initializer_list<int> bits) {
     if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcChgAction(obligation, own, {});
 }
 
-// A close price as the dialogs send it: a number with a point, no minus.
-std::optional<double> PriceOf(const ITextCtl* edit) { return ParseEditNumber(Text(edit), true, false); }
+// A close price as the dialogs send it: a number, with a point and a minus
+// where it has them. A text that would read as another number ("1,5" as
+// 15, "1e5" as 15) is none.
+std::optional<double> PriceOf(const ITextCtl* edit) { return ParseEditNumber(Text(edit), true, true); }
 
 // The bits of the obligation's change requests (type 80): the close price
 // and date; each side's proposed close date and price.
@@ -131,8 +133,7 @@ std::optional<int> TProlongDlgModel::RunTurn() {
     const TObligationTurn turn = ObligationTurn(view_, obligation_, [this] { return RunChecks(); });
     TRepoInfo* item = turn.item;
     if (!item) return turn.result;
-    for (ITextCtl* price : {c_.ClosePriceB, c_.ClosePriceS})
-        if (const std::optional<double> p = PriceOf(price)) Set(price, FloatToTrimText(*p, false));
+    for (ITextCtl* price : {c_.ClosePriceB, c_.ClosePriceS}) Set(price, FloatToTrimText(TextToFloat(Text(price)), false));
     SendOwnFields(*item, acting_ == 0  ? std::initializer_list<int>{SellerDateBit, SellerPriceBit}
                          : bothSides_ ? std::initializer_list<int>{SellerDateBit, SellerPriceBit, BuyerDateBit,
                                                                    BuyerPriceBit}
@@ -143,26 +144,21 @@ std::optional<int> TProlongDlgModel::RunTurn() {
 std::optional<TCheckFailure> TProlongDlgModel::RunChecks() {
     const TSideEdits sides[] = {{c_.DayS, c_.MonthS, c_.YearS, c_.ClosePriceS, "DayS", "ClosePriceS"},
                                 {c_.DayB, c_.MonthB, c_.YearB, c_.ClosePriceB, "DayB", "ClosePriceB"}};
-    // 1-3 on every side the user may edit (the acting one when none).
-    for (int s = 0; s < 2; ++s) {
-        const bool editable = state_.Enabled(s == 0 ? "ClosePriceS" : "ClosePriceB");
-        if (!editable && s != acting_) continue;
-        const TSideEdits& x = sides[s];
-        if (!GoodDate(x.year, x.month, x.day)) return TCheckFailure{Str(766), x.dayName, true};
-        if (StrToD(Text(x.price)) == 0) return TCheckFailure{Str(762), x.priceName, false};
-        const std::optional<double> price = PriceOf(x.price);
-        if (!price || *price == 0) return TCheckFailure{Str(768), x.priceName, true};
-    }
-    // 4: the other side's proposal, when there is one, must be the same:
-    // dates as numbers ("05" is 5), prices as the numbers they read.
+    // 1-3 on the side that acts (the buyer for root, who may edit both).
     const TSideEdits& x = sides[acting_];
     const TSideEdits& y = sides[1 - acting_];
-    const std::optional<double> other = PriceOf(y.price);
-    if ((other && *other != 0) || !Text(y.year).empty()) {
+    if (!GoodDate(x.year, x.month, x.day)) return TCheckFailure{Str(766), x.dayName, true};
+    if (StrToD(Text(x.price)) == 0) return TCheckFailure{Str(762), x.priceName, false};
+    const std::optional<double> price = PriceOf(x.price);
+    if (!price || *price == 0) return TCheckFailure{Str(768), x.priceName, true};
+    // 4: the other side's proposal, when there is one, must be the same:
+    // dates as numbers ("05" is 5), prices as the numbers they read.
+    if (StrToD(Text(y.price)) != 0 || !Text(y.year).empty()) {
         if (!GoodDate(y.year, y.month, y.day) ||
             PackedDate(x.year, x.month, x.day) != PackedDate(y.year, y.month, y.day))
             return TCheckFailure{OtherDateText, x.dayName, false};
-        if (!other || *PriceOf(x.price) != *other) return TCheckFailure{OtherPriceText, x.priceName, false};
+        if (TextToFloat(Text(x.price)) != TextToFloat(Text(y.price)))
+            return TCheckFailure{OtherPriceText, x.priceName, false};
     }
     return std::nullopt;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The pledge of an automatic repo (or of a repo-with-netting instrument),
-// one rule for every dialog that asks for it: the pledges offered are the
-// valuation table's rows of the instrument's sector (and of its group or of
-// none) whose instruments circulate past the close date, kept by instrument
-// number; a pledge values when its valuation group row leaves it term
-// enough (a group valued by a way other than the yield is exempt), its
-// valuation price is above 0, and the count covering the contract is
-// rounded up on the four-decimal values.
+// The pledge of an automatic repo (or of a repo-with-netting instrument)
+// for every dialog that asks for one. Each dialog offers its own list of the
+// valuation table's rows, kept by instrument number: the repo order dialog
+// the rows of the instrument's sector (and of its group or of none) whose
+// instruments circulate past the close date, the transit dialog every row
+// of that sector and group, the meeting dialog every row of the table. A
+// pledge values when its valuation group row leaves it term enough (where
+// the dialog lets it, a group valued by a way other than the yield is
+// exempt), its valuation price is above 0, and the count covering the
+// contract is rounded up on the four-decimal values.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +24,21 @@ inline constexpr const char* WrongPledgeText = "Неверный залогов�
 inline constexpr const char* TableChangedText = "Таблица оценочных цен изменилась. Повторите ввод заявки.";
 
 //! The pledges offered for a repo order of the instrument closing at the
-//! date: instrument numbers with the list's texts ("NAME      DTM 92").
+//! date: instrument numbers with the list's texts ("NAME      DTM 92"). A
+//! row whose instrument ends its circulation by the close date (or lies
+//! between that end and its next coupon on the trading date) is left out.
 std::vector<TAccountEntry> List(const TInstrument& instrument, std::int32_t closeDate, std::int32_t tradeDate);
+//! Every row of the instrument's sector that is of its group or of none,
+//! whatever its instrument's circulation (a transit order's pledges).
+std::vector<TAccountEntry> SectorList(const TInstrument& instrument);
+//! Every row of the valuation table (the pledges of an answer to an
+//! automatic-repo order).
+std::vector<TAccountEntry> TableList();
+
+//! Whether a valuation group valued by a way other than the yield lets a
+//! pledge pass the term check (the order and transit dialogs) or not (the
+//! meeting dialog).
+enum class TermRule { WayExempts, NoExemption };
 
 struct TValue {
     bool ok = false;
@@ -36,6 +51,6 @@ struct TValue {
 //! The pledge of that number for `quantity` of the instrument closing at the
 //! date; `netting`: the pledge must carry margin trading.
 TValue Value(const TInstrument& instrument, std::uint32_t pledgeId, bool netting, std::int32_t closeDate,
-             std::int64_t quantity);
+             std::int64_t quantity, TermRule rule = TermRule::WayExempts);
 
 }  // namespace repopledge

@@ -26,6 +26,9 @@
 
 namespace {
 
+// Days in a term: a close on the trading date counts as one day.
+int Term(int days) { return days == 0 ? 1 : days; }
+
 using entryedits::Empty;
 using entryedits::GoodDate;
 using entryedits::PackedDate;
@@ -100,9 +103,20 @@ bool TRepoSatDlgModel::Setup() {
     if (!sector) throw Exception("NULL pSector in TRepoSatDlg::Setup()");
     const TMarket* market = instrument->GetMarket();
     avtRepo_ = market && market->Kred != 0;
+    pledgeIndex_ = -1;
     ShowOffer(*order, *instrument);
+    // An automatic repo closes at the offer's date: the answer starts with
+    // it (and the figures it gives), its pledge is valued at it and the
+    // offer's close volume grows to it.
+    if (avtRepo_) {
+        Set(c_.Day, std::to_string(order->CloseDate & 0xFF));
+        Set(c_.Month, std::to_string((order->CloseDate >> 8) & 0xFF));
+        Set(c_.Year, std::to_string(order->CloseDate >> 16));
+        ShowAutoCloseVolume(*order);
+        Recalc();
+    }
     ClearAnswer(*order);
-    ListPledges(*order, *instrument);
+    ListPledges(*order);
     FillTrdAcc();
     SetCaptions();
     // The heading takes the colour of the answer's direction once chosen.
@@ -125,45 +139,62 @@ void TRepoSatDlgModel::ShowOffer(const TRepoOrder& order, const TInstrument& ins
     Set(c_.SupportKoeff, instrument.FormatPrice(order.SupportKoeff));
     Set(c_.RiskLevel, instrument.FormatPrice(order.RiskLevel));
     Set(c_.MarktPrice, instrument.FormatPrice(instrument.Spare8));
-    const double open = RoundPrice(order.Price, instrument.Params.VisualPrecision);
-    const double close = RoundPrice(order.ClosePrice, instrument.Params.VisualPrecision);
+    const int vp = instrument.Params.VisualPrecision;
+    const double open = RoundPrice(order.Price, vp);
+    const double close = RoundPrice(order.ClosePrice, vp);
     const auto q = static_cast<std::uint32_t>(order.Quantity);
     const bool rate = order.CurrGrp == 1;
-    Set(c_.OpenVolume, FloatToSpacedText(avtRepo_ ? static_cast<double>(q)
-                                         : rate   ? instrument.CalcRateVolume(q, open)
-                                                  : instrument.CalcDirtyVolume(q, open),
-                                         2));
-    Set(c_.CloseVolume, FloatToSpacedText(order.CloseVolume, 2));
+    // The volumes of the offer's prices, each shown only when its price and
+    // the quantity are there.
+    const auto volume = [&](double price) {
+        return rate ? instrument.CalcRateVolume(q, price) : instrument.CalcDirtyVolume(q, price);
+    };
+    Set(c_.OpenVolume, open != 0 && q != 0 ? FloatToSpacedText(avtRepo_ ? static_cast<double>(q) : volume(open), 2)
+                                           : std::string());
+    Set(c_.CloseVolume, close != 0 && q != 0 ? FloatToSpacedText(volume(close), 2) : std::string());
+    // The real rate the repo order's chain gives the offer's terms from the
+    // market price today.
     const std::optional<int> days = repomath::DaysBetween(host_.TradeDate(), order.CloseDate);
     const int basis = repomath::Basis(host_.TradeDate());
-    const std::optional<double> real =
-        avtRepo_ || !days ? std::nullopt : repomath::RealRate(open, close, std::max(*days, 1), basis);
-    Set(c_.RealRepoTax, real ? FloatToSpacedText(*real, 6) : std::string());
-    Set(c_.Yield, FloatToSpacedText(avtRepo_ ? order.Price : order.CalcOpeningYield(), 2) + " %");
+    const double marketOpen = (order.SupportKoeff * 0.01 + 1) * instrument.Spare8;
+    const int term = days ? Term(*days) : 1;
+    const double marketClose = repomath::ClosePrice(marketOpen, order.RepoTax, term, basis, vp);
+    const std::optional<double> real = days ? repomath::RealRate(marketOpen, marketClose, term, basis) : std::nullopt;
+    Set(c_.RealRepoTax, real ? FloatToSpacedText(*real, 6) : std::string("Wrong tax"));
+    Set(c_.Yield, FloatToSpacedText(avtRepo_ ? TextToFloat(Text(c_.OpenPrice)) : order.CalcOpeningYield(), 2) + " %");
     const TItem* firm = FindItem(wtFirms, order.FromFirmId);
     Set(c_.Firm, firm ? ColTextOr(firm, 2) : std::string("???"));
 }
 
+// The offer of an automatic repo closes with its quantity grown by the rate
+// over the days to the close date typed (at least one).
+void TRepoSatDlgModel::ShowAutoCloseVolume(const TRepoOrder& order) {
+    const std::optional<int> days = Days();
+    const auto q = static_cast<double>(order.Quantity);
+    const double rate = TextToFloat(Text(c_.OpenPrice));
+    Set(c_.CloseVolume, days ? FloatToSpacedText(q + q * rate * Term(*days) / 36500, 2) : std::string());
+}
+
 void TRepoSatDlgModel::ClearAnswer(const TRepoOrder& order) {
-    // The answer starts empty; an offer with a support coefficient shows it
-    // (the answer's open price depends on it).
+    // The answer starts empty but for an automatic repo's close date and
+    // what it gives; an offer with a support coefficient shows it (the
+    // answer's open price depends on it).
     if (c_.MyDirection) c_.MyDirection->SetItemIndex(-1);
     for (ITextCtl* edit : {c_.MyOpenPrice, c_.MyClosePrice, c_.MyQuantity, c_.RepoTaxSat, c_.RiskLevelSat,
-                           c_.MyOpenVolume, c_.MyCloseVolume, c_.MyYield, c_.RealRepoTaxSat, c_.Day, c_.Month,
-                           c_.Year, c_.MarketPrice, c_.ZalogCnt})
+                           c_.MyOpenVolume, c_.MyCloseVolume, c_.MarketPrice, c_.ZalogCnt})
         Set(edit, "");
+    if (!avtRepo_)
+        for (ITextCtl* edit : {c_.MyYield, c_.RealRepoTaxSat, c_.Day, c_.Month, c_.Year}) Set(edit, "");
     Set(c_.SupportKoeffSat, order.SupportKoeff != 0 ? FloatToTrimText(order.SupportKoeff, false) : std::string());
     state_.Show("SupportKoeffSat", order.SupportKoeff != 0);
     state_.Show("L_SupportKoefSat", order.SupportKoeff != 0);
     state_.Show("SupportKoeff", order.SupportKoeff != 0);
     state_.Show("L_SupportKoef", order.SupportKoeff != 0);
-    state_.Show("RealRepoTax", !avtRepo_);
-    state_.Show("RealRepoTaxSat", !avtRepo_);
 }
 
-void TRepoSatDlgModel::ListPledges(const TRepoOrder& order, const TInstrument& instrument) {
-    // The pledge: the list the repo order dialog offers, the offer's own
-    // pledge chosen when it is in it.
+void TRepoSatDlgModel::ListPledges(const TRepoOrder& order) {
+    // The pledge: any row of the valuation table; the offer's own pledge is
+    // chosen and fixed when the table has it, valued as the answer's.
     state_.Show("ZalogBox", avtRepo_);
     pledges_.clear();
     pledgeIndex_ = -1;
@@ -171,11 +202,15 @@ void TRepoSatDlgModel::ListPledges(const TRepoOrder& order, const TInstrument& i
     pledgeCount_ = 0;
     pledgeGeneration_ = ValuationGeneration();
     if (avtRepo_) {
-        pledges_ = repopledge::List(instrument, order.CloseDate, host_.TradeDate());
-        for (std::size_t i = 0; i < pledges_.size(); ++i)
-            if (pledges_[i].id == order.CollInstrId) pledgeIndex_ = static_cast<int>(i);
+        pledges_ = repopledge::TableList();
+        if (FindItem(wtInstruments, order.CollInstrId))
+            for (std::size_t i = 0; i < pledges_.size() && pledgeIndex_ < 0; ++i)
+                if (pledges_[i].id == order.CollInstrId) pledgeIndex_ = static_cast<int>(i);
         state_.Enable("Nins", pledgeIndex_ < 0);
+        if (pledgeIndex_ >= 0) CalcPledge();
     }
+    // The count shown is the offer's until the pledge is valued again.
+    Set(c_.ZalogCnt, PiecesText(order.ZalogCnt));
 }
 
 void TRepoSatDlgModel::SetCaptions() {
@@ -245,7 +280,8 @@ std::optional<int> TRepoSatDlgModel::Days() const {
 }
 
 // The answer's figures by the repo order's chain: what the offer's author's
-// dialog computed from the same terms.
+// dialog computed from the same terms. The edits are read as numbers the
+// way they are shown (an empty rate or coefficient is 0).
 void TRepoSatDlgModel::Recalc() {
     const TInstrument* instrument = Instrument();
     const TRepoOrder* order = Order();
@@ -253,46 +289,47 @@ void TRepoSatDlgModel::Recalc() {
     const int vp = instrument->Params.VisualPrecision;
     const std::int64_t q = entryedits::PiecesOf(c_.MyQuantity);
     const std::optional<int> days = Days();
-    const int term = days ? std::max(*days, 1) : 1;
+    const int term = days ? Term(*days) : 1;
     const int basis = repomath::Basis(host_.TradeDate());
+    const double rate = TextToFloat(Text(c_.RepoTaxSat));
+    // The market's open price raised by the coefficient, grown by the rate.
+    const double open = repomath::OpenPrice(instrument->Spare8, StrToD(Text(c_.SupportKoeffSat)), vp);
+    const double close = repomath::ClosePrice(open, rate, term, basis, vp);
+    const std::optional<double> real = days ? repomath::RealRate(open, close, term, basis) : std::nullopt;
+    Set(c_.RealRepoTaxSat, real ? FloatToSpacedText(*real, 6) : std::string("Wrong tax"));
     if (avtRepo_) {
         // The prices of an automatic repo are its rate.
-        const std::optional<double> rate = ParseEditNumber(Text(c_.RepoTaxSat), true, false);
-        Set(c_.MyOpenPrice, rate ? instrument->FormatPrice(*rate) : std::string());
-        Set(c_.MyClosePrice, rate ? instrument->FormatPrice(*rate) : std::string());
-        Set(c_.MyYield, rate ? FloatToSpacedText(*rate, 2) + " %" : std::string());
+        const bool typed = !Empty(c_.RepoTaxSat);
+        Set(c_.MyOpenPrice, typed ? instrument->FormatPrice(rate) : std::string());
+        Set(c_.MyClosePrice, typed ? instrument->FormatPrice(rate) : std::string());
+        Set(c_.MyYield, FloatToSpacedText(TextToFloat(Text(c_.OpenPrice)), 2) + " %");
         Set(c_.MyOpenVolume, PiecesText(entryedits::PiecesOf(c_.Quantity)));
-        if (rate && q != 0)
-            Set(c_.MyCloseVolume, FloatToSpacedText(static_cast<double>(q) + q * *rate * term / 36500, 2));
+        const double myOpen = TextToFloat(Text(c_.MyOpenPrice));
+        if (q != 0)
+            Set(c_.MyCloseVolume, days ? FloatToSpacedText(static_cast<double>(q) + q * myOpen * term / 36500, 2)
+                                       : std::string());
         if (pledgeIndex_ >= 0) CalcPledge();
         return;
     }
-    const std::optional<double> support = ParseEditNumber(Text(c_.SupportKoeffSat), true, true);
-    const std::optional<double> rate = ParseEditNumber(Text(c_.RepoTaxSat), true, true);
-    const double open = repomath::OpenPrice(instrument->Spare8, support.value_or(0), vp);
     Set(c_.MyOpenPrice, open != 0 ? instrument->FormatPrice(open) : std::string("Wrong price"));
-    if (!rate || !days) {
+    if (!days) {
         Set(c_.MyClosePrice, "");
-        Set(c_.RealRepoTaxSat, "");
         Set(c_.MyYield, "");
         return;
     }
-    const double close = repomath::ClosePrice(open, *rate, term, basis, vp);
     Set(c_.MyClosePrice, instrument->FormatPrice(close));
-    const std::optional<double> real = repomath::RealRate(open, close, term, basis);
-    Set(c_.RealRepoTaxSat, real ? FloatToSpacedText(*real, 6) : std::string("Wrong tax"));
     // The yield the offer's prices give over the term typed.
-    const std::optional<double> yield = repomath::Yield(order->Price, order->ClosePrice, *days);
+    const std::optional<double> yield =
+        repomath::Yield(TextToFloat(Text(c_.OpenPrice)), TextToFloat(Text(c_.ClosePrice)), *days);
     Set(c_.MyYield, yield ? FloatToSpacedText(*yield, 2) + " %" : std::string());
-    const auto quantity = static_cast<std::uint32_t>(q);
-    const bool byRate = order->CurrGrp == 1;
     if (q != 0) {
-        Set(c_.MyOpenVolume, FloatToSpacedText(byRate ? instrument->CalcRateVolume(quantity, open)
-                                                      : instrument->CalcDirtyVolume(quantity, open),
+        const auto quantity = static_cast<std::uint32_t>(q);
+        Set(c_.MyOpenVolume, FloatToSpacedText(order->CurrGrp == 1 ? instrument->CalcRateVolume(quantity, open)
+                                                                  : instrument->CalcDirtyVolume(quantity, open),
                                                2));
-        Set(c_.MyCloseVolume, FloatToSpacedText(byRate ? instrument->CalcRateVolume(quantity, close)
-                                                       : instrument->CalcDirtyVolume(quantity, close),
-                                                2));
+        // The close volume is the contract's: the quantity at the close price.
+        const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
+        Set(c_.MyCloseVolume, FloatToSpacedText(factor * static_cast<double>(q) * close, 2));
     }
 }
 
@@ -306,9 +343,11 @@ bool TRepoSatDlgModel::CalcPledge() {
         Set(c_.ZalogCnt, "0");
         return false;
     }
-    const repopledge::TValue v =
-        repopledge::Value(*instrument, pledges_[static_cast<std::size_t>(pledgeIndex_)].id,
-                          instrument->Params.RepoNetting != 0, order->CloseDate, order->Quantity);
+    // Valued at the close date typed; every valuation group is held to the
+    // term here.
+    const std::int32_t date = GoodDate(c_.Year, c_.Month, c_.Day) ? PackedDate(c_.Year, c_.Month, c_.Day) : order->CloseDate;
+    const repopledge::TValue v = repopledge::Value(*instrument, pledges_[static_cast<std::size_t>(pledgeIndex_)].id,
+                                                   false, date, order->Quantity, repopledge::TermRule::NoExemption);
     Set(c_.MarketPrice, v.marketPrice);
     Set(c_.ZalogCnt, v.ok ? PiecesText(v.count) : std::string("0"));
     if (!v.ok) return false;
@@ -325,6 +364,39 @@ std::optional<TCheckFailure> TRepoSatDlgModel::MyQuantityExit() {
     const std::optional<std::int64_t> q = WholeOf(c_.MyQuantity);
     if (!q) return TCheckFailure{Str(774), "MyQuantity", true};
     Set(c_.MyQuantity, PiecesText(*q));
+    return std::nullopt;
+}
+
+namespace {
+
+// A rate edit of the answer and whether it may be below zero: the rate and
+// the coefficient may, the risk level not.
+struct TRateEdit {
+    ITextCtl* edit;
+    bool minus;
+};
+
+TRateEdit RateEditOf(const TRepoSatDlgControls& c, const std::string& name) {
+    if (name == "RepoTaxSat") return {c.RepoTaxSat, true};
+    if (name == "SupportKoeffSat") return {c.SupportKoeffSat, true};
+    return {c.RiskLevelSat, false};
+}
+
+}  // namespace
+
+void TRepoSatDlgModel::RateEnter(const std::string& name) {
+    ITextCtl* edit = RateEditOf(c_, name).edit;
+    const std::string text = Text(edit);
+    if (!BadNumberText(text, true, false)) Set(edit, FloatToTrimText(TextToFloat(text), false));
+    if (name == "RepoTaxSat" && !avtRepo_) Recalc();
+}
+
+std::optional<TCheckFailure> TRepoSatDlgModel::RateExit(const std::string& name) {
+    const TRateEdit e = RateEditOf(c_, name);
+    const std::string text = Text(e.edit);
+    if (BadNumberText(text, true, e.minus)) return TCheckFailure{Str(768), name, true};
+    if (const TInstrument* instrument = Instrument()) Set(e.edit, instrument->FormatPrice(TextToFloat(text)));
+    if (name == "RepoTaxSat" && !avtRepo_) Recalc();
     return std::nullopt;
 }
 

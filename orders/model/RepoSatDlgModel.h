@@ -85,6 +85,12 @@ public:
     void Recalc();
     void MyQuantityEnter();
     std::optional<TCheckFailure> MyQuantityExit();
+    //! The rate, the support coefficient and the risk level: entered, a
+    //! number is shown plain; left, a text that is no number is said, else
+    //! it is shown as a price (the rate leaves the answer's figures computed
+    //! again).
+    void RateEnter(const std::string& name);
+    std::optional<TCheckFailure> RateExit(const std::string& name);
     void SetFocused(const std::string& name) { focused_ = name; }
     void DayChange();
     void MonthChange();
@@ -104,7 +110,8 @@ private:
     bool Setup();
     void ShowOffer(const TRepoOrder& offer, const TInstrument& instrument);
     void ClearAnswer(const TRepoOrder& offer);
-    void ListPledges(const TRepoOrder& offer, const TInstrument& instrument);
+    void ShowAutoCloseVolume(const TRepoOrder& offer);
+    void ListPledges(const TRepoOrder& offer);
     void SetCaptions();
     void FillTrdAcc();
     bool CalcPledge();

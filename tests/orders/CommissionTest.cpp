@@ -37,6 +37,8 @@ struct PairCase {
     const char* focused;
     const char* moneyAfter;
     const char* percentAfter;
+    //! The steppers read the edits as shown (the repo deal's), not as typed.
+    bool rounded = false;
 };
 
 void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
@@ -53,8 +55,8 @@ TEST_P(CommissionPair, FollowsTheSideTheUserWorksIn) {
     if (action == "Comission") commission::MoneyChanged(edits, c.base, c.focused);
     else if (action == "ComissPrc") commission::PercentChanged(edits, c.base, c.focused);
     else if (action.rfind("UpDownKzt", 0) == 0)
-        EXPECT_EQ(commission::StepMoney(edits, c.base, action.back() == '+'), "UpDownKzt");
-    else EXPECT_EQ(commission::StepPercent(edits, c.base, action.back() == '+'), "UpDownPrc");
+        EXPECT_EQ(commission::StepMoney(edits, c.base, action.back() == '+', c.rounded), "UpDownKzt");
+    else EXPECT_EQ(commission::StepPercent(edits, c.base, action.back() == '+', false, c.rounded), "UpDownPrc");
     EXPECT_EQ(money.text, c.moneyAfter);
     EXPECT_EQ(percent.text, c.percentAfter);
 }
@@ -73,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"PerCentDownFromBelowATenth", "", "0.05", 1000, "UpDownPrc-", "", "", "0.05"},
         PairCase{"MoneyDownToZero", "0.01", "", 1000, "UpDownKzt-", "", "0.00", "0.0000"},
         PairCase{"MoneyDownNeverBelowZero", "0.005", "", 1000, "UpDownKzt-", "", "0.005", ""},
+        // Read as shown, half a kopeck is a kopeck, which steps down to
+        // none; a per cent a hair under a tenth is a tenth, which steps down
+        // to none, never below.
+        PairCase{"ShownMoneyDownFromHalfAKopeck", "0.005", "", 1000, "UpDownKzt-", "", "0.00", "0.0000", true},
+        PairCase{"ShownMoneyDownFromUnderHalfAKopeck", "0.004", "", 1000, "UpDownKzt-", "", "0.004", "", true},
+        PairCase{"ShownPerCentDownFromJustUnderATenth", "", "0.09996", 1000, "UpDownPrc-", "", "0.00", "0.0000", true},
         PairCase{"MoneyUpWithoutABase", "1.00", "1.0000", 0, "UpDownKzt+", "", "1.01", "1.0000"}),
     [](const auto& info) { return std::string(info.param.name); });
 

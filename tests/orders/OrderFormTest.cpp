@@ -33,9 +33,11 @@
 #include "orders/OrderDlg.h"
 #include "orders/OrderForms.h"
 #include "orders/RepoDlg.h"
+#include "orders/RepoSatDlg.h"
 #include "orders/TransitDlg.h"
 #include "orders/model/OrderDlgModel.h"
 #include "tests/orders/EntryModel.h"
+#include "tests/orders/RepoMarket.h"
 #include "tests/support/HelpPages.h"
 #include "ui/QtControls.h"
 
@@ -464,6 +466,8 @@ TEST_F(OrderForm, TheHelpButtonsOpenTheHelpAtTheFormsTopic) {
         EXPECT_TRUE(pages.opened[0].path().endsWith("help/index.html"));
     }
     EXPECT_FALSE(dialogs.ConfirmForm().findChild<QPushButton*>("Button3")->isEnabled());
+    // Meeting a repo order has no topic either: its Help is no button that does nothing.
+    EXPECT_FALSE(dialogs.RepoSatForm().findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly)->isEnabled());
 }
 
 TEST_F(OrderForm, APriceTypedWithADecimalCommaIsThatPrice) {
@@ -618,6 +622,10 @@ TEST_F(OrderForm, TheRepoOrderDialogOpensFromTheInstrumentsEntryAndEscapeGivesTw
     bool shown = false;
     QTimer::singleShot(0, &repo, [&] {
         shown = repo.isVisible();
+        // The opening volume is shown once, in VolContr; its own edit is hidden.
+        EXPECT_TRUE(repo.findChild<QLineEdit*>("VolContr")->isVisible());
+        EXPECT_FALSE(repo.findChild<QLineEdit*>("OpenVolume")->isVisible());
+        EXPECT_FALSE(repo.findChild<QLabel*>("L_OpenVolume")->isVisible());
         QTest::keyClick(&repo, Qt::Key_Escape);
     });
     TOrderEntry entry;
@@ -625,6 +633,53 @@ TEST_F(OrderForm, TheRepoOrderDialogOpensFromTheInstrumentsEntryAndEscapeGivesTw
     EXPECT_EQ(OrderEntryDialogs().ShowRepoDlg(entry), 2);
     EXPECT_TRUE(shown);
     EXPECT_NE(dialogs.RepoDlg().OpenPrice, nullptr) << "the repo order's fields bind the form's edits";
+    EXPECT_TRUE(market->Creates().empty());
+}
+
+// A deal's commission pasted into its edits passes no key filter: a text
+// that is no amount is not taken, one that is is.
+TEST_F(OrderForm, TheRepoDealsCommissionTakesOnlyAnAmountPasted) {
+    for (const char* name : {"Comission", "ComissPrc"}) {
+        auto* edit = dialogs.RepoForm().findChild<QLineEdit*>(name);
+        ASSERT_NE(edit, nullptr);
+        edit->setText("");
+        for (const char* refused : {"1,5", "-3", "1e5", "abc"}) {
+            edit->insert(refused);
+            EXPECT_EQ(edit->text().toStdString(), "") << name << " " << refused;
+        }
+        edit->insert("1 250.5");
+        EXPECT_EQ(edit->text().toStdString(), "1 250.5") << name;
+    }
+}
+
+// The rate of a repo order's answer is checked as it is left: "1x2" and Tab
+// give the price message, and the focus goes back to the rate.
+TEST_F(OrderForm, TheRepoAnswersRateIsCheckedAsItIsLeft) {
+    CreateRepoMarkets(100.0);
+    EntryMarket::Create(RepoOrders, 5301, 77,
+                        {{"Number", 91}, {"Direction", 1}, {"Price", 100.0}, {"Quantity", 1000}, {"ClosePrice", 100.85},
+                         {"CloseDate", 2025 << 16 | 4 << 8 | 14}, {"FromFirmId", static_cast<int>(RepoBeta)},
+                         {"ToFirmId", static_cast<int>(RepoAlfa)}});
+    TRepoSatDlg& sat = dialogs.RepoSatForm();
+    QLineEdit* rate = nullptr;
+    bool refocused = false;
+    QTimer::singleShot(0, &sat, [&] {
+        QApplication::setActiveWindow(&sat);
+        rate = sat.findChild<QLineEdit*>("RepoTaxSat");
+        rate->setFocus();
+        QTest::keyClicks(rate, "1x2");
+        QTest::keyClick(rate, Qt::Key_Tab);
+        EXPECT_FALSE(rate->hasFocus()) << "Tab moved on";
+        QTimer::singleShot(0, &sat, [&] {
+            refocused = rate->hasFocus();
+            sat.reject();
+        });
+    });
+    EXPECT_EQ(dialogs.ShowRepoSatDlg({RepoOrders, 5301}), 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, Str(768));
+    EXPECT_EQ(rate->text().toStdString(), "1x2");
+    EXPECT_TRUE(refocused);
     EXPECT_TRUE(market->Creates().empty());
 }
 

@@ -137,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
                            m.StepComissPrc(true);
                        },
                        200.0},
+        // The stepper reads the per cent as it is shown, to four decimals.
+        CommissionCase{"PerCentSteppedFromItsShownValue", false,
+                       [](RepoFakes& f, TRepoDlgModel& m) {
+                           f.ComissPrc.SetText("0.15004");
+                           m.StepComissPrc(true);
+                           EXPECT_EQ(f.ComissPrc.text, "0.2500");
+                       },
+                       250.0},
         CommissionCase{"MoneyStepped", false,
                        [](RepoFakes& f, TRepoDlgModel& m) {
                            f.Comission.SetText("1.50");
@@ -165,6 +173,25 @@ TEST_F(RepoDealEntry, AnUntouchedOrCancelledCommissionSendsNothing) {
                               },
                               2});
     deal->Properties();
+    EXPECT_TRUE(DealChanges().empty());
+}
+
+// OK on a deal's commission closes the dialog at once: the deal's caller
+// reads the commission, as the keys let it be typed (a point alone is no
+// commission, so nothing changes).
+TEST_F(RepoDealEntry, OKOnACommissionClosesAtOnce) {
+    Change(221, Kztk, 48, {{"MarzhEnbd", 1}});
+    TDeal* deal = Deal(Kztk, false);
+    repoView.steps.push_back({[this] {
+                                  repo.SetFocused("Comission");
+                                  r.Comission.SetText(".");
+                                  repo.ComissionChange();
+                                  repo.SetFocused("");
+                              },
+                              1});
+    deal->Properties();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(repoView.execs, 1);
     EXPECT_TRUE(DealChanges().empty());
 }
 

@@ -121,12 +121,53 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "ClosePrice"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The opening leg's volume is VolContr's: the form's own volume edit stays
+// hidden, so no second, always empty "Opening volume" is shown or tabbed to.
+TEST_F(RepoEntry, TheOpeningVolumeIsShownOnce) {
+    for (const std::uint32_t instrument : {Kztk, Kztk7}) {
+        repoView.steps.push_back({[this] {
+                                      EXPECT_FALSE(repo.State().Visible("OpenVolume"));
+                                      EXPECT_FALSE(repo.State().Visible("L_OpenVolume"));
+                                      EXPECT_TRUE(repo.State().Visible("VolContr"));
+                                  },
+                                  2});
+        repo.Show(NewRepo(instrument));
+    }
+    EXPECT_EQ(repoView.execs, 2);
+}
+
+// The closing leg's volume is the contract's: the quantity at the close
+// price, whatever the instrument's lot multiplier does to the opening leg's.
+TEST_F(RepoEntry, TheCloseVolumeIsTheQuantityAtTheClosePrice) {
+    Change(221, Kztk, 48, {{"Atom", 2}});
+    TypeRepo();
+    ASSERT_EQ(repo.Show(NewRepo()), 1);
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Real("VolContr"), 200000.0);
+    EXPECT_EQ(sent.Real("CloseVolume"), 100850.0);
+}
+
 TEST_F(RepoEntry, AQuantityNotAMultipleOfTheNominalIsRefused) {
     Change(221, Kztk, 48, {{"Nominal", 100.0}});
     TypeRepo([this] { r.Quantity.SetText("150"); });
     EXPECT_EQ(repo.Show(NewRepo()), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Количество не кратно номиналу"});
     EXPECT_TRUE(Creates().empty());
+}
+
+// A sell of 100 KZTK_7 at the rate of 12.5 %, without a pledge, as it goes
+// out: no firm on an automatic market, and without a pledge the contract's
+// volume opens and closes it.
+void ExpectAutomaticSell(const SentItem& sent) {
+    EXPECT_EQ(sent.Int("Direction"), 1);
+    EXPECT_EQ(sent.Real("Price"), 12.5);
+    EXPECT_EQ(sent.Real("ClosePrice"), 12.5);
+    EXPECT_EQ(sent.Int("CloseDate"), 2025 << 16 | 3 << 8 | 21);
+    EXPECT_EQ(sent.Real("VolContr"), 100.0);
+    EXPECT_EQ(sent.Real("CloseVolume"), 100.0);
+    EXPECT_EQ(sent.Int("CollInstrId"), 0);
+    EXPECT_EQ(sent.Int("ZalogCnt"), 0);
+    EXPECT_EQ(sent.Int("ToFirmId"), 0);
 }
 
 // On an automatic-repo market the price is the rate, the close date the
@@ -147,13 +188,7 @@ TEST_F(RepoEntry, AnAutomaticRepoSellCarriesTheRateAndNoPledge) {
     EXPECT_FALSE(repo.State().Visible("ZalogBox"));
     const SentItem sent = Decode(Creates().at(0));
     EXPECT_EQ(sent.gid, AutoOrders);
-    EXPECT_EQ(sent.Int("Direction"), 1);
-    EXPECT_EQ(sent.Real("Price"), 12.5);
-    EXPECT_EQ(sent.Real("ClosePrice"), 12.5);
-    EXPECT_EQ(sent.Int("CloseDate"), 2025 << 16 | 3 << 8 | 21);
-    EXPECT_EQ(sent.Int("CollInstrId"), 0);
-    EXPECT_EQ(sent.Int("ZalogCnt"), 0);
-    EXPECT_EQ(sent.Int("ToFirmId"), 0) << "no firm on an automatic market";
+    ExpectAutomaticSell(sent);
 }
 
 TEST_F(RepoEntry, AnAutomaticRepoBuyWithoutAPledgeIsRefused) {
@@ -241,6 +276,9 @@ TEST_F(RepoEntry, ConfirmationCancelledShowsTheFormAgain) {
     TypeRepo();
     repoView.whileConfirm = [this] {
         EXPECT_EQ(repo.ConfirmState().Caption("l_price"), Str(352) + "100.00");
+        // No price band holds a repo order: the confirmation's warning is
+        // empty, not the form's own text about a price beyond its limit.
+        EXPECT_EQ(repo.ConfirmState().Get("t_error").caption, std::optional<std::string>(""));
         repoView.confirmAnswer = repoView.confirms == 1 ? 2 : 1;
     };
     ASSERT_EQ(repo.Show(NewRepo()), 1);
@@ -302,6 +340,8 @@ struct ExternRepoCase {
     std::function<void(TExternRepo&)> edit;
     int status;  // -1: sent, the server answers
     const char* logged;  // the system log's line, nullptr none
+    //! What the order sent carries.
+    std::function<void(const SentItem&)> sent = nullptr;
 };
 
 void PrintTo(const ExternRepoCase& c, std::ostream* os) { *os << c.name; }
@@ -310,7 +350,7 @@ class ExternRepoStatus : public RepoEntry, public ::testing::WithParamInterface<
 
 // The entry answers in the order of its steps, and every order that gets
 // past the pledge is in the system log with the rate asked, a firm named or
-// not.
+// not. What goes out is what the dialog would send for the same order.
 TEST_P(ExternRepoStatus, AnswersInTheOrderOfItsStepsAndLogs) {
     const ExternRepoCase& c = GetParam();
     TExternRepo r = ExternRepo(c.instrument, c.direction);
@@ -318,12 +358,18 @@ TEST_P(ExternRepoStatus, AnswersInTheOrderOfItsStepsAndLogs) {
     const std::optional<std::int32_t> status = repo.PutExternOrder(r);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(busy.Busy());
+    const auto creates = Creates();
     if (c.status < 0) {
         EXPECT_FALSE(status.has_value());
-        EXPECT_EQ(Creates().size(), 1u);
+        ASSERT_EQ(creates.size(), 1u);
+        const SentItem sent = Decode(creates[0]);
+        EXPECT_EQ(sent.Int("MO"), 1);
+        EXPECT_EQ(sent.Int("Ord"), 6001);
+        EXPECT_EQ(sent.Int("TrdAccId"), AlfaRepo);
+        if (c.sent) c.sent(sent);
     } else {
         EXPECT_EQ(status, std::optional<std::int32_t>(c.status));
-        EXPECT_TRUE(Creates().empty());
+        EXPECT_TRUE(creates.empty());
     }
     std::vector<std::string> lines;
     for (const std::string& line : log.lines)
@@ -336,10 +382,19 @@ std::function<void(TExternRepo&)> With(T TExternRepo::*member, T value) {
     return [member, value](TExternRepo& r) { r.*member = value; };
 }
 
+// An ordinary repo's request closing on the day of no calendar.
+void ToBetaOnNoDay(TExternRepo& r) {
+    r.firm = "BETA";
+    r.closeDate = 2025 << 16 | 2 << 8 | 31;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExternRepoStatus,
     ::testing::Values(
-        ExternRepoCase{"AutomaticSellSent", Kztk7, 1, nullptr, -1, "Extern repo-order (Sell KZTK_7, 11.25, 100)"},
+        // As the dialog sends it: without a pledge the contract's volume
+        // closes it, 100 for 100.
+        ExternRepoCase{"AutomaticSellSent", Kztk7, 1, nullptr, -1, "Extern repo-order (Sell KZTK_7, 11.25, 100)",
+                       ExpectAutomaticSell},
         ExternRepoCase{"AutomaticZeroRateBeforeTheAccount", Kztk7, 1,
                        [](TExternRepo& r) {
                            r.price = 0;
@@ -355,11 +410,72 @@ INSTANTIATE_TEST_SUITE_P(
         ExternRepoCase{"AccountInOtherLetters", Kztk7, 1, With(&TExternRepo::account, std::string("alfa-01")),
                        esNoAccount, nullptr},
         ExternRepoCase{"AutomaticBuyWithoutPledge", Kztk7, 0, nullptr, esNoPledge, nullptr},
+        // A rate below zero is the server's to judge.
+        ExternRepoCase{"AutomaticNegativeRate", Kztk7, 1, With(&TExternRepo::price, -1.5), -1,
+                       "Extern repo-order (Sell KZTK_7, 11.25, 100)",
+                       [](const SentItem& sent) { EXPECT_EQ(sent.Real("Price"), -1.5); }},
+        // A firm named is the counterparty on any market; an automatic repo
+        // goes out without one.
+        ExternRepoCase{"AutomaticToAFirm", Kztk7, 1, With(&TExternRepo::firm, std::string("BETA")), -1,
+                       "Extern repo-order (Sell KZTK_7, 11.25, 100)",
+                       [](const SentItem& sent) { EXPECT_EQ(sent.Int("ToFirmId"), RepoBeta); }},
+        ExternRepoCase{"AutomaticToAnUnknownFirm", Kztk7, 1, With(&TExternRepo::firm, std::string("GAMMA")), -1,
+                       "Extern repo-order (Sell KZTK_7, 11.25, 100)",
+                       [](const SentItem& sent) { EXPECT_EQ(sent.Int("ToFirmId"), 0); }},
+        // The market's chain prices an ordinary repo to its close date.
         ExternRepoCase{"OrdinaryToAFirm", Kztk, 0, With(&TExternRepo::firm, std::string("BETA")), -1,
-                       "Extern repo-order (Buy KZTK, 11.25, 100)"},
+                       "Extern repo-order (Buy KZTK, 11.25, 100)",
+                       [](const SentItem& sent) {
+                           EXPECT_EQ(sent.Int("ToFirmId"), RepoBeta);
+                           EXPECT_EQ(sent.Real("Price"), 100.0);
+                           EXPECT_EQ(sent.Real("RepoTax"), 11.25);
+                           EXPECT_EQ(sent.Real("ClosePrice"), 100.96);
+                           EXPECT_EQ(sent.Int("CloseDate"), 2025 << 16 | 4 << 8 | 14);
+                           EXPECT_EQ(sent.Real("VolContr"), 10000.0);
+                           EXPECT_EQ(sent.Real("CloseVolume"), 10096.0);
+                       }},
         ExternRepoCase{"OrdinaryToAnUnknownFirm", Kztk, 0, With(&TExternRepo::firm, std::string("GAMMA")), esNoFirm,
-                       "Extern repo-order (Buy KZTK, 11.25, 100)"}),
+                       "Extern repo-order (Buy KZTK, 11.25, 100)"},
+        ExternRepoCase{"OrdinaryWithoutAFirm", Kztk, 0, nullptr, esNoFirm, "Extern repo-order (Buy KZTK, 11.25, 100)"},
+        // A close date the dialog would refuse goes out as asked: the
+        // server answers it.
+        ExternRepoCase{"OrdinaryClosingOnTheTradingDate", Kztk, 0,
+                       [](TExternRepo& r) {
+                           r.firm = "BETA";
+                           r.closeDate = TradeDate;
+                       },
+                       -1, "Extern repo-order (Buy KZTK, 11.25, 100)",
+                       [](const SentItem& sent) { EXPECT_EQ(sent.Int("CloseDate"), TradeDate); }},
+        ExternRepoCase{"OrdinaryClosingOnNoDay", Kztk, 0, ToBetaOnNoDay, -1, "Extern repo-order (Buy KZTK, 11.25, 100)",
+                       [](const SentItem& sent) {
+                           EXPECT_EQ(sent.Int("CloseDate"), 2025 << 16 | 2 << 8 | 31);
+                           EXPECT_EQ(sent.Real("Price"), 100.0) << "the market's price";
+                       }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An ordinary repo whose market gives no price goes out at none: the server
+// answers it.
+TEST_F(RepoEntry, AnOutsideOrdinaryRepoWithoutAMarketPriceIsSent) {
+    Change(221, Kztk, 48, {{"Spare8", 0.0}});
+    TExternRepo r = ExternRepo(Kztk, 0);
+    r.firm = "BETA";
+    EXPECT_FALSE(repo.PutExternOrder(r).has_value());
+    ASSERT_EQ(Creates().size(), 1u);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The firm of a repo with netting is looked up as any other's: none of
+// the name asked is refused.
+TEST_F(RepoEntry, AnOutsideNettingRepoNeedsItsFirm) {
+    Change(221, Kztk, 48, {{"RepoNetting", 1}});
+    EXPECT_EQ(repo.PutExternOrder(ExternRepo(Kztk, 1)), std::optional<std::int32_t>(esNoFirm));
+    TExternRepo r = ExternRepo(Kztk, 1);
+    r.firm = "BETA";
+    EXPECT_FALSE(repo.PutExternOrder(r).has_value());
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(Decode(creates[0]).Int("ToFirmId"), RepoBeta);
+}
 
 }  // namespace
 }  // namespace entrytest

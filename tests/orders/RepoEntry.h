@@ -132,6 +132,18 @@ protected:
                                   result});
     }
 
+    //! A user typing an automatic repo order: the direction, the rate 12.5,
+    //! the quantity, on ALFA-01.
+    void TypeAutomatic(int direction, const char* quantity) {
+        r.Direction.SetItemIndex(direction);
+        repo.DirectionClick();
+        r.OpenPrice.SetText("12.5");
+        repo.OpenPriceChange();
+        r.Quantity.SetText(quantity);
+        repo.QuantityChange();
+        repo.TrdAccChange(IndexOf(repo.Accounts(), "ALFA-01"));
+    }
+
     TMpriceList mprices;
     TMpriceList* previousMprices_ = nullptr;
     RepoFakes r;

@@ -153,13 +153,33 @@ INSTANTIATE_TEST_SUITE_P(
         ProlongRefusal{"NoPrice", [](ObligationFakes& f) { f.ClosePriceB.SetText(""); }, [] { return Str(762); }, "ClosePriceB"},
         ProlongRefusal{"CommaInThePrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("101,25"); }, [] { return Str(768); },
                        "ClosePriceB"},
-        ProlongRefusal{"NegativePrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("-101.25"); }, [] { return Str(768); },
+        ProlongRefusal{"AnExponentInThePrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("1e2"); }, [] { return Str(768); },
                        "ClosePriceB"},
         ProlongRefusal{"AnotherDate", [](ObligationFakes& f) { f.DayB.SetText("6"); },
                        [] { return std::string("Введенная Вами дата закрытия не совпадает с датой, которую ввел контрагент"); }, "DayB"},
         ProlongRefusal{"AnotherPrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("101.26"); },
                        [] { return std::string("Введенная Вами цена закрытия не совпадает с ценой, которую ввел контрагент"); }, "ClosePriceB"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The side that acts is checked, the other only compared: root acts as the
+// buyer, and answers a proposal the seller has not made with its own alone.
+// A close price below zero passes the number checks.
+TEST_F(ObligationChange, OnlyTheActingSideIsChecked) {
+    testenv::SetUserType(utRoot);
+    view.steps.push_back({[this] {
+        EXPECT_TRUE(prolong.State().Enabled("ClosePriceS"));
+        f.DayB.SetText("29");
+        f.MonthB.SetText("12");
+        f.YearB.SetText("2026");
+        f.ClosePriceB.SetText("-106.5");
+    }});
+    Repo().Prolong(1);
+    EXPECT_EQ(obligationDialogs.result, 1) << ::testing::PrintToString(Boxes());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(SentBits(), (std::vector<int>{33, 34}));
+    EXPECT_EQ(f.ClosePriceB.text, "-106.5");
+    EXPECT_EQ(f.DayS.text, "") << "the seller's side as it was";
+}
 
 // A pasted long price is cut to the instrument's decimals in one step.
 TEST_F(ObligationChange, ALongPastedPriceIsCutOnce) {
@@ -193,14 +213,18 @@ struct InfoCase {
     std::vector<int> bits;
     //! The message id; 0 none.
     int box;
+    //! The price as sent.
+    const char* sent = "100.75";
 };
 
 void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
 
 class InfoChanges : public ObligationChange, public ::testing::WithParamInterface<InfoCase> {};
 
-// The obligation's own dialog: its close price read strictly; only the
-// close date and price go, and only when changed.
+// The obligation's own dialog: its close price goes out as the number it
+// reads (a text that would read as another number, "1,5" as 15 or "1e5" as
+// 15, is refused rather than sent so); only the close date and price go,
+// and only when changed.
 TEST_P(InfoChanges, SendTheirOwnFieldsOrRefuse) {
     const InfoCase& c = GetParam();
     testenv::SetUserType(utTrader);
@@ -221,14 +245,14 @@ TEST_P(InfoChanges, SendTheirOwnFieldsOrRefuse) {
         return;
     }
     EXPECT_EQ(SentBits(), c.bits);
-    EXPECT_EQ(f.ClosePrice.text, "100.75");
+    EXPECT_EQ(f.ClosePrice.text, c.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Repo, InfoChanges,
     ::testing::Values(InfoCase{"Unchanged", "100.5", {}, 0}, InfoCase{"NewPrice", "100.750", {6}, 0},
                       InfoCase{"NotANumber", "abc", {}, 762}, InfoCase{"Exponent", "1e5", {}, 768},
-                      InfoCase{"Comma", "1,5", {}, 768}),
+                      InfoCase{"Comma", "1,5", {}, 768}, InfoCase{"BelowZero", "-3", {6}, 0, "-3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "core/Item.h"
+#include "core/Session.h"
+#include "market/Valuation.h"
 #include "tests/orders/EntryModel.h"
 
 namespace entrytest {
@@ -34,6 +36,35 @@ inline void CreateRepoMarkets(double marketPrice) {
                          {"QuotGroup", 2203}, {"VisualPrecision", 2}, {"Atom", 1}, {"Kurs", 1.0},
                          {"KorrSwiftCnt", 1.0}, {"KorrSwiftPrc", 1.0}, {"KredDays", 7}});
     EntryMarket::Create(19, AlfaRepo, 23, {{"Name", "ALFA-01"}, {"MarktType", 0}, {"PosAccGroup", 3101}});
+}
+
+//! The bonds a repo of KZTK_7 may be pledged with, on a market "DEBT" of
+//! their own, each valued at its weighted average price 100 by a valuation
+//! group of the automatic-repo sector (BOND100, 100 days to maturity;
+//! BOND8, 8 days, one more than the repo's term and the group's day;
+//! BONDEND, circulating until 17.03.2025 only) or of its own sector (BONDX);
+//! the valuation table is built from them.
+inline constexpr std::uint32_t Bond100 = 1511, Bond8 = 1512, BondX = 1513, BondEnd = 1514;
+
+inline void CreatePledgeBonds() {
+    EntryMarket::Create(11, 9001, 84,
+                        {{"NGroup", 5}, {"Nway", 2}, {"Rdays", 1}, {"SectorId", 310}, {"GroupId", 0}});
+    EntryMarket::Create(11, 9002, 84,
+                        {{"NGroup", 6}, {"Nway", 2}, {"Rdays", 1}, {"SectorId", 410}, {"GroupId", 0}});
+    EntryMarket::Create(2, 400, 17, {{"Name", "DEBT"}, {"ChildGroup", 401}});
+    EntryMarket::Create(401, 410, 15, {{"Name", "GOVT"}, {"ChildGroup", 411}, {"Clearing", 1}});
+    EntryMarket::Create(411, 420, 46, {{"Name", "BONDS"}, {"ChildGroup", 421}});
+    const auto bond = [](std::uint32_t id, const char* name, int group, std::int32_t close, std::int32_t stop) {
+        EntryMarket::Create(421, id, 48,
+                            {{"Name", name}, {"State", 3}, {"VisualPrecision", 4}, {"Atom", 1}, {"Kurs", 1.0},
+                             {"KorrSwiftCnt", 1.0}, {"KorrSwiftPrc", 1.0}, {"AverPrice", 100.0},
+                             {"MarketGroupI", group}, {"CloseDate", close}, {"StopDate", stop}});
+    };
+    bond(Bond100, "BOND100", 5, 2025 << 16 | 6 << 8 | 22, 0);
+    bond(Bond8, "BOND8", 5, 2025 << 16 | 3 << 8 | 22, 0);
+    bond(BondX, "BONDX", 6, 2025 << 16 | 6 << 8 | 22, 0);
+    bond(BondEnd, "BONDEND", 5, 2025 << 16 | 6 << 8 | 22, 2025 << 16 | 3 << 8 | 17);
+    RebuildValuationTable(CurrentSession()->RootGroups);
 }
 
 }  // namespace entrytest

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Str.h"
+#include "market/Instrument.h"
+#include "orders/model/RepoPledge.h"
 #include "orders/model/RepoSatDlgModel.h"
 #include "tests/orders/DirectEntry.h"
 #include "tests/orders/RepoEntry.h"
@@ -245,6 +247,184 @@ TEST_F(RepoSatisfaction, AnAutomaticRepoAnswerWithoutAPledgeIsRefused) {
     EXPECT_EQ(sat.ShowModal({AutoOrders, Offer}), 2);
     EXPECT_TRUE(sat.State().Visible("ZalogBox"));
     EXPECT_EQ(s.MyOpenPrice.text, "12.50");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
+    EXPECT_TRUE(Creates().empty());
+}
+
+// The offer's close volume is computed from its terms, not taken from the
+// order: at the close price on an ordinary market, the quantity grown by
+// the rate to the close date on an automatic-repo market, whose answer
+// starts with that date (the dialog's own terms keep it).
+TEST_F(RepoSatisfaction, TheOffersCloseVolumeIsComputedFromItsTerms) {
+    OfferOf(100.125, 100.95);
+    Change(RepoOrders, Offer, 77, {{"CloseVolume", 0.0}});
+    satView.steps.push_back({[this] {
+                                 EXPECT_EQ(s.CloseVolume.text, "100 950.00");
+                                 EXPECT_EQ(s.Day.text, "") << "typed on an ordinary market";
+                             },
+                             2});
+    sat.ShowModal(OfferItem());
+    Delete(RepoOrders, Offer);
+    OfferOf(12.5, 12.5, Kztk7);
+    satView.steps.push_back({[this] {
+                                 EXPECT_EQ(s.Day.text, "13");
+                                 EXPECT_EQ(s.Month.text, "4");
+                                 EXPECT_EQ(s.Year.text, "2025");
+                                 // 1 000 + 1 000 x 12.5 x 30 / 36 500
+                                 EXPECT_EQ(s.CloseVolume.text, "1 010.27");
+                                 EXPECT_EQ(s.MyYield.text, "12.50 %");
+                                 EXPECT_TRUE(sat.State().Visible("RealRepoTax"));
+                                 EXPECT_TRUE(sat.State().Visible("RealRepoTaxSat"));
+                             },
+                             2});
+    sat.ShowModal({AutoOrders, Offer});
+    EXPECT_EQ(satView.execs, 2);
+}
+
+// Typed into, the rate, the coefficient and the risk level show the plain
+// number; left, a text that is no number is said at once and kept for the
+// user, any other shown as a price. The rate and the coefficient may be
+// below zero, the risk level not.
+TEST_F(RepoSatisfaction, TheRatesAreCheckedAsTheyAreLeft) {
+    OfferOf(100.125, 100.95);
+    struct Case {
+        const char* edit;
+        const char* typed;
+        const char* entered;  // after the entry's rewriting
+        const char* left;     // nullptr: refused
+    } cases[] = {{"RepoTaxSat", "1x2", "1x2", nullptr},      {"RepoTaxSat", "12.50", "12.5", "12.50"},
+                 {"RepoTaxSat", "-1", "-1", "-1.00"},        {"RiskLevelSat", "-1", "-1", nullptr},
+                 {"RiskLevelSat", "0.00", "", "0.00"},       {"SupportKoeffSat", "-2", "-2", "-2.00"},
+                 {"SupportKoeffSat", "1,5", "1,5", nullptr}};
+    satView.steps.push_back({[&] {
+                                 for (const Case& c : cases) {
+                                     fakes::Edit& edit = std::string(c.edit) == "RepoTaxSat"    ? s.RepoTaxSat
+                                                         : std::string(c.edit) == "RiskLevelSat" ? s.RiskLevelSat
+                                                                                                 : s.SupportKoeffSat;
+                                     edit.SetText(c.typed);
+                                     sat.RateEnter(c.edit);
+                                     EXPECT_EQ(edit.text, c.entered) << c.edit << " " << c.typed;
+                                     const std::optional<TCheckFailure> failure = sat.RateExit(c.edit);
+                                     if (!c.left) {
+                                         ASSERT_TRUE(failure) << c.edit << " " << c.typed;
+                                         EXPECT_EQ(failure->text, Str(768));
+                                         EXPECT_EQ(failure->focus, c.edit);
+                                         EXPECT_TRUE(failure->select);
+                                         EXPECT_EQ(edit.text, c.typed);
+                                     } else {
+                                         EXPECT_FALSE(failure) << c.edit << " " << c.typed;
+                                         EXPECT_EQ(edit.text, c.left);
+                                     }
+                                 }
+                             },
+                             2});
+    sat.ShowModal(OfferItem());
+}
+
+// No rate typed reads as a rate of 0: the close price is the open price.
+// The answer's close volume is the contract's, the quantity at that price.
+TEST_F(RepoSatisfaction, NoRateClosesAtTheOpenPrice) {
+    Change(221, Kztk, 48, {{"Atom", 2}});
+    OfferOf(100.125, 100.125);
+    satView.steps.push_back({[this] {
+                                 s.MyQuantity.SetText("1000");
+                                 s.Day.SetText("13");
+                                 s.Month.SetText("4");
+                                 s.Year.SetText("2025");
+                                 sat.Recalc();
+                                 EXPECT_EQ(s.MyOpenPrice.text, "100.13");
+                                 EXPECT_EQ(s.MyClosePrice.text, "100.13");
+                                 EXPECT_EQ(s.RealRepoTaxSat.text, "0.000000");
+                                 EXPECT_EQ(s.MyCloseVolume.text, "100 130.00");
+                             },
+                             2});
+    sat.ShowModal(OfferItem());
+}
+
+// ---- the pledges
+
+class RepoPledges : public RepoSatisfaction {
+protected:
+    void SetUp() override {
+        RepoSatisfaction::SetUp();
+        CreatePledgeBonds();
+    }
+    //! An automatic-repo offer pledged with the bond of that number (0: none).
+    void PledgedOffer(std::uint32_t pledge, int count) {
+        OfferOf(12.5, 12.5, Kztk7);
+        Change(AutoOrders, Offer, 77, {{"CollInstrId", static_cast<int>(pledge)}, {"ZalogCnt", count}});
+    }
+    static std::vector<std::string> Names(const std::vector<TAccountEntry>& entries) {
+        std::vector<std::string> names;
+        for (const TAccountEntry& e : entries) names.push_back(e.name.substr(0, e.name.find(' ')));
+        return names;
+    }
+};
+
+// Each dialog offers its own rows: the repo order dialog those of the
+// automatic-repo sector whose bonds circulate past the close date, the
+// transit dialog every row of that sector, the answer every row of the
+// table.
+TEST_F(RepoPledges, EachDialogListsItsOwnRows) {
+    const TInstrument* kztk7 = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, Kztk7));
+    ASSERT_NE(kztk7, nullptr);
+    EXPECT_EQ(Names(repopledge::List(*kztk7, 2025 << 16 | 3 << 8 | 21, TradeDate)),
+              (std::vector<std::string>{"BOND100", "BOND8"}));
+    EXPECT_EQ(Names(repopledge::SectorList(*kztk7)), (std::vector<std::string>{"BOND100", "BOND8", "BONDEND"}));
+    EXPECT_EQ(Names(repopledge::TableList()), (std::vector<std::string>{"BOND100", "BOND8", "BONDEND", "BONDX"}));
+    EXPECT_EQ(repopledge::TableList().at(0).name, "BOND100    DTM 100");
+    repoView.steps.push_back({[this] { EXPECT_EQ(Names(repo.Pledges()), (std::vector<std::string>{"BOND100", "BOND8"})); },
+                              2});
+    repo.Show(NewRepo(Kztk7));
+    PledgedOffer(0, 0);
+    satView.steps.push_back({[this] {
+                                 EXPECT_EQ(Names(sat.Pledges()),
+                                           (std::vector<std::string>{"BOND100", "BOND8", "BONDEND", "BONDX"}));
+                                 EXPECT_TRUE(sat.State().Enabled("Nins"));
+                                 EXPECT_EQ(sat.PledgeIndex(), -1);
+                             },
+                             2});
+    sat.ShowModal({AutoOrders, Offer});
+    EXPECT_EQ(satView.execs, 1);
+}
+
+// The offer's own pledge is chosen and fixed, valued at the close date and
+// shown with the offer's count; meeting sends the count that covers the
+// answer.
+TEST_F(RepoPledges, TheOffersPledgeIsTheAnswers) {
+    PledgedOffer(Bond100, 7);
+    Answer(
+        [this] {
+            EXPECT_EQ(sat.Pledges().at(static_cast<std::size_t>(sat.PledgeIndex())).id, Bond100);
+            EXPECT_FALSE(sat.State().Enabled("Nins"));
+            EXPECT_EQ(s.MarketPrice.text, "100.0000");
+        },
+        "12.5");
+    satView.steps.front().fill = [this, typed = satView.steps.front().fill] {
+        EXPECT_EQ(s.ZalogCnt.text, "7") << "the offer's count, before the answer is valued";
+        typed();
+    };
+    ASSERT_EQ(sat.ShowModal({AutoOrders, Offer}), 1) << ::testing::PrintToString(Boxes());
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Int("CollInstrId"), Bond100);
+    EXPECT_EQ(sent.Int("ZalogCnt"), 10) << "1 000 at 100 a piece";
+}
+
+// A bond whose days to maturity leave nothing beyond the repo's term and
+// its group's day fails the term check. The repo order dialog lets a group
+// valued otherwise than by the yield pass it; meeting an order lets none.
+TEST_F(RepoPledges, TheAnswerHoldsEveryGroupToTheTerm) {
+    repoView.steps.push_back({[this] {
+                                  TypeAutomatic(0, "100");
+                                  repo.NinsChange(1);
+                                  EXPECT_EQ(r.MarketPrice.text, "100.0000");
+                                  EXPECT_EQ(r.ZalogCnt.text, "1");
+                              }});
+    ASSERT_EQ(repo.Show(NewRepo(Kztk7)), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Decode(Creates().at(0)).Int("CollInstrId"), Bond8);
+    PledgedOffer(Bond8, 10);
+    Answer([this] { EXPECT_EQ(s.MarketPrice.text, "Wrong DTM"); }, "12.5");
+    EXPECT_EQ(sat.ShowModal({AutoOrders, Offer}), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
     EXPECT_TRUE(Creates().empty());
 }

@@ -29,15 +29,30 @@ struct RepoOutsideCase {
     int32_t quantity;
     const char* account;
     int32_t status;
+    const char* pledge = nullptr;  // the demo's key of the pledge named
 };
+
+//! What the exchange holds of an order sent.
+struct SentRepo {
+    double rate = 0;
+    double closeVolume = 0;
+    int64_t pledge = 0;
+    bool operator==(const SentRepo&) const = default;
+};
+
+void PrintTo(const SentRepo& s, std::ostream* os) {
+    *os << "{rate " << s.rate << ", close volume " << s.closeVolume << ", pledge " << s.pledge << "}";
+}
 
 TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
     const int32_t kztk7 = static_cast<int32_t>(keys.at("kztk7"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FindItem(wtInstruments, static_cast<std::uint32_t>(kztk7)); }, kWait));
     // KZTK_7 is the automatic-repo market's (named "REPO"): the price is the
-    // rate, a buy names its pledge, and only repo orders are taken.
+    // rate, a buy names its pledge (a sell may), and only repo orders are
+    // taken.
     const RepoOutsideCase cases[] = {
         {6001, 2, 2, 12.5, 100, "ALFA-R01", 0},
+        {6008, 2, 2, 12.5, 100, "ALFA-R01", 0, "dated"},
         {6002, 1, 2, 12.5, 100, "ALFA-R01", tfWrongOrderKind},
         {6003, 2, 2, 12.5, 0, "ALFA-R01", esZeroQuantity},
         {6004, 2, 2, 12.5, 100, "NO-SUCH", esNoAccount},
@@ -54,21 +69,29 @@ TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
         r.direction = c.direction;
         r.price = c.rate;
         r.quantity = c.quantity;
+        if (c.pledge) r.collateralId = static_cast<int32_t>(keys.at(c.pledge));
         std::strncpy(r.account, c.account, sizeof r.account);
         ASSERT_EQ(lib.putOrder(r), 0);
     }
     for (const RepoOutsideCase& c : cases)
         EXPECT_EQ(FinalStatus([&] { return lib.getOrderStatus(c.key); }), c.status) << c.key;
     const auto sent = simulator.Call([&](sim::Server& s) {
-        std::map<int64_t, double> rateByKey;
+        std::map<int64_t, SentRepo> byKey;
         const sim::Object& instrument = *s.store().Find(keys.at("kztk7"));
         for (const char* group : {"OrderGroup", "InactiveOrderGroup"})
             for (uint32_t id : s.store().SubGroup(instrument, group)->members)
                 if (const sim::Object* o = s.store().Find(id); o && o->def->Find("Ord") >= 0 && o->Int("Ord") != 0)
-                    rateByKey[o->Int("Ord")] = o->Real("Price");
-        return rateByKey;
+                    byKey[o->Int("Ord")] = {o->Real("Price"), o->Real("CloseVolume"), o->Int("CollInstrId")};
+        return byKey;
     });
-    EXPECT_EQ(sent, (std::map<int64_t, double>{{6001, 12.5}})) << "one order on the exchange, at the rate asked";
+    // Without a pledge the order closes with its contract's volume, 100 for
+    // 100, as the dialog sends it; a sell naming a pledge carries it.
+    const int64_t dated = static_cast<int64_t>(keys.at("dated"));
+    ASSERT_EQ(sent.size(), 2u) << "two orders on the exchange, at the rate asked";
+    EXPECT_EQ(sent.at(6001), (SentRepo{12.5, 100.0, 0}));
+    EXPECT_EQ(sent.at(6008).rate, 12.5);
+    EXPECT_EQ(sent.at(6008).pledge, dated);
+    EXPECT_GT(sent.at(6008).closeVolume, 100.0) << "the pledge's volume grown to the close date";
     EXPECT_TRUE(client.boxes.empty()) << "the outside program's refusals are its statuses alone";
 }
 
