@@ -510,8 +510,7 @@ void TMDIChild::RenameSheet() {
     if (!self || name == NoSheet) return;
     std::vector<std::string> sheets;
     for (int i = 0; i < tabPanel_->count(); ++i) sheets.push_back(tabPanel_->tabText(i).toStdString());
-    const int self_tab = std::find(sheets.begin(), sheets.end(), old) - sheets.begin();
-    switch (CheckSheetName(name, sheets, self_tab)) {
+    switch (CheckSheetName(name, sheets)) {
         case SheetNameFault::None: break;
         case SheetNameFault::Duplicate: MsgBox(Str(804), Str(796), MB_ICONERROR); return;
         default: MsgBox(SheetRefusal().toStdString(), Str(796), MB_ICONERROR); return;

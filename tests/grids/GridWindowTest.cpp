@@ -560,8 +560,9 @@ TEST_F(Favourites, RenamingRefusesDuplicatesAndNamesTheSettingsCannotKeep) {
         const char* sheet;
         size_t boxes;
     };
+    // The sheet's own name, in another letter case or unchanged, is taken too.
     const Case cases[] = {{"лист 2", "Банки", 1}, {"a]b", "Банки", 2}, {"Tabs", "Банки", 3}, {"", "Банки", 3},
-                          {"БАНКИ", "БАНКИ", 3}, {"Новый", "Новый", 3}};
+                          {"БАНКИ", "Банки", 4},  {"Банки", "Банки", 5}, {"Новый", "Новый", 5}};
     for (const Case& c : cases) {
         QTimer::singleShot(0, [&] {
             auto* dlg = qobject_cast<TChangeTab*>(QApplication::activeModalWidget());
@@ -573,7 +574,7 @@ TEST_F(Favourites, RenamingRefusesDuplicatesAndNamesTheSettingsCannotKeep) {
         EXPECT_EQ(w->TabPanel()->tabText(0).toStdString(), c.sheet) << c.typed;
         EXPECT_EQ(boxes.shown.size(), c.boxes) << c.typed;
     }
-    EXPECT_EQ(boxes.shown[0].text, Str(804));
+    for (size_t box : {0u, 3u, 4u}) EXPECT_EQ(boxes.shown[box].text, Str(804)) << box;
     EXPECT_EQ(host.sheets[1], "Новый");
     EXPECT_EQ(w->Sheet(), "Новый");
 }
