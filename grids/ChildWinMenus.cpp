@@ -351,18 +351,6 @@ void TMDIChild::PutOnSheet(int sheet) {
 
 // ---------------------------------------------------------------- keys and mouse
 
-std::string TMDIChild::RefusalText(TGridTradeKey key) const {
-    const char* command = key == TGridTradeKey::Buy    ? Lang("Покупка", "Buy")
-                          : key == TGridTradeKey::Sell ? Lang("Продажа", "Sell")
-                                                       : Lang("Двусторонняя заявка", "Two-sided order");
-    std::string why;
-    if (!curInstr_) why = Lang("нет текущего инструмента", "there is no current instrument");
-    else if (!curInstrActive_)
-        why = curInstr_->Name() + Lang(" не подключен (Ctrl+Enter подключает)", " is not connected (Ctrl+Enter connects it)");
-    else why = Lang("не разрешена для ", "is not allowed for ") + curInstr_->Name();
-    return std::string(command) + Lang(" недоступна: ", " is not available: ") + why;
-}
-
 bool TMDIChild::HandleKey(QKeyEvent* e) {
     if (e->modifiers() & Qt::KeypadModifier) {
         TGridTradeKey key;
@@ -372,8 +360,9 @@ bool TMDIChild::HandleKey(QKeyEvent* e) {
             case Qt::Key_Slash: key = TGridTradeKey::TwoSided; break;
             default: return false;
         }
+        // The key does what the main window's button would, only while that
+        // button is enabled; otherwise nothing.
         if (host_.TradeCommandEnabled(key)) host_.RunTradeCommand(key);
-        else host_.TellRefusedCommand(RefusalText(key));
         return true;
     }
     if (e->key() == Qt::Key_F3 && e->modifiers() == Qt::NoModifier) {

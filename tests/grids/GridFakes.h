@@ -232,7 +232,6 @@ public:
     }
     bool TradeCommandEnabled(TGridTradeKey key) const override { return enabled.count(key) > 0; }
     void RunTradeCommand(TGridTradeKey key) override { trades.push_back(key); }
-    void TellRefusedCommand(const std::string& why) override { refusals.push_back(why); }
     void RequestPleaseWait() override { ++pleaseWaits; }
     void ContextHelp(int context) override { helps.push_back(context); }
     TClientGeometry ClientGeometry() const override { return geometry; }
@@ -266,7 +265,6 @@ public:
     int curInstrTold = 0;
     std::set<TGridTradeKey> enabled;
     std::vector<TGridTradeKey> trades;
-    std::vector<std::string> refusals;
     int pleaseWaits = 0;
     std::vector<int> helps;
     TClientGeometry geometry{1200, 1000, 800};

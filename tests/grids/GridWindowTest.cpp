@@ -862,7 +862,7 @@ TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     Key(w->Grid(), Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(item->done, (std::vector<int>{1, 10, 0, -1}));
     // The keypad's trading keys, only while the main window allows them;
-    // one refused says why.
+    // refused, they do nothing.
     Key(w->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
     host.enabled = {TGridTradeKey::Buy, TGridTradeKey::TwoSided};
     Key(w->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
@@ -870,9 +870,6 @@ TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     Key(w->Grid(), Qt::Key_Slash, Qt::KeypadModifier);
     Key(w->Grid(), Qt::Key_Asterisk);
     EXPECT_EQ(host.trades, (std::vector<TGridTradeKey>{TGridTradeKey::Buy, TGridTradeKey::TwoSided}));
-    ASSERT_EQ(host.refusals.size(), 2u);
-    EXPECT_EQ(host.refusals[0].rfind(Lang("Покупка недоступна: ", "Buy is not available: "), 0), 0u) << host.refusals[0];
-    EXPECT_EQ(host.refusals[1].rfind(Lang("Продажа недоступна: ", "Sell is not available: "), 0), 0u) << host.refusals[1];
     // Insert, from the grid and from the search footer.
     testenv::SetUserType(utRoot);
     Key(w->Grid(), Qt::Key_Insert);
