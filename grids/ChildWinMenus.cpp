@@ -71,6 +71,7 @@ void TMDIChild::BuildMenus() {
         if (pos == mpOther1 || pos == mpOther18) {
             auto* twin = new QAction(this);
             twin->setObjectName(Q("PM1" + MenuEntryName(pos)));
+            twin->setShortcutContext(Qt::WidgetShortcut);
             popupMenu1_->addAction(twin);
             (pos == mpOther1 ? pmOther1_ : pmOther18_) = twin;
             connect(twin, &QAction::triggered, this, [this, pos] { RunEntry(pos, -1, true); });
@@ -193,6 +194,8 @@ void TMDIChild::ApplyTwinEntries(const TItemMenuState& state) {
         const TMenuEntryState& e = state.entries[size_t(pos)];
         a->setText(e.caption == "-" ? QString() : Q(e.caption));
         a->setSeparator(e.caption == "-");
+        // The twin shows the key of its command as the window menu's entry does.
+        if (const int n = MenuCommandOf(pos); n >= 1 && n <= 10) a->setShortcut(e.caption == "-" ? QKeySequence() : CommandKey(n));
         a->setVisible(e.visible);
         a->setEnabled(e.enabled);
         subs->clear();

@@ -1009,6 +1009,22 @@ TEST_F(GridWindow, ACommandCaptionedDashIsAPlainLine) {
     }
 }
 
+// The context menu's first command has an entry of its own (it may carry
+// sub-entries): it shows the command's key, Ctrl+1, as the window menu does.
+TEST_F(GridWindow, TheContextMenuShowsTheKeyOfCommandOne) {
+    TItemGroup* orders = Orders(1);
+    static_cast<GridItem*>(orders->FindById(1))->actions = {{1, "One"}};
+    auto w = Open(wtOrders, orders);
+    w->SetCurrentRow(0);
+    Q_EMIT w->PopupMenu1()->aboutToShow();
+    auto* twin = w->findChild<QAction*>("PM1Other1");
+    ASSERT_NE(twin, nullptr);
+    EXPECT_TRUE(w->PopupMenu1()->actions().contains(twin));
+    EXPECT_EQ(twin->text(), "One");
+    EXPECT_EQ(twin->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_EQ(w->MenuAction(mpOther1)->shortcut(), twin->shortcut());
+}
+
 TEST_F(GridWindow, TheContextMenuOpensOnDataRowsOnly) {
     TItemGroup* orders = Orders(2);
     static_cast<GridItem*>(orders->FindById(2))->actions = {{2, "Two"}};
