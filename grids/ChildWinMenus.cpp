@@ -325,14 +325,19 @@ void TMDIChild::DealReport(bool all) {
     if (!all) {
         request.deals.push_back(entry(deal));
     } else {
-        if (ItemCount() > kReportDeals) {
+        // The deals the user selected, in the order the window shows them.
+        std::vector<std::pair<uint32_t, uint32_t>> chosen;
+        for (const TItem* d : SelectedItems()) chosen.emplace_back(d->GID, d->ObjID);
+        if (chosen.size() > size_t(kReportDeals)) {
             const QPointer<TMDIChild> self(this);
             MsgBox("Максимальное количество сделок в отчете - 200", "Внимание", MB_OK | MB_ICONINFORMATION);
             if (!self) return;
+            chosen.resize(kReportDeals);
         }
-        const int count = std::min(ItemCount(), kReportDeals);
-        for (int i = 0; i < count; ++i) {
-            const TItem* d = ItemAt(i);
+        // The question's loop may have let deals go: each is looked up again.
+        for (const auto& [gid, id] : chosen) {
+            TItemGroup* g = FindGroup(gid);
+            const TItem* d = g ? g->FindById(id) : nullptr;
             if (!d) continue;
             const TItem* m = d->OwnerOfType(wtMarkets);
             if (!m || m->ObjID != request.marketId) continue;
@@ -427,6 +432,11 @@ void TMDIChild::ContextMenuAt(const QPoint& pos) {
     if (!index.isValid()) return;
     clickedCol_ = index.column();
     if (!model_->LiveItem(index.row()) && model_->RowCountOfItems() != 0) return;
+    // A click on a selected row keeps the selection (its menu acts on it);
+    // on another row it selects that row alone, as a left click does.
+    QItemSelectionModel* selection = grid_->selectionModel();
+    if (grid_->selectionMode() != QAbstractItemView::NoSelection && !selection->isRowSelected(index.row(), {}))
+        selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     SetCurrentRow(index.row());
     QPoint at = grid_->viewport()->mapToGlobal(pos);
     if (favourites_) at.ry() += 26;

@@ -127,6 +127,13 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             painter->fillRect(option.rect, gradient);
         }
         textColour = ToQColor(c.text, option.palette);
+    } else if (option.state & QStyle::State_Selected) {
+        // A row the user selected (where rows may be): a tint over the
+        // row's own colours, which keep their meaning.
+        QColor tint = option.palette.color(QPalette::Highlight);
+        tint.setAlpha(90);
+        painter->fillRect(option.rect, tint);
+        filled = true;
     } else if (!state_.highlight.isEmpty() &&
                look.text.contains(state_.highlight, state_.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
         painter->fillRect(option.rect, QColor(255, 255, 160));

@@ -296,6 +296,11 @@ public:
         for (const QPointer<TMDIChild>& w : snapshot)
             if (w) w->LinkedChanged(item.WndType(), item.ObjID);
     }
+    void SetChildrenRow(int wndType, int row) override {
+        const auto snapshot = windows;
+        for (const QPointer<TMDIChild>& w : snapshot)
+            if (w && w->WndType() == wndType) w->SetCurrentRow(row);
+    }
     void ReshowMMQuotes(TItem&) override {}
     void OpenWindow(TItemGroup&, bool) override {}
     bool Started() const override { return true; }

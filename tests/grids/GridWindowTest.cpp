@@ -4,6 +4,7 @@
 // and user kind, and the keys through the real widgets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractItemModelTester>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/RootGroups.h"
 #include "grids/ColumnDialogs.h"
 #include "grids/GridMenuState.h"
 #include "grids/GridModel.h"
@@ -960,6 +962,53 @@ TEST_F(GridWindow, ARowAskedOfAnEmptyWindowIsCurrentOnceItsRowsCome) {
     EXPECT_EQ(w->CurrentItem()->ObjID, 4u);
 }
 
+// The valuation table is made again from the instruments, whose order is
+// not the table's: its rows (the instruments' own numbers again) arrive at
+// their sorted places one by one. The window then starts at its first row,
+// also when the user sorted it by a column, whichever row was current.
+TEST_F(GridWindow, ARebuiltValuationTableStartsAtItsFirstRow) {
+    TSessionState state;
+    TRootGroups roots(state);
+    roots.AddGroup(gidValuation, wtValuation);
+    // The instruments' order, and each row's place (key) in the table.
+    const std::pair<uint32_t, int> instruments[] = {{1005, 3}, {1001, 1}, {1006, 6}, {1002, 2}, {1004, 5}, {1003, 4}};
+    const auto fill = [&](TItemGroup& table) {
+        for (const auto& [id, key] : instruments) Add(table, id, key, "V" + std::to_string(key));
+    };
+    fill(*FindGroup(gidValuation));
+    auto w = Open(wtValuation);
+    Focus(*w);
+    const std::vector<uint32_t> tableOrder{1001, 1002, 1003, 1004, 1005, 1006};
+    for (const bool sorted : {false, true}) {
+        std::vector<uint32_t> rows = tableOrder;
+        if (sorted) {
+            // By the name column, twice: from the last name to the first.
+            w->SortByColumn(0);
+            w->SortByColumn(0);
+            std::reverse(rows.begin(), rows.end());
+        }
+        w->SetCurrentRow(4);
+        ASSERT_EQ(w->CurrentRow(), 4);
+        roots.RebuildValuationTable(fill);
+        EXPECT_EQ(w->CurrentRow(), 0) << sorted;
+        Settle(w.get());
+        EXPECT_EQ(RowIds(*w), rows) << sorted;
+        EXPECT_EQ(w->CurrentRow(), 0) << sorted;
+        ASSERT_NE(w->CurrentItem(), nullptr);
+        EXPECT_EQ(w->CurrentItem()->ObjID, rows[0]) << sorted;
+        // The next row down is the second.
+        Key(w->Grid(), Qt::Key_Down);
+        EXPECT_EQ(w->CurrentItem()->ObjID, rows[1]) << sorted;
+    }
+    // A row that comes later, alone, leaves the current item current.
+    const uint32_t current = w->CurrentItem()->ObjID;
+    Add(*FindGroup(gidValuation), 1007, 7, "V7");
+    QApplication::processEvents();
+    EXPECT_EQ(RowIds(*w).size(), 7u);
+    EXPECT_EQ(w->CurrentItem()->ObjID, current);
+    roots.Clear();
+}
+
 // An item may narrow the deletion its window type allows: an order of
 // another firm. Its Del entry is disabled and the key asks nothing.
 TEST_F(GridWindow, DeletionAnItemRefusesIsDisabledAndAsksNothing) {
@@ -1059,15 +1108,56 @@ TEST_F(GridWindow, TheWindowsDealReportWarnsAboveTwoHundred) {
     for (uint32_t id = 10; id < 260; ++id) Add(*deals, id, int(id), "", [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; });
     auto w = Open(wtDeals, deals);
     w->SetCurrentRow(0);
+    w->Grid()->selectAll();
     w->RunEntry(MenuPosOfCommand(4));
     ASSERT_EQ(host.reports.size(), 1u);
     EXPECT_EQ(boxes.shown.back().text, "Максимальное количество сделок в отчете - 200");
-    EXPECT_EQ(host.reports[0].deals.size(), 200u);
+    EXPECT_EQ(boxes.shown.back().caption, "Внимание");
+    ASSERT_EQ(host.reports[0].deals.size(), 200u);
+    EXPECT_EQ(host.reports[0].deals.front().number, 10u);
+    EXPECT_EQ(host.reports[0].deals.back().number, 209u);
     EXPECT_EQ(host.reports[0].marketId, 1u);
     w->RunEntry(MenuPosOfCommand(3));
     ASSERT_EQ(host.reports.size(), 2u);
     ASSERT_EQ(host.reports[1].deals.size(), 1u);
     EXPECT_EQ(host.reports[1].deals[0].gid, 403u);
+}
+
+// The report of the deals is of those the user selects in the window: with
+// the mouse, Ctrl adding rows; a refill and a right click on a selected row
+// keep them; a right click on another row selects it alone; without a
+// selection of its own the current deal is the one.
+TEST_F(GridWindow, TheWindowsDealReportTakesTheSelectedDeals) {
+    const gridtest::TMarketChain chain = MakeMarketChain(400, 1);
+    TItemGroup* deals = chain.deals;
+    for (uint32_t id = 10; id < 20; ++id) Add(*deals, id, int(id), "", [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; });
+    auto w = Open(wtDeals, deals);
+    Focus(*w);
+    const auto reported = [&] {
+        std::vector<uint32_t> ids;
+        for (const TDealReportEntry& e : host.reports.back().deals) ids.push_back(e.number);
+        return ids;
+    };
+    w->SetCurrentRow(4);
+    w->RunEntry(MenuPosOfCommand(4));
+    EXPECT_EQ(reported(), std::vector<uint32_t>{14});
+    const auto cell = [&](int row) { return w->Grid()->visualRect(w->Model()->index(row, 0)).center(); };
+    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell(2));
+    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(7));
+    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(5));
+    EXPECT_EQ(w->CurrentItem()->ObjID, 15u);
+    w->RunEntry(MenuPosOfCommand(4));
+    const std::vector<uint32_t> chosen{12, 15, 17};
+    EXPECT_EQ(reported(), chosen);
+    w->FillGrid(TMDIChild::FillKeep);
+    w->RunEntry(MenuPosOfCommand(4));
+    EXPECT_EQ(reported(), chosen);
+    ChooseFromPopup("PopupMenu1", "MM1Other4", [&] { Q_EMIT w->Grid()->customContextMenuRequested(cell(7)); });
+    EXPECT_EQ(reported(), chosen);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 17u);
+    ChooseFromPopup("PopupMenu1", "MM1Other4", [&] { Q_EMIT w->Grid()->customContextMenuRequested(cell(1)); });
+    EXPECT_EQ(reported(), std::vector<uint32_t>{11});
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // The automatic repo market's deals have their reports as the others do.
