@@ -841,6 +841,11 @@ void TMDIChild::ItemAdded(TItem* item) {
     }
     InsertItem(item);
     if (wndType_ == wtCommands) selectedRow_ = std::max(0, model_->RowOf(item));
+    CurrentAfterInsert(item);
+    UpdateCurInstr();
+}
+
+void TMDIChild::CurrentAfterInsert(const TItem* item) {
     // The first item of an empty window is its current one: the only row
     // there is, which nobody can take for another. A row asked of the empty
     // window stays current while the rows come, whichever goes before it.
@@ -848,7 +853,6 @@ void TMDIChild::ItemAdded(TItem* item) {
         MakeCurrent(0);
     else if (askedRow_ >= 0 && askedRow_ < model_->RowCountOfItems() && CurrentRow() != askedRow_)
         MakeCurrent(askedRow_);
-    UpdateCurInstr();
 }
 
 void TMDIChild::InsertItem(TItem* item) {

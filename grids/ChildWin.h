@@ -251,6 +251,8 @@ private:
     void AppendOwner(std::string& title) const;
     void MarkCaption();
     void InsertItem(TItem* item);
+    //! The current row once an item took its row.
+    void CurrentAfterInsert(const TItem* item);
     //! Where an item enters a filtered window's rows (they are in window order).
     int FilteredPlace(const TItem* item, int rows) const;
     //! Where an item enters the page and which item does (an item before the

@@ -35,6 +35,19 @@ constexpr int kReportDeals = 200;
 //! The object type code of repo deals.
 constexpr uint16_t kRepoDealType = 79;
 
+TDealReportEntry DealReportEntry(const TItem& deal) {
+    const auto* row = dynamic_cast<const IDealRow*>(&deal);
+    return TDealReportEntry{deal.GID, row ? row->DealSerial() : deal.ObjID};
+}
+
+//! A deal goes in the report of the request's market and of its kind (any
+//! kind on the market whose repo-ness the report leaves aside).
+bool ReportedWith(const TItem& deal, const TDealReportRequest& request) {
+    const TItem* market = deal.OwnerOfType(wtMarkets);
+    if (!market || market->ObjID != request.marketId) return false;
+    return request.marketId == kAnyRepoMarket || (deal.ObjType() == kRepoDealType) == request.repo;
+}
+
 QString SheetRefusal() {
     return LangRus == 1 ? QString::fromUtf8("Такое имя листа нельзя сохранить")
                         : QStringLiteral("The sheet name cannot be stored");
@@ -318,12 +331,8 @@ void TMDIChild::DealReport(bool all) {
     TDealReportRequest request;
     request.marketId = market ? market->ObjID : 0;
     request.repo = deal->ObjType() == kRepoDealType;
-    auto entry = [](const TItem* d) {
-        const auto* row = dynamic_cast<const IDealRow*>(d);
-        return TDealReportEntry{d->GID, row ? row->DealSerial() : d->ObjID};
-    };
     if (!all) {
-        request.deals.push_back(entry(deal));
+        request.deals.push_back(DealReportEntry(*deal));
     } else {
         // The deals the user selected, in the order the window shows them.
         std::vector<std::pair<uint32_t, uint32_t>> chosen;
@@ -338,11 +347,7 @@ void TMDIChild::DealReport(bool all) {
         for (const auto& [gid, id] : chosen) {
             TItemGroup* g = FindGroup(gid);
             const TItem* d = g ? g->FindById(id) : nullptr;
-            if (!d) continue;
-            const TItem* m = d->OwnerOfType(wtMarkets);
-            if (!m || m->ObjID != request.marketId) continue;
-            if (request.marketId != kAnyRepoMarket && (d->ObjType() == kRepoDealType) != request.repo) continue;
-            request.deals.push_back(entry(d));
+            if (d && ReportedWith(*d, request)) request.deals.push_back(DealReportEntry(*d));
         }
     }
     host_.SendDealReport(request);

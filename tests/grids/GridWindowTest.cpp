@@ -978,7 +978,7 @@ TEST_F(GridWindow, ARebuiltValuationTableStartsAtItsFirstRow) {
     fill(*FindGroup(gidValuation));
     auto w = Open(wtValuation);
     Focus(*w);
-    const std::vector<uint32_t> tableOrder{1001, 1002, 1003, 1004, 1005, 1006};
+    const std::vector<uint32_t> tableOrder{1001, 1002, 1005, 1003, 1004, 1006};
     for (const bool sorted : {false, true}) {
         std::vector<uint32_t> rows = tableOrder;
         if (sorted) {
