@@ -128,11 +128,9 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         }
         textColour = ToQColor(c.text, option.palette);
     } else if (option.state & QStyle::State_Selected) {
-        // A row the user selected (where rows may be): a tint over the
-        // row's own colours, which keep their meaning.
-        QColor tint = option.palette.color(QPalette::Highlight);
-        tint.setAlpha(90);
-        painter->fillRect(option.rect, tint);
+        // A row the user selected (where rows may be): the view has laid the
+        // style's selection under it; the text reads on it as the style's.
+        textColour = option.palette.color(QPalette::HighlightedText);
         filled = true;
     } else if (!state_.highlight.isEmpty() &&
                look.text.contains(state_.highlight, state_.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
