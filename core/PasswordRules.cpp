@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "core/Common.h"
 #include "core/Str.h"
@@ -9,8 +11,7 @@
 
 namespace {
 
-
-bool HexWord(const std::string& text, std::size_t at, uint32_t& word) {
+bool HexWord(std::string_view text, std::size_t at, uint32_t& word) {
     if (at + 8 > text.size()) return false;
     uint32_t value = 0;
     for (std::size_t i = at; i < at + 8; ++i) {
@@ -24,6 +25,21 @@ bool HexWord(const std::string& text, std::size_t at, uint32_t& word) {
     }
     word = value;
     return true;
+}
+
+// The whole entries of a history, the oldest first. The terminal keeps at
+// most ten, in the order they came. A history of more entries grew another
+// way: its first ten came in that order, and every later one was put in
+// front of them, the newest first.
+std::vector<std::string_view> HistoryOldestFirst(std::string_view history) {
+    const std::size_t whole = history.size() / PasswordHistoryEntrySize;
+    const std::size_t later = whole > PasswordHistoryChecked ? whole - PasswordHistoryChecked : 0;
+    const auto entry = [&](std::size_t i) { return history.substr(i * PasswordHistoryEntrySize, PasswordHistoryEntrySize); };
+    std::vector<std::string_view> entries;
+    entries.reserve(whole);
+    for (std::size_t i = later; i < whole; ++i) entries.push_back(entry(i));
+    for (std::size_t i = later; i-- > 0;) entries.push_back(entry(i));
+    return entries;
 }
 
 }  // namespace
@@ -72,20 +88,24 @@ std::string PasswordHistoryEntry(uint32_t word1, uint32_t word2) {
 }
 
 bool PasswordHistoryHas(const std::string& history, uint32_t word1, uint32_t word2) {
-    for (std::size_t i = 0, at = 0; i < PasswordHistoryChecked && at < history.size();
-         ++i, at += PasswordHistoryEntrySize) {
+    const std::vector<std::string_view> entries = HistoryOldestFirst(history);
+    const std::size_t from = entries.size() > PasswordHistoryChecked ? entries.size() - PasswordHistoryChecked : 0;
+    for (std::size_t i = from; i < entries.size(); ++i) {
         uint32_t first = 0, second = 0;
-        if (HexWord(history, at, first) && first == word1 && HexWord(history, at + 8, second) && second == word2)
-            return true;
+        const std::string_view entry = entries[i];
+        if (HexWord(entry, 0, first) && first == word1 && HexWord(entry, 8, second) && second == word2) return true;
     }
     return false;
 }
 
 std::string PasswordHistoryAdd(const std::string& history, uint32_t word1, uint32_t word2) {
-    // Whole entries only: a broken tail would shift every entry after it
-    // out of the positions the check reads.
-    const std::size_t whole = history.size() / PasswordHistoryEntrySize;
-    const std::size_t kept = std::min(whole, PasswordHistoryChecked - 1);
-    std::string grown = history.substr((whole - kept) * PasswordHistoryEntrySize, kept * PasswordHistoryEntrySize);
+    // The newest entries stay, whole ones only, in the order they came: a
+    // broken tail would shift every entry after it out of the positions
+    // the check reads.
+    const std::vector<std::string_view> entries = HistoryOldestFirst(history);
+    const std::size_t kept = std::min(entries.size(), PasswordHistoryChecked - 1);
+    std::string grown;
+    grown.reserve((kept + 1) * PasswordHistoryEntrySize);
+    for (std::size_t i = entries.size() - kept; i < entries.size(); ++i) grown += entries[i];
     return grown + PasswordHistoryEntry(word1, word2);
 }

@@ -16,12 +16,14 @@ bool CheckPasswordRules(const std::string& password, bool testSystem);
 
 //! One history entry: the two digest words as "%08x%08x", word 1 first.
 std::string PasswordHistoryEntry(uint32_t word1, uint32_t word2);
-//! Whether one of the history's first entries (at most
-//! PasswordHistoryChecked of them) holds these digest words.
+//! Whether one of the history's newest entries (at most
+//! PasswordHistoryChecked of them) holds these digest words. A history of
+//! more entries is one whose first PasswordHistoryChecked entries came in
+//! their order and every later one went in front of them.
 bool PasswordHistoryHas(const std::string& history, uint32_t word1, uint32_t word2);
-//! The history with the entry added at the end; the oldest entries go while
-//! it holds more than PasswordHistoryChecked, so that the entries checked are
-//! always the newest and the text never outgrows its field.
+//! The history's newest entries, oldest first, with the entry added at the
+//! end: it holds PasswordHistoryChecked entries at most, so that the entries
+//! checked are always the newest and the text never outgrows its field.
 std::string PasswordHistoryAdd(const std::string& history, uint32_t word1, uint32_t word2);
 
 inline constexpr std::size_t PasswordHistoryEntrySize = 16;

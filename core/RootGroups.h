@@ -71,8 +71,10 @@ public:
         int wndType;
     };
     //! The standard groups, in the order they are made: the twenty of every
-    //! server and the cash accounts' group, which a server that does not
-    //! know it answers with an end of that group's refresh alone.
+    //! server and the cash accounts' group. No item the server sends owns
+    //! that group, and an update for a group the terminal lacks is refused,
+    //! so without it no cash account would ever arrive; a server that does
+    //! not know it answers its refresh with an end alone.
     static const std::vector<Standard>& StandardGroups();
 
     //! `refresh`: the session's group refresh, idled before a Clear (none in tests).

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -199,6 +200,8 @@ void TMDIChild::BuildWidgets() {
     // it on its rows, never on an edit of a panel it keeps hidden.
     setFocusProxy(grid_);
     grid_->setModel(model_);
+    // The deals window's report commands take the deals the user selects.
+    if (wndType_ == wtDeals) grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     column->addWidget(grid_, 1);
@@ -516,12 +519,21 @@ int TMDIChild::CurrentRow() const {
 }
 
 void TMDIChild::DropCurrentRow() {
-    grid_->selectionModel()->clear();
+    grid_->selectionModel()->clearCurrentIndex();
     noCurrent_ = true;
 }
 
 void TMDIChild::SetCurrentRow(int row) {
     if (row < 0) return;
+    // A window whose rows went (its table made again) is filled row by row
+    // in the same turn of the event loop: the row asked stays the current
+    // one while they come, wherever the first of them is placed.
+    askedRow_ = model_->RowCountOfItems() == 0 ? row : -1;
+    if (askedRow_ >= 0) QTimer::singleShot(0, this, [this] { askedRow_ = -1; });
+    MakeCurrent(row);
+}
+
+void TMDIChild::MakeCurrent(int row) {
     if (row >= model_->rowCount()) {
         // No such row yet: the next fill makes it current.
         noCurrent_ = false;
@@ -530,9 +542,39 @@ void TMDIChild::SetCurrentRow(int row) {
     }
     noCurrent_ = false;
     const int column = std::max(0, grid_->currentIndex().column());
-    grid_->setCurrentIndex(model_->index(row, std::min(column, std::max(0, model_->columnCount() - 1))));
+    const QModelIndex index = model_->index(row, std::min(column, std::max(0, model_->columnCount() - 1)));
+    grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     selectedRow_ = row;
     UpdateCurInstr();
+}
+
+std::vector<uint32_t> TMDIChild::SelectedIds() const {
+    std::vector<uint32_t> ids;
+    if (grid_->selectionMode() == QAbstractItemView::NoSelection) return ids;
+    for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
+        if (model_->LiveItem(index.row())) ids.push_back(model_->IdOfRow(index.row()));
+    return ids;
+}
+
+void TMDIChild::SelectIds(const std::vector<uint32_t>& ids) {
+    if (ids.empty()) return;
+    QItemSelection selection;
+    for (uint32_t id : ids)
+        if (const int row = model_->RowOfId(id); row >= 0)
+            selection.select(model_->index(row, 0), model_->index(row, std::max(0, model_->columnCount() - 1)));
+    grid_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::vector<TItem*> TMDIChild::SelectedItems() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : grid_->selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<TItem*> items;
+    for (const int row : rows)
+        if (TItem* item = model_->LiveItem(row)) items.push_back(item);
+    if (items.empty())
+        if (TItem* current = CurrentItem()) items.push_back(current);
+    return items;
 }
 
 void TMDIChild::UpdateCurInstr(bool force) {
@@ -692,6 +734,7 @@ void TMDIChild::FillGrid(int mode) {
         sheet_ = tabPanel_->tabText(std::max(0, tabPanel_->currentIndex())).toStdString();
     const uint32_t currentId = model_->LiveItem(CurrentRow()) ? model_->IdOfRow(CurrentRow()) : 0;
     const int remembered = selectedRow_;
+    const std::vector<uint32_t> selected = SelectedIds();
     pageIndex_ = std::clamp(pageIndex_, 0, std::max(0, pageCount_ - 1));
     std::vector<TItem*> rows = BuildPage();
     if (pageIndex_ > 0 && pageIndex_ >= pageCount_) {
@@ -714,14 +757,19 @@ void TMDIChild::FillGrid(int mode) {
         WriteLayout();
     }
     if (sortColumn_ >= 0) model_->sort(sortColumn_, sortOrder_);
-    int row = currentId ? model_->RowOfId(currentId) : -1;
+    // The row asked of the window while its rows were gone, else the item
+    // that was current.
+    const int asked = askedRow_;
+    int row = asked < 0 && currentId ? model_->RowOfId(currentId) : -1;
     if (row < 0) row = remembered >= 0 && remembered < model_->rowCount() ? remembered : 0;
+    if (asked >= 0) row = std::min(asked, std::max(0, model_->rowCount() - 1));
     // A window whose current row went away keeps none until the user picks
     // a row: no command may reach an item nobody chose.
     if (noCurrent_)
         DropCurrentRow();
     else
         SetCurrentRow(row);
+    SelectIds(selected);
     UpdateCaption();
     refillCostMs_ = cost.elapsed();
     sinceRefill_.restart();
@@ -793,10 +841,18 @@ void TMDIChild::ItemAdded(TItem* item) {
     }
     InsertItem(item);
     if (wndType_ == wtCommands) selectedRow_ = std::max(0, model_->RowOf(item));
-    // The first item of an empty window is its current one: the only row
-    // there is, which nobody can take for another.
-    if (model_->RowCountOfItems() == 1 && model_->LiveItem(0) == item) SetCurrentRow(0);
+    CurrentAfterInsert(item);
     UpdateCurInstr();
+}
+
+void TMDIChild::CurrentAfterInsert(const TItem* item) {
+    // The first item of an empty window is its current one: the only row
+    // there is, which nobody can take for another. A row asked of the empty
+    // window stays current while the rows come, whichever goes before it.
+    if (model_->RowCountOfItems() == 1 && model_->LiveItem(0) == item)
+        MakeCurrent(0);
+    else if (askedRow_ >= 0 && askedRow_ < model_->RowCountOfItems() && CurrentRow() != askedRow_)
+        MakeCurrent(askedRow_);
 }
 
 void TMDIChild::InsertItem(TItem* item) {

@@ -126,17 +126,22 @@ public:
     //! The item's window position, -1 when absent.
     int IndexOf(const TItem* item) const;
     int FilteredCount() const { return filteredCount_; }
-    //! The row made current (also by clicks).
+    //! The row made current (also by clicks); the rows the user selected
+    //! stay selected. Asked of a window that has no rows (its table made
+    //! again), the row is the current one as the rows come in the same turn
+    //! of the event loop, and at the next fill.
     void SetCurrentRow(int row) override;
     //! No row is current until the user picks one.
     void DropCurrentRow();
+    //! The items of the rows the user selected, top to bottom; without a
+    //! selection, the current row's. The deals window's rows may be
+    //! selected; in every other window the current row is the selection.
+    std::vector<TItem*> SelectedItems() const;
     //! The grid's current row, -1 when there is none.
     int CurrentRow() const;
     //! Passes the current row's instrument to the main window when it is
     //! another than this window passed last (always with `force`).
     void UpdateCurInstr(bool force = false);
-    //! Why a trade key did nothing on this window's current instrument.
-    std::string RefusalText(TGridTradeKey key) const;
     bool IsFavouritesWindow() const { return favourites_; }
     TItemGroup* Group() const;
     TWndInfo* Info() const { return info_; }
@@ -246,6 +251,8 @@ private:
     void AppendOwner(std::string& title) const;
     void MarkCaption();
     void InsertItem(TItem* item);
+    //! The current row once an item took its row.
+    void CurrentAfterInsert(const TItem* item);
     //! Where an item enters a filtered window's rows (they are in window order).
     int FilteredPlace(const TItem* item, int rows) const;
     //! Where an item enters the page and which item does (an item before the
@@ -277,6 +284,11 @@ private:
     bool NamesSlice();
     void NamesSliceRun();
     std::string InstrumentNames(const std::string& extCode) const;
+    void MakeCurrent(int row);
+    //! The numbers of the selected rows' items, and the rows of such numbers
+    //! selected again (a fill lets every row go).
+    std::vector<uint32_t> SelectedIds() const;
+    void SelectIds(const std::vector<uint32_t>& ids);
     void ContextMenuAt(const QPoint& pos);
     void HeaderMenuAt(const QPoint& pos);
     bool HandleKey(QKeyEvent* event);
@@ -332,6 +344,8 @@ private:
     int selectedRow_ = 0;
     //! The current row went away and the user has not picked another.
     bool noCurrent_ = false;
+    //! The row asked of the window while it had none, -1 for none.
+    int askedRow_ = -1;
     int clickedCol_ = -1;
     bool saveLayoutOnClose_ = true;
     bool refillPending_ = false;

@@ -35,6 +35,19 @@ constexpr int kReportDeals = 200;
 //! The object type code of repo deals.
 constexpr uint16_t kRepoDealType = 79;
 
+TDealReportEntry DealReportEntry(const TItem& deal) {
+    const auto* row = dynamic_cast<const IDealRow*>(&deal);
+    return TDealReportEntry{deal.GID, row ? row->DealSerial() : deal.ObjID};
+}
+
+//! A deal goes in the report of the request's market and of its kind (any
+//! kind on the market whose repo-ness the report leaves aside).
+bool ReportedWith(const TItem& deal, const TDealReportRequest& request) {
+    const TItem* market = deal.OwnerOfType(wtMarkets);
+    if (!market || market->ObjID != request.marketId) return false;
+    return request.marketId == kAnyRepoMarket || (deal.ObjType() == kRepoDealType) == request.repo;
+}
+
 QString SheetRefusal() {
     return LangRus == 1 ? QString::fromUtf8("Такое имя листа нельзя сохранить")
                         : QStringLiteral("The sheet name cannot be stored");
@@ -71,6 +84,7 @@ void TMDIChild::BuildMenus() {
         if (pos == mpOther1 || pos == mpOther18) {
             auto* twin = new QAction(this);
             twin->setObjectName(Q("PM1" + MenuEntryName(pos)));
+            twin->setShortcutContext(Qt::WidgetShortcut);
             popupMenu1_->addAction(twin);
             (pos == mpOther1 ? pmOther1_ : pmOther18_) = twin;
             connect(twin, &QAction::triggered, this, [this, pos] { RunEntry(pos, -1, true); });
@@ -193,6 +207,8 @@ void TMDIChild::ApplyTwinEntries(const TItemMenuState& state) {
         const TMenuEntryState& e = state.entries[size_t(pos)];
         a->setText(e.caption == "-" ? QString() : Q(e.caption));
         a->setSeparator(e.caption == "-");
+        // The twin shows the key of its command as the window menu's entry does.
+        if (const int n = MenuCommandOf(pos); n >= 1 && n <= 10) a->setShortcut(e.caption == "-" ? QKeySequence() : CommandKey(n));
         a->setVisible(e.visible);
         a->setEnabled(e.enabled);
         subs->clear();
@@ -315,26 +331,23 @@ void TMDIChild::DealReport(bool all) {
     TDealReportRequest request;
     request.marketId = market ? market->ObjID : 0;
     request.repo = deal->ObjType() == kRepoDealType;
-    auto entry = [](const TItem* d) {
-        const auto* row = dynamic_cast<const IDealRow*>(d);
-        return TDealReportEntry{d->GID, row ? row->DealSerial() : d->ObjID};
-    };
     if (!all) {
-        request.deals.push_back(entry(deal));
+        request.deals.push_back(DealReportEntry(*deal));
     } else {
-        if (ItemCount() > kReportDeals) {
+        // The deals the user selected, in the order the window shows them.
+        std::vector<std::pair<uint32_t, uint32_t>> chosen;
+        for (const TItem* d : SelectedItems()) chosen.emplace_back(d->GID, d->ObjID);
+        if (chosen.size() > size_t(kReportDeals)) {
             const QPointer<TMDIChild> self(this);
             MsgBox("Максимальное количество сделок в отчете - 200", "Внимание", MB_OK | MB_ICONINFORMATION);
             if (!self) return;
+            chosen.resize(kReportDeals);
         }
-        const int count = std::min(ItemCount(), kReportDeals);
-        for (int i = 0; i < count; ++i) {
-            const TItem* d = ItemAt(i);
-            if (!d) continue;
-            const TItem* m = d->OwnerOfType(wtMarkets);
-            if (!m || m->ObjID != request.marketId) continue;
-            if (request.marketId != kAnyRepoMarket && (d->ObjType() == kRepoDealType) != request.repo) continue;
-            request.deals.push_back(entry(d));
+        // The question's loop may have let deals go: each is looked up again.
+        for (const auto& [gid, id] : chosen) {
+            TItemGroup* g = FindGroup(gid);
+            const TItem* d = g ? g->FindById(id) : nullptr;
+            if (d && ReportedWith(*d, request)) request.deals.push_back(DealReportEntry(*d));
         }
     }
     host_.SendDealReport(request);
@@ -351,18 +364,6 @@ void TMDIChild::PutOnSheet(int sheet) {
 
 // ---------------------------------------------------------------- keys and mouse
 
-std::string TMDIChild::RefusalText(TGridTradeKey key) const {
-    const char* command = key == TGridTradeKey::Buy    ? Lang("Покупка", "Buy")
-                          : key == TGridTradeKey::Sell ? Lang("Продажа", "Sell")
-                                                       : Lang("Двусторонняя заявка", "Two-sided order");
-    std::string why;
-    if (!curInstr_) why = Lang("нет текущего инструмента", "there is no current instrument");
-    else if (!curInstrActive_)
-        why = curInstr_->Name() + Lang(" не подключен (Ctrl+Enter подключает)", " is not connected (Ctrl+Enter connects it)");
-    else why = Lang("не разрешена для ", "is not allowed for ") + curInstr_->Name();
-    return std::string(command) + Lang(" недоступна: ", " is not available: ") + why;
-}
-
 bool TMDIChild::HandleKey(QKeyEvent* e) {
     if (e->modifiers() & Qt::KeypadModifier) {
         TGridTradeKey key;
@@ -372,8 +373,9 @@ bool TMDIChild::HandleKey(QKeyEvent* e) {
             case Qt::Key_Slash: key = TGridTradeKey::TwoSided; break;
             default: return false;
         }
+        // The key does what the main window's button would, only while that
+        // button is enabled; otherwise nothing.
         if (host_.TradeCommandEnabled(key)) host_.RunTradeCommand(key);
-        else host_.TellRefusedCommand(RefusalText(key));
         return true;
     }
     if (e->key() == Qt::Key_F3 && e->modifiers() == Qt::NoModifier) {
@@ -435,6 +437,11 @@ void TMDIChild::ContextMenuAt(const QPoint& pos) {
     if (!index.isValid()) return;
     clickedCol_ = index.column();
     if (!model_->LiveItem(index.row()) && model_->RowCountOfItems() != 0) return;
+    // A click on a selected row keeps the selection (its menu acts on it);
+    // on another row it selects that row alone, as a left click does.
+    QItemSelectionModel* selection = grid_->selectionModel();
+    if (grid_->selectionMode() != QAbstractItemView::NoSelection && !selection->isRowSelected(index.row(), {}))
+        selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     SetCurrentRow(index.row());
     QPoint at = grid_->viewport()->mapToGlobal(pos);
     if (favourites_) at.ry() += 26;
@@ -510,8 +517,7 @@ void TMDIChild::RenameSheet() {
     if (!self || name == NoSheet) return;
     std::vector<std::string> sheets;
     for (int i = 0; i < tabPanel_->count(); ++i) sheets.push_back(tabPanel_->tabText(i).toStdString());
-    const int self_tab = std::find(sheets.begin(), sheets.end(), old) - sheets.begin();
-    switch (CheckSheetName(name, sheets, self_tab)) {
+    switch (CheckSheetName(name, sheets)) {
         case SheetNameFault::None: break;
         case SheetNameFault::Duplicate: MsgBox(Str(804), Str(796), MB_ICONERROR); return;
         default: MsgBox(SheetRefusal().toStdString(), Str(796), MB_ICONERROR); return;

@@ -85,8 +85,6 @@ public:
     virtual void SetCurInstr(TItem* instrument) = 0;
     virtual bool TradeCommandEnabled(TGridTradeKey key) const = 0;
     virtual void RunTradeCommand(TGridTradeKey key) = 0;
-    //! Says in the status bar why a trade key did nothing.
-    virtual void TellRefusedCommand(const std::string& why) = 0;
     //! A full refresh may be running: ask for the please-wait dialog again
     //! (set the request and run the clock). Called from a posted event,
     //! never from inside a row notice.

@@ -381,7 +381,7 @@ bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-SheetNameFault CheckSheetName(const std::string& name, const std::vector<std::string>& sheets, int self) {
+SheetNameFault CheckSheetName(const std::string& name, const std::vector<std::string>& sheets) {
     const std::string_view n = Trimmed(name);
     if (n.empty()) return SheetNameFault::Empty;
     if (n == NoSheet) return SheetNameFault::Reserved;
@@ -390,7 +390,7 @@ SheetNameFault CheckSheetName(const std::string& name, const std::vector<std::st
     if (n.front() == '[' || n.front() == ';' || n.find_first_of("]=\r\n") != std::string_view::npos)
         return SheetNameFault::Unstorable;
     const std::string lower = LowerText(n);
-    for (size_t i = 0; i < sheets.size(); ++i)
-        if (int(i) != self && LowerText(sheets[i]) == lower) return SheetNameFault::Duplicate;
+    for (const std::string& sheet : sheets)
+        if (LowerText(sheet) == lower) return SheetNameFault::Duplicate;
     return SheetNameFault::None;
 }

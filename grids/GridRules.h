@@ -188,9 +188,9 @@ std::string LowerText(std::string_view utf8);
 //! Why a sheet name cannot be kept, or none: empty, "0", a name the
 //! settings file cannot hold ("]", "=", a line break, a leading "[" or ";"),
 //! a name that would share a section with the user's own ones ("Desktop",
-//! "Desktop_View", "Selected", "FavouriteSelect", "Tabs"), or another
-//! sheet's name in any letter case. The name is taken trimmed. `self` is the
-//! sheet being renamed (its own name in another case is no clash); -1 for a
-//! new sheet.
+//! "Desktop_View", "Selected", "FavouriteSelect", "Tabs"), or the name of
+//! a sheet in any letter case, the renamed one's own among them (two names
+//! that differ only in case would share the settings file's section). The
+//! name is taken trimmed.
 enum class SheetNameFault { None, Empty, Reserved, Unstorable, Duplicate };
-SheetNameFault CheckSheetName(const std::string& name, const std::vector<std::string>& sheets, int self);
+SheetNameFault CheckSheetName(const std::string& name, const std::vector<std::string>& sheets);

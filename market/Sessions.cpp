@@ -15,6 +15,16 @@
 
 using namespace fieldflags;
 
+namespace {
+
+// A quantity travels with its price in one field of signed width; its column
+// reads the same bits as the unsigned count it is.
+std::unique_ptr<TColumn1> QuantityColumn(std::uint8_t code, const std::int32_t* field) {
+    return std::make_unique<TUINTColumn>(code, ColShowAlways, false, reinterpret_cast<const std::uint32_t*>(field), 8);
+}
+
+}  // namespace
+
 void TSesn::DefineOptions() {
     TItem::DefineOptions();
     TOpList& l = *Options();
@@ -75,9 +85,7 @@ void TTrdSesn::DefineColumns() {
     const auto price = [this](std::uint8_t code, const double* field) {
         AddCol(std::make_unique<TFix4Column>(code, false, ColShowAlways, this, field));
     };
-    const auto qty = [this](std::uint8_t code, const std::int32_t* field) {
-        AddCol(std::make_unique<TIntColumn>(code, ColShowAlways, ColKindSigned, field, 8));
-    };
+    const auto qty = [this](std::uint8_t code, const std::int32_t* field) { AddCol(QuantityColumn(code, field)); };
     price(91, &OpenPrice);
     price(92, &FirstPrice);
     qty(93, &FirstQty);
@@ -103,7 +111,7 @@ void TAucSesn::DefineOptions() {
 void TAucSesn::DefineColumns() {
     TSesn::DefineColumns();
     AddCol(std::make_unique<TFix4Column>(102, false, ColShowAlways, this, &MarketPrice));
-    AddCol(std::make_unique<TIntColumn>(103, ColShowAlways, ColKindSigned, &MarketQty, 8));
+    AddCol(QuantityColumn(103, &MarketQty));
     AddCol(std::make_unique<TFix2Column>(104, ColShowAlways, &MarketVol));
 }
 

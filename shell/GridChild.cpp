@@ -86,9 +86,6 @@ public:
             case TGridTradeKey::TwoSided: main_.SellBuyBtnClick(); break;
         }
     }
-    void TellRefusedCommand(const std::string& why) override {
-        main_.statusBar()->showMessage(QString::fromStdString(why), RefusalShownMs);
-    }
     void RequestPleaseWait() override {
         main_.RequestPleaseWait();
         main_.ClockTimerEvent();
@@ -101,8 +98,6 @@ public:
     void SendDealReport(const TDealReportRequest& request) override { main_.Engine().documents.SendDealReport(request); }
 
 private:
-    //! How long the status bar says why a key did nothing.
-    static constexpr int RefusalShownMs = 5000;
     static const char* ButtonOf(TGridTradeKey key) {
         switch (key) {
             case TGridTradeKey::Buy: return "BuyBtn";

@@ -7,12 +7,18 @@
 
 namespace {
 
-// At most the limit, backing off to the start of a UTF-8 character.
+// Where the text's first LogTextLimit characters end (a UTF-8 character
+// is one to four bytes): the whole text when it is no longer.
+std::size_t LimitEnd(std::string_view text) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && characters++ == LogTextLimit) return at;
+    return text.size();
+}
+
+// At most the limit of characters.
 void CutText(std::string& text) {
-    if (text.size() <= LogTextLimit) return;
-    std::size_t end = LogTextLimit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
+    if (text.size() > LogTextLimit) text.resize(LimitEnd(text));
 }
 
 // A token may hold neither ":" (it ends the token) nor a lone "%".
@@ -63,8 +69,7 @@ std::string NextLogToken(std::string_view& cursor) {
     const std::size_t colon = cursor.find(':');
     std::string_view token = cursor.substr(0, colon);
     cursor.remove_prefix(colon == std::string_view::npos ? cursor.size() : colon + 1);
-    std::string text(token.substr(0, LogTextLimit));
-    return text;
+    return std::string(token.substr(0, LimitEnd(token)));
 }
 
 // ---------------------------------------------------------------- fields

@@ -9,7 +9,7 @@
 // Coded form: ":" and the kind, then ":" and each field's value in field-code
 // order. Every value but the last field's (the free text) is one token, so a
 // ":" or "%" inside one is written "%3A" or "%25" and read back; the free
-// text is taken whole. Texts are cut to 1023 bytes.
+// text is taken whole. Texts are cut to 1023 characters.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,11 +30,11 @@ public:
 // (TSessionParts::ProtocolLog); the acting user of a record is the login nick
 // of the session in force (none without one).
 
-//! The longest human or coded text of a record, in bytes.
+//! The longest human or coded text of a record, in characters.
 constexpr std::size_t LogTextLimit = 1023;
 
 //! The next token of a coded text: up to the next ":" or the end, at most
-//! 1023 bytes, the cursor moved past the ":".
+//! 1023 characters, the cursor moved past the ":".
 std::string NextLogToken(std::string_view& cursor);
 
 // ---------------------------------------------------------------- fields

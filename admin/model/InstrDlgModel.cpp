@@ -1,8 +1,11 @@
 #include "admin/model/InstrDlgModel.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "admin/model/AdminEdits.h"
 #include "core/Common.h"
@@ -29,7 +32,7 @@ using K = TInstrCtlKind;
 constexpr std::uint32_t kMarketsGid = 2;
 constexpr std::uint32_t kCurrenciesGid = 8;
 //! The longest coupon schedule file read.
-constexpr std::streamoff kScheduleLimit = 1 << 20;
+constexpr std::uintmax_t kScheduleLimit = 1 << 20;
 //! The packed payment dates travel in a text of at most this many characters.
 constexpr std::size_t kPackedDatesLimit = 250;
 
@@ -57,23 +60,20 @@ std::string ShortNameOf(const TInstrOwner* owner) { return owner ? owner->ShortN
 
 TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& name) {
     TCouponSchedule result;
+    // A file that cannot be opened or read reads as empty: the name it
+    // lacks tells the user it was not the instrument's.
     std::string bytes;
-    {
+    std::error_code failed;
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(path, failed) ? std::filesystem::file_size(path, failed) : 0;
+    if (!failed && size > kScheduleLimit) {
+        result.error = kFileOpsFailed;
+        return result;
+    }
+    if (!failed && size > 0) {
         std::ifstream file(path, std::ios::binary);
-        if (file) {
-            file.seekg(0, std::ios::end);
-            const std::streamoff size = file.tellg();
-            if (size < 0 || size > kScheduleLimit) {
-                result.error = kFileOpsFailed;
-                return result;
-            }
-            file.seekg(0);
-            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
-        if (!file && !file.eof()) {
-            result.error = kFileOpsFailed;
-            return result;
-        }
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file.bad() || (!file && !file.eof())) bytes.clear();
     }
     // Files made by Windows tools come in Windows-1251: a name in Cyrillic
     // letters must still match.

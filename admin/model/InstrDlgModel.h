@@ -49,8 +49,8 @@ struct TCouponSchedule {
 //! Reads a coupon schedule file for the instrument of that name: line 1
 //! the name, line 2 the payment dates written out, line 3 the rate ";" the
 //! count. A file in Windows-1251 is read as such. A file that cannot be
-//! read, or one larger than 1 MiB, answers the file error; another
-//! instrument's, "Wrong instrument".
+//! opened or read reads as empty; one larger than 1 MiB answers the file
+//! error; another instrument's, "Wrong instrument".
 TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& name);
 
 class TInstrDlgModel {

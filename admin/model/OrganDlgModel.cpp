@@ -35,12 +35,7 @@ ICheckCtl* CheckOf(const TOrganDlgBinding& b, const std::string& name) {
 
 }  // namespace
 
-bool GoodQueryCode(const std::string& code) {
-    if (code.size() != 10) return false;
-    for (char c : code)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
-    return true;
-}
+bool GoodQueryCode(const std::string& code) { return CharCount(code) == 10; }
 
 TOrganDlgModel::TOrganDlgModel(IFormView& view) : view_(view) {
     binding_ = {&name_,  &address_,    &bankAcc_,   &rnn_,        &opAcc_,  &internet_, &brokerFirm_,

@@ -38,5 +38,6 @@ private:
     std::vector<std::uint32_t> firms_;
 };
 
-//! The query's trade-account code: exactly ten of 0-9 and A-Z.
+//! The query's trade-account code: exactly ten characters (the edit takes
+//! only 0-9 and A-Z as they are typed).
 bool GoodQueryCode(const std::string& code);

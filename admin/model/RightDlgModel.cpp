@@ -142,8 +142,9 @@ TRightLayout RightLayout(int ownerType, int w, std::uint32_t objectId) {
 
 TFormValues RightsToForm(std::uint8_t rights, const TRightLayout& layout) {
     TFormValues values;
-    const int view = rights & 3;
-    const int modify = (rights >> 2) & 3;
+    // Two bits a level: the fourth value has no entry and reads as the first.
+    const int view = (rights & 3) % 3;
+    const int modify = ((rights >> 2) & 3) % 3;
     values.choices["View"] = view < layout.viewEntries ? view : -1;
     values.choices["Modify"] = modify < layout.modifyEntries ? modify : -1;
     values.checks["Bit4"] = (rights & 0x10) != 0;

@@ -251,8 +251,7 @@ void TUserDlgModel::ListChoices(TFormLists& lists) {
     lists["Firm"].clear();
     lists["Organ"].clear();
     // Staff and administrators give any firm; a broker the other firms of
-    // its own firm's organisation and the firms of its clients'
-    // organisations (those that name its firm as their broker).
+    // its own firm's organisation.
     const bool broker = IsBrokUser();
     const std::uint32_t ownFirm = MarketHost().UserFirmId();
     const TItem* ownOrgan = OrganOfFirm(ownFirm);
@@ -263,9 +262,7 @@ void TUserDlgModel::ListChoices(TFormLists& lists) {
             if (broker) {
                 const TItem* organ = firm->Organ();
                 const bool sameOrgan = organ && ownOrgan && organ->ObjID == ownOrgan->ObjID;
-                const auto* client = dynamic_cast<const IFirmItem*>(firm);
-                const bool clients = client && ownFirm != 0 && client->BrokerFirmId() == ownFirm;
-                if (firm->ObjID == ownFirm || !(sameOrgan || clients)) continue;
+                if (firm->ObjID == ownFirm || !sameOrgan) continue;
             }
             firms_.push_back(firm->ObjID);
             lists["Firm"].push_back(nick);

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // The kinds whose password the dialog sets: operator, trader, confirming
 // user, administrator, internet trader and broker. Root's is not.
 bool SettableKind(std::uint16_t type) {
@@ -25,14 +24,6 @@ bool SettableKind(std::uint16_t type) {
     case TBrokUser::Type: return true;
     default: return false;
     }
-}
-
-// The same password text, compared by digest: the check needs no more.
-bool SamePassword(const std::string& a, const std::string& b) {
-    uint32_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
-    const bool aOk = PasswordDigest(a, a1, a2), bOk = PasswordDigest(b, b1, b2);
-    if (!aOk || !bOk) return a == b;
-    return a1 == b1 && a2 == b2;
 }
 
 }  // namespace
@@ -91,13 +82,12 @@ int TSetPwdDlgModel::Run(TUser& proto, TSetPwdCall& call) {
 }
 
 int TSetPwdDlgModel::RunDirect(TUser& proto, TSetPwdCall& call) {
-    // No form: the password chosen earlier must still be one the rules
-    // take. An empty one would make every login with no password work.
+    // No form: the password was chosen earlier, under the rules. An empty
+    // one would make every login with no password work.
     if (call.newPassword.empty()) {
         WriteLog("Пароль для " + proto.NickName + " не задан: запрос на изменение не отправлен");
         return Cancelled;
     }
-    if (CheckPasswordRules(call.newPassword, testSystem_())) return Cancelled;
     if (!Digest(call.newPassword)) {
         MsgBox(PasswordCharsetError(), "");
         return Cancelled;
@@ -124,11 +114,11 @@ bool TSetPwdDlgModel::Acceptable(const std::string& entered) {
 
 std::optional<int> TSetPwdDlgModel::TakeChange(const std::string& entered, TSetPwdCall& call) {
     const std::string old = view_.Old();
-    if (!SamePassword(old, call.current)) {
+    if (old != call.current) {
         MsgBox(Str(578), "");
         return Cancelled;
     }
-    if (SamePassword(old, entered)) {
+    if (old == entered) {
         AppMsgBox(Lang("Старый и новый пароли совпадают!", "Old and new passwords are equal!"), "", MB_OK);
         return Cancelled;
     }

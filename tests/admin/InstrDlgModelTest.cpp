@@ -72,11 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"LargerThanAMegabyte", "ОБЛ01\r\n" + std::string(1 << 20, '1'), "", "", "", kFileError}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// A file that cannot be read is a file error, not another instrument's file.
-TEST(CouponScheduleFile, ThatCannotBeReadIsAFileError) {
+// A file that cannot be opened reads as empty: it names no instrument.
+TEST(CouponScheduleFile, ThatCannotBeOpenedIsNotTheInstruments) {
     testenv::TempDir dir("coupon");
-    EXPECT_EQ(ReadCouponSchedule(dir.path() + "missing.txt", "ОБЛ01").error, kFileError);
-    EXPECT_EQ(ReadCouponSchedule(dir.path(), "ОБЛ01").error, kFileError);
+    for (const std::string& path : {dir.path() + "missing.txt", dir.path()}) {
+        const TCouponSchedule read = ReadCouponSchedule(path, "ОБЛ01");
+        EXPECT_EQ(read.error, "Wrong instrument") << path;
+        EXPECT_EQ(read.dates, "") << path;
+    }
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ struct QueryCase {
 
 class OrganQuery : public OrganModel, public ::testing::WithParamInterface<QueryCase> {};
 
-TEST_P(OrganQuery, SendsTheCodeAloneWhenItIsTenDigitsOrCapitals) {
+// The length is the one check: what may be typed is the edit's business.
+TEST_P(OrganQuery, SendsTheCodeAloneWhenItHasTenCharacters) {
     testenv::SetUserType(utTrader);
     TOrgan* organ = Organ(41);
     form.script = {{[](TFormValues& v) { v.texts["SearchName"] = GetParam().code; }}};
@@ -168,6 +169,7 @@ TEST_P(OrganQuery, SendsTheCodeAloneWhenItIsTenDigitsOrCapitals) {
 INSTANTIATE_TEST_SUITE_P(Codes, OrganQuery,
                          ::testing::Values(QueryCase{"AI002ABCDE", true}, QueryCase{"0123456789", true},
                                            QueryCase{"AI002ABCD", false}, QueryCase{"AI002ABCDEF", false},
-                                           QueryCase{"ai002abcde", false}, QueryCase{"AI002-BCDE", false}));
+                                           QueryCase{"ai002abcde", true}, QueryCase{"AI002-BCDE", true},
+                                           QueryCase{"ЖЖ002ABCDE", true}, QueryCase{"ЖЖ002ABCD", false}));
 
 }  // namespace

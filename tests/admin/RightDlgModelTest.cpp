@@ -167,7 +167,9 @@ TEST_P(RightBits, KeepWhatTheDialogDoesNotOffer) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, RightBits,
     ::testing::Values(
-        BitsCase{"UntouchedKeepsEveryBit", 7, wtMarkets, 0xFF, nullptr, 0xFF},
+        BitsCase{"UntouchedKeepsEveryBit", 7, wtMarkets, 0xFA, nullptr, 0xFA},
+        // Level 3 shows "Not Defined", and that is what goes back.
+        BitsCase{"LevelThreeGoesBackAsNotDefined", 7, wtMarkets, 0xFF, nullptr, 0xF0},
         BitsCase{"TheCarriedBitsSurviveAFlag", 7, wtMarkets, 0x95, [](TFormValues& v) { v.checks["Bit5"] = true; },
                  0xB5},
         BitsCase{"ALevelIsChosen", 7, wtMarkets, 0x95, [](TFormValues& v) { v.choices["View"] = 2; }, 0x96},
@@ -182,11 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
         BitsCase{"MarketMakerSet", 34, wtInstruments, 0x05, [](TFormValues& v) { v.checks["Bit6"] = true; }, 0x45}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RightTexts, ALevelWithoutAnEntryShowsNoneChosen) {
+// Level 3 reads as "Not Defined"; a level beyond the entries the dialog
+// offers chooses none.
+TEST_F(RightTexts, ALevelWithoutAnEntryShowsNotDefinedOrNoneChosen) {
     testenv::SetUserType(utRoot);
     const TFormValues v = RightsToForm(0x0B, RightLayout(6, wtMarkets, 9));
-    EXPECT_EQ(v.Choice("View"), -1);   // 3: no entry
+    EXPECT_EQ(v.Choice("View"), 0);    // 3: "Not Defined"
     EXPECT_EQ(v.Choice("Modify"), -1); // 2 "disabled": two entries only
+    const TFormValues both = RightsToForm(0x0F, RightLayout(7, wtMarkets, 9));
+    EXPECT_EQ(both.Choice("View"), 0);
+    EXPECT_EQ(both.Choice("Modify"), 0);
     const TFormValues three = RightsToForm(0x26, RightLayout(7, wtMarkets, 9));
     EXPECT_EQ(three.Choice("View"), 2);
     EXPECT_EQ(three.Choice("Modify"), 1);

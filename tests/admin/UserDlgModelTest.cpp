@@ -397,7 +397,7 @@ TEST_F(UserModel, AnInternetTraderSeesItsOwnPropertiesOnly) {
     EXPECT_FALSE(form.state.Enabled("KDay"));
 }
 
-TEST_F(UserModel, ABrokerMakesInternetTradersAndBrokersOfItsOrganisationsOtherFirmsAndItsClients) {
+TEST_F(UserModel, ABrokerMakesInternetTradersAndBrokersOfItsOrganisationsOtherFirms) {
     testenv::SetUserType(utBroker);
     host.firmId = 43;
     form.script = {{}};
@@ -410,12 +410,11 @@ TEST_F(UserModel, ABrokerMakesInternetTradersAndBrokersOfItsOrganisationsOtherFi
     EXPECT_FALSE(form.state.Enabled("cbFix"));
     EXPECT_FALSE(form.state.Enabled("Admin"));
     EXPECT_EQ(form.focus, "NickName");
-    // A broker whose clients' organisation names its firm: their firms too.
+    // A broker whose clients' organisation names its firm: its organisation
+    // has no other firm, and its clients' firms are not its organisation's.
     host.firmId = 42;
     model.ShowModal(nullptr);
-    std::vector<std::string> firms = form.lists["Firm"];
-    std::sort(firms.begin(), firms.end());
-    EXPECT_EQ(firms, (std::vector<std::string>{"DELTA", "GAMMA"}));
+    EXPECT_EQ(form.lists["Firm"], std::vector<std::string>{});
 }
 
 TEST_F(UserModel, TheRegistratorAloneEditedSendsNothing) {

@@ -96,10 +96,33 @@ TEST(PasswordHistory, FindsOnlyAnEntryWithBothWords) {
     EXPECT_TRUE(PasswordHistoryHas("ABCDEF0100000002", 0xABCDEF01u, 2));
 }
 
-TEST(PasswordHistory, ReadsOnlyTheFirstTenEntries) {
-    const std::string history = Entries(1, 11);
-    EXPECT_TRUE(PasswordHistoryHas(history, 10, 70));
-    EXPECT_FALSE(PasswordHistoryHas(history, 11, 77));
+// A history grown by adding each entry at the end while the text is
+// shorter than ten entries and at its beginning from then on.
+std::string GrownByInsertingInFront(int count) {
+    std::string history;
+    for (int i = 1; i <= count; ++i) {
+        const std::string entry = PasswordHistoryEntry(uint32_t(i), uint32_t(i * 7));
+        history = history.size() < 160 ? history + entry : entry + history;
+    }
+    return history;
+}
+
+// Whichever way the history grew, the last ten passwords are refused and
+// the older ones are not.
+TEST(PasswordHistory, ChecksTheTenNewestOfAHistoryGrownInFront) {
+    for (int count : {10, 11, 12, 15, 30}) {
+        const std::string history = GrownByInsertingInFront(count);
+        for (int i = 1; i <= count; ++i)
+            EXPECT_EQ(PasswordHistoryHas(history, uint32_t(i), uint32_t(i * 7)), i > count - 10) << count << " " << i;
+    }
+}
+
+// Adding to such a history keeps its newest entries, so that the passwords
+// just used are still refused after the next change.
+TEST(PasswordHistory, AddingToAHistoryGrownInFrontKeepsItsNewest) {
+    const std::string history = PasswordHistoryAdd(GrownByInsertingInFront(12), 13, 91);
+    EXPECT_EQ(history, Entries(4, 10));
+    for (uint32_t i = 1; i <= 13; ++i) EXPECT_EQ(PasswordHistoryHas(history, i, i * 7), i >= 4) << i;
 }
 
 TEST(PasswordHistory, BrokenTextIsNeverAMatchAndNeverReadPastItsEnd) {

@@ -124,8 +124,9 @@ TEST_F(RightDialogs, TheServersRefusalsComeBackAsTheirMessages) {
 }
 
 TEST_F(RightDialogs, ARightsSetTheObjectTakesNotIsRefusedAndALeftoverStays) {
-    // A view level no entry stands for and the bit never set: the dialog
-    // keeps both, and the server lets the modify level change beside them.
+    // A view level no entry stands for and the bit never set: the level
+    // opens as "Not Defined" and goes back so, the bit stays, and the
+    // server lets the modify level change beside them.
     const std::uint32_t odd = PutRight("trader", 0x8700, keys.at("market"), 1);
     ASSERT_TRUE(terminal->LogIn("oper", "0per"));
     TUser* trader = User("trader");
@@ -135,7 +136,7 @@ TEST_F(RightDialogs, ARightsSetTheObjectTakesNotIsRefusedAndALeftoverStays) {
     ASSERT_NE(right, nullptr);
     form.script = {{[](TFormValues& v) { v.choices["Modify"] = 2; }}};
     EXPECT_EQ(model.ShowModal(*right), 1);
-    ASSERT_TRUE(RunUntil([&] { return RightsOnServer(odd) == 0x8B00; }));
+    ASSERT_TRUE(RunUntil([&] { return RightsOnServer(odd) == 0x8800; }));
     EXPECT_TRUE(boxes.shown.empty()) << BoxTexts().front();
 
     // "Managing" is a right on a market; on an instrument the dialog does
@@ -151,7 +152,7 @@ TEST_F(RightDialogs, ARightsSetTheObjectTakesNotIsRefusedAndALeftoverStays) {
     EXPECT_TRUE(BoxSays(0, Str(832))) << BoxTexts()[0];
     EXPECT_EQ(ServerErrorText(sim::kErrRightsSet), Str(832));
     EXPECT_EQ(trader->RightsGroup->GetCount(), 1);
-    EXPECT_EQ(RightsOnServer(odd), 0x8B00);
+    EXPECT_EQ(RightsOnServer(odd), 0x8800);
 }
 
 TEST_F(RightDialogs, TheServerRefusesATraderGrantingRights) {

@@ -78,7 +78,7 @@ GridItem* NewOne(uint32_t id, TItemGroup* group) {
 using TypeList = std::integer_sequence<int, wtMarkets, wtSectors, wtInstruments, wtTrdAccounts, wtPosAccounts, wtFirms,
                                        wtQuots, wtDeals, wtOrders, wtInactiveOrders, wtMessages, wtCommands,
                                        wtDepository, wtRepoInfo, wtTransit, wtInactiveTransit, wtMMQuots,
-                                       wtPrelimOrders, wtPosAccOpers>;
+                                       wtPrelimOrders, wtPosAccOpers, wtValuation>;
 
 template <int... W>
 GridItem* NewByType(int type, uint32_t id, TItemGroup* group, std::integer_sequence<int, W...>) {

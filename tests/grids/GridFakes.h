@@ -232,7 +232,6 @@ public:
     }
     bool TradeCommandEnabled(TGridTradeKey key) const override { return enabled.count(key) > 0; }
     void RunTradeCommand(TGridTradeKey key) override { trades.push_back(key); }
-    void TellRefusedCommand(const std::string& why) override { refusals.push_back(why); }
     void RequestPleaseWait() override { ++pleaseWaits; }
     void ContextHelp(int context) override { helps.push_back(context); }
     TClientGeometry ClientGeometry() const override { return geometry; }
@@ -266,7 +265,6 @@ public:
     int curInstrTold = 0;
     std::set<TGridTradeKey> enabled;
     std::vector<TGridTradeKey> trades;
-    std::vector<std::string> refusals;
     int pleaseWaits = 0;
     std::vector<int> helps;
     TClientGeometry geometry{1200, 1000, 800};
@@ -297,6 +295,11 @@ public:
         const auto snapshot = windows;
         for (const QPointer<TMDIChild>& w : snapshot)
             if (w) w->LinkedChanged(item.WndType(), item.ObjID);
+    }
+    void SetChildrenRow(int wndType, int row) override {
+        const auto snapshot = windows;
+        for (const QPointer<TMDIChild>& w : snapshot)
+            if (w && w->WndType() == wndType) w->SetCurrentRow(row);
     }
     void ReshowMMQuotes(TItem&) override {}
     void OpenWindow(TItemGroup&, bool) override {}

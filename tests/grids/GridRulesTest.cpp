@@ -293,6 +293,8 @@ TEST(GridSheets, ANewSheetNeverTakesAnExistingName) {
     EXPECT_EQ(NewSheetName({"x", "Лист 3", "Лист 4"}, "Лист"), "Лист 5");
 }
 
+// Any sheet's name in any letter case is taken, the renamed sheet's own
+// among them.
 TEST(GridSheets, NamesTheSettingsCannotKeepAreRefused) {
     const std::vector<std::string> sheets = {"Основной", "Banks"};
     const std::pair<const char*, SheetNameFault> cases[] = {
@@ -301,11 +303,9 @@ TEST(GridSheets, NamesTheSettingsCannotKeepAreRefused) {
         {"Desktop_View", SheetNameFault::Reserved}, {"a]b", SheetNameFault::Unstorable},
         {"a=b", SheetNameFault::Unstorable},     {"[a", SheetNameFault::Unstorable},
         {";a", SheetNameFault::Unstorable},      {"a\nb", SheetNameFault::Unstorable},
-        {"основной", SheetNameFault::Duplicate}, {" BANKS ", SheetNameFault::Duplicate}};
-    for (const auto& [name, fault] : cases) EXPECT_EQ(CheckSheetName(name, sheets, -1), fault) << name;
-    // A sheet renamed in another letter case is itself, no clash.
-    EXPECT_EQ(CheckSheetName("banks", sheets, 1), SheetNameFault::None);
-    EXPECT_EQ(CheckSheetName("banks", sheets, 0), SheetNameFault::Duplicate);
+        {"основной", SheetNameFault::Duplicate}, {" BANKS ", SheetNameFault::Duplicate},
+        {"Banks", SheetNameFault::Duplicate}};
+    for (const auto& [name, fault] : cases) EXPECT_EQ(CheckSheetName(name, sheets), fault) << name;
 }
 
 }  // namespace

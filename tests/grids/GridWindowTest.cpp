@@ -4,6 +4,7 @@
 // and user kind, and the keys through the real widgets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractItemModelTester>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/RootGroups.h"
 #include "grids/ColumnDialogs.h"
 #include "grids/GridMenuState.h"
 #include "grids/GridModel.h"
@@ -560,8 +562,9 @@ TEST_F(Favourites, RenamingRefusesDuplicatesAndNamesTheSettingsCannotKeep) {
         const char* sheet;
         size_t boxes;
     };
+    // The sheet's own name, in another letter case or unchanged, is taken too.
     const Case cases[] = {{"лист 2", "Банки", 1}, {"a]b", "Банки", 2}, {"Tabs", "Банки", 3}, {"", "Банки", 3},
-                          {"БАНКИ", "БАНКИ", 3}, {"Новый", "Новый", 3}};
+                          {"БАНКИ", "Банки", 4},  {"Банки", "Банки", 5}, {"Новый", "Новый", 5}};
     for (const Case& c : cases) {
         QTimer::singleShot(0, [&] {
             auto* dlg = qobject_cast<TChangeTab*>(QApplication::activeModalWidget());
@@ -573,7 +576,7 @@ TEST_F(Favourites, RenamingRefusesDuplicatesAndNamesTheSettingsCannotKeep) {
         EXPECT_EQ(w->TabPanel()->tabText(0).toStdString(), c.sheet) << c.typed;
         EXPECT_EQ(boxes.shown.size(), c.boxes) << c.typed;
     }
-    EXPECT_EQ(boxes.shown[0].text, Str(804));
+    for (size_t box : {0u, 3u, 4u}) EXPECT_EQ(boxes.shown[box].text, Str(804)) << box;
     EXPECT_EQ(host.sheets[1], "Новый");
     EXPECT_EQ(w->Sheet(), "Новый");
 }
@@ -861,7 +864,7 @@ TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     Key(w->Grid(), Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(item->done, (std::vector<int>{1, 10, 0, -1}));
     // The keypad's trading keys, only while the main window allows them;
-    // one refused says why.
+    // refused, they do nothing.
     Key(w->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
     host.enabled = {TGridTradeKey::Buy, TGridTradeKey::TwoSided};
     Key(w->Grid(), Qt::Key_Asterisk, Qt::KeypadModifier);
@@ -869,9 +872,6 @@ TEST_F(GridWindow, KeysOfTheWindowThroughTheRealWidgets) {
     Key(w->Grid(), Qt::Key_Slash, Qt::KeypadModifier);
     Key(w->Grid(), Qt::Key_Asterisk);
     EXPECT_EQ(host.trades, (std::vector<TGridTradeKey>{TGridTradeKey::Buy, TGridTradeKey::TwoSided}));
-    ASSERT_EQ(host.refusals.size(), 2u);
-    EXPECT_EQ(host.refusals[0].rfind(Lang("Покупка недоступна: ", "Buy is not available: "), 0), 0u) << host.refusals[0];
-    EXPECT_EQ(host.refusals[1].rfind(Lang("Продажа недоступна: ", "Sell is not available: "), 0), 0u) << host.refusals[1];
     // Insert, from the grid and from the search footer.
     testenv::SetUserType(utRoot);
     Key(w->Grid(), Qt::Key_Insert);
@@ -962,6 +962,53 @@ TEST_F(GridWindow, ARowAskedOfAnEmptyWindowIsCurrentOnceItsRowsCome) {
     EXPECT_EQ(w->CurrentItem()->ObjID, 4u);
 }
 
+// The valuation table is made again from the instruments, whose order is
+// not the table's: its rows (the instruments' own numbers again) arrive at
+// their sorted places one by one. The window then starts at its first row,
+// also when the user sorted it by a column, whichever row was current.
+TEST_F(GridWindow, ARebuiltValuationTableStartsAtItsFirstRow) {
+    TSessionState state;
+    TRootGroups roots(state);
+    roots.AddGroup(gidValuation, wtValuation);
+    // The instruments' order, and each row's place (key) in the table.
+    const std::pair<uint32_t, int> instruments[] = {{1005, 3}, {1001, 1}, {1006, 6}, {1002, 2}, {1004, 5}, {1003, 4}};
+    const auto fill = [&](TItemGroup& table) {
+        for (const auto& [id, key] : instruments) Add(table, id, key, "V" + std::to_string(key));
+    };
+    fill(*FindGroup(gidValuation));
+    auto w = Open(wtValuation);
+    Focus(*w);
+    const std::vector<uint32_t> tableOrder{1001, 1002, 1005, 1003, 1004, 1006};
+    for (const bool sorted : {false, true}) {
+        std::vector<uint32_t> rows = tableOrder;
+        if (sorted) {
+            // By the name column, twice: from the last name to the first.
+            w->SortByColumn(0);
+            w->SortByColumn(0);
+            std::reverse(rows.begin(), rows.end());
+        }
+        w->SetCurrentRow(4);
+        ASSERT_EQ(w->CurrentRow(), 4);
+        roots.RebuildValuationTable(fill);
+        EXPECT_EQ(w->CurrentRow(), 0) << sorted;
+        Settle(w.get());
+        EXPECT_EQ(RowIds(*w), rows) << sorted;
+        EXPECT_EQ(w->CurrentRow(), 0) << sorted;
+        ASSERT_NE(w->CurrentItem(), nullptr);
+        EXPECT_EQ(w->CurrentItem()->ObjID, rows[0]) << sorted;
+        // The next row down is the second.
+        Key(w->Grid(), Qt::Key_Down);
+        EXPECT_EQ(w->CurrentItem()->ObjID, rows[1]) << sorted;
+    }
+    // A row that comes later, alone, leaves the current item current.
+    const uint32_t current = w->CurrentItem()->ObjID;
+    Add(*FindGroup(gidValuation), 1007, 7, "V7");
+    QApplication::processEvents();
+    EXPECT_EQ(RowIds(*w).size(), 7u);
+    EXPECT_EQ(w->CurrentItem()->ObjID, current);
+    roots.Clear();
+}
+
 // An item may narrow the deletion its window type allows: an order of
 // another firm. Its Del entry is disabled and the key asks nothing.
 TEST_F(GridWindow, DeletionAnItemRefusesIsDisabledAndAsksNothing) {
@@ -1011,6 +1058,22 @@ TEST_F(GridWindow, ACommandCaptionedDashIsAPlainLine) {
     }
 }
 
+// The context menu's first command has an entry of its own (it may carry
+// sub-entries): it shows the command's key, Ctrl+1, as the window menu does.
+TEST_F(GridWindow, TheContextMenuShowsTheKeyOfCommandOne) {
+    TItemGroup* orders = Orders(1);
+    static_cast<GridItem*>(orders->FindById(1))->actions = {{1, "One"}};
+    auto w = Open(wtOrders, orders);
+    w->SetCurrentRow(0);
+    Q_EMIT w->PopupMenu1()->aboutToShow();
+    auto* twin = w->findChild<QAction*>("PM1Other1");
+    ASSERT_NE(twin, nullptr);
+    EXPECT_TRUE(w->PopupMenu1()->actions().contains(twin));
+    EXPECT_EQ(twin->text(), "One");
+    EXPECT_EQ(twin->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_EQ(w->MenuAction(mpOther1)->shortcut(), twin->shortcut());
+}
+
 TEST_F(GridWindow, TheContextMenuOpensOnDataRowsOnly) {
     TItemGroup* orders = Orders(2);
     static_cast<GridItem*>(orders->FindById(2))->actions = {{2, "Two"}};
@@ -1045,15 +1108,56 @@ TEST_F(GridWindow, TheWindowsDealReportWarnsAboveTwoHundred) {
     for (uint32_t id = 10; id < 260; ++id) Add(*deals, id, int(id), "", [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; });
     auto w = Open(wtDeals, deals);
     w->SetCurrentRow(0);
+    w->Grid()->selectAll();
     w->RunEntry(MenuPosOfCommand(4));
     ASSERT_EQ(host.reports.size(), 1u);
     EXPECT_EQ(boxes.shown.back().text, "Максимальное количество сделок в отчете - 200");
-    EXPECT_EQ(host.reports[0].deals.size(), 200u);
+    EXPECT_EQ(boxes.shown.back().caption, "Внимание");
+    ASSERT_EQ(host.reports[0].deals.size(), 200u);
+    EXPECT_EQ(host.reports[0].deals.front().number, 10u);
+    EXPECT_EQ(host.reports[0].deals.back().number, 209u);
     EXPECT_EQ(host.reports[0].marketId, 1u);
     w->RunEntry(MenuPosOfCommand(3));
     ASSERT_EQ(host.reports.size(), 2u);
     ASSERT_EQ(host.reports[1].deals.size(), 1u);
     EXPECT_EQ(host.reports[1].deals[0].gid, 403u);
+}
+
+// The report of the deals is of those the user selects in the window: with
+// the mouse, Ctrl adding rows; a refill and a right click on a selected row
+// keep them; a right click on another row selects it alone; without a
+// selection of its own the current deal is the one.
+TEST_F(GridWindow, TheWindowsDealReportTakesTheSelectedDeals) {
+    const gridtest::TMarketChain chain = MakeMarketChain(400, 1);
+    TItemGroup* deals = chain.deals;
+    for (uint32_t id = 10; id < 20; ++id) Add(*deals, id, int(id), "", [](GridItem& i) { i.actions = {{3, "R"}, {4, "All"}}; });
+    auto w = Open(wtDeals, deals);
+    Focus(*w);
+    const auto reported = [&] {
+        std::vector<uint32_t> ids;
+        for (const TDealReportEntry& e : host.reports.back().deals) ids.push_back(e.number);
+        return ids;
+    };
+    w->SetCurrentRow(4);
+    w->RunEntry(MenuPosOfCommand(4));
+    EXPECT_EQ(reported(), std::vector<uint32_t>{14});
+    const auto cell = [&](int row) { return w->Grid()->visualRect(w->Model()->index(row, 0)).center(); };
+    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell(2));
+    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(7));
+    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(5));
+    EXPECT_EQ(w->CurrentItem()->ObjID, 15u);
+    w->RunEntry(MenuPosOfCommand(4));
+    const std::vector<uint32_t> chosen{12, 15, 17};
+    EXPECT_EQ(reported(), chosen);
+    w->FillGrid(TMDIChild::FillKeep);
+    w->RunEntry(MenuPosOfCommand(4));
+    EXPECT_EQ(reported(), chosen);
+    ChooseFromPopup("PopupMenu1", "MM1Other4", [&] { Q_EMIT w->Grid()->customContextMenuRequested(cell(7)); });
+    EXPECT_EQ(reported(), chosen);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 17u);
+    ChooseFromPopup("PopupMenu1", "MM1Other4", [&] { Q_EMIT w->Grid()->customContextMenuRequested(cell(1)); });
+    EXPECT_EQ(reported(), std::vector<uint32_t>{11});
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // The automatic repo market's deals have their reports as the others do.

@@ -3,6 +3,7 @@
 // commands send.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,37 @@ TEST_F(AdministrationItems, OnlyStaffCloseAnOpenSession) {
     open->DoAction(1);
     ASSERT_EQ(protocol.changes.size(), 1u);
     EXPECT_EQ(protocol.changes[0].objId, 77u);
+}
+
+// A session's quantities are counts: the top bit is a digit, not a sign.
+TEST_F(AdministrationItems, SessionQuantitiesAreUnsigned) {
+    TItemGroup instruments(900, wtInstruments, nullptr);
+    TItemPtr item = TItemReg::NewItem(TCurInstr::Type, 77, &instruments);
+    ASSERT_NE(item, nullptr);
+    TItem* instrument = item.get();
+    ASSERT_EQ(instruments.Adopt(item), 0);
+    TItemGroup sessions(600, wtSessions, instrument);
+    const auto head = [](ObjectFrame f) {
+        f.Long(MakeDate1(1, 12, 2026)).Long(0x0A0000).Long(0).Long(5).Long(3).Long(0).Long(0).Long(2).Long(2).Char(0);
+        return f;
+    };
+    ObjectFrame trading = head(ObjectFrame::Create(600, 1, TTrdSesn::Type));
+    trading.Double(100).Double(100).Long(-1).Double(101).Long(INT32_MIN).Double(99).Long(3).Double(102).Long(-2);
+    trading.Long(10).Double(1000).Long(0).Double(0).Double(101.5).Double(100.5);
+    const TItem* continuous = Apply(trading);
+    ObjectFrame auctionFrame = head(ObjectFrame::Create(600, 2, TAucSesn::Type));
+    auctionFrame.Double(100).Long(-1).Double(1000);
+    const TItem* auction = Apply(auctionFrame);
+    const struct {
+        const TItem* session;
+        int code;
+        const char* text;
+    } cells[] = {{continuous, 93, "4 294 967 295"}, {continuous, 96, "2 147 483 648"}, {continuous, 86, "3"},
+                 {continuous, 89, "4 294 967 294"}, {auction, 103, "4 294 967 295"}};
+    for (const auto& cell : cells) {
+        EXPECT_EQ(Text(*cell.session, cell.code), cell.text) << cell.code;
+        EXPECT_EQ(cell.session->FindCol(cell.code)->Kind, ColKindUnsigned) << cell.code;
+    }
 }
 
 }  // namespace

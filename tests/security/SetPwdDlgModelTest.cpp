@@ -247,6 +247,8 @@ const Stop kStops[] = {
     {"Cancelled", {kNew, kNew, kOld, 2}, nullptr, false},
     {"WrongOldPassword", {kNew, kNew, "Wrong11Pass"}, "Old password wrong", true},
     {"OldEqualsNew", {kOld, kOld, kOld}, "Old and new passwords are equal!", false},
+    // The old password is the text typed, not its digest (which ends at a zero byte).
+    {"OldWithMoreAfterAZeroByte", {kNew, kNew, std::string(kOld) + '\0' + "x"}, "Old password wrong", true},
 };
 
 class SetPwdStop : public SetPwdModel, public ::testing::WithParamInterface<Stop> {};
@@ -308,18 +310,20 @@ TEST_F(SetPwdModel, DirectModeSendsAtOnceWithNoForm) {
     EXPECT_EQ(log.lines.back(), "Отправлен запрос на изменение пароля для trader");
 }
 
-TEST_F(SetPwdModel, DirectModeRefusesAnEmptyOrBrokenPassword) {
+// The password was chosen under the rules before: it goes as it is, but
+// for none at all, which would open the user's logins to anybody.
+TEST_F(SetPwdModel, DirectModeSendsThePasswordGivenButNone) {
     TUser* user = User(TTradUser::Type, 7, "trader");
     TSetPwdCall empty;
     empty.direct = true;
     EXPECT_EQ(Run(user, empty), 2);
-    TSetPwdCall broken;
-    broken.direct = true;
-    broken.newPassword = "abc";
-    EXPECT_EQ(Run(user, broken), 2);
     EXPECT_TRUE(protocol.changes.empty());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Password must contain at least 8 symbols");
+    TSetPwdCall shortOne;
+    shortOne.direct = true;
+    shortOne.newPassword = "abc";
+    EXPECT_EQ(Run(user, shortOne), 1);
+    EXPECT_EQ(LastSent(*user).word1, Word("abc", 1));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(SetPwdModel, DirectModeWithThePasswordInForceSendsNothingAndSaysSo) {

@@ -178,12 +178,26 @@ TEST(LogMsgParse, KindsOutsideTheFamilyGiveNoRecord) {
         EXPECT_EQ(ParseLogLine(line), nullptr) << line;
 }
 
-TEST(LogMsgParse, TextsAreCutTo1023Bytes) {
-    TSysLogMsg msg;
-    msg.Set(std::string(3000, 'x'));
-    EXPECT_EQ(msg.AllText.Value().size(), LogTextLimit);
-    EXPECT_LE(msg.Text().size(), LogTextLimit);
-    EXPECT_LE(msg.Coded().size(), LogTextLimit);
+// The limits count characters, whatever number of bytes each one takes.
+TEST(LogMsgParse, TextsAreCutTo1023Characters) {
+    const auto characters = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    for (const std::string letter : {"x", "ж", "€"}) {
+        std::string longText;
+        for (int i = 0; i < 3000; ++i) longText += letter;
+        TSysLogMsg msg;
+        msg.Set(longText);
+        EXPECT_EQ(characters(msg.AllText.Value()), long(LogTextLimit)) << letter;
+        EXPECT_EQ(msg.AllText.Value().size(), LogTextLimit * letter.size()) << letter;
+        EXPECT_EQ(characters(msg.Text()), long(LogTextLimit)) << letter;
+        EXPECT_EQ(characters(msg.Coded()), long(LogTextLimit)) << letter;
+        std::string_view cursor = longText;
+        EXPECT_EQ(NextLogToken(cursor), longText.substr(0, LogTextLimit * letter.size())) << letter;
+        TSysLogMsg back;
+        back.Parse(":" + longText);
+        EXPECT_EQ(back.AllText.Value(), msg.AllText.Value()) << letter;
+    }
 }
 
 TEST(NextLogTokenTest, ReadsUpToTheNextColon) {
