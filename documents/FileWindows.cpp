@@ -27,15 +27,34 @@ void TFileWindows::SetLocalHost(ILocalDocumentsHost* host) {
 }
 
 void TFileWindows::OpenLocalDocuments(bool fromServer) {
+    if (fromServer && serverFiles_)
+        ShowLocal(true, serverFiles_->Date(), serverFiles_->Kind() == serverfiles::Common);
+    else
+        ShowLocal(false, {}, false);
+}
+
+void TFileWindows::ShowLocalDocuments() {
+    if (!serverFiles_) return OpenLocalDocuments(true);
+    // The received files are looked at instead: the server's window goes
+    // first, and the local documents show its date and kind.
+    const std::chrono::year_month_day date = serverFiles_->Date();
+    const bool common = serverFiles_->Kind() == serverfiles::Common;
+    serverFiles_->hide();
+    serverFiles_->close();
+    ShowLocal(true, date, common);
+}
+
+void TFileWindows::ShowLocal(bool fromServer, std::chrono::year_month_day date, bool common) {
     if (!localHost_) return;
     if (!localFiles_) {
         localFiles_ = new TFIncomingDocPDF(*localHost_);
         localFiles_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    if (fromServer && serverFiles_)
-        localFiles_->ShowDocuments(true, serverFiles_->Date(), serverFiles_->Kind() == serverfiles::Common);
-    else
-        localFiles_->ShowDocuments(false);
+    localFiles_->ShowDocuments(fromServer, date, common);
+}
+
+void TFileWindows::NewVersionListShown(bool shown) {
+    if (transfer_) transfer_->SetQuietFileNotice(shown);
 }
 
 void TFileWindows::FileListArrived(const std::vector<std::string>& names) {

@@ -3,6 +3,8 @@
 // dialog, the local documents and the transit report.
 #include <QPointer>
 
+#include <chrono>
+
 #include "documents/LocalDocumentsForm.h"
 #include "documents/ServerFilesForm.h"
 #include "net/FileTransfer.h"
@@ -32,7 +34,9 @@ public:
     void FileSectionArrived(int received, int count) override;
     void FileDownloadEnded(const std::string& localPath) override;
     bool HasLocalDocuments() const override { return localHost_ != nullptr; }
-    void ShowLocalDocuments() override { OpenLocalDocuments(true); }
+    //! After a received file, on the user's Yes: the server-files window
+    //! is hidden and closed, and the local documents open on its date and kind.
+    void ShowLocalDocuments() override;
     void ShowServerFiles(bool versions) override;
     //! Opens a viewer of its own for each report.
     void ShowTransitReport(const std::vector<std::string>& lines) override;
@@ -42,10 +46,14 @@ public:
     void StartDownload(const std::string& path) override;
     void StopDownload() override;
     bool DownloadWaits() const override;
+    void NewVersionListShown(bool shown) override;
     std::string PaddedFirm() const override;
     bool MarketCode(const std::string& code) const override;
 
 private:
+    //! The local documents' window, made when first needed.
+    void ShowLocal(bool fromServer, std::chrono::year_month_day date, bool common);
+
     TFileTransfer* transfer_ = nullptr;
     ILocalDocumentsHost* localHost_ = nullptr;
     QPointer<TFServerFilesPDF> serverFiles_;

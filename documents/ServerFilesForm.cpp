@@ -95,6 +95,7 @@ void TFServerFilesPDF::BitBtnRefreshClick() {
         serverfiles::ListingOf(Type(), host_.PaddedFirm(), Ymd(FileMonthCalendar->selectedDate()));
     MainGroupBox->setTitle(Q(listing.caption));
     FileMonthCalendar->setVisible(listing.dated);
+    host_.NewVersionListShown(Type() == serverfiles::Version);
     host_.ListFolder(listing.folder);
 }
 

@@ -31,6 +31,9 @@ public:
     virtual void StopDownload() = 0;
     //! The download waits for the automatic fetch of the day's documents.
     virtual bool DownloadWaits() const = 0;
+    //! The list asked for is the terminal-version folder's (or another
+    //! one's): a file received then is only reported as received.
+    virtual void NewVersionListShown(bool shown) = 0;
     //! The user's firm code padded with "_".
     virtual std::string PaddedFirm() const = 0;
     //! A market of that code is held.

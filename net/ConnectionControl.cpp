@@ -357,7 +357,7 @@ void ConnectionControl::SettingsConfirmed(bool addressChanged) {
 void ConnectionControl::LoginRefused() {
     WriteLog("The server refused the login of " + settings_.User);
     loginNotice_ = Lang("Сервер отказал во входе: неверный ID или пароль.", "The server refused the login: wrong ID or password.");
-    password_.clear();
+    DropCredentials();
     Reconnect();
 }
 
@@ -390,7 +390,7 @@ void ConnectionControl::UpdateTimerEvent() {
     if (inUpdateTimer_) return;
     TFlagScope hold(inUpdateTimer_);
     Guarded([&] {
-        if (connState_ == 3 && loginDeadlineMs_ >= 0 && clock_.MonotonicMs() >= loginDeadlineMs_ &&
+        if (connState_ == 3 && !inSslSetup_ && loginDeadlineMs_ >= 0 && clock_.MonotonicMs() >= loginDeadlineMs_ &&
             sock_->IsConnected())
             return LoginTimedOut();
         if (lastRefreshMs_ >= 0 && (clock_.MonotonicMs() - lastRefreshMs_) / 1000 < settings_.UpdateTime) return;
@@ -463,6 +463,11 @@ std::string ConnectionControl::StageText() const {
 
 bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
     LoginPrompt p;
+    // The dialog's copy of the password goes as soon as it is taken.
+    struct WipePrompt {
+        std::string& password;
+        ~WipePrompt() { WipeString(password); }
+    } wipe{p.password};
     if (!reconnectSuspended_) {
         p = ui_.ShowPasswordDlg(nick, loginNotice_);
         loginNotice_.clear();
@@ -483,6 +488,11 @@ bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
     nick = p.nick;
     password = p.password;
     return true;
+}
+
+void ConnectionControl::DropCredentials() {
+    password_.clear();
+    if (credentialsDropped_) credentialsDropped_();
 }
 
 void ConnectionControl::Login() {
@@ -556,7 +566,7 @@ void ConnectionControl::Logout() {
     protocol_->ClearLoggedIn();
     protocol_->ClearLoginNick();
     // The session ends: its credentials go with it.
-    password_.clear();
+    DropCredentials();
     loginDeadlineMs_ = -1;
     connState_ = 0;
     ui_.SetCaption();
@@ -567,6 +577,19 @@ void ConnectionControl::Logout() {
 void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool beginKeysInfo,
                                          const std::function<void(EVP_PKEY*)>& userKey,
                                          const std::string& serverCertificate) {
+    // The login's time limit is the server's part: a box of the set-up (a
+    // key that does not open) waits for the user, and that wait is added on.
+    inSslSetup_ = true;
+    struct SetupScope {
+        bool& busy;
+        std::int64_t& deadline;
+        const IClock& clock;
+        const std::int64_t start = clock.MonotonicMs();
+        ~SetupScope() {
+            busy = false;
+            if (deadline >= 0) deadline += clock.MonotonicMs() - start;
+        }
+    } setup{inSslSetup_, loginDeadlineMs_, clock_};
     try {
         // The copy of the key lives only until the session has loaded it.
         const TSessionKeyFiles keys(CurrentKeyPlaces(token_), settings_.User, caCertFilename);
@@ -585,7 +608,7 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
         // Whatever else failed (the signer may refuse the key), the
         // connection must not stay half switched over; the next login asks
         // for the password, which may be what did not open the key.
-        password_.clear();
+        DropCredentials();
         CreateSSLSessionError(e);
     }
 }

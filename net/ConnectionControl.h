@@ -107,6 +107,10 @@ public:
     //! The USB token that SSL sessions with keys on the token read their
     //! files from; none: such a session cannot be set up.
     void SetToken(TUsbToken* token) { token_ = token; }
+    //! Called each time the session's password is dropped (a logout, a
+    //! refused login, a key it did not open): what was opened with it (the
+    //! user's private key in the signer) goes too.
+    void SetCredentialsDropped(std::function<void()> dropped) { credentialsDropped_ = std::move(dropped); }
 
     // ---- the window's messages and commands
     //! WM_SOCKEVENT and WM_CONNCONTROL, inside the exception guard; other
@@ -268,6 +272,8 @@ private:
     void FailedAttempt(const std::string& why);
     void Registered();
     bool GetLoginInfo(std::string& nick, std::string& password);
+    //! The session's password is wiped, and what was opened with it told to go.
+    void DropCredentials();
     //! The request of `serial` was made on the connection that stands now.
     bool Current(std::uint32_t serial) const;
     bool Superseded() const;
@@ -304,6 +310,7 @@ private:
     // The connection whose version letter was accepted last (WM_CONNCONTROL 2).
     std::uint32_t loginSerial_ = 0;
     SecretBytes password_;
+    std::function<void()> credentialsDropped_;
     // The server refused the credentials of the last login (or the key did
     // not open with them): the next login asks, saying so.
     std::string loginNotice_;
@@ -326,6 +333,8 @@ private:
     bool reconnectAfterClose_ = false;
     bool inUpdateTimer_ = false;
     bool inSettings_ = false;
+    // The TLS session is being set up (its boxes may wait for the user).
+    bool inSslSetup_ = false;
     std::int64_t lastRefreshMs_ = -1;
     LocalTime connectTime_{};
     std::int64_t connectedAtMs_ = -1;

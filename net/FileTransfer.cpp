@@ -1,10 +1,13 @@
 #include "net/FileTransfer.h"
 
+#include <algorithm>
+
 #include "core/Common.h"
 #include "core/CurrentUser.h"
 #include "core/DateTime.h"
 #include "core/DocNames.h"
 #include "core/Exceptions.h"
+#include "core/FlagScope.h"
 #include "core/Folders.h"
 #include "core/Packet.h"
 #include "core/Str.h"
@@ -20,6 +23,15 @@ constexpr int kList = 13, kSection = 15, kDocSign = 16, kUnreadDocs = 18, kTrans
               kNewVersion = 23;
 constexpr int kServed[] = {kList, kSection, kDocSign, kUnreadDocs, kTransitReport, kFilesLeft, kNewVersion};
 
+// The kinds of fault the user is told of once a session.
+enum Told : int { kUnaskedSection, kRefusedSignature, kSignatureNotStored };
+
+// A name as the log and the boxes show it: a zero byte in it visible.
+std::string Shown(const std::string& name) {
+    std::string shown;
+    for (const char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
 
 }  // namespace
 
@@ -60,7 +72,7 @@ void TFileTransfer::ListFolder(const std::string& path) {
 void TFileTransfer::RequestSection(const std::string& path, Owner owner) {
     TLetter letter(protocol_);
     serverFiles_.putSectionRequest(letter, path, DocumentType);
-    sections_.push_back(owner);
+    sections_.push_back({path, serverFiles_.SectionNumber(), owner, protocol_.Clock().MonotonicMs()});
 }
 
 void TFileTransfer::StartDownload(const std::string& path) {
@@ -89,8 +101,8 @@ void TFileTransfer::StopDownload() {
 }
 
 void TFileTransfer::Disown(Owner owner) {
-    for (Owner& o : sections_)
-        if (o == owner) o = Owner::Nobody;
+    for (Asked& a : sections_)
+        if (a.owner == owner) a.owner = Owner::Nobody;
 }
 
 void TFileTransfer::Reset() {
@@ -101,6 +113,54 @@ void TFileTransfer::Reset() {
     lists_.clear();
     sections_.clear();
     storedIn_.clear();
+    told_.clear();
+}
+
+void TFileTransfer::Tick() {
+    if (inTick_) return;
+    TFlagScope hold(inTick_);
+    const std::int64_t now = protocol_.Clock().MonotonicMs();
+    bool download = false, document = false;
+    for (auto a = sections_.begin(); a != sections_.end();) {
+        if (now - a->sinceMs < SectionWaitMs) {
+            ++a;
+            continue;
+        }
+        if (a->owner == Owner::Nobody) {
+            a = sections_.erase(a);
+            continue;
+        }
+        WriteLog("The server did not answer the request for section " + std::to_string(a->number) + " of " + a->path +
+                 " within " + std::to_string(SectionWaitMs / 1000) + " s: the request is given up");
+        (a->owner == Owner::Dialog ? download : document) = true;
+        // An answer that comes after all is let go.
+        a->owner = Owner::Nobody;
+        a->sinceMs = now;
+        ++a;
+    }
+    if (document) DocumentFailed("no answer");
+    if (download)
+        DownloadFailed(Lang("сервер не прислал его за ", "the server did not send it within ") +
+                       std::to_string(SectionWaitMs / 1000) + Lang(" с", " s"));
+}
+
+void TFileTransfer::TellOnce(int kind, const std::string& text) {
+    if (told_.insert(kind).second) MsgBox(text);
+}
+
+void TFileTransfer::DownloadFailed(const std::string& words) {
+    const std::string name = afterLastDelimiter(serverFiles_.FileName(), "/");
+    serverFiles_.reset();
+    windows_.FileDownloadEnded({});
+    Ended();
+    MsgBox(Lang("Файл \"", "The file \"") + name + Lang("\" не получен: ", "\" was not received: ") + words +
+           Lang(". Попробуйте получить его еще раз.", ". Try to get it again."));
+}
+
+void TFileTransfer::DocumentFailed(const std::string& why) {
+    WriteLog("A document of the automatic fetch is not received: " + serverFiles_.FileName() + ": " + why);
+    serverFiles_.reset();
+    NextDocument();
 }
 
 void TFileTransfer::RequestDocList(std::int32_t date) {
@@ -156,13 +216,14 @@ std::vector<std::string> TFileTransfer::UsableEntries(const std::vector<std::str
     for (const std::string& entry : entries) {
         // A folder entry (nothing after its last "/") is no file and is
         // passed over; a name that leaves nothing as a bare file name
-        // ("..", ".") could only be stored somewhere else.
+        // ("..", ".") could only be stored somewhere else, and one the
+        // server sent with a zero byte inside would be asked for in vain.
         const std::string name = afterLastDelimiter(entry, "/");
-        if (name.empty() || !BareFileName(name).empty()) {
+        if (name.empty() || !LocalFileName(name).empty()) {
             usable.push_back(entry);
             continue;
         }
-        WriteLog("A file the server listed is refused for its name: \"" + entry + "\"");
+        WriteLog("A file the server listed is refused for its name: \"" + Shown(entry) + "\"");
         if (refusedShown_.insert(entry).second) refusedNew_.push_back(entry);
     }
     return usable;
@@ -171,7 +232,7 @@ std::vector<std::string> TFileTransfer::UsableEntries(const std::vector<std::str
 void TFileTransfer::ShowRefused() {
     if (refusedNew_.empty()) return;
     std::string names;
-    for (const std::string& entry : refusedNew_) names += "\n" + entry;
+    for (const std::string& entry : refusedNew_) names += "\n" + Shown(entry);
     refusedNew_.clear();
     MsgBox(Lang("Сервер предложил файлы с недопустимыми именами; они не будут получены:",
                 "The server offered files whose names are not allowed; they are not received:") +
@@ -194,9 +255,35 @@ void TFileTransfer::ProcInList(TLetter& letter) {
 }
 
 void TFileTransfer::ProcInSection(TLetter& letter) {
-    // A section nobody is known to have asked for is refused by the
-    // download state as an unasked one.
-    const Owner owner = Take(sections_, running_ == Running::Fetch ? Owner::Fetch : Owner::Dialog);
+    // What the answer names, read ahead of the checks of the download.
+    TPacket& packet = letter.Packet();
+    const std::uint8_t* start = packet.Next();
+    packet.GetLong();
+    const std::int32_t number = packet.GetLong();
+    packet.GetLong();
+    packet.GetChar();
+    const std::string path = packet.GetText();
+    packet.MoveTo(start);
+    // The request of that file and number; else one of that file, whose
+    // download then refuses the number.
+    auto find = [&](bool sameNumber, bool live) {
+        return std::find_if(sections_.begin(), sections_.end(), [&](const Asked& a) {
+            return a.path == path && (!sameNumber || a.number == number) && (a.owner != Owner::Nobody) == live;
+        });
+    };
+    auto asked = find(true, true);
+    if (asked == sections_.end()) asked = find(true, false);
+    if (asked == sections_.end()) asked = find(false, true);
+    if (asked == sections_.end()) asked = find(false, false);
+    if (asked == sections_.end()) {
+        WriteLog("A file section nobody asked for is dropped: section " + std::to_string(number) + " of " + path);
+        return TellOnce(kUnaskedSection,
+                        Lang("Сервер прислал часть файла, которую терминал не запрашивал; она не сохранена: ",
+                             "The server sent a part of a file the terminal did not ask for; it is not stored: ") +
+                            path);
+    }
+    const Owner owner = asked->owner;
+    sections_.erase(asked);
     if (owner == Owner::Nobody) return WriteLog("A section of a dropped download is let go");
     if (owner == Owner::Fetch) return ProcInDocSection(letter);
     ProcInFileSection(letter);
@@ -210,12 +297,16 @@ void TFileTransfer::ProcInFileSection(TLetter& letter) {
     bool complete = false;
     try {
         complete = serverFiles_.recievedSection(letter);
+    } catch (const Exception& e) {
+        WriteLog("A section of " + serverFiles_.FileName() + " is refused: " + e.Message());
+        return DownloadFailed(Lang("сервер прислал его часть с ошибкой", "the server sent a part of it with an error"));
+    }
+    try {
         serverFiles_.saveSectionToFile();
-    } catch (...) {
-        serverFiles_.reset();
-        windows_.FileDownloadEnded({});
-        Ended();
-        throw;
+    } catch (const Exception& e) {
+        WriteLog(e.Message());
+        return DownloadFailed(Lang("его не удалось записать в папку ", "it could not be written into the folder ") +
+                              serverFiles_.LocalFolder());
     }
     if (!complete) {
         windows_.FileSectionArrived(serverFiles_.SectionNumber(), serverFiles_.SectionCount());
@@ -257,11 +348,9 @@ void TFileTransfer::ProcInDocSection(TLetter& letter) {
     try {
         complete = serverFiles_.recievedSection(letter);
         serverFiles_.saveSectionToFile();
-    } catch (...) {
-        // One broken document ends the fetch: the next list starts it again.
-        serverFiles_.reset();
-        Ended();
-        throw;
+    } catch (const Exception& e) {
+        // One broken document does not hold the others back.
+        return DocumentFailed(e.Message());
     }
     if (!complete) return RequestSection(serverFiles_.FileName(), Owner::Fetch);
     Received(serverFiles_.LocalPath());
@@ -272,21 +361,41 @@ std::string TFileTransfer::SignatureFolder(const std::string& document, const st
     if (!received.empty()) return received;
     // Stored before this run: where a file of that name lies, the dated
     // folder first, as the documents' own route has it.
+    const std::string local = LocalFileName(document);
     std::string dated = DataFolderPath(DF_IncomingPDF) + DocNameDateText(document) + "/";
     for (const std::string& folder : {dated, DataFolderPath(DF_CommonFiles), DataFolderPath(DF_DistFiles)})
-        if (!document.empty() && fileExists(folder + document)) return folder;
+        if (!local.empty() && fileExists(folder + local)) return folder;
     return dated;
 }
 
 void TFileTransfer::ProcInDocSign(TLetter& letter) {
-    incomingfile image(letter);
-    // The signature's name is "sign_n_" and the document's.
-    const std::string doc = image.Name().size() > 7 ? image.Name().substr(7) : std::string();
-    const auto stored = storedIn_.find(doc);
+    incomingfile image(letter, incomingfile::Unsaved{});
+    // The signature's name is "sign_n_" and the document's: it is stored as
+    // "sign_n_" and the name its document is stored under, beside it.
+    const std::string& sent = image.ServerName();
+    const std::string prefix = sent.substr(0, 7);
+    const std::string doc = sent.size() > 7 ? BareFileName(sent.substr(7)) : std::string();
+    const std::string local = LocalFileName(doc);
+    if (local.empty() || prefix.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) {
+        WriteLog("A document signature the server sent is refused for its name: \"" + Shown(sent) + "\"");
+        return TellOnce(kRefusedSignature,
+                        Lang("Сервер прислал подпись документа с недопустимым именем; она не сохранена: \"",
+                             "The server sent a document signature whose name is not allowed; it is not stored: \"") +
+                            Shown(sent) + "\"");
+    }
+    const auto stored = storedIn_.find(local);
     const std::string folder = SignatureFolder(doc, stored == storedIn_.end() ? std::string() : stored->second);
-    MakeDir(folder, 0700);
-    image.setFolder(folder);
-    image.save();
+    image.SetName(prefix + local);
+    try {
+        MakeDir(folder, 0700);
+        image.setFolder(folder);
+        image.save();
+    } catch (const Exception& e) {
+        WriteLog(e.Message());
+        return TellOnce(kSignatureNotStored,
+                        Lang("Подпись документа не удалось записать в папку ", "A document signature could not be written into the folder ") +
+                            folder);
+    }
     WriteLog("PDF sign recieved and stored: " + folder + image.Name());
 }
 
@@ -301,7 +410,8 @@ void TFileTransfer::ProcInUnreadDocs(TLetter& letter) {
 
 void TFileTransfer::ProcInTransitReport(TLetter& letter) {
     SetNormalCursor();
-    incomingfile image(letter);
+    // The report is shown, never stored: its name does not matter.
+    incomingfile image(letter, incomingfile::Unsaved{});
     image.getLines(false);
     windows_.ShowTransitReport(image.Lines());
 }

@@ -44,13 +44,21 @@ public:
 };
 
 //! One transfer at a time: the dialog's download and the automatic fetch
-//! share the one section state the server's answers fill, and the answers
-//! carry nothing of who asked. A transfer asked for while the other runs
-//! waits for it to end; the answers go to whoever asked, in the order asked.
+//! share the one section state the server's answers fill. A transfer asked
+//! for while the other runs waits for it to end. A section answer goes to
+//! the request that named its file and number; one nobody asked for is
+//! dropped. A section the server does not answer within SectionWaitMs is
+//! given up, so that no lost answer holds the transfers behind it.
+//!
+//! Whatever the server sends, nothing is written before it is checked, and
+//! no file letter ends the session: a bad section or a file that cannot be
+//! stored ends its download, and the user hears of it in words.
 class TFileTransfer {
 public:
     //! The file type every section request names.
     static constexpr std::uint8_t DocumentType = 3;
+    //! How long a section request waits for its answer.
+    static constexpr int SectionWaitMs = 60000;
 
     //! Registers the handlers of the incoming file operations.
     TFileTransfer(TProtocol& protocol, IFileWindows& windows);
@@ -72,8 +80,12 @@ public:
     bool DownloadWaiting() const { return waitingDownload_.has_value(); }
     //! Forgets every transfer and every answer still due (a new login).
     void Reset();
-    //! The completion notice without the question (the versions folder).
+    //! The dialog lists the terminal-version folder (or another one): a
+    //! file received then is only reported, without the question.
     void SetQuietFileNotice(bool quiet) { quietFileNotice_ = quiet; }
+    //! The update timer's tick: a section request unanswered for
+    //! SectionWaitMs is given up.
+    void Tick();
 
     // ---- the automatic document fetch
     //! 23/13 for the firm's documents of a date; only for a user who feeds
@@ -98,6 +110,13 @@ private:
     //! Who an answer still due belongs to.
     enum class Owner : std::uint8_t { Dialog, Fetch, Nobody };
     enum class Running : std::uint8_t { None, Download, Fetch };
+    //! A section asked for and not answered yet.
+    struct Asked {
+        std::string path;
+        std::int32_t number;
+        Owner owner;
+        std::int64_t sinceMs;
+    };
 
     void ProcInList(TLetter& letter);
     void ProcInSection(TLetter& letter);
@@ -117,6 +136,13 @@ private:
     void Ended();
     //! The sections still due to `owner` are let go when they come.
     void Disown(Owner owner);
+    //! The dialog's download ended without its file: the dialog is told,
+    //! and the user, in words, why.
+    void DownloadFailed(const std::string& words);
+    //! The fetch's document did not come whole: the next one is asked for.
+    void DocumentFailed(const std::string& why);
+    //! A box the user is shown once in a session for each kind of fault.
+    void TellOnce(int kind, const std::string& text);
     //! Entries of a list whose name cannot be a local file are left out,
     //! logged, and shown once a run.
     std::vector<std::string> UsableEntries(const std::vector<std::string>& entries);
@@ -132,9 +158,14 @@ private:
     Running running_ = Running::None;
     std::optional<std::string> waitingDownload_;
     std::optional<std::int32_t> waitingFetch_;
-    //! The owners of the list and section answers due, oldest first (a
-    //! list is never let go: the dialog's is shown when it is open).
-    std::deque<Owner> lists_, sections_;
+    //! The owners of the list answers due, oldest first (a list is never
+    //! let go: the dialog's is shown when it is open).
+    std::deque<Owner> lists_;
+    //! The sections asked for and not answered, oldest first.
+    std::deque<Asked> sections_;
+    //! The kinds of fault the user has been told of in this session.
+    std::set<int> told_;
+    bool inTick_ = false;
     //! The local folder of each document stored (by bare name), where its
     //! signature follows.
     std::map<std::string, std::string> storedIn_;

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include "core/CodePageTables.h"
 #include "core/Exceptions.h"
 #include "core/Packet.h"
@@ -209,6 +211,7 @@ void iofile::saveF(const std::string& path) const {
 
 void iofile::save() const {
     if (folder_.empty()) throw IOFileException("iofile.saveF: Can't store file: no folder for " + name_);
+    if (name_.empty()) throw IOFileException("iofile.saveF: Can't store file: no name in " + folder_);
     saveF(getFullName());
 }
 
@@ -281,13 +284,45 @@ std::int32_t iofile::toLetter(TLetter& letter, std::uint8_t sub) const {
 // ---- incomingfile
 
 incomingfile::incomingfile(TLetter& letter) {
+    Read(letter);
+    name_ = BareNameOrThrow(serverName_, "incomingfile");
+}
+
+incomingfile::incomingfile(TLetter& letter, Unsaved) {
+    Read(letter);
+    name_ = BareFileName(serverName_);
+}
+
+void incomingfile::Read(TLetter& letter) {
     TPacket& packet = letter.Packet();
     serverFolder_ = packet.GetText();
-    const std::string name = packet.GetText();
+    serverName_ = packet.GetText();
     const std::int32_t length = packet.GetLong();
     std::string bytes(MaxLength, '\0');
     packet.GetBlob(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), length);
     bytes.resize(std::size_t(length));
-    name_ = BareNameOrThrow(name, "incomingfile");
     data_ = std::move(bytes);
+}
+
+std::string LocalFileName(std::string_view serverName) {
+    if (serverName.find('\0') != std::string_view::npos) return {};
+    std::string bare = BareFileName(serverName);
+    if (bare.size() <= MaxLocalNameBytes) return bare;
+    // The digest tells two long names apart whose starts are the same.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bare.data(), bare.size(), digest, &size, EVP_sha256(), nullptr) != 1 || size < 8) return {};
+    static const char hex[] = "0123456789abcdef";
+    std::string mark = "~";
+    for (int i = 0; i < 8; ++i) {
+        mark += hex[digest[i] >> 4];
+        mark += hex[digest[i] & 15];
+    }
+    // An extension of a few letters stays, so that the file opens as what it is.
+    std::string extension;
+    if (const std::size_t dot = bare.find_last_of('.'); dot != std::string::npos && bare.size() - dot <= 16)
+        extension = bare.substr(dot);
+    std::size_t keep = MaxLocalNameBytes - mark.size() - extension.size();
+    while (keep > 0 && (static_cast<unsigned char>(bare[keep]) & 0xC0) == 0x80) --keep;
+    return bare.substr(0, keep) + mark + extension;
 }

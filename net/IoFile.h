@@ -112,15 +112,37 @@ public:
 //! the name is made bare before anything else sees it.
 class incomingfile : public iofile {
 public:
-    //! Reads folder text, name, length and bytes from the letter's next fields.
+    //! Reads folder text, name, length and bytes from the letter's next
+    //! fields; a name that can be no local file raises IOFileException.
     explicit incomingfile(TLetter& letter);
+    //! The same, for an image that is never saved: its name is kept bare
+    //! when it can be, else left empty (and save() then raises).
+    struct Unsaved {};
+    incomingfile(TLetter& letter, Unsaved);
+    //! The name as the server sent it (for the log and nothing else).
+    const std::string& ServerName() const { return serverName_; }
     //! The folder text the server sent, for the log and nothing else.
     const std::string& ServerFolder() const { return serverFolder_; }
 
 private:
+    void Read(TLetter& letter);
     std::string serverFolder_;
+    std::string serverName_;
 };
 
 //! The name with its folder part cut off; an empty result raises
 //! IOFileException naming `what`. Every name from outside passes here.
 std::string BareNameOrThrow(std::string_view name, const char* what);
+
+//! The most bytes of a local name made from a server's name: the file
+//! system takes 255, and the program puts up to 8 bytes in front of a
+//! document's name (its signature's "sign_n_") and up to 14 after it (its
+//! temporary file's ".tmp<pid>"; ".part" while it downloads).
+inline constexpr std::size_t MaxLocalNameBytes = 255 - 8 - 14;
+
+//! The name a file the server names is stored under: its bare name
+//! (BareFileName), or, for one longer than MaxLocalNameBytes, its start
+//! (whole characters), "~", 16 hex digits of a digest of the whole name and
+//! its extension, which no other name shortens to. Empty for a name that
+//! can be no file (none left, ".", "..", a zero byte in it).
+std::string LocalFileName(std::string_view serverName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <span>
 #include <unistd.h>
@@ -41,7 +42,18 @@ void RemoteFile::readList(TLetter& letter) {
     const std::int32_t n = packet.GetLong();
     // The count is the server's: the names are read until it or until the
     // codec runs out of body, never reserved from it.
-    for (std::int32_t i = 0; i < n; ++i) names_.push_back(packet.GetText());
+    for (std::int32_t i = 0; i < n; ++i) {
+        // A zero inside the field ends the text the codec gives: the name
+        // the server means is not the one read, and asking for it would
+        // bring no answer. It keeps a zero at its end, so that nobody takes
+        // it for a file.
+        const std::uint8_t* field = packet.Next();
+        const bool cut = field < packet.End() && *field >= PacketText &&
+                         std::size_t(*field - PacketText) <= std::size_t(packet.End() - field - 1) &&
+                         std::memchr(field + 1, 0, *field - PacketText) != nullptr;
+        names_.push_back(packet.GetText());
+        if (cut) names_.back() += '\0';
+    }
 }
 
 void RemoteFile::putSectionRequest(TLetter& letter, const std::string& path, std::uint8_t type) {
@@ -100,14 +112,18 @@ bool RemoteFile::recievedSection(TLetter& letter) {
 
 std::string RemoteFile::BareName() const { return BareNameOrThrow(afterLastDelimiter(fileName_, "/"), "RemoteFile"); }
 
+std::string RemoteFile::LocalFolder() const {
+    const std::string upper = Upper(fileName_);
+    if (upper.find("/COMMON/") != std::string::npos) return DataFolderPath(DF_CommonFiles);
+    if (upper.find("/DIST/") != std::string::npos) return DataFolderPath(DF_DistFiles);
+    return DataFolderPath(DF_IncomingPDF) + DocNameDateText(BareFileName(afterLastDelimiter(fileName_, "/"))) + "/";
+}
+
 void RemoteFile::saveSectionToFile() {
     if (lastNumber_ < 0) Fail("RemoteFile::saveSectionToFile: no section received");
-    const std::string name = BareName();
-    const std::string upper = Upper(fileName_);
-    std::string folder;
-    if (upper.find("/COMMON/") != std::string::npos) folder = DataFolderPath(DF_CommonFiles);
-    else if (upper.find("/DIST/") != std::string::npos) folder = DataFolderPath(DF_DistFiles);
-    else folder = DataFolderPath(DF_IncomingPDF) + DocNameDateText(name) + "/";
+    const std::string name = LocalFileName(afterLastDelimiter(fileName_, "/"));
+    if (name.empty()) Fail("RemoteFile::saveSectionToFile: bad file name: \"" + fileName_ + "\"");
+    const std::string folder = LocalFolder();
     const std::string path = folder + name;
     const std::string part = path + ".part";
     if (lastNumber_ == 0) {

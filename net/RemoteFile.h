@@ -26,7 +26,8 @@ public:
     void reset();
     //! 23/13: lists a server folder (the letter's builder sends it).
     void putListRequest(TLetter& letter, const std::string& path);
-    //! Reads the names of an answered list (long n, n texts).
+    //! Reads the names of an answered list (long n, n texts); a name the
+    //! server sent with a zero byte inside ends with a zero byte.
     void readList(TLetter& letter);
     //! 23/14 for the next section; the first request of a file starts its
     //! download, a request for another file while one runs raises.
@@ -50,6 +51,8 @@ public:
     const std::string& LocalPath() const { return localPath_; }
     //! The bare name of the file (after its last "/").
     std::string BareName() const;
+    //! The local folder the file goes to (by its path and name).
+    std::string LocalFolder() const;
 
 private:
     std::vector<std::string> names_;

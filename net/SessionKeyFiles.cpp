@@ -1,9 +1,12 @@
 #include "net/SessionKeyFiles.h"
 
+#include <cstdio>
+
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/Str.h"
+#include "net/IoFile.h"
 #include "net/TokenKeys.h"
 #include "platform/Paths.h"
 
@@ -21,6 +24,24 @@ std::string FileNamePart(const std::string& name, const char* what) {
 std::string Folder(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
+}
+
+// A key renewal that never finished (its program ended while the old key
+// was aside) may have left the old key only as its copy: the user is told
+// and may take it back.
+void OfferKeptKey(const std::string& keyFile, const std::string& name) {
+    const std::string backup = KeyBackupFile(keyFile);
+    if (fileExists(keyFile) || !fileExists(backup)) return;
+    const std::string text =
+        LangRus == 1 ? "Ключевой файл " + name + " отсутствует, но в папке ключей есть копия прежнего ключа " + name +
+                           ".bak, сохраненная при создании новых ключей. Восстановить ключ из нее?"
+                     : "The key file " + name + " is missing, but the key folder holds the copy of the former key " +
+                           name + ".bak, kept when new keys were made. Restore the key from it?";
+    if (MsgBox(text, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (::rename(backup.c_str(), keyFile.c_str()) == 0)
+        WriteLog("The key file " + keyFile + " is restored from " + backup);
+    else
+        WriteLog("The key file " + keyFile + " could not be restored from " + backup);
 }
 
 }  // namespace
@@ -54,6 +75,7 @@ TSessionKeyFiles::TSessionKeyFiles(const SessionKeyPlaces& places, const std::st
 
 void TSessionKeyFiles::CopyFromFolder(const SessionKeyPlaces& places) const {
     const std::string disk = Folder(places.keyFolder);
+    OfferKeptKey(disk + nick_ + ".p8", nick_ + ".p8");
     std::string key, ca;
     // The CA certificate is kept beside the keys; an older install kept it
     // in the data folder.

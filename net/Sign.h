@@ -61,6 +61,9 @@ public:
     //! Forgets the public key: a check that finds none raises instead of
     //! using a key meant for another signer.
     void forgetPublicKey();
+    //! Forgets the private key (its session has ended); the library clears
+    //! the key's numbers as it frees them.
+    void forgetPrivateKey() { private_.reset(); }
     bool hasPrivateKey() const { return private_ != nullptr; }
     bool hasPublicKey() const { return public_ != nullptr; }
 

@@ -489,7 +489,10 @@ void Tssl_client::Summary() {
 
 int Tssl_client::Read(void* buffer, int length) {
     const int n = SSL_read(ssl_, buffer, length);
-    if (n > 0) return n;
+    if (n > 0) {
+        established_ = true;
+        return n;
+    }
     Check(n);
     return n < 0 ? SslWouldBlock : n;
 }
@@ -572,26 +575,46 @@ void Tssl_client::Classify(int code) {
         set(SslFailure::Lost, rus ? "Соединение с сервером прервано" : "The connection to the server was broken");
         return;
     }
+    // A session that stood has agreed on everything the reasons below are
+    // about: an alert or a damaged record now (garbage on the line either
+    // way makes the server answer with whatever alert fits its parser) is
+    // a broken link, which the next connection does not meet again.
+    if (established_) {
+        set(SslFailure::Damaged,
+            rus ? "Соединение с сервером повреждено" : "The connection to the server was damaged");
+        return;
+    }
+    SslFailure failure = HandshakeRefusal(reason);
+    set(failure.kind, std::move(failure.words));
+}
+
+SslFailure Tssl_client::HandshakeRefusal(int reason) const {
+    const bool rus = LangRus == 1;
     if (ReasonIn(reason, {SSL_R_SSLV3_ALERT_BAD_CERTIFICATE, SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE,
                           SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED, SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED,
                           SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN, SSL_R_TLSV1_ALERT_UNKNOWN_CA,
-                          SSL_R_TLSV1_ALERT_ACCESS_DENIED, SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED})) {
-        set(SslFailure::CertificateRefused,
-            rus ? "Сервер не принял сертификат пользователя" : "The server refused the user's certificate");
-        return;
-    }
+                          SSL_R_TLSV1_ALERT_ACCESS_DENIED, SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED}))
+        return {SslFailure::CertificateRefused,
+                rus ? "Сервер не принял сертификат пользователя" : "The server refused the user's certificate"};
     if (ReasonIn(reason, {SSL_R_UNSUPPORTED_PROTOCOL, SSL_R_TLSV1_ALERT_PROTOCOL_VERSION, SSL_R_NO_PROTOCOLS_AVAILABLE,
                           SSL_R_VERSION_TOO_LOW, SSL_R_NO_SHARED_CIPHER, SSL_R_NO_CIPHERS_AVAILABLE,
                           SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE, SSL_R_TLSV1_ALERT_INSUFFICIENT_SECURITY})) {
         const std::string& low = setup_.settings.minProtocol;
-        set(SslFailure::ProtocolRefused,
-            rus ? "Сервер не поддерживает ни один протокол или шифр, разрешенный терминалу (протокол не ниже " + low +
-                      "). Если биржа требует более старый протокол, его разрешает настройка SSLMinProtocol"
-                : "The server supports no protocol or cipher the terminal allows (protocols from " + low +
-                      "). If the exchange needs an older protocol, the SSLMinProtocol setting allows it");
-        return;
+        return {SslFailure::ProtocolRefused,
+                rus ? "Сервер не поддерживает ни один протокол или шифр, разрешенный терминалу (протокол не ниже " + low +
+                          "). Если биржа требует более старый протокол, его разрешает настройка SSLMinProtocol"
+                    : "The server supports no protocol or cipher the terminal allows (protocols from " + low +
+                          "). If the exchange needs an older protocol, the SSLMinProtocol setting allows it"};
     }
-    set(SslFailure::Damaged, rus ? "Данные от сервера повреждены" : "The data from the server are damaged");
+    if (reason == SSL_R_DH_KEY_TOO_SMALL) {
+        const std::string& ciphers = setup_.settings.cipherList;
+        return {SslFailure::WeakKeyExchange,
+                rus ? "Обмен ключами, который предлагает сервер, слишком слаб: группа Диффи-Хеллмана ниже уровня "
+                      "безопасности терминала (настройка SSLCipherList: " + ciphers + ")"
+                    : "The key exchange the server offers is too weak: its Diffie-Hellman group is below the "
+                      "terminal's security level (the SSLCipherList setting: " + ciphers + ")"};
+    }
+    return {SslFailure::Damaged, rus ? "Данные от сервера повреждены" : "The data from the server are damaged"};
 }
 
 void Tssl_client::Log(const std::string& text) {

@@ -111,6 +111,10 @@ public:
     //! SSLException when the handshake fails.
     bool Handshake();
     bool HandshakeDone() const { return markerSent_ == MarkerSize; }
+    //! The server has sent application data over the session: it took the
+    //! user's certificate and the session stands (under TLS 1.3 the client's
+    //! side of the handshake ends before the server has judged it).
+    bool Established() const { return established_; }
 
     //! SSL_read and SSL_write: the count, or SslWouldBlock; raises
     //! SSLException (SSLcheck) when the session has failed or the peer closed it.
@@ -145,6 +149,8 @@ private:
     //! Sets failure_ for a failure of the library's (code of SSL_get_error),
     //! before its error queue is printed.
     void Classify(int code);
+    //! What a library reason says of a handshake that failed.
+    SslFailure HandshakeRefusal(int reason) const;
     //! The server's certificate is the trading server's (the held one, or
     //! one that names the server); otherwise refusal_ says why.
     bool AcceptServer(X509* cert);
@@ -160,6 +166,7 @@ private:
     BIO* socketBio_ = nullptr;  // owned by ssl_ once attached
     PKeyPtr key_;
     std::size_t markerSent_ = 0;
+    bool established_ = false;
     bool wantsWrite_ = false;
     // Why the server's certificate was not taken as the trading server's.
     std::string refusal_;

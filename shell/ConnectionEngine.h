@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TFileSend;
 
@@ -27,6 +28,9 @@ public:
     virtual void SetConnState(int) = 0;
     //! Bytes of frames not yet sent.
     virtual std::size_t QueuedBytes() const = 0;
+    //! The text typed is the password the session holds (none after a
+    //! logout or a refused login).
+    virtual bool IsSessionPassword(const std::string& typed) const = 0;
     //! Monotonic milliseconds at which the connection was made; -1 when none.
     virtual int64_t ConnectedAtMs() const = 0;
     //! The main window's exception guard for the exception being handled

@@ -28,6 +28,7 @@
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
+#include "net/KeyFiles.h"
 #include "platform/Paths.h"
 #include "shell/AboutForms.h"
 #include "shell/ChildFrame.h"
@@ -177,7 +178,14 @@ TMainForm::TMainForm(const ShellEngine& engine, MainFormSettings& options, const
     // taskbar entry, the iconified window), never in the title bar.
     setWindowIconText(QString::fromUtf8(ApplicationTitle));
 
-    lock_ = new TFSSaver([this] { return Q(password_); }, this);
+    lock_ = new TFSSaver(
+        [this](const QString& typed) {
+            std::string text = SecretUtf8(typed);
+            const bool matches = engine_.connection.IsSessionPassword(text);
+            WipeString(text);
+            return matches;
+        },
+        this);
     pleaseWait_ = new TPleaseWait(this);
     pleaseWait_->CancelLogin = [this] {
         engine_.connection.CancelLogin();

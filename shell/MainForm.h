@@ -215,6 +215,8 @@ public:
     //! The login dialog; the password typed stays for the screen lock and
     //! the password change.
     LoginPrompt ShowPasswordDlg(const std::string& nick, const std::string& notice);
+    //! A password's text as UTF-8, leaving no other copy of it behind.
+    static std::string SecretUtf8(const QString& text);
     //! The server's and the local documents' commands and buttons.
     void EnableDocumentCommands(bool on);
     void ShowUpdateOpt();
@@ -399,7 +401,6 @@ private:
     ShellEngine engine_;
     MainFormSettings& options_;
     //! The password typed at login.
-    std::string password_;
     TCommandRegistry commands_;
     //! What the rules last said of each entry's and button's enabled state.
     std::map<std::string, bool> ruleEnabled_;

@@ -232,7 +232,7 @@ void TMainForm::TickPasswordSteps(const SessionFacts& s) {
     if (!s.passwordIsSet && s.sessionKind == 0 && engine_.facts.FindUserByNick(options_.User) && !s.passwordDialogRunning &&
         !s.welcomeBoxOpen && ForcePasswordAsk) {
         ForcePasswordAsk = false;  // until the dialog says otherwise
-        QueueOnce([this] { ForcePasswordAsk = !engine_.passwords.AskNewPassword(password_); });
+        QueueOnce([this] { ForcePasswordAsk = !engine_.passwords.AskNewPassword(); });
     }
     // In an SSL session the first password is not asked for and no window
     // opens: the user is told why and what to do, once in the run.

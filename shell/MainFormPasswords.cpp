@@ -9,7 +9,7 @@ void TMainForm::MIChangepasswordClick() {
                                 "You must restart program after changing password\nChange password?");
     if (MsgBox(question, "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     try {
-        engine_.passwords.ChangeOwnPassword(password_);
+        engine_.passwords.ChangeOwnPassword();
     } catch (const std::exception& e) {
         // Nothing is shown, as before; the system log keeps why nothing happened.
         WriteLog(std::string("Смена пароля не выполнена: ") + e.what());

@@ -1,28 +1,45 @@
 // What the connection asks of the main window: the login dialog, the menus,
 // caption and timers it updates.
 #include <QAction>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <openssl/crypto.h>
+
 #include "core/Str.h"
+#include "net/KeyFiles.h"
 #include "shell/AboutForms.h"
 #include "shell/MainForm.h"
 #include "shell/PasswordDlg.h"
+
+std::string TMainForm::SecretUtf8(const QString& text) {
+    // Through a buffer of our own that is wiped: the conversion's own copy
+    // would stay in freed memory.
+    QByteArray utf8 = text.toUtf8();
+    std::string bytes(utf8.constData(), std::size_t(utf8.size()));
+    OPENSSL_cleanse(utf8.data(), std::size_t(utf8.size()));
+    return bytes;
+}
 
 LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick, const std::string& notice) {
     TPasswordDlg dlg(this);
     dlg.UserName->setText(QString::fromStdString(nick));
     dlg.SetNotice(QString::fromStdString(notice));
     dlg.TokenLogin = [this](const QString& password) {
-        if (tokenLogin_) tokenLogin_(password.toStdString());
+        std::string typed = SecretUtf8(password);
+        if (tokenLogin_) tokenLogin_(typed);
+        WipeString(typed);
     };
     LoginPrompt prompt;
     prompt.result = dlg.ShowModal(false, options_.USBPasswdTheSame);
     prompt.nick = dlg.UserName->text().toStdString();
-    prompt.password = dlg.Password->text().toStdString();
+    prompt.password = SecretUtf8(dlg.Password->text());
     prompt.offInstrum = dlg.OffInstrum->isChecked();
-    if (prompt.result == 1) password_ = prompt.password;
+    // The connection holds the password for the session; the window keeps none.
+    dlg.Password->clear();
+    dlg.EditPasswordIKey->clear();
     EnableDocumentCommands(engine_.facts.Session().sessionKind != 0);
     return prompt;
 }

@@ -10,8 +10,8 @@
 #include "core/Common.h"
 #include "shell/ShellSeams.h"
 
-TFSSaver::TFSSaver(std::function<QString()> password, QWidget* parent)
-    : THeldDlg(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), password_(std::move(password)) {
+TFSSaver::TFSSaver(std::function<bool(const QString&)> matches, QWidget* parent)
+    : THeldDlg(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), matches_(std::move(matches)) {
     setObjectName("FSSaver");
     setWindowTitle("Доступ заблокирован");
     setWindowModality(Qt::ApplicationModal);
@@ -59,7 +59,7 @@ void TFSSaver::showEvent(QShowEvent* event) {
 }
 
 void TFSSaver::BitBtn1Click() {
-    if (Password->text() == (password_ ? password_() : QString())) {
+    if (matches_ && matches_(Password->text())) {
         unlocked_ = true;
         done(mrOk);
         return;

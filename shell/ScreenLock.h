@@ -13,8 +13,9 @@ class QPushButton;
 class TFSSaver : public THeldDlg {
     Q_OBJECT
 public:
-    //! `password` gives the session's password at the moment of each try.
-    explicit TFSSaver(std::function<QString()> password, QWidget* parent = nullptr);
+    //! `matches` says whether a text typed is the session's password, at
+    //! the moment of each try (the lock holds no copy of it).
+    explicit TFSSaver(std::function<bool(const QString& typed)> matches, QWidget* parent = nullptr);
 
     //! The right password was typed since the last show.
     bool ScreenUnlocked() const { return unlocked_; }
@@ -30,6 +31,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::function<QString()> password_;
+    std::function<bool(const QString&)> matches_;
     bool unlocked_ = false;
 };

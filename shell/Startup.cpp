@@ -100,6 +100,9 @@ void TClientProgram::Start(const StartupOptions& options) {
     settings_ = std::make_unique<TSettings>();
     // The log's window comes with the main window: lines of the start wait for it.
     sysLog_ = std::make_unique<TSysLog>(*settings_, [this](const std::string& line) { earlyLines_.push_back(line); });
+    // Settings that cannot be read are told first: the start waits for the
+    // box, and no window or login dialog comes up over it.
+    if (const std::string problem = settings_->ReadProblem(); !problem.empty()) MsgBox(problem, {}, MB_ICONWARNING);
     try {
         workDll_ = std::make_unique<TWorkDLL>(options.tradeLibrary);
     } catch (const WorkDLLError& e) {
@@ -181,7 +184,6 @@ void TClientProgram::Start(const StartupOptions& options) {
     for (const std::string& line : earlyLines_) main_->AddLogLine(line);
     earlyLines_.clear();
     sysLog_->SetLineSink([this](const std::string& line) { main_->AddLogLine(line); });
-    if (const std::string problem = settings_->ReadProblem(); !problem.empty()) MsgBox(problem, {}, MB_ICONWARNING);
 
     protocolLog_ = std::make_unique<TProtocolLog>(TProtocolLog::Sources{
         [] { return ServerDate(); }, [] { return ServerTime(); }, [this] { return int64_t(sysLog_->Counter()) - 1; }});

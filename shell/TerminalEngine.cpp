@@ -14,6 +14,7 @@
 #include "net/FileSend.h"
 #include "net/FileTransfer.h"
 #include "net/KeyChange.h"
+#include "net/KeyFiles.h"
 #include "net/Protocol.h"
 #include "net/SignWrappers.h"
 #include "security/Security.h"
@@ -69,12 +70,18 @@ public:
     int ConnState() const override { return control_->ConnState(); }
     void SetConnState(int state) override { control_->SetConnState(static_cast<uint8_t>(state)); }
     std::size_t QueuedBytes() const override { return control_->QueuedBytes(); }
+    bool IsSessionPassword(const std::string& typed) const override {
+        return !control_->Password().empty() && control_->Password().view() == typed;
+    }
     std::unique_ptr<TFileSend> NewFileSend() override {
         return std::make_unique<TFileSend>(*protocol_, UserFileSigner(keys_->Keys()));
     }
     void MIConnectClick() override { control_->MIConnectClick(); }
     void MIDisconnectClick() override { control_->MIDisconnectClick(); }
-    void UpdateTimerEvent() override { control_->UpdateTimerEvent(); }
+    void UpdateTimerEvent() override {
+        control_->UpdateTimerEvent();
+        control_->Guarded([this] { files_->Tick(); });
+    }
     void Logout() override { control_->Logout(); }
     void CancelLogin() override { control_->CancelLogin(); }
     void SettingsConfirmed(bool addressChanged) override { control_->SettingsConfirmed(addressChanged); }
@@ -111,8 +118,8 @@ public:
     std::vector<StripEntry> StripMessages() const override { return messages_.StripMessages(); }
     uint64_t StripMessagesVersion() const override { return messages_.Version(); }
     void SendMessageToAll(const std::string& text) override { messages_.SendToAll(text); }
-    bool AskNewPassword(const std::string& oldPassword) override;
-    void ChangeOwnPassword(const std::string& currentPassword) override;
+    bool AskNewPassword() override;
+    void ChangeOwnPassword() override;
     void FinishKeyChange() override;
     bool OperatorMayStopAll() const override { return rights_.OperatorMayStopAll(); }
 
@@ -243,6 +250,10 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
     fileWindows_.SetTransfer(files_.get());
     keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_, parts.token, TokenSettingsOf(o));
+    // The user's key was opened with the session's password: it goes with it.
+    control_->SetCredentialsDropped([this] {
+        if (keys_) keys_->Keys().UserSigner.forgetPrivateKey();
+    });
     dealReports_ = std::make_unique<TDealReports>(
         *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); }, dealWindows_);
     localDocuments_ = std::make_unique<TLocalDocumentsHost>(
@@ -351,24 +362,26 @@ TItem& TTerminalEngine::SetPwdDlgUser(const std::string& nick) {
     return *user;
 }
 
-bool TTerminalEngine::AskNewPassword(const std::string& oldPassword) {
+bool TTerminalEngine::AskNewPassword() {
     TItem& user = SetPwdDlgUser(options_.User);
     SetNormalCursor();
     TSetPwdCall call;
     call.oldMode = true;
-    call.current = oldPassword;
+    call.current = std::string(control_->Password().view());
     // The user is told to log in again only once the server has taken the
     // new password; a refusal (shown by the request) asks again.
-    call.answered = [this, oldPassword, alive = std::weak_ptr<bool>(alive_)](bool accepted) {
-        poster_.Post([this, oldPassword, accepted, alive] {
+    call.answered = [this, alive = std::weak_ptr<bool>(alive_)](bool accepted) {
+        poster_.Post([this, accepted, alive] {
             if (alive.expired()) return;
             if (accepted)
                 AfterFirstPasswordChange(keys_->Keys(), keyChange_);
             else if (protocol_->LoggedIn() && !SecurityDialogs().PasswordDialogOpen())
-                AskNewPassword(oldPassword);
+                AskNewPassword();
         });
     };
-    return SecurityDialogs().SetPassword(&user, call) == 1;
+    const int result = SecurityDialogs().SetPassword(&user, call);
+    WipeString(call.current);
+    return result == 1;
 }
 
 void TTerminalEngine::FinishKeyChange() {
@@ -390,11 +403,12 @@ int TTerminalEngine::KeyChangeHost::SetPassword(TItem& user, TSetPwdCall& call) 
     return SecurityDialogs().SetPassword(&user, call);
 }
 
-void TTerminalEngine::ChangeOwnPassword(const std::string& currentPassword) {
+void TTerminalEngine::ChangeOwnPassword() {
     TSetPwdCall call;
     call.oldMode = true;
-    call.current = currentPassword;
+    call.current = std::string(control_->Password().view());
     SecurityDialogs().SetPassword(&SetPwdDlgUser(options_.User), call);
+    WipeString(call.current);
 }
 
 std::optional<UserFacts> TTerminalEngine::FindUserByNick(const std::string& nick) const {

@@ -1,5 +1,7 @@
 #include "security/model/GenerateKeysModel.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include <openssl/crypto.h>
@@ -37,21 +39,35 @@ TGenerateKeysModel::~TGenerateKeysModel() {
     WipePasswords();
 }
 
-void TGenerateKeysModel::KeepOldKey() {
+bool TGenerateKeysModel::KeepOldKey() {
     oldKeyKept_ = false;
-    if (TokenStore()) return;
+    if (TokenStore()) return true;
     const std::string key = KeyFile(), backup = KeyBackupFile(key);
-    if (!fileExists(key) || fileExists(backup)) return;
-    oldKeyKept_ = ::rename(key.c_str(), backup.c_str()) == 0;
-    if (oldKeyKept_) WriteLog("The key file " + key + " is kept as " + backup + " until the new certificate has come");
+    if (!fileExists(key) || fileExists(backup)) return true;
+    try {
+        CopyFile(key, backup, false, false);
+    } catch (const IOFileException&) {
+        return false;
+    }
+    oldKeyKept_ = true;
+    WriteLog("The key file " + key + " is kept as " + backup + " until the new certificate has come");
+    return true;
 }
 
 void TGenerateKeysModel::RestoreOldKey() {
     if (!oldKeyKept_) return;
     oldKeyKept_ = false;
     const std::string key = KeyFile(), backup = KeyBackupFile(key);
-    WipeFile(key);
-    if (::rename(backup.c_str(), key.c_str()) == 0) WriteLog("The key file " + key + " is back as it was");
+    // The new key keeps a second name while the old one takes its place, so
+    // that its bytes can be wiped after; a crash meanwhile leaves a
+    // leftover that the next write in the folder removes.
+    const std::string discarded = key + ".tmp" + std::to_string(::getpid());
+    const bool held = ::link(key.c_str(), discarded.c_str()) == 0;
+    const bool back = ::rename(backup.c_str(), key.c_str()) == 0;
+    if (back) WriteLog("The key file " + key + " is back as it was");
+    // Wiped only once no other name holds those bytes.
+    if (held && back) WipeFile(discarded);
+    else if (held) ::unlink(discarded.c_str());
 }
 
 void TGenerateKeysModel::WipePasswords() {
@@ -255,7 +271,14 @@ bool TGenerateKeysModel::MouseMove(int x, int y) {
     }
     state_.progress = 0;
     phase_ = Phase::Generating;
-    KeepOldKey();
+    if (!KeepOldKey()) {
+        // The user was told the old key would be kept: without its copy it
+        // is not replaced.
+        GenerationFailed(Text("Не удалось сохранить копию прежнего ключа ", "The old key could not be copied to ") +
+                             KeyBackupFile(KeyFile()) + Text("; ключ не заменен.", "; the key is not replaced."),
+                         true);
+        return false;
+    }
     return true;
 }
 

@@ -132,11 +132,14 @@ private:
     bool TokenReady();
     //! The key file of the disk store for the nick typed.
     std::string KeyFile() const { return host_.KeyFolder() + inputs_.nick + ".p8"; }
-    //! The key file about to be replaced is moved aside (KeyBackupFile),
+    //! The key file about to be replaced is copied aside (KeyBackupFile),
     //! unless an earlier run already keeps one: that is the key the
-    //! certificate in use belongs to.
-    void KeepOldKey();
-    //! The new key is given up: the kept key takes its place again.
+    //! certificate in use belongs to. The key itself stays until the new
+    //! one takes its name in one step, so that a crash at any moment leaves
+    //! the old key or the new one there. False when no copy could be made.
+    bool KeepOldKey();
+    //! The new key is given up: the kept key takes its place again in one
+    //! step, and the new key's bytes are wiped.
     void RestoreOldKey();
     //! Moves the key file onto the token; false after a failure was shown.
     bool KeyToToken(const KeyGenOutput& out);

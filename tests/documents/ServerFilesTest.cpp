@@ -81,6 +81,7 @@ public:
     void StartDownload(const std::string& path) override { calls.push_back("get " + path); }
     void StopDownload() override { calls.push_back("stop"); }
     bool DownloadWaits() const override { return fetch; }
+    void NewVersionListShown(bool shown) override { calls.push_back(shown ? "versions" : "not versions"); }
     std::string PaddedFirm() const override { return "ALFA_"; }
     bool MarketCode(const std::string& code) const override { return code == "S"; }
     std::vector<std::string> calls;
@@ -109,8 +110,9 @@ protected:
 TEST_F(ServerFilesForm, ListsChoosesAndDownloadsWithProgress) {
     TFServerFilesPDF form(transfer);
     form.Open(false);
-    ASSERT_EQ(transfer.calls.size(), 1u);
-    EXPECT_EQ(transfer.calls[0].rfind("list docs_pdf/actual/ALFA_/", 0), 0u);
+    ASSERT_EQ(transfer.calls.size(), 2u);
+    EXPECT_EQ(transfer.calls[0], "not versions");
+    EXPECT_EQ(transfer.calls[1].rfind("list docs_pdf/actual/ALFA_/", 0), 0u);
     EXPECT_TRUE(form.FileMonthCalendar->isVisibleTo(&form));
     form.ShowFileList({"docs_pdf/actual/ALFA_/25-03-14/AIN0000001140325.PDF",
                        "docs_pdf/actual/ALFA_/25-03-14/QZZ0000001140325.PDF"});
@@ -135,14 +137,17 @@ TEST_F(ServerFilesForm, ListsChoosesAndDownloadsWithProgress) {
     EXPECT_EQ(transfer.calls.back().rfind("list docs_pdf/actual/ALFA_/", 0), 0u) << "the list is asked again";
 }
 
+// The version folder's listing also tells the transfer that a file
+// received from it is only reported; any other listing takes that back.
 TEST_F(ServerFilesForm, TheVersionsAndCommonListingsHideTheCalendar) {
     TFServerFilesPDF form(transfer);
     form.Open(true);
-    EXPECT_EQ(transfer.calls.back(), "list docs_pdf/dist/");
+    EXPECT_EQ(transfer.calls, (std::vector<std::string>{"versions", "list docs_pdf/dist/"}));
     EXPECT_FALSE(form.FileMonthCalendar->isVisibleTo(&form));
     EXPECT_EQ(form.MainGroupBox->title(), QStringLiteral("Версия клиентского места участников торгов"));
     form.RadioType[Common]->click();
-    EXPECT_EQ(transfer.calls.back(), "list docs_pdf/common/");
+    EXPECT_EQ(transfer.calls, (std::vector<std::string>{"versions", "list docs_pdf/dist/", "not versions",
+                                                        "list docs_pdf/common/"}));
 }
 
 // A Get while the trade library's documents are received waits its turn,

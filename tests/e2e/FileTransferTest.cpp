@@ -1,5 +1,6 @@
 // Files over the real connection: a server file received in sections and a
 // document sent in parts with its signature, against the simulator's files.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/DateTime.h"
@@ -10,6 +11,7 @@
 #include "net/IoFile.h"
 #include "net/Letter.h"
 #include "platform/Paths.h"
+#include "sim/engine/Wire.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/support/SessionState.h"
 
@@ -75,8 +77,11 @@ TEST_F(Files, AServerFileArrivesInSections) {
     }));
 }
 
+// A section out of order ends its download with a word to the user; the
+// session goes on, and the next Get receives the file.
 TEST_F(Files, ASectionOutOfOrderEndsTheDownload) {
     TFileTransfer files(terminal->protocol, windows);
+    const int session = SessionOf("admin");
     OnServer([](sim::Server& s) { s.files().Faults().wrongNumber = true; });
     files.StartDownload(kPath);
     ASSERT_TRUE(RunUntil([&] { return !windows.ended.empty(); }));
@@ -84,6 +89,85 @@ TEST_F(Files, ASectionOutOfOrderEndsTheDownload) {
     EXPECT_FALSE(files.ServerFiles().InProgress());
     EXPECT_TRUE(Logged("IOFileException: RemoteFile.recievedSection: psectionnum != sectionnum"));
     EXPECT_FALSE(fileExists(DataFolderPath(DF_CommonFiles) + "rules.pdf"));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Файл \"rules.pdf\" не получен: сервер прислал его часть с "
+                                                   "ошибкой. Попробуйте получить его еще раз."});
+    files.StartDownload(kPath);
+    ASSERT_TRUE(RunUntil([&] { return windows.ended.size() == 2; }));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(DataFolderPath(DF_CommonFiles) + "rules.pdf", bytes));
+    EXPECT_EQ(bytes, served_);
+    EXPECT_EQ(SessionOf("admin"), session);
+    EXPECT_TRUE(terminal->protocol.LoggedIn());
+}
+
+// Nothing of what the server sends in file letters ends the session: a
+// name too long for a local file is received under a shorter one of its
+// own; a name with a zero byte inside is refused before anything is asked
+// for it; a signature that names no document and a section nobody asked
+// for are dropped, the user told of each once; and a download whose
+// answer never came (the server answered for another file) does not hold
+// the next one.
+TEST_F(Files, NothingTheServerSendsEndsTheSession) {
+    std::string letters;
+    for (int i = 0; i < 123; ++i) letters += "Я";
+    const std::string longName = letters + "a.pdf";
+    const std::string nul("docs_pdf/common/nul\0tail.pdf", 28);
+    OnServer([&](sim::Server& s) {
+        s.files().Put("docs_pdf/common/" + longName, "the long one");
+        s.files().Put(nul, "never asked for");
+    });
+    const int session = SessionOf("admin");
+    TFileTransfer files(terminal->protocol, windows);
+    files.ListFolder("docs_pdf/common/");
+    ASSERT_TRUE(RunUntil([&] { return !windows.lists.empty(); }));
+    std::vector<std::string> listed = windows.lists[0];
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{kPath, "docs_pdf/common/" + longName}));
+
+    files.StartDownload("docs_pdf/common/" + longName);
+    ASSERT_TRUE(RunUntil([&] { return windows.ended.size() == 1; }));
+    const std::string local = DataFolderPath(DF_CommonFiles) + LocalFileName(longName);
+    EXPECT_EQ(windows.ended[0], local);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(local, bytes));
+    EXPECT_EQ(bytes, "the long one");
+
+    sim::Writer signature, section;
+    signature.Char(23).Char(16).Text("").Text("..").Blob("sig");
+    section.Char(23).Char(15).Long(1).Long(0).Long(3).Char(3).Text("docs_pdf/common/abc.pdf").Long(0).Blob("ABC");
+    OnServer([&](sim::Server& s) {
+        s.SendLetter(session, signature.Body());
+        s.SendLetter(session, section.Body());
+        s.SendLetter(session, section.Body());
+    });
+    ASSERT_TRUE(RunUntil([&] { return Logged("A file section nobody asked for is dropped: section 0 of docs_pdf/common/abc.pdf"); }));
+
+    OnServer([](sim::Server& s) { s.files().Faults().traversalName = "docs_pdf/common/elsewhere.pdf"; });
+    files.StartDownload(kPath);
+    ASSERT_TRUE(RunUntil(
+        [&] { return Logged("A file section nobody asked for is dropped: section 0 of docs_pdf/common/elsewhere.pdf"); }));
+    EXPECT_EQ(windows.ended.size(), 1u) << "the download waits for its answer";
+    files.StopDownload();
+    files.StartDownload(kPath);
+    ASSERT_TRUE(RunUntil([&] { return windows.ended.size() == 2; }));
+    ASSERT_TRUE(ReadWholeFile(DataFolderPath(DF_CommonFiles) + "rules.pdf", bytes));
+    EXPECT_EQ(bytes, served_);
+
+    const std::string received = "Файл принят. Перейти в режим просмотра/печати принятых файлов?";
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  "Сервер предложил файлы с недопустимыми именами; они не будут получены:\ndocs_pdf/common/nul\\0",
+                  received, "Сервер прислал подпись документа с недопустимым именем; она не сохранена: \"..\"",
+                  "Сервер прислал часть файла, которую терминал не запрашивал; она не сохранена: docs_pdf/common/abc.pdf",
+                  received}));
+    EXPECT_FALSE(fileExists(DataFolderPath(DF_CommonFiles) + "abc.pdf"));
+    EXPECT_EQ(SessionOf("admin"), session);
+    EXPECT_TRUE(terminal->protocol.LoggedIn());
+    EXPECT_TRUE(OnServer([](sim::Server& s) {
+        for (const std::string& line : s.Transcript())
+            if (line.find("of docs_pdf/common/nul") != std::string::npos) return false;
+        return true;
+    })) << "nothing was asked for the name with a zero byte";
 }
 
 TEST_F(Files, ADocumentIsSentInPartsWithItsSignature) {

@@ -5,7 +5,10 @@
 // whose signature the openssl command line checks with the user's
 // certificate; and new keys made in the key form, certified by the
 // simulator's CA, that open the next login.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -559,8 +562,48 @@ INSTANTIATE_TEST_SUITE_P(
               "Соединение с сервером прервано"},
         Break{"BytesThatAreNoRecord",
               [](sim::Server& s, int id) { s.SendPastTls(id, std::string(64, '\x5a')); },
-              "Данные от сервера повреждены"}),
+              "Соединение с сервером повреждено"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The terminal's socket to the simulator's port (the simulator's own
+// sockets have its port on their side); -1 when there is none.
+int TerminalSocket(std::uint16_t serverPort) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == serverPort)
+            return fd;
+    }
+    return -1;
+}
+
+// Bytes that are no record, put into the terminal's side of a session that
+// stands (a line that garbles what the terminal sends), make the server end
+// the session with an alert. That is a broken link as any other: the
+// terminal logs in again by itself with the session's credentials, asks
+// nothing and says that the connection was damaged, never that the server
+// refuses the protocols.
+TEST_F(TlsLogin, GarbageFromTheTerminalsSideIsABrokenLink) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    const int before = SessionOf("trader");
+    const int dialogs = terminal->ui.logins;
+    const int fd = TerminalSocket(port);
+    ASSERT_GE(fd, 0);
+    std::string garbage(300, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 37 % 251 + 3);
+    ASSERT_EQ(::send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL), static_cast<ssize_t>(garbage.size()));
+    ASSERT_TRUE(RunUntil([&] {
+        const int now = SessionOf("trader");
+        return now != 0 && now != before && terminal->Loaded();
+    })) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(terminal->ui.logins, dialogs) << "nobody was asked";
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(BoxTexts());
+    EXPECT_TRUE(terminal->ui.Called("ConnectionLost Соединение с сервером повреждено"));
+    EXPECT_FALSE(Logged("SSLMinProtocol"));
+    EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
+}
 
 // A login over TLS through a stream whose every frame waits: the letters in
 // clear go out before TLS begins, and the login and the first load end.

@@ -843,6 +843,36 @@ TEST_F(ConnectionTest, TheDialogAsksWithoutAutoReconnectAndAfterALogout) {
     EXPECT_TRUE(control.Password().empty()) << "the session's credentials go with it";
 }
 
+// Whatever was opened with the session's password (the user's private key
+// in the signer) is told to go each time the password goes: at a logout
+// and when the server refuses it. While the session lasts nothing is told.
+TEST_F(ConnectionTest, WhatThePasswordOpenedGoesWithIt) {
+    int dropped = 0;
+    control.SetCredentialsDropped([&] {
+        EXPECT_TRUE(control.Password().empty());
+        ++dropped;
+    });
+    Register("trader");
+    PeerCloses();
+    hookup.Writable();
+    Run();
+    AcceptVersion();
+    EXPECT_EQ(dropped, 0) << "a broken session keeps its credentials for its login";
+    control.LoginRefused();
+    Run();
+    EXPECT_EQ(dropped, 1);
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({1, "trader", "tr", false});
+    AcceptVersion();
+    protocol.loggedIn = true;
+    control.PostConnControl(ConnectionControl::CcRegistered);
+    Run();
+    control.Logout();
+    Run();
+    EXPECT_EQ(dropped, 2);
+}
+
 // The whole login has a time-out: a server that never sends what the
 // login waits for loses the connection, and the user hears what it was.
 TEST_F(ConnectionTest, ALoginThatDoesNotEndIsGivenUpAfterItsWait) {

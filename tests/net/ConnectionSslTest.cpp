@@ -116,6 +116,35 @@ INSTANTIATE_TEST_SUITE_P(Files, MissingKeys,
                          ::testing::Values(Missing{"key", "alice.p8"}, Missing{"ca", "ca/ca.cert"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A key renewal cut short by an earlier run may have left the old key only
+// as its copy "<nick>.p8.bak": the login says so and puts it back on a
+// Yes; on a No the key file is missing as before and the copy stays.
+class KeptKey : public ConnectionSsl, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeptKey, IsOfferedBackWhenTheKeyFileIsMissing) {
+    const std::string key = disk_.path() + "alice.p8", backup = key + ".bak";
+    ASSERT_EQ(::rename(key.c_str(), backup.c_str()), 0);
+    const bool yes = GetParam();
+    boxes.answers = {yes ? IDYES : IDNO};
+    if (yes) {
+        control.CreateSSLSession("ca.cert", true, nullptr);
+        EXPECT_TRUE(control.Sock().SslOn());
+    } else {
+        EXPECT_EQ(Refused(), "Key diskette not exist");
+    }
+    ASSERT_GE(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0],
+              "The key file alice.p8 is missing, but the key folder holds the copy of the former key alice.p8.bak, kept "
+              "when new keys were made. Restore the key from it?");
+    EXPECT_EQ(boxes.shown[0].flags & 0xFu, unsigned(MB_YESNO));
+    EXPECT_EQ(Exists(key), yes);
+    EXPECT_EQ(Exists(backup), !yes);
+    EXPECT_EQ(BoxTexts().size(), yes ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeptKey, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Yes" : "No"); });
+
 // A key file the password does not open: the private key's box, and no
 // copy of the key is left.
 TEST_F(ConnectionSsl, AWrongPasswordLeavesNoKeyCopy) {
@@ -128,6 +157,26 @@ TEST_F(ConnectionSsl, AWrongPasswordLeavesNoKeyCopy) {
     EXPECT_TRUE(control.Password().empty()) << "the next login asks for it";
     EXPECT_FALSE(Exists(KeyCopy()));
     EXPECT_FALSE(control.IsConnected());
+}
+
+// The login's time limit is the server's part: while the key's box waits
+// for the user, however long, the login is not given up, and the next
+// login dialog is not told that the server did not complete it.
+TEST_F(ConnectionSsl, TheLoginLimitDoesNotRunWhileTheKeysBoxWaits) {
+    Copy(SecurityVectors() + "bob.p8", disk_.path() + "alice.p8");
+    boxes.whileOpen = [&] {
+        clock.Advance(ConnectionControl::LoginWaitMs + 5000);
+        control.UpdateTimerEvent();
+    };
+    EXPECT_EQ(Refused().rfind("libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0", 0), 0u);
+    for (const std::string& line : syslog.lines) EXPECT_EQ(line.rfind("The login did not end", 0), std::string::npos) << line;
+    ASSERT_EQ(BoxTexts().size(), 1u) << testing::PrintToString(BoxTexts());
+    boxes.whileOpen = {};
+    ReplaceConnection();
+    ui.prompts.push_back({1, "alice", "AbCd1234", false});
+    AcceptVersion();
+    ASSERT_FALSE(ui.notices.empty());
+    EXPECT_EQ(ui.notices.back().find("did not complete the login"), std::string::npos) << ui.notices.back();
 }
 
 // Names from the server and the settings become file names only as they are.

@@ -20,6 +20,7 @@ using prototest::ProtocolTest;
 using protomodel::Body;
 
 const std::string kDoc = "docs_pdf/actual/AB___/25-12-10/0123456789101225.pdf";
+const std::string kFetched = "d/1000000000101225.pdf";
 
 //! A letter body of the security vectors by name.
 std::vector<uint8_t> SecurityFrame(const std::string& name) {
@@ -91,6 +92,11 @@ protected:
     static std::string Slurp(const std::string& path) {
         std::string bytes;
         return ReadWholeFile(path, bytes) ? bytes : std::string("(none)");
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& b : boxes.shown) texts.push_back(b.text);
+        return texts;
     }
 
     testenv::DataHome home_;
@@ -203,16 +209,21 @@ void PrintTo(const BadSection& c, std::ostream* os) { *os << c.what; }
 
 class BadSectionTest : public FileTransferTest, public testing::WithParamInterface<BadSection> {};
 
-TEST_P(BadSectionTest, IsRefusedAndEndsTheDownloadKeepingWhatCameBefore) {
+// A section of the file asked for that does not fit it ends the download:
+// what came in order before stays aside, the user is told in words, and
+// the session goes on; the next Get starts afresh.
+TEST_P(BadSectionTest, EndsTheDownloadKeepingWhatCameBefore) {
     files.StartDownload(kDoc);
     Receive(Section(kDoc, 3, 0, "first"));
     host.Take();
-    EXPECT_ANY_THROW(Receive(GetParam().section()));
+    ASSERT_NO_THROW(Receive(GetParam().section()));
     EXPECT_FALSE(files.ServerFiles().InProgress());
     EXPECT_TRUE(host.Take().empty()) << "no further section is asked for";
     EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf.part")), "first");
     EXPECT_EQ(windows.ended, std::vector<std::string>{""});
-    // The next Get starts afresh.
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Файл \"0123456789101225.pdf\" не получен: сервер прислал его часть с ошибкой. Попробуйте "
+                              "получить его еще раз."});
     files.StartDownload("docs_pdf/actual/other.pdf");
     EXPECT_FALSE(host.Take().empty());
 }
@@ -224,13 +235,92 @@ INSTANTIATE_TEST_SUITE_P(
                     BadSection{"count changes", [] { return Section(kDoc, 4, 1, "x"); }},
                     BadSection{"number beyond the count", [] { return Section(kDoc, 3, 3, "x"); }},
                     BadSection{"number out of order", [] { return Section(kDoc, 3, 2, "x"); }},
-                    BadSection{"section 0 of another file",
-                               [] { return Section("docs_pdf/actual/evil.pdf", 3, 0, "x"); }},
                     BadSection{"another type", [] { return Section(kDoc, 3, 1, "x", -1, 4); }},
                     BadSection{"length beyond the blob", [] { return Section(kDoc, 3, 1, "x", 2); }}));
 
-TEST_F(FileTransferTest, AnUnaskedSectionIsRefused) {
-    EXPECT_THROW(Receive(Section(kDoc, 1, 0, "x")), IOFileException);
+// A section nobody asked for (no download, or a download of another file)
+// is dropped and logged; the user hears of it once a session, and a
+// download under way goes on.
+TEST_F(FileTransferTest, AnUnaskedSectionIsDroppedAndTheDownloadGoesOn) {
+    ASSERT_NO_THROW(Receive(Section(kDoc, 1, 0, "x")));
+    files.StartDownload(kDoc);
+    host.Take();
+    ASSERT_NO_THROW(Receive(Section("docs_pdf/actual/evil.pdf", 3, 0, "x")));
+    EXPECT_TRUE(Logged("A file section nobody asked for is dropped: section 0 of " + kDoc));
+    EXPECT_TRUE(Logged("A file section nobody asked for is dropped: section 0 of docs_pdf/actual/evil.pdf"));
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Сервер прислал часть файла, которую терминал не запрашивал; она не сохранена: " + kDoc});
+    EXPECT_TRUE(host.Take().empty());
+    EXPECT_EQ(Slurp(Incoming("--20", "evil.pdf.part")), "(none)");
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf.part")), "(none)");
+    EXPECT_TRUE(files.ServerFiles().InProgress());
+    boxes.answers = {IDNO};
+    Receive(Section(kDoc, 1, 0, "mine"));
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf")), "mine");
+}
+
+// An answer goes to the request that named its file: the section of a
+// download the user left and the server never answered does not take the
+// answer of the next download.
+TEST_F(FileTransferTest, ALeftDownloadNeverAnsweredDoesNotHoldTheNextOne) {
+    boxes.answers = {IDNO};
+    files.StartDownload("docs_pdf/common/lost.pdf");
+    files.StopDownload();
+    files.StartDownload(kDoc);
+    host.Take();
+    Receive(Section(kDoc, 2, 0, "first"));
+    EXPECT_EQ(host.Take(), Frames({SectionRequest(kDoc, 2, 1)}));
+    Receive(Section(kDoc, 2, 1, "second"));
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf")), "firstsecond");
+    EXPECT_EQ(windows.ended, std::vector<std::string>{Incoming("10-12-2025", "0123456789101225.pdf")});
+    // The left one's answer, should it come after all, is let go.
+    Receive(Section("docs_pdf/common/lost.pdf", 1, 0, "late"));
+    EXPECT_TRUE(Logged("A section of a dropped download is let go"));
+    EXPECT_EQ(Slurp(DataFolderPath(DF_CommonFiles) + "lost.pdf"), "(none)");
+}
+
+// A section the server does not answer within its wait is given up: the
+// dialog gets its buttons back, the user is told, the next download runs,
+// and the answer that comes late is let go.
+TEST_F(FileTransferTest, AnUnansweredSectionIsGivenUpAfterItsWait) {
+    files.StartDownload(kDoc);
+    host.Take();
+    clock.Advance(TFileTransfer::SectionWaitMs - 1);
+    files.Tick();
+    EXPECT_TRUE(windows.ended.empty());
+    clock.Advance(1);
+    files.Tick();
+    EXPECT_EQ(windows.ended, std::vector<std::string>{""});
+    EXPECT_FALSE(files.ServerFiles().InProgress());
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Файл \"0123456789101225.pdf\" не получен: сервер не прислал его "
+                                                   "за 60 с. Попробуйте получить его еще раз."});
+    boxes.answers = {IDNO};
+    files.StartDownload("docs_pdf/common/rules.pdf");
+    EXPECT_EQ(host.Take(), Frames({SectionRequest("docs_pdf/common/rules.pdf", 0, 0)}));
+    Receive(Section(kDoc, 1, 0, "late"));
+    EXPECT_TRUE(Logged("A section of a dropped download is let go"));
+    Receive(Section("docs_pdf/common/rules.pdf", 1, 0, "rules"));
+    EXPECT_EQ(Slurp(DataFolderPath(DF_CommonFiles) + "rules.pdf"), "rules");
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "0123456789101225.pdf")), "(none)");
+}
+
+// A document of the automatic fetch that does not come whole, or not at
+// all, does not hold the others back.
+TEST_F(FileTransferTest, TheFetchGoesOnPastADocumentThatFails) {
+    testenv::SetServerDate(MakeDate1(10, 12, 2025));
+    files.RequestDocList(ServerDate());
+    const std::string second = "d/1000000001101225.pdf", third = "d/1000000002101225.pdf";
+    Receive(List({kFetched, second, third}));
+    host.Take();
+    ASSERT_NO_THROW(Receive(Section(kFetched, 2, 1, "out of order")));
+    EXPECT_EQ(host.Take(), Frames({SectionRequest(second, 0, 0)}));
+    clock.Advance(TFileTransfer::SectionWaitMs);
+    files.Tick();
+    EXPECT_EQ(host.Take(), Frames({SectionRequest(third, 0, 0)}));
+    Receive(Section(third, 1, 0, "doc"));
+    EXPECT_FALSE(files.IsDocListPending());
+    EXPECT_EQ(Slurp(Incoming("10-12-2025", "1000000002101225.pdf")), "doc");
+    EXPECT_TRUE(boxes.shown.empty()) << "the fetch shows nothing";
 }
 
 TEST_F(FileTransferTest, TheFetchGetsEveryDocumentOfTheList) {
@@ -261,7 +351,6 @@ TEST_F(FileTransferTest, AnEmptyListEndsTheFetch) {
 
 // ---- one transfer at a time
 
-const std::string kFetched = "d/1000000000101225.pdf";
 
 // The fetch asked for during a download waits until the download is whole
 // and confirmed; then it runs, and both end complete.
@@ -338,12 +427,14 @@ void PrintTo(const Listing& c, std::ostream* os) { *os << c.what; }
 class RefusedNameTest : public FileTransferTest, public testing::WithParamInterface<Listing> {};
 
 // A name that cannot be a local file ("..", ".", "x\\..") is left out of the
-// listing with a log line and one box a run; the good names go on.
+// listing with a log line and one box a run; so is a name with a zero byte
+// inside, which would reach the terminal cut and be asked for in vain. The
+// good names go on.
 TEST_P(RefusedNameTest, IsLeftOutLoggedAndShownOnce) {
     testenv::SetServerDate(MakeDate1(10, 12, 2025));
     const std::string folder = "docs_pdf/actual/AB___/25-12-10/";
     const std::vector<std::string> entries = {folder + "..", folder + "0123456789101225.pdf", folder + ".",
-                                              folder + "x\\.."};
+                                              folder + "x\\..", folder + std::string("nul\0tail.pdf", 12)};
     for (int round = 0; round < 2; ++round) {
         if (GetParam().fetch)
             files.RequestDocList(ServerDate());
@@ -361,13 +452,84 @@ TEST_P(RefusedNameTest, IsLeftOutLoggedAndShownOnce) {
         }
     }
     EXPECT_TRUE(Logged("A file the server listed is refused for its name: \"" + folder + "..\""));
+    EXPECT_TRUE(Logged("A file the server listed is refused for its name: \"" + folder + "nul\\0\""));
     ASSERT_EQ(boxes.shown.size(), 1u) << "shown once";
-    EXPECT_NE(boxes.shown[0].text.find(folder + "..\n" + folder + ".\n" + folder + "x\\.."), std::string::npos)
+    EXPECT_NE(boxes.shown[0].text.find(folder + "..\n" + folder + ".\n" + folder + "x\\..\n" + folder + "nul\\0"),
+              std::string::npos)
         << boxes.shown[0].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, RefusedNameTest,
                          testing::Values(Listing{"the dialog's", false}, Listing{"the fetch's", true}));
+
+// A document signature, as the server names it.
+Body Signature(const std::string& name, const std::string& bytes = "sig") {
+    Body sign;
+    sign.Char(23).Char(16).Text("").Text(name);
+    sign.Packet().PutBlob(bytes.data(), bytes.size());
+    return sign;
+}
+
+// A name too long for a local file (with what the program puts around it)
+// is listed whole and received under a shorter name of its own: its start,
+// a digest of the whole name and its extension, so that two such names
+// never meet. Its signature goes beside it under "sign_1_" and that name.
+TEST_F(FileTransferTest, ALongNameIsReceivedUnderAShorterNameOfItsOwn) {
+    std::string letters;
+    for (int i = 0; i < 123; ++i) letters += "Я";
+    const std::string first = letters + "a.pdf", second = letters + "b.pdf";
+    ASSERT_GT(first.size() + std::string(".part").size(), 255u);
+    files.ListFolder("docs_pdf/common/");
+    Receive(List({"docs_pdf/common/" + first, "docs_pdf/common/" + second}));
+    ASSERT_EQ(windows.lists.size(), 1u);
+    EXPECT_EQ(windows.lists[0], (std::vector<std::string>{"docs_pdf/common/" + first, "docs_pdf/common/" + second}));
+    boxes.answers = {IDNO, IDNO};
+    for (const std::string& name : {first, second}) {
+        files.StartDownload("docs_pdf/common/" + name);
+        ASSERT_NO_THROW(Receive(Section("docs_pdf/common/" + name, 1, 0, name)));
+        EXPECT_EQ(LastSent(), Confirm(name)) << "the server hears of the file by its own name";
+    }
+    const std::string one = LocalFileName(first), two = LocalFileName(second);
+    EXPECT_NE(one, two);
+    EXPECT_LE(one.size(), MaxLocalNameBytes);
+    EXPECT_EQ(one.rfind(letters.substr(0, 100), 0), 0u) << one;
+    EXPECT_EQ(one.substr(one.size() - 4), ".pdf");
+    EXPECT_EQ(Slurp(DataFolderPath(DF_CommonFiles) + one), first);
+    EXPECT_EQ(Slurp(DataFolderPath(DF_CommonFiles) + two), second);
+    ASSERT_NO_THROW(Receive(Signature("sign_1_" + first)));
+    EXPECT_EQ(Slurp(DataFolderPath(DF_CommonFiles) + "sign_1_" + one), "sig");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              "Файл принят. Перейти в режим просмотра/печати принятых файлов?",
+                              "Файл принят. Перейти в режим просмотра/печати принятых файлов?"}));
+}
+
+// A signature whose name leaves no document's name (none, ".", "..") or
+// whose "sign_n_" part names a folder is not stored; the log says which,
+// the user is told once, and the session goes on.
+TEST_F(FileTransferTest, ASignatureWithoutADocumentsNameIsRefused) {
+    const std::vector<std::string> names = {"..", ".", "", "sign_1_..", "sign_1_.", "../../x.pdf", "C:sign_x.pdf"};
+    for (const std::string& name : names) {
+        ASSERT_NO_THROW(Receive(Signature(name))) << name;
+        EXPECT_TRUE(Logged("A document signature the server sent is refused for its name: \"" + name + "\"")) << name;
+    }
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Сервер прислал подпись документа с недопустимым именем; она не сохранена: \"..\""});
+    EXPECT_EQ(getFileByIndex(DataFolderPath(DF_IncomingPDF) + "--20/", 0), "");
+    EXPECT_EQ(getFileByIndex(DataFolderPath(DF_IncomingPDF), 0), "");
+}
+
+// A signature of a document whose name carried folders goes where that
+// document went, as "sign_n_" and the document's stored name.
+TEST_F(FileTransferTest, ASignatureOfADocumentWithFoldersInItsNameGoesBesideIt) {
+    boxes.answers = {IDNO};
+    const std::string path = "docs_pdf/actual/..\\..\\..\\evil3.pdf";
+    files.StartDownload(path);
+    Receive(Section(path, 1, 0, "doc"));
+    Receive(Signature("sign_1_..\\..\\..\\evil3.pdf"));
+    EXPECT_EQ(Slurp(Incoming("--20", "evil3.pdf")), "doc");
+    EXPECT_EQ(Slurp(Incoming("--20", "sign_1_evil3.pdf")), "sig");
+    EXPECT_EQ(Slurp(Incoming("--20", "evil3.pdf")), "doc") << "the signature never takes the document's place";
+}
 
 // ---- signatures
 
@@ -416,13 +578,16 @@ TEST_F(FileTransferTest, ADocumentSignatureIsStoredBesideItsDocument) {
     EXPECT_EQ(Slurp(Incoming("10-12-2025", "sign_1_0123456789101225.pdf")), "sig");
 }
 
+// The report is shown and never stored: whatever its name, it is shown.
 TEST_F(FileTransferTest, TheTransitReportEndsTheHourglassAndShowsItsLines) {
-    Body report;
-    report.Char(23).Char(19).Text("").Text("r.txt");
-    report.Packet().PutBlob("a\r\nb", 4);
-    Receive(report);
-    ASSERT_EQ(windows.reports.size(), 1u);
-    EXPECT_EQ(windows.reports[0], (std::vector<std::string>{"a", "b"}));
+    for (const char* name : {"r.txt", "..", ""}) {
+        Body report;
+        report.Char(23).Char(19).Text("").Text(name);
+        report.Packet().PutBlob("a\r\nb", 4);
+        ASSERT_NO_THROW(Receive(report)) << name;
+    }
+    ASSERT_EQ(windows.reports.size(), 3u);
+    EXPECT_EQ(windows.reports[2], (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(FileTransferTest, TheNewVersionIsNamedInTheQuestion) {

@@ -10,6 +10,7 @@
 #include "core/Exceptions.h"
 #include "core/Packet.h"
 #include "net/Letter.h"
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "tests/support/TestEnv.h"
 
@@ -275,6 +276,32 @@ INSTANTIATE_TEST_SUITE_P(Names, IncomingNameTest,
                          testing::Values(NameCase{"alice.cert", "alice.cert"}, NameCase{"../../x.pdf", "x.pdf"},
                                          NameCase{"..", ""}, NameCase{"C:\\a.pdf", "a.pdf"}, NameCase{"", ""},
                                          NameCase{"a/", ""}));
+
+// The local name of a server's file: its bare name while it fits with what
+// the program puts around it; a longer one its start (whole letters), a
+// digest of the whole and its extension; none for a name that can be no file.
+TEST(LocalFileNameTest, IsTheBareNameOrAShorterOneOfItsOwn) {
+    EXPECT_EQ(LocalFileName("report.pdf"), "report.pdf");
+    EXPECT_EQ(LocalFileName("..\\..\\x.pdf"), "x.pdf");
+    for (const std::string& none : {std::string(".."), std::string("."), std::string(), std::string("dir/"),
+                                    std::string("a\0b.pdf", 7)})
+        EXPECT_EQ(LocalFileName(none), "") << none;
+    const std::string fits(MaxLocalNameBytes, 'a');
+    EXPECT_EQ(LocalFileName(fits), fits);
+    std::string cyrillic;
+    for (int i = 0; i < 150; ++i) cyrillic += "Ж";
+    for (const std::string& name : {fits + "b.pdf", cyrillic + ".pdf", cyrillic + "x.pdf", std::string(240, 'a')}) {
+        const std::string local = LocalFileName(name);
+        EXPECT_LE(local.size(), MaxLocalNameBytes) << name;
+        EXPECT_EQ(local.find('/'), std::string::npos);
+        EXPECT_NE(local.find('~'), std::string::npos) << local;
+        EXPECT_EQ(LocalFileName(name), local) << "the same name always gets the same local name";
+        // Whole letters only: what is left is UTF-8 still.
+        EXPECT_EQ(ToUtf8(CodePage::Win1251, FromUtf8(CodePage::Win1251, local)), local) << local;
+    }
+    EXPECT_NE(LocalFileName(cyrillic + ".pdf"), LocalFileName(cyrillic + "x.pdf"));
+    EXPECT_EQ(LocalFileName(cyrillic + ".pdf").substr(LocalFileName(cyrillic + ".pdf").size() - 4), ".pdf");
+}
 
 TEST(IncomingImageTest, ALengthBeyondTheBufferIsRefusedBeforeCopying) {
     ReceivedImage in([](TPacket& p) {

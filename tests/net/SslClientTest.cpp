@@ -377,6 +377,58 @@ INSTANTIATE_TEST_SUITE_P(
                       Protocols{"libraryLevel", "-tls1_2", "", "DEFAULT", SslFailure::None, "TLSv1.2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A server that offers only a Diffie-Hellman group below the security
+// level is refused with that reason, as a failure the next attempt would
+// meet again.
+TEST_F(SslClient, AWeakKeyExchangeIsRefusedSayingSo) {
+    const int lang = LangRus;
+    LangRus = 0;
+    TlsPeer peer({"-cipher", "DHE-RSA-AES128-SHA:@SECLEVEL=0", "-dhparam", SecurityVectors() + "dh1024.pem"});
+    Connect(peer.Port());
+    Tssl_client ssl(SessionSetup());
+    const SslFailure failure = HandshakeFailure(ssl);
+    LangRus = lang;
+    EXPECT_EQ(failure.kind, SslFailure::WeakKeyExchange) << failure.words;
+    EXPECT_TRUE(failure.Lasting());
+    EXPECT_NE(failure.words.find("The key exchange the server offers is too weak"), std::string::npos) << failure.words;
+    EXPECT_EQ(peer.Output().find("-handshake-"), std::string::npos);
+}
+
+// Bytes that are no record, put into the client's side of a session that
+// stands, make the server end it with an alert: a damaged link, never the
+// refusal of a handshake, whatever the alert says.
+class DamagedSession : public SslClient, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedSession, IsABrokenLinkNotALastingRefusal) {
+    const int lang = LangRus;
+    LangRus = 0;
+    TlsPeer peer = TlsPeer::Speaking(GetParam());
+    Connect(peer.Port());
+    SslSettings settings;
+    settings.minProtocol = "TLSv1";
+    Tssl_client ssl(SessionSetup("AbCd1234", settings));
+    ASSERT_TRUE(Handshake(ssl));
+    ASSERT_TRUE(peer.WaitFor("-handshake-")) << peer.Output();
+    peer.Send("letter\n");
+    ASSERT_EQ(ReadUntil(ssl, "\n"), "letter\n");
+    EXPECT_TRUE(ssl.Established());
+    std::string garbage(300, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 37 % 251 + 3);
+    ASSERT_EQ(::write(fd_, garbage.data(), garbage.size()), static_cast<ssize_t>(garbage.size()));
+    try {
+        ReadUntil(ssl, "never");
+        ADD_FAILURE() << "the session went on";
+    } catch (const SSLException&) {
+    }
+    LangRus = lang;
+    EXPECT_EQ(ssl.Failure().kind, SslFailure::Damaged) << ssl.Failure().words;
+    EXPECT_FALSE(ssl.Failure().Lasting());
+    EXPECT_EQ(ssl.Failure().words, "The connection to the server was damaged");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, DamagedSession, ::testing::Values("-tls1", "-tls1_2", "-tls1_3"),
+                         [](const auto& info) { return std::string(info.param + 1); });
+
 TEST(SslProtocols, SettingTextsAreTheLibrarysVersions) {
     EXPECT_EQ(SslProtocolVersion(""), 0);
     EXPECT_EQ(SslProtocolVersion("TLSv1"), TLS1_VERSION);

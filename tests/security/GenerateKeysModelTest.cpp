@@ -4,11 +4,19 @@
 // after a failure.
 #include "security/model/GenerateKeysModel.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "core/Str.h"
+#include "net/IoFile.h"
+#include "net/KeyGen.h"
 #include "platform/Paths.h"
 #include "tests/net/SignFixture.h"
+#include "tests/support/OpenSslCli.h"
 
 using namespace signtest;
 
@@ -284,6 +292,93 @@ TEST_P(ReplacedKey, IsToldKeptAsideAndBroughtBackWhenTheNewKeyIsGivenUp) {
         EXPECT_EQ(bytes, GetParam().backupAfter);
     }
 }
+
+// ---- a crash while a key is replaced
+
+struct Crash {
+    const char* what;
+    int atLine;             // killed when the generation says its line of this number; -1: never
+    long fileLimit;         // bytes a file may grow to before the write that passes it kills; 0: no limit
+    bool earlierBackup;     // an earlier run keeps the old key aside already: nothing is copied
+};
+void PrintTo(const Crash& c, std::ostream* os) { *os << c.what; }
+
+class KeyRenewalCrash : public GenerateKeys, public ::testing::WithParamInterface<Crash> {
+protected:
+    //! Opens with the password (the openssl command line as the peer).
+    bool Opens(const std::string& file, const std::string& password) {
+        return testenv::Openssl("pkey -in '" + file + "' -passin pass:" + password +
+                                " -provider legacy -provider default -noout") == 0;
+    }
+};
+
+// Whenever the program dies while it replaces a key file (at each step of
+// the generation, or in the middle of a file it writes), the key file is
+// there, whole: the old key or the new one, opening with its password.
+TEST_P(KeyRenewalCrash, LeavesTheOldKeyOrTheNewOne) {
+    const Crash& c = GetParam();
+    const std::string key = Dir() + "alice.p8";
+    std::string old;
+    ASSERT_TRUE(ReadWholeFile(testenv::SecurityVectors() + "alice.p8", old));
+    ASSERT_TRUE(WriteFileAtomically(key, old));
+    if (c.earlierBackup) {
+        ASSERT_TRUE(WriteFileAtomically(key + ".bak", old));
+    }
+    boxes.answers = {IDOK};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The renewal, ended as a crash ends it; nothing of the test's own
+        // runs in this process afterwards.
+        ::alarm(120);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (c.fileLimit > 0) {
+            const rlimit files{rlim_t(c.fileLimit), rlim_t(c.fileLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &files);
+        }
+        TGenerateKeysModel m(keys, host);
+        m.Show("");
+        m.Start(Good());
+        for (int i = 0; i <= 100; ++i) m.MouseMove(i, 2 * i);
+        struct Killing : IKeyGenProgress {
+            int lines = 0, at = -1;
+            void AddProtocol(const std::string&) override {
+                if (lines++ == at) ::raise(SIGKILL);
+            }
+            void KeyGenProgress(char) override {}
+        } progress;
+        progress.at = c.atLine;
+        m.Generated(GenerateKeyFiles(m.GenerationInput(), progress));
+        ::_exit(m.CurrentPhase() == TGenerateKeysModel::Phase::Done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    if (c.atLine >= 0 || c.fileLimit > 0) {
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the crash came";
+    }
+    ASSERT_TRUE(fileExists(key));
+    EXPECT_TRUE(Opens(key, "AbCd1234") || Opens(key, "NewPass34"));
+    std::string bak;
+    if (ReadWholeFile(key + ".bak", bak)) {
+        EXPECT_EQ(bak, old) << "the copy, when there is one, is the old key whole";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KeyRenewalCrash,
+    ::testing::Values(Crash{"seed", 0, 0, false}, Crash{"generation", 1, 0, false},
+                      Crash{"before the key is written", 2, 0, false}, Crash{"after the key is written", 3, 0, false},
+                      Crash{"before the request is written", 4, 0, false}, Crash{"at the end", 5, 0, false},
+                      Crash{"in the copy of the old key", -1, 300, false},
+                      Crash{"in the write of the new key", -1, 300, true}, Crash{"none", -1, 0, false}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, ReplacedKey,

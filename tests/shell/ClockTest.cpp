@@ -407,13 +407,13 @@ TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
     Settle();
     main->ClockTimerEvent();
     Settle();
-    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password old"), 2);
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password"), 2);
     engine.newPasswordAccepted = true;
     main->ClockTimerEvent();
     Settle();
     main->ClockTimerEvent();
     Settle();
-    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password old"), 3);
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password"), 3);
 }
 
 // The load goes on behind the first login's welcome box, so the user's item
@@ -426,11 +426,11 @@ TEST_F(ClockTest, TheForcedPasswordChangeWaitsForTheWelcomeBox) {
     engine.session.welcomeBoxOpen = true;
     main->ClockTimerEvent();
     Settle();
-    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password "), 0);
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password"), 0);
     engine.session.welcomeBoxOpen = false;
     main->ClockTimerEvent();
     Settle();
-    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password "), 1);
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "ask new password"), 1);
 }
 
 // In an SSL session a user with the first password gets no window and no

@@ -181,7 +181,7 @@ class ScreenLockTest : public ::testing::Test {
 protected:
     testenv::FakeMessageBoxes boxes;
     QString password = "Secret1";
-    TFSSaver lock{[this] { return password; }};
+    TFSSaver lock{[this](const QString& typed) { return typed == password; }};
 };
 
 TEST_F(ScreenLockTest, OnlyTheExactPasswordUnlocks) {

@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,7 @@
 #include "core/DateTime.h"
 #include "core/DocNames.h"
 #include "core/Folders.h"
+#include "documents/LocalDocumentsForm.h"
 #include "documents/ServerFilesForm.h"
 #include "grids/ChildWin.h"
 #include "grids/GridModel.h"
@@ -45,6 +47,7 @@
 #include "market/TradeWriter.h"
 #include "market/Valuation.h"
 #include "net/FileTransfer.h"
+#include "net/IoFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "shell/ChildFrame.h"
@@ -86,6 +89,15 @@ protected:
     bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
     //! The instrument of a name in the instruments' list.
     static TInstrument* Listed(const std::string& name) { return testenv::ListedInstrument(name); }
+    //! The open window of a kind, null when none.
+    template <class Window>
+    static Window* OpenWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<Window*>(w); window && window->isVisible()) return window;
+        return nullptr;
+    }
+    static TFServerFilesPDF* ServerFilesWindow() { return OpenWindow<TFServerFilesPDF>(); }
+    static TFIncomingDocPDF* LocalDocumentsWindow() { return OpenWindow<TFIncomingDocPDF>(); }
     //! An outside program's blocking call, made on a thread of its own while
     //! the terminal runs.
     template <class T>
@@ -293,9 +305,7 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
     });
 
     main.Engine().documents.ShowServerFiles();
-    TFServerFilesPDF* window = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (!window) window = qobject_cast<TFServerFilesPDF*>(w);
+    QPointer<TFServerFilesPDF> window = ServerFilesWindow();
     ASSERT_NE(window, nullptr);
     window->RadioType[2]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ListBoxFilesNames->count() == 1; }, kWait));
@@ -316,9 +326,10 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
 
     const std::string local = DataFolderPath(DF_CommonFiles) + "rules.pdf";
     const std::string fetched = DataFolderPath(DF_IncomingPDF) + DocNameDateText(document) + "/" + document;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Downloading() && !main.Engine().documents.IsDocListPending(); }, kWait))
+    // The question after the received file is answered Yes: the window goes
+    // for the local documents.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull() && !main.Engine().documents.IsDocListPending(); }, kWait))
         << Log();
-    EXPECT_TRUE(window->BitBtnRefresh->isEnabled());
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(local, bytes));
     EXPECT_EQ(bytes, rules);
@@ -334,7 +345,45 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
             });
         },
         kWait));
-    window->close();
+    if (LocalDocumentsWindow()) LocalDocumentsWindow()->close();
+}
+
+// A file of the terminal-version listing is only reported as received. A
+// file of any other listing asks whether to look at the received files; a
+// Yes hides and closes the server-files window and opens the local
+// documents on its kind.
+TEST_F(LiveClient, ANewVersionIsOnlyReportedAndAYesOpensTheLocalDocumentsInstead) {
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    simulator.Call([](sim::Server& s) {
+        s.files().Put("docs_pdf/dist/setup.bin", "the new terminal");
+        s.files().Put("docs_pdf/common/rules.pdf", "the rules");
+    });
+    main.Engine().documents.ShowServerFiles();
+    QPointer<TFServerFilesPDF> window = ServerFilesWindow();
+    ASSERT_NE(window, nullptr);
+    auto get = [&](int type) {
+        window->RadioType[type]->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->ListBoxFilesNames->count() == 1; }, kWait));
+        window->ListBoxFilesNames->setCurrentRow(0);
+        window->BitBtnGet->click();
+    };
+    const std::size_t before = boxes.size();
+    get(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() > before; }, kWait)) << Log();
+    EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::ptrdiff_t(before), boxes.end()),
+              std::vector<std::string>{"Файл принят"});
+    ASSERT_TRUE(fileExists(DataFolderPath(DF_DistFiles) + "setup.bin"));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(LocalDocumentsWindow(), nullptr);
+
+    get(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWait)) << Log();
+    EXPECT_EQ(boxes.back(), "Файл принят. Перейти в режим просмотра/печати принятых файлов?");
+    ASSERT_NE(LocalDocumentsWindow(), nullptr);
+    EXPECT_TRUE(LocalDocumentsWindow()->isVisible());
+    LocalDocumentsWindow()->close();
 }
 
 // Each login decides whether the trade library is served: the operator, who

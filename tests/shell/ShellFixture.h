@@ -57,6 +57,7 @@ public:
     int ConnState() const override { return connState; }
     void SetConnState(int s) override { connState = s; }
     std::size_t QueuedBytes() const override { return queued; }
+    bool IsSessionPassword(const std::string& typed) const override { return typed == sessionPassword; }
     void MIConnectClick() override { calls.push_back("connect"); }
     void MIDisconnectClick() override { calls.push_back("disconnect"); }
     void Logout() override { calls.push_back("logout"); }
@@ -98,11 +99,11 @@ public:
         const auto it = quoteFirm.find(item.ObjID);
         return it == quoteFirm.end() ? 0 : it->second;
     }
-    bool AskNewPassword(const std::string& old) override {
-        calls.push_back("ask new password " + old);
+    bool AskNewPassword() override {
+        calls.push_back("ask new password");
         return newPasswordAccepted;
     }
-    void ChangeOwnPassword(const std::string& current) override { calls.push_back("change own password " + current); }
+    void ChangeOwnPassword() override { calls.push_back("change own password"); }
     bool OperatorMayStopAll() const override { return operatorRight; }
     std::vector<uint32_t> InstrumentIds() const override { return instrumentIds; }
     std::optional<std::pair<int, bool>> InstrumentState(uint32_t id) const override {
@@ -129,6 +130,7 @@ public:
     bool connected = false;
     int connState = 0;
     std::size_t queued = 0;
+    std::string sessionPassword;
     TrafficCounts traffic;
     int64_t connectedAt = -1;
     //! The items whose row colour was made again, in order.

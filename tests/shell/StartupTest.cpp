@@ -103,7 +103,8 @@ TEST_F(StartupTest, ASoundStartGivesEveryFeaturesDialogsTheirProvider) {
 }
 
 // Settings that cannot be read are said so in a box when the program
-// starts, and the program starts on the defaults.
+// starts, before any window of its own is up (nothing can come over the
+// box), and the program starts on the defaults once it is answered.
 TEST_F(StartupTest, UnreadableSettingsAreToldInABox) {
     LangRus = 1;
     const std::string file = AppDataDir() + "ZARQ.ini";
@@ -112,11 +113,15 @@ TEST_F(StartupTest, UnreadableSettingsAreToldInABox) {
     options.tradeLibrary = ZARQ_TRADE_LIBRARY;
     options.tokenLibrary = ZARQ_IDLL_LIBRARY;
     std::vector<std::string> shown;
+    std::vector<std::string> windowsWhileShown;
     QTimer answer;
     answer.setInterval(20);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
             shown.push_back(box->text().toStdString());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<TMainForm*>(w) || (w->isVisible() && w != box))
+                    windowsWhileShown.push_back(w->metaObject()->className());
             box->accept();
         }
     });
@@ -128,6 +133,7 @@ TEST_F(StartupTest, UnreadableSettingsAreToldInABox) {
     answer.stop();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Не удалось прочитать файл настроек " + file, 0), 0u) << shown[0];
+    EXPECT_EQ(windowsWhileShown, std::vector<std::string>{}) << "the box comes before any window";
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 

@@ -21,6 +21,7 @@ public:
     int ConnState() const override { return 0; }
     void SetConnState(int) override {}
     std::size_t QueuedBytes() const override { return 0; }
+    bool IsSessionPassword(const std::string&) const override { return false; }
     std::unique_ptr<TFileSend> NewFileSend() override { return nullptr; }
     void MIConnectClick() override {}
     void MIDisconnectClick() override {}
@@ -78,8 +79,8 @@ public:
 
 class NullPasswordEngine : public IPasswordEngine {
 public:
-    bool AskNewPassword(const std::string&) override { return false; }
-    void ChangeOwnPassword(const std::string&) override {}
+    bool AskNewPassword() override { return false; }
+    void ChangeOwnPassword() override {}
     void FinishKeyChange() override {}
 };
 

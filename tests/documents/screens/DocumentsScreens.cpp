@@ -232,6 +232,7 @@ bool RenderReports() {
         void StartDownload(const std::string&) override {}
         void StopDownload() override {}
         bool DownloadWaits() const override { return false; }
+        void NewVersionListShown(bool) override {}
         std::string PaddedFirm() const override { return "ALFA_"; }
         bool MarketCode(const std::string& code) const override { return code == "S"; }
     } host;
