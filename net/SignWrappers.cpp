@@ -1,7 +1,5 @@
 #include "net/SignWrappers.h"
 
-#include <strings.h>
-
 #include "core/CodePageTables.h"
 #include "core/Common.h"
 #include "core/CurrentUser.h"
@@ -17,10 +15,10 @@ std::string To866(const std::string& utf8) {
     return RecodeString(FromUtf8(CodePage::Win1251, utf8), RecodeHalf::Win1251To866);
 }
 
-// The exchange signs as "Zarq" (some of its texts spell it "ZARQ"; nicks
-// are unique, so the case does not matter) with the server's certificate.
+// The exchange signs as "Zarq", exactly so spelt, with the server's
+// certificate; any other nick is a user's.
 std::string CertificateNick(const KeyState& keys, const std::string& nick, const char* logPrefix) {
-    if (strcasecmp(nick.c_str(), ExchangeShortName) != 0) return nick;
+    if (nick != ExchangeShortName) return nick;
     std::string server = ServerSignerNick(keys);
     WriteLog(std::string(logPrefix) + "Check server sign, server nick = " + server);
     return server;

@@ -177,12 +177,10 @@ TEST_F(SignWrappers, TheVerifierIsReadAgainAfterTheWait) {
     EXPECT_TRUE(check_sign(keys, certificates, file, 1));
 }
 
-class ExchangeNick : public SignWrappers, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(ExchangeNick, ChecksAgainstTheServersCertificate) {
+TEST_F(SignWrappers, TheExchangesNickChecksAgainstTheServersCertificate) {
     Sign exchange;
     exchange.setupPrivateKey(Vector("ts.key.pem"), "");
-    exchange.setUserInfo(GetParam(), "Exchange", "Zarq");
+    exchange.setUserInfo("Zarq", "Exchange", "Zarq");
     exchange.signText("deal report", 1);
     const std::string file = Write("deals.txt", std::string(exchange.text()));
     certificates.answer = Vector("ts.cert");
@@ -197,7 +195,19 @@ TEST_P(ExchangeNick, ChecksAgainstTheServersCertificate) {
     EXPECT_EQ(log.lines.back(), "check_sign_long: ts sign of document " + Dir() + "doc.pdf: TRUE.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, ExchangeNick, ::testing::Values("Zarq", "ZARQ"));
+// Only the exchange's short name as it is spelt stands for the server; a
+// nick in another case is a user's like any other.
+TEST_F(SignWrappers, ANickInAnotherCaseIsAUsersNick) {
+    Sign signer;
+    signer.setupPrivateKey(Vector("ts.key.pem"), "");
+    signer.setUserInfo("ZARQ", "Exchange", "Zarq");
+    signer.signText("deal report", 1);
+    const std::string file = Write("deals.txt", std::string(signer.text()));
+    certificates.answer = Vector("ts.cert");
+    EXPECT_TRUE(check_sign(keys, certificates, file, 1));
+    EXPECT_EQ(certificates.asked, std::vector<std::string>{"ZARQ|10.12.2025 14:03:05"});
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("Check server sign"), std::string::npos) << line;
+}
 
 TEST_F(SignWrappers, ServerNickIsTheCertificateNameBeforeItsFirstDot) {
     EXPECT_EQ(ServerSignerNick(keys), "ts");
