@@ -250,7 +250,7 @@ void TTransitDlgModel::ResetPledge(const TInstrument& instrument, bool keep) {
         Set(c_.bound.Day, std::to_string(d));
         Set(c_.bound.Month, std::to_string(m));
         Set(c_.bound.Year, std::to_string(y));
-        pledges_ = repopledge::List(instrument, y << 16 | m << 8 | d, host_.TradeDate());
+        pledges_ = repopledge::SectorList(instrument);
         for (std::size_t i = 0; i < pledges_.size(); ++i)
             if (keptPledge != 0 && pledges_[i].id == static_cast<std::uint32_t>(keptPledge))
                 pledgeIndex_ = static_cast<int>(i);

@@ -287,6 +287,20 @@ TEST_F(TransitEntry, AnAutomaticRepoBuyWithoutAPledgeIsRefused) {
     EXPECT_TRUE(Creates().empty());
 }
 
+// The pledges offered are every valuation row of the instrument's sector,
+// a bond that stops circulating before the close date included.
+TEST_F(TransitEntry, AnAutomaticRepoOffersEveryPledgeOfItsSector) {
+    CreatePledgeBonds();
+    std::vector<std::string> names;
+    transitView.steps.push_back({[&] {
+                                     for (const TAccountEntry& e : transit.Pledges())
+                                         names.push_back(e.name.substr(0, e.name.find(' ')));
+                                 },
+                                 2});
+    EXPECT_EQ(transit.Show(Kztk7, -1, 0), 2);
+    EXPECT_EQ(names, (std::vector<std::string>{"BOND100", "BOND8", "BONDEND"}));
+}
+
 // A sell on an automatic-repo market carries no pledge and no close date,
 // and the next transit order on another market carries none either.
 TEST_F(TransitEntry, NothingOfAnAutomaticRepoTransitTravelsInTheNext) {
