@@ -27,8 +27,10 @@ bool KeyAllowed(char key, const std::string& text, int caret, int decimals) {
     const std::size_t point = text.find('.');
     if (key == '.') return point == std::string::npos;
     if (key < '0' || key > '9') return false;
-    return point == std::string::npos || caret <= static_cast<int>(point) ||
-           static_cast<int>(text.size() - point - 1) < decimals;
+    // The caret's place decides, not the decimals already there: a digit
+    // may go in anywhere up to the last decimal place; leaving the edit
+    // rounds the value to its places.
+    return point == std::string::npos || caret - static_cast<int>(point) <= decimals;
 }
 
 void MoneyChanged(const TEdits& edits, double base, const std::string& focused) {

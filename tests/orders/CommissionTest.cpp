@@ -21,7 +21,8 @@ TEST(Commission, TheEditsTakeDigitsOnePointAndTheirDecimals) {
     } cases[] = {{'5', "1.234", 5, 4, true},  {'5', "1.2345", 6, 4, false}, {'5', "1.23", 4, 2, false},
                  {'5', "1.23", 1, 2, true},   {'.', "1.2", 3, 4, false},    {'.', "12", 2, 2, true},
                  {'\b', "1.23", 4, 2, true},  {'a', "", 0, 2, false},       {',', "1", 1, 2, false},
-                 {'-', "", 0, 2, false}};
+                 {'-', "", 0, 2, false},      {'5', "1.23", 2, 2, true},    {'5', "1.23", 3, 2, true},
+                 {'5', "1.2345", 5, 4, true}};
     for (const Case& c : cases)
         EXPECT_EQ(commission::KeyAllowed(c.key, c.text, c.caret, c.decimals), c.allowed) << c.key << " in " << c.text;
 }
