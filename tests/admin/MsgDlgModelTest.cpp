@@ -499,7 +499,9 @@ TEST_P(MsgArrival, LeavesItsRecordAndSound) {
     Received(1, GetParam().from, "first\r\nsecond\tline", GetParam().status, GetParam().type1);
     EXPECT_EQ(host.records.size(), GetParam().record ? 1u : 0u);
     if (GetParam().record) {
-        EXPECT_EQ(host.records[0], "Msg from the server (10:30:05): first second line");
+        // Each line after a blank, as it came; the protocol log itself
+        // writes the tab as a blank.
+        EXPECT_EQ(host.records[0], "Msg from the server (10:30:05): first second\tline");
     }
     EXPECT_EQ(desk.sounds, GetParam().sound ? std::vector<int>{5} : std::vector<int>{});
 }

@@ -144,6 +144,12 @@ TEST_F(DemoSession, AnotherFirmsOrderIsNotWithdrawnAndTheRefusalIsShown) {
     ASSERT_NE(theirs, nullptr);
     EXPECT_FALSE(theirs->ActName(1).has_value());
     EXPECT_FALSE(theirs->MayDelete());
+    // The trader works through the trade library: a refusal is shown only
+    // with the setting that shows them on.
+    theirs->Withdraw();
+    ASSERT_TRUE(RunUntil([&] { return terminal->protocol.Actions().Empty(); }));
+    EXPECT_TRUE(BoxTexts().empty());
+    terminal->mo = true;
     theirs->Withdraw();
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_NE(BoxTexts()[0].find(ServerErrorText(sim::kErrNoRights)), std::string::npos) << BoxTexts()[0];

@@ -202,22 +202,29 @@ TEST_F(Faults, RequestOfADeadConnectionIsDroppedAtTheNextLogin) {
     EXPECT_EQ(Differences("admin"), std::vector<std::string>{});
 }
 
-// Requests need a login: without one the caller hears of it, nothing goes.
-TEST_F(Faults, SendingWhileLoggedOutIsAnError) {
+// Requests need a login: without one they return without a word and
+// nothing goes.
+TEST_F(Faults, SendingWhileLoggedOutSendsNothing) {
     ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
     terminal->control.Logout();
     RunFor(100);
-    EXPECT_THROW(TLetter(terminal->protocol).ProcShutDown(), Exception);
-    EXPECT_THROW(TLetter(terminal->protocol).ProcRefresh(), Exception);
+    EXPECT_NO_THROW(TLetter(terminal->protocol).ProcShutDown());
+    EXPECT_NO_THROW(TLetter(terminal->protocol).ProcRefresh());
     EXPECT_TRUE(terminal->protocol.Actions().Empty());
 }
 
-// A group whose pass the server restarts is swept and filled again.
+// A group whose pass the server restarts waits, stale, until it is
+// scheduled again; that pass fills it and sweeps it.
 TEST_F(Faults, RestartedGroupEndsWithTheServersObjects) {
     sim::Faults f;
     f.restartGroups[8] = 1;
     SetDefaultFaults(f);
     ASSERT_TRUE(terminal->LogIn("admin", "adm1n"));
+    // A change of the group on the server lists it in the next super update,
+    // which schedules the waiting group.
+    OnServer([&](sim::Server& s) { sim::RunCommand(s, "change " + std::to_string(keys.at("usd")) + " UstKurs=452"); });
+    terminal->ui.MIRefreshClick();
+    EXPECT_TRUE(RunUntil([&] { return Differences("admin").empty(); }));
     EXPECT_EQ(Differences("admin"), std::vector<std::string>{});
 }
 

@@ -70,7 +70,7 @@ public:
 
     // ---- IProtocolUi (the transport is the connection control itself)
     bool SSLSession() const override { return ssl; }
-    bool MO() const override { return false; }
+    bool MO() const override { return mo; }
     int UpdateTime() const override { return updateTime; }
     void ShowUpdateOpt() override { ui.ShowUpdateOpt(); }
     void CloseAllWindows() override { ui.CloseAllWindows(); }
@@ -119,6 +119,8 @@ public:
     std::string host = "127.0.0.1", port;
     std::vector<std::string> hostList;
     bool autoReconnect = true, autoMode = false, ssl = false, useProxy = false, useAuth = false;
+    //! The setting that shows a trade-library user the server's refusals.
+    bool mo = false;
     std::string socksHost, socksPort, proxyLogin, proxyPass, user;
     bool saveOptions = false;
     std::int32_t updateTime = 5, cmdInterval = 0;

@@ -169,8 +169,8 @@ TEST_F(GridLive, TheQuotationWindowShowsTheFixingAndAuctionCaptions) {
 }
 
 // A market-maker quotes window of one firm lists that firm's obligations
-// alone. A new obligation of the firm joins it; one of another firm leaves
-// it showing the firm chosen.
+// alone. A new obligation shows it again for the obligation's firm: one of
+// another firm turns it to that firm, one of the first firm turns it back.
 TEST_F(GridLive, AMarketMakerWindowOfOneFirmListsItsObligationsAlone) {
     TMainForm& main = client.Main();
     const uint32_t alfa = keys.at("alfa"), beta = keys.at("beta");
@@ -198,11 +198,15 @@ TEST_F(GridLive, AMarketMakerWindowOfOneFirmListsItsObligationsAlone) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*window) == obligationsOf(alfa); }, kWait));
 
+    // A new obligation shows the window again for its own firm.
     const uint32_t other = newObligation(beta);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FindGroup(15) && FindGroup(15)->FindById(other); }, kWait));
-    QApplication::processEvents();
-    ASSERT_FALSE(window.isNull()) << "the window stays";
-    EXPECT_EQ(Rows(*window), obligationsOf(alfa));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            TMDIChild* now = Window(wtMMQuots);
+            return now && Rows(*now).count(other) == 1;
+        },
+        kWait));
+    EXPECT_EQ(Rows(*Window(wtMMQuots)), obligationsOf(beta));
 
     const uint32_t joining = newObligation(alfa);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -130,7 +130,7 @@ protected:
     void SetUp() override {
         keys = testenv::StartDemo(simulator, port);
         BeforeLogin();
-        client.Start(port);
+        client.Start(port, settings);
         ASSERT_TRUE(client.WaitLoaded());
         client.Main().activateWindow();
         // Focus and the windows' keys need the main window active.
@@ -205,6 +205,8 @@ protected:
     std::map<std::string, uint32_t> keys;
     uint16_t port = 0;
     testenv::LiveClient client;
+    //! More lines of the settings file, for BeforeLogin to set.
+    std::string settings;
     User user;
 };
 

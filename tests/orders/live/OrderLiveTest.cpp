@@ -138,7 +138,14 @@ TEST_F(AuctionCalculator, SplitsTheVolumeByThePerCentOfTheCommandThatOpenedThePh
 
 // ---- an order the exchange refuses, end to end
 
-TEST_F(OrderLive, ARefusedOrderShowsTheServersTextAndComesBackWithItsValues) {
+// The demo's traders work through the trade library: the server's refusals
+// of their orders reach the screen with the setting that shows them on.
+class ShownRefusals : public OrderLive {
+protected:
+    void BeforeLogin() override { settings = "[" + client.nick + "]\nMO=1\n"; }
+};
+
+TEST_F(ShownRefusals, ARefusedOrderShowsTheServersTextAndComesBackWithItsValues) {
     TMDIChild* instruments = Instrument("hsbk");
     ASSERT_NE(instruments, nullptr);
     // 265.53 is off HSBK's price step of 0.05: the exchange refuses it.
@@ -181,7 +188,7 @@ struct DeviationCase {
     double shown;
 };
 
-TEST_F(OrderLive, DeviationRefusalsShowTheCurrentInstrumentsFigures) {
+TEST_F(ShownRefusals, DeviationRefusalsShowTheCurrentInstrumentsFigures) {
     const DeviationCase cases[] = {
         {"hsbk", "265.50", "10", 1405, 2.5},
         {"hsbk", "265.50", "10", 1406, 7.25},
