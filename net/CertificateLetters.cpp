@@ -31,31 +31,43 @@ constexpr std::int32_t MaxImage = 160500;
 
 
 struct Image {
-    std::string name;
+    std::string sent;  //!< the name as the server sent it, for the log and the boxes
+    std::string name;  //!< the name it is stored under; empty when the sent one can be no file
     std::string bytes;
 };
 
 // A file image from the server: its folder text (never used to place the
-// file), a bare name, and the bytes, checked against the room first.
+// file), its name, and the bytes, checked against the room first. The
+// name is checked as every server file's is; whether a refused name ends
+// anything is the caller's to say.
 Image ReadImage(TLetter& letter, const char* what) {
     TPacket& p = letter.Packet();
     p.GetText();
     Image image;
-    const std::string name = p.GetText();
-    image.name = BareFileName(name);
-    if (image.name.empty()) throw IOFileException(std::string(what) + ": no file name in \"" + name + "\"");
+    image.sent = p.GetText();
+    image.name = LocalFileName(image.sent);
     const std::int32_t n = p.GetLong();
-    if (n < 0 || n > MaxImage) throw IOFileException(std::string(what) + ": file too big: " + image.name);
+    if (n < 0 || n > MaxImage) throw IOFileException(std::string(what) + ": file too big: " + ShownFileName(image.sent));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
     p.GetBlob(bytes, n);
     image.bytes.assign(bytes.begin(), bytes.end());
     return image;
 }
 
-// A name the key files and the token header use: a bare file name that a
-// blank or a line break cannot split.
+// An image whose name can be no local file is refused, in words the
+// user's box can show.
+void RefuseBadName(const Image& image, const char* what) {
+    if (!image.name.empty()) return;
+    WriteLog(std::string(what) + ": a certificate is refused for its name: \"" + ShownFileName(image.sent) + "\"");
+    throw IOFileException(Lang("сервер прислал его под недопустимым именем \"",
+                               "the server sent it under a name that is not allowed: \"") +
+                          ShownFileName(image.sent) + "\"");
+}
+
+// A name the key files and the token header use: a bare file name, one
+// the file system takes as it is, that a blank or a line break cannot split.
 bool UsableCertificateName(const std::string& name) {
-    return !name.empty() && BareFileName(name) == name && name.find_first_of(" \r\n") == std::string::npos;
+    return !name.empty() && LocalFileName(name) == name && name.find_first_of(" \r\n") == std::string::npos;
 }
 
 void Save(const std::string& folder, const Image& image) {
@@ -102,12 +114,18 @@ void StoreOnToken(TUsbToken& token, KeyState& keys, const Image& image) {
 }  // namespace
 
 void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui) {
-    Image image = ReadImage(letter, "ProcInCACert");
     bool stored = false;
     try {
-        if (!keys.ca_cert_filename.empty() && image.name != keys.ca_cert_filename)
-            WriteLog("ProcInCACert: the CA image " + image.name + " is stored as " + keys.ca_cert_filename);
-        if (!keys.ca_cert_filename.empty()) image.name = keys.ca_cert_filename;
+        // Nothing of the image ends the session: a bad one is a store that failed.
+        Image image = ReadImage(letter, "ProcInCACert");
+        if (!keys.ca_cert_filename.empty() && image.sent != keys.ca_cert_filename)
+            WriteLog("ProcInCACert: the CA image " + ShownFileName(image.sent) + " is stored as " + keys.ca_cert_filename);
+        // The name the key information gave wins; only without one does
+        // the server's name become a file name.
+        if (keys.ca_cert_filename.empty())
+            RefuseBadName(image, "ProcInCACert");
+        else
+            image.name = keys.ca_cert_filename;
         if (KeysStore == 1) {
             TUsbToken* token = ui.Token();
             if (!token) throw USBException("No USB token library to store the CA certificate on");
@@ -198,7 +216,9 @@ void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificat
             WriteLog("InGetCert: no certificate, status " + std::to_string(status));
             return;
         }
+        // The login cannot go on without the user's own certificate.
         const Image image = ReadImage(letter, "InGetCert");
+        RefuseBadName(image, "InGetCert");
         Save(DataFolderPath(DF_ProtocolSsl), image);
         ui.CreateSSLSession();
         return;
@@ -207,12 +227,22 @@ void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificat
     const bool awaited = keys.CertificatesAnswered == keys.CertificatesAsked;
     std::string saved;
     std::string pem;
+    std::string failure;
     if (status == CertificateFound) {
-        const Image image = ReadImage(letter, "InGetCert");
-        saved = DataFolderPath(DF_ProtocolSsl) + image.name;
-        Save(DataFolderPath(DF_ProtocolSsl), image);
-        WriteLog("InGetCert: recieved: " + image.name);
-        pem = image.bytes;
+        // A certificate that cannot be stored is no certificate: the check
+        // that waits for it ends without one, and the session goes on.
+        try {
+            const Image image = ReadImage(letter, "InGetCert");
+            const std::string folder = DataFolderPath(DF_ProtocolSsl);
+            RefuseBadName(image, "InGetCert");
+            Save(folder, image);
+            WriteLog("InGetCert: recieved: " + image.name);
+            saved = folder + image.name;
+            pem = image.bytes;
+        } catch (const Exception& e) {
+            WriteLog("InGetCert: the certificate is not stored: " + e.Message());
+            failure = e.Message();
+        }
     }
     if (!awaited) {
         WriteLog("InGetCert: a late answer to an earlier request is not used");
@@ -222,9 +252,17 @@ void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificat
         HoldServerCertificate(keys, ui, pem);
     keys.AnsweredCertificate = saved;
     ui.CloseCertificateForm();
+    // The user asked for it (a signature check waits): he hears why it failed.
+    if (!failure.empty())
+        MsgBox(Lang("Не удалось сохранить сертификат пользователя: ", "Cannot store the user's certificate: ") + failure,
+               Lang("Сообщение", "Message"));
 }
 
 void CreateUserSSLSession(ConnectionControl& control, KeyState& keys) {
+    // The key is opened with the session's password: when the password is
+    // dropped (a logout, a refused login, a key it did not open), the key
+    // goes too, and OpenSSL clears it as it frees it.
+    control.SetCredentialsDropped([&keys] { keys.UserSigner.forgetPrivateKey(); });
     control.CreateSSLSession(keys.ca_cert_filename, keys.isBeginKeysInfo == 1,
                              [&keys](EVP_PKEY* key) { keys.UserSigner.setupPrivateKey(key); }, keys.ServerCertificate);
 }

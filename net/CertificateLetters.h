@@ -40,7 +40,8 @@ public:
 
 //! The SSL session of a login whose own certificate has come, set up on the
 //! connection with what the key information said; the user signs with the
-//! key the session opened with. Raises what the set-up raises.
+//! key the session opened with, and that key goes whenever the connection
+//! drops the session's password. Raises what the set-up raises.
 void CreateUserSSLSession(ConnectionControl& control, KeyState& keys);
 
 //! Registers oper 30 and the file operations 8 and 10 with the protocol.

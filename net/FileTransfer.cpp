@@ -26,13 +26,6 @@ constexpr int kServed[] = {kList, kSection, kDocSign, kUnreadDocs, kTransitRepor
 // The kinds of fault the user is told of once a session.
 enum Told : int { kUnaskedSection, kRefusedSignature, kSignatureNotStored };
 
-// A name as the log and the boxes show it: a zero byte in it visible.
-std::string Shown(const std::string& name) {
-    std::string shown;
-    for (const char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return shown;
-}
-
 }  // namespace
 
 TFileTransfer::TFileTransfer(TProtocol& protocol, IFileWindows& windows) : protocol_(protocol), windows_(windows) {
@@ -223,7 +216,7 @@ std::vector<std::string> TFileTransfer::UsableEntries(const std::vector<std::str
             usable.push_back(entry);
             continue;
         }
-        WriteLog("A file the server listed is refused for its name: \"" + Shown(entry) + "\"");
+        WriteLog("A file the server listed is refused for its name: \"" + ShownFileName(entry) + "\"");
         if (refusedShown_.insert(entry).second) refusedNew_.push_back(entry);
     }
     return usable;
@@ -232,7 +225,7 @@ std::vector<std::string> TFileTransfer::UsableEntries(const std::vector<std::str
 void TFileTransfer::ShowRefused() {
     if (refusedNew_.empty()) return;
     std::string names;
-    for (const std::string& entry : refusedNew_) names += "\n" + Shown(entry);
+    for (const std::string& entry : refusedNew_) names += "\n" + ShownFileName(entry);
     refusedNew_.clear();
     MsgBox(Lang("Сервер предложил файлы с недопустимыми именами; они не будут получены:",
                 "The server offered files whose names are not allowed; they are not received:") +
@@ -377,11 +370,11 @@ void TFileTransfer::ProcInDocSign(TLetter& letter) {
     const std::string doc = sent.size() > 7 ? BareFileName(sent.substr(7)) : std::string();
     const std::string local = LocalFileName(doc);
     if (local.empty() || prefix.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) {
-        WriteLog("A document signature the server sent is refused for its name: \"" + Shown(sent) + "\"");
+        WriteLog("A document signature the server sent is refused for its name: \"" + ShownFileName(sent) + "\"");
         return TellOnce(kRefusedSignature,
                         Lang("Сервер прислал подпись документа с недопустимым именем; она не сохранена: \"",
                              "The server sent a document signature whose name is not allowed; it is not stored: \"") +
-                            Shown(sent) + "\"");
+                            ShownFileName(sent) + "\"");
     }
     const auto stored = storedIn_.find(local);
     const std::string folder = SignatureFolder(doc, stored == storedIn_.end() ? std::string() : stored->second);

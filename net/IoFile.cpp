@@ -326,3 +326,9 @@ std::string LocalFileName(std::string_view serverName) {
     while (keep > 0 && (static_cast<unsigned char>(bare[keep]) & 0xC0) == 0x80) --keep;
     return bare.substr(0, keep) + mark + extension;
 }
+
+std::string ShownFileName(std::string_view serverName) {
+    std::string shown;
+    for (const char c : serverName) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}

@@ -146,3 +146,7 @@ inline constexpr std::size_t MaxLocalNameBytes = 255 - 8 - 14;
 //! its extension, which no other name shortens to. Empty for a name that
 //! can be no file (none left, ".", "..", a zero byte in it).
 std::string LocalFileName(std::string_view serverName);
+
+//! A server's name as the log and the boxes show it: a zero byte in it is
+//! written as the two characters \0, so that the text is not cut there.
+std::string ShownFileName(std::string_view serverName);

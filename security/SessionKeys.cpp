@@ -24,7 +24,10 @@ TSessionKeys::TSessionKeys(ConnectionControl& control, TProtocol& protocol, TUsb
     InstallCertificateLetters(protocol_, keys_, *this);
 }
 
-TSessionKeys::~TSessionKeys() = default;
+TSessionKeys::~TSessionKeys() {
+    // The connection may outlive the keys: it drops nothing of theirs then.
+    control_.SetCredentialsDropped({});
+}
 
 ICertificateForm& TSessionKeys::Certificates() {
     if (!certificate_) certificate_ = std::make_unique<TFGCertificate>(protocol_, keys_, QApplication::activeWindow());

@@ -38,8 +38,7 @@ LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick, const std::strin
     prompt.password = SecretUtf8(dlg.Password->text());
     prompt.offInstrum = dlg.OffInstrum->isChecked();
     // The connection holds the password for the session; the window keeps none.
-    dlg.Password->clear();
-    dlg.EditPasswordIKey->clear();
+    dlg.WipePasswords();
     EnableDocumentCommands(engine_.facts.Session().sessionKind != 0);
     return prompt;
 }

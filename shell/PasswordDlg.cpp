@@ -9,7 +9,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <openssl/crypto.h>
+
 #include "core/Str.h"
+
+namespace {
+
+// The field's text shares the field's own buffer: it is zeroed where it
+// lies, so that the field frees no copy of the password. A text that is no
+// buffer of its own (a literal) holds nothing typed.
+void WipeField(QLineEdit& field) {
+    const QString text = field.text();
+    if (text.data_ptr().isMutable())
+        OPENSSL_cleanse(const_cast<QChar*>(text.constData()), std::size_t(text.size()) * sizeof(QChar));
+    field.setText(QString());
+}
+
+}  // namespace
 
 TPasswordDlg::TPasswordDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("PasswordDlg");
@@ -67,14 +83,20 @@ void TPasswordDlg::Prepare(bool usbPasswordTheSame) {
     setWindowTitle(QString::fromStdString(Str(510)));
     L_Password->setText(QString::fromStdString(Str(509)));
     LabelPasswordIkey->setText(Lang("Пароль IKey:", "IKey password:"));
-    Password->clear();
-    EditPasswordIKey->clear();
+    WipePasswords();
     LabelPasswordIkey->setVisible(!usbPasswordTheSame);
     EditPasswordIKey->setVisible(!usbPasswordTheSame);
     if (!UserName->text().isEmpty())
         Password->setFocus();
     else
         UserName->setFocus();
+}
+
+TPasswordDlg::~TPasswordDlg() { WipePasswords(); }
+
+void TPasswordDlg::WipePasswords() {
+    WipeField(*Password);
+    WipeField(*EditPasswordIKey);
 }
 
 void TPasswordDlg::SetNotice(const QString& text) {

@@ -17,6 +17,8 @@ public:
     static constexpr int mrSettings = 6;
 
     explicit TPasswordDlg(QWidget* parent = nullptr);
+    //! The passwords are wiped before the fields free them.
+    ~TPasswordDlg() override;
 
     //! Prepares and runs the dialog: nothing (Cancel) while reconnection is
     //! suspended; the focus in the password when the nick is known; both
@@ -28,6 +30,9 @@ public:
     //! above the fields, set before the dialog shows, so nothing moves
     //! while the user types. Empty: nothing is shown.
     void SetNotice(const QString& text);
+    //! Both passwords are overwritten in the fields' own memory, and the
+    //! fields emptied.
+    void WipePasswords();
 
     //! Called with OK's result when the keys are on the token: logs into it.
     std::function<void(const QString& password)> TokenLogin;

@@ -250,10 +250,6 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     files_ = std::make_unique<TFileTransfer>(*protocol_, fileWindows_);
     fileWindows_.SetTransfer(files_.get());
     keys_ = std::make_unique<TSessionKeys>(*control_, *protocol_, parts.token, TokenSettingsOf(o));
-    // The user's key was opened with the session's password: it goes with it.
-    control_->SetCredentialsDropped([this] {
-        if (keys_) keys_->Keys().UserSigner.forgetPrivateKey();
-    });
     dealReports_ = std::make_unique<TDealReports>(
         *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); }, dealWindows_);
     localDocuments_ = std::make_unique<TLocalDocumentsHost>(

@@ -131,7 +131,8 @@ std::string CertificateAuthority::CertificateOf(const std::string& nick) const {
     return ReadFile(folder_ + nick + ".cert");
 }
 
-std::string CertificateAuthority::Answer(std::uint8_t sub, Reader& r, std::string& note) {
+std::string CertificateAuthority::Answer(std::uint8_t sub, Reader& r, std::string& note,
+                                        const std::optional<std::string>& fileName) {
     if (sub == kCertificateRequest) {
         r.Text();  // the terminal's own folder
         const std::string name = r.Text();
@@ -143,7 +144,7 @@ std::string CertificateAuthority::Answer(std::uint8_t sub, Reader& r, std::strin
             return {};
         }
         note = "certificate issued for " + nick;
-        return Writer().Char(kFile).Char(kCaCertificate).Text("").Text(CaFileName).Blob(caPem_).Body();
+        return Writer().Char(kFile).Char(kCaCertificate).Text("").Text(fileName.value_or(CaFileName)).Blob(caPem_).Body();
     }
     if (sub == kUserCertificate) {
         const std::string nick = r.Text();
@@ -151,7 +152,7 @@ std::string CertificateAuthority::Answer(std::uint8_t sub, Reader& r, std::strin
         const std::string pem = CertificateOf(nick);
         note = "certificate of " + nick + " at " + signTime + (pem.empty() ? ": none" : ": sent");
         if (pem.empty()) return Writer().Char(kFile).Char(kUserCertificate).Long(0).Body();
-        return Writer().Char(kFile).Char(kUserCertificate).Long(2).Text("").Text(nick + ".cert").Blob(pem).Body();
+        return Writer().Char(kFile).Char(kUserCertificate).Long(2).Text("").Text(fileName.value_or(nick + ".cert")).Blob(pem).Body();
     }
     return {};
 }

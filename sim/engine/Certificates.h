@@ -42,8 +42,10 @@ public:
 
     //! The answer body to a terminal's file operation 6 or 10 (the reader
     //! past the sub-code); empty when nothing is answered. `note` tells the
-    //! transcript what was done.
-    std::string Answer(std::uint8_t sub, Reader& r, std::string& note);
+    //! transcript what was done. A certificate goes under `fileName` when
+    //! one is given (a fault), else under its own name.
+    std::string Answer(std::uint8_t sub, Reader& r, std::string& note,
+                       const std::optional<std::string>& fileName);
 
 private:
     struct Parts;

@@ -63,7 +63,7 @@ void SessionProtocol::OnFile(Connection& c, std::uint8_t oper, Reader& r) {
         const std::int32_t id = r.Long();
         const std::string report = "Transit order " + std::to_string(id) + "\nreport of the simulator";
         Writer w;
-        w.Char(kFile).Char(19).Text("").Text("transit_" + std::to_string(id) + ".txt").Blob(report);
+        w.Char(kFile).Char(19).Text("").Text(files.Faults().fileName.value_or("transit_" + std::to_string(id) + ".txt")).Blob(report);
         return s_.Emit(c, w.Body());
     }
     case 20: {

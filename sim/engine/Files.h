@@ -5,6 +5,7 @@
 // test turns on for the sections it sends.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,17 @@ namespace sim {
 class Reader;
 class Writer;
 
-//! Faults of the sections sent; each acts on the next section once.
+//! Faults of the file letters sent: those of the sections act on the next
+//! section once; `fileName` on every answer while it is set.
 struct FileFaults {
     bool oversizedSection = false;  //!< a section of 10001 bytes
     bool countChange = false;       //!< the count one more than before
     bool wrongNumber = false;       //!< the number one beyond the one asked for
     bool shortBlob = false;         //!< the length says one more byte than the blob has
     std::string traversalName;      //!< the next section names this path instead
+    //! The certificates (the CA's, a user's) and the transit reports are
+    //! sent under this file name instead of their own.
+    std::optional<std::string> fileName;
 };
 
 //! One upload being put together, or finished.

@@ -261,7 +261,7 @@ void SessionProtocol::OnCertificate(Connection& c, std::uint8_t sub, Reader& r) 
         if (!authority_.Load(s_.config_.keysFolder)) s_.Note("no CA in " + s_.config_.keysFolder);
     }
     std::string note;
-    const std::string answer = authority_.Answer(sub, r, note);
+    const std::string answer = authority_.Answer(sub, r, note, s_.files().Faults().fileName);
     s_.Note(Who(c) + " " + note);
     if (!answer.empty()) s_.Emit(c, answer);
 }

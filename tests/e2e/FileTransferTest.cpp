@@ -2,6 +2,7 @@
 // document sent in parts with its signature, against the simulator's files.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "core/DateTime.h"
 #include "core/DocNames.h"
@@ -196,11 +197,23 @@ TEST_F(Files, ADocumentIsSentInPartsWithItsSignature) {
     EXPECT_EQ(upload.bytes, content);
 }
 
+// The report is only shown: whatever name the server gives it, even one
+// that can be no file, it is shown and the session goes on.
 TEST_F(Files, TheTransitReportArrives) {
     TFileTransfer files(terminal->protocol, windows);
-    TLetter(terminal->protocol).GetTransitReport(77);
-    ASSERT_TRUE(RunUntil([&] { return !windows.reports.empty(); }));
-    EXPECT_EQ(windows.reports[0], (std::vector<std::string>{"Transit order 77", "report of the simulator"}));
+    const int session = SessionOf("admin");
+    const std::optional<std::string> names[] = {std::nullopt, "..", "", "."};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.value_or("its own name"));
+        OnServer([&](sim::Server& s) { s.files().Faults().fileName = name; });
+        windows.reports.clear();
+        TLetter(terminal->protocol).GetTransitReport(77);
+        ASSERT_TRUE(RunUntil([&] { return !windows.reports.empty(); }));
+        EXPECT_EQ(windows.reports[0], (std::vector<std::string>{"Transit order 77", "report of the simulator"}));
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(SessionOf("admin"), session);
+    EXPECT_TRUE(terminal->protocol.LoggedIn());
 }
 
 // The demo market's trader feeds the trade library: the server offers his

@@ -30,6 +30,7 @@
 #include "security/model/GenerateKeysModel.h"
 #include "security/model/KeyFormSession.h"
 #include "security/model/SetPwdDlgModel.h"
+#include "sim/engine/Control.h"
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/TypedForm.h"
 #include "tests/support/DemoKeys.h"
@@ -564,6 +565,31 @@ INSTANTIATE_TEST_SUITE_P(
               [](sim::Server& s, int id) { s.SendPastTls(id, std::string(64, '\x5a')); },
               "Соединение с сервером повреждено"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The user's private key was opened with the session's password and goes
+// with it: at a logout, and when the server refuses the held password at
+// the login after a break (the password was changed meanwhile).
+TEST_F(TlsLogin, TheUsersKeyGoesWithTheSessionsPassword) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    ASSERT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
+    terminal->control.Logout();
+    EXPECT_FALSE(terminal->keys.UserSigner.hasPrivateKey()) << "a logout";
+    EXPECT_TRUE(terminal->control.Password().empty());
+
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    ASSERT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
+    const int before = SessionOf("trader");
+    const int dialogs = terminal->ui.logins;
+    OnServer([&](sim::Server& s) {
+        sim::RunCommand(s, "change " + std::to_string(s.UserByNick("trader")->id) + " PwdDigestLo=12345");
+        s.Close(before, true);
+    });
+    ASSERT_TRUE(RunUntil([&] { return terminal->ui.logins > dialogs; }));
+    EXPECT_TRUE(SimNoted("login of \"trader\" refused: wrong password"));
+    EXPECT_EQ(terminal->ui.notices.back(), "Сервер отказал во входе: неверный ID или пароль.");
+    EXPECT_FALSE(terminal->keys.UserSigner.hasPrivateKey()) << "the held password refused";
+    EXPECT_TRUE(terminal->control.Password().empty());
+}
 
 // The terminal's socket to the simulator's port (the simulator's own
 // sockets have its port on their side); -1 when there is none.

@@ -94,6 +94,13 @@ TEST_F(CertificateLetters, KeyInformationRefusesNamesThatAreNoBareFileNames) {
     EXPECT_EQ(keys.isBeginKeysInfo, 0);
     EXPECT_EQ(keys.ca_cert_filename, "");
     EXPECT_EQ(keys.ts_cert_filename, "");
+    // One the file system would refuse (too long once in UTF-8) cannot be
+    // stored under itself.
+    std::string tooLong;
+    for (int i = 0; i < 123; ++i) tooLong += "Я";
+    Receive(protomodel::Body().Char(30).Char(1).Text(tooLong + ".cert").Text(".."));
+    EXPECT_EQ(keys.ca_cert_filename, "");
+    EXPECT_EQ(keys.ts_cert_filename, "");
 }
 
 TEST_F(CertificateLetters, AskingSendsTheSignTimeWithADash) {
@@ -148,9 +155,73 @@ TEST_F(CertificateLetters, ServerNamesAreMadeBare) {
     GetCert(protocol, keys, "x", "10.12.2025 14:03:05");
     Receive(ImageLetter(10, 2, "../x.cert", "x"));
     EXPECT_EQ(keys.AnsweredCertificate, DataFolderPath(DF_ProtocolSsl) + "x.cert");
-    GetCert(protocol, keys, "x", "10.12.2025 14:03:05");
-    EXPECT_THROW(Receive(ImageLetter(10, 2, "..", "x")), IOFileException);
 }
+
+// Whatever name a certificate comes under, the session goes on: a name
+// that can be no local file is refused before anything is written and the
+// user told why, and a name too long for the file system is stored under a
+// shorter one of its own. The CA's certificate without a name from the key
+// information goes the same way.
+struct ServerName {
+    const char* label;
+    std::string sent;
+    bool stored;
+};
+void PrintTo(const ServerName& n, std::ostream* os) { *os << n.label; }
+std::string LongName() {
+    std::string name;
+    for (int i = 0; i < 123; ++i) name += "Я";
+    return name + ".cert";
+}
+class CertificateNames : public CertificateLetters, public ::testing::WithParamInterface<ServerName> {};
+
+TEST_P(CertificateNames, AUsersCertificateNeverEndsTheSession) {
+    const ServerName& n = GetParam();
+    LogIn();
+    GetCert(protocol, keys, "x", "10.12.2025 14:03:05");
+    ASSERT_NO_THROW(Receive(ImageLetter(10, 2, n.sent, "x's")));
+    EXPECT_EQ(ui.closed, 1) << "the check's wait ends";
+    if (n.stored) {
+        const std::string local = DataFolderPath(DF_ProtocolSsl) + LocalFileName(n.sent);
+        EXPECT_EQ(keys.AnsweredCertificate, local);
+        EXPECT_EQ(Read(local), "x's");
+        EXPECT_TRUE(boxes.shown.empty());
+        return;
+    }
+    EXPECT_EQ(keys.AnsweredCertificate, "");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "Не удалось сохранить сертификат пользователя: сервер прислал его под недопустимым именем \"" + n.sent + "\"");
+    EXPECT_TRUE(Logged("InGetCert: a certificate is refused for its name: \"" + n.sent + "\""));
+    // An answer nobody waits for any more is only logged.
+    ASSERT_NO_THROW(Receive(ImageLetter(10, 2, n.sent, "x's")));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_P(CertificateNames, TheCaCertificateNeverEndsTheSession) {
+    const ServerName& n = GetParam();
+    keys.KeepRunningAfterPasswordChange = true;
+    ASSERT_NO_THROW(Receive(ImageLetter(8, -1, n.sent, "CA")));
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.shown) shown.push_back(box.text);
+    if (n.stored) {
+        EXPECT_EQ(Read(DISK_DIR + "ca/" + LocalFileName(n.sent)), "CA");
+        EXPECT_EQ(shown, std::vector<std::string>{"Операция завершена."});
+        return;
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Не удалось сохранить сертификат центра (CA): сервер прислал его под недопустимым именем \"" +
+                             n.sent + "\"",
+                         "Операция завершена."}));
+    EXPECT_EQ(ui.lines.front(), "Не удалось сохранить сертификат центра (CA)");
+    EXPECT_FALSE(fileExists(DISK_DIR + "ca"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, CertificateNames,
+                         ::testing::Values(ServerName{"dotDot", "..", false}, ServerName{"dot", ".", false},
+                                           ServerName{"empty", "", false}, ServerName{"folderOnly", "certs/", false},
+                                           ServerName{"tooLongForTheFileSystem", LongName(), true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The server's answer for the exchange's signer becomes the trading
 // server's certificate the terminal holds only when it is the certificate

@@ -408,6 +408,27 @@ TEST(PasswordDlg, BothPasswordsAreEmptiedAndTheTokensOnlyAsked) {
     EXPECT_EQ(dlg.ShowModal(false, true), TPasswordDlg::mrSettings);
 }
 
+// The passwords are overwritten where the fields hold them before the
+// fields free them, as the dialog prepares and as it goes: a copy of a
+// field's text (which shares its buffer) then reads zeros.
+TEST(PasswordDlg, ThePasswordsAreWipedWhereTheFieldsHoldThem) {
+    auto dlg = std::make_unique<TPasswordDlg>();
+    QTest::keyClicks(dlg->Password, "Qx9-Secret");
+    dlg->EditPasswordIKey->setText("token-secret");
+    const QString typed = dlg->Password->text(), token = dlg->EditPasswordIKey->text();
+    ASSERT_EQ(typed, "Qx9-Secret");
+    dlg.reset();
+    EXPECT_EQ(typed, QString(10, QChar(0)));
+    EXPECT_EQ(token, QString(12, QChar(0)));
+
+    TPasswordDlg again;
+    again.Password->setText("left over");
+    const QString left = again.Password->text();
+    again.Prepare(true);
+    EXPECT_EQ(left, QString(9, QChar(0)));
+    EXPECT_EQ(again.Password->text(), "");
+}
+
 // ---------------------------------------------------------------- the set-password form
 
 // The form as the dialog runs it: the new-password edits emptied every

@@ -6,6 +6,7 @@
 // instrument from the Actions menu; a disconnect turns the status bar red
 // until the user connects again. Run headless as every test, and once more
 // under Xvfb on a real X display.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -346,6 +347,62 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
         },
         kWait));
     if (LocalDocumentsWindow()) LocalDocumentsWindow()->close();
+}
+
+// The system's clock, put ahead by hand: the program runs on real time,
+// and a test moves it on past a wait instead of waiting.
+class AheadClock : public IClock {
+public:
+    int64_t MonotonicMs() const override { return SystemClock().MonotonicMs() + ahead; }
+    LocalTime Now() const override { return SystemClock().Now(); }
+    int64_t ahead = 0;
+};
+
+class LiveClientAhead : public LiveClient {
+protected:
+    void SetUp() override {
+        previous_ = InstallPart(&TSessionParts::Clock, &clock);
+        LiveClient::SetUp();
+    }
+    void TearDown() override {
+        LiveClient::TearDown();
+        InstallPart(&TSessionParts::Clock, previous_);
+    }
+    AheadClock clock;
+
+private:
+    IClock* previous_ = nullptr;
+};
+
+// A section the server never answers (it answers for another file) is
+// given up by the main window's own update timer once a minute has passed
+// on the program's clock: the user is told, and the window can get files
+// again.
+TEST_F(LiveClientAhead, TheUpdateTimerGivesUpAnUnansweredSectionAfterAMinute) {
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
+    simulator.Call([&](sim::Server& s) { s.files().Put("docs_pdf/common/rules.pdf", "the rules"); });
+    main.Engine().documents.ShowServerFiles();
+    QPointer<TFServerFilesPDF> window = ServerFilesWindow();
+    ASSERT_NE(window, nullptr);
+    window->RadioType[2]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ListBoxFilesNames->count() == 1; }, kWait));
+    window->ListBoxFilesNames->setCurrentRow(0);
+    simulator.Call([&](sim::Server& s) { s.files().Faults().traversalName = "docs_pdf/common/elsewhere.pdf"; });
+    window->BitBtnGet->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("A file section nobody asked for is dropped"); }, kWait)) << Log();
+    ASSERT_TRUE(window->Downloading());
+
+    clock.ahead += TFileTransfer::SectionWaitMs;
+    const std::string told =
+        "Файл \"rules.pdf\" не получен: сервер не прислал его за 60 с. Попробуйте получить его еще раз.";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::find(boxes.begin(), boxes.end(), told) != boxes.end(); }, kWait))
+        << Log();
+    EXPECT_TRUE(Logged("within 60 s: the request is given up"));
+    EXPECT_FALSE(window->Downloading());
+    EXPECT_TRUE(window->BitBtnGet->isEnabled());
+    EXPECT_NE(simulator.Call([](sim::Server& s) { return s.SessionOfNick("trader"); }), 0) << "the session goes on";
+    window->close();
 }
 
 // A file of the terminal-version listing is only reported as received. A

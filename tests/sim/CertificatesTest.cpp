@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "sim/engine/Protocol.h"
 #include "tests/support/TestEnv.h"
@@ -64,7 +65,7 @@ TEST_F(Authority, AnswersARequestLetterWithTheCaImage) {
     r.Char();
     r.Char();
     std::string note;
-    const std::string answer = ca.Answer(6, r, note);
+    const std::string answer = ca.Answer(6, r, note, std::nullopt);
     EXPECT_EQ(note, "certificate issued for alice");
     Reader a(answer);
     EXPECT_EQ(a.Char(), kFile);
@@ -75,13 +76,13 @@ TEST_F(Authority, AnswersARequestLetterWithTheCaImage) {
 }
 
 TEST_F(Authority, AnswersANicksCertificateOrNone) {
-    auto ask = [&](const std::string& nick) {
+    auto ask = [&](const std::string& nick, const std::optional<std::string>& fileName = std::nullopt) {
         const std::string letter = Writer().Char(kFileOperation).Char(10).Text(nick).Text("10.12.2025-14:03:05").Body();
         Reader r(letter);
         r.Char();
         r.Char();
         std::string note;
-        return ca.Answer(10, r, note);
+        return ca.Answer(10, r, note, fileName);
     };
     const std::string bob = ask("bob");
     Reader found(bob);
@@ -91,6 +92,15 @@ TEST_F(Authority, AnswersANicksCertificateOrNone) {
     EXPECT_EQ(found.Text(), "");
     EXPECT_EQ(found.Text(), "bob.cert");
     EXPECT_EQ(found.Blob(), ReadFile(Vectors() + "bob.cert"));
+    // A test's fault: the certificate goes under another name.
+    const std::string renamed = ask("bob", "..");
+    Reader faulty(renamed);
+    faulty.Char();
+    faulty.Char();
+    EXPECT_EQ(faulty.Long(), 2);
+    EXPECT_EQ(faulty.Text(), "");
+    EXPECT_EQ(faulty.Text(), "..");
+    EXPECT_EQ(faulty.Blob(), ReadFile(Vectors() + "bob.cert"));
     for (const char* nick : {"nobody", "../ca", "a/b"}) {
         const std::string answer = ask(nick);
         Reader none(answer);
