@@ -377,6 +377,38 @@ TEST_F(ClockTest, ThePleaseWaitFormCancelsTheLoginWhenTheUserSaysSo) {
     EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
 }
 
+// A request whose answer does not come says, after a few seconds, how long
+// the server has been silent and offers to stop waiting; the wait ends at
+// once then (the request stays sent). The next wait starts quiet.
+TEST_F(ClockTest, TheWaitingFormTellsASilentServerAndLetsTheUserStopWaiting) {
+    TWaitingForm* form = main->WaitingForm();
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        clock.Advance(TWaitingForm::SilentMs - 1000);
+        form->Tick();
+        EXPECT_FALSE(form->StopBtn->isVisible()) << "an answer may come any moment";
+        clock.Advance(3000);
+        form->Tick();
+        EXPECT_TRUE(form->lblWhy->isVisible());
+        EXPECT_TRUE(form->lblWhy->text().startsWith(QString::fromUtf8("Сервер не отвечает 7 с.")))
+            << form->lblWhy->text().toStdString();
+        ASSERT_TRUE(form->StopBtn->isVisible());
+        EXPECT_EQ(form->StopBtn->text(), QString::fromUtf8("Не ждать"));
+        EXPECT_FALSE(returned);
+        form->StopBtn->click();
+    });
+    form->ShowText(QString::fromUtf8("Обработка операции. Пожалуйста, подождите..."));
+    returned = true;
+    EXPECT_FALSE(form->isVisible());
+    QTimer::singleShot(0, [&] {
+        form->Tick();
+        EXPECT_FALSE(form->StopBtn->isVisible());
+        EXPECT_FALSE(form->lblWhy->isVisible());
+        form->Close();
+    });
+    form->ShowText(QString::fromUtf8("Обработка операции. Пожалуйста, подождите..."));
+}
+
 // The status bar of a login under way says what it waits for; of a lost
 // connection, at once, that it is lost and why.
 TEST_F(ClockTest, TheStatusBarSaysWhatTheLoginWaitsForAndWhyTheConnectionWent) {
