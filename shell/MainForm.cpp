@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -690,12 +691,17 @@ void TMainForm::BuildStatusBar() {
     bar->setSizeGripEnabled(false);
     bar->setAutoFillBackground(true);
     // The design widths, widened where this desktop's font needs more for the
-    // panel's longest text; the last panel takes the rest of the bar.
+    // panel's longest text, in bold: the bar blinks bold after a lost
+    // connection and must not cut its own texts. The last panel takes the
+    // rest of the bar.
     const int widths[6] = {140, 150, 170, 200, 250, 50};
     const char* longest[6] = {"Server time: 00:00:00", "Server date: 00.00.0000", "Connection time: 000:00:00",
                               "Traffic: (000) 000 000!", "", ""};
+    QFont bold = bar->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
     for (int i = 0; i < 6; ++i) {
-        const int needed = longest[i][0] ? bar->fontMetrics().horizontalAdvance(longest[i]) + 12 : 0;
+        const int needed = longest[i][0] ? metrics.horizontalAdvance(longest[i]) + 12 : 0;
         panels_[i] = new TStatusPanel(std::max(widths[i], needed), bar);
         panels_[i]->setObjectName(QString("Panel%1").arg(i));
         bar->addWidget(panels_[i], i == 5 ? 1 : 0);

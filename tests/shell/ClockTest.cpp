@@ -177,6 +177,31 @@ TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {
     EXPECT_EQ(main->statusBar()->palette().color(QPalette::Window), before);
 }
 
+// After a lost connection the bar blinks bold: each panel still holds its
+// text whole.
+TEST_F(ClockTest, TheBlinkingBarsBoldTextsFitTheirPanels) {
+    Live(utTrader);
+    testenv::SetServerDate(MakeDate1(28, 12, 2026));
+    testenv::SetServerTime((18 << 16) | (37 << 8) | 58);
+    engine.traffic = {888, 888888, 888888};
+    clock.Advance(88 * 3600 * 1000LL);
+    main->ClockTimerEvent();
+    std::vector<QString> texts;
+    for (int i = 0; i < 4; ++i) texts.push_back(Panel(i));
+    engine.connected = false;
+    engine.session.loggedIn = false;
+    main->ClockTimerEvent();
+    main->ConnTimerTimer();
+    ASSERT_TRUE(main->statusBar()->font().bold());
+    for (int i = 0; i < 4; ++i) {
+        const auto* panel = main->findChild<QWidget*>(QString("Panel%1").arg(i));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->font().bold());
+        // The frame's pixel and the text's margins on either side.
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(texts[size_t(i)]) + 7, panel->width()) << texts[size_t(i)].toStdString();
+    }
+}
+
 TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {
     Live(utTrader);
     settings->SetUser("trader");
