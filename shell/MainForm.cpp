@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,6 +93,7 @@ struct TMainForm::SettingsHost final : ISettingsHost {
         const auto frames = w.GridFrames();
         return std::vector<ISettingsChild*>(frames.begin(), frames.end());
     }
+    bool DesktopRestored() const override { return w.DesktopRestored(); }
     void ShowChild(int wndType) override { w.ShowChild(wndType, nullptr, 0, 0); }
     void ShowTransitIfNeed() override { w.showTransitIfNeed(); }
     TMainForm& w;
@@ -125,6 +127,9 @@ TMainForm::TMainForm(const ShellEngine& engine, MainFormSettings& options, const
     }
     if (!grids_) throw std::invalid_argument("TMainForm: no grid window factory");
     waitText_ = Str(789);
+    // The end of a login's load is seen at once, not at the clock's next
+    // tick: the please-wait form goes and the desktop comes as it ends.
+    engine_.facts.SetLoadFinished([this] { QTimer::singleShot(0, this, [this] { TickDesktop(engine_.facts.Session()); }); });
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -230,6 +235,7 @@ TMainForm::~TMainForm() {
     // not reach the half-destroyed window.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, this, nullptr);
+    engine_.facts.SetLoadFinished({});
     if (&MainServices() == this) InstallPart(&TSessionParts::MainServices, nullptr);
     desk_.reset();
     Settings->SetHost(nullptr);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -236,8 +237,10 @@ TEST_F(ClockTest, TheSavedWindowsComeBackInTheirPlacesAndStacking) {
     for (TChildFrame* frame : main->GridFrames()) left.emplace_back(frame->WndType(), frame->geometry());
     ASSERT_EQ(left.size(), 4u);
     ASSERT_EQ(left.back().first, 9);
+    main->SetDesktopRestored(true);  // the windows on screen are the desktop
     settings->SaveAllChildren();
     for (TChildFrame* frame : main->GridFrames()) delete frame;
+    main->SetDesktopRestored(false);  // the next login
     settings->DesktopWindowList = settings->IniFile().ReadSection("trader_Desktop_View");
     main->ClockTimerEvent();
     std::vector<std::pair<int, QRect>> back;
@@ -273,6 +276,85 @@ TEST_F(ClockTest, AfterTheLoadTheMarketMakerQuotesWindowOpensAgainOverEveryQuote
     EXPECT_EQ(FilteredMMList(), nullptr);
     main->ClockTimerEvent();
     EXPECT_EQ(main->Child(wtMMQuots, 0), reopened) << "once a run";
+}
+
+// The quotes window that opens again after the load takes the place of the
+// one it replaces: the windows the user left over it stay over it, and the
+// window that was active stays active.
+TEST_F(ClockTest, TheReopenedQuotesWindowKeepsItsPlaceInTheStack) {
+    Live(utTrader);
+    Root(700, wtMMQuots);
+    NewQuote(700, 1, 2001);
+    main->SetDesktopRestored(true);
+    for (int type : {int(wtMMQuots), 9, 4}) main->OpenChild(type);
+    auto stack = [&] {
+        std::vector<int> types;
+        for (TChildFrame* frame : main->GridFrames()) types.push_back(frame->WndType());
+        return types;
+    };
+    // The user puts the quotes at the bottom and works in the instruments.
+    for (int type : {int(wtMMQuots), 9, 4})
+        for (TChildFrame* frame : main->GridFrames())
+            if (frame->WndType() == type) {
+                frame->raise();
+                if (type == 4) frame->mdiArea()->setActiveSubWindow(frame);
+            }
+    ASSERT_EQ(stack(), (std::vector<int>{4, 9, wtMMQuots}));
+    QPointer<QWidget> before(main->GridFrames().back());
+    main->ClockTimerEvent();
+    EXPECT_TRUE(before.isNull()) << "opened again";
+    EXPECT_EQ(stack(), (std::vector<int>{4, 9, wtMMQuots}));
+    ASSERT_NE(main->ActiveGrid(), nullptr);
+    EXPECT_EQ(main->ActiveGrid()->WndType(), 4);
+}
+
+// After a logout ("Разорвать соединение") the next login's first load
+// brings the user's saved desktop back, not the default windows; the
+// please-wait form is up meanwhile and goes as soon as the load has ended,
+// without waiting for the clock. Nothing opens while nobody is logged in.
+TEST_F(ClockTest, ALoginAfterALogoutBringsTheDesktopBackBehindThePleaseWaitForm) {
+    Live(utTrader);
+    settings->SetUser("trader");
+    settings->IniFile().EraseSection("trader_Desktop_View");
+    for (const char* key : {"9", "10"}) settings->IniFile().WriteInteger("trader_Desktop_View", key, 1);
+    auto open = [&] {
+        std::vector<int> types;
+        for (TChildFrame* frame : main->GridFrames()) types.push_back(frame->WndType());
+        std::sort(types.begin(), types.end());
+        return types;
+    };
+    main->ClockTimerEvent();
+    ASSERT_EQ(open(), (std::vector<int>{9, 10}));
+
+    // The logout closes the session's windows; the socket goes.
+    main->SessionWindowsClosed();
+    engine.session.loggedIn = false;
+    Settle();
+    EXPECT_TRUE(main->GridFrames().empty());
+    engine.session.firstUpdatePending = false;
+    main->ClockTimerEvent();
+    EXPECT_TRUE(main->GridFrames().empty()) << "nobody is logged in";
+
+    // The next login registers and loads.
+    engine.session.loggedIn = true;
+    engine.session.firstUpdatePending = true;
+    engine.session.fullUpdateRunning = true;
+    main->Progress();
+    EXPECT_TRUE(main->PleaseWaitWindow()->isVisible());
+    EXPECT_EQ(main->WaitText(), Str(789));
+    EXPECT_FALSE(main->Hidden()) << "the windows hold back their work";
+    main->ClockTimerEvent();
+    EXPECT_TRUE(main->GridFrames().empty()) << "no default windows during the load";
+    engine.session.firstUpdatePending = false;
+    engine.session.fullUpdateRunning = false;
+    ASSERT_TRUE(engine.loadFinished);
+    engine.loadFinished();
+    Settle();
+    EXPECT_FALSE(main->PleaseWaitWindow()->isVisible());
+    EXPECT_TRUE(main->Hidden());
+    EXPECT_EQ(open(), (std::vector<int>{9, 10}));
+    main->ClockTimerEvent();
+    EXPECT_EQ(open(), (std::vector<int>{9, 10}));
 }
 
 struct DefaultWindowsCase {
