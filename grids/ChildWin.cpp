@@ -80,28 +80,7 @@ TMDIChild::TMDIChild(IGridHost& host, uint32_t ownerFilter, TItemGroup* group, T
         return IndexOf(item) + 1;
     });
     model_->Context() = CellContext();
-    // A title is as wide as its text and the header's hide button beside it.
-    const QHeaderView* header = grid_->horizontalHeader();
-    const QFontMetrics metrics = header->fontMetrics();
-    // The header has no sections yet: its height is that of its text.
-    const int headerHeight = std::max(header->sizeHint().height(), metrics.height() + 8);
-    const int button = TGridHeader::ButtonRect(QRect(0, 0, 100, headerHeight)).width() + 4 +
-                       2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    // Values are measured in the widest digit of the grid's font.
-    const QFontMetrics cells(font());
-    TCharWidths chars;
-    chars.digit = 0;
-    for (char d = '0'; d <= '9'; ++d) chars.digit = std::max(chars.digit, cells.horizontalAdvance(QChar(d)));
-    chars.blank = cells.horizontalAdvance(QChar(' '));
-    chars.point = cells.horizontalAdvance(QChar('.'));
-    model_->SetColumns(BuildColList(wndType_, ::UserType(), groupId_ != 0, chars,
-                                    [&metrics, button](int code) {
-                                        try {
-                                            return metrics.horizontalAdvance(Q(ColumnTitle(code))) + button;
-                                        } catch (...) {
-                                            return button;
-                                        }
-                                    }));
+    BuildColumns();
     BuildMenus();
     BuildTabs();
     SetMenuCaption();
@@ -728,6 +707,7 @@ void TMDIChild::FillGrid(int mode) {
         UpdatePagePanel();
         return;
     }
+    ColumnsForUser();
     model_->Context() = CellContext();
     paint_.gradationOff = host_.GradationOff();
     if (favourites_ && sheet_ == NoSheet && tabPanel_->count() > 0)

@@ -269,6 +269,11 @@ private:
     void PageOfSheet(std::vector<TItem*>& rows, TItemGroup* group, int n);
     void PageOfList(std::vector<TItem*>& rows, TItemGroup* group, int n);
     void RebuildSearch();
+    //! The column list of the logged-in user's kind, measured in the grid's font.
+    void BuildColumns();
+    //! A window made while nobody was logged in has no columns: once a user
+    //! is, it takes that user's, with the layout read again at the fill.
+    void ColumnsForUser();
     //! The layout: the section's name for the present fill, loading and saving.
     std::string SectionNow() const;
     void LoadLayout();
@@ -363,6 +368,8 @@ private:
     qint64 refillCostMs_ = 0;
 
     // The layout.
+    //! The user kind the columns were made for; 0: nobody was logged in.
+    int columnsKind_ = 0;
     std::string section_;
     bool layoutDirty_ = false;
     bool applyingLayout_ = false;

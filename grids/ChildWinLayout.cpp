@@ -1,12 +1,52 @@
 // The grid window's column list and its layout in the settings file.
 #include <QHeaderView>
+#include <QStyle>
 #include <QTabBar>
 
+#include "core/Column.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
+#include "core/UserKind.h"
 #include "grids/ChildWin.h"
+#include "grids/GridCells.h"
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
+#include "grids/GridView.h"
+#include "ui/QtText.h"
+
+void TMDIChild::BuildColumns() {
+    // A title is as wide as its text and the header's hide button beside it.
+    const QHeaderView* header = grid_->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    // Before the first columns the header has no sections: its height is that of its text.
+    const int headerHeight = std::max(header->sizeHint().height(), metrics.height() + 8);
+    const int button = TGridHeader::ButtonRect(QRect(0, 0, 100, headerHeight)).width() + 4 +
+                       2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // Values are measured in the widest digit of the grid's font.
+    const QFontMetrics cells(font());
+    TCharWidths chars;
+    chars.digit = 0;
+    for (char d = '0'; d <= '9'; ++d) chars.digit = std::max(chars.digit, cells.horizontalAdvance(QChar(d)));
+    chars.blank = cells.horizontalAdvance(QChar(' '));
+    chars.point = cells.horizontalAdvance(QChar('.'));
+    columnsKind_ = ::UserType();
+    model_->SetColumns(BuildColList(wndType_, columnsKind_, groupId_ != 0, chars, [&metrics, button](int code) {
+        try {
+            return metrics.horizontalAdvance(Q(ColumnTitle(code))) + button;
+        } catch (...) {
+            return button;
+        }
+    }));
+}
+
+void TMDIChild::ColumnsForUser() {
+    if (columnsKind_ != 0 || ::UserType() == 0) return;
+    BuildColumns();
+    // Nothing of the empty list is written over the user's saved layout:
+    // the fill reads it as for a new window.
+    section_.clear();
+    layoutDirty_ = false;
+}
 
 const TColInfo& TMDIChild::ColInfo(int i) const {
     const TColList& list = model_->Columns();

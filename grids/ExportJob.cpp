@@ -131,7 +131,12 @@ void TExportJob::Fail(const std::string& error) {
 
 void TExportJob::Report(bool ok, const std::string& error) {
     const std::string text = ok ? std::string() : FailureText(file_, error);
-    if (!ok) MsgBox(text, "", MB_OK | MB_ICONERROR);
+    // The export runs behind the user's back: its end is told either way.
+    if (ok)
+        MsgBox(Lang("Экспорт закончен, файл записан: ", "The export is over, the file is written: ") + file_, "",
+               MB_OK | MB_ICONINFORMATION);
+    else
+        MsgBox(text, "", MB_OK | MB_ICONERROR);
     if (window_) Q_EMIT window_->ExportFinished(ok, QString::fromStdString(text));
     Q_EMIT Done(ok, QString::fromStdString(text));
     deleteLater();
@@ -182,10 +187,21 @@ void TMDIChild::ExportToFile() {
     const QPointer<TMDIChild> self(this);
     QFileDialog dialog(this, QString::fromUtf8(Str(136).c_str()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("txt");
     const QStringList filters = {"Text files (*.txt)", "Excell files (*.xls)", "Internet File (*.htm)", "All files (*)"};
+    const QStringList suffixes = {"txt", "xls", "htm", ""};
     dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffixes.front());
+    // A name typed without an extension takes the one of the type chosen:
+    // a spreadsheet is never saved as "name.txt".
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, suffixes](const QString& chosen) {
+        dialog.setDefaultSuffix(suffixes.value(filters.indexOf(chosen)));
+    });
     if (dialog.exec() != QDialog::Accepted || !self || dialog.selectedFiles().isEmpty()) return;
     const int filter = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (filter == efNothing) {
+        MsgBox(Lang("Тип файла не выбран: файл не записан.", "No file type was chosen: no file is written."), "",
+               MB_OK | MB_ICONWARNING);
+        return;
+    }
     ExportToFile(dialog.selectedFiles().front().toStdString(), filter);
 }

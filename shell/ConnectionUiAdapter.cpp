@@ -55,11 +55,12 @@ void TConnectionUiAdapter::MIRefreshClick() {
 }
 
 void TConnectionUiAdapter::CloseAllWindows() {
-    if (main_) main_->CloseAllWindows();
+    // Only a logout closes every window of the connection's.
+    if (main_) main_->SessionWindowsClosed();
 }
 
 void TConnectionUiAdapter::Progress() {
-    if (main_) main_->StartPleaseWait();
+    if (main_) main_->Progress();
 }
 
 bool TConnectionUiAdapter::DesktopRestored() const { return main_ && main_->DesktopRestored(); }

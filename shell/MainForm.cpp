@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,6 +94,7 @@ struct TMainForm::SettingsHost final : ISettingsHost {
         const auto frames = w.GridFrames();
         return std::vector<ISettingsChild*>(frames.begin(), frames.end());
     }
+    bool DesktopRestored() const override { return w.DesktopRestored(); }
     void ShowChild(int wndType) override { w.ShowChild(wndType, nullptr, 0, 0); }
     void ShowTransitIfNeed() override { w.showTransitIfNeed(); }
     TMainForm& w;
@@ -125,6 +128,9 @@ TMainForm::TMainForm(const ShellEngine& engine, MainFormSettings& options, const
     }
     if (!grids_) throw std::invalid_argument("TMainForm: no grid window factory");
     waitText_ = Str(789);
+    // The end of a login's load is seen at once, not at the clock's next
+    // tick: the please-wait form goes and the desktop comes as it ends.
+    engine_.facts.SetLoadFinished([this] { QTimer::singleShot(0, this, [this] { TickDesktop(engine_.facts.Session()); }); });
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -237,6 +243,7 @@ TMainForm::~TMainForm() {
     // not reach the half-destroyed window.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, this, nullptr);
+    engine_.facts.SetLoadFinished({});
     if (&MainServices() == this) InstallPart(&TSessionParts::MainServices, nullptr);
     desk_.reset();
     Settings->SetHost(nullptr);
@@ -698,12 +705,17 @@ void TMainForm::BuildStatusBar() {
     bar->setSizeGripEnabled(false);
     bar->setAutoFillBackground(true);
     // The design widths, widened where this desktop's font needs more for the
-    // panel's longest text; the last panel takes the rest of the bar.
+    // panel's longest text, in bold: the bar blinks bold after a lost
+    // connection and must not cut its own texts. The last panel takes the
+    // rest of the bar.
     const int widths[6] = {140, 150, 170, 200, 250, 50};
     const char* longest[6] = {"Server time: 00:00:00", "Server date: 00.00.0000", "Connection time: 000:00:00",
                               "Traffic: (000) 000 000!", "", ""};
+    QFont bold = bar->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
     for (int i = 0; i < 6; ++i) {
-        const int needed = longest[i][0] ? bar->fontMetrics().horizontalAdvance(longest[i]) + 12 : 0;
+        const int needed = longest[i][0] ? metrics.horizontalAdvance(longest[i]) + 12 : 0;
         panels_[i] = new TStatusPanel(std::max(widths[i], needed), bar);
         panels_[i]->setObjectName(QString("Panel%1").arg(i));
         bar->addWidget(panels_[i], i == 5 ? 1 : 0);

@@ -226,7 +226,8 @@ public:
     void OnConnected();
     void EnableUpdateTimer(bool on);
     void EnableSpeedButton2(bool on);
-    //! The user's windows were restored after the first full update (once a run).
+    //! The user's windows were restored after the session's first full
+    //! update (the first of the run, or the first after a logout).
     bool DesktopRestored() const { return desktopRestored_; }
     void SetDesktopRestored(bool on) { desktopRestored_ = on; }
 
@@ -245,6 +246,12 @@ public:
     QString PanelText(int panel) const;
     //! Opens the please-wait dialog of a full load (without a loop of its own).
     void StartPleaseWait();
+    //! A login's first load begins: the please-wait dialog is up until the
+    //! load has ended, and the grid windows hold back their work meanwhile.
+    void Progress();
+    //! A logout closed the session's windows: the next login's first load
+    //! brings the user's saved desktop back.
+    void SessionWindowsClosed();
     //! A transit order arrived for the user's firm: panel 4 says so and the
     //! bar blinks green for a while.
     void TransitAlert();

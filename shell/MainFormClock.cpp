@@ -76,6 +76,19 @@ void TMainForm::RestoreDesktop() {
     waitText_ = Str(795);
 }
 
+void TMainForm::Progress() {
+    pleaseWaitClosed_ = false;
+    StartPleaseWait();
+}
+
+void TMainForm::SessionWindowsClosed() {
+    CloseAllWindows();
+    // Once a run would bring only the default windows back after a logout,
+    // and the next save would put them in place of the user's desktop.
+    desktopRestored_ = false;
+    waitText_ = Str(789);
+}
+
 void TMainForm::StartPleaseWait() {
     pleaseWait_->SetText(QString::fromStdString(waitText_));
     pleaseWait_->show();
@@ -109,8 +122,9 @@ void TMainForm::ClockTimerEvent() {
 }
 
 void TMainForm::TickDesktop(const SessionFacts& s) {
-    // The desktop of the first load, once a run.
-    if (!s.firstUpdatePending && !desktopRestored_) RestoreDesktop();
+    // The desktop of a session's first load: once a run, and again after a
+    // logout. A load given up logs out: nothing opens then.
+    if (s.loggedIn && !s.firstUpdatePending && !desktopRestored_) RestoreDesktop();
 
     if (s.fullUpdateRunning && desktopRestored_ && pleaseWaitClosed_ && pleaseWaitRequested_) {
         StartPleaseWait();

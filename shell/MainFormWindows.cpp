@@ -273,12 +273,24 @@ void TMainForm::ReopenMMQuoteWindows() {
     std::vector<QPointer<TChildFrame>> windows;
     for (const OpenGrid& open : openGrids_)
         if (open.wndType == wtMMQuots) windows.emplace_back(open.frame);
-    // Opening one closes the others of the kind: one window stays.
+    const QPointer<QMdiSubWindow> active = mdi_->activeSubWindow();
+    // Opening one closes the others of the kind: one window stays. It takes
+    // the place of the one it replaces: the windows left over it stay over
+    // it, and the window the user works in keeps the keyboard.
     for (QPointer<TChildFrame>& frame : windows) {
         if (!frame) continue;
+        const auto stack = mdi_->subWindowList(QMdiArea::StackingOrder);
+        std::vector<QPointer<QMdiSubWindow>> above;
+        for (qsizetype i = stack.indexOf(frame.data()) + 1; i > 0 && i < stack.size(); ++i) above.emplace_back(stack[i]);
         delete frame.data();
         ShowChild(wtMMQuots, nullptr, 0, 1);
+        // The area keeps its active window over one raised under it: the
+        // user's window is made active again before the others go back.
+        if (active) mdi_->setActiveSubWindow(active);
+        for (const QPointer<QMdiSubWindow>& w : above)
+            if (w) w->raise();
     }
+    if (active) BringToFront(*active);
 }
 
 void TMainForm::CloseGrpWindows() {

@@ -3,6 +3,7 @@
 // instruments as the main window reads them. The engine of the program
 // implements it; tests fake it. Plain C++: no Qt.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,6 +81,9 @@ public:
     virtual ~ISessionFacts() = default;
 
     virtual SessionFacts Session() const = 0;
+    //! What runs each time a login's first full update has ended, right
+    //! after the letter that ended it (empty: nothing).
+    virtual void SetLoadFinished(std::function<void()> done) = 0;
     virtual std::optional<UserFacts> FindUserByNick(const std::string&) const = 0;
     //! The latest day of the trading calendar (packed), none for an empty one.
     virtual std::optional<int32_t> LastCalendarDay() const = 0;

@@ -309,6 +309,9 @@ bool TSettings::LoadPlacement(ISettingsChild& window, const std::string& key) {
 bool TSettings::IsDesktopWindow(const std::string& key) const { return ini_.ValueExists(desktopView_, key); }
 
 void TSettings::SaveAllChildren() {
+    // A logout or an exit before the session's load was over would put the
+    // few windows of the moment in place of the desktop the next login brings.
+    if (host_ && !host_->DesktopRestored()) return;
     TIniFile::Batch batch(ini_);
     ini_.EraseSection(desktopView_);
     if (!host_) return;

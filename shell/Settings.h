@@ -207,6 +207,9 @@ public:
     virtual bool Instruments(std::vector<InstrumentMarks>& list) const = 0;
     //! The open grid windows, the topmost first.
     virtual std::vector<ISettingsChild*> Children() const = 0;
+    //! The user's saved desktop was brought back after the session's first
+    //! load: until then the open windows are not the desktop to keep.
+    virtual bool DesktopRestored() const = 0;
     //! Opens (or shows) the grid window of a window type without a group.
     virtual void ShowChild(int wndType) = 0;
     //! Opens the transit window when the desktop is the bare first one.

@@ -105,6 +105,9 @@ public:
 
     // The session.
     SessionFacts Session() const override;
+    void SetLoadFinished(std::function<void()> done) override {
+        protocol_->Session().Refresh.SetFirstUpdateFinished(std::move(done));
+    }
     std::optional<UserFacts> FindUserByNick(const std::string& nick) const override;
     std::optional<int32_t> LastCalendarDay() const override;
     void ClearFirstLoad() override { protocol_->Session().Refresh.ClearFirstLoad(); }

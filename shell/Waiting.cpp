@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "core/Common.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -66,12 +68,51 @@ TWaitingForm::TWaitingForm(QWidget* parent) : THeldDlg(parent, kNoCloseBox) {
     QFont font = lblText->font();
     font.setPointSize(10);
     lblText->setFont(font);
+    lblWhy = new QLabel(this);
+    lblWhy->setObjectName("lblWhy");
+    lblWhy->setGeometry(12, 80, 377, 52);
+    lblWhy->setAlignment(Qt::AlignCenter);
+    lblWhy->setWordWrap(true);
+    lblWhy->hide();
+    StopBtn = new QPushButton(this);
+    StopBtn->setObjectName("StopBtn");
+    StopBtn->setAutoDefault(false);
+    StopBtn->hide();
+    connect(StopBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    tick_.setObjectName("WaitTimer");
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, &TWaitingForm::Tick);
 }
 
 void TWaitingForm::ShowText(const QString& text) {
     if (isVisible()) return;
     lblText->setText(text);
+    lblWhy->hide();
+    StopBtn->hide();
+    setFixedSize(401, 83);
+    shownAtMs_ = Clock().MonotonicMs();
+    tick_.start();
     exec();
+    tick_.stop();
+}
+
+void TWaitingForm::Tick() {
+    const int64_t silent = Clock().MonotonicMs() - shownAtMs_;
+    if (!isVisible() || silent < SilentMs) return;
+    // A stalled link or a busy server: the user hears how long it has been
+    // and may go back to work; the answer is handled whenever it comes.
+    lblWhy->setText(QString::fromStdString(Lang("Сервер не отвечает ", "The server has not answered for ") +
+                                           std::to_string(silent / 1000) +
+                                           Lang(" с. Запрос отправлен: его результат будет показан, когда сервер ответит.",
+                                                " s. The request has been sent: its result is shown when the server answers.")));
+    StopBtn->setText(QString::fromUtf8(Lang("Не ждать", "Stop waiting")));
+    if (!lblWhy->isVisible()) {
+        setFixedSize(401, 172);
+        StopBtn->adjustSize();
+        StopBtn->move((width() - StopBtn->width()) / 2, 136);
+        lblWhy->show();
+        StopBtn->show();
+    }
 }
 
 void TWaitingForm::Close() {

@@ -7,6 +7,7 @@
 
 #include "ui/Dlg.h"
 
+#include <cstdint>
 #include <functional>
 
 class QLabel;
@@ -30,18 +31,34 @@ private:
 
 //! The waiting form. ShowText runs a nested loop (the answer is received
 //! and handled inside it) until the caller closes the form; neither Esc
-//! nor the window's close request ends it.
+//! nor the window's close request ends it. An answer that does not come
+//! within a few seconds is told: how long the server has been silent, and
+//! "Не ждать", which ends the wait (the request stays sent; its answer is
+//! handled when it comes).
 class TWaitingForm : public THeldDlg {
     Q_OBJECT
 public:
+    //! The silence after which the form says so.
+    static constexpr int64_t SilentMs = 5000;
+
     explicit TWaitingForm(QWidget* parent = nullptr);
     //! Shows the text and returns when the form is closed; returns at once
     //! (the first text stays) while the form is up already.
     void ShowText(const QString& text);
     //! Ends the ShowText in progress.
     void Close();
+    //! Once a second while the form is up: how long the answer is awaited.
+    void Tick();
     QLabel* lblText;
     BusySign* ImgProc;
+    //! How long the server has been silent; hidden until it is SilentMs.
+    QLabel* lblWhy;
+    //! "Не ждать": ends the wait; hidden with lblWhy.
+    QPushButton* StopBtn;
+
+private:
+    QTimer tick_;
+    int64_t shownAtMs_ = 0;
 };
 
 //! The please-wait dialog of a full load: shown without a loop of its own

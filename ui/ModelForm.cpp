@@ -1,5 +1,6 @@
 #include "ui/ModelForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -41,8 +42,16 @@ void TModelForm::CheckOnExit(QLineEdit* edit, std::function<std::optional<TCheck
     QTimer::singleShot(0, this, [this, edit, check = std::move(check)] {
         if (exitChecking_ || !isVisible()) return;
         exitChecking_ = true;
+        // The check runs after the next edit was entered and selected: a
+        // value it writes there (a price worked out from a date) stays
+        // selected, so what the user types replaces it instead of going
+        // after it.
+        auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        const bool nextWhole = next && next != edit && next->selectedText() == next->text();
         std::optional<TCheckFailure> failure;
         Handle([&] { failure = check(); });
+        if (!failure && nextWhole && next == QApplication::focusWidget() && next->selectedText() != next->text())
+            next->selectAll();
         if (failure) {
             MsgBox(failure->text, "");
             if (!failure->focus.empty()) {

@@ -3,16 +3,22 @@
 #include <algorithm>
 
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
+
+#include "core/Str.h"
 
 #include "ui/Help.h"
 #include "ui/NumberEdit.h"
@@ -35,6 +41,41 @@ void FitLimit(QLineEdit& edit, qsizetype length) {
     const int typed = edit.property(kTypedLimit).toInt();
     if (typed > 0) edit.setMaxLength(std::max(typed, static_cast<int>(length)));
 }
+
+// A full edit refuses what is typed into it: it says how much it holds,
+// rather than dropping the characters without a word.
+class FullEditNotice final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit || edit->isReadOnly()) return false;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            qsizetype adds = 0;
+            if (key->matches(QKeySequence::Paste))
+                adds = QGuiApplication::clipboard()->text().size();
+            else if (!key->text().isEmpty() && key->text().front().isPrint())
+                adds = key->text().size();
+            refused_ = adds > 0 && edit->text().size() - edit->selectedText().size() + adds > edit->maxLength();
+        } else if (event->type() == QEvent::KeyRelease && refused_) {
+            // Told once the key is up: a tip shown at the press would go
+            // with the key's release.
+            refused_ = false;
+            const int most = edit->property(kTypedLimit).toInt();
+            QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                               QString::fromStdString(Lang("Не более ", "At most ") + std::to_string(most) +
+                                                      Lang(" знаков", " characters")),
+                               edit);
+        }
+        return false;
+    }
+
+private:
+    bool refused_ = false;
+};
 
 // An edit of codes takes digits and capital letters.
 QLineEdit* NewCodeEdit() {
@@ -127,6 +168,7 @@ QWidget* TValueForm::MakeEdit(const TCellDef& cell) {
     if (cell.maxLength > 0) {
         edit->setMaxLength(cell.maxLength);
         edit->setProperty(kTypedLimit, cell.maxLength);
+        edit->installEventFilter(new FullEditNotice(edit));
     }
     if (cell.width > 0 && cell.width < 100) edit->setFixedWidth(cell.width);
     else edit->setMinimumWidth(WidthOr(cell, 160));

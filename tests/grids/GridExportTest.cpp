@@ -11,8 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "grids/ExportJob.h"
 #include "grids/GridExport.h"
@@ -202,6 +207,55 @@ TEST_F(GridExport, TheFourthFormWritesNothingAndKeepsTheFile) {
     Settle();
     EXPECT_EQ(ReadFile(file), "kept");
 }
+
+// The save dialog: a name typed without an extension takes the extension
+// of the file type chosen, and the end of the export is told; the type
+// that names no form says that nothing is written.
+struct DialogCase {
+    const char* name;
+    int downs;  //!< how far down the type list the user goes
+    const char* written;  //!< the file that comes; none for no file
+};
+
+class ExportDialog : public GridExport, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(ExportDialog, ANameWithoutAnExtensionTakesTheChosenTypes) {
+    auto w = Open(wtCommands, Commands());
+    QSignalSpy done(w.get(), &TMDIChild::ExportFinished);
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(dir.path()));
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        for (int i = 0; i < GetParam().downs; ++i) QTest::keyClick(types, Qt::Key_Down);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("deals2");
+        answered = true;
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    w->ExportToFile();
+    ASSERT_TRUE(answered);
+    if (!GetParam().written) {
+        Settle();
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].text.find("файл не записан"), std::string::npos) << boxes.shown[0].text;
+        return;
+    }
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{GetParam().written});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(dir.path() + GetParam().written), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].flags & 0xF0u, unsigned(MB_ICONINFORMATION));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ExportDialog,
+                         ::testing::Values(DialogCase{"Text", 0, "deals2.txt"}, DialogCase{"Spreadsheet", 1, "deals2.xls"},
+                                           DialogCase{"WebPage", 2, "deals2.htm"}, DialogCase{"AllFiles", 3, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GridExport, AFailureIsShownAndLeavesNoFile) {
     auto w = Open(wtCommands, Commands());

@@ -754,6 +754,29 @@ TEST_F(GridWindow, AnEmptyWindowShowsItsColumnsTitles) {
     EXPECT_FALSE(w->Grid()->horizontalHeader()->isHidden());
 }
 
+// A window opened while nobody is logged in (after a logout) has no columns
+// to show; once a user has logged in, its next fill gives it the columns
+// that user sees, laid out as the user left them, and writes nothing of
+// the empty list over that layout.
+TEST_F(GridWindow, AWindowOpenedLoggedOutTakesTheColumnsOfTheNextLogin) {
+    Orders(3);
+    host.ini["trader15"] = {{"Vsb3", 1}};
+    testenv::SetUserType(0);
+    auto w = Open(wtOrders);
+    EXPECT_EQ(w->Model()->columnCount(), 0);
+    w->Refill();
+    Settle(w.get());
+    EXPECT_EQ(host.ini["trader15"]["Vsb3"], 1);
+    testenv::SetUserType(utTrader);
+    w->Refill();
+    Settle(w.get());
+    ASSERT_GT(w->Model()->columnCount(), 0);
+    EXPECT_TRUE(w->Grid()->isColumnHidden(ColIndexOf(w->Model()->Columns(), 3)));
+    EXPECT_FALSE(w->Grid()->isColumnHidden(ColIndexOf(w->Model()->Columns(), 2)));
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(w->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty(), false);
+}
+
 TEST_F(GridWindow, ThreeSubGroupsGiveThreeSubWindowsAndAltFourNothing) {
     TItemGroup* markets = MakeGroup(2, wtMarkets);
     GridItem* market = Add(*markets, 1, 1, "M");

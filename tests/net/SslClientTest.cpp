@@ -226,6 +226,19 @@ struct SetupFailure {
 
 class SetupFails : public SslClient, public ::testing::WithParamInterface<SetupFailure> {};
 
+// The Russian key box names the menu as the Russian menu reads.
+TEST_F(SslClient, TheRussianKeyBoxNamesTheMenuInRussian) {
+    const int lang = LangRus;
+    LangRus = 1;
+    SslSetup setup = SessionSetup();
+    setup.passphrase = KeyPassphrase("AbCd1235");
+    EXPECT_THROW(Tssl_client ssl(std::move(setup)), SSLException);
+    LangRus = lang;
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find("(SSL - Сгенерировать свои ключи)"), std::string::npos) << boxes_.shown[0].text;
+    EXPECT_EQ(boxes_.shown[0].text.find("Generate own keys"), std::string::npos);
+}
+
 // Each step of the set-up shows its own box and raises; the key copy never
 // outlives the set-up.
 TEST_P(SetupFails, WithItsBoxAndWipesTheKeyCopy) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -177,6 +178,31 @@ TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {
     EXPECT_EQ(main->statusBar()->palette().color(QPalette::Window), before);
 }
 
+// After a lost connection the bar blinks bold: each panel still holds its
+// text whole.
+TEST_F(ClockTest, TheBlinkingBarsBoldTextsFitTheirPanels) {
+    Live(utTrader);
+    testenv::SetServerDate(MakeDate1(28, 12, 2026));
+    testenv::SetServerTime((18 << 16) | (37 << 8) | 58);
+    engine.traffic = {888, 888888, 888888};
+    clock.Advance(88 * 3600 * 1000LL);
+    main->ClockTimerEvent();
+    std::vector<QString> texts;
+    for (int i = 0; i < 4; ++i) texts.push_back(Panel(i));
+    engine.connected = false;
+    engine.session.loggedIn = false;
+    main->ClockTimerEvent();
+    main->ConnTimerTimer();
+    ASSERT_TRUE(main->statusBar()->font().bold());
+    for (int i = 0; i < 4; ++i) {
+        const auto* panel = main->findChild<QWidget*>(QString("Panel%1").arg(i));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->font().bold());
+        // The frame's pixel and the text's margins on either side.
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(texts[size_t(i)]) + 7, panel->width()) << texts[size_t(i)].toStdString();
+    }
+}
+
 TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {
     Live(utTrader);
     settings->SetUser("trader");
@@ -211,8 +237,10 @@ TEST_F(ClockTest, TheSavedWindowsComeBackInTheirPlacesAndStacking) {
     for (TChildFrame* frame : main->GridFrames()) left.emplace_back(frame->WndType(), frame->geometry());
     ASSERT_EQ(left.size(), 4u);
     ASSERT_EQ(left.back().first, 9);
+    main->SetDesktopRestored(true);  // the windows on screen are the desktop
     settings->SaveAllChildren();
     for (TChildFrame* frame : main->GridFrames()) delete frame;
+    main->SetDesktopRestored(false);  // the next login
     settings->DesktopWindowList = settings->IniFile().ReadSection("trader_Desktop_View");
     main->ClockTimerEvent();
     std::vector<std::pair<int, QRect>> back;
@@ -248,6 +276,85 @@ TEST_F(ClockTest, AfterTheLoadTheMarketMakerQuotesWindowOpensAgainOverEveryQuote
     EXPECT_EQ(FilteredMMList(), nullptr);
     main->ClockTimerEvent();
     EXPECT_EQ(main->Child(wtMMQuots, 0), reopened) << "once a run";
+}
+
+// The quotes window that opens again after the load takes the place of the
+// one it replaces: the windows the user left over it stay over it, and the
+// window that was active stays active.
+TEST_F(ClockTest, TheReopenedQuotesWindowKeepsItsPlaceInTheStack) {
+    Live(utTrader);
+    Root(700, wtMMQuots);
+    NewQuote(700, 1, 2001);
+    main->SetDesktopRestored(true);
+    for (int type : {int(wtMMQuots), 9, 4}) main->OpenChild(type);
+    auto stack = [&] {
+        std::vector<int> types;
+        for (TChildFrame* frame : main->GridFrames()) types.push_back(frame->WndType());
+        return types;
+    };
+    // The user puts the quotes at the bottom and works in the instruments.
+    for (int type : {int(wtMMQuots), 9, 4})
+        for (TChildFrame* frame : main->GridFrames())
+            if (frame->WndType() == type) {
+                frame->raise();
+                if (type == 4) frame->mdiArea()->setActiveSubWindow(frame);
+            }
+    ASSERT_EQ(stack(), (std::vector<int>{4, 9, wtMMQuots}));
+    QPointer<QWidget> before(main->GridFrames().back());
+    main->ClockTimerEvent();
+    EXPECT_TRUE(before.isNull()) << "opened again";
+    EXPECT_EQ(stack(), (std::vector<int>{4, 9, wtMMQuots}));
+    ASSERT_NE(main->ActiveGrid(), nullptr);
+    EXPECT_EQ(main->ActiveGrid()->WndType(), 4);
+}
+
+// After a logout ("Разорвать соединение") the next login's first load
+// brings the user's saved desktop back, not the default windows; the
+// please-wait form is up meanwhile and goes as soon as the load has ended,
+// without waiting for the clock. Nothing opens while nobody is logged in.
+TEST_F(ClockTest, ALoginAfterALogoutBringsTheDesktopBackBehindThePleaseWaitForm) {
+    Live(utTrader);
+    settings->SetUser("trader");
+    settings->IniFile().EraseSection("trader_Desktop_View");
+    for (const char* key : {"9", "10"}) settings->IniFile().WriteInteger("trader_Desktop_View", key, 1);
+    auto open = [&] {
+        std::vector<int> types;
+        for (TChildFrame* frame : main->GridFrames()) types.push_back(frame->WndType());
+        std::sort(types.begin(), types.end());
+        return types;
+    };
+    main->ClockTimerEvent();
+    ASSERT_EQ(open(), (std::vector<int>{9, 10}));
+
+    // The logout closes the session's windows; the socket goes.
+    main->SessionWindowsClosed();
+    engine.session.loggedIn = false;
+    Settle();
+    EXPECT_TRUE(main->GridFrames().empty());
+    engine.session.firstUpdatePending = false;
+    main->ClockTimerEvent();
+    EXPECT_TRUE(main->GridFrames().empty()) << "nobody is logged in";
+
+    // The next login registers and loads.
+    engine.session.loggedIn = true;
+    engine.session.firstUpdatePending = true;
+    engine.session.fullUpdateRunning = true;
+    main->Progress();
+    EXPECT_TRUE(main->PleaseWaitWindow()->isVisible());
+    EXPECT_EQ(main->WaitText(), Str(789));
+    EXPECT_FALSE(main->Hidden()) << "the windows hold back their work";
+    main->ClockTimerEvent();
+    EXPECT_TRUE(main->GridFrames().empty()) << "no default windows during the load";
+    engine.session.firstUpdatePending = false;
+    engine.session.fullUpdateRunning = false;
+    ASSERT_TRUE(engine.loadFinished);
+    engine.loadFinished();
+    Settle();
+    EXPECT_FALSE(main->PleaseWaitWindow()->isVisible());
+    EXPECT_TRUE(main->Hidden());
+    EXPECT_EQ(open(), (std::vector<int>{9, 10}));
+    main->ClockTimerEvent();
+    EXPECT_EQ(open(), (std::vector<int>{9, 10}));
 }
 
 struct DefaultWindowsCase {
@@ -375,6 +482,38 @@ TEST_F(ClockTest, ThePleaseWaitFormCancelsTheLoginWhenTheUserSaysSo) {
     EXPECT_FALSE(main->PleaseWaitWindow()->isVisible());
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+}
+
+// A request whose answer does not come says, after a few seconds, how long
+// the server has been silent and offers to stop waiting; the wait ends at
+// once then (the request stays sent). The next wait starts quiet.
+TEST_F(ClockTest, TheWaitingFormTellsASilentServerAndLetsTheUserStopWaiting) {
+    TWaitingForm* form = main->WaitingForm();
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        clock.Advance(TWaitingForm::SilentMs - 1000);
+        form->Tick();
+        EXPECT_FALSE(form->StopBtn->isVisible()) << "an answer may come any moment";
+        clock.Advance(3000);
+        form->Tick();
+        EXPECT_TRUE(form->lblWhy->isVisible());
+        EXPECT_TRUE(form->lblWhy->text().startsWith(QString::fromUtf8("Сервер не отвечает 7 с.")))
+            << form->lblWhy->text().toStdString();
+        ASSERT_TRUE(form->StopBtn->isVisible());
+        EXPECT_EQ(form->StopBtn->text(), QString::fromUtf8("Не ждать"));
+        EXPECT_FALSE(returned);
+        form->StopBtn->click();
+    });
+    form->ShowText(QString::fromUtf8("Обработка операции. Пожалуйста, подождите..."));
+    returned = true;
+    EXPECT_FALSE(form->isVisible());
+    QTimer::singleShot(0, [&] {
+        form->Tick();
+        EXPECT_FALSE(form->StopBtn->isVisible());
+        EXPECT_FALSE(form->lblWhy->isVisible());
+        form->Close();
+    });
+    form->ShowText(QString::fromUtf8("Обработка операции. Пожалуйста, подождите..."));
 }
 
 // The status bar of a login under way says what it waits for; of a lost

@@ -567,6 +567,54 @@ TEST_F(LiveClient, TheCalendarWarningIsQuietWithTheDemosCalendar) {
     for (const std::string& box : boxes) EXPECT_EQ(box.find("календарь"), std::string::npos) << box;
 }
 
+// "Разорвать соединение", and the next login of the run: the windows the
+// user left come back once its load is over, not the default ones. A window
+// opened while nobody is logged in shows the user's columns once one is.
+TEST_F(LiveClient, AfterADisconnectTheNextLoginBringsTheUsersWindowsBack) {
+    TMainForm& main = program->MainForm();
+    ASSERT_TRUE(client.WaitLoaded()) << Log();
+    for (const int type : {9, 10}) main.ShowChild(type, nullptr, 0, 0);
+    auto types = [&] {
+        std::set<int> open;
+        for (TChildFrame* frame : main.GridFrames()) open.insert(frame->WndType());
+        return open;
+    };
+    const std::set<int> left = types();
+    ASSERT_TRUE(left.count(9) && left.count(10));
+
+    // The next login is cancelled: connected, nobody logged in.
+    cancel = true;
+    main.MIDisconnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logins == 2 && main.Engine().connection.ConnState() == 2; }, kWait))
+        << Log();
+    QTest::qWait(100);
+    EXPECT_TRUE(main.GridFrames().empty());
+    main.MIDisconnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.IsConnected(); }, kWait));
+    QTest::qWait(100);
+    main.ShowChild(wtInstruments, nullptr, 0, 0);
+    auto* instruments = dynamic_cast<TMDIChild*>(main.Child(wtInstruments, 0));
+    ASSERT_NE(instruments, nullptr);
+    EXPECT_EQ(instruments->Model()->columnCount(), 0);
+
+    cancel = false;
+    main.MIConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const SessionFacts s = main.Engine().facts.Session();
+            return logins == 3 && s.loggedIn && !s.firstUpdatePending && main.DesktopRestored();
+        },
+        kWait))
+        << Log();
+    QTest::qWait(100);
+    EXPECT_EQ(types(), left);
+    instruments = dynamic_cast<TMDIChild*>(main.Child(wtInstruments, 0));
+    ASSERT_NE(instruments, nullptr);
+    EXPECT_GT(instruments->Model()->columnCount(), 0);
+    EXPECT_GT(instruments->Model()->RowCountOfItems(), 0);
+    EXPECT_FALSE(main.PleaseWaitWindow()->isVisible());
+}
+
 TEST_F(LiveClient, ADisconnectTurnsTheBarRedUntilTheUserConnectsAgain) {
     cancel = true;  // stays connected, nobody logged in
     TMainForm& main = program->MainForm();

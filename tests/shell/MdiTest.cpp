@@ -317,6 +317,7 @@ TEST_F(MdiTest, AWindowSavedByOneLoginReopensWhereItWas) {
     settings->SetUser("trader");
     main->OpenChild(15);
     main->GridFrames().front()->setGeometry(11, 12, 300, 200);
+    main->SetDesktopRestored(true);  // the windows on screen are the desktop
     settings->SaveAllChildren();
     delete main->GridFrames().front();
     main->OpenChild(15);
@@ -428,6 +429,7 @@ TEST_F(MdiTest, WindowsWithoutATileAndSavedOnesOpenInsideTheArea) {
     TChildFrame* orders = main->GridFrames().front();
     const std::string key = orders->WindowKey();
     orders->setGeometry(area.width() - 20, 10, 300, 200);
+    main->SetDesktopRestored(true);  // the windows on screen are the desktop
     settings->SaveAllChildren();
     delete orders;
     main->OpenChild(std::stoi(key));

@@ -40,6 +40,7 @@ struct FakeHost : ISettingsHost {
         return haveInstruments;
     }
     std::vector<ISettingsChild*> Children() const override { return children; }
+    bool DesktopRestored() const override { return desktopRestored; }
     void ShowChild(int wndType) override { shown.push_back(wndType); }
     void ShowTransitIfNeed() override { ++transitChecks; }
 
@@ -47,6 +48,7 @@ struct FakeHost : ISettingsHost {
     std::string nick;
     bool loggedIn = false;
     bool haveInstruments = true;
+    bool desktopRestored = true;
     std::vector<InstrumentMarks> instruments;
     std::vector<ISettingsChild*> children;
     std::vector<int> shown;
@@ -403,6 +405,24 @@ TEST_F(SettingsTest, PlacementsSurviveARestart) {
     EXPECT_FALSE(r.settings->LoadChild(orders));  // nothing stored: the default tiling applies
     EXPECT_EQ(orders.applied, 0);
     EXPECT_EQ(r.settings->DesktopWindowList, (std::vector<std::string>{"13|55", "14"}));
+}
+
+// A login given up (or left) before its load brought the desktop back
+// has only a window or two on screen: the desktop saved before stays.
+TEST_F(SettingsTest, ALogoutBeforeTheDesktopCameBackKeepsTheSavedOne) {
+    FakeChild deals("14", 14, SamplePlacement());
+    FakeChild quotes("13|55", 13, SamplePlacement());
+    FakeChild orders("15", 15, SamplePlacement());
+    {
+        ProgramRun r;
+        r.Login("trader7", kTrader);
+        r.host.children = {&deals, &quotes};
+        r.settings->SaveUser();
+        r.host.desktopRestored = false;
+        r.host.children = {&orders};
+        r.settings->SaveUser();
+    }
+    EXPECT_EQ(Disk().ReadSection("trader7_Desktop_View"), (std::vector<std::string>{"13|55", "14"}));
 }
 
 TEST_F(SettingsTest, StoredPlacementZeroOrMalformedIsNoPlacement) {

@@ -85,6 +85,7 @@ public:
     void SendTraffic(double rate) override { rates.push_back(rate); }
     void AskFirstPending() override { calls.push_back("ask"); }
     SessionFacts Session() const override { return session; }
+    void SetLoadFinished(std::function<void()> done) override { loadFinished = std::move(done); }
     std::optional<UserFacts> FindUserByNick(const std::string& nick) const override {
         const auto it = users.find(nick);
         if (it == users.end()) return std::nullopt;
@@ -136,6 +137,8 @@ public:
     //! The items whose row colour was made again, in order.
     std::vector<uint32_t> recoloured;
     SessionFacts session;
+    //! What the main window runs when a login's first load has ended.
+    std::function<void()> loadFinished;
     std::map<std::string, UserFacts> users;
     std::optional<int32_t> lastCalendarDay;
     std::vector<StripEntry> messages;

@@ -40,6 +40,7 @@ public:
 class NullSessionFacts : public ISessionFacts {
 public:
     SessionFacts Session() const override { return {}; }
+    void SetLoadFinished(std::function<void()>) override {}
     std::optional<UserFacts> FindUserByNick(const std::string&) const override { return std::nullopt; }
     std::optional<int32_t> LastCalendarDay() const override { return std::nullopt; }
     std::vector<StripEntry> StripMessages() const override { return {}; }

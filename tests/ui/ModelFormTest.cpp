@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -137,6 +138,36 @@ TEST(ModelForm, AFailedExitCheckIsSaidAfterTheFocusSettledAndTheEditGetsItBack) 
     EXPECT_TRUE(form.price->hasFocus());
     EXPECT_EQ(form.price->selectedText(), "abc");
     EXPECT_EQ(form.refreshes, 1) << "the check ran as a handler";
+}
+
+// The exit check of one edit runs after the next was entered with its text
+// selected: what the check writes into the next stays selected, so that the
+// user's typing replaces it; an edit the user has typed in is left alone.
+TEST(ModelForm, AValueWrittenByAnExitCheckIntoTheNextEditStaysSelected) {
+    testenv::FakeMessageBoxes boxes;
+    Form form;
+    form.Open();
+    for (const char* before : {"", "105.6"}) {
+        form.price->setFocus();
+        form.volume->setText(before);
+        form.volume->setFocus();
+        form.volume->selectAll();
+        form.CheckOnExit(form.price, [&]() -> std::optional<TCheckFailure> {
+            form.EditCtl("Volume")->SetText("105.60");
+            return std::nullopt;
+        });
+        QApplication::processEvents();
+        EXPECT_EQ(form.volume->selectedText(), "105.60") << before;
+        QTest::keyClicks(form.volume, "105.96");
+        EXPECT_EQ(form.volume->text(), "105.96") << before;
+    }
+    form.CheckOnExit(form.price, [&]() -> std::optional<TCheckFailure> {
+        form.EditCtl("Volume")->SetText("105.60");
+        return std::nullopt;
+    });
+    QApplication::processEvents();
+    EXPECT_FALSE(form.volume->hasSelectedText()) << "the user had typed there";
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST(ModelForm, AnExitCheckStartsNoOtherWhileItsBoxIsOpenNorOnAHiddenForm) {

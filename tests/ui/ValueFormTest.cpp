@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -103,6 +104,26 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ValueFormKeys,
                                            KeysCase{"Unsigned", TCellDef::Unsigned, "-1,5 a", "1.5 "},
                                            KeysCase{"Code", TCellDef::Code, "ru01-B", "01B"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A full edit keeps what it holds and, when more is typed, says how much
+// it holds, in the language set; what fits is taken without a word.
+TEST(ValueFormTest, AFullEditSaysHowMuchItHolds) {
+    TValueForm form("Account", {{{.kind = TCellDef::Edit, .name = "Name", .maxLength = 12}}});
+    form.Setup(TFormState{}, {}, Texts("Name", "_RN-1001_"));
+    form.show();
+    auto* edit = form.findChild<QLineEdit*>("Name");
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->end(false);
+    QToolTip::hideText();
+    QTest::keyClicks(edit, "ALF");
+    EXPECT_FALSE(QToolTip::isVisible());
+    QTest::keyClicks(edit, "A02");
+    EXPECT_EQ(edit->text(), "_RN-1001_ALF");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), "Не более 12 знаков");
+    QToolTip::hideText();
+}
 
 // Answers a change of the nick: the name follows it, the limit is hidden
 // and the form's title says what was typed.

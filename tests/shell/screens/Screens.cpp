@@ -380,6 +380,21 @@ int main(int argc, char** argv) {
     main->WaitingForm()->show();
     Save(main->WaitingForm(), "waiting");
     main->WaitingForm()->hide();
+    {
+        // A request the server has not answered for a while: how long, and
+        // the way back to work.
+        FakeClock clock;
+        IClock* previous = InstallPart(&TSessionParts::Clock, &clock);
+        TWaitingForm* waiting = main->WaitingForm();
+        QTimer::singleShot(0, waiting, [&clock, waiting] {
+            clock.Advance(12000);
+            waiting->Tick();
+            Save(waiting, "waiting-silent");
+            waiting->Close();
+        });
+        waiting->ShowText("Обработка операции. Пожалуйста, подождите...");
+        InstallPart(&TSessionParts::Clock, previous);
+    }
     main->StartPleaseWait();
     Save(main->PleaseWaitWindow(), "please-wait");
     main->PleaseWaitWindow()->Finish();
