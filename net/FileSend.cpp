@@ -92,5 +92,7 @@ void TFileSend::Cancel() {
 int TFileSend::Percent() const {
     if (state_ == State::Done) return 100;
     if (size_ <= 0) return 0;
+    // The share of the bytes sent so far: a product of the part's number and
+    // its size would start at 0 and step back at a short last part.
     return static_cast<int>(sent_ * 100 / size_);
 }
