@@ -50,9 +50,12 @@ test: build
 
 # clang-tidy with the checks of .clang-tidy over our units of the default
 # build; fails on the findings listed there as errors. TIDY_ONLY=regex keeps
-# the units whose path (from the top folder) it matches.
+# the units whose path (from the top folder) it matches; TIDY_SINCE=revision
+# the units a change since that revision touches, tests included (the habit
+# before every stop: `make tidy TIDY_SINCE=origin/main` or the last commit
+# that passed CI).
 tidy: build
-	python3 scripts/tidy $(BUILD) $(JOBS) "$(TIDY_ONLY)"
+	python3 scripts/tidy $(BUILD) $(JOBS) "$(TIDY_ONLY)" "$(TIDY_SINCE)"
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps

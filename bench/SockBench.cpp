@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "net/PosixSocket.h"
 #include "net/Sock.h"

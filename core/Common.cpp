@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/SessionContext.h"
+#include "core/ProgramParts.h"
 #include "core/Str.h"
 #include "platform/CodePage.h"
 
@@ -40,7 +40,7 @@ uint32_t Crc32Product(uint32_t a, uint32_t b) {
 }  // namespace
 
 void WriteLog(const std::string& text) {
-    if (ISystemLog* log = SessionContext().Parts.SystemLog) log->AddLine(text);
+    if (ISystemLog* log = ProgramParts().SystemLog) log->AddLine(text);
 }
 
 const std::vector<std::string>& OpenMessageBoxes() { return g_openBoxes; }
@@ -62,7 +62,7 @@ int MsgBox(const std::string& text, const std::string& caption, unsigned flags) 
     g_openBoxes.push_back(text);
     int code = IDOK;
     try {
-        if (IMessageBoxPresenter* presenter = SessionContext().Parts.MessageBoxes)
+        if (IMessageBoxPresenter* presenter = ProgramParts().MessageBoxes)
             code = presenter->Show(text, title, flags & 0xFFFF);
     } catch (...) {
         g_openBoxes.pop_back();
@@ -82,7 +82,7 @@ int MsgBox(const std::string& text, const std::string& caption, unsigned flags) 
 }
 
 int AppMsgBox(const std::string& text, const std::string& caption, unsigned flags) {
-    IMessageBoxPresenter* presenter = SessionContext().Parts.MessageBoxes;
+    IMessageBoxPresenter* presenter = ProgramParts().MessageBoxes;
     return presenter ? presenter->Show(text, caption, flags & 0xFFFF) : IDOK;
 }
 

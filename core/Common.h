@@ -35,8 +35,8 @@ public:
     virtual void AddLine(const std::string& text) = 0;
 };
 
-// MsgBox shows through the presenter of the context in force, WriteLog
-// writes to its system log (TSessionParts::MessageBoxes, SystemLog).
+// MsgBox shows through the program's presenter, WriteLog writes to its
+// system log (TProgramParts::MessageBoxes, SystemLog).
 
 //! Shows a message box (logged with the answer); an empty caption is the
 //! "System message" caption in the user's language. The same text while a

@@ -7,6 +7,7 @@
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Numbers.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 

@@ -3,7 +3,7 @@
 // trade library's records (packed into 32 bits), the texts made of them, the
 // date and time the server gave us, and the checks of date and time edits.
 // Calendar arithmetic works on std::chrono dates; the local clock is read
-// through Clock() (core/SessionContext.h) so that tests can set it. The
+// through Clock() (core/ProgramParts.h) so that tests can set it. The
 // trading date is the session's (TSessionState::TradeDate).
 #include <chrono>
 #include <cstdint>

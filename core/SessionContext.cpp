@@ -4,7 +4,6 @@
 #include "core/MarketTables.h"
 #include "core/Session.h"
 #include "core/UserKind.h"
-#include "platform/Clock.h"
 
 namespace {
 
@@ -21,14 +20,6 @@ union IdleContext {
     TSessionContext context;
 };
 constinit IdleContext idle;
-
-// The program's parts pass from one context to another.
-void HandOn(const TSessionParts& from, TSessionParts& to) {
-    to.Clock = from.Clock;
-    to.SystemLog = from.SystemLog;
-    to.MessageBoxes = from.MessageBoxes;
-    to.ProtocolLog = from.ProtocolLog;
-}
 
 }  // namespace
 
@@ -50,8 +41,6 @@ TMarketTables& TSessionContext::MakeMarketTables() {
 
 void TSessionContext::TablesDeleter::operator()(TMarketTables* tables) const noexcept { delete tables; }
 
-IClock& TSessionContext::Clock() const { return Parts.Clock ? *Parts.Clock : SystemClock(); }
-
 std::uint8_t TSessionContext::UserType() const { return Parts.Session ? Parts.Session->State.UserType : 0; }
 uint8_t UserType() { return SessionContext().UserType(); }
 std::int32_t TSessionContext::TradeDate() const { return Parts.Session ? Parts.Session->State.TradeDate : 0; }
@@ -64,11 +53,9 @@ bool TSessionContext::FullUpdateRunning() const {
 
 TContextInForce::TContextInForce(TSessionContext& context)
     : context_(context), previous_(sessioncontext::inForce) {
-    HandOn(previous_->Parts, context_.Parts);
     sessioncontext::inForce = &context_;
 }
 
 TContextInForce::~TContextInForce() {
-    HandOn(context_.Parts, previous_->Parts);
     sessioncontext::inForce = previous_;
 }

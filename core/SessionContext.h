@@ -29,9 +29,8 @@
 // context by reference.
 //
 // The clock, the system log, the message boxes and the protocol log belong
-// to the process rather than to one session: a context put in force takes
-// them over from the context before it and hands them back at its end, so
-// what start-up installed stays in force whichever context holds it.
+// to the process rather than to one session: they are the program's parts
+// (core/ProgramParts.h), the same whichever context is in force.
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -41,21 +40,17 @@
 
 class IAccountDialogs;
 class IAdminDialogs;
-class IClock;
 class IMainServices;
 class IMarketDesk;
 class IMarketHost;
-class IMessageBoxPresenter;
 class IMessageDialogs;
 class IOrderDialogs;
 class IOrderEntryDialogs;
 class IOrderHost;
 class IPositionWatch;
-class IProtocolLog;
 class IProtocolServices;
 class IReportDialogs;
 class ISecurityDialogs;
-class ISystemLog;
 class TChartLists;
 class TCommandList;
 class TMarketTables;
@@ -98,16 +93,6 @@ struct TSessionParts {
     TChartLists* ChartLists = nullptr;
     //! The positions window while it is up (market/Accounts.h).
     IPositionWatch* PositionWatch = nullptr;
-
-    // ---- the program's, handed on from context to context
-    //! The clock (platform/Clock.h); none: the system's.
-    IClock* Clock = nullptr;
-    //! Where WriteLog writes (core/Common.h).
-    ISystemLog* SystemLog = nullptr;
-    //! What MsgBox shows through (core/Common.h).
-    IMessageBoxPresenter* MessageBoxes = nullptr;
-    //! Where the protocol log's records go (shell/LogMsg.h).
-    IProtocolLog* ProtocolLog = nullptr;
 };
 
 class TSessionContext {
@@ -127,7 +112,6 @@ public:
     //! The protocol; none: requests go nowhere, nothing is pending.
     IProtocolServices* ProtocolServices() const { return Parts.ProtocolServices; }
     TSession* Session() const { return Parts.Session; }
-    IClock& Clock() const;
     //! The logged-in user's kind (TUserType); utNone without a session.
     std::uint8_t UserType() const;
     //! The trading date of the session's login answer, packed; 0 without a session.
@@ -169,9 +153,6 @@ private:
     std::unique_ptr<TMarketTables, TablesDeleter> tables_;
 };
 
-//! The clock in force: the system's unless a test installed another.
-inline IClock& Clock() { return SessionContext().Clock(); }
-
 //! Puts a part into a context (the one in force unless named); answers the
 //! part it replaced, which the installer puts back when it is done.
 template <class Part>
@@ -180,9 +161,8 @@ Part* InstallPart(Part* TSessionParts::*slot, std::type_identity_t<Part>* part,
     return std::exchange(context.Parts.*slot, part);
 }
 
-//! Puts a context in force for as long as it lives: the context takes over
-//! the program's parts from the one in force, and at the end hands them
-//! back and puts that one in force again. Scopes nest.
+//! Puts a context in force for as long as it lives, and at the end puts
+//! the one before it in force again. Scopes nest.
 class TContextInForce {
 public:
     explicit TContextInForce(TSessionContext& context);

@@ -29,6 +29,7 @@
 #include "core/Common.h"
 #include "core/DateTime.h"
 #include "core/Item.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "documents/ReportPreview.h"

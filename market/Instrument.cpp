@@ -15,6 +15,7 @@
 #include "core/ItemReg.h"
 #include "core/MainServices.h"
 #include "core/Numbers.h"
+#include "core/ProgramParts.h"
 #include "core/ProtocolServices.h"
 #include "core/ScalarOptions.h"
 #include "core/SessionContext.h"

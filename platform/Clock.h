@@ -1,7 +1,7 @@
 #pragma once
 // The program's sense of time, behind a seam so that tests can cross
 // midnight, change the date between runs and step timers. The clock in force
-// is the session context's (Clock() of core/SessionContext.h): the system's
+// is the program's (Clock() of core/ProgramParts.h): the system's
 // unless a test installed another.
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "core/Numbers.h"
+#include "core/ProgramParts.h"
 #include "core/Session.h"
 #include "core/SessionContext.h"
 
@@ -175,7 +176,7 @@ void TLogMsg::Parse(std::string_view coded) {
 }
 
 void TLogMsg::WriteRecord() const {
-    if (IProtocolLog* log = SessionContext().Parts.ProtocolLog) log->AddRecord(":" + std::to_string(Kind()) + Coded());
+    if (IProtocolLog* log = ProgramParts().ProtocolLog) log->AddRecord(":" + std::to_string(Kind()) + Coded());
 }
 
 void TLogMsg::Write() {

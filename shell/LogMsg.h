@@ -26,8 +26,8 @@ public:
     virtual void AddRecord(const std::string& coded) = 0;
 };
 
-// Records are written to the protocol log of the session context in force
-// (TSessionParts::ProtocolLog); the acting user of a record is the login nick
+// Records are written to the program's protocol log
+// (TProgramParts::ProtocolLog); the acting user of a record is the login nick
 // of the session in force (none without one).
 
 //! The longest human or coded text of a record, in characters.

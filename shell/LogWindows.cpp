@@ -19,6 +19,7 @@
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "platform/Clock.h"

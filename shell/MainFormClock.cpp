@@ -12,6 +12,7 @@
 #include "core/Column.h"
 #include "core/Common.h"
 #include "core/DateTime.h"
+#include "core/ProgramParts.h"
 #include "core/Str.h"
 #include "core/ItemGroup.h"
 #include "core/UserKind.h"

@@ -5,6 +5,7 @@
 
 #include "core/Common.h"
 #include "core/Numbers.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"

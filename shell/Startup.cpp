@@ -20,6 +20,7 @@
 #include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/ItemReg.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "dbexport/ExportFeature.h"
@@ -96,7 +97,7 @@ TClientProgram::TClientProgram(const StartupOptions& options) {
 
 void TClientProgram::Start(const StartupOptions& options) {
     presenter_ = std::make_unique<QtMessageBoxPresenter>();
-    InstallPart(&TSessionParts::MessageBoxes, presenter_.get());
+    InstallPart(&TProgramParts::MessageBoxes, presenter_.get());
     settings_ = std::make_unique<TSettings>();
     // The log's window comes with the main window: lines of the start wait for it.
     sysLog_ = std::make_unique<TSysLog>(*settings_, [this](const std::string& line) { earlyLines_.push_back(line); });
@@ -180,14 +181,14 @@ void TClientProgram::Start(const StartupOptions& options) {
     if (auto* app = dynamic_cast<TClientApplication*>(QCoreApplication::instance()))
         app->SetMainGuard([main = main_.get()](QObject* receiver) { return main->GuardEvent(receiver); });
     presenter_ = std::make_unique<QtMessageBoxPresenter>(main_.get());
-    InstallPart(&TSessionParts::MessageBoxes, presenter_.get());
+    InstallPart(&TProgramParts::MessageBoxes, presenter_.get());
     for (const std::string& line : earlyLines_) main_->AddLogLine(line);
     earlyLines_.clear();
     sysLog_->SetLineSink([this](const std::string& line) { main_->AddLogLine(line); });
 
     protocolLog_ = std::make_unique<TProtocolLog>(TProtocolLog::Sources{
         [] { return ServerDate(); }, [] { return ServerTime(); }, [this] { return int64_t(sysLog_->Counter()) - 1; }});
-    InstallPart(&TSessionParts::ProtocolLog, protocolLog_.get());
+    InstallPart(&TProgramParts::ProtocolLog, protocolLog_.get());
     SetCursorHandler([](bool wait) {
         if (wait)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -224,7 +225,7 @@ void TClientProgram::Flush() {
 
 void TClientProgram::Release() {
     if (gProgram == this) gProgram = nullptr;
-    InstallPart(&TSessionParts::ProtocolLog, nullptr);
+    InstallPart(&TProgramParts::ProtocolLog, nullptr);
     SetCursorHandler({});
     // The order dialogs go before the main window, their parent; the window
     // before the engine it uses, which goes before the services it runs on.
@@ -248,7 +249,7 @@ void TClientProgram::Release() {
         TItemReg::ReleaseAll();
     }
     SetSoundBase({});
-    InstallPart(&TSessionParts::MessageBoxes, nullptr);
+    InstallPart(&TProgramParts::MessageBoxes, nullptr);
 }
 
 TClientProgram::~TClientProgram() { Release(); }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -93,13 +94,13 @@ TSysLog::TSysLog(TSettings& settings, LineSink sink, std::string dataDir)
         if (last >= counter_ && last < INT32_MAX) counter_ = static_cast<int32_t>(last + 1);
     }
     AddLine(SystemStartedText);
-    previous_ = InstallPart(&TSessionParts::SystemLog, this);
+    previous_ = InstallPart(&TProgramParts::SystemLog, this);
 }
 
 TSysLog::~TSysLog() {
     Flush();
-    ISystemLog* current = InstallPart(&TSessionParts::SystemLog, previous_);
-    if (current != this) InstallPart(&TSessionParts::SystemLog, current);
+    ISystemLog* current = InstallPart(&TProgramParts::SystemLog, previous_);
+    if (current != this) InstallPart(&TProgramParts::SystemLog, current);
 }
 
 void TSysLog::RemoveOldFiles(const std::string& dataDir, int day) const {

@@ -1,5 +1,6 @@
 #include "shell/TerminalEngine.h"
 
+#include "core/ProgramParts.h"
 #include "shell/ConnectionEngine.h"
 #include "documents/DocumentsEngine.h"
 #include "shell/PasswordEngine.h"

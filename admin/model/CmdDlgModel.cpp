@@ -9,6 +9,7 @@
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Mask.h"
+#include "core/ProgramParts.h"
 #include "core/ProtocolServices.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"

@@ -6,6 +6,7 @@
 
 #include "core/Common.h"
 #include "core/Exceptions.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "tests/support/TestEnv.h"
@@ -33,12 +34,12 @@ protected:
     void SetUp() override {
         testenv::SetServerDate(0);
         testenv::SetServerTime(0);
-        previous_ = InstallPart(&TSessionParts::Clock, &clock_);
+        previous_ = InstallPart(&TProgramParts::Clock, &clock_);
     }
     void TearDown() override {
         testenv::SetServerDate(0);
         testenv::SetServerTime(0);
-        InstallPart(&TSessionParts::Clock, previous_);
+        InstallPart(&TProgramParts::Clock, previous_);
     }
     FakeClock clock_;
 

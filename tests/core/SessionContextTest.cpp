@@ -16,6 +16,7 @@
 #include "core/Common.h"
 #include "core/ItemGroup.h"
 #include "core/MarketTables.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "core/WndInfo.h"
 #include "tests/core/ItemFakes.h"
@@ -26,10 +27,10 @@ namespace {
 
 class SessionContextTest : public ItemModel {};
 
-TEST_F(SessionContextTest, AContextInForceTakesOverTheProgramsPartsAndHandsThemBack) {
+TEST_F(SessionContextTest, TheProgramsPartsStayWhicheverContextIsInForce) {
     FakeClock clock;
     clock.Set({2025, 3, 14, 9, 30, 0, 0});
-    IClock* previousClock = InstallPart(&TSessionParts::Clock, &clock);
+    IClock* previousClock = InstallPart(&TProgramParts::Clock, &clock);
     TSessionContext& before = SessionContext();
     {
         TSessionContext mine;
@@ -52,7 +53,7 @@ TEST_F(SessionContextTest, AContextInForceTakesOverTheProgramsPartsAndHandsThemB
     EXPECT_EQ(log.lines.front(), "in the engine's context");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "a box");
-    EXPECT_EQ(InstallPart(&TSessionParts::Clock, previousClock), &clock);
+    EXPECT_EQ(InstallPart(&TProgramParts::Clock, previousClock), &clock);
     EXPECT_NE(&Clock(), &clock);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/ItemGroup.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "net/Letter.h"
 #include "net/LoginNotices.h"

@@ -1,4 +1,5 @@
 #include "tests/market/InstrumentModel.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "tests/support/SessionState.h"
 
@@ -6,12 +7,12 @@ namespace markettest {
 
 void InstrumentModel::SetUp() {
     MarketModel::SetUp();
-    previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
+    previousClock_ = InstallPart(&TProgramParts::Clock, &clock);
 }
 
 void InstrumentModel::TearDown() {
     MarketModel::TearDown();
-    InstallPart(&TSessionParts::Clock, previousClock_);
+    InstallPart(&TProgramParts::Clock, previousClock_);
     testenv::SetServerDate(0);
     testenv::SetServerTime(0);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "net/ConnectionControl.h"
 #include "core/Str.h"
@@ -66,12 +67,12 @@ public:
 class ConnectionTest : public ::testing::Test {
 protected:
     ConnectionTest() {
-        previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
+        previousClock_ = InstallPart(&TProgramParts::Clock, &clock);
         control.SetProtocol(&protocol);
         LangRus = 0;
     }
     ~ConnectionTest() override {
-        InstallPart(&TSessionParts::Clock, previousClock_);
+        InstallPart(&TProgramParts::Clock, previousClock_);
         LangRus = previousLang_;
     }
 

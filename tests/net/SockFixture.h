@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "net/Sock.h"
 #include "platform/Clock.h"
@@ -57,8 +58,8 @@ public:
 
 class SockTestBase : public ::testing::Test {
 protected:
-    SockTestBase() { previousClock_ = InstallPart(&TSessionParts::Clock, &clock); }
-    ~SockTestBase() override { InstallPart(&TSessionParts::Clock, previousClock_); }
+    SockTestBase() { previousClock_ = InstallPart(&TProgramParts::Clock, &clock); }
+    ~SockTestBase() override { InstallPart(&TProgramParts::Clock, previousClock_); }
 
     //! What reached the listener since the last call, after running every
     //! posted task (queue drains and flushes).

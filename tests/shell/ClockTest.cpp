@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "market/TradingLists.h"
 #include "platform/Clock.h"
@@ -105,11 +106,11 @@ class ClockTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
+        previousClock_ = InstallPart(&TProgramParts::Clock, &clock);
         clock.Advance(100000);
     }
     void TearDown() override {
-        InstallPart(&TSessionParts::Clock, previousClock_);
+        InstallPart(&TProgramParts::Clock, previousClock_);
         ShellFixture::TearDown();
     }
     //! Connected and logged in, the first load over.

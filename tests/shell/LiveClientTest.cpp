@@ -31,6 +31,7 @@
 
 #include "core/Common.h"
 #include "core/ItemGroup.h"
+#include "core/ProgramParts.h"
 #include "core/RootGroups.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"

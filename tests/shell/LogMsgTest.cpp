@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "shell/LogMsg.h"
 #include "shell/MarketBindings.h"
@@ -18,8 +19,8 @@ namespace {
 
 class RecordingProtocolLog : public IProtocolLog {
 public:
-    RecordingProtocolLog() : previous_(InstallPart(&TSessionParts::ProtocolLog, this)) {}
-    ~RecordingProtocolLog() override { InstallPart(&TSessionParts::ProtocolLog, previous_); }
+    RecordingProtocolLog() : previous_(InstallPart(&TProgramParts::ProtocolLog, this)) {}
+    ~RecordingProtocolLog() override { InstallPart(&TProgramParts::ProtocolLog, previous_); }
     void AddRecord(const std::string& coded) override { records.push_back(coded); }
     std::vector<std::string> records;
 

@@ -13,6 +13,7 @@
 
 #include "core/Common.h"
 #include "core/DateTime.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -116,11 +117,11 @@ class Log2WndTest : public LogWindowTest {
 protected:
     void SetUp() override {
         LogWindowTest::SetUp();
-        previous_ = InstallPart(&TSessionParts::Clock, &clock);
+        previous_ = InstallPart(&TProgramParts::Clock, &clock);
         clock.Set({2025, 12, 10, 9, 30, 0, 0});
     }
     void TearDown() override {
-        InstallPart(&TSessionParts::Clock, previous_);
+        InstallPart(&TProgramParts::Clock, previous_);
         LogWindowTest::TearDown();
     }
     FakeClock clock;

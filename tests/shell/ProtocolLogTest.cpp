@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DateTime.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -20,11 +21,11 @@ namespace {
 class ProtocolLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
+        previousClock_ = InstallPart(&TProgramParts::Clock, &clock);
         clock.Set({2025, 12, 10, 9, 30, 0, 470});
         testenv::SetLoginNick("trader");
     }
-    void TearDown() override { InstallPart(&TSessionParts::Clock, previousClock_); }
+    void TearDown() override { InstallPart(&TProgramParts::Clock, previousClock_); }
     //! The acting user of a record is the login nick of the session in force.
     testenv::ContextSession session;
     TProtocolLog Log() {
@@ -114,7 +115,7 @@ TEST(ProtocolPlainLineTest, ControlBytesBecomeBlanksAndTheLineIsCut) {
 
 TEST_F(ProtocolLogTest, RecordsOfTheTypedDayAreShownAsSentences) {
     auto log = Log();
-    InstallPart(&TSessionParts::ProtocolLog, &log);
+    InstallPart(&TProgramParts::ProtocolLog, &log);
     TCrtLimOrdLogMsg order;
     order.Set(0, "KZTK", "10", "A1", "99.5");
     testenv::FakeSystemLog sys;
@@ -123,7 +124,7 @@ TEST_F(ProtocolLogTest, RecordsOfTheTypedDayAreShownAsSentences) {
     TErrLogMsg error;
     error.Set(8001, "Нет денег:\nвообще");
     error.Write();
-    InstallPart(&TSessionParts::ProtocolLog, nullptr);
+    InstallPart(&TProgramParts::ProtocolLog, nullptr);
 
     EXPECT_EQ(Load("10/12/25"), std::vector<std::string>{"14:05:09 0042 User trader creates LimOrder (buy KZTK, 'A1', 10, 99.5)"});
     // Other separators read the same day.

@@ -1,3 +1,4 @@
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "shell/SysLog.h"
 
@@ -30,10 +31,10 @@ std::string WithCrc(const std::string& body) { return body + " :" + Hex8(Crc32(b
 class SysLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousClock_ = InstallPart(&TSessionParts::Clock, &clock);
+        previousClock_ = InstallPart(&TProgramParts::Clock, &clock);
         At(2026, 1, 10, 10, 0, 0);
     }
-    void TearDown() override { InstallPart(&TSessionParts::Clock, previousClock_); }
+    void TearDown() override { InstallPart(&TProgramParts::Clock, previousClock_); }
 
     void At(int y, int mo, int d, int h, int mi, int s) { clock.Set({y, mo, d, h, mi, s, 0}); }
     static std::string DayFile(const char* name) { return AppDataDir() + name; }

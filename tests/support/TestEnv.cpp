@@ -1,4 +1,5 @@
 #include "tests/support/TestEnv.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "trade/AreaNames.h"
 
@@ -92,8 +93,8 @@ DataHome::~DataHome() {
 
 std::string DataPath() { return std::string(ZARQ_TEST_DATA_DIR) + "/"; }
 
-FakeMessageBoxes::FakeMessageBoxes() : previous_(InstallPart(&TSessionParts::MessageBoxes, this)) {}
-FakeMessageBoxes::~FakeMessageBoxes() { InstallPart(&TSessionParts::MessageBoxes, previous_); }
+FakeMessageBoxes::FakeMessageBoxes() : previous_(InstallPart(&TProgramParts::MessageBoxes, this)) {}
+FakeMessageBoxes::~FakeMessageBoxes() { InstallPart(&TProgramParts::MessageBoxes, previous_); }
 
 int FakeMessageBoxes::Show(const std::string& text, const std::string& caption, unsigned flags) {
     shown.push_back({text, caption, flags});
@@ -108,7 +109,7 @@ int FakeMessageBoxes::Show(const std::string& text, const std::string& caption, 
     return code;
 }
 
-FakeSystemLog::FakeSystemLog() : previous_(InstallPart(&TSessionParts::SystemLog, this)) {}
-FakeSystemLog::~FakeSystemLog() { InstallPart(&TSessionParts::SystemLog, previous_); }
+FakeSystemLog::FakeSystemLog() : previous_(InstallPart(&TProgramParts::SystemLog, this)) {}
+FakeSystemLog::~FakeSystemLog() { InstallPart(&TProgramParts::SystemLog, previous_); }
 
 }  // namespace testenv

@@ -1,3 +1,4 @@
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "ui/QtMessageBoxPresenter.h"
 
@@ -88,7 +89,7 @@ TEST(QtPresenter, ShowsTheTextAsPlainText) {
 TEST(QtPresenter, SecondBoxOpensOnTopOfTheFirstWithoutBlocking) {
     QtMessageBoxPresenter presenter;
     testenv::FakeSystemLog log;
-    InstallPart(&TSessionParts::MessageBoxes, &presenter);
+    InstallPart(&TProgramParts::MessageBoxes, &presenter);
     int inner = 0;
     WhenBoxShows([&](QMessageBox* outer) {
         WhenBoxShows([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
@@ -97,7 +98,7 @@ TEST(QtPresenter, SecondBoxOpensOnTopOfTheFirstWithoutBlocking) {
     });
     EXPECT_EQ(MsgBox("first", "c", MB_YESNO), IDYES);
     EXPECT_EQ(inner, IDNO);
-    InstallPart(&TSessionParts::MessageBoxes, nullptr);
+    InstallPart(&TProgramParts::MessageBoxes, nullptr);
 }
 
 }  // namespace

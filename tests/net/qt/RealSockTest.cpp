@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "net/PosixSocket.h"
 #include "net/Resolver.h"

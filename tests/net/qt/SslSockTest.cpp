@@ -18,6 +18,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "net/CryptoStartup.h"
 #include "net/PosixSocket.h"
