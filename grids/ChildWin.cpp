@@ -667,6 +667,17 @@ void TMDIChild::PageOfDeals(std::vector<TItem*>& rows, TItemGroup* g, int n) {
     // few deals among many of another kind is one page, not a first page and
     // empty ones after it.
     const int start = pageIndex_ * GridPageSize;
+    if (groupId_ == 0 && searchText_.empty()) {
+        // Over every deal the tab's own index gives the page and the count.
+        dealSheet_.Ensure(*info_, sheet_);
+        const int count = dealSheet_.Count();
+        for (int k = start; k < std::min(count, start + GridPageSize); ++k) rows.push_back(dealSheet_.At(k));
+        sheetCount_ = count;
+        pageCount_ = PageCountOf(count);
+        return;
+    }
+    // A search's result, or one instrument's deals: what the page is chosen
+    // from was walked already, or is that instrument's alone.
     int accepted = 0;
     for (int i = 0; i < n; ++i) {
         TItem* item = PageSource(g, i);
@@ -774,8 +785,10 @@ void TMDIChild::ItemAdded(TItem* item) {
     ++notices_;
     if (HoldBack()) {
         refillPending_ = true;
+        dealSheet_.Invalidate();
         return;
     }
+    if (wndType_ == wtDeals) dealSheet_.Added(*info_, item);
     if (favourites_) {
         const std::string sheet = host_.FindTabOfInstr(item->ObjID);
         sheets_[item->ObjID] = sheet;
@@ -938,6 +951,7 @@ void TMDIChild::RowChanged(int row, TItem& item) {
 void TMDIChild::ItemDeleted(TItem* item) {
     ++notices_;
     MarkCaption();
+    dealSheet_.Removed(item);
     if (wndType_ == wtDeals && sheetCount_ > 0 && DealOnSheet(*item, sheet_)) --sheetCount_;
     // The row goes at once, held back or not: the item is freed after this.
     int row = model_->RowOf(item);

@@ -37,6 +37,7 @@
 #include "core/SlicedPass.h"
 #include "grids/ColInfo.h"
 #include "grids/ColumnLayout.h"
+#include "grids/DealSheetIndex.h"
 #include "grids/GridCells.h"
 #include "grids/GridExport.h"
 #include "grids/GridHost.h"
@@ -339,6 +340,8 @@ private:
     int filteredCount_ = 0;
     //! Deals on the shown tab (of the source) at the last fill, and since.
     int sheetCount_ = 0;
+    //! The deals window over every deal: the deals of its tab, in order.
+    TDealSheetIndex dealSheet_;
     int pageIndex_ = 0;
     int pageCount_ = 1;
     std::string sheet_ = "0";

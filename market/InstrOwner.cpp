@@ -16,6 +16,7 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/AdminDialogs.h"
+#include "market/DealTerms.h"
 #include "market/FieldFlags.h"
 #include "market/MarketHost.h"
 
@@ -163,6 +164,8 @@ void TInstrOwner::SetGroup(TItemGroup* group) {
 
 void TInstrOwner::CopyFrom(const TItem* source) {
     TItem::CopyFrom(source);
+    // The copy may bring another margin flag or other settlement days.
+    DealTermsChanged();
     const auto* owner = dynamic_cast<const TInstrOwner*>(source);
     SetParent(owner ? owner->parent_ : nullptr);
 }
@@ -387,7 +390,9 @@ void TGroup::DefineColumns() {
 }
 
 void TGroup::ReadFrom(ILetterFields& letter, int mode) {
+    const std::uint8_t tplus = tplus_sec;
     TInstrOwner::ReadFrom(letter, mode);
+    if (tplus_sec != tplus) DealTermsChanged();
     MarketHost().RebuildValuationTable();
 }
 

@@ -24,6 +24,7 @@
 #include "core/WndInfo.h"
 #include "market/AdminDialogs.h"
 #include "market/Currency.h"
+#include "market/DealTerms.h"
 #include "market/ExternStatus.h"
 #include "market/FieldFlags.h"
 #include "market/MarketHost.h"
@@ -446,9 +447,11 @@ void TInstrument::ReadFrom(ILetterFields& letter, int mode) {
     const std::int32_t closeDate = CloseDate;
     const std::int32_t forcedClose = Params.ForcedCloseTime;
     const double spare8 = Spare8;
+    const char margin = Params.MarzhEnbd;
 
     TInstrOwner::ReadFrom(letter, mode);
     ++generation_;
+    if (Params.MarzhEnbd != margin) DealTermsChanged();
     IMarketDesk& desk = MarketDesk();
     const int now = StateCode();
 

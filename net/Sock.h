@@ -116,6 +116,10 @@ public:
     //! when the socket is readable).
     void ReadData();
 
+    //! Work to run between two received frames while a drain hands many
+    //! out (SocketEventQueue::SetBetweenEntries).
+    void SetBetweenFrames(std::function<void()> work) { queue_.SetBetweenEntries(std::move(work)); }
+
     //! Runs the task once the frames at hand have been handled: at the end
     //! of the drain whose handler asks (or at the first turn of a loop that
     //! handler runs), before what the handlers wrote is sent; asked outside

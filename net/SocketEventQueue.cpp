@@ -141,11 +141,13 @@ void SocketEventQueue::Drain() {
         } depth{alive, *this, handlerTurn_, nullptr};
         ++running_;
         const std::int64_t start = clock_.MonotonicMs();
+        std::int64_t lastBetween = start;  // when the work between entries last ran
         std::size_t handed = 0;    // entries this drain handed out
         std::size_t nextLook = 1;  // the count at which the clock is read next
         while (!entries_.empty()) {
             if (handed == nextLook) {
-                const std::int64_t spent = clock_.MonotonicMs() - start;
+                const std::int64_t now = clock_.MonotonicMs();
+                const std::int64_t spent = now - start;
                 if (spent >= DrainBudgetMs) {
                     // Out of time: the loop gets its turn (paints, timers,
                     // input) and the rest follows it, still ahead of anything
@@ -158,6 +160,10 @@ void SocketEventQueue::Drain() {
                 // as many again go before the next reading, at most
                 // MaxUnclockedEntries; once it moves, every entry is clocked.
                 nextLook = handed + (spent == 0 ? std::min(handed, MaxUnclockedEntries) : 1);
+                if (betweenEntries_ && now != lastBetween) {
+                    lastBetween = now;
+                    betweenEntries_();
+                }
             }
             ++handed;
             Entry& front = entries_.front();

@@ -26,6 +26,11 @@
 // most MaxUnclockedEntries), and once it has moved, before every entry: a
 // read of a dozen quick letters costs a few readings, not one per letter.
 //
+// Work that may not wait for the end of a drain (an outside program's
+// question to the terminal) runs between two entries, at most once for each
+// millisecond of the clock the drain takes: a question is answered while a
+// storm of updates is handed out, not behind it.
+//
 // The frames of a read wait as one run of bytes in the queue's store, and
 // each is lent to the listener in a block that its drain keeps for the
 // drain's frames: nothing is allocated per frame. A handler that runs a
@@ -161,6 +166,10 @@ public:
     //! Called after a drain run has ended, emptied or out of time (not
     //! from a handler): the socket sends what the handlers wrote.
     void SetDrained(std::function<void()> drained) { drained_ = std::move(drained); }
+    //! Work to run between two entries of a drain once the clock has moved
+    //! on since the drain began or the work last ran; empty for none. It
+    //! must not run a nested loop nor destroy the queue.
+    void SetBetweenEntries(std::function<void()> work) { betweenEntries_ = std::move(work); }
 
     //! Events (each frame one) not handed out yet.
     std::size_t Size() const;
@@ -205,6 +214,7 @@ private:
     std::uint64_t turns_ = 0;      // loop turns (and socket callbacks) seen
     std::uint64_t handlerTurn_ = 0;  // turns_ when the innermost handler began
     std::function<void()> drained_;
+    std::function<void()> betweenEntries_;
     // Posted drains hold it weakly: a drain that outlives the queue does nothing.
     std::shared_ptr<SocketEventQueue*> self_;
 };

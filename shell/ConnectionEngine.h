@@ -3,6 +3,7 @@
 // implements it; tests fake it. Plain C++: no Qt.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,10 @@ public:
     virtual void SetSocketLog(bool) = 0;
     //! Asks for the answer of the first pending request, when one is pending.
     virtual void AskFirstPending() = 0;
+    //! Work that runs between two letters of the server while many are
+    //! handled in one go, about once a millisecond; empty for none. It must
+    //! not open a window nor run a nested loop.
+    virtual void SetBetweenLetters(std::function<void()> work) = 0;
 
     // The traffic.
     //! Takes the counters of the traffic since the last call.

@@ -63,6 +63,16 @@ const char* const SupportAddress = "";
 
 namespace {
 
+//! The library's questions between two letters of the server; a failure is
+//! logged and the next ring or tick tries again.
+void AnswerQuestions(TTradeFeed& feed) {
+    try {
+        feed.AnswerQuestions();
+    } catch (const std::exception& e) {
+        WriteLog(e.what());
+    }
+}
+
 // Captions from the message table or the server may hold "&", which a menu
 // would take for an accelerator.
 QString MenuText(const std::string& s) { return Q(s).replace('&', "&&"); }
@@ -223,10 +233,18 @@ TMainForm::TMainForm(const ShellEngine& engine, MainFormSettings& options, const
     if (feed_) feed_->SetEntry(feedEntry_);
     // A ring runs the tick at once while the service runs; the timer stays.
     if (feed_) {
-        bell_ = std::make_unique<TTradeBell>([this] {
-            if (DllTimer.isActive()) DllTimerTimer();
-        });
-        if (!bell_->Listening())
+        bell_ = std::make_unique<TTradeBell>(
+            [this] {
+                if (DllTimer.isActive()) DllTimerTimer();
+            },
+            [this] {
+                if (DllTimer.isActive()) AnswerQuestions(*feed_);
+            });
+        // An outside program's question is answered between the letters of a
+        // long run of them, not after the run.
+        if (bell_->Listening())
+            engine_.connection.SetBetweenLetters([this] { bell_->AnswerIfRung(); });
+        else
             WriteLog("Trade library: the doorbell of this data folder is taken (another terminal of the folder is "
                      "running?); outside programs are served every 200 ms");
     }
@@ -244,6 +262,7 @@ TMainForm::~TMainForm() {
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, this, nullptr);
     engine_.facts.SetLoadFinished({});
+    engine_.connection.SetBetweenLetters({});
     if (&MainServices() == this) InstallPart(&TSessionParts::MainServices, nullptr);
     desk_.reset();
     Settings->SetHost(nullptr);

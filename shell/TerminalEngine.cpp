@@ -103,6 +103,7 @@ public:
     bool IsDocListPending() const override { return files_->IsDocListPending(); }
     void SendTraffic(double kbitPerSecond) override;
     void AskFirstPending() override;
+    void SetBetweenLetters(std::function<void()> work) override { control_->Sock().SetBetweenFrames(std::move(work)); }
 
     // The session.
     SessionFacts Session() const override;

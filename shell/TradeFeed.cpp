@@ -67,6 +67,18 @@ bool TTradeFeed::UpdateDLL() {
     return true;
 }
 
+bool TTradeFeed::AnswerQuestions() {
+    if (running_) return false;
+    Running guard(running_);
+    if (!market_.IsDllUser()) return false;
+    QuoteList();
+    if (!market_.FirstUpdatePending()) {
+        Volumes();
+        PricesAndYields();
+    }
+    return true;
+}
+
 void TTradeFeed::QuoteList() {
     if (dll_.getShortQuotListStatus() != TRADE_QUOTLIST_REQUESTED) return;
     // An instrument the terminal doesn't know is answered too, with an empty

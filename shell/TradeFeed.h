@@ -121,6 +121,11 @@ public:
     //! may be of a user who may). A nested call (from a dialog's modal loop
     //! inside the tick) returns at once.
     bool UpdateDLL();
+    //! The questions alone (the short quote list, volumes, prices and
+    //! yields), which read the market and write the library's answers: safe
+    //! between two letters of the server. False when they were not looked at
+    //! (a tick under way, or a user who may not use the library).
+    bool AnswerQuestions();
 
 private:
     void QuoteList();

@@ -12,7 +12,14 @@
 //                                    floor_p99_us of 20 000 round trips;
 //                                    load1, the load average at the end.
 //
-// The terminal is idle meanwhile: nothing else arrives from the server.
+//   BM_OutsideQuestion/questions:N/busy:1   the same while the simulator
+//                                    streams 100 000 updates a second to
+//                                    the terminal (order changes and trades,
+//                                    as BM_GridStorm's), the floor measured
+//                                    under the same stream.
+//
+// With busy:0 the terminal is idle meanwhile: nothing else arrives from the
+// server.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +32,7 @@
 
 #include "bench/grids/EventWait.h"
 #include "shell/MainForm.h"
+#include "sim/engine/Server.h"
 #include "sim/engine/Simulator.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
@@ -34,6 +42,10 @@ namespace {
 //! How long the questions may take before the benchmark gives up; never a measure.
 constexpr int kAskWaitMs = 3600000;
 constexpr int kFloorTrips = 20000;
+//! The stream of the busy variant, as the storm of the grid benchmark.
+constexpr int kStreamRate = 100000;
+//! How long the stream runs before the first question.
+constexpr int kStreamLeadMs = 3000;
 
 //! The demo market's coupon bond with yield data, and its shares.
 constexpr const char* kBond = "2006";
@@ -98,11 +110,26 @@ void BM_OutsideQuestion(benchmark::State& state) {
     }
     gridbench::RunFor(500);
     const int questions = int(state.range(0));
+    const bool busy = state.range(1) != 0;
     for (auto _ : state) {
+        if (busy) {
+            simulator.Call([](sim::Server& s) { s.Stream(kStreamRate); });
+            gridbench::RunFor(kStreamLeadMs);
+        }
         std::string error;
         const std::vector<double> asked = RunOutside(
             {"questions", QString::number(questions), kBond, kBondPrice, kShare, kSharePrice}, error);
         const std::vector<double> floor = asked.empty() ? asked : RunOutside({"floor", QString::number(kFloorTrips)}, error);
+        if (busy) {
+            const uint64_t streamed = simulator.Call([](sim::Server& s) {
+                const uint64_t n = s.Streamed();
+                s.Stream(0);
+                return n;
+            });
+            state.counters["streamed"] = double(streamed);
+            // What is still on its way is taken before the next round.
+            gridbench::RunFor(1000);
+        }
         if (asked.empty() || floor.empty()) {
             state.SkipWithError(error.c_str());
             break;
@@ -121,9 +148,10 @@ void BM_OutsideQuestion(benchmark::State& state) {
     simulator.Stop();
 }
 BENCHMARK(BM_OutsideQuestion)
-    ->ArgName("questions")
-    ->Arg(1000)
-    ->Arg(30)
+    ->ArgNames({"questions", "busy"})
+    ->Args({1000, 0})
+    ->Args({30, 0})
+    ->Args({300, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

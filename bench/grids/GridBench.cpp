@@ -14,10 +14,21 @@
 //                      a trade: deals and the instrument) with 0 or 10 grid
 //                      windows open side by side. A 1-ms timer measures the
 //                      event loop's latency: `max_gap_ms` is the longest the
-//                      UI thread did not get to it. `cpu_us_per_update` is
+//                      UI thread did not get to it, `max_gap_cpu_ms` the most
+//                      CPU it spent between two ticks. `cpu_us_per_update` is
 //                      the UI thread's CPU per update of the stream (the
 //                      difference between 10 windows and none is what the
 //                      grids cost), `paints_per_s` the most any window drew.
+//                      `deals` is how many deals the program holds at the
+//                      run's end: the market is kept between runs, so that
+//                      with --benchmark_repetitions=5 each run holds about
+//                      100 000 deals more than the one before it.
+//                      With no window of the market open the messages
+//                      window stays open: on an empty desktop the program's
+//                      clock opens the user's default windows by itself
+//                      (orders and deals among them; ZARQ_STORM_EMPTY_DESKTOP
+//                      set leaves the desktop empty). `grids` counts the
+//                      windows open at the run's end.
 //
 // The argument is the count of orders: 10 000 or 100 000.
 #include <benchmark/benchmark.h>
@@ -358,6 +369,9 @@ void BM_GridStorm(benchmark::State& state) {
     constexpr int kSeconds = 10;
     market->CloseAll();
     const std::vector<TMDIChild*> windows = state.range(1) ? OpenStormWindows(*market) : std::vector<TMDIChild*>{};
+    // The desktop is never empty, so that no window opens by itself
+    // (ZARQ_STORM_EMPTY_DESKTOP=1 leaves it empty, to see them open).
+    if (windows.empty() && !qEnvironmentVariableIsSet("ZARQ_STORM_EMPTY_DESKTOP")) market->Open(wtMessages);
     std::vector<std::unique_ptr<PaintCounter>> counters;
     for (TMDIChild* w : windows) {
         counters.push_back(std::make_unique<PaintCounter>());
@@ -372,9 +386,13 @@ void BM_GridStorm(benchmark::State& state) {
         probe.setTimerType(Qt::PreciseTimer);
         probe.setInterval(1);
         qint64 last = 0;
+        double lastCpu = 0, maxGapCpu = 0;
         std::vector<std::pair<double, double>> stalls;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
+            const double cpuNow = ThreadCpu();
+            if (!gaps.empty() || last > 0) maxGapCpu = std::max(maxGapCpu, cpuNow - lastCpu);
+            lastCpu = cpuNow;
             gaps.push_back(double(now - last) * 1e-6);
             if (gaps.back() > 10) stalls.emplace_back(double(now) * 1e-6, gaps.back());
             last = now;
@@ -414,6 +432,9 @@ void BM_GridStorm(benchmark::State& state) {
         for (auto& c : counters) paints = std::max(paints, c->paints);
         state.counters["updates_per_s"] = double(streamed) / seconds;
         state.counters["max_gap_ms"] = gaps.empty() ? 0 : gaps.back();
+        // What the thread itself spent between two ticks at most: on a
+        // loaded machine a gap may be a wait for a core, this is not.
+        state.counters["max_gap_cpu_ms"] = maxGapCpu * 1e3;
         state.counters["p99_gap_ms"] = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
         state.counters["p50_gap_ms"] = gaps.empty() ? 0 : gaps[gaps.size() / 2];
         state.counters["ticks"] = double(gaps.size());
@@ -421,6 +442,9 @@ void BM_GridStorm(benchmark::State& state) {
         state.counters["cpu_us_per_update"] = streamed ? cpu * 1e6 / double(streamed) : 0;
         state.counters["paints_per_s"] = double(paints) / seconds;
         state.counters["windows"] = double(windows.size());
+        const TWndInfo* deals = TableWndInfo(wtDeals, false);
+        state.counters["deals"] = deals ? double(deals->Count()) : 0;
+        state.counters["grids"] = double(market->Main().GridFrames().size());
         state.SetIterationTime(seconds);
     }
     for (size_t i = 0; i < windows.size(); ++i) windows[i]->Grid()->viewport()->removeEventFilter(counters[i].get());

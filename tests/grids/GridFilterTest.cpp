@@ -16,10 +16,13 @@
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 
 #include "core/RootGroups.h"
+#include "core/WndInfo.h"
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
+#include "market/DealTerms.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/Users.h"
@@ -38,6 +41,7 @@ class Filters : public GridFixture {
 public:
     using GridFixture::Add;
     using GridFixture::Delete;
+    using GridFixture::DropGroup;
     using GridFixture::host;
     using GridFixture::MakeGroup;
     using GridFixture::Open;
@@ -249,6 +253,112 @@ TEST_F(Filters, EachDealTabPagesItsOwnDeals) {
     EXPECT_EQ(w->PageIndex(), 0);
     EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{500, 502, 501}));
 }
+
+// ---------------------------------------------------------------- the pages of the deals' tabs
+
+// What the deals window over every deal shows on a page of a tab is the walk
+// of the deals list in its order, keeping the tab's deals: the same deals in
+// the same order and the same count of pages, whatever came, went or
+// changed since the window was opened, after a fill that nobody asked from
+// outside (the paging edit's).
+struct DealPageCase {
+    const char* name;
+    //! What happens while the window is open.
+    std::function<void(Filters&)> then;
+};
+
+class DealPages : public Filters, public ::testing::WithParamInterface<std::tuple<DealPageCase, int, int>> {
+public:
+    void SetUp() override {
+        Filters::SetUp();
+        t1 = MakeMarketChain(420, 21);
+        t1.group->tplus_sec = 1;  // neither tab's: on the tab of every deal only
+        // Deals of the three instruments, interleaved in the list's order.
+        for (uint32_t id = 1000; id < 3500; ++id) Deal(ChainOf(id), id, int(id * 7 % 5000));
+    }
+    gridtest::TMarketChain& ChainOf(uint32_t id) { return id % 5 == 2 ? t0 : id % 5 == 3 ? t1 : t2; }
+    //! What an update of an instrument or a group does when its terms changed.
+    static void Bump() { DealTermsChanged(); }
+
+    //! The page as a walk of every deal gives it, and the tab's count.
+    static std::vector<uint32_t> WalkedPage(const std::string& sheet, int page, int& count) {
+        std::vector<uint32_t> ids;
+        count = 0;
+        for (const TItem* deal : GetWndInfo(wtDeals, false)->Items()) {
+            if (!DealOnSheet(*deal, sheet)) continue;
+            if (count >= page * GridPageSize && count < (page + 1) * GridPageSize) ids.push_back(deal->ObjID);
+            ++count;
+        }
+        return ids;
+    }
+    //! The page filled as the paging edit fills it.
+    static void FillPage(TMDIChild& w, int page) {
+        w.PageMemo()->setText(QString::number(page + 1));
+        QTest::keyClick(w.PageMemo(), Qt::Key_Return);
+        Settle(&w);
+    }
+
+    gridtest::TMarketChain t1;
+};
+
+TEST_P(DealPages, AreThoseOfAWalkOfEveryDeal) {
+    const auto& [c, tab, page] = GetParam();
+    auto w = Open(wtDeals);
+    QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    w->TabPanel()->setCurrentIndex(tab);
+    const std::string sheet = w->TabPanel()->tabText(tab).toStdString();
+    Settle(w.get());
+    c.then(*this);
+    Settle(w.get());
+    int count = 0;
+    WalkedPage(sheet, 0, count);
+    const int shown = std::min(page, std::max(0, PageCountOf(count) - 1));
+    FillPage(*w, shown);
+    const std::vector<uint32_t> walked = WalkedPage(sheet, shown, count);
+    EXPECT_EQ(w->PageCount(), PageCountOf(count));
+    EXPECT_EQ(w->PageIndex(), shown);
+    EXPECT_EQ(RowIds(*w), walked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deals, DealPages,
+    ::testing::Combine(
+        ::testing::Values(
+            DealPageCase{"NothingChanged", [](Filters&) {}},
+            DealPageCase{"DealsComeFirstInTheMiddleAndLast",
+                         [](Filters& f) {
+                             auto& t = static_cast<DealPages&>(f);
+                             for (uint32_t id = 5000; id < 5030; ++id)
+                                 t.Deal(t.ChainOf(id), id, id % 3 == 0 ? -int(id) : id % 3 == 1 ? 2500 + int(id) : 90000 + int(id));
+                         }},
+            DealPageCase{"DealsGoBeforeAndOnThePage",
+                         [](Filters& f) {
+                             auto& t = static_cast<DealPages&>(f);
+                             for (uint32_t id = 1000; id < 3500; id += 7) t.Delete(*t.ChainOf(id).deals, id);
+                         }},
+            DealPageCase{"AnInstrumentTakesUpMarginTrading",
+                         [](Filters& f) {
+                             auto& t = static_cast<DealPages&>(f);
+                             t.t0.instrument->Params.MarzhEnbd = 1;
+                             DealPages::Bump();
+                         }},
+            DealPageCase{"AGroupSettlesAfterTwoDays",
+                         [](Filters& f) {
+                             auto& t = static_cast<DealPages&>(f);
+                             t.t1.group->tplus_sec = 2;
+                             DealPages::Bump();
+                         }},
+            DealPageCase{"AnInstrumentsDealsGoAtOnce",
+                         [](Filters& f) {
+                             auto& t = static_cast<DealPages&>(f);
+                             t.DropGroup(t.t2.deals);
+                             t.t2.deals = nullptr;
+                         }}),
+        ::testing::Values(0, 1, 2), ::testing::Values(0, 1, 2)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_Tab" + std::to_string(std::get<1>(info.param)) + "_Page" +
+               std::to_string(std::get<2>(info.param));
+    });
 
 // ---------------------------------------------------------------- every kind of window under the model tester
 

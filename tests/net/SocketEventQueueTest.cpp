@@ -297,6 +297,29 @@ INSTANTIATE_TEST_SUITE_P(Handlers, DrainBudget,
                                            BudgetCase{"OverTheBudget", kBudget * 3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The work between entries runs between two of them once the clock has
+// moved on since the drain began or the work last ran: once a millisecond
+// of a long drain, never while the handlers take no time, never after the
+// last entry of a drain.
+TEST_F(TimedQueue, WorkBetweenEntriesRunsOnceEachMillisecondOfTheDrain) {
+    std::vector<std::size_t> ranAfter;  // entries handed out before each run
+    queue->SetBetweenEntries([&] { ranAfter.push_back(listener.got.size()); });
+    HandlersTake(0);
+    Read(5);
+    EXPECT_TRUE(ranAfter.empty()) << "the clock never moved";
+    listener.got.clear();
+    // A millisecond every other entry, three milliseconds in all.
+    listener.onEvent = [this](int) {
+        if (listener.got.size() % 2 == 0) clock.Advance(1);
+    };
+    Read(7, 10);
+    EXPECT_EQ(listener.got.size(), 7u);
+    EXPECT_EQ(ranAfter, (std::vector<std::size_t>{2, 4, 6}));
+    queue->SetBetweenEntries({});
+    Read(4, 20);
+    EXPECT_EQ(ranAfter.size(), 3u);
+}
+
 // Handlers that leave the clock where it was spare its readings: as many
 // entries again as were handed out go before the next one (at most
 // MaxUnclockedEntries); once it has moved, every entry is clocked.

@@ -1,6 +1,8 @@
 // The terminal's end of the trade library's doorbell: a post of an outside
 // program through the real library reaches it (both find the bell of the
 // same folder), and of two terminals of one folder only the first hears it.
+// A ring looked at between the server's letters has the questions answered
+// at once and the whole service run at the next turn, once.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -14,7 +16,7 @@ class TradeBellTest : public TradeLibraryFixture {};
 
 TEST_F(TradeBellTest, APostThroughTheLibraryRunsTheService) {
     int served = 0;
-    TTradeBell bell([&] { ++served; });
+    TTradeBell bell([&] { ++served; }, [] {});
     ASSERT_TRUE(bell.Listening());
     OrderRecord order{};
     order.orderNo = 41;
@@ -24,10 +26,31 @@ TEST_F(TradeBellTest, APostThroughTheLibraryRunsTheService) {
 }
 
 TEST_F(TradeBellTest, ASecondTerminalOfTheFolderIsLeftToItsTimer) {
-    TTradeBell first([] {});
-    TTradeBell second([] {});
+    TTradeBell first([] {}, [] {});
+    TTradeBell second([] {}, [] {});
     EXPECT_TRUE(first.Listening());
     EXPECT_FALSE(second.Listening());
+}
+
+TEST_F(TradeBellTest, ARingSeenBetweenLettersIsAnsweredAtOnceAndServedOnce) {
+    int served = 0, answered = 0;
+    TTradeBell bell([&] { ++served; }, [&] { ++answered; });
+    ASSERT_TRUE(bell.Listening());
+    EXPECT_FALSE(bell.AnswerIfRung()) << "nobody rang";
+    EXPECT_EQ(answered, 0);
+    OrderRecord order{};
+    order.orderNo = 42;
+    order.kind = 1;
+    ASSERT_EQ(dll().Functions().putOrder(order), 0);
+    // The ring is in the bell's socket as soon as the post returns.
+    EXPECT_TRUE(bell.AnswerIfRung());
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(served, 0) << "the rest of the service waits for the loop";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return served > 0; }, 30000));
+    QTest::qWait(50);
+    EXPECT_EQ(served, 1) << "the notifier does not serve the same ring again";
+    EXPECT_FALSE(bell.AnswerIfRung());
+    EXPECT_EQ(answered, 1);
 }
 
 }  // namespace

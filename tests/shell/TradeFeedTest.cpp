@@ -304,6 +304,33 @@ TEST_F(TradeFeedTest, VolumeQuestionsWaitForTheFirstLoadAndAreThenAnswered) {
     EXPECT_EQ(volume, 10.0);
 }
 
+// Between two letters of the server only the questions are answered: the
+// requests wait for the tick, and inside a tick nothing is looked at.
+TEST_F(TradeFeedTest, QuestionsAloneAreAnsweredBetweenLetters) {
+    Tick();
+    ASSERT_EQ(lib().putOrder(Order(45, 1, 2)), 0);
+    ASSERT_EQ(lib().putDelOrder(Request(1, 12)), 0);
+    std::atomic<double> volume{0};
+    std::thread requester([&] { volume = lib().getVolume(3, 2.5, 4); });
+    for (int i = 0; i < 2000 && volume == 0.0; ++i) {
+        EXPECT_TRUE(feed_->AnswerQuestions());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    requester.join();
+    EXPECT_EQ(volume, 10.0);
+    EXPECT_TRUE(entry.orders.empty());
+    EXPECT_TRUE(market.removed.empty());
+    entry.onOrder = [this] {
+        entry.onOrder = nullptr;
+        EXPECT_FALSE(feed_->AnswerQuestions()) << "a tick is under way";
+    };
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(entry.orders.size(), 1u);
+    EXPECT_EQ(market.removed, (std::vector<std::array<int32_t, 3>>{{1, 12, 0}}));
+    market.dllUser = false;
+    EXPECT_FALSE(feed_->AnswerQuestions());
+}
+
 TEST_F(TradeFeedTest, ANestedTickFromADialogsLoopDoesNothing) {
     ASSERT_EQ(lib().putOrder(Order(43, 1, 2)), 0);
     ASSERT_EQ(lib().putOrder(Order(44, 1, 2)), 0);

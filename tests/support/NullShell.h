@@ -34,6 +34,7 @@ public:
     int64_t ConnectedAtMs() const override { return -1; }
     void SendTraffic(double) override {}
     void AskFirstPending() override {}
+    void SetBetweenLetters(std::function<void()>) override {}
     bool HandleException() override { return false; }
 };
 
