@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/Common.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "platform/Clock.h"

@@ -362,12 +362,12 @@ public:
 class LiveClientAhead : public LiveClient {
 protected:
     void SetUp() override {
-        previous_ = InstallPart(&TSessionParts::Clock, &clock);
+        previous_ = InstallPart(&TProgramParts::Clock, &clock);
         LiveClient::SetUp();
     }
     void TearDown() override {
         LiveClient::TearDown();
-        InstallPart(&TSessionParts::Clock, previous_);
+        InstallPart(&TProgramParts::Clock, previous_);
     }
     AheadClock clock;
 

@@ -26,6 +26,7 @@
 #include "core/DateTime.h"
 #include "core/Folders.h"
 #include "core/ItemGroup.h"
+#include "core/ProgramParts.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
@@ -384,7 +385,7 @@ int main(int argc, char** argv) {
         // A request the server has not answered for a while: how long, and
         // the way back to work.
         FakeClock clock;
-        IClock* previous = InstallPart(&TSessionParts::Clock, &clock);
+        IClock* previous = InstallPart(&TProgramParts::Clock, &clock);
         TWaitingForm* waiting = main->WaitingForm();
         QTimer::singleShot(0, waiting, [&clock, waiting] {
             clock.Advance(12000);
@@ -393,7 +394,7 @@ int main(int argc, char** argv) {
             waiting->Close();
         });
         waiting->ShowText("Обработка операции. Пожалуйста, подождите...");
-        InstallPart(&TSessionParts::Clock, previous);
+        InstallPart(&TProgramParts::Clock, previous);
     }
     main->StartPleaseWait();
     Save(main->PleaseWaitWindow(), "please-wait");
