@@ -267,14 +267,13 @@ TEST_P(SetupFails, WithItsBoxAndWipesTheKeyCopy) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, SetupFails,
     ::testing::Values(
-        // The box says that a key keeps its old password (after a change of
-        // the login password, the key still opens only with the old one).
+        // The box says that a key keeps the password it was made with, and
+        // where new keys come from when that one is lost.
         SetupFailure{"wrongPassword", [](SslSetup& s) { s.passphrase = KeyPassphrase("AbCd1235"); },
                      "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
                      "Error while working with user's private key\n\nThe key does not open with this password: check the "
-                     "password. Changing the login password does not change the key's: after a change the key opens "
-                     "only with the old password. Then log in without SSL with the new password and make new keys "
-                     "(SSL - Generate own keys), or ask the exchange's administrator."},
+                     "password. The key's password is the one it was made with; changing the login password does not "
+                     "change it. If the key's password is lost, ask the exchange's administrator for new keys."},
         SetupFailure{"otherUsersCertificate",
                      [](SslSetup& s) { s.files.certificate = SecurityVectors() + "bob.cert"; },
                      "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
