@@ -86,27 +86,60 @@ TEST_F(LiveConnection, AServerThatClosesAtStartIsTriedAgainUntilItIsThere) {
 }
 
 // Settings from the login dialog: after their OK the connection is made
-// again and the login dialog comes back, and the user logs in.
-TEST_F(LiveConnection, TheLoginDialogComesBackAfterItsSettings) {
-    int settingsShown = 0;
+// again and the login dialog comes back, and the user logs in: at the
+// first login, when the settings leave SSL for a plain session (as a user
+// sent there does), and at the login after a disconnect, when the
+// reconnection of a registered session runs while the settings are open.
+enum class SettingsWhen { FirstLogin, LeavingSsl, AfterADisconnect };
+
+class LoginSettings : public LiveConnection, public ::testing::WithParamInterface<SettingsWhen> {};
+
+TEST_P(LoginSettings, TheLoginDialogComesBackAfterThem) {
+    const SettingsWhen when = GetParam();
+    if (when == SettingsWhen::LeavingSsl) UseTls("trader", "trader");
+    const int settingsAt = when == SettingsWhen::AfterADisconnect ? 2 : 1;
+    int dialogs = 0, settingsShown = 0, settingsLooks = 0;
     client.answerFirst = [&](QWidget& modal) {
-        if (auto* dlg = qobject_cast<TPasswordDlg*>(&modal); dlg && client.logins == 0) {
-            ++client.logins;
+        if (auto* dlg = qobject_cast<TPasswordDlg*>(&modal); dlg && dialogs + 1 == settingsAt && !settingsShown) {
+            ++dialogs;
             dlg->ButtonSettings->click();
             return true;
         }
         if (auto* dlg = qobject_cast<TConnDlg*>(&modal)) {
+            // A person takes a while over the settings: long enough for an
+            // automatic attempt to be made meanwhile, if one were.
+            if (++settingsLooks < 40 && !client.Main().Engine().connection.IsConnected()) return true;
             ++settingsShown;
+            if (when == SettingsWhen::LeavingSsl) dlg->SSLSession->setChecked(false);
             dlg->accept();
             return true;
         }
+        if (qobject_cast<TPasswordDlg*>(&modal)) ++dialogs;  // answered as a user does, below
         return false;
     };
     client.Start(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Registered(); }, kWait)) << client.logins;
-    EXPECT_EQ(settingsShown, 1);
-    EXPECT_EQ(client.logins, 2);
+    if (when == SettingsWhen::AfterADisconnect) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Registered(); }, kWait));
+        ASSERT_TRUE(client.WaitLoaded());
+        client.Main().Engine().connection.MIDisconnectClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settingsShown == 1; }, kWait));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsShown == 1 && Registered(); }, kWait)) << dialogs;
+    EXPECT_EQ(dialogs, settingsAt + 1);
 }
+
+std::string SettingsWhenName(const ::testing::TestParamInfo<SettingsWhen>& info) {
+    switch (info.param) {
+    case SettingsWhen::FirstLogin: return "FirstLogin";
+    case SettingsWhen::LeavingSsl: return "LeavingSsl";
+    default: return "AfterADisconnect";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(When, LoginSettings,
+                         ::testing::Values(SettingsWhen::FirstLogin, SettingsWhen::LeavingSsl,
+                                           SettingsWhen::AfterADisconnect),
+                         SettingsWhenName);
 
 // A key made with a former password (the login password was changed
 // since): the key's own password is asked for once, the session stands,
