@@ -470,7 +470,7 @@ std::string ConnectionControl::StageText() const {
     if (connState_ == 5) return {};
     if (!sock_->IsConnected()) {
         // Down: whether an attempt runs, or when the next one comes.
-        const std::string connecting =
+        std::string connecting =
             Lang("Соединение с сервером ", "Connecting to the server ") + settings_.Host + ":" + settings_.Port;
         if (connState_ == 1) return connecting;
         const bool automatic = settings_.AutoReconnect && (reconnectPending_ || retryOwed_);
@@ -491,7 +491,7 @@ std::string ConnectionControl::StageText() const {
 
 // ---- login and logout
 
-bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password, bool& toSettings) {
+bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
     LoginPrompt p;
     // The dialog's copy of the password goes as soon as it is taken.
     struct WipePrompt {
@@ -504,7 +504,6 @@ bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password, b
     }
     offInstrum_ = p.offInstrum;
     if (p.result == 6) {
-        toSettings = true;
         Logout();
         ui_.SetUser(p.nick);
         if (!inSettings_) {
@@ -515,7 +514,12 @@ bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password, b
         nick = p.nick;
         return false;
     }
-    if (p.result != 1) return false;
+    if (p.result != 1) {
+        // Cancelled: the connection is not wanted any more (after the
+        // settings the next one is).
+        connectionWanted_ = false;
+        return false;
+    }
     nick = p.nick;
     password = p.password;
     return true;
@@ -546,15 +550,11 @@ void ConnectionControl::Login() {
     } else {
         for (;;) {
             std::string typed;
-            bool toSettings = false;
-            const bool confirmed = GetLoginInfo(settings_.User, typed, toSettings);
+            const bool confirmed = GetLoginInfo(settings_.User, typed);
             password_ = SecretBytes(typed);
             WipeString(typed);
             if (!confirmed) {
                 reconnectPending_ = false;
-                // Cancelled, the connection is not wanted any more; after
-                // the settings the next one is.
-                if (!toSettings) connectionWanted_ = false;
                 return;
             }
             // The server digests the password's Windows-1251 bytes: one it

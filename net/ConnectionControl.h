@@ -288,8 +288,7 @@ private:
     //! `why` goes to the log; the user hears that the server is out of reach.
     void FailedAttempt(const std::string& why);
     void Registered();
-    //! `toSettings`: the user chose the settings instead (a new connection follows).
-    bool GetLoginInfo(std::string& nick, std::string& password, bool& toSettings);
+    bool GetLoginInfo(std::string& nick, std::string& password);
     //! A login request held while a login was busy is asked again once
     //! that login has ended without serving it nor being given up.
     void TakeUpHeldLogin();

@@ -524,10 +524,17 @@ TEST_F(ClockTest, TheStatusBarSaysWhatTheLoginWaitsForAndWhyTheConnectionWent) {
     engine.session.connectionStage = "Ожидание сертификата пользователя от сервера";
     main->ClockTimerEvent();
     EXPECT_EQ(main->ConnStatusText(), ConnStatusText(10, KeysStore) + " Ожидание сертификата пользователя от сервера");
+    engine.session.connectionStage.clear();
     main->ShowDisconnected("Соединение с сервером прервано");
     EXPECT_EQ(main->PanelText(4), DisconnectedText);
     EXPECT_EQ(main->ConnStatusText(), "- Соединение с сервером прервано");
     EXPECT_TRUE(Timer("ConnTimer").isActive());
+    // While down, the blink follows what comes next.
+    engine.connected = false;
+    engine.session.lostReason = "Соединение с сервером прервано";
+    engine.session.connectionStage = "Новая попытка соединения через 2 с";
+    main->ConnTimerTimer();
+    EXPECT_EQ(main->ConnStatusText(), "- Соединение с сервером прервано. Новая попытка соединения через 2 с");
 }
 
 TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
