@@ -226,8 +226,8 @@ struct SetupFailure {
 
 class SetupFails : public SslClient, public ::testing::WithParamInterface<SetupFailure> {};
 
-// The Russian key box names the menu as the Russian menu reads.
-TEST_F(SslClient, TheRussianKeyBoxNamesTheMenuInRussian) {
+// The Russian key box says all it says in Russian, the way out included.
+TEST_F(SslClient, TheRussianKeyBoxSaysItAllInRussian) {
     const int lang = LangRus;
     LangRus = 1;
     SslSetup setup = SessionSetup();
@@ -235,7 +235,8 @@ TEST_F(SslClient, TheRussianKeyBoxNamesTheMenuInRussian) {
     EXPECT_THROW(Tssl_client ssl(std::move(setup)), SSLException);
     LangRus = lang;
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_NE(boxes_.shown[0].text.find("(SSL - Сгенерировать свои ключи)"), std::string::npos) << boxes_.shown[0].text;
+    EXPECT_NE(boxes_.shown[0].text.find("обратитесь к администратору биржи за новыми ключами"), std::string::npos)
+        << boxes_.shown[0].text;
     EXPECT_EQ(boxes_.shown[0].text.find("Generate own keys"), std::string::npos);
 }
 
