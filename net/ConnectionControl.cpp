@@ -6,8 +6,10 @@
 #include "core/OptionText.h"
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "core/Str.h"
+#include "net/IoFile.h"
 #include "net/KeyFiles.h"
 #include "net/SocketError.h"
 #include "net/SessionKeyFiles.h"
@@ -134,19 +136,22 @@ bool ConnectionControl::Superseded() const {
 void ConnectionControl::Closed() {
     WriteLog("Connection is broken");
     if (connState_ == 5) return;
+    // After a registration the automatic reconnection runs whatever closed
+    // the connection, and with AutoReconnect so it does for any connection
+    // the user still wants: one that closed before its login ended too.
+    const bool takeUp = wasRegistered_ || (settings_.AutoReconnect && connectionWanted_);
     if (Superseded()) {
-        if (wasRegistered_) reconnectPending_ = true;
+        if (takeUp) reconnectPending_ = true;
         reconnectAfterClose_ = false;
         return;
     }
     connState_ = 0;
     loginDeadlineMs_ = -1;
-    // The status bar says so at once, not at the clock's next tick.
-    ui_.ConnectionLost(lostReason_.empty() ? Lang("Соединение с сервером разорвано", "The connection to the server is closed")
-                                           : lostReason_);
-    // After a registration the automatic reconnection runs whatever closed
-    // the connection, so that an attempt that fails next goes on with it.
-    if (wasRegistered_) reconnectPending_ = true;
+    // The status bar says so at once, not at the clock's next tick, and
+    // goes on saying so while the attempts run.
+    if (lostReason_.empty()) lostReason_ = Lang("Соединение с сервером разорвано", "The connection to the server is closed");
+    ui_.ConnectionLost(lostReason_);
+    if (takeUp) reconnectPending_ = true;
     if (reconnectAfterClose_) {
         reconnectAfterClose_ = false;
         PostConnControl(CcConnect);
@@ -154,7 +159,7 @@ void ConnectionControl::Closed() {
         // Why it broke is on the status bar and in the log; the question is the same in both languages.
         if (settings_.AutoReconnect) {
             AutoConnect();
-        } else if (MsgBox("Connection is broken. Connect again?", {}, MB_YESNO | MB_ICONHAND) == IDYES) {
+        } else if (Tell("Connection is broken. Connect again?", {}, MB_YESNO | MB_ICONHAND) == IDYES) {
             PostConnControl(CcConnect);
         }
     }
@@ -165,7 +170,7 @@ void ConnectionControl::Closed() {
 void ConnectionControl::NotEstablished() {
     if (reconnectPending_ || Superseded()) return;  // the automatic reconnection goes on
     WriteLog("Connection didn't establish");
-    MsgBox(Str(738) + sock_->HostText());
+    Tell(Str(738) + sock_->HostText());
     Logout();
     reconnectPending_ = false;
 }
@@ -182,7 +187,7 @@ void ConnectionControl::SocketError() {
 
 void ConnectionControl::SockLookupFailed() {
     Guarded([&] {
-        MsgBox(SockLookupFailedText, SockLookupFailedCaption);
+        Tell(SockLookupFailedText, SockLookupFailedCaption);
         // The name may resolve at the next attempt: the cycle goes on.
         if (reconnectPending_ && connState_ == 1) connState_ = 0;
     });
@@ -190,7 +195,7 @@ void ConnectionControl::SockLookupFailed() {
 
 void ConnectionControl::SockProxyFailed(int) {
     Guarded([&] {
-        MsgBox(SockProxyFailedText);
+        Tell(SockProxyFailedText);
         if (!inSettings_) {
             TFlagScope hold(inSettings_);
             ui_.MIConnOptClick();
@@ -216,10 +221,19 @@ void ConnectionControl::HandleConnControl(int request, std::uint32_t serial) {
         break;
     case CcLogin:
         if (!Current(serial)) return;  // the version letter of a connection gone by
+        if (loginBusy_) {
+            // A login is busy with its dialog or the settings it opened:
+            // what it confirms serves this connection, whose version is in;
+            // if it ends without a login, this connection is asked again.
+            loginSerial_ = serial;
+            heldLoginSerial_ = serial;
+            return;
+        }
         loginSerial_ = serial;
         ui_.EnableSpeedButton2(false);
         WriteLog("Registration request");
         Login();
+        TakeUpHeldLogin();
         break;
     case CcRegistered:
         if (!Current(serial)) return;  // the login answer of a connection gone by
@@ -245,6 +259,7 @@ bool ConnectionControl::WelcomeBox() {
 
 void ConnectionControl::Connect() {
     if (reconnectSuspended_) return;
+    connectionWanted_ = true;
     reconnectAfterClose_ = false;
     retryOwed_ = false;
     WriteLog("Connection request to " + settings_.Host + " " + settings_.Port);
@@ -254,12 +269,12 @@ void ConnectionControl::Connect() {
     // taken up again; a login refused or broken before its registration
     // has loaded nothing.
     if (protocol_->FirstUpdatePending() && wasRegistered_ && registeredSinceLogin_) {
-        MsgBox(Lang("Необходимо перезапустить client.exe", "Necessary to restart client.exe"));
+        Tell(Lang("Необходимо перезапустить client.exe", "Necessary to restart client.exe"));
         Terminate(-1);
         return;
     }
     if (settings_.UseAuth && settings_.ProxyLogin.empty()) {
-        MsgBox(Lang("Необходима авторизация для прокси-сервера", "Authorization is required for the proxy server"));
+        Tell(Lang("Необходима авторизация для прокси-сервера", "Authorization is required for the proxy server"));
         if (!inSettings_) {
             TFlagScope hold(inSettings_);
             ui_.MIConnOptClick();
@@ -320,6 +335,8 @@ void ConnectionControl::Registered() {
         ui_.SetInterval(settings_.CmdInterval != 0 ? settings_.CmdInterval : settings_.UpdateTime);
         ui_.SetText();
     }
+    // Only now is the login password known to be the right one.
+    OfferToStoreKey();
 }
 
 void ConnectionControl::MIConnectClick() {
@@ -337,7 +354,7 @@ void ConnectionControl::RetryMade() {
 
 void ConnectionControl::AutoConnect() {
     if (retryHeld_ || sock_->IsConnected()) return;
-    if (!RetryAllowed()) {
+    if (!RetryAllowed() || ReconnectionHeld()) {
         retryOwed_ = true;
         return;
     }
@@ -398,7 +415,7 @@ void ConnectionControl::UpdateTimerEvent() {
             ui_.MIRefreshClick();
             return;
         }
-        if (connState_ != 0 || retryHeld_ || sock_->IsConnected()) return;
+        if (connState_ != 0 || retryHeld_ || sock_->IsConnected() || ReconnectionHeld()) return;
         if (retryOwed_) {
             if (!RetryAllowed()) return;
             retryOwed_ = false;
@@ -420,7 +437,7 @@ bool ConnectionControl::NextAutoModeAttempt() {
         reconnectTries_ = 0;
         if (reconnectHostIndex_ == 0) {
             ui_.EnableUpdateTimer(false);
-            const int answer = MsgBox("Неудалось подключиться к серверу. Попытаться еще раз?", "Внимание", MB_OKCANCEL);
+            const int answer = Tell("Неудалось подключиться к серверу. Попытаться еще раз?", "Внимание", MB_OKCANCEL);
             if (answer == IDCANCEL) {
                 Terminate(0);
                 return false;
@@ -446,11 +463,24 @@ void ConnectionControl::LoginTimedOut() {
     sock_->Close();
     // The user waits for the login he asked for: he hears of it, and the
     // next attempt is his or the automatic reconnection's.
-    if (!silentLogin_ && !settings_.AutoReconnect) MsgBox(lostReason_);
+    if (!silentLogin_ && !settings_.AutoReconnect) Tell(lostReason_);
 }
 
 std::string ConnectionControl::StageText() const {
-    if (!sock_->IsConnected() || connState_ == 4 || connState_ == 5) return {};
+    if (connState_ == 5) return {};
+    if (!sock_->IsConnected()) {
+        // Down: whether an attempt runs, or when the next one comes.
+        std::string connecting =
+            Lang("Соединение с сервером ", "Connecting to the server ") + settings_.Host + ":" + settings_.Port;
+        if (connState_ == 1) return connecting;
+        const bool automatic = settings_.AutoReconnect && (reconnectPending_ || retryOwed_);
+        if (connState_ != 0 || retryHeld_ || !automatic) return {};
+        const std::int64_t leftMs = std::max<std::int64_t>(nextRetryMs_ - clock_.MonotonicMs(), 0);
+        if (leftMs == 0) return connecting;
+        return Lang("Новая попытка соединения через ", "Next attempt to connect in ") + std::to_string((leftMs + 999) / 1000) +
+               Lang(" с", " s");
+    }
+    if (connState_ == 4) return {};
     if (connState_ != 3) return Lang("Соединение установлено, вход не выполнен", "Connected, not logged in");
     const Tssl_client* ssl = sock_->SslSession();
     if (protocol_->SessionKind() == 10 && !ssl)
@@ -484,7 +514,12 @@ bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
         nick = p.nick;
         return false;
     }
-    if (p.result != 1) return false;
+    if (p.result != 1) {
+        // Cancelled: the connection is not wanted any more (after the
+        // settings the next one is).
+        connectionWanted_ = false;
+        return false;
+    }
     nick = p.nick;
     password = p.password;
     return true;
@@ -492,6 +527,7 @@ bool ConnectionControl::GetLoginInfo(std::string& nick, std::string& password) {
 
 void ConnectionControl::DropCredentials() {
     password_.clear();
+    keyToStore_.clear();
     if (credentialsDropped_) credentialsDropped_();
 }
 
@@ -529,7 +565,7 @@ void ConnectionControl::Login() {
             std::string bytes = FromUtf8(CodePage::Win1251, password_.view(), &lossless);
             WipeString(bytes);
             if (lossless) break;
-            MsgBox(PasswordCharsetError());
+            Tell(PasswordCharsetError());
             if (!sock_->IsConnected()) return;
         }
     }
@@ -567,6 +603,7 @@ void ConnectionControl::Logout() {
     protocol_->ClearLoginNick();
     // The session ends: its credentials go with it.
     DropCredentials();
+    connectionWanted_ = false;
     loginDeadlineMs_ = -1;
     connState_ = 0;
     ui_.SetCaption();
@@ -592,11 +629,16 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
     } setup{inSslSetup_, loginDeadlineMs_, clock_};
     try {
         // The copy of the key lives only until the session has loaded it.
-        const TSessionKeyFiles keys(CurrentKeyPlaces(token_), settings_.User, caCertFilename);
+        const SessionKeyPlaces places = CurrentKeyPlaces(token_);
+        const TSessionKeyFiles keys(places, settings_.User, caCertFilename);
         const std::string& nick = keys.Nick();
         const SslServer server{settings_.Ssl.serverName.empty() ? sock_->HostText() : settings_.Ssl.serverName,
                                serverCertificate};
-        sock_->create_ssl_session(nick, KeyPassphrase(password_.view()), keys.Files(), settings_.Ssl, server);
+        keyToStore_.clear();
+        SecretBytes passphrase = KeyPassphrase(password_.view());
+        if (KeyOpensOnlyOtherwise(keys.Files().key, nick, passphrase) && !places.onToken)
+            keyToStore_ = DiskKeyFile(places, nick);
+        sock_->create_ssl_session(nick, passphrase, keys.Files(), settings_.Ssl, server);
         if (userKey) userKey(sock_->SslSession()->PrivateKey());
         protocol_->SetSessionKind(beginKeysInfo ? 1 : 2);
         protocol_->ProcHello(nick);
@@ -611,6 +653,49 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
         DropCredentials();
         CreateSSLSessionError(e);
     }
+}
+
+bool ConnectionControl::KeyOpensOnlyOtherwise(const std::string& keyCopy, const std::string& nick, SecretBytes& passphrase) {
+    // A missing copy or one the login password opens: the session says so itself.
+    if (!fileExists(keyCopy) || ReadPrivateKeyFile(keyCopy, passphrase)) return false;
+    // A key keeps the password it was made with, whatever the login
+    // password became since: its own password is asked for once.
+    WriteLog("The key of " + nick + " does not open with the login password; its own password is asked for");
+    std::string typed;
+    const bool given = ui_.AskKeyPassword(nick, typed);
+    SecretBytes own = KeyPassphrase(typed);
+    WipeString(typed);
+    // The box ran a nested loop: the connection may have gone meanwhile.
+    if (!sock_->IsConnected()) throw SSLException("The connection was lost while the key's password was asked for");
+    if (!given || !ReadPrivateKeyFile(keyCopy, own)) return false;
+    WriteLog("The key of " + nick + " opened with its own password");
+    passphrase = std::move(own);
+    return true;
+}
+
+void ConnectionControl::OfferToStoreKey() {
+    const std::string keyFile = std::exchange(keyToStore_, {});
+    const Tssl_client* ssl = sock_->SslSession();
+    if (keyFile.empty() || !ssl || !ssl->PrivateKey() || password_.empty()) return;
+    const std::string name = BareFileName(keyFile), backup = name + ".bak";
+    const bool rus = LangRus == 1;
+    const std::string question =
+        rus ? "Ключ " + name + " открыт своим прежним паролем, а не паролем входа. Сохранить ключ под паролем входа, "
+                  "чтобы впредь он открывался им? Прежний файл ключа хранится как " + backup +
+                  ", пока новый не записан и не проверен."
+            : "The key " + name + " opened with its former password, not with the login password. Store the key "
+                  "under the login password, so that it opens with it from now on? The former key file is kept as " +
+                  backup + " until the new one is written and checked.";
+    if (Tell(question, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    std::string why;
+    if (StoreKeyUnderPassphrase(keyFile, ssl->PrivateKey(), KeyPassphrase(password_.view()), &why)) {
+        WriteLog("The key file " + keyFile + " is stored under the login password");
+        Tell(rus ? "Ключ " + name + " сохранен под паролем входа." : "The key " + name + " is stored under the login password.");
+        return;
+    }
+    WriteLog("The key file " + keyFile + " is not stored under the login password: " + why);
+    Tell(rus ? "Ключ " + name + " не сохранен под паролем входа (" + why + "); прежний ключ остался как был."
+             : "The key " + name + " is not stored under the login password (" + why + "); the former key is as it was.");
 }
 
 void ConnectionControl::CreateSSLSessionError(const Qov_Exception& e) {
@@ -651,7 +736,7 @@ void ConnectionControl::HandshakeFailed(const std::string& message, const SslFai
         if (!failure.words.empty()) text += "\n" + failure.words + ".";
         if (failure.Lasting()) text += Lang("\nТерминал не подключается снова сам; команда \"Установить\" пробует еще раз.",
                                             "\nThe terminal does not connect again by itself; \"Connect\" tries again.");
-        MsgBox(text, Lang("Сообщение", "Message"));
+        Tell(text, Lang("Сообщение", "Message"));
     }
     if (!failure.Lasting() && settings_.AutoReconnect) AutoConnect();
 }
@@ -696,7 +781,10 @@ void ConnectionControl::HandleException() {
         throw;
     } catch (const Qov_Exception& e) {
         WriteLog(e.Message());
-        if (protocol_->LoggedIn() && protocol_->SessionKind() != 2) ShowExceptionBox({}, e);
+        if (protocol_->LoggedIn() && protocol_->SessionKind() != 2) {
+            const TFlagScope hold(telling_);
+            ShowExceptionBox({}, e);
+        }
         // The close that follows the disconnect connects again by itself.
         if (settings_.AutoReconnect && sock_->IsConnected()) reconnectPending_ = true;
         MIDisconnectClick();
@@ -712,3 +800,14 @@ void ConnectionControl::ShowExceptionBox(const std::string& prefix, const std::e
 }
 
 void ConnectionControl::Terminate(int code) { terminate_(code); }
+
+int ConnectionControl::Tell(const std::string& text, const std::string& caption, unsigned flags) {
+    const TFlagScope hold(telling_);
+    return MsgBox(text, caption, flags);
+}
+
+void ConnectionControl::TakeUpHeldLogin() {
+    const std::uint32_t held = std::exchange(heldLoginSerial_, 0);
+    // Not served and not given up: the connection is still waiting for its login.
+    if (held != 0 && Current(held) && connState_ == 2 && connectionWanted_) PostConnControl(CcLogin);
+}

@@ -141,6 +141,10 @@ public:
     //! made again.
     void LoginRefused() override;
     bool WelcomeBox() override;
+    //! The server answered the login with a notice instead of a
+    //! registration: the close that follows is the server's answer, not a
+    //! failure to take up; what comes next is the notice's to say.
+    void LoginAnsweredWithNotice() { connectionWanted_ = false; }
     //! The please-wait form's Cancel: the login and its first load are given
     //! up, the session logged out, and nothing reconnects until the user
     //! connects again.
@@ -202,7 +206,9 @@ public:
     //! refuses it.
     const SecretBytes& Password() const override { return password_; }
     //! What the connection is doing while the user is not registered, in
-    //! the interface's language; empty when disconnected or registered.
+    //! the interface's language: connecting, the wait for the next
+    //! automatic attempt, the stage of the login; empty when registered, or
+    //! when down with nothing coming by itself.
     std::string StageText() const;
     //! Why the connection was lost last, in words; empty while it stands.
     const std::string& LostReason() const { return lostReason_; }
@@ -242,6 +248,12 @@ private:
     void SockLookupFailed() override;
     void SockProxyFailed(int code) override;
     void SockSslFailed(const std::string& message) override;
+    //! The key copy does not open with `passphrase`: asks for the key's own
+    //! password once; true, with `passphrase` replaced, when that opens it.
+    bool KeyOpensOnlyOtherwise(const std::string& keyCopy, const std::string& nick, SecretBytes& passphrase);
+    //! After a registration whose key opened only with its own password:
+    //! offers to store the key under the login password.
+    void OfferToStoreKey();
     //! The common end of a failed TLS set-up; raises `e` again.
     void CreateSSLSessionError(const Qov_Exception& e);
     //! The TLS handshake failed: the user hears why, and a failure the next
@@ -256,6 +268,11 @@ private:
     //! An automatic attempt is made: the next one waits longer.
     void RetryMade();
     //! The login did not end within LoginWaitMs.
+    //! Automatic attempts wait while the user answers a box of the
+    //! connection or edits the settings opened from the login.
+    bool ReconnectionHeld() const { return telling_ || inSettings_; }
+    //! A box of the connection; nothing reconnects while it is up.
+    int Tell(const std::string& text, const std::string& caption = {}, unsigned flags = 0);
     //! The automatic mode's next host and try; false when the user gave up.
     bool NextAutoModeAttempt();
     void LoginTimedOut();
@@ -272,6 +289,9 @@ private:
     void FailedAttempt(const std::string& why);
     void Registered();
     bool GetLoginInfo(std::string& nick, std::string& password);
+    //! A login request held while a login was busy is asked again once
+    //! that login has ended without serving it nor being given up.
+    void TakeUpHeldLogin();
     //! The session's password is wiped, and what was opened with it told to go.
     void DropCredentials();
     //! The request of `serial` was made on the connection that stands now.
@@ -333,6 +353,20 @@ private:
     bool reconnectAfterClose_ = false;
     bool inUpdateTimer_ = false;
     bool inSettings_ = false;
+    // A connection was asked for and not given up since (a logout or a
+    // cancelled login gives it up): with AutoReconnect a failure before any
+    // registration is taken up again too, so that a server that closes at
+    // once never leaves the terminal waiting with nothing to press.
+    bool connectionWanted_ = false;
+    // A box of the connection waits for the user: nothing reconnects
+    // behind it, so that the next login dialog never covers it.
+    bool telling_ = false;
+    // The login request that came while a login was busy (its dialog or
+    // the settings it opened); taken up when that login ends unserved.
+    std::uint32_t heldLoginSerial_ = 0;
+    // The key file on disk that opened only with its own password this
+    // login: offered to be stored under the login password once registered.
+    std::string keyToStore_;
     // The TLS session is being set up (its boxes may wait for the user).
     bool inSslSetup_ = false;
     std::int64_t lastRefreshMs_ = -1;

@@ -31,6 +31,10 @@ public:
     //! The connection settings dialog (`TMainForm::MIConnOptClick`). Its OK
     //! goes back through ConnectionControl::SettingsConfirmed.
     virtual void MIConnOptClick() = 0;
+    //! The key of `nick` did not open with the login password: asks once
+    //! for the key's own password (the one it was made with), modal; false
+    //! when the user gave up. `password` receives what was typed.
+    virtual bool AskKeyPassword(const std::string& nick, std::string& password) = 0;
     //! The update notice `TUpdateOpt`, modal (a version the terminal cannot speak).
     virtual void ShowUpdateOpt() = 0;
 

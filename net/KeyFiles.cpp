@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <openssl/bio.h>
@@ -198,3 +199,32 @@ bool WriteCertificateFile(const std::string& path, X509* cert) {
 std::string KeyBackupFile(const std::string& keyFile) { return keyFile + ".bak"; }
 
 void DropKeyBackup(const std::string& keyFile) { WipeFile(KeyBackupFile(keyFile)); }
+
+bool StoreKeyUnderPassphrase(const std::string& keyFile, EVP_PKEY* key, const SecretBytes& passphrase, std::string* why) {
+    const std::string backup = KeyBackupFile(keyFile);
+    // A kept key of a renewal under way is not ours to replace.
+    struct stat kept {};
+    if (::stat(backup.c_str(), &kept) == 0) {
+        SetWhy(why, backup + " exists already");
+        return false;
+    }
+    // The old key keeps a second name (the same bytes, nothing copied)
+    // until the new file is in place and opens with the new passphrase.
+    if (::link(keyFile.c_str(), backup.c_str()) != 0) {
+        SetWhy(why, "cannot keep " + keyFile + " as " + backup + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!WriteKeyFile(keyFile, key, passphrase, why)) {
+        // The key file is as it was; only the second name goes.
+        ::unlink(backup.c_str());
+        return false;
+    }
+    if (!ReadPrivateKeyFile(keyFile, passphrase)) {
+        SetWhy(why, "the written key does not open");
+        // The old key back in its place.
+        ::rename(backup.c_str(), keyFile.c_str());
+        return false;
+    }
+    DropKeyBackup(keyFile);
+    return true;
+}

@@ -99,6 +99,13 @@ bool WriteSecretFile(const std::string& path, std::string_view bytes);
 std::string KeyBackupFile(const std::string& keyFile);
 //! The new certificate has come: the kept key goes, wiped.
 void DropKeyBackup(const std::string& keyFile);
+//! Stores the same key again under another passphrase: the old file is
+//! kept as KeyBackupFile until the new one is written and opens with the
+//! passphrase, and goes (wiped) only then; on any failure the key file is
+//! the old one. False, with `why`, when it was not stored (also when a
+//! kept key of a key renewal is there already).
+bool StoreKeyUnderPassphrase(const std::string& keyFile, EVP_PKEY* key, const SecretBytes& passphrase,
+                             std::string* why = nullptr);
 
 
 //! Wipes a file when it goes out of scope, on every way out.

@@ -37,6 +37,7 @@ std::string LoginNoticeText(int type) {
 
 void ShowLoginNotice(int type, ConnectionControl& control, IConnectionUi& ui) {
     const std::string text = LoginNoticeText(type);
+    control.LoginAnsweredWithNotice();
     switch (type) {
     case 0:
     case 6:

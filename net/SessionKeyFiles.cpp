@@ -73,6 +73,10 @@ TSessionKeyFiles::TSessionKeyFiles(const SessionKeyPlaces& places, const std::st
     LoadTokenKeys(*places.token, nick_, caName_, {files_.key, files_.caFile}, places.tokenFolder);
 }
 
+std::string DiskKeyFile(const SessionKeyPlaces& places, const std::string& nick) {
+    return Folder(places.keyFolder) + nick + ".p8";
+}
+
 void TSessionKeyFiles::CopyFromFolder(const SessionKeyPlaces& places) const {
     const std::string disk = Folder(places.keyFolder);
     OfferKeptKey(disk + nick_ + ".p8", nick_ + ".p8");

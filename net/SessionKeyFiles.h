@@ -33,6 +33,8 @@ struct SessionKeyPlaces {
 //! The places of the running terminal: its data folders, the key folder
 //! (DISK_DIR) or the token as KeysStore says.
 SessionKeyPlaces CurrentKeyPlaces(TUsbToken* token);
+//! The key file of `nick` in the key folder.
+std::string DiskKeyFile(const SessionKeyPlaces& places, const std::string& nick);
 
 class TSessionKeyFiles {
 public:

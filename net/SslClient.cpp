@@ -322,19 +322,17 @@ void Tssl_client::LoadPrivateKey() {
     } catch (const SSLException& e) {
         WipeFile(setup_.files.key);
         // A key keeps the password it was made with: changing the login
-        // password does not change it, so after a change the key opens only
-        // with the old password, while the server wants the new one.
+        // password does not change it. The key's own password has been
+        // asked for already by now; what is left is the exchange's help.
         const char* oldPassword =
-            notOpened ? "\n\nКлюч не открывается этим паролем: проверьте пароль. Смена пароля входа не меняет "
-                        "пароль ключа: после нее ключ открывается только прежним паролем. Тогда войдите без SSL "
-                        "с новым паролем и создайте новые ключи (SSL - Сгенерировать свои ключи) или обратитесь к "
-                        "администратору биржи."
+            notOpened ? "\n\nКлюч не открывается этим паролем: проверьте пароль. Пароль ключа - тот, с которым ключ "
+                        "создан; смена пароля входа его не меняет. Если пароль ключа утерян, обратитесь к "
+                        "администратору биржи за новыми ключами."
                       : "";
         const char* oldPasswordEn =
-            notOpened ? "\n\nThe key does not open with this password: check the password. Changing the login "
-                        "password does not change the key's: after a change the key opens only with the old "
-                        "password. Then log in without SSL with the new password and make new keys "
-                        "(SSL - Generate own keys), or ask the exchange's administrator."
+            notOpened ? "\n\nThe key does not open with this password: check the password. The key's password is "
+                        "the one it was made with; changing the login password does not change it. If the key's "
+                        "password is lost, ask the exchange's administrator for new keys."
                       : "";
         SslErrorBox(e.Message(), std::string("Ошибка при работе с секретным ключом пользователя") + oldPassword,
                     std::string("Error while working with user's private key") + oldPasswordEn, false);

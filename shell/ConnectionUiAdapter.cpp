@@ -14,6 +14,10 @@ void TConnectionUiAdapter::MIConnOptClick() {
     if (main_) main_->MIConnOptClick();
 }
 
+bool TConnectionUiAdapter::AskKeyPassword(const std::string& nick, std::string& password) {
+    return main_ && main_->AskKeyPassword(nick, password);
+}
+
 void TConnectionUiAdapter::ShowUpdateOpt() {
     if (main_) main_->ShowUpdateOpt();
 }

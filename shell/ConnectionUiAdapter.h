@@ -28,6 +28,7 @@ public:
     // ---- IConnectionUi
     LoginPrompt ShowPasswordDlg(const std::string& nick, const std::string& notice) override;
     void MIConnOptClick() override;
+    bool AskKeyPassword(const std::string& nick, std::string& password) override;
     void ShowUpdateOpt() override;
     void UpdateMenuItems(bool keepExportItem) override;
     void SetCaption() override;

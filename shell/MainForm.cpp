@@ -221,7 +221,11 @@ TMainForm::TMainForm(const ShellEngine& engine, MainFormSettings& options, const
     Settings->SetHost(settingsHost_.get());
     Settings->LoadSystem();
     ApplyCommandLine();
-    for (int i = 0; i < 3; ++i) panels_[i]->SetText({});
+    for (int i = 0; i < 4; ++i) panels_[i]->SetText({});
+    // The status bar tells what the connection does from the first moment:
+    // the clock's tick says so while it is down too.
+    ShowConnectionStage();
+    ClockTimer.start();
     UpdateTimer.start();
     if (workDll_ && !workDll_->AttachError().empty()) {
         // A library that could not map its areas answers "no room" to everything.

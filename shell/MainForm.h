@@ -220,6 +220,8 @@ public:
     //! The server's and the local documents' commands and buttons.
     void EnableDocumentCommands(bool on);
     void ShowUpdateOpt();
+    //! The key's own password box (IConnectionUi::AskKeyPassword).
+    bool AskKeyPassword(const std::string& nick, std::string& password);
     //! The menus; with `keepExportItem` "Экспорт в БД" keeps its visibility.
     void UpdateMenuItems(bool keepExportItem);
     //! ClockTimer on; the order dialog's period from the refresh interval.
@@ -236,6 +238,8 @@ public:
     //! The status bar of a connection that is down (also at once when it is
     //! lost): panel 4 says so, the last panel why, and the bar blinks.
     void ShowDisconnected(const std::string& why);
+    //! The last panel while the connection is down: why, and what comes next.
+    void ShowConnectionStage();
     void ConnTimerTimer();
     void TranTimerTimer();
     void Timer2Timer();

@@ -253,16 +253,24 @@ void TMainForm::TickPasswordSteps(const SessionFacts& s) {
     // opens: the user is told why and what to do, once in the run.
     if (!s.passwordIsSet && s.sessionKind == 1 && !s.firstUpdatePending && !initialPasswordTold_) {
         initialPasswordTold_ = true;
-        QueueOnce([] { MsgBox(InitialPasswordOverSslText(), ""); });
+        const bool ownKeys = ::UserType() != utRoot;
+        QueueOnce([ownKeys] { MsgBox(InitialPasswordOverSslText(ownKeys), ""); });
     }
+}
+
+void TMainForm::ShowConnectionStage() {
+    const SessionFacts s = engine_.facts.Session();
+    // "-", why the connection went and what comes next, in the stretching last panel.
+    connStatusText_ = DownStatusText(s.lostReason, s.connectionStage);
+    panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
+    statusBar()->update();
 }
 
 void TMainForm::ShowDisconnected(const std::string& why) {
     panels_[2]->SetText({});
     panels_[3]->SetText({});
     ClockTimer.stop();
-    // "-", and why the connection went, in the stretching last panel.
-    connStatusText_ = why.empty() ? std::string(1, '-') : "- " + why;
+    connStatusText_ = DownStatusText(why, engine_.facts.Session().connectionStage);
     panels_[4]->SetDrawer({});
     panels_[4]->SetText(DisconnectedText);
     panels_[5]->SetDrawer([this](QPainter& p, const QRect& r) { StatusBarDrawPanel(5, p, r); });
@@ -309,7 +317,11 @@ void TMainForm::TransitAlert() {
     Timer2.start();
 }
 
-void TMainForm::ConnTimerTimer() { Blink(); }
+void TMainForm::ConnTimerTimer() {
+    Blink();
+    // While down the last panel follows the attempts and their waits.
+    if (!IsConnected()) ShowConnectionStage();
+}
 void TMainForm::TranTimerTimer() { Blink(); }
 
 void TMainForm::Timer2Timer() {

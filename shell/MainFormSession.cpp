@@ -12,6 +12,7 @@
 #include "net/KeyFiles.h"
 #include "shell/AboutForms.h"
 #include "shell/MainForm.h"
+#include "shell/KeyPasswordDlg.h"
 #include "shell/PasswordDlg.h"
 
 std::string TMainForm::SecretUtf8(const QString& text) {
@@ -41,6 +42,14 @@ LoginPrompt TMainForm::ShowPasswordDlg(const std::string& nick, const std::strin
     dlg.WipePasswords();
     EnableDocumentCommands(engine_.facts.Session().sessionKind != 0);
     return prompt;
+}
+
+bool TMainForm::AskKeyPassword(const std::string& nick, std::string& password) {
+    TKeyPasswordDlg dlg(QString::fromStdString(nick), this);
+    const bool given = dlg.exec() == TDlg::mrOk;
+    password = SecretUtf8(dlg.Password->text());
+    dlg.Password->clear();
+    return given;
 }
 
 void TMainForm::EnableDocumentCommands(bool on) {

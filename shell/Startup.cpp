@@ -184,7 +184,11 @@ void TClientProgram::Start(const StartupOptions& options) {
     InstallPart(&TProgramParts::MessageBoxes, presenter_.get());
     for (const std::string& line : earlyLines_) main_->AddLogLine(line);
     earlyLines_.clear();
-    sysLog_->SetLineSink([this](const std::string& line) { main_->AddLogLine(line); });
+    // The engine goes after the window: what it logs as it ends (a first
+    // load cut off by the end of the program) reaches the file only.
+    sysLog_->SetLineSink([this](const std::string& line) {
+        if (main_) main_->AddLogLine(line);
+    });
 
     protocolLog_ = std::make_unique<TProtocolLog>(TProtocolLog::Sources{
         [] { return ServerDate(); }, [] { return ServerTime(); }, [this] { return int64_t(sysLog_->Counter()) - 1; }});

@@ -48,6 +48,13 @@ double TrafficRate(int64_t totalBytes, int64_t seconds) {
     return double(totalBytes) / double(std::max<int64_t>(seconds, 1)) * 8.0 / 1024.0;
 }
 
+std::string DownStatusText(const std::string& why, const std::string& stage) {
+    std::string text = "-";
+    if (!why.empty()) text += " " + why;
+    if (!stage.empty()) text += (why.empty() ? " " : ". ") + stage;
+    return text;
+}
+
 std::string ConnStatusText(int sessionKind, int keysStore) {
     std::string text = " Connected: ";
     switch (sessionKind) {
@@ -84,17 +91,29 @@ std::string CalendarWarningText(int daysLeft) {
     return "Внимание!!! Вам необходимо обновить календарь! \n\r Осталось " + std::to_string(daysLeft) + " дней.";
 }
 
-std::string InitialPasswordOverSslText() {
+std::string InitialPasswordOverSslText(bool ownKeysAllowed) {
     // The menu and the settings' captions as the user sees them now.
-    const std::string where = "\"" + Str(75) + "\" → \"" + Str(83) + "\" → \"Параметры ключа\"";
-    return LangRus == 1 ? "Вам установлен первоначальный пароль. В целях безопасности Вы должны изменить его на "
-                          "свой, и до тех пор окна терминала не открываются.\nСменить первоначальный пароль "
-                          "можно только в сеансе без SSL: в " + where + " снимите \"" + Str(524) +
-                          "\" и войдите снова."
-                        : "You have an initial password. For security you must change it to one of your own, "
-                          "and until then the terminal opens no windows.\nThe initial password can be changed "
-                          "only in a session without SSL: in " + where + " clear \"" + Str(524) +
-                          "\" and log in again.";
+    const std::string menu = "\"" + Str(75) + "\" → \"" + Str(582) + "\" → \"" + Str(587) + "\"";
+    const std::string leave = "\"" + Str(75) + "\" → \"" + Str(82) + "\"";
+    const std::string settings = "\"" + std::string(Lang("Настройки", "Settings")) + "\" → \"Параметры ключа\"";
+    if (LangRus == 1) {
+        const std::string why = "Вам установлен первоначальный пароль. В целях безопасности Вы должны изменить его на "
+                                "свой, и до тех пор окна терминала не открываются.\n";
+        if (ownKeysAllowed)
+            return why + "Смените его в этом же сеансе: " + menu + ". Новые ключи создаются с Вашим новым паролем, "
+                         "и он же становится паролем входа; затем войдите с новым паролем.";
+        return why + "Сменить его можно только в сеансе без SSL: " + leave + ", затем в окне входа нажмите " + settings +
+               ", снимите \"" + Str(524) + "\" и войдите снова. Ключ после этого откроется прежним паролем: терминал "
+               "спросит его один раз и предложит сохранить ключ под новым.";
+    }
+    const std::string why = "You have an initial password. For security you must change it to one of your own, and "
+                            "until then the terminal opens no windows.\n";
+    if (ownKeysAllowed)
+        return why + "Change it in this very session: " + menu + ". The new keys are made with your new password, "
+                     "which becomes your login password too; then log in with the new password.";
+    return why + "It can be changed only in a session without SSL: " + leave + ", then press " + settings +
+           " in the login dialog, clear \"" + Str(524) + "\" and log in again. The key then still opens with the "
+           "former password: the terminal asks for it once and offers to store the key under the new one.";
 }
 
 std::vector<int> DefaultWindowTypes(int userKind) {

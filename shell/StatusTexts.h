@@ -19,6 +19,9 @@ std::string TrafficText(int32_t frames, int64_t bytes, bool firstUpdatePending);
 //! Kilobits a second of the bytes over the seconds connected, counting at
 //! least one second.
 double TrafficRate(int64_t totalBytes, int64_t seconds);
+//! The last panel while the connection is down: "-", why it went, and
+//! what comes next (an attempt under way, the wait for the next one).
+std::string DownStatusText(const std::string& why, const std::string& stage);
 //! " Connected: " and the session's kind.
 std::string ConnStatusText(int sessionKind, int keysStore);
 //! The load panel's text; empty for an SSL session before its keys are known.
@@ -37,9 +40,12 @@ inline bool CalendarWarningDue(int daysLeft) { return daysLeft < 6; }
 std::string CalendarWarningText(int daysLeft);
 
 //! What a user whose password is still the first one is told in an SSL
-//! session, where no window opens and the password cannot be changed: why,
-//! and how to log in without SSL to change it.
-std::string InitialPasswordOverSslText();
+//! session, where no window opens until it is changed: why, and a way to
+//! change it that works from here. A user who may make his own keys does it
+//! in this very session (the new keys' password becomes the login password
+//! too); one who may not (root) changes it in a session without SSL, whose
+//! setting only the login dialog's settings leave open.
+std::string InitialPasswordOverSslText(bool ownKeysAllowed);
 
 //! The windows opened for a user who has none open after the first load.
 std::vector<int> DefaultWindowTypes(int userKind);

@@ -396,14 +396,146 @@ TEST_F(ConnectionTest, BreakWithoutAutoReconnectAsks) {
     EXPECT_EQ(control.ConnState(), 1);
 }
 
-TEST_F(ConnectionTest, BreakBeforeAnyRegistrationLeavesTheConnectionDown) {
+// A server (or a proxy in front of it) that accepts and closes before any
+// login: with AutoReconnect the terminal tries again after the growing
+// waits, as after a registration; without it, it stays down and asks nothing.
+TEST_F(ConnectionTest, AServerThatClosesAtOnceAtStartIsReconnectedAfterGrowingWaits) {
+    std::vector<std::int64_t> attempts;
+    const std::int64_t start = clock.MonotonicMs();
+    for (int step = 0; step <= 40 * 10; ++step) {
+        if (control.IsConnected()) PeerCloses();
+        control.UpdateTimerEvent();
+        Run();
+        if (control.ConnState() == 1) {
+            attempts.push_back((clock.MonotonicMs() - start) / 1000);
+            hookup.Writable();
+            Run();
+        }
+        clock.Advance(100);
+    }
+    EXPECT_EQ(attempts, (std::vector<std::int64_t>{0, 1, 3, 7, 15, 31}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ConnectionTest, BreakBeforeAnyRegistrationWithoutAutoReconnectLeavesTheConnectionDown) {
+    autoReconnect = false;
     Connect();
     PeerCloses();
     EXPECT_EQ(control.ConnState(), 0);
     EXPECT_TRUE(boxes.shown.empty());
+    clock.Advance(Cc::LastRetryWaitMs);
     control.UpdateTimerEvent();
     Run();
     EXPECT_EQ(api.connects.size(), 1u);
+}
+
+// What the user gave up stays given up: a cancelled login dialog, and the
+// logout of the login dialog's settings (its own connect follows them).
+TEST_F(ConnectionTest, ACloseAfterACancelledLoginIsNotTakenUp) {
+    Connect();
+    AcceptVersion();  // no answer scripted: Cancel
+    PeerCloses();
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(Cc::LastRetryWaitMs);
+        control.UpdateTimerEvent();
+        Run();
+    }
+    EXPECT_EQ(api.connects.size(), 1u);
+}
+
+// The whole login's time-out is a failure like any other: with
+// AutoReconnect the terminal connects again by itself, and the login
+// dialog that comes back says why.
+TEST_F(ConnectionTest, ALoginThatTimesOutWithAutoReconnectConnectsAgain) {
+    LogIn();
+    clock.Advance(Cc::LoginWaitMs);
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_FALSE(control.IsConnected());
+    EXPECT_TRUE(boxes.shown.empty());
+    for (int i = 0; i < 10 && api.connects.size() < 2; ++i) {
+        clock.Advance(Cc::FirstRetryWaitMs);
+        control.UpdateTimerEvent();
+        Run();
+    }
+    ASSERT_EQ(api.connects.size(), 2u);
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({1, "trader", "tr", false});
+    AcceptVersion();
+    EXPECT_EQ(ui.notices.back(),
+              "The server did not complete the login within 60 s (Waiting for the server to accept the login)");
+}
+
+// While a box of the connection waits for the user nothing reconnects, so
+// that the next login dialog never covers the box; the attempt is made
+// once the box is answered.
+TEST_F(ConnectionTest, NothingReconnectsBehindABoxOfTheConnection) {
+    autoReconnect = false;
+    Register();
+    std::size_t connectsWhileOpen = 0;
+    boxes.answers = {IDYES};
+    boxes.whileOpen = [&] {
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(Cc::LastRetryWaitMs);
+            control.UpdateTimerEvent();
+            Run();
+        }
+        connectsWhileOpen = api.connects.size();
+    };
+    PeerCloses();  // "Connection is broken. Connect again?"
+    EXPECT_EQ(connectsWhileOpen, 1u);
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{"Connection is broken. Connect again?"});
+    Run();
+    EXPECT_EQ(api.connects.size(), 2u) << "the Yes connects once the box is gone";
+}
+
+// The login dialog's settings: nothing connects with the settings being
+// edited, and the connection made after them gets its login dialog.
+TEST_F(ConnectionTest, TheLoginDialogComesBackAfterItsSettings) {
+    // A registered user disconnects: the reconnection asks for the login.
+    Register();
+    control.MIDisconnectClick();
+    Run();
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({6, "trader", "", false});
+    std::size_t connectsInSettings = 0;
+    ui.whileSettings = [&] {
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(Cc::LastRetryWaitMs);
+            control.UpdateTimerEvent();
+            Run();
+        }
+        connectsInSettings = api.connects.size();
+    };
+    AcceptVersion();
+    EXPECT_EQ(connectsInSettings, 2u) << "no attempt while the settings are open";
+    ASSERT_EQ(api.connects.size(), 3u);
+    hookup.Writable();
+    Run();
+    ui.prompts.push_back({1, "trader", "tr", false});
+    AcceptVersion();
+    EXPECT_EQ(ui.logins, 3) << "the registration's, the one that chose the settings, and this";
+    EXPECT_EQ(control.ConnState(), 3);
+}
+
+// A newer connection's login request that came while a login was busy
+// (here: inside the settings it opened) is taken up once that login ends.
+TEST_F(ConnectionTest, ALoginRequestHeldWhileALoginWasBusyIsTakenUp) {
+    Connect();
+    ui.prompts.push_back({6, "trader", "", false});
+    ui.whileSettings = [&] {
+        control.MIConnectClick();
+        Run();
+        hookup.Writable();
+        Run();
+        control.PostConnControl(Cc::CcLogin);  // the new connection's: the first login is busy
+        Run();
+    };
+    control.PostConnControl(Cc::CcLogin);
+    Run();
+    EXPECT_EQ(ui.logins, 2) << "the new connection asks for its login";
 }
 
 // A letter's handler asks to connect again and shows a box; meanwhile the
@@ -588,6 +720,7 @@ TEST_F(ConnectionTest, ConnectionBrokenDuringTheDialogGetsNoHello) {
 }
 
 TEST_F(ConnectionTest, ConnectionReplacedDuringTheDialogGetsTheHelloOnceItsVersionIsIn) {
+    autoReconnect = false;  // the user connects again himself
     Connect();
     ui.whileLogin = [&] {
         ui.whileLogin = nullptr;
@@ -897,8 +1030,19 @@ TEST_F(ConnectionTest, ALoginThatDoesNotEndIsGivenUpAfterItsWait) {
 
 // What the status bar says of a login under way.
 TEST_F(ConnectionTest, TheStageOfTheLoginIsSaid) {
-    EXPECT_EQ(control.StageText(), "");
-    Connect();
+    const std::string connecting = "Connecting to the server 127.0.0.1:1530";
+    EXPECT_EQ(control.StageText(), connecting) << "at start the first attempt is due";
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(control.StageText(), connecting);
+    Refused();
+    api.pendingError = 0;
+    EXPECT_EQ(control.StageText(), "Next attempt to connect in 1 s");
+    clock.Advance(Cc::FirstRetryWaitMs);
+    control.UpdateTimerEvent();
+    Run();
+    hookup.Writable();
+    Run();
     EXPECT_EQ(control.StageText(), "Connected, not logged in");
     ssl = true;
     ui.prompts.push_back({1, "trader", "tr", false});
@@ -908,8 +1052,9 @@ TEST_F(ConnectionTest, TheStageOfTheLoginIsSaid) {
     control.PostConnControl(Cc::CcRegistered);
     Run();
     EXPECT_EQ(control.StageText(), "");
+    autoReconnect = false;
     PeerCloses();
-    EXPECT_EQ(control.StageText(), "");
+    EXPECT_EQ(control.StageText(), "") << "down, and nothing comes by itself";
 }
 
 // A lost connection is on the status bar at once.
@@ -1050,6 +1195,30 @@ TEST_F(ConnectionTest, OwnExceptionOfAnUnregisteredSessionStillReconnects) {
     hookup.Readable();
     Run();
     EXPECT_TRUE(boxes.shown.empty()) << "not shown in session kind 2";
+    EXPECT_EQ(api.connects.size(), 2u);
+}
+
+// The box of an exception of the program's own family: the attempt owed
+// meanwhile is made once it is answered.
+TEST_F(ConnectionTest, AnOwedAttemptWaitsForTheBoxAndIsMadeAfterIt) {
+    Register();
+    protocol.loggedIn = true;
+    std::size_t connectsWhileOpen = 0;
+    boxes.whileOpen = [&] {
+        PeerCloses();
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(Cc::LastRetryWaitMs);
+            control.UpdateTimerEvent();
+            Run();
+        }
+        connectsWhileOpen = api.connects.size();
+    };
+    control.Guarded([] { throw OwnException(); });
+    Run();
+    boxes.whileOpen = {};
+    EXPECT_EQ(connectsWhileOpen, 1u);
+    control.UpdateTimerEvent();
+    Run();
     EXPECT_EQ(api.connects.size(), 2u);
 }
 

@@ -4,12 +4,15 @@
 // gave, and every failure ending the connection through one path.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/Str.h"
 #include "net/CryptoStartup.h"
+#include "net/KeyFiles.h"
 #include "platform/Paths.h"
 #include "tests/net/ConnectionFixture.h"
 #include "tests/support/OpenSslCli.h"
@@ -157,6 +160,94 @@ TEST_F(ConnectionSsl, AWrongPasswordLeavesNoKeyCopy) {
     EXPECT_TRUE(control.Password().empty()) << "the next login asks for it";
     EXPECT_FALSE(Exists(KeyCopy()));
     EXPECT_FALSE(control.IsConnected());
+}
+
+// After a change of the login password the key still has the password it
+// was made with. The key's own password is asked for once; the session
+// stands with it, and once the server has taken the login password the
+// user is offered to store the key under that one (the old file kept as
+// ".bak" until the new one is written and opens).
+class KeyOfAnotherPassword : public ConnectionSsl {
+protected:
+    void SetUp() override {
+        ConnectionSsl::SetUp();
+        PKeyPtr key = ReadPrivateKeyFile(KeyFile(), KeyPassphrase("AbCd1234"));
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(WriteKeyFile(KeyFile(), key.get(), KeyPassphrase("Old-Pass1")));
+    }
+    std::string KeyFile() const { return disk_.path() + "alice.p8"; }
+    bool KeyOpensWith(const char* password) const {
+        return ReadPrivateKeyFile(KeyFile(), KeyPassphrase(password)) != nullptr;
+    }
+    void Registered() {
+        protocol.loggedIn = true;
+        control.PostConnControl(ConnectionControl::CcRegistered);
+        Run();
+    }
+    const std::string offer =
+        "The key alice.p8 opened with its former password, not with the login password. Store the key under the "
+        "login password, so that it opens with it from now on? The former key file is kept as alice.p8.bak until "
+        "the new one is written and checked.";
+};
+
+TEST_F(KeyOfAnotherPassword, OpensWithItsOwnPasswordAndIsStoredUnderTheNewOne) {
+    ui.keyPasswords = {"Old-Pass1"};
+    control.CreateSSLSession("ca.cert", true, nullptr);
+    EXPECT_TRUE(ui.Called("AskKeyPassword alice"));
+    ASSERT_TRUE(control.Sock().SslOn());
+    EXPECT_TRUE(boxes.shown.empty()) << "nothing is offered before the server has taken the password";
+    EXPECT_FALSE(Exists(KeyCopy()));
+    boxes.answers = {IDYES, IDOK};
+    Registered();
+    ASSERT_EQ(BoxTexts(), (std::vector<std::string>{offer, "The key alice.p8 is stored under the login password."}));
+    EXPECT_EQ(boxes.shown[0].flags & 0xFu, unsigned(MB_YESNO));
+    EXPECT_TRUE(KeyOpensWith("AbCd1234"));
+    EXPECT_FALSE(KeyOpensWith("Old-Pass1"));
+    EXPECT_FALSE(Exists(KeyFile() + ".bak"));
+}
+
+TEST_F(KeyOfAnotherPassword, ANoLeavesTheKeyAsItWas) {
+    ui.keyPasswords = {"Old-Pass1"};
+    control.CreateSSLSession("ca.cert", true, nullptr);
+    boxes.answers = {IDNO};
+    Registered();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{offer});
+    EXPECT_TRUE(KeyOpensWith("Old-Pass1"));
+    EXPECT_FALSE(Exists(KeyFile() + ".bak"));
+}
+
+// The kept key of a key renewal under way is not replaced: the key is not
+// stored, the user hears why, and both files are as they were.
+TEST_F(KeyOfAnotherPassword, AKeptKeyOfARenewalIsNotReplaced) {
+    Copy(KeyFile(), KeyFile() + ".bak");
+    ui.keyPasswords = {"Old-Pass1"};
+    control.CreateSSLSession("ca.cert", true, nullptr);
+    boxes.answers = {IDYES, IDOK};
+    Registered();
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(BoxTexts()[1].rfind("The key alice.p8 is not stored under the login password (", 0), 0u) << BoxTexts()[1];
+    EXPECT_TRUE(KeyOpensWith("Old-Pass1"));
+    EXPECT_TRUE(Exists(KeyFile() + ".bak"));
+}
+
+// Asked once: a key password that does not open it either, or none, ends
+// in the key's box, and the next login asks for the password again.
+TEST_F(KeyOfAnotherPassword, AWrongOrNoKeyPasswordEndsInTheKeysBox) {
+    for (const bool typed : {true, false}) {
+        if (typed) ui.keyPasswords = {"Wrong-Pass"};
+        EXPECT_EQ(Refused().rfind("libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0", 0), 0u);
+        EXPECT_EQ(std::count(ui.calls.begin(), ui.calls.end(), "AskKeyPassword alice"), 1);
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_NE(BoxTexts()[0].find("If the key's password is lost, ask the exchange's administrator for new keys."),
+                  std::string::npos);
+        EXPECT_TRUE(control.Password().empty());
+        EXPECT_TRUE(KeyOpensWith("Old-Pass1"));
+        ui.calls.clear();
+        boxes.shown.clear();
+        ReplaceConnection();
+        ui.prompts.push_back({1, "alice", "AbCd1234", false});
+        AcceptVersion();
+    }
 }
 
 // The login's time limit is the server's part: while the key's box waits

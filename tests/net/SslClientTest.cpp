@@ -226,8 +226,8 @@ struct SetupFailure {
 
 class SetupFails : public SslClient, public ::testing::WithParamInterface<SetupFailure> {};
 
-// The Russian key box names the menu as the Russian menu reads.
-TEST_F(SslClient, TheRussianKeyBoxNamesTheMenuInRussian) {
+// The Russian key box says all it says in Russian, the way out included.
+TEST_F(SslClient, TheRussianKeyBoxSaysItAllInRussian) {
     const int lang = LangRus;
     LangRus = 1;
     SslSetup setup = SessionSetup();
@@ -235,7 +235,8 @@ TEST_F(SslClient, TheRussianKeyBoxNamesTheMenuInRussian) {
     EXPECT_THROW(Tssl_client ssl(std::move(setup)), SSLException);
     LangRus = lang;
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_NE(boxes_.shown[0].text.find("(SSL - Сгенерировать свои ключи)"), std::string::npos) << boxes_.shown[0].text;
+    EXPECT_NE(boxes_.shown[0].text.find("обратитесь к администратору биржи за новыми ключами"), std::string::npos)
+        << boxes_.shown[0].text;
     EXPECT_EQ(boxes_.shown[0].text.find("Generate own keys"), std::string::npos);
 }
 
@@ -267,14 +268,13 @@ TEST_P(SetupFails, WithItsBoxAndWipesTheKeyCopy) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, SetupFails,
     ::testing::Values(
-        // The box says that a key keeps its old password (after a change of
-        // the login password, the key still opens only with the old one).
+        // The box says that a key keeps the password it was made with, and
+        // where new keys come from when that one is lost.
         SetupFailure{"wrongPassword", [](SslSetup& s) { s.passphrase = KeyPassphrase("AbCd1235"); },
                      "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",
                      "Error while working with user's private key\n\nThe key does not open with this password: check the "
-                     "password. Changing the login password does not change the key's: after a change the key opens "
-                     "only with the old password. Then log in without SSL with the new password and make new keys "
-                     "(SSL - Generate own keys), or ask the exchange's administrator."},
+                     "password. The key's password is the one it was made with; changing the login password does not "
+                     "change it. If the key's password is lost, ask the exchange's administrator for new keys."},
         SetupFailure{"otherUsersCertificate",
                      [](SslSetup& s) { s.files.certificate = SecurityVectors() + "bob.cert"; },
                      "libssl32DLL: SSL_CTX_use_PrivateKey_file(..) <= 0 code: ",

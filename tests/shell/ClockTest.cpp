@@ -525,10 +525,17 @@ TEST_F(ClockTest, TheStatusBarSaysWhatTheLoginWaitsForAndWhyTheConnectionWent) {
     engine.session.connectionStage = "Ожидание сертификата пользователя от сервера";
     main->ClockTimerEvent();
     EXPECT_EQ(main->ConnStatusText(), ConnStatusText(10, KeysStore) + " Ожидание сертификата пользователя от сервера");
+    engine.session.connectionStage.clear();
     main->ShowDisconnected("Соединение с сервером прервано");
     EXPECT_EQ(main->PanelText(4), DisconnectedText);
     EXPECT_EQ(main->ConnStatusText(), "- Соединение с сервером прервано");
     EXPECT_TRUE(Timer("ConnTimer").isActive());
+    // While down, the blink follows what comes next.
+    engine.connected = false;
+    engine.session.lostReason = "Соединение с сервером прервано";
+    engine.session.connectionStage = "Новая попытка соединения через 2 с";
+    main->ConnTimerTimer();
+    EXPECT_EQ(main->ConnStatusText(), "- Соединение с сервером прервано. Новая попытка соединения через 2 с");
 }
 
 TEST_F(ClockTest, AForcedPasswordChangeIsAskedUntilItIsAccepted) {
@@ -596,7 +603,7 @@ TEST_P(ClockFirstPassword, OverSslTheUserIsToldWhyNothingOpens) {
         Settle();
     }
     const auto told = std::count_if(boxes.shown.begin(), boxes.shown.end(),
-                                     [](const auto& box) { return box.text == InitialPasswordOverSslText(); });
+                                     [](const auto& box) { return box.text == InitialPasswordOverSslText(true); });
     EXPECT_EQ(told, GetParam().told ? 1 : 0);
     EXPECT_TRUE(main->SubWindows().empty() || GetParam().passwordIsSet);
 }
@@ -607,13 +614,22 @@ INSTANTIATE_TEST_SUITE_P(Sessions, ClockFirstPassword,
                                            FirstPasswordCase{"SslOwnPassword", 1, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(StatusTexts, TheFirstPasswordTextNamesTheSettingToClearInTheLanguageSet) {
+// The way out of a first password over SSL is one that works from there:
+// a user who may make his own keys is sent to that command of this very
+// session; root, who may not, to the login dialog's settings, the one
+// place where the SSL setting can be cleared.
+TEST(StatusTexts, TheFirstPasswordTextNamesAWayThatWorksInTheLanguageSet) {
     for (int rus : {1, 0}) {
         LangRus = rus;
-        const std::string text = InitialPasswordOverSslText();
-        EXPECT_NE(text.find(Str(524)), std::string::npos) << text;
-        EXPECT_NE(text.find(Str(83)), std::string::npos) << text;
-        EXPECT_NE(text.find("SSL"), std::string::npos) << text;
+        const std::string own = InitialPasswordOverSslText(true);
+        EXPECT_NE(own.find("\"" + Str(75) + "\" → \"" + Str(582) + "\" → \"" + Str(587) + "\""), std::string::npos) << own;
+        EXPECT_EQ(own.find(Str(524)), std::string::npos) << own;
+        const std::string root = InitialPasswordOverSslText(false);
+        EXPECT_NE(root.find(Str(524)), std::string::npos) << root;
+        EXPECT_NE(root.find("\"" + Str(75) + "\" → \"" + Str(82) + "\""), std::string::npos) << root;
+        EXPECT_NE(root.find(std::string("\"") + Lang("Настройки", "Settings") + "\" → \"Параметры ключа\""),
+                  std::string::npos) << root;
+        EXPECT_EQ(root.find(Str(587)), std::string::npos) << root;
     }
     LangRus = 1;
 }

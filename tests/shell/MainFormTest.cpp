@@ -40,7 +40,9 @@ TEST_P(MainFormTimers, HaveTheirPeriodsAndStartStates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MainFormTimers,
-    ::testing::Values(TimerCase{"UpdateTimer", 300, true}, TimerCase{"ClockTimer", 1000, false},
+    // The clock runs from the start: the status bar tells the connection's
+    // state before any connection too.
+    ::testing::Values(TimerCase{"UpdateTimer", 300, true}, TimerCase{"ClockTimer", 1000, true},
                       TimerCase{"InstrTimer", 1000, true}, TimerCase{"UpdErrTimer", 500, true},
                       TimerCase{"ConnTimer", 600, false}, TimerCase{"Timer1", 60000, false},
                       TimerCase{"TranTimer", 700, false}, TimerCase{"Timer2", 30000, false},

@@ -77,12 +77,12 @@ TEST_F(MessageCommands, TheMenuAndTheButtonComposeANewMessage) {
 // With "wait for the first full update" on, the commands that open a message
 // or the documents say that the load must end first and open nothing; with
 // it off, or once the load is over, they open their dialogs.
-struct GuardCase {
+struct SendGuardCase {
     const char* command;
     const char* opens;  //!< what the command opened, as the fakes record it
 };
 
-class FirstLoadGuard : public FeatureCommands, public ::testing::WithParamInterface<GuardCase> {};
+class FirstLoadGuard : public FeatureCommands, public ::testing::WithParamInterface<SendGuardCase> {};
 
 TEST_P(FirstLoadGuard, WaitsForTheEndOfTheFirstLoadWhenAsked) {
     RegisterFeatures();
@@ -111,11 +111,11 @@ TEST_P(FirstLoadGuard, WaitsForTheEndOfTheFirstLoadWhenAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FirstLoadGuard,
-                         ::testing::Values(GuardCase{"MISend", "/0"}, GuardCase{"SendBtn", "/0"},
-                                           GuardCase{"N16", "server files"},
-                                           GuardCase{"SpeedButtonGetDocsFromServer", "server files"},
-                                           GuardCase{"N17", "local documents"},
-                                           GuardCase{"SpeedButtonViewDocsLocal", "local documents"}),
+                         ::testing::Values(SendGuardCase{"MISend", "/0"}, SendGuardCase{"SendBtn", "/0"},
+                                           SendGuardCase{"N16", "server files"},
+                                           SendGuardCase{"SpeedButtonGetDocsFromServer", "server files"},
+                                           SendGuardCase{"N17", "local documents"},
+                                           SendGuardCase{"SpeedButtonViewDocsLocal", "local documents"}),
                          [](const auto& info) { return std::string(info.param.command); });
 
 // The 100-ms pass reads every message's text only when the messages changed:

@@ -28,6 +28,13 @@ public:
         Record("MIConnOptClick");
         if (whileSettings) whileSettings();
     }
+    bool AskKeyPassword(const std::string& nick, std::string& password) override {
+        Record("AskKeyPassword " + nick);
+        if (keyPasswords.empty()) return false;
+        password = keyPasswords.front();
+        keyPasswords.pop_front();
+        return true;
+    }
     void ShowUpdateOpt() override { Record("ShowUpdateOpt"); }
     void UpdateMenuItems(bool keepExportItem) override {
         Record(keepExportItem ? "UpdateMenuItems keep" : "UpdateMenuItems");
@@ -72,6 +79,8 @@ public:
     std::vector<std::string> calls;
     //! The login dialog's answers, front first; none left: Cancel.
     std::deque<LoginPrompt> prompts;
+    //! The key password box's answers, front first; none left: given up.
+    std::deque<std::string> keyPasswords;
     //! What each showing of the login dialog was told.
     std::vector<std::string> notices;
     int logins = 0;

@@ -46,6 +46,8 @@ LiveClient::LiveClient() {
 LiveClient::~LiveClient() { Stop(); }
 
 void LiveClient::Answer() {
+    if (QWidget* modal = QApplication::activeModalWidget(); answerFirst && modal && modal->isVisible() && answerFirst(*modal))
+        return;
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
         boxes.push_back(box->text().toStdString());
         box->defaultButton() ? box->defaultButton()->click() : box->reject();

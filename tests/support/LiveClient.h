@@ -6,6 +6,7 @@
 // read and closed as a user would. For the live tests, the rendered screens
 // and the benchmarks of the desktop program.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <QTimer>
 
+class QWidget;
 class TClientProgram;
 class TInstrument;
 class TItem;
@@ -62,6 +64,8 @@ public:
     std::string nick = "trader", password = "trader";
     //! Cancel the login dialog instead.
     bool cancel = false;
+    //! Answers a modal window before anything else does; true when it did.
+    std::function<bool(QWidget& modal)> answerFirst;
     //! Log in over TLS with the user's key files in the data folder.
     bool ssl = false;
     //! How many times the login dialog came up.

@@ -47,6 +47,7 @@
 #include "shell/FirmSecDlg.h"
 #include "shell/LogWindows.h"
 #include "shell/MainForm.h"
+#include "shell/KeyPasswordDlg.h"
 #include "shell/PasswordDlg.h"
 #include "shell/ProtocolLog.h"
 #include "shell/ScreenLock.h"
@@ -248,6 +249,12 @@ int main(int argc, char** argv) {
         dlg.Prepare(true);
         dlg.show();
         Save(&dlg, "login-refused");
+    }
+    {
+        // The key did not open with the login password: its own, once.
+        TKeyPasswordDlg dlg("trader", main.get());
+        dlg.show();
+        Save(&dlg, "key-password");
     }
     {
         TSetPwdDlg dlg([] { return false; });

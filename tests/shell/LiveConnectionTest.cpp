@@ -1,0 +1,194 @@
+// The program against the simulator when the way there misbehaves or the
+// user's keys and passwords do not agree: a server that closes at once at
+// start, the login dialog's settings, a key made with a former password,
+// and a first password over TLS. Each runs the real program with its real
+// dialogs over a real socket, through a relay where the network is part
+// of the story.
+#include <algorithm>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/Str.h"
+#include "net/IoFile.h"
+#include "net/KeyFiles.h"
+#include "platform/Paths.h"
+#include "shell/ConnDlg.h"
+#include "shell/ConnectionEngine.h"
+#include "shell/KeyPasswordDlg.h"
+#include "shell/MainForm.h"
+#include "shell/PasswordDlg.h"
+#include "shell/Startup.h"
+#include "shell/StatusTexts.h"
+#include "sim/engine/Scenario.h"
+#include "sim/engine/Simulator.h"
+#include "sim/engine/Tls.h"
+#include "tests/support/DemoKeys.h"
+#include "tests/support/LiveClient.h"
+#include "tests/support/Relay.h"
+#include "tests/support/TestEnv.h"
+
+namespace liveconnection {
+
+constexpr int kWait = testenv::LiveClient::WaitMs;
+
+class LiveConnection : public ::testing::Test {
+protected:
+    void SetUp() override { testenv::StartDemo(simulator, port); }
+    void TearDown() override {
+        client.Stop();
+        simulator.Stop();
+    }
+    bool Registered() { return client.Main().Engine().connection.ConnState() == 4; }
+    bool Shown(const std::string& text) const {
+        return std::find(client.boxes.begin(), client.boxes.end(), text) != client.boxes.end();
+    }
+    //! TLS with the simulator, `nick`'s key file made with `keyPassword`.
+    void UseTls(const std::string& nick, const std::string& keyPassword) {
+        ASSERT_TRUE(testenv::MakeDemoKeys({{nick, keyPassword}}, serverKeys.path(), AppDataDir()));
+        sim::TlsConfig config;
+        config.folder = serverKeys.path();
+        simulator.Call([&](sim::Server& s) { s.UseTls(config); });
+        client.ssl = true;
+    }
+
+    testenv::DataHome home;
+    testenv::TempDir serverKeys{"pki"};
+    sim::Simulator simulator;
+    uint16_t port = 0;
+    testenv::LiveClient client;
+};
+
+// A proxy or relay whose server is down accepts and closes at once. With
+// automatic reconnection on the terminal keeps trying with the growing
+// waits, tells so in the status bar from the first moment, and logs in by
+// itself once the server is there.
+TEST_F(LiveConnection, AServerThatClosesAtStartIsTriedAgainUntilItIsThere) {
+    testenv::Relay relay(port, testenv::Relay::Mode::CloseAtAccept);
+    client.Start(relay.Port());
+    TMainForm& main = client.Main();
+    for (int panel = 0; panel < 4; ++panel) EXPECT_EQ(main.PanelText(panel), "") << panel;
+    EXPECT_EQ(main.ConnStatusText().rfind("- ", 0), 0u) << main.ConnStatusText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.Accepted() >= 3; }, kWait)) << relay.Accepted();
+    EXPECT_EQ(client.logins, 0);
+    EXPECT_TRUE(client.boxes.empty());
+    EXPECT_NE(main.ConnStatusText().find("Соединение с сервером разорвано"), std::string::npos)
+        << main.ConnStatusText();
+    relay.SetMode(testenv::Relay::Mode::Forward);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Registered(); }, kWait));
+    EXPECT_EQ(client.logins, 1);
+}
+
+// Settings from the login dialog: after their OK the connection is made
+// again and the login dialog comes back, and the user logs in: at the
+// first login, when the settings leave SSL for a plain session (as a user
+// sent there does), and at the login after a disconnect, when the
+// reconnection of a registered session runs while the settings are open.
+enum class SettingsWhen { FirstLogin, LeavingSsl, AfterADisconnect };
+
+class LoginSettings : public LiveConnection, public ::testing::WithParamInterface<SettingsWhen> {};
+
+TEST_P(LoginSettings, TheLoginDialogComesBackAfterThem) {
+    const SettingsWhen when = GetParam();
+    if (when == SettingsWhen::LeavingSsl) UseTls("trader", "trader");
+    const int settingsAt = when == SettingsWhen::AfterADisconnect ? 2 : 1;
+    int dialogs = 0, settingsShown = 0, settingsLooks = 0;
+    client.answerFirst = [&](QWidget& modal) {
+        if (auto* dlg = qobject_cast<TPasswordDlg*>(&modal); dlg && dialogs + 1 == settingsAt && !settingsShown) {
+            ++dialogs;
+            dlg->ButtonSettings->click();
+            return true;
+        }
+        if (auto* dlg = qobject_cast<TConnDlg*>(&modal)) {
+            // A person takes a while over the settings: long enough for an
+            // automatic attempt to be made meanwhile, if one were.
+            if (++settingsLooks < 40 && !client.Main().Engine().connection.IsConnected()) return true;
+            ++settingsShown;
+            if (when == SettingsWhen::LeavingSsl) dlg->SSLSession->setChecked(false);
+            dlg->accept();
+            return true;
+        }
+        if (qobject_cast<TPasswordDlg*>(&modal)) ++dialogs;  // answered as a user does, below
+        return false;
+    };
+    client.Start(port);
+    if (when == SettingsWhen::AfterADisconnect) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Registered(); }, kWait));
+        ASSERT_TRUE(client.WaitLoaded());
+        client.Main().Engine().connection.MIDisconnectClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settingsShown == 1; }, kWait));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsShown == 1 && Registered(); }, kWait)) << dialogs;
+    EXPECT_EQ(dialogs, settingsAt + 1);
+}
+
+std::string SettingsWhenName(const ::testing::TestParamInfo<SettingsWhen>& info) {
+    switch (info.param) {
+    case SettingsWhen::FirstLogin: return "FirstLogin";
+    case SettingsWhen::LeavingSsl: return "LeavingSsl";
+    default: return "AfterADisconnect";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(When, LoginSettings,
+                         ::testing::Values(SettingsWhen::FirstLogin, SettingsWhen::LeavingSsl,
+                                           SettingsWhen::AfterADisconnect),
+                         SettingsWhenName);
+
+// A key made with a former password (the login password was changed
+// since): the key's own password is asked for once, the session stands,
+// and once the server has taken the login password the key is stored
+// under it, so that the next login needs no more.
+TEST_F(LiveConnection, AKeyOfAFormerPasswordIsOpenedAndStoredUnderTheNewOne) {
+    UseTls("trader", "trader-old");
+    int asked = 0;
+    std::string offer;
+    client.answerFirst = [&](QWidget& modal) {
+        if (auto* dlg = qobject_cast<TKeyPasswordDlg*>(&modal)) {
+            ++asked;
+            QTest::keyClicks(dlg->Password, "trader-old");
+            QTest::keyClick(dlg->Password, Qt::Key_Return);
+            return true;
+        }
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        if (box && box->text().startsWith("Ключ trader.p8 открыт своим прежним паролем")) {
+            offer = box->text().toStdString();
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        }
+        return false;
+    };
+    client.Start(port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Registered(); }, kWait)) << testing::PrintToString(client.boxes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offer.empty() && !client.boxes.empty(); }, kWait));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Shown("Ключ trader.p8 сохранен под паролем входа."))
+        << testing::PrintToString(client.boxes);
+    const std::string key = AppDataDir() + "trader.p8";
+    EXPECT_TRUE(ReadPrivateKeyFile(key, KeyPassphrase("trader")));
+    EXPECT_FALSE(ReadPrivateKeyFile(key, KeyPassphrase("trader-old")));
+    EXPECT_FALSE(fileExists(key + ".bak"));
+}
+
+// A newbie over TLS with his first password is told a way out that works
+// from where he is: his own keys, whose command is there to use.
+TEST_F(LiveConnection, TheNewbieOverTlsIsToldAPathThatWorks) {
+    UseTls("newbie", "newbie");
+    client.nick = client.password = "newbie";
+    client.Start(port);
+    const std::string advice = InitialPasswordOverSslText(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(advice); }, kWait)) << testing::PrintToString(client.boxes);
+    TMainForm& main = client.Main();
+    EXPECT_NE(advice.find("\"" + Str(582) + "\" → \"" + Str(587) + "\""), std::string::npos) << advice;
+    main.ClockTimerEvent();
+    EXPECT_TRUE(main.Action("MISSL")->isEnabled());
+    EXPECT_TRUE(main.Action("MIGenOwnKeys")->isEnabled());
+}
+
+}  // namespace liveconnection
