@@ -15,6 +15,7 @@
 #include "core/RootGroups.h"
 #include "core/Rounding.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/Accounts.h"
 #include "market/Deals.h"
@@ -288,7 +289,7 @@ void TRepoDlgModel::ResetEntries(const TInstrument& instrument, int mode) {
     if (mode == 0) {
         const std::int32_t presetAccount = trdAccId_;
         if (TItem* proto = TItemReg::Prototype(RepoType)) proto->ItemToControls();
-        TDirectDlgModel::ResetOrderDlgEdits(0);
+        TDirectDlgModel::ResetOrderDlgEdits(host_.Context().OrderDialogs().OrderDlg(), 0);
         if (call_.presetTran != 0) {
             Set(OrderDialogs().OrderDlg().Tran, IntToSpacedText(static_cast<int>(call_.presetTran)));
             trdAccId_ = call_.presetTrdAccId ? static_cast<std::int32_t>(call_.presetTrdAccId) : presetAccount;
@@ -1237,7 +1238,7 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
 }
 
 std::optional<std::int32_t> TRepoDlgModel::TakeExternEntries(const TExternRepo& r, int vp) {
-    TDirectDlgModel::ResetOrderDlgEdits(r.key);
+    TDirectDlgModel::ResetOrderDlgEdits(host_.Context().OrderDialogs().OrderDlg(), r.key);
     const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                       [&](const TAccountEntry& e) { return e.name == r.account; });
     if (account == accounts_.end()) return esNoAccount;
