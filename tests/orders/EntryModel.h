@@ -193,6 +193,11 @@ protected:
     //! The server's refusal of the session's first create request arrives.
     void RefuseFirstCreate(std::uint16_t code);
 
+    // The test's own session, in force while the test runs: the fakes below
+    // install themselves into it, the host hands it to the dialogs, and
+    // what the market leaves goes with it.
+    TSessionContext context;
+    TContextInForce inForce{context};
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs marketDialogs;
