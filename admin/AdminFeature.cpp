@@ -4,8 +4,8 @@
 #include "market/MessageDialogs.h"
 
 TAdminFeature::TAdminFeature(TSessionContext& context, const TAdminHost& host)
-    : administration_(host.testSystem, *host.borrowed),
-      messages_(*host.messages),
+    : administration_(context, host.testSystem, *host.borrowed),
+      messages_(context, *host.messages),
       adminInstalled_(&TSessionParts::AdminDialogs, &administration_, context),
       accountsInstalled_(&TSessionParts::AccountDialogs, &administration_, context),
       messagesInstalled_(&TSessionParts::MessageDialogs, &messages_, context) {}

@@ -30,9 +30,10 @@ public:
 
 class TAdministration final : public IAdminDialogs, public IAccountDialogs {
 public:
-    //! testSystem: whether the server is a test system.
-    TAdministration(std::function<bool()> testSystem, IAdminBorrowedDialogs& borrowed)
-        : borrowed_(borrowed), user_(std::move(testSystem)) {}
+    //! The staff's dialogs over a session's market. testSystem: whether the
+    //! server is a test system.
+    TAdministration(TSessionContext& context, std::function<bool()> testSystem, IAdminBorrowedDialogs& borrowed)
+        : borrowed_(borrowed), instr_(context), user_(context, std::move(testSystem)), cmd_(context) {}
     const TInstrDlgBinding& InstrDlg() const override { return instr_.Model().Binding(); }
     const TCurrDlgBinding& CurrDlg() const override { return curr_.Model().Binding(); }
     const TDepoMsgDlgBinding& DepoMsgDlg() const override { return borrowed_.DepoMsgDlg(); }

@@ -193,7 +193,7 @@ void TCmdForm::Refresh(bool tree) {
     refreshing_ = false;
 }
 
-TCmdDlg::TCmdDlg() : model_(*this) {}
+TCmdDlg::TCmdDlg(TSessionContext& context) : model_(context, *this) {}
 
 TCmdDlg::~TCmdDlg() = default;
 

@@ -45,7 +45,7 @@ private:
 
 class TCmdDlg final : public ICmdDlgView {
 public:
-    TCmdDlg();
+    explicit TCmdDlg(TSessionContext& context);
     ~TCmdDlg() override;
     TCmdDlg(const TCmdDlg&) = delete;
     TCmdDlg& operator=(const TCmdDlg&) = delete;

@@ -220,7 +220,7 @@ void TInstrForm::ShowCurrencies(const std::string& name, QComboBox* box) {
     box->setCurrentIndex(name == "ContrCurr" ? model_.ContrIndex() : model_.CrossIndex());
 }
 
-TInstrDlg::TInstrDlg() : model_(*this) {}
+TInstrDlg::TInstrDlg(TSessionContext& context) : model_(context, *this) {}
 
 TInstrDlg::~TInstrDlg() = default;
 

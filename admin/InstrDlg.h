@@ -42,7 +42,7 @@ private:
 
 class TInstrDlg final : public IInstrDlgView {
 public:
-    TInstrDlg();
+    explicit TInstrDlg(TSessionContext& context);
     ~TInstrDlg() override;
     TInstrDlg(const TInstrDlg&) = delete;
     TInstrDlg& operator=(const TInstrDlg&) = delete;

@@ -12,7 +12,7 @@
 
 class TMessageDialogs final : public IMessageDialogs, private IMsgDlgHost {
 public:
-    explicit TMessageDialogs(IMsgDlgHost& host) : host_(host) {}
+    TMessageDialogs(TSessionContext& context, IMsgDlgHost& host) : host_(host), dialog_(context, *this) {}
     const TMsgDlgBinding& MsgDlg() const override { return binding_; }
     void ShowMsgDlg(const std::string& nick, int type) override { dialog_.Model().Compose(nick, type); }
     void ShowRcvdMsg(std::uint32_t id) override { dialog_.Model().Open(id); }
@@ -32,6 +32,6 @@ private:
 
     IMsgDlgHost& host_;
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
-    TMsgDlg dialog_{*this};
+    TMsgDlg dialog_;
     const TMsgDlgBinding& binding_ = dialog_.Model().Binding();
 };

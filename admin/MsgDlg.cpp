@@ -94,7 +94,7 @@ void TMsgForm::UpdateAddressee() {
     NickName->setVisible(visible);
 }
 
-TMsgDlg::TMsgDlg(IMsgDlgHost& host) : model_(*this, host) {}
+TMsgDlg::TMsgDlg(TSessionContext& context, IMsgDlgHost& host) : model_(context, *this, host) {}
 
 TMsgDlg::~TMsgDlg() = default;
 

@@ -38,7 +38,7 @@ public:
 
 class TMsgDlg final : public IMsgDlgView {
 public:
-    explicit TMsgDlg(IMsgDlgHost& host);
+    TMsgDlg(TSessionContext& context, IMsgDlgHost& host);
     ~TMsgDlg() override;
     TMsgDlg(const TMsgDlg&) = delete;
     TMsgDlg& operator=(const TMsgDlg&) = delete;

@@ -14,7 +14,8 @@ std::unique_ptr<TValueForm> MakeUserForm();
 class TUserDlg {
 public:
     //! testSystem: whether the server is a test system.
-    explicit TUserDlg(std::function<bool()> testSystem) : form_(MakeUserForm), model_(form_, std::move(testSystem)) {}
+    TUserDlg(TSessionContext& context, std::function<bool()> testSystem)
+        : form_(MakeUserForm), model_(context, form_, std::move(testSystem)) {}
 
     TUserDlgModel& Model() { return model_; }
     const TUserDlgModel& Model() const { return model_; }

@@ -41,7 +41,7 @@ void BM_MarketTreeEditor(benchmark::State& state) {
     // The program's administration provider: its parameter dialog binds the
     // instruments' fields.
     TAdminBorrowedDialogs borrowed;
-    TAdministration administration{[] { return false; }, borrowed};
+    TAdministration administration{SessionContext(), [] { return false; }, borrowed};
     IAdminDialogs* previous = InstallPart(&TSessionParts::AdminDialogs, &administration);
     BenchHost host;
     sim::ServerConfig config;

@@ -124,6 +124,7 @@ public:
 
 class BenchEntryHost final : public IOrderEntryHost {
 public:
+    TSessionContext& Context() const override { return SessionContext(); }
     bool LoggedIn() const override { return true; }
     bool FirstUpdatePending() const override { return false; }
     std::int32_t ServerDate() const override { return 0x07E9030E; }

@@ -79,7 +79,7 @@ private:
 };
 
 TfXMLPos::TfXMLPos(QWidget* parent)
-    : QDialog(parent), context_(SessionContext()),
+    : QDialog(parent), context_(SessionContext()), model_(context_),
       previousWatch_(InstallPart(&TSessionParts::PositionWatch, static_cast<IPositionWatch*>(this), context_)) {
     setObjectName("fXMLPos");
     setWindowTitle(Q(Str(259)));

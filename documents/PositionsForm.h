@@ -94,6 +94,7 @@ private:
     void EndLoad();
     void ShowMenu(const QPoint& at);
 
+    TSessionContext& context_;
     positions::TPositionsModel model_;
     TPositionsTable* table_;
     QTableView* sgPos_;
@@ -113,7 +114,6 @@ private:
     unsigned load_ = 0;
     positions::TLoadCursor cursor_;
     QTimer* pause_;
-    TSessionContext& context_;
     IPositionWatch* previousWatch_;
     QString path_;
     FileChooser chooser_;

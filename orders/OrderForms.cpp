@@ -15,7 +15,7 @@
 #include "market/Transit.h"
 
 TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
-    : orderDlg_(std::make_unique<TOrderDlg>(host, busy_, parent)), confirmDlg_(std::make_unique<TConfirmDlg>(parent)),
+    : context_(host.Context()), orderDlg_(std::make_unique<TOrderDlg>(host, busy_, parent)), confirmDlg_(std::make_unique<TConfirmDlg>(parent)),
       directDlg_(std::make_unique<TDirectDlg>(host, busy_, parent)),
       dirSatDlg_(std::make_unique<TDirSatDlg>(directDlg_->Model(), host, busy_, parent)),
       dirQuotDlg_(std::make_unique<TDirQuotDlg>(host, busy_, parent)),
@@ -30,14 +30,14 @@ TOrderForms::TOrderForms(IOrderEntryHost& host, QWidget* parent)
 
 TOrderForms::~TOrderForms() {
     if (!installed_) return;
-    InstallPart(&TSessionParts::OrderDialogs, previousOrders_);
-    InstallPart(&TSessionParts::OrderEntryDialogs, previousEntry_);
+    InstallPart(&TSessionParts::OrderDialogs, previousOrders_, context_);
+    InstallPart(&TSessionParts::OrderEntryDialogs, previousEntry_, context_);
 }
 
 void TOrderForms::Install() {
     if (installed_) return;
-    previousOrders_ = InstallPart(&TSessionParts::OrderDialogs, this);
-    previousEntry_ = InstallPart(&TSessionParts::OrderEntryDialogs, &entry_);
+    previousOrders_ = InstallPart(&TSessionParts::OrderDialogs, this, context_);
+    previousEntry_ = InstallPart(&TSessionParts::OrderEntryDialogs, &entry_, context_);
     installed_ = true;
 }
 

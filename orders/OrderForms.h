@@ -39,7 +39,7 @@ public:
     TOrderForms& operator=(const TOrderForms&) = delete;
 
     //! Installs these as the order dialogs and the instruments' order
-    //! entry; puts back what was there when they go.
+    //! entry of the host's session; puts back what was there when they go.
     void Install();
 
     TOrderDlg& OrderForm() { return *orderDlg_; }
@@ -107,6 +107,7 @@ private:
         TOrderForms& owner_;
     };
 
+    TSessionContext& context_;
     TEntryBusy busy_;
     std::unique_ptr<TOrderDlg> orderDlg_;
     std::unique_ptr<TConfirmDlg> confirmDlg_;

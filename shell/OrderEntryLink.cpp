@@ -12,7 +12,8 @@
 #include "shell/MainForm.h"
 #include "shell/ConnectionEngine.h"
 
-TOrderEntryLink::TOrderEntryLink(TMainForm& main) : main_(main), dialogs_(std::make_unique<TOrderForms>(*this, &main)) {
+TOrderEntryLink::TOrderEntryLink(TMainForm& main, TSessionContext& context)
+    : main_(main), context_(context), dialogs_(std::make_unique<TOrderForms>(*this, &main)) {
     dialogs_->Install();
     main_.SetTradeFeedEntry(this);
     TDirQuotDlgModel& quotes = dialogs_->DirQuotForm().Model();

@@ -14,8 +14,9 @@ class TOrderForms;
 
 class TOrderEntryLink final : public IOrderEntryHost, public ITradeFeedEntry {
 public:
-    //! Makes and installs the dialogs, and hands the feed its entry.
-    explicit TOrderEntryLink(TMainForm& main);
+    //! Makes and installs the dialogs, in the session the program runs,
+    //! and hands the feed its entry.
+    TOrderEntryLink(TMainForm& main, TSessionContext& context);
     ~TOrderEntryLink() override;
     TOrderEntryLink(const TOrderEntryLink&) = delete;
     TOrderEntryLink& operator=(const TOrderEntryLink&) = delete;
@@ -23,6 +24,7 @@ public:
     TOrderForms& Dialogs() { return *dialogs_; }
 
     // IOrderEntryHost
+    TSessionContext& Context() const override { return context_; }
     bool LoggedIn() const override;
     bool FirstUpdatePending() const override;
     std::int32_t ServerDate() const override;
@@ -43,5 +45,6 @@ public:
 
 private:
     TMainForm& main_;
+    TSessionContext& context_;
     std::unique_ptr<TOrderForms> dialogs_;
 };

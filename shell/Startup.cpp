@@ -201,7 +201,7 @@ void TClientProgram::Start(const StartupOptions& options) {
     });
 
     // The dialogs whose controls the field lists bind.
-    orderEntry_ = std::make_unique<TOrderEntryLink>(*main_);
+    orderEntry_ = std::make_unique<TOrderEntryLink>(*main_, SessionContext());
     TItemReg::DefineAllOptions();
     // Keys, sessions and signatures all need the crypto library's providers:
     // without them the program can do none of its secure work.

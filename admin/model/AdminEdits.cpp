@@ -13,6 +13,7 @@
 #include "core/Mask.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 
 std::optional<TCheckFailure> TakeNumber(const TFormValues& values, const std::string& name, TNumberRule rule,
@@ -66,7 +67,8 @@ TItem& LoadPrototype(std::uint16_t type, TItem* edited, const char* missing) {
 }
 
 int SendCreate(std::uint16_t type, TItemGroup* group) {
-    IProtocolServices* protocol = ProtocolServices();
+    // The group sends through its own session.
+    IProtocolServices* protocol = group ? group->Context().ProtocolServices() : nullptr;
     if (!group || !protocol) return 2;
     TItemPtr created = TItemReg::NewItem(type, 0, group);
     if (!created) return 2;

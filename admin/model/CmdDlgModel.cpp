@@ -60,7 +60,7 @@ TItemGroup* ChildGroupOf(const TItem* item) {
 
 }  // namespace
 
-TCmdDlgModel::TCmdDlgModel(ICmdDlgView& view) : view_(view) {
+TCmdDlgModel::TCmdDlgModel(TSessionContext& context, ICmdDlgView& view) : context_(context), view_(view) {
     binding_.TargetId = &targetId_;
     binding_.ActionCode = &actionCode_;
     binding_.AuctionType = &auctionType_;
@@ -83,7 +83,8 @@ TCmdDlgModel::TCmdDlgModel(ICmdDlgView& view) : view_(view) {
     binding_.CheckOrd = &checkOrd_;
 }
 
-TCmdDlgModel::TCmdDlgModel(ICmdDlgView& view, const TCmdDlgBinding& binding) : view_(view), binding_(binding) {
+TCmdDlgModel::TCmdDlgModel(TSessionContext& context, ICmdDlgView& view, const TCmdDlgBinding& binding)
+    : context_(context), view_(view), binding_(binding) {
     const TCmdDlgBinding& b = binding_;
     if (!b.TargetId || !b.ActionCode || !b.AuctionType || !b.Hours || !b.Minutes || !b.vis || !b.Disabled ||
         !b.CupTrade || !b.DayP || !b.MonthP || !b.YearP || !b.Percent || !b.OrdCnf || !b.MinsCnf || !b.CD ||
@@ -214,7 +215,7 @@ void TCmdDlgModel::ShowEdited(const TCommand& edited) {
 void TCmdDlgModel::ShowNew() {
     Text("Hours").SetText("");
     Text("Minutes").SetText("");
-    const LocalTime today = Clock().Now();
+    const LocalTime today = context_.Clock().Now();
     Text("DayP").SetText(std::to_string(today.day));
     Text("MonthP").SetText(std::to_string(today.month));
     Text("YearP").SetText(std::to_string(today.year));
@@ -355,7 +356,7 @@ std::optional<TCheckFailure> TCmdDlgModel::RunChecks() const {
 }
 
 bool TCmdDlgModel::Duplicate(const TCommand& c, std::uint32_t except) const {
-    const TCommandList* list = CommandList();
+    const TCommandList* list = context_.CommandList();
     if (!list) return false;
     const bool extras = state_.Visible("Type");
     for (const TCommand* other : list->Items()) {

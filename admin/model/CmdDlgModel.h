@@ -17,6 +17,7 @@
 class TItem;
 class TCommand;
 class TItemGroup;
+class TSessionContext;
 
 //! The kinds of object, by their place in the form's choice.
 enum TCmdKind { ckSector, ckInstrument, ckGeneral, ckMarket };
@@ -46,10 +47,11 @@ public:
 
 class TCmdDlgModel {
 public:
-    explicit TCmdDlgModel(ICmdDlgView& view);
+    //! The commands of a session's market.
+    TCmdDlgModel(TSessionContext& context, ICmdDlgView& view);
     //! The same over the controls of a binding made elsewhere (every
     //! pointer set); they must outlive the model.
-    TCmdDlgModel(ICmdDlgView& view, const TCmdDlgBinding& binding);
+    TCmdDlgModel(TSessionContext& context, ICmdDlgView& view, const TCmdDlgBinding& binding);
     TCmdDlgModel(const TCmdDlgModel&) = delete;
     TCmdDlgModel& operator=(const TCmdDlgModel&) = delete;
 
@@ -113,6 +115,7 @@ private:
     //! the controls describe.
     bool Duplicate(const TCommand& described, std::uint32_t except) const;
 
+    TSessionContext& context_;
     ICmdDlgView& view_;
     TTextValue hours_, minutes_, dayP_, monthP_, yearP_, percent_, minsCnf_, frMin_;
     TCheckValue vis_, disabled_, cupTrade_, ordCnf_, negative_, propSat_, checkOrd_;

@@ -108,13 +108,14 @@ TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& n
 
 // ---- The model ----
 
-TInstrDlgModel::TInstrDlgModel(IInstrDlgView& view) : view_(view) {
+TInstrDlgModel::TInstrDlgModel(TSessionContext& context, IInstrDlgView& view) : context_(context), view_(view) {
     binding_.ContrCurrId = &contrCurrId_;
     binding_.CrossCurrId = &crossCurrId_;
     MakeControls();
 }
 
-TInstrDlgModel::TInstrDlgModel(IInstrDlgView& view, const TInstrDlgBinding& binding) : view_(view), binding_(binding) {
+TInstrDlgModel::TInstrDlgModel(TSessionContext& context, IInstrDlgView& view, const TInstrDlgBinding& binding)
+    : context_(context), view_(view), binding_(binding) {
     if (!binding_.ContrCurrId || !binding_.CrossCurrId)
         throw Exception("TInstrDlgModel: the binding lacks the currency ids");
     MakeControls();
@@ -228,7 +229,7 @@ int TInstrDlgModel::ShowModal(TItem* item, std::uint16_t newObjType) {
 bool TInstrDlgModel::PlaceNew(TInstrOwner& proto, std::uint32_t& ownerGid) {
     proto.ObjID = 0;
     std::uint32_t gid = 0;
-    if (!MainServices().ActiveChild(gid)) return false;
+    if (!context_.MainServices().ActiveChild(gid)) return false;
     if (level_ == wtMarkets) {
         proto.SetGroupId(kMarketsGid);
         return true;

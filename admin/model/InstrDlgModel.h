@@ -20,6 +20,7 @@
 
 class TItem;
 class TInstrOwner;
+class TSessionContext;
 
 //! The form of the parameter dialog.
 class IInstrDlgView {
@@ -55,10 +56,11 @@ TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& n
 
 class TInstrDlgModel {
 public:
-    explicit TInstrDlgModel(IInstrDlgView& view);
+    //! The market tree of a session, placed by its main window's active one.
+    TInstrDlgModel(TSessionContext& context, IInstrDlgView& view);
     //! The same over the controls of a binding made elsewhere (every pointer
     //! set); they must outlive the model.
-    TInstrDlgModel(IInstrDlgView& view, const TInstrDlgBinding& binding);
+    TInstrDlgModel(TSessionContext& context, IInstrDlgView& view, const TInstrDlgBinding& binding);
     TInstrDlgModel(const TInstrDlgModel&) = delete;
     TInstrDlgModel& operator=(const TInstrDlgModel&) = delete;
     ~TInstrDlgModel();
@@ -144,6 +146,7 @@ private:
     std::optional<TCheckFailure> CheckTimes();
     int PageOf(const std::string& name) const;
 
+    TSessionContext& context_;
     IInstrDlgView& view_;
     TInstrDlgBinding binding_;
     std::map<std::string, std::unique_ptr<TTextValue>> ownTexts_;

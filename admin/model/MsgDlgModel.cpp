@@ -15,8 +15,8 @@
 namespace {
 
 
-std::string LoginNickNow() {
-    const TSession* session = CurrentSession();
+std::string LoginNickNow(const TSessionContext& context) {
+    const TSession* session = context.Session();
     return session ? session->State.LoginNick : std::string();
 }
 
@@ -49,7 +49,8 @@ std::size_t MessageChars(const std::string& text) {
     return count;
 }
 
-TMsgDlgModel::TMsgDlgModel(IMsgDlgView& view, IMsgDlgHost& host) : view_(view), host_(host) {}
+TMsgDlgModel::TMsgDlgModel(TSessionContext& context, IMsgDlgView& view, IMsgDlgHost& host)
+    : context_(context), view_(view), host_(host) {}
 
 int TMsgDlgModel::Compose(const std::string& nick, int kind) {
     int result = 2;
@@ -206,5 +207,6 @@ void TMsgDlgModel::Arrived(std::uint32_t id) {
     const TRcvdMsg* message = FindMessage(id);
     if (!message || message->Status != 0) return;
     if (message->NickName == TRcvdMsg::System) host_.SystemRecord(ServerNoticeRecord(*message));
-    if (host_.ShowMsgs() && message->NickName != LoginNickNow() && message->Type1 != 2) MarketDesk().PlaySound(5);
+    if (host_.ShowMsgs() && message->NickName != LoginNickNow(context_) && message->Type1 != 2)
+        context_.MarketDesk().PlaySound(5);
 }

@@ -13,6 +13,7 @@
 #include "admin/model/MessageControls.h"
 
 class TRcvdMsg;
+class TSessionContext;
 
 //! How the form looks for one use of the dialog.
 struct TMsgDlgLook {
@@ -81,7 +82,8 @@ public:
     //! The result of a shown server notice that asks the program to end.
     static constexpr int Restart = 777;
 
-    TMsgDlgModel(IMsgDlgView& view, IMsgDlgHost& host);
+    //! The messages of a session.
+    TMsgDlgModel(TSessionContext& context, IMsgDlgView& view, IMsgDlgHost& host);
 
     //! What the message descriptors bind.
     const TMsgDlgBinding& Binding() const { return controls_.Binding(); }
@@ -121,6 +123,7 @@ private:
     bool Refused();
     bool Send();
 
+    TSessionContext& context_;
     IMsgDlgView& view_;
     IMsgDlgHost& host_;
     TMessageControls controls_;

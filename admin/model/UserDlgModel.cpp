@@ -61,15 +61,15 @@ int IndexOfKind(int kind) {
     }
 }
 
-std::string LoginNick() {
-    const TSession* session = CurrentSession();
+std::string LoginNick(const TSessionContext& context) {
+    const TSession* session = context.Session();
     return session ? session->State.LoginNick : std::string();
 }
 
 // The kind of keys the session runs on: 1 an SSL session of a user with
 // keys; 0 plain, 2 without keys, 10 while a first login gets them.
-int SessionKeyMode() {
-    const TSession* session = CurrentSession();
+int SessionKeyMode(const TSessionContext& context) {
+    const TSession* session = context.Session();
     return session ? session->State.SessionKind : static_cast<int>(skTcp);
 }
 
@@ -108,15 +108,16 @@ std::optional<TCheckFailure> StampFailure(const TFormValues& typed) {
 
 }  // namespace
 
-TUserDlgModel::TUserDlgModel(IFormView& view, std::function<bool()> testSystem)
-    : view_(view), testSystem_(std::move(testSystem)) {
+TUserDlgModel::TUserDlgModel(TSessionContext& context, IFormView& view, std::function<bool()> testSystem)
+    : context_(context), view_(view), testSystem_(std::move(testSystem)) {
     binding_ = {&nick_,  &pDay_,    &pMonth_,  &pYear_,  &sslOnly_, &reserve2_, &kDay_,     &kMonth_,
                 &kYear_, &dll_,     &chgLim_,  &hours_,  &minutes_, &day_,      &month_,    &year_,
                 &author_, &userName_, &makler_, &admin_, &firm_,    &organ_};
 }
 
-TUserDlgModel::TUserDlgModel(IFormView& view, std::function<bool()> testSystem, const TUserDlgBinding& binding)
-    : view_(view), testSystem_(std::move(testSystem)), binding_(binding) {
+TUserDlgModel::TUserDlgModel(TSessionContext& context, IFormView& view, std::function<bool()> testSystem,
+                             const TUserDlgBinding& binding)
+    : context_(context), view_(view), testSystem_(std::move(testSystem)), binding_(binding) {
     const TUserDlgBinding& b = binding_;
     if (!b.NickName || !b.PDay || !b.PMonth || !b.PYear || !b.CheckBoxSSLOnly || !b.Reserve2 || !b.KDay ||
         !b.KMonth || !b.KYear || !b.Dll || !b.ChgLim || !b.Hours || !b.Minutes || !b.Day || !b.Month || !b.Year ||
@@ -179,7 +180,7 @@ void TUserDlgModel::Fill(const TUser* user, const TUser& proto, TFormValues& val
     values.checks["CheckBoxGenerateKeys"] = false;
     values.texts["DaysToChange"] = DaysToChangeText(proto.PwdDate);
     // The registrator of a new user is the one who makes it.
-    if (!user) values.texts["Author"] = LoginNick();
+    if (!user) values.texts["Author"] = LoginNick(context_);
 
     firms_.clear();
     organs_.clear();
@@ -227,7 +228,7 @@ void TUserDlgModel::Look(const TUser* user, TFormState& state, TFormValues& valu
     // The ways to connect: staff and administrators set them all; a broker
     // STrade and MTrade of the users of its organisation.
     const bool waysAll = staff || IsAdminUser();
-    const bool brokersWays = broker && (!user || user->SameOrganAs(MarketHost().UserFirmId()));
+    const bool brokersWays = broker && (!user || user->SameOrganAs(context_.MarketHost().UserFirmId()));
     for (const TWayBox& w : kWays)
         state.Enable(w.name, waysAll || (brokersWays && (w.bit == 0x10 || w.bit == 0x40)));
     state.Show("lblHint1", false);
@@ -253,7 +254,7 @@ void TUserDlgModel::ListChoices(TFormLists& lists) {
     // Staff and administrators give any firm; a broker the other firms of
     // its own firm's organisation.
     const bool broker = IsBrokUser();
-    const std::uint32_t ownFirm = MarketHost().UserFirmId();
+    const std::uint32_t ownFirm = context_.MarketHost().UserFirmId();
     const TItem* ownOrgan = OrganOfFirm(ownFirm);
     if (TItemGroup* firms = FindGroup(gidFirms))
         for (TItem* firm : firms->Items()) {
@@ -292,7 +293,7 @@ void TUserDlgModel::KindChosen(TFormValues& values, TFormState& state) {
     // Keys are made for a user where the session itself runs on keys of the
     // first kind; a broker administrator makes them for the users of its
     // organisation.
-    const bool keyKind1 = SessionKeyMode() == skSsl;
+    const bool keyKind1 = SessionKeyMode(context_) == skSsl;
     state.Enable("CheckBoxGenerateKeys", MayMakeKeys(isNew));
     for (const char* name : {"L_PasswordSetupDate", "L_DaysToChangePassword", "PDay", "PMonth", "PYear",
                              "DaysToChange"})
@@ -334,14 +335,14 @@ bool TUserDlgModel::MayGiveFirm() const {
     // and brokers, a broker only for a firm of its clients.
     if (!IsBrokUser() || *binding_.FirmId == 0) return IsRootOrOper() || IsAdminUser() || IsBrokUser();
     const auto* firm = dynamic_cast<const IFirmItem*>(FindItem(wtFirms, static_cast<std::uint32_t>(*binding_.FirmId)));
-    return firm && firm->BrokerFirmId() == MarketHost().UserFirmId();
+    return firm && firm->BrokerFirmId() == context_.MarketHost().UserFirmId();
 }
 
 bool TUserDlgModel::MayMakeKeys(bool isNew) const {
-    if (IsRootOrOper() || IsAdminUser()) return SessionKeyMode() == skSsl;
+    if (IsRootOrOper() || IsAdminUser()) return SessionKeyMode(context_) == skSsl;
     if (!IsBrokUser() || !IsBrokAdmin() || isNew) return false;
     const auto* user = dynamic_cast<const TUser*>(FindItem(wtUsers, id_));
-    return user && user->SameOrganAs(MarketHost().UserFirmId());
+    return user && user->SameOrganAs(context_.MarketHost().UserFirmId());
 }
 
 std::optional<TCheckFailure> TUserDlgModel::Check(const TFormValues& typed) {
@@ -349,7 +350,7 @@ std::optional<TCheckFailure> TUserDlgModel::Check(const TFormValues& typed) {
     if (!y.empty() || !m.empty() || !d.empty()) {
         bool externOrder = false;
         // The check shows its own message.
-        if (BadDateEdits(y, m, d, SessionContext().TradeDate(), externOrder, false))
+        if (BadDateEdits(y, m, d, context_.TradeDate(), externOrder, false))
             return TCheckFailure{"", "KDay", true};
     }
     if (auto failure = StampFailure(typed)) return failure;
@@ -368,7 +369,7 @@ void TUserDlgModel::Take(const TFormValues& typed) {
     const TUserDlgBinding& b = binding_;
     if (id_ == 0) {
         b.NickName->SetText(typed.Text("NickName"));
-        b.Author->SetText(LoginNick());
+        b.Author->SetText(LoginNick(context_));
         const int firm = typed.Choice("Firm"), organ = typed.Choice("Organ");
         *b.FirmId = firm >= 0 && firm < static_cast<int>(firms_.size())
                         ? static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firm)])
@@ -403,7 +404,7 @@ int TUserDlgModel::Send(const TFormValues& typed) {
         // request is built.
         StatusLong[1] = ways;
         const int result = SendCreate(protoType_, FindGroup(gidUsers));
-        if (result == 1 && keys) SecurityDialogs().GenerateKeys(nick);
+        if (result == 1 && keys) context_.SecurityDialogs().GenerateKeys(nick);
         return result;
     }
     auto* found = dynamic_cast<TUser*>(FindAgain(wtUsers, id_));
@@ -412,6 +413,6 @@ int TUserDlgModel::Send(const TFormValues& typed) {
     StatusLong[1] = (found->AccessMask & ~kConnectionWays) | ways;
     const std::string owner = found->NickName;
     if (HasChangeToSend(*found)) SendChange(*found);
-    if (keys) SecurityDialogs().GenerateKeys(owner);
+    if (keys) context_.SecurityDialogs().GenerateKeys(owner);
     return 1;
 }

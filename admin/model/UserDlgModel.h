@@ -19,15 +19,18 @@
 #include "market/AdminDialogs.h"
 
 class TItem;
+class TSessionContext;
 class TUser;
 
 class TUserDlgModel final : private IFormHandler {
 public:
-    //! testSystem: whether the server is a test system (internet traders and
-    //! brokers may then be made without "SSL only").
-    TUserDlgModel(IFormView& view, std::function<bool()> testSystem);
+    //! The users of a session's market. testSystem: whether the server is a
+    //! test system (internet traders and brokers may then be made without
+    //! "SSL only").
+    TUserDlgModel(TSessionContext& context, IFormView& view, std::function<bool()> testSystem);
     //! The same over the controls of a binding made elsewhere (every member set).
-    TUserDlgModel(IFormView& view, std::function<bool()> testSystem, const TUserDlgBinding& binding);
+    TUserDlgModel(TSessionContext& context, IFormView& view, std::function<bool()> testSystem,
+                  const TUserDlgBinding& binding);
     TUserDlgModel(const TUserDlgModel&) = delete;
     TUserDlgModel& operator=(const TUserDlgModel&) = delete;
 
@@ -59,6 +62,7 @@ private:
     void Take(const TFormValues& typed);
     int Send(const TFormValues& typed);
 
+    TSessionContext& context_;
     IFormView& view_;
     std::function<bool()> testSystem_;
     TTextValue nick_, pDay_, pMonth_, pYear_, reserve2_, kDay_, kMonth_, kYear_, hours_, minutes_, day_, month_,

@@ -8,6 +8,7 @@
 #include "core/ItemGroup.h"
 #include "core/Numbers.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "core/ItemReg.h"
@@ -264,8 +265,8 @@ std::optional<std::string> TPositionsModel::Progress(TLoadCursor& cursor, int ro
 bool TPositionsModel::SendRow(int i, TRequestOutcome answered) {
     const TRow& row = Row(i);
     if (row.status == 'L' || RepeatsEarlier(i)) return false;
-    IProtocolServices* protocol = ProtocolServices();
-    const TPosAccDlgBinding& controls = AccountDialogs().PosAccDlg();
+    IProtocolServices* protocol = context_.ProtocolServices();
+    const TPosAccDlgBinding& controls = context_.AccountDialogs().PosAccDlg();
     const auto values = Values(row);
     if (!protocol || !controls.Instr || !controls.InPos || !values) return false;
     // Every decimal of the new value, as the dialog's edit carries a number.
@@ -304,15 +305,15 @@ int TPositionsModel::EditRow(int i) {
     int answer = 0;
     if (TPosAcc* position = row.wndType == wtPosAccounts ? PositionOf(row.objId) : nullptr) {
         const TTrdAcc* account = OwnerAccount(*position);
-        answer = AccountDialogs().ShowPosAccDlgPreset(position, account ? account->ObjID : 0, 0, 0);
+        answer = context_.AccountDialogs().ShowPosAccDlgPreset(position, account ? account->ObjID : 0, 0, 0);
     } else if (row.wndType == wtTrdAccounts && FindItem(wtTrdAccounts, row.objId)) {
         // The instrument by its code, as the row was matched.
         MakeMaps();
         const auto listed = instruments_.find(row.name);
         const std::uint32_t instrument = listed == instruments_.end() ? 0 : listed->second;
-        answer = AccountDialogs().ShowPosAccDlgPreset(nullptr, row.objId, instrument, row.value);
+        answer = context_.AccountDialogs().ShowPosAccDlgPreset(nullptr, row.objId, instrument, row.value);
     }
-    const ITextCtl* sent = AccountDialogs().PosAccDlg().InPos;
+    const ITextCtl* sent = context_.AccountDialogs().PosAccDlg().InPos;
     // Rows stay while the dialog is up: only the next file replaces them.
     if (answer == 1 && sent && i < RowCount()) {
         TRow& edited = rows_[static_cast<std::size_t>(i)];

@@ -24,6 +24,7 @@
 
 class TItem;
 class TPosAcc;
+class TSessionContext;
 class TTrdAcc;
 
 namespace positions {
@@ -56,6 +57,10 @@ struct TLoadCursor {
 
 class TPositionsModel {
 public:
+    //! The rows of a file for the position accounts of a session, sent
+    //! through its protocol and its position account dialog.
+    explicit TPositionsModel(TSessionContext& context) : context_(context) {}
+
     //! No rows; the accounts and instruments are matched anew for the next
     //! file.
     void Clear();
@@ -120,6 +125,7 @@ private:
     //! the list), made on the first entry of a file.
     void MakeMaps();
 
+    TSessionContext& context_;
     std::vector<TRow> rows_;
     // The rows by what they stand for: a position account's by its number,
     // a position to create by its trade account and instrument code.

@@ -29,8 +29,9 @@ int TRepDlgModel::ShowModal(std::uint32_t editedId) {
         return 1;
     }
     TItemReg::Prototype(TRepdesc::Type)->ControlsToItem();
-    IProtocolServices* protocol = SessionContext().ProtocolServices();
+    // The descriptions' group sends through its own session.
     TItemGroup* group = FindGroup(14);
+    IProtocolServices* protocol = group ? group->Context().ProtocolServices() : nullptr;
     if (!protocol || !group) return 1;
     TItemPtr item = TItemReg::NewItem(TRepdesc::Type, 0, group);
     item->ControlsToItem();

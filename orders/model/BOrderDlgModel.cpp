@@ -11,6 +11,7 @@
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
 #include "core/RootGroups.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
@@ -562,7 +563,7 @@ int TBOrderDlgModel::ConfirmOrder() {
 }
 
 void TBOrderDlgModel::ClearOtherForm() {
-    const TOrderDlgBinding& d = OrderDialogs().OrderDlg();
+    const TOrderDlgBinding& d = host_.Context().OrderDialogs().OrderDlg();
     for (ITextCtl* edit : {d.TQuantity, d.Fiz, d.Ord, d.AverPrice, d.Hidden, d.TOD_Price, d.TOD_Volume,
                            d.TOM_SPT_Price, d.TOM_SPT_Volume})
         Set(edit, "0");
@@ -575,7 +576,7 @@ TBOrderDlgModel::Sent TBOrderDlgModel::Send() {
     for (ITextCtl* edit : {c_.bound.Price, c_.bound.BPrice})
         Set(edit, FloatToTrimText(ParseEditNumber(Text(edit), true, false).value_or(0), true));
     Set(c_.bound.Tran, "0");
-    IProtocolServices* protocol = ProtocolServices();
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
     if (!host_.LoggedIn() || !protocol) return Sent::NotConnected;
     if (change_) {
         TItem* source = Source();

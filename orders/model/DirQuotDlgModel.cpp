@@ -11,6 +11,7 @@
 #include "core/Numbers.h"
 #include "core/OptionText.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/DirQuots.h"
@@ -191,7 +192,7 @@ bool TDirQuotDlgModel::ReadGrid(std::vector<Values>& values) {
             return false;
         }
     }
-    if (!lines_.empty() && (!host_.LoggedIn() || !ProtocolServices())) {
+    if (!lines_.empty() && (!host_.LoggedIn() || !host_.Context().ProtocolServices())) {
         MsgBox(TOrderDlgModel::NotConnectedText(), "");
         return false;
     }
@@ -257,7 +258,7 @@ void TDirQuotDlgModel::RenewActive(const std::vector<Values>& values) {
 bool TDirQuotDlgModel::Delete(std::uint32_t instrumentId, std::uint32_t quoteId) {
     // Found again: an earlier request's wait may have taken it.
     TFirmDirQuot* q = QuoteOf(InstrumentOf(instrumentId), quoteId);
-    IProtocolServices* protocol = ProtocolServices();
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
     if (!q || !protocol) return false;
     protocol->ProcDelAction(*q);
     return true;
@@ -272,7 +273,7 @@ bool TDirQuotDlgModel::Change(std::uint32_t instrumentId, std::uint32_t quoteId)
 
 bool TDirQuotDlgModel::Create(std::uint32_t instrumentId) {
     TInstrument* instrument = InstrumentOf(instrumentId);
-    IProtocolServices* protocol = ProtocolServices();
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
     // A quotation names its firm: none is made for a firm gone meanwhile.
     if (!instrument || !instrument->DirQuotGroup || !protocol || !host_.LoggedIn() || !FindFirm(firmId_)) return false;
     TItemPtr quote = TItemReg::NewItem(TFirmDirQuot::Type, 0, instrument->DirQuotGroup);

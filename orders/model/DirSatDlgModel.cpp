@@ -10,6 +10,7 @@
 #include "core/ItemReg.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/Accounts.h"
 #include "market/DirectOrders.h"
@@ -43,8 +44,8 @@ TDirOrder* TDirSatDlgModel::Order() const {
     return order && order->ObjType() == TDirOrder::Type ? order : nullptr;
 }
 
-TDirOrder* TDirSatDlgModel::FindBySerial(std::uint32_t number) {
-    TTradingLists* lists = TradingLists();
+TDirOrder* TDirSatDlgModel::FindBySerial(std::uint32_t number) const {
+    TTradingLists* lists = host_.Context().TradingLists();
     TDirOrder* found = nullptr;
     if (lists)
         lists->Orders.Each([&](TOrder& order) {
@@ -198,7 +199,7 @@ int TDirSatDlgModel::ShowModal(const TDlgItem& item) {
             if (!failure->focus.empty() && view_) view_->Focus(failure->focus, failure->select);
             continue;
         }
-        if (!host_.LoggedIn() || !ProtocolServices()) {
+        if (!host_.LoggedIn() || !host_.Context().ProtocolServices()) {
             MsgBox(TOrderDlgModel::NotConnectedText(), "");
             continue;
         }
@@ -217,7 +218,7 @@ int TDirSatDlgModel::ShowModal(const TDlgItem& item) {
             MsgBox(TOrderDlgModel::NotConnectedText(), "");
             continue;
         }
-        OrderHost().WriteTradeLog(record);
+        host_.Context().OrderHost().WriteTradeLog(record);
         return 1;
     }
 }
@@ -244,7 +245,7 @@ std::optional<TCheckFailure> TDirSatDlgModel::RunChecks() {
 
 void TDirSatDlgModel::WriteAnswer(std::int32_t trdAccId, int razdel) {
     if (TItem* answer = TItemReg::Prototype(TDirOrder::Type)) answer->ItemToControls();
-    TDirectDlgModel::ResetOrderDlgEdits(0);
+    TDirectDlgModel::ResetOrderDlgEdits(host_.Context().OrderDialogs().OrderDlg(), 0);
     direct_.SetTrdAccId(trdAccId);
     if (IRadioCtl* section = direct_.Binding().Razdel) section->SetItemIndex(razdel);
     // The answer's quantity written into the direct dialog reckons its
@@ -259,18 +260,19 @@ void TDirSatDlgModel::WriteAnswer(std::int32_t trdAccId, int razdel) {
 
 bool TDirSatDlgModel::SendAnswer(const TDirOrder& order, std::int32_t key) {
     TItemGroup* group = order.Group();
-    if (!group || !host_.LoggedIn() || !ProtocolServices()) return false;
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
+    if (!group || !host_.LoggedIn() || !protocol) return false;
     TItemPtr answer = TItemReg::NewItem(TDirOrder::Type, 0, group);
     if (!answer) return false;
     answer->ControlsToItem();
     TCreateRequest request;
     request.satisfy = key != 0;
     request.key = key;
-    return ProtocolServices()->ProcCrtAction(std::move(answer), request);
+    return protocol->ProcCrtAction(std::move(answer), request);
 }
 
 std::optional<std::int32_t> TDirSatDlgModel::PutExternSatisfy(const TExternSatisfy& r) {
-    if (!MarketHost().IsDllUser() || running_ || direct_.Running()) return esNotCarriedOut;
+    if (!host_.Context().MarketHost().IsDllUser() || running_ || direct_.Running()) return esNotCarriedOut;
     TEntryBusy::Hold hold(busy_);
     try {
         TDirOrder* order = FindBySerial(r.orderNo);

@@ -72,7 +72,7 @@ public:
     bool Running() const { return running_; }
 
     //! The live direct order of a serial number among the session's orders.
-    static TDirOrder* FindBySerial(std::uint32_t number);
+    TDirOrder* FindBySerial(std::uint32_t number) const;
     //! The trade library's acceptance: the status to give now, none when
     //! the request went out (the server's answer will be its status).
     std::optional<std::int32_t> PutExternSatisfy(const TExternSatisfy& request);

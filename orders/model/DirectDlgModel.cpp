@@ -12,6 +12,7 @@
 #include "core/ProtocolServices.h"
 #include "core/RootGroups.h"
 #include "core/Rounding.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/Accounts.h"
@@ -115,8 +116,7 @@ bool TDirectDlgModel::Gone() {
     return gone;
 }
 
-void TDirectDlgModel::ResetOrderDlgEdits(std::int32_t key) {
-    const TOrderDlgBinding& o = OrderDialogs().OrderDlg();
+void TDirectDlgModel::ResetOrderDlgEdits(const TOrderDlgBinding& o, std::int32_t key) {
     for (ITextCtl* edit : {o.TQuantity, o.Fiz, o.AverPrice, o.Tran}) Set(edit, "");
     Set(o.Ord, key ? std::to_string(key) : std::string());
 }
@@ -584,9 +584,10 @@ TDirectDlgModel::Sent TDirectDlgModel::Send() {
     if (mode_ != 0) return Sent::Done;
     TInstrument* instrument = Instrument();
     if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TDirectDlg::ShowModal()");
-    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !ProtocolServices())) return Sent::NotConnected;
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
+    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !protocol)) return Sent::NotConnected;
     // Nothing another form left in the order dialog's edits goes with it.
-    ResetOrderDlgEdits(0);
+    ResetOrderDlgEdits(host_.Context().OrderDialogs().OrderDlg(), 0);
     TItemPtr order = TItemReg::NewItem(DirType, 0, instrument->OrderGroup);
     if (!order) throw Exception("Wrong ObjType in TDirectDlg::ShowModal()");
     order->ControlsToItem();
@@ -602,10 +603,10 @@ TDirectDlgModel::Sent TDirectDlgModel::Send() {
     record.account = accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string();
     if (host_.OrdersToFile()) {
         if (!SaveOrderToFile(*order)) return Sent::Failed;
-    } else if (!ProtocolServices()->ProcCrtAction(std::move(order), TCreateRequest{})) {
+    } else if (!protocol->ProcCrtAction(std::move(order), TCreateRequest{})) {
         return Sent::NotConnected;
     }
-    OrderHost().WriteTradeLog(record);
+    host_.Context().OrderHost().WriteTradeLog(record);
     return Sent::Done;
 }
 
@@ -660,7 +661,7 @@ void TDirectDlgModel::ClearForExtern(std::int32_t key) {
     answeredId_ = 0;
     if (TItem* proto = TItemReg::Prototype(DirType)) proto->CopyFrom(nullptr);
     Setup();
-    ResetOrderDlgEdits(key);
+    ResetOrderDlgEdits(host_.Context().OrderDialogs().OrderDlg(), key);
 }
 
 std::optional<std::int32_t> TDirectDlgModel::TakeExternEntries(const TExternDirect& r, const TInstrument& instrument) {

@@ -99,7 +99,7 @@ public:
     void SetTrdAccId(std::int32_t id) { trdAccId_ = id; }
     //! The controls the order dialog's hidden edits hold for a direct order
     //! back to a cleared order's, the key in Ord (0: none).
-    static void ResetOrderDlgEdits(std::int32_t key);
+    static void ResetOrderDlgEdits(const TOrderDlgBinding& order, std::int32_t key);
 
     // The form's handlers.
     void DirectionClick();

@@ -10,6 +10,7 @@
 #include "core/Mask.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/Instrument.h"
 #include "orders/model/OrderEntry.h"
@@ -96,14 +97,16 @@ bool ChangeToSend(TItem& item) {
 }
 
 bool SendOutsideOrder(std::uint16_t type, TItemGroup* orderGroup, bool loggedIn, std::int32_t key) {
-    if (!orderGroup || !loggedIn || !ProtocolServices()) return false;
+    // The order group sends through its own session.
+    IProtocolServices* protocol = orderGroup ? orderGroup->Context().ProtocolServices() : nullptr;
+    if (!protocol || !loggedIn) return false;
     TItemPtr order = TItemReg::NewItem(type, 0, orderGroup);
     if (!order) return false;
     order->ControlsToItem();
     TCreateRequest request;
     request.order = true;
     request.key = key;
-    return ProtocolServices()->ProcCrtAction(std::move(order), request);
+    return protocol->ProcCrtAction(std::move(order), request);
 }
 
 }  // namespace entryedits

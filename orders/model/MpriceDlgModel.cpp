@@ -9,6 +9,7 @@
 #include "core/ItemReg.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/WndInfo.h"
 #include "market/Valuation.h"
@@ -133,8 +134,9 @@ int TMpriceDlgModel::ShowModal(TItem* group) {
         break;
     }
     if (id == 0) {
+        // The valuation groups' group sends through its own session.
         TItemGroup* groups = FindGroup(TMprice::RootGid);
-        IProtocolServices* protocol = ProtocolServices();
+        IProtocolServices* protocol = groups ? groups->Context().ProtocolServices() : nullptr;
         if (!groups || !protocol) return 2;
         TItemPtr created = TItemReg::NewItem(TMprice::Type, 0, groups);
         if (!created) return 2;

@@ -8,6 +8,7 @@
 #include "core/ItemReg.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
@@ -95,7 +96,7 @@ bool TNtradeDlgModel::Ready() {
         Box(*failure);
         return false;
     }
-    if (!host_.LoggedIn() || !ProtocolServices()) {
+    if (!host_.LoggedIn() || !host_.Context().ProtocolServices()) {
         Box({TOrderDlgModel::NotConnectedText(), "", false});
         return false;
     }
@@ -111,7 +112,7 @@ bool TNtradeDlgModel::Send(TItem* edited) {
     TItemPtr item = TItemReg::NewItem(TNtrade::Type, 0, FindGroup(ObligationsGid));
     if (!item) throw Exception("Wrong Item Type in NtradeDlg constructor");
     item->ControlsToItem();
-    if (!ProtocolServices()->ProcCrtAction(std::move(item), {})) {
+    if (!host_.Context().ProtocolServices()->ProcCrtAction(std::move(item), {})) {
         Box({TOrderDlgModel::NotConnectedText(), "", false});
         return false;
     }

@@ -15,6 +15,7 @@
 #include "core/RootGroups.h"
 #include "core/Rounding.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
@@ -636,9 +637,10 @@ void TOrderDlgModel::FillTrdAcc() {
     if (!group) throw Exception("Wrong this in TItemGroup::GetCount()");
     // An order shown, one from a transit order and a refused one coming
     // back keep their account.
-    const std::uint32_t preselect =
-        ShownItem() || presetTran_ || refused_ ? static_cast<std::uint32_t>(trdAccId_)
-                                               : (CurrentSession() ? CurrentSession()->RootGroups.FirmId : 0);
+    const TSession* session = host_.Context().Session();
+    const std::uint32_t preselect = ShownItem() || presetTran_ || refused_ ? static_cast<std::uint32_t>(trdAccId_)
+                                    : session                                ? session->RootGroups.FirmId
+                                                                             : 0;
     const bool yuan = instrument->Name().rfind("CNYKZT_", 0) == 0;
     for (TItem* item : group->Items()) {
         const auto* account = dynamic_cast<const TTrdAcc*>(item);
@@ -675,7 +677,7 @@ void TOrderDlgModel::TrdAccChange(int index) {
     if (accountIndex_ >= 0) trdAccId_ = static_cast<std::int32_t>(accounts_[static_cast<std::size_t>(accountIndex_)].id);
     UpdateMM();
     const TTrdAcc* account = ChosenAccount();
-    const TSession* session = CurrentSession();
+    const TSession* session = host_.Context().Session();
     if (state_.Visible("TrdAcc") && account && session && session->RootGroups.IndexOf(gidMarkets) >= 0 &&
         c_.bound.Razdel)
         c_.bound.Razdel->SetItemIndex(Dir() == 1 && (account->AccountType() == 2 || account->AccountType() == 7) ? 1
@@ -893,7 +895,7 @@ void TOrderDlgModel::VolContrChange() {
     case 20: case 23: phase = 20; break;
     default: return;
     }
-    const TCommandList* list = CommandList();
+    const TCommandList* list = host_.Context().CommandList();
     const TSector* sector = instrument->GetSector();
     const TCommand* start =
         list ? list->AuctionStart(phase, instrument->ObjID, sector ? sector->ObjID : 0, host_.ServerTime()) : nullptr;
@@ -1361,7 +1363,7 @@ TOrderDlgModel::Sent TOrderDlgModel::Send(int result) {
 
 TOrderDlgModel::Sent TOrderDlgModel::SendOrderChange() {
     TItem* proto = TItemReg::Prototype(objType_ == TrdType ? TrdType : LimType);
-    if (!proto || !host_.LoggedIn() || !ProtocolServices()) return Sent::NotConnected;
+    if (!proto || !host_.LoggedIn() || !host_.Context().ProtocolServices()) return Sent::NotConnected;
     TChangeRequest request;
     request.forcedBit = ForcedChangeBit;
     SendChange(*proto, request);
@@ -1370,7 +1372,8 @@ TOrderDlgModel::Sent TOrderDlgModel::SendOrderChange() {
 
 TOrderDlgModel::Sent TOrderDlgModel::SendNewOrder(TInstrument* instrument, bool market) {
     if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TOrderDlg::ShowModal()");
-    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !ProtocolServices())) return Sent::NotConnected;
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
+    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !protocol)) return Sent::NotConnected;
     const int type = market ? TrdType : LimType;
     TItemPtr order = TItemReg::NewItem(static_cast<unsigned>(type), 0, instrument->OrderGroup);
     if (!order) throw Exception("Wrong ObjType in TOrderDlg::ShowModal()");
@@ -1383,9 +1386,9 @@ TOrderDlgModel::Sent TOrderDlgModel::SendNewOrder(TInstrument* instrument, bool 
     } else {
         TCreateRequest request;
         request.order = true;
-        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return Sent::NotConnected;
+        if (!protocol->ProcCrtAction(std::move(order), request)) return Sent::NotConnected;
     }
-    OrderHost().WriteTradeLog(record);
+    host_.Context().OrderHost().WriteTradeLog(record);
     return Sent::Done;
 }
 

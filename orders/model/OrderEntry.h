@@ -8,7 +8,8 @@
 //                       trade library's feed reads before it takes an order
 //   TItemRef            an item kept by window type and number across a
 //                       nested loop, found again after it
-//   IOrderEntryHost     the session facts and settings the dialogs read
+//   IOrderEntryHost     the session the dialogs send through, and the
+//                       session facts and settings they read
 //   SavedOrderRecord    the record of an order saved to file, and its writer
 //
 // What a form shows beyond its bound controls (TFormState) and the first
@@ -27,6 +28,7 @@
 
 class TInstrument;
 class TOrder;
+class TSessionContext;
 
 class TItem;
 
@@ -68,10 +70,15 @@ struct TItemRef {
 //! The text of an item that is gone (shown and the dialog ends with 2).
 std::string WrongIdText();
 
-//! What the order dialogs read of the session and the settings.
+//! The session the order dialogs work in, and what they read of it and of
+//! the settings. The dialogs are made once for the run and given the host,
+//! so they reach the session's protocol, order host, lists and other
+//! dialogs through it rather than through the context in force.
 class IOrderEntryHost {
 public:
     virtual ~IOrderEntryHost() = default;
+    //! The session's parts: its protocol, order host, lists and dialogs.
+    virtual TSessionContext& Context() const = 0;
     //! Logged in, and the connection up as far as the terminal knows.
     virtual bool LoggedIn() const = 0;
     virtual bool FirstUpdatePending() const = 0;

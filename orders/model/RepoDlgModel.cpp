@@ -15,6 +15,7 @@
 #include "core/RootGroups.h"
 #include "core/Rounding.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/Accounts.h"
 #include "market/Deals.h"
@@ -288,9 +289,9 @@ void TRepoDlgModel::ResetEntries(const TInstrument& instrument, int mode) {
     if (mode == 0) {
         const std::int32_t presetAccount = trdAccId_;
         if (TItem* proto = TItemReg::Prototype(RepoType)) proto->ItemToControls();
-        TDirectDlgModel::ResetOrderDlgEdits(0);
+        TDirectDlgModel::ResetOrderDlgEdits(host_.Context().OrderDialogs().OrderDlg(), 0);
         if (call_.presetTran != 0) {
-            Set(OrderDialogs().OrderDlg().Tran, IntToSpacedText(static_cast<int>(call_.presetTran)));
+            Set(host_.Context().OrderDialogs().OrderDlg().Tran, IntToSpacedText(static_cast<int>(call_.presetTran)));
             trdAccId_ = call_.presetTrdAccId ? static_cast<std::int32_t>(call_.presetTrdAccId) : presetAccount;
         }
         Set(c_.MarketPrice, "");
@@ -374,7 +375,7 @@ bool TRepoDlgModel::ArrangeDates(const TInstrument& instrument, int mode) {
     // The term of an automatic repo fixes the close date.
     int y = 0, m = 0, d = 0;
     if (avtRepo_ || repoNetting_) {
-        if (TSession* session = CurrentSession()) session->RootGroups.NextWorkingDate(instrument.KredDays, y, m, d);
+        if (TSession* session = host_.Context().Session()) session->RootGroups.NextWorkingDate(instrument.KredDays, y, m, d);
         if (mode <= 1) SetCloseDate(Packed(y, m, d));
     }
     const bool dates = !avtRepo_ && !repoNetting_;
@@ -786,7 +787,7 @@ bool TRepoDlgModel::CalcPledge() {
 
 std::optional<TRepoDlgModel::TDealPledge> TRepoDlgModel::ShownDealPledge() const {
     if (call_.mode != 2 && call_.mode != 3) return std::nullopt;
-    const TTradingLists* lists = TradingLists();
+    const TTradingLists* lists = host_.Context().TradingLists();
     if (!lists || dealNumber_ == 0) return std::nullopt;
     if (const TRepoInfo* info = lists->FindRepoInfoByDeal(call_.instrumentId, dealNumber_))
         return TDealPledge{info->CollQuantity, info->CollOpenPrice, info->CloseVolume};
@@ -1125,7 +1126,8 @@ int TRepoDlgModel::Confirm() {
 TRepoDlgModel::Sent TRepoDlgModel::Send() {
     TInstrument* instrument = Instrument();
     if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TRepoDlg::ShowModal()");
-    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !ProtocolServices())) return Sent::NotConnected;
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
+    if (!host_.OrdersToFile() && (!host_.LoggedIn() || !protocol)) return Sent::NotConnected;
     // 9: the edits as plain numbers.
     Set(c_.bound.OpenPrice, Plain(NumberOf(c_.bound.OpenPrice)));
     Set(c_.bound.ClosePrice, Plain(NumberOf(c_.bound.ClosePrice)));
@@ -1134,7 +1136,7 @@ TRepoDlgModel::Sent TRepoDlgModel::Send() {
     Set(c_.bound.Quantity, PlainInt(entryedits::PiecesOf(c_.bound.Quantity), false));
     Set(c_.bound.ZalogCnt, PlainInt(entryedits::PiecesOf(c_.bound.ZalogCnt), false));
     // 11: a transit order's number travels in the order dialog's edit.
-    if (call_.presetTran != 0) Set(OrderDialogs().OrderDlg().Tran, std::to_string(call_.presetTran));
+    if (call_.presetTran != 0) Set(host_.Context().OrderDialogs().OrderDlg().Tran, std::to_string(call_.presetTran));
     TItemPtr order = TItemReg::NewItem(RepoType, 0, instrument->OrderGroup);
     if (!order) throw Exception("Wrong ObjType in TRepoDlg::ShowModal()");
     order->ControlsToItem();
@@ -1157,9 +1159,9 @@ TRepoDlgModel::Sent TRepoDlgModel::Send() {
     } else {
         TCreateRequest request;
         request.repo = true;
-        if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return Sent::NotConnected;
+        if (!protocol->ProcCrtAction(std::move(order), request)) return Sent::NotConnected;
     }
-    OrderHost().WriteTradeLog(record);
+    host_.Context().OrderHost().WriteTradeLog(record);
     return Sent::Done;
 }
 
@@ -1237,7 +1239,7 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
 }
 
 std::optional<std::int32_t> TRepoDlgModel::TakeExternEntries(const TExternRepo& r, int vp) {
-    TDirectDlgModel::ResetOrderDlgEdits(r.key);
+    TDirectDlgModel::ResetOrderDlgEdits(host_.Context().OrderDialogs().OrderDlg(), r.key);
     const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                       [&](const TAccountEntry& e) { return e.name == r.account; });
     if (account == accounts_.end()) return esNoAccount;
@@ -1294,13 +1296,14 @@ std::optional<std::int32_t> TRepoDlgModel::SendExternOrder(const TInstrument& in
     Set(c_.bound.VolContr, Plain(NumberOf(c_.bound.VolContr)));
     Set(c_.bound.CloseVolume, Plain(NumberOf(c_.bound.CloseVolume)));
     Set(c_.bound.ZalogCnt, PlainInt(entryedits::PiecesOf(c_.bound.ZalogCnt), false));
-    if (!host_.LoggedIn() || !ProtocolServices() || !instrument.OrderGroup) return esNotCarriedOut;
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
+    if (!host_.LoggedIn() || !protocol || !instrument.OrderGroup) return esNotCarriedOut;
     TItemPtr order = TItemReg::NewItem(RepoType, 0, instrument.OrderGroup);
     if (!order) return esNotCarriedOut;
     order->ControlsToItem();
     TCreateRequest request;
     request.repo = true;
     request.key = key;
-    if (!ProtocolServices()->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
+    if (!protocol->ProcCrtAction(std::move(order), request)) return esNotCarriedOut;
     return std::nullopt;
 }

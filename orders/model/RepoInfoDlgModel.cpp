@@ -8,6 +8,7 @@
 #include "core/Mask.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/Instrument.h"
@@ -41,7 +42,8 @@ void SendOwnFields(TRepoInfo& obligation, std::initializer_list<int> bits) {
     }
     own.SetPos(0);
     if (own.IsEmpty()) return;
-    if (IProtocolServices* protocol = ProtocolServices()) protocol->ProcChgAction(obligation, own, {});
+    if (IProtocolServices* protocol = obligation.Context().ProtocolServices())
+        protocol->ProcChgAction(obligation, own, {});
 }
 
 // A close price as the dialogs send it: a number, with a point and a minus

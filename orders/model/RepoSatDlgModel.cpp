@@ -12,6 +12,7 @@
 #include "core/ProtocolServices.h"
 #include "core/RootGroups.h"
 #include "core/Rounding.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "market/Accounts.h"
 #include "market/InstrOwner.h"
@@ -454,7 +455,8 @@ std::optional<TCheckFailure> TRepoSatDlgModel::RunChecks() {
 bool TRepoSatDlgModel::Send() {
     const TRepoOrder* order = Order();
     TInstrument* instrument = Instrument();
-    if (!order || !instrument || !host_.LoggedIn() || !ProtocolServices()) return false;
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
+    if (!order || !instrument || !host_.LoggedIn() || !protocol) return false;
     // The record names what was answered, captured before the request
     // waits: the order may be filled by this very answer meanwhile.
     TTradeLogRecord record;
@@ -486,7 +488,7 @@ bool TRepoSatDlgModel::Send() {
     answer->ItemToControls();
     TCreateRequest request;
     request.repo = true;
-    if (!ProtocolServices()->ProcCrtAction(std::move(owned), request)) return false;
-    OrderHost().WriteTradeLog(record);
+    if (!protocol->ProcCrtAction(std::move(owned), request)) return false;
+    host_.Context().OrderHost().WriteTradeLog(record);
     return true;
 }

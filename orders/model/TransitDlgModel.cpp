@@ -16,6 +16,7 @@
 #include "core/RootGroups.h"
 #include "core/Rounding.h"
 #include "core/Session.h"
+#include "core/SessionContext.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/Accounts.h"
@@ -246,7 +247,7 @@ void TTransitDlgModel::ResetPledge(const TInstrument& instrument, bool keep) {
     for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year}) Set(edit, "");
     if (avtRepo_) {
         int y = 0, m = 0, d = 0;
-        if (TSession* session = CurrentSession()) session->RootGroups.NextWorkingDate(instrument.KredDays, y, m, d);
+        if (TSession* session = host_.Context().Session()) session->RootGroups.NextWorkingDate(instrument.KredDays, y, m, d);
         Set(c_.bound.Day, std::to_string(d));
         Set(c_.bound.Month, std::to_string(m));
         Set(c_.bound.Year, std::to_string(y));
@@ -555,7 +556,8 @@ int TTransitDlgModel::Confirm() {
 bool TTransitDlgModel::Send(std::int32_t key) {
     TInstrument* instrument = Instrument();
     TItemGroup* transits = FindGroup(TTransit::TransitsGid);
-    if (!instrument || !host_.LoggedIn() || !ProtocolServices() || !transits) {
+    IProtocolServices* protocol = host_.Context().ProtocolServices();
+    if (!instrument || !host_.LoggedIn() || !protocol || !transits) {
         if (key == 0) Box({TOrderDlgModel::NotConnectedText(), "", false});
         return false;
     }
@@ -582,7 +584,7 @@ bool TTransitDlgModel::Send(std::int32_t key) {
     }
     TCreateRequest request;
     request.key = key;
-    if (!ProtocolServices()->ProcCrtAction(std::move(transit), request)) {
+    if (!protocol->ProcCrtAction(std::move(transit), request)) {
         if (key == 0) Box({TOrderDlgModel::NotConnectedText(), "", false});
         return false;
     }

@@ -195,7 +195,7 @@ protected:
     marketfakes::Dialogs dialogs;
     marketfakes::Main main;
     ScriptedEditor view;
-    TInstrDlgModel model{view, dialogs.InstrDlg()};
+    TInstrDlgModel model{SessionContext(), view, dialogs.InstrDlg()};
 
 private:
     testenv::NullMarketHost host_;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/SessionContext.h"
 #include "platform/CodePage.h"
 #include "tests/support/TestEnv.h"
 
@@ -25,7 +26,7 @@ public:
 // A field whose control is missing is never sent: the binding leaves none out.
 TEST(InstrDlgBinding, EveryControlOfTheFourClassesIsBound) {
     NoView view;
-    TInstrDlgModel model(view);
+    TInstrDlgModel model(SessionContext(), view);
     const TInstrDlgBinding& binding = model.Binding();
     static_assert(sizeof(TInstrDlgBinding) % sizeof(void*) == 0);
     const auto* pointers = reinterpret_cast<const void* const*>(&binding);

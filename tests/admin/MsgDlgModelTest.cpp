@@ -207,7 +207,7 @@ protected:
     SoundDesk desk;
     ScriptedView view;
     FakeHost host;
-    TMsgDlgModel model{view, host};
+    TMsgDlgModel model{SessionContext(), view, host};
     ModelMessages provider{model};
 
 private:

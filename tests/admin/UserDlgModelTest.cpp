@@ -147,7 +147,7 @@ protected:
     marketfakes::Protocol protocol;
     ScriptedForm form;
     bool testSystem = false;
-    TUserDlgModel model{form, [this] { return testSystem; }};
+    TUserDlgModel model{SessionContext(), form, [this] { return testSystem; }};
 };
 
 TEST_F(UserModel, ANewTraderGoesOutWithWhatWasTypedAndTheRegistratorsNick) {

@@ -59,7 +59,7 @@ void PrintTo(const Shown& s, std::ostream* os) {
 using Matching = PositionsFixture;
 
 TEST_F(Matching, EntriesBecomeRowsOfTheirAccountsOrLinesOfTheLog) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     const std::vector<TEntry> entries = {
         E("ST1", "KZT", 1000.5),       // money position of the account
         E("ST1", "BOND1", 250),        // position held, same value
@@ -89,7 +89,7 @@ TEST_F(Matching, EntriesBecomeRowsOfTheirAccountsOrLinesOfTheLog) {
 }
 
 TEST_F(Matching, EveryMoneyCodeFindsItsFlaggedPositionWithItsLabel) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     for (const char* code : {"KZT", "KZT_CLNT", "KZT_ISMT", "KZT_CLNTISMT"}) ASSERT_FALSE(model.AddEntry(E("OWN1", code, 7)));
     std::vector<std::string> labels;
     for (int i = 0; i < model.RowCount(); ++i) labels.push_back(model.Row(i).instrument);
@@ -100,7 +100,7 @@ TEST_F(Matching, EveryMoneyCodeFindsItsFlaggedPositionWithItsLabel) {
 // Two entries for one account: both rows show the later value, which is
 // the one sent, and the account counts once in the sums.
 TEST_F(Matching, RepeatedEntriesShowTheLaterValueInEveryRow) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 10));
     model.AddEntry(E("ST1", "BOND2", 4));
     model.AddEntry(E("ST1", "KZT", 20));
@@ -114,7 +114,7 @@ TEST_F(Matching, RepeatedEntriesShowTheLaterValueInEveryRow) {
 }
 
 TEST_F(Matching, AnotherFileIsMatchedAnewAndNumberedFromTheStart) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 10));
     model.Clear();
     EXPECT_EQ(model.RowCount(), 0);
@@ -136,7 +136,7 @@ class Sums : public PositionsFixture, public ::testing::WithParamInterface<SumCa
 // The own stock account holds 30 client money and 8 client ISMT money; the
 // own futures account 12 client money.
 TEST_P(Sums, ClientMoneyMayNotExceedTheOwnAccounts) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     for (const TEntry& e : GetParam().entries) model.AddEntry(e);
     EXPECT_EQ(model.CheckSums(), GetParam().expected);
 }
@@ -163,7 +163,7 @@ TEST_F(Matching, FailedChecksSayWhichSection) {
 }
 
 TEST_F(Matching, WithoutTheTradeAccountsTheCheckRaises) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 1));
     FreeRoot(19);
     try {
@@ -178,7 +178,7 @@ TEST_F(Matching, WithoutTheTradeAccountsTheCheckRaises) {
 // less is no change; a new position of 0 is never sent and a negative one
 // goes with the decreases.
 TEST_F(Matching, ALoadHandsOnDecreasesBeforeIncreases) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 200));       // 0: up from 100
     model.AddEntry(E("ST1", "BOND1", 100));     // 1: down from 250
     model.AddEntry(E("ST2", "KZT", 50.001));    // 2: 50 → 50.001 is no change
@@ -192,7 +192,7 @@ TEST_F(Matching, ALoadHandsOnDecreasesBeforeIncreases) {
 }
 
 TEST_F(Matching, ProgressIsToldEveryEleventhRowHandedOn) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     for (int i = 0; i < 25; ++i) model.AddEntry(E("ST1", "KZT", 1));
     TLoadCursor cursor;
     std::vector<std::string> texts;
@@ -204,7 +204,7 @@ TEST_F(Matching, ProgressIsToldEveryEleventhRowHandedOn) {
 // A position account back from the server refreshes its rows; a new
 // position turns the row that asked for it into its own.
 TEST_F(Matching, ARowFollowsItsAccountAndANewPositionTakesItsRow) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 200));
     model.AddEntry(E("ST1", "BOND2", 3.123456));
     TPosAcc* kzt = PositionById(501);
@@ -230,7 +230,7 @@ using Sent = testenv::RequestBody;
 // value; a row of an account sent already, or whose texts are equal, sends
 // nothing.
 TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 1000000.123456));
     model.AddEntry(E("ST1", "BOND1", 250.004));
     model.AddEntry(E("ST1", "BOND2", -3.000001));
@@ -262,7 +262,7 @@ TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
 // The dialog opens on the row's position, or for a new position with the
 // instrument and the row's value chosen; the row then shows what it sent.
 TEST_F(Matching, TheDialogOfARowComesPresetAndItsValueShowsInTheRow) {
-    TPositionsModel model;
+    TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "BOND2", 4));
     model.AddEntry(E("ST1", "KZT", 20));
     accountDialogs.presetAnswer = [this] {

@@ -76,7 +76,7 @@ protected:
     TCommandList commands;
     TCommandList* previous_ = nullptr;
     ScriptedCommand view;
-    TCmdDlgModel model{view, AccountFakes().CmdDlg()};
+    TCmdDlgModel model{SessionContext(), view, AccountFakes().CmdDlg()};
 };
 
 TEST_F(CommandEditor, TheStaffScheduleAnAuctionAndAreAskedBeforeADuplicate) {

@@ -92,7 +92,7 @@ protected:
 
     marketfakes::Main main;
     ScriptedEditor view;
-    TInstrDlgModel model{view, Dialogs().InstrDlg()};
+    TInstrDlgModel model{SessionContext(), view, Dialogs().InstrDlg()};
 };
 
 TEST_F(MarketTreeEditor, TheStaffBuildABranchOfTheTreeAndANewInstrumentStartsFromItsSector) {

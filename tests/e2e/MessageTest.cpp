@@ -101,7 +101,7 @@ protected:
 
     TypedView view;
     LoopHost host;
-    TMsgDlgModel model{view, host};
+    TMsgDlgModel model{SessionContext(), view, host};
 };
 
 TEST_F(Messages, AUserWritesAndTheAddresseeAloneReadsIt) {

@@ -85,7 +85,7 @@ TEST_F(PositionsFile, AnOperatorLoadsAFileAndTheServerHoldsTheNewIncomingPositio
                            "</Instrument></Account>\n"
                            "</Root>\n";
 
-    positions::TPositionsModel model;
+    positions::TPositionsModel model{SessionContext()};
     Watch watch(model);
     const positions::TParsed parsed = positions::ReadFile(path);
     ASSERT_EQ(parsed.state, positions::TFileState::Read);

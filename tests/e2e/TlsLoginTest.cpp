@@ -367,7 +367,7 @@ TEST_F(TlsLogin, TheStaffMakeANewClientWithKeysAndItsFirstPassword) {
 
     TypedForm form;
     // The server is not a test system.
-    TUserDlgModel users{form, [] { return false; }, Dialogs().user};
+    TUserDlgModel users{SessionContext(), form, [] { return false; }, Dialogs().user};
     form.script = {[&form](TFormValues& v, IFormHandler& handler) {
         TFormState state;
         v.choices["UserType"] = 3;

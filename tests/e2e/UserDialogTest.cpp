@@ -56,7 +56,7 @@ protected:
     }
 
     TypedForm form;
-    TUserDlgModel users{form, [] { return true; }, Dialogs().user};
+    TUserDlgModel users{SessionContext(), form, [] { return true; }, Dialogs().user};
 };
 
 TEST_F(UserDialog, TheStaffMakeAUserChangeItExtendItsPasswordAndRemoveIt) {

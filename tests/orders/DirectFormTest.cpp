@@ -26,7 +26,7 @@ class DirectForm : public ::testing::Test {
 protected:
     void SetUp() override {
         LangRus = 0;
-        InstallPart(&TSessionParts::TradingLists, &lists);
+        InstallPart(&TSessionParts::TradingLists, &lists, context);
         dialogs.Install();
         market = std::make_unique<EntryMarket>();
         EntryMarket::Create(4, Alfa, 34, {{"NickName", "ALFA"}});
@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         market.reset();
-        InstallPart(&TSessionParts::TradingLists, nullptr);
+        InstallPart(&TSessionParts::TradingLists, nullptr, context);
         LangRus = 1;
     }
     //! Runs f once the form's modal loop has started.
@@ -46,6 +46,9 @@ protected:
     }
     static void Click(QPushButton* button) { QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection); }
 
+    // The test's own session, in force while the test runs.
+    TSessionContext context;
+    TContextInForce inForce{context};
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     accountfakes::Dialogs accountDialogs;

@@ -43,9 +43,11 @@ inline constexpr std::uint32_t Alfa = 1010, Beta = 1020;
 //! The trading date of the login: 2025-03-14.
 inline constexpr std::int32_t TradeDate = 2025 << 16 | 3 << 8 | 14;
 
-//! The session facts and settings the dialog reads.
+//! The session the dialog works in (the context in force when the host is
+//! made), and the session facts and settings it reads.
 class FakeEntryHost final : public IOrderEntryHost {
 public:
+    TSessionContext& Context() const override { return context; }
     bool LoggedIn() const override { return loggedIn; }
     bool FirstUpdatePending() const override { return false; }
     std::int32_t ServerDate() const override { return serverDate; }
@@ -56,6 +58,7 @@ public:
     bool ShowMoErrors() const override { return moErrors; }
     std::string OrderFilesFolder() const override { return folder; }
 
+    TSessionContext& context = SessionContext();
     bool loggedIn = true, confirm = false, toFile = false, moErrors = false;
     std::int32_t serverDate = entrytest::TradeDate, serverTime = 10 << 16 | 30 << 8 | 15;
     std::int32_t tradeDate = entrytest::TradeDate;
@@ -190,6 +193,11 @@ protected:
     //! The server's refusal of the session's first create request arrives.
     void RefuseFirstCreate(std::uint16_t code);
 
+    // The test's own session, in force while the test runs: the fakes below
+    // install themselves into it, the host hands it to the dialogs, and
+    // what the market leaves goes with it.
+    TSessionContext context;
+    TContextInForce inForce{context};
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs marketDialogs;

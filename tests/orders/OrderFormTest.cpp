@@ -122,6 +122,9 @@ protected:
     //! A click queued behind what is queued already.
     static void Click(QPushButton* button) { QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection); }
 
+    // The test's own session, in force while the test runs.
+    TSessionContext context;
+    TContextInForce inForce{context};
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     accountfakes::Dialogs accountDialogs;

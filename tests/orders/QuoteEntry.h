@@ -91,6 +91,9 @@ public:
         IOrderDialogs* previous_ = nullptr;
     };
 
+    // The test's own session, in force while the test runs (see EntryModel).
+    TSessionContext context;
+    TContextInForce inForce{context};
     testenv::FakeSystemLog log;
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs marketDialogs;

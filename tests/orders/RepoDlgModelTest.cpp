@@ -52,6 +52,25 @@ TEST_F(RepoEntry, AnOrdinaryRepoOrderGoesOutWithThePricesItShows) {
     EXPECT_FALSE(busy.Busy());
 }
 
+// A repo order entered for a transit order names it: the number travels in
+// the limit order dialog's hidden edit, which the repo order's field reads;
+// the next order, entered for none, names none.
+TEST_F(RepoEntry, ARepoOrderForATransitOrderNamesItAndTheNextNone) {
+    TOrderEntry entry;
+    entry.instrumentId = Kztk;
+    entry.transitId = 4321;
+    entry.trdAccId = AlfaRepo;
+    TypeRepo();
+    ASSERT_EQ(repo.Show(entry), 1);
+    EXPECT_EQ(controls.Tran.text, "4321") << "the decimal text, without blanks";
+    TypeRepo();
+    ASSERT_EQ(repo.Show(NewRepo()), 1);
+    const auto creates = Creates();
+    ASSERT_EQ(creates.size(), 2u);
+    EXPECT_EQ(Decode(creates[0]).Int("Tran"), 4321);
+    EXPECT_EQ(Decode(creates[1]).Int("Tran"), 0);
+}
+
 // A market price on an exact binary tie: shown, compared and sent the same,
 // half away from zero, so that an answer computing from what it is shown
 // meets the offer.

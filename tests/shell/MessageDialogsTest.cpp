@@ -178,7 +178,7 @@ public:
 TEST(MsgForm, ShowsAMessageAsPlainTextAndComposes) {
     LangRus = 0;
     NoHost host;
-    TMsgDlg dlg(host);
+    TMsgDlg dlg(SessionContext(), host);
     TMsgDlgLook look;
     look.showing = true;
     look.nick = "trader2";

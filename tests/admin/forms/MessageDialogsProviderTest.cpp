@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "admin/MessageDialogs.h"
+#include "core/SessionContext.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
 
 TEST(MessageDialogsProvider, RunsWhatItPostedOnlyWhileItLives) {
     PostedWork loop;
-    auto dialogs = std::make_unique<TMessageDialogs>(loop);
+    auto dialogs = std::make_unique<TMessageDialogs>(SessionContext(), loop);
     dialogs->ShowRcvdMsg(5);
     ASSERT_EQ(loop.posted.size(), 1u);
     dialogs->ShowRcvdMsg(5);

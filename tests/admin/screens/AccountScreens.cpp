@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     marketfakes::Dialogs organDialogs;
     marketfakes::Protocol protocol;
     TAccountDlgs accounts;
-    TUserDlg userDlg{[] { return false; }};
+    TUserDlg userDlg{SessionContext(), [] { return false; }};
     organDialogs.user = userDlg.Model().Binding();
     testenv::SetServerDate(MakeDate1(14, 12, 2026));
     {

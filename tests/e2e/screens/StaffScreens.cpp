@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     marketfakes::Dialogs dialogs;
     marketfakes::Main main;
     TAdminBorrowedDialogs borrowed;
-    TAdministration administration{[] { return true; }, borrowed};
+    TAdministration administration{SessionContext(), [] { return true; }, borrowed};
     IAdminDialogs* previous = InstallPart(&TSessionParts::AdminDialogs, &administration);
     IAccountDialogs* previousAccounts = InstallPart(&TSessionParts::AccountDialogs, &administration);
     RegisterItemClasses(MarketItemUnits(), MarketItemCodes());

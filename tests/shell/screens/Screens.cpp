@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
             void SystemRecord(const std::string&) override {}
             void EndProgram() override {}
         } host;
-        TMsgDlg dlg(host);
+        TMsgDlg dlg(SessionContext(), host);
         TMsgDlgLook look;
         look.showing = true;
         look.nick = "trader2";
