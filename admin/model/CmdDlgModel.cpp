@@ -215,7 +215,7 @@ void TCmdDlgModel::ShowEdited(const TCommand& edited) {
 void TCmdDlgModel::ShowNew() {
     Text("Hours").SetText("");
     Text("Minutes").SetText("");
-    const LocalTime today = context_.Clock().Now();
+    const LocalTime today = Clock().Now();
     Text("DayP").SetText(std::to_string(today.day));
     Text("MonthP").SetText(std::to_string(today.month));
     Text("YearP").SetText(std::to_string(today.year));

@@ -9,7 +9,9 @@ the item or group it acts on, a context handed to its constructor) and
 reaches the protocol, the order host, the lists and the other dialogs
 through it. A free accessor (ProtocolServices(), OrderHost(), ...) reaches
 instead whatever context happens to be in force, which hides the input and
-ties the model to one process-wide session.
+ties the model to one process-wide session. The program's own parts (the
+clock, the system log, the message boxes: core/ProgramParts.h) are the same
+for every session and stay free calls.
 
 A free call is one of the names below followed by "(", not a member's
 (after ".", "->" or "X::") and not a declaration (after a type name);
@@ -23,7 +25,7 @@ import sys
 FOLDERS = ("orders/model", "admin/model", "documents/model")
 
 NAMES = (
-    "SessionContext", "MainServices", "ProtocolServices", "CurrentSession", "Clock", "MarketHost",
+    "SessionContext", "MainServices", "ProtocolServices", "CurrentSession", "MarketHost",
     "MarketDesk", "OrderHost", "OrderDialogs", "OrderEntryDialogs", "AdminDialogs", "AccountDialogs",
     "SecurityDialogs", "MessageDialogs", "ReportDialogs", "TradingLists", "MpriceList", "NtradeList",
     "CommandList", "ChartLists",

@@ -48,7 +48,6 @@ class FreeAccessors(unittest.TestCase):
             ("return MarketHost().IsDllUser();\n", "MarketHost()"),
             ("f(x, OrderDialogs().OrderDlg());\n", "OrderDialogs()"),
             ("auto p = SessionContext().ProtocolServices();\n", "SessionContext()"),
-            ("auto now = ::Clock().Now();\n", "Clock()"),
         ]
         for text, named in cases:
             with self.subTest(text=text):
