@@ -11,6 +11,7 @@
 //                instruments, the current instrument and the menus, sounds,
 //                the best-price option, the quotation window's caption, the
 //                active grid row, the transit alert.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,7 +24,7 @@ class TTradeWriter;
 //! The parts of one signature of a signed text.
 struct TSignatureParts {
     std::string time, nick, name, firm;
-    std::string hex[4];
+    std::array<std::string, 4> hex;
 };
 
 class IMarketHost {

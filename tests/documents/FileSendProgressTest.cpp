@@ -32,7 +32,7 @@ protected:
     std::unique_ptr<TFileSend> Started() {
         auto send = std::make_unique<TFileSend>(
             protocol, TFileSigner{[] { return true; }, [](const std::string& path) {
-                                      const std::string signature = getFolderOfPath(path) + "sign_1_x";
+                                      std::string signature = getFolderOfPath(path) + "sign_1_x";
                                       EXPECT_TRUE(WriteFileAtomically(signature, "s"));
                                       return signature;
                                   }});

@@ -178,7 +178,7 @@ TEST_F(Files, ADocumentIsSentInPartsWithItsSignature) {
     ASSERT_TRUE(WriteFileAtomically(chosen, content));
     TFileSend send(terminal->protocol, {[] { return true; },
                                         [](const std::string& path) {
-                                            const std::string signature =
+                                            std::string signature =
                                                 getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
                                             EXPECT_TRUE(WriteFileAtomically(signature, "signature of the copy"));
                                             return signature;

@@ -74,7 +74,7 @@ protected:
         in.protocolFolder = DataFolderPath(DF_Protocol);
         in.samples.assign(DATA_COUNT_FROM_USER, 17);
         QuietProgress progress;
-        const KeyGenOutput out = GenerateKeyFiles(in, progress);
+        KeyGenOutput out = GenerateKeyFiles(in, progress);
         std::string request;
         EXPECT_TRUE(ReadWholeFile(out.requestFile, request));
         TLetter(terminal->protocol).SendFile(6, in.tmpFolder, "trader.p10", request);

@@ -283,7 +283,7 @@ TEST_F(Quots, ALineThatComesOrGoesMeasuresTheMarkedLinesAgain) {
     bond->BestBid.Price = 100;
     Line(31, 106, 10, 0);
     Line(32, 105, 10, 0, 1);
-    auto distance = [this] { return static_cast<TQuot*>(FindAgain(QuotGid, 32))->Distance; };
+    auto distance = [] { return static_cast<TQuot*>(FindAgain(QuotGid, 32))->Distance; };
     ASSERT_DOUBLE_EQ(distance(), 5);
     bond->BestBid.Price = 101;
     Line(33, 104, 10, 0);

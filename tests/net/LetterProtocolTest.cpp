@@ -190,7 +190,8 @@ TEST_F(LetterProtocolTest, RequestsWhileLoggedOutReturnSilentlyAndSendNothing) {
     };
     for (const auto& [name, request] : requests) {
         TLetter letter(protocol);
-        EXPECT_EQ(Raised([&] { request(letter); }), "") << name;
+        const auto& send = request;
+        EXPECT_EQ(Raised([&] { send(letter); }), "") << name;
         EXPECT_FALSE(letter.Used()) << name;
     }
     EXPECT_TRUE(host.sent.empty());

@@ -42,7 +42,7 @@ protected:
     }
 
     //! What the user types into the edits, by their names.
-    void Type(std::map<std::string, std::string> texts) {
+    void Type(const std::map<std::string, std::string>& texts) {
         const TMpriceDlgBinding& b = model.Binding();
         const std::map<std::string, ITextCtl*> edits = {
             {"NGroup", b.NGroup},       {"Ndays", b.Ndays},         {"Nyield", b.Nyield},

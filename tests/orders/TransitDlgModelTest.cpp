@@ -7,6 +7,8 @@
 // answered once.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/ItemReg.h"
 #include "core/Numbers.h"
 #include "core/SessionContext.h"
@@ -116,7 +118,7 @@ protected:
         return -1;
     }
     //! A user's transit order: sell 10 SHARE1 at 100.5 from ACC-01 to BETA.
-    void TypeTransit(std::function<void()> change = {}, int result = 1) {
+    void TypeTransit(const std::function<void()>& change = {}, int result = 1) {
         transitView.steps.push_back({[this, change] {
                                          t.Direction.SetItemIndex(1);
                                          transit.DirectionClick();
@@ -385,7 +387,7 @@ TEST_P(ExternTransits, AreAnsweredOnce) {
     EXPECT_EQ(sent.Real("Price"), 99.75);
 }
 
-TExternTransit Request(std::function<void(TExternTransit&)> change = {}) {
+TExternTransit Request(const std::function<void(TExternTransit&)>& change = {}) {
     TExternTransit r;
     r.key = 77;
     r.instrumentId = Share;

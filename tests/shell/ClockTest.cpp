@@ -3,6 +3,7 @@
 // please-wait dialog and the blinking of a lost connection.
 #include <algorithm>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>

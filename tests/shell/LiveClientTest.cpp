@@ -59,6 +59,7 @@
 #include "shell/PasswordDlg.h"
 #include "shell/Startup.h"
 #include "shell/TradeFeed.h"
+#include "shell/Waiting.h"
 #include "shell/WorkDLL.h"
 #include "shell/StatusTexts.h"
 #include "shell/SysLog.h"

@@ -54,7 +54,7 @@ protected:
         store.Create(kRight, RightsGid("trader"), right);
     }
     const TypeDef& Def(int type) const { return *Catalogue::Builtin().Find(type); }
-    std::uint32_t Make(int type, std::uint32_t gid, std::map<std::string, std::int64_t> fields, const std::string& key) {
+    std::uint32_t Make(int type, std::uint32_t gid, const std::map<std::string, std::int64_t>& fields, const std::string& key) {
         const TypeDef& t = Def(type);
         Values v = Catalogue::Blank(t);
         for (const auto& [name, value] : fields) v.SetInt(t, t.Find(name), value);

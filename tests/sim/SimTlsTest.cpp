@@ -69,7 +69,7 @@ protected:
     }
     void Write(const std::string& bytes) { ASSERT_EQ(SSL_write(ssl_, bytes.data(), int(bytes.size())), int(bytes.size())); }
     static std::string Frame(const raw::Body& b) {
-        const std::string body = b.str();
+        const std::string& body = b.str();
         std::string frame;
         for (int k = 0; k < 4; ++k) frame.push_back(static_cast<char>((body.size() >> (8 * k)) & 0xFF));
         return frame + body;

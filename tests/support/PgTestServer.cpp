@@ -263,7 +263,7 @@ bool PgTestServer::Run(const std::string& database, const std::string& statement
 }
 
 std::string PgTestServer::CreateDatabase() {
-    const std::string name = "t" + std::to_string(++databases_);
+    std::string name = "t" + std::to_string(++databases_);
     if (!Run("postgres", "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8'")) return {};
     return name;
 }

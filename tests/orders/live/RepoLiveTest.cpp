@@ -119,9 +119,12 @@ TEST_F(OrderLive, AnOutsideProgramsRepoConfirmationsGetOneTrueStatusEach) {
     }
     ASSERT_TRUE(Window(wtRepoInfo));
     const std::pair<const char*, int32_t> held[] = {{"bondRepo", 301}, {"kztk7", 302}};
-    for (const auto& [key, deal] : held)
+    for (const auto& [name, number] : held) {
+        const char* key = name;
+        const int32_t deal = number;
         ASSERT_TRUE(QTest::qWaitFor([&] { return TradingLists() && TradingLists()->FindRepoInfo(keys.at(key), deal); }, kWait))
             << key;
+    }
     // The automatic repo is executed before its planned date: the user sees
     // the new closing terms, as of the trading date, and accepts them.
     User user;
