@@ -3,6 +3,7 @@
 #include "core/ItemGroup.h"
 #include "core/Numbers.h"
 #include "core/RootGroups.h"
+#include "core/TextUtil.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/TradingSupport.h"
@@ -26,8 +27,7 @@ TValue Fails(const char* text) {
 // The list's text of a row: its instrument padded to ten letters, then its
 // days left.
 TAccountEntry Entry(const TMtable& row) {
-    std::string text = ColTextOr(&row, 9);
-    if (text.size() < 10) text.resize(10, ' ');
+    std::string text = PadRight(ColTextOr(&row, 9), 10);
     if (const std::string days = ColText(&row, 33); !days.empty()) text += " DTM " + days;
     return {row.InstrId, text};
 }
