@@ -117,6 +117,7 @@ class CancelView final : public IOrderDlgView {
 public:
     int Exec() override { return 2; }
     int Confirm() override { return 2; }
+    void Behind(const std::function<void()>& box) override { box(); }
     void Apply() override {}
     void Focus(const std::string&, bool) override {}
     void Post(std::function<void()>) override {}

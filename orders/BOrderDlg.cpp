@@ -235,11 +235,7 @@ void TBOrderDlg::Apply() {
 }
 
 int TBOrderDlg::Confirm() {
-    show();
-    Apply();
-    const int result = confirm_->Run(model_->ConfirmState());
-    hide();
-    return result;
+    return InView([this] { return confirm_->Run(model_->ConfirmState()); });
 }
 
 void TBOrderDlg::showEvent(QShowEvent* event) {

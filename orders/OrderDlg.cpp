@@ -456,11 +456,12 @@ void TOrderDlg::KeepSizeOfCall() {
 int TOrderDlg::Confirm() {
     // The order stays in view behind its confirmation, in bold.
     KeepSizeOfCall();
-    show();
-    Apply();
-    const int result = confirm_->Run(model_->ConfirmState());
-    hide();
-    return result;
+    return InView([this] { return confirm_->Run(model_->ConfirmState()); });
+}
+
+void TOrderDlg::Behind(const std::function<void()>& box) {
+    KeepSizeOfCall();
+    TOrderViewForm::Behind(box);
 }
 
 void TOrderDlg::SetTimer(bool on) {

@@ -8,6 +8,7 @@
 // hidden form, a message box or the waiting form, never a second send.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -40,6 +41,7 @@ public:
     // IOrderDlgView
     int Exec() override;
     int Confirm() override;
+    void Behind(const std::function<void()>& box) override;
     void Apply() override;
     // ITimedView
     void SetTimer(bool on) override;

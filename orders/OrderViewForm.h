@@ -28,6 +28,12 @@ public:
         return exec();
     }
     void Focus(const std::string& name, bool select) override { FocusControl(name, select); }
+    void Behind(const std::function<void()>& box) override {
+        InView([&box] {
+            box();
+            return 0;
+        });
+    }
     void Post(std::function<void()> call) override { PostCall(std::move(call)); }
 
 protected:
@@ -44,6 +50,16 @@ protected:
         for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
         if (layout()) layout()->activate();
         adjustSize();
+    }
+    //! Runs a modal window (a confirmation, a box) over the form, which is
+    //! shown without modality behind it meanwhile and hidden again after:
+    //! what the window is about stays in sight.
+    int InView(const std::function<int()>& modal) {
+        show();
+        Apply();
+        const int result = modal();
+        hide();
+        return result;
     }
     //! The state applied, the form sized on it, then the modal loop.
     int ExecSized() {

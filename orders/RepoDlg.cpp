@@ -300,9 +300,5 @@ int TRepoDlg::Exec() {
 
 int TRepoDlg::Confirm() {
     // The order stays in view behind its confirmation, in bold.
-    show();
-    Apply();
-    const int result = confirm_->Run(model_->ConfirmState());
-    hide();
-    return result;
+    return InView([this] { return confirm_->Run(model_->ConfirmState()); });
 }

@@ -53,10 +53,7 @@ void TBOrderDlgModel::ApplyView() {
     if (view_) view_->Apply();
 }
 
-void TBOrderDlgModel::Box(const TCheckFailure& failure) {
-    MsgBox(failure.text, "");
-    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
-}
+void TBOrderDlgModel::Box(const TCheckFailure& failure) { TellFailure(view_, failure); }
 
 bool TBOrderDlgModel::YieldQuoted() const {
     const TInstrument* instrument = Instrument();

@@ -195,8 +195,7 @@ int TDirSatDlgModel::ShowModal(const TDlgItem& item) {
             return 2;
         }
         if (std::optional<TCheckFailure> failure = RunChecks()) {
-            MsgBox(failure->text, "");
-            if (!failure->focus.empty() && view_) view_->Focus(failure->focus, failure->select);
+            TellFailure(view_, *failure);
             continue;
         }
         if (!host_.LoggedIn() || !host_.Context().ProtocolServices()) {

@@ -105,8 +105,7 @@ void TDirectDlgModel::ApplyView() {
 }
 
 void TDirectDlgModel::Box(const TDirCheckFailure& failure) {
-    MsgBox(failure.text, failure.caption, failure.flags);
-    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
+    TellFailure(view_, failure, failure.caption, failure.flags);
 }
 
 bool TDirectDlgModel::Gone() {

@@ -45,10 +45,7 @@ std::string TNtradeDlgModel::WrongNumberText() {
     return Lang("Неверно введено число", "Wrong number entered");
 }
 
-void TNtradeDlgModel::Box(const TCheckFailure& failure) {
-    MsgBox(failure.text, "");
-    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
-}
+void TNtradeDlgModel::Box(const TCheckFailure& failure) { TellFailure(view_, failure); }
 
 int TNtradeDlgModel::ShowModal(const TDlgItem& obligation, std::uint32_t firmId) {
     if (running_) return 2;

@@ -115,11 +115,20 @@ void TOrderDlgModel::ApplyView() {
     if (view_) view_->Apply();
 }
 
+void TellFailure(IOrderDlgView* view, const TCheckFailure& failure, const std::string& caption, unsigned flags) {
+    const auto box = [&] { MsgBox(failure.text, caption, flags); };
+    if (!view) {
+        box();
+        return;
+    }
+    view->Behind(box);
+    if (!failure.focus.empty()) view->Focus(failure.focus, failure.select);
+}
+
 void TOrderDlgModel::Box(const TCheckFailure& failure) {
-    MsgBox(failure.text, "");
-    if (failure.focus.empty() || !view_) return;
-    view_->Focus(failure.focus, failure.select);
-    failureFocus_ = true;
+    // A silent call has no form to keep in view.
+    TellFailure(show_ ? view_ : nullptr, failure);
+    failureFocus_ = show_ && view_ && !failure.focus.empty();
 }
 
 void TOrderDlgModel::FormActivated() {
@@ -1223,7 +1232,7 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckPrice(const std::string& field
     // there (an empty field, a market order chosen and left again), the
     // trader never asked for it. A price the phase gives (a disabled field)
     // is not the trader's to type.
-    if (*p == 0 && state_.Enabled(field)) return Failure(Str(762), field);
+    if (*p == 0 && state_.Enabled(field)) return Failure(Str(762), field, true);
     return std::nullopt;
 }
 
@@ -1231,7 +1240,7 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckVolume(const std::string& fiel
     const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Volume);
     if (!quantity) return Failure(Str(774), field, true);
     Set(c_.bound.Volume, PlainInt(*quantity, false));
-    if (*quantity == 0) return Failure(Str(763), field);
+    if (*quantity == 0) return Failure(Str(763), field, true);
     return std::nullopt;
 }
 
@@ -1242,7 +1251,7 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckHidden(const std::string& fiel
     Set(c_.bound.Hidden, PlainInt(*hidden, false));
     // The quantity passed its own check just before.
     const std::int64_t quantity = WholeOf(c_.bound.Volume).value_or(0);
-    if (*hidden != 0 && *hidden < quantity) return Failure(Str(764), field);
+    if (*hidden != 0 && *hidden < quantity) return Failure(Str(764), field, true);
     return std::nullopt;
 }
 
@@ -1250,7 +1259,7 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryDate(const std::string& 
     const bool dates = state_.Visible(field);
     if (dates) {
         const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
-        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, false};
+        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, true};
     }
     if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));

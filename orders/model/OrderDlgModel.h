@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Common.h"
 #include "core/Controls.h"
+#include "core/FormState.h"
 #include "market/OrderDialogs.h"
 #include "market/OrderHost.h"
 #include "orders/model/Commission.h"
@@ -64,6 +66,9 @@ public:
     //! The form shown without modality behind the confirmation, the
     //! confirmation modal; answers its result (1 or 2).
     virtual int Confirm() = 0;
+    //! Runs a message box about the form with the form kept in view behind
+    //! it, as the user left it: the box is modal, the form meanwhile not.
+    virtual void Behind(const std::function<void()>& box) = 0;
     //! The state changed: the form shows it (when it is shown).
     virtual void Apply() = 0;
     //! Focuses a control of the form by name, selecting its text.
@@ -71,6 +76,12 @@ public:
     //! Runs a call after the current one has returned (a posted event).
     virtual void Post(std::function<void()> call) = 0;
 };
+
+//! Tells the first failed check of a form: its box, with the form kept in
+//! view behind it, then the focus on the field at fault (none named: the
+//! focus stays where it was).
+void TellFailure(IOrderDlgView* view, const TCheckFailure& failure, const std::string& caption = {},
+                 unsigned flags = MB_OK);
 
 //! The automatic mode's timer, which only the order form has.
 class ITimedView {

@@ -98,10 +98,7 @@ void TRepoDlgModel::ApplyView() {
     if (view_) view_->Apply();
 }
 
-void TRepoDlgModel::Box(const TCheckFailure& failure) {
-    MsgBox(failure.text, "");
-    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
-}
+void TRepoDlgModel::Box(const TCheckFailure& failure) { TellFailure(view_, failure); }
 
 bool TRepoDlgModel::Gone() {
     const bool gone = !Instrument() || (call_.item.objId != 0 && !FindAgain(call_.item.gid, call_.item.objId));

@@ -83,8 +83,7 @@ TObligationTurn ObligationTurn(IOrderDlgView* view, const TDlgItem& obligation, 
         return {nullptr, 2};
     }
     if (std::optional<TCheckFailure> failure = checks()) {
-        MsgBox(failure->text, "");
-        if (view) view->Focus(failure->focus, failure->select);
+        TellFailure(view, *failure);
         return {};
     }
     return {item, std::nullopt};

@@ -58,10 +58,7 @@ void TRepoSatDlgModel::ApplyView() {
     if (view_) view_->Apply();
 }
 
-void TRepoSatDlgModel::Box(const TCheckFailure& failure) {
-    MsgBox(failure.text, "");
-    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
-}
+void TRepoSatDlgModel::Box(const TCheckFailure& failure) { TellFailure(view_, failure); }
 
 int TRepoSatDlgModel::ShowModal(const TDlgItem& order) {
     if (running_) return 2;

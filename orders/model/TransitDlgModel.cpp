@@ -76,10 +76,7 @@ void TTransitDlgModel::ApplyView() {
     if (view_) view_->Apply();
 }
 
-void TTransitDlgModel::Box(const TCheckFailure& failure) {
-    MsgBox(failure.text, "");
-    if (!failure.focus.empty() && view_) view_->Focus(failure.focus, failure.select);
-}
+void TTransitDlgModel::Box(const TCheckFailure& failure) { TellFailure(view_, failure); }
 
 // ---- the calls
 

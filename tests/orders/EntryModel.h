@@ -87,6 +87,10 @@ public:
         if (whileConfirm) whileConfirm();
         return confirmAnswer;
     }
+    void Behind(const std::function<void()>& box) override {
+        ++behind;
+        box();
+    }
     void Apply() override { ++applied; }
     void Focus(const std::string& name, bool select) override { focus.push_back(name + (select ? " selected" : "")); }
     void Post(std::function<void()> call) override { posted.push_back(std::move(call)); }
@@ -103,7 +107,7 @@ public:
     std::deque<Step> steps;
     std::function<void()> whileConfirm;
     int confirmAnswer = 1;
-    int execs = 0, confirms = 0, applied = 0;
+    int execs = 0, confirms = 0, applied = 0, behind = 0;
     bool timer = false;
     std::vector<std::string> focus;
     std::vector<std::function<void()>> posted;

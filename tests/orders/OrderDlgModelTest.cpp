@@ -238,7 +238,7 @@ TEST_F(OrderDlg, ALimitOrderLeftAtTheMarketOrdersZeroIsRefused) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{Str(762)});
     EXPECT_TRUE(Creates().empty());
     ASSERT_FALSE(view.focus.empty());
-    EXPECT_EQ(view.focus.back(), "Price");
+    EXPECT_EQ(view.focus.back(), "Price selected");
 }
 
 // After a refused input the form comes back with the field at fault
@@ -257,10 +257,11 @@ TEST_F(OrderDlg, AfterARefusedInputTheFieldAtFaultKeepsTheFocus) {
     };
     Type([this] {
         model.FormActivated();
-        EXPECT_EQ(view.focus.back(), "Volume");
+        EXPECT_EQ(view.focus.back(), "Volume selected");
     }, 2);
     EXPECT_EQ(model.ShowModal(NewOrder()), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Str(763)});
+    EXPECT_EQ(view.behind, 1) << "the form stays in view behind the box";
     // A new showing focuses the price again.
     Type([this] {
         model.FormActivated();

@@ -508,26 +508,44 @@ std::string FocusedOnceActive(QWidget& form) {
     return focused ? focused->objectName().toStdString() : std::string();
 }
 
-// A quantity of 0 is refused; the form comes back with the quantity
-// focused, so that what the user types next goes there, not into the price.
-TEST_F(OrderForm, AfterARefusedQuantityTheQuantityHasTheFocus) {
+// A quantity of 0 is refused with the order in view behind the box; the
+// form comes back with the quantity focused and whatever it holds selected
+// (entering it empties a 0), so that what the user types next replaces it,
+// not goes into the price.
+TEST_F(OrderForm, AfterARefusedQuantityTheQuantityHasTheFocusWithItsTextSelected) {
     std::string focused;
+    bool wholeSelected = false;
+    bool inViewBehindTheBox = false;
+    bool refused = false;
+    boxes.whileOpen = [&] {
+        inViewBehindTheBox = Form().isVisible();
+        refused = true;
+    };
     OnShow formShown(Form(), [&](int shows) {
         if (shows == 1) WhenShown([this] {
             TypeOrder("0");
             EXPECT_EQ(FocusedOnceActive(Form()), "Price");
             Widget<QPushButton>("Button1")->click();
         });
-        if (shows == 2) WhenShown([&] {
+        // The form's next showing after the box.
+        if (std::exchange(refused, false)) WhenShown([&] {
             focused = FocusedOnceActive(Form());
-            Form().reject();
+            const QLineEdit* volume = Widget<QLineEdit>("Volume");
+            wholeSelected = volume->selectedText() == volume->text();
+            QTest::keyClicks(Widget<QLineEdit>("Volume"), "25");
+            Widget<QPushButton>("Button1")->click();
         });
     });
-    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 2);
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, Str(763));
+    EXPECT_TRUE(inViewBehindTheBox);
     EXPECT_EQ(focused, "Volume");
-    EXPECT_TRUE(market->Creates().empty());
+    EXPECT_TRUE(wholeSelected) << "what is typed replaces the quantity refused";
+    // The corrected quantity went where the user was sent, the price kept.
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].quantity, "25");
+    EXPECT_EQ(orderHost.log[0].price, "100");
 }
 
 // The user picks a market order and the limit order again: the price typed
