@@ -568,6 +568,33 @@ TEST_F(OrderForm, MarketAndBackToLimitKeepsThePriceTyped) {
     EXPECT_EQ(orderHost.log[0].price, "100");
 }
 
+// A limit order at a price of 0 is refused before any confirmation is
+// asked: the trader never typed that price, and nothing goes out.
+TEST_F(OrderForm, ALimitPriceOfZeroIsRefusedBeforeTheConfirmation) {
+    host.confirm = true;
+    int confirmations = 0;
+    OnShow confirmShown(Form().Confirmation(), [&](int) {
+        ++confirmations;
+        QTimer::singleShot(0, &Form(), [&] { QTest::keyClick(&Form().Confirmation(), Qt::Key_Escape); });
+    });
+    bool refused = false;
+    boxes.whileOpen = [&] { refused = true; };
+    OnShow formShown(Form(), [&](int shows) {
+        if (shows == 1) WhenShown([this] {
+            TypeOrder();
+            Widget<QLineEdit>("Price")->setText("0");
+            Widget<QPushButton>("Button1")->click();
+        });
+        // Back after the box (or, wrongly, after a confirmation): done.
+        if (std::exchange(refused, false) || confirmations > 0) WhenShown([this] { Form().reject(); });
+    });
+    EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, Str(762));
+    EXPECT_EQ(confirmations, 0);
+    EXPECT_TRUE(market->Creates().empty());
+}
+
 TEST_F(OrderForm, TheConfirmationRefusesOnEnterAndTheOrderComesBack) {
     host.confirm = true;
     int confirmations = 0;
