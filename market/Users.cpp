@@ -113,6 +113,8 @@ TItem* TUser::Firm() const {
     return firm ? FindItem(wtFirms, firm) : nullptr;
 }
 
+bool MayMakeUsers() { return IsRootOrOper() || IsAdminUser() || IsBrokUser(); }
+
 void TUser::AddItem() { AdminDialogs().ShowUserDlg(nullptr); }
 
 void TUser::Properties() { AdminDialogs().ShowUserDlg(this); }
@@ -143,7 +145,11 @@ std::optional<std::string> TUser::ActName(int n) const {
 }
 
 bool TUser::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
+    // The dialog would give anyone else no firm, no organisation and no
+    // name, and the server refuses the kinds that need none: a new user is
+    // not his to make.
+    if (entry == TItemEntry::AddItem) return MayMakeUsers();
+    if (entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 

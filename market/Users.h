@@ -14,6 +14,12 @@
 #include "core/Item.h"
 #include "core/UserKind.h"
 
+//! Whether the logged-in user makes users at all, and gives a new one its
+//! firm, organisation and name: exchange staff and administrators make
+//! users of every kind, a broker internet traders and brokers; anyone else
+//! has no kind to make.
+bool MayMakeUsers();
+
 class TUser : public TItem, public IUserFlags {
 public:
     //! The id of the root group of users.
@@ -50,10 +56,12 @@ public:
     int Compare(const TItem& other, int colCode) const override;
     //! The firm item of FirmId, none without one.
     TItem* Firm() const override;
+    //! The user dialog for a new user.
     void AddItem() override;
     void Properties() override;
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
+    //! A new user only for those who make users (MayMakeUsers).
     bool Offers(TItemEntry entry, int n = 0) const override;
 
     std::uint32_t RightsGroupId = 0;

@@ -333,7 +333,7 @@ void TUserDlgModel::KindChosen(TFormValues& values, TFormState& state) {
 bool TUserDlgModel::MayGiveFirm() const {
     // Who may give the firm, organisation and name: staff, administrators
     // and brokers, a broker only for a firm of its clients.
-    if (!IsBrokUser() || *binding_.FirmId == 0) return IsRootOrOper() || IsAdminUser() || IsBrokUser();
+    if (!IsBrokUser() || *binding_.FirmId == 0) return MayMakeUsers();
     const auto* firm = dynamic_cast<const IFirmItem*>(FindItem(wtFirms, static_cast<std::uint32_t>(*binding_.FirmId)));
     return firm && firm->BrokerFirmId() == context_.MarketHost().UserFirmId();
 }

@@ -276,6 +276,22 @@ TEST_F(Users, EveryCommandOfferedIsCarriedOut) {
     EXPECT_FALSE(user->Offers(TItemEntry::Command, 2)) << "nothing that is not offered";
 }
 
+// A new user is offered to those who make users: exchange staff and
+// administrators (every kind), brokers (internet traders and brokers). A
+// trader, a confirming user and an internet trader have no kind to make.
+TEST_F(Users, ANewUserIsOfferedToThoseWhoMakeUsers) {
+    TUser* user = User(TTradUser::Type, 1, "target", 0, 2);
+    const std::pair<TUserType, bool> kinds[] = {{utRoot, true},        {utOperator, true}, {utAdmin, true},
+                                                {utBroker, true},      {utTrader, false},  {utConfirming, false},
+                                                {utItrader, false}};
+    for (const auto& [kind, offered] : kinds) {
+        AsUser me(kind);
+        EXPECT_EQ(user->Offers(TItemEntry::AddItem), offered) << int(kind);
+        EXPECT_EQ(MayMakeUsers(), offered) << int(kind);
+        EXPECT_TRUE(user->Offers(TItemEntry::Properties)) << int(kind);
+    }
+}
+
 TEST_F(Users, ACommandNotOfferedDoesNothing) {
     TUser* user = User(TRootUser::Type, 1, "root", 1);
     AsUser me(utOperator);
