@@ -149,7 +149,13 @@ bool TUser::Offers(TItemEntry entry, int n) const {
     // name, and the server refuses the kinds that need none: a new user is
     // not his to make.
     if (entry == TItemEntry::AddItem) return MayMakeUsers();
-    if (entry == TItemEntry::Properties) return true;
+    // An internet trader sees its own properties only: another user's
+    // would open nothing.
+    if (entry == TItemEntry::Properties) {
+        if (!IsItradUser()) return true;
+        const TItem* own = CurrentUser();
+        return own && own->ObjID == ObjID;
+    }
     return TItem::Offers(entry, n);
 }
 

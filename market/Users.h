@@ -61,7 +61,8 @@ public:
     void Properties() override;
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
-    //! A new user only for those who make users (MayMakeUsers).
+    //! A new user only for those who make users (MayMakeUsers); the
+    //! properties for anyone but an internet trader, who has its own only.
     bool Offers(TItemEntry entry, int n = 0) const override;
 
     std::uint32_t RightsGroupId = 0;

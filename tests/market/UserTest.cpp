@@ -279,16 +279,18 @@ TEST_F(Users, EveryCommandOfferedIsCarriedOut) {
 // A new user is offered to those who make users: exchange staff and
 // administrators (every kind), brokers (internet traders and brokers). A
 // trader, a confirming user and an internet trader have no kind to make.
-TEST_F(Users, ANewUserIsOfferedToThoseWhoMakeUsers) {
-    TUser* user = User(TTradUser::Type, 1, "target", 0, 2);
+// The properties of another user are offered to everyone but an internet
+// trader, who has its own only.
+TEST_F(Users, ANewUserAndAnotherUsersPropertiesAreOfferedToThoseTheyOpenFor) {
+    TUser* other = User(TTradUser::Type, 1, "target", 0, 2);
     const std::pair<TUserType, bool> kinds[] = {{utRoot, true},        {utOperator, true}, {utAdmin, true},
                                                 {utBroker, true},      {utTrader, false},  {utConfirming, false},
                                                 {utItrader, false}};
-    for (const auto& [kind, offered] : kinds) {
+    for (const auto& [kind, makes] : kinds) {
         AsUser me(kind);
-        EXPECT_EQ(user->Offers(TItemEntry::AddItem), offered) << int(kind);
-        EXPECT_EQ(MayMakeUsers(), offered) << int(kind);
-        EXPECT_TRUE(user->Offers(TItemEntry::Properties)) << int(kind);
+        EXPECT_EQ(other->Offers(TItemEntry::AddItem), makes) << int(kind);
+        EXPECT_EQ(MayMakeUsers(), makes) << int(kind);
+        EXPECT_EQ(other->Offers(TItemEntry::Properties), kind != utItrader) << int(kind);
     }
 }
 
