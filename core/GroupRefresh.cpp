@@ -76,7 +76,9 @@ void TGroupRefresh::Idle() {
     const bool running = inFlight_ > 0;
     AllIdle();
     interrupted_.clear();
-    if (running) NothingInFlight();
+    // The groups go before their passes have ended: a first update still
+    // pending ends too, but the log does not call it finished.
+    if (running) NothingInFlight(true);
 }
 
 void TGroupRefresh::GroupCreated(TItemGroup& group) {
@@ -174,11 +176,11 @@ void TGroupRefresh::FinishRefresh(TItemGroup& group) {
     if (inFlight_ == 0) NothingInFlight();
 }
 
-void TGroupRefresh::NothingInFlight() {
+void TGroupRefresh::NothingInFlight(bool givenUp) {
     fullUpdateRunning_ = (false);
     if (!firstUpdatePending_) return;
     firstUpdatePending_ = false;
-    WriteLog("First Full Update Finish");
+    WriteLog(givenUp ? "First Full Update given up: the session ended before it" : "First Full Update Finish");
     if (firstUpdateFinished_) firstUpdateFinished_();
 }
 

@@ -145,8 +145,9 @@ private:
     //! deadline keeps the group as it is (false); a broken one is finished;
     //! then the group gets a new deadline.
     bool Renew(TItemGroup& group, int64_t now);
-    //! The drop of the in-flight count to zero.
-    void NothingInFlight();
+    //! The drop of the in-flight count to zero; `givenUp` when it comes
+    //! from the groups going, not from their passes' ends.
+    void NothingInFlight(bool givenUp = false);
     //! Every group idle and the queue empty; answers the ids of the groups
     //! that were queued or in flight.
     std::vector<uint32_t> AllIdle();

@@ -348,6 +348,9 @@ TEST_F(GroupRefreshTest, IdleForgetsTheQueueWithoutSendingIt) {
     for (TItemGroup* g : groups) EXPECT_FALSE(g->Refresh.inFlight || g->Refresh.queued);
     EXPECT_TRUE(link.requests.empty());
     EXPECT_FALSE(refresh.FirstUpdatePending());  // as the groups' ends would have ended it
+    // A load the session gave up is not logged as finished.
+    EXPECT_EQ(LogCount("First Full Update Finish"), 0u);
+    EXPECT_EQ(LogCount("First Full Update given up: the session ended before it"), 1u);
 }
 
 TEST_F(GroupRefreshTest, SuperUpdateOnlyWhenConnectedAndRegistered) {
