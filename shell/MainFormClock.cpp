@@ -171,6 +171,9 @@ bool TMainForm::TickSession(const SessionFacts& s) {
         traffic = TickSessionPanels(s);
     } else {
         engine_.connection.TakeTraffic();
+        // No login stands on this connection: nothing loads, whatever an
+        // earlier session left.
+        loadStatusText_.clear();
     }
     panels_[3]->SetText(traffic);
     return true;
@@ -230,9 +233,10 @@ void TMainForm::TickStatusBar(const SessionFacts& s) {
     f.setBold(false);
     statusBar()->setFont(f);
     blinkOn_ = false;
-    connStatusText_ = ::ConnStatusText(s.sessionKind, KeysStore);
-    // A login under way says what it waits for.
-    if (!s.connectionStage.empty()) connStatusText_ += " " + s.connectionStage;
+    // Before this connection's login is sent, the session kind is not yet
+    // this connection's: only the stage is told.
+    const bool loginSent = engine_.connection.ConnState() != 2;
+    connStatusText_ = ConnectedStatusText(s.sessionKind, KeysStore, loginSent, s.connectionStage);
 }
 
 void TMainForm::TickPasswordSteps(const SessionFacts& s) {
@@ -270,6 +274,9 @@ void TMainForm::ShowDisconnected(const std::string& why) {
     panels_[2]->SetText({});
     panels_[3]->SetText({});
     ClockTimer.stop();
+    // The emphasis of a load just ended belongs to its connection: the next
+    // login's load is not shown as finished.
+    Timer1.stop();
     connStatusText_ = DownStatusText(why, engine_.facts.Session().connectionStage);
     panels_[4]->SetDrawer({});
     panels_[4]->SetText(DisconnectedText);

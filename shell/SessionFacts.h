@@ -14,6 +14,8 @@ class TItem;
 //! The facts of the login session that the shell reads.
 struct SessionFacts {
     bool loggedIn = false;
+    //! The session id of the login answer of the login that stands; 0
+    //! before one arrived on this connection and after the login ended.
     uint32_t sessionId = 0;
     //! 0 plain TCP, 1 SSL, 2 SSL for a new client, 10 SSL being set up.
     int sessionKind = 0;

@@ -66,6 +66,12 @@ std::string ConnStatusText(int sessionKind, int keysStore) {
     }
 }
 
+std::string ConnectedStatusText(int sessionKind, int keysStore, bool loginSent, const std::string& stage) {
+    if (!loginSent && !stage.empty()) return stage;
+    const std::string kind = ConnStatusText(sessionKind, keysStore);
+    return stage.empty() ? kind : kind + " " + stage;
+}
+
 std::string LoadStatusText(int keyInfoFlag, int sessionKind, bool firstUpdatePending) {
     if (keyInfoFlag != 1 && sessionKind != 0) return {};
     return Str(firstUpdatePending ? 789 : 790);

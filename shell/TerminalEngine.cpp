@@ -333,7 +333,10 @@ SessionFacts TTerminalEngine::Session() const {
     const TSessionState& st = protocol_->State();
     SessionFacts f;
     f.loggedIn = st.LoggedIn;
-    f.sessionId = uint32_t(st.SessionId);
+    // The session id stays in the state after the session has ended (a
+    // logout, a cancelled login, a new connection's version letter): only
+    // the login that stands has one.
+    f.sessionId = st.LoggedIn ? uint32_t(st.SessionId) : 0;
     f.sessionKind = st.SessionKind;
     f.passwordIsSet = st.PasswordIsSet || !st.LoggedIn;
     f.testSystem = st.TestSystem;

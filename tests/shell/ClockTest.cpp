@@ -71,6 +71,33 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ConnStatusTexts,
                                            SessionTextCase{10, 1, " Connected: Try to create SSL session.. (ikey)"},
                                            SessionTextCase{5, 1, " Connected: "}));
 
+// While connected, the last panel names the session's kind only once the
+// connection's login is sent: before it the kind is an earlier login's (or
+// one not tried yet), and the stage alone is told.
+struct ConnectedTextCase {
+    int kind;
+    bool loginSent;
+    const char* stage;
+    const char* text;
+};
+
+class ConnectedStatusTexts : public ::testing::TestWithParam<ConnectedTextCase> {};
+
+TEST_P(ConnectedStatusTexts, TellTheStateOfThisConnectionOnly) {
+    const ConnectedTextCase& c = GetParam();
+    EXPECT_EQ(ConnectedStatusText(c.kind, 0, c.loginSent, c.stage), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, ConnectedStatusTexts,
+    ::testing::Values(
+        ConnectedTextCase{10, false, "Соединение установлено, вход не выполнен", "Соединение установлено, вход не выполнен"},
+        ConnectedTextCase{1, false, "Соединение установлено, вход не выполнен", "Соединение установлено, вход не выполнен"},
+        ConnectedTextCase{10, true, "Установление SSL-соединения",
+                          " Connected: Try to create SSL session.. (key-file) Установление SSL-соединения"},
+        ConnectedTextCase{1, true, "", " Connected: SSL session."},
+        ConnectedTextCase{0, false, "", " Connected: TCP session."}));
+
 TEST(StatusTexts, TheLoadTextWaitsForAnSslSessionsKeys) {
     LangRus = 1;
     EXPECT_EQ(LoadStatusText(0, 0, true), Str(789));
@@ -203,6 +230,35 @@ TEST_F(ClockTest, TheBlinkingBarsBoldTextsFitTheirPanels) {
         // The frame's pixel and the text's margins on either side.
         EXPECT_LE(panel->fontMetrics().horizontalAdvance(texts[size_t(i)]) + 7, panel->width()) << texts[size_t(i)].toStdString();
     }
+}
+
+// A connection that no login stands on yet (a login given up, or the new
+// connection of a broken one) shows no load: not the one that ran, nor
+// one ended; the run's traffic report waits for a load that ends.
+TEST_F(ClockTest, ANewConnectionWithoutALoginShowsNoLoad) {
+    Live(utTrader);
+    engine.session.firstUpdatePending = true;
+    main->ClockTimerEvent();
+    ASSERT_EQ(main->LoadStatusText(), Str(789));
+    // The load is given up; the next connection has no login yet.
+    engine.session.loggedIn = false;
+    engine.session.sessionId = 0;
+    engine.session.firstUpdatePending = false;
+    main->ClockTimerEvent();
+    EXPECT_EQ(main->LoadStatusText(), "");
+    EXPECT_EQ(Panel(3), "");
+    EXPECT_TRUE(engine.rates.empty());
+    EXPECT_FALSE(Timer("Timer1").isActive());
+}
+
+// The green of a load just ended goes with its connection: the load of the
+// next login is not shown in it.
+TEST_F(ClockTest, TheEmphasisOfAnEndedLoadGoesWithItsConnection) {
+    Live(utTrader);
+    main->ClockTimerEvent();
+    ASSERT_TRUE(Timer("Timer1").isActive());
+    main->ShowDisconnected("Соединение с сервером разорвано");
+    EXPECT_FALSE(Timer("Timer1").isActive());
 }
 
 TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {

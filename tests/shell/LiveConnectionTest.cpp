@@ -10,9 +10,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "shell/PasswordDlg.h"
 #include "shell/Startup.h"
 #include "shell/StatusTexts.h"
+#include "shell/Waiting.h"
 #include "sim/engine/Scenario.h"
 #include "sim/engine/Simulator.h"
 #include "sim/engine/Tls.h"
@@ -190,6 +193,105 @@ TEST_F(LiveConnection, TheNewbieOverTlsIsToldAPathThatWorks) {
     main.ClockTimerEvent();
     EXPECT_TRUE(main.Action("MISSL")->isEnabled());
     EXPECT_TRUE(main.Action("MIGenOwnKeys")->isEnabled());
+}
+
+// What the status bar says while a connection has no login answer.
+struct BarWithoutLogin {
+    int connection = 0;  // which of the relay's connections
+    int state = 0;       // the connection's state
+    std::string load, session;
+    bool green = false;
+};
+
+// Whether the panel shows any of the green of a load just ended.
+bool Green(QWidget& panel) {
+    const QImage image = panel.grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.green() > 90 && c.red() < 60 && c.blue() < 60) return true;
+    return false;
+}
+
+// A login cancelled during its first load, then "Установить", then garbage
+// in the TLS handshake of that login, and the automatic reconnection's
+// login: until a login answer arrives the status bar says that nobody is
+// logged in. The load
+// panel says nothing (not that a load runs, nor in the green of one just
+// ended); before the login is sent the last panel says only that the user
+// is not logged in, and after it, the session being set up and its stage.
+// The load of the login that stands at last ends in that green, with the
+// run's traffic report.
+TEST_F(LiveConnection, ACancelledLoginLeavesNoLoadOnTheStatusBar) {
+    UseTls("trader", "trader");
+    // The first load never ends: a group the terminal asks for is never answered.
+    simulator.Call([](sim::Server& s) { s.DefaultFaults().silentGroups.insert(4); });
+    testenv::Relay relay(port, testenv::Relay::Mode::Forward);
+    std::vector<BarWithoutLogin> bars;
+    int dialogs = 0, atDialog = 0;
+    auto look = [&] {
+        TMainForm& main = client.Main();
+        const int state = main.Engine().connection.ConnState();
+        // Until the login answer of the connection arrives.
+        if (!main.Engine().connection.IsConnected() || main.Engine().facts.Session().loggedIn) return;
+        main.ClockTimerEvent();  // a tick of the clock now
+        auto* panel = main.findChild<QWidget*>("Panel4");
+        bars.push_back({relay.Accepted(), state, main.LoadStatusText(), main.ConnStatusText(), panel && Green(*panel)});
+    };
+    client.answerFirst = [&](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal); box && box->text().startsWith("Отменить вход?")) {
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        }
+        if (qobject_cast<TPasswordDlg*>(&modal) && ++dialogs > 1) {
+            look();
+            ++atDialog;
+        }
+        return false;  // then answered as a user does
+    };
+    client.Start(relay.Port());
+    TMainForm& main = client.Main();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Registered() && main.PleaseWaitWindow()->isVisible(); }, kWait));
+    main.PleaseWaitWindow()->CancelBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.PanelText(4) == DisconnectedText; }, kWait));
+    simulator.Call([](sim::Server& s) { s.DefaultFaults().silentGroups.clear(); });
+    relay.SetMode(testenv::Relay::Mode::GarbageIntoTls);
+    QTimer looking;
+    QObject::connect(&looking, &QTimer::timeout, look);
+    looking.start(10);
+    main.Engine().connection.MIConnectClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Registered() && client.WaitLoaded(0); }, kWait))
+        << testing::PrintToString(client.boxes);
+    looking.stop();
+    EXPECT_EQ(relay.Accepted(), 3) << "the first login, the one that met the garbage, the one that stands";
+    const std::string failed = "Не удалось установить SSL-соединение с сервером.";
+    EXPECT_TRUE(std::any_of(client.boxes.begin(), client.boxes.end(),
+                            [&](const std::string& box) { return box.rfind(failed, 0) == 0; }))
+        << testing::PrintToString(client.boxes);
+    EXPECT_EQ(atDialog, 1) << "the dialog after the cancel";
+    ASSERT_TRUE(std::any_of(bars.begin(), bars.end(), [](const BarWithoutLogin& b) { return b.state == 2; }));
+    for (const BarWithoutLogin& bar : bars) {
+        const std::string where = "connection " + std::to_string(bar.connection) + ", state " + std::to_string(bar.state);
+        EXPECT_EQ(bar.load, "") << where;
+        EXPECT_FALSE(bar.green) << where;
+        if (bar.state == 2)
+            EXPECT_EQ(bar.session, "Соединение установлено, вход не выполнен") << where;
+        else
+            EXPECT_EQ(bar.session.rfind(" Connected: ", 0), 0u) << where << ": " << bar.session;
+    }
+    // The load of the login that stands is the one that ends, once in the run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.LoadStatusText() == Str(790); }, kWait)) << main.LoadStatusText();
+    auto* panel = main.findChild<QWidget*>("Panel4");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(Green(*panel));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return simulator.Call([](sim::Server& s) {
+                const auto session = s.Session(s.SessionOfNick("trader"));
+                return session && session->counters.lastTraffic >= 0;
+            });
+        },
+        kWait))
+        << "the run's traffic report";
 }
 
 }  // namespace liveconnection

@@ -1,7 +1,8 @@
 #pragma once
 // A TCP relay on 127.0.0.1 between the terminal and the simulator, for the
 // live tests of a network that misbehaves: it either accepts and closes at
-// once (a proxy whose server is down), or passes the bytes both ways. The
+// once (a proxy whose server is down), or passes the bytes both ways,
+// where it may put garbage in place of the server's first TLS record. The
 // mode may change while it runs; it counts the connections it accepted.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,7 +21,9 @@ namespace testenv {
 
 class Relay {
 public:
-    enum class Mode { CloseAtAccept, Forward };
+    //! GarbageIntoTls: forwards, but the server's next TLS handshake record
+    //! reaches the terminal as 40 bytes of garbage; then it forwards.
+    enum class Mode { CloseAtAccept, Forward, GarbageIntoTls };
 
     //! Listens on a free port of 127.0.0.1; forwards to `targetPort`.
     explicit Relay(std::uint16_t targetPort, Mode mode) : target_(targetPort), mode_(mode) {
@@ -76,10 +79,16 @@ private:
         pairs_.emplace_back(client, server);
     }
     // Moves what is there from `from` to `to`; false when either side ended.
-    static bool Pass(int from, int to) {
+    bool Pass(int from, int to, bool fromServer) {
         char buffer[16384];
-        const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+        ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
         if (n <= 0) return false;
+        // A TLS handshake record starts with its type 22 and version 3.x.
+        if (fromServer && mode_ == Mode::GarbageIntoTls && n >= 2 && buffer[0] == 0x16 && buffer[1] == 0x03) {
+            for (int i = 0; i < 40; ++i) buffer[i] = char(0xA5 ^ (i * 37));
+            n = 40;
+            mode_ = Mode::Forward;
+        }
         for (ssize_t sent = 0; sent < n;) {
             const ssize_t m = ::send(to, buffer + sent, std::size_t(n - sent), MSG_NOSIGNAL);
             if (m <= 0) return false;
@@ -99,8 +108,8 @@ private:
             for (std::size_t i = 0; i < (fds.size() - 1) / 2 && i < pairs_.size(); ++i) {
                 auto& [client, server] = pairs_[i];
                 const short c = fds[1 + 2 * i].revents, s = fds[2 + 2 * i].revents;
-                const bool alive = (!(c & (POLLIN | POLLHUP | POLLERR)) || Pass(client, server)) &&
-                                   (!(s & (POLLIN | POLLHUP | POLLERR)) || Pass(server, client));
+                const bool alive = (!(c & (POLLIN | POLLHUP | POLLERR)) || Pass(client, server, false)) &&
+                                   (!(s & (POLLIN | POLLHUP | POLLERR)) || Pass(server, client, true));
                 if (alive) continue;
                 ::close(client);
                 ::close(server);
