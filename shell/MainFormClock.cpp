@@ -295,7 +295,7 @@ void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
         f.setBold(emphasis);
         p.setFont(f);
         p.setPen(emphasis ? FromBgr(0x008000) : QColor(Qt::black));
-        p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(loadStatusText_));
+        panels_[4]->DrawFitted(p, r.adjusted(10, 0, -2, 0), QString::fromStdString(loadStatusText_));
         return;
     }
     const SessionFacts s = engine_.facts.Session();
@@ -303,7 +303,7 @@ void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
                                                                                        : QStyle::SP_DriveNetIcon);
     icon.paint(&p, QRect(r.left() + 2, r.top() + 1, 14, 14));
     p.setPen(Qt::black);
-    p.drawText(r.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(connStatusText_));
+    panels_[5]->DrawFitted(p, r.adjusted(18, 0, -2, 0), QString::fromStdString(connStatusText_));
 }
 
 void TMainForm::Blink() {

@@ -20,6 +20,13 @@ void TStatusPanel::SetDrawer(Drawer drawer) {
     update();
 }
 
+void TStatusPanel::DrawFitted(QPainter& p, const QRect& room, const QString& text) {
+    shown_ = p.fontMetrics().elidedText(text, Qt::ElideRight, room.width());
+    const QString tip = shown_ == text ? QString() : text;
+    if (toolTip() != tip) setToolTip(tip);
+    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown_);
+}
+
 void TStatusPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect().adjusted(1, 1, -1, -1);
@@ -30,5 +37,5 @@ void TStatusPanel::paintEvent(QPaintEvent*) {
         return;
     }
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    DrawFitted(p, r.adjusted(3, 0, -2, 0), text_);
 }

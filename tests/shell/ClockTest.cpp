@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "shell/ChildFrame.h"
 #include "shell/PasswordDlg.h"
+#include "shell/StatusPanel.h"
 #include "shell/StatusTexts.h"
 #include "shell/Waiting.h"
 #include "tests/shell/ShellFixture.h"
@@ -230,6 +231,41 @@ TEST_F(ClockTest, TheBlinkingBarsBoldTextsFitTheirPanels) {
         // The frame's pixel and the text's margins on either side.
         EXPECT_LE(panel->fontMetrics().horizontalAdvance(texts[size_t(i)]) + 7, panel->width()) << texts[size_t(i)].toStdString();
     }
+}
+
+// The last panel, which takes the rest of the bar, holds the whole of a
+// login's stage on a screen as wide as people use; on a narrower one a
+// text that does not fit ends in "…" and is there whole as the tool tip.
+TEST_F(ClockTest, TheLastPanelHoldsItsTextOrSaysThatItIsShortened) {
+    main->resize(1600, 1000);
+    Settle();
+    LogIn(utTrader);
+    engine.session.loggedIn = false;
+    engine.session.sessionId = 0;
+    engine.session.sessionKind = 10;
+    engine.connState = 2;
+    engine.session.connectionStage = "Соединение установлено, вход не выполнен";
+    main->ClockTimerEvent();
+    auto* panel = main->findChild<TStatusPanel*>("Panel5");
+    ASSERT_NE(panel, nullptr);
+    const QString text = QString::fromStdString(main->ConnStatusText());
+    // The icon's place and the margins.
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(text) + 20, panel->width()) << text.toStdString();
+    panel->grab();
+    EXPECT_EQ(panel->Shown(), text);
+    EXPECT_EQ(panel->toolTip(), "");
+
+    main->resize(1200, 800);
+    Settle();
+    engine.connState = 3;
+    engine.session.connectionStage = "Ожидание сертификата пользователя от сервера";
+    main->ClockTimerEvent();
+    const QString longer = QString::fromStdString(main->ConnStatusText());
+    panel->grab();
+    ASSERT_GT(panel->fontMetrics().horizontalAdvance(longer) + 20, panel->width()) << "the case of a text too long";
+    EXPECT_TRUE(panel->Shown().endsWith(QChar(0x2026))) << panel->Shown().toStdString();
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->Shown()) + 20, panel->width());
+    EXPECT_EQ(panel->toolTip(), longer);
 }
 
 // A connection that no login stands on yet (a login given up, or the new

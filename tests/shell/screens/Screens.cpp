@@ -91,6 +91,7 @@ void ShowCurrency(TCurrDlg& dlg, const TCurrTexts& texts, bool staff) {
 class PictureEngine : public testenv::NullShellEngine {
 public:
     bool IsConnected() const override { return connected; }
+    int ConnState() const override { return connState; }
     SessionFacts Session() const override { return session; }
     TrafficCounts TakeTraffic() override { return {14, 3456, 1 << 20}; }
     int64_t ConnectedAtMs() const override { return Clock().MonotonicMs() - (1 * 3600 + 2 * 60 + 5) * 1000; }
@@ -100,6 +101,7 @@ public:
     uint64_t StripMessagesVersion() const override { return 1; }
     std::optional<UserFacts> FindUserByNick(const std::string&) const override { return UserFacts{true}; }
     bool connected = true;
+    int connState = 4;
     SessionFacts session;
 };
 
@@ -173,6 +175,17 @@ int main(int argc, char** argv) {
     main->ClockTimerEvent();
     main->ConnTimerTimer();
     Save(main.get(), "main-disconnected");
+
+    // Connected again, the login dialog not yet answered: nobody is logged in.
+    engine.connected = true;
+    engine.connState = 2;
+    engine.session.sessionKind = 10;
+    engine.session.connectionStage = Lang("Соединение установлено, вход не выполнен", "Connected, not logged in");
+    main->ClockTimerEvent();
+    Save(main.get(), "main-connected-not-logged-in");
+    engine.connState = 4;
+    engine.session.sessionKind = 0;
+    engine.session.connectionStage.clear();
 
     // A trader of the demo market, logged in, the first load over.
     engine.connected = true;
