@@ -163,9 +163,9 @@ void TInstrOwner::SetGroup(TItemGroup* group) {
 }
 
 void TInstrOwner::CopyFrom(const TItem* source) {
+    // Only prototypes and a dialog's scratch items are copied into, never
+    // an instrument or group of the tree: the deals' terms stay as they are.
     TItem::CopyFrom(source);
-    // The copy may bring another margin flag or other settlement days.
-    DealTermsChanged();
     const auto* owner = dynamic_cast<const TInstrOwner*>(source);
     SetParent(owner ? owner->parent_ : nullptr);
 }
