@@ -212,8 +212,8 @@ public:
     void SetChildrenRow(int wndType, int row) override;
 
     // ---- what the connection asks (through the program's connection UI)
-    //! The login dialog; the password typed stays for the screen lock and
-    //! the password change.
+    //! The login dialog; the connection holds the password typed for the
+    //! session (the screen lock, the password change), the window none.
     LoginPrompt ShowPasswordDlg(const std::string& nick, const std::string& notice);
     //! A password's text as UTF-8, leaving no other copy of it behind.
     static std::string SecretUtf8(const QString& text);
@@ -411,7 +411,6 @@ private:
     TSettings* Settings;
     ShellEngine engine_;
     MainFormSettings& options_;
-    //! The password typed at login.
     TCommandRegistry commands_;
     //! What the rules last said of each entry's and button's enabled state.
     std::map<std::string, bool> ruleEnabled_;

@@ -48,7 +48,7 @@ bool TMainForm::AskKeyPassword(const std::string& nick, std::string& password) {
     TKeyPasswordDlg dlg(QString::fromStdString(nick), this);
     const bool given = dlg.exec() == TDlg::mrOk;
     password = SecretUtf8(dlg.Password->text());
-    dlg.Password->clear();
+    WipeField(*dlg.Password);
     return given;
 }
 

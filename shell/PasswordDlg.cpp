@@ -13,8 +13,6 @@
 
 #include "core/Str.h"
 
-namespace {
-
 // The field's text shares the field's own buffer: it is zeroed where it
 // lies, so that the field frees no copy of the password. A text that is no
 // buffer of its own (a literal) holds nothing typed.
@@ -24,8 +22,6 @@ void WipeField(QLineEdit& field) {
         OPENSSL_cleanse(const_cast<QChar*>(text.constData()), std::size_t(text.size()) * sizeof(QChar));
     field.setText(QString());
 }
-
-}  // namespace
 
 TPasswordDlg::TPasswordDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     setObjectName("PasswordDlg");

@@ -11,6 +11,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+//! Empties a password field, zeroing the text where it lies first.
+void WipeField(QLineEdit& field);
+
 class TPasswordDlg : public TDlg {
     Q_OBJECT
 public:
