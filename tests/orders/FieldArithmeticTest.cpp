@@ -200,7 +200,8 @@ TEST_F(EntryModel, TheAuctionCalculatorCountsAReachedLimitOrderByItsMoneyVolume)
         EXPECT_EQ(controls.AverPrice.Text(), "275.00");
         EXPECT_EQ(controls.LRealVol.Text(), "11 000.00");
     }, 2);
-    model.ShowModal(NewOrder(0));
+    EXPECT_EQ(model.ShowModal(NewOrder(0)), 2);
+    EXPECT_TRUE(view.steps.empty()) << "the form was shown and the calculator ran";
 }
 
 TEST_F(EntryModel, CommissionMoneyAndPerCentFollowEachOther) {

@@ -318,7 +318,8 @@ TEST_F(RepoSatisfaction, TheRatesAreCheckedAsTheyAreLeft) {
                                  }
                              },
                              2});
-    sat.ShowModal(OfferItem());
+    EXPECT_EQ(sat.ShowModal(OfferItem()), 2);
+    EXPECT_TRUE(satView.steps.empty()) << "the form was shown and its checks ran";
 }
 
 // No rate typed reads as a rate of 0: the close price is the open price.
@@ -338,7 +339,8 @@ TEST_F(RepoSatisfaction, NoRateClosesAtTheOpenPrice) {
                                  EXPECT_EQ(s.MyCloseVolume.text, "100 130.00");
                              },
                              2});
-    sat.ShowModal(OfferItem());
+    EXPECT_EQ(sat.ShowModal(OfferItem()), 2);
+    EXPECT_TRUE(satView.steps.empty()) << "the form was shown and its fields worked out";
 }
 
 // ---- the pledges
