@@ -35,7 +35,6 @@ public:
     //! A deal about to leave the list, one at a time (nothing while not made).
     void Removed(const TItem* deal);
 
-    bool Ready() const { return ready_; }
     int Count() const { return static_cast<int>(deals_.size()); }
     //! The k-th deal of the tab, from 0; k below Count().
     TItem* At(int k) const { return deals_[static_cast<std::size_t>(k)]; }

@@ -79,11 +79,12 @@ std::string DiskKeyFile(const SessionKeyPlaces& places, const std::string& nick)
 
 void TSessionKeyFiles::CopyFromFolder(const SessionKeyPlaces& places) const {
     const std::string disk = Folder(places.keyFolder);
-    OfferKeptKey(disk + nick_ + ".p8", nick_ + ".p8");
+    const std::string keyFile = DiskKeyFile(places, nick_);
+    OfferKeptKey(keyFile, nick_ + ".p8");
     std::string key, ca;
     // The CA certificate is kept beside the keys; an older install kept it
     // in the data folder.
-    const bool found = ReadWholeFile(disk + nick_ + ".p8", key) &&
+    const bool found = ReadWholeFile(keyFile, key) &&
                        (ReadWholeFile(disk + "ca/" + caName_, ca) || ReadWholeFile(places.oldCaFolder + caName_, ca));
     const bool copied = found && WriteSecretFile(files_.key, key) && WriteSecretFile(files_.caFile, ca);
     WipeString(key);

@@ -2,24 +2,16 @@
 
 #include "core/Common.h"
 #include "core/Numbers.h"
+#include "core/OptionText.h"
 #include "core/ProgramParts.h"
 #include "core/Session.h"
 #include "core/SessionContext.h"
 
 namespace {
 
-// Where the text's first LogTextLimit characters end (a UTF-8 character
-// is one to four bytes): the whole text when it is no longer.
-std::size_t LimitEnd(std::string_view text) {
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < text.size(); ++at)
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && characters++ == LogTextLimit) return at;
-    return text.size();
-}
-
-// At most the limit of characters.
+// At most the limit of characters (not bytes).
 void CutText(std::string& text) {
-    if (text.size() > LogTextLimit) text.resize(LimitEnd(text));
+    if (text.size() > LogTextLimit) text = FirstChars(text, LogTextLimit);
 }
 
 // A token may hold neither ":" (it ends the token) nor a lone "%".
@@ -70,7 +62,7 @@ std::string NextLogToken(std::string_view& cursor) {
     const std::size_t colon = cursor.find(':');
     std::string_view token = cursor.substr(0, colon);
     cursor.remove_prefix(colon == std::string_view::npos ? cursor.size() : colon + 1);
-    return std::string(token.substr(0, LimitEnd(token)));
+    return FirstChars(token, LogTextLimit);
 }
 
 // ---------------------------------------------------------------- fields

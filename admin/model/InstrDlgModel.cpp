@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "admin/model/AdminEdits.h"
@@ -24,6 +22,7 @@
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -70,11 +69,7 @@ TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& n
         result.error = kFileOpsFailed;
         return result;
     }
-    if (!failed && size > 0) {
-        std::ifstream file(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad() || (!file && !file.eof())) bytes.clear();
-    }
+    if (!failed && size > 0 && !ReadWholeFile(path, bytes)) bytes.clear();
     // Files made by Windows tools come in Windows-1251: a name in Cyrillic
     // letters must still match.
     const std::string text = IsValidUtf8(bytes) ? bytes : ToUtf8(CodePage::Win1251, bytes);
