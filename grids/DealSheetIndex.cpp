@@ -3,18 +3,17 @@
 #include "core/ItemGroup.h"
 #include "core/WndInfo.h"
 #include "grids/GridRules.h"
-#include "market/DealTerms.h"
 #include "market/InstrOwner.h"
 
 void TDealSheetIndex::Ensure(const TWndInfo& list, std::string_view sheet) {
     if (ready_ && sheet == sheet_ && listCount_ == list.Count() && treeVersion_ == TInstrOwner::TreeVersion() &&
-        termsVersion_ == DealTermsVersion())
+        termsVersion_ == TInstrOwner::TermsVersion())
         return;
     deals_.Clear();
     sheet_ = sheet;
     listCount_ = list.Count();
     treeVersion_ = TInstrOwner::TreeVersion();
-    termsVersion_ = DealTermsVersion();
+    termsVersion_ = TInstrOwner::TermsVersion();
     // The deals of one group share their instrument, and so their tab: the
     // answer is asked once for each run of a group.
     const TItemGroup* lastGroup = nullptr;

@@ -13,7 +13,7 @@
 // group's deals freed at once), and when what decides a deal's tab may have
 // changed: the instruments' tree (TInstrOwner::TreeVersion), an
 // instrument's margin trading or a group's settlement days
-// (DealTermsVersion).
+// (TInstrOwner::TermsVersion).
 #include <cstdint>
 #include <string>
 #include <string_view>

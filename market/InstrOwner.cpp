@@ -16,7 +16,6 @@
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/AdminDialogs.h"
-#include "market/DealTerms.h"
 #include "market/FieldFlags.h"
 #include "market/MarketHost.h"
 
@@ -392,7 +391,7 @@ void TGroup::DefineColumns() {
 void TGroup::ReadFrom(ILetterFields& letter, int mode) {
     const std::uint8_t tplus = tplus_sec;
     TInstrOwner::ReadFrom(letter, mode);
-    if (tplus_sec != tplus) DealTermsChanged();
+    if (tplus_sec != tplus) TermsChanged();
     MarketHost().RebuildValuationTable();
 }
 

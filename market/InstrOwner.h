@@ -64,6 +64,11 @@ public:
     //! Moves on whenever an owner takes another parent or goes: what was
     //! found by walking up the tree holds while it stays.
     static std::uint64_t TreeVersion() { return treeVersion_; }
+    //! Moves on whenever what decides a deal's tab besides the tree changes
+    //! (an instrument's margin trading, a group's settlement days): what was
+    //! worked out from them holds while it stays.
+    static std::uint64_t TermsVersion() { return termsVersion_; }
+    static void TermsChanged() { ++termsVersion_; }
 
     TItemGroup* ChildGroup = nullptr;
     std::int32_t ActiveChildren = 0;
@@ -87,6 +92,7 @@ private:
 
     TInstrOwner* parent_ = nullptr;
     static inline std::uint64_t treeVersion_ = 1;
+    static inline std::uint64_t termsVersion_ = 1;
 };
 
 //! What a market or sector command sends.

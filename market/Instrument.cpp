@@ -24,7 +24,6 @@
 #include "core/WndInfo.h"
 #include "market/AdminDialogs.h"
 #include "market/Currency.h"
-#include "market/DealTerms.h"
 #include "market/ExternStatus.h"
 #include "market/FieldFlags.h"
 #include "market/MarketHost.h"
@@ -451,7 +450,7 @@ void TInstrument::ReadFrom(ILetterFields& letter, int mode) {
 
     TInstrOwner::ReadFrom(letter, mode);
     ++generation_;
-    if (Params.MarzhEnbd != margin) DealTermsChanged();
+    if (Params.MarzhEnbd != margin) TermsChanged();
     IMarketDesk& desk = MarketDesk();
     const int now = StateCode();
 

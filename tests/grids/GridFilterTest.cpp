@@ -22,7 +22,6 @@
 #include "core/WndInfo.h"
 #include "grids/GridModel.h"
 #include "grids/GridRules.h"
-#include "market/DealTerms.h"
 #include "market/InstrOwner.h"
 #include "market/Instrument.h"
 #include "market/Users.h"
@@ -278,7 +277,7 @@ public:
     }
     gridtest::TMarketChain& ChainOf(uint32_t id) { return id % 5 == 2 ? t0 : id % 5 == 3 ? t1 : t2; }
     //! What an update of an instrument or a group does when its terms changed.
-    static void Bump() { DealTermsChanged(); }
+    static void Bump() { TInstrOwner::TermsChanged(); }
 
     //! The page as a walk of every deal gives it, and the tab's count.
     static std::vector<uint32_t> WalkedPage(const std::string& sheet, int page, int& count) {
