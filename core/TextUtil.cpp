@@ -88,8 +88,8 @@ std::string FloatToFixedStd(double x, int width, int digits) {
     return text;
 }
 
-std::optional<std::size_t> FindLastChar(const char* buffer, char c, std::size_t length) {
-    for (std::size_t i = length; i > 0; --i)
+std::optional<std::size_t> FindLastChar(const char* buffer, char c, std::size_t last) {
+    for (std::size_t i = last + 1; i > 0; --i)
         if (buffer[i - 1] == c) return i - 1;
     return std::nullopt;
 }

@@ -28,7 +28,7 @@ std::string FloatToStdString(double x);
 //! kept even with 0 digits, then blanks in front up to `width` characters.
 std::string FloatToFixedStd(double x, int width, int digits);
 
-//! The position of the last `c` among the first `length` bytes of buffer
-//! (positions 0 to length - 1), none when it is absent. Takes a length, not
-//! the last index, so that an empty buffer needs no special value.
-std::optional<std::size_t> FindLastChar(const char* buffer, char c, std::size_t length);
+//! The position of the last `c` among the bytes at positions 0 to `last` of
+//! buffer (both included, so the buffer holds at least last + 1 bytes),
+//! searching backwards from `last`; none when it is absent.
+std::optional<std::size_t> FindLastChar(const char* buffer, char c, std::size_t last);

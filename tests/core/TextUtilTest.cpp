@@ -70,12 +70,15 @@ TEST(TextUtilTest, FloatToFixedStdCutsAndPads) {
     EXPECT_EQ(huge.substr(0, 4), "1000");
 }
 
-TEST(TextUtilTest, FindLastCharSearchesTheFirstLengthBytes) {
+TEST(TextUtilTest, FindLastCharSearchesPositionsZeroToN) {
     const char* text = "a/b/c/";
-    EXPECT_EQ(FindLastChar(text, '/', 6), 5u);
-    EXPECT_EQ(FindLastChar(text, '/', 5), 3u);
-    EXPECT_EQ(FindLastChar(text, '/', 2), 1u);
-    EXPECT_EQ(FindLastChar(text, '/', 1), std::nullopt);
-    EXPECT_EQ(FindLastChar(text, 'x', 6), std::nullopt);
-    EXPECT_EQ(FindLastChar(text, 'a', 0), std::nullopt);
+    const struct {
+        char c;
+        std::size_t n;
+        std::optional<std::size_t> found;
+    } cases[] = {
+        {'/', 5, 5u},  {'/', 4, 3u}, {'/', 3, 3u}, {'/', 1, 1u}, {'/', 0, std::nullopt},
+        {'a', 0, 0u},  {'x', 5, std::nullopt}, {'c', 4, 4u}, {'c', 3, std::nullopt},
+    };
+    for (const auto& t : cases) EXPECT_EQ(FindLastChar(text, t.c, t.n), t.found) << t.c << ' ' << t.n;
 }
