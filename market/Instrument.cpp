@@ -695,15 +695,8 @@ std::optional<std::string> TInstrument::ActName(int n) const {
 }
 
 bool TInstrument::Offers(TItemEntry entry, int n) const {
-    switch (entry) {
-        case TItemEntry::AddItem:
-            return IsRootOrOper() || (IsActive() && EntersOrders());
-        case TItemEntry::Properties:
-        case TItemEntry::DefaultAction: return TInstrOwner::Offers(entry, n);
-        case TItemEntry::Command: break;
-    }
-    if (!ActName(n)) return false;
-    return n != 1 || EntersOrders();
+    if (entry == TItemEntry::AddItem) return IsRootOrOper() || (IsActive() && EntersOrders());
+    return TInstrOwner::Offers(entry, n);
 }
 
 void TInstrument::DoAction(int n) {
@@ -867,31 +860,40 @@ void TInstrument::SumOrdersAtPrice(std::uint32_t& quantity, std::uint32_t& rest,
 }
 
 void TInstrument::ConfirmDllOrder(std::int32_t ord, std::uint32_t number) {
+    // Each order is confirmed once when its number matches and once more
+    // when its outside key does.
     std::vector<std::uint32_t> ids;
     if (OrderGroup)
-        ids = OrderIds(*OrderGroup, [&](const TItem&, const IInstrumentOrder& order) {
-            return order.OrderNumber() == number || order.OrderOrd() == ord;
-        });
+        for (int i = 0; i < OrderGroup->GetCount(); ++i) {
+            TItem* item = OrderGroup->Item(i);
+            const auto* order = AsInstrumentOrder(item);
+            if (!order) continue;
+            if (order->OrderNumber() == number) ids.push_back(item->ObjID);
+            if (order->OrderOrd() == ord) ids.push_back(item->ObjID);
+        }
     if (ids.empty()) {
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, NoSuchOrderStatus);
         return;
     }
     // Each confirmation waits for its answer, which the library hears under
     // the request's key; when none was sent, the request is answered now.
+    // The second confirmation of one order is the grid's own (no key): the
+    // program hears one answer for it.
     const std::uint32_t id = ObjID;
-    bool sent = false;
-    for (std::uint32_t orderId : ids) {
+    bool answered = false;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         TInstrument* instrument = FindInstrument(id);
         if (!instrument || !instrument->OrderGroup) break;
-        TItem* item = instrument->OrderGroup->FindById(orderId);
+        TItem* item = instrument->OrderGroup->FindById(ids[i]);
         if (auto* order = dynamic_cast<IInstrumentOrder*>(item)) {
+            const bool again = i > 0 && ids[i - 1] == ids[i];
             // The confirmation loads the order into the order dialog's
             // controls, which a dialog may be showing meanwhile.
             const TKeptControls kept(item->ObjType(), instrument->OrderGroup);
-            sent = order->ConfirmFor(ord) || sent;
+            if (order->ConfirmFor(again ? 0 : ord) && !again) answered = true;
         }
     }
-    if (!sent)
+    if (!answered)
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, esNotCarriedOut);
 }
 

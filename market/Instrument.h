@@ -187,8 +187,9 @@ public:
     //! An order of the instrument arrived, changed or is leaving: the order
     //! classes call it, so that the sums at prices are made again.
     void OrdersChanged() { ++ordersGeneration_; }
-    //! Confirms every order whose number or outside key matches, each once;
-    //! answers "no such order" to the library when none does.
+    //! Confirms every order whose number matches, then again when its
+    //! outside key matches (an order that matches both is confirmed twice);
+    //! answers "no such order" to the library when none matches.
     void ConfirmDllOrder(std::int32_t ord, std::uint32_t number);
     void RemoveDllOrder(std::int32_t ord, std::uint32_t number);
     int QuotationSystem() const;

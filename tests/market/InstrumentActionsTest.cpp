@@ -95,6 +95,7 @@ struct Carried {
     bool active;
     const char* carried;
     bool add;
+    bool blocked = false;
 };
 
 class CarriedOut : public Actions, public ::testing::WithParamInterface<Carried> {};
@@ -103,6 +104,7 @@ TEST_P(CarriedOut, LeavesOutWhatWaitsForAPartNotBuilt) {
     const Carried& c = GetParam();
     if (c.state != isTrading) ChangeState(c.state);
     bond->SetActive(c.active);
+    bond->Flags[0] = c.blocked;
     AsUser user(c.user);
     std::string carried;
     for (int n = 1; n <= 19; ++n)
@@ -120,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Instruments, CarriedOut,
                                            Carried{utTrader, isTrading, false, "16 18", false},
                                            Carried{utItrader, isTrading, true, "4 5 6 16 18", true},
                                            Carried{utOperator, isClosed, true, "6 7 8 9 10 11 12 14 16 18 19", true},
-                                           Carried{utRoot, isTrading, false, "8 9 10 16 18 19", true}));
+                                           Carried{utRoot, isTrading, false, "8 9 10 16 18 19", true},
+                                           // A blocked instrument's order entry does nothing, yet its
+                                           // command is offered as its caption is.
+                                           Carried{utTrader, isTrading, true, "1 5 6 15 16 18", false, true}));
 
 TEST_F(Actions, RemoveLimitNeedsAWholePercent) {
     AsUser staff(utOperator);
@@ -385,14 +390,19 @@ TEST_F(Actions, WithdrawingAtAPriceTakesTheRightKindOfOrder) {
     EXPECT_EQ(orders.withdrawn, (std::vector<std::uint32_t>{2}));
 }
 
-TEST_F(Actions, ADllOrderIsConfirmedOnceWhenBothKeysMatch) {
+// An order that matches by number and by key is confirmed twice; the
+// program's answer comes from the first, the second is the grid's own.
+TEST_F(Actions, ADllOrderMatchingBothKeysIsConfirmedTwice) {
     FakeOrder* both = AddOrder(1, 100);
     both->number = 501;
     both->ord = 9;
     FakeOrder* byOrd = AddOrder(2, 100);
     byOrd->ord = 9;
+    FakeOrder* byNumberAfter = AddOrder(3, 100);
+    byNumberAfter->number = 501;
     bond->ConfirmDllOrder(9, 501);
-    EXPECT_EQ(orders.confirmed, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(orders.confirmed, (std::vector<std::uint32_t>{1, 1, 2, 3}));
+    EXPECT_EQ(orders.confirmKeys, (std::vector<std::int32_t>{9, 0, 9, 9}));
     EXPECT_TRUE(library.confStatuses.empty());
     bond->ConfirmDllOrder(77, 777);
     EXPECT_EQ(library.confStatuses, (std::vector<std::pair<std::int32_t, std::int32_t>>{{77, 1720}}));

@@ -21,6 +21,8 @@ namespace markettest {
 //! What the stand-in orders were asked to do, by number.
 struct OrderLog {
     std::vector<std::uint32_t> withdrawn, confirmed;
+    //! The library key each confirmation was sent under, 0 none.
+    std::vector<std::int32_t> confirmKeys;
     //! Runs inside a withdrawal or a confirmation, as the wait for its
     //! answer would.
     std::function<void(std::uint32_t)> whileAnswered;
@@ -32,10 +34,11 @@ public:
         : TItem(id, group), type_(type), price_(price), log_(log) {}
     TWndType WndType() const override { return wtOrders; }
     std::uint16_t ObjType() const override { return type_; }
-    bool ConfirmFor(std::int32_t) override {
+    bool ConfirmFor(std::int32_t key) override {
         const std::uint32_t id = ObjID;
         const bool sent = confirmable;
         log_.confirmed.push_back(id);
+        log_.confirmKeys.push_back(key);
         if (log_.whileAnswered) log_.whileAnswered(id);  // may free this order
         return sent;
     }
