@@ -1144,12 +1144,15 @@ void TInstrument::PutShortQuots() const {
     if (!host.IsDllUser()) return;
     TTradeWriter* writer = host.TradeWriter();
     if (!writer) return;
-    std::vector<ShortQuotRecord> lines;
+    // A position that holds no quotation line writes nothing but keeps its
+    // index.
+    std::vector<TIndexedQuotLine> lines;
     if (QuotGroup) {
         lines.reserve(static_cast<std::size_t>(QuotGroup->GetCount()));
         for (int i = 0; i < QuotGroup->GetCount(); ++i)
             if (const auto* line = dynamic_cast<const IQuotLine*>(QuotGroup->Item(i)))
-                lines.push_back({line->QuotPrice(), line->QuotBuyVolume(), line->QuotSellVolume(), line->QuotRest()});
+                lines.push_back(
+                    {i, {line->QuotPrice(), line->QuotBuyVolume(), line->QuotSellVolume(), line->QuotRest()}});
     }
     writer->PutShortQuotList(lines);
 }

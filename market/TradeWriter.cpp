@@ -62,7 +62,7 @@ TTradeWriter::TTradeWriter(ITradeLibrary& library) : library_(library) {
     id_ = ++made;
 }
 
-void TTradeWriter::NewLogin() { quotListReported_ = transitsReported_ = false; }
+void TTradeWriter::NewLogin() { quotListReported_ = false; }
 
 template <class F>
 bool TTradeWriter::Stored(F put) {
@@ -101,26 +101,24 @@ bool TTradeWriter::PutSystemOfQuotation(std::int32_t instrumentId, std::int32_t 
     return false;
 }
 
-void TTradeWriter::PutShortQuotList(std::span<const ShortQuotRecord> lines) {
+void TTradeWriter::PutShortQuotList(std::span<const TIndexedQuotLine> lines) {
     const ShortQuotRecord empty{};
     library_.putShortQuot(empty, -5);
-    // A longer list is never marked ready: the outside program is not
-    // handed part of a list as if it were the whole one; its call ends
-    // unanswered (0 lines) when it stops waiting.
-    if (lines.size() > ShortQuotLines) {
-        Report(quotListReported_, "putShortQuot error");
-        return;
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (!Stored([&] { return library_.putShortQuot(lines[i], static_cast<std::int32_t>(i)); })) {
+    // A list the library refuses a line of is never marked ready: the
+    // outside program is not handed part of a list as if it were the whole
+    // one; its call ends unanswered (0 lines) when it stops waiting.
+    for (const TIndexedQuotLine& line : lines)
+        if (!Stored([&] { return library_.putShortQuot(line.line, line.index); })) {
             Report(quotListReported_, "putShortQuot error");
-            break;
+            return;
         }
     library_.putShortQuotListStatus();
 }
 
 bool TTradeWriter::PutTransit(const TransitRecord& record) {
     if (Stored([&] { return library_.putTransitARM(record); })) return true;
-    Report(transitsReported_, "putTransitARM Transits limit reached");
+    // Every refusal is logged, and that is all: raised out of the read, it
+    // would leave the transit order out of the terminal.
+    Log("putTransitARM Transits limit reached");
     return false;
 }

@@ -7,9 +7,9 @@
 //
 // A library that refuses (a full table) never stops the terminal: the item
 // that was to be written stays as it is in the terminal. A refused
-// instrument is written to the system log at every refusal, a refused system
-// of quotation is told to the user at every refusal, and the refusals of the
-// short quote list and of transit records once per login.
+// instrument or transit record is written to the system log at every
+// refusal, a refused system of quotation is told to the user at every
+// refusal, and the refusals of the short quote list once per login.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,8 +30,12 @@ public:
     virtual void putConfOrderStatus(std::int32_t key, std::int32_t value) = 0;
 };
 
-//! The most lines of the short quote list.
-constexpr std::size_t ShortQuotLines = 2000;
+//! A line of the short quote list under its index (its position in the
+//! instrument's quotation group).
+struct TIndexedQuotLine {
+    std::int32_t index;
+    ShortQuotRecord line;
+};
 //! The answer to a withdrawal or confirmation of an order the terminal does not hold.
 constexpr std::int32_t NoSuchOrderStatus = 1720;
 
@@ -64,10 +68,11 @@ public:
     bool PutInstrument(const InstrumentRecord& record);
     //! Every refusal shows "Не хватает памяти для всех котировок".
     bool PutSystemOfQuotation(std::int32_t instrumentId, std::int32_t code);
-    //! Empties the list, writes the lines and marks it ready; an empty span
-    //! answers with an empty list. More than ShortQuotLines lines are not
+    //! Empties the list, writes each line under its index and marks it
+    //! ready; an empty span answers with an empty list. When the library
+    //! refuses a line (an index past its room), the lines after it are not
     //! written and the list is not marked ready.
-    void PutShortQuotList(std::span<const ShortQuotRecord> lines);
+    void PutShortQuotList(std::span<const TIndexedQuotLine> lines);
     bool PutTransit(const TransitRecord& record);
     void DelOrderStatus(std::int32_t key, std::int32_t value) { library_.putDelOrderStatus(key, value); }
     void ConfOrderStatus(std::int32_t key, std::int32_t value) { library_.putConfOrderStatus(key, value); }
@@ -80,5 +85,4 @@ private:
     ITradeLibrary& library_;
     std::uint64_t id_;
     bool quotListReported_ = false;
-    bool transitsReported_ = false;
 };

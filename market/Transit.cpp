@@ -246,20 +246,6 @@ void TTransit::DoAction(int n) {
     }
 }
 
-bool TTransit::Offers(TItemEntry entry, int n) const {
-    switch (entry) {
-        case TItemEntry::DefaultAction: {
-            if (!DefaultActionCaption()) return false;
-            const auto* instrument = dynamic_cast<const TInstrument*>(Linked(wtInstruments, InstrumentId));
-            return instrument && instrument->EntersOrders();
-        }
-        case TItemEntry::Command:
-        case TItemEntry::AddItem:
-        case TItemEntry::Properties: break;
-    }
-    return TItem::Offers(entry, n);
-}
-
 bool TTransit::Withdraw(std::int32_t key) {
     const int state = WithdrawalState();
     if (!state) return false;

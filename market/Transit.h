@@ -48,7 +48,6 @@ public:
     std::optional<std::string> DefaultActionCaption() const override;
     std::optional<std::string> ActName(int n) const override;
     void DoAction(int n) override;
-    bool Offers(TItemEntry entry, int n = 0) const override;
 
     //! The text the sender signs: ten values, each closed by "=".
     std::string SignText() const;

@@ -28,6 +28,14 @@ std::string Padded(const std::string& bytes, std::size_t size) {
     return out;
 }
 
+// An item of a quotation group that is no quotation line.
+class NoLine final : public TItem {
+public:
+    NoLine(std::uint32_t id, TItemGroup* group) : TItem(id, group) {}
+    TWndType WndType() const override { return wtQuots; }
+    std::uint16_t ObjType() const override { return 31; }
+};
+
 class Feed : public InstrumentModel {
 protected:
     const InstrumentRecord& Written() {
@@ -259,7 +267,33 @@ TEST_F(Feed, TheShortQuoteList) {
     EXPECT_EQ(library.quotes[0].buyQuantity, 5);
     EXPECT_EQ(library.quotes[1].sellQuantity, 8);
     EXPECT_EQ(library.quotes[1].otherQuantity, 3);
+    EXPECT_EQ(library.quoteIndexes, (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(library.quoteListsReady, 2);
+}
+
+// Each line goes under its position in the quotation group: a position
+// that holds no line writes nothing but still uses its index.
+TEST_F(Feed, AnEmptyPositionOfTheQuoteListKeepsItsIndex) {
+    Load();
+    AddQuot(1, 100.3);
+    ASSERT_EQ(bond->QuotGroup->Add(new NoLine(2, bond->QuotGroup)), 0);
+    AddQuot(3, 100.2);
+    ASSERT_EQ(bond->QuotGroup->IndexOfId(2), 1);
+    bond->PutShortQuots();
+    EXPECT_EQ(library.quoteIndexes, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(library.quoteListsReady, 1);
+}
+
+// A line the library refuses ends the list unmarked, whatever its index:
+// the outside program is never handed part of the list as the whole one.
+TEST_F(Feed, ARefusedLineLeavesTheListUnmarked) {
+    Load();
+    for (std::uint32_t i = 1; i <= 3; ++i) AddQuot(i, 100 + i * 0.01);
+    library.refuseQuoteAt = 1;
+    bond->PutShortQuots();
+    EXPECT_EQ(library.quoteIndexes, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(library.quoteListsReady, 0);
+    EXPECT_EQ(LogLines("putShortQuot error #"), 1);
 }
 
 TEST_F(Feed, AnUnknownInstrumentIsAnsweredWithAnEmptyList) {
@@ -281,7 +315,7 @@ TEST_F(Feed, AListOfMoreThanTwoThousandLinesIsNeverMarkedReady) {
     AddQuot(2001, 200.01);
     bond->PutShortQuots();
     bond->PutShortQuots();
-    EXPECT_TRUE(library.quotes.empty()) << "the list is reset, no part of it given";
+    EXPECT_EQ(library.quotes.size(), 2000u) << "written up to the refused line";
     EXPECT_EQ(library.quoteListsReady, 1) << "the request stays unanswered";
     EXPECT_EQ(LogLines("putShortQuot error #"), 1);
 }

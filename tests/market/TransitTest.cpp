@@ -184,6 +184,13 @@ TEST_F(Transits, TheReceivingFirmSubmitsIt) {
     EXPECT_FALSE(t->DefaultActionCaption()) << "another firm's order";
     host.firmId = 7;
     EXPECT_EQ(t->DefaultActionCaption(), "Подать заявку");
+    // Offered as its caption is, also while the instrument takes no
+    // orders: the order entry then does nothing.
+    ChangeState(isPaused);
+    EXPECT_TRUE(t->Offers(TItemEntry::DefaultAction));
+    t->DefaultAction();
+    EXPECT_TRUE(dialogs.entries.empty());
+    ChangeState(isTrading);
     t->DefaultAction();
     t->Submit();
     ASSERT_EQ(dialogs.entries.size(), 2u);
@@ -326,14 +333,15 @@ TEST_F(TransitsOfAccounts, AnAccountThatArrivesLateGivesItsCodeToItsOrders) {
     EXPECT_EQ(std::string(library.transits.at(501).account, 10), "ACC-12-NEW");
 }
 
-TEST_F(Transits, AFullTransitTableIsToldOnceAndTheOrderStays) {
+// Every refusal is logged: the read of the order and each of its updates.
+TEST_F(Transits, AFullTransitTableIsLoggedAtEveryRefusalAndTheOrderStays) {
     library.refuseTransits = true;
     Golden();
     Apply("object_transit_change");
     EXPECT_EQ(FindItem(wtTransit, 1100)->ObjID, 1100u);
     int lines = 0;
     for (const auto& line : log.lines) lines += line.rfind("putTransitARM Transits limit reached #", 0) == 0;
-    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(lines, 2);
 }
 
 TEST_F(Transits, DeleteAllAsksForEveryRemovedOrderWhileTheyGo) {

@@ -505,10 +505,12 @@ public:
     std::int8_t putShortQuot(const ShortQuotRecord& line, std::int32_t index) override {
         if (index < 0) {
             quotes.clear();
+            quoteIndexes.clear();
             return 0;
         }
-        if (index >= 2000) return 1;
+        if (index >= 2000 || index == refuseQuoteAt) return 1;
         quotes.push_back(line);
+        quoteIndexes.push_back(index);
         return 0;
     }
     void putShortQuotListStatus() override { ++quoteListsReady; }
@@ -524,7 +526,11 @@ public:
     int instrumentPuts = 0;
     std::map<std::int32_t, InstrumentRecord> instruments;
     std::map<std::int32_t, std::int32_t> systems;
+    //! An index refused as if the list were full there; -1 none.
+    std::int32_t refuseQuoteAt = -1;
     std::vector<ShortQuotRecord> quotes;
+    //! The index each line of quotes was written under.
+    std::vector<std::int32_t> quoteIndexes;
     int quoteListsReady = 0;
     std::map<std::int32_t, TransitRecord> transits;
     std::vector<std::pair<std::int32_t, std::int32_t>> delStatuses, confStatuses;
