@@ -456,7 +456,14 @@ void TInstrument::ReadFrom(ILetterFields& letter, int mode) {
 
     if (Params.ForcedCloseTime != forcedClose)
         if (IQuotLine* line = FindQuot(nullptr, true)) line->SetCaption(Params.ForcedCloseTime);
-    if (Params.MarketGroupI != marketGroupI || !Fix4Equal(Spare8, spare8)) MarketHost().RebuildValuationTable();
+    if (Params.MarketGroupI != marketGroupI || !Fix4Equal(Spare8, spare8)) {
+        // The table is made of the listed instruments: a new one is listed
+        // once it has arrived, and the table waits for it until then.
+        if (mode & ReadChange)
+            MarketHost().RebuildValuationTable();
+        else
+            valuationDue_ = true;
+    }
     if (now == isClosedPlacement || now == isAuction25 || now == isAuction26) desk.PlaySound(3);
     if (now == isFixing || IsCallAuctionState(now)) {
         if (IQuotLine* line = FindQuot(nullptr, true)) line->SetCaption(Params.ForcedCloseTime);
@@ -545,10 +552,14 @@ void TInstrument::Arrived() {
     IMarketDesk& desk = MarketDesk();
     if (desk.InstrSelected(ObjID)) SetActive(true);
     if (desk.IsFavouriteInstr(ObjID)) SetFavourite(true);
-    // The instrument's row of the valuation table.
+    if (valuationDue_) {
+        valuationDue_ = false;
+        MarketHost().RebuildValuationTable();
+    }
+    // The instrument's row of the valuation table, when no rebuild made it.
     if (ValuationGroup() == 0) return;
     TItemGroup* table = FindGroup(ValuationGid);
-    if (!table || ValuationPrice(0, 0, false) == 0) return;
+    if (!table || table->FindById(ObjID) || ValuationPrice(0, 0, false) == 0) return;
     TItemPtr row = TItemReg::NewItem(ValuationRowType, ObjID, table);
     table->Adopt(row);
 }

@@ -352,6 +352,10 @@ private:
     void OpenBuySell(int direction, double bestPrice, int dirQuotCommand);
 
     std::int64_t holdOff_ = 0;
+    //! The read of a new instrument asked for the valuation table's
+    //! rebuild, which waits until the instrument has joined the
+    //! instruments' list.
+    bool valuationDue_ = false;
     IChartWindow* chart_ = nullptr;
     //! Read generations: anything cached from the fields keys on it.
     std::uint64_t generation_ = 1;

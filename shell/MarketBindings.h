@@ -96,8 +96,6 @@ private:
 //! lifetime. The library's writer follows the library in use.
 class TSessionMarketHost final : public IMarketHost {
 public:
-    //! Runs work once the letters at hand have been handled.
-    using AfterLetters = std::function<void(std::function<void()> work)>;
     struct Parts {
         TSession& session;
         //! The valuation groups' list of the session, outliving every item.
@@ -106,8 +104,6 @@ public:
         KeyState& keys;
         //! The trade library in use, none when there is none.
         std::function<TWorkDLL*()> library;
-        //! The connection's: the valuation table is rebuilt after the batch.
-        AfterLetters afterLetters;
     };
     explicit TSessionMarketHost(Parts parts);
     ~TSessionMarketHost() override;
@@ -123,9 +119,7 @@ public:
     bool IsDllUser() const override;
     TTradeWriter* TradeWriter() override;
     bool FirstLoad() const override;
-    //! The clock's call and the items' both: the table is rebuilt once,
-    //! after the batch of letters that asked (however many of its letters
-    //! asked).
+    //! The clock's call and the items' both: the table is rebuilt at once.
     void RebuildValuationTable() override;
     std::int32_t WorkingDayAfter(std::int32_t date, int n) const override;
     std::span<const TValuationRow> ValuationRows() const override;
@@ -138,10 +132,6 @@ private:
     TWorkDLL* writerLibrary_ = nullptr;
     std::unique_ptr<TTradeLibraryLink> libraryLink_;
     std::unique_ptr<TTradeWriter> writer_;
-    // A rebuild of the valuation table is queued; the token lets a queued
-    // rebuild know the host is still there.
-    bool valuationQueued_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     IMarketHost* previous_;
 };
 

@@ -260,11 +260,11 @@ TTerminalEngine::TTerminalEngine(const SockServices& sock, const TerminalEngineP
     localDocuments_ = std::make_unique<TLocalDocumentsHost>(
         *protocol_, keys_->Keys(), [this]() -> ICertificateForm& { return keys_->Certificates(); });
     fileWindows_.SetLocalHost(localDocuments_.get());
-    // The library's writes and the valuation table's rebuild follow each
-    // batch of letters without waking the loop.
+    // The library's writes follow each batch of letters without waking the
+    // loop.
     auto afterLetters = [this](std::function<void()> work) { control_->Sock().AfterDrain(std::move(work)); };
-    marketHost_ = std::make_unique<TSessionMarketHost>(TSessionMarketHost::Parts{
-        protocol_->Session(), lists_.Mprices, keys_->Keys(), parts.tradeLibrary, afterLetters});
+    marketHost_ = std::make_unique<TSessionMarketHost>(
+        TSessionMarketHost::Parts{protocol_->Session(), lists_.Mprices, keys_->Keys(), parts.tradeLibrary});
     orderHost_ = std::make_unique<TSessionOrderHost>(parts.tradeLibrary, afterLetters);
 }
 

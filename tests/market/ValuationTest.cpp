@@ -3,6 +3,7 @@
 // and the rebuild of the whole table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "market/Valuation.h"
 #include "tests/market/InstrumentModel.h"
 #include "tests/market/ValuationRoots.h"
+#include "tests/support/CatalogueLetters.h"
 
 namespace markettest {
 namespace {
@@ -383,6 +385,34 @@ TEST_F(Rebuild, NothingHappensDuringTheFirstFullUpdateOrAfterLogout) {
     roots->Rebuild();
     EXPECT_EQ(Root(TMtable::RootGid), nullptr);
     EXPECT_TRUE(main.rows.empty());
+}
+
+// The read of a new instrument that asks for the rebuild has the table
+// made once the instrument has joined the instruments' list: the table is
+// made of every listed instrument, the newcomer among them.
+TEST_F(Rebuild, ANewInstrumentsReadRebuildsTheTableOnceItHasArrived) {
+    LoadValuedBond();
+    GroupRow r = Row(100000, 0);
+    r.yield = 12;
+    AddRow(9001, r);
+    roots->Rebuild();
+    ASSERT_EQ(Rows().size(), 1u);
+    std::vector<bool> listed;
+    host.onValuationRebuild = [&] {
+        listed.push_back(FindItem(wtInstruments, 1006) != nullptr);
+        roots->Rebuild();
+    };
+    auto* later = dynamic_cast<TInstrument*>(ApplyObject(catletters::Create(
+        104, 1006, TCurInstr::Type,
+        {{"CloseDate", D(2025, 6, 14)}, {"KorrSwiftPrc", 1.0}, {"Kurs", 1.0}, {"MarketGroupI", ValuationGroupNumber}})));
+    host.onValuationRebuild = nullptr;
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(listed, std::vector<bool>{true}) << "one rebuild, after the instrument joined";
+    std::vector<std::uint32_t> ids;
+    for (const TMtable* row : Rows()) ids.push_back(row->InstrId);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{1005, 1006}));
+    EXPECT_EQ(Rows().at(0)->TableChanged, 1);
 }
 
 TEST_F(Rebuild, AnInstrumentArrivingLaterAddsItsOwnRow) {

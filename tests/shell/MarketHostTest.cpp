@@ -1,10 +1,8 @@
 // The session as the trading objects see it: in the context while it lives,
-// one rebuild of the valuation table for a batch of letters however many of
-// them ask, and nothing from a rebuild that outlived it.
+// and the valuation table rebuilt at every call, at once.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,23 +20,14 @@ protected:
     SessionMarketHostTest() : previousList_(InstallPart(&TSessionParts::MpriceList, &list)) {}
     ~SessionMarketHostTest() override { InstallPart(&TSessionParts::MpriceList, previousList_); }
 
-    //! A host whose work after the letters waits in `queued`.
     std::unique_ptr<TSessionMarketHost> MakeHost(std::function<TWorkDLL*()> library = {}) {
         return std::make_unique<TSessionMarketHost>(
-            TSessionMarketHost::Parts{context.session, list, keys, std::move(library),
-                                      [this](std::function<void()> work) { queued.push_back(std::move(work)); }});
-    }
-    //! The batch of letters is over.
-    void EndOfLetters() {
-        std::vector<std::function<void()>> work;
-        work.swap(queued);
-        for (auto& w : work) w();
+            TSessionMarketHost::Parts{context.session, list, keys, std::move(library)});
     }
 
     testenv::ContextSession context;
     TMpriceList list;
     KeyState keys;
-    std::vector<std::function<void()>> queued;
 
 private:
     TMpriceList* previousList_;
@@ -53,26 +42,15 @@ TEST_F(SessionMarketHostTest, IsTheContextsHostWhileItLivesAndPutsBackTheOneBefo
     EXPECT_EQ(&MarketHost(), before);
 }
 
-TEST_F(SessionMarketHostTest, RebuildsTheValuationTableOnceAfterTheBatchThatAsked) {
+// Each call rebuilds the table before it returns: a read that asks for it
+// finds the table made again when the read is over.
+TEST_F(SessionMarketHostTest, RebuildsTheValuationTableAtEveryCall) {
     auto host = MakeHost();
     const std::uint64_t before = list.Generation();
-    for (int i = 0; i < 3; ++i) host->RebuildValuationTable();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(list.Generation(), before) << "rebuilt before the batch was over";
-    EndOfLetters();
-    EXPECT_EQ(list.Generation(), before + 1);
-    // The next batch asks again.
-    host->RebuildValuationTable();
-    EXPECT_EQ(queued.size(), 1u);
-}
-
-TEST_F(SessionMarketHostTest, ARebuildQueuedByAHostThatHasGoneDoesNothing) {
-    auto host = MakeHost();
-    host->RebuildValuationTable();
-    host.reset();
-    const std::uint64_t before = list.Generation();
-    EndOfLetters();
-    EXPECT_EQ(list.Generation(), before);
+    for (std::uint64_t i = 1; i <= 3; ++i) {
+        host->RebuildValuationTable();
+        EXPECT_EQ(list.Generation(), before + i);
+    }
 }
 
 TEST_F(SessionMarketHostTest, HasNoWriterWithoutATradeLibrary) {

@@ -264,7 +264,10 @@ public:
     bool IsDllUser() const override { return dllUser; }
     TTradeWriter* TradeWriter() override { return writer; }
     bool FirstLoad() const override { return firstLoad; }
-    void RebuildValuationTable() override { ++valuationRebuilds; }
+    void RebuildValuationTable() override {
+        ++valuationRebuilds;
+        if (onValuationRebuild) onValuationRebuild();
+    }
     //! The rows given, else those of the installed valuation group list.
     std::span<const TValuationRow> ValuationRows() const override {
         return rows.empty() ? NullMarketHost::ValuationRows() : std::span<const TValuationRow>(rows);
@@ -291,6 +294,8 @@ public:
     int fizikLoads = 0;
     int usersChanged = 0;
     int valuationRebuilds = 0;
+    //! Runs at every rebuild asked for, as the session's rebuild would.
+    std::function<void()> onValuationRebuild;
 
 private:
     IMarketHost* previous_;
