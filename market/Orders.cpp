@@ -105,9 +105,10 @@ void TOrder::DoAction(int n) {
         return;
     case 2: Confirm(false); return;
     case 3: {
-        if (!(State & osWaitsConf) || !IsRootOrConf()) return;
-        // The question runs a nested loop in which the order may change or
-        // go; its controls are loaded only after it.
+        // The question comes first; whether the order may be rejected is
+        // asked of it after the answer. The question runs a nested loop in
+        // which the order may change or go; its controls are loaded only
+        // after it.
         const std::uint32_t gid = GID, id = ObjID;
         if (MsgBox("Вы уверены, что хотите отклонить заявку?", "Внимание!", MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
             return;

@@ -374,6 +374,22 @@ TEST_F(Orders, RejectionAsksFirstAndCancelSendsNothing) {
     EXPECT_TRUE(protocol.changes.empty());
     order->DoAction(3);
     EXPECT_EQ(SentLong(TOrder::StateBit), osLimit | osRejectedConf);
+    // The question is asked before anything is tested: an order that waits
+    // for no confirmation, or a user who may not reject, then sends nothing.
+    const struct {
+        std::uint8_t user;
+        std::int32_t state;
+    } refused[] = {{utRoot, osLimit}, {utTrader, osLimit | osWaitsConf}};
+    for (const auto& c : refused) {
+        Change(OrderGid, 501, TLimOrder::Type, {{"State", c.state}});
+        AsUser user(c.user);
+        protocol.changes.clear();
+        boxes.shown.clear();
+        boxes.answers = {IDOK};
+        order->DoAction(3);
+        EXPECT_EQ(boxes.shown.size(), 1u) << int(c.user);
+        EXPECT_TRUE(protocol.changes.empty()) << int(c.user);
+    }
 }
 
 // The question runs a nested loop: another order's values loaded into the
