@@ -1,6 +1,7 @@
 #include "market/Deals.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/ColumnClasses.h"
 #include "core/ColumnLink.h"
@@ -644,18 +645,25 @@ void TDeal::PutToDll(const std::string& account) {
     if (lists->Tables().PutDeal(Record(account))) lists->NoteWaiting();
 }
 
-TDeal* TDeal::FindCounterpart(bool* boxShown) const {
+TDeal* TDeal::FindCounterpart() const {
     const TItemGroup* group = Group();
     GroupCount(group);  // raises without a group
-    for (TItem* item : group->Items()) {
-        auto* other = dynamic_cast<TDeal*>(item);
-        if (!other || other == this || other->Serial != Serial) continue;
-        if (other->Direction != Direction) return other;
-        const std::string text = "Two deals of same direction have one serial number:" + std::to_string(Serial);
-        WriteLog(text);
-        if (boxShown && *boxShown) continue;
-        if (boxShown) *boxShown = true;
-        MsgBox(text, "Server error!");
+    const std::uint32_t gid = group->GID, id = ObjID, serial = Serial;
+    const auto direction = Direction;
+    // A box runs a nested loop in which deals (this one too) and the group
+    // itself may go: the deals of the number are taken first, in the
+    // group's order, and each is found again when its turn comes.
+    std::vector<std::uint32_t> numbered;
+    for (TItem* item : group->Items())
+        if (const auto* other = dynamic_cast<const TDeal*>(item); other && other->ObjID != id && other->Serial == serial)
+            numbered.push_back(other->ObjID);
+    for (std::uint32_t otherId : numbered) {
+        const TItemGroup* now = FindGroup(gid);
+        if (!now) return nullptr;
+        auto* other = dynamic_cast<TDeal*>(now->FindById(otherId));
+        if (!other || other->Serial != serial) continue;
+        if (other->Direction != direction) return other;
+        MsgBox("Two deals of same direction have one serial number:" + std::to_string(serial), "Server error!");
     }
     return nullptr;
 }
@@ -878,7 +886,11 @@ void TRepoDeal::AllowChange(bool allow, bool forLibrary) {
         if (forLibrary) AnswerDealRequest(Serial, NothingToDoStatus);
         return;
     }
+    // Without the permission this is the second request of a command: the
+    // state the command put into slot 0 stays there and travels again.
+    const char commanded = StatusByte[0];
     TCommandChange change(*this);
+    if (!allow) StatusByte[0] = commanded;
     box->SetChecked(allow);
     if (change.Empty()) {
         if (forLibrary) AnswerDealRequest(Serial, 0);  // allowed (or not) already
@@ -893,12 +905,13 @@ void TRepoDeal::Properties() {
     const TRepoDlgBinding& r = OrderDialogs().RepoDlg();
     const std::uint32_t gid = GID, id = ObjID;
     const TInstrument* instrument = Instrument();
-    // The commission is the deal's: the preset goes before the deal's
-    // values, which would otherwise ask the server for a commission of 0.
-    if (r.Comission) r.Comission->SetText("0.00");
-    ItemToControls();
+    // The presets go before the deal's values, which fill the edits they
+    // are bound to over them: the amount, the close volume and the
+    // commission are the deal's.
     if (r.VolContr) r.VolContr->SetText(FloatToTrimText(Amount, true));
     if (r.CloseVolume) r.CloseVolume->SetText(FloatToTrimText(RepoCloseVolume, true));
+    if (r.Comission) r.Comission->SetText("0.00");
+    ItemToControls();
     if (r.Yield) r.Yield->SetText(FloatToSpacedText(Yield, 4) + " %");
     if (r.FirmId) *r.FirmId = static_cast<std::int32_t>(OwnFirmId);
     if (r.CollInstrId) *r.CollInstrId = static_cast<std::int32_t>(CollInstrId);
@@ -958,7 +971,7 @@ bool NextDealPair(TDealInfo& row) {
     for (;;) {
         ++row.index;
         if (row.index >= list->Count()) return false;
-        auto* deal = dynamic_cast<TDeal*>(list->Item(row.index));
+        const auto* deal = dynamic_cast<const TDeal*>(list->Item(row.index));
         if (!deal || (deal->ObjType() != TDeal::Type && deal->ObjType() != TDirDeal::Type)) continue;
         if (deal->State != 0 || deal->Direction == 0 || deal->IsNegotiated() != row.kind) continue;
         const TInstrument* instrument = deal->Instrument();
@@ -970,7 +983,17 @@ bool NextDealPair(TDealInfo& row) {
         };
         const TDeal* counterpart = sameSerial(row.index - 1);
         if (!counterpart) counterpart = sameSerial(row.index + 1);
-        if (!counterpart) counterpart = deal->FindCounterpart(&row.boxShown);
+        if (!counterpart) {
+            const std::uint32_t dealId = deal->ObjID;
+            counterpart = deal->FindCounterpart();
+            // Its boxes run nested loops, in which deals and the session's
+            // lists may go: the deal is found again.
+            list = TableWndInfo(wtDeals, false);
+            if (!list) return false;
+            deal = dynamic_cast<const TDeal*>(list->FindById(dealId));
+            instrument = deal ? deal->Instrument() : nullptr;
+            if (!instrument) continue;
+        }
         if (!counterpart) continue;
         row.deal = deal;
         row.serial = deal->Serial;

@@ -40,10 +40,6 @@ struct TDealInfo {
     double price = 0;
     std::string instrumentCode, instrumentName;
     std::string sellAccount, sellFirm, buyAccount, buyFirm;
-    //! Two deals of one direction under one number are told in a box once
-    //! a walk; set beforehand, they are only logged (a report made in one
-    //! pass opens no nested loop while it holds its place in the list).
-    bool boxShown = false;
 };
 
 class TDeal : public TItem, public IDealRow, public ITradeLibraryKey, public IAccountRecord {
@@ -105,10 +101,11 @@ public:
     TInstrument* Instrument() const;
     TItem* GetTrdAcc() const;
     std::uint32_t FirmId() const;
-    //! The other side of the deal in its group; two sides of one direction
-    //! are a server error, logged, and shown in a box unless a box was
-    //! shown already (boxShown).
-    TDeal* FindCounterpart(bool* boxShown = nullptr) const;
+    //! The other side of the deal in its group: the first item of the other
+    //! direction under the deal's number. Every item of the same direction
+    //! under that number met on the way is a server error, shown in a box
+    //! (a nested loop: this deal may be gone after it).
+    TDeal* FindCounterpart() const;
     //! The closing leg of a repo.
     virtual bool IsClosingLeg() const { return false; }
 
@@ -267,6 +264,10 @@ public:
     int IsNegotiated() const override { return 1; }
     TTradeLogRecord ConfirmRecord(bool reject) const override;
     bool CanChange() const override { return MayChange != 0; }
+    //! The repo order dialog's box set to allow, then a change request of
+    //! what differs from the deal: allowed, with the deal's own state; not
+    //! allowed (the end of a command), with the state the command left in
+    //! status slot 0. Nothing is sent when nothing differs.
     void AllowChange(bool allow, bool forLibrary = false) override;
     void DoDllRequest(int code) override;
     DealRecord Record(const std::string& account) const override;

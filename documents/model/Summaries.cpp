@@ -306,8 +306,6 @@ TPrintedReport TSvodDForm::Build() const {
     TDealInfo deal;
     deal.sector = sector;
     deal.kind = kind_;
-    // Made in one pass: a doubled deal number is logged, not asked about.
-    deal.boxShown = true;
     Totals totals;
     while (NextDealPair(deal)) {
         totals.Add(1, deal.quantity, deal.amount);

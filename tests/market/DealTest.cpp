@@ -250,16 +250,56 @@ TEST_F(Deals, TheLibraryFindsTheFirstDealOfItsInstrumentAndSerial) {
 TEST_F(Deals, TheCounterpartIsTheFirstOfTheOtherDirection) {
     TDeal* sell = Deal(801, 0, 1, 9001);
     Deal(802, 0, 1, 9001);
-    Deal(803, 0, 0, 9001);
+    Deal(803, 0, 1, 9001);
     Deal(804, 0, 0, 9001);
-    EXPECT_EQ(sell->FindCounterpart()->ObjID, 803u);
-    ASSERT_EQ(boxes.shown.size(), 1u) << "two sells of one serial: a server error";
-    EXPECT_EQ(boxes.shown[0].text, "Two deals of same direction have one serial number:9001");
-    EXPECT_EQ(boxes.shown[0].caption, "Server error!");
-    bool shown = true;
-    sell->FindCounterpart(&shown);
-    EXPECT_EQ(boxes.shown.size(), 1u) << "one box per walk";
-    EXPECT_EQ(Deal(805, 0, 1, 9009)->FindCounterpart(), nullptr);
+    Deal(805, 0, 0, 9001);
+    EXPECT_EQ(sell->FindCounterpart()->ObjID, 804u);
+    ASSERT_EQ(boxes.shown.size(), 2u) << "a box at every sell of the same serial met";
+    for (const auto& box : boxes.shown) {
+        EXPECT_EQ(box.text, "Two deals of same direction have one serial number:9001");
+        EXPECT_EQ(box.caption, "Server error!");
+    }
+    sell->FindCounterpart();
+    EXPECT_EQ(boxes.shown.size(), 4u) << "and at every walk";
+    EXPECT_EQ(Deal(806, 0, 1, 9009)->FindCounterpart(), nullptr);
+}
+
+// A box runs a nested loop in which deals may go, the one asked about too:
+// the walk goes on over what is left.
+TEST_F(Deals, TheCounterpartWalkSurvivesDealsGoingWhileItsBoxIsOpen) {
+    TDeal* sell = Deal(801, 0, 1, 9001);
+    Deal(802, 0, 1, 9001);
+    Deal(803, 0, 1, 9001);
+    Deal(804, 0, 0, 9001);
+    boxes.whileOpen = [&] {
+        if (FindItem(wtDeals, 801)) Delete(DealGid, 801);
+        if (FindItem(wtDeals, 803)) Delete(DealGid, 803);
+    };
+    const TDeal* counterpart = sell->FindCounterpart();
+    ASSERT_NE(counterpart, nullptr);
+    EXPECT_EQ(counterpart->ObjID, 804u);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// The deals summary pairs each done sell deal with its buyer; the box of a
+// doubled number opens a nested loop in the middle of the report, after
+// which the report goes on over the deals that are left.
+TEST_F(Deals, TheSummaryGoesOnOverTheDealsLeftAfterABox) {
+    Deal(801, 0, 1, 9001);
+    Deal(802, 0, 0, 9005);
+    Deal(803, 0, 1, 9001);
+    Deal(804, 0, 0, 9007);
+    Deal(805, 0, 0, 9001);
+    boxes.whileOpen = [&] {
+        if (FindItem(wtDeals, 801)) Delete(DealGid, 801);
+    };
+    TDealInfo row;
+    row.sector = Sector();
+    std::vector<std::uint32_t> sellers;
+    while (NextDealPair(row)) sellers.push_back(row.deal->ObjID);
+    EXPECT_EQ(sellers, std::vector<std::uint32_t>{803});
+    EXPECT_EQ(row.serial, 9001u);
+    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 // A new deal sounds by its direction; a rejected one (states 1, 2, 3, 15
@@ -474,6 +514,32 @@ TEST_F(Deals, RepoPropertiesKeepWhatWasEnteredBeforeALibraryRequest) {
     }
 }
 
+// A repo deal's properties in mode 2 send what the dialog changed; an OK
+// that changed nothing sends nothing and raises nothing.
+// The dialog shows the deal's amount and close volume as the deal's values
+// fill their edits.
+TEST_F(Deals, RepoPropertiesSendNothingWhenNothingChanged) {
+    auto* deal = Create<TRepoDeal>(DealGid, 811, TRepoDeal::Type,
+                                   {{"Serial", 9001}, {"State", 1}, {"OwnFirmId", 7}, {"Amount", 995.5},
+                                    {"CloseVolume2", 1000.25}});
+    AsUser trader(utTrader);
+    orderDialogs.answers["repo"] = 1;
+    std::string volume, closeVolume;
+    orderDialogs.inModal = [&](const std::string&) {
+        volume = orderDialogs.Edit(orderDialogs.repo.VolContr).text;
+        closeVolume = orderDialogs.Edit(orderDialogs.repo.CloseVolume).text;
+    };
+    EXPECT_NO_THROW(deal->Properties());
+    EXPECT_EQ(orderDialogs.shows.back().show.mode, 2);
+    EXPECT_EQ(volume, "995.5000");
+    EXPECT_EQ(closeVolume, "1000.2500");
+    EXPECT_TRUE(protocol.changes.empty());
+    orderDialogs.inModal = [&](const std::string&) { orderDialogs.Edit(orderDialogs.repo.Comission).text = "5"; };
+    deal->Properties();
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{12}));
+}
+
 // The library's requests for orders load the order into the order dialog's
 // controls, which a deal's properties show: made while those are up, they
 // leave the dialog as it was, and its change carries the commission typed,
@@ -577,10 +643,20 @@ TEST_F(Deals, SubstitutionIsARepoDealsOwnRequest) {
     EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{canChangeBit}));
     protocol.changes.clear();
     // To "waits for system" and then no substitution: the second request
-    // only when the box differs from the deal.
+    // carries the state the command asked for again, and the box when it
+    // differs from the deal.
     deal->DoAction(2);
-    EXPECT_EQ(protocol.changes.size(), 1u);
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{TDeal::StateBit}));
     EXPECT_EQ(SentChar(TDeal::StateBit), 6);
+    EXPECT_EQ(SentChar(TDeal::StateBit, 1), 6);
+    Change(DealGid, 801, TRepoDeal::Type, {{"CanChange", 1}});
+    protocol.changes.clear();
+    deal->DoAction(2);
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(protocol.changes[1].bits, (std::vector<int>{TDeal::StateBit, canChangeBit}));
+    EXPECT_EQ(SentChar(TDeal::StateBit), 6);
+    Change(DealGid, 801, TRepoDeal::Type, {{"CanChange", 0}});
     ASSERT_TRUE(DealDllRequest(1005, 9001, 11));
     EXPECT_EQ(protocol.changes.back().bits, (std::vector<int>{canChangeBit}));
     EXPECT_TRUE(protocol.changes.back().request.deal);
