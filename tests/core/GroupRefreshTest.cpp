@@ -131,6 +131,24 @@ TEST_F(GroupRefreshTest, InFlightBeforeItsDeadlineNothingAfterItBroken) {
     EXPECT_EQ(refresh.RefreshesInFlight(), 1);
 }
 
+// The deadlines run on the 64-bit monotonic clock: a request sent just
+// before a 32-bit millisecond count would wrap (49.7 days) is neither
+// broken at once nor left in flight past its deadline.
+TEST_F(GroupRefreshTest, DeadlinesHoldAcrossTheWrapOfA32BitTick) {
+    clock.Advance((int64_t{1} << 32) - 1000);
+    TItemGroup& group = Group(8, wtCurrencies);
+    link.TakeGids();
+    clock.Advance(2000);
+    refresh.ScheduleRefresh(group);
+    EXPECT_TRUE(link.requests.empty()) << "not broken at once";
+    const std::string broken = "Broken refresh: Group 8 of type " + Title(wtCurrencies);
+    EXPECT_EQ(LogCount(broken), 0u);
+    clock.Advance(10 * 15 * 1000 - 2000);
+    refresh.ScheduleRefresh(group);
+    EXPECT_EQ(LogCount(broken), 1u);
+    EXPECT_EQ(link.requests.size(), 1u);
+}
+
 TEST_F(GroupRefreshTest, FirstFullUpdateEndsOnceAfterEachLogin) {
     auto groups = Groups(100, 2);
     EXPECT_TRUE(refresh.FirstUpdatePending());

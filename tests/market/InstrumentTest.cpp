@@ -142,7 +142,9 @@ TEST_P(Highlights, LastThreeSecondsOnTheMonotonicClock) {
     Load();
     bond->SetActive(true);
     if (h.state != isTrading) ChangeState(h.state);
-    clock.Advance(5000);
+    // Started a second before a 32-bit millisecond count would wrap (49.7
+    // days): the three seconds hold across it.
+    clock.Advance((std::int64_t{1} << 32) - 1000);
     const int notices = main.Changes(1005);
     Apply(ObjectFrame::Change(104, 1005, {12, 19, 27})
               .Char(static_cast<char>(h.state))

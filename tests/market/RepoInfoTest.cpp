@@ -172,6 +172,13 @@ TEST_F(Obligations, TerminationAsksAndSetsTheBuyersStatus) {
     EXPECT_EQ(boxes.shown.at(0).text, "Вы уверены, что хотите расторгнуть репо-обязательство?");
     repo->DoAction(12);
     EXPECT_EQ(SentChar(TRepoInfo::BuyerStatusBit), 6);
+    // A buyer's status that is 6 already leaves nothing to ask for: nothing
+    // is sent and nothing is raised.
+    TRepoInfo* terminated = Repo({{"SellerStatus", 1}, {"BuyerStatus", 6}}, 902);
+    protocol.changes.clear();
+    boxes.answers = {IDOK};
+    EXPECT_NO_THROW(terminated->DoAction(12));
+    EXPECT_TRUE(protocol.changes.empty());
 }
 
 struct RecalcCase {
