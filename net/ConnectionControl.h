@@ -129,9 +129,12 @@ public:
     void Login();
     //! Ends the session: saves, closes the socket, the windows and the groups.
     void Logout();
-    //! The connection settings were confirmed: connect with the new address
-    //! when it changed (a posted request, never a direct open), and let the
-    //! automatic reconnection run again.
+    //! The connection settings were confirmed: when an address setting
+    //! changed, the socket opens with the new values at once (no connect
+    //! request: while connected it answers 1 and the values wait for the
+    //! next connection); then the automatic reconnection may run again. A
+    //! port text that is no number raises EConvertError, and the automatic
+    //! reconnection is not armed then.
     void SettingsConfirmed(bool addressChanged);
     //! Closes the connection and connects again once it is closed, without
     //! asking: a refused login, an answer out of order.
@@ -285,6 +288,8 @@ private:
     void NotEstablished();
     void SocketError();
     void Connect();
+    //! The proxy settings as the socket takes them.
+    SockProxy Proxy() const;
     //! `why` goes to the log; the user hears that the server is out of reach.
     void FailedAttempt(const std::string& why);
     void Registered();
