@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -208,6 +209,9 @@ public:
     //! reconnection's login, and dropped at a logout or when the server
     //! refuses it.
     const SecretBytes& Password() const override { return password_; }
+    //! The session's login password becomes `password` (own keys renewed:
+    //! their certificate request goes with the new password).
+    void SetPassword(SecretBytes password) { password_ = std::move(password); }
     //! What the connection is doing while the user is not registered, in
     //! the interface's language: connecting, the wait for the next
     //! automatic attempt, the stage of the login; empty when registered, or

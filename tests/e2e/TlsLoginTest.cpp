@@ -295,8 +295,11 @@ TEST_P(KeyRenewal, RenewedKeysAreCertifiedAndOpenTheNextLogin) {
     ASSERT_EQ(form.CurrentPhase(), TGenerateKeysModel::Phase::Done) << testing::PrintToString(BoxTexts());
     EXPECT_EQ(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"), false) << "no key copy beside the token";
     EXPECT_EQ(fs::exists(disk_.path() + "trader.p8"), !onToken);
+    const std::string before(terminal->control.Password().view());
     form.SendRequest();
     EXPECT_TRUE(keys.KeyChangePending);
+    EXPECT_EQ(before, "tr");
+    EXPECT_EQ(terminal->control.Password().view(), "NewPass34") << "the session's password is the new one from the request on";
 
     const auto shown = [&](const std::string& text) {
         const auto texts = BoxTexts();
@@ -403,6 +406,7 @@ TEST_F(TlsLogin, TheStaffMakeANewClientWithKeysAndItsFirstPassword) {
     });
     EXPECT_TRUE(SimNoted("certificate issued for client1"));
     EXPECT_FALSE(keys.KeyChangePending) << "the staff's own password stays";
+    EXPECT_EQ(terminal->control.Password().view(), "0per") << "the session's password too";
     EXPECT_TRUE(keys.PendingPassword.view().empty());
     ASSERT_TRUE(RunUntil([&] { return digestOnServer() != 0; })) << "the first password reaches the server";
     EXPECT_TRUE(terminal->exits.empty());
