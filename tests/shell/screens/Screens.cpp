@@ -469,11 +469,11 @@ int main(int argc, char** argv) {
         protofakes::FakeWaitingForm waiting;
         protofakes::FakeTradeLibraryStatus library;
         TProtocol protocol{SessionContext(), host, host, waiting, library, clock};
-        auto send = std::make_unique<TFileSend>(protocol, TFileSigner{[] { return true; }, {}});
+        auto send = std::make_unique<TFileSend>(protocol, TFileSigner{{}});
         send->Start(chosen, "AB____101225_");
         for (int i = 0; i < 2; ++i) send->SendNext();
         QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(
-            main.get(), std::move(send), [] { return TFormFileSendProgress::QueueLimit; });
+            main.get(), std::move(send), [] { return TFormFileSendProgress::QueueLimit; }, [] { throw; });
         form->show();
         Save(form, "file-send-progress");
         form->reject();
