@@ -73,11 +73,13 @@ void RegisterFileSendCommand(TCommandRegistry& commands, const TDocumentsHost& h
                 MsgBox(refusal, "Сообщение");
                 return;
             }
-        } catch (const Qov_Exception& e) {
-            MsgBox(e.Message(), e.Name(), MB_OK | MB_ICONERROR);
+        } catch (...) {
+            // A copy or open that failed is the main window's to handle,
+            // as every failure of the program's own family.
+            host.handleException();
             return;
         }
-        auto* form = new TFormFileSendProgress(host.window, std::move(send), host.queuedBytes);
+        auto* form = new TFormFileSendProgress(host.window, std::move(send), host.queuedBytes, host.handleException);
         form->show();
     });
 }

@@ -40,6 +40,10 @@ struct TDocumentsHost {
     std::function<std::unique_ptr<TFileSend>()> newFileSend;
     //! The bytes queued on the connection.
     std::function<std::size_t()> queuedBytes;
+    //! The main window's exception guard for the exception being handled
+    //! (called inside its catch block; it rethrows what is not of the
+    //! program's `Exception` family).
+    std::function<void()> handleException;
 };
 
 //! The feature's provider: the context's while it lives; it puts the

@@ -11,8 +11,8 @@
 #include "net/FileSend.h"
 
 TFormFileSendProgress::TFormFileSendProgress(QWidget* parent, std::unique_ptr<TFileSend> send,
-                                             std::function<std::size_t()> queued)
-    : TDlg(parent, Frame::None), send_(std::move(send)), queued_(std::move(queued)) {
+                                             std::function<std::size_t()> queued, std::function<void()> failed)
+    : TDlg(parent, Frame::None), send_(std::move(send)), queued_(std::move(queued)), failed_(std::move(failed)) {
     setObjectName("FormFileSendProgress");
     setWindowTitle(QString::fromUtf8(Lang("Отправка файла", "Sending a file")));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -45,10 +45,10 @@ void TFormFileSendProgress::Step() {
             if (!send_->SendNext()) return Finish();
         }
         ProgressBar1->setValue(send_->Percent());
-    } catch (const Qov_Exception& e) {
+    } catch (...) {
         send_->Cancel();
         Finish();
-        MsgBox(e.Message(), e.Name(), MB_OK | MB_ICONERROR);
+        failed_();
     }
 }
 

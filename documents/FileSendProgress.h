@@ -22,8 +22,12 @@ public:
     static constexpr std::size_t QueueLimit = 64 * 1024;
 
     //! Takes an upload that has started; `queued` tells the connection's
-    //! queued bytes. The form deletes itself when the upload is over.
-    TFormFileSendProgress(QWidget* parent, std::unique_ptr<TFileSend> send, std::function<std::size_t()> queued);
+    //! queued bytes; `failed` is the main window's exception guard, called
+    //! inside the catch block of a failure of the upload (a part that
+    //! cannot be read, a file that cannot be signed) once the form has
+    //! stopped. The form deletes itself when the upload is over.
+    TFormFileSendProgress(QWidget* parent, std::unique_ptr<TFileSend> send, std::function<std::size_t()> queued,
+                          std::function<void()> failed);
     ~TFormFileSendProgress() override;
 
     //! Cancel and the close box stop the upload.
@@ -39,6 +43,7 @@ private:
 
     std::unique_ptr<TFileSend> send_;
     std::function<std::size_t()> queued_;
+    std::function<void()> failed_;
     QTimer timer_;
 };
 

@@ -13,13 +13,17 @@ void TFileWindows::ShowTransitReport(const std::vector<std::string>& lines) {
     form->show();
 }
 
-void TFileWindows::ShowServerFiles(bool versions) {
+TFServerFilesPDF& TFileWindows::ServerFiles() {
     if (!serverFiles_) {
         serverFiles_ = new TFServerFilesPDF(*this);
         serverFiles_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    serverFiles_->Open(versions);
+    return *serverFiles_;
 }
+
+void TFileWindows::OpenServerFiles(bool versions) { ServerFiles().Open(versions); }
+
+void TFileWindows::ShowServerFiles(bool versions) { ServerFiles().OpenModal(versions); }
 
 void TFileWindows::SetLocalHost(ILocalDocumentsHost* host) {
     localHost_ = host;

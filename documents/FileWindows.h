@@ -28,6 +28,8 @@ public:
     //! Opens the local documents: today's reports, or after a download the
     //! server dialog's date and kind.
     void OpenLocalDocuments(bool fromServer);
+    //! Opens the server-files dialog without modality (its menu command).
+    void OpenServerFiles(bool versions);
 
     // IFileWindows
     void FileListArrived(const std::vector<std::string>& names) override;
@@ -37,6 +39,7 @@ public:
     //! After a received file, on the user's Yes: the server-files window
     //! is hidden and closed, and the local documents open on its date and kind.
     void ShowLocalDocuments() override;
+    //! Modally, for the questions of unread documents and a new version.
     void ShowServerFiles(bool versions) override;
     //! Opens a viewer of its own for each report.
     void ShowTransitReport(const std::vector<std::string>& lines) override;
@@ -53,6 +56,8 @@ public:
 private:
     //! The local documents' window, made when first needed.
     void ShowLocal(bool fromServer, std::chrono::year_month_day date, bool common);
+    //! The server-files dialog, made when first needed.
+    TFServerFilesPDF& ServerFiles();
 
     TFileTransfer* transfer_ = nullptr;
     ILocalDocumentsHost* localHost_ = nullptr;

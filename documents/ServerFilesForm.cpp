@@ -78,13 +78,31 @@ std::string TFServerFilesPDF::Selected() const {
     return item ? item->text().toStdString() : std::string();
 }
 
-void TFServerFilesPDF::Open(bool versions) {
+void TFServerFilesPDF::Prepare(bool versions) {
     if (versions) RadioType[serverfiles::Version]->setChecked(true);
     FileMonthCalendar->setSelectedDate(QDate::currentDate());
     BitBtnRefreshClick();
+}
+
+void TFServerFilesPDF::Open(bool versions) {
+    Prepare(versions);
     show();
     raise();
     activateWindow();
+}
+
+void TFServerFilesPDF::OpenModal(bool versions) {
+    // Already shown modally (a second question while the first one's
+    // dialog is up): the listing asked for is the one shown.
+    if (isVisible() && isModal()) {
+        Prepare(versions);
+        raise();
+        return;
+    }
+    // A window open without modality becomes modal only when shown anew.
+    hide();
+    Prepare(versions);
+    exec();
 }
 
 void TFServerFilesPDF::BitBtnRefreshClick() {

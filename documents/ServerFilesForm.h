@@ -47,6 +47,9 @@ public:
 
     //! Shows the window on today's listing (the version folder's when asked).
     void Open(bool versions);
+    //! The same, modally: returns when the window is closed (and, as it
+    //! deletes itself on close, gone).
+    void OpenModal(bool versions);
     //! The list request's answer.
     void ShowFileList(const std::vector<std::string>& entries);
     //! A section is in.
@@ -77,6 +80,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    //! Today's listing, the version folder's when asked.
+    void Prepare(bool versions);
     int Type() const;
     std::string Selected() const;
 

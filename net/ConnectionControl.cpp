@@ -281,16 +281,9 @@ void ConnectionControl::Connect() {
         }
         return;
     }
-    SockProxy proxy;
-    proxy.use = settings_.UseProxy;
-    proxy.host = settings_.SocksHost;
-    proxy.port = settings_.SocksPort;
-    proxy.auth = settings_.UseAuth;
-    proxy.user = settings_.ProxyLogin;
-    proxy.password = settings_.ProxyPass;
     int result = 0;
     try {
-        result = sock_->Open(settings_.Port, settings_.Host, true, proxy);
+        result = sock_->Open(settings_.Port, settings_.Host, true, Proxy());
     } catch (const EConvertError& e) {
         return FailedAttempt(e.Message());
     }
@@ -302,6 +295,17 @@ void ConnectionControl::Connect() {
     case 4: FailedAttempt("the host is longer than 80 characters"); break;
     default: FailedAttempt("the host lookup could not be started"); break;
     }
+}
+
+SockProxy ConnectionControl::Proxy() const {
+    SockProxy proxy;
+    proxy.use = settings_.UseProxy;
+    proxy.host = settings_.SocksHost;
+    proxy.port = settings_.SocksPort;
+    proxy.auth = settings_.UseAuth;
+    proxy.user = settings_.ProxyLogin;
+    proxy.password = settings_.ProxyPass;
+    return proxy;
 }
 
 // A connect request the socket refused counts as an attempt that failed, so
@@ -367,7 +371,12 @@ void ConnectionControl::MIDisconnectClick() {
 }
 
 void ConnectionControl::SettingsConfirmed(bool addressChanged) {
-    if (addressChanged) MIConnectClick();
+    if (addressChanged) {
+        // The user acted on the connection: whatever held the automatic
+        // reconnection is dealt with.
+        retryHeld_ = false;
+        sock_->Open(settings_.Port, settings_.Host, true, Proxy());
+    }
     reconnectPending_ = true;
 }
 

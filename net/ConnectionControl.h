@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -129,9 +130,12 @@ public:
     void Login();
     //! Ends the session: saves, closes the socket, the windows and the groups.
     void Logout();
-    //! The connection settings were confirmed: connect with the new address
-    //! when it changed (a posted request, never a direct open), and let the
-    //! automatic reconnection run again.
+    //! The connection settings were confirmed: when an address setting
+    //! changed, the socket opens with the new values at once (no connect
+    //! request: while connected it answers 1 and the values wait for the
+    //! next connection); then the automatic reconnection may run again. A
+    //! port text that is no number raises EConvertError, and the automatic
+    //! reconnection is not armed then.
     void SettingsConfirmed(bool addressChanged);
     //! Closes the connection and connects again once it is closed, without
     //! asking: a refused login, an answer out of order.
@@ -205,6 +209,9 @@ public:
     //! reconnection's login, and dropped at a logout or when the server
     //! refuses it.
     const SecretBytes& Password() const override { return password_; }
+    //! The session's login password becomes `password` (own keys renewed:
+    //! their certificate request goes with the new password).
+    void SetPassword(SecretBytes password) { password_ = std::move(password); }
     //! What the connection is doing while the user is not registered, in
     //! the interface's language: connecting, the wait for the next
     //! automatic attempt, the stage of the login; empty when registered, or
@@ -285,6 +292,8 @@ private:
     void NotEstablished();
     void SocketError();
     void Connect();
+    //! The proxy settings as the socket takes them.
+    SockProxy Proxy() const;
     //! `why` goes to the log; the user hears that the server is out of reach.
     void FailedAttempt(const std::string& why);
     void Registered();

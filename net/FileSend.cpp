@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Common.h"
@@ -43,9 +44,10 @@ std::string TFileSend::Start(const std::string& chosenPath, const std::string& p
         return Lang("Имя файла слишком длинное или содержит недопустимые символы: ",
                     "The file name is too long or holds characters that cannot be sent: ") +
                name;
-    if (getFileSize(chosenPath) > INT32_MAX)
+    // A file that cannot be read fails at its copy, with the copy's words.
+    struct stat st {};
+    if (::stat(chosenPath.c_str(), &st) == 0 && st.st_size > INT32_MAX)
         return Lang("Файл слишком велик для отправки: ", "The file is too big to send: ") + chosenPath;
-    if (!signer_.ready || !signer_.ready()) return Lang("Файл не может быть подписан", "The file cannot be signed");
     copy_ = DataFolderPath(DF_OutgoingTmp) + name;
     CopyFile(chosenPath, copy_, false, true);
     size_ = getFileSize(copy_);
@@ -75,10 +77,10 @@ bool TFileSend::SendNext() {
         return true;
     }
     Close();
-    state_ = State::Done;
     const std::string signature = signer_.signFile(copy_);
     TLetter letter(protocol_);
     outgoingfile(signature).toLetter(letter, 22);
+    state_ = State::Done;
     return false;
 }
 

@@ -15,10 +15,9 @@ class TProtocol;
 
 //! Who signs an uploaded file as the logged-in user.
 struct TFileSigner {
-    //! Gives the signer the logged-in user's identity; false when it cannot
-    //! (nothing is sent then, so that no file goes without its signature).
-    std::function<bool()> ready;
-    //! Signs the file as signature 1 and gives the signature file's path.
+    //! Gives the signer the logged-in user's identity, signs the file as
+    //! signature 1 and gives the signature file's path; raises (SignException)
+    //! when it cannot sign.
     std::function<std::string(const std::string& path)> signFile;
 };
 
@@ -31,12 +30,13 @@ public:
     TFileSend(const TFileSend&) = delete;
     TFileSend& operator=(const TFileSend&) = delete;
 
-    //! Checks the chosen file, makes the signer ready and copies the file to
-    //! OutgoingTmp/<prefix><name>. Empty when the parts can go; else the
-    //! message to show, and nothing was sent. Copy failures raise IOFileException.
+    //! Checks the chosen file and copies it to OutgoingTmp/<prefix><name>.
+    //! Empty when the parts can go; else the message to show, and nothing
+    //! was sent. Copy and open failures raise IOFileException.
     std::string Start(const std::string& chosenPath, const std::string& prefix);
     //! Sends the next part; after the last part the signature. False when
-    //! the upload is over (done or cancelled).
+    //! the upload is over (done or cancelled). A signer that cannot sign
+    //! raises after the last part, and the upload is not done.
     bool SendNext();
     //! No more parts and no signature: the server keeps what it has.
     void Cancel();

@@ -81,11 +81,28 @@ std::int64_t getFileSize(const std::string& path) {
 }
 
 void AbsolutelyRemove(const std::string& path) {
-    // The wipe removes a link, never follows it: it must not reach a file
-    // outside the folder it was asked for.
+    Fd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) {
+        // A link is removed, never followed: the wipe must not reach a file
+        // outside the folder it was asked for.
+        if (errno != ELOOP) throw IOFileException("AbsolutelyRemove: !stream");
+        if (::unlink(path.c_str()) != 0) throw IOFileException("AbsolutelyRemove: remove");
+        return;
+    }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) throw IOFileException("AbsolutelyRemove: !stream");
-    if (!WipeFile(path)) throw IOFileException("AbsolutelyRemove: fwrite");
+    if (::fstat(fd.get(), &st) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0)
+        throw IOFileException("AbsolutelyRemove: fseek");
+    // The whole file, first and last byte too.
+    const std::string dashes(4096, '-');
+    for (off_t left = st.st_size; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(dashes.size())));
+        if (!WriteAll(fd.get(), dashes.data(), n)) throw IOFileException("AbsolutelyRemove: fwrite");
+        left -= static_cast<off_t>(n);
+    }
+    // The dashes reach the disk before the name goes, as a close flushes them.
+    if ((S_ISREG(st.st_mode) && ::fsync(fd.get()) != 0) || !fd.Close())
+        throw IOFileException("AbsolutelyRemove: fclose");
+    if (::unlink(path.c_str()) != 0) throw IOFileException("AbsolutelyRemove: remove");
 }
 
 void CopyFile(const std::string& source, const std::string& target, bool deleteSource, bool overwrite) {

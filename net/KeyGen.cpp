@@ -150,19 +150,39 @@ std::string CertificateRequestPem(EVP_PKEY* key, std::string_view nick1251, std:
     return MemText(mem.get());
 }
 
-KeyGenOutput GenerateKeyFiles(const KeyGenInput& in, IKeyGenProgress& progress) {
-    const std::string errorFile = in.protocolFolder + in.nick + ".err";
-    KeyGenOutput out{in.keyFolder + in.nick + ".p8", in.tmpFolder + in.nick + ".p10"};
-    struct KeyFree {
-        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-    };
+namespace {
+
+// A failed crypto step leaves what the library says of it in "<nick>.err"
+// in the protocol folder, for whoever looks into it (a step that read the
+// library's errors already names them).
+template <class Fn>
+void WithErrorFile(const KeyGenInput& in, Fn&& steps) {
     try {
+        steps();
+    } catch (const SSLException& e) {
+        BioPtr mem(BIO_new(BIO_s_mem()));
+        std::string errors;
+        if (mem) {
+            ERR_print_errors(mem.get());
+            errors = MemText(mem.get());
+        }
+        WriteFileAtomically(in.protocolFolder + in.nick + ".err", errors.empty() ? e.Message() + "\n" : errors);
+        throw;
+    }
+    ERR_clear_error();
+}
+
+}  // namespace
+
+KeyGenOutput GenerateKeyFiles(const KeyGenInput& in, IKeyGenProgress& progress) {
+    KeyGenOutput out{in.keyFolder + in.nick + ".p8", in.tmpFolder + in.nick + ".p10", nullptr};
+    WithErrorFile(in, [&] {
         progress.AddProtocol(Lang("Сохранение случайных данных..", "Storing random data"));
         LoadSeed(in, in.tmpFolder + in.nick + ".rnd");
 
         progress.AddProtocol(Lang("Генерация ключей..", "Keys generation.."));
-        std::unique_ptr<EVP_PKEY, KeyFree> key(MakeRsaKey(progress));
-        if (!key) StepFailed("!RSA_generate_key");
+        out.key.reset(MakeRsaKey(progress), EVP_PKEY_free);
+        if (!out.key) StepFailed("!RSA_generate_key");
 
         progress.AddProtocol(std::string(Lang("Сохранение секретного ключа", "Storing private key")) +
                              (in.toToken ? Lang(" в IKey..", " on IKey..") : Lang(" на КЛЮЧЕВОМ ФАЙЛЕ..", " on KEYS-FILE..")));
@@ -170,27 +190,18 @@ KeyGenOutput GenerateKeyFiles(const KeyGenInput& in, IKeyGenProgress& progress) 
         // through a temporary file: as the exchange's programs read it.
         const SecretBytes passphrase(in.password.empty() ? std::string_view(EmptyPasswordPassphrase) : in.password);
         std::string why;
-        if (!WriteKeyFile(out.keyFile, key.get(), passphrase, &why)) StepFailed(why);
+        if (!WriteKeyFile(out.keyFile, out.key.get(), passphrase, &why)) StepFailed(why);
+    });
+    return out;
+}
 
+void WriteCertificateRequest(const KeyGenInput& in, const KeyGenOutput& out, IKeyGenProgress& progress) {
+    WithErrorFile(in, [&] {
         progress.AddProtocol(Lang("Формироварие запроса на сертификат..", "Creating certificate request.."));
-        const std::string request = CertificateRequestPem(key.get(), FromUtf8(CodePage::Win1251, in.nick),
+        const std::string request = CertificateRequestPem(out.key.get(), FromUtf8(CodePage::Win1251, in.nick),
                                                           FromUtf8(CodePage::Win1251, in.ownerNick), in.email);
 
         progress.AddProtocol(Lang("Сохранение запроса на сертификат..", "Storing certificate request.."));
         if (!WriteFileAtomically(out.requestFile, request)) StepFailed("!BIO_new_file");
-    } catch (const SSLException& e) {
-        // What the library says of the failure, for whoever looks into it
-        // (a step that read the library's errors already names them).
-        BioPtr mem(BIO_new(BIO_s_mem()));
-        std::string errors;
-        if (mem) {
-            ERR_print_errors(mem.get());
-            errors = MemText(mem.get());
-        }
-        WriteFileAtomically(errorFile, errors.empty() ? e.Message() + "\n" : errors);
-        throw;
-    }
-    ERR_clear_error();
-    progress.AddProtocol(Lang("Операция завершена.", "Operation done."));
-    return out;
+    });
 }

@@ -8,7 +8,10 @@
 //   KeyGenInput in{.nick = "alice", .ownerNick = "alice", .email = "alice@unknown",
 //                  .password = bytes1251, .keyFolder = DISK_DIR, ...};
 //   const KeyGenOutput out = GenerateKeyFiles(in, progress);   // raises on failure
+//   ... the key file goes where it belongs (onto the token)
+//   WriteCertificateRequest(in, out, progress);                 // raises on failure
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +59,10 @@ struct KeyGenInput {
 
 struct KeyGenOutput {
     std::string keyFile;
+    //! Where WriteCertificateRequest puts the request.
     std::string requestFile;
+    //! The new key, held for its request.
+    std::shared_ptr<EVP_PKEY> key;
 };
 
 //! Why keys cannot be made for these texts, in the user's language, or
@@ -64,11 +70,16 @@ struct KeyGenOutput {
 //! never leaves the user without his old key and without a request.
 std::string KeyGenInputError(const std::string& nick, const std::string& email);
 
-//! Seed, key, key file and request, with the protocol line of each step.
-//! A seed that cannot be written or read back raises IOFileException; a
-//! failed crypto step raises SSLException naming it, after writing the
-//! library's errors into "<nick>.err" in the protocol folder.
+//! Seed, key and key file, with the protocol line of each step. A seed that
+//! cannot be written or read back raises IOFileException; a failed crypto
+//! step raises SSLException naming it, after writing the library's errors
+//! into "<nick>.err" in the protocol folder.
 KeyGenOutput GenerateKeyFiles(const KeyGenInput& in, IKeyGenProgress& progress);
+
+//! The certificate request of the key made, written to `out.requestFile`,
+//! with the protocol lines of its two steps: the steps after the key file
+//! has gone where it belongs. Failures as GenerateKeyFiles's.
+void WriteCertificateRequest(const KeyGenInput& in, const KeyGenOutput& out, IKeyGenProgress& progress);
 
 //! The PEM certificate request of a key: version 0, subject C, ST, L,
 //! O = owner + "-orgname", OU = owner + "-orgunitname", CN = nick, e-mail;

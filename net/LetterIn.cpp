@@ -424,8 +424,9 @@ void TLetter::ProcInSuperUpdate() {
 
 void TLetter::ProcInAskAnswer() {
     NeedsIncoming();
-    // Nothing pending, nothing to ask for.
-    if (!LoggedIn() || protocol_->Actions().Empty()) return;
+    if (!LoggedIn()) return;
+    // With nothing pending the builder raises: the server asked about a
+    // request this terminal does not hold.
     TLetter(*protocol_).ProcAskAnswer();
 }
 

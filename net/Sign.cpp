@@ -1,6 +1,7 @@
 #include "net/Sign.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <openssl/bio.h>
@@ -88,29 +89,20 @@ std::string ToHex(const unsigned char* bytes, std::size_t n) {
     return hex;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
+// Pairs of characters, each read as "%X" reads it (as strtoul in base 16:
+// leading blanks and a sign taken, the first character that is no digit
+// ends it); a trailing odd character is left out.
 std::string FromHex(const std::string& hex) {
     std::string bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-        if (hi < 0 || lo < 0) throw SignException("sign.fromHex: invalid hex string format. hex = " + hex);
-        bytes += static_cast<char>(hi << 4 | lo);
+        const char pair[3] = {hex[i], hex[i + 1], '\0'};
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(pair, &end, 16);
+        if (end == pair) throw SignException("sign.fromHex: invalid hex string format. hex = " + hex);
+        bytes += static_cast<char>(value & 0xFF);
     }
     return bytes;
-}
-
-bool IsHexLine(std::string_view line) {
-    if (line.size() != kHexLine) return false;
-    for (char c : line)
-        if (HexDigit(c) < 0) return false;
-    return true;
 }
 
 }  // namespace
@@ -232,9 +224,9 @@ std::string Sign::signValue(const Digest& d) {
     return ToHex(value, kValueSize);
 }
 
-bool Sign::verifyValue(const Digest& d, const std::string& hex) {
-    if (hex.size() != 2 * kValueSize) return false;
-    const std::string value = FromHex(hex);
+bool Sign::verifyValue(const Digest& d, const std::string& value) {
+    // A value of another length is the library's to refuse, as any value
+    // that does not verify.
     EVP_PKEY_CTX* ctx = RawContext(public_.get(), false);
     const bool ok = ctx && EVP_PKEY_verify(ctx, reinterpret_cast<const unsigned char*>(value.data()), value.size(),
                                            d.data(), d.size()) == 1;
@@ -309,7 +301,8 @@ bool Sign::do_veryfy(int n) {
     if (!public_) throw SignException("do_veryfy(): rsa_public is NULL");
     const std::size_t end = checkSignature(n);
     if (end == 0) return false;
-    return verifyValue(digest(0, end), joinedHex());
+    const std::string value = FromHex(joinedHex());
+    return verifyValue(digest(0, end), value);
 }
 
 void Sign::to_file(const std::string& fileName) const {
@@ -413,14 +406,11 @@ void Sign::do_sign_file_long(const std::string& fileName, int n) {
 bool Sign::do_verify_file_long(const std::string& fileName, int n) {
     if (!public_) throw SignException("do_verify_file_long: rsa_public==NULL");
     from_file(getSignFileName(fileName, n));
+    // Shorter than its four hexadecimal lines: no signed head to take the
+    // digest of.
     if (length_ < kHexTail) return false;
-    const std::size_t head = length_ - kHexTail;
-    for (std::size_t line = 0; line < 4; ++line) {
-        const std::size_t at = head + line * (kHexLine + 1);
-        if (buffer_[at] != kSeparator || !IsHexLine({buffer_.get() + at + 1, kHexLine})) return false;
-    }
-    if (parseSignature(1) != head) return false;
-    const std::string hex = joinedHex();
-    length_ = head;
-    return verifyValue(getFileDigest(fileName), hex);
+    parseSignature(1);
+    length_ -= kHexTail;
+    const std::string value = FromHex(joinedHex());
+    return verifyValue(getFileDigest(fileName), value);
 }

@@ -125,7 +125,7 @@ private:
     Digest digest(std::size_t from, std::size_t to) const;
     void appendLine(std::string_view line);
     std::string signValue(const Digest& d);
-    bool verifyValue(const Digest& d, const std::string& hex);
+    bool verifyValue(const Digest& d, const std::string& value);
     Part partOf(int k, int b) const;
     int countSignatures() const;
     std::size_t parseSignature(int n);

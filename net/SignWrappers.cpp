@@ -114,9 +114,9 @@ TSignatureParts SignUserText(KeyState& keys, const std::string& text) {
 }
 
 TFileSigner UserFileSigner(KeyState& keys) {
-    return {[&keys] { return InitSignUser(keys.UserSigner) && keys.UserSigner.hasPrivateKey(); },
-            [&keys](const std::string& path) {
-                keys.UserSigner.do_sign_file_long(path, 1);
-                return Sign::getSignFileName(path, 1);
-            }};
+    return {[&keys](const std::string& path) {
+        InitSignUser(keys.UserSigner);
+        keys.UserSigner.do_sign_file_long(path, 1);
+        return Sign::getSignFileName(path, 1);
+    }};
 }

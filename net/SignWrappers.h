@@ -46,7 +46,7 @@ inline bool check_sign_long(KeyState& keys, ICertificateForm& certificates, cons
 //! SignException when the user may not sign or has no key.
 TSignatureParts SignUserText(KeyState& keys, const std::string& text);
 
-//! Who signs the user's uploaded files: ready when the logged-in user may
-//! sign and the session's key is loaded; each file gets its detached
-//! signature 1 beside it.
+//! Who signs the user's uploaded files: the logged-in user's identity is
+//! given to the signer (InitSignUser) and each file gets its detached
+//! signature 1 beside it; SignException when it cannot be signed.
 TFileSigner UserFileSigner(KeyState& keys);

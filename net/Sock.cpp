@@ -34,15 +34,6 @@ bool DottedAddress(const std::string& text, std::uint32_t& address) {
 
 }  // namespace
 
-std::string PortTextError(const std::string& text, const std::string& whose) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    const std::string port = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
-    if (digits && std::stoi(port) >= 1 && std::stoi(port) <= 65535) return {};
-    return LangRus == 1 ? "Неверно указан " + whose + ": \"" + text + "\".\nПорт - целое число от 1 до 65535."
-                        : "Wrong " + whose + ": \"" + text + "\".\nA port is a whole number from 1 to 65535.";
-}
-
 TSock::TSock(const SockServices& services, ISockListener& listener, std::string logPath)
     : api_(services.socket),
       hookup_(services.hookup),
@@ -186,14 +177,13 @@ void TSock::ConnectCompleted() {
     if (error == 0) {
         Established();
     } else {
-        // The connect's own end: the texts of connect() name what happened
-        // (10061 "WSAECONNREFUSED: ..."), as for the notification of FD_CONNECT.
-        ConnectFailed(SfSelectMessage, WsaErrorFromErrno(error), FdConnect);
+        // The end of the connect is a notification of FD_CONNECT: its error
+        // is reported as the notification's, in the table of WSAAsyncSelect().
+        ConnectFailed(SfSelect, WsaErrorFromErrno(error), FdConnect);
     }
 }
 
 void TSock::Established() {
-    lastFailure_.clear();
     sslFailure_ = {};
     hookup_.StopTimer();
     stream_ = std::make_unique<PlainStream>(api_, fd_);
@@ -722,13 +712,7 @@ void TSock::StreamFailed(const std::string& message, SslFailure failure) {
 void TSock::ReportError(int function, int code, int event) {
     std::string name;
     const std::string text = SocketErrorText(function, code, event, name);
-    // Attempt after attempt failing alike is written once, until something
-    // else happens (another failure, or a connection).
-    const std::string line = name + "\n" + text;
-    if (line != lastFailure_) {
-        lastFailure_ = line;
-        WriteLog("Winsock internal error in " + name);
-        WriteLog("- " + text);
-    }
+    WriteLog("Winsock internal error in " + name);
+    WriteLog("- " + text);
     queue_.PushEvent(SeError);
 }

@@ -57,11 +57,6 @@ struct SockProxy {
     std::string user, password;
 };
 
-//! What is wrong with a port text (blanks around it aside), in the
-//! interface's language: empty when it is a whole number from 1 to 65535;
-//! `whose` names the port ("порт сервера").
-std::string PortTextError(const std::string& text, const std::string& whose);
-
 class TSock final : private ISocketWatcher {
 public:
     //! Output waiting beyond this is sent at once instead of after the batch.
@@ -256,9 +251,6 @@ private:
     std::int64_t replyDeadline_ = 0;
 
     FrameSplitter splitter_;
-    // The failure written to the log last, until a connection is made.
-    std::string lastFailure_;
-
     // What the connected socket's bytes go through: the socket itself, or
     // the TLS session over it once switched over. Set while connected.
     std::unique_ptr<IByteStream> stream_;

@@ -11,6 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/Str.h"
 #include "net/IoFile.h"
+#include "net/SslClient.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -234,7 +235,7 @@ void TUsbToken::USBLoadAllFiles(const std::string& folder) {
     });
 }
 
-void TUsbToken::USBSetNewUserPass(std::string_view newPassword, bool admin) {
+bool TUsbToken::USBSetNewUserPass(std::string_view newPassword, bool admin) {
     try {
         USBLogin();
         std::string bytes = Cp1251(newPassword);
@@ -256,12 +257,12 @@ void TUsbToken::USBSetNewUserPass(std::string_view newPassword, bool admin) {
         MsgBox(Lang("Был изменен пользовательский пароль IKey", "User IKey password has been changed"),
                Lang("Сообщение", "Message"));
         USBLogout();
+        return true;
     } catch (const Exception& e) {
-        MsgBox(std::string(Lang("Не удалось поменять пароль пользователя IKey",
-                                "Error while changing IKey user password")) +
-                   "\r\n" + e.Message(),
-               {}, MB_OK | MB_ICONERROR);
+        SslErrorBox(e.Message(), "Не удалось поменять пароль пользователя IKey", "Error while changing IKey user password",
+                    true);
         USBLogout();
+        return false;
     }
 }
 

@@ -100,8 +100,9 @@ public:
     int USBLoadFile(int number, const std::string& folder, const std::string& name);
     //! Copies every token file into the folder under its number ("%04X").
     void USBLoadAllFiles(const std::string& folder);
-    //! Changes the token's user password; shows how it went.
-    void USBSetNewUserPass(std::string_view newPassword, bool admin);
+    //! Changes the token's user password; shows how it went. True when the
+    //! token took the new password.
+    bool USBSetNewUserPass(std::string_view newPassword, bool admin);
     //! Deletes the nick's private key from the token.
     void USBDeletePKCS8ifNeeded(const std::string& nick, const std::string& caCertFileName);
     //! Deletes the CA certificate from the token; `renewal` is the form used

@@ -15,7 +15,6 @@
 #include "core/Common.h"
 #include "core/Numbers.h"
 #include "core/Str.h"
-#include "net/Sock.h"
 #include "shell/ShellSeams.h"
 #include "ui/QtControls.h"
 #include "ui/QtText.h"
@@ -192,31 +191,6 @@ int TConnDlg::ShowModal() {
     return exec();
 }
 
-void TConnDlg::done(int result) {
-    if (result == mrOk) {
-        struct Field {
-            QLineEdit* edit;
-            bool checked;
-            const char* ru;
-            const char* en;
-            int page;
-        };
-        const Field fields[] = {{Port, Port->isEnabled(), "порт сервера", "server port", -1},
-                                {SocksPORT, UseProxy->isChecked(), "порт прокси-сервера", "proxy port", 2}};
-        for (const Field& f : fields) {
-            if (!f.checked) continue;
-            const std::string error = PortTextError(S(f.edit), Lang(f.ru, f.en));
-            if (error.empty()) continue;
-            MsgBox(error, Lang("Параметры соединения", "Connection options"));
-            if (f.page >= 0) PageControl1->setCurrentIndex(f.page);
-            f.edit->setFocus();
-            f.edit->selectAll();
-            return;
-        }
-    }
-    TDlg::done(result);
-}
-
 void TConnDlg::SSLSessionClick() {
     RadioGroupKeys->setEnabled(SSLSession->isChecked());
     const bool token = SSLSession->isChecked() && RadioGroupKeys->ItemIndex() == 1;
@@ -261,9 +235,8 @@ void TConnDlg::useAuthClick() {
 }
 
 void TConnDlg::ChangeDirClick() {
-    const QString folder = Seams().folder(this, Q(Str(478)), Dir->text());
-    // A cancelled choice keeps the folder there was.
-    if (!folder.isEmpty()) Dir->setText(folder);
+    // A cancelled choice empties the field.
+    Dir->setText(Seams().folder(this, Q(Str(478)), Dir->text()));
 }
 
 bool TConnDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -323,8 +296,10 @@ ConnDlgChanges ApplyConnDlg(const TConnDlg& dlg, MainFormSettings& o, int update
     o.WaitFirstUpd = dlg.WaitFirstUpd->isChecked();
     o.SSLSession = dlg.SSLSession->isChecked();
     o.USBPasswdTheSame = dlg.CheckBoxPasswEq->isChecked();
-    // An empty folder field never makes the key folder the file system's root.
-    if (std::string dir = Trimmed(dlg.Dir); !dir.empty()) DISK_DIR = dir.ends_with('/') ? dir : dir + "/";
+    // The field shows the folder with its "/" when it was filled from the
+    // setting: confirming it again must not add a second one each time.
+    const std::string dir = S(dlg.Dir);
+    DISK_DIR = dir.ends_with('/') ? dir : dir + "/";
 
     const std::string interval = S(dlg.Interval);
     if (TextToInt(interval) != updateTime) {
@@ -352,6 +327,5 @@ ConnDlgChanges ApplyConnDlg(const TConnDlg& dlg, MainFormSettings& o, int update
         o.ProxyPass = Trimmed(dlg.proxy_pass);
         changes.addressChanged = true;
     }
-    o.AutoMode = dlg.AutoMode->isChecked();
     return changes;
 }

@@ -32,11 +32,9 @@ public:
 
     //! Texts of the language of the moment; ticks WaitFirstUpd.
     void SetTexts();
-    //! SetTexts, then the modal loop.
+    //! SetTexts, then the modal loop. OK takes any text: a port or host
+    //! that is none fails when the next connection is opened.
     int ShowModal();
-    //! OK takes the dialog's ports only when they are ports: otherwise it
-    //! says which port is wrong and why, and the dialog stays.
-    void done(int result) override;
 
     //! Called with the order dialog's timer interval in ms (0 stops it)
     //! whenever the interval field changes.
@@ -100,6 +98,7 @@ struct ConnDlgChanges {
     bool addressChanged = false;
 };
 
-//! Applies a confirmed dialog to the settings, writing the log lines of
-//! the changes. The key folder changes only to a folder that was chosen.
+//! Applies a confirmed dialog to the settings up to the connection it may
+//! start (AutoMode is taken after it), writing the log lines of the changes. The key folder becomes what the folder field holds, ended
+//! by one "/" (an emptied field makes it "/").
 ConnDlgChanges ApplyConnDlg(const TConnDlg& dlg, MainFormSettings& o, int updateTime);

@@ -51,9 +51,9 @@ public:
     //! are given up and the terminal stays disconnected until the user
     //! connects.
     virtual void CancelLogin() = 0;
-    //! The connection settings were confirmed: connect with the new address
-    //! when an address setting changed (nothing changes while connected),
-    //! and let the automatic reconnection run again.
+    //! The connection settings were confirmed: the socket opens with the
+    //! new values when an address setting changed (nothing changes while
+    //! connected), and the automatic reconnection may run again.
     virtual void SettingsConfirmed(bool addressChanged) = 0;
     virtual void SetSocketLog(bool) = 0;
     //! Asks for the answer of the first pending request, when one is pending.

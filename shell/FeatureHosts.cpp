@@ -36,6 +36,9 @@ TDocumentsHost DocumentsHostOf(TMainForm& main) {
     };
     host.newFileSend = [&main] { return main.Engine().connection.NewFileSend(); };
     host.queuedBytes = [&main] { return main.Engine().connection.QueuedBytes(); };
+    host.handleException = [&main] {
+        if (!main.Engine().connection.HandleException()) throw;
+    };
     return host;
 }
 

@@ -1,5 +1,6 @@
 // The main window's commands: connection, options, instruments, windows,
 // help, the emergency stop and the exit check.
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QMdiArea>
@@ -62,8 +63,11 @@ void TMainForm::MIConnOptClick() {
     if (dlg.ShowModal() != 1) return;
     const ConnDlgChanges changes = ApplyConnDlg(dlg, options_, options_.UpdateTime);
     if (changes.intervalChanged) SetInterval(changes.newInterval);
-    options_.HostList = BuiltInHosts();
+    // A port text that is no number raises out of the connection's open:
+    // the steps after it are not taken.
     engine_.connection.SettingsConfirmed(changes.addressChanged);
+    options_.AutoMode = dlg.AutoMode->isChecked();
+    options_.HostList = BuiltInHosts();
 }
 
 void TMainForm::MISocketLogClick() {

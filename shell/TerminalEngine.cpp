@@ -97,7 +97,7 @@ public:
     void SendClearAccounts() override;
     void SendPrivateData(int32_t tradeAccount) override;
     void SendDealReport(const TDealReportRequest& request) override;
-    void ShowServerFiles() override { fileWindows_.ShowServerFiles(false); }
+    void ShowServerFiles() override { fileWindows_.OpenServerFiles(false); }
     void ShowLocalDocuments() override { fileWindows_.OpenLocalDocuments(false); }
     void RequestDocList(int32_t packedDate) override { files_->RequestDocList(packedDate); }
     bool IsDocListPending() const override { return files_->IsDocListPending(); }

@@ -305,10 +305,19 @@ void TGenerateKeysModel::AddProtocol(const std::string& line) {
 void TGenerateKeysModel::AddMark(char mark) { state_.status += mark; }
 
 void TGenerateKeysModel::Generated(const KeyGenOutput& out) {
+    // The key goes where it belongs before its request is made: a token
+    // that does not take it ends the run without a request.
     if (TokenStore() && !KeyToToken(out)) return;
+    try {
+        WriteCertificateRequest(GenerationInput(), out, progress_);
+    } catch (const Exception& e) {
+        GenerationFailed(e.Message(), false);
+        return;
+    }
     Wipe(password1251_);
     requestFile_ = out.requestFile;
     phase_ = Phase::Done;
+    AddProtocol(Text("Операция завершена.", "Operation done."));
     state_.protocolPage = true;
     for (const std::string& line :
          {std::string(),
@@ -329,19 +338,17 @@ bool TGenerateKeysModel::KeyToToken(const KeyGenOutput& out) {
         outgoingfile image(out.keyFile);
         token.WriteImage(image, number, keys_.ca_cert_filename);
     } catch (const Exception& e) {
-        // The key must not stay on disk when it was meant for the token, nor
-        // its request go out.
+        // The key must not stay on disk when it was meant for the token.
         AbsolutelyRemove(out.keyFile);
-        AbsolutelyRemove(out.requestFile);
         GenerationFailed(e.Message(), false);
         return false;
     }
     AbsolutelyRemove(out.keyFile);
-    if (state_.changeChecked) {
-        token.USBSetNewUserPass(inputs_.newPassword1, keys_.ForAnotherUser);
-        // The CA's certificate follows with the token's new user password.
-        if (!keys_.ForAnotherUser) keys_.NewKeyPassword = SecretBytes(inputs_.newPassword1);
-    }
+    // The CA's certificate follows with the token's new user password, when
+    // the token took it.
+    if (state_.changeChecked && token.USBSetNewUserPass(inputs_.newPassword1, keys_.ForAnotherUser) &&
+        !keys_.ForAnotherUser)
+        keys_.NewKeyPassword = SecretBytes(inputs_.newPassword1);
     return true;
 }
 

@@ -110,8 +110,11 @@ public:
     //! Progress of the making: a protocol line or a mark on the status.
     void AddProtocol(const std::string& line);
     void AddMark(char mark);
-    //! The key and the request are made; with the token store the key goes
-    //! onto the token (a failure there is shown and gives the form back).
+    //! The same as the key's making reports it (called on the form's thread).
+    IKeyGenProgress& Progress() { return progress_; }
+    //! The key file is made: with the token store it goes onto the token
+    //! (a failure there is shown and gives the form back), then the
+    //! certificate request is made and the run is done.
     void Generated(const KeyGenOutput& out);
     //! The making failed: the message shown, the form back to idle.
     void GenerationFailed(const std::string& message, bool inputOutput);
@@ -158,4 +161,14 @@ private:
     std::string requestFile_;
     //! This run moved the old key aside.
     bool oldKeyKept_ = false;
+
+    class ProtocolLines final : public IKeyGenProgress {
+    public:
+        explicit ProtocolLines(TGenerateKeysModel& model) : model_(model) {}
+        void AddProtocol(const std::string& line) override { model_.AddProtocol(line); }
+        void KeyGenProgress(char mark) override { model_.AddMark(mark); }
+
+    private:
+        TGenerateKeysModel& model_;
+    } progress_{*this};
 };

@@ -56,6 +56,7 @@ void TKeyFormSession::GetCertificate(const std::string& requestFile, const std::
                               folder);
     keys_.PendingPassword = SecretBytes(password);
     keys_.KeyChangePending = !keys_.ForAnotherUser;
+    if (!keys_.ForAnotherUser) control_.SetPassword(SecretBytes(password));
     SetWaitCursor();
     TLetter(protocol_).SendFile(CertificateRequestFile, folder, name, bytes);
     std::remove(requestFile.c_str());

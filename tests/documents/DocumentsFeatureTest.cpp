@@ -15,8 +15,14 @@
 #include "documents/DocumentsFeature.h"
 #include "documents/PrintedReportForm.h"
 #include "market/ReportDescs.h"
+#include "core/Exceptions.h"
+#include "core/Folders.h"
 #include "net/FileSend.h"
+#include "net/Protocol.h"
+#include "platform/Clock.h"
 #include "tests/support/NullShell.h"
+#include "tests/support/ProtocolFakes.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -48,6 +54,13 @@ protected:
             return std::unique_ptr<TFileSend>();
         };
         host.queuedBytes = [] { return std::size_t{0}; };
+        host.handleException = [this] {
+            try {
+                throw;
+            } catch (const Qov_Exception& e) {
+                guarded.push_back(e.Message());
+            }
+        };
         return host;
     }
 
@@ -55,6 +68,7 @@ protected:
     Documents documents;
     bool waitForFirstUpdate = false;
     std::string chosen;
+    std::vector<std::string> guarded;
     TSessionContext context;
     TCommandRegistry commands;
 };
@@ -112,6 +126,32 @@ TEST_F(DocumentsFeature, SendingAFileNeedsAChosenFileAndAConnection) {
     chosen = "report.pdf";
     ASSERT_TRUE(commands.Run("SendFile"));
     EXPECT_EQ(documents.calls, (std::vector<std::string>{"choose", "new upload"}));
+    EXPECT_TRUE(window.findChildren<QDialog*>("FormFileSendProgress").isEmpty());
+}
+
+// A chosen file that cannot be copied: the failure goes to the main
+// window's guard (which logs it and drops the connection), not to a box of
+// the command's own.
+TEST_F(DocumentsFeature, AFileThatCannotBeCopiedGoesToTheMainWindowsGuard) {
+    testenv::DataHome home;
+    CreateDataFolders();
+    testenv::TempDir dir("send");
+    testenv::FakeMessageBoxes boxes;
+    FakeClock clock;
+    protofakes::FakeProtocolHost protocolHost;
+    protofakes::FakeWaitingForm waiting;
+    protofakes::FakeTradeLibraryStatus library;
+    TProtocol protocol{SessionContext(), protocolHost, protocolHost, waiting, library, clock};
+    TDocumentsHost host = Host();
+    host.newFileSend = [&protocol] {
+        return std::make_unique<TFileSend>(protocol, TFileSigner{[](const std::string&) { return std::string(); }});
+    };
+    const auto feature = RegisterDocuments(commands, context, host);
+    chosen = dir.path() + "missing.pdf";
+    ASSERT_TRUE(commands.Run("SendFile"));
+    EXPECT_EQ(guarded, std::vector<std::string>{"CopyFile: !ifs. sourcefilename = " + chosen});
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(protocolHost.sent.empty());
     EXPECT_TRUE(window.findChildren<QDialog*>("FormFileSendProgress").isEmpty());
 }
 

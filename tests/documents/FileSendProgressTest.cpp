@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/SessionContext.h"
 #include "net/FileSend.h"
 #include "net/IoFile.h"
 #include "net/Protocol.h"
+#include "net/Sign.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "tests/support/ProtocolFakes.h"
@@ -30,15 +32,28 @@ protected:
         EXPECT_TRUE(WriteFileAtomically(chosen_, std::string(23000, 'r')));
     }
     std::unique_ptr<TFileSend> Started() {
-        auto send = std::make_unique<TFileSend>(
-            protocol, TFileSigner{[] { return true; }, [](const std::string& path) {
-                                      std::string signature = getFolderOfPath(path) + "sign_1_x";
-                                      EXPECT_TRUE(WriteFileAtomically(signature, "s"));
-                                      return signature;
-                                  }});
+        return Started([](const std::string& path) {
+            std::string signature = getFolderOfPath(path) + "sign_1_x";
+            EXPECT_TRUE(WriteFileAtomically(signature, "s"));
+            return signature;
+        });
+    }
+    std::unique_ptr<TFileSend> Started(std::function<std::string(const std::string&)> sign) {
+        auto send = std::make_unique<TFileSend>(protocol, TFileSigner{std::move(sign)});
         EXPECT_EQ(send->Start(chosen_, "AB____101225_"), "");
         return send;
     }
+    //! The main window's guard as the form calls it: what reached it.
+    std::function<void()> Guard() {
+        return [this] {
+            try {
+                throw;
+            } catch (const Qov_Exception& e) {
+                guarded.push_back(e.Message());
+            }
+        };
+    }
+    std::vector<std::string> guarded;
 
     testenv::DataHome home_;
     testenv::TempDir dir_{"progress"};
@@ -52,7 +67,7 @@ protected:
 };
 
 TEST_F(FileSendProgress, SendsEveryPartAndTheSignatureThenGoes) {
-    QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(nullptr, Started(), [] { return 0; });
+    QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(nullptr, Started(), [] { return 0; }, Guard());
     form->show();
     EXPECT_EQ(form->windowModality(), Qt::NonModal);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
@@ -65,7 +80,7 @@ TEST_F(FileSendProgress, ShowsTheShareSentAndWaitsWhileTheConnectionIsBusy) {
     for (int i = 0; i < 2; ++i) send->SendNext();
     std::size_t queued = TFormFileSendProgress::QueueLimit;
     QPointer<TFormFileSendProgress> form =
-        new TFormFileSendProgress(nullptr, std::move(send), [&queued] { return queued; });
+        new TFormFileSendProgress(nullptr, std::move(send), [&queued] { return queued; }, Guard());
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->ProgressBar1->value() == 43; }));
     EXPECT_EQ(host.sent.size(), 2u);
@@ -76,12 +91,35 @@ TEST_F(FileSendProgress, ShowsTheShareSentAndWaitsWhileTheConnectionIsBusy) {
 
 TEST_F(FileSendProgress, CancelStopsBeforeTheSignature) {
     std::size_t queued = TFormFileSendProgress::QueueLimit;
-    QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(nullptr, Started(), [&queued] { return queued; });
+    QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(nullptr, Started(), [&queued] { return queued; }, Guard());
     form->show();
     form->CancelButton->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
     EXPECT_TRUE(host.sent.empty());
     EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "File sending cancelled: AB____101225_report.pdf"),
+              log.lines.end());
+}
+
+// A file that cannot be signed after its parts went: the form stops and
+// the failure goes to the main window's guard, which decides what the
+// connection does; the form shows nothing of its own.
+TEST_F(FileSendProgress, AFileThatCannotBeSignedGoesToTheMainWindowsGuard) {
+    testenv::FakeMessageBoxes boxes;
+    Sign keyless;
+    keyless.setUserInfo("alice", "Alice", "ALFA");
+    QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(
+        nullptr,
+        Started([&keyless](const std::string& path) {
+            keyless.do_sign_file_long(path, 1);
+            return Sign::getSignFileName(path, 1);
+        }),
+        [] { return 0; }, Guard());
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+    EXPECT_EQ(guarded, std::vector<std::string>{"do_sign_file_long: rsa_private==NULL"});
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(host.sent.size(), 5u) << "the parts and no signature";
+    EXPECT_EQ(std::find(log.lines.begin(), log.lines.end(), "File sent with its signature: AB____101225_report.pdf"),
               log.lines.end());
 }
 

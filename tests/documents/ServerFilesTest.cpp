@@ -4,6 +4,7 @@
 // progress; and the dialog over a recording file transfer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -11,9 +12,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "documents/FileWindows.h"
 #include "documents/ServerFilesForm.h"
 #include "documents/model/ServerFiles.h"
 #include "market/ReportDescs.h"
@@ -169,6 +173,37 @@ TEST_F(ServerFilesForm, AGetDuringTheFetchWaitsAndClosingDropsIt) {
     form.close();
     EXPECT_EQ(transfer.calls.back(), "stop");
     EXPECT_FALSE(form.Downloading());
+}
+
+// The questions of unread documents and of a new version show the dialog
+// modally: the call returns once it is closed, and it is gone then. Its
+// menu command opens it without modality.
+TEST_F(ServerFilesForm, TheQuestionsShowTheDialogModally) {
+    TFileWindows windows;
+    bool modal = false, versions = false;
+    QTimer look;
+    look.setSingleShot(true);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<TFServerFilesPDF*>(QApplication::activeModalWidget());
+        if (!shown) return;
+        modal = true;
+        versions = shown->RadioType[Version]->isChecked();
+        shown->close();
+    });
+    look.start(0);
+    windows.ShowServerFiles(true);
+    EXPECT_TRUE(modal) << "shown modally, and closed before the call returned";
+    EXPECT_TRUE(versions);
+    const QWidgetList left = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](QWidget* w) { return qobject_cast<TFServerFilesPDF*>(w); }))
+        << "it deletes itself on close";
+
+    windows.OpenServerFiles(false);
+    const QWidgetList open = QApplication::topLevelWidgets();
+    const auto it = std::find_if(open.begin(), open.end(), [](QWidget* w) { return qobject_cast<TFServerFilesPDF*>(w); });
+    ASSERT_NE(it, open.end());
+    EXPECT_TRUE((*it)->isVisible());
+    EXPECT_FALSE((*it)->isModal());
 }
 
 }  // namespace

@@ -176,13 +176,11 @@ TEST_F(Files, ADocumentIsSentInPartsWithItsSignature) {
     const std::string chosen = dir.path() + "report.pdf";
     const std::string content = Pattern(12345, 11);
     ASSERT_TRUE(WriteFileAtomically(chosen, content));
-    TFileSend send(terminal->protocol, {[] { return true; },
-                                        [](const std::string& path) {
-                                            std::string signature =
-                                                getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
-                                            EXPECT_TRUE(WriteFileAtomically(signature, "signature of the copy"));
-                                            return signature;
-                                        }});
+    TFileSend send(terminal->protocol, {[](const std::string& path) {
+                       std::string signature = getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
+                       EXPECT_TRUE(WriteFileAtomically(signature, "signature of the copy"));
+                       return signature;
+                   }});
     ASSERT_EQ(send.Start(chosen, "AB____101225_"), "");
     // The parts go one per turn of the loop, as the progress form sends them.
     while (send.SendNext()) RunFor(0);

@@ -75,6 +75,7 @@ protected:
         in.samples.assign(DATA_COUNT_FROM_USER, 17);
         QuietProgress progress;
         KeyGenOutput out = GenerateKeyFiles(in, progress);
+        WriteCertificateRequest(in, out, progress);
         std::string request;
         EXPECT_TRUE(ReadWholeFile(out.requestFile, request));
         TLetter(terminal->protocol).SendFile(6, in.tmpFolder, "trader.p10", request);

@@ -211,18 +211,6 @@ TEST_F(TlsLogin, AFileSentAfterwardsIsSignedWithTheUsersKey) {
     EXPECT_NE(testenv::Openssl(verify + server_.path() + "broker.cert'"), 0);
 }
 
-// The key form's making of the key, as the form runs it (on the caller's
-// thread here).
-class FormProgress final : public IKeyGenProgress {
-public:
-    explicit FormProgress(TGenerateKeysModel& form) : form_(form) {}
-    void AddProtocol(const std::string& line) override { form_.AddProtocol(line); }
-    void KeyGenProgress(char mark) override { form_.AddMark(mark); }
-
-private:
-    TGenerateKeysModel& form_;
-};
-
 // The set-password dialog never shows its form in the password step.
 class NoPasswordForm final : public ISetPwdDlgView {
     void Prepare(const std::string&, bool) override {}
@@ -302,13 +290,16 @@ TEST_P(KeyRenewal, RenewedKeysAreCertifiedAndOpenTheNextLogin) {
     ASSERT_EQ(form.CurrentPhase(), TGenerateKeysModel::Phase::Collecting) << testing::PrintToString(BoxTexts());
     int moves = 0;
     while (!form.MouseMove(moves * 7 % 640, moves * 13 % 480)) ASSERT_LT(++moves, 1000);
-    FormProgress progress(form);
-    form.Generated(GenerateKeyFiles(form.GenerationInput(), progress));
+    // The key's making as the form runs it (on the caller's thread here).
+    form.Generated(GenerateKeyFiles(form.GenerationInput(), form.Progress()));
     ASSERT_EQ(form.CurrentPhase(), TGenerateKeysModel::Phase::Done) << testing::PrintToString(BoxTexts());
     EXPECT_EQ(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"), false) << "no key copy beside the token";
     EXPECT_EQ(fs::exists(disk_.path() + "trader.p8"), !onToken);
+    const std::string before(terminal->control.Password().view());
     form.SendRequest();
     EXPECT_TRUE(keys.KeyChangePending);
+    EXPECT_EQ(before, "tr");
+    EXPECT_EQ(terminal->control.Password().view(), "NewPass34") << "the session's password is the new one from the request on";
 
     const auto shown = [&](const std::string& text) {
         const auto texts = BoxTexts();
@@ -408,14 +399,14 @@ TEST_F(TlsLogin, TheStaffMakeANewClientWithKeysAndItsFirstPassword) {
         ASSERT_EQ(keyForm.CurrentPhase(), TGenerateKeysModel::Phase::Collecting) << testing::PrintToString(BoxTexts());
         int moves = 0;
         while (!keyForm.MouseMove(moves * 7 % 640, moves * 13 % 480)) ASSERT_LT(++moves, 1000);
-        FormProgress progress(keyForm);
-        keyForm.Generated(GenerateKeyFiles(keyForm.GenerationInput(), progress));
+        keyForm.Generated(GenerateKeyFiles(keyForm.GenerationInput(), keyForm.Progress()));
         ASSERT_EQ(keyForm.CurrentPhase(), TGenerateKeysModel::Phase::Done) << testing::PrintToString(BoxTexts());
         keyForm.SendRequest();
         ASSERT_TRUE(RunUntil([&] { return shown("Операция завершена."); }));
     });
     EXPECT_TRUE(SimNoted("certificate issued for client1"));
     EXPECT_FALSE(keys.KeyChangePending) << "the staff's own password stays";
+    EXPECT_EQ(terminal->control.Password().view(), "0per") << "the session's password too";
     EXPECT_TRUE(keys.PendingPassword.view().empty());
     ASSERT_TRUE(RunUntil([&] { return digestOnServer() != 0; })) << "the first password reaches the server";
     EXPECT_TRUE(terminal->exits.empty());

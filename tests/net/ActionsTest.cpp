@@ -154,11 +154,17 @@ TEST_F(ActionsTest, NonFirstActionReconnects) {
     EXPECT_EQ(list.Count(), 1);  // it stays
 }
 
-TEST_F(ActionsTest, AskingWithNothingPendingSendsNothing) {
-    Receive("server_ask_for_answers");
+// The server asking with nothing pending reaches the builder, which raises
+// for the first pending request; the timer's poll asks nothing then.
+TEST_F(ActionsTest, AskingWithNothingPendingRaisesAndSendsNothing) {
+    try {
+        Receive("server_ask_for_answers");
+        FAIL() << "the server's question with nothing pending must raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Wrong Index in TActList::Action() 0,0");
+    }
     protocol.PollAnswers();
     EXPECT_TRUE(host.sent.empty());
-    EXPECT_THROW(TLetter(protocol).ProcAskAnswer(), Exception);
 }
 
 struct ErrorCase {
@@ -217,6 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"libraryQuiet", 1400, true, false, false, false, {{"Order", 77, 1400}}},
                       ErrorCase{"libraryShown", 1400, true, true, true, true, {{"Order", 77, 1400}}},
                       ErrorCase{"libraryDone", 0, true, false, false, false, {{"Order", 77, 0}}},
+                      // Codes 1 and 2 would read as "posted" and "taken" to the library.
+                      ErrorCase{"libraryCodeOne", 1, true, false, false, false, {{"Order", 77, 2001}}},
+                      ErrorCase{"libraryCodeTwo", 2, true, false, false, false, {{"Order", 77, 2001}}},
                       ErrorCase{"ownOfLibraryUserQuiet", 1400, true, false, false, false, {{"Order", 0, 1400}}, 0},
                       ErrorCase{"ownOfLibraryUserShown", 1400, true, true, true, true, {{"Order", 0, 1400}}, 0},
                       ErrorCase{"ownRefused", 1400, false, false, true, true, {}, 0}),

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/Exceptions.h"
+#include "core/OptionText.h"
 #include "core/Str.h"
 #include "tests/net/ConnectionFixture.h"
 #include "tests/net/SockFixture.h"
@@ -52,8 +53,8 @@ TEST_F(ConnectionTest, RefusedConnectLogsAndATickAfterItsWaitTriesAgain) {
     Run();
     Refused();
     EXPECT_EQ(control.ConnState(), 0);
-    EXPECT_TRUE(Logged("Winsock internal error in WSAAsyncSelect() message with the event FD_CONNECT"));
-    EXPECT_TRUE(Logged("- WSAECONNREFUSED: The attempt to connect was forcefully rejected"));
+    EXPECT_TRUE(Logged("Winsock internal error in WSAAsyncSelect()"));
+    EXPECT_TRUE(Logged("- Undefined error 10061"));
     EXPECT_TRUE(boxes.shown.empty()) << "the automatic reconnection goes on without a word";
     control.UpdateTimerEvent();
     Run();
@@ -65,9 +66,9 @@ TEST_F(ConnectionTest, RefusedConnectLogsAndATickAfterItsWaitTriesAgain) {
 }
 
 // The attempts the program makes by itself wait longer and longer, up to
-// the last wait, and each failure that repeats the last one is logged
-// once; a registration starts the waits over.
-TEST_F(ConnectionTest, AutomaticAttemptsBackOffAndLogTheirFailureOnce) {
+// the last wait, and every failure writes its two lines; a registration
+// starts the waits over.
+TEST_F(ConnectionTest, AutomaticAttemptsBackOffAndLogEveryFailure) {
     std::vector<std::int64_t> attempts;
     const std::int64_t start = clock.MonotonicMs();
     for (int second = 0; second <= 100; ++second) {
@@ -80,9 +81,11 @@ TEST_F(ConnectionTest, AutomaticAttemptsBackOffAndLogTheirFailureOnce) {
         clock.Advance(1000);
     }
     EXPECT_EQ(attempts, (std::vector<std::int64_t>{0, 1, 3, 7, 15, 31, 61, 91}));
-    EXPECT_EQ(std::count(syslog.lines.begin(), syslog.lines.end(),
-                         "- WSAECONNREFUSED: The attempt to connect was forcefully rejected"),
-              1);
+    const auto failures = [&] {
+        return std::count(syslog.lines.begin(), syslog.lines.end(), "Winsock internal error in WSAAsyncSelect()");
+    };
+    EXPECT_EQ(failures(), 8);
+    EXPECT_EQ(std::count(syslog.lines.begin(), syslog.lines.end(), "- Undefined error 10061"), 8);
     EXPECT_EQ(std::count(syslog.lines.begin(), syslog.lines.end(), "Connection request to 127.0.0.1 1530"), 8);
 
     // A registered session's break reconnects at once, then waits a second.
@@ -92,9 +95,7 @@ TEST_F(ConnectionTest, AutomaticAttemptsBackOffAndLogTheirFailureOnce) {
     PeerCloses();
     EXPECT_EQ(api.connects.size(), before + 1) << "at once after the registration";
     Refused();
-    EXPECT_EQ(std::count(syslog.lines.begin(), syslog.lines.end(),
-                         "- WSAECONNREFUSED: The attempt to connect was forcefully rejected"),
-              2) << "logged again after the connection stood";
+    EXPECT_EQ(failures(), 9);
     control.UpdateTimerEvent();
     Run();
     EXPECT_EQ(api.connects.size(), before + 1);
@@ -180,18 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedOpen{"LookupNotStarted", "trade.example", "1530", 10035}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What is a port: the settings dialog and the connection say the same.
-TEST(PortText, IsAWholeNumberFromOneTo65535) {
-    const int lang = LangRus;
-    LangRus = 1;
-    for (const char* good : {"1", "1530", " 1530 ", "65535"}) EXPECT_EQ(PortTextError(good, "порт сервера"), "") << good;
-    for (const char* bad : {"", "0", "65536", "99999", "abc99999", "15 30", "-1", "+1530", "0x10", "123456"})
-        EXPECT_EQ(PortTextError(bad, "порт сервера"),
-                  std::string("Неверно указан порт сервера: \"") + bad + "\".\nПорт - целое число от 1 до 65535.")
-            << bad;
-    LangRus = lang;
-}
-
 TEST_F(ConnectionTest, ConnectThatHangsFailsAsTimedOutAfterItsWait) {
     control.UpdateTimerEvent();
     Run();
@@ -228,20 +217,46 @@ TEST_F(ConnectionTest, ConnectRequestWhileConnectedChangesNothing) {
     EXPECT_EQ(api.created.size(), 1u);
 }
 
-TEST_F(ConnectionTest, SettingsConfirmedConnectsThroughAPostedRequest) {
+// A confirmed dialog whose address changed opens the socket with the new
+// values at once: no connect request, so neither its log line nor ConnState
+// 1 nor the proxy-user check; the automatic reconnection is armed.
+TEST_F(ConnectionTest, SettingsConfirmedOpensTheSocketAtOnce) {
     control.SetReconnectPending(false);
+    useAuth = true;  // no proxy user: only a connect request would ask for one
     control.SettingsConfirmed(true);
-    EXPECT_TRUE(api.connects.empty()) << "never a direct open";
+    ASSERT_EQ(api.connects.size(), 1u) << "opened before anything runs";
+    EXPECT_EQ(api.connects[0].address, 0x7F000001u);
     EXPECT_TRUE(control.ReconnectPending());
     Run();
-    EXPECT_EQ(control.ConnState(), 1);
+    EXPECT_EQ(control.ConnState(), 0);
+    EXPECT_FALSE(Logged("Connection request to 127.0.0.1 1530"));
+    EXPECT_TRUE(boxes.shown.empty());
     // OK again while that attempt runs: one socket, the newest attempt.
     control.SettingsConfirmed(true);
     Run();
     EXPECT_EQ(api.open.size(), 1u);
-    // Only the interval changed: no connection.
+    EXPECT_EQ(api.connects.size(), 2u);
+    hookup.Writable();
+    Run();
+    EXPECT_EQ(control.ConnState(), 2);
+    // While connected the socket answers 1: the connection stays as it is.
+    control.SettingsConfirmed(true);
+    Run();
+    EXPECT_TRUE(control.IsConnected());
+    EXPECT_EQ(api.connects.size(), 2u);
+    // Only the interval changed: nothing is opened or posted.
     control.SettingsConfirmed(false);
     EXPECT_TRUE(poster.tasks.empty());
+}
+
+// A port text that is no number raises out of the open: the automatic
+// reconnection is not armed by that confirmation.
+TEST_F(ConnectionTest, SettingsConfirmedWithAPortThatIsNoNumberRaises) {
+    control.SetReconnectPending(false);
+    port = "15x";
+    EXPECT_THROW(control.SettingsConfirmed(true), EConvertError);
+    EXPECT_FALSE(control.ReconnectPending());
+    EXPECT_TRUE(api.created.empty());
 }
 
 TEST_F(ConnectionTest, ProxyWithoutItsUserAsksForItAndOpensTheSettings) {

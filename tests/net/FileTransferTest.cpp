@@ -10,6 +10,7 @@
 #include "core/Str.h"
 #include "net/FileSend.h"
 #include "net/IoFile.h"
+#include "net/Sign.h"
 #include "platform/Paths.h"
 #include "tests/net/ProtocolFixture.h"
 #include "tests/support/SessionState.h"
@@ -610,22 +611,17 @@ protected:
         EXPECT_TRUE(WriteFileAtomically(source_, bytes));
         host.Take();
     }
-    TFileSigner Signer(bool ready = true) {
-        return {[this, ready] {
-                    ++readyAsked;
-                    return ready;
-                },
-                [this](const std::string& path) {
-                    signed_.push_back(path);
-                    std::string signature = getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
-                    EXPECT_TRUE(WriteFileAtomically(signature, "signature"));
-                    return signature;
-                }};
+    TFileSigner Signer() {
+        return {[this](const std::string& path) {
+            signed_.push_back(path);
+            std::string signature = getFolderOfPath(path) + "sign_1_" + getPathPart(path, 1);
+            EXPECT_TRUE(WriteFileAtomically(signature, "signature"));
+            return signature;
+        }};
     }
 
     testenv::TempDir dir_{"upload"};
     std::string source_;
-    int readyAsked = 0;
     std::vector<std::string> signed_;
 };
 
@@ -663,10 +659,58 @@ TEST_F(FileSendTest, CancelStopsBeforeTheSignature) {
     EXPECT_TRUE(signed_.empty());
 }
 
+// A signer without the user's key: the parts go, then the signing raises
+// and the upload is not done.
+TEST_F(FileSendTest, AFileThatCannotBeSignedRaisesAfterItsParts) {
+    Sign keyless;
+    keyless.setUserInfo("alice", "Alice", "ALFA");
+    TFileSend send(protocol, {[&keyless](const std::string& path) {
+                       keyless.do_sign_file_long(path, 1);
+                       return Sign::getSignFileName(path, 1);
+                   }});
+    ASSERT_EQ(send.Start(source_, "AB____101225_"), "");
+    ASSERT_TRUE(send.SendNext());
+    ASSERT_TRUE(send.SendNext());
+    try {
+        send.SendNext();
+        FAIL() << "the signing must raise";
+    } catch (const SignException& e) {
+        EXPECT_STREQ(e.what(), "do_sign_file_long: rsa_private==NULL");
+    }
+    EXPECT_FALSE(send.Done());
+    EXPECT_EQ(host.Take().size(), 2u) << "the parts and no signature";
+}
+
+// A chosen file that cannot be copied raises the copy's own failure.
+TEST_F(FileSendTest, AFileThatCannotBeCopiedRaises) {
+    TFileSend send(protocol, Signer());
+    const std::string missing = dir_.path() + "missing.pdf";
+    try {
+        send.Start(missing, "AB____101225_");
+        FAIL() << "the copy must raise";
+    } catch (const IOFileException& e) {
+        EXPECT_EQ(e.Message(), "CopyFile: !ifs. sourcefilename = " + missing);
+    }
+    EXPECT_FALSE(send.SendNext());
+    EXPECT_TRUE(host.Take().empty());
+}
+
+// A file longer than the parts' signed long can say is refused before
+// anything is copied (a sparse file: no disk is spent on it).
+TEST_F(FileSendTest, AFileOverTwoGibibytesIsRefused) {
+    const std::string big = dir_.path() + "big.pdf";
+    ASSERT_TRUE(WriteFileAtomically(big, ""));
+    ASSERT_EQ(::truncate(big.c_str(), off_t{1} << 31), 0);
+    TFileSend send(protocol, Signer());
+    EXPECT_EQ(send.Start(big, "AB____101225_"), "Файл слишком велик для отправки: " + big);
+    EXPECT_FALSE(send.SendNext());
+    EXPECT_TRUE(host.Take().empty());
+    EXPECT_EQ(getFileByIndex(DataFolderPath(DF_OutgoingTmp), 0), "") << "nothing was copied";
+}
+
 struct Refusal {
     const char* what;
     std::string name;
-    bool ready;
     const char* text;
 };
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
@@ -676,7 +720,7 @@ class FileSendRefusalTest : public FileSendTest, public testing::WithParamInterf
 TEST_P(FileSendRefusalTest, SendsNothing) {
     const std::string path = dir_.path() + GetParam().name;
     ASSERT_TRUE(WriteFileAtomically(path, "x"));
-    TFileSend send(protocol, Signer(GetParam().ready));
+    TFileSend send(protocol, Signer());
     const std::string refusal = send.Start(path, "AB____101225_");
     EXPECT_EQ(refusal.substr(0, std::string(GetParam().text).size()), GetParam().text);
     EXPECT_FALSE(send.SendNext());
@@ -686,9 +730,8 @@ TEST_P(FileSendRefusalTest, SendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, FileSendRefusalTest,
-    testing::Values(Refusal{"extension", "report.txt", true, "Недопустимое расширение файла!"},
-                    Refusal{"long name", std::string(240, 'n') + ".pdf", true, "Имя файла слишком длинное"},
-                    Refusal{"name 1251 lacks", "отчёт☃.pdf", true, "Имя файла слишком длинное"},
-                    Refusal{"no signer", "report.doc", false, "Файл не может быть подписан"}));
+    testing::Values(Refusal{"extension", "report.txt", "Недопустимое расширение файла!"},
+                    Refusal{"long name", std::string(240, 'n') + ".pdf", "Имя файла слишком длинное"},
+                    Refusal{"name 1251 lacks", "отчёт☃.pdf", "Имя файла слишком длинное"}));
 
 }  // namespace

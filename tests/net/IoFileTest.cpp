@@ -1,8 +1,11 @@
 #include "net/IoFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <functional>
 #include <string>
@@ -88,11 +91,69 @@ TEST_F(FilesTest, AbsolutelyRemoveDeletesALinkWithoutTouchingItsTarget) {
     EXPECT_NE(::access(Path("link").c_str(), F_OK), 0);
 }
 
-TEST_F(FilesTest, AbsolutelyRemoveOfAMissingFileRaises) {
+// Each step of the wipe fails with its own text, and what failed is left
+// where it was.
+struct WipeFailure {
+    const char* name;
+    std::function<void(const std::string& path)> make;  // nothing: the path stays missing
+    const char* message;
+};
+void PrintTo(const WipeFailure& c, std::ostream* os) { *os << c.name; }
+
+class AbsolutelyRemoveFails : public FilesTest, public testing::WithParamInterface<WipeFailure> {};
+
+TEST_P(AbsolutelyRemoveFails, NamingTheStep) {
+    const WipeFailure& c = GetParam();
+    const std::string path = Path("wiped");
+    if (c.make) c.make(path);
     testenv::FakeSystemLog log;
-    EXPECT_THROW(AbsolutelyRemove(Path("none")), IOFileException);
+    try {
+        AbsolutelyRemove(path);
+        FAIL() << "the wipe must fail";
+    } catch (const IOFileException& e) {
+        EXPECT_EQ(e.Message(), c.message);
+    }
     ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines.back(), "IOFileException: AbsolutelyRemove: !stream");
+    EXPECT_EQ(log.lines.back(), std::string("IOFileException: ") + c.message);
+    if (c.make) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << "left where it was";
+        if (S_ISDIR(st.st_mode)) ::rmdir(path.c_str());
+        else ::unlink(path.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AbsolutelyRemoveFails,
+    testing::Values(WipeFailure{"Missing", nullptr, "AbsolutelyRemove: !stream"},
+                    WipeFailure{"AFolder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+                                "AbsolutelyRemove: !stream"},
+                    // A pipe opens for reading and writing but cannot be positioned.
+                    WipeFailure{"APipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                                "AbsolutelyRemove: fseek"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A write the system refuses half way (the file-size limit below the
+// file's length) stops the wipe at "fwrite".
+TEST_F(FilesTest, AbsolutelyRemoveStopsWhereTheWriteFails) {
+    const std::string path = Path("big");
+    Put(path, std::string(10000, 'k'));
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = saved;
+    low.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    std::string message;
+    try {
+        AbsolutelyRemove(path);
+    } catch (const IOFileException& e) {
+        message = e.Message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(message, "AbsolutelyRemove: fwrite");
+    EXPECT_TRUE(fileExists(path));
 }
 
 TEST_F(FilesTest, CopyFileKeepsAnExistingTargetWithoutOverwrite) {

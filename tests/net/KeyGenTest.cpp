@@ -79,19 +79,25 @@ TEST_F(KeyGen, RequestOfAlicesKeyIsTheOldLibrarysBytes) {
     EVP_PKEY_free(key);
 }
 
+// The key file first; the request only when asked for, after the key went
+// where it belongs.
 TEST_F(KeyGen, MakesAKeyFileAndARequestTheCommandLineAccepts) {
     RecordingProgress progress;
-    const KeyGenOutput out = GenerateKeyFiles(Input("carol"), progress);
+    const KeyGenInput in = Input("carol");
+    const KeyGenOutput out = GenerateKeyFiles(in, progress);
     EXPECT_EQ(out.keyFile, Dir() + "carol.p8");
     EXPECT_EQ(out.requestFile, Dir() + "carol.p10");
     EXPECT_EQ(Mode(out.keyFile), 0600u);
     EXPECT_FALSE(Exists(Dir() + "carol.rnd"));
+    EXPECT_FALSE(Exists(out.requestFile));
+    EXPECT_EQ(progress.lines, (std::vector<std::string>{"Сохранение случайных данных..", "Генерация ключей..",
+                                                        "Сохранение секретного ключа на КЛЮЧЕВОМ ФАЙЛЕ.."}));
+    WriteCertificateRequest(in, out, progress);
     EXPECT_FALSE(Exists(Dir() + "carol.err"));
     EXPECT_EQ(progress.lines, (std::vector<std::string>{
                                   "Сохранение случайных данных..", "Генерация ключей..",
                                   "Сохранение секретного ключа на КЛЮЧЕВОМ ФАЙЛЕ..",
-                                  "Формироварие запроса на сертификат..", "Сохранение запроса на сертификат..",
-                                  "Операция завершена."}));
+                                  "Формироварие запроса на сертификат..", "Сохранение запроса на сертификат.."}));
     EXPECT_NE(progress.marks.find('+'), std::string::npos);
 
     const std::string legacy = " -provider legacy -provider default";
@@ -119,11 +125,11 @@ TEST_F(KeyGen, EnglishStepsAndTheTokensText) {
     KeyGenInput in = Input("dave");
     in.toToken = true;
     in.password = "";
-    GenerateKeyFiles(in, progress);
+    WriteCertificateRequest(in, GenerateKeyFiles(in, progress), progress);
     LangRus = 1;
-    ASSERT_EQ(progress.lines.size(), 6u);
+    ASSERT_EQ(progress.lines.size(), 5u);
     EXPECT_EQ(progress.lines[2], "Storing private key on IKey..");
-    EXPECT_EQ(progress.lines[5], "Operation done.");
+    EXPECT_EQ(progress.lines[4], "Storing certificate request..");
     // An empty password stands for the one-digit passphrase, as signing reads it.
     Sign s;
     s.setupPrivateKey(Dir() + "dave.p8", "");
@@ -132,7 +138,9 @@ TEST_F(KeyGen, EnglishStepsAndTheTokensText) {
 
 TEST_F(KeyGen, ANickThatIsNotPrintableGoesAsT61String) {
     RecordingProgress progress;
-    const KeyGenOutput out = GenerateKeyFiles(Input("user_1"), progress);
+    const KeyGenInput in = Input("user_1");
+    const KeyGenOutput out = GenerateKeyFiles(in, progress);
+    WriteCertificateRequest(in, out, progress);
     const std::string parsed = Output("openssl asn1parse -in '" + out.requestFile + "'");
     EXPECT_NE(parsed.find("T61STRING         :user_1"), std::string::npos) << parsed;
     EXPECT_NE(parsed.find("PRINTABLESTRING   :Region"), std::string::npos) << parsed;

@@ -719,6 +719,26 @@ TEST_F(LetterProtocolTest, ARefusedTradeAccountKeepsTheLetterInStep) {
     EXPECT_EQ(LastSent(), Body().Char(3).Long(19).Long(1).Long(21).Bytes());
 }
 
+// A record of a type without a class cannot be skipped (its fields are
+// unknown): the letter ends there, the accounts before it kept, nothing
+// after it read and nothing asked for.
+TEST_F(LetterProtocolTest, AnUnknownTypeEndsTheTradeAccountLetter) {
+    Requested(19, 1);
+    Body b;
+    b.Char(34).Long(3);
+    b.Long(19).Long(1).Long(3001).Long(20).Word(TradeAccount::TypeCode).Object({"A1", "", 0, 0, 3100}, true);
+    b.Long(0);
+    b.Long(19).Long(1).Long(3002).Long(21).Word(9999).Text("fields nobody knows");
+    b.Long(19).Long(1).Long(3003).Long(22).Word(TradeAccount::TypeCode).Object({"A3", "", 0, 0, 3300}, true);
+    b.Long(0).Char(8).Long(19);
+    Receive(b);
+    TItemGroup& accounts = *FindGroup(gidTrdAccounts);
+    ASSERT_EQ(accounts.GetCount(), 1);
+    EXPECT_NE(accounts.FindById(3001), nullptr);
+    EXPECT_EQ(accounts.FindById(3003), nullptr);
+    EXPECT_TRUE(host.Take().empty());
+}
+
 // ---- clock and notices
 
 TEST_F(LetterProtocolTest, TimeSetsTheClockAndAnswersTheRoundTrip) {

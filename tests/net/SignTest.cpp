@@ -153,14 +153,52 @@ TEST_F(SignTest, TruncatedFootersVerifyFalse) {
     EXPECT_FALSE(s.do_veryfy(1));
 }
 
-TEST_F(SignTest, BadHexPairRaises) {
+// The hexadecimal lines are read in pairs as "%X" reads them: a pair that
+// does not start with a digit raises, naming the whole value; one whose
+// second character is none reads its first digit alone (and the value then
+// does not verify).
+std::string LastLines(const std::string& text, int n) {
+    std::size_t at = text.size();
+    for (int i = 0; i < n; ++i) at = text.rfind('\n', at - 1);
+    std::string joined;
+    for (char c : text.substr(at))
+        if (c != '\n') joined += c;
+    return joined;
+}
+
+struct HexCase {
+    const char* name;
+    std::size_t fromEnd;  // the character replaced, counted back from the end
+    char by;
+    bool raises;
+};
+
+class SignHexPairs : public SignTest, public ::testing::WithParamInterface<HexCase> {};
+
+TEST_P(SignHexPairs, AreReadAsPercentX) {
+    const HexCase& c = GetParam();
     std::string v1 = ReadVector("v1_abc_signed1.bin");
-    v1[v1.size() - 1] = 'G';
+    v1[v1.size() - c.fromEnd] = c.by;
     Sign s;
     s.setupPublicKey(Vector("alice.cert"));
     s.from_file(Write("bad.txt", v1));
-    EXPECT_THROW(s.do_veryfy(1), SignException);
+    if (!c.raises) {
+        EXPECT_FALSE(s.do_veryfy(1));
+        return;
+    }
+    try {
+        s.do_veryfy(1);
+        FAIL() << "an unreadable pair raises";
+    } catch (const SignException& e) {
+        EXPECT_EQ(std::string(e.what()), "sign.fromHex: invalid hex string format. hex = " + LastLines(v1, 4));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SignHexPairs,
+                         ::testing::Values(HexCase{"first_of_a_pair", 2, 'G', true},
+                                           HexCase{"second_of_a_pair", 1, 'G', false},
+                                           HexCase{"first_of_the_first_pair", 256 + 3, 'x', true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SignTest, TextsBeyondTheBufferAreRefused) {
     Sign s;
@@ -243,12 +281,14 @@ TEST_F(SignTest, DetachedSignatureOfTheReportIsVectorThree) {
     EXPECT_FALSE(v.do_verify_file_long(file, 1));
 }
 
+enum class Verdict { Valid, Invalid, Raises };
+
 struct DetachedCase {
     const char* name;
     std::size_t signatureLength;  // the vector cut to this length (0: whole)
     std::size_t flipFileAt;       // 0: the file unchanged
     std::size_t flipSignatureAt;  // 0: the signature file unchanged
-    bool valid;
+    Verdict verdict;
 };
 
 class SignDetached : public SignTest, public ::testing::WithParamInterface<DetachedCase> {};
@@ -264,17 +304,36 @@ TEST_P(SignDetached, ChecksTheFileAgainstItsSignature) {
     Write("sign_1_AB____101225_report.pdf", signature);
     Sign v;
     v.setupPublicKey(Vector("alice.cert"));
-    EXPECT_EQ(v.do_verify_file_long(path, 1), c.valid);
+    if (c.verdict == Verdict::Raises) {
+        try {
+            v.do_verify_file_long(path, 1);
+            FAIL() << "an unreadable hexadecimal pair raises";
+        } catch (const SignException& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("sign.fromHex: invalid hex string format. hex = ", 0), 0u) << e.what();
+        }
+        return;
+    }
+    EXPECT_EQ(v.do_verify_file_long(path, 1), c.verdict == Verdict::Valid);
 }
 
+// The signature file holds a 166-byte head (its first 0x0A at 0 and 1, the
+// last before the hexadecimal lines at 166) and four lines of 65 bytes.
 INSTANTIATE_TEST_SUITE_P(
     Files, SignDetached,
-    ::testing::Values(DetachedCase{"intact", 0, 0, 0, true}, DetachedCase{"first_byte", 0, 1, 0, false},
-                      DetachedCase{"last_byte", 0, 9999, 0, false}, DetachedCase{"head_changed", 0, 0, 60, false},
-                      DetachedCase{"value_changed", 0, 0, 400, false},
-                      DetachedCase{"one_short_of_the_tail", 259, 0, 0, false},
-                      DetachedCase{"tail_only", 260, 0, 0, false}, DetachedCase{"empty", 1, 0, 0, false},
-                      DetachedCase{"newline_missing", 0, 0, 166, false}),
+    ::testing::Values(DetachedCase{"intact", 0, 0, 0, Verdict::Valid},
+                      DetachedCase{"first_byte", 0, 1, 0, Verdict::Invalid},
+                      DetachedCase{"last_byte", 0, 9999, 0, Verdict::Invalid},
+                      DetachedCase{"head_changed", 0, 0, 60, Verdict::Invalid},
+                      // '6' becomes '7': the value still reads, and does not verify.
+                      DetachedCase{"value_changed", 0, 0, 395, Verdict::Invalid},
+                      // 'A' becomes '@' at the start of a pair.
+                      DetachedCase{"value_unreadable", 0, 0, 400, Verdict::Raises},
+                      DetachedCase{"one_short_of_the_tail", 259, 0, 0, Verdict::Invalid},
+                      DetachedCase{"tail_only", 260, 0, 0, Verdict::Invalid},
+                      DetachedCase{"empty", 1, 0, 0, Verdict::Invalid},
+                      // The footer's last line joins the first hexadecimal line: no
+                      // header is where signature 1's would be, and no value is read.
+                      DetachedCase{"newline_missing", 0, 0, 166, Verdict::Invalid}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SignTest, DetachedSignatureMissingIsNamed) {

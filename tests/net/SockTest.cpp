@@ -148,8 +148,9 @@ TEST_P(RefusedConnect, Reports6Then10AndClosesTheSocket) {
 
 INSTANTIATE_TEST_SUITE_P(
     When, RefusedConnect,
-    ::testing::Values(RefusalCase{"Later", false, "WSAAsyncSelect() message with the event FD_CONNECT",
-                                  "WSAECONNREFUSED: The attempt to connect was forcefully rejected"},
+    // A refusal that comes later is the FD_CONNECT notification's error,
+    // which the table of WSAAsyncSelect() does not name.
+    ::testing::Values(RefusalCase{"Later", false, "WSAAsyncSelect()", "Undefined error 10061"},
                       RefusalCase{"AtOnce", true, "connect()",
                                   "WSAECONNREFUSED: The attempt to connect was forcefully rejected"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -196,17 +196,17 @@ TEST_F(GenerateKeys, AnEmailOfOneCharacterBecomesTheNickAtUnknown) {
 TEST_F(GenerateKeys, MadeKeysAreSentAsARequest) {
     TGenerateKeysModel m(keys, host);
     ReadyToMake(m);
-    struct Forward : IKeyGenProgress {
-        explicit Forward(TGenerateKeysModel& m) : model(m) {}
-        void AddProtocol(const std::string& line) override { model.AddProtocol(line); }
-        void KeyGenProgress(char mark) override { model.AddMark(mark); }
-        TGenerateKeysModel& model;
-    } forward(m);
-    m.Generated(GenerateKeyFiles(m.GenerationInput(), forward));
+    m.Generated(GenerateKeyFiles(m.GenerationInput(), m.Progress()));
     EXPECT_TRUE(m.State().protocolPage);
     EXPECT_TRUE(m.State().sendEnabled);
-    EXPECT_EQ(m.State().protocol.back(), "");
-    EXPECT_EQ(m.State().protocol[m.State().protocol.size() - 4], "ТЕПЕРЬ ВАМ НЕОБХОДИМО ПОЛУЧИТЬ ВАШ ЛИЧНЫЙ СЕРТИФИКАТ");
+    // The request's steps, then the run is done and says what comes next.
+    const std::vector<std::string>& lines = m.State().protocol;
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 8, lines.end()),
+              (std::vector<std::string>{"Формироварие запроса на сертификат..", "Сохранение запроса на сертификат..",
+                                        "Операция завершена.", "", "ТЕПЕРЬ ВАМ НЕОБХОДИМО ПОЛУЧИТЬ ВАШ ЛИЧНЫЙ СЕРТИФИКАТ",
+                                        "ДЛЯ ЭТОГО ВАМ НЕОБХОДИМО ОТПРАВИТЬ ЗАПРОС НА",
+                                        "ПОЛУЧЕНИЕ СЕРТИФИКАТА В ЦЕНТР СЕРТИФИКАЦИИ.", ""}));
     m.SendRequest();
     EXPECT_EQ(host.sent, std::vector<std::string>{Dir() + "alice.p10|NewPass34"});
     EXPECT_TRUE(keys.CertRequestSent);
@@ -341,15 +341,20 @@ TEST_P(KeyRenewalCrash, LeavesTheOldKeyOrTheNewOne) {
         m.Show("");
         m.Start(Good());
         for (int i = 0; i <= 100; ++i) m.MouseMove(i, 2 * i);
-        struct Killing : IKeyGenProgress {
-            int lines = 0, at = -1;
-            void AddProtocol(const std::string&) override {
-                if (lines++ == at) ::raise(SIGKILL);
+        // Every step's line reaches the system log through the form's
+        // protocol: the one of the crash ends the process as it is said.
+        static const char* const kSteps[] = {"Сохранение случайных данных..", "Генерация ключей..",
+                                             "Сохранение секретного ключа на КЛЮЧЕВОМ ФАЙЛЕ..",
+                                             "Формироварие запроса на сертификат..",
+                                             "Сохранение запроса на сертификат..", "Операция завершена."};
+        struct Killing final : testenv::FakeSystemLog {
+            const char* at = nullptr;
+            void AddLine(const std::string& text) override {
+                if (at && text == at) ::raise(SIGKILL);
             }
-            void KeyGenProgress(char) override {}
-        } progress;
-        progress.at = c.atLine;
-        m.Generated(GenerateKeyFiles(m.GenerationInput(), progress));
+        } killing;
+        killing.at = c.atLine >= 0 ? kSteps[c.atLine] : nullptr;
+        m.Generated(GenerateKeyFiles(m.GenerationInput(), m.Progress()));
         ::_exit(m.CurrentPhase() == TGenerateKeysModel::Phase::Done ? 0 : 1);
     }
     int status = 0;

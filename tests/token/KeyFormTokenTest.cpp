@@ -169,10 +169,16 @@ TEST_F(KeyFormToken, ANewClientsKeyGoesOntoTheTokenWithItsNewUserPassword) {
     for (int i = 0; !m.MouseMove(i, i); ++i) ASSERT_LT(i, 1000);
     QuietProgress progress;
     const KeyGenOutput out = GenerateKeyFiles(m.GenerationInput(), progress);
+    EXPECT_FALSE(fileExists(out.requestFile)) << "the request follows the token's steps";
     m.Generated(out);
     ASSERT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Done);
     EXPECT_FALSE(fileExists(out.keyFile)) << "the key lives on the token only";
     EXPECT_TRUE(fileExists(out.requestFile));
+    const std::vector<std::string>& lines = m.State().protocol;
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"Формироварие запроса на сертификат..", "Сохранение запроса на сертификат..",
+                                        "Операция завершена."}));
 
     // The token opens for the client with his new password, and holds the
     // key, marked with the CA's name, that the password opens.
@@ -185,6 +191,30 @@ TEST_F(KeyFormToken, ANewClientsKeyGoesOntoTheTokenWithItsNewUserPassword) {
     std::string why;
     EXPECT_TRUE(ReadPrivateKey(file.Data(), KeyPassphrase("NewPass34"), &why)) << why;
     EXPECT_TRUE(keys.NewKeyPassword.view().empty()) << "a new client's CA certificate is stored as administrator";
+}
+
+// The key goes onto the token before its request is made: a token that
+// does not take it ends the run with its message, and neither the request
+// nor "Операция завершена." follows.
+TEST_F(KeyFormToken, ATokenThatRefusesTheKeyEndsTheRunBeforeTheRequest) {
+    TGenerateKeysModel m(keys, host);
+    m.Show("alice");
+    m.Start({"alice", "OldPass12", "NewPass34", "NewPass34", ""}, kUserPassword);
+    ASSERT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+    for (int i = 0; !m.MouseMove(i, i); ++i) ASSERT_LT(i, 1000);
+    const KeyGenOutput out = GenerateKeyFiles(m.GenerationInput(), m.Progress());
+    // The token is taken out and another put in: the password proven at the start does not open it.
+    token.USBSetLogin("Wrong999", false);
+    const std::size_t before = boxes.shown.size();
+    m.Generated(out);
+    EXPECT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Idle);
+    ASSERT_EQ(boxes.shown.size(), before + 1);
+    EXPECT_EQ(boxes.shown.back().text, "Нет доступа в iKey!\r\nНеверный пароль!");
+    EXPECT_EQ(m.State().protocol,
+              (std::vector<std::string>{"Сохранение случайных данных..", "Генерация ключей..",
+                                        "Сохранение секретного ключа в IKey.."}));
+    EXPECT_FALSE(fileExists(out.requestFile));
+    EXPECT_FALSE(fileExists(out.keyFile));
 }
 
 }  // namespace

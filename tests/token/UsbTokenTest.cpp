@@ -153,9 +153,10 @@ TEST_F(UsbToken, AWrongPasswordSaysSoWithoutACode) {
 }
 
 TEST_F(UsbToken, TheUserPasswordChangesWithoutThePinInTheLog) {
-    token.USBSetNewUserPass("XyZw5678", false);
+    EXPECT_TRUE(token.USBSetNewUserPass("XyZw5678", false));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Был изменен пользовательский пароль IKey");
+    EXPECT_EQ(boxes.shown[0].caption, "Сообщение");
     token.USBLogin();
     token.USBLogout();
     TUsbToken fresh(dll, {});
@@ -166,11 +167,15 @@ TEST_F(UsbToken, TheUserPasswordChangesWithoutThePinInTheLog) {
     for (const std::string& line : log.lines) EXPECT_EQ(line.find("\x0b\xcd\xe7\x94"), std::string::npos) << line;
 }
 
+// The failure's box is SslErrorBox's: the message right after the text,
+// the caption "Сообщение", no icon.
 TEST_F(UsbToken, AFailedPasswordChangeIsShownAndKeepsTheOldPassword) {
     token.USBSetLogin("wrong one", false);
-    token.USBSetNewUserPass("XyZw5678", false);
+    EXPECT_FALSE(token.USBSetNewUserPass("XyZw5678", false));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text.rfind("Не удалось поменять пароль пользователя IKey", 0), 0u);
+    EXPECT_EQ(boxes.shown[0].text, "Не удалось поменять пароль пользователя IKeyНет доступа в iKey!\r\nНеверный пароль!");
+    EXPECT_EQ(boxes.shown[0].caption, "Сообщение");
+    EXPECT_EQ(boxes.shown[0].flags, 0u);
     token.USBSetLogin(kUserPassword, false);
     token.USBLogin();
     token.USBLogout();

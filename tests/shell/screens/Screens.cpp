@@ -21,6 +21,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+
 #include "admin/CurrDlg.h"
 #include "admin/MsgDlg.h"
 #include "core/DateTime.h"
@@ -309,11 +312,12 @@ int main(int argc, char** argv) {
         form.RadioGroupKeysStores->SetItemIndex(0);
         KeysStore = store;
         for (const char* line : {"Сохранение случайных данных..", "Генерация ключей..",
-                                 "Сохранение секретного ключа на КЛЮЧЕВОМ ФАЙЛЕ..",
-                                 "Формироварие запроса на сертификат..", "Сохранение запроса на сертификат..",
-                                 "Операция завершена."})
+                                 "Сохранение секретного ключа на КЛЮЧЕВОМ ФАЙЛЕ.."})
             form.Model().AddProtocol(line);
-        form.Model().Generated({"trader.p8", "trader.p10"});
+        // The key made: the request follows it.
+        const testenv::TempDir requestFolder("screen-keys");
+        form.Model().Generated({"trader.p8", requestFolder.path() + "trader.p10",
+                                std::shared_ptr<EVP_PKEY>(EVP_RSA_gen(1024), EVP_PKEY_free)});
         form.ShowState();
         Save(&form, "keys-protocol");
     }
@@ -465,11 +469,11 @@ int main(int argc, char** argv) {
         protofakes::FakeWaitingForm waiting;
         protofakes::FakeTradeLibraryStatus library;
         TProtocol protocol{SessionContext(), host, host, waiting, library, clock};
-        auto send = std::make_unique<TFileSend>(protocol, TFileSigner{[] { return true; }, {}});
+        auto send = std::make_unique<TFileSend>(protocol, TFileSigner{{}});
         send->Start(chosen, "AB____101225_");
         for (int i = 0; i < 2; ++i) send->SendNext();
         QPointer<TFormFileSendProgress> form = new TFormFileSendProgress(
-            main.get(), std::move(send), [] { return TFormFileSendProgress::QueueLimit; });
+            main.get(), std::move(send), [] { return TFormFileSendProgress::QueueLimit; }, [] { throw; });
         form->show();
         Save(form, "file-send-progress");
         form->reject();
