@@ -14,7 +14,7 @@ std::unique_ptr<TValueForm> MakeCurrForm() {
             {{C::Label, "L_Name", "", 0, 1}, edit(C::Edit, "Name", 10)},
             {{C::Label, "L_FullNameRus", "", 0, 1}, edit(C::Edit, "FullNameRus", 60)},
             {{C::Label, "L_FullNameEng", "", 0, 1}, edit(C::Edit, "FullNameEng", 60)},
-            {{C::Label, "L_UstKurs", "Устанавленный курс:", 0, 1}, edit(C::Unsigned, "UstKurs", 24)},
+            {{C::Label, "L_UstKurs", "Устанавленный курс:", 0, 1}, edit(C::Edit, "UstKurs", 24)},
         },
         nullptr, false);
 }

@@ -10,7 +10,7 @@ std::unique_ptr<TValueForm> MakeFirmForm() {
             {{C::Label, "L_Organ"}, {C::Choice, "Organ", "", 0, 280}},
             {{C::Label, "L_NickName"}, {C::Edit, "NickName", "", 13}},
             {{C::Label, "L_LongCode"}, {C::Edit, "LongCode", "", 13}},
-            {{C::Label, "L_ClearingFirm", "", 0, 150, 1, 1, true}, {C::Choice, "ClearingFirm"}, {C::Check, "ClearingFirmEnabled"}},
+            {{}, {C::Choice, "ClearingFirm"}, {C::Check, "ClearingFirmEnabled"}},
             {{C::Check, "Fizik"}},
             {{C::Check, "cbStrade", "STrade"}, {C::Check, "cbMtrade", "MTrade"}},
         },

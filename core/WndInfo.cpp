@@ -191,6 +191,7 @@ TWndInfo::GroupEntry& TWndInfo::CountIn(TItem* item) {
     GroupEntry* found = groups_.Find(item->GID);
     GroupEntry& group = found ? *found : groups_[item->GID];
     ++group.count;
+    ++changes_;
     return group;
 }
 
@@ -424,6 +425,7 @@ void TWndInfo::Forget(TItem* item, Member member) {
     GroupEntry* group = groups_.Find(member.gid);
     if (group->last == item) group->last = nullptr;
     if (--group->count == 0) groups_.Erase(member.gid);
+    ++changes_;
 }
 
 TItem* TWndInfo::Take(size_t index) {
@@ -480,6 +482,7 @@ void TWndInfo::DeleteGroupItems(uint32_t gid, std::span<TItem* const> known) {
     // frees its sub-groups, whose own clean-up may come back to this list.
     std::vector<TItem*> doomed;
     if (GroupEntry* group = groups_.Find(gid)) {
+        ++changes_;
         // Those that wait are taken as they are; the rest from the list.
         std::vector<TItem*> waited;
         waited.swap(group->waiting);

@@ -122,6 +122,12 @@ public:
     //! True when this very item is in the list.
     bool Holds(const TItem* item) const { return FindById(item->ObjID) == item; }
     bool HasGroup(uint32_t gid) const;
+    //! Counts the moments at which the list may have changed for one who
+    //! looks its items up by their fields: an item came or went (also
+    //! when it moved), or a reader said that a field it is found by
+    //! changed (NoteChange). What was found holds while the count stays.
+    std::uint64_t Changes() const { return changes_; }
+    void NoteChange() { ++changes_; }
 
     //! May the logged-in user add items of this kind in the active window.
     bool CanAdd() const;
@@ -198,6 +204,7 @@ private:
     std::vector<uint32_t> waitingGroups_;
     //! How many items wait.
     std::size_t waiting_ = 0;
+    std::uint64_t changes_ = 1;
     //! The tables the list is entered in.
     TMarketTables& tables_;
     int type_;

@@ -410,11 +410,17 @@ bool Traded(const TInstrument& instrument) { return instrument.Params.Tplus && !
 TInstrument* TPosAcc::Lookup(Cached& cache, bool traded) const {
     const TWndInfo* instruments = ListOf(wtInstruments);
     if (!instruments) throw Exception("NULL pInfo in TfXMLPos::GetAcc()");
-    if (cache.id != 0) {
+    const bool unchanged = cache.listChanges == instruments->Changes() && cache.code == Instr;
+    if (unchanged) return cache.id ? dynamic_cast<TInstrument*>(instruments->FindById(cache.id)) : nullptr;
+    // The owner's instrument, once found, is kept while it is there and
+    // still has the code; the traded one is always the walk's answer, which
+    // a new walk gives only when something it depends on changed.
+    if (!traded && cache.id != 0) {
         auto* kept = dynamic_cast<TInstrument*>(instruments->FindById(cache.id));
-        if (kept && kept->ExtCode == Instr && (!traded || Traded(*kept))) return kept;
-    } else if (cache.listCount == instruments->Count()) {
-        return nullptr;
+        if (kept && kept->ExtCode == Instr) {
+            cache.listChanges = instruments->Changes();
+            return kept;
+        }
     }
     // The last of the list's order that fits.
     TInstrument* found = nullptr;
@@ -423,7 +429,8 @@ TInstrument* TPosAcc::Lookup(Cached& cache, bool traded) const {
         if (instrument && instrument->ExtCode == Instr && (!traded || Traded(*instrument))) found = instrument;
     }
     cache.id = found ? found->ObjID : 0;
-    cache.listCount = instruments->Count();
+    cache.listChanges = instruments->Changes();
+    cache.code = Instr;
     return found;
 }
 

@@ -237,10 +237,12 @@ public:
     std::uint32_t TrdAccId = 0;
 
 private:
-    //! The instrument kept by number for a walk's kind (owner, traded).
+    //! What a walk of the instruments found (by number, 0 none), for the
+    //! code it looked for and the instruments' list as it then stood.
     struct Cached {
         std::uint32_t id = 0;
-        int listCount = -1;
+        std::uint64_t listChanges = 0;
+        std::string code;
     };
     TInstrument* Lookup(Cached& cache, bool traded) const;
     TTrdAcc* account_ = nullptr;

@@ -447,9 +447,15 @@ void TInstrument::ReadFrom(ILetterFields& letter, int mode) {
     const std::int32_t forcedClose = Params.ForcedCloseTime;
     const double spare8 = Spare8;
     const char margin = Params.MarzhEnbd;
+    const std::string extCode = ExtCode;
+    const auto tplus = Params.Tplus;
+    const auto repo = Params.RepoNetting;
 
     TInstrOwner::ReadFrom(letter, mode);
     ++generation_;
+    // Positions find their instruments by these: what they found may not hold.
+    if (ExtCode != extCode || Params.Tplus != tplus || Params.RepoNetting != repo)
+        if (TWndInfo* list = TableWndInfo(wtInstruments, false)) list->NoteChange();
     if (Params.MarzhEnbd != margin) TermsChanged();
     IMarketDesk& desk = MarketDesk();
     const int now = StateCode();

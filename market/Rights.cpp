@@ -9,12 +9,14 @@
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/MainServices.h"
+#include "core/RootGroups.h"
 #include "core/ScalarOptions.h"
 #include "core/Session.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
+#include "market/Firms.h"
 #include "market/Users.h"
 
 using namespace fieldflags;
@@ -127,14 +129,11 @@ void TRight::AddItem() {
         if (IsBrokUser()) {
             // A broker adds rights only for the users of its own organisation.
             const auto* user = static_cast<const TUser*>(owner);
-            const TItem* firm = user->FirmId() ? FindItem(wtFirms, user->FirmId()) : nullptr;
+            const TItemGroup* firms = FindGroup(gidFirms);
+            const TItem* firm = firms && user->FirmId() ? firms->FindById(user->FirmId()) : nullptr;
             const TItem* organ = firm ? firm->Organ() : nullptr;
-            const TItem* mine = CurrentFirm();
-            const TItem* myOrgan = mine ? mine->Organ() : nullptr;
-            if (!organ || !myOrgan || organ->ObjID != myOrgan->ObjID) {
-                MsgBox(Str(900), "", MB_OK);
-                return;
-            }
+            const auto* mine = dynamic_cast<const TFirm*>(CurrentFirm());
+            if (!organ || !mine || organ->ObjID != mine->OrganId) throw Exception(Str(900));
         }
     }
     AdminDialogs().ShowRtObjectDlg(*owner);

@@ -129,22 +129,26 @@ std::optional<TCheckFailure> TCashAccDlgModel::Take(const TFormValues& values, b
         if (firm < 0 || firm >= static_cast<int>(firms_.size())) return TCheckFailure{Str(741), "Firm"};
         if (values.Text("Name").empty()) return TCheckFailure{Str(757), "Name"};
     }
-    const std::pair<const char*, TNumberRule> numbers[] = {{"InPos", {true, true}},
-                                                          {"BuyLimit", {true, false}},
-                                                          {"OPLimit", {false, false}},
-                                                          {"SurmLim", {true, false}},
-                                                          {"InsurmLim", {true, false}}};
+    // Every number goes as typed, a sign included; a text that would go as
+    // another number (a comma, a letter, a fraction of positions, a count
+    // past the long) is refused.
+    struct TNumberOf {
+        const char* name;
+        TNumberRule rule;
+        ITextCtl* control;
+    };
+    const TNumberOf numbers[] = {{"InPos", {true, true}, b.InPos},
+                                 {"BuyLimit", {true, true}, b.BuyLimit},
+                                 {"OPLimit", {false, true}, b.OPLimit},
+                                 {"SurmLim", {true, true}, b.SurmLim},
+                                 {"InsurmLim", {true, true}, b.InsurmLim}};
     TTextValue scratch;
-    for (const auto& [name, rule] : numbers)
-        if (auto failure = TakeNumber(values, name, rule, scratch)) return failure;
-    if (*ParseEditNumber(values.Text("OPLimit"), false, false) > 2147483647.0)
-        return TCheckFailure{WrongNumberText(), "OPLimit", true};
+    for (const TNumberOf& n : numbers)
+        if (auto failure = TakeNumber(values, n.name, n.rule, scratch)) return failure;
+    const double positions = *ParseEditNumber(values.Text("OPLimit"), false, true);
+    if (positions > 2147483647.0 || positions < -2147483648.0) return TCheckFailure{WrongNumberText(), "OPLimit", true};
     // Every text is good: the controls take them all at once.
-    TakeNumber(values, "InPos", {true, true}, *b.InPos);
-    TakeNumber(values, "BuyLimit", {true, false}, *b.BuyLimit);
-    TakeNumber(values, "OPLimit", {false, false}, *b.OPLimit);
-    TakeNumber(values, "SurmLim", {true, false}, *b.SurmLim);
-    TakeNumber(values, "InsurmLim", {true, false}, *b.InsurmLim);
+    for (const TNumberOf& n : numbers) TakeNumber(values, n.name, n.rule, *n.control);
     b.UseBuyLimit->SetChecked(values.Checked("UseBuyLimit"));
     b.UseOPLimit->SetChecked(values.Checked("UseOPLimit"));
     b.l_surmlim->SetChecked(values.Checked("l_surmlim"));

@@ -68,7 +68,7 @@ int TCurrDlgModel::ShowModal(TItem* currency) {
 void TCurrDlgModel::Changed(const std::string&, TFormValues&, TFormState&) {}
 
 std::optional<TCheckFailure> TCurrDlgModel::Take(const TFormValues& typed) {
-    const std::optional<double> rate = ParseEditNumber(typed.Text("UstKurs"), true, false);
+    const std::optional<double> rate = ParseEditNumber(typed.Text("UstKurs"), true, true);
     if (!rate) return TCheckFailure{WrongNumberText(), "UstKurs"};
     binding_.Name->SetText(typed.Text("Name"));
     // Only the staff edit the names; the others' edits keep what was shown.

@@ -1,7 +1,5 @@
 #include "admin/model/FirmDlgModel.h"
 
-#include <algorithm>
-
 #include "admin/model/AdminEdits.h"
 #include "core/Common.h"
 #include "core/Exceptions.h"
@@ -23,11 +21,10 @@ constexpr std::int32_t kStrade = 0x10, kMtrade = 0x40;
 // A firm's nick is at most this many characters long.
 constexpr std::size_t kNickLength = 13;
 
-// The clearing firm's box and its label show while the switch says there is one.
+// The clearing firm's box shows while the switch says there is one.
 void ShowClearingFirm(const TFormValues& values, TFormState& state) {
     const bool shown = !values.Checked("ClearingFirmEnabled");
     state.Show("ClearingFirm", shown);
-    state.Show("L_ClearingFirm", shown);
 }
 
 bool BrokerOf(const TOrgan& organ, std::uint32_t firmId) {
@@ -82,8 +79,6 @@ void TFirmDlgModel::Load(TItem* firm, TFormLists& lists, TFormValues& values, TF
     state.SetCaption("L_NickName", Str(204));
     state.SetCaption("L_LongCode", Str(223));
     state.SetCaption("ClearingFirmEnabled", Str(300));
-    // The clearing firm's box says what it is: the caption of its (hidden) switch.
-    state.SetCaption("L_ClearingFirm", Str(300));
     state.SetCaption("Fizik", Str(225));
     state.Enable("NickName", newFirm_);
     state.Enable("Organ", newFirm_);
@@ -120,8 +115,7 @@ void TFirmDlgModel::FillOrgans(const TItem* firm, TItemGroup& organs, TFormLists
             if (!organ || (broker && !BrokerOf(*organ, userFirm))) continue;
             entries.push_back({organ->ObjID, ColText(organ, 2)});
         }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const TAccountEntry& x, const TAccountEntry& y) { return x.name < y.name; });
+        SortAsSortedList(entries);
         for (const TAccountEntry& e : entries) {
             organs_.push_back(e.id);
             organNames.push_back(e.name);
@@ -151,10 +145,10 @@ std::optional<TCheckFailure> TFirmDlgModel::Take(const TFormValues& values) {
     const int organ = values.Choice("Organ");
     if (organ < 0 || organ >= static_cast<int>(organs_.size())) return TCheckFailure{Str(742), "Organ"};
     const std::string nick = values.Text("NickName");
-    // The nick is sent with a new firm only: an empty one, one longer than
-    // the server keeps, or the sender name of the server's notices is no
-    // firm's name.
-    if (newFirm_ && (nick.empty() || CharCount(nick) > kNickLength || nick == TRcvdMsg::System))
+    // The sender name of the server's notices is no firm's name. The nick
+    // is sent with a new firm only, where one longer than the server keeps
+    // would arrive cut.
+    if (nick == TRcvdMsg::System || (newFirm_ && CharCount(nick) > kNickLength))
         return TCheckFailure{Str(829), "NickName", true};
     std::int32_t clearing = 0;
     if (!values.Checked("ClearingFirmEnabled")) {

@@ -1,6 +1,6 @@
 #include "admin/model/PosAccDlgModel.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "admin/model/AdminEdits.h"
 #include "core/Common.h"
@@ -46,8 +46,16 @@ void TPosAccDlgModel::Preset(std::uint32_t instrumentId, double initialPosition)
     preset_ = std::make_pair(instrumentId, initialPosition);
 }
 
+void SelectionSortByName(std::vector<TAccountEntry>& entries) {
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+        std::size_t least = i;
+        for (std::size_t j = i + 1; j < entries.size(); ++j)
+            if (entries[j].name < entries[least].name) least = j;
+        std::swap(entries[i], entries[least]);
+    }
+}
+
 void TPosAccDlgModel::FillInstruments(int marketKind, std::vector<std::string>& names) {
-    // Sorted once by name (bytes); the order of equal names is the list's.
     std::vector<TAccountEntry> entries;
     if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
         for (int i = 0; i < list->Count(); ++i) {
@@ -55,8 +63,7 @@ void TPosAccDlgModel::FillInstruments(int marketKind, std::vector<std::string>& 
             const TMarket* market = instrument ? instrument->GetMarket() : nullptr;
             if (market && market->Kind() == marketKind) entries.push_back({instrument->ObjID, ColText(instrument, 2)});
         }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TAccountEntry& a, const TAccountEntry& b) { return a.name < b.name; });
+    SelectionSortByName(entries);
     for (const TAccountEntry& e : entries) {
         instruments_.push_back(e.id);
         names.push_back(e.name);

@@ -59,6 +59,11 @@ private:
     std::optional<std::pair<std::uint32_t, double>> preset_;
 };
 
+//! The instrument entries by name, bytes compared, with a selection sort:
+//! the smallest of the rest (the first of equal ones) is swapped into each
+//! place in turn, so that equal names stand as those swaps leave them.
+void SelectionSortByName(std::vector<TAccountEntry>& entries);
+
 //! The money entry's text of a position ("KZT(ЦД)", ...), none for a
 //! position in an instrument.
 std::optional<std::string> MoneyEntryText(const TPosAcc& position);

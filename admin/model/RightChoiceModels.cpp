@@ -151,12 +151,6 @@ int TRtSelectDlgModel::ShowModal(TItem& object) {
         if (chosen < 0) continue;
         owner = FindAgain(ownerWnd_, owners_[static_cast<std::size_t>(chosen)]);
         if (!owner) return 2;
-        // The server refuses anyone his own rights; say so before the dialog.
-        if (OwnRightNow(*owner)) {
-            MsgBox(Str(750), "");
-            view_.Focus("RtOwnerList");
-            owner = nullptr;
-        }
     }
     const int ownerWnd = owner->WndType();
     const std::uint32_t ownerId = owner->ObjID;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kLevels[] = {"View", "Modify"};
 constexpr const char* kFlags[] = {"Bit4", "Bit5", "Bit6", "Bit7"};
 
 bool Usable(const TFormState& state, const char* name) { return state.Visible(name) && state.Enabled(name); }
@@ -79,8 +78,6 @@ void LayoutOfStaffRight(TRightLayout& layout, int ownerType, int w, std::uint32_
 // program's user or a broker.
 void LayoutOfUserRight(TRightLayout& layout, int w, bool staff) {
     TFormState& s = layout.state;
-    // A broker presets "Transit orders" in a new right, so whoever
-    // may set the levels may set it.
     const bool grant = staff || IsBrokUser();
     s.Enable("View", grant);
     s.Enable("Modify", grant);
@@ -88,7 +85,8 @@ void LayoutOfUserRight(TRightLayout& layout, int w, bool staff) {
     if (w == wtMarkets) {
         ThreeLevels(layout);
         Offer(s, "Bit5", Str(462), grant);
-        Offer(s, "Bit7", "Транзитные приказы", grant);
+        // Transit orders are offered to whoever opens a market's right.
+        Offer(s, "Bit7", "Транзитные приказы", true);
     } else if (w == wtFirms || w == wtSectors || w == wtInstruments) {
         if (w == wtFirms) s.Show("View", false);
         ThreeLevels(layout);
@@ -106,9 +104,10 @@ void LayoutOfFirmRight(TRightLayout& layout, int w, bool staff) {
     if (w != wtMarkets && w != wtSectors && w != wtInstruments && w != wtCashAccounts && w != wtTrdAccounts)
         WrongObject();
     if (w != wtCashAccounts && w != wtTrdAccounts) ThreeLevels(layout);
+    // On an instrument both flags are offered to whoever opens the right.
     if (w == wtInstruments) {
-        Offer(s, "Bit5", Str(461), staff);
-        Offer(s, "Bit6", "Маркет мейкер", staff);
+        Offer(s, "Bit5", Str(461), true);
+        Offer(s, "Bit6", "Маркет мейкер", true);
     }
 }
 
@@ -226,12 +225,7 @@ int TRightDlgModel::Run(std::uint32_t rightId, TItem& owner, int objWndType, std
     TRightLayout layout = RightLayout(ownerType_, objWndType, objectId);
     TFormState& state = layout.state;
     TFormValues values = RightsToForm(rights_, layout);
-    const bool own = OwnRightNow(owner);
-    if (own) {
-        // The server refuses anyone his own rights: they are shown only.
-        for (const char* name : kLevels) state.Enable(name, false);
-        for (const char* name : kFlags) state.Enable(name, false);
-    } else if (!rightId && IsBrokUser()) {
+    if (!rightId && IsBrokUser()) {
         values.choices["View"] = 1;
         values.choices["Modify"] = 1;
         values.checks["Bit5"] = true;
@@ -248,7 +242,6 @@ int TRightDlgModel::Run(std::uint32_t rightId, TItem& owner, int objWndType, std
     view_.Setup(state, lists, values);
     if (Usable(state, "View")) view_.Focus("View");
     if (view_.Exec(*this) != 1) return 2;
-    if (own) return 1;
     rights_ = RightsFromForm(rights_, layout, view_.Values());
     TItem* ownerNow = FindAgain(ownerWnd, ownerId);
     if (!ownerNow) return 2;

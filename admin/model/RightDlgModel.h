@@ -4,8 +4,7 @@
 // object, sent as a create or a change of the rights byte. What the dialog
 // does not offer (a flag it hides, a level its radio group has no entry
 // for, the bits no box stands for) is carried over from the stored byte,
-// so an OK that changes nothing sends nothing. A user's own rights open
-// read-only. Plain C++.
+// so an OK that changes nothing sends nothing. Plain C++.
 #include <cstdint>
 #include <string>
 

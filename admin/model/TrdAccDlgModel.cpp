@@ -43,7 +43,6 @@ namespace {
 
 constexpr const char* kFlagBoxes[] = {"ReqConfirm", "ChkObj", "Avtomat", "Blocked", "ChkLim", "ShowPos",
                                       "Own",        "ChkPos", "MngPos",  "ChkPosInstr", "posMSPD"};
-constexpr std::size_t kNameChars = 12;
 
 // An index within a list of n entries, -1 otherwise.
 int Within(int index, int n) { return index >= 0 && index < n ? index : -1; }
@@ -133,12 +132,6 @@ void TTrdAccDlgModel::Load(bool newAccount, TFormLists& lists, TFormValues& valu
     state.SetCaption("L_Organ", Str(61));
     state.SetCaption("L_Sect", Str(560));
     state.SetCaption("IRS", Str(525));
-    // The account's code lists say what they hold.
-    state.SetCaption("L_ACCKIND", Lang("Вид счета:", "Account kind:"));
-    state.SetCaption("L_HOLDTYPE", Lang("Тип держателя:", "Holder type:"));
-    state.SetCaption("L_ACCTYPE", Lang("Тип счета:", "Account type:"));
-    state.SetCaption("L_SECO", Lang("Сектор экономики:", "Economic sector:"));
-    state.SetCaption("L_STAT", Lang("Состояние:", "State:"));
     FillCodes(newAccount, lists, values);
 }
 
@@ -162,8 +155,7 @@ void TTrdAccDlgModel::FillOrgans(bool newAccount, TFormLists& lists, TFormValues
             continue;
         entries.push_back({organ->ObjID, ColText(organ, 2)});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TAccountEntry& a, const TAccountEntry& b) { return a.name < b.name; });
+    SortAsSortedList(entries);
     organs_.clear();
     auto& names = lists["Organ"];
     for (const TAccountEntry& e : entries) {
@@ -235,18 +227,12 @@ int TTrdAccDlgModel::ShowModal(TItem* account) {
 }
 
 std::optional<TCheckFailure> TTrdAccDlgModel::Check(const TFormValues& values, bool newAccount) const {
+    // An account being edited is sent as it stands.
+    if (!newAccount) return std::nullopt;
     const std::string name = values.Text("Name");
-    if (newAccount && Within(values.Choice("Organ"), static_cast<int>(organs_.size())) < 0)
-        return TCheckFailure{Str(742), "Organ"};
-    // The name is at most twelve characters: a longer one is refused, never
-    // cut, and the message says how long it may be.
-    if (name.empty() || CharCount(name) > kNameChars) {
-        const std::string most = std::to_string(kNameChars);
-        return TCheckFailure{Str(855) + Lang(" ID счета: от 1 до ", " The ID has 1 to ") + most +
-                                 Lang(" знаков.", " characters."),
-                             "Name", true};
-    }
-    if (newAccount && !IsRootUser())
+    if (Within(values.Choice("Organ"), static_cast<int>(organs_.size())) < 0) return TCheckFailure{Str(742), "Organ"};
+    if (name.empty()) return TCheckFailure{Str(855), "Name", true};
+    if (!IsRootUser())
         if (TItemGroup* accounts = TrdAccGroup())
             for (TItem* item : accounts->Items())
                 if (auto* other = dynamic_cast<TTrdAcc*>(item); other && other->AccName == name) {
@@ -266,13 +252,12 @@ void TTrdAccDlgModel::Take(const TFormValues& values, bool newAccount, std::int3
     if (!newAccount) return;
     *b.OrganId = static_cast<std::int32_t>(organs_[static_cast<std::size_t>(values.Choice("Organ"))]);
     *b.IRS = values.Checked("IRS") ? 1 : 0;
-    // A list left without a choice sends the code of none: 0.
-    const int kind = values.Choice("ACCKIND"), hold = values.Choice("HOLDTYPE"), type = values.Choice("ACCTYPE"),
-              seco = values.Choice("SECO");
-    *b.ACCKIND = kind >= 0 ? kind + 1 : 0;
-    *b.HOLDTYPE = hold >= 0 ? HoldTypeCode(hold) : 0;
-    *b.ACCTYPE = type >= 0 ? AccTypeCode(type) : 0;
-    *b.SECO = seco >= 0 ? seco + 1 : 0;
+    // A list left without a choice (index -1) sends what its rule makes of
+    // that index, as any other.
+    *b.ACCKIND = values.Choice("ACCKIND") + 1;
+    *b.HOLDTYPE = HoldTypeCode(values.Choice("HOLDTYPE"));
+    *b.ACCTYPE = AccTypeCode(values.Choice("ACCTYPE"));
+    *b.SECO = values.Choice("SECO") + 1;
     *b.MarktType = std::max(0, values.Choice("MarktType"));
 }
 

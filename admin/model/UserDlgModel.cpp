@@ -355,7 +355,6 @@ std::optional<TCheckFailure> TUserDlgModel::Check(const TFormValues& typed) {
     }
     if (auto failure = StampFailure(typed)) return failure;
     if (id_ != 0) return std::nullopt;
-    if (typed.Text("NickName").empty()) return TCheckFailure{Str(761), "NickName", false};
     const int index = typed.Choice("UserType");
     const bool firm = index == kTrader || index == kItrader || index == kBroker;
     if (firm && (typed.Choice("Firm") < 0 || typed.Choice("Firm") >= static_cast<int>(firms_.size())))

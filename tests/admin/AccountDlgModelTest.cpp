@@ -203,13 +203,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CashCheck{"NoFirm", [](TFormValues& v) { v.choices["Firm"] = -1; }, 741, "Firm"},
                       CashCheck{"NoName", [](TFormValues& v) { v.texts["Name"] = ""; }, 757, "Name"},
                       CashCheck{"CommaInPosition", [](TFormValues& v) { v.texts["InPos"] = "1,5"; }, 0, "InPos"},
-                      CashCheck{"NegativeLimit", [](TFormValues& v) { v.texts["BuyLimit"] = "-5"; }, 0, "BuyLimit"},
                       CashCheck{"FractionOfPositions", [](TFormValues& v) { v.texts["OPLimit"] = "1.5"; }, 0,
                                 "OPLimit"},
                       CashCheck{"PositionsPastTheLong", [](TFormValues& v) { v.texts["OPLimit"] = "3000000000"; },
                                 0, "OPLimit"},
                       CashCheck{"LettersInALimit", [](TFormValues& v) { v.texts["SurmLim"] = "5a"; }, 0, "SurmLim"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(AccountDialogModels, ACashAccountsNumbersGoAsTypedSignsIncluded) {
+    TCashAccDlgModel model{form, accountDialogs.cash};
+    form.script = {{[](TFormValues& v) {
+        v.choices["Firm"] = 0;
+        v.texts["Name"] = "_X_";
+        v.texts["InPos"] = "-1 000";
+        v.texts["BuyLimit"] = "-5";
+        v.texts["OPLimit"] = "-30";
+        v.texts["SurmLim"] = "-1.5";
+        v.texts["InsurmLim"] = "-2";
+    }}};
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(protocol.creates.size(), 1u);
+    Body b(protocol.creates[0].body);
+    b.packet.GetLong();
+    b.packet.GetText();
+    EXPECT_DOUBLE_EQ(b.packet.GetDouble(), -1000.0);
+    EXPECT_DOUBLE_EQ(b.packet.GetDouble(), -5.0);
+    b.packet.GetChar();
+    EXPECT_EQ(b.packet.GetLong(), -30);
+    b.packet.GetChar();
+    EXPECT_DOUBLE_EQ(b.packet.GetDouble(), -1.5);
+    EXPECT_DOUBLE_EQ(b.packet.GetDouble(), -2.0);
+}
 
 TEST_F(AccountDialogModels, ABrokerIsOfferedItsClientsFirmsAndABuyLimit) {
     testenv::SetUserType(utBroker);
@@ -309,11 +334,6 @@ struct TrdCheck {
     bool sent;
 };
 
-// A refused ID says how long an ID may be.
-std::string WrongIdText() {
-    return Str(855) + Lang(" ID счета: от 1 до 12 знаков.", " The ID has 1 to 12 characters.");
-}
-
 class TrdChecks : public AccountDialogModels, public ::testing::WithParamInterface<TrdCheck> {};
 
 TEST_P(TrdChecks, AtOk) {
@@ -329,7 +349,7 @@ TEST_P(TrdChecks, AtOk) {
     EXPECT_EQ(protocol.creates.size(), GetParam().sent ? 1u : 0u);
     if (GetParam().sent) return;
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, GetParam().text == 855 ? WrongIdText() : Str(GetParam().text));
+    EXPECT_EQ(boxes.shown[0].text, Str(GetParam().text));
     EXPECT_EQ(form.focus, GetParam().organ < 0 ? "Organ" : "Name");
     if (GetParam().text == 758) {
         EXPECT_EQ(boxes.shown[0].caption, Str(813));
@@ -341,12 +361,53 @@ INSTANTIATE_TEST_SUITE_P(
     NewAccount, TrdChecks,
     ::testing::Values(TrdCheck{"NoOrganisation", utOperator, "ACC1", -1, 742, false},
                       TrdCheck{"NoName", utOperator, "", 0, 855, false},
-                      TrdCheck{"ThirteenCharacters", utOperator, "ABCDEFGHIJKLM", 0, 855, false},
+                      // The edit takes twelve typed; a longer name an organisation gives goes as it is.
+                      TrdCheck{"ThirteenCharacters", utOperator, "ABCDEFGHIJKLM", 0, 0, true},
                       TrdCheck{"TwelveCyrillicLetters", utOperator, "АБВГДЕЖЗИЙКЛ", 0, 0, true},
                       TrdCheck{"ADuplicateOfTheOperator", utOperator, "TAKEN", 0, 758, false},
                       TrdCheck{"ADuplicateOfRoot", utRoot, "TAKEN", 0, 0, true},
                       TrdCheck{"ANameDifferingInCase", utOperator, "taken", 0, 0, true}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(AccountDialogModels, ListsLeftUnchosenSendWhatTheirRulesMakeOfNoChoice) {
+    TTrdAccDlgModel model{form, accountDialogs.trd};
+    form.script = {{[](TFormValues& v) {
+        v.choices["Organ"] = 0;
+        v.texts["Name"] = "ACC1";
+    }}};
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
+    ASSERT_EQ(protocol.creates.size(), 1u);
+    const TTrdAccDlgBinding& b = accountDialogs.trd;
+    EXPECT_EQ(*b.ACCKIND, 0);
+    EXPECT_EQ(*b.HOLDTYPE, -1);  // no entry: the index itself, as for the first two
+    EXPECT_EQ(*b.ACCTYPE, 0);
+    EXPECT_EQ(*b.SECO, 0);
+}
+
+TEST_F(AccountDialogModels, AnEditedTradeAccountIsSentAsItStands) {
+    TTrdAcc* account = TradeAccount(71, "ACC71", 0, 0);
+    TTrdAccDlgModel model{form, accountDialogs.trd};
+    form.script = {{[](TFormValues& v) { v.texts["Name"] = ""; }}};
+    EXPECT_EQ(model.ShowModal(account), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].bits.size(), 1u);
+    Body b(protocol.changes[0].body);
+    EXPECT_EQ(b.packet.GetText(), "");
+}
+
+// A settlement-status command leaves its status in the slot every request
+// of a trade account writes; an edit after it carries the account's own.
+TEST_F(AccountDialogModels, AnEditNeverCarriesTheStatusOfAnEarlierCommand) {
+    TTrdAcc* account = TradeAccount(71, "ACC71", 0, 0);
+    account->Status = 1;
+    static_cast<TTrdAcc*>(TItemReg::Prototype(TTrdAcc::Type))->NewStatus = 2;
+    TTrdAccDlgModel model{form, accountDialogs.trd};
+    form.script = {{[](TFormValues& v) { v.checks["Blocked"] = true; }}};
+    EXPECT_EQ(model.ShowModal(account), 1);
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].bits.size(), 1u);
+}
 
 TEST_F(AccountDialogModels, AStoredStateTheListLacksSurvivesAnEdit) {
     TTrdAcc* account = TradeAccount(71, "ACC71", 2, 7);
@@ -384,39 +445,33 @@ TEST_F(AccountDialogModels, TheListsShowTheStoredCodes) {
     EXPECT_EQ(trdacccodes::AccTypeIndex(8), 6);
 }
 
-// Each of the account's code lists has its label in the interface's
-// language; the states are the system's own words in either.
-struct TrdLabelsCase {
+// The account's code lists stand without labels of their own; the states
+// are the system's own words in either language.
+struct TrdListsCase {
     int lang;
-    std::vector<std::string> labels;  //!< of ACCKIND, HOLDTYPE, ACCTYPE, SECO, STAT
+    std::vector<std::string> kinds;
     std::vector<std::string> states;
 };
 
-class TrdLabels : public AccountDialogModels, public ::testing::WithParamInterface<TrdLabelsCase> {};
+class TrdLists : public AccountDialogModels, public ::testing::WithParamInterface<TrdListsCase> {};
 
-TEST_P(TrdLabels, EveryListIsNamedInTheInterfacesLanguage) {
+TEST_P(TrdLists, HoldTheSystemsTextsAndNoLabels) {
     const int lang = LangRus;
     LangRus = GetParam().lang;
     TTrdAccDlgModel model{form, accountDialogs.trd};
     form.script = {{nullptr, {}, 2}};
     model.ShowModal(nullptr);
-    std::vector<std::string> labels;
     for (const char* list : {"ACCKIND", "HOLDTYPE", "ACCTYPE", "SECO", "STAT"})
-        labels.push_back(form.state.Caption(std::string("L_") + list));
-    EXPECT_EQ(labels, GetParam().labels);
+        EXPECT_EQ(form.state.All().count(std::string("L_") + list), 0u) << list;
+    EXPECT_EQ(form.lists["ACCKIND"], GetParam().kinds);
     EXPECT_EQ(form.lists["STAT"], GetParam().states);
     LangRus = lang;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Languages, TrdLabels,
-    ::testing::Values(
-        TrdLabelsCase{1,
-                      {"Вид счета:", "Тип держателя:", "Тип счета:", "Сектор экономики:", "Состояние:"},
-                      {"Open", "Close", "Block", "Suspend"}},
-        TrdLabelsCase{0,
-                      {"Account kind:", "Holder type:", "Account type:", "Economic sector:", "State:"},
-                      {"Open", "Close", "Block", "Suspend"}}),
+    Languages, TrdLists,
+    ::testing::Values(TrdListsCase{1, {"Кастодиальный", "Брокерский", "Общий"}, {"Open", "Close", "Block", "Suspend"}},
+                      TrdListsCase{0, {"Custody's", "Broker's", "Common"}, {"Open", "Close", "Block", "Suspend"}}),
     [](const auto& info) { return info.param.lang == 1 ? std::string("Russian") : std::string("English"); });
 
 TEST_F(AccountDialogModels, TheStateIsTheStaffsAndTheCommissionContractIsConfirmed) {
@@ -447,6 +502,28 @@ TEST_F(AccountDialogModels, TheStateIsTheStaffsAndTheCommissionContractIsConfirm
 }
 
 // ---- positions ----
+
+TEST(PositionInstruments, AreSortedByNameAsASelectionSortLeavesThem) {
+    struct Case {
+        std::vector<TAccountEntry> in;
+        std::vector<std::uint32_t> out;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{{1, "KZTK"}}, {1}},
+        {{{1, "b"}, {2, "a"}, {3, "C"}}, {3, 2, 1}},  // bytes: capitals first
+        // The first "B" is swapped behind the second when "A" takes its place.
+        {{{1, "B"}, {2, "B"}, {3, "A"}}, {3, 2, 1}},
+        {{{1, "A"}, {2, "B"}, {3, "B"}}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TAccountEntry> entries = c.in;
+        SelectionSortByName(entries);
+        std::vector<std::uint32_t> ids;
+        for (const TAccountEntry& e : entries) ids.push_back(e.id);
+        EXPECT_EQ(ids, c.out) << c.in.size();
+    }
+}
 
 class PositionDialog : public AccountDialogModels {
 protected:
@@ -501,6 +578,14 @@ TEST_F(PositionDialog, AClientsMoneyPositionShowsItsEntryIbanAndRemainder) {
     EXPECT_TRUE(form.state.Visible("FreeRestPos"));
     EXPECT_EQ(form.shown.Text("IBAN"), "KZ00IBAN");
     EXPECT_EQ(*MoneyCode(*position), "501");
+}
+
+TEST_F(PositionDialog, ATradeAccountGoneBeforeTheFormIsToldAndNothingShown) {
+    TPosAccDlgModel model{form, accountDialogs.pos};
+    EXPECT_EQ(model.ShowModal(nullptr, 999), 2);
+    EXPECT_EQ(form.showings, 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, Str(821));
 }
 
 TEST_F(PositionDialog, ANewPositionNeedsAnInstrumentOfItsMarket) {

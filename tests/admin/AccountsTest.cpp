@@ -64,12 +64,24 @@ TEST_F(Accounts, ThePositionsInstrumentIsTheLastOfItsCodeAndFollowsArrivals) {
     TTrdAcc* account = TradeAccount(3001, "ACC-01", 150);
     TPosAcc* position = Position(150, 4001, "KZTK", 10);
     EXPECT_EQ(position->OwnerInstrument(), nullptr);
+    EXPECT_EQ(position->FindTradedInstrument(), nullptr);
     TInstrument* first = Instrument(2001, "KZTK", 100, 0, true);
     EXPECT_EQ(position->OwnerInstrument(), first);  // the list grew: looked up again
+    EXPECT_EQ(position->FindTradedInstrument(), first);
     TInstrument* second = Instrument(2002, "KZTK", 200, 0, true);
-    // The one kept still fits; a walk finds the last only after it goes.
+    // The position's own instrument stays the one it found; the traded one
+    // is the last of its code whenever it is asked for.
+    EXPECT_EQ(position->OwnerInstrument(), first);
     EXPECT_EQ(position->FindTradedInstrument(), second);
     EXPECT_DOUBLE_EQ(account->CalcCollateral(), 2000);
+    // An update that gives the last one another code leaves the first.
+    Apply(ObjectFrame::Change(900, 2002, {11}).Text("OTHER"));
+    EXPECT_EQ(position->FindTradedInstrument(), first);
+    EXPECT_DOUBLE_EQ(account->CalcCollateral(), 1000);
+    // The position's own instrument gone, none of its code is left.
+    FindGroup(900)->DeleteById(2001, true);
+    EXPECT_EQ(position->OwnerInstrument(), nullptr);
+    EXPECT_EQ(position->FindTradedInstrument(), nullptr);
 }
 
 TEST_F(Accounts, LimitIsHiddenFromOtherUsersOfAConfirmationAccountThatHidesPositions) {

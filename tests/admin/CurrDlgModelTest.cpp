@@ -182,6 +182,16 @@ TEST_F(CurrModel, AChangeCarriesWhatWasEdited) {
     EXPECT_EQ(usd->UstKurs, 450.5);
 }
 
+TEST_F(CurrModel, ANegativeRateGoesAsTyped) {
+    TCurr* usd = Currency(5, "USD", 450.5);
+    view.script = {Typed(TCurrTexts{"USD", "Доллар США", "US dollar", "-1.25"})};
+    EXPECT_EQ(model.ShowModal(usd), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(ChangedBits().size(), 1u);
+    formscript::Body b(protocol.changes[0].body);
+    EXPECT_DOUBLE_EQ(b.packet.GetDouble(), -1.25);
+}
+
 TEST_F(CurrModel, OthersThanTheStaffChangeTheRateAlone) {
     testenv::SetUserType(utTrader);
     TCurr* usd = Currency(5, "USD", 450.5);

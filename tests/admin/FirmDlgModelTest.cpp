@@ -155,7 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FirmCheck{"NoOrganisation", [](TFormValues& v) { v.choices["Organ"] = -1; }, 742, "Organ"},
         FirmCheck{"TheReservedNick", [](TFormValues& v) { v.texts["NickName"] = "system"; }, 829, "NickName"},
-        FirmCheck{"NoNick", [](TFormValues& v) { v.texts["NickName"] = ""; }, 829, "NickName"},
         FirmCheck{"FourteenCharacters", [](TFormValues& v) { v.texts["NickName"] = "ABCDEFGHIJKLMN"; }, 829,
                   "NickName"},
         FirmCheck{"NoClearingFirmChosen",
@@ -166,10 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                   742, "ClearingFirm"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// Only the reserved nick itself is refused: the comparison is exact, and a
-// nick of thirteen characters (counted as characters) fits.
+// Only the reserved nick itself is refused: the comparison is exact, a
+// nick of thirteen characters (counted as characters) fits, and an empty
+// one goes as it is.
 TEST_F(FirmModel, NicksCloseToTheLimitsAreTaken) {
-    for (const char* nick : {"System", "SYSTEM", "АБВГДЕЖЗИКЛМН"}) {
+    for (const char* nick : {"System", "SYSTEM", "АБВГДЕЖЗИКЛМН", ""}) {
         form.script = {{[this, nick](TFormValues& v) {
             v.choices["Organ"] = Entry("Organ", "Zeta Bank");
             v.texts["NickName"] = nick;
@@ -177,7 +177,31 @@ TEST_F(FirmModel, NicksCloseToTheLimitsAreTaken) {
         EXPECT_EQ(model.ShowModal(nullptr), 1) << nick;
     }
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(protocol.creates.size(), 3u);
+    EXPECT_EQ(protocol.creates.size(), 4u);
+}
+
+// The reserved nick is refused at every OK, an existing firm's too.
+TEST_F(FirmModel, AnExistingFirmWithTheReservedNickIsRefused) {
+    TFirm* firm = Firm(43, "system", 32, 0);
+    form.script = {{[](TFormValues& v) { v.texts["LongCode"] = "F-0099"; }}, {nullptr, {}, 2}};
+    EXPECT_EQ(model.ShowModal(firm), 2);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, Str(829));
+    EXPECT_EQ(form.focus, "NickName");
+    EXPECT_TRUE(protocol.changes.empty());
+}
+
+// A new firm's organisations stand as a sorted list has them: the letters'
+// case aside, Ё with Е.
+TEST_F(FirmModel, TheOrganisationsStandAsASortedListHasThem) {
+    Organ(35, "bank of Zeta", 0, 0);
+    Organ(36, "ель", 0, 0);
+    Organ(37, "Ёж", 0, 0);
+    Organ(38, "Жук", 0, 0);
+    form.script = {{nullptr, {}, 2}};
+    model.ShowModal(nullptr);
+    EXPECT_EQ(form.lists["Organ"], (std::vector<std::string>{"Alpha Invest", "bank of Zeta", "Client of Alpha",
+                                                              "Client of Zeta", "Zeta Bank", "Ёж", "ель", "Жук"}));
 }
 
 // A firm that names a clearing firm no longer held: the list has no

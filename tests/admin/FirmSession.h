@@ -1,9 +1,10 @@
 #pragma once
-// What the firm dialog's tests run in: the firm and organisation classes
-// registered, their fields bound to the dialogs installed when it is made,
-// a session with its root groups, an operator logged in, and organisations
-// and firms put straight into their groups. Made in a test's SetUp, after
-// the dialogs, and dropped in its TearDown.
+// What the firm dialog's tests run in (and those of other dialogs over
+// firms and organisations): the firm and organisation classes registered
+// (and the test's own), their fields bound to the dialogs installed when it
+// is made, a session with its root groups, an operator logged in, and
+// organisations and firms put straight into their groups. Made in a test's
+// SetUp, after the dialogs, and dropped in its TearDown.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,13 +29,11 @@ namespace formscript {
 
 class FirmSession {
 public:
-    FirmSession() {
+    //! `more` registers the classes of the test's own items besides.
+    explicit FirmSession(TItemClassUnit more = nullptr) {
         LangRus = 0;
         StatusLong.fill(0);
-        const TItemClassUnit units[] = {[] {
-            RegisterFirmClasses();
-            RegisterOrganClasses();
-        }};
+        const TItemClassUnit units[] = {RegisterFirmClasses, RegisterOrganClasses, more ? more : +[] {}};
         RegisterItemClasses(units, {});
         TItemReg::DefineAllOptions();
         session_ = std::make_unique<TSession>(link_, clock_);

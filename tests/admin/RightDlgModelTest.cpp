@@ -2,8 +2,8 @@
 // the object's kinds, the rights byte carried through an edit (what the
 // dialog does not offer survives, an untouched OK sends nothing), the
 // owner's byte of the long in the requests, a broker's presets, a user's
-// own rights shown read-only, and the choices of a new right's object and
-// owner that lead to it.
+// own rights edited as any other, and the choices of a new right's object
+// and owner that lead to it.
 #include "admin/model/RightChoiceModels.h"
 #include "admin/model/RightDlgModel.h"
 
@@ -98,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"BrokerOwnerOnAMarketAsABroker", 88, utBroker, wtMarkets, 9,
                    "View3+ Modify3+ Bit5:Managing+ Bit7:Транзитные приказы+"},
         LayoutCase{"TraderOnAMarketAsATrader", 7, utTrader, wtMarkets, 9,
-                   "View3- Modify3- Bit5:Managing- Bit7:Транзитные приказы-"},
+                   "View3- Modify3- Bit5:Managing- Bit7:Транзитные приказы+"},
         LayoutCase{"ConfirmingUserOnAFirm", 9, utAdmin, wtFirms, 9, "Modify3+"},
         LayoutCase{"InternetTraderOnASector", 87, utRoot, wtSectors, 9, "View3+ Modify3+"},
         LayoutCase{"TraderOnATradeAccount", 7, utRoot, wtTrdAccounts, 9, "View2+ Modify2+"},
         LayoutCase{"FirmOnAnInstrument", 34, utOperator, wtInstruments, 9,
                    "View3+ Modify3+ Bit5:Close Position+ Bit6:Маркет мейкер+"},
         LayoutCase{"FirmOnAnInstrumentAsABroker", 34, utBroker, wtInstruments, 9,
-                   "View3+ Modify3+ Bit5:Close Position- Bit6:Маркет мейкер-"},
+                   "View3+ Modify3+ Bit5:Close Position+ Bit6:Маркет мейкер+"},
         LayoutCase{"FirmOnAMarket", 34, utRoot, wtMarkets, 9, "View3+ Modify3+"},
         LayoutCase{"FirmOnACashAccount", 34, utRoot, wtCashAccounts, 9, "View2+ Modify2+"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -297,6 +297,7 @@ protected:
     testenv::FakeMessageBoxes boxes;
     marketfakes::Dialogs others;
     marketfakes::Protocol protocol;
+    marketfakes::Main main;
     ScriptedForm form, objectForm, selectForm;
     TRightDlgModel model{form};
     TRtObjectDlgModel objects{objectForm, model};
@@ -358,14 +359,43 @@ TEST_F(RightModel, AFirmsRightGoesInTheLongsLastByte) {
     EXPECT_EQ(Read(protocol.changes[0].body, false).rights, 0x45u << 24);
 }
 
-TEST_F(RightModel, AUsersOwnRightsAreShownOnly) {
+TEST_F(RightModel, AUsersOwnRightIsEditedAsAnyOther) {
     TRight* right = Right(*oper_->RightsGroup, 72, 0x01, 1, 0);
     testenv::SetUserType(utRoot);
     form.script = {{[](TFormValues& v) { v.choices["View"] = 0; }}};
     EXPECT_EQ(model.ShowModal(*right), 1);
-    for (const char* name : {"View", "Modify", "Bit5", "Bit7"}) EXPECT_FALSE(form.state.Enabled(name)) << name;
+    EXPECT_TRUE(form.state.Enabled("View"));
     EXPECT_EQ(form.state.Caption("ObjName"), "Main Board");
-    EXPECT_TRUE(protocol.changes.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(protocol.changes[0].objId, 72u);
+    EXPECT_EQ(Read(protocol.changes[0].body, false).rights, 0u);
+}
+
+TEST_F(RightModel, RightsSortInsideTheirOwnersGroups) {
+    // An operator's by the object's number, never equal.
+    TRight* low = Right(*oper_->RightsGroup, 80, 0, 3, 0);
+    TRight* high = Right(*oper_->RightsGroup, 81, 0, 5, 0);
+    EXPECT_EQ(low->Compare(*high, 0), -1);
+    EXPECT_EQ(high->Compare(*low, 0), 1);
+    EXPECT_EQ(low->Compare(*low, 0), 1);
+    // A trader's whose objects are not held, by the objects' numbers too.
+    TRight* first = Right(*trader_->RightsGroup, 82, 0, 998, wtMarkets);
+    TRight* second = Right(*trader_->RightsGroup, 83, 0, 999, wtMarkets);
+    EXPECT_EQ(first->Compare(*second, 0), -1);
+    // Two owners' rights as their owners.
+    EXPECT_EQ(low->Compare(*first, 0), oper_->Compare(*trader_, 0));
+    // A right outside any owner's group (the prototype) compares as an item.
+    TItem* proto = TItemReg::Prototype(TRight::Type);
+    ASSERT_NE(proto, nullptr);
+    EXPECT_NO_THROW((void)proto->Compare(*low, 0));
+    EXPECT_NO_THROW((void)low->Compare(*proto, 0));
+    try {
+        (void)low->Compare(*oper_, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Wrong Item type in TRight::Compare()");
+    }
 }
 
 TEST_F(RightModel, ARightGoneWhileTheFormWasUpSendsNothing) {
@@ -465,22 +495,41 @@ TEST_F(RightModel, AnOperatorsSystemRightNamesItsArea) {
 TEST_F(RightModel, TheOwnerOfANewRightOnAMarketIsChosenByKind) {
     testenv::SetUserType(utRoot);
     session.session.State.LoginNick = "oper";
-    // Operators: the user himself is told he may not, then oper2.
+    // Operators: OK before choosing one is told; the user himself may be chosen.
     selectForm.script = {{[](TFormValues& v) { v.choices["RtOwnerType"] = 2; }, {"RtOwnerType"}, 1},
-                         {[](TFormValues& v) { v.choices["RtOwnerList"] = 1; }},
-                         {[](TFormValues& v) { v.choices["RtOwnerList"] = 0; }}};
+                         {[](TFormValues& v) { v.choices["RtOwnerList"] = 1; }}};
     form.script = {{[](TFormValues& v) { v.choices["Modify"] = 1; }}};
     shares_->DoAction(5);
     EXPECT_EQ(selectForm.lists["RtOwnerType"], (std::vector<std::string>{"Firm", "Trader", "Operator"}));
     // In the users window's order.
     EXPECT_EQ(selectForm.lists["RtOwnerList"], (std::vector<std::string>{"oper2", "oper"}));
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(744), Str(750)}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(744)}));
     ASSERT_EQ(protocol.creates.size(), 1u);
-    EXPECT_EQ(protocol.creates[0].gid, 502u);
+    EXPECT_EQ(protocol.creates[0].gid, 501u);
     const Sent s = Read(protocol.creates[0].body, true);
     EXPECT_EQ(s.rights, 0x04u);
     EXPECT_EQ(s.objectId, 21u);
     EXPECT_EQ(s.wnd, wtMarkets);
+}
+
+TEST_F(RightModel, ABrokerAddingARightForAUserOutsideItsOrganisationRaises) {
+    testenv::SetUserType(utBroker);
+    session.session.State.LoginNick = "broker";
+    main.activeGid = trader_->RightsGroup->GID;
+    TItem* proto = TItemReg::Prototype(TRight::Type);
+    ASSERT_NE(proto, nullptr);
+    // Without a firm, and with a firm that has no organisation.
+    for (const std::uint32_t firm : {0u, firm_->ObjID}) {
+        trader_->FirmNumber = firm;
+        try {
+            proto->AddItem();
+            ADD_FAILURE() << firm << ": no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), Str(900)) << firm;
+        }
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(objectForm.showings, 0);
 }
 
 TEST_F(RightModel, AnInstrumentsOwnersAreFirmsAndTraders) {

@@ -238,6 +238,17 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"Administrator", 5, TAdminUser::Type, "", "", "", 0, ""}),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST_F(UserModel, ANewUserWithoutANickGoesAsItIs) {
+    form.script = {{[this](TFormValues& v) {
+        v.texts["NickName"] = "";
+        v.choices["Firm"] = Entry("Firm", "ALFA");
+    }}};
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(protocol.creates.size(), 1u);
+    EXPECT_EQ(Decode(protocol.creates[0]).Text("NickName"), "");
+}
+
 // A root user may also make an operator a dealer of the exchange.
 TEST_F(UserModel, RootMarksANewOperatorAsTheExchangesDealer) {
     testenv::SetUserType(utRoot);
@@ -283,8 +294,6 @@ TEST_P(NewUserChecks, RefuseWithTheirMessageAndSendNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, NewUserChecks,
     ::testing::Values(
-        CheckCase{"NoNick", 0, [](TFormValues& v) { v.texts["NickName"] = ""; }, "There is no ID entered",
-                  "NickName"},
         CheckCase{"NoFirm", 3, [](TFormValues& v) { v.choices["Firm"] = -1; }, "There is no firm selected!",
                   "Firm"},
         CheckCase{"NoOrganisation", 2, [](TFormValues&) {}, "There is no organization selected!", "Organ"},
@@ -400,7 +409,7 @@ TEST_F(UserModel, AnInternetTraderSeesItsOwnPropertiesOnly) {
 TEST_F(UserModel, ABrokerMakesInternetTradersAndBrokersOfItsOrganisationsOtherFirms) {
     testenv::SetUserType(utBroker);
     host.firmId = 43;
-    form.script = {{}};
+    form.script = {{nullptr, {}, 2}};
     EXPECT_EQ(model.ShowModal(nullptr), 2);
     EXPECT_EQ(form.lists["Firm"], std::vector<std::string>{"DELTA"});
     EXPECT_EQ(form.shown.Choice("UserType"), 3);

@@ -229,8 +229,7 @@ TEST_P(FirmFormRefusals, ShowTheFormAgainAsTypedWithTheFocusOnWhatToMend) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtOk, FirmFormRefusals,
-                         ::testing::Values(Refusal{"NoNick", "Zeta Bank", "", 829, "NickName"},
-                                           Refusal{"TheReservedNick", "Zeta Bank", "system", 829, "NickName"},
+                         ::testing::Values(Refusal{"TheReservedNick", "Zeta Bank", "system", 829, "NickName"},
                                            Refusal{"NoOrganisation", "", "GAMMA", 742, "Organ"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
