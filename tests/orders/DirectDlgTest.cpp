@@ -639,11 +639,7 @@ TEST_F(DirectDlg, AnOutsideOrderIsNotCarriedOutWhileTheDialogRunsOrNobodyIsLogge
         inside = direct.PutExternOrder(Extern());
     };
     ASSERT_EQ(direct.Show(NewDirect()), 1);
-    EXPECT_EQ(inside, std::optional<std::int32_t>(esNotCarriedOut));
-    auto creates = Creates();
-    ASSERT_EQ(creates.size(), 1u);
-    EXPECT_EQ(Decode(creates[0]).Int("Quantity"), 1000);
-    EXPECT_EQ(Decode(creates[0]).Int("Ord"), 0);
+    ExpectTheUsersOrderAlone(inside, Creates(), 1000);
     host.loggedIn = false;
     EXPECT_EQ(direct.PutExternOrder(Extern()), std::optional<std::int32_t>(esNotCarriedOut));
     EXPECT_TRUE(Creates().empty());
@@ -830,13 +826,7 @@ TEST_F(DirectDlg, RejectAndCancelSendNothing) {
 TEST_F(DirectDlg, AnAnswerNotConnectedSaysSoAndKeepsTheInput) {
     MetOrder();
     host.loggedIn = false;
-    satView.steps.push_back({[this] {
-                                 s.MyDirection.SetItemIndex(0);
-                                 s.MyPrice.SetText("100.5");
-                                 s.MyQuantity.SetText("1000");
-                                 sat.TrdAccChange(0);
-                             },
-                             1});
+    TypeAnswer();
     EXPECT_EQ(sat.ShowModal(MetItem()), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{TOrderDlgModel::NotConnectedText()});
     EXPECT_TRUE(Creates().empty());
@@ -868,14 +858,7 @@ TEST_F(DirectDlg, RejectFromTheOrdersDefaultActionDeclinesIt) {
 
 TEST_F(DirectDlg, AnOrderMetOrGoneWhileTheFormIsUpSendsNothing) {
     MetOrder();
-    satView.steps.push_back({[this] {
-                                 s.MyDirection.SetItemIndex(0);
-                                 s.MyPrice.SetText("100.5");
-                                 s.MyQuantity.SetText("1000");
-                                 sat.TrdAccChange(0);
-                                 Delete(OrderGroup, 5001);
-                             },
-                             1});
+    TypeAnswer([] { Delete(OrderGroup, 5001); });
     EXPECT_EQ(sat.ShowModal(MetItem()), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{WrongIdText()});
     EXPECT_TRUE(Creates().empty());
