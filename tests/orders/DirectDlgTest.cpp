@@ -489,14 +489,17 @@ TEST_F(DirectDlg, APriceWrittenByCodeRecomputesNothingAQuantityDoes) {
 // The money volume divides by the whole part of the instrument's divisor;
 // a divisor below 1 (whose whole part is 0) divides by 1, as none does.
 TEST_F(DirectDlg, TheMoneyVolumeDividesByTheWholeDivisor) {
-    const std::pair<double, const char*> cases[] = {{0, "1 500.00"}, {0.5, "1 500.00"}, {2.7, "750.00"}};
-    for (const auto& [divisor, volume] : cases) {
-        Change(InstrumentGroup, Share, 48, {{"SwiftDiv", divisor}, {"KorrSwiftCnt", 1.0}, {"KorrSwiftPrc", 1.0}});
-        TypeDirect([this, volume] {
+    struct Case {
+        double divisor;
+        const char* volume;
+    };
+    for (const Case c : {Case{0, "1 500.00"}, Case{0.5, "1 500.00"}, Case{2.7, "750.00"}}) {
+        Change(InstrumentGroup, Share, 48, {{"SwiftDiv", c.divisor}, {"KorrSwiftCnt", 1.0}, {"KorrSwiftPrc", 1.0}});
+        TypeDirect([this, c] {
             d.Price.SetText("150");
             d.Quantity.SetText("10");
             direct.QuantityChange();
-            EXPECT_EQ(d.Volume.Text(), volume);
+            EXPECT_EQ(d.Volume.Text(), c.volume) << c.divisor;
         }, 2);
         direct.Show(NewDirect());
     }
