@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "core/Common.h"
 #include "orders/HelpTopics.h"
 #include "orders/model/Commission.h"
@@ -160,6 +162,14 @@ void TDirectDlg::Build() {
     c->addWidget(Edit("ComissPrc", comiss), 0, 1);
     c->addWidget(Label("Label3", "в тг.:", comiss), 1, 0);
     c->addWidget(Edit("Comission", comiss), 1, 1);
+    // Steppers beside the two edits that step neither: the commission of a
+    // direct deal is typed.
+    for (const auto& [name, row] : {std::pair{"UpDownPrc", 0}, std::pair{"UpDownKzt", 1}}) {
+        auto* stepper = new TUpDown(comiss);
+        stepper->setObjectName(name);
+        c->addWidget(stepper, row, 2);
+    }
+    c->setColumnStretch(3, 1);
     outer->addWidget(comiss);
     outer->addLayout(ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}, {"Button3", "Help", 0}}));
 }

@@ -145,10 +145,11 @@ int TDirectDlgModel::Show(const TDlgShow& show) {
         if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
         ApplyView();
         const int result = view_ ? view_->Exec() : 1;
-        if (mode_ == 0) {
-            state_["form"].background = entrycolors::ButtonFace;
-            Enable("Panel1", true);
-        }
+        // Whatever the mode, the form comes back in a new order's looks; a
+        // view shown again after a failed check keeps them.
+        state_["form"].background = entrycolors::ButtonFace;
+        Enable("Panel1", true);
+        Show("Button1", true);
         if (result != 1) return result;
         // The form ran a nested loop: what it shows may have gone.
         if (Gone()) return 2;
@@ -401,12 +402,12 @@ void TDirectDlgModel::OpeningYieldChange() {
 }
 
 void TDirectDlgModel::DayChange() {
-    if (Text(c_.bound.Day).size() > 1 && mode_ == 0 && view_ && Focused("Day")) view_->Focus("Month", false);
+    if (Text(c_.bound.Day).size() > 1 && mode_ == 0 && view_) view_->Focus("Month", false);
     CalcVolContr();
 }
 
 void TDirectDlgModel::MonthChange() {
-    if (Text(c_.bound.Month).size() > 1 && mode_ == 0 && view_ && Focused("Month")) view_->Focus("Year", false);
+    if (Text(c_.bound.Month).size() > 1 && mode_ == 0 && view_) view_->Focus("Year", false);
     CalcVolContr();
 }
 
@@ -529,10 +530,12 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckDealCommission() {
     // The caller reads the number from the text skipping what is no digit:
     // a pasted "1,5" would go out as 15. It is refused instead.
     if (mode_ != 2 || !state_.Visible("GroupComiss") || !state_.Enabled("GroupComiss")) return std::nullopt;
-    const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
-    if (!ParseEditNumber(Text(c_.ComissPrc), true, false)) return Fail(wrong, "ComissPrc", true);
+    // Only the money goes out: the percentage beside it is the user's aid.
     const std::optional<double> money = ParseEditNumber(Text(c_.bound.Comission), true, false);
-    if (!money) return Fail(wrong, "Comission", true);
+    if (!money) {
+        const std::string wrong = Lang("Неверно введена комиссия", "Wrong commission entered");
+        return Fail(wrong, "Comission", true);
+    }
     Set(c_.bound.Comission, FloatToTrimText(*money, true));
     return std::nullopt;
 }

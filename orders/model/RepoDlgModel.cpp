@@ -176,7 +176,11 @@ std::optional<int> TRepoDlgModel::RunTurn() {
     if (c_.bound.MO) c_.bound.MO->SetItemIndex(0);
     ApplyView();
     const int result = view_ ? view_->Exec() : 1;
-    state_["form"].background = call_.mode == 0 ? entrycolors::ButtonFace : state_.Get("form").background;
+    // Whatever the mode, the form comes back in a new order's looks; a
+    // deal shown again after a failed check keeps them.
+    state_["form"].background = entrycolors::ButtonFace;
+    Enable("Panel1", true);
+    Show("Button1", true);
     if (result != 1) return result;
     if (ViewOnly()) return 1;
     if (Gone()) return 2;
@@ -215,6 +219,8 @@ bool TRepoDlgModel::Setup() {
     const int mode = call_.mode;
     state_.SetCaption("Button2", Str(731));
     state_.SetCaption("Button3", Str(80));
+    // The valuation table as it is now is the one the order is entered on.
+    pledgeGeneration_ = ValuationGeneration();
     ShowMode(mode);
     entryedits::DirectionHeading(state_, -1);
     const TSector* sector = Sector();
@@ -309,7 +315,7 @@ void TRepoDlgModel::SetCaptions(int mode) {
     state_.SetCaption("OpeningBox", Str(659));
     state_.SetCaption("Direction", Str(493));
     state_.SetCaption("MyDirection", Str(493));
-    state_.SetCaption("L_OpenPrice", avtRepo_ ? Str(356) + ", %:" : Str(352));
+    state_.SetCaption("L_OpenPrice", Str(352));
     state_.SetCaption("L_Quantity", Str(229));
     state_.SetCaption("L_OpenVolume", Str(476));
     state_.SetCaption("L_OpeningYield", Str(373) + ":");
@@ -330,7 +336,8 @@ void TRepoDlgModel::SetCaptions(int mode) {
 // What an automatic repo and a netting instrument show; true when the firm is chosen.
 bool TRepoDlgModel::ArrangeByKind(int mode) {
     if (c_.MyDirection) c_.MyDirection->SetItemIndex(-1);
-    Enable("CurrGrp", mode == 0);
+    // The currency is the base one unless an outside program asks otherwise.
+    Enable("CurrGrp", false);
     Show("ZalogBox", false);
     for (const char* name : {"RepoTax", "L_RepoTax", "L_RealRepoTax", "RiskLevel", "L_RiskLevel", "RepoInterval",
                              "L_RepoInterval", "OpnPrice", "L_OpnPrice", "MarktPrice", "L_MarktPrice", "ClsPrice",
@@ -588,12 +595,13 @@ double TRepoDlgModel::CalcOpenPrice() {
     if (call_.mode == 2) return NumberOf(c_.bound.OpenPrice);
     const TInstrument* instrument = Instrument();
     const double market = CalcMarketPrice();
-    const double open = repomath::OpenPrice(market, NumberOf(c_.bound.SupportKoeff), Decimals());
+    const double open = repomath::RaisedPrice(market, NumberOf(c_.bound.SupportKoeff));
     if (!instrument || !std::isfinite(open)) {
         Set(c_.OpnPrice, "Wrong price");
         return 0;
     }
-    // Sent as shown: the value the close price is computed from.
+    // Shown with the instrument's decimals, sent as computed: the real rate
+    // shows what the close price's rounding makes of it.
     Set(c_.OpnPrice, instrument->FormatPrice(open));
     Set(c_.bound.OpenPrice, Plain(open));
     CalcVolContr(false);
@@ -679,19 +687,20 @@ void TRepoDlgModel::CalcVolContr(bool pledgeChanged) {
     if (!instrument) return;
     const std::int64_t q = entryedits::PiecesOf(c_.bound.Quantity);
     if (avtRepo_) {
-        // A deal shown has its own pledge: the one its obligation holds now.
-        if (const std::optional<TDealPledge> deal = pledgeChanged ? std::nullopt : ShownDealPledge()) {
-            Set(c_.bound.ZalogCnt, PiecesText(deal->count));
-            Set(c_.bound.VolContr, FloatToSpacedText(static_cast<double>(deal->count) * deal->price, 2));
-            return;
-        }
         if (Text(c_.bound.ZalogCnt) == "0") {
             const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
             Set(c_.bound.VolContr, FloatToSpacedText(factor * static_cast<double>(q) * instrument->Params.Atom, 2));
-        } else {
-            const double count = static_cast<double>(entryedits::PiecesOf(c_.bound.ZalogCnt));
-            Set(c_.bound.VolContr, FloatToSpacedText(count * pledgePrice_, 2));
+            return;
         }
+        std::int64_t count = entryedits::PiecesOf(c_.bound.ZalogCnt);
+        double price = pledgePrice_;
+        // A deal shown has its own pledge: the one its obligation holds now.
+        if (const std::optional<TDealPledge> deal = pledgeChanged ? std::nullopt : ShownDealPledge()) {
+            count = deal->count;
+            price = deal->price;
+            Set(c_.bound.ZalogCnt, PiecesText(count));
+        }
+        Set(c_.bound.VolContr, FloatToSpacedText(static_cast<double>(count) * price, 2));
         return;
     }
     const double price = NumberOf(c_.OpnPrice);
@@ -703,11 +712,6 @@ void TRepoDlgModel::CalcCloseVolume(bool pledgeChanged) {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
     if (avtRepo_) {
-        const std::optional<TDealPledge> deal = pledgeChanged ? std::nullopt : ShownDealPledge();
-        if (deal && deal->closeVolume) {
-            Set(c_.bound.CloseVolume, FloatToSpacedText(*deal->closeVolume, 2));
-            return;
-        }
         const std::optional<std::int32_t> close = CloseDate();
         std::optional<int> days = close ? repomath::DaysBetween(host_.TradeDate(), *close) : std::nullopt;
         if (!days) {
@@ -715,14 +719,15 @@ void TRepoDlgModel::CalcCloseVolume(bool pledgeChanged) {
             return;
         }
         if (*days == 0) days = 1;
-        if (!deal && Text(c_.bound.ZalogCnt) == "0") {
+        if (Text(c_.bound.ZalogCnt) == "0") {
             Set(c_.bound.CloseVolume, Text(c_.bound.VolContr));
             return;
         }
-        const double unit =
-            repomath::PledgeUnitClose(deal ? deal->price : pledgePrice_, NumberOf(c_.bound.OpenPrice), *days);
-        const double count = static_cast<double>(deal ? deal->count : entryedits::PiecesOf(c_.bound.ZalogCnt));
-        Set(c_.bound.CloseVolume, FloatToSpacedText(unit * count, 2));
+        const double unit = repomath::PledgeUnitClose(pledgePrice_, NumberOf(c_.bound.OpenPrice), *days);
+        double volume = unit * static_cast<double>(entryedits::PiecesOf(c_.bound.ZalogCnt));
+        if (const std::optional<TDealPledge> deal = pledgeChanged ? std::nullopt : ShownDealPledge())
+            volume = deal->closeVolume ? *deal->closeVolume : unit * static_cast<double>(deal->count);
+        Set(c_.bound.CloseVolume, FloatToSpacedText(volume, 2));
         return;
     }
     // The closing leg's volume is the contract's: the quantity at the close price.
@@ -765,8 +770,9 @@ bool TRepoDlgModel::CalcPledge() {
     const TInstrument* instrument = Instrument();
     if (!instrument) return PledgeFails("Wrong instrument");
     const std::uint32_t id = pledges_[static_cast<std::size_t>(pledgeIndex_)].id;
-    const repopledge::TValue v = repopledge::Value(*instrument, id, repoNetting_, CloseDate().value_or(0),
-                                                   entryedits::PiecesOf(c_.bound.Quantity));
+    const repopledge::TValue v =
+        repopledge::Value(*instrument, id, repoNetting_, CloseDate().value_or(0), entryedits::PiecesOf(c_.bound.Quantity),
+                          repopledge::TermRule::WayExempts, repopledge::AmountRule::Exact);
     if (!v.ok) return PledgeFails(v.marketPrice);
     Set(c_.MarketPrice, v.marketPrice);
     if (repoNetting_) {
@@ -791,7 +797,8 @@ std::optional<TRepoDlgModel::TDealPledge> TRepoDlgModel::ShownDealPledge() const
     const auto* deal = dynamic_cast<const TRepoDeal*>(
         lists->FindDeal(call_.instrumentId, static_cast<std::uint32_t>(dealNumber_)));
     if (!deal) return std::nullopt;
-    return TDealPledge{deal->KCnt, deal->CollPrice != 0 ? deal->CollPrice : pledgePrice_, std::nullopt};
+    // The deal holds the count; a piece is valued as the pledge is now.
+    return TDealPledge{deal->KCnt, pledgePrice_, std::nullopt};
 }
 
 void TRepoDlgModel::ShowDealPrices() {
@@ -876,7 +883,8 @@ void TRepoDlgModel::ClosePriceChange() {
 }
 
 void TRepoDlgModel::QuantityChange() {
-    if (state_.Visible("ZalogBox")) CalcPledge();
+    // The pledge follows the quantity, shown or not: the volumes count it.
+    CalcPledge();
     CalcVolContr(false);
     CalcCloseVolume(false);
     if (!avtRepo_) {
@@ -921,7 +929,7 @@ void TRepoDlgModel::RepoIntervalChange() {
 
 void TRepoDlgModel::TrimEnter(ITextCtl* edit) {
     const std::string text = Text(edit);
-    if (!BadNumberText(text, true, true)) Set(edit, Plain(TextToFloat(text)));
+    if (!BadNumberText(text, true, false)) Set(edit, Plain(TextToFloat(text)));
 }
 
 void TRepoDlgModel::OpenPriceEnter() {
@@ -934,19 +942,22 @@ void TRepoDlgModel::QuantityEnter() {
     if (const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity)) Set(c_.bound.Quantity, PlainInt(*q, true));
 }
 
-std::optional<TCheckFailure> TRepoDlgModel::OpenPriceExit() {
-    if (!ParseEditNumber(Text(c_.bound.OpenPrice), true, false))
-        return TCheckFailure{Str(768), call_.mode == 0 ? "OpenPrice" : "", true};
+std::optional<TCheckFailure> TRepoDlgModel::CheckPriceEdit(ITextCtl* edit, const char* name, bool minus) {
+    const std::optional<double> value = ParseEditNumber(Text(edit), true, minus);
+    if (!value) return TCheckFailure{Str(768), call_.mode == 0 ? name : "", true};
+    // A price of the base currency is shown with the instrument's decimals.
+    const int currency = c_.bound.CurrGrp ? c_.bound.CurrGrp->ItemIndex() : 0;
+    if (currency == 0)
+        if (const TInstrument* instrument = Instrument()) Set(edit, instrument->FormatPrice(*value));
     return std::nullopt;
 }
 
+std::optional<TCheckFailure> TRepoDlgModel::OpenPriceExit() {
+    return CheckPriceEdit(c_.bound.OpenPrice, "OpenPrice", false);
+}
+
 std::optional<TCheckFailure> TRepoDlgModel::ClosePriceExit() {
-    const std::optional<double> p = ParseEditNumber(Text(c_.bound.ClosePrice), true, false);
-    if (!p) return TCheckFailure{Str(768), call_.mode == 0 ? "ClosePrice" : "", true};
-    const int currency = c_.bound.CurrGrp ? c_.bound.CurrGrp->ItemIndex() : 0;
-    if (currency == 0 && *p != 0)
-        if (const TInstrument* instrument = Instrument()) Set(c_.bound.ClosePrice, instrument->FormatPrice(*p));
-    return std::nullopt;
+    return CheckPriceEdit(c_.bound.ClosePrice, "ClosePrice", false);
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::QuantityExit() {
@@ -957,23 +968,17 @@ std::optional<TCheckFailure> TRepoDlgModel::QuantityExit() {
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::RepoTaxExit() {
-    if (!ParseEditNumber(Text(c_.bound.RepoTax), true, true))
-        return TCheckFailure{Str(768), call_.mode == 0 ? "RepoTax" : "", true};
+    if (auto failure = CheckPriceEdit(c_.bound.RepoTax, "RepoTax", true)) return failure;
     ChainFromMarket();
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::RiskLevelExit() {
-    if (!ParseEditNumber(Text(c_.bound.RiskLevel), true, false))
-        return TCheckFailure{Str(768), call_.mode == 0 ? "RiskLevel" : "", true};
-    return std::nullopt;
+    return CheckPriceEdit(c_.bound.RiskLevel, "RiskLevel", false);
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::SupportKoeffExit() {
-    if (!ParseEditNumber(Text(c_.bound.SupportKoeff), true, true))
-        return TCheckFailure{Str(771), call_.mode == 0 ? "SupportKoeff" : "", true};
-    if (!avtRepo_) CalcOpenPrice();
-    return std::nullopt;
+    return CheckPriceEdit(c_.bound.SupportKoeff, "SupportKoeff", true);
 }
 
 // ---- the checks at OK
@@ -1001,7 +1006,6 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckAccountChange() {
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckPledgeReplacement() {
     if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
-    if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "", false};
     return std::nullopt;
 }
 
@@ -1046,7 +1050,7 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckQuantityAndSides(const TInstrum
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckCloseAndPledge() {
-    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "Day", true};
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "", false};
     if (avtRepo_) {
         CalcYield();
         if (Empty(c_.bound.Yield)) return TCheckFailure{Str(766), "Day", true};
@@ -1058,8 +1062,7 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckCloseAndPledge() {
         pledgeInstrId_ = 0;
         Set(c_.bound.ZalogCnt, "0");
     }
-    if ((avtRepo_ || repoNetting_) && ValuationGeneration() != pledgeGeneration_)
-        return TCheckFailure{TableChangedText, "", false};
+    if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "", false};
     return std::nullopt;
 }
 
@@ -1189,8 +1192,6 @@ std::optional<std::int32_t> MalformedExternRepo(const TExternRepo& r) {
     if (!std::isfinite(r.price) || !std::isfinite(r.repoTax) || !std::isfinite(r.supportKoeff) ||
         !std::isfinite(r.riskLevel))
         return esZeroQuantity;
-    if (r.direction != 0 && r.direction != 1) return esBadDirection;
-    if (r.currency != 0 && r.currency != 1) return esBadDirection;
     return std::nullopt;
 }
 
@@ -1215,7 +1216,7 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
         // A rate of 0 on an automatic-repo market, or no quantity, is
         // refused before anything else of the request is looked at.
         if (avtRepo_ && Fix4Equal(r.price, 0)) return esZeroQuantity;
-        if (auto refused = TakeExternEntries(r, instrument->Params.VisualPrecision)) return refused;
+        if (auto refused = TakeExternEntries(r, *instrument)) return refused;
         // Whatever else the server would refuse (a close date, a rate, a
         // pledge that does not value) is the server's to answer.
         if (!avtRepo_) TakeExternCloseDate(r);
@@ -1235,14 +1236,16 @@ std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) 
     }
 }
 
-std::optional<std::int32_t> TRepoDlgModel::TakeExternEntries(const TExternRepo& r, int vp) {
+std::optional<std::int32_t> TRepoDlgModel::TakeExternEntries(const TExternRepo& r, const TInstrument& instrument) {
     TDirectDlgModel::ResetOrderDlgEdits(host_.Context().OrderDialogs().OrderDlg(), r.key);
     const auto account = std::find_if(accounts_.begin(), accounts_.end(),
                                       [&](const TAccountEntry& e) { return e.name == r.account; });
     if (account == accounts_.end()) return esNoAccount;
     accountIndex_ = static_cast<int>(account - accounts_.begin());
     trdAccId_ = static_cast<std::int32_t>(account->id);
-    if (c_.bound.CurrGrp) c_.bound.CurrGrp->SetItemIndex(r.currency);
+    // The side and the currency each a box of two choices: any other value
+    // than 0 is the second.
+    if (c_.bound.CurrGrp) c_.bound.CurrGrp->SetItemIndex(entryedits::TwoChoiceIndex(r.currency));
     // The pledge named is chosen whatever the direction; only a buy of an
     // automatic repo needs one.
     const auto pledge =
@@ -1250,21 +1253,20 @@ std::optional<std::int32_t> TRepoDlgModel::TakeExternEntries(const TExternRepo& 
     pledgeIndex_ = pledge == pledges_.end() ? -1 : static_cast<int>(pledge - pledges_.begin());
     if (avtRepo_ && pledgeIndex_ < 0 && r.direction == 0) return esNoPledge;
     if (c_.bound.MO) c_.bound.MO->SetItemIndex(1);
-    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(r.direction);
+    if (c_.bound.Direction) c_.bound.Direction->SetItemIndex(entryedits::TwoChoiceIndex(r.direction));
     DirectionClick();
-    // Each rate rounded to the instrument's decimals and written plain; the
-    // price of an automatic repo is its rate, another repo's comes from the
-    // market.
-    Set(c_.bound.RepoTax, Plain(RoundPrice(r.repoTax, vp)));
-    Set(c_.bound.SupportKoeff, Plain(RoundPrice(r.supportKoeff, vp)));
-    Set(c_.bound.RiskLevel, Plain(RoundPrice(r.riskLevel, vp)));
-    if (avtRepo_) Set(c_.bound.OpenPrice, Plain(RoundPrice(r.price, vp)));
+    // Each rate written as the instrument shows a price and taken back
+    // plain; the price of an automatic repo is its rate, another repo's
+    // comes from the market.
+    const auto shown = [&instrument](double v) { return Plain(TextToFloat(instrument.FormatPrice(v))); };
+    Set(c_.bound.RepoTax, shown(r.repoTax));
+    Set(c_.bound.SupportKoeff, shown(r.supportKoeff));
+    Set(c_.bound.RiskLevel, shown(r.riskLevel));
+    if (avtRepo_) Set(c_.bound.OpenPrice, shown(r.price));
     else CalcOpenPrice();
     OpenPriceChange();
     Set(c_.bound.Quantity, PlainInt(r.quantity, false));
-    if (pledgeIndex_ >= 0) CalcPledge();
-    CalcVolContr(false);
-    CalcCloseVolume(false);
+    QuantityChange();
     Set(c_.bound.Fiz, std::to_string(r.clientId));
     Set(c_.bound.Ord, std::to_string(r.key));
     return std::nullopt;

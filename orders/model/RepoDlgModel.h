@@ -13,11 +13,11 @@
 // presets, the quotation) lives in the call, never in the dialog between
 // calls; the instrument, the item and the quotation are kept by number and
 // found again after every nested loop. The pledge list holds instrument
-// numbers and the valuation table's generation it was filled at: a rebuild
-// of the table while the dialog is open refuses the order and fills the
-// list again. While the loop runs the model holds the entry count (the
-// trade library's feed serves no order meanwhile) and a nested call
-// answers 2.
+// numbers; the form keeps the valuation table's generation it was set up
+// on: a rebuild of the table while the dialog is open refuses the order and
+// sets the form up again. While the loop runs the model holds the entry
+// count (the trade library's feed serves no order meanwhile) and a nested
+// call answers 2.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -204,7 +204,7 @@ private:
     //! The steps of an outside order, each a refusal's status or none: its
     //! account, pledge and entries, an ordinary repo's close date, its
     //! counterparty, and the order sent.
-    std::optional<std::int32_t> TakeExternEntries(const TExternRepo& r, int vp);
+    std::optional<std::int32_t> TakeExternEntries(const TExternRepo& r, const TInstrument& instrument);
     void TakeExternCloseDate(const TExternRepo& r);
     std::optional<std::int32_t> TakeExternFirm(const TExternRepo& r);
     std::optional<std::int32_t> SendExternOrder(const TInstrument& instrument, std::int32_t key);
@@ -242,8 +242,13 @@ private:
     std::int32_t OpeningDate() const;
     std::optional<int> Days() const;
     bool PledgeFails(const std::string& text);
-    //! A shown repo deal's pledge: its count, the price of one piece and,
-    //! from its obligation, the closing volume.
+    //! A price-like edit left: no number is refused (the edit named gets
+    //! the focus in a new order); a number of the base currency is shown
+    //! with the instrument's decimals.
+    std::optional<TCheckFailure> CheckPriceEdit(ITextCtl* edit, const char* name, bool minus);
+    //! A shown repo deal's pledge: its count, the price of one piece (the
+    //! obligation's, else the pledge's valuation now) and, from its
+    //! obligation, the closing volume.
     struct TDealPledge {
         std::int64_t count = 0;
         double price = 0;
@@ -287,7 +292,7 @@ private:
     int firmIndex_ = -1;
     std::vector<TAccountEntry> pledges_;
     int pledgeIndex_ = -1;
-    //! The valuation table's generation the pledge list was filled at.
+    //! The valuation table's generation the form was set up on.
     std::uint64_t pledgeGeneration_ = 0;
 
     TRepoCall call_;

@@ -35,8 +35,10 @@ std::optional<std::int32_t> AddDays(std::int32_t date, int days) {
                                      static_cast<unsigned>(d.day()));
 }
 
+double RaisedPrice(double marketPrice, double supportKoeff) { return (supportKoeff * 0.01 + 1) * marketPrice; }
+
 double OpenPrice(double marketPrice, double supportKoeff, int decimals) {
-    return RoundPrice((supportKoeff * 0.01 + 1) * marketPrice, decimals);
+    return RoundPrice(RaisedPrice(marketPrice, supportKoeff), decimals);
 }
 
 double ClosePrice(double open, double rate, int days, int basis, int decimals) {
@@ -64,8 +66,12 @@ double ContractFactor(double korrSwiftCnt, double swiftDiv) {
     return korrSwiftCnt / (whole < 1 ? 1 : whole);
 }
 
+double ContractAmount(double factor, std::int64_t quantity, std::int64_t atom) {
+    return factor * static_cast<double>(quantity) * static_cast<double>(atom);
+}
+
 double PledgeAmount(double factor, std::int64_t quantity, std::int64_t atom) {
-    return std::trunc(factor * static_cast<double>(quantity) * static_cast<double>(atom));
+    return std::trunc(ContractAmount(factor, quantity, atom));
 }
 
 std::optional<std::int64_t> PledgeCount(double amount, double price) {

@@ -3,10 +3,11 @@
 // meets or shows one: the price chain of an ordinary repo (open price from
 // the market price and the support coefficient, close price from the rate
 // and the term), the effective rate and the yield, the unit close price of
-// an automatic repo's pledge, and the pledge count. Every price compared,
-// shown or sent comes out of RoundPrice, so that an offer and its answer
-// compute the same figures. Divisors are tested: a result that cannot be
-// computed is none, never an infinity.
+// an automatic repo's pledge, and the pledge count. The open price goes out
+// as computed; the close price is grown from the open price rounded to the
+// instrument's decimals and is rounded itself, so that an offer and its
+// answer compute the same figures. Divisors are tested: a result that
+// cannot be computed is none, never an infinity.
 #include <cstdint>
 #include <optional>
 
@@ -20,8 +21,11 @@ std::optional<int> DaysBetween(std::int32_t from, std::int32_t to);
 //! A packed date moved by whole days; none when it is no calendar date.
 std::optional<std::int32_t> AddDays(std::int32_t date, int days);
 
-//! The open price of an ordinary repo: the market price raised by the
-//! support coefficient (percent), rounded to the instrument's decimals.
+//! The market price raised by the support coefficient (percent), as
+//! computed: the open price a repo order sends.
+double RaisedPrice(double marketPrice, double supportKoeff);
+//! The open price of an ordinary repo as its answer compares it: the
+//! raised price rounded to the instrument's decimals.
 double OpenPrice(double marketPrice, double supportKoeff, int decimals);
 //! The close price of an ordinary repo: the open price (rounded to the
 //! decimals first) grown by the rate (percent a year) over the days,
@@ -41,8 +45,11 @@ double PledgeUnitClose(double pledgePrice, double rate, int days);
 //! The contract factor: the correction of the quantity divided by the
 //! whole part of the divisor (a divisor below 1 divides by 1).
 double ContractFactor(double korrSwiftCnt, double swiftDiv);
-//! The amount the pledge must cover: factor x quantity x atom, cut to a
-//! whole number (in 64 bits: a large quantity does not wrap).
+//! The contract's amount: factor x quantity x atom (in 64 bits: a large
+//! quantity does not wrap).
+double ContractAmount(double factor, std::int64_t quantity, std::int64_t atom);
+//! The amount the pledge must cover where it is counted in whole units of
+//! money: the contract's amount cut to a whole number.
 double PledgeAmount(double factor, std::int64_t quantity, std::int64_t atom);
 //! Pledge units of the valuation price that cover the amount, rounded up,
 //! counted on the four-decimal values so that an exact multiple does not

@@ -85,7 +85,7 @@ std::vector<TAccountEntry> TableList() {
 }
 
 TValue Value(const TInstrument& instrument, std::uint32_t pledgeId, bool netting, std::int32_t closeDate,
-             std::int64_t quantity, TermRule rule) {
+             std::int64_t quantity, TermRule rule, AmountRule amount) {
     // The row's instrument by its number: two instruments of one short name
     // are never taken for each other.
     const TInstrument* pledge = FindInstrumentById(pledgeId);
@@ -106,8 +106,10 @@ TValue Value(const TInstrument& instrument, std::uint32_t pledgeId, bool netting
     TValue v;
     v.price = pledge->ValuationPrice(closeDate, instrument.KredDays, false);
     const double factor = repomath::ContractFactor(instrument.KorrSwiftCnt, instrument.Params.SwiftDiv);
-    const std::optional<std::int64_t> count =
-        repomath::PledgeCount(repomath::PledgeAmount(factor, quantity, instrument.Params.Atom), v.price);
+    const double covered = amount == AmountRule::Exact
+                               ? repomath::ContractAmount(factor, quantity, instrument.Params.Atom)
+                               : repomath::PledgeAmount(factor, quantity, instrument.Params.Atom);
+    const std::optional<std::int64_t> count = repomath::PledgeCount(covered, v.price);
     if (!count || *count > 4294967295LL) return Fails("Wrong instrument");
     v.ok = true;
     v.marketPrice = FloatToSpacedText(v.price, 4);

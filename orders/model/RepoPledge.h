@@ -8,7 +8,8 @@
 // pledge values when its valuation group row leaves it term enough (where
 // the dialog lets it, a group valued by a way other than the yield is
 // exempt), its valuation price is above 0, and the count covering the
-// contract is rounded up on the four-decimal values.
+// contract's amount (cut to a whole number where the dialog counts so) is
+// rounded up on the four-decimal values.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ std::vector<TAccountEntry> TableList();
 //! pledge pass the term check (the order and transit dialogs) or not (the
 //! meeting dialog).
 enum class TermRule { WayExempts, NoExemption };
+//! Whether the pledge covers the contract's amount as it is (the order
+//! dialog) or cut to a whole number (the transit and meeting dialogs).
+enum class AmountRule { Whole, Exact };
 
 struct TValue {
     bool ok = false;
@@ -51,6 +55,6 @@ struct TValue {
 //! The pledge of that number for `quantity` of the instrument closing at the
 //! date; `netting`: the pledge must carry margin trading.
 TValue Value(const TInstrument& instrument, std::uint32_t pledgeId, bool netting, std::int32_t closeDate,
-             std::int64_t quantity, TermRule rule = TermRule::WayExempts);
+             std::int64_t quantity, TermRule rule = TermRule::WayExempts, AmountRule amount = AmountRule::Whole);
 
 }  // namespace repopledge

@@ -5,6 +5,8 @@
 // every status, and the items that go while a dialog is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "core/Numbers.h"
@@ -272,6 +274,20 @@ TEST_F(DirectDlg, OrdersToFileSaveTheDirectRecordAndStillLogIt) {
     EXPECT_EQ(orderHost.log[0].kind, tlCreateDirOrder);
 }
 
+// An order whose record cannot be written is not reported saved: the box
+// says so, the form comes back with the input, and no record of a made
+// order is logged.
+TEST_F(DirectDlg, AnOrderThatCannotBeSavedSaysSoAndKeepsTheInput) {
+    host.toFile = true;
+    host.folder = files.path() + "missing/";
+    FillDirect(1, "150.50", "1000");
+    EXPECT_EQ(direct.Show(NewDirect()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"The order could not be saved to a file"});
+    EXPECT_TRUE(orderHost.log.empty());
+    EXPECT_EQ(directView.execs, 2);
+    EXPECT_EQ(d.Quantity.Text(), "1000");
+}
+
 TEST_F(DirectDlg, NotConnectedSaysSoAndKeepsTheInput) {
     host.loggedIn = false;
     FillDirect(1, "150.50", "1000");
@@ -337,17 +353,101 @@ TEST_F(DirectDlg, ADealsViewSendsTheCommissionChangeAlone) {
     EXPECT_TRUE(Creates().empty());
 }
 
-// The commission is read from the text skipping what is no digit: a
-// pasted "1,5" would go out as 15.
-TEST_F(DirectDlg, ABadCommissionOfADealIsRefusedNotSentAsSomethingElse) {
-    Create(2004, 6001, 41, {{"TrdAccId", static_cast<int>(Acc01)}, {"Serial", 9}, {"Price", 100.0}, {"Quantity", 10}});
-    TypeDirect([this] { d.Comission.SetText("1,5"); });
+struct DealCommissionCase {
+    const char* name;
+    const char* percent;
+    const char* money;
+    //! The box shown, nullptr none: the money goes out.
+    const char* refused;
+    double sent;
+};
+
+void PrintTo(const DealCommissionCase& c, std::ostream* os) { *os << c.name; }
+
+class DealCommission : public DirectEntry, public ::testing::WithParamInterface<DealCommissionCase> {};
+
+// The deal's caller sends the commission in money, read from the text
+// skipping what is no digit: a pasted "1,5" would go out as 15, so it is
+// refused. The percentage beside it is not sent and is not looked at.
+TEST_P(DealCommission, OnlyTheMoneyIsReadAndSent) {
+    const DealCommissionCase& c = GetParam();
+    Create(2004, 6001, 41,
+           {{"TrdAccId", static_cast<int>(Acc01)}, {"Serial", 9}, {"Price", 100.0}, {"Quantity", 10}, {"Comission", 1.5}});
+    TypeDirect([this, &c] {
+        d.ComissPrc.SetText(c.percent);
+        d.Comission.SetText(c.money);
+    });
     dynamic_cast<TDeal*>(FindItem(wtDeals, 6001))->Properties();
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Wrong commission entered"});
-    EXPECT_TRUE(protocolHost().Take().empty());
+    const auto frames = protocolHost().Take();
+    if (c.refused) {
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.refused});
+        EXPECT_TRUE(frames.empty());
+        return;
+    }
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(frames.size(), 1u);
+    const SentChange change = DecodeChange(frames[0], 41);
+    EXPECT_EQ(change.objId, 6001u);
+    EXPECT_EQ(change.item.Real("Comission"), c.sent);
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, DealCommission,
+                         ::testing::Values(DealCommissionCase{"MoneyWithAComma", "0.15", "1,5", "Wrong commission entered", 0},
+                                           DealCommissionCase{"PercentWithAComma", "0,15", "2.5", nullptr, 2.5},
+                                           DealCommissionCase{"PercentEmpty", "", "2.5", nullptr, 2.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- calculations and handlers
+
+// After every showing the form takes a new order's looks, whatever its mode:
+// an order's view shown again after a failed check is shown so.
+TEST_F(DirectDlg, EveryShowingEndsInANewOrdersLooks) {
+    MetOrder();
+    auto* order = dynamic_cast<TDirOrder*>(FindItem(wtOrders, 5001));
+    ASSERT_NE(order, nullptr);
+    TypeDirect([this] {
+        EXPECT_EQ(direct.Mode(), 1);
+        EXPECT_EQ(direct.State().Get("form").background, std::optional<std::uint32_t>(entrycolors::Blue));
+        EXPECT_FALSE(direct.State().Enabled("Panel1"));
+        d.Direction.SetItemIndex(-1);
+    });
+    TypeDirect(
+        [this] {
+            EXPECT_EQ(direct.State().Get("form").background, std::optional<std::uint32_t>(entrycolors::ButtonFace));
+            EXPECT_TRUE(direct.State().Enabled("Panel1"));
+            EXPECT_TRUE(direct.State().Visible("Button1"));
+        },
+        2);
+    order->Properties();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(745)});
+    EXPECT_EQ(directView.execs, 2);
+}
+
+// Two characters of the pay date's day or month take the focus on to the
+// next edit in a new order, typed or written; a view's focus stays.
+TEST_F(DirectDlg, TwoCharactersOfADayOrMonthMoveTheFocusOn) {
+    const auto write = [this] {
+        directView.focus.clear();
+        d.Day.SetText("1");
+        direct.DayChange();
+        d.Day.SetText("14");
+        direct.DayChange();
+        d.Month.SetText("03");
+        direct.MonthChange();
+    };
+    TypeDirect([this, write] {
+        write();
+        EXPECT_EQ(directView.focus, (std::vector<std::string>{"Month", "Year"}));
+    }, 2);
+    direct.Show(NewDirect());
+    MetOrder();
+    TypeDirect([this, write] {
+        write();
+        EXPECT_TRUE(directView.focus.empty());
+    }, 2);
+    FindItem(wtOrders, 5001)->Properties();
+    EXPECT_EQ(directView.execs, 2);
+}
 
 TEST_F(DirectDlg, PreciousMetalQuantityRangeInGrams) {
     Change(MarketGroup, 110, 15, {{"Name", "Futures_PM"}});
@@ -384,6 +484,26 @@ TEST_F(DirectDlg, APriceWrittenByCodeRecomputesNothingAQuantityDoes) {
         EXPECT_EQ(d.VolContr.Text(), "3 000.00");
     }, 2);
     direct.Show(NewDirect());
+}
+
+// The money volume divides by the whole part of the instrument's divisor;
+// a divisor below 1 (whose whole part is 0) divides by 1, as none does.
+TEST_F(DirectDlg, TheMoneyVolumeDividesByTheWholeDivisor) {
+    struct Case {
+        double divisor;
+        const char* volume;
+    };
+    for (const Case c : {Case{0, "1 500.00"}, Case{0.5, "1 500.00"}, Case{2.7, "750.00"}}) {
+        Change(InstrumentGroup, Share, 48, {{"SwiftDiv", c.divisor}, {"KorrSwiftCnt", 1.0}, {"KorrSwiftPrc", 1.0}});
+        TypeDirect([this, c] {
+            d.Price.SetText("150");
+            d.Quantity.SetText("10");
+            direct.QuantityChange();
+            EXPECT_EQ(d.Volume.Text(), c.volume) << c.divisor;
+        }, 2);
+        direct.Show(NewDirect());
+    }
+    EXPECT_EQ(directView.execs, 3);
 }
 
 TEST_F(DirectDlg, TheCommissionPairFollowsWhicheverIsTyped) {
@@ -502,8 +622,31 @@ INSTANTIATE_TEST_SUITE_P(
         ExternDirectCase{"PayDateLater", With(&TExternDirect::payDate, TradeDate + 3), -1},
         ExternDirectCase{"DepoOneOnASell", With(&TExternDirect::depoSection, 1), -1},
         ExternDirectCase{"DepoTwo", With(&TExternDirect::depoSection, 2), -1},
-        ExternDirectCase{"SettlementTwo", With(&TExternDirect::settlement, 2), -1}),
+        ExternDirectCase{"SettlementTwo", With(&TExternDirect::settlement, 2), -1},
+        // No order can carry a quantity of the request's that its field
+        // does not hold, nor a price that is no number.
+        ExternDirectCase{"NegativeQuantity", With(&TExternDirect::quantity, std::int64_t{-5}), esZeroQuantity},
+        ExternDirectCase{"QuantityBeyond32Bits", With(&TExternDirect::quantity, std::int64_t{4294967296}), esZeroQuantity},
+        ExternDirectCase{"PriceNotANumber", With(&TExternDirect::price, std::nan("")), esZeroQuantity},
+        ExternDirectCase{"PriceInfinite", With(&TExternDirect::price, HUGE_VAL), esZeroQuantity}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An outside order is answered exactly once: "not carried out" while the
+// dialog is open (the user's input stays his and goes out as typed), and
+// while nobody is logged in.
+TEST_F(DirectDlg, AnOutsideOrderIsNotCarriedOutWhileTheDialogRunsOrNobodyIsLoggedIn) {
+    std::optional<std::int32_t> inside;
+    FillDirect(1, "150.50", "1000");
+    directView.steps.back().fill = [&, fill = directView.steps.back().fill] {
+        fill();
+        inside = direct.PutExternOrder(Extern());
+    };
+    ASSERT_EQ(direct.Show(NewDirect()), 1);
+    ExpectTheUsersOrderAlone(inside, Creates(), 1000);
+    host.loggedIn = false;
+    EXPECT_EQ(direct.PutExternOrder(Extern()), std::optional<std::int32_t>(esNotCarriedOut));
+    EXPECT_TRUE(Creates().empty());
+}
 
 TEST_F(DirectDlg, ALibraryOrderGoesOutWithItsPlainQuantityKeyAndMark) {
     TExternDirect r = Extern();
@@ -681,6 +824,20 @@ TEST_F(DirectDlg, RejectAndCancelSendNothing) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// An answer that cannot go out for want of a connection is not reported
+// sent: the box says so and the form comes back with the answer typed.
+TEST_F(DirectDlg, AnAnswerNotConnectedSaysSoAndKeepsTheInput) {
+    MetOrder();
+    host.loggedIn = false;
+    TypeAnswer();
+    EXPECT_EQ(sat.ShowModal(MetItem()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{TOrderDlgModel::NotConnectedText()});
+    EXPECT_TRUE(Creates().empty());
+    EXPECT_TRUE(orderHost.log.empty());
+    EXPECT_EQ(s.MyQuantity.Text(), "1000");
+    EXPECT_EQ(satView.execs, 2);
+}
+
 TEST_F(DirectDlg, RejectFromTheOrdersDefaultActionDeclinesIt) {
     MetOrder();
     satView.steps.push_back({nullptr, 5});
@@ -704,14 +861,7 @@ TEST_F(DirectDlg, RejectFromTheOrdersDefaultActionDeclinesIt) {
 
 TEST_F(DirectDlg, AnOrderMetOrGoneWhileTheFormIsUpSendsNothing) {
     MetOrder();
-    satView.steps.push_back({[this] {
-                                 s.MyDirection.SetItemIndex(0);
-                                 s.MyPrice.SetText("100.5");
-                                 s.MyQuantity.SetText("1000");
-                                 sat.TrdAccChange(0);
-                                 Delete(OrderGroup, 5001);
-                             },
-                             1});
+    TypeAnswer([] { Delete(OrderGroup, 5001); });
     EXPECT_EQ(sat.ShowModal(MetItem()), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{WrongIdText()});
     EXPECT_TRUE(Creates().empty());

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/SessionContext.h"
+#include "market/ExternStatus.h"
 
 namespace entrytest {
 
@@ -112,6 +113,15 @@ SentChange DecodeChange(const std::vector<std::uint8_t>& frame, int type) {
     return sent;
 }
 
+void ExpectTheUsersOrderAlone(const std::optional<std::int32_t>& inside,
+                              const std::vector<std::vector<std::uint8_t>>& creates, std::int64_t quantity) {
+    EXPECT_EQ(inside, std::optional<std::int32_t>(esNotCarriedOut));
+    ASSERT_EQ(creates.size(), 1u);
+    const SentItem sent = Decode(creates[0]);
+    EXPECT_EQ(sent.Int("Quantity"), quantity);
+    EXPECT_EQ(sent.Int("Ord"), 0);
+}
+
 void DirectEntry::SetUp() {
     InstallPart(&TSessionParts::TradingLists, &lists);
     marketHost.firmId = Alfa;
@@ -143,6 +153,17 @@ void DirectEntry::FillDirect(int direction, const std::string& price, const std:
         direct.TrdAccChange(0);
         direct.FirmChange(1);
     });
+}
+
+void DirectEntry::TypeAnswer(const std::function<void()>& more) {
+    satView.steps.push_back({[this, more] {
+                                 s.MyDirection.SetItemIndex(0);
+                                 s.MyPrice.SetText("100.5");
+                                 s.MyQuantity.SetText("1000");
+                                 sat.TrdAccChange(0);
+                                 if (more) more();
+                             },
+                             1});
 }
 
 void DirectEntry::MetOrder(int direction, double price, std::int32_t payDate) {

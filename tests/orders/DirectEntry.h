@@ -5,6 +5,8 @@
 // the firms ALFA (1010, the user's) and BETA (1020). The frames sent are
 // read back through the simulator's own catalogue.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,11 @@ struct SentChange {
     SentItem item;
 };
 SentChange DecodeChange(const std::vector<std::uint8_t>& frame, int type);
+//! What an outside order met while a dialog ran leaves: its answer "not
+//! carried out", and of the create requests sent the user's order alone
+//! (the quantity typed, no outside key).
+void ExpectTheUsersOrderAlone(const std::optional<std::int32_t>& inside,
+                              const std::vector<std::vector<std::uint8_t>>& creates, std::int64_t quantity);
 
 class DirectEntry : public EntryModel {
 protected:
@@ -87,6 +94,9 @@ protected:
     //! order group: number 77, 1 000 pieces, settled at the registrar.
     void MetOrder(int direction = 1, double price = 100.5, std::int32_t payDate = 0);
     TDlgItem MetItem() const { return {OrderGroup, 5001}; }
+    //! A scripted user of the meeting dialog: the answer that meets MetOrder's
+    //! sale (a buy of 1 000 at 100.5 on the first account), `more`, then OK.
+    void TypeAnswer(const std::function<void()>& more = {});
 
     //! The session's lists, where a direct order is found by its number.
     TTradingLists lists;

@@ -17,6 +17,7 @@
 #include "orders/DirectDlg.h"
 #include "orders/OrderForms.h"
 #include "tests/orders/DirectEntry.h"
+#include "ui/FormLooks.h"
 #include "ui/QtControls.h"
 
 namespace entrytest {
@@ -127,6 +128,24 @@ TEST_F(DirectForm, NoControlMovesWhileTheUserTypesOrPicksADirectionOrAnAccount) 
     });
     OrderEntryDialogs().ShowDirectDlg(Share);
     EXPECT_TRUE(market->Creates().empty());
+}
+
+// The broker's commission of a deal has a stepper beside each of its edits
+// that steps neither: a direct deal's commission is typed.
+TEST_F(DirectForm, TheCommissionsSteppersStepNothing) {
+    TDirectDlg& form = dialogs.DirectForm();
+    auto* percent = form.findChild<QLineEdit*>("ComissPrc");
+    auto* money = form.findChild<QLineEdit*>("Comission");
+    percent->setText("0.1500");
+    money->setText("15.00");
+    for (const char* name : {"UpDownPrc", "UpDownKzt"}) {
+        auto* stepper = form.findChild<TUpDown*>(name);
+        ASSERT_NE(stepper, nullptr) << name;
+        EXPECT_EQ(stepper->parentWidget()->objectName(), "GroupComiss") << name;
+        for (const bool up : {true, false}) Q_EMIT stepper->step(up);
+    }
+    EXPECT_EQ(percent->text(), "0.1500");
+    EXPECT_EQ(money->text(), "15.00");
 }
 
 TEST_F(DirectForm, MeetingFormRejectGivesFiveAndEscapeTwo) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Numbers.h"
+#include "core/Str.h"
 #include "market/Deals.h"
 #include "market/RepoInfo.h"
 #include "market/TradingLists.h"
@@ -195,34 +196,42 @@ TEST_F(RepoDealEntry, OKOnACommissionClosesAtOnce) {
     EXPECT_TRUE(DealChanges().empty());
 }
 
-// A repo deal's view shows the prices the deal was made at, not zeros nor
-// prices computed from today's market.
+// A repo deal's view and its commission show the prices the deal was made
+// at, not zeros nor prices computed from today's market.
 TEST_F(RepoDealEntry, ADealsViewShowsTheDealsOwnPrices) {
     Change(221, Kztk, 48, {{"Spare8", 104.0}});
     TDeal* deal = Deal(Kztk, false);
-    std::string open, close, openPrice, volume, closeVolume;
-    repoView.steps.push_back({[&] {
-                                  EXPECT_EQ(repo.Mode(), 2);
-                                  open = r.OpnPrice.text;
-                                  close = r.ClsPrice.text;
-                                  openPrice = r.OpenPrice.text;
-                                  volume = r.VolContr.text;
-                                  closeVolume = r.CloseVolume.text;
-                              },
-                              2});
-    deal->Properties();
-    EXPECT_EQ(open, "100.00");
-    EXPECT_EQ(close, "100.85");
-    EXPECT_EQ(openPrice, "100.00");
-    EXPECT_EQ(volume, "100 000.00") << "money as money is shown everywhere";
-    EXPECT_EQ(closeVolume, "100 850.00");
-    EXPECT_EQ(r.RepoInterval.text, "31");
+    // The deal's view, then its commission (a margin instrument's deal).
+    for (const int mode : {2, 3}) {
+        if (mode == 3) Change(221, Kztk, 48, {{"MarzhEnbd", 1}});
+        std::string open, close, openPrice, volume, closeVolume;
+        repoView.steps.push_back({[&] {
+                                      EXPECT_EQ(repo.Mode(), mode);
+                                      open = r.OpnPrice.text;
+                                      close = r.ClsPrice.text;
+                                      openPrice = r.OpenPrice.text;
+                                      volume = r.VolContr.text;
+                                      closeVolume = r.CloseVolume.text;
+                                  },
+                                  2});
+        deal->Properties();
+        EXPECT_EQ(open, "100.00") << mode;
+        EXPECT_EQ(close, "100.85") << mode;
+        EXPECT_EQ(openPrice, "100.00") << mode;
+        EXPECT_EQ(volume, "100 000.00") << "money as money is shown everywhere";
+        EXPECT_EQ(closeVolume, "100 850.00") << mode;
+        EXPECT_EQ(r.RepoInterval.text, "31") << mode;
+    }
 }
 
 struct PledgeCase {
     const char* name;
     bool obligation;
     bool closing;
+    //! The deal's commission is asked (a margin instrument's deal).
+    bool commission;
+    //! The pledge the deal names: valued today at 100 a piece, or none.
+    std::uint32_t pledge;
     const char* count;
     const char* volume;
     const char* closeVolume;
@@ -232,13 +241,17 @@ void PrintTo(const PledgeCase& c, std::ostream* os) { *os << c.name; }
 
 class RepoDealPledge : public RepoDealEntry, public ::testing::WithParamInterface<PledgeCase> {};
 
-// An automatic repo deal's view takes its pledge from the obligation the
-// deal opened or closed (the pledge may have been replaced since), else
-// from the deal itself.
+// An automatic repo deal's view values the pledge the deal names; when it
+// does, the count and price come from the obligation the deal opened or
+// closed (the pledge may have been replaced since), else the count from
+// the deal itself at today's valuation. A pledge that does not value leaves
+// the contract's volume.
 TEST_P(RepoDealPledge, ComesFromTheObligationElseTheDeal) {
     const PledgeCase& c = GetParam();
+    CreatePledgeBonds();
     // The automatic repo sector keeps its obligations in a group of its own.
     Change(301, 310, 15, {{"RepoGroup", static_cast<int>(ObligationGid)}});
+    if (c.commission) Change(321, Kztk7, 48, {{"MarzhEnbd", 1}});
     if (c.obligation)
         Create(ObligationGid, 901, TRepoInfo::Type,
                {{"InstrumentId", static_cast<int>(Kztk7)},
@@ -247,15 +260,17 @@ TEST_P(RepoDealPledge, ComesFromTheObligationElseTheDeal) {
                 {"CollQuantity", 6},
                 {"CollOpenPrice", 1000.0},
                 {"CloseVolume", 6049.32}});
-    TDeal* deal = Deal(Kztk7, c.closing, 5, 990.0);
+    Deal(Kztk7, c.closing, 5, 990.0);
+    Change(AutoDeals, DealId, TRepoDeal::Type, {{"CollInstrId", static_cast<int>(c.pledge)}});
     std::string count, volume, closeVolume;
     repoView.steps.push_back({[&] {
+                                  EXPECT_EQ(repo.Mode(), c.commission ? 3 : 2);
                                   count = r.ZalogCnt.text;
                                   volume = r.VolContr.text;
                                   closeVolume = r.CloseVolume.text;
                               },
                               2});
-    deal->Properties();
+    FindItem(wtDeals, DealId)->Properties();
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(volume, c.volume);
     EXPECT_EQ(closeVolume, c.closeVolume);
@@ -263,10 +278,65 @@ TEST_P(RepoDealPledge, ComesFromTheObligationElseTheDeal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Views, RepoDealPledge,
-    ::testing::Values(PledgeCase{"OpenedObligation", true, false, "6", "6 000.00", "6 049.32"},
-                      PledgeCase{"ClosedObligation", true, true, "6", "6 000.00", "6 049.32"},
-                      PledgeCase{"NoObligation", false, false, "5", "4 950.00", "4 992.04"}),
+    ::testing::Values(PledgeCase{"OpenedObligation", true, false, false, Bond100, "6", "6 000.00", "6 049.32"},
+                      PledgeCase{"ClosedObligation", true, true, false, Bond100, "6", "6 000.00", "6 049.32"},
+                      // 31 days to the deal's own close date at 10 %: a
+                      // piece closes at 100.8493.
+                      PledgeCase{"NoObligation", false, false, false, Bond100, "5", "500.00", "504.25"},
+                      PledgeCase{"NoPledgeValued", true, false, false, 0, "0", "1 000.00", "1 000.00"},
+                      // The commission is of the deal's own volume too.
+                      PledgeCase{"CommissionOfAnObligation", true, false, true, Bond100, "6", "6 000.00", "6 049.32"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A repo deal whose pledge may be replaced: the replacement the user saw
+// goes out in the deal's change, whatever became of the valuation table
+// meanwhile.
+TEST_F(RepoDealEntry, APledgeReplacementGoesOutAsShown) {
+    CreatePledgeBonds();
+    TDeal* deal = Deal(Kztk7, false, 5, 990.0);
+    Change(AutoDeals, DealId, TRepoDeal::Type, {{"CanChange", 1}});
+    repoView.steps.push_back({[this] {
+                                  EXPECT_EQ(repo.Mode(), 2);
+                                  EXPECT_TRUE(repo.State().Enabled("ZalogBox"));
+                                  EXPECT_TRUE(repo.State().Visible("ZalogBox"));
+                                  repo.NinsChange(PledgeIndex(Bond100));
+                                  mprices.Changed();
+                              },
+                              1});
+    deal->Properties();
+    EXPECT_TRUE(Boxes().empty());
+    const std::vector<SentChange> changes = DealChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].item.Int("CollInstrId"), Bond100);
+    EXPECT_EQ(changes[0].item.Int("KCnt"), 10);
+}
+
+// After every showing the form takes a new order's looks, whatever its
+// mode: a deal shown again after a failed check is shown so.
+TEST_F(RepoDealEntry, EveryShowingEndsInANewOrdersLooks) {
+    Deal(Kztk, false);
+    TDlgShow show;
+    show.mode = 2;
+    show.change = true;
+    show.instrumentId = Kztk;
+    show.source = {RepoDeals, DealId};
+    repoView.steps.push_back({[this] {
+                                  EXPECT_EQ(repo.State().Get("form").background,
+                                            std::optional<std::uint32_t>(entrycolors::Olive));
+                                  repo.TrdAccChange(-1);
+                              },
+                              1});
+    repoView.steps.push_back({[this] {
+                                  EXPECT_EQ(repo.State().Get("form").background,
+                                            std::optional<std::uint32_t>(entrycolors::ButtonFace));
+                                  EXPECT_TRUE(repo.State().Enabled("Panel1"));
+                                  EXPECT_TRUE(repo.State().Visible("Button1"));
+                              },
+                              2});
+    EXPECT_EQ(repo.Show(show), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(759)});
+    EXPECT_EQ(repoView.execs, 2);
+}
 
 }  // namespace
 }  // namespace entrytest

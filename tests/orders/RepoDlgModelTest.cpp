@@ -3,11 +3,14 @@
 // it sends is read back through the simulator's catalogue.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
+#include "core/EditNumber.h"
 #include "core/Numbers.h"
 #include "core/Str.h"
 #include "market/ExternStatus.h"
@@ -71,20 +74,33 @@ TEST_F(RepoEntry, ARepoOrderForATransitOrderNamesItAndTheNextNone) {
     EXPECT_EQ(Decode(creates[1]).Int("Tran"), 0);
 }
 
-// A market price on an exact binary tie: shown, compared and sent the same,
-// half away from zero, so that an answer computing from what it is shown
-// meets the offer.
-TEST_F(RepoEntry, ATiedMarketPriceIsRoundedOneWayForShowingAndSending) {
-    Change(221, Kztk, 48, {{"Spare8", 100.125}});
-    TypeRepo([this] {
-        r.Day.SetText("13");
-        repo.DayChange();
-    });
-    ASSERT_EQ(repo.Show(NewRepo()), 1);
-    EXPECT_EQ(r.OpnPrice.text, "100.13");
-    const SentItem sent = Decode(Creates().at(0));
-    EXPECT_EQ(sent.Real("Price"), 100.13);
-    EXPECT_EQ(sent.Real("ClosePrice"), 100.95);
+// The open price goes out as the market price and the support coefficient
+// give it and is shown with the instrument's decimals; the close price grows
+// from it rounded, and the real rate shows what that makes of it.
+TEST_F(RepoEntry, TheOpenPriceGoesOutAsComputedAndIsShownRounded) {
+    struct Case {
+        double market;
+        const char* day;
+        const char* shown;
+        double close;
+        const char* real;
+    };
+    // A market price on an exact binary tie, and one with a decimal more
+    // than the instrument shows.
+    for (const Case& c : {Case{100.125, "13", "100.12", 100.95, "10.024969"},
+                          Case{100.1256, "14", "100.13", 100.98, "10.047252"}}) {
+        Change(221, Kztk, 48, {{"Spare8", c.market}});
+        TypeRepo([this, &c] {
+            r.Day.SetText(c.day);
+            repo.DayChange();
+        });
+        ASSERT_EQ(repo.Show(NewRepo()), 1) << c.market;
+        EXPECT_EQ(r.OpnPrice.text, c.shown) << c.market;
+        EXPECT_EQ(r.RealRepoTax.text, c.real) << c.market;
+        const SentItem sent = Decode(Creates().at(0));
+        EXPECT_EQ(sent.Real("Price"), c.market);
+        EXPECT_EQ(sent.Real("ClosePrice"), c.close);
+    }
 }
 
 struct RefusalCase {
@@ -92,7 +108,7 @@ struct RefusalCase {
     std::function<void(RepoFakes&, TRepoDlgModel&)> change;
     int text;  // a message number; 0: `own`
     const char* own;
-    const char* focus;
+    const char* focus;  // "": the focus stays
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -101,13 +117,20 @@ class RepoRefusals : public RepoEntry, public ::testing::WithParamInterface<Refu
 
 TEST_P(RepoRefusals, ShowTheMessageFocusTheEditAndSendNothing) {
     const RefusalCase& c = GetParam();
-    TypeRepo([this, &c] { c.change(r, repo); });
+    TypeRepo([this, &c] {
+        c.change(r, repo);
+        repoView.focus.clear();
+    });
     EXPECT_EQ(repo.Show(NewRepo()), 2) << "shown again, then cancelled";
     const std::vector<std::string> shown = Boxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], c.text ? Str(c.text) : std::string(c.own));
-    ASSERT_FALSE(repoView.focus.empty());
-    EXPECT_EQ(repoView.focus.back().substr(0, std::string(c.focus).size()), c.focus);
+    if (*c.focus == 0) {
+        EXPECT_TRUE(repoView.focus.empty()) << "the focus stays";
+    } else {
+        ASSERT_FALSE(repoView.focus.empty());
+        EXPECT_EQ(repoView.focus.back().substr(0, std::string(c.focus).size()), c.focus);
+    }
     EXPECT_TRUE(Creates().empty());
 }
 
@@ -130,6 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoQuantity", [](RepoFakes& f, TRepoDlgModel&) { f.Quantity.SetText("0"); }, 763, "", "Quantity"},
         RefusalCase{"NoAccount", [](RepoFakes&, TRepoDlgModel& m) { m.TrdAccChange(-1); }, 759, "", "TrdAcc"},
         RefusalCase{"NoFirm", [](RepoFakes&, TRepoDlgModel& m) { m.FirmChange(-1); }, 741, "", "Firm"},
+        // A close date of no calendar: the message, the focus stays.
+        RefusalCase{"CloseOnNoDay",
+                    [](RepoFakes& f, TRepoDlgModel&) {
+                        f.Day.SetText("31");
+                        f.Month.SetText("4");
+                    },
+                    766, "", ""},
         RefusalCase{"CloseOnTheTradingDate",
                     [](RepoFakes& f, TRepoDlgModel&) {
                         f.Day.SetText("14");
@@ -148,6 +178,20 @@ TEST_F(RepoEntry, TheOpeningVolumeIsShownOnce) {
                                       EXPECT_FALSE(repo.State().Visible("OpenVolume"));
                                       EXPECT_FALSE(repo.State().Visible("L_OpenVolume"));
                                       EXPECT_TRUE(repo.State().Visible("VolContr"));
+                                  },
+                                  2});
+        repo.Show(NewRepo(instrument));
+    }
+    EXPECT_EQ(repoView.execs, 2);
+}
+
+// The currency is not the user's to choose on either market, and the open
+// price is captioned as one on both (an automatic repo's holds its rate).
+TEST_F(RepoEntry, TheCurrencyIsNotChosenAndTheOpenPriceIsCaptionedAsOne) {
+    for (const std::uint32_t instrument : {Kztk, Kztk7}) {
+        repoView.steps.push_back({[this] {
+                                      EXPECT_FALSE(repo.State().Enabled("CurrGrp"));
+                                      EXPECT_EQ(repo.State().Caption("L_OpenPrice"), Str(352));
                                   },
                                   2});
         repo.Show(NewRepo(instrument));
@@ -226,26 +270,190 @@ TEST_F(RepoEntry, AnAutomaticRepoBuyWithoutAPledgeIsRefused) {
     EXPECT_TRUE(Creates().empty());
 }
 
-// The valuation table rebuilt while the dialog is open (a market price
-// changed): the order is refused with the table's message and the lists
-// filled again; the next OK goes through.
-TEST_F(RepoEntry, AValuationRebuildUnderTheOpenDialogRefusesOnce) {
-    auto sell = [this] {
+// The pledge follows the quantity whether its box shows or not: an
+// automatic repo turned to a sell and given another quantity goes out with
+// the volume of the pledge that quantity needs (the pledge itself, hidden,
+// goes with none).
+TEST_F(RepoEntry, ThePledgeFollowsTheQuantityShownOrNot) {
+    CreatePledgeBonds();
+    repoView.steps.push_back({[this] {
+        TypeAutomatic(0, "100");
+        repo.NinsChange(PledgeIndex(Bond100));
+        EXPECT_EQ(r.ZalogCnt.text, "1");
         r.Direction.SetItemIndex(1);
         repo.DirectionClick();
-        r.OpenPrice.SetText("12.5");
-        repo.OpenPriceChange();
-        r.Quantity.SetText("100");
-        repo.TrdAccChange(IndexOf(repo.Accounts(), "ALFA-01"));
+        EXPECT_FALSE(repo.State().Visible("ZalogBox"));
+        r.Quantity.SetText("1000");
+        repo.QuantityChange();
+        EXPECT_EQ(r.ZalogCnt.text, "10");
+        EXPECT_EQ(r.VolContr.text, "1 000.00");
+    }});
+    ASSERT_EQ(repo.Show(NewRepo(Kztk7)), 1) << ::testing::PrintToString(Boxes());
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Real("VolContr"), 1000.0);
+    EXPECT_EQ(sent.Int("CollInstrId"), 0);
+    EXPECT_EQ(sent.Int("ZalogCnt"), 0);
+}
+
+struct PledgeCountCase {
+    const char* name;
+    //! Changes of the market before the dialog opens.
+    std::function<void()> market;
+    const char* quantity;
+    std::uint32_t pledge;
+    int count;
+};
+
+void PrintTo(const PledgeCountCase& c, std::ostream* os) { *os << c.name; }
+
+class PledgeCounts : public RepoEntry, public ::testing::WithParamInterface<PledgeCountCase> {};
+
+// The pledge chosen goes out, valued by the row's own instrument, with the
+// count of pieces that covers the contract's amount.
+TEST_P(PledgeCounts, GoOutWithThePledgeChosen) {
+    const PledgeCountCase& c = GetParam();
+    CreatePledgeBonds();
+    c.market();
+    repoView.steps.push_back({[this, &c] {
+        TypeAutomatic(0, c.quantity);
+        repo.NinsChange(PledgeIndex(c.pledge));
+        EXPECT_EQ(r.ZalogCnt.text, std::to_string(c.count));
+    }});
+    ASSERT_EQ(repo.Show(NewRepo(Kztk7)), 1) << ::testing::PrintToString(Boxes());
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Int("CollInstrId"), c.pledge);
+    EXPECT_EQ(sent.Int("ZalogCnt"), c.count);
+}
+
+constexpr std::uint32_t Twin = 1515;
+
+INSTANTIATE_TEST_SUITE_P(
+    Repo, PledgeCounts,
+    ::testing::Values(
+        // The amount as it is: 1 000.7 at 100 a piece takes 11 pieces, not
+        // the 10 of its whole part.
+        PledgeCountCase{"TheAmountAsItIs", [] { EntryMarket::Change(321, Kztk7, 48, {{"KorrSwiftCnt", 1.0007}}); },
+                        "1000", Bond100, 11},
+        // Two pledges of one short name: the second, at 50 a piece, is
+        // valued and sent as itself, not as the first of that name.
+        PledgeCountCase{"TheRowsOwnInstrumentWhateverItsName",
+                        [] {
+                            EntryMarket::Create(421, Twin, 48,
+                                                {{"Name", "BOND100"}, {"State", 3}, {"VisualPrecision", 4},
+                                                 {"Atom", 1}, {"Kurs", 1.0}, {"KorrSwiftCnt", 1.0},
+                                                 {"KorrSwiftPrc", 1.0}, {"AverPrice", 50.0}, {"MarketGroupI", 5},
+                                                 {"CloseDate", 2025 << 16 | 6 << 8 | 22}, {"StopDate", 0}});
+                            RebuildValuationTable(CurrentSession()->RootGroups);
+                        },
+                        "100", Twin, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An instrument that shows six decimals takes its own close price: the
+// base currency's four decimals hold where the instrument shows fewer.
+TEST_F(RepoEntry, AnInstrumentOfSixDecimalsTakesItsOwnClosePrice) {
+    Change(221, Kztk, 48, {{"VisualPrecision", 6}, {"Spare8", 100.123457}});
+    TypeRepo();
+    ASSERT_EQ(repo.Show(NewRepo()), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(DecimalsOf(r.ClsPrice.text), 6);
+    EXPECT_EQ(Creates().size(), 1u);
+}
+
+// The repo's term written by the program leaves the close date; typed, it
+// sets it: 7 days from the trading date 14.03.2025.
+TEST_F(RepoEntry, TheTermTypedSetsTheCloseDate) {
+    repoView.steps.push_back({[this] {
+                                  r.Day.SetText("14");
+                                  r.Month.SetText("4");
+                                  r.Year.SetText("2025");
+                                  r.RepoInterval.SetText("7");
+                                  repo.RepoIntervalChange();
+                                  EXPECT_EQ(r.Day.text, "14") << "a term written by the program";
+                                  repo.SetFocused("RepoInterval");
+                                  repo.RepoIntervalChange();
+                                  EXPECT_EQ(r.Day.text, "21");
+                                  EXPECT_EQ(r.Month.text, "3");
+                              },
+                              2});
+    repo.Show(NewRepo());
+    EXPECT_EQ(repoView.execs, 1);
+}
+
+// Leaving a price-like edit: a text that is no number is refused with the
+// price's message (the edit focused again in a new order, its text
+// selected); a number of the base currency is shown with the instrument's
+// decimals, one of the trading currency as typed. Entering one trims a
+// number without a minus.
+TEST_F(RepoEntry, LeavingAPriceLikeEditShowsItsNumberAsAPrice) {
+    using Exit = std::optional<TCheckFailure> (TRepoDlgModel::*)();
+    struct Case {
+        fakes::Edit RepoFakes::*edit;
+        Exit exit;
+        int currency;
+        const char* typed;
+        const char* shown;  // nullptr: refused
+        const char* focus;
     };
+    const Case cases[] = {
+        {&RepoFakes::OpenPrice, &TRepoDlgModel::OpenPriceExit, 0, "12.34567", "12.35", ""},
+        {&RepoFakes::OpenPrice, &TRepoDlgModel::OpenPriceExit, 1, "12.34567", "12.34567", ""},
+        {&RepoFakes::OpenPrice, &TRepoDlgModel::OpenPriceExit, 0, "-12", nullptr, "OpenPrice"},
+        {&RepoFakes::ClosePrice, &TRepoDlgModel::ClosePriceExit, 0, "", "0.00", ""},
+        {&RepoFakes::RepoTax, &TRepoDlgModel::RepoTaxExit, 0, "-1.5", "-1.50", ""},
+        {&RepoFakes::RepoTax, &TRepoDlgModel::RepoTaxExit, 0, "1,5", nullptr, "RepoTax"},
+        {&RepoFakes::RiskLevel, &TRepoDlgModel::RiskLevelExit, 0, "5.125", "5.12", ""},
+        {&RepoFakes::RiskLevel, &TRepoDlgModel::RiskLevelExit, 0, "-1", nullptr, "RiskLevel"},
+        {&RepoFakes::SupportKoeff, &TRepoDlgModel::SupportKoeffExit, 0, "-3", "-3.00", ""},
+        {&RepoFakes::SupportKoeff, &TRepoDlgModel::SupportKoeffExit, 0, "1,5", nullptr, "SupportKoeff"},
+    };
+    repoView.steps.push_back({[this, &cases] {
+                                  for (const Case& c : cases) {
+                                      r.CurrGrp.SetItemIndex(c.currency);
+                                      (r.*c.edit).SetText(c.typed);
+                                      const std::optional<TCheckFailure> failure = (repo.*c.exit)();
+                                      if (!c.shown) {
+                                          ASSERT_TRUE(failure) << c.typed;
+                                          EXPECT_EQ(failure->text, Str(768)) << c.typed;
+                                          EXPECT_EQ(failure->focus, c.focus) << c.typed;
+                                          EXPECT_TRUE(failure->select) << c.typed;
+                                          EXPECT_EQ((r.*c.edit).text, c.typed) << "kept";
+                                      } else {
+                                          EXPECT_FALSE(failure) << c.typed;
+                                          EXPECT_EQ((r.*c.edit).text, c.shown) << c.typed;
+                                      }
+                                  }
+                                  r.CurrGrp.SetItemIndex(0);
+                                  const std::pair<const char*, const char*> entered[] = {
+                                      {"1.50", "1.5"}, {"-1.50", "-1.50"}, {"0", ""}};
+                                  for (const auto& [typed, trimmed] : entered) {
+                                      r.RepoTax.SetText(typed);
+                                      repo.TrimEnter(&r.RepoTax);
+                                      EXPECT_EQ(r.RepoTax.text, trimmed) << typed;
+                                  }
+                              },
+                              2});
+    repo.Show(NewRepo());
+    EXPECT_EQ(repoView.execs, 1);
+}
+
+// The valuation table rebuilt while the dialog is open (a market price
+// changed), on either market: the order is refused with the table's message
+// and the form set up again (a new order's values typed again); the next OK
+// goes through.
+TEST_F(RepoEntry, AValuationRebuildUnderTheOpenDialogRefusesOnce) {
+    const auto sell = [this] { TypeAutomatic(1, "100"); };
     repoView.steps.push_back({[this, sell] {
         sell();
         mprices.Changed();
     }});
     repoView.steps.push_back({sell});
     ASSERT_EQ(repo.Show(NewRepo(Kztk7)), 1);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Таблица оценочных цен изменилась. Повторите ввод заявки."});
-    EXPECT_EQ(Creates().size(), 1u);
+    TypeRepo([this] { mprices.Changed(); });
+    TypeRepo();
+    ASSERT_EQ(repo.Show(NewRepo(Kztk)), 1);
+    const std::string changed = "Таблица оценочных цен изменилась. Повторите ввод заявки.";
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{changed, changed}));
+    EXPECT_EQ(Creates().size(), 2u);
+    EXPECT_EQ(repoView.execs, 4);
 }
 
 // A refused repo order comes back, after the sending call returned, with
@@ -335,6 +543,32 @@ TEST_F(RepoEntry, TheSavedOrderRecord) {
         0,    0,    0,    0,    0,    0,    0,    0};
     EXPECT_EQ(bytes, golden);
     ASSERT_EQ(orderHost.log.size(), 1u) << "the record is written for a saved order too";
+}
+
+// An order whose record cannot be written is not reported saved, nor one
+// that cannot go out for want of a connection: the box says so, the form
+// comes back with the input, and no record of a made order is logged.
+TEST_F(RepoEntry, AnOrderNeitherSavedNorSentSaysSoAndKeepsTheInput) {
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[this] {
+             host.toFile = true;
+             host.folder = files.path() + "missing/";
+         },
+         "The order could not be saved to a file"},
+        {[this] {
+             host.toFile = false;
+             host.loggedIn = false;
+         },
+         TOrderDlgModel::NotConnectedText()}};
+    for (const auto& [set, box] : cases) {
+        set();
+        TypeRepo();
+        EXPECT_EQ(repo.Show(NewRepo()), 2) << box;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{box});
+        EXPECT_TRUE(orderHost.log.empty());
+        EXPECT_EQ(r.Quantity.text, "1000");
+        EXPECT_TRUE(Creates().empty());
+    }
 }
 
 // ---- the trade library's entry
@@ -429,6 +663,34 @@ INSTANTIATE_TEST_SUITE_P(
         ExternRepoCase{"AccountInOtherLetters", Kztk7, 1, With(&TExternRepo::account, std::string("alfa-01")),
                        esNoAccount, nullptr},
         ExternRepoCase{"AutomaticBuyWithoutPledge", Kztk7, 0, nullptr, esNoPledge, nullptr},
+        // The side and the currency each a box of two choices: any other
+        // value than 0 is the second.
+        ExternRepoCase{"DirectionTwoIsASell", Kztk7, 2, nullptr, -1, "Extern repo-order (Sell KZTK_7, 11.25, 100)",
+                       ExpectAutomaticSell},
+        ExternRepoCase{"CurrencyTwoIsTheTradingOne", Kztk7, 1, With(&TExternRepo::currency, 2), -1,
+                       "Extern repo-order (Sell KZTK_7, 11.25, 100)",
+                       [](const SentItem& sent) { EXPECT_EQ(sent.Int("CurrGrp"), 1); }},
+        // No order can carry a quantity of the request's that its field does
+        // not hold, nor a rate that is no number.
+        ExternRepoCase{"NegativeQuantity", Kztk7, 1, With(&TExternRepo::quantity, std::int64_t{-5}), esZeroQuantity,
+                       nullptr},
+        ExternRepoCase{"QuantityBeyond32Bits", Kztk7, 1, With(&TExternRepo::quantity, std::int64_t{4294967296}),
+                       esZeroQuantity, nullptr},
+        ExternRepoCase{"RateNotANumber", Kztk, 0, With(&TExternRepo::repoTax, std::nan("")), esZeroQuantity, nullptr},
+        // Each rate is written as the instrument shows a price and taken
+        // back: 2.675 is shown 2.67 (the binary value lies below the half).
+        ExternRepoCase{"RatesAsTheInstrumentShowsThem", Kztk7, 1,
+                       [](TExternRepo& r) {
+                           r.price = 2.675;
+                           r.repoTax = 1.005;
+                           r.riskLevel = 12.345678;
+                       },
+                       -1, "Extern repo-order (Sell KZTK_7, 1.005, 100)",
+                       [](const SentItem& sent) {
+                           EXPECT_EQ(sent.Real("Price"), 2.67);
+                           EXPECT_EQ(sent.Real("RepoTax"), 1.0);
+                           EXPECT_EQ(sent.Real("RiskLevel"), 12.35);
+                       }},
         // A rate below zero is the server's to judge.
         ExternRepoCase{"AutomaticNegativeRate", Kztk7, 1, With(&TExternRepo::price, -1.5), -1,
                        "Extern repo-order (Sell KZTK_7, 11.25, 100)",
@@ -471,6 +733,19 @@ INSTANTIATE_TEST_SUITE_P(
                            EXPECT_EQ(sent.Real("Price"), 100.0) << "the market's price";
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An outside order is answered exactly once: "not carried out" while the
+// dialog is open (the user's input stays his and goes out as typed), and
+// while nobody is logged in.
+TEST_F(RepoEntry, AnOutsideOrderIsNotCarriedOutWhileTheDialogRunsOrNobodyIsLoggedIn) {
+    std::optional<std::int32_t> inside;
+    TypeRepo([this, &inside] { inside = repo.PutExternOrder(ExternRepo(Kztk7, 1)); });
+    ASSERT_EQ(repo.Show(NewRepo()), 1);
+    ExpectTheUsersOrderAlone(inside, Creates(), 1000);
+    host.loggedIn = false;
+    EXPECT_EQ(repo.PutExternOrder(ExternRepo(Kztk7, 1)), std::optional<std::int32_t>(esNotCarriedOut));
+    EXPECT_TRUE(Creates().empty());
+}
 
 // An ordinary repo whose market gives no price goes out at none: the server
 // answers it.

@@ -108,6 +108,13 @@ protected:
             if (entries[i].name == name) return static_cast<int>(i);
         return -1;
     }
+    //! The index of a pledge in the dialog's list by its instrument.
+    int PledgeIndex(std::uint32_t instrument) const {
+        const std::vector<TAccountEntry>& pledges = repo.Pledges();
+        for (std::size_t i = 0; i < pledges.size(); ++i)
+            if (pledges[i].id == instrument) return static_cast<int>(i);
+        return -1;
+    }
     //! A user filling an ordinary repo order: buy 1 000 at the market price,
     //! rate 10, closing 14.04.2025, with BETA on ALFA-01; `change` edits it
     //! further before OK.

@@ -1,5 +1,5 @@
 // The repo arithmetic against figures computed independently: the price
-// chain of an ordinary repo, the automatic repo's unit close price, the
+// chain of an ordinary repo order, the automatic repo's unit close price, the
 // pledge count and the dates.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/Numbers.h"
+#include "core/Rounding.h"
 #include "orders/model/RepoMath.h"
 #include "tests/support/PackedDateTime.h"
 
@@ -19,9 +20,9 @@ struct ChainCase {
     double marketPrice, support, rate;
     std::int32_t trade, close;
     int decimals;
-    // The open price is sent as it is shown, and the rate and yield are
-    // those of the prices sent.
-    const char* open;
+    // The open price is sent as computed; the close price grows from it
+    // rounded, and the rate and yield are those of the prices sent.
+    const char* sent;
     const char* closeP;
     const char* real;   // 6 decimals
     const char* yield;  // 4 decimals, "" when none
@@ -31,37 +32,40 @@ void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 class PriceChain : public ::testing::TestWithParam<ChainCase> {};
 
-TEST_P(PriceChain, GivesTheSameFiguresToEveryDialog) {
+TEST_P(PriceChain, GivesTheFiguresOfTheOrder) {
     const ChainCase& c = GetParam();
-    const double open = repomath::OpenPrice(c.marketPrice, c.support, c.decimals);
+    const double open = repomath::RaisedPrice(c.marketPrice, c.support);
     int days = repomath::DaysBetween(c.trade, c.close).value();
     if (days == 0) days = 1;  // a new order's term is one day at least
     const int basis = repomath::Basis(c.trade);
     const double close = repomath::ClosePrice(open, c.rate, days, basis, c.decimals);
-    EXPECT_EQ(FixedText(open, c.decimals), c.open);
+    EXPECT_EQ(FloatToTrimText(open, false), c.sent);
     EXPECT_EQ(FixedText(close, c.decimals), c.closeP);
     EXPECT_EQ(FixedText(repomath::RealRate(open, close, days, basis).value(), 6), c.real);
     const std::optional<double> yield = repomath::DaysBetween(c.trade, c.close).value() > 0
                                             ? repomath::Yield(open, close, days)
                                             : std::nullopt;
     EXPECT_EQ(yield ? FixedText(*yield, 4) : std::string(), c.yield);
+    // An answer compares the open price rounded to the instrument's decimals.
+    EXPECT_EQ(repomath::OpenPrice(c.marketPrice, c.support, c.decimals), RoundPrice(open, c.decimals));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Repo, PriceChain,
     ::testing::Values(
-        ChainCase{"ThirtyOneDays", 100, 0, 10, D(2025, 3, 14), D(2025, 4, 14), 2, "100.00", "100.85", "10.008065",
+        ChainCase{"ThirtyOneDays", 100, 0, 10, D(2025, 3, 14), D(2025, 4, 14), 2, "100", "100.85", "10.008065",
                   "10.0081"},
-        ChainCase{"LeapYearBasis", 100, 0, 10, D(2024, 3, 14), D(2024, 3, 15), 4, "100.0000", "100.0273", "9.991800",
+        ChainCase{"LeapYearBasis", 100, 0, 10, D(2024, 3, 14), D(2024, 3, 15), 4, "100", "100.0273", "9.991800",
                   "9.9645"},
-        ChainCase{"OpenRoundedBeforeSent", 100.1256, 0, 10, D(2025, 3, 14), D(2025, 4, 14), 2, "100.13", "100.98",
-                  "9.995071", "9.9951"},
-        ChainCase{"SupportCoefficient", 99.99, 3, 10, D(2025, 3, 14), D(2025, 4, 14), 2, "102.99", "103.86",
-                  "9.946158", "9.9462"},
-        // 100.125 lies exactly between two hundredths: half away from zero.
-        ChainCase{"BinaryTie", 100.125, 0, 10, D(2025, 3, 14), D(2025, 4, 13), 2, "100.13", "100.95", "9.963714",
-                  "9.9637"},
-        ChainCase{"CloseOnTheTradingDate", 100, 0, 10, D(2025, 3, 14), D(2025, 3, 14), 2, "100.00", "100.03",
+        ChainCase{"OpenSentAsComputed", 100.1256, 0, 10, D(2025, 3, 14), D(2025, 4, 14), 2, "100.1256", "100.98",
+                  "10.047252", "10.0473"},
+        ChainCase{"SupportCoefficient", 99.99, 3, 10, D(2025, 3, 14), D(2025, 4, 14), 2, "102.9897", "103.86",
+                  "9.949617", "9.9496"},
+        // 100.125 lies exactly between two hundredths: the close price
+        // grows from it rounded half away from zero.
+        ChainCase{"BinaryTie", 100.125, 0, 10, D(2025, 3, 14), D(2025, 4, 13), 2, "100.125", "100.95", "10.024969",
+                  "10.0250"},
+        ChainCase{"CloseOnTheTradingDate", 100, 0, 10, D(2025, 3, 14), D(2025, 3, 14), 2, "100", "100.03",
                   "10.950000", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -105,6 +109,9 @@ TEST(RepoMath, APledgeWithoutAValueCountsNothing) {
 
 TEST(RepoMath, TheAmountIsCutAndDoesNotWrap) {
     EXPECT_EQ(repomath::PledgeAmount(0.5, 3, 1), 1);
+    EXPECT_EQ(repomath::ContractAmount(0.5, 3, 1), 1.5);
+    EXPECT_EQ(repomath::PledgeCount(repomath::ContractAmount(1.0007, 1000, 1), 100), 11);
+    EXPECT_EQ(repomath::PledgeCount(repomath::PledgeAmount(1.0007, 1000, 1), 100), 10);
     EXPECT_EQ(repomath::PledgeCount(repomath::PledgeAmount(1, 5000000, 1000), 100), 50000000);
     EXPECT_EQ(repomath::ContractFactor(1, 0), 1);
     EXPECT_EQ(repomath::ContractFactor(1, 2.7), 0.5);

@@ -57,7 +57,8 @@ TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
         {6003, 2, 2, 12.5, 0, "ALFA-R01", esZeroQuantity},
         {6004, 2, 2, 12.5, 100, "NO-SUCH", esNoAccount},
         {6005, 2, 1, 12.5, 100, "ALFA-R01", esNoPledge},
-        {6006, 2, 3, 12.5, 100, "ALFA-R01", esBadDirection},
+        // A direction past the two is a sell, as the dialog's box takes it.
+        {6006, 2, 3, 12.5, 100, "ALFA-R01", 0},
         {6007, 2, 2, 0, 100, "ALFA-R01", esZeroQuantity},
     };
     const TWorkDLL::Table& lib = client.program->WorkDll()->Functions();
@@ -87,8 +88,9 @@ TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
     // Without a pledge the order closes with its contract's volume, 100 for
     // 100, as the dialog sends it; a sell naming a pledge carries it.
     const int64_t dated = static_cast<int64_t>(keys.at("dated"));
-    ASSERT_EQ(sent.size(), 2u) << "two orders on the exchange, at the rate asked";
+    ASSERT_EQ(sent.size(), 3u) << "three orders on the exchange, at the rate asked";
     EXPECT_EQ(sent.at(6001), (SentRepo{12.5, 100.0, 0}));
+    EXPECT_EQ(sent.at(6006), (SentRepo{12.5, 100.0, 0}));
     EXPECT_EQ(sent.at(6008).rate, 12.5);
     EXPECT_EQ(sent.at(6008).pledge, dated);
     EXPECT_GT(sent.at(6008).closeVolume, 100.0) << "the pledge's volume grown to the close date";
