@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/FormLooks.h"
@@ -116,10 +115,9 @@ void TRepoSatDlg::Build() {
     z->addWidget(Edit("ZalogCnt", pledge), 2, 1);
     for (const char* name : {"MarketPrice", "ZalogCnt"}) findChild<TNumberEdit*>(name)->setReadOnly(true);
     p1->addWidget(pledge);
+    // Help has no topic here: pressing it does nothing.
     outer->addLayout(ButtonRow(
         {{"Button1", "Meet", mrOk}, {"Button4", "Reject", 5}, {"Button2", "Cancel", mrCancel}, {"Button3", "Help", 0}}));
-    // Meeting a repo order has no help topic of its own.
-    findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly)->setEnabled(false);
 }
 
 TRepoSatDlgControls TRepoSatDlg::Controls() {
