@@ -125,9 +125,9 @@ void TProlongDlgModel::Prepare(int side) {
     for (const char* name : {"GroupBox2", "DayB", "MonthB", "YearB", "ClosePriceB"}) state_.Enable(name, buyer);
     acting_ = root ? 1 : side;
     bothSides_ = root;
+    // Both proposals as prices, an empty one as a price of 0.
     for (ITextCtl* price : {c_.ClosePriceS, c_.ClosePriceB})
-        if (const std::string text = Text(price); !text.empty())
-            Set(price, FloatToSpacedText(TextToFloat(text), Decimals()));
+        Set(price, FloatToSpacedText(TextToFloat(Text(price)), Decimals()));
 }
 
 std::optional<int> TProlongDlgModel::RunTurn() {
@@ -148,7 +148,7 @@ std::optional<TCheckFailure> TProlongDlgModel::RunChecks() {
     // 1-3 on the side that acts (the buyer for root, who may edit both).
     const TSideEdits& x = sides[acting_];
     const TSideEdits& y = sides[1 - acting_];
-    if (!GoodDate(x.year, x.month, x.day)) return TCheckFailure{Str(766), x.dayName, true};
+    if (!GoodDate(x.year, x.month, x.day)) return TCheckFailure{Str(766), "", false};
     if (StrToD(Text(x.price)) == 0) return TCheckFailure{Str(762), x.priceName, false};
     const std::optional<double> price = PriceOf(x.price);
     if (!price || *price == 0) return TCheckFailure{Str(768), x.priceName, true};
@@ -204,10 +204,11 @@ int TRepoInfoDlgModel::ShowModal(const TDlgItem& obligation) {
 }
 
 std::optional<TCheckFailure> TRepoInfoDlgModel::RunChecks() {
-    if (!GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "Day", true};
+    if (!GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "", false};
     if (StrToD(Text(c_.ClosePrice)) == 0) return TCheckFailure{Str(762), "ClosePrice", false};
-    // The price goes out as the number it reads: a text that reads
-    // otherwise ("1,5", "1e5", "-3") is refused.
+    // The price goes out as the number it reads: a text that would go out
+    // as another number ("1,5" as 15, "1e5" as 15, "1.2.3" as 1.23) is
+    // refused.
     const std::optional<double> price = PriceOf(c_.ClosePrice);
     if (!price || *price == 0) return TCheckFailure{Str(768), "ClosePrice", true};
     return std::nullopt;
