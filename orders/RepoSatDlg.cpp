@@ -165,9 +165,9 @@ void TRepoSatDlg::Wire() {
     connect(findChild<RadioGroup*>("MyDirection"), &RadioGroup::itemIndexChanged, this, [this, m] {
         if (m->Running()) Handle([m] { m->MyDirectionClick(); });
     });
-    ChangeHandlers<TRepoSatDlgModel>(m, {{"RepoTaxSat", &TRepoSatDlgModel::Recalc},
-                                         {"SupportKoeffSat", &TRepoSatDlgModel::Recalc},
-                                         {"MyQuantity", &TRepoSatDlgModel::Recalc},
+    // The rate works on its figures as it is entered and left (below).
+    ChangeHandlers<TRepoSatDlgModel>(m, {{"SupportKoeffSat", &TRepoSatDlgModel::SupportKoeffSatChange},
+                                         {"MyQuantity", &TRepoSatDlgModel::MyQuantityChange},
                                          {"Year", &TRepoSatDlgModel::Recalc},
                                          {"Day", &TRepoSatDlgModel::DayChange},
                                          {"Month", &TRepoSatDlgModel::MonthChange}});
@@ -200,6 +200,8 @@ void TRepoSatDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
     SyncBox(*nins_, model_->Pledges(), model_->PledgeIndex());
+    if (!model_->Selected().empty())
+        if (auto* price = findChild<QLineEdit*>(QString::fromStdString(model_->Selected()))) price->selectAll();
     TranslateRadios(*this, {{"Direction", 494, 495}, {"MyDirection", 494, 495}});
 }
 
