@@ -14,7 +14,6 @@
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
 #include "core/RootGroups.h"
-#include "core/Rounding.h"
 #include "core/Session.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
@@ -49,6 +48,13 @@ using repopledge::TableChangedText;
 using repopledge::WrongPledgeText;
 
 double NumberOf(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
+
+// The valuation table's first row, whose mark tells a rebuild; none while
+// the table is empty.
+TMtable* FirstTableRow() {
+    const TItemGroup* table = FindGroup(gidValuation);
+    return table && table->GetCount() > 0 ? dynamic_cast<TMtable*>(table->Item(0)) : nullptr;
+}
 
 // The price the prices' tolerance leaves outside a band of `limit` percent
 // around `reference`.
@@ -168,6 +174,9 @@ bool TTransitDlgModel::Setup() {
     const TSector* sector = instrument->GetSector();
     if (!sector) throw Exception("NULL pSector in TTransitDlg::FillTrdAcc()");
     const bool keep = call_.reentry;
+    // The table as it is now has been seen: a rebuild from here on refuses
+    // the order.
+    if (TMtable* first = FirstTableRow()) first->TableChanged = 0;
     state_.SetCaption("L_Firm", Str(59));
     state_.SetCaption("L_TrdAcc", Str(68));
     state_.SetCaption("L_ExpDate", Str(613));
@@ -176,7 +185,6 @@ bool TTransitDlgModel::Setup() {
     const bool yield = instrument->Params.Dohod != 0;
     state_.Show("OpeningYield", yield);
     state_.Show("L_OpeningYield", yield);
-    entryedits::DirectionHeading(state_, -1);
     state_.SetCaption("Instrument", instrument->Name());
     state_.Enable("Direction", true);
     state_.Show("ZalogBox", false);
@@ -235,7 +243,6 @@ void TTransitDlgModel::ArrangeExpiry(const TInstrument& instrument, bool keep) {
 void TTransitDlgModel::ResetPledge(const TInstrument& instrument, bool keep) {
     pledges_.clear();
     pledgeIndex_ = -1;
-    pledgeGeneration_ = ValuationGeneration();
     const std::int32_t keptPledge = keep ? pledgeInstrId_ : 0;
     pledgeInstrId_ = 0;
     pledgePrice_ = 0;
@@ -257,10 +264,9 @@ void TTransitDlgModel::ResetPledge(const TInstrument& instrument, bool keep) {
 }
 
 void TTransitDlgModel::FillFirms() {
-    // The firms the order may go to: those of the user's organisation and
-    // the broker of an internet client's organisation, natural persons
-    // excepted (any firm for root and operators). Without the user's item
-    // the list is empty: never firms of an earlier login.
+    // The firms the order may go to: those of the user's organisation,
+    // natural persons excepted (any firm for root and operators). Without
+    // the user's item the list is empty: never firms of an earlier login.
     firms_.clear();
     firmIndex_ = -1;
     const TItemGroup* group = FindGroup(gidFirms);
@@ -270,8 +276,7 @@ void TTransitDlgModel::FillFirms() {
     for (TItem* item : group->Items()) {
         const auto* firm = dynamic_cast<const TFirm*>(item);
         if (!firm) continue;
-        const bool ours = own && ((own->OrganId != 0 && firm->OrganId == own->OrganId) ||
-                                  (own->BrokerFirmId() != 0 && firm->ObjID == own->BrokerFirmId()));
+        const bool ours = own && own->OrganId != 0 && firm->OrganId == own->OrganId;
         if (all || (ours && !firm->FizikFlag())) {
             firms_.push_back({firm->ObjID, ColTextOr(firm, 2)});
             if (call_.reentry && static_cast<std::int32_t>(firm->ObjID) == firmId_)
@@ -305,7 +310,10 @@ void TTransitDlgModel::FillTrdAcc() {
 
 void TTransitDlgModel::DirectionClick() {
     const int dir = Dir();
+    // White letters on the direction's colour, on the form's face before
+    // one is chosen.
     entryedits::DirectionHeading(state_, dir);
+    state_["Instrument"].color = entrycolors::White;
     state_.Show("ZalogBox", avtRepo_ && dir == 0);
     ApplyView();
 }
@@ -393,11 +401,11 @@ void TTransitDlgModel::OpeningYieldChange() {
 }
 
 void TTransitDlgModel::ExpDayChange() {
-    if (Focused("ExpDay") && Text(c_.bound.ExpDay).size() >= 2 && view_) view_->Focus("ExpMonth", false);
+    if (Text(c_.bound.ExpDay).size() >= 2 && view_) view_->Focus("ExpMonth", false);
 }
 
 void TTransitDlgModel::ExpMonthChange() {
-    if (Focused("ExpMonth") && Text(c_.bound.ExpMonth).size() >= 2 && view_) view_->Focus("ExpYear", false);
+    if (Text(c_.bound.ExpMonth).size() >= 2 && view_) view_->Focus("ExpYear", false);
 }
 
 // ---- the pledge of an automatic repo
@@ -459,7 +467,7 @@ std::optional<TCheckFailure> TTransitDlgModel::RunChecks() {
     const std::optional<double> price = ParseEditNumber(Text(c_.bound.Price), true, false);
     if (!price || !std::isfinite(*price)) return TCheckFailure{Str(768), "Price", true};
     Set(c_.bound.Price, instrument->FormatPrice(*price));
-    if (RoundPrice(*price, instrument->Params.VisualPrecision) == 0) return TCheckFailure{Str(762), "Price", false};
+    if (NumberOf(c_.bound.Price) == 0) return TCheckFailure{Str(762), "Price", false};
     if (state_.Visible("TrdAcc") && accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
     if (auto failure = CheckExpiry()) return failure;
     return CheckPledge();
@@ -481,10 +489,11 @@ std::optional<TCheckFailure> TTransitDlgModel::CheckExpiry() {
 
 std::optional<TCheckFailure> TTransitDlgModel::CheckPledge() {
     // The pledge of a buy on an automatic-repo market, whatever the expiry
-    // date.
-    if (!state_.Visible("ZalogBox")) return std::nullopt;
-    if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
-    if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "Nins", false};
+    // date; then, on any market and side, the valuation table as this
+    // dialog saw it.
+    if (state_.Visible("ZalogBox") && !CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
+    if (const TMtable* first = FirstTableRow(); first && first->TableChanged != 0)
+        return TCheckFailure{TableChangedText, "Nins", false};
     return std::nullopt;
 }
 
@@ -559,11 +568,11 @@ bool TTransitDlgModel::Send(std::int32_t key) {
         return false;
     }
     Set(c_.bound.VolContr, FloatToTrimText(NumberOf(c_.bound.VolContr), false));
-    // The pledge goes only with a buy on an automatic-repo market.
+    // The pledge goes only with a buy on an automatic-repo market, whose
+    // box shows it; the repo's close date with either side.
     if (!state_.Visible("ZalogBox")) {
         pledgeInstrId_ = 0;
         Set(c_.bound.ZalogCnt, "0");
-        for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year}) Set(edit, "");
     }
     Set(c_.bound.ZalogCnt, PlainInt(PiecesOf(c_.bound.ZalogCnt), false));
     firmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
@@ -616,11 +625,9 @@ std::optional<std::int32_t> TTransitDlgModel::PutExternTransit(const TExternTran
         if (account == accounts_.end()) return esNoAccount;
         accountIndex_ = static_cast<int>(account - accounts_.begin());
         if (firmIndex_ < 0) return esNoFirm;
-        // The record names no pledge: a buy on an automatic-repo market
-        // cannot be covered.
-        if (avtRepo_ && direction == 0) return esNoPledge;
+        // A price the instrument's decimals show as 0 would go out as 0.
         Set(c_.bound.Price, instrument->FormatPrice(r.price));
-        if (RoundPrice(r.price, instrument->Params.VisualPrecision) == 0) return esZeroQuantity;
+        if (NumberOf(c_.bound.Price) == 0) return esZeroQuantity;
         Set(c_.bound.Volume, PlainInt(r.quantity, false));
         Recalc();
         if (!Send(r.key)) return esNotCarriedOut;

@@ -164,7 +164,6 @@ private:
     std::vector<TAccountEntry> pledges_;
     int pledgeIndex_ = -1;
     //! The valuation table's generation the pledge list was filled at.
-    std::uint64_t pledgeGeneration_ = 0;
 
     TTransitCall call_;
     bool avtRepo_ = false;
