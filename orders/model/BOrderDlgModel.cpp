@@ -171,10 +171,12 @@ void TBOrderDlgModel::Setup(bool keep) {
             Set(edit, "");
         state_.SetCaption("form", Str(470));
         if (c_.SpKind) c_.SpKind->SetItemIndex(0);
+        for (const char* name : {"OpeningYield", "L_OpeningYield", "BOpeningYield", "L_BOpeningYield"})
+            Show(name, yields);
+        // Placed once: no re-placement, so no kind and no last day.
         if (c_.bound.Period) c_.bound.Period->SetItemIndex(0);
+        PeriodClick();
     }
-    for (const char* name : {"OpeningYield", "L_OpeningYield", "BOpeningYield", "L_BOpeningYield"}) Show(name, yields);
-    PeriodClick();
     state_.SetCaption("GroupBox1", Str(244));
     state_.SetCaption("GroupBox2", Str(243));
     state_.SetCaption("L_Price", Str(500));

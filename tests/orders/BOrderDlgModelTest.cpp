@@ -407,5 +407,34 @@ TEST_F(TwoSided, ARefusedOrderComesBackAfterTheCallThatSentIt) {
     EXPECT_EQ(b.BVolume.Text(), "20");
 }
 
+// A refused daily order comes back with its own re-placement kind and goes
+// out again with it: the form fills only a new order's switches.
+TEST_F(TwoSided, ARefusedDailyOrderGoesOutAgainWithItsOwnKind) {
+    DiscountPaper();
+    Fill("97.5", "10", "97", "20", [this] {
+        b.Period.SetItemIndex(1);
+        border.PeriodClick();
+        b.Period1.SetItemIndex(1);
+    });
+    EXPECT_EQ(NewOrder(), 1) << ::testing::PrintToString(Boxes());
+    TItemPtr failed = TItemReg::NewItem(97, 0, FindGroup(OrderGroup));
+    failed->ControlsToItem();
+    TDlgShow show;
+    show.failed = failed.get();
+    border.Show(show);
+    view.steps.push_back({[this] {
+                              EXPECT_EQ(b.Period.ItemIndex(), 1);
+                              EXPECT_EQ(b.Period1.ItemIndex(), 1);
+                          },
+                          1});
+    view.RunPosted();
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 2u) << ::testing::PrintToString(Boxes());
+    for (const Request& r : sent) {
+        EXPECT_EQ(r.Int("Period"), 1);
+        EXPECT_EQ(r.Int("Period1"), 1);
+    }
+}
+
 }  // namespace
 }  // namespace entrytest
