@@ -205,11 +205,14 @@ void TRepoSatDlgModel::ListPledges(const TRepoOrder& order) {
     pledgeCount_ = 0;
     if (avtRepo_) {
         pledges_ = repopledge::TableList();
-        if (FindItem(wtInstruments, order.CollInstrId))
+        // An offer pledged with an instrument there is fixed to it: met with
+        // its row, or not at all when the table has none.
+        const bool pledged = FindItem(wtInstruments, order.CollInstrId) != nullptr;
+        if (pledged)
             for (std::size_t i = 0; i < pledges_.size() && pledgeIndex_ < 0; ++i)
                 if (pledges_[i].id == order.CollInstrId) pledgeIndex_ = static_cast<int>(i);
-        state_.Enable("Nins", pledgeIndex_ < 0);
-        if (pledgeIndex_ >= 0) CalcPledge();
+        state_.Enable("Nins", !pledged);
+        if (pledged) CalcPledge();
     }
     // The count shown is the offer's until the pledge is valued again.
     Set(c_.ZalogCnt, PiecesText(order.ZalogCnt));

@@ -512,6 +512,22 @@ TEST_F(RepoPledges, TheAnswerIsValuedWhenMetAtTheTableAsItIsThen) {
     EXPECT_EQ(Decode(Creates().at(0)).Int("ZalogCnt"), 10);
 }
 
+// An offer pledged with an instrument the table has no row of is fixed to
+// it all the same: its pledge cannot be valued, so it cannot be met.
+TEST_F(RepoPledges, AnOfferPledgedOutsideTheTableCannotBeMet) {
+    PledgedOffer(Kztk, 7);
+    Answer(
+        [this] {
+            EXPECT_FALSE(sat.State().Enabled("Nins"));
+            EXPECT_EQ(sat.PledgeIndex(), -1);
+            EXPECT_EQ(s.MarketPrice.text, "Wrong instrument");
+        },
+        "12.5");
+    EXPECT_EQ(sat.ShowModal({AutoOrders, Offer}), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
+    EXPECT_TRUE(Creates().empty());
+}
+
 // A bond whose days to maturity leave nothing beyond the repo's term and
 // its group's day fails the term check. The repo order dialog lets a group
 // valued otherwise than by the yield pass it; meeting an order lets none.
