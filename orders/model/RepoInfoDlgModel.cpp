@@ -19,7 +19,6 @@
 namespace {
 
 using entryedits::GoodDate;
-using entryedits::PackedDate;
 using entryedits::Set;
 using entryedits::Text;
 
@@ -153,10 +152,11 @@ std::optional<TCheckFailure> TProlongDlgModel::RunChecks() {
     const std::optional<double> price = PriceOf(x.price);
     if (!price || *price == 0) return TCheckFailure{Str(768), x.priceName, true};
     // 4: the other side's proposal, when there is one, must be the same:
-    // dates as numbers ("05" is 5), prices as the numbers they read.
+    // each part of the date as the number it reads ("05" is 5, whichever
+    // side acts), prices as the numbers they read.
     if (StrToD(Text(y.price)) != 0 || !Text(y.year).empty()) {
-        if (!GoodDate(y.year, y.month, y.day) ||
-            PackedDate(x.year, x.month, x.day) != PackedDate(y.year, y.month, y.day))
+        const auto same = [](const ITextCtl* a, const ITextCtl* b) { return StrToD(Text(a)) == StrToD(Text(b)); };
+        if (!same(x.year, y.year) || !same(x.month, y.month) || !same(x.day, y.day))
             return TCheckFailure{OtherDateText, x.dayName, false};
         if (TextToFloat(Text(x.price)) != TextToFloat(Text(y.price)))
             return TCheckFailure{OtherPriceText, x.priceName, false};
