@@ -49,6 +49,19 @@ using repopledge::WrongPledgeText;
 
 double NumberOf(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
 
+// A price text: digits and blanks with one point.
+bool PriceText(const ITextCtl* edit) { return !BadNumberText(Text(edit), true, false); }
+
+// The pieces of a quantity text of digits and blanks; none for another
+// text, and for a count past the quantities' range, which would go out as
+// another number.
+std::optional<std::int64_t> Pieces(const ITextCtl* edit) {
+    if (BadNumberText(Text(edit), false, false)) return std::nullopt;
+    const std::int64_t pieces = TextToInt64(Text(edit));
+    if (pieces > 4294967295LL) return std::nullopt;
+    return pieces;
+}
+
 // The valuation table's first row, whose mark tells a rebuild; none while
 // the table is empty.
 TMtable* FirstTableRow() {
@@ -159,7 +172,7 @@ std::optional<int> TTransitDlgModel::RunTurn() {
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::CheckQuantity() {
-    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Volume);
+    const std::optional<std::int64_t> quantity = Pieces(c_.bound.Volume);
     if (!quantity) return TCheckFailure{Str(774), "Volume", true};
     Set(c_.bound.Volume, PlainInt(*quantity, false));
     if (*quantity == 0) return TCheckFailure{Str(763), "Volume", false};
@@ -179,6 +192,7 @@ bool TTransitDlgModel::Setup() {
     if (TMtable* first = FirstTableRow()) first->TableChanged = 0;
     state_.SetCaption("L_Firm", Str(59));
     state_.SetCaption("L_TrdAcc", Str(68));
+    state_.SetCaption("L_Price", Str(500));
     state_.SetCaption("L_ExpDate", Str(613));
     state_.SetCaption("L_OpeningYield", Str(373) + ",%:");
     Set(c_.OpeningYield, "");
@@ -198,11 +212,14 @@ bool TTransitDlgModel::Setup() {
     ResetPledge(*instrument, keep);
     state_.SetCaption("form", Str(610));
     state_.SetCaption("Direction", Str(493));
-    Recalc();
+    PriceChange();
+    VolumeChange();
     const bool volume = sector->Params.VolContrExists != 0;
     state_.Show("VolContr", volume);
     state_.Show("L_VolContr", volume);
+    // The price takes the focus, and what entering it does.
     if (view_) view_->Focus("Price", false);
+    focused_ = "Price";
     PriceEnter();
     ApplyView();
     return true;
@@ -334,13 +351,13 @@ void TTransitDlgModel::NinsChange(int index) {
     ApplyView();
 }
 
+// What the price, the yield, the quantity and the pledge work out: on an
+// automatic-repo market the pledge and the volumes, else the volume.
 void TTransitDlgModel::Recalc() {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
     const double price = NumberOf(c_.bound.Price);
     const std::int64_t quantity = PiecesOf(c_.bound.Volume);
-    state_.SetCaption("L_Price", Str(500) + instrument->FormatPrice(price));
-    state_.SetCaption("L_Quantity", Str(501) + PiecesText(quantity));
     if (avtRepo_) {
         CalcPledge();
         CalcCloseVolume();
@@ -353,6 +370,7 @@ void TTransitDlgModel::Recalc() {
 
 void TTransitDlgModel::PriceChange() {
     if (!Focused("Price")) return;
+    PriceLabel();
     Recalc();
     const TInstrument* instrument = Instrument();
     const double price = NumberOf(c_.bound.Price);
@@ -360,14 +378,21 @@ void TTransitDlgModel::PriceChange() {
         Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(price), 4));
 }
 
+void TTransitDlgModel::PriceLabel() {
+    if (const TInstrument* instrument = Instrument())
+        state_.SetCaption("L_Price", Str(500) + instrument->FormatPrice(NumberOf(c_.bound.Price)));
+}
+
 void TTransitDlgModel::PriceEnter() {
-    entryedits::PriceEnter(c_.bound.Price);
-    const std::string text = Text(c_.bound.Price);
-    if (!BadNumberText(text, true, false)) Set(c_.bound.Price, FloatToTrimText(TextToFloat(text), false));
+    PriceChange();
+    if (PriceText(c_.bound.Price)) Set(c_.bound.Price, FloatToTrimText(NumberOf(c_.bound.Price), false));
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::PriceExit() {
-    return entryedits::PriceExit(c_.bound.Price, Instrument(), false, true);
+    if (!PriceText(c_.bound.Price)) return TCheckFailure{Str(768), "Price", true};
+    if (const TInstrument* instrument = Instrument())
+        Set(c_.bound.Price, instrument->FormatPrice(NumberOf(c_.bound.Price)));
+    return std::nullopt;
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::PriceKey() {
@@ -375,15 +400,18 @@ std::optional<TCheckFailure> TTransitDlgModel::PriceKey() {
     return TCheckFailure{Str(765), "", false};
 }
 
-void TTransitDlgModel::VolumeChange() { Recalc(); }
+void TTransitDlgModel::VolumeChange() {
+    state_.SetCaption("L_Quantity", Str(501) + PiecesText(PiecesOf(c_.bound.Volume)));
+    Recalc();
+}
 
 void TTransitDlgModel::VolumeEnter() {
-    const std::optional<std::int64_t> q = WholeOf(c_.bound.Volume);
+    const std::optional<std::int64_t> q = Pieces(c_.bound.Volume);
     if (q) Set(c_.bound.Volume, PlainInt(*q, true));
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::VolumeExit() {
-    const std::optional<std::int64_t> q = WholeOf(c_.bound.Volume);
+    const std::optional<std::int64_t> q = Pieces(c_.bound.Volume);
     if (!q) return TCheckFailure{Str(774), "Volume", true};
     Set(c_.bound.Volume, PiecesText(*q));
     return std::nullopt;
@@ -397,6 +425,7 @@ void TTransitDlgModel::OpeningYieldChange() {
         const double price = instrument->PriceFromDohod(yield) - instrument->AccInt;
         if (std::isfinite(price)) Set(c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
     }
+    PriceLabel();
     Recalc();
 }
 
@@ -447,12 +476,11 @@ void TTransitDlgModel::CalcCloseVolume() {
         GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)
             ? repomath::DaysBetween(host_.TradeDate(), PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day))
             : std::nullopt;
-    const std::optional<double> rate = ParseEditNumber(Text(c_.bound.Price), true, false);
-    if (!days || !rate) {
+    if (!days) {
         Set(c_.VolContrClose, "");
         return;
     }
-    const double close = repomath::PledgeUnitClose(pledgePrice_, *rate, *days);
+    const double close = repomath::PledgeUnitClose(pledgePrice_, NumberOf(c_.bound.Price), *days);
     Set(c_.VolContrClose, FloatToSpacedText(close * static_cast<double>(count), 2));
 }
 
@@ -463,10 +491,11 @@ std::optional<TCheckFailure> TTransitDlgModel::RunChecks() {
     if (!instrument) return TCheckFailure{WrongIdText(), "", false};
     if (firmIndex_ < 0) return TCheckFailure{NoFirmText, "Firm", false};
     if (Dir() < 0) return TCheckFailure{Str(745), "Direction", false};
-    // The price read strictly, then shown as the instrument shows it.
-    const std::optional<double> price = ParseEditNumber(Text(c_.bound.Price), true, false);
-    if (!price || !std::isfinite(*price)) return TCheckFailure{Str(768), "Price", true};
-    Set(c_.bound.Price, instrument->FormatPrice(*price));
+    // The price shown as the instrument shows it (a number of hundreds of
+    // digits has none).
+    const double price = NumberOf(c_.bound.Price);
+    if (!PriceText(c_.bound.Price) || !std::isfinite(price)) return TCheckFailure{Str(768), "Price", true};
+    Set(c_.bound.Price, instrument->FormatPrice(price));
     if (NumberOf(c_.bound.Price) == 0) return TCheckFailure{Str(762), "Price", false};
     if (state_.Visible("TrdAcc") && accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
     if (auto failure = CheckExpiry()) return failure;
@@ -483,7 +512,7 @@ std::optional<TCheckFailure> TTransitDlgModel::CheckExpiry() {
         Set(c_.bound.ExpYear, std::to_string(*year == 99 ? 1999 : 2000 + *year));
     if (!GoodDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) ||
         PackedDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) < host_.TradeDate())
-        return TCheckFailure{Str(766), "ExpDay", true};
+        return TCheckFailure{Str(766), "", false};
     return std::nullopt;
 }
 

@@ -139,6 +139,8 @@ private:
     void FillFirms();
     void FillTrdAcc();
     void Recalc();
+    //! The price's label: the typed price as the instrument shows it.
+    void PriceLabel();
     bool PriceWarnings();
     int Confirm();
     bool Send(std::int32_t key);

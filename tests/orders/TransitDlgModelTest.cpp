@@ -177,6 +177,18 @@ TEST_F(TransitEntry, ATransitOrderGoesOutSignedWithTheValuesItShows) {
     EXPECT_EQ(signer.signed_[0], "1003=S=100.500000=10=1005.000000=1501=1020=0=0=0=");
 }
 
+// A price or a quantity is its digits, the blanks between them skipped.
+TEST_F(TransitEntry, ThePriceAndTheQuantityAreTheirDigits) {
+    TypeTransit([this] {
+        t.Price.SetText("1 00.5");
+        t.Volume.SetText("1 0");
+    });
+    ASSERT_EQ(transit.Show(Share, -1, 0), 1) << ::testing::PrintToString(Boxes());
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Real("Price"), 100.5);
+    EXPECT_EQ(sent.Int("Quantity"), 10);
+}
+
 // The confirmation repeats the order on the direction's colour; its buttons
 // read like the dialog's, never blank.
 TEST_F(TransitEntry, TheConfirmationsButtonsAreNeverBlank) {
@@ -223,7 +235,9 @@ TEST_P(TransitRefusals, ShowTheMessageFocusTheControlAndSendNothing) {
     EXPECT_EQ(transit.Show(Share, -1, 0), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{GetParam().text()});
     ASSERT_FALSE(transitView.focus.empty());
-    EXPECT_EQ(transitView.focus.back().substr(0, std::string(GetParam().focus).size()), GetParam().focus);
+    // No control named: the focus stays where the form put it, on the price.
+    const std::string focus = *GetParam().focus ? GetParam().focus : "Price";
+    EXPECT_EQ(transitView.focus.back(), focus);
     EXPECT_TRUE(Creates().empty());
 }
 
@@ -250,14 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                            f.ExpMonth.SetText("3");
                            f.ExpYear.SetText("99");
                        },
-                       [] { return Str(766); }, "ExpDay"},
+                       [] { return Str(766); }, ""},
         TransitRefusal{"ExpiryBeforeTheTradingDate",
                        [](TransitFakes& f, TTransitDlgModel&) {
                            f.ExpDay.SetText("13");
                            f.ExpMonth.SetText("3");
                            f.ExpYear.SetText("2025");
                        },
-                       [] { return Str(766); }, "ExpDay"},
+                       [] { return Str(766); }, ""},
+        // Digits and blanks make a price or a quantity wherever the blanks
+        // stand; a minus, a comma or a letter do not.
+        TransitRefusal{"LetterInThePrice", [](TransitFakes& f, TTransitDlgModel&) { f.Price.SetText("100.5x"); },
+                       [] { return Str(768); }, "Price selected"},
         TransitRefusal{"QuantityWithAnExponent", [](TransitFakes& f, TTransitDlgModel&) { f.Volume.SetText("1e5"); },
                        [] { return Str(774); }, "Volume selected"},
         TransitRefusal{"QuantityBeyond32Bits",
