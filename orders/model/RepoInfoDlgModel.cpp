@@ -45,10 +45,13 @@ void SendOwnFields(TRepoInfo& obligation, std::initializer_list<int> bits) {
         protocol->ProcChgAction(obligation, own, {});
 }
 
-// A close price as the dialogs send it: a number, with a point and a minus
-// where it has them. A text that would read as another number ("1,5" as
-// 15, "1e5" as 15) is none.
-std::optional<double> PriceOf(const ITextCtl* edit) { return ParseEditNumber(Text(edit), true, true); }
+// A close price as the dialogs send it: the number of a number text (a
+// point and a minus allowed). A text that would go out as another number
+// ("1,5" as 15, "1e5" as 15, "12-" as 12) is none.
+std::optional<double> PriceOf(const ITextCtl* edit) {
+    if (!entryedits::NumberText(edit, true, true)) return std::nullopt;
+    return TextToFloat(Text(edit));
+}
 
 // The bits of the obligation's change requests (type 80): the close price
 // and date; each side's proposed close date and price.

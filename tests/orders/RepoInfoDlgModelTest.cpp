@@ -103,7 +103,8 @@ TEST_F(ObligationChange, AProposalCarriesOnlyItsSidesDateAndPrice) {
 }
 
 // The second proposal equals the first: the date compared as numbers ("05"
-// is 5), whichever side answers the other.
+// is 5), whichever side answers the other; the price is its digits, the
+// blanks between them skipped.
 TEST_F(ObligationChange, TheSecondProposalMatchesTheFirstByItsNumbers) {
     testenv::SetUserType(utTrader);
     struct Side {
@@ -126,7 +127,7 @@ TEST_F(ObligationChange, TheSecondProposalMatchesTheFirstByItsNumbers) {
             second[0]->SetText("05");
             second[1]->SetText("04");
             second[2]->SetText("2025");
-            second[3]->SetText("101.250");
+            second[3]->SetText("1 01.250");
         }});
         Repo().Prolong(c.side);
         EXPECT_EQ(obligationDialogs.result, 1) << c.second << ::testing::PrintToString(Boxes());
@@ -286,7 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InfoCase{"Unchanged", "100.5", {}, 0}, InfoCase{"NewPrice", "100.750", {6}, 0},
                       InfoCase{"NotANumber", "abc", {}, 762}, InfoCase{"Exponent", "1e5", {}, 768},
                       InfoCase{"Comma", "1,5", {}, 768}, InfoCase{"BelowZero", "-3", {6}, 0, "-3"},
-                      InfoCase{"BadDate", "100.75", {}, 766, "100.75", "32"}),
+                      InfoCase{"BadDate", "100.75", {}, 766, "100.75", "32"},
+                      InfoCase{"BlanksBetweenTheDigits", "1 00.75", {6}, 0},
+                      InfoCase{"MinusBehindTheDigits", "100.75-", {}, 768}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
