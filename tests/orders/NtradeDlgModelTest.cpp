@@ -1,6 +1,6 @@
 // The market-maker obligation dialog's model: the checks at OK (the firm,
-// the instrument, each date whole and the end not before the start, every
-// number read strictly), one kind of maximum spread at a time, the create
+// the instrument, each date whole and the end not before the start, no
+// number read as another), one kind of maximum spread at a time, the create
 // request of a new obligation, a change that sends only what differs, and
 // the boxes only staff may change.
 #include <gtest/gtest.h>
@@ -114,9 +114,10 @@ TEST_F(Obligation, ANewOneGoesOutWithItsNumbersReadStrictly) {
     EXPECT_EQ(r.Real("LastDealPriceDisp"), 5);
 }
 
-// The volume, the spreads and the deviations go out below zero as typed.
+// The volume, the spreads and the deviations go out below zero as typed,
+// blanks between the digits skipped.
 TEST_F(Obligation, AVolumeSpreadOrDeviationBelowZeroGoesOutAsTyped) {
-    Fill({{&n.MinVol, "-5"}, {&n.SpredPC, "-1.5"}, {&n.SpredYTM, "-0.25"}, {&n.Spred, "-0.3"},
+    Fill({{&n.MinVol, "-5"}, {&n.SpredPC, "-1.5"}, {&n.SpredYTM, "-0.2 5"}, {&n.Spred, "-0.3"},
           {&n.ExtremeSpread, "-1"}, {&n.LastDealPriceDisp, "-2"}},
          1, 0);
     EXPECT_EQ(ntrade.ShowModal({}, Beta), 1);
