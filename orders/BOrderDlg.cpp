@@ -216,12 +216,12 @@ void TBOrderDlg::Wire() {
             [this] { Handle([this] { model_->PeriodClick(); }); });
     connect(trdAcc_, &QComboBox::activated, this, [this](int i) { Handle([this, i] { model_->TrdAccChange(i); }); });
     connect(bTrdAcc_, &QComboBox::activated, this, [this](int i) { Handle([this, i] { model_->BTrdAccChange(i); }); });
-    // Two typed characters move on to the next edit.
+    // Two characters move on to the next edit, however they came there.
     const std::pair<const char*, const char*> advance[] = {{"Hours", "Minutes"}, {"Day", "Month"}, {"Month", "Year"}};
     for (const auto& [name, next] : advance) {
         auto* edit = findChild<TNumberEdit*>(name);
         const char* to = next;
-        connect(edit, &QLineEdit::textEdited, this, [this, to](const QString& text) {
+        connect(edit, &QLineEdit::textChanged, this, [this, to](const QString& text) {
             if (text.size() == 2)
                 if (auto* n = findChild<TNumberEdit*>(to)) n->setFocus();
         });

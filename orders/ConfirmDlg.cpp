@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/Common.h"
@@ -48,9 +47,8 @@ TConfirmDlg::TConfirmDlg(QWidget* parent) : TDlg(parent, Frame::None) {
     Question->setObjectName("Question");
     Question->setWordWrap(true);
     layout->addWidget(Question);
+    // Help has no topic here: pressing it does nothing.
     layout->addLayout(ButtonRow({{"Button1", "OK", mrOk}, {"Button2", "Cancel", mrCancel}, {"Button3", "Help", 0}}));
-    // The deal's confirmation has no help topic of its own.
-    findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly)->setEnabled(false);
 }
 
 void TConfirmDlg::Setup(const TItem& deal) {

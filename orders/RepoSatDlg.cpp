@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/FormLooks.h"
@@ -116,10 +115,9 @@ void TRepoSatDlg::Build() {
     z->addWidget(Edit("ZalogCnt", pledge), 2, 1);
     for (const char* name : {"MarketPrice", "ZalogCnt"}) findChild<TNumberEdit*>(name)->setReadOnly(true);
     p1->addWidget(pledge);
+    // Help has no topic here: pressing it does nothing.
     outer->addLayout(ButtonRow(
         {{"Button1", "Meet", mrOk}, {"Button4", "Reject", 5}, {"Button2", "Cancel", mrCancel}, {"Button3", "Help", 0}}));
-    // Meeting a repo order has no help topic of its own.
-    findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly)->setEnabled(false);
 }
 
 TRepoSatDlgControls TRepoSatDlg::Controls() {
@@ -167,9 +165,9 @@ void TRepoSatDlg::Wire() {
     connect(findChild<RadioGroup*>("MyDirection"), &RadioGroup::itemIndexChanged, this, [this, m] {
         if (m->Running()) Handle([m] { m->MyDirectionClick(); });
     });
-    ChangeHandlers<TRepoSatDlgModel>(m, {{"RepoTaxSat", &TRepoSatDlgModel::Recalc},
-                                         {"SupportKoeffSat", &TRepoSatDlgModel::Recalc},
-                                         {"MyQuantity", &TRepoSatDlgModel::Recalc},
+    // The rate works on its figures as it is entered and left (below).
+    ChangeHandlers<TRepoSatDlgModel>(m, {{"SupportKoeffSat", &TRepoSatDlgModel::SupportKoeffSatChange},
+                                         {"MyQuantity", &TRepoSatDlgModel::MyQuantityChange},
                                          {"Year", &TRepoSatDlgModel::Recalc},
                                          {"Day", &TRepoSatDlgModel::DayChange},
                                          {"Month", &TRepoSatDlgModel::MonthChange}});
@@ -202,6 +200,8 @@ void TRepoSatDlg::Apply() {
     ApplyFormState(*this, model_->State());
     SyncBox(*trdAcc_, model_->Accounts(), model_->AccountIndex());
     SyncBox(*nins_, model_->Pledges(), model_->PledgeIndex());
+    if (!model_->Selected().empty())
+        if (auto* price = findChild<QLineEdit*>(QString::fromStdString(model_->Selected()))) price->selectAll();
     TranslateRadios(*this, {{"Direction", 494, 495}, {"MyDirection", 494, 495}});
 }
 

@@ -171,10 +171,12 @@ void TBOrderDlgModel::Setup(bool keep) {
             Set(edit, "");
         state_.SetCaption("form", Str(470));
         if (c_.SpKind) c_.SpKind->SetItemIndex(0);
+        for (const char* name : {"OpeningYield", "L_OpeningYield", "BOpeningYield", "L_BOpeningYield"})
+            Show(name, yields);
+        // Placed once: no re-placement, so no kind and no last day.
         if (c_.bound.Period) c_.bound.Period->SetItemIndex(0);
+        PeriodClick();
     }
-    for (const char* name : {"OpeningYield", "L_OpeningYield", "BOpeningYield", "L_BOpeningYield"}) Show(name, yields);
-    PeriodClick();
     state_.SetCaption("GroupBox1", Str(244));
     state_.SetCaption("GroupBox2", Str(243));
     state_.SetCaption("L_Price", Str(500));
@@ -259,7 +261,7 @@ void TBOrderDlgModel::BTrdAccChange(int index) {
 
 double TBOrderDlgModel::SpreadValue() const {
     // A spread that is no number sets no price: "0,5" is not 5.
-    return ParseEditNumber(Text(c_.Spred), true, false).value_or(0);
+    return NumberText(c_.Spred, true, true) ? Number(c_.Spred) : 0;
 }
 
 void TBOrderDlgModel::CalcSpread() {
@@ -390,13 +392,13 @@ void TBOrderDlgModel::PeriodClick() {
 }
 
 std::optional<TCheckFailure> TBOrderDlgModel::PriceExit(bool buy) const {
-    if (!ParseEditNumber(Text(buy ? c_.bound.BPrice : c_.bound.Price), true, true))
+    if (BadNumberText(Text(buy ? c_.bound.BPrice : c_.bound.Price), true, true))
         return TCheckFailure{Str(768), buy ? "BPrice" : "Price", true};
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TBOrderDlgModel::OpeningYieldExit(bool buy) const {
-    if (!ParseEditNumber(Text(buy ? c_.bound.BOpeningYield : c_.bound.OpeningYield), true, true))
+    if (!NumberText(buy ? c_.bound.BOpeningYield : c_.bound.OpeningYield, true, true))
         return TCheckFailure{Str(773), buy ? "BOpeningYield" : "OpeningYield", true};
     return std::nullopt;
 }
@@ -442,17 +444,20 @@ ITextCtl* TBOrderDlgModel::Edit(const std::string& name) const {
 }
 
 std::optional<TCheckFailure> TBOrderDlgModel::CheckPrice(const std::string& field) {
+    // Digits and blanks with one point, written without trailing zeros and
+    // with no more decimals than shown.
     const TInstrument* instrument = Instrument();
     const int vp = instrument ? instrument->Params.VisualPrecision : 2;
-    const std::optional<double> p = ParseEditNumber(Text(Edit(field)), true, false);
-    if (!p || DecimalsOf(FloatToTrimText(*p, true)) > vp) return TCheckFailure{Str(768), field, true};
-    if (*p == 0) return TCheckFailure{Str(762), field, false};
+    ITextCtl* edit = Edit(field);
+    if (BadNumberText(Text(edit), true, false)) return TCheckFailure{Str(768), field, true};
+    Set(edit, FloatToTrimText(Number(edit), false));
+    if (DecimalsOf(Text(edit)) > vp) return TCheckFailure{Str(768), field, true};
+    if (Number(edit) == 0) return TCheckFailure{Str(762), field, false};
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TBOrderDlgModel::CheckYield(const std::string& field) {
-    if (state_.Visible(field) && !ParseEditNumber(Text(Edit(field)), true, true))
-        return TCheckFailure{Str(773), field, true};
+    if (state_.Visible(field) && !NumberText(Edit(field), true, true)) return TCheckFailure{Str(773), field, true};
     return std::nullopt;
 }
 
@@ -486,8 +491,7 @@ std::optional<TCheckFailure> TBOrderDlgModel::CheckVolume(const std::string& fie
 std::optional<TCheckFailure> TBOrderDlgModel::CheckSpread(const std::string& field) {
     // The sell price above the buy price, below it when quoted reversed.
     const TInstrument* instrument = Instrument();
-    const double sell = ParseEditNumber(Text(c_.bound.Price), true, false).value_or(0);
-    const double buy = ParseEditNumber(Text(c_.bound.BPrice), true, false).value_or(0);
+    const double sell = Number(c_.bound.Price), buy = Number(c_.bound.BPrice);
     const bool reversed = instrument && instrument->Obrat();
     if (reversed ? sell >= buy : sell <= buy) return TCheckFailure{Str(768), field, false};
     return std::nullopt;
@@ -570,8 +574,7 @@ TBOrderDlgModel::Sent TBOrderDlgModel::Send() {
     TInstrument* instrument = Instrument();
     Set(c_.bound.VolContr, FloatToTrimText(Number(c_.bound.VolContr), false));
     Set(c_.bound.BVolContr, FloatToTrimText(Number(c_.bound.BVolContr), false));
-    for (ITextCtl* edit : {c_.bound.Price, c_.bound.BPrice})
-        Set(edit, FloatToTrimText(ParseEditNumber(Text(edit), true, false).value_or(0), true));
+    for (ITextCtl* edit : {c_.bound.Price, c_.bound.BPrice}) Set(edit, FloatToTrimText(Number(edit), true));
     Set(c_.bound.Tran, "0");
     IProtocolServices* protocol = host_.Context().ProtocolServices();
     if (!host_.LoggedIn() || !protocol) return Sent::NotConnected;

@@ -46,6 +46,13 @@ std::string PiecesText(std::int64_t pieces) {
                       : UIntToSpacedText(static_cast<std::uint32_t>(std::min<std::int64_t>(pieces, UINT32_MAX)));
 }
 
+bool NumberText(const ITextCtl* edit, bool allowPoint, bool allowMinus) {
+    const std::string text = Text(edit);
+    if (BadNumberText(text, allowPoint, allowMinus)) return false;
+    const std::size_t minus = text.find('-');
+    return minus == std::string::npos || minus == text.find_first_not_of(' ');
+}
+
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
     const auto y = WholeOf(year), m = WholeOf(month), d = WholeOf(day);
     if (!y || !m || !d || Empty(year) || Empty(month) || Empty(day)) return false;

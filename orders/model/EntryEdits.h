@@ -33,6 +33,10 @@ std::int64_t PiecesOf(const ITextCtl* edit);
 //! Pieces as PiecesOf reads them, with digit groups ("3 000 000 000",
 //! "-5"): never wrapped at the end of the int range.
 std::string PiecesText(std::int64_t pieces);
+//! A number text as the dialogs check one: digits and blanks, at most one
+//! point (when allowed) and one minus (when allowed), the minus in front: a
+//! minus behind a digit would be read (TextToFloat) as another number.
+bool NumberText(const ITextCtl* edit, bool allowPoint, bool allowMinus);
 //! A date of three edits: year 1900..2100, month 1..12, a day of the
 //! month; digits only.
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);

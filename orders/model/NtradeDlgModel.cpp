@@ -181,10 +181,12 @@ std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
     if (start && end &&
         PackedDate(c_.EndYear, c_.EndMonth, c_.EndDay) < PackedDate(c_.StartYear, c_.StartMonth, c_.StartDay))
         return TCheckFailure{Str(766), "EndDay", false};
-    // The numbers, read strictly and written back plain. The minimum
-    // quantity and volume are those of the market maker's orders and take
-    // the order forms' text; the spreads and deviations have none of the
-    // system's own.
+    // The numbers written back plain: a text that would go out as another
+    // number ("1,5" as 15, "1O" as 1) is refused. The minimum
+    // quantity is a count (no sign); the volume, spreads and deviations go
+    // out below zero as typed. The quantity and the volume are those of the
+    // market maker's orders and take the order forms' text; the spreads and
+    // deviations have none of the system's own.
     const std::optional<std::int64_t> minQty = WholeOf(c_.MinQty);
     if (!minQty) return TCheckFailure{Str(774), "MinQty", true};
     if (!Empty(c_.MinQty)) Set(c_.MinQty, PlainInt(*minQty, false));
@@ -200,9 +202,8 @@ std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
                                 {"ExtremeSpread", c_.ExtremeSpread, false},
                                 {"LastDealPriceDisp", c_.LastDealPriceDisp, false}};
     for (const auto& [name, edit, volume] : decimals) {
-        const std::optional<double> v = ParseEditNumber(Text(edit), true, false);
-        if (!v) return TCheckFailure{volume ? Str(774) : WrongNumberText(), name, true};
-        if (!Empty(edit)) Set(edit, FloatToTrimText(*v, true));
+        if (!NumberText(edit, true, true)) return TCheckFailure{volume ? Str(774) : WrongNumberText(), name, true};
+        if (!Empty(edit)) Set(edit, FloatToTrimText(TextToFloat(Text(edit)), true));
     }
     instrId_ = static_cast<std::int32_t>(instruments_[static_cast<std::size_t>(instrIndex_)].id);
     firmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);

@@ -19,7 +19,6 @@
 namespace {
 
 using entryedits::GoodDate;
-using entryedits::PackedDate;
 using entryedits::Set;
 using entryedits::Text;
 
@@ -46,10 +45,13 @@ void SendOwnFields(TRepoInfo& obligation, std::initializer_list<int> bits) {
         protocol->ProcChgAction(obligation, own, {});
 }
 
-// A close price as the dialogs send it: a number, with a point and a minus
-// where it has them. A text that would read as another number ("1,5" as
-// 15, "1e5" as 15) is none.
-std::optional<double> PriceOf(const ITextCtl* edit) { return ParseEditNumber(Text(edit), true, true); }
+// A close price as the dialogs send it: the number of a number text (a
+// point and a minus allowed). A text that would go out as another number
+// ("1,5" as 15, "1e5" as 15, "12-" as 12) is none.
+std::optional<double> PriceOf(const ITextCtl* edit) {
+    if (!entryedits::NumberText(edit, true, true)) return std::nullopt;
+    return TextToFloat(Text(edit));
+}
 
 // The bits of the obligation's change requests (type 80): the close price
 // and date; each side's proposed close date and price.
@@ -125,9 +127,9 @@ void TProlongDlgModel::Prepare(int side) {
     for (const char* name : {"GroupBox2", "DayB", "MonthB", "YearB", "ClosePriceB"}) state_.Enable(name, buyer);
     acting_ = root ? 1 : side;
     bothSides_ = root;
+    // Both proposals as prices, an empty one as a price of 0.
     for (ITextCtl* price : {c_.ClosePriceS, c_.ClosePriceB})
-        if (const std::string text = Text(price); !text.empty())
-            Set(price, FloatToSpacedText(TextToFloat(text), Decimals()));
+        Set(price, FloatToSpacedText(TextToFloat(Text(price)), Decimals()));
 }
 
 std::optional<int> TProlongDlgModel::RunTurn() {
@@ -148,15 +150,16 @@ std::optional<TCheckFailure> TProlongDlgModel::RunChecks() {
     // 1-3 on the side that acts (the buyer for root, who may edit both).
     const TSideEdits& x = sides[acting_];
     const TSideEdits& y = sides[1 - acting_];
-    if (!GoodDate(x.year, x.month, x.day)) return TCheckFailure{Str(766), x.dayName, true};
+    if (!GoodDate(x.year, x.month, x.day)) return TCheckFailure{Str(766), "", false};
     if (StrToD(Text(x.price)) == 0) return TCheckFailure{Str(762), x.priceName, false};
     const std::optional<double> price = PriceOf(x.price);
     if (!price || *price == 0) return TCheckFailure{Str(768), x.priceName, true};
     // 4: the other side's proposal, when there is one, must be the same:
-    // dates as numbers ("05" is 5), prices as the numbers they read.
+    // each part of the date as the number it reads ("05" is 5, whichever
+    // side acts), prices as the numbers they read.
     if (StrToD(Text(y.price)) != 0 || !Text(y.year).empty()) {
-        if (!GoodDate(y.year, y.month, y.day) ||
-            PackedDate(x.year, x.month, x.day) != PackedDate(y.year, y.month, y.day))
+        const auto same = [](const ITextCtl* a, const ITextCtl* b) { return StrToD(Text(a)) == StrToD(Text(b)); };
+        if (!same(x.year, y.year) || !same(x.month, y.month) || !same(x.day, y.day))
             return TCheckFailure{OtherDateText, x.dayName, false};
         if (TextToFloat(Text(x.price)) != TextToFloat(Text(y.price)))
             return TCheckFailure{OtherPriceText, x.priceName, false};
@@ -204,10 +207,11 @@ int TRepoInfoDlgModel::ShowModal(const TDlgItem& obligation) {
 }
 
 std::optional<TCheckFailure> TRepoInfoDlgModel::RunChecks() {
-    if (!GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "Day", true};
+    if (!GoodDate(c_.Year, c_.Month, c_.Day)) return TCheckFailure{Str(766), "", false};
     if (StrToD(Text(c_.ClosePrice)) == 0) return TCheckFailure{Str(762), "ClosePrice", false};
-    // The price goes out as the number it reads: a text that reads
-    // otherwise ("1,5", "1e5", "-3") is refused.
+    // The price goes out as the number it reads: a text that would go out
+    // as another number ("1,5" as 15, "1e5" as 15, "1.2.3" as 1.23) is
+    // refused.
     const std::optional<double> price = PriceOf(c_.ClosePrice);
     if (!price || *price == 0) return TCheckFailure{Str(768), "ClosePrice", true};
     return std::nullopt;

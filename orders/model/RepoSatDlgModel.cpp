@@ -1,6 +1,7 @@
 #include "orders/model/RepoSatDlgModel.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "core/Common.h"
 #include "core/DateTime.h"
@@ -20,7 +21,6 @@
 #include "market/OrderHost.h"
 #include "market/RepoOrders.h"
 #include "market/TradingSupport.h"
-#include "market/Valuation.h"
 #include "orders/model/EntryEdits.h"
 #include "orders/model/RepoMath.h"
 #include "orders/model/RepoPledge.h"
@@ -31,14 +31,15 @@ namespace {
 int Term(int days) { return days == 0 ? 1 : days; }
 
 using entryedits::Empty;
-using entryedits::GoodDate;
-using entryedits::PackedDate;
 using entryedits::PiecesText;
 using entryedits::Set;
 using entryedits::Text;
-using entryedits::WholeOf;
 
-using repopledge::TableChangedText;
+// The date three edits' numbers make, packed (year << 16 | month << 8 | day).
+std::int32_t PackedOf(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {
+    return TextToInt(Text(year)) << 16 | TextToInt(Text(month)) << 8 | TextToInt(Text(day));
+}
+
 using repopledge::WrongPledgeText;
 
 }  // namespace
@@ -82,7 +83,6 @@ int TRepoSatDlgModel::ShowModal(const TDlgItem& order) {
         }
         if (std::optional<TCheckFailure> failure = RunChecks()) {
             Box(*failure);
-            if (failure->text == TableChangedText) Setup();
             continue;
         }
         if (!Send()) {
@@ -102,16 +102,22 @@ bool TRepoSatDlgModel::Setup() {
     const TMarket* market = instrument->GetMarket();
     avtRepo_ = market && market->Kred != 0;
     pledgeIndex_ = -1;
+    selected_.clear();
+    // The form starts on the answer's direction; the date's handlers below
+    // move the focus on as they do for typing.
+    if (view_) view_->Focus("MyDirection", false);
     ShowOffer(*order, *instrument);
     // An automatic repo closes at the offer's date: the answer starts with
     // it (and the figures it gives), its pledge is valued at it and the
     // offer's close volume grows to it.
     if (avtRepo_) {
         Set(c_.Day, std::to_string(order->CloseDate & 0xFF));
+        DayChange();
         Set(c_.Month, std::to_string((order->CloseDate >> 8) & 0xFF));
+        MonthChange();
         Set(c_.Year, std::to_string(order->CloseDate >> 16));
-        ShowAutoCloseVolume(*order);
         Recalc();
+        ShowAutoCloseVolume(*order);
     }
     ClearAnswer(*order);
     ListPledges(*order);
@@ -119,7 +125,6 @@ bool TRepoSatDlgModel::Setup() {
     SetCaptions();
     // The heading takes the colour of the answer's direction once chosen.
     entryedits::DirectionHeading(state_, -1);
-    if (view_) view_->Focus("MyDirection", false);
     ApplyView();
     return true;
 }
@@ -138,27 +143,22 @@ void TRepoSatDlgModel::ShowOffer(const TRepoOrder& order, const TInstrument& ins
     Set(c_.RiskLevel, instrument.FormatPrice(order.RiskLevel));
     Set(c_.MarktPrice, instrument.FormatPrice(instrument.Spare8));
     const int vp = instrument.Params.VisualPrecision;
-    const double open = RoundPrice(order.Price, vp);
-    const double close = RoundPrice(order.ClosePrice, vp);
     const auto q = static_cast<std::uint32_t>(order.Quantity);
     const bool rate = order.CurrGrp == 1;
     // The volumes of the offer's prices, each shown only when its price and
-    // the quantity are there.
+    // the quantity are there, at the price rounded to the decimals.
     const auto volume = [&](double price) {
-        return rate ? instrument.CalcRateVolume(q, price) : instrument.CalcDirtyVolume(q, price);
+        const double rounded = RoundPrice(price, vp);
+        return rate ? instrument.CalcRateVolume(q, rounded) : instrument.CalcDirtyVolume(q, rounded);
     };
-    Set(c_.OpenVolume, open != 0 && q != 0 ? FloatToSpacedText(avtRepo_ ? static_cast<double>(q) : volume(open), 2)
-                                           : std::string());
-    Set(c_.CloseVolume, close != 0 && q != 0 ? FloatToSpacedText(volume(close), 2) : std::string());
+    Set(c_.OpenVolume, order.Price != 0 && q != 0
+                           ? FloatToSpacedText(avtRepo_ ? static_cast<double>(q) : volume(order.Price), 2)
+                           : std::string());
+    Set(c_.CloseVolume, order.ClosePrice != 0 && q != 0 ? FloatToSpacedText(volume(order.ClosePrice), 2) : std::string());
     // The real rate the repo order's chain gives the offer's terms from the
-    // market price today.
-    const std::optional<int> days = repomath::DaysBetween(host_.TradeDate(), order.CloseDate);
-    const int basis = repomath::Basis(host_.TradeDate());
-    const double marketOpen = (order.SupportKoeff * 0.01 + 1) * instrument.Spare8;
-    const int term = days ? Term(*days) : 1;
-    const double marketClose = repomath::ClosePrice(marketOpen, order.RepoTax, term, basis, vp);
-    const std::optional<double> real = days ? repomath::RealRate(marketOpen, marketClose, term, basis) : std::nullopt;
-    Set(c_.RealRepoTax, real ? FloatToSpacedText(*real, 6) : std::string("Wrong tax"));
+    // market price today; a rate that cannot be computed shows as 0.
+    const double real = ChainRealRate(order.SupportKoeff, order.RepoTax, order.CloseDate).value_or(0);
+    Set(c_.RealRepoTax, FloatToSpacedText(real, 6));
     Set(c_.Yield, FloatToSpacedText(avtRepo_ ? TextToFloat(Text(c_.OpenPrice)) : order.CalcOpeningYield(), 2) + " %");
     const TItem* firm = FindItem(wtFirms, order.FromFirmId);
     Set(c_.Firm, firm ? ColTextOr(firm, 2) : std::string("???"));
@@ -176,14 +176,19 @@ void TRepoSatDlgModel::ShowAutoCloseVolume(const TRepoOrder& order) {
 void TRepoSatDlgModel::ClearAnswer(const TRepoOrder& order) {
     // The answer starts empty but for an automatic repo's close date and
     // what it gives; an offer with a support coefficient shows it (the
-    // answer's open price depends on it).
+    // answer's open price depends on it). The handlers of the edits emptied
+    // work out the figures the answer starts with.
     if (c_.MyDirection) c_.MyDirection->SetItemIndex(-1);
     for (ITextCtl* edit : {c_.MyOpenPrice, c_.MyClosePrice, c_.MyQuantity, c_.RepoTaxSat, c_.RiskLevelSat,
-                           c_.MyOpenVolume, c_.MyCloseVolume, c_.MarketPrice, c_.ZalogCnt})
+                           c_.MarketPrice, c_.ZalogCnt})
         Set(edit, "");
-    if (!avtRepo_)
-        for (ITextCtl* edit : {c_.MyYield, c_.RealRepoTaxSat, c_.Day, c_.Month, c_.Year}) Set(edit, "");
     Set(c_.SupportKoeffSat, order.SupportKoeff != 0 ? FloatToTrimText(order.SupportKoeff, false) : std::string());
+    SupportKoeffSatChange();
+    for (ITextCtl* edit : {c_.MyOpenVolume, c_.MyCloseVolume}) Set(edit, "");
+    if (!avtRepo_) {
+        for (ITextCtl* edit : {c_.Day, c_.Month, c_.Year}) Set(edit, "");
+        Recalc();
+    }
     state_.Show("SupportKoeffSat", order.SupportKoeff != 0);
     state_.Show("L_SupportKoefSat", order.SupportKoeff != 0);
     state_.Show("SupportKoeff", order.SupportKoeff != 0);
@@ -198,14 +203,16 @@ void TRepoSatDlgModel::ListPledges(const TRepoOrder& order) {
     pledgeIndex_ = -1;
     pledgeInstrId_ = 0;
     pledgeCount_ = 0;
-    pledgeGeneration_ = ValuationGeneration();
     if (avtRepo_) {
         pledges_ = repopledge::TableList();
-        if (FindItem(wtInstruments, order.CollInstrId))
+        // An offer pledged with an instrument there is fixed to it: met with
+        // its row, or not at all when the table has none.
+        const bool pledged = FindItem(wtInstruments, order.CollInstrId) != nullptr;
+        if (pledged)
             for (std::size_t i = 0; i < pledges_.size() && pledgeIndex_ < 0; ++i)
                 if (pledges_[i].id == order.CollInstrId) pledgeIndex_ = static_cast<int>(i);
-        state_.Enable("Nins", pledgeIndex_ < 0);
-        if (pledgeIndex_ >= 0) CalcPledge();
+        state_.Enable("Nins", !pledged);
+        if (pledged) CalcPledge();
     }
     // The count shown is the offer's until the pledge is valued again.
     Set(c_.ZalogCnt, PiecesText(order.ZalogCnt));
@@ -272,63 +279,154 @@ void TRepoSatDlgModel::NinsChange(int index) {
     ApplyView();
 }
 
+// The date of the three edits as their numbers make it; none when they make
+// no calendar date.
 std::optional<int> TRepoSatDlgModel::Days() const {
-    if (!GoodDate(c_.Year, c_.Month, c_.Day)) return std::nullopt;
-    return repomath::DaysBetween(host_.TradeDate(), PackedDate(c_.Year, c_.Month, c_.Day));
+    const int y = TextToInt(Text(c_.Year)), m = TextToInt(Text(c_.Month)), d = TextToInt(Text(c_.Day));
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+    return repomath::DaysBetween(host_.TradeDate(), y << 16 | m << 8 | d);
 }
 
-// The answer's figures by the repo order's chain: what the offer's author's
-// dialog computed from the same terms. The edits are read as numbers the
-// way they are shown (an empty rate or coefficient is 0).
-void TRepoSatDlgModel::Recalc() {
+// The repo order's chain from the market price: the open price raised by the
+// coefficient, the close price grown from it by the rate over the days to
+// the close date (a close on the trading date counts one day), and the
+// rate the two give; none when the date or the open price gives none.
+std::optional<double> TRepoSatDlgModel::ChainRealRate(double supportKoeff, double rate, std::int32_t closeDate) const {
     const TInstrument* instrument = Instrument();
-    const TRepoOrder* order = Order();
-    if (!instrument || !order) return;
-    const int vp = instrument->Params.VisualPrecision;
-    const std::int64_t q = entryedits::PiecesOf(c_.MyQuantity);
-    const std::optional<int> days = Days();
-    const int term = days ? Term(*days) : 1;
+    const std::optional<int> days = repomath::DaysBetween(host_.TradeDate(), closeDate);
+    if (!instrument || !days) return std::nullopt;
     const int basis = repomath::Basis(host_.TradeDate());
-    const double rate = TextToFloat(Text(c_.RepoTaxSat));
-    // The market's open price raised by the coefficient, grown by the rate.
-    const double open = repomath::OpenPrice(instrument->Spare8, StrToD(Text(c_.SupportKoeffSat)), vp);
-    const double close = repomath::ClosePrice(open, rate, term, basis, vp);
-    const std::optional<double> real = days ? repomath::RealRate(open, close, term, basis) : std::nullopt;
-    Set(c_.RealRepoTaxSat, real ? FloatToSpacedText(*real, 6) : std::string("Wrong tax"));
+    const double open = (supportKoeff * 0.01 + 1) * instrument->Spare8;
+    const double close = repomath::ClosePrice(open, rate, Term(*days), basis, instrument->Params.VisualPrecision);
+    return repomath::RealRate(open, close, Term(*days), basis);
+}
+
+// The answer's open price. On an ordinary market the repo order's chain:
+// the market price raised by the support coefficient typed (an empty one is
+// 0). On an automatic-repo market the offer's prices are its rate, so the
+// answer's are the rate typed: from the market price they could never meet.
+double TRepoSatDlgModel::CalcMyOpenPrice() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return 0;
+    selected_.clear();
     if (avtRepo_) {
-        // The prices of an automatic repo are its rate.
         const bool typed = !Empty(c_.RepoTaxSat);
+        const double rate = TextToFloat(Text(c_.RepoTaxSat));
         Set(c_.MyOpenPrice, typed ? instrument->FormatPrice(rate) : std::string());
-        Set(c_.MyClosePrice, typed ? instrument->FormatPrice(rate) : std::string());
-        Set(c_.MyYield, FloatToSpacedText(TextToFloat(Text(c_.OpenPrice)), 2) + " %");
-        Set(c_.MyOpenVolume, PiecesText(entryedits::PiecesOf(c_.Quantity)));
-        const double myOpen = TextToFloat(Text(c_.MyOpenPrice));
-        if (q != 0)
-            Set(c_.MyCloseVolume, days ? FloatToSpacedText(static_cast<double>(q) + q * myOpen * term / 36500, 2)
-                                       : std::string());
-        if (pledgeIndex_ >= 0) CalcPledge();
-        return;
+        return typed ? rate : 0;
     }
-    Set(c_.MyOpenPrice, open != 0 ? instrument->FormatPrice(open) : std::string("Wrong price"));
+    const double open = (StrToD(Text(c_.SupportKoeffSat)) * 0.01 + 1) * instrument->Spare8;
+    if (!std::isfinite(open)) {
+        Set(c_.MyOpenPrice, "Wrong price");
+        return 0;
+    }
+    Set(c_.MyOpenPrice, instrument->FormatPrice(open));
+    return open;
+}
+
+// The answer's close price: the repo order's chain (the open price rounded
+// to the decimals, grown by the rate over the days, rounded), or the rate
+// on an automatic-repo market. A date that is none shows "Wrong price".
+double TRepoSatDlgModel::CalcMyClosePrice(double open) {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return 0;
+    selected_.clear();
+    if (avtRepo_) {
+        Set(c_.MyClosePrice, Text(c_.MyOpenPrice));
+        return open;
+    }
+    const std::optional<int> days = Days();
     if (!days) {
-        Set(c_.MyClosePrice, "");
-        Set(c_.MyYield, "");
+        Set(c_.MyClosePrice, "Wrong price");
+        return 0;
+    }
+    const double close = repomath::ClosePrice(open, TextToFloat(Text(c_.RepoTaxSat)), Term(*days),
+                                              repomath::Basis(host_.TradeDate()), instrument->Params.VisualPrecision);
+    Set(c_.MyClosePrice, instrument->FormatPrice(close));
+    return close;
+}
+
+void TRepoSatDlgModel::CalcRealRepoTax() {
+    const std::optional<int> days = Days();
+    const std::optional<double> real =
+        days ? ChainRealRate(StrToD(Text(c_.SupportKoeffSat)), TextToFloat(Text(c_.RepoTaxSat)),
+                             PackedOf(c_.Year, c_.Month, c_.Day))
+             : std::nullopt;
+    Set(c_.RealRepoTaxSat, real ? FloatToSpacedText(*real, 6) : std::string("Wrong tax"));
+}
+
+void TRepoSatDlgModel::CalcMyOpenVolume() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    if (avtRepo_) {
+        Set(c_.MyOpenVolume, PiecesText(entryedits::PiecesOf(c_.Quantity)));
         return;
     }
-    Set(c_.MyClosePrice, instrument->FormatPrice(close));
-    // The yield the offer's prices give over the term typed.
-    const std::optional<double> yield =
-        repomath::Yield(TextToFloat(Text(c_.OpenPrice)), TextToFloat(Text(c_.ClosePrice)), *days);
-    Set(c_.MyYield, yield ? FloatToSpacedText(*yield, 2) + " %" : std::string());
-    if (q != 0) {
-        const auto quantity = static_cast<std::uint32_t>(q);
-        Set(c_.MyOpenVolume, FloatToSpacedText(order->CurrGrp == 1 ? instrument->CalcRateVolume(quantity, open)
-                                                                  : instrument->CalcDirtyVolume(quantity, open),
-                                               2));
-        // The close volume is the contract's: the quantity at the close price.
-        const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
-        Set(c_.MyCloseVolume, FloatToSpacedText(factor * static_cast<double>(q) * close, 2));
+    const double price = TextToFloat(Text(c_.MyOpenPrice));
+    const std::int64_t q = entryedits::PiecesOf(c_.MyQuantity);
+    // A quantity below zero is being typed: no volume of wrapped pieces.
+    if (price == 0 || q <= 0) return;
+    const auto quantity = static_cast<std::uint32_t>(q);
+    const bool rate = c_.MyCurrGrp && c_.MyCurrGrp->ItemIndex() == 1;
+    Set(c_.MyOpenVolume, FloatToSpacedText(rate ? instrument->CalcRateVolume(quantity, price)
+                                                : instrument->CalcDirtyVolume(quantity, price),
+                                           2));
+}
+
+void TRepoSatDlgModel::CalcMyCloseVolume() {
+    const TInstrument* instrument = Instrument();
+    if (!instrument) return;
+    const std::int64_t q = entryedits::PiecesOf(c_.MyQuantity);
+    if (avtRepo_) {
+        // The quantity grown by the price (the rate) over the days, one at
+        // least.
+        const std::optional<int> days = Days();
+        const double open = TextToFloat(Text(c_.MyOpenPrice));
+        Set(c_.MyCloseVolume, days ? FloatToSpacedText(static_cast<double>(q) + static_cast<double>(q) * open *
+                                                                                    Term(*days) / 36500,
+                                                       2)
+                                   : std::string());
+        return;
     }
+    // The contract's close volume: the quantity at the close price.
+    const double price = TextToFloat(Text(c_.MyClosePrice));
+    if (price == 0 || q <= 0) return;
+    const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
+    Set(c_.MyCloseVolume, FloatToSpacedText(factor * static_cast<double>(q) * price, 2));
+}
+
+// The yield the offer's prices give over the term typed (a close on the
+// trading date gives none); on an automatic-repo market the offer's rate.
+void TRepoSatDlgModel::CalcMyYield() {
+    if (avtRepo_) {
+        Set(c_.MyYield, FloatToSpacedText(TextToFloat(Text(c_.OpenPrice)), 2) + " %");
+        return;
+    }
+    const std::optional<int> days = Days();
+    const double open = TextToFloat(Text(c_.OpenPrice)), close = TextToFloat(Text(c_.ClosePrice));
+    const std::optional<double> yield =
+        days && open >= 0 && close >= 0 ? repomath::Yield(open, close, *days) : std::nullopt;
+    Set(c_.MyYield, yield ? FloatToSpacedText(*yield, 2) + " %" : std::string());
+}
+
+void TRepoSatDlgModel::Recalc() {
+    const double open = CalcMyOpenPrice();
+    CalcMyClosePrice(open);
+    CalcRealRepoTax();
+    CalcMyOpenVolume();
+    CalcMyCloseVolume();
+    CalcMyYield();
+}
+
+void TRepoSatDlgModel::SupportKoeffSatChange() {
+    CalcMyOpenPrice();
+    CalcMyOpenVolume();
+    CalcMyYield();
+}
+
+void TRepoSatDlgModel::MyQuantityChange() {
+    CalcMyOpenVolume();
+    CalcMyCloseVolume();
 }
 
 bool TRepoSatDlgModel::CalcPledge() {
@@ -341,9 +439,9 @@ bool TRepoSatDlgModel::CalcPledge() {
         Set(c_.ZalogCnt, "0");
         return false;
     }
-    // Valued at the close date typed; every valuation group is held to the
-    // term here.
-    const std::int32_t date = GoodDate(c_.Year, c_.Month, c_.Day) ? PackedDate(c_.Year, c_.Month, c_.Day) : order->CloseDate;
+    // Valued at the close date typed (the offer's while the edits make no
+    // date); every valuation group is held to the term here.
+    const std::int32_t date = Days() ? PackedOf(c_.Year, c_.Month, c_.Day) : order->CloseDate;
     const repopledge::TValue v = repopledge::Value(*instrument, pledges_[static_cast<std::size_t>(pledgeIndex_)].id,
                                                    false, date, order->Quantity, repopledge::TermRule::NoExemption);
     Set(c_.MarketPrice, v.marketPrice);
@@ -354,14 +452,16 @@ bool TRepoSatDlgModel::CalcPledge() {
     return true;
 }
 
+// A whole number of digits and blanks.
+bool TRepoSatDlgModel::IntegerText(const ITextCtl* edit) { return !BadNumberText(Text(edit), false, false); }
+
 void TRepoSatDlgModel::MyQuantityEnter() {
-    if (const std::optional<std::int64_t> q = WholeOf(c_.MyQuantity)) Set(c_.MyQuantity, PlainInt(*q, true));
+    if (IntegerText(c_.MyQuantity)) Set(c_.MyQuantity, PlainInt(entryedits::PiecesOf(c_.MyQuantity), true));
 }
 
 std::optional<TCheckFailure> TRepoSatDlgModel::MyQuantityExit() {
-    const std::optional<std::int64_t> q = WholeOf(c_.MyQuantity);
-    if (!q) return TCheckFailure{Str(774), "MyQuantity", true};
-    Set(c_.MyQuantity, PiecesText(*q));
+    if (!IntegerText(c_.MyQuantity)) return TCheckFailure{Str(774), "MyQuantity", true};
+    Set(c_.MyQuantity, PiecesText(entryedits::PiecesOf(c_.MyQuantity)));
     return std::nullopt;
 }
 
@@ -398,54 +498,59 @@ std::optional<TCheckFailure> TRepoSatDlgModel::RateExit(const std::string& name)
     return std::nullopt;
 }
 
+// A day or a month that can take no further digit moves the focus on, also
+// when the form writes it.
 void TRepoSatDlgModel::DayChange() {
     Recalc();
     const std::string day = Text(c_.Day);
-    if (focused_ == "Day" && view_ && (day.size() >= 2 || TextToInt(day) > 3)) view_->Focus("Month", false);
+    if (view_ && (day.size() >= 2 || TextToInt(day) > 3)) view_->Focus("Month", false);
 }
 
 void TRepoSatDlgModel::MonthChange() {
     Recalc();
     const std::string month = Text(c_.Month);
-    if (focused_ == "Month" && view_ && (month.size() >= 2 || TextToInt(month) > 1)) view_->Focus("Year", false);
+    if (view_ && (month.size() >= 2 || TextToInt(month) > 1)) view_->Focus("Year", false);
 }
 
 std::optional<TCheckFailure> TRepoSatDlgModel::RunChecks() {
     const TRepoOrder* order = Order();
-    const TInstrument* instrument = Instrument();
-    if (!order || !instrument) return TCheckFailure{WrongIdText(), "", false};
-    const int vp = instrument->Params.VisualPrecision;
+    if (!order || !Instrument()) return TCheckFailure{WrongIdText(), "", false};
     const int my = c_.MyDirection ? c_.MyDirection->ItemIndex() : -1;
+    const int offer = c_.Direction ? c_.Direction->ItemIndex() : -1;
     if (my < 0) return TCheckFailure{Str(745), "MyDirection", false};
-    if (my + order->Direction != 1) return TCheckFailure{Str(765), "MyDirection", false};
-    Recalc();
-    // 3 .. 7: the answer's prices as the offer's, both rounded one way.
-    const std::optional<double> open = ParseEditNumber(Text(c_.MyOpenPrice), true, false);
-    if (!open || RoundPrice(*open, vp) != RoundPrice(order->Price, vp)) return TCheckFailure{Str(768), "RepoTaxSat", false};
-    if (*open == 0) return TCheckFailure{Str(762), "RepoTaxSat", false};
-    const std::optional<double> close = ParseEditNumber(Text(c_.MyClosePrice), true, false);
-    if (!close || RoundPrice(*close, vp) != RoundPrice(order->ClosePrice, vp)) return TCheckFailure{Str(768), "Day", false};
-    const std::optional<double> risk = ParseEditNumber(Text(c_.RiskLevelSat), true, false);
-    if (!risk || RoundPrice(*risk, vp) != RoundPrice(order->RiskLevel, vp))
-        return TCheckFailure{Str(770), "RiskLevelSat", true};
-    if (*close == 0) return TCheckFailure{Str(762), "RepoTaxSat", false};
+    if (my + offer != 1) return TCheckFailure{Str(765), "MyDirection", false};
+    // 3 .. 7: the answer's prices and risk level as the offer shows them.
+    const auto same = [](const ITextCtl* answer, const ITextCtl* shown) {
+        return !BadNumberText(Text(answer), true, false) && TextToFloat(Text(answer)) == TextToFloat(Text(shown));
+    };
+    // A price rewritten plain; false when it reads as 0.
+    const auto plain = [](ITextCtl* price) {
+        Set(price, FloatToTrimText(TextToFloat(Text(price)), false));
+        return TextToFloat(Text(price)) != 0;
+    };
+    if (!same(c_.MyOpenPrice, c_.OpenPrice)) {
+        selected_ = "MyOpenPrice";
+        return TCheckFailure{Str(768), "RepoTaxSat", false};
+    }
+    if (!plain(c_.MyOpenPrice)) return TCheckFailure{Str(762), "RepoTaxSat", false};
+    if (!same(c_.MyClosePrice, c_.ClosePrice)) {
+        selected_ = "MyClosePrice";
+        return TCheckFailure{Str(768), "Day", false};
+    }
+    if (!same(c_.RiskLevelSat, c_.RiskLevel)) return TCheckFailure{Str(770), "RiskLevelSat", true};
+    if (!plain(c_.MyClosePrice)) return TCheckFailure{Str(762), "RepoTaxSat", false};
     // 8, 9: the offer is met whole or not at all.
-    const std::optional<std::int64_t> quantity = WholeOf(c_.MyQuantity);
-    if (!quantity || *quantity != order->Quantity) return TCheckFailure{Str(774), "MyQuantity", true};
-    Set(c_.MyQuantity, PlainInt(*quantity, false));
-    // 10, 11, 12: the close date, numbers compared ("05" is 5).
+    if (!IntegerText(c_.MyQuantity) || entryedits::PiecesOf(c_.MyQuantity) != entryedits::PiecesOf(c_.Quantity))
+        return TCheckFailure{Str(774), "MyQuantity", true};
+    Set(c_.MyQuantity, PlainInt(entryedits::PiecesOf(c_.MyQuantity), false));
+    // 10, 11, 12: the close date, each part's number ("05" is 5).
     const std::int32_t date = order->CloseDate;
-    const std::pair<ITextCtl*, int> parts[] = {{c_.Day, date & 0xFF}, {c_.Month, (date >> 8) & 0xFF}, {c_.Year, date >> 16}};
-    const char* names[] = {"Day", "Month", "Year"};
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<std::int64_t> v = WholeOf(parts[i].first);
-        if (!v || *v != parts[i].second) return TCheckFailure{Str(766), names[i], true};
-    }
+    const std::tuple<ITextCtl*, int, const char*> parts[] = {
+        {c_.Day, date & 0xFF, "Day"}, {c_.Month, (date >> 8) & 0xFF, "Month"}, {c_.Year, date >> 16, "Year"}};
+    for (const auto& [edit, part, name] : parts)
+        if (!IntegerText(edit) || TextToInt(Text(edit)) != part) return TCheckFailure{Str(766), name, true};
     if (accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
-    if (avtRepo_) {
-        if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
-        if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "", false};
-    }
+    if (avtRepo_ && !CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
     return std::nullopt;
 }
 

@@ -5,7 +5,8 @@
 // close date, from which the answer's prices are computed by the repo
 // order's own chain (the market price and the offer's support coefficient,
 // the rate over the days; on automatic-repo markets the prices are the
-// rate). Meeting is possible only when those equal the offer's. The answer
+// rate). Meeting is possible only when those read as the offer's shown
+// texts read. The answer
 // goes out as the offer met (TRepoOrder::Satisfy) with the account, the
 // contract volume and the pledge of this dialog, built from values: none of
 // the repo order dialog's handlers run. The incoming order is kept by
@@ -80,9 +81,14 @@ public:
     void NinsChange(int index);
     //! The answer's direction chosen: the heading takes its colour.
     void MyDirectionClick();
-    //! The rate, the support coefficient, the quantity or the date changed:
-    //! the answer's prices, volumes, yield and rate again.
+    //! The rate entered or left, or the date changed: the answer's prices,
+    //! volumes, yield and real rate again.
     void Recalc();
+    //! The support coefficient changed: the open price, its volume and the
+    //! yield.
+    void SupportKoeffSatChange();
+    //! The quantity changed: the two volumes.
+    void MyQuantityChange();
     void MyQuantityEnter();
     std::optional<TCheckFailure> MyQuantityExit();
     //! The rate, the support coefficient and the risk level: entered, a
@@ -100,6 +106,10 @@ public:
     const std::vector<TAccountEntry>& Pledges() const { return pledges_; }
     int PledgeIndex() const { return pledgeIndex_; }
     bool AvtRepo() const { return avtRepo_; }
+    //! The price edit whose whole text a failed check selected (the focus
+    //! goes to the edit the user types into); empty when none is, or the
+    //! text was written since.
+    const std::string& Selected() const { return selected_; }
 
     //! The checks at "Meet" in their order; the first that fails.
     std::optional<TCheckFailure> RunChecks();
@@ -116,6 +126,14 @@ private:
     void FillTrdAcc();
     bool CalcPledge();
     std::optional<int> Days() const;
+    std::optional<double> ChainRealRate(double supportKoeff, double rate, std::int32_t closeDate) const;
+    double CalcMyOpenPrice();
+    double CalcMyClosePrice(double open);
+    void CalcRealRepoTax();
+    void CalcMyOpenVolume();
+    void CalcMyCloseVolume();
+    void CalcMyYield();
+    static bool IntegerText(const ITextCtl* edit);
     bool Send();
     void Box(const TCheckFailure& failure);
     void ApplyView();
@@ -129,7 +147,6 @@ private:
     int accountIndex_ = -1;
     std::vector<TAccountEntry> pledges_;
     int pledgeIndex_ = -1;
-    std::uint64_t pledgeGeneration_ = 0;
     std::uint32_t pledgeInstrId_ = 0;
     std::int64_t pledgeCount_ = 0;
 
@@ -138,4 +155,5 @@ private:
     bool avtRepo_ = false;
     bool running_ = false;
     std::string focused_;
+    std::string selected_;
 };

@@ -14,7 +14,6 @@
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
 #include "core/RootGroups.h"
-#include "core/Rounding.h"
 #include "core/Session.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
@@ -49,6 +48,26 @@ using repopledge::TableChangedText;
 using repopledge::WrongPledgeText;
 
 double NumberOf(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
+
+// A price text: digits and blanks with one point.
+bool PriceText(const ITextCtl* edit) { return !BadNumberText(Text(edit), true, false); }
+
+// The pieces of a quantity text of digits and blanks; none for another
+// text, and for a count past the quantities' range, which would go out as
+// another number.
+std::optional<std::int64_t> Pieces(const ITextCtl* edit) {
+    if (BadNumberText(Text(edit), false, false)) return std::nullopt;
+    const std::int64_t pieces = TextToInt64(Text(edit));
+    if (pieces > 4294967295LL) return std::nullopt;
+    return pieces;
+}
+
+// The valuation table's first row, whose mark tells a rebuild; none while
+// the table is empty.
+TMtable* FirstTableRow() {
+    const TItemGroup* table = FindGroup(gidValuation);
+    return table && table->GetCount() > 0 ? dynamic_cast<TMtable*>(table->Item(0)) : nullptr;
+}
 
 // The price the prices' tolerance leaves outside a band of `limit` percent
 // around `reference`.
@@ -153,7 +172,7 @@ std::optional<int> TTransitDlgModel::RunTurn() {
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::CheckQuantity() {
-    const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Volume);
+    const std::optional<std::int64_t> quantity = Pieces(c_.bound.Volume);
     if (!quantity) return TCheckFailure{Str(774), "Volume", true};
     Set(c_.bound.Volume, PlainInt(*quantity, false));
     if (*quantity == 0) return TCheckFailure{Str(763), "Volume", false};
@@ -168,15 +187,18 @@ bool TTransitDlgModel::Setup() {
     const TSector* sector = instrument->GetSector();
     if (!sector) throw Exception("NULL pSector in TTransitDlg::FillTrdAcc()");
     const bool keep = call_.reentry;
+    // The table as it is now has been seen: a rebuild from here on refuses
+    // the order.
+    if (TMtable* first = FirstTableRow()) first->TableChanged = 0;
     state_.SetCaption("L_Firm", Str(59));
     state_.SetCaption("L_TrdAcc", Str(68));
+    state_.SetCaption("L_Price", Str(500));
     state_.SetCaption("L_ExpDate", Str(613));
     state_.SetCaption("L_OpeningYield", Str(373) + ",%:");
     Set(c_.OpeningYield, "");
     const bool yield = instrument->Params.Dohod != 0;
     state_.Show("OpeningYield", yield);
     state_.Show("L_OpeningYield", yield);
-    entryedits::DirectionHeading(state_, -1);
     state_.SetCaption("Instrument", instrument->Name());
     state_.Enable("Direction", true);
     state_.Show("ZalogBox", false);
@@ -190,11 +212,14 @@ bool TTransitDlgModel::Setup() {
     ResetPledge(*instrument, keep);
     state_.SetCaption("form", Str(610));
     state_.SetCaption("Direction", Str(493));
-    Recalc();
+    PriceChange();
+    VolumeChange();
     const bool volume = sector->Params.VolContrExists != 0;
     state_.Show("VolContr", volume);
     state_.Show("L_VolContr", volume);
+    // The price takes the focus, and what entering it does.
     if (view_) view_->Focus("Price", false);
+    focused_ = "Price";
     PriceEnter();
     ApplyView();
     return true;
@@ -235,7 +260,6 @@ void TTransitDlgModel::ArrangeExpiry(const TInstrument& instrument, bool keep) {
 void TTransitDlgModel::ResetPledge(const TInstrument& instrument, bool keep) {
     pledges_.clear();
     pledgeIndex_ = -1;
-    pledgeGeneration_ = ValuationGeneration();
     const std::int32_t keptPledge = keep ? pledgeInstrId_ : 0;
     pledgeInstrId_ = 0;
     pledgePrice_ = 0;
@@ -257,10 +281,9 @@ void TTransitDlgModel::ResetPledge(const TInstrument& instrument, bool keep) {
 }
 
 void TTransitDlgModel::FillFirms() {
-    // The firms the order may go to: those of the user's organisation and
-    // the broker of an internet client's organisation, natural persons
-    // excepted (any firm for root and operators). Without the user's item
-    // the list is empty: never firms of an earlier login.
+    // The firms the order may go to: those of the user's organisation,
+    // natural persons excepted (any firm for root and operators). Without
+    // the user's item the list is empty: never firms of an earlier login.
     firms_.clear();
     firmIndex_ = -1;
     const TItemGroup* group = FindGroup(gidFirms);
@@ -270,8 +293,7 @@ void TTransitDlgModel::FillFirms() {
     for (TItem* item : group->Items()) {
         const auto* firm = dynamic_cast<const TFirm*>(item);
         if (!firm) continue;
-        const bool ours = own && ((own->OrganId != 0 && firm->OrganId == own->OrganId) ||
-                                  (own->BrokerFirmId() != 0 && firm->ObjID == own->BrokerFirmId()));
+        const bool ours = own && own->OrganId != 0 && firm->OrganId == own->OrganId;
         if (all || (ours && !firm->FizikFlag())) {
             firms_.push_back({firm->ObjID, ColTextOr(firm, 2)});
             if (call_.reentry && static_cast<std::int32_t>(firm->ObjID) == firmId_)
@@ -305,7 +327,10 @@ void TTransitDlgModel::FillTrdAcc() {
 
 void TTransitDlgModel::DirectionClick() {
     const int dir = Dir();
+    // White letters on the direction's colour, on the form's face before
+    // one is chosen.
     entryedits::DirectionHeading(state_, dir);
+    state_["Instrument"].color = entrycolors::White;
     state_.Show("ZalogBox", avtRepo_ && dir == 0);
     ApplyView();
 }
@@ -326,13 +351,13 @@ void TTransitDlgModel::NinsChange(int index) {
     ApplyView();
 }
 
+// What the price, the yield, the quantity and the pledge work out: on an
+// automatic-repo market the pledge and the volumes, else the volume.
 void TTransitDlgModel::Recalc() {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
     const double price = NumberOf(c_.bound.Price);
     const std::int64_t quantity = PiecesOf(c_.bound.Volume);
-    state_.SetCaption("L_Price", Str(500) + instrument->FormatPrice(price));
-    state_.SetCaption("L_Quantity", Str(501) + PiecesText(quantity));
     if (avtRepo_) {
         CalcPledge();
         CalcCloseVolume();
@@ -345,6 +370,7 @@ void TTransitDlgModel::Recalc() {
 
 void TTransitDlgModel::PriceChange() {
     if (!Focused("Price")) return;
+    PriceLabel();
     Recalc();
     const TInstrument* instrument = Instrument();
     const double price = NumberOf(c_.bound.Price);
@@ -352,14 +378,21 @@ void TTransitDlgModel::PriceChange() {
         Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(price), 4));
 }
 
+void TTransitDlgModel::PriceLabel() {
+    if (const TInstrument* instrument = Instrument())
+        state_.SetCaption("L_Price", Str(500) + instrument->FormatPrice(NumberOf(c_.bound.Price)));
+}
+
 void TTransitDlgModel::PriceEnter() {
-    entryedits::PriceEnter(c_.bound.Price);
-    const std::string text = Text(c_.bound.Price);
-    if (!BadNumberText(text, true, false)) Set(c_.bound.Price, FloatToTrimText(TextToFloat(text), false));
+    PriceChange();
+    if (PriceText(c_.bound.Price)) Set(c_.bound.Price, FloatToTrimText(NumberOf(c_.bound.Price), false));
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::PriceExit() {
-    return entryedits::PriceExit(c_.bound.Price, Instrument(), false, true);
+    if (!PriceText(c_.bound.Price)) return TCheckFailure{Str(768), "Price", true};
+    if (const TInstrument* instrument = Instrument())
+        Set(c_.bound.Price, instrument->FormatPrice(NumberOf(c_.bound.Price)));
+    return std::nullopt;
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::PriceKey() {
@@ -367,15 +400,18 @@ std::optional<TCheckFailure> TTransitDlgModel::PriceKey() {
     return TCheckFailure{Str(765), "", false};
 }
 
-void TTransitDlgModel::VolumeChange() { Recalc(); }
+void TTransitDlgModel::VolumeChange() {
+    state_.SetCaption("L_Quantity", Str(501) + PiecesText(PiecesOf(c_.bound.Volume)));
+    Recalc();
+}
 
 void TTransitDlgModel::VolumeEnter() {
-    const std::optional<std::int64_t> q = WholeOf(c_.bound.Volume);
+    const std::optional<std::int64_t> q = Pieces(c_.bound.Volume);
     if (q) Set(c_.bound.Volume, PlainInt(*q, true));
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::VolumeExit() {
-    const std::optional<std::int64_t> q = WholeOf(c_.bound.Volume);
+    const std::optional<std::int64_t> q = Pieces(c_.bound.Volume);
     if (!q) return TCheckFailure{Str(774), "Volume", true};
     Set(c_.bound.Volume, PiecesText(*q));
     return std::nullopt;
@@ -389,15 +425,16 @@ void TTransitDlgModel::OpeningYieldChange() {
         const double price = instrument->PriceFromDohod(yield) - instrument->AccInt;
         if (std::isfinite(price)) Set(c_.bound.Price, FloatToSpacedText(price, instrument->Params.VisualPrecision));
     }
+    PriceLabel();
     Recalc();
 }
 
 void TTransitDlgModel::ExpDayChange() {
-    if (Focused("ExpDay") && Text(c_.bound.ExpDay).size() >= 2 && view_) view_->Focus("ExpMonth", false);
+    if (Text(c_.bound.ExpDay).size() >= 2 && view_) view_->Focus("ExpMonth", false);
 }
 
 void TTransitDlgModel::ExpMonthChange() {
-    if (Focused("ExpMonth") && Text(c_.bound.ExpMonth).size() >= 2 && view_) view_->Focus("ExpYear", false);
+    if (Text(c_.bound.ExpMonth).size() >= 2 && view_) view_->Focus("ExpYear", false);
 }
 
 // ---- the pledge of an automatic repo
@@ -439,12 +476,11 @@ void TTransitDlgModel::CalcCloseVolume() {
         GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)
             ? repomath::DaysBetween(host_.TradeDate(), PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day))
             : std::nullopt;
-    const std::optional<double> rate = ParseEditNumber(Text(c_.bound.Price), true, false);
-    if (!days || !rate) {
+    if (!days) {
         Set(c_.VolContrClose, "");
         return;
     }
-    const double close = repomath::PledgeUnitClose(pledgePrice_, *rate, *days);
+    const double close = repomath::PledgeUnitClose(pledgePrice_, NumberOf(c_.bound.Price), *days);
     Set(c_.VolContrClose, FloatToSpacedText(close * static_cast<double>(count), 2));
 }
 
@@ -455,11 +491,12 @@ std::optional<TCheckFailure> TTransitDlgModel::RunChecks() {
     if (!instrument) return TCheckFailure{WrongIdText(), "", false};
     if (firmIndex_ < 0) return TCheckFailure{NoFirmText, "Firm", false};
     if (Dir() < 0) return TCheckFailure{Str(745), "Direction", false};
-    // The price read strictly, then shown as the instrument shows it.
-    const std::optional<double> price = ParseEditNumber(Text(c_.bound.Price), true, false);
-    if (!price || !std::isfinite(*price)) return TCheckFailure{Str(768), "Price", true};
-    Set(c_.bound.Price, instrument->FormatPrice(*price));
-    if (RoundPrice(*price, instrument->Params.VisualPrecision) == 0) return TCheckFailure{Str(762), "Price", false};
+    // The price shown as the instrument shows it (a number of hundreds of
+    // digits has none).
+    const double price = NumberOf(c_.bound.Price);
+    if (!PriceText(c_.bound.Price) || !std::isfinite(price)) return TCheckFailure{Str(768), "Price", true};
+    Set(c_.bound.Price, instrument->FormatPrice(price));
+    if (NumberOf(c_.bound.Price) == 0) return TCheckFailure{Str(762), "Price", false};
     if (state_.Visible("TrdAcc") && accountIndex_ < 0) return TCheckFailure{Str(759), "TrdAcc", false};
     if (auto failure = CheckExpiry()) return failure;
     return CheckPledge();
@@ -475,16 +512,17 @@ std::optional<TCheckFailure> TTransitDlgModel::CheckExpiry() {
         Set(c_.bound.ExpYear, std::to_string(*year == 99 ? 1999 : 2000 + *year));
     if (!GoodDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) ||
         PackedDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) < host_.TradeDate())
-        return TCheckFailure{Str(766), "ExpDay", true};
+        return TCheckFailure{Str(766), "", false};
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::CheckPledge() {
     // The pledge of a buy on an automatic-repo market, whatever the expiry
-    // date.
-    if (!state_.Visible("ZalogBox")) return std::nullopt;
-    if (!CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
-    if (ValuationGeneration() != pledgeGeneration_) return TCheckFailure{TableChangedText, "Nins", false};
+    // date; then, on any market and side, the valuation table as this
+    // dialog saw it.
+    if (state_.Visible("ZalogBox") && !CalcPledge()) return TCheckFailure{WrongPledgeText, "Nins", false};
+    if (const TMtable* first = FirstTableRow(); first && first->TableChanged != 0)
+        return TCheckFailure{TableChangedText, "Nins", false};
     return std::nullopt;
 }
 
@@ -559,11 +597,11 @@ bool TTransitDlgModel::Send(std::int32_t key) {
         return false;
     }
     Set(c_.bound.VolContr, FloatToTrimText(NumberOf(c_.bound.VolContr), false));
-    // The pledge goes only with a buy on an automatic-repo market.
+    // The pledge goes only with a buy on an automatic-repo market, whose
+    // box shows it; the repo's close date with either side.
     if (!state_.Visible("ZalogBox")) {
         pledgeInstrId_ = 0;
         Set(c_.bound.ZalogCnt, "0");
-        for (ITextCtl* edit : {c_.bound.Day, c_.bound.Month, c_.bound.Year}) Set(edit, "");
     }
     Set(c_.bound.ZalogCnt, PlainInt(PiecesOf(c_.bound.ZalogCnt), false));
     firmId_ = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(firmIndex_)].id);
@@ -616,11 +654,9 @@ std::optional<std::int32_t> TTransitDlgModel::PutExternTransit(const TExternTran
         if (account == accounts_.end()) return esNoAccount;
         accountIndex_ = static_cast<int>(account - accounts_.begin());
         if (firmIndex_ < 0) return esNoFirm;
-        // The record names no pledge: a buy on an automatic-repo market
-        // cannot be covered.
-        if (avtRepo_ && direction == 0) return esNoPledge;
+        // A price the instrument's decimals show as 0 would go out as 0.
         Set(c_.bound.Price, instrument->FormatPrice(r.price));
-        if (RoundPrice(r.price, instrument->Params.VisualPrecision) == 0) return esZeroQuantity;
+        if (NumberOf(c_.bound.Price) == 0) return esZeroQuantity;
         Set(c_.bound.Volume, PlainInt(r.quantity, false));
         Recalc();
         if (!Send(r.key)) return esNotCarriedOut;

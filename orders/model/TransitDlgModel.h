@@ -139,6 +139,8 @@ private:
     void FillFirms();
     void FillTrdAcc();
     void Recalc();
+    //! The price's label: the typed price as the instrument shows it.
+    void PriceLabel();
     bool PriceWarnings();
     int Confirm();
     bool Send(std::int32_t key);
@@ -164,7 +166,6 @@ private:
     std::vector<TAccountEntry> pledges_;
     int pledgeIndex_ = -1;
     //! The valuation table's generation the pledge list was filled at.
-    std::uint64_t pledgeGeneration_ = 0;
 
     TTransitCall call_;
     bool avtRepo_ = false;

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // y(99.1) = 3.642674..., P(5.642674...) = 98.612713
                       SpreadCase{"YieldFromTheSellTwoPoints", 1, "2", "99.1", "", "99.1", "98.61"},
                       SpreadCase{"ZeroChangesNothing", 0, "0", "101", "", "101", ""},
-                      SpreadCase{"NoNumberChangesNothing", 0, "0,5", "101", "", "101", ""}),
+                      SpreadCase{"NoNumberChangesNothing", 0, "0,5", "101", "", "101", ""},
+                      SpreadCase{"BelowZero", 0, "-0.5", "", "99.5", "99.00", "99.5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TwoSided, ThePriceTypedSetsTheOtherSideAndTheQuantityIsCopied) {
@@ -405,6 +406,47 @@ TEST_F(TwoSided, ARefusedOrderComesBackAfterTheCallThatSentIt) {
     EXPECT_EQ(view.execs, 2);
     EXPECT_EQ(b.Price.Text(), "101.0000");
     EXPECT_EQ(b.BVolume.Text(), "20");
+}
+
+// A price is its digits, the blanks between them skipped, and is sent as
+// it is written without trailing zeros.
+TEST_F(TwoSided, APriceIsItsDigits) {
+    Fill("1 01.50", "10", "10 0", "10");
+    EXPECT_EQ(NewOrder(), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(b.Price.Text(), "101.5");
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Real("Price"), 101.5);
+    EXPECT_EQ(sent[0].Real("BPrice"), 100);
+}
+
+// A refused daily order comes back with its own re-placement kind and goes
+// out again with it: the form fills only a new order's switches.
+TEST_F(TwoSided, ARefusedDailyOrderGoesOutAgainWithItsOwnKind) {
+    DiscountPaper();
+    Fill("97.5", "10", "97", "20", [this] {
+        b.Period.SetItemIndex(1);
+        border.PeriodClick();
+        b.Period1.SetItemIndex(1);
+    });
+    EXPECT_EQ(NewOrder(), 1) << ::testing::PrintToString(Boxes());
+    TItemPtr failed = TItemReg::NewItem(97, 0, FindGroup(OrderGroup));
+    failed->ControlsToItem();
+    TDlgShow show;
+    show.failed = failed.get();
+    border.Show(show);
+    view.steps.push_back({[this] {
+                              EXPECT_EQ(b.Period.ItemIndex(), 1);
+                              EXPECT_EQ(b.Period1.ItemIndex(), 1);
+                          },
+                          1});
+    view.RunPosted();
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 2u) << ::testing::PrintToString(Boxes());
+    for (const Request& r : sent) {
+        EXPECT_EQ(r.Int("Period"), 1);
+        EXPECT_EQ(r.Int("Period1"), 1);
+    }
 }
 
 }  // namespace

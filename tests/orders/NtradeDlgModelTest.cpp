@@ -1,6 +1,6 @@
 // The market-maker obligation dialog's model: the checks at OK (the firm,
-// the instrument, each date whole and the end not before the start, every
-// number read strictly), one kind of maximum spread at a time, the create
+// the instrument, each date whole and the end not before the start, no
+// number read as another), one kind of maximum spread at a time, the create
 // request of a new obligation, a change that sends only what differs, and
 // the boxes only staff may change.
 #include <gtest/gtest.h>
@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 15 and a letter would cut the number short. Refused instead.
         ObligationCase{"QuantityWithAComma", {{"MinQty", "1,5"}}, 0, 0, 774, "MinQty selected"},
         ObligationCase{"SpreadWithAComma", {{"SpredPC", "1,5"}}, 0, 0, -1, "SpredPC selected"},
-        ObligationCase{"NegativeVolume", {{"MinVol", "-5"}}, 0, 0, 774, "MinVol selected"},
+        // The minimum quantity is a count: below zero it would go out as
+        // a count past four thousand million.
+        ObligationCase{"NegativeQuantity", {{"MinQty", "-5"}}, 0, 0, 774, "MinQty selected"},
         ObligationCase{"LetterInTheDeviation", {{"ExtremeSpread", "1O"}}, 0, 0, -1, "ExtremeSpread selected"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -110,6 +112,21 @@ TEST_F(Obligation, ANewOneGoesOutWithItsNumbersReadStrictly) {
     EXPECT_EQ(r.Int("StartDate"), 2025 << 16 | 3 << 8 | 1);
     EXPECT_EQ(r.Int("EndDate"), 0);
     EXPECT_EQ(r.Real("LastDealPriceDisp"), 5);
+}
+
+// The volume, the spreads and the deviations go out below zero as typed,
+// blanks between the digits skipped.
+TEST_F(Obligation, AVolumeSpreadOrDeviationBelowZeroGoesOutAsTyped) {
+    Fill({{&n.MinVol, "-5"}, {&n.SpredPC, "-1.5"}, {&n.SpredYTM, "-0.2 5"}, {&n.Spred, "-0.3"},
+          {&n.ExtremeSpread, "-1"}, {&n.LastDealPriceDisp, "-2"}},
+         1, 0);
+    EXPECT_EQ(ntrade.ShowModal({}, Beta), 1);
+    EXPECT_TRUE(Boxes().empty());
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::pair<const char*, double> values[] = {{"MinVol", -5},      {"SpredPC", -1.5},       {"SpredYTM", -0.25},
+                                                     {"Spred", -0.3},     {"ExtremeSpread", -1}, {"LastDealPriceDisp", -2}};
+    for (const auto& [field, value] : values) EXPECT_EQ(sent[0].Real(field), value) << field;
 }
 
 TEST_F(Obligation, OneKindOfSpreadAtATime) {

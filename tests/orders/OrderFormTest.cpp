@@ -450,8 +450,7 @@ TEST_F(OrderForm, TheFormOpensWhereTheUserLeftItInsideTheScreen) {
     EXPECT_TRUE(screen.contains(shown)) << "shown at " << shown.x() << "," << shown.y();
 }
 
-// Each order form's Help opens the help page at the form's topic; the deal's
-// confirmation has none, so its Help is disabled.
+// Each order form's Help opens the help page at the form's topic.
 TEST_F(OrderForm, TheHelpButtonsOpenTheHelpAtTheFormsTopic) {
     HelpPages pages;
     const std::pair<QWidget*, const char*> forms[] = {{&Form(), "context-1310"},
@@ -468,9 +467,18 @@ TEST_F(OrderForm, TheHelpButtonsOpenTheHelpAtTheFormsTopic) {
         EXPECT_EQ(pages.opened[0].fragment().toStdString(), topic) << form->objectName().toStdString();
         EXPECT_TRUE(pages.opened[0].path().endsWith("help/index.html"));
     }
-    EXPECT_FALSE(dialogs.ConfirmForm().findChild<QPushButton*>("Button3")->isEnabled());
-    // Meeting a repo order has no topic either: its Help is no button that does nothing.
-    EXPECT_FALSE(dialogs.RepoSatForm().findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly)->isEnabled());
+    // The deal's confirmation and meeting a repo order have no topic: their
+    // Help can be pressed and does nothing, the form stays as it was.
+    pages.opened.clear();
+    for (QDialog* form : std::initializer_list<QDialog*>{&dialogs.ConfirmForm(), &dialogs.RepoSatForm()}) {
+        auto* help = form->findChild<QPushButton*>("Button3", Qt::FindDirectChildrenOnly);
+        ASSERT_NE(help, nullptr) << form->objectName().toStdString();
+        EXPECT_TRUE(help->isEnabled()) << form->objectName().toStdString();
+        form->setResult(-1);
+        help->click();
+        EXPECT_EQ(form->result(), -1) << form->objectName().toStdString() << " is not closed";
+    }
+    EXPECT_TRUE(pages.opened.empty());
 }
 
 TEST_F(OrderForm, APriceTypedWithADecimalCommaIsThatPrice) {

@@ -83,9 +83,12 @@ protected:
 
 // The seller proposes first; what else the obligation's controls were given
 // meanwhile (the close price of the obligation's own dialog) stays home.
+// Both proposals are shown as prices, one not made yet as 0.
 TEST_F(ObligationChange, AProposalCarriesOnlyItsSidesDateAndPrice) {
     testenv::SetUserType(utTrader);
     view.steps.push_back({[this] {
+        EXPECT_EQ(f.ClosePriceS.text, "0.00");
+        EXPECT_EQ(f.ClosePriceB.text, "0.00");
         f.DayS.SetText("5");
         f.MonthS.SetText("4");
         f.YearS.SetText("2025");
@@ -96,23 +99,40 @@ TEST_F(ObligationChange, AProposalCarriesOnlyItsSidesDateAndPrice) {
     EXPECT_EQ(obligationDialogs.result, 1) << ::testing::PrintToString(Boxes());
     EXPECT_EQ(SentBits(), (std::vector<int>{24, 25}));
     EXPECT_EQ(f.ClosePriceS.text, "101.25");
+    EXPECT_EQ(f.ClosePriceB.text, "") << "a price of 0 goes back to no text";
 }
 
-// The buyer's proposal equals the seller's: the date compared as numbers
-// ("05" is 5).
+// The second proposal equals the first: the date compared as numbers ("05"
+// is 5), whichever side answers the other; the price is its digits, the
+// blanks between them skipped.
 TEST_F(ObligationChange, TheSecondProposalMatchesTheFirstByItsNumbers) {
     testenv::SetUserType(utTrader);
-    Change(RepoGid, Obligation, TRepoInfo::Type, {{"SellerProlongDate", D(2025, 4, 5)}, {"SellerProlongPrice", 101.25}});
-    view.steps.push_back({[this] {
-        EXPECT_EQ(f.DayS.text, "5");
-        f.DayB.SetText("05");
-        f.MonthB.SetText("04");
-        f.YearB.SetText("2025");
-        f.ClosePriceB.SetText("101.250");
-    }});
-    Repo().Prolong(1);
-    EXPECT_EQ(obligationDialogs.result, 1) << ::testing::PrintToString(Boxes());
-    EXPECT_EQ(SentBits(), (std::vector<int>{33, 34}));
+    struct Side {
+        const char* second;  // the side that answers the other's 05.04.2025 at 101.25
+        const char *date, *price, *noDate, *noPrice;
+        int side;
+        std::vector<int> bits;
+    };
+    for (const Side& c : {Side{"Buyer", "SellerProlongDate", "SellerProlongPrice", "BuyerProlongDate",
+                               "BuyerProlongPrice", 1, {33, 34}},
+                          Side{"Seller", "BuyerProlongDate", "BuyerProlongPrice", "SellerProlongDate",
+                               "SellerProlongPrice", 0, {24, 25}}}) {
+        changes.emplace();
+        Change(RepoGid, Obligation, TRepoInfo::Type,
+               {{c.date, D(2025, 4, 5)}, {c.price, 101.25}, {c.noDate, 0}, {c.noPrice, 0.0}});
+        view.steps.push_back({[this, c] {
+            fakes::Edit* const seller[] = {&f.DayS, &f.MonthS, &f.YearS, &f.ClosePriceS};
+            fakes::Edit* const buyer[] = {&f.DayB, &f.MonthB, &f.YearB, &f.ClosePriceB};
+            fakes::Edit* const* second = c.side == 0 ? seller : buyer;
+            second[0]->SetText("05");
+            second[1]->SetText("04");
+            second[2]->SetText("2025");
+            second[3]->SetText("1 01.250");
+        }});
+        Repo().Prolong(c.side);
+        EXPECT_EQ(obligationDialogs.result, 1) << c.second << ::testing::PrintToString(Boxes());
+        EXPECT_EQ(SentBits(), c.bits) << c.second;
+    }
 }
 
 struct ProlongRefusal {
@@ -141,20 +161,27 @@ TEST_P(ProlongRefusals, ShowTheMessageAndSendNothing) {
     Repo().Prolong(1);
     EXPECT_EQ(obligationDialogs.result, 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{GetParam().text()});
-    ASSERT_FALSE(view.focus.empty());
-    EXPECT_EQ(view.focus.back().substr(0, std::string(GetParam().focus).size()), GetParam().focus);
+    if (!GetParam().focus) {
+        EXPECT_TRUE(view.focus.empty()) << "the focus stays where it was";
+    } else {
+        ASSERT_FALSE(view.focus.empty());
+        EXPECT_EQ(view.focus.back().substr(0, std::string(GetParam().focus).size()), GetParam().focus);
+    }
     EXPECT_TRUE(changes->changes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Repo, ProlongRefusals,
     ::testing::Values(
-        ProlongRefusal{"BadDate", [](ObligationFakes& f) { f.DayB.SetText("31"); }, [] { return Str(766); }, "DayB"},
+        ProlongRefusal{"BadDate", [](ObligationFakes& f) { f.DayB.SetText("31"); }, [] { return Str(766); }, nullptr},
         ProlongRefusal{"NoPrice", [](ObligationFakes& f) { f.ClosePriceB.SetText(""); }, [] { return Str(762); }, "ClosePriceB"},
         ProlongRefusal{"CommaInThePrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("101,25"); }, [] { return Str(768); },
                        "ClosePriceB"},
         ProlongRefusal{"AnExponentInThePrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("1e2"); }, [] { return Str(768); },
                        "ClosePriceB"},
+        // A minus behind the digits would go out as the number before it.
+        ProlongRefusal{"AMinusBehindThePrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("101.25-"); },
+                       [] { return Str(768); }, "ClosePriceB selected"},
         ProlongRefusal{"AnotherDate", [](ObligationFakes& f) { f.DayB.SetText("6"); },
                        [] { return std::string("Введенная Вами дата закрытия не совпадает с датой, которую ввел контрагент"); }, "DayB"},
         ProlongRefusal{"AnotherPrice", [](ObligationFakes& f) { f.ClosePriceB.SetText("101.26"); },
@@ -215,6 +242,8 @@ struct InfoCase {
     int box;
     //! The price as sent.
     const char* sent = "100.75";
+    //! The close day typed.
+    const char* day = "20";
 };
 
 void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
@@ -231,12 +260,17 @@ TEST_P(InfoChanges, SendTheirOwnFieldsOrRefuse) {
     view.steps.push_back({[this, c] {
         f.ClosePrice.SetText(c.price);
         f.ClosePriceS.SetText("55");
+        f.Day.SetText(c.day);
     }});
     Repo().Properties();
     EXPECT_EQ(obligationDialogs.result, c.box == 0 ? 1 : 2);
     if (c.box != 0) {
         EXPECT_EQ(Boxes(), std::vector<std::string>{Str(c.box)});
         EXPECT_TRUE(changes->changes.empty());
+        // A bad date is only said: the focus stays where it was.
+        if (c.box == 766) {
+            EXPECT_TRUE(view.focus.empty()) << ::testing::PrintToString(view.focus);
+        }
         return;
     }
     EXPECT_TRUE(Boxes().empty());
@@ -252,7 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
     Repo, InfoChanges,
     ::testing::Values(InfoCase{"Unchanged", "100.5", {}, 0}, InfoCase{"NewPrice", "100.750", {6}, 0},
                       InfoCase{"NotANumber", "abc", {}, 762}, InfoCase{"Exponent", "1e5", {}, 768},
-                      InfoCase{"Comma", "1,5", {}, 768}, InfoCase{"BelowZero", "-3", {6}, 0, "-3"}),
+                      InfoCase{"Comma", "1,5", {}, 768}, InfoCase{"BelowZero", "-3", {6}, 0, "-3"},
+                      InfoCase{"BadDate", "100.75", {}, 766, "100.75", "32"},
+                      InfoCase{"BlanksBetweenTheDigits", "1 00.75", {6}, 0},
+                      InfoCase{"MinusBehindTheDigits", "100.75-", {}, 768}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

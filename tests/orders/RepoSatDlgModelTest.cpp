@@ -103,9 +103,10 @@ protected:
 };
 
 // The offer of the worked case: the market price 100.125 lies on a binary
-// tie. The offer is shown as the plain conversion prints it (the tie goes
-// to the even neighbour); the answer computes its prices by the rounding
-// chain, half away from zero, and meets it.
+// tie. The offer's open price and the answer's, both the market price
+// itself, are shown alike (the tie goes to the even neighbour); the close
+// price grows from the open price rounded half away from zero, for both.
+// Met, the answer's prices and quantity are written plain and so recorded.
 TEST_F(RepoSatisfaction, AnOfferIsMetOnItsOwnTermsAndTheAnswerIsTheOfferMet) {
     OfferOf(100.125, 100.95);
     // What the repo order dialog's last use left in the controls the
@@ -116,8 +117,9 @@ TEST_F(RepoSatisfaction, AnOfferIsMetOnItsOwnTermsAndTheAnswerIsTheOfferMet) {
     Answer();
     ASSERT_EQ(sat.ShowModal(OfferItem()), 1) << ::testing::PrintToString(Boxes());
     EXPECT_EQ(s.OpenPrice.text, "100.12") << "the offer shown as it is";
-    EXPECT_EQ(s.MyOpenPrice.text, "100.13");
+    EXPECT_EQ(s.MyOpenPrice.text, "100.12");
     EXPECT_EQ(s.MyClosePrice.text, "100.95");
+    EXPECT_EQ(s.MyQuantity.text, "1000");
     EXPECT_EQ(s.Firm.text, "BETA");
     const auto creates = Creates();
     ASSERT_EQ(creates.size(), 1u);
@@ -139,16 +141,24 @@ TEST_F(RepoSatisfaction, AnOfferIsMetOnItsOwnTermsAndTheAnswerIsTheOfferMet) {
     EXPECT_EQ(orderHost.log[0].kind, tlAcceptRepoOrder);
     EXPECT_EQ(orderHost.log[0].serNum, "91");
     EXPECT_EQ(orderHost.log[0].direction, 1) << "the offer's direction";
+    EXPECT_EQ(orderHost.log[0].price, "100.12");
+    EXPECT_EQ(orderHost.log[0].closePrice, "100.95");
+    EXPECT_EQ(orderHost.log[0].quantity, "1000");
 }
 
 // An offer with a support coefficient is met with it: the coefficient is
-// shown and taken.
+// shown and taken. The prices checked are written without their trailing
+// zeros.
 TEST_F(RepoSatisfaction, AnOfferWithASupportCoefficientCanBeMet) {
-    OfferOf(102.13, 102.97, Kztk, 2);
-    Answer();
+    Change(221, Kztk, 48, {{"Spare8", 100.0}});
+    OfferOf(102.5, 103.34, Kztk, 2.5);
+    Answer([this] { EXPECT_EQ(s.MyOpenPrice.text, "102.50"); });
     ASSERT_EQ(sat.ShowModal(OfferItem()), 1) << ::testing::PrintToString(Boxes());
     EXPECT_TRUE(sat.State().Visible("SupportKoeffSat"));
-    EXPECT_EQ(s.MyOpenPrice.text, "102.13");
+    EXPECT_EQ(s.MyOpenPrice.text, "102.5");
+    EXPECT_EQ(s.MyClosePrice.text, "103.34");
+    ASSERT_EQ(orderHost.log.size(), 1u);
+    EXPECT_EQ(orderHost.log[0].price, "102.5");
 }
 
 struct SatRefusal {
@@ -156,6 +166,8 @@ struct SatRefusal {
     std::function<void(SatFakes&, TRepoSatDlgModel&)> change;
     int text;
     const char* focus;
+    //! The price whose text the check selects besides.
+    const char* selected = "";
 };
 
 void PrintTo(const SatRefusal& c, std::ostream* os) { *os << c.name; }
@@ -168,7 +180,8 @@ TEST_P(SatRefusals, ShowTheMessageAndSendNothing) {
     EXPECT_EQ(sat.ShowModal(OfferItem()), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Str(GetParam().text)});
     ASSERT_FALSE(satView.focus.empty());
-    EXPECT_EQ(satView.focus.back().substr(0, std::string(GetParam().focus).size()), GetParam().focus);
+    EXPECT_EQ(satView.focus.back(), GetParam().focus);
+    EXPECT_EQ(sat.Selected(), GetParam().selected);
     EXPECT_TRUE(Creates().empty());
 }
 
@@ -179,22 +192,35 @@ INSTANTIATE_TEST_SUITE_P(
                    "MyDirection"},
         SatRefusal{"SameDirection", [](SatFakes& f, TRepoSatDlgModel&) { f.MyDirection.SetItemIndex(1); }, 765,
                    "MyDirection"},
+        SatRefusal{"AnotherCoefficient",
+                   [](SatFakes& f, TRepoSatDlgModel& m) {
+                       f.SupportKoeffSat.SetText("1");
+                       m.SupportKoeffSatChange();
+                   },
+                   768, "RepoTaxSat", "MyOpenPrice"},
         SatRefusal{"AnotherRate",
                    [](SatFakes& f, TRepoSatDlgModel& m) {
                        f.RepoTaxSat.SetText("11");
                        m.Recalc();
                    },
-                   768, "Day"},
+                   768, "Day", "MyClosePrice"},
         SatRefusal{"AnotherRisk", [](SatFakes& f, TRepoSatDlgModel&) { f.RiskLevelSat.SetText("1"); }, 770,
-                   "RiskLevelSat"},
+                   "RiskLevelSat selected"},
+        // The risk level is compared with the offer's as shown: a third
+        // decimal is another risk level.
+        SatRefusal{"ARiskBeyondTheShownDecimals", [](SatFakes& f, TRepoSatDlgModel&) { f.RiskLevelSat.SetText("0.001"); },
+                   770, "RiskLevelSat selected"},
         SatRefusal{"SmallerQuantity", [](SatFakes& f, TRepoSatDlgModel&) { f.MyQuantity.SetText("999"); }, 774,
-                   "MyQuantity"},
+                   "MyQuantity selected"},
         SatRefusal{"AnotherDay",
                    [](SatFakes& f, TRepoSatDlgModel& m) {
                        f.Day.SetText("14");
                        m.Recalc();
                    },
-                   768, "Day"},
+                   768, "Day", "MyClosePrice"},
+        // The date compared by its parts' numbers, day first.
+        SatRefusal{"AnotherMonth", [](SatFakes& f, TRepoSatDlgModel&) { f.Month.SetText("5"); }, 766,
+                   "Month selected"},
         SatRefusal{"NoAccount", [](SatFakes&, TRepoSatDlgModel& m) { m.TrdAccChange(-1); }, 759, "TrdAcc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -246,7 +272,7 @@ TEST_F(RepoSatisfaction, AnAutomaticRepoAnswerWithoutAPledgeIsRefused) {
     Answer({}, "12.5");
     EXPECT_EQ(sat.ShowModal({AutoOrders, Offer}), 2);
     EXPECT_TRUE(sat.State().Visible("ZalogBox"));
-    EXPECT_EQ(s.MyOpenPrice.text, "12.50");
+    EXPECT_EQ(s.MyOpenPrice.text, "12.5") << "the rate, written plain by the checks";
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
     EXPECT_TRUE(Creates().empty());
 }
@@ -261,6 +287,12 @@ TEST_F(RepoSatisfaction, TheOffersCloseVolumeIsComputedFromItsTerms) {
     satView.steps.push_back({[this] {
                                  EXPECT_EQ(s.CloseVolume.text, "100 950.00");
                                  EXPECT_EQ(s.Day.text, "") << "typed on an ordinary market";
+                                 // The answer starts at the market price, with no close yet.
+                                 EXPECT_EQ(s.MyOpenPrice.text, "100.12");
+                                 EXPECT_EQ(s.MyClosePrice.text, "Wrong price");
+                                 EXPECT_EQ(s.RealRepoTaxSat.text, "Wrong tax");
+                                 EXPECT_EQ(s.MyYield.text, "");
+                                 EXPECT_EQ(satView.focus, std::vector<std::string>{"MyDirection"});
                              },
                              2});
     sat.ShowModal(OfferItem());
@@ -275,8 +307,14 @@ TEST_F(RepoSatisfaction, TheOffersCloseVolumeIsComputedFromItsTerms) {
                                  EXPECT_EQ(s.MyYield.text, "12.50 %");
                                  EXPECT_TRUE(sat.State().Visible("RealRepoTax"));
                                  EXPECT_TRUE(sat.State().Visible("RealRepoTaxSat"));
+                                 EXPECT_EQ(s.MyOpenVolume.text, "");
+                                 EXPECT_EQ(s.MyCloseVolume.text, "");
+                                 // The date written moves the focus on as typed: a
+                                 // day of two digits, then a month above 1.
+                                 EXPECT_EQ(satView.focus.back(), "Year");
                              },
                              2});
+    satView.focus.clear();
     sat.ShowModal({AutoOrders, Offer});
     EXPECT_EQ(satView.execs, 2);
 }
@@ -322,8 +360,10 @@ TEST_F(RepoSatisfaction, TheRatesAreCheckedAsTheyAreLeft) {
     EXPECT_TRUE(satView.steps.empty()) << "the form was shown and its checks ran";
 }
 
-// No rate typed reads as a rate of 0: the close price is the open price.
-// The answer's close volume is the contract's, the quantity at that price.
+// No rate typed reads as a rate of 0: the close price is the open price
+// rounded (half away from zero, as the close price always grows from it),
+// and the real rate is what that rounding gives. The answer's close volume
+// is the contract's, the quantity at that price.
 TEST_F(RepoSatisfaction, NoRateClosesAtTheOpenPrice) {
     Change(221, Kztk, 48, {{"Atom", 2}});
     OfferOf(100.125, 100.125);
@@ -333,14 +373,55 @@ TEST_F(RepoSatisfaction, NoRateClosesAtTheOpenPrice) {
                                  s.Month.SetText("4");
                                  s.Year.SetText("2025");
                                  sat.Recalc();
-                                 EXPECT_EQ(s.MyOpenPrice.text, "100.13");
+                                 EXPECT_EQ(s.MyOpenPrice.text, "100.12");
                                  EXPECT_EQ(s.MyClosePrice.text, "100.13");
-                                 EXPECT_EQ(s.RealRepoTaxSat.text, "0.000000");
+                                 EXPECT_EQ(s.RealRepoTaxSat.text, "0.060757");
                                  EXPECT_EQ(s.MyCloseVolume.text, "100 130.00");
                              },
                              2});
     EXPECT_EQ(sat.ShowModal(OfferItem()), 2);
     EXPECT_TRUE(satView.steps.empty()) << "the form was shown and its fields worked out";
+}
+
+// Each edit works out what depends on it: the coefficient the open price
+// (its volume and the yield), the quantity the volumes; the rate the
+// prices only once it is entered or left.
+TEST_F(RepoSatisfaction, EachEditWorksOutWhatDependsOnIt) {
+    OfferOf(100.125, 100.95);
+    Answer([this] {
+        EXPECT_EQ(s.MyOpenVolume.text, "100 120.00") << "the open price shown, for the quantity";
+        s.SupportKoeffSat.SetText("1");
+        sat.SupportKoeffSatChange();
+        EXPECT_EQ(s.MyOpenPrice.text, "101.13");
+        EXPECT_EQ(s.MyOpenVolume.text, "101 130.00");
+        EXPECT_EQ(s.MyClosePrice.text, "100.95") << "the close price waits for the rate or the date";
+        s.SupportKoeffSat.SetText("");
+        sat.SupportKoeffSatChange();
+        s.MyQuantity.SetText("10");
+        sat.MyQuantityChange();
+        EXPECT_EQ(s.MyOpenVolume.text, "1 001.20");
+        EXPECT_EQ(s.MyCloseVolume.text, "1 009.50");
+        s.RepoTaxSat.SetText("12");
+        EXPECT_EQ(s.MyClosePrice.text, "100.95");
+        sat.RateEnter("RepoTaxSat");
+        EXPECT_EQ(s.MyClosePrice.text, "101.12");
+        s.MyQuantity.SetText("1000");
+        s.RepoTaxSat.SetText("10");
+        EXPECT_FALSE(sat.RateExit("RepoTaxSat"));
+    });
+    ASSERT_EQ(sat.ShowModal(OfferItem()), 1) << ::testing::PrintToString(Boxes());
+}
+
+// The offer's real rate is the repo order's chain over its terms from the
+// market price today; one that cannot be computed (no market price) shows 0.
+TEST_F(RepoSatisfaction, TheOffersRealRateIsTheRepoOrdersChain) {
+    OfferOf(100.125, 100.95);
+    satView.steps.push_back({[this] { EXPECT_EQ(s.RealRepoTax.text, "10.024969"); }, 2});
+    sat.ShowModal(OfferItem());
+    Change(221, Kztk, 48, {{"Spare8", 0.0}});
+    satView.steps.push_back({[this] { EXPECT_EQ(s.RealRepoTax.text, "0.000000"); }, 2});
+    sat.ShowModal(OfferItem());
+    EXPECT_EQ(satView.execs, 2);
 }
 
 // ---- the pledges
@@ -410,6 +491,41 @@ TEST_F(RepoPledges, TheOffersPledgeIsTheAnswers) {
     const SentItem sent = Decode(Creates().at(0));
     EXPECT_EQ(sent.Int("CollInstrId"), Bond100);
     EXPECT_EQ(sent.Int("ZalogCnt"), 10) << "1 000 at 100 a piece";
+}
+
+// The count shown stays the offer's while the answer is typed; the pledge
+// is valued again when met, at the table as it is then: a table rebuilt
+// while the form is open refuses nothing.
+TEST_F(RepoPledges, TheAnswerIsValuedWhenMetAtTheTableAsItIsThen) {
+    PledgedOffer(Bond100, 7);
+    Answer(
+        [this] {
+            EXPECT_EQ(s.ZalogCnt.text, "7");
+            // Rebuilt: counted, and its first row marked.
+            RebuildValuationTable(CurrentSession()->RootGroups);
+            dynamic_cast<TMtable&>(*FindGroup(gidValuation)->Item(0)).TableChanged = 1;
+        },
+        "12.5");
+    ASSERT_EQ(sat.ShowModal({AutoOrders, Offer}), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(s.ZalogCnt.text, "10");
+    EXPECT_EQ(Decode(Creates().at(0)).Int("ZalogCnt"), 10);
+}
+
+// An offer pledged with an instrument the table has no row of is fixed to
+// it all the same: its pledge cannot be valued, so it cannot be met.
+TEST_F(RepoPledges, AnOfferPledgedOutsideTheTableCannotBeMet) {
+    PledgedOffer(Kztk, 7);
+    Answer(
+        [this] {
+            EXPECT_FALSE(sat.State().Enabled("Nins"));
+            EXPECT_EQ(sat.PledgeIndex(), -1);
+            EXPECT_EQ(s.MarketPrice.text, "Wrong instrument");
+        },
+        "12.5");
+    EXPECT_EQ(sat.ShowModal({AutoOrders, Offer}), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
+    EXPECT_TRUE(Creates().empty());
 }
 
 // A bond whose days to maturity leave nothing beyond the repo's term and

@@ -117,19 +117,28 @@ protected:
             if (entries[i].name == name) return static_cast<int>(i);
         return -1;
     }
-    //! A user's transit order: sell 10 SHARE1 at 100.5 from ACC-01 to BETA.
-    void TypeTransit(const std::function<void()>& change = {}, int result = 1) {
-        transitView.steps.push_back({[this, change] {
-                                         t.Direction.SetItemIndex(1);
+    //! A user's transit order to BETA, the direction chosen first.
+    void TypeOrder(int direction, const char* price, const char* volume, const char* account,
+                   const std::function<void()>& change, int result) {
+        transitView.steps.push_back({[=, this] {
+                                         t.Direction.SetItemIndex(direction);
                                          transit.DirectionClick();
-                                         t.Price.SetText("100.5");
-                                         t.Volume.SetText("10");
+                                         t.Price.SetText(price);
+                                         t.Volume.SetText(volume);
                                          transit.VolumeChange();
-                                         transit.TrdAccChange(IndexOf(transit.Accounts(), "ACC-01"));
+                                         transit.TrdAccChange(IndexOf(transit.Accounts(), account));
                                          transit.FirmChange(IndexOf(transit.Firms(), "BETA"));
                                          if (change) change();
                                      },
                                      result});
+    }
+    //! Sell 10 SHARE1 at 100.5 from ACC-01.
+    void TypeTransit(const std::function<void()>& change = {}, int result = 1) {
+        TypeOrder(1, "100.5", "10", "ACC-01", change, result);
+    }
+    //! Buy 100 KZTK_7 at a rate of 12.5 from ALFA-01.
+    void TypeAutomaticBuy(const std::function<void()>& change = {}) {
+        TypeOrder(0, "12.5", "100", "ALFA-01", change, 1);
     }
 
     TMpriceList mprices;
@@ -168,6 +177,18 @@ TEST_F(TransitEntry, ATransitOrderGoesOutSignedWithTheValuesItShows) {
     EXPECT_EQ(signer.signed_[0], "1003=S=100.500000=10=1005.000000=1501=1020=0=0=0=");
 }
 
+// A price or a quantity is its digits, the blanks between them skipped.
+TEST_F(TransitEntry, ThePriceAndTheQuantityAreTheirDigits) {
+    TypeTransit([this] {
+        t.Price.SetText("1 00.5");
+        t.Volume.SetText("1 0");
+    });
+    ASSERT_EQ(transit.Show(Share, -1, 0), 1) << ::testing::PrintToString(Boxes());
+    const SentItem sent = Decode(Creates().at(0));
+    EXPECT_EQ(sent.Real("Price"), 100.5);
+    EXPECT_EQ(sent.Int("Quantity"), 10);
+}
+
 // The confirmation repeats the order on the direction's colour; its buttons
 // read like the dialog's, never blank.
 TEST_F(TransitEntry, TheConfirmationsButtonsAreNeverBlank) {
@@ -185,7 +206,10 @@ TEST_F(TransitEntry, TheConfirmationsButtonsAreNeverBlank) {
     }
 }
 
+// The firms of the user's organisation, also when it is an internet
+// client's: its broker firm, of another organisation, is not one of them.
 TEST_F(TransitEntry, TheFirmsAreThoseOfTheUsersOrganisation) {
+    Create(3, 5, 44, {{"Name", "Client"}, {"Internet", 1}, {"BrokerFirmId", static_cast<int>(Gamma)}});
     transitView.steps.push_back({nullptr, 2});
     EXPECT_EQ(transit.Show(Share, 0, 0), 2);
     std::vector<std::string> names;
@@ -211,7 +235,9 @@ TEST_P(TransitRefusals, ShowTheMessageFocusTheControlAndSendNothing) {
     EXPECT_EQ(transit.Show(Share, -1, 0), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{GetParam().text()});
     ASSERT_FALSE(transitView.focus.empty());
-    EXPECT_EQ(transitView.focus.back().substr(0, std::string(GetParam().focus).size()), GetParam().focus);
+    // No control named: the focus stays where the form put it, on the price.
+    const std::string focus = *GetParam().focus ? GetParam().focus : "Price";
+    EXPECT_EQ(transitView.focus.back(), focus);
     EXPECT_TRUE(Creates().empty());
 }
 
@@ -238,14 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                            f.ExpMonth.SetText("3");
                            f.ExpYear.SetText("99");
                        },
-                       [] { return Str(766); }, "ExpDay"},
+                       [] { return Str(766); }, ""},
         TransitRefusal{"ExpiryBeforeTheTradingDate",
                        [](TransitFakes& f, TTransitDlgModel&) {
                            f.ExpDay.SetText("13");
                            f.ExpMonth.SetText("3");
                            f.ExpYear.SetText("2025");
                        },
-                       [] { return Str(766); }, "ExpDay"},
+                       [] { return Str(766); }, ""},
+        // Digits and blanks make a price or a quantity wherever the blanks
+        // stand; a minus, a comma or a letter do not.
+        TransitRefusal{"LetterInThePrice", [](TransitFakes& f, TTransitDlgModel&) { f.Price.SetText("100.5x"); },
+                       [] { return Str(768); }, "Price selected"},
         TransitRefusal{"QuantityWithAnExponent", [](TransitFakes& f, TTransitDlgModel&) { f.Volume.SetText("1e5"); },
                        [] { return Str(774); }, "Volume selected"},
         TransitRefusal{"QuantityBeyond32Bits",
@@ -273,14 +303,7 @@ TEST_F(TransitEntry, AnExpiryDateGoesOutPackedAndAShortYearIsOfThisCentury) {
 // On an automatic-repo market a buy shows the pledge box; without a pledge
 // that values it is refused, whether or not an expiry date is typed.
 TEST_F(TransitEntry, AnAutomaticRepoBuyWithoutAPledgeIsRefused) {
-    transitView.steps.push_back({[this] {
-        t.Direction.SetItemIndex(0);
-        transit.DirectionClick();
-        t.Price.SetText("12.5");
-        t.Volume.SetText("100");
-        transit.VolumeChange();
-        transit.TrdAccChange(0);
-    }});
+    TypeAutomaticBuy();
     EXPECT_EQ(transit.Show(Kztk7, -1, 0), 2);
     EXPECT_TRUE(transit.State().Visible("ZalogBox"));
     EXPECT_FALSE(transit.State().Visible("ExpDay"));
@@ -303,14 +326,16 @@ TEST_F(TransitEntry, AnAutomaticRepoOffersEveryPledgeOfItsSector) {
     EXPECT_EQ(names, (std::vector<std::string>{"BOND100", "BOND8", "BONDEND"}));
 }
 
-// A sell on an automatic-repo market carries no pledge and no close date,
-// and the next transit order on another market carries none either.
-TEST_F(TransitEntry, NothingOfAnAutomaticRepoTransitTravelsInTheNext) {
-    transitView.steps.push_back({[this] {
+// A sell on an automatic-repo market carries the repo's close date but no
+// pledge, and the next transit order on another market carries neither.
+TEST_F(TransitEntry, ASellOfAnAutomaticRepoCarriesItsCloseDateAndNothingTravelsInTheNext) {
+    std::int32_t closeDate = 0;
+    transitView.steps.push_back({[this, &closeDate] {
         t.Direction.SetItemIndex(1);
         transit.DirectionClick();
         EXPECT_FALSE(transit.State().Visible("ZalogBox"));
         EXPECT_FALSE(t.Day.text.empty()) << "the automatic repo's close date is shown";
+        closeDate = std::stoi(t.Year.text) << 16 | std::stoi(t.Month.text) << 8 | std::stoi(t.Day.text);
         t.Price.SetText("12.5");
         t.Volume.SetText("100");
         transit.VolumeChange();
@@ -322,13 +347,70 @@ TEST_F(TransitEntry, NothingOfAnAutomaticRepoTransitTravelsInTheNext) {
     ASSERT_EQ(transit.Show(Share, -1, 0), 1) << ::testing::PrintToString(Boxes());
     const auto creates = Creates();
     ASSERT_EQ(creates.size(), 2u);
-    for (const auto& frame : creates) {
-        const SentItem sent = Decode(frame);
+    // The trading date, 14.03.2025, and the repo's seven days.
+    EXPECT_EQ(closeDate, 2025 << 16 | 3 << 8 | 21);
+    for (std::size_t i = 0; i < creates.size(); ++i) {
+        const SentItem sent = Decode(creates[i]);
         EXPECT_EQ(sent.Int("RepoInstrumentId"), 0);
         EXPECT_EQ(sent.Int("RepoQuantity"), 0);
-        EXPECT_EQ(sent.Int("RepoCloseDate"), 0);
+        EXPECT_EQ(sent.Int("RepoCloseDate"), i == 0 ? closeDate : 0) << i;
     }
     EXPECT_TRUE(t.Day.text.empty());
+}
+
+//! What a rebuild of the valuation table leaves: its first row marked.
+void MarkTableRebuilt() {
+    const TItemGroup* table = FindGroup(gidValuation);
+    ASSERT_TRUE(table && table->GetCount() > 0);
+    dynamic_cast<TMtable&>(*table->Item(0)).TableChanged = 1;
+}
+
+// The valuation table rebuilt while the form is open refuses the order on
+// any market and side: the form is filled again for the table as it is.
+TEST_F(TransitEntry, ATableRebuiltWhileOpenRefusesTheOrder) {
+    CreatePledgeBonds();
+    TypeTransit([] { MarkTableRebuilt(); });
+    transitView.steps.push_back({nullptr, 2});
+    EXPECT_EQ(transit.Show(Share, -1, 0), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Таблица оценочных цен изменилась. Повторите ввод заявки."});
+    EXPECT_EQ(transitView.execs, 2);
+    EXPECT_TRUE(Creates().empty());
+    // Seen as it is now, the table refuses nothing.
+    TypeTransit();
+    EXPECT_EQ(transit.Show(Share, -1, 0), 1) << ::testing::PrintToString(Boxes());
+}
+
+// The instrument's heading has white letters from the start, on the
+// direction's colour once one is chosen; two figures of the expiry day or
+// month move the focus on, however they came there.
+TEST_F(TransitEntry, TheHeadingIsWhiteAndTheExpiryEditsMoveTheFocusOn) {
+    Instrument({{"SaveOrderForNextTrade", 1}});
+    transitView.steps.push_back({[this] {
+                                     const TCtlState& heading = transit.State().Get("Instrument");
+                                     EXPECT_EQ(heading.color, std::optional<std::uint32_t>(entrycolors::White));
+                                     EXPECT_EQ(heading.background, std::optional<std::uint32_t>(entrycolors::ButtonFace));
+                                     t.ExpDay.SetText("20");
+                                     transit.ExpDayChange();
+                                     t.ExpMonth.SetText("03");
+                                     transit.ExpMonthChange();
+                                 },
+                                 2});
+    EXPECT_EQ(transit.Show(Share, -1, 0), 2);
+    EXPECT_EQ(std::vector<std::string>(transitView.focus.end() - 2, transitView.focus.end()),
+              (std::vector<std::string>{"ExpMonth", "ExpYear"}));
+}
+
+// The pledge is the chosen row's own instrument, also where another one
+// of its short name is listed before it.
+TEST_F(TransitEntry, ThePledgeIsTheRowsOwnInstrument) {
+    CreatePledgeBonds();
+    Change(421, Bond8, 48, {{"Name", "BOND100"}});
+    TypeAutomaticBuy([this] {
+        for (std::size_t i = 0; i < transit.Pledges().size(); ++i)
+            if (transit.Pledges()[i].id == Bond8) transit.NinsChange(static_cast<int>(i));
+    });
+    ASSERT_EQ(transit.Show(Kztk7, -1, 0), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Decode(Creates().at(0)).Int("RepoInstrumentId"), Bond8);
 }
 
 // A refused transit order comes back, after the sending call returned,
@@ -366,6 +448,7 @@ struct ExternCase {
     const char* name;
     TExternTransit request;
     std::optional<std::int32_t> status;
+    std::uint32_t account = Acc02;
 };
 
 void PrintTo(const ExternCase& c, std::ostream* os) { *os << c.name; }
@@ -382,9 +465,11 @@ TEST_P(ExternTransits, AreAnsweredOnce) {
     EXPECT_EQ(transitView.execs, 0) << "the form is never shown";
     if (c.status) return;
     const SentItem sent = Decode(creates[0]);
-    EXPECT_EQ(sent.Int("AccountId"), Acc02) << "the record's account";
+    EXPECT_EQ(sent.Int("AccountId"), c.account) << "the record's account";
     EXPECT_EQ(sent.Int("Quantity"), 1500);
     EXPECT_EQ(sent.Real("Price"), 99.75);
+    EXPECT_EQ(sent.Int("RepoInstrumentId"), 0) << "the record names no pledge";
+    EXPECT_EQ(sent.Int("RepoQuantity"), 0);
 }
 
 TExternTransit Request(const std::function<void(TExternTransit&)>& change = {}) {
@@ -405,17 +490,20 @@ INSTANTIATE_TEST_SUITE_P(
         ExternCase{"Sent", Request(), std::nullopt},
         ExternCase{"PriceZero", Request([](TExternTransit& r) { r.price = 0; }), esZeroQuantity},
         ExternCase{"PriceNotANumber", Request([](TExternTransit& r) { r.price = std::nan(""); }), esZeroQuantity},
+        // Shown with the instrument's two decimals, the price would go out as 0.
+        ExternCase{"PriceShownAsZero", Request([](TExternTransit& r) { r.price = 0.001; }), esZeroQuantity},
         ExternCase{"QuantityZero", Request([](TExternTransit& r) { r.quantity = 0; }), esZeroQuantity},
         ExternCase{"QuantityNegative", Request([](TExternTransit& r) { r.quantity = -5; }), esZeroQuantity},
         ExternCase{"NoDirection", Request([](TExternTransit& r) { r.direction = -1; }), std::nullopt},
         ExternCase{"UnknownAccount", Request([](TExternTransit& r) { r.account = "acc-02"; }), esNoAccount},
         ExternCase{"UnknownInstrument", Request([](TExternTransit& r) { r.instrumentId = 4242; }), 2000},
+        // Without a pledge: the server answers it.
         ExternCase{"AutomaticRepoBuy",
                    Request([](TExternTransit& r) {
                        r.instrumentId = Kztk7;
                        r.account = "ALFA-01";
                    }),
-                   esNoPledge}),
+                   std::nullopt, AlfaRepo}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Any price but 0 goes out, one below 0 too: the server judges it. The side
