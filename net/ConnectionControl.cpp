@@ -378,6 +378,21 @@ void ConnectionControl::LoginRefused() {
     Reconnect();
 }
 
+void ConnectionControl::LoginCannotGoOn(const std::string& words) {
+    WriteLog(words);
+    lostReason_ = words;
+    // The next attempt would meet the same: the user acts first, and
+    // "Установить" tries again.
+    retryHeld_ = true;
+    retryOwed_ = false;
+    reconnectAfterClose_ = false;
+    loginDeadlineMs_ = -1;
+    sock_->Close();
+    SetNormalCursor();
+    Tell(words + Lang("\nТерминал не подключается снова сам; команда \"Установить\" пробует еще раз.",
+                      "\nThe terminal does not connect again by itself; \"Connect\" tries again."));
+}
+
 void ConnectionControl::CancelLogin() {
     WriteLog("The user cancelled the login");
     // Nothing comes back by itself; the user connects when he wants to.

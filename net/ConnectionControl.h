@@ -140,6 +140,7 @@ public:
     //! the login dialog comes back with the refusal, and the connection is
     //! made again.
     void LoginRefused() override;
+    void LoginCannotGoOn(const std::string& words) override;
     bool WelcomeBox() override;
     //! The server answered the login with a notice instead of a
     //! registration: the close that follows is the server's answer, not a

@@ -77,7 +77,7 @@ protected:
         KeyGenOutput out = GenerateKeyFiles(in, progress);
         std::string request;
         EXPECT_TRUE(ReadWholeFile(out.requestFile, request));
-        TLetter(terminal->protocol).SendFile(6, in.tmpFolder, "trader.p10", request);
+        SendCertificateRequest(terminal->protocol, keyState, in.tmpFolder, "trader.p10", request);
         EXPECT_TRUE(RunUntil([&] {
             const auto texts = BoxTexts();
             return std::find(texts.begin(), texts.end(), "Операция завершена.") != texts.end();
