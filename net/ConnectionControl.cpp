@@ -36,6 +36,7 @@ public:
     void ProcBareNick(const std::string&) override {}
     void CreateStandard() override {}
     void ClearRootGroups() override {}
+    std::int64_t UnansweredRefreshSinceMs() const override { return -1; }
 
 private:
     std::string nick_;
@@ -425,6 +426,7 @@ void ConnectionControl::UpdateTimerEvent() {
         if (connState_ == 3 && !inSslSetup_ && loginDeadlineMs_ >= 0 && clock_.MonotonicMs() >= loginDeadlineMs_ &&
             sock_->IsConnected())
             return LoginTimedOut();
+        if (ServerSilent()) return ServerStoppedAnswering();
         if (lastRefreshMs_ >= 0 && (clock_.MonotonicMs() - lastRefreshMs_) / 1000 < settings_.UpdateTime) return;
         if (connState_ == 4) {
             ui_.MIRefreshClick();
@@ -479,6 +481,30 @@ void ConnectionControl::LoginTimedOut() {
     // The user waits for the login he asked for: he hears of it, and the
     // next attempt is his or the automatic reconnection's.
     if (!silentLogin_ && !settings_.AutoReconnect) Tell(lostReason_);
+}
+
+bool ConnectionControl::ServerSilent() {
+    const std::int64_t now = clock_.MonotonicMs();
+    // The first load fills the server's way to us with the whole market, and
+    // the echo waits behind it: the wait counts from its end.
+    if (connState_ != 4 || !sock_->IsConnected() || protocol_->FirstUpdatePending()) {
+        answersWatchedFromMs_ = now;
+        return false;
+    }
+    const std::int64_t since = protocol_->UnansweredRefreshSinceMs();
+    return since >= 0 && now - std::max(since, answersWatchedFromMs_) >= AnswerWaitMs;
+}
+
+void ConnectionControl::ServerStoppedAnswering() {
+    const std::string seconds = std::to_string(AnswerWaitMs / 1000);
+    WriteLog("The server has not answered the refresh request within " + seconds +
+             " s: what the terminal sends does not reach it, and the connection is made again");
+    lostReason_ = Lang("Сервер не отвечает на запросы терминала ", "The server has not answered the terminal's requests for ") +
+                  seconds + Lang(" с", " s");
+    // A link that lost only its way to the server is a broken link: the
+    // reconnection takes it up as any other, with the session's credentials.
+    if (wasRegistered_) reconnectPending_ = true;
+    sock_->Close();
 }
 
 std::string ConnectionControl::StageText() const {
