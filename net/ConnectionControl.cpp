@@ -698,7 +698,15 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
 
 bool ConnectionControl::KeyOpensOnlyOtherwise(const std::string& keyCopy, const std::string& nick, SecretBytes& passphrase) {
     // A missing copy or one the login password opens: the session says so itself.
-    if (!fileExists(keyCopy) || ReadPrivateKeyFile(keyCopy, passphrase)) return false;
+    std::string why;
+    KeyFault fault = KeyFault::None;
+    if (!fileExists(keyCopy) || ReadPrivateKeyFile(keyCopy, passphrase, &why, &fault)) return false;
+    // A file that holds no key opens with no password: the session tells
+    // the user it is damaged.
+    if (fault != KeyFault::WrongPassword) {
+        WriteLog("The key file of " + nick + " holds no key that can be read: " + why);
+        return false;
+    }
     // A key keeps the password it was made with, whatever the login
     // password became since: its own password is asked for once.
     WriteLog("The key of " + nick + " does not open with the login password; its own password is asked for");

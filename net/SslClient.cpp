@@ -305,14 +305,13 @@ void Tssl_client::LoadCertificate() {
 }
 
 void Tssl_client::LoadPrivateKey() {
-    // The key file was there but did not open with the password.
-    bool notOpened = false;
+    // Why the key file, which was there, did not open: the password, or
+    // bytes that hold no key whatever the password.
+    KeyFault fault = KeyFault::None;
     try {
         std::string why;
-        notOpened = fileExists(setup_.files.key);
-        key_ = ReadPrivateKeyFile(setup_.files.key, setup_.passphrase, &why);
+        key_ = ReadPrivateKeyFile(setup_.files.key, setup_.passphrase, &why, &fault);
         setup_.passphrase.clear();
-        notOpened = notOpened && !key_;
         if (!key_ || SSL_CTX_use_PrivateKey(context_, key_.get()) <= 0) {
             if (!why.empty()) Log(why + "\n");
             SslFail("SSL_CTX_use_PrivateKey_file(..) <= 0");
@@ -324,18 +323,27 @@ void Tssl_client::LoadPrivateKey() {
         // A key keeps the password it was made with: changing the login
         // password does not change it. The key's own password has been
         // asked for already by now; what is left is the exchange's help.
-        const char* oldPassword =
-            notOpened ? "\n\nКлюч не открывается этим паролем: проверьте пароль. Пароль ключа - тот, с которым ключ "
-                        "создан; смена пароля входа его не меняет. Если пароль ключа утерян, обратитесь к "
-                        "администратору биржи за новыми ключами."
-                      : "";
-        const char* oldPasswordEn =
-            notOpened ? "\n\nThe key does not open with this password: check the password. The key's password is "
-                        "the one it was made with; changing the login password does not change it. If the key's "
-                        "password is lost, ask the exchange's administrator for new keys."
-                      : "";
-        SslErrorBox(e.Message(), std::string("Ошибка при работе с секретным ключом пользователя") + oldPassword,
-                    std::string("Error while working with user's private key") + oldPasswordEn, false);
+        const std::string name = BareFileName(setup_.files.key);
+        std::string russian, english;
+        if (fault == KeyFault::WrongPassword) {
+            russian = "\n\nКлюч не открывается этим паролем: проверьте пароль. Пароль ключа - тот, с которым ключ "
+                      "создан; смена пароля входа его не меняет. Если пароль ключа утерян, обратитесь к "
+                      "администратору биржи за новыми ключами.";
+            english = "\n\nThe key does not open with this password: check the password. The key's password is "
+                      "the one it was made with; changing the login password does not change it. If the key's "
+                      "password is lost, ask the exchange's administrator for new keys.";
+        } else if (fault == KeyFault::Damaged) {
+            // No password opens such a file: blaming the password would send
+            // the user after the wrong thing.
+            russian = "\n\nФайл ключа " + name + " поврежден: в нем нет ключа, который можно прочитать, и пароль тут "
+                      "ни при чем. Восстановите файл ключа из резервной копии или обратитесь к администратору биржи "
+                      "за новыми ключами.";
+            english = "\n\nThe key file " + name + " is damaged: it holds no key that can be read, and the password "
+                      "has nothing to do with it. Restore the key file from a backup or ask the exchange's "
+                      "administrator for new keys.";
+        }
+        SslErrorBox(e.Message(), "Ошибка при работе с секретным ключом пользователя" + russian,
+                    "Error while working with user's private key" + english, false);
         throw;
     }
 }
