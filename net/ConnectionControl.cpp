@@ -671,6 +671,12 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
     try {
         // The copy of the key lives only until the session has loaded it.
         const SessionKeyPlaces places = CurrentKeyPlaces(token_);
+        // A renewal cut short between the new key and its certificate leaves
+        // the new key in place and the certified one aside: the user may
+        // take that one back before anything is asked of the key.
+        OfferKeptKeyForLogin(places, settings_.User, KeyPassphrase(password_.view()));
+        // Its box ran a nested loop: the connection may have gone meanwhile.
+        if (!sock_->IsConnected()) throw SSLException("The connection was lost while the kept key was offered");
         const TSessionKeyFiles keys(places, settings_.User, caCertFilename);
         const std::string& nick = keys.Nick();
         const SslServer server{settings_.Ssl.serverName.empty() ? sock_->HostText() : settings_.Ssl.serverName,
