@@ -594,6 +594,11 @@ void Tssl_client::Classify(int code) {
     set(failure.kind, std::move(failure.words));
 }
 
+bool Tssl_client::OffersTls13() const {
+    const long high = context_ ? SSL_CTX_get_max_proto_version(context_) : 0;
+    return high == 0 || high >= TLS1_3_VERSION;
+}
+
 SslFailure Tssl_client::HandshakeRefusal(int reason) const {
     const bool rus = LangRus == 1;
     if (ReasonIn(reason, {SSL_R_SSLV3_ALERT_BAD_CERTIFICATE, SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE,
@@ -602,6 +607,21 @@ SslFailure Tssl_client::HandshakeRefusal(int reason) const {
                           SSL_R_TLSV1_ALERT_ACCESS_DENIED, SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED}))
         return {SslFailure::CertificateRefused,
                 rus ? "Сервер не принял сертификат пользователя" : "The server refused the user's certificate"};
+    // Under TLS 1.3 a server whose RSA key is too short for an RSA-PSS
+    // signature (under 528 bits) cannot sign its side of the handshake and
+    // breaks it off at once, before its certificate could be seen: no
+    // protocol setting of ours would bring it in, since such a key is below
+    // what the terminal takes in TLS 1.2 too.
+    if (reason == SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE && OffersTls13())
+        return {SslFailure::ProtocolRefused,
+                rus ? "Сервер прервал установление SSL-соединения: он не нашел подписи или шифра, которые допускают и "
+                      "он, и терминал. Так бывает, когда ключ сертификата сервера слишком короток: ключом RSA короче "
+                      "528 бит нельзя подписать соединение TLS 1.3, а ключ короче 1024 бит терминал не примет и в TLS "
+                      "1.2. Такой слабый ключ сервера должна заменить биржа"
+                    : "The server broke off the SSL handshake: it found no signature or cipher that both it and the "
+                      "terminal allow. This happens when the server certificate's key is too short: an RSA key under "
+                      "528 bits cannot sign a TLS 1.3 session, and the terminal does not take a key under 1024 bits "
+                      "in TLS 1.2 either. The exchange must replace such a weak server key"};
     if (ReasonIn(reason, {SSL_R_UNSUPPORTED_PROTOCOL, SSL_R_TLSV1_ALERT_PROTOCOL_VERSION, SSL_R_NO_PROTOCOLS_AVAILABLE,
                           SSL_R_VERSION_TOO_LOW, SSL_R_NO_SHARED_CIPHER, SSL_R_NO_CIPHERS_AVAILABLE,
                           SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE, SSL_R_TLSV1_ALERT_INSUFFICIENT_SECURITY})) {
