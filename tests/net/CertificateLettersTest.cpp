@@ -292,8 +292,16 @@ TEST_F(CertificateLetters, BeforeLoginOnlyAnSslLoginTakesACertificate) {
 // with it: every attempt would meet the same.
 TEST_F(CertificateLetters, AnSslLoginWhoseCertificateCannotBeStoredStopsSayingWhy) {
     const std::string folder = DataFolderPath(DF_ProtocolSsl);
+    // The folder comes back whatever the test meets.
+    struct FolderBack {
+        std::string file;
+        ~FolderBack() {
+            ::unlink(file.c_str());
+            CreateDataFolders();
+        }
+    } back{folder.substr(0, folder.size() - 1)};
     std::filesystem::remove_all(folder);
-    ASSERT_TRUE(WriteFileAtomically(folder.substr(0, folder.size() - 1), "in the folder's place"));
+    ASSERT_TRUE(WriteFileAtomically(back.file, "in the folder's place"));
     protocol.SetSessionKind(10);
     Receive("sec_cert_answer_ok");
     EXPECT_EQ(ui.sslSessions, 0);
@@ -304,8 +312,6 @@ TEST_F(CertificateLetters, AnSslLoginWhoseCertificateCannotBeStoredStopsSayingWh
                          ".\nВход по SSL невозможен, пока в папку данных программы нельзя записать файлы (проверьте "
                          "права на нее и место на диске).");
     EXPECT_TRUE(boxes.shown.empty()) << "the connection tells it";
-    ::unlink(folder.substr(0, folder.size() - 1).c_str());
-    CreateDataFolders();
 }
 
 TEST_F(CertificateLetters, TheCaCertificateEndsANewClientsKeys) {

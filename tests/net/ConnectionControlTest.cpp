@@ -1221,6 +1221,35 @@ INSTANTIATE_TEST_SUITE_P(Refresh, ServerSilence,
                                            SilenceCase{"sentLongBeforeTheLoadEnded", 600000, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A login that cannot go on for a reason every attempt would meet again
+// (the files of the login cannot be stored) says why and closes; nothing
+// reconnects by itself, also after a registration, until the user connects.
+TEST_F(ConnectionTest, ALoginThatCannotGoOnSaysWhyAndWaitsForTheUser) {
+    Register();
+    PeerCloses();
+    hookup.Writable();
+    Run();
+    AcceptVersion();
+    ASSERT_EQ(control.ConnState(), 3) << "the login again after the break";
+    const std::string why = "The user's certificate cannot be stored: Read-only file system";
+    control.LoginCannotGoOn(why);
+    Run();
+    EXPECT_FALSE(control.IsConnected());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{why + "\nThe terminal does not connect again by itself; \"Connect\" "
+                                                         "tries again."});
+    EXPECT_EQ(control.LostReason(), why);
+    EXPECT_TRUE(Logged(why));
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.Advance(Cc::LastRetryWaitMs);
+        control.UpdateTimerEvent();
+        Run();
+    }
+    EXPECT_EQ(control.ConnState(), 0) << "nothing reconnects by itself";
+    control.MIConnectClick();
+    Run();
+    EXPECT_EQ(control.ConnState(), 1);
+}
+
 // While the first load runs, nothing of the server's silence is judged.
 TEST_F(ConnectionTest, TheFirstLoadIsNotJudgedBySilence) {
     Register();
