@@ -1,6 +1,10 @@
 #include "net/CertificateLetters.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <openssl/x509.h>
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr int KeyInfoOper = 30;
+constexpr std::uint8_t CertificateRequestFile = 6;
 constexpr std::uint8_t CaCertificateFile = 8;
 constexpr std::uint8_t UserCertificateFile = 10;
 constexpr std::int32_t CertificateFound = 2;
@@ -71,9 +76,13 @@ bool UsableCertificateName(const std::string& name) {
 }
 
 void Save(const std::string& folder, const Image& image) {
-    MakeDir(folder, 0700);
-    if (!WriteFileAtomically(folder + image.name, image.bytes))
-        throw IOFileException("Can't save " + folder + image.name);
+    // What the file system says is the user's to hear: a folder that
+    // cannot be written, a full disk.
+    int error = 0;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) error = errno;
+    if (WriteFileAtomically(folder + image.name, image.bytes)) return;
+    if (error == 0) error = errno;
+    throw IOFileException("Can't save " + folder + image.name + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -113,11 +122,40 @@ void StoreOnToken(TUsbToken& token, KeyState& keys, const Image& image) {
 
 }  // namespace
 
-void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui) {
+void SendCertificateRequest(TProtocol& protocol, KeyState& keys, const std::string& folder, const std::string& name,
+                            std::string_view request) {
+    TLetter(protocol).SendFile(CertificateRequestFile, folder, name, request);
+    keys.CaCertificateAwaited = true;
+    keys.CaCertificateSession = protocol.State().SessionId;
+}
+
+void ProcInCACert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui) {
+    // The CA's certificate decides which servers every later TLS login
+    // trusts: only the answer to this login's certificate request may
+    // replace it, once.
+    const TSessionState& session = protocol.State();
+    if (!keys.CaCertificateAwaited || !session.LoggedIn || session.SessionId != keys.CaCertificateSession) {
+        // A request of an earlier login is answered on no later one.
+        keys.CaCertificateAwaited = false;
+        WriteLog("ProcInCACert: a CA certificate nobody asked for is dropped");
+        MsgBox(Lang("Сервер прислал сертификат центра (CA), который терминал не запрашивал; он не сохранен.",
+                    "The server sent a CA certificate the terminal did not ask for; it is not stored."),
+               Lang("Сообщение", "Message"));
+        return;
+    }
+    keys.CaCertificateAwaited = false;
     bool stored = false;
     try {
         // Nothing of the image ends the session: a bad one is a store that failed.
         Image image = ReadImage(letter, "ProcInCACert");
+        // What replaces the trust anchor must be a certificate; until one
+        // comes, the one kept stays.
+        std::string why;
+        if (!ReadCertificate(image.bytes, &why)) {
+            WriteLog("ProcInCACert: the CA image " + ShownFileName(image.sent) + " is no certificate: " + why);
+            throw IOFileException(Lang("присланное сервером не является сертификатом; прежний сертификат центра оставлен",
+                                       "what the server sent is no certificate; the CA certificate kept is left as it was"));
+        }
         if (!keys.ca_cert_filename.empty() && image.sent != keys.ca_cert_filename)
             WriteLog("ProcInCACert: the CA image " + ShownFileName(image.sent) + " is stored as " + keys.ca_cert_filename);
         // The name the key information gave wins; only without one does
@@ -216,10 +254,26 @@ void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificat
             WriteLog("InGetCert: no certificate, status " + std::to_string(status));
             return;
         }
-        // The login cannot go on without the user's own certificate.
-        const Image image = ReadImage(letter, "InGetCert");
-        RefuseBadName(image, "InGetCert");
-        Save(DataFolderPath(DF_ProtocolSsl), image);
+        // The login cannot go on without the user's own certificate; one
+        // that cannot be stored (the data folder cannot be written, the
+        // disk is full) would fail every attempt the same way: the user
+        // hears why, and nothing reconnects by itself.
+        try {
+            const Image image = ReadImage(letter, "InGetCert");
+            RefuseBadName(image, "InGetCert");
+            Save(DataFolderPath(DF_ProtocolSsl), image);
+        } catch (const Exception& e) {
+            WriteLog("InGetCert: the user's certificate is not stored: " + e.Message());
+            protocol.Transport().LoginCannotGoOn(
+                Lang("Не удалось сохранить сертификат пользователя, присланный сервером для входа: ",
+                     "The user's certificate the server sent for the login cannot be stored: ") +
+                e.Message() +
+                Lang(".\nВход по SSL невозможен, пока в папку данных программы нельзя записать файлы "
+                     "(проверьте права на нее и место на диске).",
+                     ".\nNo SSL login is possible while files cannot be written into the program's data folder "
+                     "(check its permissions and the room on the disk)."));
+            return;
+        }
         ui.CreateSSLSession();
         return;
     }
@@ -270,7 +324,7 @@ void CreateUserSSLSession(ConnectionControl& control, KeyState& keys) {
 void InstallCertificateLetters(TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui) {
     protocol.SetLetterHandler(KeyInfoOper, [&keys](TLetter& letter) { ProcInGetActPassword(letter, keys); });
     protocol.SetFileHandler(CaCertificateFile,
-                            [&keys, &ui](TLetter& letter) { ProcInCACert(letter, keys, ui); });
+                            [&protocol, &keys, &ui](TLetter& letter) { ProcInCACert(letter, protocol, keys, ui); });
     protocol.SetFileHandler(UserCertificateFile, [&protocol, &keys, &ui](TLetter& letter) {
         InGetCert(letter, protocol, keys, ui);
     });

@@ -5,9 +5,13 @@
 // loads a key only when it answers the request being waited for: the
 // server answers every request once and in order, so answers are counted,
 // and a late answer to an earlier request that timed out loads nothing.
+// The CA's certificate is the trust anchor of every later TLS login: it is
+// taken only as the answer to a certificate request of the session, and it
+// replaces the one kept only when its bytes are a certificate.
 //
 //   InstallCertificateLetters(protocol, keys, ui);   // once, after both exist
 #include <string>
+#include <string_view>
 
 #include "net/KeyState.h"
 
@@ -47,6 +51,11 @@ void CreateUserSSLSession(ConnectionControl& control, KeyState& keys);
 //! Registers oper 30 and the file operations 8 and 10 with the protocol.
 void InstallCertificateLetters(TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui);
 
+//! 23/6: sends the certificate request file (its folder and name as they
+//! travel) and awaits the CA's certificate that answers it on this login.
+void SendCertificateRequest(TProtocol& protocol, KeyState& keys, const std::string& folder, const std::string& name,
+                            std::string_view request);
+
 //! 23/10: asks for the certificate of the nick valid at the sign time (its
 //! first blank travels as "-"), and counts the request. Raises
 //! SignException for a sign time the letter cannot carry.
@@ -54,5 +63,5 @@ void GetCert(TProtocol& protocol, KeyState& keys, const std::string& nick, const
 
 //! The letters' handlers, for tests that feed them letters directly.
 void ProcInGetActPassword(TLetter& letter, KeyState& keys);
-void ProcInCACert(TLetter& letter, KeyState& keys, ICertificateLettersUi& ui);
+void ProcInCACert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui);
 void InGetCert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertificateLettersUi& ui);

@@ -36,6 +36,7 @@ public:
     void ProcBareNick(const std::string&) override {}
     void CreateStandard() override {}
     void ClearRootGroups() override {}
+    std::int64_t UnansweredRefreshSinceMs() const override { return -1; }
 
 private:
     std::string nick_;
@@ -387,6 +388,21 @@ void ConnectionControl::LoginRefused() {
     Reconnect();
 }
 
+void ConnectionControl::LoginCannotGoOn(const std::string& words) {
+    WriteLog(words);
+    lostReason_ = words;
+    // The next attempt would meet the same: the user acts first, and
+    // "Установить" tries again.
+    retryHeld_ = true;
+    retryOwed_ = false;
+    reconnectAfterClose_ = false;
+    loginDeadlineMs_ = -1;
+    sock_->Close();
+    SetNormalCursor();
+    Tell(words + Lang("\nТерминал не подключается снова сам; команда \"Установить\" пробует еще раз.",
+                      "\nThe terminal does not connect again by itself; \"Connect\" tries again."));
+}
+
 void ConnectionControl::CancelLogin() {
     WriteLog("The user cancelled the login");
     // Nothing comes back by itself; the user connects when he wants to.
@@ -419,6 +435,7 @@ void ConnectionControl::UpdateTimerEvent() {
         if (connState_ == 3 && !inSslSetup_ && loginDeadlineMs_ >= 0 && clock_.MonotonicMs() >= loginDeadlineMs_ &&
             sock_->IsConnected())
             return LoginTimedOut();
+        if (ServerSilent()) return ServerStoppedAnswering();
         if (lastRefreshMs_ >= 0 && (clock_.MonotonicMs() - lastRefreshMs_) / 1000 < settings_.UpdateTime) return;
         if (connState_ == 4) {
             ui_.MIRefreshClick();
@@ -473,6 +490,30 @@ void ConnectionControl::LoginTimedOut() {
     // The user waits for the login he asked for: he hears of it, and the
     // next attempt is his or the automatic reconnection's.
     if (!silentLogin_ && !settings_.AutoReconnect) Tell(lostReason_);
+}
+
+bool ConnectionControl::ServerSilent() {
+    const std::int64_t now = clock_.MonotonicMs();
+    // The first load fills the server's way to us with the whole market, and
+    // the echo waits behind it: the wait counts from its end.
+    if (connState_ != 4 || !sock_->IsConnected() || protocol_->FirstUpdatePending()) {
+        answersWatchedFromMs_ = now;
+        return false;
+    }
+    const std::int64_t since = protocol_->UnansweredRefreshSinceMs();
+    return since >= 0 && now - std::max(since, answersWatchedFromMs_) >= AnswerWaitMs;
+}
+
+void ConnectionControl::ServerStoppedAnswering() {
+    const std::string seconds = std::to_string(AnswerWaitMs / 1000);
+    WriteLog("The server has not answered the refresh request within " + seconds +
+             " s: what the terminal sends does not reach it, and the connection is made again");
+    lostReason_ = Lang("Сервер не отвечает на запросы терминала ", "The server has not answered the terminal's requests for ") +
+                  seconds + Lang(" с", " s");
+    // A link that lost only its way to the server is a broken link: the
+    // reconnection takes it up as any other, with the session's credentials.
+    if (wasRegistered_) reconnectPending_ = true;
+    sock_->Close();
 }
 
 std::string ConnectionControl::StageText() const {
@@ -639,6 +680,12 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
     try {
         // The copy of the key lives only until the session has loaded it.
         const SessionKeyPlaces places = CurrentKeyPlaces(token_);
+        // A renewal cut short between the new key and its certificate leaves
+        // the new key in place and the certified one aside: the user may
+        // take that one back before anything is asked of the key.
+        OfferKeptKeyForLogin(places, settings_.User, KeyPassphrase(password_.view()));
+        // Its box ran a nested loop: the connection may have gone meanwhile.
+        if (!sock_->IsConnected()) throw SSLException("The connection was lost while the kept key was offered");
         const TSessionKeyFiles keys(places, settings_.User, caCertFilename);
         const std::string& nick = keys.Nick();
         const SslServer server{settings_.Ssl.serverName.empty() ? sock_->HostText() : settings_.Ssl.serverName,
@@ -666,7 +713,15 @@ void ConnectionControl::CreateSSLSession(const std::string& caCertFilename, bool
 
 bool ConnectionControl::KeyOpensOnlyOtherwise(const std::string& keyCopy, const std::string& nick, SecretBytes& passphrase) {
     // A missing copy or one the login password opens: the session says so itself.
-    if (!fileExists(keyCopy) || ReadPrivateKeyFile(keyCopy, passphrase)) return false;
+    std::string why;
+    KeyFault fault = KeyFault::None;
+    if (!fileExists(keyCopy) || ReadPrivateKeyFile(keyCopy, passphrase, &why, &fault)) return false;
+    // A file that holds no key opens with no password: the session tells
+    // the user it is damaged.
+    if (fault != KeyFault::WrongPassword) {
+        WriteLog("The key file of " + nick + " holds no key that can be read: " + why);
+        return false;
+    }
     // A key keeps the password it was made with, whatever the login
     // password became since: its own password is asked for once.
     WriteLog("The key of " + nick + " does not open with the login password; its own password is asked for");

@@ -97,6 +97,10 @@ public:
     //! last; a registration starts over.
     static constexpr int FirstRetryWaitMs = 1000;
     static constexpr int LastRetryWaitMs = 30000;
+    //! How long the server may leave a refresh request of a registered
+    //! session without its time letter (after the first load) before the
+    //! link counts as broken and is made again.
+    static constexpr int AnswerWaitMs = 60000;
 
     ConnectionControl(const ConnectionServices& services, const ConnectionSettings& settings);
     ~ConnectionControl() override;
@@ -144,6 +148,7 @@ public:
     //! the login dialog comes back with the refusal, and the connection is
     //! made again.
     void LoginRefused() override;
+    void LoginCannotGoOn(const std::string& words) override;
     bool WelcomeBox() override;
     //! The server answered the login with a notice instead of a
     //! registration: the close that follows is the server's answer, not a
@@ -283,6 +288,10 @@ private:
     //! The automatic mode's next host and try; false when the user gave up.
     bool NextAutoModeAttempt();
     void LoginTimedOut();
+    //! The server has left a refresh request unanswered for AnswerWaitMs.
+    bool ServerSilent();
+    //! Treats the silent server as the broken link it is.
+    void ServerStoppedAnswering();
     //! The key and CA files of keys on disk, copied where the session reads them.
 
     void HandleSockEvent(int code, TData* frame);
@@ -379,6 +388,9 @@ private:
     // The TLS session is being set up (its boxes may wait for the user).
     bool inSslSetup_ = false;
     std::int64_t lastRefreshMs_ = -1;
+    // The last moment the server's answers were not watched (not registered,
+    // or the first load running): the wait for an answer counts from there.
+    std::int64_t answersWatchedFromMs_ = 0;
     LocalTime connectTime_{};
     std::int64_t connectedAtMs_ = -1;
     Traffic traffic_;

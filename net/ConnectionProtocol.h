@@ -1,6 +1,7 @@
 #pragma once
 // The connection control's view of the protocol client: received frames go
 // to its dispatch, the login and logout reach its session.
+#include <cstdint>
 #include <string>
 
 class TData;
@@ -35,4 +36,8 @@ public:
     virtual void CreateStandard() = 0;
     //! Deletes every item group (`TRootGroups::Clear`).
     virtual void ClearRootGroups() = 0;
+    //! The monotonic milliseconds at which the oldest refresh request of
+    //! this login that the server has not echoed yet was sent; -1 when the
+    //! server has echoed every one.
+    virtual std::int64_t UnansweredRefreshSinceMs() const = 0;
 };

@@ -70,19 +70,34 @@ inline constexpr char EmptyPasswordPassphrase[] = "0";
 //! which never opens a key made with the real character.
 SecretBytes KeyPassphrase(std::string_view utf8Password, bool* lossless = nullptr);
 
-//! A private key from a PEM key file (encrypted PKCS#8 or any PEM key the
-//! library reads); nullptr when the file is missing, unreadable, the
-//! password is wrong. `why` receives the reason.
-PKeyPtr ReadPrivateKeyFile(const std::string& path, const SecretBytes& passphrase, std::string* why = nullptr);
+//! Why a key did not open.
+enum class KeyFault {
+    None,
+    Unreadable,     //!< the file is missing or cannot be read
+    Damaged,        //!< the bytes hold no key that can be read, whatever the password
+    WrongPassword,  //!< a key, which the password does not open
+};
+
+//! A private key from a PEM key file (encrypted PKCS#8, PKCS#8, an RSA key,
+//! or any other PEM key the library reads); nullptr when the file is
+//! missing, unreadable, damaged or the password is wrong. `why` receives
+//! the reason, `fault` its kind. Every buffer that held the decrypted key
+//! (of an RSA key in PKCS#8 or RSA form: the keys of this system) is
+//! wiped before it is freed; the key itself goes with its EVP_PKEY.
+PKeyPtr ReadPrivateKeyFile(const std::string& path, const SecretBytes& passphrase, std::string* why = nullptr,
+                           KeyFault* fault = nullptr);
 //! The same from the file's bytes (a key image taken from a token).
-PKeyPtr ReadPrivateKey(std::string_view pem, const SecretBytes& passphrase, std::string* why = nullptr);
+PKeyPtr ReadPrivateKey(std::string_view pem, const SecretBytes& passphrase, std::string* why = nullptr,
+                       KeyFault* fault = nullptr);
 
 //! A certificate from a PEM file or its bytes; nullptr when there is none.
 X509Ptr ReadCertificateFile(const std::string& path, std::string* why = nullptr);
 X509Ptr ReadCertificate(std::string_view pem, std::string* why = nullptr);
 
 //! The encrypted key file's PEM text: PKCS#8, pbeWithMD5AndDES-CBC, an
-//! 8-byte salt the library makes, 2048 iterations. Empty on failure.
+//! 8-byte salt the library makes, 2048 iterations. Empty on failure. The
+//! key's clear encoding (of an RSA key) lives only in buffers wiped before
+//! they are freed.
 std::string EncryptedKeyPem(EVP_PKEY* key, const SecretBytes& passphrase, std::string* why = nullptr);
 //! A certificate's PEM text; empty on failure.
 std::string CertificatePem(X509* cert);

@@ -23,6 +23,11 @@ struct KeyState {
     //! The password of new keys kept on the token: the CA's certificate is
     //! stored on the token with it; wiped once it is stored.
     SecretBytes NewKeyPassword;
+    //! A certificate request went out (SendCertificateRequest) on the login
+    //! of CaCertificateSession, and the CA's certificate that answers it has
+    //! not come yet: a CA certificate letter is taken only then.
+    bool CaCertificateAwaited = false;
+    std::int32_t CaCertificateSession = 0;
 
     // What the key-information letter said.
     //! 1: the user has keys (SSL session kind 1), otherwise kind 2.

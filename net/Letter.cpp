@@ -81,10 +81,10 @@ inline bool TLetter::LoggedInHere() const { return protocol_ && protocol_->Logge
 
 void TLetter::Begin(uint8_t oper) { packet.PutChar(static_cast<char>(oper)); }
 
-void TLetter::Send() {
+bool TLetter::Send() {
     if (!protocol_) throw Exception("No connection for TLetter");
     used_ = true;
-    protocol_->Transport().Send(*block);
+    return protocol_->Transport().Send(*block);
 }
 
 template <class Write>
@@ -275,8 +275,11 @@ void TLetter::ProcRefresh() {
     if (!LoggedInHere()) return;
     Checked();
     Begin(opRefresh);
-    packet.PutDouble(protocol_->TickCount());
-    Send();
+    const double tick = protocol_->TickCount();
+    packet.PutDouble(tick);
+    // The server echoes the tick in its time letter: a refresh it never
+    // echoes tells a link whose way to the server is lost.
+    if (Send()) protocol_->RefreshSent(tick);
 }
 
 void TLetter::ProcShutDown() {

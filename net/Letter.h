@@ -210,8 +210,9 @@ private:
     //! send nothing otherwise.
     bool LoggedInHere() const;
     void Begin(uint8_t oper);
-    //! Hands the block to the connection and marks the letter used.
-    void Send();
+    //! Hands the block to the connection and marks the letter used; false
+    //! when the connection dropped it (the socket is not connected).
+    bool Send();
     void SendGroupRequest(uint8_t oper, const TItemGroup& group, int32_t stamp);
     //! Writes the oper code and three longs, and sends.
     void SendThreeLongs(uint8_t oper, int32_t first, int32_t second, int32_t third);

@@ -193,6 +193,7 @@ void TLetter::ProcInLogin() {
         // from the trading date of the login.
         state.TradeDate = tradeDate;
         state.PasswordIsSet = passwordSet;
+        protocol_->ForgetRefreshes();
         state.UserFirmId = kind == utConfirming ? 0 : owner;
         state.UserOrganId = kind == utConfirming ? owner : 0;
         TLetter(*protocol_).ProcLoginConfirm();
@@ -452,6 +453,7 @@ void TLetter::ProcInTime() {
     const int32_t time = packet.GetLong();
     const int32_t date = packet.GetLong();
     const double tick = packet.GetDouble();
+    protocol_->RefreshAnswered(tick);
     protocol_->Ui().SetTime(date, time);
     TLetter(*protocol_).ProcRoundTrip((protocol_->TickCount() - tick) * 0.001);
 }

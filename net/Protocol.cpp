@@ -56,6 +56,25 @@ void TProtocol::PollAnswers() {
     if (session_.State.LoggedIn && !actions_.Empty()) TLetter(*this).ProcAskAnswer();
 }
 
+namespace {
+
+// More refreshes than a silence of any length needs to be judged by its oldest.
+constexpr std::size_t RefreshesKept = 64;
+
+}  // namespace
+
+void TProtocol::RefreshSent(double tickMs) {
+    if (refreshesOut_.size() < RefreshesKept) refreshesOut_.push_back(tickMs);
+}
+
+void TProtocol::RefreshAnswered(double tickMs) {
+    while (!refreshesOut_.empty() && refreshesOut_.front() <= tickMs) refreshesOut_.pop_front();
+}
+
+std::int64_t TProtocol::UnansweredRefreshSinceMs() const {
+    return refreshesOut_.empty() ? -1 : static_cast<std::int64_t>(refreshesOut_.front());
+}
+
 void TProtocol::ClearLoggedIn() {
     session_.State.LoggedIn = false;
     session_.State.UserType = utNone;

@@ -17,6 +17,7 @@
 //   letter.ProcHello(nick);                 //   one builder, which sends
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -90,6 +91,13 @@ public:
     //! The error-answer timer's step: asks the server for its answers while
     //! any request is unanswered, across the numbers' wrap too; nothing else.
     void PollAnswers();
+    //! A refresh request went out carrying `tickMs`.
+    void RefreshSent(double tickMs);
+    //! The server's time letter echoed `tickMs`: that refresh and every one
+    //! sent before it have been answered (the server answers in order).
+    void RefreshAnswered(double tickMs);
+    //! A new login: the refreshes of the one before are nobody's to answer.
+    void ForgetRefreshes() { refreshesOut_.clear(); }
 
     // ---- IConnectionProtocol: the login session, for the connection control
     bool LoggedIn() const override { return session_.State.LoggedIn; }
@@ -111,6 +119,7 @@ public:
     void CreateStandard() override;
     //! Every root group destroyed (logout).
     void ClearRootGroups() override;
+    std::int64_t UnansweredRefreshSinceMs() const override;
 
     // ---- IProtocolServices
     void ProcGetItem(uint32_t gid, uint32_t objId, int32_t version) override;
@@ -147,4 +156,8 @@ private:
     TSession* previousSession_;
     std::unique_ptr<TData> spareOutBlock_;
     std::function<void()> registered_;
+    // The ticks of the refresh requests of this login the server has not
+    // echoed yet, oldest first; only the oldest is ever judged, so a long
+    // silence keeps the first few and drops the rest.
+    std::deque<double> refreshesOut_;
 };

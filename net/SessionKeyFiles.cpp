@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <openssl/x509.h>
+
 #include "core/Common.h"
 #include "core/Exceptions.h"
 #include "core/Folders.h"
@@ -44,7 +46,64 @@ void OfferKeptKey(const std::string& keyFile, const std::string& name) {
         WriteLog("The key file " + keyFile + " could not be restored from " + backup);
 }
 
+// What a key file is worth for a login whose user certificate the server
+// sent: the certificate's key, another key, one the password does not
+// open, or no key at all.
+enum class KeyWorth { CertificatesKey, OtherKey, NotOpened, Damaged };
+
+KeyWorth Worth(const std::string& keyFile, const SecretBytes& passphrase, X509* certificate) {
+    KeyFault fault = KeyFault::None;
+    const PKeyPtr key = ReadPrivateKeyFile(keyFile, passphrase, nullptr, &fault);
+    if (!key) return fault == KeyFault::WrongPassword ? KeyWorth::NotOpened : KeyWorth::Damaged;
+    return X509_check_private_key(certificate, key.get()) == 1 ? KeyWorth::CertificatesKey : KeyWorth::OtherKey;
+}
+
 }  // namespace
+
+bool OfferKeptKeyForLogin(const SessionKeyPlaces& places, const std::string& nick, const SecretBytes& passphrase) {
+    if (places.onToken || nick.empty() || BareFileName(nick) != nick) return false;
+    const std::string keyFile = DiskKeyFile(places, nick), backup = KeyBackupFile(keyFile);
+    if (!fileExists(keyFile) || !fileExists(backup)) return false;
+    const X509Ptr certificate = ReadCertificateFile(places.sessionFolder + nick + ".cert");
+    if (!certificate) return false;
+    const KeyWorth key = Worth(keyFile, passphrase, certificate.get());
+    if (key == KeyWorth::CertificatesKey) return false;
+    // The copy is offered when it is the certificate's key, or when the key
+    // cannot be (it is no key, or another one) and the copy may be: it does
+    // not open with this password, so it cannot be told. A key and a copy
+    // that both refuse the password only say the password was mistyped.
+    const KeyWorth kept = Worth(backup, passphrase, certificate.get());
+    const bool keptFits = kept == KeyWorth::CertificatesKey;
+    if (!keptFits && !(kept == KeyWorth::NotOpened && (key == KeyWorth::OtherKey || key == KeyWorth::Damaged)))
+        return false;
+    const std::string name = nick + ".p8";
+    const bool rus = LangRus == 1;
+    std::string why;
+    switch (key) {
+    case KeyWorth::OtherKey:
+        why = rus ? "он не соответствует сертификату пользователя, который прислал сервер"
+                  : "it is not the key of the user's certificate the server sent";
+        break;
+    case KeyWorth::NotOpened: why = rus ? "он не открывается паролем входа" : "it does not open with the login password"; break;
+    default: why = rus ? "файл ключа поврежден" : "the key file is damaged"; break;
+    }
+    WriteLog("The key file " + keyFile + " does not lead to a login (" + why + "); " + backup +
+             (keptFits ? " does" : " may"));
+    const std::string text =
+        rus ? "Ключ " + name + " не подходит для входа: " + why + ". В папке ключей есть копия прежнего ключа " + name +
+                  ".bak, сохраненная при создании новых ключей" + (keptFits ? ", и она для входа подходит" : "") +
+                  ": по-видимому, создание новых ключей не было завершено. Восстановить ключ из копии?"
+            : "The key " + name + " does not lead to a login: " + why + ". The key folder holds the copy of the former key " +
+                  name + ".bak, kept when new keys were made" + (keptFits ? ", and it does lead to a login" : "") +
+                  ": making the new keys seems not to have been finished. Restore the key from the copy?";
+    if (MsgBox(text, {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (::rename(backup.c_str(), keyFile.c_str()) != 0) {
+        WriteLog("The key file " + keyFile + " could not be restored from " + backup);
+        return false;
+    }
+    WriteLog("The key file " + keyFile + " is restored from " + backup);
+    return true;
+}
 
 SessionKeyPlaces CurrentKeyPlaces(TUsbToken* token) {
     SessionKeyPlaces places;

@@ -35,6 +35,12 @@ struct SessionKeyPlaces {
 SessionKeyPlaces CurrentKeyPlaces(TUsbToken* token);
 //! The key file of `nick` in the key folder.
 std::string DiskKeyFile(const SessionKeyPlaces& places, const std::string& nick);
+//! Keys on disk, a login whose user certificate the server has sent: when
+//! the key file does not lead to this login (it is not the certificate's
+//! key, does not open with `passphrase` or holds no key) and the copy a key
+//! renewal keeps (KeyBackupFile) does, or may, the user is told so and
+//! asked whether to put the copy back; true when it was put back.
+bool OfferKeptKeyForLogin(const SessionKeyPlaces& places, const std::string& nick, const SecretBytes& passphrase);
 
 class TSessionKeyFiles {
 public:

@@ -305,14 +305,13 @@ void Tssl_client::LoadCertificate() {
 }
 
 void Tssl_client::LoadPrivateKey() {
-    // The key file was there but did not open with the password.
-    bool notOpened = false;
+    // Why the key file, which was there, did not open: the password, or
+    // bytes that hold no key whatever the password.
+    KeyFault fault = KeyFault::None;
     try {
         std::string why;
-        notOpened = fileExists(setup_.files.key);
-        key_ = ReadPrivateKeyFile(setup_.files.key, setup_.passphrase, &why);
+        key_ = ReadPrivateKeyFile(setup_.files.key, setup_.passphrase, &why, &fault);
         setup_.passphrase.clear();
-        notOpened = notOpened && !key_;
         if (!key_ || SSL_CTX_use_PrivateKey(context_, key_.get()) <= 0) {
             if (!why.empty()) Log(why + "\n");
             SslFail("SSL_CTX_use_PrivateKey_file(..) <= 0");
@@ -324,18 +323,27 @@ void Tssl_client::LoadPrivateKey() {
         // A key keeps the password it was made with: changing the login
         // password does not change it. The key's own password has been
         // asked for already by now; what is left is the exchange's help.
-        const char* oldPassword =
-            notOpened ? "\n\nКлюч не открывается этим паролем: проверьте пароль. Пароль ключа - тот, с которым ключ "
-                        "создан; смена пароля входа его не меняет. Если пароль ключа утерян, обратитесь к "
-                        "администратору биржи за новыми ключами."
-                      : "";
-        const char* oldPasswordEn =
-            notOpened ? "\n\nThe key does not open with this password: check the password. The key's password is "
-                        "the one it was made with; changing the login password does not change it. If the key's "
-                        "password is lost, ask the exchange's administrator for new keys."
-                      : "";
-        SslErrorBox(e.Message(), std::string("Ошибка при работе с секретным ключом пользователя") + oldPassword,
-                    std::string("Error while working with user's private key") + oldPasswordEn, false);
+        const std::string name = BareFileName(setup_.files.key);
+        std::string russian, english;
+        if (fault == KeyFault::WrongPassword) {
+            russian = "\n\nКлюч не открывается этим паролем: проверьте пароль. Пароль ключа - тот, с которым ключ "
+                      "создан; смена пароля входа его не меняет. Если пароль ключа утерян, обратитесь к "
+                      "администратору биржи за новыми ключами.";
+            english = "\n\nThe key does not open with this password: check the password. The key's password is "
+                      "the one it was made with; changing the login password does not change it. If the key's "
+                      "password is lost, ask the exchange's administrator for new keys.";
+        } else if (fault == KeyFault::Damaged) {
+            // No password opens such a file: blaming the password would send
+            // the user after the wrong thing.
+            russian = "\n\nФайл ключа " + name + " поврежден: в нем нет ключа, который можно прочитать, и пароль тут "
+                      "ни при чем. Восстановите файл ключа из резервной копии или обратитесь к администратору биржи "
+                      "за новыми ключами.";
+            english = "\n\nThe key file " + name + " is damaged: it holds no key that can be read, and the password "
+                      "has nothing to do with it. Restore the key file from a backup or ask the exchange's "
+                      "administrator for new keys.";
+        }
+        SslErrorBox(e.Message(), "Ошибка при работе с секретным ключом пользователя" + russian,
+                    "Error while working with user's private key" + english, false);
         throw;
     }
 }
@@ -586,6 +594,11 @@ void Tssl_client::Classify(int code) {
     set(failure.kind, std::move(failure.words));
 }
 
+bool Tssl_client::OffersTls13() const {
+    const long high = context_ ? SSL_CTX_get_max_proto_version(context_) : 0;
+    return high == 0 || high >= TLS1_3_VERSION;
+}
+
 SslFailure Tssl_client::HandshakeRefusal(int reason) const {
     const bool rus = LangRus == 1;
     if (ReasonIn(reason, {SSL_R_SSLV3_ALERT_BAD_CERTIFICATE, SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE,
@@ -594,6 +607,21 @@ SslFailure Tssl_client::HandshakeRefusal(int reason) const {
                           SSL_R_TLSV1_ALERT_ACCESS_DENIED, SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED}))
         return {SslFailure::CertificateRefused,
                 rus ? "Сервер не принял сертификат пользователя" : "The server refused the user's certificate"};
+    // Under TLS 1.3 a server whose RSA key is too short for an RSA-PSS
+    // signature (under 528 bits) cannot sign its side of the handshake and
+    // breaks it off at once, before its certificate could be seen: no
+    // protocol setting of ours would bring it in, since such a key is below
+    // what the terminal takes in TLS 1.2 too.
+    if (reason == SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE && OffersTls13())
+        return {SslFailure::ProtocolRefused,
+                rus ? "Сервер прервал установление SSL-соединения: он не нашел подписи или шифра, которые допускают и "
+                      "он, и терминал. Так бывает, когда ключ сертификата сервера слишком короток: ключом RSA короче "
+                      "528 бит нельзя подписать соединение TLS 1.3, а ключ короче 1024 бит терминал не примет и в TLS "
+                      "1.2. Такой слабый ключ сервера должна заменить биржа"
+                    : "The server broke off the SSL handshake: it found no signature or cipher that both it and the "
+                      "terminal allow. This happens when the server certificate's key is too short: an RSA key under "
+                      "528 bits cannot sign a TLS 1.3 session, and the terminal does not take a key under 1024 bits "
+                      "in TLS 1.2 either. The exchange must replace such a weak server key"};
     if (ReasonIn(reason, {SSL_R_UNSUPPORTED_PROTOCOL, SSL_R_TLSV1_ALERT_PROTOCOL_VERSION, SSL_R_NO_PROTOCOLS_AVAILABLE,
                           SSL_R_VERSION_TOO_LOW, SSL_R_NO_SHARED_CIPHER, SSL_R_NO_CIPHERS_AVAILABLE,
                           SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE, SSL_R_TLSV1_ALERT_INSUFFICIENT_SECURITY})) {

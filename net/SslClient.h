@@ -151,6 +151,8 @@ private:
     void Classify(int code);
     //! What a library reason says of a handshake that failed.
     SslFailure HandshakeRefusal(int reason) const;
+    //! The protocol range lets the handshake reach TLS 1.3.
+    bool OffersTls13() const;
     //! The server's certificate is the trading server's (the held one, or
     //! one that names the server); otherwise refusal_ says why.
     bool AcceptServer(X509* cert);

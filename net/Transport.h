@@ -27,6 +27,11 @@ public:
     //! not kept for a reconnection, the login dialog comes back saying so,
     //! and the connection is made again as Reconnect makes it.
     virtual void LoginRefused() = 0;
+    //! The login cannot go on for a reason every attempt would meet again
+    //! (the files of the login cannot be stored): the user is told
+    //! `words`, the connection closed, and nothing reconnects by itself
+    //! until the user connects.
+    virtual void LoginCannotGoOn(const std::string& words) = 0;
     //! Shows the welcome box of a user who still has the initial password
     //! (modal: letters are handled while it is up). False when the
     //! connection it was shown on is gone by the time the user answers it.

@@ -22,6 +22,7 @@
 #include "core/ItemReg.h"
 #include "core/ProgramParts.h"
 #include "core/SessionContext.h"
+#include "core/Str.h"
 #include "core/WndInfo.h"
 #include "dbexport/ExportFeature.h"
 #include "documents/DocumentsFeature.h"
@@ -79,6 +80,16 @@ bool DeliverGuarded(QObject* receiver, const std::function<bool()>& deliver,
     return false;
 }
 
+std::string TradeLibraryNotAttached(const std::string& why) {
+    return std::string(Lang("Торговая библиотека не может разместить свои таблицы: ",
+                            "The trade library cannot lay out its tables: ")) +
+           why +
+           Lang(".\nТерминал работает без нее: внешние программы не получат его данных и не смогут подавать "
+                "через него заявки. Освободите место на диске (или в /dev/shm) и запустите терминал снова.",
+                ".\nThe terminal runs without it: outside programs get none of its data and cannot send orders "
+                "through it. Free some room on the disk (or in /dev/shm) and start the terminal again.");
+}
+
 namespace {
 
 // The program whose logs the end of the process flushes; one at a time.
@@ -109,6 +120,11 @@ void TClientProgram::Start(const StartupOptions& options) {
     } catch (const WorkDLLError& e) {
         throw StartupError(e.Message() + (e.LoaderText().empty() ? "" : "\n" + e.LoaderText()));
     }
+    // A library that could not give its areas their room (a full disk, a
+    // folder that cannot be written) maps nothing and answers "no room" to
+    // everything; the terminal goes on without it. The user hears it in a
+    // box, since the system log may be the very thing that cannot be written.
+    if (const std::string why = workDll_->AttachError(); !why.empty()) MsgBox(TradeLibraryNotAttached(why), {}, MB_ICONWARNING);
     try {
         keyDll_ = std::make_unique<IKeyDLL>(options.tokenLibrary);
     } catch (const Exception& e) {

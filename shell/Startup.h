@@ -47,6 +47,10 @@ class TSysLog;
 bool DeliverGuarded(QObject* receiver, const std::function<bool()>& deliver,
                     const std::function<bool(QObject*)>& mainGuard);
 
+//! The box of a trade library that could not map its areas, with the
+//! library's reason: the terminal runs without it.
+std::string TradeLibraryNotAttached(const std::string& why);
+
 //! The application object: the exception boundary of the event loop
 //! (DeliverGuarded around every event).
 class TClientApplication : public QApplication {

@@ -214,14 +214,17 @@ std::uint8_t* MapArea(const std::string& path, bool isFile, std::size_t size, bo
         what = "ftruncate";
     }
     empty = ok && st.st_size == 0;
-    // Never shrink a file: a longer one is used up to the area's size. A
-    // file gets its blocks at once where the file system can: a write into
-    // a hole of a mapped file waits for the file system to find a block (and
-    // with the disk full, kills the process with SIGBUS).
-    if (ok && static_cast<std::size_t>(st.st_size) < size) {
-        if (!isFile || ::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0)
-            ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-        what = "ftruncate";
+    // Every byte of the area gets its room before it is mapped, files and
+    // memory objects alike, and whoever maps it: a write into a hole of a
+    // mapped area waits for the file system to find a block, and with the
+    // disk (or the shared memory) full kills the process with SIGBUS. An
+    // area that cannot have its room is not mapped at all. A longer file is
+    // never shrunk: it is used up to the area's size.
+    if (ok) {
+        const int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+        ok = rc == 0;
+        if (!ok) errno = rc;
+        what = "posix_fallocate";
     }
     void* view = MAP_FAILED;
     if (ok) {

@@ -7,17 +7,11 @@
 #include "core/Folders.h"
 #include "core/PasswordRules.h"
 #include "core/Str.h"
+#include "net/CertificateLetters.h"
 #include "net/ConnectionControl.h"
-#include "net/Letter.h"
 #include "net/Protocol.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
-
-namespace {
-
-constexpr std::uint8_t CertificateRequestFile = 6;
-
-}  // namespace
 
 bool TKeyFormSession::IsLoginPassword(const std::string& password) const {
     return password == control_.Password().view();
@@ -58,6 +52,6 @@ void TKeyFormSession::GetCertificate(const std::string& requestFile, const std::
     keys_.KeyChangePending = !keys_.ForAnotherUser;
     if (!keys_.ForAnotherUser) control_.SetPassword(SecretBytes(password));
     SetWaitCursor();
-    TLetter(protocol_).SendFile(CertificateRequestFile, folder, name, bytes);
+    SendCertificateRequest(protocol_, keys_, folder, name, bytes);
     std::remove(requestFile.c_str());
 }

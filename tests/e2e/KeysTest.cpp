@@ -78,7 +78,7 @@ protected:
         WriteCertificateRequest(in, out, progress);
         std::string request;
         EXPECT_TRUE(ReadWholeFile(out.requestFile, request));
-        TLetter(terminal->protocol).SendFile(6, in.tmpFolder, "trader.p10", request);
+        SendCertificateRequest(terminal->protocol, keyState, in.tmpFolder, "trader.p10", request);
         EXPECT_TRUE(RunUntil([&] {
             const auto texts = BoxTexts();
             return std::find(texts.begin(), texts.end(), "Операция завершена.") != texts.end();

@@ -34,6 +34,7 @@
 #include "tests/e2e/E2eFixture.h"
 #include "tests/e2e/TypedForm.h"
 #include "tests/support/DemoKeys.h"
+#include "tests/support/MemoryScan.h"
 #include "tests/support/OpenSslCli.h"
 #include "tests/token/SoftHsm.h"
 
@@ -106,11 +107,11 @@ TEST_F(TlsLogin, KeysOnTheUsbTokenOpenTheSession) {
 
 // Keys the server does not take: a certificate of another CA is refused in
 // the handshake, and one of another user's name after the hello (notice 4).
-struct Refusal {
+struct CertificateRefusal {
     const char* name;
     bool otherCa;  // else the certificate (and key) of another user
 };
-class RefusedCertificates : public TlsLogin, public ::testing::WithParamInterface<Refusal> {};
+class RefusedCertificates : public TlsLogin, public ::testing::WithParamInterface<CertificateRefusal> {};
 
 TEST_P(RefusedCertificates, EndTheLoginWithTheReasonShownOrLogged) {
     testenv::TempDir otherServer("otherpki"), otherKeys("otherkeys");
@@ -143,8 +144,8 @@ TEST_P(RefusedCertificates, EndTheLoginWithTheReasonShownOrLogged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sim, RefusedCertificates,
-                         ::testing::Values(Refusal{"CertificateOfAnotherCa", true},
-                                           Refusal{"CertificateOfAnotherUser", false}),
+                         ::testing::Values(CertificateRefusal{"CertificateOfAnotherCa", true},
+                                           CertificateRefusal{"CertificateOfAnotherUser", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // SHA-1 then MD5 of the bytes, as the signatures digest them.
@@ -559,13 +560,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The user's private key was opened with the session's password and goes
 // with it: at a logout, and when the server refuses the held password at
-// the login after a break (the password was changed meanwhile).
+// the login after a break (the password was changed meanwhile). It goes
+// from the process's memory too: neither its DER (the numbers big-endian)
+// nor its numbers are found in it afterwards, also after a silent login
+// again, while the live key is found as long as it is held.
 TEST_F(TlsLogin, TheUsersKeyGoesWithTheSessionsPassword) {
+    const std::vector<testenv::SecretNeedle> needles = testenv::KeyNeedles(disk_.path() + "trader.p8", "-passin pass:tr");
+    ASSERT_EQ(needles.size(), 3u);
+    auto copies = [&](bool reversed) {
+        int n = 0;
+        for (const auto& needle : needles) n += needle.Count(reversed);
+        return n;
+    };
     ASSERT_TRUE(terminal->LogIn("trader", "tr"));
     ASSERT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
+    EXPECT_GE(copies(true), 3) << "the live key is seen";
+    const int first = SessionOf("trader");
+    OnServer([&](sim::Server& s) { s.Close(first, true); });
+    ASSERT_TRUE(RunUntil([&] {
+        const int now = SessionOf("trader");
+        return now != 0 && now != first && terminal->Loaded();
+    }));
     terminal->control.Logout();
     EXPECT_FALSE(terminal->keys.UserSigner.hasPrivateKey()) << "a logout";
     EXPECT_TRUE(terminal->control.Password().empty());
+    EXPECT_EQ(copies(false), 0) << "the key's DER after a login again and a logout";
+    EXPECT_EQ(copies(true), 0) << "the key's numbers after a logout";
 
     ASSERT_TRUE(terminal->LogIn("trader", "tr"));
     ASSERT_TRUE(terminal->keys.UserSigner.hasPrivateKey());
@@ -580,6 +600,8 @@ TEST_F(TlsLogin, TheUsersKeyGoesWithTheSessionsPassword) {
     EXPECT_EQ(terminal->ui.notices.back(), "Сервер отказал во входе: неверный ID или пароль.");
     EXPECT_FALSE(terminal->keys.UserSigner.hasPrivateKey()) << "the held password refused";
     EXPECT_TRUE(terminal->control.Password().empty());
+    EXPECT_EQ(copies(false), 0) << "the key's DER after the refusal";
+    EXPECT_EQ(copies(true), 0) << "the key's numbers after the refusal";
 }
 
 // The terminal's socket to the simulator's port (the simulator's own

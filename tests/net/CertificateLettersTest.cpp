@@ -4,6 +4,12 @@
 #include "net/CertificateLetters.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "core/Exceptions.h"
 #include "core/Folders.h"
@@ -67,6 +73,18 @@ protected:
         DISK_DIR = savedDiskDir_;
         LangRus = savedLang_;
     }
+
+    //! Logged in, the certificate request of new keys sent: the CA's
+    //! certificate is awaited.
+    void RequestSent() {
+        LogIn();
+        SendCertificateRequest(protocol, keys, "/tmp/", "alice.p10", "REQUEST");
+        protomodel::Body request;
+        request.Char(23).Char(6).Text("/tmp/").Text("alice.p10").Packet().PutBlob("REQUEST", 7);
+        EXPECT_EQ(LastSent(), request.Bytes());
+    }
+    //! The exchange CA's certificate, as a CA letter carries it.
+    static std::string CaImage() { return Read(testenv::SecurityVectors() + "ca.cert"); }
 
     KeyState keys;
     RecordingUi ui;
@@ -201,11 +219,12 @@ TEST_P(CertificateNames, AUsersCertificateNeverEndsTheSession) {
 TEST_P(CertificateNames, TheCaCertificateNeverEndsTheSession) {
     const ServerName& n = GetParam();
     keys.KeepRunningAfterPasswordChange = true;
-    ASSERT_NO_THROW(Receive(ImageLetter(8, -1, n.sent, "CA")));
+    RequestSent();
+    ASSERT_NO_THROW(Receive(ImageLetter(8, -1, n.sent, CaImage())));
     std::vector<std::string> shown;
     for (const auto& box : boxes.shown) shown.push_back(box.text);
     if (n.stored) {
-        EXPECT_EQ(Read(DISK_DIR + "ca/" + LocalFileName(n.sent)), "CA");
+        EXPECT_EQ(Read(DISK_DIR + "ca/" + LocalFileName(n.sent)), CaImage());
         EXPECT_EQ(shown, std::vector<std::string>{"Операция завершена."});
         return;
     }
@@ -268,11 +287,39 @@ TEST_F(CertificateLetters, BeforeLoginOnlyAnSslLoginTakesACertificate) {
     EXPECT_EQ(keys.AnsweredCertificate, "");
 }
 
+// The user's own certificate that cannot be stored (its folder cannot be
+// written) stops the login in words that say why, and nothing goes on
+// with it: every attempt would meet the same.
+TEST_F(CertificateLetters, AnSslLoginWhoseCertificateCannotBeStoredStopsSayingWhy) {
+    const std::string folder = DataFolderPath(DF_ProtocolSsl);
+    // The folder comes back whatever the test meets.
+    struct FolderBack {
+        std::string file;
+        ~FolderBack() {
+            ::unlink(file.c_str());
+            CreateDataFolders();
+        }
+    } back{folder.substr(0, folder.size() - 1)};
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(WriteFileAtomically(back.file, "in the folder's place"));
+    protocol.SetSessionKind(10);
+    Receive("sec_cert_answer_ok");
+    EXPECT_EQ(ui.sslSessions, 0);
+    const std::vector<std::string> events = host.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], "LoginCannotGoOn Не удалось сохранить сертификат пользователя, присланный сервером для входа: "
+                         "Can't save " + folder + "alice.cert: " + std::strerror(ENOTDIR) +
+                         ".\nВход по SSL невозможен, пока в папку данных программы нельзя записать файлы (проверьте "
+                         "права на нее и место на диске).");
+    EXPECT_TRUE(boxes.shown.empty()) << "the connection tells it";
+}
+
 TEST_F(CertificateLetters, TheCaCertificateEndsANewClientsKeys) {
     keys.ca_cert_filename = "ca.cert";
     keys.ForAnotherUser = true;
-    Receive(ImageLetter(8, -1, "exchange-ca.cert", "CA"));
-    EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), "CA");
+    RequestSent();
+    Receive(ImageLetter(8, -1, "exchange-ca.cert", CaImage()));
+    EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), CaImage());
     EXPECT_EQ(ui.lines, (std::vector<std::string>{Str(575), "", "Операция завершена, можно закрыть окно протокола."}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Операция завершена.");
@@ -281,8 +328,9 @@ TEST_F(CertificateLetters, TheCaCertificateEndsANewClientsKeys) {
 
 TEST_F(CertificateLetters, TheCaCertificateCompletesALoginThatAskedForKeys) {
     ui.formOpen = false;
-    Receive(ImageLetter(8, -1, "ca.cert", "CA"));
-    EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), "CA");
+    RequestSent();
+    Receive(ImageLetter(8, -1, "ca.cert", CaImage()));
+    EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), CaImage());
     EXPECT_EQ(ui.registered, 1);
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -294,7 +342,8 @@ TEST_F(CertificateLetters, TheCaCertificateEndsTheKeptOldKey) {
     keys.sNewKeysOwnerNick = "alice";
     ASSERT_TRUE(WriteFileAtomically(DISK_DIR + "alice.p8", "NEW KEY"));
     ASSERT_TRUE(WriteFileAtomically(DISK_DIR + "alice.p8.bak", "OLD KEY"));
-    Receive(ImageLetter(8, -1, "ca.cert", "CA"));
+    RequestSent();
+    Receive(ImageLetter(8, -1, "ca.cert", CaImage()));
     EXPECT_EQ(Read(DISK_DIR + "alice.p8"), "NEW KEY");
     EXPECT_FALSE(fileExists(DISK_DIR + "alice.p8.bak"));
 }
@@ -303,11 +352,95 @@ TEST_F(CertificateLetters, TheCaCertificateEndsTheKeptOldKey) {
 TEST_F(CertificateLetters, AFailedCaStoreIsShownAndTheSequenceGoesOn) {
     keys.KeepRunningAfterPasswordChange = true;
     DISK_DIR = "/nonexistent/keys/";
-    Receive(ImageLetter(8, -1, "ca.cert", "CA"));
+    RequestSent();
+    Receive(ImageLetter(8, -1, "ca.cert", CaImage()));
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text.rfind("Не удалось сохранить сертификат центра (CA): ", 0), 0u);
     EXPECT_EQ(ui.lines.front(), "Не удалось сохранить сертификат центра (CA)");
     EXPECT_EQ(boxes.shown[1].text, "Операция завершена.");
 }
+
+// The CA's certificate is the trust anchor of every later TLS login: a CA
+// letter is taken only as the answer to the certificate request of the
+// login it comes on, once, and only bytes that are a certificate replace
+// the one kept. Anything else leaves the kept certificate as it was; the
+// user is told, and a letter nobody asked for ends nothing else either.
+struct CaLetterCase {
+    const char* name;
+    std::function<void(CertificateLetters&)> before;  // what happened before the letter
+    const char* image;  // the letter's bytes; empty: the CA's certificate
+    bool taken;         // the answer of the request (stored or not)
+    const char* box;    // the first box shown
+};
+void PrintTo(const CaLetterCase& c, std::ostream* os) { *os << c.name; }
+class CaLetters : public CertificateLetters, public ::testing::WithParamInterface<CaLetterCase> {
+public:
+    void RequestNow() { RequestSent(); }
+    void LogInNow() { LogIn(); }
+    void ReceiveCa() { Receive(ImageLetter(8, -1, "ca.cert", CaImage())); }
+    //! The login answer of a later session (a new id) on the same protocol.
+    void LaterLogin() {
+        Receive(protomodel::Body().Char(2).Char(utTrader).Long(1000).Long(0x53000002).Long(132779020).Char(1).Long(1010));
+    }
+};
+
+TEST_P(CaLetters, ReplaceTheTrustAnchorOnlyAsTheAnswerToARequest) {
+    const CaLetterCase& c = GetParam();
+    keys.ca_cert_filename = "ca.cert";
+    keys.KeepRunningAfterPasswordChange = true;
+    ASSERT_TRUE(MakeDir(DISK_DIR + "ca"));
+    ASSERT_TRUE(WriteFileAtomically(DISK_DIR + "ca/ca.cert", "THE CA KEPT"));
+    c.before(*this);
+    boxes.shown.clear();
+    ui.lines.clear();
+    ASSERT_NO_THROW(Receive(ImageLetter(8, -1, "ca.cert", *c.image ? std::string(c.image) : CaImage())));
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown[0].text, c.box);
+    EXPECT_EQ(Read(DISK_DIR + "ca/ca.cert"), "THE CA KEPT");
+    EXPECT_FALSE(keys.CaCertificateAwaited);
+    if (!c.taken) {
+        EXPECT_EQ(boxes.shown.size(), 1u) << "nothing else of the sequence happens";
+        EXPECT_TRUE(ui.lines.empty());
+        EXPECT_TRUE(Logged("ProcInCACert: a CA certificate nobody asked for is dropped"));
+        return;
+    }
+    EXPECT_EQ(ui.lines.front(), "Не удалось сохранить сертификат центра (CA)");
+    EXPECT_EQ(boxes.shown.back().text, "Операция завершена.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, CaLetters,
+    ::testing::Values(
+        CaLetterCase{"unasked", [](CertificateLetters&) {}, "", false,
+                     "Сервер прислал сертификат центра (CA), который терминал не запрашивал; он не сохранен."},
+        CaLetterCase{"unaskedWhileLoggedIn", [](CertificateLetters& t) { static_cast<CaLetters&>(t).LogInNow(); },
+                     "", false,
+                     "Сервер прислал сертификат центра (CA), который терминал не запрашивал; он не сохранен."},
+        CaLetterCase{"askedOnAnEarlierLogin",
+                     [](CertificateLetters& t) {
+                         auto& c = static_cast<CaLetters&>(t);
+                         c.RequestNow();
+                         c.LaterLogin();
+                     },
+                     "", false,
+                     "Сервер прислал сертификат центра (CA), который терминал не запрашивал; он не сохранен."},
+        CaLetterCase{"answeredAlready",
+                     [](CertificateLetters& t) {
+                         auto& c = static_cast<CaLetters&>(t);
+                         c.RequestNow();
+                         c.ReceiveCa();
+                         WriteFileAtomically(DISK_DIR + "ca/ca.cert", "THE CA KEPT");
+                     },
+                     "", false,
+                     "Сервер прислал сертификат центра (CA), который терминал не запрашивал; он не сохранен."},
+        CaLetterCase{"notACertificate", [](CertificateLetters& t) { static_cast<CaLetters&>(t).RequestNow(); },
+                     "NOT-A-CERTIFICATE", true,
+                     "Не удалось сохранить сертификат центра (CA): присланное сервером не является сертификатом; "
+                     "прежний сертификат центра оставлен"},
+        CaLetterCase{"aCutCertificate", [](CertificateLetters& t) { static_cast<CaLetters&>(t).RequestNow(); },
+                     "-----BEGIN CERTIFICATE-----\nMIIB\n", true,
+                     "Не удалось сохранить сертификат центра (CA): присланное сервером не является сертификатом; "
+                     "прежний сертификат центра оставлен"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

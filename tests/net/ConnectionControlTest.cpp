@@ -1178,6 +1178,105 @@ TEST_F(ConnectionTest, RefreshTickWhileRegisteredWaitsForTheInterval) {
     EXPECT_TRUE(ui.Called("MIRefreshClick"));
 }
 
+// A registered session whose server leaves a refresh request without its
+// time letter for the whole wait has lost its way to the server, whatever
+// still comes from it: the connection is closed and made again as after
+// any break, and the status bar says why. The first load holds the echo
+// back behind the market, so the wait counts from its end.
+struct SilenceCase {
+    const char* name;
+    std::int64_t sentAgoMs;  // the oldest unanswered refresh, before the tick that judges; -1: none
+    bool firstLoad;          // the first load runs until the judging tick's wait
+    bool broken;
+};
+class ServerSilence : public ConnectionTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(ServerSilence, IsABrokenLinkAfterItsWait) {
+    const SilenceCase& c = GetParam();
+    clock.Advance(10 * Cc::AnswerWaitMs);
+    Register();
+    protocol.firstUpdatePending = c.firstLoad;
+    control.UpdateTimerEvent();
+    protocol.firstUpdatePending = false;
+    if (c.sentAgoMs >= 0) protocol.unansweredRefreshSince = clock.MonotonicMs() - c.sentAgoMs;
+    clock.Advance(Cc::AnswerWaitMs - 1);
+    control.UpdateTimerEvent();
+    Run();
+    ASSERT_TRUE(control.IsConnected()) << "not before its wait";
+    clock.Advance(1);
+    ui.calls.clear();
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_EQ(!control.IsConnected() || control.ConnState() == 1, c.broken);
+    if (!c.broken) {
+        EXPECT_EQ(control.ConnState(), 4);
+        return;
+    }
+    const std::string why = "The server has not answered the terminal's requests for 60 s";
+    EXPECT_EQ(control.LostReason(), why);
+    EXPECT_TRUE(ui.Called("ConnectionLost " + why));
+    EXPECT_TRUE(Logged("The server has not answered the refresh request within 60 s: what the terminal sends does "
+                       "not reach it, and the connection is made again"));
+    EXPECT_TRUE(Logged("Connection is broken"));
+    EXPECT_EQ(control.ConnState(), 1) << "the reconnection was asked for at once";
+    EXPECT_TRUE(boxes.shown.empty());
+    // The new connection logs in again with the session's credentials.
+    hookup.Writable();
+    Run();
+    AcceptVersion();
+    EXPECT_EQ(control.ConnState(), 3);
+    EXPECT_TRUE(ui.prompts.empty());
+    EXPECT_TRUE(control.Relogin());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refresh, ServerSilence,
+                         ::testing::Values(SilenceCase{"everyRefreshAnswered", -1, false, false},
+                                           SilenceCase{"refreshUnanswered", 0, false, true},
+                                           SilenceCase{"sentDuringTheFirstLoad", 30000, true, true},
+                                           SilenceCase{"sentLongBeforeTheLoadEnded", 600000, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A login that cannot go on for a reason every attempt would meet again
+// (the files of the login cannot be stored) says why and closes; nothing
+// reconnects by itself, also after a registration, until the user connects.
+TEST_F(ConnectionTest, ALoginThatCannotGoOnSaysWhyAndWaitsForTheUser) {
+    Register();
+    PeerCloses();
+    hookup.Writable();
+    Run();
+    AcceptVersion();
+    ASSERT_EQ(control.ConnState(), 3) << "the login again after the break";
+    const std::string why = "The user's certificate cannot be stored: Read-only file system";
+    control.LoginCannotGoOn(why);
+    Run();
+    EXPECT_FALSE(control.IsConnected());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{why + "\nThe terminal does not connect again by itself; \"Connect\" "
+                                                         "tries again."});
+    EXPECT_EQ(control.LostReason(), why);
+    EXPECT_TRUE(Logged(why));
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.Advance(Cc::LastRetryWaitMs);
+        control.UpdateTimerEvent();
+        Run();
+    }
+    EXPECT_EQ(control.ConnState(), 0) << "nothing reconnects by itself";
+    control.MIConnectClick();
+    Run();
+    EXPECT_EQ(control.ConnState(), 1);
+}
+
+// While the first load runs, nothing of the server's silence is judged.
+TEST_F(ConnectionTest, TheFirstLoadIsNotJudgedBySilence) {
+    Register();
+    protocol.firstUpdatePending = true;
+    protocol.unansweredRefreshSince = clock.MonotonicMs();
+    clock.Advance(10 * Cc::AnswerWaitMs);
+    control.UpdateTimerEvent();
+    Run();
+    EXPECT_TRUE(control.IsConnected());
+    EXPECT_EQ(control.ConnState(), 4);
+}
+
 // ---------------------------------------------------------------- the guard
 
 class OwnException : public Qov_Exception {

@@ -52,6 +52,7 @@ public:
     void ProcBareNick(const std::string& n) override { calls.push_back("ProcBareNick " + n); }
     void CreateStandard() override { calls.push_back("CreateStandard"); }
     void ClearRootGroups() override { calls.push_back("ClearRootGroups"); }
+    std::int64_t UnansweredRefreshSinceMs() const override { return unansweredRefreshSince; }
 
     bool Called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
 
@@ -60,6 +61,8 @@ public:
     std::function<void(const std::string&)> onLetter;
     bool loggedIn = false;
     bool firstUpdatePending = false;
+    //! What UnansweredRefreshSinceMs answers.
+    std::int64_t unansweredRefreshSince = -1;
     std::string nick;
     int kind = 0;
 };

@@ -2,6 +2,8 @@
 // line, and the files we write opened by it again.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -13,6 +15,7 @@
 #include "net/CryptoStartup.h"
 #include "net/KeyFiles.h"
 #include "platform/Paths.h"
+#include "tests/support/MemoryScan.h"
 #include "tests/support/OpenSslCli.h"
 #include "tests/support/TestEnv.h"
 
@@ -86,6 +89,112 @@ TEST_F(KeyFiles, ACertificateIsNoKeyAndAKeyIsNoCertificate) {
     ASSERT_TRUE(ReadWholeFile(SecurityVectors() + "alice.p8", pem));
     EXPECT_FALSE(ReadCertificate(pem));
     EXPECT_FALSE(ReadCertificate(""));
+}
+
+// What a key file is when it does not open: no key at all, whatever the
+// password (cut short, garbled, another kind of file), or a key the
+// password does not open. Plain keys (PKCS#8, RSA) open with any password.
+struct KeyBytesCase {
+    const char* name;
+    std::function<std::string(const std::string& p8)> bytes;  // from alice's key file
+    const char* password;
+    KeyFault fault;
+};
+void PrintTo(const KeyBytesCase& c, std::ostream* os) { *os << c.name; }
+class KeyBytes : public KeyFiles, public ::testing::WithParamInterface<KeyBytesCase> {};
+
+TEST_P(KeyBytes, TellWhatKeepsThemFromOpening) {
+    const KeyBytesCase& c = GetParam();
+    std::string p8;
+    ASSERT_TRUE(ReadWholeFile(SecurityVectors() + "alice.p8", p8));
+    std::string why;
+    KeyFault fault = KeyFault::Unreadable;
+    const PKeyPtr key = ReadPrivateKey(c.bytes(p8), KeyPassphrase(c.password), &why, &fault);
+    EXPECT_EQ(fault, c.fault) << why;
+    EXPECT_EQ(!key, c.fault != KeyFault::None) << why;
+    if (key) {
+        EXPECT_TRUE(Matches(key.get(), SecurityVectors() + "alice.cert"));
+    } else {
+        EXPECT_FALSE(why.empty());
+    }
+    EXPECT_TRUE(TakeCryptoErrors().empty());
+}
+
+std::string KeyVectorText(const char* name) {
+    std::string text;
+    ReadWholeFile(SecurityVectors() + name, text);
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeyBytes,
+    ::testing::Values(
+        KeyBytesCase{"whole", [](const std::string& p8) { return p8; }, "AbCd1234", KeyFault::None},
+        KeyBytesCase{"wrongPassword", [](const std::string& p8) { return p8; }, "AbCd1235", KeyFault::WrongPassword},
+        KeyBytesCase{"cutShort", [](const std::string& p8) { return p8.substr(0, 500); }, "AbCd1234", KeyFault::Damaged},
+        KeyBytesCase{"fiveCharactersLost",
+                     [](const std::string& p8) {
+                         std::string bad = p8;
+                         bad.erase(bad.find('\n') + 10, 5);
+                         return bad;
+                     },
+                     "AbCd1234", KeyFault::Damaged},
+        KeyBytesCase{"base64Garbled",
+                     [](const std::string& p8) {
+                         std::string bad = p8;
+                         bad.replace(bad.find('\n') + 1, 8, "!!!!!!!!");
+                         return bad;
+                     },
+                     "AbCd1234", KeyFault::Damaged},
+        KeyBytesCase{"headOfTheDerCut",
+                     [](const std::string& p8) {
+                         std::string bad = p8;
+                         bad.replace(bad.find('\n') + 1, 4, "AAAA");
+                         return bad;
+                     },
+                     "AbCd1234", KeyFault::Damaged},
+        KeyBytesCase{"aCertificate", [](const std::string&) { return KeyVectorText("alice.cert"); }, "AbCd1234",
+                     KeyFault::Damaged},
+        KeyBytesCase{"empty", [](const std::string&) { return std::string(); }, "AbCd1234", KeyFault::Damaged},
+        KeyBytesCase{"plainPkcs8", [](const std::string&) { return KeyVectorText("alice.key.pem"); }, "any",
+                     KeyFault::None}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A key read, held, used and stored under another password leaves nothing
+// of itself in the process once it is gone: neither its DER (the numbers
+// big-endian) nor its numbers (little-endian limbs), also after a wrong
+// password and a damaged file. While it is held its numbers are there,
+// which shows the scan sees them. The key is a fresh one of the command
+// line, which nothing else in the process ever read.
+TEST_F(KeyFiles, AKeyLeavesNoCopyOfItselfInMemoryOnceItGoes) {
+    const std::string plain = dir_.path() + "fresh.pem", file = dir_.path() + "fresh.p8";
+    std::string out;
+    ASSERT_EQ(Openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + plain + "'", &out), 0) << out;
+    ASSERT_EQ(Openssl("pkcs8 -topk8 -v1 PBE-MD5-DES -iter 2048 -provider legacy -provider default -in '" + plain +
+                          "' -passout pass:Fresh123 -out '" + file + "'",
+                      &out),
+              0)
+        << out;
+    const std::vector<testenv::SecretNeedle> needles = testenv::KeyNeedles(plain, "");
+    ASSERT_EQ(needles.size(), 3u);
+    WipeFile(plain);
+    {
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(ReadPrivateKeyFile(file, KeyPassphrase("Fresh123")));
+        EXPECT_FALSE(ReadPrivateKeyFile(file, KeyPassphrase("Fresh124")));
+        PKeyPtr held = ReadPrivateKeyFile(file, KeyPassphrase("Fresh123"));
+        ASSERT_TRUE(held);
+        for (const auto& needle : needles) EXPECT_GE(needle.Count(true), 1) << "the live key is seen";
+        ASSERT_TRUE(StoreKeyUnderPassphrase(file, held.get(), KeyPassphrase("Other456")));
+        ASSERT_TRUE(ReadPrivateKeyFile(file, KeyPassphrase("Other456")));
+        std::string pem;
+        ASSERT_TRUE(ReadWholeFile(file, pem));
+        EXPECT_FALSE(ReadPrivateKey(pem.substr(0, 500), KeyPassphrase("Other456")));
+        WipeString(pem);
+    }
+    for (std::size_t i = 0; i < needles.size(); ++i) {
+        EXPECT_EQ(needles[i].Count(false), 0) << "DER of number " << i;
+        EXPECT_EQ(needles[i].Count(true), 0) << "limbs of number " << i;
+    }
 }
 
 TEST_F(KeyFiles, AKeyImageReadsFromMemoryWithoutAFinalLineEnd) {

@@ -748,6 +748,38 @@ TEST_F(LetterProtocolTest, TimeSetsTheClockAndAnswersTheRoundTrip) {
     EXPECT_EQ(LastSent(), Golden("client_round_trip"));
 }
 
+// The server echoes each refresh request's tick in its time letter, in
+// order: an echo answers that refresh and every one before it. A refresh
+// the connection dropped is owed nothing, and a new login forgets the old
+// one's.
+TEST_F(LetterProtocolTest, TheTimeLetterAnswersTheRefreshesUpToItsEcho) {
+    auto echo = [&](double tick) {
+        Receive(Body().Char(15).Long(663055).Long(132779020).Double(tick));
+        host.Take();
+    };
+    EXPECT_EQ(protocol.UnansweredRefreshSinceMs(), -1);
+    const std::int64_t first = clock.MonotonicMs();
+    for (int i = 0; i < 3; ++i) {
+        TLetter(protocol).ProcRefresh();
+        clock.Advance(1000);
+    }
+    EXPECT_EQ(protocol.UnansweredRefreshSinceMs(), first);
+    echo(static_cast<double>(first + 1000));
+    EXPECT_EQ(protocol.UnansweredRefreshSinceMs(), first + 2000);
+    echo(static_cast<double>(first));  // a repeated echo of an answered one
+    EXPECT_EQ(protocol.UnansweredRefreshSinceMs(), first + 2000);
+    echo(static_cast<double>(first + 2000));
+    EXPECT_EQ(protocol.UnansweredRefreshSinceMs(), -1);
+    host.connected = false;
+    TLetter(protocol).ProcRefresh();
+    EXPECT_EQ(protocol.UnansweredRefreshSinceMs(), -1);
+    host.connected = true;
+    TLetter(protocol).ProcRefresh();
+    EXPECT_NE(protocol.UnansweredRefreshSinceMs(), -1);
+    Receive(Body().Char(2).Char(utTrader).Long(1000).Long(0x53000002).Long(132779020).Char(1).Long(1010));
+    EXPECT_EQ(protocol.UnansweredRefreshSinceMs(), -1);
+}
+
 TEST_F(LetterProtocolTest, NoticesShowTheirBoxes) {
     Receive("server_debug_question");
     Receive("server_error_notice");

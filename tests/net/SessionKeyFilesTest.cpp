@@ -13,8 +13,10 @@
 
 #include "core/Exceptions.h"
 #include "core/Str.h"
+#include "net/CryptoStartup.h"
 #include "net/SessionKeyFiles.h"
 #include "platform/Paths.h"
+#include "tests/support/OpenSslCli.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -170,5 +172,110 @@ TEST_P(GatherKeys, FindTheFilesOrSayWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(Places, GatherKeys, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A key renewal cut short leaves the new key in the key file and the old
+// one as its ".bak". A login with alice's certificate (the server's) and
+// her password is offered the copy back when the key does not lead to it
+// and the copy does, or may (it does not open with this password, while
+// the key is no key or another one); not when both refuse the password (a
+// mistyped one), when the copy is no better, or with the keys on a token.
+// A Yes puts the copy back in place; a No changes nothing.
+enum class KeyKind { Alice, Bob, BobUnderAlicesPassword, Damaged, None };
+
+struct KeptCase {
+    const char* name;
+    KeyKind key, kept;
+    bool certificate;  // the server's certificate of alice is there
+    bool onToken;
+    int answer;
+    const char* why;  // the box's reason; null: no box
+    bool keptFits;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptCopy : public ::testing::TestWithParam<KeptCase> {
+protected:
+    KeptCopy() {
+        StartCrypto();
+        LangRus = 1;
+    }
+    ~KeptCopy() override { LangRus = previousLang_; }
+    static std::string Vector(const std::string& name) {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(testenv::SecurityVectors() + name, bytes)) << name;
+        return bytes;
+    }
+    std::string Bytes(KeyKind kind) {
+        switch (kind) {
+        case KeyKind::Alice: return Vector("alice.p8");
+        case KeyKind::Bob: return Vector("bob.p8");
+        case KeyKind::BobUnderAlicesPassword: {
+            const PKeyPtr bob = ReadPrivateKeyFile(testenv::SecurityVectors() + "bob.key.pem", KeyPassphrase("x"));
+            return EncryptedKeyPem(bob.get(), KeyPassphrase("AbCd1234"));
+        }
+        case KeyKind::Damaged: return Vector("alice.p8").substr(0, 500);
+        case KeyKind::None: break;
+        }
+        return {};
+    }
+
+    int previousLang_ = LangRus;
+    KeyFolders folders;
+    testenv::FakeMessageBoxes boxes;
+};
+
+TEST_P(KeptCopy, IsOfferedBackWhenItIsTheKeyOfTheLogin) {
+    const KeptCase& c = GetParam();
+    const std::string key = folders.keys.path() + "alice.p8", backup = key + ".bak";
+    const std::string keyBytes = Bytes(c.key), keptBytes = Bytes(c.kept);
+    KeyFolders::Put(key, keyBytes);
+    if (c.kept != KeyKind::None) KeyFolders::Put(backup, keptBytes);
+    if (c.certificate) KeyFolders::Put(folders.places.sessionFolder + "alice.cert", Vector("alice.cert"));
+    folders.places.onToken = c.onToken;
+    boxes.answers = {c.answer};
+    const bool restored = OfferKeptKeyForLogin(folders.places, "alice", KeyPassphrase("AbCd1234"));
+    std::vector<std::string> shown;
+    for (const auto& b : boxes.shown) shown.push_back(b.text);
+    if (!c.why) {
+        EXPECT_TRUE(shown.empty());
+    } else {
+        EXPECT_EQ(shown, std::vector<std::string>{std::string("Ключ alice.p8 не подходит для входа: ") + c.why +
+                                                  ". В папке ключей есть копия прежнего ключа alice.p8.bak, "
+                                                  "сохраненная при создании новых ключей" +
+                                                  (c.keptFits ? ", и она для входа подходит" : "") +
+                                                  ": по-видимому, создание новых ключей не было завершено. "
+                                                  "Восстановить ключ из копии?"});
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+    }
+    const bool yes = c.why && c.answer == IDYES;
+    EXPECT_EQ(restored, yes);
+    EXPECT_EQ(KeyFolders::Read(key), std::optional<std::string>(yes ? keptBytes : keyBytes));
+    EXPECT_EQ(KeyFolders::Read(backup).has_value(), !yes && c.kept != KeyKind::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renewal, KeptCopy,
+    ::testing::Values(
+        KeptCase{"keyLeadsToTheLogin", KeyKind::Alice, KeyKind::Bob, true, false, IDYES, nullptr, false},
+        KeptCase{"keyOfAnotherCertificate", KeyKind::BobUnderAlicesPassword, KeyKind::Alice, true, false, IDYES,
+                 "он не соответствует сертификату пользователя, который прислал сервер", true},
+        KeptCase{"keyUnderAnotherPassword", KeyKind::Bob, KeyKind::Alice, true, false, IDYES,
+                 "он не открывается паролем входа", true},
+        KeptCase{"keyDamaged", KeyKind::Damaged, KeyKind::Alice, true, false, IDYES, "файл ключа поврежден", true},
+        KeptCase{"declined", KeyKind::Bob, KeyKind::Alice, true, false, IDNO, "он не открывается паролем входа", true},
+        KeptCase{"keptMayFit", KeyKind::BobUnderAlicesPassword, KeyKind::Bob, true, false, IDYES,
+                 "он не соответствует сертификату пользователя, который прислал сервер", false},
+        KeptCase{"keptMayFitADamagedKey", KeyKind::Damaged, KeyKind::Bob, true, false, IDYES, "файл ключа поврежден",
+                 false},
+        KeptCase{"bothRefuseThePassword", KeyKind::Bob, KeyKind::Bob, true, false, IDYES, nullptr, false},
+        KeptCase{"keptIsAnotherKey", KeyKind::Damaged, KeyKind::BobUnderAlicesPassword, true, false, IDYES, nullptr,
+                 false},
+        KeptCase{"keptDamaged", KeyKind::Bob, KeyKind::Damaged, true, false, IDYES, nullptr, false},
+        KeptCase{"noCopy", KeyKind::Bob, KeyKind::None, true, false, IDYES, nullptr, false},
+        KeptCase{"noCertificateToJudgeBy", KeyKind::Bob, KeyKind::Alice, false, false, IDYES, nullptr, false},
+        KeptCase{"keysOnTheToken", KeyKind::Bob, KeyKind::Alice, true, true, IDYES, nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

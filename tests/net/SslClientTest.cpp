@@ -407,6 +407,70 @@ TEST_F(SslClient, AWeakKeyExchangeIsRefusedSayingSo) {
     EXPECT_EQ(peer.Output().find("-handshake-"), std::string::npos);
 }
 
+// A server whose certificate's key is too short: under TLS 1.3 (512 bits
+// cannot make an RSA-PSS signature) it breaks the handshake off before its
+// certificate is seen, and the box names the weak key as what to look at,
+// not a protocol setting; under TLS 1.2 it shows the certificate, which is
+// refused as too weak. A server that merely shares no cipher under TLS 1.2
+// keeps the protocol advice.
+struct WeakKeyCase {
+    const char* name;
+    const char* protocol;     // the peer's
+    bool weakKey;             // the peer presents the 512-bit key
+    const char* cipher;       // the peer's TLS 1.2 ciphers
+    const char* maxProtocol;  // the client's; empty: the library's highest
+    SslFailure::Kind kind;
+    const char* says;
+    const char* saysNot;
+};
+class WeakServerKey : public SslClient, public ::testing::WithParamInterface<WeakKeyCase> {};
+
+TEST_P(WeakServerKey, IsNamedNotTakenForAProtocol) {
+    const WeakKeyCase& c = GetParam();
+    const std::string key = dir_.path() + "weak.key", request = dir_.path() + "weak.csr", cert = dir_.path() + "weak.cert";
+    const std::string v = SecurityVectors();
+    std::string out;
+    ASSERT_EQ(testenv::Openssl("req -new -newkey rsa:512 -nodes -keyout '" + key + "' -out '" + request +
+                                   "' -subj /CN=ts",
+                               &out),
+              0)
+        << out;
+    ASSERT_EQ(testenv::Openssl("x509 -req -in '" + request + "' -CA '" + v + "ca.cert' -CAkey '" + v +
+                                   "ca.key.pem' -set_serial 512 -days 2 -out '" + cert + "'",
+                               &out),
+              0)
+        << out;
+    std::vector<std::string> extra{"-cipher", std::string(c.cipher) + ":@SECLEVEL=0"};
+    if (c.weakKey) extra.insert(extra.end(), {"-cert", cert, "-key", key});
+    TlsPeer peer = TlsPeer::Speaking(c.protocol, extra);
+    Connect(peer.Port());
+    const int lang = LangRus;
+    LangRus = 0;
+    SslSettings settings;
+    settings.maxProtocol = c.maxProtocol;
+    Tssl_client ssl(SessionSetup("AbCd1234", settings));
+    const SslFailure failure = HandshakeFailure(ssl);
+    LangRus = lang;
+    EXPECT_EQ(failure.kind, c.kind) << failure.words;
+    EXPECT_TRUE(failure.Lasting());
+    EXPECT_NE(failure.words.find(c.says), std::string::npos) << failure.words;
+    if (*c.saysNot) {
+        EXPECT_EQ(failure.words.find(c.saysNot), std::string::npos) << failure.words;
+    }
+    EXPECT_EQ(peer.Output().find("-handshake-"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, WeakServerKey,
+    ::testing::Values(WeakKeyCase{"tls13", "-tls1_3", true, "DEFAULT", "", SslFailure::ProtocolRefused,
+                                  "the server certificate's key is too short: an RSA key under 528 bits",
+                                  "SSLMinProtocol"},
+                      WeakKeyCase{"tls12", "-tls1_2", true, "DEFAULT", "TLSv1.2", SslFailure::ServerNotTrusted,
+                                  "(EE certificate key too weak)", ""},
+                      WeakKeyCase{"tls12NoCommonCipher", "-tls1_2", false, "ECDHE-ECDSA-AES128-GCM-SHA256", "TLSv1.2",
+                                  SslFailure::ProtocolRefused, "SSLMinProtocol", "528"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Bytes that are no record, put into the client's side of a session that
 // stands, make the server end it with an alert: a damaged link, never the
 // refusal of a handshake, whatever the alert says.

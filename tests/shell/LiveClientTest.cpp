@@ -65,6 +65,7 @@
 #include "shell/SysLog.h"
 #include "sim/engine/Scenario.h"
 #include "sim/engine/Simulator.h"
+#include "tests/support/AheadClock.h"
 #include "tests/support/LiveClient.h"
 #include "tests/support/TestEnv.h"
 
@@ -351,15 +352,6 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
     if (LocalDocumentsWindow()) LocalDocumentsWindow()->close();
 }
 
-// The system's clock, put ahead by hand: the program runs on real time,
-// and a test moves it on past a wait instead of waiting.
-class AheadClock : public IClock {
-public:
-    int64_t MonotonicMs() const override { return SystemClock().MonotonicMs() + ahead; }
-    LocalTime Now() const override { return SystemClock().Now(); }
-    int64_t ahead = 0;
-};
-
 class LiveClientAhead : public LiveClient {
 protected:
     void SetUp() override {
@@ -370,7 +362,7 @@ protected:
         LiveClient::TearDown();
         InstallPart(&TProgramParts::Clock, previous_);
     }
-    AheadClock clock;
+    testenv::AheadClock clock;
 
 private:
     IClock* previous_ = nullptr;

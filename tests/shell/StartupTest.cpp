@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/Common.h"
@@ -102,6 +103,30 @@ TEST_F(StartupTest, ASoundStartGivesEveryFeaturesDialogsTheirProvider) {
     EXPECT_EQ(after.AccountDialogs, nullptr);
 }
 
+// Answers every message box the start shows, keeping its text and the
+// windows of the program that were visible beside it.
+class StartBoxes {
+public:
+    StartBoxes() {
+        answer_.setInterval(20);
+        QObject::connect(&answer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                shown.push_back(box->text().toStdString());
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<TMainForm*>(w) || (w->isVisible() && w != box))
+                        windowsWhileShown.push_back(w->metaObject()->className());
+                box->accept();
+            }
+        });
+        answer_.start();
+    }
+    std::vector<std::string> shown;
+    std::vector<std::string> windowsWhileShown;
+
+private:
+    QTimer answer_;
+};
+
 // Settings that cannot be read are said so in a box when the program
 // starts, before any window of its own is up (nothing can come over the
 // box), and the program starts on the defaults once it is answered.
@@ -112,29 +137,43 @@ TEST_F(StartupTest, UnreadableSettingsAreToldInABox) {
     StartupOptions options;
     options.tradeLibrary = ZARQ_TRADE_LIBRARY;
     options.tokenLibrary = ZARQ_IDLL_LIBRARY;
-    std::vector<std::string> shown;
-    std::vector<std::string> windowsWhileShown;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-            shown.push_back(box->text().toStdString());
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<TMainForm*>(w) || (w->isVisible() && w != box))
-                    windowsWhileShown.push_back(w->metaObject()->className());
-            box->accept();
-        }
-    });
-    answer.start();
+    StartBoxes boxes;
     {
         TClientProgram program(options);
         EXPECT_EQ(program.MainForm().windowTitle().toStdString(), Str(1));
     }
-    answer.stop();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Не удалось прочитать файл настроек " + file, 0), 0u) << shown[0];
-    EXPECT_EQ(windowsWhileShown, std::vector<std::string>{}) << "the box comes before any window";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].rfind("Не удалось прочитать файл настроек " + file, 0), 0u) << boxes.shown[0];
+    EXPECT_EQ(boxes.windowsWhileShown, std::vector<std::string>{}) << "the box comes before any window";
     EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+// A trade library that could not map its areas (no room for them) is said
+// so, with its reason, before any window; the terminal starts without it:
+// nothing is published into it and its queues are not served.
+TEST_F(StartupTest, ALibraryWithoutRoomForItsAreasIsToldAndLeftOut) {
+    LangRus = 1;
+    StartupOptions options;
+    options.tradeLibrary = ZARQ_TRADE_STUB_NO_ROOM;
+    options.tokenLibrary = ZARQ_IDLL_LIBRARY;
+    StartBoxes boxes;
+    {
+        TClientProgram program(options);
+        TMainForm& main = program.MainForm();
+        EXPECT_EQ(main.windowTitle().toStdString(), Str(1));
+        EXPECT_EQ(main.TradeLibrary(), nullptr);
+        EXPECT_FALSE(main.findChild<QTimer*>("DllTimer")->isActive());
+        const QStringList lines = main.LogWnd()->Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.endsWith("Trade library: posix_fallocate /data/Zarq Terminal TEST/deal.map: No space left on device");
+        }));
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], "Торговая библиотека не может разместить свои таблицы: posix_fallocate /data/Zarq Terminal "
+                              "TEST/deal.map: No space left on device.\nТерминал работает без нее: внешние программы "
+                              "не получат его данных и не смогут подавать через него заявки. Освободите место на "
+                              "диске (или в /dev/shm) и запустите терминал снова.");
+    EXPECT_EQ(boxes.windowsWhileShown, std::vector<std::string>{}) << "the box comes before any window";
 }
 
 }  // namespace

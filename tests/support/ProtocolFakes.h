@@ -30,6 +30,7 @@ public:
     void PostConnControl(int request) override { events.push_back("CC" + std::to_string(request)); }
     void Reconnect() override { events.push_back("Reconnect"); }
     void LoginRefused() override { events.push_back("LoginRefused"); }
+    void LoginCannotGoOn(const std::string& words) override { events.push_back("LoginCannotGoOn " + words); }
     bool WelcomeBox() override {
         events.push_back("WelcomeBox");
         return welcomeKeepsConnection;

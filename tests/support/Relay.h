@@ -2,8 +2,10 @@
 // A TCP relay on 127.0.0.1 between the terminal and the simulator, for the
 // live tests of a network that misbehaves: it either accepts and closes at
 // once (a proxy whose server is down), or passes the bytes both ways,
-// where it may put garbage in place of the server's first TLS record. The
-// mode may change while it runs; it counts the connections it accepted.
+// where it may put garbage in place of the server's first TLS record, or
+// put given bytes into the terminal's stream to the server between what
+// the terminal sends. The mode may change while it runs; it counts the
+// connections it accepted.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,7 +14,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,6 +54,15 @@ public:
 
     std::uint16_t Port() const { return port_; }
     void SetMode(Mode mode) { mode_ = mode; }
+    //! Puts `bytes` into every forwarded connection's stream to the server,
+    //! whole, after what the terminal has sent so far (a TLS record header
+    //! whose length claims more than ever comes leaves the server's side
+    //! waiting for the rest of a record that the terminal's later records
+    //! only fill). Returns at once; the relay's thread sends them.
+    void InjectUpstream(std::string bytes) {
+        const std::lock_guard<std::mutex> hold(injectLock_);
+        inject_ += bytes;
+    }
     //! Connections accepted so far.
     int Accepted() const { return accepted_; }
 
@@ -96,8 +109,23 @@ private:
         }
         return true;
     }
+    void Inject() {
+        std::string bytes;
+        {
+            const std::lock_guard<std::mutex> hold(injectLock_);
+            bytes.swap(inject_);
+        }
+        if (bytes.empty()) return;
+        for (const auto& [client, server] : pairs_)
+            for (std::size_t sent = 0; sent < bytes.size();) {
+                const ssize_t m = ::send(server, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (m <= 0) break;
+                sent += std::size_t(m);
+            }
+    }
     void Loop() {
         while (!stop_) {
+            Inject();
             std::vector<pollfd> fds{{listener_, POLLIN, 0}};
             for (const auto& [client, server] : pairs_) {
                 fds.push_back({client, POLLIN, 0});
@@ -125,6 +153,8 @@ private:
     std::uint16_t port_ = 0;
     std::vector<std::pair<int, int>> pairs_;
     std::atomic<int> accepted_{0};
+    std::mutex injectLock_;
+    std::string inject_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

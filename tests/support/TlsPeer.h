@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/OpenSslCli.h"
@@ -31,12 +32,15 @@ public:
         Start(args);
     }
     //! The same peer speaking `protocol` ("-tls1_2", "-tls1_3") in place
-    //! of the script's TLS 1.0 (s_server takes one protocol option only).
-    static TlsPeer Speaking(const std::string& protocol) {
+    //! of the script's TLS 1.0 (s_server takes one protocol option only);
+    //! `extra`: further s_server options (they override these).
+    static TlsPeer Speaking(const std::string& protocol, const std::vector<std::string>& extra = {}) {
         const std::string v = SecurityVectors();
-        return TlsPeer(Command{{"/usr/bin/openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", v + "ts.cert", "-key",
-                                v + "ts.key.pem", "-CAfile", v + "ca.cert", "-Verify", "1", "-verify_return_error",
-                                "-cipher", "AES128-SHA:@SECLEVEL=0", protocol, "-naccept", "1"}});
+        Command command{{"/usr/bin/openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", v + "ts.cert", "-key",
+                         v + "ts.key.pem", "-CAfile", v + "ca.cert", "-Verify", "1", "-verify_return_error", "-cipher",
+                         "AES128-SHA:@SECLEVEL=0", protocol, "-naccept", "1"}};
+        command.args.insert(command.args.end(), extra.begin(), extra.end());
+        return TlsPeer(std::move(command));
     }
     ~TlsPeer() {
         if (pid_ > 0) {

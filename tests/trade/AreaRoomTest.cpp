@@ -1,0 +1,142 @@
+// The room of the shared areas on real file systems that fill up: a child
+// process gets a mount namespace of its own, in which the data home and
+// /dev/shm are small tmpfs file systems, attaches there and, where the room
+// was there, fills both file systems to the last byte and writes into every
+// page of every area. An area that cannot have its room is not mapped (the
+// attach fails saying which and why); one that is mapped never kills the
+// process with SIGBUS, however full the disk becomes later. Everything the
+// child mounted goes with its namespace.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/trade/TradeTestSupport.h"
+#include "trade/SharedAreas.h"
+#include "trade/TradeLibrary.h"
+
+namespace {
+
+// Writes `text` into a file of the proc file system (a user namespace's maps).
+bool WriteProcFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// A mount namespace of the calling (single-threaded) process whose mounts
+// never reach the parent's; as root directly, otherwise inside a user
+// namespace of its own that maps the caller's ids.
+bool PrivateMounts() {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+            !WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool MountTmpfs(const std::string& where, int megabytes) {
+    const std::string options = "size=" + std::to_string(megabytes) + "m,mode=0700";
+    return ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Fills the file system of `folder` with a file of zeros until no byte more fits.
+void Fill(const std::string& folder) {
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    static const char zeros[65536] = {};
+    while (::write(fd, zeros, sizeof zeros) > 0) {
+    }
+    ::close(fd);
+}
+
+// Touches every page of every mapped area for writing.
+void WriteEveryPage(const trade::SharedAreas& areas) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    for (int i = 0; i < trade::kAreaCount; ++i) {
+        volatile std::uint8_t* base = areas.base(static_cast<trade::AreaId>(i));
+        const std::size_t size = trade::MappedSize(trade::kAreas[i]);
+        for (std::size_t at = 0; at < size; at += static_cast<std::size_t>(page)) base[at] = base[at];
+        base[size - 1] = base[size - 1];
+    }
+}
+
+struct RoomCase {
+    const char* name;
+    int dataMegabytes;  // the data home's file system
+    int shmMegabytes;   // /dev/shm's
+    bool attaches;
+    const char* names;  // what the error names (an area), when it does not attach
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+class AreaRoom : public ::testing::TestWithParam<RoomCase> {};
+
+// The child tells what happened on a pipe: "attached" once it has written
+// every page with both file systems full, else the attach's error.
+TEST_P(AreaRoom, IsGivenWholeOrNotMapped) {
+    const RoomCase& c = GetParam();
+    tradetest::TempFolder tmp;
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipe[0]);
+        auto say = [&](const std::string& text) {
+            (void)!::write(pipe[1], text.data(), text.size());
+            ::_exit(0);
+        };
+        if (!PrivateMounts()) say("no private mounts: " + std::string(std::strerror(errno)));
+        if (!MountTmpfs(tmp.dataHome(), c.dataMegabytes) || !MountTmpfs("/dev/shm", c.shmMegabytes))
+            say("no tmpfs: " + std::string(std::strerror(errno)));
+        trade::Library lib;
+        if (!lib.Attach(tmp.dataHome() + "/Zarq Terminal TEST/")) say(lib.areas().error());
+        Fill(tmp.dataHome());
+        Fill("/dev/shm");
+        WriteEveryPage(lib.areas());
+        say("attached");
+    }
+    ::close(pipe[1]);
+    std::string told;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status) << " after: " << told;
+    if (told.rfind("no ", 0) == 0) GTEST_SKIP() << "this system gives a test no file systems of its own: " << told;
+    if (c.attaches) {
+        EXPECT_EQ(told, "attached");
+        return;
+    }
+    EXPECT_EQ(told.rfind("posix_fallocate ", 0), 0u) << told;
+    EXPECT_NE(told.find(c.names), std::string::npos) << told;
+    EXPECT_NE(told.find(std::strerror(ENOSPC)), std::string::npos) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tmpfs, AreaRoom,
+    ::testing::Values(RoomCase{"DataFolderTooSmall", 2, 64, false, "ordersfrom.map"},
+                      RoomCase{"SharedMemoryTooSmall", 128, 2, false, "dllmemfilemap1"},
+                      RoomCase{"RoomForEveryAreaThenBothFull", 128, 64, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
