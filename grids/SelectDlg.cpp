@@ -1,5 +1,8 @@
 #include "grids/SelectDlg.h"
 
+#include <cstddef>
+#include <vector>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,25 +133,37 @@ int TSelectDlg::Prepare() {
     fill(fill, FindGroup(gidMarkets), nullptr, TreeView1, 0);
     TreeView1->collapseAll();
     if (TreeView1->topLevelItemCount() > 0) TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
-    // The right tree: every active instrument under its owners; an owner
-    // already there is found again whatever order the list has.
+    // The right tree: every active instrument under its owners, in the
+    // list's order. An owner gets a node when it differs from the previous
+    // instrument's: one met again after another gets a node of its own again.
+    std::vector<TItem*> previous;
+    std::vector<QTreeWidgetItem*> previousNodes;
     for (int i = 0; i < instruments->Count(); ++i) {
         TItem* instrument = instruments->Item(i);
         if (!instrument->IsActive()) continue;
+        const std::vector<TItem*> chain = ChainOf(instrument);
+        std::vector<QTreeWidgetItem*> nodes;
         QTreeWidgetItem* parent = nullptr;
-        for (TItem* link : ChainOf(instrument)) {
-            const uint64_t key = KeyOf(*link);
-            auto it = marked_.find(key);
-            if (it == marked_.end()) {
-                QTreeWidgetItem* node = NodeFor(*link);
+        bool fresh = false;  // a node was added on the way down: all below are new
+        for (std::size_t level = 0; level < chain.size(); ++level) {
+            TItem* link = chain[level];
+            QTreeWidgetItem* node = nullptr;
+            if (!fresh && level < previous.size() && previous[level] == link) {
+                node = previousNodes[level];
+            } else {
+                fresh = true;
+                node = NodeFor(*link);
                 if (parent)
                     parent->addChild(node);
                 else
                     TreeView2->addTopLevelItem(node);
-                it = marked_.emplace(key, node).first;
+                marked_.emplace(KeyOf(*link), node);
             }
-            parent = it->second;
+            nodes.push_back(node);
+            parent = node;
         }
+        previous = chain;
+        previousNodes = std::move(nodes);
     }
     TreeView2->expandAll();
     return 0;
@@ -235,20 +250,19 @@ void TSelectDlg::RemoveAll() {
 }
 
 void TSelectDlg::Apply() {
-    // Only the instruments whose choice changed are switched: the end is the
-    // same as switching all off and the chosen on, without asking the server
-    // again for the sub-groups of every instrument that stays chosen.
-    std::map<uint64_t, bool> wanted;
-    for (const auto& [key, node] : marked_)
-        if (Depth(node) == 3 && int(key >> 32) == wtInstruments) wanted[key] = true;
+    // Every instrument inactive, then the instrument of every instrument
+    // node of the right tree active. Each is looked up again by its number:
+    // the market may have changed while the dialog was open.
     std::vector<uint32_t> ids;
     if (const TWndInfo* instruments = TableWndInfo(wtInstruments, false))
         for (int i = 0; i < instruments->Count(); ++i) ids.push_back(instruments->Item(i)->ObjID);
+    std::vector<uint64_t> chosen;
+    for (QTreeWidgetItemIterator it(TreeView2); *it; ++it)
+        if (Depth(*it) == 3 && int(KeyOf(*it) >> 32) == wtInstruments) chosen.push_back(KeyOf(*it));
     for (uint32_t id : ids)
-        if (TItem* item = FindItem(wtInstruments, id); item && item->IsActive() && !wanted.count(KeyOf(*item)))
-            item->SetActive(false);
-    for (const auto& [key, on] : wanted)
-        if (TItem* item = ItemOf(key); item && !item->IsActive()) item->SetActive(true);
+        if (TItem* item = FindItem(wtInstruments, id)) item->SetActive(false);
+    for (uint64_t key : chosen)
+        if (TItem* item = ItemOf(key)) item->SetActive(true);
 }
 
 int TSelectDlg::ShowModal() {

@@ -21,7 +21,7 @@ public:
 
     //! Texts and trees; 3 when there are no instruments yet, else 0.
     int Prepare();
-    //! OK: the instruments of the right tree active, every other inactive.
+    //! OK: every instrument inactive, then those of the right tree active.
     void Apply();
     int ShowModal();
 

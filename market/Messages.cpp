@@ -1,6 +1,7 @@
 #include "market/Messages.h"
 
 #include <memory>
+#include <string>
 
 #include "core/ColumnClasses.h"
 #include "core/DateTime.h"
@@ -15,7 +16,6 @@
 #include "core/Str.h"
 #include "market/FieldFlags.h"
 #include "market/MessageDialogs.h"
-#include "platform/CodePage.h"
 
 using namespace fieldflags;
 
@@ -25,8 +25,6 @@ std::string LoginNickNow() {
     const TSession* session = CurrentSession();
     return session ? session->State.LoginNick : std::string();
 }
-
-bool ControlChar(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
 
 }  // namespace
 
@@ -163,15 +161,10 @@ void TRcvdMsg::SendStatus(int status) {
 // ---- texts ----
 
 std::string OneLine(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = NextCodePoint(text, pos);
-        // The lines run on into one another; a character without a glyph of
-        // its own is drawn as a blank.
-        if (c == U'\r' || c == U'\n') continue;
-        AppendUtf8(out, ControlChar(c) ? U' ' : c);
-    }
+    // The lines run on into one another; every other character stays as it
+    // came. CR and LF are single bytes in UTF-8, never inside a character.
+    std::string out = text;
+    std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
     return out;
 }
 

@@ -122,7 +122,7 @@ public:
 //! writes control characters as blanks, so a text cannot forge a record.)
 std::string ServerNoticeRecord(const TRcvdMsg& message);
 //! The text the message strip scrolls: the lines joined without a
-//! separator, other control characters as blanks.
+//! separator.
 std::string OneLine(const std::string& text);
 //! The message text cut into the pieces the terminal sends (at most 200
 //! characters each, a character never split); empty pieces past the text.

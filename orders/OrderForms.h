@@ -60,8 +60,6 @@ public:
     //! do nothing.
     std::function<void()> dirQuotCommand;
     TOrderDlgModel& Model();
-    //! The count of order entries in progress, which the feed reads.
-    const TEntryBusy& Busy() const { return busy_; }
 
     // IOrderDialogs
     const TOrderDlgBinding& OrderDlg() const override;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/OptionText.h"
+
 namespace {
 
 std::vector<std::string> g_args;
@@ -22,14 +24,6 @@ std::optional<std::string_view> FindOption(char prefix, char letter) {
         return value;
     }
     return std::nullopt;
-}
-
-// At most `longest` bytes, backing off to the start of a UTF-8 character.
-std::string_view Cut(std::string_view text, std::size_t longest) {
-    if (text.size() <= longest) return text;
-    std::size_t end = longest;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
 }
 
 // The leading integer as strtol reads it with a 32-bit long: white space,
@@ -59,7 +53,7 @@ bool ParseCmdOption(std::string_view letters, std::string& buffer, std::size_t l
         std::optional<std::string_view> value = FindOption('/', letter);
         if (!value) value = FindOption('-', letter);
         if (!value || value->empty()) continue;
-        buffer = Cut(*value, longest);
+        buffer = FirstChars(*value, longest);
         return !buffer.empty();
     }
     return false;

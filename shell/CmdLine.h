@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-// The longest value kept of each option; longer values are cut.
+// The longest value kept of each option, in characters; longer values are cut.
 constexpr std::size_t kCmdHostLen = 40;
 constexpr std::size_t kCmdPortLen = 10;
 constexpr std::size_t kCmdIntervalLen = 10;
@@ -26,9 +26,8 @@ void SetCommandLine(int argc, const char* const* argv);
 //! the value is not the next argument) goes on with the next letter. An
 //! argument of the slash form without ':' that holds another '/' is a path
 //! ("/home/user/x"), not an option; write "/I:/home/x" or "-I/home/x" to give
-//! a path as a value. Returns true with at most `longest` bytes of the value
-//! in `buffer` (never half a UTF-8 character); otherwise empties `buffer` and
-//! returns false.
+//! a path as a value. Returns true with at most `longest` characters of the
+//! value in `buffer`; otherwise empties `buffer` and returns false.
 bool ParseCmdOption(std::string_view letters, std::string& buffer, std::size_t longest);
 
 //! The port option as the port text: the decimal text of its leading integer,

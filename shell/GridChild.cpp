@@ -45,15 +45,31 @@ public:
         return ok;
     }
 
-    std::vector<std::string> LoadTabs() const override { return settings_.LoadTabs(); }
-    bool SaveTab(const std::string& name, int position) override { return settings_.SaveTab(name, position); }
-    void CleanTabPos() override { settings_.CleanTabPos(); }
-    bool RenameTab(const std::string& from, const std::string& to) override { return settings_.RenameTab(from, to); }
-    void RemoveTab(const std::string& name) override { settings_.RemoveTab(name); }
-    std::string FindTabOfInstr(uint32_t id) const override { return settings_.FindTabOfInstr(int32_t(id)); }
+    // The user's sheets are the logged-in user's: without one, nothing is
+    // read or written (a grid window may outlive a logout, and the sections
+    // would be those of the user before).
+    std::vector<std::string> LoadTabs() const override {
+        return LoggedIn() ? settings_.LoadTabs() : std::vector<std::string>{};
+    }
+    bool SaveTab(const std::string& name, int position) override {
+        return LoggedIn() && settings_.SaveTab(name, position);
+    }
+    void CleanTabPos() override {
+        if (LoggedIn()) settings_.CleanTabPos();
+    }
+    bool RenameTab(const std::string& from, const std::string& to) override {
+        return LoggedIn() && settings_.RenameTab(from, to);
+    }
+    void RemoveTab(const std::string& name) override {
+        if (LoggedIn()) settings_.RemoveTab(name);
+    }
+    std::string FindTabOfInstr(uint32_t id) const override {
+        return LoggedIn() ? settings_.FindTabOfInstr(int32_t(id)) : "0";
+    }
     std::map<uint32_t, std::string> InstrumentSheets() const override {
         // The last sheet that lists an instrument, as FindTabOfInstr answers.
         std::map<uint32_t, std::string> sheets;
+        if (!LoggedIn()) return sheets;
         TIniFile& ini = *main_.IniFile();
         for (const std::string& sheet : settings_.LoadTabs())
             for (const std::string& key : ini.ReadSection(settings_.SheetSection(sheet))) {
@@ -63,7 +79,7 @@ public:
         return sheets;
     }
     bool SaveIDInstrInTab(const std::string& sheet, uint32_t id) override {
-        return settings_.SaveIDInstrInTab(sheet, int32_t(id));
+        return LoggedIn() && settings_.SaveIDInstrInTab(sheet, int32_t(id));
     }
     void SavePlacement(QWidget* window) override {
         if (auto* frame = qobject_cast<TChildFrame*>(window->parentWidget())) main_.SaveChild(*frame);

@@ -831,18 +831,11 @@ MenuInputs TMainForm::MenuState() const {
     in.userKind = ::UserType();
     in.anyWindow = !mdi_->subWindowList().isEmpty();
     in.activeGrid = ActiveGrid() != nullptr;
-    if (mdi_->activeSubWindow()) {
-        const IGridWindow* grid = ActiveGrid();
-        in.activeCloses = !grid || grid->ClosesByUser();
-    }
-    in.windowsAllowed = WindowsAllowed(s);
     in.socketLogOn = SocketLogOn;
     in.langRus = LangRus;
     in.keysStore = KeysStore;
     in.currentUserKnown = s.currentUserKnown;
     in.isOperMakler = s.isOperMakler;
-    in.stopAllAllowed = ::UserType() == utRoot || (::UserType() == utOperator && engine_.facts.OperatorMayStopAll());
-    in.infoPath = !options_.InfoPath.empty();
     in.showMsgs = options_.ShowMsgs;
     in.saveOptions = options_.SaveOptions;
     in.colorsGrig = options_.ColorsGrig;
@@ -917,7 +910,7 @@ void TMainForm::SetTime(int32_t packedDate, int32_t packedTime) {
     const bool first = session->State.ServerTime == 0;
     session->State.ServerDate = packedDate;
     session->State.ServerTime = packedTime;
-    if (first && packedTime != 0) WriteLog("Server time " + TimeToText(packedTime));
+    if (first) WriteLog("Server time " + TimeToText(packedTime));
 }
 
 TItem* TMainForm::ActiveItem() const {

@@ -60,15 +60,13 @@ void TMainForm::RestoreDesktop() {
     try {
         engine_.actions.ClearFirstLoad();
         for (const std::string& key : Settings->DesktopWindowList) {
-            // A bare number is a window type: a root group's path is that
-            // same number, and its window would open a second time beside the
-            // type's own (the transit window of a first login).
-            if (key.find('|') == std::string::npos) {
-                ShowChild(std::atoi(key.c_str()), nullptr, 0, 0);
-                continue;
-            }
+            // The key is a group's path when a group has it; otherwise, with
+            // no "|", a window type.
             const auto& paths = GroupPathMap();
-            if (const auto it = paths.find(key); it != paths.end()) ShowChild(it->second->WndType(), it->second, 0, 0);
+            if (const auto it = paths.find(key); it != paths.end())
+                ShowChild(it->second->WndType(), it->second, 0, 0);
+            else if (key.find('|') == std::string::npos)
+                ShowChild(std::atoi(key.c_str()), nullptr, 0, 0);
         }
     } catch (...) {
         // A window that does not open ends the reopening without a word.
@@ -392,8 +390,10 @@ void TMainForm::GetMessageTimer() {
     MsgBlink = critical;
     if (critical && !messahe_btn_timer.isActive()) messahe_btn_timer.start();
     if (!lists.Empty() && !MessageTimer.isActive()) MessageTimer.start();
-    // The messages window stays docked above the strip.
-    const int h = std::max(height() / 8, 100);
+    // The messages window stays docked above the strip. Its height follows
+    // the window's client area, which the menu bar stands outside of.
+    const QWidget* menu = menuWidget();
+    const int h = std::max((height() - (menu ? menu->height() : 0)) / 8, 100);
     // The strip's top in the MDI area's coordinates.
     const int top = messagePanel_->mapTo(this, QPoint(0, 0)).y() - mdi_->viewport()->mapTo(this, QPoint(0, 0)).y();
     const QRect docked(0, top - h - 90, mdi_->viewport()->width() - 5, h + 90 - 34);

@@ -1,5 +1,8 @@
 // The main window's commands: connection, options, instruments, windows,
 // help, the emergency stop and the exit check.
+#include <optional>
+#include <vector>
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QPushButton>
@@ -8,6 +11,7 @@
 #include <QUrlQuery>
 
 #include "core/Common.h"
+#include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/Item.h"
 #include "core/Str.h"
@@ -126,7 +130,9 @@ void TMainForm::MIPauseAllClick() {
     if (MsgBox(Str(751), "", MB_YESNO | MB_ICONERROR) != IDYES) return;
     // Each state change waits for its answer in a nested loop, where the
     // instruments may change or go: walk numbers, and look each one up again.
-    for (uint32_t id : engine_.facts.InstrumentIds()) {
+    const std::optional<std::vector<uint32_t>> ids = engine_.facts.InstrumentIds();
+    if (!ids) throw Exception("NULL pInfo in TMainForm::MIPauseAllClick()");
+    for (uint32_t id : *ids) {
         const auto state = engine_.facts.InstrumentState(id);
         if (!state || state->second) continue;
         int next = 0;
@@ -165,20 +171,17 @@ void TMainForm::MIOExportClick() {
     if (file.isEmpty()) return;
     QString name = file;
     if (!name.endsWith(QString(".") + SettingsFileExt)) name += QString(".") + SettingsFileExt;
-    std::string error;
-    if (!Settings->ExportFile(name.toStdString(), &error)) MsgBox(error);
+    // A copy that fails is not told, nor is an export while nobody is logged in.
+    (void)Settings->ExportFile(name.toStdString());
 }
 
 void TMainForm::MIOImportClick() {
     const QString file = Seams().openFile(this, Q(Str(134)), Q(engine_.facts.Session().loginNick) + "." + SettingsFileExt,
                                           DialogFilter(SettingsFileFilter));
     if (file.isEmpty()) return;
-    std::string error;
-    // A failed import leaves the program running with its settings.
-    if (!Settings->ImportFile(file.toStdString(), &error)) {
-        MsgBox(error);
-        return;
-    }
+    // A failed import leaves the program running with its settings: ending
+    // it with "settings loaded" would report the failure as a success.
+    if (!Settings->ImportFile(file.toStdString())) return;
     AppMsgBox(SettingsImportedText, "", MB_OK);
     Seams().endProcess(0);
 }

@@ -12,12 +12,22 @@ TMainFormDesk::TMainFormDesk(TMainForm& main)
 
 TMainFormDesk::~TMainFormDesk() { InstallPart(&TSessionParts::MarketDesk, previous_); }
 
-bool TMainFormDesk::InstrSelected(uint32_t id) const { return main_.SettingsStore().InstrSelected(int32_t(id)); }
-bool TMainFormDesk::IsFavouriteInstr(uint32_t id) const { return main_.SettingsStore().IsFavouriteInstr(int32_t(id)); }
-void TMainFormDesk::SaveFavouriteInstr(uint32_t id, bool favourite) {
-    main_.SettingsStore().SaveFavouriteInstr(int32_t(id), favourite);
+// The user's sections are the logged-in user's: without one, nothing is
+// read or written (the sections would be those of the user before).
+bool TMainFormDesk::LoggedIn() const { return main_.Engine().facts.Session().loggedIn; }
+
+bool TMainFormDesk::InstrSelected(uint32_t id) const {
+    return LoggedIn() && main_.SettingsStore().InstrSelected(int32_t(id));
 }
-void TMainFormDesk::RemoveIDInstrInTab(uint32_t id) { main_.SettingsStore().RemoveIDInstrInTab(int32_t(id)); }
+bool TMainFormDesk::IsFavouriteInstr(uint32_t id) const {
+    return LoggedIn() && main_.SettingsStore().IsFavouriteInstr(int32_t(id));
+}
+void TMainFormDesk::SaveFavouriteInstr(uint32_t id, bool favourite) {
+    if (LoggedIn()) main_.SettingsStore().SaveFavouriteInstr(int32_t(id), favourite);
+}
+void TMainFormDesk::RemoveIDInstrInTab(uint32_t id) {
+    if (LoggedIn()) main_.SettingsStore().RemoveIDInstrInTab(int32_t(id));
+}
 TItem* TMainFormDesk::CurInstr() const { return main_.CurInstr(); }
 void TMainFormDesk::SetCurInstr(TItem* instrument) { main_.SetCurInstr(instrument); }
 void TMainFormDesk::UpdateMenuItems() { main_.UpdateMenuItems(); }

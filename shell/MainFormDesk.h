@@ -37,6 +37,8 @@ public:
     bool TransitMsg() const override;
 
 private:
+    bool LoggedIn() const;
+
     TMainForm& main_;
     IMarketDesk* previous_;
     TCharts charts_;

@@ -206,9 +206,7 @@ std::optional<int32_t> TSessionFeedMarket::FindOrderInstrument(const std::string
 bool TSessionFeedMarket::IsRepoMarket(int32_t instrumentId) const {
     const TInstrument* instrument = FindListedInstrument(instrumentId);
     const TMarket* market = instrument ? instrument->GetMarket() : nullptr;
-    // The automatic-repo flag decides, whatever the market is called; the
-    // name is the exchange's older sign of it.
-    return market && (market->Kred != 0 || market->Name() == "Repo");
+    return market && market->Name() == "Repo";
 }
 
 void TSessionFeedMarket::PutShortQuots(int32_t instrumentId) { PutShortQuotsOf(uint32_t(instrumentId)); }

@@ -7,13 +7,6 @@ namespace {
 void Enable(MenuStates& s, const char* name, bool on) { s[name].enabled = on; }
 void Show(MenuStates& s, const char* name, bool on) { s[name].visible = on; }
 void Check(MenuStates& s, const char* name, bool on) { s[name].checked = on; }
-// The Actions menu keeps its place in the bar, so that the menus right of
-// it never move under the mouse: where it has nothing to offer it is
-// disabled, not hidden.
-void ActionsMenu(MenuStates& s, bool offered) {
-    Show(s, "MActions", true);
-    Enable(s, "MActions", offered);
-}
 
 }  // namespace
 
@@ -32,13 +25,8 @@ MenuStates UpdateMenuItemsRules(const MenuInputs& in) {
     Show(s, "MIShutDown", staff);
     Show(s, "MISocketLog", staff);
     Check(s, "MISocketLog", in.socketLogOn);
-    for (const char* name : {"MIWCascade", "MIWTile", "MIWArrMin", "MIWMinAll", "MIWCloseAll"})
+    for (const char* name : {"MIWCascade", "MIWTile", "MIWArrMin", "MIWMinAll", "MIWClose", "MIWCloseAll"})
         Enable(s, name, in.anyWindow);
-    // The main lists (and the favourites) are closed by their close boxes:
-    // Window/Close (Esc) does nothing to them, and says so by its grey.
-    Enable(s, "MIWClose", in.anyWindow && in.activeCloses);
-    // A command that could open nothing is grey, not silent.
-    for (const char* name : WindowCommands()) Enable(s, name, in.windowsAllowed);
     Check(s, "MIOLangRus", in.langRus == 1);
     Check(s, "MIOLangEng", in.langRus == 0);
     Check(s, "MISSLDiskette", in.keysStore == 0);
@@ -63,24 +51,10 @@ MenuStates UpdateMenuItemsRules(const MenuInputs& in) {
     Show(s, "MIDepoMsg", staff);
     Show(s, "ShowAllPrivateData", rootOrOper && !in.isOperMakler);
     Enable(s, "MIWExport", in.activeGrid);
-    Enable(s, "MIPauseAll", registered && in.stopAllAllowed);
-    Enable(s, "PauseAllBtn", registered && in.stopAllAllowed);
-    Enable(s, "MICompanyInfo", in.infoPath);
-    ActionsMenu(s, in.instrument.has_value());
+    Show(s, "MActions", in.instrument.has_value());
     Show(s, "N15", staff);
     for (auto& [name, state] : MenuActionsRules(in)) s[name] = state;
     return s;
-}
-
-const std::vector<const char*>& WindowCommands() {
-    static const std::vector<const char*> names{
-        "MIMarkets", "MISectors",  "MIGroups",  "MIInstrs",  "MICurrs",          "MICashAcc",   "N14",
-        "MIPosAcc",  "MIUsers",    "MIFirms",   "MIOrgans",  "MIDeals",          "MIOrders",    "MIDelOrds",
-        "MISchedule", "MIHistory", "MIDepoMsg", "MIRepoInfo", "N4",              "N5",          "N6",
-        "N7",        "N10",        "N13",       "N19",       "PosAccOperation",  "N51",         "MIFavouriteInstrs",
-        "MIMsgs",    "InstrBtn",   "OrderBtn",  "DealBtn",   "FavouriteInstrBtn", "SpeedButton1", "SpeedButton5",
-        "SpeedButton6"};
-    return names;
 }
 
 MenuStates MenuActionsRules(const MenuInputs& in) {
@@ -119,7 +93,7 @@ MenuStates MenuActionsRules(const MenuInputs& in) {
     Show(s, "Fixingstep1", fixing);
     Enable(s, "Fixingstep1", fixing);
     for (const char* name : {"MIRepSvodMT", "MIRepSvodDT", "MIRepSvidT", "MIRepSvidD", "MIRepBreak1", "MIRepSvodMD",
-                             "MIRepSvodDD", "MIRepBreak9", "MReports"})
+                             "MIRepSvodDD", "MIRepBreak9"})
         Show(s, name, false);
     if (!(auction || open || pause || resume || close)) {
         if (second)
@@ -127,7 +101,7 @@ MenuStates MenuActionsRules(const MenuInputs& in) {
         else if (buySell)
             Show(s, "MIABreak1", false);
         else
-            ActionsMenu(s, false);
+            Show(s, "MActions", false);
     }
     return s;
 }

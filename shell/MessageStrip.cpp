@@ -7,9 +7,12 @@
 #include <QPainter>
 
 bool StripLists::Collect(const std::vector<StripEntry>& messages) {
-    // Rebuilt from the messages there are: a message gone since the last
-    // pass, or no longer available, is no longer listed. The order of the
-    // lists (first come, first shown) is kept; every test is a hash lookup.
+    // A message that is gone since the last pass, or no longer available,
+    // leaves both lists; one that stays keeps its place and its list. A
+    // critical message joins the red list, any other the plain one, unless
+    // already there: one whose flag changed stands in both. The order of
+    // the lists (first come, first shown) is kept; every test is a hash
+    // lookup.
     std::unordered_map<uint32_t, const StripEntry*> present;
     bool critical = false;
     for (const StripEntry& m : messages)
@@ -17,21 +20,20 @@ bool StripLists::Collect(const std::vector<StripEntry>& messages) {
             present.emplace(m.id, &m);
             critical = critical || m.critical;
         }
-    std::unordered_set<uint32_t> listed;
-    auto refresh = [&](std::vector<StripEntry>& list, bool red) {
-        std::erase_if(list, [&](const StripEntry& e) {
-            const auto it = present.find(e.id);
-            return it == present.end() || it->second->critical != red;
-        });
+    auto refresh = [&](std::vector<StripEntry>& list) {
+        std::erase_if(list, [&](const StripEntry& e) { return !present.contains(e.id); });
+        std::unordered_set<uint32_t> listed;
         for (auto& e : list) {
             e.text = present.at(e.id)->text;
             listed.insert(e.id);
         }
+        return listed;
     };
-    refresh(red_, true);
-    refresh(plain_, false);
-    for (const StripEntry& m : messages)
-        if (m.available && listed.insert(m.id).second) (m.critical ? red_ : plain_).push_back(m);
+    std::unordered_set<uint32_t> red = refresh(red_), plain = refresh(plain_);
+    for (const StripEntry& m : messages) {
+        if (!m.available) continue;
+        if (m.critical ? red.insert(m.id).second : plain.insert(m.id).second) (m.critical ? red_ : plain_).push_back(m);
+    }
     return critical;
 }
 

@@ -44,8 +44,6 @@ bool TOrderEntryLink::OrdersToFile() const { return main_.Options().ORD; }
 bool TOrderEntryLink::ShowMoErrors() const { return main_.Options().MO; }
 std::string TOrderEntryLink::OrderFilesFolder() const { return DataFolderPath(DF_OrderFiles); }
 
-bool TOrderEntryLink::HoldsOrders() const { return FirstUpdatePending() || dialogs_->Busy().Busy(); }
-
 std::optional<int32_t> TOrderEntryLink::PutExternOrder(const ExternOrder& order) {
     if (order.kind == 2) {
         TExternRepo r;

@@ -36,7 +36,6 @@ public:
     std::string OrderFilesFolder() const override;
 
     // ITradeFeedEntry (LoggedIn above answers both)
-    bool HoldsOrders() const override;
     std::optional<int32_t> PutExternOrder(const ExternOrder& order) override;
     std::optional<int32_t> PutExternSatisfy(int32_t orderNo, int8_t direction, int32_t quantity, int8_t depoSection,
                                             const std::string& account, double price) override;

@@ -89,7 +89,8 @@ public:
     virtual std::optional<UserFacts> FindUserByNick(const std::string&) const = 0;
     //! The latest day of the trading calendar (packed), none for an empty one.
     virtual std::optional<int32_t> LastCalendarDay() const = 0;
-    //! The right of an operator to stop all sessions (a right of rights byte 1).
+    //! The right of an operator to stop all sessions (a right of rights byte
+    //! 1); raises when the operator's user item has no group of rights.
     virtual bool OperatorMayStopAll() const = 0;
     //! The firm of a market-maker quote (the key of filtered windows); 0
     //! for any other item.
@@ -101,8 +102,9 @@ public:
     virtual uint64_t StripMessagesVersion() const = 0;
 
     // The instruments.
-    //! The numbers of the instruments, in list order.
-    virtual std::vector<uint32_t> InstrumentIds() const = 0;
+    //! The numbers of the instruments, in list order; none when there is
+    //! no list of instruments.
+    virtual std::optional<std::vector<uint32_t>> InstrumentIds() const = 0;
     //! The trading state of an instrument and whether it is blocked; none
     //! when it no longer exists.
     virtual std::optional<std::pair<int, bool>> InstrumentState(uint32_t) const = 0;

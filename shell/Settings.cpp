@@ -456,31 +456,20 @@ void TSettings::RemoveIDInstrInTab(int32_t id) {
 
 // ---------------------------------------------------------------- export and import
 
-bool TSettings::ExportFile(const std::string& to, std::string* error) {
-    auto fail = [&](const char* why) {
-        if (error) *error = why;
-        return false;
-    };
-    if (!host_ || !host_->LoggedIn()) return fail(Lang("Нет вошедшего пользователя", "Nobody is logged in"));
+bool TSettings::ExportFile(const std::string& to) {
+    if (!host_ || !host_->LoggedIn()) return false;
     {
         TIniFile::Batch batch(ini_);
         SaveUser();
         SaveSystem();
     }
     std::string bytes;
-    if (!ini_.UpdateFile() || !ReadWholeFile(ini_.FileName(), bytes)) return fail(Lang("Не удалось прочитать файл настроек", "Cannot read the settings file"));
-    if (!WriteFileAtomically(to, bytes)) return fail(Lang("Не удалось записать файл экспорта", "Cannot write the export file"));
-    return true;
+    return ini_.UpdateFile() && ReadWholeFile(ini_.FileName(), bytes) && WriteFileAtomically(to, bytes);
 }
 
-bool TSettings::ImportFile(const std::string& from, std::string* error) {
-    auto fail = [&](const char* why) {
-        if (error) *error = why;
-        return false;
-    };
+bool TSettings::ImportFile(const std::string& from) {
     std::string bytes;
-    if (!ReadWholeFile(from, bytes)) return fail(Lang("Не удалось прочитать импортируемый файл", "Cannot read the file to import"));
-    if (!WriteFileAtomically(ini_.FileName(), bytes)) return fail(Lang("Не удалось заменить файл настроек", "Cannot replace the settings file"));
+    if (!ReadWholeFile(from, bytes) || !WriteFileAtomically(ini_.FileName(), bytes)) return false;
     // Whatever is written before the program ends (the system log's counter)
     // goes into the imported file, not over it.
     ini_.Reload();

@@ -303,12 +303,12 @@ public:
     //! Removes the instrument from the first sheet that lists it.
     void RemoveIDInstrInTab(int32_t id);
 
-    //! Saves everything and copies the file to `to`; refused while nobody
-    //! is logged in. False with a reason in `error` when nothing was copied.
-    bool ExportFile(const std::string& to, std::string* error = nullptr);
-    //! Copies `from` over the settings file and reads it again. False with a
-    //! reason in `error` when the file was not replaced.
-    bool ImportFile(const std::string& from, std::string* error = nullptr);
+    //! Saves everything and copies the file to `to`; nothing while nobody
+    //! is logged in. False when nothing was copied.
+    bool ExportFile(const std::string& to);
+    //! Copies `from` over the settings file and reads it again. False when
+    //! the file was not replaced.
+    bool ImportFile(const std::string& from);
 
 private:
     int UserKind() const;

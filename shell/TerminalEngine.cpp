@@ -129,7 +129,7 @@ public:
     bool OperatorMayStopAll() const override { return rights_.OperatorMayStopAll(); }
 
     // The instruments.
-    std::vector<uint32_t> InstrumentIds() const override;
+    std::optional<std::vector<uint32_t>> InstrumentIds() const override;
     std::optional<std::pair<int, bool>> InstrumentState(uint32_t id) const override;
     void SendItemState(uint32_t id, int state) override;
     void UpdateRowColor(TItem& item) override;
@@ -427,11 +427,12 @@ std::optional<int32_t> TTerminalEngine::LastCalendarDay() const {
 
 // ---------------------------------------------------------------- the instruments
 
-std::vector<uint32_t> TTerminalEngine::InstrumentIds() const {
+std::optional<std::vector<uint32_t>> TTerminalEngine::InstrumentIds() const {
+    const TWndInfo* list = TableWndInfo(wtInstruments, false);
+    if (!list) return std::nullopt;
     std::vector<uint32_t> ids;
-    if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
-        for (int i = 0; i < list->Count(); ++i)
-            if (const TItem* item = list->Item(i)) ids.push_back(item->ObjID);
+    for (int i = 0; i < list->Count(); ++i)
+        if (const TItem* item = list->Item(i)) ids.push_back(item->ObjID);
     return ids;
 }
 

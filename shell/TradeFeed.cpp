@@ -32,23 +32,22 @@ ExternOrder FromRecord(const OrderRecord& r) {
     return o;
 }
 
-// Clears the flag however the tick ends.
+// Counts a pass while it runs, however it ends.
 class Running {
 public:
-    explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Running() { flag_ = false; }
+    explicit Running(int& count) : count_(count) { ++count_; }
+    ~Running() { --count_; }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 
 private:
-    bool& flag_;
+    int& count_;
 };
 
 }  // namespace
 
 bool TTradeFeed::UpdateDLL() {
-    if (running_) return true;
-    Running guard(running_);
+    const Running guard(running_);
     if (!market_.IsDllUser()) return false;
     QuoteList();
     Withdrawals();
@@ -68,8 +67,8 @@ bool TTradeFeed::UpdateDLL() {
 }
 
 bool TTradeFeed::AnswerQuestions() {
-    if (running_) return false;
-    Running guard(running_);
+    if (running_ > 0) return false;
+    const Running guard(running_);
     if (!market_.IsDllUser()) return false;
     QuoteList();
     if (!market_.FirstUpdatePending()) {
@@ -127,8 +126,7 @@ TTradeFeed::Intake TTradeFeed::OrderIntake() const {
     if (!entry_) return Intake::Hold;
     // Logged out, nothing is known: an order kept for the next login would
     // go out at a price from another time.
-    if (!entry_->LoggedIn()) return Intake::Refuse;
-    return entry_->HoldsOrders() ? Intake::Hold : Intake::Take;
+    return entry_->LoggedIn() ? Intake::Take : Intake::Refuse;
 }
 
 void TTradeFeed::Orders() {
@@ -177,7 +175,7 @@ std::optional<int32_t> UnlessFound(bool found) {
 
 void TTradeFeed::RepoConfirmations() {
     // A confirmation loads its obligation into the repo dialogs' controls:
-    // it waits while an order dialog is open, as orders do.
+    // it waits for them, as orders do.
     const Intake intake = OrderIntake();
     if (intake == Intake::Hold) return;
     ServeRequests(&TWorkDLL::getRepoConfirm, &TWorkDLL::putRepoConfirmStatus,

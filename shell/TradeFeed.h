@@ -83,17 +83,13 @@ public:
 };
 
 //! The order entry that carries out orders of every kind, the acceptances
-//! of direct orders and transit orders, and tells when order, acceptance
-//! and transit requests wait.
+//! of direct orders and transit orders.
 class ITradeFeedEntry {
 public:
     virtual ~ITradeFeedEntry() = default;
     //! A user is logged in. Without one nothing the requests name is known:
     //! they are answered at once, never kept for a later login.
     virtual bool LoggedIn() const = 0;
-    //! Requests that send orders wait in the library for a later tick: the
-    //! first full update runs, or an order dialog is open or sending.
-    virtual bool HoldsOrders() const = 0;
     //! Carries out a limit, repo, direct or market order request; the status
     //! to answer now, none when the server's answer to the request will be it.
     virtual std::optional<int32_t> PutExternOrder(const ExternOrder& order) = 0;
@@ -118,8 +114,8 @@ public:
 
     //! One tick. False when the user logged in may not use the library:
     //! nothing is taken then, and the next tick asks again (another login
-    //! may be of a user who may). A nested call (from a dialog's modal loop
-    //! inside the tick) returns at once.
+    //! may be of a user who may). A tick that comes while one runs (from a
+    //! dialog's modal loop inside it) serves the queues as any other.
     bool UpdateDLL();
     //! The questions alone (the short quote list, volumes, prices and
     //! yields), which read the market and write the library's answers: safe
@@ -152,5 +148,6 @@ private:
     TWorkDLL& dll_;
     ITradeFeedMarket& market_;
     ITradeFeedEntry* entry_ = nullptr;
-    bool running_ = false;
+    //! The ticks under way, nested ones counted.
+    int running_ = 0;
 };

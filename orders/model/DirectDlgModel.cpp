@@ -624,8 +624,8 @@ bool TDirectDlgModel::SaveOrderToFile(const TItem& item) {
 // ---- the trade library's entry
 
 std::optional<std::int32_t> TDirectDlgModel::PutExternOrder(const TExternDirect& r) {
-    // The feed serves no order while a dialog is open; should one come all
-    // the same, it is refused rather than mixed with the user's input.
+    // An outside order that comes while the dialog is open is refused
+    // rather than mixed with the user's input.
     if (running_) return esNotCarriedOut;
     TEntryBusy::Hold hold(busy_);
     if (r.quantity <= 0 || r.quantity > 4294967295LL || !std::isfinite(r.price) || Fix4Equal(r.price, 0))

@@ -1450,8 +1450,8 @@ std::optional<std::int32_t> TOrderDlgModel::PutExternTradeOrder(const TExternReq
 }
 
 std::optional<std::int32_t> TOrderDlgModel::SendExtern(const TExternRequest& r, std::uint16_t objType) {
-    // The feed serves no order while a dialog is open; should one come all
-    // the same, it is refused rather than mixed with the user's input.
+    // An outside order that comes while the dialog is open is refused
+    // rather than mixed with the user's input.
     if (running_) return esNotCarriedOut;
     TEntryBusy::Hold hold(busy_);
     if (r.quantity <= 0 || r.quantity > 4294967295LL || !std::isfinite(r.price) || std::fabs(r.price) < 0.00001)

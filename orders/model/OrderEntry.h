@@ -4,8 +4,8 @@
 //
 //   ParseEditNumber     the one strict reader of an edit whose value is sent
 //                       (core/EditNumber, shared with the staff's dialogs)
-//   TEntryBusy          the count of order entries in progress, which the
-//                       trade library's feed reads before it takes an order
+//   TEntryBusy          the count of order entries in progress: the
+//                       dialogs' controls are in use while it is not 0
 //   TItemRef            an item kept by window type and number across a
 //                       nested loop, found again after it
 //   IOrderEntryHost     the session the dialogs send through, and the
@@ -37,9 +37,8 @@ class TItem;
 std::string PlainInt(std::int64_t n, bool zeroEmpty);
 
 //! The count of order entries in progress: a dialog open or sending, its
-//! confirmation up, a library entry running. While it is not 0 the trade
-//! library's feed takes no order, acceptance or transit request; they stay
-//! queued for a later tick.
+//! confirmation up, a library entry running. While it is not 0 the
+//! dialogs' controls are in use.
 class TEntryBusy {
 public:
     class Hold {

@@ -1198,8 +1198,8 @@ std::optional<std::int32_t> MalformedExternRepo(const TExternRepo& r) {
 }  // namespace
 
 std::optional<std::int32_t> TRepoDlgModel::PutExternOrder(const TExternRepo& r) {
-    // The feed serves no order while a dialog is open; should one come all
-    // the same, it is refused rather than mixed with the user's input.
+    // An outside order that comes while the dialog is open is refused
+    // rather than mixed with the user's input.
     if (running_) return esNotCarriedOut;
     const TEntryBusy::Hold hold(busy_);
     if (auto refused = MalformedExternRepo(r)) return refused;

@@ -629,8 +629,8 @@ bool TTransitDlgModel::Send(std::int32_t key) {
 // ---- the trade library's entry
 
 std::optional<std::int32_t> TTransitDlgModel::PutExternTransit(const TExternTransit& r) {
-    // The feed serves no order while a dialog is open; should one come all
-    // the same, it is refused rather than mixed with the user's input.
+    // An outside order that comes while the dialog is open is refused
+    // rather than mixed with the user's input.
     if (running_) return esNotCarriedOut;
     const TFlagScope running(running_);
     const TEntryBusy::Hold hold(busy_);

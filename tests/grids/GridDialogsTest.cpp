@@ -199,4 +199,61 @@ TEST_F(Selection, AddingAndRemovingKeepsTheTreeInTheMarketsOrder) {
     EXPECT_TRUE(b.instrument->IsActive());
 }
 
+// The right tree follows the instruments' list: an owner met again after
+// another instrument's gets a node of its own again. The list keeps the
+// instruments in their owners' order as it stood when each came: after the
+// second market is renamed to sort first, a new group of the first market
+// comes after the second market's instrument.
+TEST_F(Selection, TheChosenTreeFollowsTheListsOrder) {
+    b.market->ShortName = "N05";
+    auto* later = new TGroup(35, a.sector->ChildGroup);
+    later->DefineColumns();
+    later->ShortName = "N35";
+    ASSERT_EQ(a.sector->ChildGroup->Add(later), 0);
+    later->ChildGroup = MakeGroup(920, wtInstruments, later);
+    auto* n40 = new TCurInstr(40, later->ChildGroup);
+    n40->DefineColumns();
+    n40->ShortName = "N40";
+    ASSERT_EQ(later->ChildGroup->Add(n40), 0);
+    a.instrument->SetActive(true);
+    b.instrument->SetActive(true);
+    n40->SetActive(true);
+    TSelectDlg dlg;
+    ASSERT_EQ(dlg.Prepare(), 0);
+    EXPECT_EQ(Nodes(dlg.TreeView2), 12);
+    ASSERT_EQ(dlg.TreeView2->topLevelItemCount(), 3);
+    EXPECT_EQ(dlg.TreeView2->topLevelItem(0)->text(0), "N10");
+    EXPECT_EQ(dlg.TreeView2->topLevelItem(1)->text(0), "N05");
+    EXPECT_EQ(dlg.TreeView2->topLevelItem(2)->text(0), "N10");
+    EXPECT_EQ(dlg.TreeView2->topLevelItem(2)->child(0)->child(0)->text(0), "N35");
+    EXPECT_EQ(dlg.TreeView2->topLevelItem(2)->child(0)->child(0)->child(0)->text(0), "N40");
+}
+
+// OK makes every instrument inactive, then the chosen ones active: one that
+// stays chosen is switched off and on again.
+TEST_F(Selection, OkSwitchesEveryInstrumentOffThenTheChosenOnesOn) {
+    struct Recorder final : testenv::NullMainServices {
+        Recorder() : previous(InstallPart(&TSessionParts::MainServices, this)) {}
+        ~Recorder() override { InstallPart(&TSessionParts::MainServices, previous); }
+        Recorder(const Recorder&) = delete;
+        Recorder& operator=(const Recorder&) = delete;
+        void DoChildAction(TChildAction action, TItemGroup*, TItem* item) override {
+            if (action == caItemChanged && item && item->WndType() == wtInstruments)
+                switches.emplace_back(item->ObjID, item->IsActive());
+        }
+        IMainServices* previous;
+        std::vector<std::pair<uint32_t, bool>> switches;
+    };
+    a.instrument->SetActive(true);
+    TSelectDlg dlg;
+    ASSERT_EQ(dlg.Prepare(), 0);
+    dlg.Add(Node(dlg.TreeView1, "N23"));
+    Recorder recorder;
+    dlg.Apply();
+    EXPECT_EQ(recorder.switches, (std::vector<std::pair<uint32_t, bool>>{{13, false}, {13, true}, {23, true}}));
+    EXPECT_TRUE(a.instrument->IsActive());
+    EXPECT_TRUE(b.instrument->IsActive());
+    EXPECT_FALSE(a2->IsActive());
+}
+
 }  // namespace

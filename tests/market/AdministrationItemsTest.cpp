@@ -387,7 +387,7 @@ TEST(MessageTexts, PiecesNeverSplitACharacterAndLinesNeverReachOneLine) {
     EXPECT_EQ(MessagePieces(std::string(1600, 'a'))[7].size(), 200u);
     // The strip joins the lines without a separator.
     EXPECT_EQ(OneLine("Первая строка\r\nвторая строка"), "Первая строкавторая строка");
-    EXPECT_EQ(OneLine("a\r\nb\nc\rd\te"), "abcd e");
+    EXPECT_EQ(OneLine("a\r\nb\nc\rd\te\x01f"), "abcd\te\x01f");
 }
 
 // Each line of the notice after one blank, the lines as the message dialog

@@ -303,16 +303,23 @@ TEST_F(ClockTest, TheFirstTickAfterTheLoadRestoresTheSavedWindowsOnce) {
     settings->IniFile().EraseSection("trader_Desktop_View");
     settings->IniFile().WriteInteger("trader_Desktop_View", "14", 1);
     settings->IniFile().WriteInteger("trader_Desktop_View", "4|999", 1);
+    settings->IniFile().WriteInteger("trader_Desktop_View", "23", 1);
     settings->DesktopWindowList = settings->IniFile().ReadSection("trader_Desktop_View");
+    // A group whose path is a bare number: its key is the group's.
+    TItemGroup* transit = Root(777, 23);
+    EnterGroupPath("23", *transit);
     engine.session.firstUpdatePending = true;
     main->ClockTimerEvent();
     EXPECT_TRUE(main->GridFrames().empty());
     engine.session.firstUpdatePending = false;
     main->ClockTimerEvent();
     EXPECT_TRUE(main->DesktopRestored());
-    // The type key opens its window; a sub-group that does not exist opens nothing.
+    // The type key opens its window; a sub-group that does not exist opens
+    // nothing; a key a group has opens the group's window.
     EXPECT_NE(main->Child(14, 0), nullptr);
-    EXPECT_EQ(main->GridFrames().size(), 1u);
+    EXPECT_NE(main->Child(23, 777), nullptr);
+    EXPECT_EQ(main->Child(23, 0), nullptr);
+    EXPECT_EQ(main->GridFrames().size(), 2u);
     EXPECT_EQ(main->WaitText(), Str(795));
 }
 

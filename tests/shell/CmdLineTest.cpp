@@ -74,11 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"/P:1530x"}, "Pp", kCmdPortLen, true, "1530x"},
         OptionCase{{"/P::5"}, "Pp", kCmdPortLen, true, ":5"},  // one ':' is skipped
         OptionCase{{"/T:0"}, "Tt", kCmdIntervalLen, true, "0"},
-        // Longer values are cut to the buffer's length, never inside a character.
+        // Longer values are cut to the buffer's length in characters.
         OptionCase{{"/H:" + std::string(50, 'a')}, "Hh", kCmdHostLen, true, std::string(40, 'a')},
         OptionCase{{"/P:" + std::string(12, '1')}, "Pp", kCmdPortLen, true, std::string(10, '1')},
-        OptionCase{{"/I:" + Repeat("я", 70)}, "Ii", kCmdInfoPathLen, true, Repeat("я", 64)},
-        OptionCase{{"/I:x" + Repeat("я", 70)}, "Ii", kCmdInfoPathLen, true, "x" + Repeat("я", 63)}));
+        OptionCase{{"/I:" + Repeat("я", 70)}, "Ii", kCmdInfoPathLen, true, Repeat("я", 70)},
+        OptionCase{{"/I:" + Repeat("я", 130)}, "Ii", kCmdInfoPathLen, true, Repeat("я", 128)},
+        OptionCase{{"/I:x" + Repeat("я", 130)}, "Ii", kCmdInfoPathLen, true, "x" + Repeat("я", 127)},
+        OptionCase{{"/H:" + Repeat("ж", 41)}, "Hh", kCmdHostLen, true, Repeat("ж", 40)}));
 
 TEST(CmdLineProgramName, IsNoOption) {
     const char* argv[] = {"-Hprogram"};

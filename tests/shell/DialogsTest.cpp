@@ -257,6 +257,25 @@ TEST(StripLists, CriticalMessagesScrollAloneUntilTheyGo) {
     EXPECT_EQ(lists.Shown().size(), 2u);
 }
 
+// A message whose critical flag changes keeps its place in the list it
+// stands in and joins the other one: it then stands in both, and leaves both
+// only when it is no longer available.
+TEST(StripLists, AMessageWhoseFlagChangesJoinsTheOtherListAsWell) {
+    StripLists lists;
+    EXPECT_FALSE(lists.Collect({{1, true, false, "one"}, {2, true, false, "two"}}));
+    EXPECT_TRUE(lists.Collect({{1, true, true, "one"}, {2, true, false, "two"}}));
+    ASSERT_EQ(lists.Shown().size(), 1u);
+    EXPECT_EQ(lists.Shown()[0].id, 1u);
+    EXPECT_FALSE(lists.Collect({{1, true, false, "one"}, {2, true, false, "two"}}));
+    EXPECT_TRUE(lists.ShowsCritical()) << "the red list keeps it";
+    ASSERT_EQ(lists.Shown().size(), 1u);
+    EXPECT_EQ(lists.Shown()[0].id, 1u);
+    lists.Collect({{1, false, false, "one"}, {2, true, false, "two"}});
+    EXPECT_FALSE(lists.ShowsCritical());
+    ASSERT_EQ(lists.Shown().size(), 1u);
+    EXPECT_EQ(lists.Shown()[0].id, 2u) << "gone from the plain list too";
+}
+
 TEST(StripLists, ListsEachMessageOnceInTheOrderItCame) {
     StripLists lists;
     std::vector<StripEntry> messages;

@@ -272,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DepoCase{"TheFirstMatchWins",
                                {1, false, "a", "R1", "R2"},
                                {{4, true, "d", "Q", "R1"}, {5, true, "e", "R2", "Q"}},
-                               4}),
+                               4},
+                      // Its two references equal, a message would answer itself.
+                      DepoCase{"NeverItself", {1, false, "a", "R", "R"}, {{1, false, "a", "R", "R"}, {2, true, "b", "R", "Z"}}, 2},
+                      DepoCase{"AloneWithEqualReferences", {1, false, "a", "R", "R"}, {{1, false, "a", "R", "R"}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DepoMsgDlg, ShowsTheMessageLeftItsCounterpartRightAndTheJoinedComment) {

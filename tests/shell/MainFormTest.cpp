@@ -12,10 +12,12 @@
 
 #include "core/Common.h"
 #include "core/WndInfo.h"
+#include "market/Users.h"
 #include "platform/Paths.h"
 #include "shell/CmdLine.h"
 #include "shell/MenuRules.h"
 #include "shell/Startup.h"
+#include "shell/UserRights.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/SessionState.h"
 
@@ -108,6 +110,15 @@ TEST_F(MainFormTest, TheServerTimeIsLoggedForTheFirstTimeOnly) {
     EXPECT_EQ(sysLog.lines, (std::vector<std::string>{"Server time 10:20:30", "Server time 11:00:00"}));
 }
 
+// A first server time of midnight is a first time like any other; the next
+// one is logged too, the time still being 0.
+TEST_F(MainFormTest, AFirstServerTimeOfMidnightIsLogged) {
+    main->SetTime(MakeDate1(5, 1, 2026), 0);
+    main->SetTime(MakeDate1(5, 1, 2026), 1);
+    main->SetTime(MakeDate1(5, 1, 2026), 2);
+    EXPECT_EQ(sysLog.lines, (std::vector<std::string>{"Server time 00:00:00", "Server time 00:00:01"}));
+}
+
 TEST_F(MainFormTest, TheCommandLineReplacesHostPortIntervalAndInfoPath) {
     const char* argv[] = {"client", "/H:10.0.0.9", "-P1531x", "/T:900", "-I/opt/info"};
     SetCommandLine(5, argv);
@@ -169,8 +180,8 @@ const std::map<std::string, bool> kStaffShown{{"MIShutDown", true}, {"MISocketLo
 const std::map<std::string, bool> kStaffHidden{{"MIShutDown", false}, {"MISocketLog", false}, {"N12", false},
                                                {"MIDepoMsg", false},  {"N15", false},         {"MIRepBreak9", false}};
 
-std::map<std::string, bool> WithActionsOff(std::map<std::string, bool> enabled) {
-    enabled["MActions"] = false;
+std::map<std::string, bool> WithActionsEnabled(std::map<std::string, bool> enabled) {
+    enabled["MActions"] = true;
     return enabled;
 }
 
@@ -185,9 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"MIShutDown", true}, {"MIDirQuot", false}, {"MIPosAcc", false}, {"ShowAllPrivateData", true}}},
         MenuCase{"Trader", true, true, utTrader, false, kOnline,
                  {{"MIShutDown", false}, {"MIDirQuot", true}, {"MIPosAcc", true}, {"ShowAllPrivateData", false}}},
-        // No current instrument: the Actions menu stays in its place, disabled.
-        MenuCase{"Broker", true, true, utBroker, false, WithActionsOff(kOnline),
-                 {{"MIDirQuot", false}, {"MIPosAcc", false}, {"N20", false}, {"MActions", true}}},
+        // No current instrument: the Actions menu is hidden, and left enabled;
+        // its reports' submenu stays, its entries hidden.
+        MenuCase{"Broker", true, true, utBroker, false, WithActionsEnabled(kOnline),
+                 {{"MIDirQuot", false}, {"MIPosAcc", false}, {"N20", false}, {"MActions", false}, {"MReports", true},
+                  {"MIRepSvodMT", false}}},
         MenuCase{"StaffStaysStaffOnlyWhileConnected", false, true, utRoot, false, kOffline, kStaffHidden},
         MenuCase{"WindowsEnableTheWindowMenu", false, false, 0, true,
                  {{"MIWCascade", true}, {"MIWTile", true}, {"MIWArrMin", true}, {"MIWMinAll", true},
@@ -213,11 +226,11 @@ TEST_P(MenuActionsRulesTest, ShowWhatTheInstrumentAllows) {
     for (const auto& [name, on] : GetParam().visible) {
         const auto it = states.find(name);
         ASSERT_NE(it, states.end()) << name;
-        // The Actions menu keeps its place in the bar: it is disabled, never hidden.
+        // The Actions menu is hidden where it offers nothing, never disabled.
         if (name == "MActions") {
-            EXPECT_EQ(it->second.visible, true);
+            EXPECT_NE(it->second.enabled, false);
         }
-        if (name.ends_with("Btn") || name == "MActions")
+        if (name.ends_with("Btn"))
             EXPECT_EQ(it->second.enabled, on) << name;
         else
             EXPECT_EQ(it->second.visible, on) << name;
@@ -238,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     utTrader,
                     Facts({&InstrumentFacts::canBuy, &InstrumentFacts::canSell}),
                     {{"MIBuy", true}, {"BuyBtn", true}, {"MISell", true}, {"MIABreak1", false}, {"MActions", true}}},
-        ActionsCase{"NothingAllowedDisablesTheMenu", utTrader, Facts({}), {{"MActions", false}, {"BuyBtn", false}}},
+        ActionsCase{"NothingAllowedHidesTheMenu", utTrader, Facts({}), {{"MActions", false}, {"BuyBtn", false}}},
         ActionsCase{"RepoOrdersNotOnTheRepoMarket",
                     utTrader,
                     Facts({&InstrumentFacts::canRepoOrder, &InstrumentFacts::repoMarket, &InstrumentFacts::canBuy}),
@@ -256,34 +269,22 @@ INSTANTIATE_TEST_SUITE_P(
                     Facts({&InstrumentFacts::canBuy}, 12),
                     {{"Fixingstep1", true}, {"FixButton", true}}},
         ActionsCase{"ReportsNeverShow", utRoot, Facts({&InstrumentFacts::canOpenTrade}),
-                    {{"MReports", false}, {"MIRepBreak9", false}, {"MIOpenSpecTrade", true}}}),
+                    {{"MIRepSvodMT", false}, {"MIRepBreak9", false}, {"MIOpenSpecTrade", true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The emergency stop acts for root, and for an operator with the right; the
-// companies' information needs its path.
-TEST(MenuRulesStopAndInfo, AreEnabledOnlyWhereTheyAct) {
-    MenuInputs in;
-    in.connected = in.loggedIn = true;
-    EXPECT_EQ(UpdateMenuItemsRules(in).at("MIPauseAll").enabled, false);
-    EXPECT_EQ(UpdateMenuItemsRules(in).at("PauseAllBtn").enabled, false);
-    in.stopAllAllowed = true;
-    EXPECT_EQ(UpdateMenuItemsRules(in).at("MIPauseAll").enabled, true);
-    EXPECT_EQ(UpdateMenuItemsRules(in).at("PauseAllBtn").enabled, true);
-    in.loggedIn = false;
-    EXPECT_EQ(UpdateMenuItemsRules(in).at("PauseAllBtn").enabled, false);
-    EXPECT_EQ(UpdateMenuItemsRules(in).at("MICompanyInfo").enabled, false);
-    in.infoPath = true;
-    EXPECT_EQ(UpdateMenuItemsRules(in).at("MICompanyInfo").enabled, true);
-}
-
-TEST_F(MainFormTest, TheEmergencyStopIsRootsAndThatOfAnOperatorWithTheRight) {
-    for (auto [kind, right, on] : {std::tuple{utRoot, false, true}, {utOperator, true, true}, {utOperator, false, false},
-                                   {utTrader, true, false}, {utBroker, true, false}}) {
-        LogIn(kind);
+// The emergency stop and the companies' information are offered to every
+// user: the stop itself does nothing for those it is not for, and the
+// information without its path shows nothing.
+TEST_F(MainFormTest, TheEmergencyStopAndTheCompaniesInformationAreAlwaysOffered) {
+    options.InfoPath.clear();
+    for (auto [kind, right] : {std::pair{0, false}, {utRoot, false}, {utOperator, true}, {utOperator, false},
+                               {utTrader, true}, {utBroker, true}}) {
+        if (kind != 0) LogIn(kind);
         engine.operatorRight = right;
         main->UpdateMenuItems();
-        EXPECT_EQ(A("MIPauseAll")->isEnabled(), on) << int(kind) << right;
-        EXPECT_EQ(main->Button("PauseAllBtn")->isEnabled(), on) << int(kind) << right;
+        EXPECT_TRUE(A("MIPauseAll")->isEnabled()) << int(kind) << right;
+        EXPECT_TRUE(main->Button("PauseAllBtn")->isEnabled()) << int(kind) << right;
+        EXPECT_TRUE(A("MICompanyInfo")->isEnabled()) << int(kind) << right;
     }
 }
 
@@ -517,6 +518,7 @@ TEST_F(MainFormTest, AFailedImportLeavesTheProgramRunning) {
     };
     main->MIOImportClick();
     EXPECT_TRUE(endCodes.empty());
+    EXPECT_TRUE(boxes.shown.empty()) << "a copy that failed is not told";
     ASSERT_TRUE(WriteFileAtomically(dir.path() + "other.zarq", "[System]\nHost=10.1.1.1\n"));
     Seams().openFile = [this](QWidget*, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.path() + "other.zarq");
@@ -524,6 +526,27 @@ TEST_F(MainFormTest, AFailedImportLeavesTheProgramRunning) {
     main->MIOImportClick();
     EXPECT_EQ(endCodes, std::vector<int>{0});
     EXPECT_EQ(settings->IniFile().ReadString("System", "Host", ""), "10.1.1.1");
+}
+
+// The export copies the file for a logged-in user only; neither that nor a
+// copy that fails is told.
+TEST_F(MainFormTest, TheExportTellsNothing) {
+    std::string target = dir.path() + "out.zarq";
+    Seams().saveFile = [&target](QWidget*, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(target);
+    };
+    std::string bytes;
+    main->MIOExportClick();
+    EXPECT_FALSE(ReadWholeFile(target, bytes)) << "nobody is logged in";
+    LogIn(utTrader);
+    target = dir.path() + "no/such/folder.zarq";
+    main->MIOExportClick();
+    EXPECT_FALSE(ReadWholeFile(target, bytes));
+    EXPECT_TRUE(boxes.shown.empty());
+    target = dir.path() + "out.zarq";
+    main->MIOExportClick();
+    EXPECT_TRUE(ReadWholeFile(target, bytes));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MainFormTest, ClearingTheAccountsAskedWithCancelSendsNothing) {
@@ -576,6 +599,58 @@ TEST_F(EmergencyStop, AnInstrumentGoneDuringAWaitIsPassedOver) {
     main->MIPauseAllClick();
     EXPECT_EQ(engine.stateChanges.size(), 5u);
     EXPECT_EQ(engine.stateChanges[1], (std::array<int, 2>{3, 21}));
+}
+
+// The consistency errors end the command with their texts: nothing is
+// sent, not even the message to all.
+struct StopErrorCase {
+    const char* name;
+    int kind;
+    bool noInstruments, noRightsGroup;
+    std::size_t questions;
+    const char* text;
+};
+
+class EmergencyStopErrors : public EmergencyStop, public ::testing::WithParamInterface<StopErrorCase> {};
+
+TEST_P(EmergencyStopErrors, AreRaisedAndSendNothing) {
+    const StopErrorCase& c = GetParam();
+    LogIn(c.kind);
+    engine.operatorRight = true;
+    if (c.noInstruments) engine.instrumentIds.reset();
+    engine.operatorWithoutRights = c.noRightsGroup;
+    boxes.answers = {IDYES};
+    try {
+        main->MIPauseAllClick();
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), c.text);
+    }
+    EXPECT_EQ(boxes.shown.size(), c.questions);
+    EXPECT_TRUE(engine.stateChanges.empty());
+    EXPECT_TRUE(engine.messagesToAll.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmergencyStopErrors,
+    ::testing::Values(
+        StopErrorCase{"NoInstrumentsList", utRoot, true, false, 1, "NULL pInfo in TMainForm::MIPauseAllClick()"},
+        StopErrorCase{"OperatorWithoutRightsGroup", utOperator, false, true, 0, "Wrong this in TItemGroup::GetCount()"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The right is looked for in the operator's own group of rights; an item
+// without that group is a consistency error, no item no right.
+using UserRights = ShellFixture;
+
+TEST_F(UserRights, AUserItemWithoutItsGroupOfRightsIsAnError) {
+    const TTradUser oper(31, Root(TUser::UsersGid, wtUsers));
+    try {
+        (void)TUserRights::MayStopAll(&oper);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Wrong this in TItemGroup::GetCount()");
+    }
+    EXPECT_FALSE(TUserRights::MayStopAll(nullptr));
 }
 
 TEST_F(EmergencyStop, AnswersOtherThanYesSendNothing) {

@@ -7,11 +7,16 @@
 
 #include <QMenuBar>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "grids/GridHost.h"
 #include "market/DirQuots.h"
 #include "market/MarketHost.h"
+#include "shell/GridChild.h"
+#include "shell/IniFile.h"
+#include "shell/Settings.h"
 #include "shell/StatusTexts.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -46,6 +51,55 @@ TEST_F(MarketDeskTest, ATransitOrderBlinksTheBarGreenWithItsTextUntilTheLongTime
     EXPECT_EQ(main->PanelText(4), NewTransitText);
     main->Timer2Timer();
     EXPECT_FALSE(Timer("TranTimer").isActive());
+}
+
+// While nobody is logged in the user's sheets and favourites are neither
+// read nor written: the sections in the file are those of the user before.
+TEST_F(MarketDeskTest, TheUsersSheetsAndFavouritesRestWhileNobodyIsLoggedIn) {
+    LogIn(utTrader);
+    settings->SetUser("trader");
+    GridChildFactory factory;
+    factory.Attach(*main);
+    IGridHost& grid = *factory.GridHost();
+    ASSERT_TRUE(grid.SaveIDInstrInTab("Equities", 5));
+    MarketDesk().SaveFavouriteInstr(5, true);
+    ASSERT_TRUE(settings->IniFile().WriteInteger("trader_Selected", "5", 1));
+    ASSERT_TRUE(MarketDesk().InstrSelected(5));
+    ASSERT_TRUE(MarketDesk().IsFavouriteInstr(5));
+    ASSERT_EQ(grid.FindTabOfInstr(5), "Equities");
+    ASSERT_EQ(grid.InstrumentSheets().size(), 1u);
+
+    engine.session.loggedIn = false;
+    const auto file = [this] {
+        std::vector<std::string> lines;
+        TIniFile& ini = settings->IniFile();
+        for (const std::string& section : ini.ReadSections())
+            for (const std::string& key : ini.ReadSection(section))
+                lines.push_back(section + "/" + key + "=" + ini.ReadString(section, key, ""));
+        return lines;
+    };
+    const std::vector<std::string> before = file();
+    EXPECT_FALSE(MarketDesk().InstrSelected(5));
+    EXPECT_FALSE(MarketDesk().IsFavouriteInstr(5));
+    EXPECT_EQ(grid.FindTabOfInstr(5), "0");
+    EXPECT_TRUE(grid.LoadTabs().empty());
+    EXPECT_TRUE(grid.InstrumentSheets().empty());
+    const struct {
+        const char* name;
+        std::function<bool()> write;  // the answer of those that give one
+    } writes[] = {
+        {"SaveFavouriteInstr", [] { return MarketDesk().SaveFavouriteInstr(5, false), false; }},
+        {"RemoveIDInstrInTab", [] { return MarketDesk().RemoveIDInstrInTab(5), false; }},
+        {"SaveTab", [&] { return grid.SaveTab("Bonds", 5); }},
+        {"CleanTabPos", [&] { return grid.CleanTabPos(), false; }},
+        {"RenameTab", [&] { return grid.RenameTab("Equities", "Shares"); }},
+        {"RemoveTab", [&] { return grid.RemoveTab("Equities"), false; }},
+        {"SaveIDInstrInTab", [&] { return grid.SaveIDInstrInTab("Forex", 6); }},
+    };
+    for (const auto& w : writes) {
+        EXPECT_FALSE(w.write()) << w.name;
+        EXPECT_EQ(file(), before) << w.name;
+    }
 }
 
 struct SoundCase {
@@ -178,8 +232,7 @@ protected:
         main->OpenChild(wtInstruments, sector);
         engine.instrumentFacts.canBuy = true;
         main->UpdateMenuItems();
-        ASSERT_FALSE(A("MActions")->isEnabled());
-        optionsAt = main->menuBar()->actionGeometry(A("MOptions"));
+        ASSERT_FALSE(A("MActions")->isVisible());
         MarketDesk().SetCurInstr(kztk);
         ASSERT_EQ(main->CurInstr(), kztk);
         ASSERT_EQ(MarketDesk().CurInstr(), kztk);
@@ -187,15 +240,11 @@ protected:
     TItemGroup* sector = nullptr;
     TItem* kztk = nullptr;
     TItem* hsbk = nullptr;
-    //! Where the Options menu sat in the bar before an instrument was current.
-    QRect optionsAt;
 };
 
 TEST_F(MarketDeskCurrent, BringsUpTheActionsMenu) {
     EXPECT_TRUE(A("MActions")->isVisible());
     EXPECT_TRUE(A("MActions")->isEnabled());
-    // The menus right of it stay where the mouse found them.
-    EXPECT_EQ(main->menuBar()->actionGeometry(A("MOptions")), optionsAt);
 }
 
 TEST_F(MarketDeskCurrent, AnotherInstrumentGoingLeavesIt) {

@@ -520,8 +520,8 @@ TEST_F(MdiTest, TheWindowBelowAMaximisedOneComesBackAsItWas) {
     EXPECT_EQ(deals->geometry(), dealsPlace);
 }
 
-// Window/Close (Esc) closes the active window where it acts; on the main
-// lists, which only their close boxes close, it is grey instead of silent.
+// Window/Close (Esc) is offered while a window is open; on the main lists,
+// which only their close boxes close, it does nothing.
 struct WindowCloseCase {
     const char* name;
     bool window;
@@ -530,7 +530,7 @@ struct WindowCloseCase {
 
 class MdiWindowClose : public ShellFixture, public ::testing::WithParamInterface<WindowCloseCase> {};
 
-TEST_P(MdiWindowClose, IsOfferedWhereItClosesTheActiveWindow) {
+TEST_P(MdiWindowClose, IsOfferedWhileAWindowIsOpen) {
     const WindowCloseCase c = GetParam();
     LogIn(utTrader);
     if (c.window) {
@@ -539,7 +539,7 @@ TEST_P(MdiWindowClose, IsOfferedWhereItClosesTheActiveWindow) {
     }
     main->UpdateMenuItems();
     QAction* close = A("MIWClose");
-    EXPECT_EQ(close->isEnabled(), c.window && c.closes);
+    EXPECT_EQ(close->isEnabled(), c.window);
     close->trigger();
     Settle();
     EXPECT_EQ(main->SubWindows().size(), c.window && !c.closes ? 1u : 0u);
@@ -551,9 +551,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, MdiWindowClose,
                                            WindowCloseCase{"GroupsWindow", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The commands that open windows are grey while the session may open none
-// (an SSL session being set up or a new client's, a first password), so
-// that a click is never silent.
+// The commands that open windows stay enabled while the session may open
+// none (an SSL session being set up or a new client's, a first password):
+// they open nothing then.
 struct WindowCommandsCase {
     const char* name;
     int sessionKind;
@@ -563,19 +563,21 @@ struct WindowCommandsCase {
 
 class MdiWindowCommands : public ShellFixture, public ::testing::WithParamInterface<WindowCommandsCase> {};
 
-TEST_P(MdiWindowCommands, AreGreyWhileTheSessionMayOpenNoWindow) {
+TEST_P(MdiWindowCommands, OpenNothingWhileTheSessionMayOpenNoWindow) {
     const WindowCommandsCase c = GetParam();
     LogIn(utRoot);
     engine.session.sessionKind = c.sessionKind;
     engine.session.passwordIsSet = c.passwordIsSet;
     main->UpdateMenuItems();
     for (const char* name : {"MIUsers", "MIFirms", "MIInstrs", "MIOrders", "MIFavouriteInstrs"})
-        EXPECT_EQ(A(name)->isEnabled(), c.allowed) << name;
+        EXPECT_TRUE(A(name)->isEnabled()) << name;
     for (const char* name : {"InstrBtn", "OrderBtn", "DealBtn", "SpeedButton1", "FavouriteInstrBtn"}) {
         QWidget* button = main->findChild<QWidget*>(name);
         ASSERT_NE(button, nullptr) << name;
-        EXPECT_EQ(button->isEnabled(), c.allowed) << name;
+        EXPECT_TRUE(button->isEnabled()) << name;
     }
+    A("MIUsers")->trigger();
+    EXPECT_EQ(main->SubWindows().size(), c.allowed ? 1u : 0u);
     EXPECT_EQ(main->OpenChild(9) != nullptr, c.allowed);
 }
 

@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -136,6 +139,26 @@ TEST_F(MessageStripPass, TheStripCollectsAgainOnlyWhenTheMessagesChanged) {
     ++engine.messagesVersion;
     main->GetMessageTimer();
     EXPECT_TRUE(main->MessageLabel()->Lists().Empty());
+}
+
+// The messages window is docked above the strip, an eighth of the client
+// area high (the menu bar outside it) and 90 pixels more, less the 34 by
+// which it stands clear of the strip.
+TEST_F(MessageStripPass, TheMessagesWindowIsDockedAboveTheStrip) {
+    main->resize(1200, 1600);
+    main->OpenChild(wtMessages);
+    ASSERT_EQ(main->SubWindows().size(), 1u);
+    QMdiSubWindow* frame = main->SubWindows().front();
+    frame->setGeometry(300, 10, 200, 150);
+    main->GetMessageTimer();
+    const int client = main->height() - main->menuBar()->height();
+    ASSERT_GT(client / 8, 100) << "a window tall enough for the eighth to count";
+    EXPECT_EQ(frame->x(), 0);
+    EXPECT_EQ(frame->width(), main->MdiArea()->viewport()->width() - 5);
+    EXPECT_EQ(frame->height(), client / 8 + 90 - 34);
+    const QWidget* strip = main->findChild<QWidget*>("MessagePanel");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(frame->mapTo(main.get(), QPoint(0, 0)).y() + frame->height() + 34, strip->mapTo(main.get(), QPoint(0, 0)).y());
 }
 
 TEST_F(MessageStripPass, TheMessagesVersionMovesWhenAMessageComesChangesOrGoesAndAtLogout) {

@@ -656,23 +656,20 @@ TEST_F(SettingsTest, ExportNeedsALoginAndCopiesTheSavedFile) {
     const std::string target = out.path() + "trader7.zarq";
     ProgramRun r;
     r.settings->ConfigSetup(r.options);
-    std::string error;
-    EXPECT_FALSE(r.settings->ExportFile(target, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(r.settings->ExportFile(target));
     std::string bytes;
     EXPECT_FALSE(ReadWholeFile(target, bytes));
 
     r.Login("trader7", kTrader);
     r.options.UpdateTime = 17;
-    EXPECT_TRUE(r.settings->ExportFile(target, &error));
+    EXPECT_TRUE(r.settings->ExportFile(target));
     ASSERT_TRUE(ReadWholeFile(target, bytes));
     std::string settingsBytes;
     ASSERT_TRUE(ReadWholeFile(TSettings::DefaultFileName(), settingsBytes));
     EXPECT_EQ(bytes, settingsBytes);
     EXPECT_EQ(TIniFile(target).ReadInteger("trader7", "UpdateTime", 0), 17);
 
-    EXPECT_FALSE(r.settings->ExportFile(out.path() + "no/such/folder.zarq", &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(r.settings->ExportFile(out.path() + "no/such/folder.zarq"));
 }
 
 TEST_F(SettingsTest, ImportReplacesTheFileAndLaterWritesGoIntoIt) {
@@ -699,10 +696,8 @@ TEST_F(SettingsTest, ImportThatCannotCopyReportsFailure) {
     r.Login("trader7", kTrader);
     std::string before;
     ASSERT_TRUE(ReadWholeFile(TSettings::DefaultFileName(), before));
-    std::string error;
     testenv::TempDir in;
-    EXPECT_FALSE(r.settings->ImportFile(in.path() + "missing.zarq", &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(r.settings->ImportFile(in.path() + "missing.zarq"));
     std::string after;
     ASSERT_TRUE(ReadWholeFile(TSettings::DefaultFileName(), after));
     EXPECT_EQ(after, before);
@@ -712,9 +707,7 @@ TEST_F(SettingsTest, ImportThatCannotCopyReportsFailure) {
     testenv::TempDir gone;
     ASSERT_TRUE(WriteFileAtomically(in.path() + "good.zarq", "[System]\n"));
     TSettings elsewhere(gone.path() + "sub/ZARQ.ini");
-    error.clear();
-    EXPECT_FALSE(elsewhere.ImportFile(in.path() + "good.zarq", &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(elsewhere.ImportFile(in.path() + "good.zarq"));
 }
 
 }  // namespace

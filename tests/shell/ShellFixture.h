@@ -105,8 +105,11 @@ public:
         return newPasswordAccepted;
     }
     void ChangeOwnPassword() override { calls.push_back("change own password"); }
-    bool OperatorMayStopAll() const override { return operatorRight; }
-    std::vector<uint32_t> InstrumentIds() const override { return instrumentIds; }
+    bool OperatorMayStopAll() const override {
+        if (operatorWithoutRights) throw Exception("Wrong this in TItemGroup::GetCount()");
+        return operatorRight;
+    }
+    std::optional<std::vector<uint32_t>> InstrumentIds() const override { return instrumentIds; }
     std::optional<std::pair<int, bool>> InstrumentState(uint32_t id) const override {
         const auto it = instruments.find(id);
         if (it == instruments.end()) return std::nullopt;
@@ -148,7 +151,10 @@ public:
     std::map<uint32_t, int32_t> quoteFirm;
     bool newPasswordAccepted = false;
     bool operatorRight = false;
-    std::vector<uint32_t> instrumentIds;
+    //! The operator's user item has no group of rights.
+    bool operatorWithoutRights = false;
+    //! None: there is no list of instruments.
+    std::optional<std::vector<uint32_t>> instrumentIds;
     std::map<uint32_t, std::pair<int, bool>> instruments;
     std::function<void()> onStateChange;
     InstrumentFacts instrumentFacts;

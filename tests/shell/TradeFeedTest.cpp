@@ -46,12 +46,10 @@ public:
 
 // The order dialogs: they carry out orders, acceptances and transit orders,
 // answering what they answer at once (none: the server's answer will be
-// the status); they may hold the requests back, and they know whether a
-// user is logged in.
+// the status), and they know whether a user is logged in.
 class FakeEntry final : public ITradeFeedEntry {
 public:
     bool LoggedIn() const override { return loggedIn; }
-    bool HoldsOrders() const override { return holds; }
     std::optional<int32_t> PutExternOrder(const ExternOrder& order) override {
         orders.push_back(order);
         if (onOrder) onOrder();
@@ -69,7 +67,7 @@ public:
         return answer;
     }
 
-    bool loggedIn = true, holds = false;
+    bool loggedIn = true;
     std::optional<int32_t> answer;
     std::vector<ExternOrder> orders;
     std::vector<int32_t> satisfied;
@@ -331,16 +329,24 @@ TEST_F(TradeFeedTest, QuestionsAloneAreAnsweredBetweenLetters) {
     EXPECT_FALSE(feed_->AnswerQuestions());
 }
 
-TEST_F(TradeFeedTest, ANestedTickFromADialogsLoopDoesNothing) {
+// A tick that comes while a dialog entry waits in its modal loop serves the
+// queues as any other: the next order, a withdrawal and a confirmation
+// posted meanwhile.
+TEST_F(TradeFeedTest, ANestedTickFromADialogsLoopServesTheQueues) {
     ASSERT_EQ(lib().putOrder(Order(43, 1, 2)), 0);
     ASSERT_EQ(lib().putOrder(Order(44, 1, 2)), 0);
     entry.onOrder = [this] {
         entry.onOrder = nullptr;
+        ASSERT_EQ(lib().putDelOrder(Request(1, 12)), 0);
+        ASSERT_EQ(lib().putConfOrder(Request(40, 52)), 0);
         EXPECT_TRUE(Tick());
-        EXPECT_EQ(entry.orders.size(), 1u);
+        EXPECT_EQ(entry.orders.size(), 2u);
+        EXPECT_EQ(market.removed, (std::vector<std::array<int32_t, 3>>{{1, 12, 0}}));
+        EXPECT_EQ(lib().getConfOrderStatus(52), tfUnknownObject);
     };
     Tick();
-    EXPECT_EQ(entry.orders.size(), 2u);
+    ASSERT_EQ(entry.orders.size(), 2u);
+    EXPECT_EQ(entry.orders[1].key, 44);
 }
 
 TEST_F(TradeFeedTest, TheDocumentListIsAskedForAndItsStatusPublished) {
@@ -359,13 +365,13 @@ TEST_F(TradeFeedTest, TheDocumentListIsAskedForAndItsStatusPublished) {
 namespace {
 
 // What becomes of the requests that the order entry carries out, by the
-// terminal's state: taken; held in the library while the first full update
-// runs or an order dialog is busy (and taken once it is over); answered at
-// once while nobody is logged in (nothing they name is known then), and
-// never sent at a later login.
+// terminal's state: taken, also while the first full update runs (what they
+// name is looked up as it stands); answered at once while nobody is logged
+// in (nothing they name is known then), and never sent at a later login.
+// Whether an order dialog is busy is the entry's to answer, not the feed's.
 struct IntakeCase {
     const char* name;
-    bool loggedIn, holds;
+    bool loggedIn, firstUpdate;
     int32_t order, acceptance, transit, repoConfirmation;  // the statuses after the first tick
     bool handedFirst;                                       // the entry got them at the first tick
 };
@@ -375,7 +381,7 @@ class TradeFeedIntake : public TradeFeedTest, public ::testing::WithParamInterfa
 TEST_P(TradeFeedIntake, TakesHoldsOrAnswersTheEntrysRequests) {
     const IntakeCase& c = GetParam();
     entry.loggedIn = c.loggedIn;
-    entry.holds = c.holds;
+    market.firstUpdate = c.firstUpdate;
     ASSERT_EQ(lib().putOrder(Order(41, 1, 2)), 0);
     SatisfyRecord s{};
     s.exchangeOrderNo = 77;
@@ -397,30 +403,26 @@ TEST_P(TradeFeedIntake, TakesHoldsOrAnswersTheEntrysRequests) {
     EXPECT_EQ(entry.satisfied.size(), c.handedFirst ? 1u : 0u);
     EXPECT_EQ(entry.transits.size(), c.handedFirst ? 1u : 0u);
 
-    // Logged in with nothing holding them back: what was held goes now,
-    // what was answered stays answered.
+    // Logged in after the first load: what was answered stays answered,
+    // nothing is sent a second time.
     entry.loggedIn = true;
-    entry.holds = false;
+    market.firstUpdate = false;
     Tick();
-    const bool held = c.order == TRADE_STATUS_POSTED;
-    EXPECT_EQ(entry.orders.size(), c.handedFirst || held ? 1u : 0u);
-    EXPECT_EQ(entry.satisfied.size(), c.handedFirst || held ? 1u : 0u);
-    EXPECT_EQ(entry.transits.size(), c.handedFirst || held ? 1u : 0u);
-    if (held) {
-        EXPECT_EQ(lib().getRepoConfirmStatus(9001), tfUnknownObject) << "served, and answered once";
-    }
+    EXPECT_EQ(entry.orders.size(), c.handedFirst ? 1u : 0u);
+    EXPECT_EQ(entry.satisfied.size(), c.handedFirst ? 1u : 0u);
+    EXPECT_EQ(entry.transits.size(), c.handedFirst ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, TradeFeedIntake,
     ::testing::Values(IntakeCase{"Taken", true, false, TRADE_STATUS_TAKEN, TRADE_STATUS_TAKEN, TRADE_STATUS_TAKEN,
                                  tfUnknownObject, true},
-                      IntakeCase{"HeldByTheFirstLoadOrABusyDialog", true, true, TRADE_STATUS_POSTED,
-                                 TRADE_STATUS_POSTED, TRADE_STATUS_POSTED, TRADE_STATUS_POSTED, false},
+                      IntakeCase{"TakenDuringTheFirstLoad", true, true, TRADE_STATUS_TAKEN, TRADE_STATUS_TAKEN,
+                                 TRADE_STATUS_TAKEN, tfUnknownObject, true},
                       IntakeCase{"AnsweredWhileLoggedOut", false, false, tfUnknownObject, tfNoDirectOrder,
                                  tfUnknownObject, tfUnknownObject, false},
-                      IntakeCase{"AnsweredWhileLoggedOutEvenIfHeld", false, true, tfUnknownObject, tfNoDirectOrder,
-                                 tfUnknownObject, tfUnknownObject, false}),
+                      IntakeCase{"AnsweredWhileLoggedOutDuringTheFirstLoad", false, true, tfUnknownObject,
+                                 tfNoDirectOrder, tfUnknownObject, tfUnknownObject, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TradeFeedTest, OrdersOfEveryKindAcceptancesAndTransitsGoToTheEntryWhichAnswersThemOnce) {

@@ -48,7 +48,7 @@ public:
     uint64_t StripMessagesVersion() const override { return 0; }
     int32_t QuoteFirmId(const TItem&) const override { return 0; }
     bool OperatorMayStopAll() const override { return false; }
-    std::vector<uint32_t> InstrumentIds() const override { return {}; }
+    std::optional<std::vector<uint32_t>> InstrumentIds() const override { return std::nullopt; }
     std::optional<std::pair<int, bool>> InstrumentState(uint32_t) const override { return std::nullopt; }
     InstrumentFacts Facts(const TItem&) const override { return {}; }
 };
