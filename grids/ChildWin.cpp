@@ -187,7 +187,6 @@ void TMDIChild::BuildWidgets() {
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!current.isValid()) return;
-                noCurrent_ = false;
                 selectedRow_ = current.row();
                 UpdateCurInstr();
             });
@@ -497,11 +496,6 @@ int TMDIChild::CurrentRow() const {
     return current.isValid() ? current.row() : -1;
 }
 
-void TMDIChild::DropCurrentRow() {
-    grid_->selectionModel()->clearCurrentIndex();
-    noCurrent_ = true;
-}
-
 void TMDIChild::SetCurrentRow(int row) {
     if (row < 0) return;
     // A window whose rows went (its table made again) is filled row by row
@@ -515,11 +509,9 @@ void TMDIChild::SetCurrentRow(int row) {
 void TMDIChild::MakeCurrent(int row) {
     if (row >= model_->rowCount()) {
         // No such row yet: the next fill makes it current.
-        noCurrent_ = false;
         selectedRow_ = row;
         return;
     }
-    noCurrent_ = false;
     const int column = std::max(0, grid_->currentIndex().column());
     const QModelIndex index = model_->index(row, std::min(column, std::max(0, model_->columnCount() - 1)));
     grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -754,12 +746,7 @@ void TMDIChild::FillGrid(int mode) {
     int row = asked < 0 && currentId ? model_->RowOfId(currentId) : -1;
     if (row < 0) row = remembered >= 0 && remembered < model_->rowCount() ? remembered : 0;
     if (asked >= 0) row = std::min(asked, std::max(0, model_->rowCount() - 1));
-    // A window whose current row went away keeps none until the user picks
-    // a row: no command may reach an item nobody chose.
-    if (noCurrent_)
-        DropCurrentRow();
-    else
-        SetCurrentRow(row);
+    SetCurrentRow(row);
     SelectIds(selected);
     UpdateCaption();
     refillCostMs_ = cost.elapsed();
@@ -975,9 +962,9 @@ void TMDIChild::ItemDeleted(TItem* item) {
     const bool several = model_->RowCountOfItems() > 1;
     model_->RemoveRow(row);
     if (several) refillOnTimer_ = true;
-    // The current row went away: no other row takes its place, so that a
-    // second withdrawal or deletion never reaches an item nobody chose.
-    if (row == current) DropCurrentRow();
+    // A row removed at or above the current one moves the current row up by
+    // one, the current row itself included; the first row stays the first.
+    if (several && current >= 0 && row <= current) MakeCurrent(std::max(0, current - 1));
     UpdateCurInstr();
 }
 

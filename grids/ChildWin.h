@@ -132,8 +132,6 @@ public:
     //! again), the row is the current one as the rows come in the same turn
     //! of the event loop, and at the next fill.
     void SetCurrentRow(int row) override;
-    //! No row is current until the user picks one.
-    void DropCurrentRow();
     //! The items of the rows the user selected, top to bottom; without a
     //! selection, the current row's. The deals window's rows may be
     //! selected; in every other window the current row is the selection.
@@ -350,8 +348,6 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     uint32_t sortItem_ = 0;
     int selectedRow_ = 0;
-    //! The current row went away and the user has not picked another.
-    bool noCurrent_ = false;
     //! The row asked of the window while it had none, -1 for none.
     int askedRow_ = -1;
     int clickedCol_ = -1;

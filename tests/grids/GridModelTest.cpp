@@ -137,20 +137,35 @@ TEST_F(GridRows, AnInsertAboveKeepsTheCurrentItem) {
     EXPECT_EQ(w->CurrentRow(), 7);
 }
 
-// The row of the current item goes: no other row is current (a second Del
-// would reach an order nobody chose); another row going keeps the current
-// item current.
-TEST_F(GridRows, DeletingTheCurrentRowLeavesNoCurrentRow) {
-    TItemGroup* orders = MakeGroup(100, wtOrders);
-    for (uint32_t id = 1; id <= 5; ++id) Add(*orders, id, int(id));
-    auto w = Open(wtOrders, orders);
-    w->SetCurrentRow(3);
-    Delete(*orders, 2);
-    ASSERT_NE(w->CurrentItem(), nullptr);
-    EXPECT_EQ(w->CurrentItem()->ObjID, 4u);
-    Delete(*orders, 4);
-    EXPECT_EQ(w->CurrentItem(), nullptr);
-    EXPECT_TRUE(w->RefillOnTimer());
+// A row removed at or above the current row moves the current row up by
+// one, the current row itself included; a row below leaves it. The first
+// row has none above it: the next one takes its place.
+TEST_F(GridRows, ARowDeletedAtOrAboveTheCurrentOneMovesTheCurrentRowUp) {
+    struct Case {
+        int current;
+        uint32_t deleted;
+        uint32_t currentItem;
+        int currentRow;
+    };
+    const Case cases[] = {
+        {3, 5, 4, 3}, {3, 2, 4, 2}, {3, 4, 3, 2}, {0, 1, 2, 0}, {4, 5, 4, 3},
+    };
+    for (const Case& c : cases) {
+        TItemGroup* orders = MakeGroup(100, wtOrders);
+        for (uint32_t id = 1; id <= 5; ++id) Add(*orders, id, int(id));
+        auto w = Open(wtOrders, orders);
+        w->SetCurrentRow(c.current);
+        Delete(*orders, c.deleted);
+        ASSERT_NE(w->CurrentItem(), nullptr) << c.deleted;
+        EXPECT_EQ(w->CurrentItem()->ObjID, c.currentItem) << c.deleted;
+        EXPECT_EQ(w->CurrentRow(), c.currentRow) << c.deleted;
+        EXPECT_TRUE(w->RefillOnTimer()) << c.deleted;
+        w->ChildTimerTimer();
+        Settle(w.get());
+        EXPECT_EQ(w->CurrentItem()->ObjID, c.currentItem) << "the refill keeps it, " << c.deleted;
+        w.reset();
+        DropGroup(orders);
+    }
 }
 
 TEST_F(GridRows, ADeletionEmptiesOnlyTheRowOfItsOwnItem) {

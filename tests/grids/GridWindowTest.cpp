@@ -916,27 +916,25 @@ TEST_F(GridWindow, DeleteAsksAndDeletesOnlyTheSameItemStillCurrent) {
     Key(w->Grid(), Qt::Key_Delete);
     EXPECT_EQ(boxes.shown.back().text, Str(776));
     EXPECT_FALSE(second->deleteAsked);
-    // The row goes while the question is open; no row is current then.
+    // The row goes while the question is open; the row above is current then.
     boxes.answers = {IDYES};
     boxes.whileOpen = [&] { Delete(*orders, 2); };
     Key(w->Grid(), Qt::Key_Delete);
     auto* first = static_cast<GridItem*>(orders->FindById(1));
+    EXPECT_EQ(w->CurrentItem(), first);
     EXPECT_FALSE(first->deleteAsked) << "the item current after the question is another one";
     boxes.whileOpen = {};
     boxes.answers = {IDYES};
     const size_t asked = boxes.shown.size();
     Key(w->Grid(), Qt::Key_Delete);
-    EXPECT_EQ(boxes.shown.size(), asked) << "nothing is current: nothing to ask about";
-    w->SetCurrentRow(0);
-    Key(w->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(boxes.shown.size(), asked + 1) << "the question is asked of the current item";
     EXPECT_TRUE(first->deleteAsked);
 }
 
 // When the current row goes away (an order withdrawn, a row deleted by the
-// server), no other row takes its place: a second Del or command would
-// reach an item nobody chose. The window keeps no current row through the
-// focus coming back and its refills, until the user picks one.
-TEST_F(GridWindow, AfterTheCurrentRowGoesNoRowIsCurrentUntilTheUserPicksOne) {
+// server), the row above it is current: its item's commands and the Del key
+// act on it, and the window's refills keep it.
+TEST_F(GridWindow, AfterTheCurrentRowGoesTheRowAboveIsCurrent) {
     testenv::SetUserType(utRoot);
     TItemGroup* orders = Orders(3);
     for (uint32_t id = 1; id <= 3; ++id) static_cast<GridItem*>(orders->FindById(id))->actions = {{1, "One"}};
@@ -945,27 +943,25 @@ TEST_F(GridWindow, AfterTheCurrentRowGoesNoRowIsCurrentUntilTheUserPicksOne) {
     w->SetCurrentRow(1);
     ASSERT_EQ(w->CurrentItem()->ObjID, 2u);
     Delete(*orders, 2);
-    EXPECT_FALSE(w->Grid()->currentIndex().isValid());
-    EXPECT_EQ(w->CurrentItem(), nullptr);
+    ASSERT_TRUE(w->Grid()->currentIndex().isValid());
+    ASSERT_NE(w->CurrentItem(), nullptr);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 1u);
     const TItemMenuState s = w->MenuState();
-    EXPECT_FALSE(s.entries[mpDel].enabled);
-    EXPECT_FALSE(s.entries[size_t(MenuPosOfCommand(1))].visible);
+    EXPECT_TRUE(s.entries[size_t(MenuPosOfCommand(1))].visible);
     Key(w->Grid(), Qt::Key_1, Qt::ControlModifier);
-    const size_t asked = boxes.shown.size();
-    Key(w->Grid(), Qt::Key_Delete);
-    EXPECT_EQ(boxes.shown.size(), asked);
+    EXPECT_EQ(static_cast<GridItem*>(orders->FindById(1))->done, std::vector<int>{1});
     // The focus leaves and comes back; the window is filled again.
     w->Grid()->clearFocus();
     w->Grid()->setFocus();
     QApplication::processEvents();
     w->FillGrid(TMDIChild::FillKeep);
-    EXPECT_EQ(w->CurrentItem(), nullptr);
-    for (uint32_t id : {1u, 3u}) EXPECT_EQ(static_cast<GridItem*>(orders->FindById(id))->done, std::vector<int>{}) << id;
-    // A key the user presses picks a row.
+    ASSERT_NE(w->CurrentItem(), nullptr);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 1u);
+    EXPECT_EQ(static_cast<GridItem*>(orders->FindById(3))->done, std::vector<int>{});
+    // A key the user presses picks another row.
     Key(w->Grid(), Qt::Key_Down);
     ASSERT_NE(w->CurrentItem(), nullptr);
-    Key(w->Grid(), Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(static_cast<GridItem*>(w->CurrentItem())->done, std::vector<int>{1});
+    EXPECT_EQ(w->CurrentItem()->ObjID, 3u);
 }
 
 // A row asked of a window whose rows are gone (a table made again) is the
