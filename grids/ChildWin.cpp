@@ -609,7 +609,7 @@ void TMDIChild::RebuildSearch() {
     const TCellContext& cells = model_->Context();
     TSearchBatch batch(cells, sortCode, upper, result);
     if (!filteredFor_.empty() && upper.starts_with(filteredFor_) && filteredStamp_ == notices_ &&
-        filteredSortCode_ == sortCode && filteredAllAccounts_ == cells.allTradeAccountsShown) {
+        filteredSortCode_ == sortCode) {
         // Nothing changed since, and a longer text only narrows the result.
         for (uint32_t id : filtered_)
             if (const TItem* item = find(id)) batch.Offer(item);

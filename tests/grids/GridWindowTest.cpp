@@ -191,41 +191,26 @@ TEST_F(GridWindow, TheSearchFollowsTheSortColumnAndPagesItsResult) {
     EXPECT_EQ(w->FilteredCount(), 751) << "an add while searching refills";
 }
 
-// An operator sees other firms' trade accounts as "-": searching by that
-// column finds what the rows show, and never tells the hidden letters.
-TEST_F(GridWindow, TheSearchReadsMaskedAccountsAsTheyAreShown) {
+// An operator sees other firms' trade accounts as "-"; the search reads the
+// column's own text, the accounts' letters, as the other searches do.
+TEST_F(GridWindow, TheSearchReadsTheColumnsOwnTextWhereTheRowsShowADash) {
     testenv::SetUserType(utOperator);
     TItemGroup* orders = MakeGroup(100, wtOrders);
     const char* accounts[] = {"ACC1", "BCC2", "ACC3"};
     for (uint32_t id = 1; id <= 3; ++id) Add(*orders, id, int(id), "", [&](GridItem& i) { i.cells[24] = accounts[id - 1]; });
     auto w = Open(wtOrders, orders);
-    w->SortByColumn(ColIndexOf(w->Model()->Columns(), 24));
+    const int column = ColIndexOf(w->Model()->Columns(), 24);
+    w->SortByColumn(column);
+    ASSERT_EQ(Column(*w, 24), (std::vector<std::string>{"-", "-", "-"}));
     w->ToggleSearch();
-    w->SearchEdit()->setText("A");
-    Settle(w.get());
-    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{}) << "a hidden account is not found by its letters";
-    w->SearchEdit()->setText("-");
-    Settle(w.get());
-    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 2, 3})) << "what the rows show is found";
-    // The account of one row shown: it reads its letters now.
-    w->SetCurrentRow(0);
-    ASSERT_NE(w->CurrentItem(), nullptr);
-    const uint32_t unmasked = w->CurrentItem()->ObjID;
-    w->RunEntry(mpOther20);
-    Settle(w.get());
-    std::vector<uint32_t> rest = {1, 2, 3};
-    std::erase(rest, unmasked);
-    EXPECT_EQ(RowIds(*w), rest);
-    w->SearchEdit()->setText(QString::fromUtf8(accounts[unmasked - 1]).left(1));
-    Settle(w.get());
-    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{unmasked});
-    // Every account shown: the same text now finds each account it begins.
-    w->SearchEdit()->setText("A");
-    Settle(w.get());
-    host.allAccounts = true;
-    w->Refill();
-    Settle(w.get());
-    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3}));
+    const std::pair<const char*, std::vector<uint32_t>> searches[] = {
+        {"A", {1, 3}}, {"b", {2}}, {"-", {}}, {"ACC3", {3}}};
+    for (const auto& [text, found] : searches) {
+        w->SearchEdit()->setText(QString::fromUtf8(text));
+        Settle(w.get());
+        EXPECT_EQ(RowIds(*w), found) << text;
+    }
+    EXPECT_EQ(Column(*w, 24), std::vector<std::string>{"-"}) << "the rows still show the dash";
 }
 
 // A search over every item of the window finds them in window order,
