@@ -168,10 +168,14 @@ void TMDIChild::BuildWidgets() {
     paging->addStretch(1);
     pagePanel_->hide();
     column->addWidget(pagePanel_);
-    connect(firstBtn_, &QToolButton::clicked, this, [this] { SetPage(0); });
-    connect(prevBtn_, &QToolButton::clicked, this, [this] { SetPage(pageIndex_ - 1); });
-    connect(nextBtn_, &QToolButton::clicked, this, [this] { SetPage(pageIndex_ + 1); });
-    connect(lastBtn_, &QToolButton::clicked, this, [this] { SetPage(pageCount_ - 1); });
+    connect(firstBtn_, &QToolButton::clicked, this, [this] { TurnPage(0); });
+    connect(prevBtn_, &QToolButton::clicked, this, [this] {
+        if (pageIndex_ > 0) TurnPage(pageIndex_ - 1);
+    });
+    connect(nextBtn_, &QToolButton::clicked, this, [this] {
+        if (pageIndex_ < pageCount_ - 1) TurnPage(pageIndex_ + 1);
+    });
+    connect(lastBtn_, &QToolButton::clicked, this, [this] { TurnPage(pageCount_ - 1); });
 
     grid_ = new TGridView(paint_, this);
     grid_->setObjectName("sgList");
@@ -596,8 +600,6 @@ bool TMDIChild::FilteredView() const {
 
 int TMDIChild::SourceCount() const { return searchText_.empty() ? ItemCount() : filteredCount_; }
 
-int TMDIChild::PagedCount() const { return wndType_ == wtDeals ? sheetCount_ : SourceCount(); }
-
 void TMDIChild::RebuildSearch() {
     const std::string upper = UpperText(searchText_);
     const int sortCode = sortColumn_ >= 0 && size_t(sortColumn_) < model_->Columns().size()
@@ -626,14 +628,12 @@ void TMDIChild::RebuildSearch() {
     filteredFor_ = upper;
     filteredStamp_ = notices_;
     filteredSortCode_ = sortCode;
-    filteredAllAccounts_ = cells.allTradeAccountsShown;
     filteredCount_ = int(filtered_.size());
 }
 
 std::vector<TItem*> TMDIChild::BuildPage() {
     std::vector<TItem*> rows;
     filteredCount_ = 0;
-    sheetCount_ = 0;
     const int count = ItemCount();
     if (count == 0) return rows;
     TItemGroup* g = Group();
@@ -655,30 +655,25 @@ TItem* TMDIChild::PageSource(TItemGroup* g, int i) const {
 }
 
 void TMDIChild::PageOfDeals(std::vector<TItem*>& rows, TItemGroup* g, int n) {
-    // A tab pages its own deals: all of them are counted, so that a tab of a
-    // few deals among many of another kind is one page, not a first page and
-    // empty ones after it.
+    // The tab's deals are numbered from 1 and the page takes its stretch of
+    // them; the page count stays that of every deal of the window.
     const int start = pageIndex_ * GridPageSize;
     if (groupId_ == 0 && searchText_.empty()) {
-        // Over every deal the tab's own index gives the page and the count.
+        // Over every deal the tab's own index gives the page.
         dealSheet_.Ensure(*info_, sheet_);
         const int count = dealSheet_.Count();
         for (int k = start; k < std::min(count, start + GridPageSize); ++k) rows.push_back(dealSheet_.At(k));
-        sheetCount_ = count;
-        pageCount_ = PageCountOf(count);
         return;
     }
     // A search's result, or one instrument's deals: what the page is chosen
     // from was walked already, or is that instrument's alone.
     int accepted = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && accepted < start + GridPageSize; ++i) {
         TItem* item = PageSource(g, i);
         if (!item || !DealOnSheet(*item, sheet_)) continue;
         ++accepted;
-        if (accepted > start && accepted <= start + GridPageSize) rows.push_back(item);
+        if (accepted > start) rows.push_back(item);
     }
-    sheetCount_ = accepted;
-    pageCount_ = PageCountOf(accepted);
 }
 
 void TMDIChild::PageOfSheet(std::vector<TItem*>& rows, TItemGroup* g, int n) {
@@ -718,11 +713,11 @@ void TMDIChild::FillGrid(int mode) {
     const uint32_t currentId = model_->LiveItem(CurrentRow()) ? model_->IdOfRow(CurrentRow()) : 0;
     const int remembered = selectedRow_;
     const std::vector<uint32_t> selected = SelectedIds();
-    pageIndex_ = std::clamp(pageIndex_, 0, std::max(0, pageCount_ - 1));
     std::vector<TItem*> rows = BuildPage();
-    if (pageIndex_ > 0 && pageIndex_ >= pageCount_) {
-        // The search left fewer pages than the one shown.
-        pageIndex_ = pageCount_ - 1;
+    if (pageIndex_ > 0 && pageCount_ == 1) {
+        // One page left: the paging panel goes, and with it every way back
+        // to the rows from a page past the last; the window shows its page.
+        pageIndex_ = 0;
         rows = BuildPage();
     }
     UpdatePagePanel();
@@ -755,8 +750,11 @@ void TMDIChild::FillGrid(int mode) {
 
 void TMDIChild::SetPage(int index) {
     if (pageCount_ <= 1) return;
-    index = std::clamp(index, 0, pageCount_ - 1);
-    if (index == pageIndex_) return;
+    TurnPage(std::clamp(index, 0, pageCount_ - 1));
+}
+
+void TMDIChild::TurnPage(int index) {
+    if (pageCount_ == 1 || index == pageIndex_) return;
     pageIndex_ = index;
     FillGrid(FillKeep);
 }
@@ -787,8 +785,7 @@ void TMDIChild::ItemAdded(TItem* item) {
         if (model_->RowOf(item) >= 0) return;
     }
     const bool onSheet = wndType_ != wtDeals || DealOnSheet(*item, sheet_);
-    if (wndType_ == wtDeals && onSheet) ++sheetCount_;
-    pageCount_ = PageCountOf(PagedCount());
+    pageCount_ = PageCountOf(ItemCount());
     MarkCaption();
     if (!searchText_.empty() || (pageCount_ > 1 && pageIndex_ == pageCount_ - 1)) {
         ScheduleRefill();
@@ -939,7 +936,6 @@ void TMDIChild::ItemDeleted(TItem* item) {
     ++notices_;
     MarkCaption();
     dealSheet_.Removed(item);
-    if (wndType_ == wtDeals && sheetCount_ > 0 && DealOnSheet(*item, sheet_)) --sheetCount_;
     // The row goes at once, held back or not: the item is freed after this.
     int row = model_->RowOf(item);
     if (row < 0 && pageIndex_ > 0 && searchText_.empty() && !FilteredView()) {
@@ -1112,7 +1108,7 @@ std::string TMDIChild::InstrumentNames(const std::string& extCode) const {
 // ---------------------------------------------------------------- paging field and search
 
 void TMDIChild::RestorePageMemo() {
-    pageCount_ = PageCountOf(PagedCount());
+    pageCount_ = PageCountOf(SourceCount());
     UpdatePagePanel();
 }
 

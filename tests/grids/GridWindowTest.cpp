@@ -99,6 +99,36 @@ TEST_F(GridWindow, PagesOfAThousandRows) {
     EXPECT_EQ(w->PageIndex(), 0);
 }
 
+// Items that go leave the page shown as it was, past the last page too:
+// it shows nothing, and the paging buttons move from it as they compute.
+// Once one page is left its panel goes, and the window shows that page.
+TEST_F(GridWindow, APagePastTheLastIsKeptWhileThePanelShows) {
+    TItemGroup* orders = Orders(2001);
+    auto w = Open(wtOrders, orders);
+    auto button = [&](const char* name) { w->findChild<QToolButton*>(name)->click(); };
+    button("LastBtn");
+    ASSERT_EQ(w->PageMemo()->text(), "3 / 3");
+    Delete(*orders, 1);
+    w->ChildTimerTimer();
+    Settle(w.get());
+    EXPECT_EQ(w->PageIndex(), 2);
+    EXPECT_EQ(w->PageMemo()->text(), "3 / 2");
+    EXPECT_FALSE(w->PagePanel()->isHidden());
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{});
+    button("NextBtn");
+    EXPECT_EQ(w->PageIndex(), 2) << "no page after the last";
+    button("PrevBtn");
+    EXPECT_EQ(w->PageIndex(), 1);
+    EXPECT_EQ(RowIds(*w).front(), 1002u);
+    for (uint32_t id = 2; id <= 1001; ++id) Delete(*orders, id);
+    w->ChildTimerTimer();
+    Settle(w.get());
+    EXPECT_EQ(w->PageCount(), 1);
+    EXPECT_TRUE(w->PagePanel()->isHidden());
+    EXPECT_EQ(w->PageIndex(), 0) << "with the panel gone no button would reach the rows";
+    EXPECT_EQ(RowIds(*w).size(), 1000u);
+}
+
 TEST_F(GridWindow, ThePageFieldTakesDigitsAndEnterOnly) {
     Orders(2000);
     auto w = Open(wtOrders);
