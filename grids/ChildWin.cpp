@@ -918,14 +918,23 @@ void TMDIChild::LinkedChanged(int wndType, uint32_t objId) {
 
 void TMDIChild::RowChanged(int row, TItem& item) {
     if ((wndType_ == wtInstruments || wndType_ == wtQuots) && model_->ShownColor(row) == ClGrey &&
-        item.RowColor() != ClSilver && !pleaseWaitPosted_) {
+        item.RowColor() != ClSilver) {
         // A row that comes back from grey may mean a full refresh runs: the
         // main window shows its please-wait dialog again, after this notice.
-        pleaseWaitPosted_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            pleaseWaitPosted_ = false;
-            host_.RequestPleaseWait();
-        }, Qt::QueuedConnection);
+        // The row is not redrawn for it; the current row alone is, in the
+        // current row's colours.
+        if (!pleaseWaitPosted_) {
+            pleaseWaitPosted_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                pleaseWaitPosted_ = false;
+                host_.RequestPleaseWait();
+            }, Qt::QueuedConnection);
+        }
+        if (row == CurrentRow()) {
+            model_->MarkDirty(row);
+            UpdateCurInstr();
+        }
+        return;
     }
     model_->MarkDirty(row);
     if (wndType_ == wtDepository) MarkCaption();
