@@ -691,45 +691,46 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"help always", utTrader, wtOrders, mpHelp, true, true},
                       MenuCase{"properties enabled with items", utTrader, wtOrders, mpOpt, true, true}));
 
-// An entry whose work the current item does not carry out (it has none, or
-// the item says no for the logged-in user) shows as it would, disabled,
-// and runs nothing; the others stay enabled.
+// A shown entry is enabled whether or not the current item's class carries
+// its work out: the entry runs the item's own operation, which does its
+// work or nothing.
 struct CarriedCase {
     const char* what;
     TItemEntry entry;
     int n;
     int pos;
+    int done;  //!< what the item's operation records when it runs
 };
 
 class NotCarried : public GridWindow, public ::testing::WithParamInterface<CarriedCase> {};
 
-TEST_P(NotCarried, AnEntryTheItemDoesNotCarryOutIsDisabledAndRunsNothing) {
+TEST_P(NotCarried, AnEntryTheItemDoesNotCarryOutIsEnabledAndRunsTheItemsOperation) {
     const CarriedCase& c = GetParam();
     TItemGroup* orders = MakeGroup(100, wtOrders);
     GridItem* item = Add(*orders, 1, 1, "x");
     item->actions = {{3, "Three"}};
     item->defaultCaption = "Open";
+    item->notCarried = {{c.entry, c.n}};
     TMenuInputs in;
     in.wndType = wtOrders;
-    in.any = in.firstRowHasItem = in.canAdd = in.addOffered = true;
-    EXPECT_TRUE(BuildItemMenuState(in, item).entries[size_t(c.pos)].enabled) << c.what;
-    item->notCarried = {{c.entry, c.n}};
-    in.addOffered = c.entry != TItemEntry::AddItem;
+    in.any = in.firstRowHasItem = in.canAdd = true;
     const TMenuEntryState e = BuildItemMenuState(in, item).entries[size_t(c.pos)];
     EXPECT_TRUE(e.visible) << c.what;
-    EXPECT_FALSE(e.enabled) << c.what;
+    EXPECT_TRUE(e.enabled) << c.what;
     auto w = Open(wtOrders, orders);
     w->SetCurrentRow(0);
     w->RunEntry(c.pos);
-    EXPECT_EQ(item->done, std::vector<int>{}) << c.what;
+    // "Создать..." shows where the user may add the window's items.
+    const bool shown = c.pos != mpAdd || GetWndInfo(wtOrders, false)->CanAdd();
+    EXPECT_EQ(item->done, shown ? std::vector<int>{c.done} : std::vector<int>{}) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, NotCarried,
-    ::testing::Values(CarriedCase{"the default action", TItemEntry::DefaultAction, 0, mpDef},
-                      CarriedCase{"a command", TItemEntry::Command, 3, mpOther1 + 2},
-                      CarriedCase{"a new item", TItemEntry::AddItem, 0, mpAdd},
-                      CarriedCase{"the properties", TItemEntry::Properties, 0, mpOpt}));
+    ::testing::Values(CarriedCase{"the default action", TItemEntry::DefaultAction, 0, mpDef, 0},
+                      CarriedCase{"a command", TItemEntry::Command, 3, mpOther1 + 2, 3},
+                      CarriedCase{"a new item", TItemEntry::AddItem, 0, mpAdd, -2},
+                      CarriedCase{"the properties", TItemEntry::Properties, 0, mpOpt, -1}));
 
 TEST_F(GridWindow, PuttingOnASheetIsOfferedOutsideTheFavouritesOnly) {
     TItemGroup* group = MakeGroup(100, wtInstruments);
