@@ -249,7 +249,6 @@ std::optional<int> TOrderDlgModel::AfterOk(int result) {
         if (Gone()) return 2;
         if (confirmed == 2) return std::nullopt;
     }
-    if (BandForbids()) return std::nullopt;
     if (const Sent sent = Send(result); sent != Sent::Done) {
         if (sent == Sent::NotConnected) Box({NotConnectedText(), "", false});
         return std::nullopt;
@@ -266,15 +265,6 @@ bool TOrderDlgModel::AccountGone() {
     if (!state_.Visible("TrdAcc") || accountIndex_ < 0 || ChosenAccount()) return false;
     MsgBox(WrongIdText(), "");
     FillTrdAcc();
-    return true;
-}
-
-bool TOrderDlgModel::BandForbids() {
-    // The band may forbid the price; the confirmation's OK is disabled
-    // then, but a silent call has none.
-    CheckPriceBand(NumberOf(c_.bound.Price));
-    if (!bandBlocks_ || mode_ != 0 || !state_.Visible("Price")) return false;
-    Box({bandText_, "Price", true});
     return true;
 }
 
@@ -817,8 +807,6 @@ void TOrderDlgModel::PriceChange() {
     if (state_.Visible("OpeningYield") && Focused("Price")) CalcOpeningYield();
     SetVolContr(q, p, true);
     SwapLegs(p, q);
-    // A pasted or written price is checked as a typed one.
-    if (mode_ == 0) CheckPriceBand(p);
 }
 
 void TOrderDlgModel::CalcOpeningYield() {
@@ -896,7 +884,7 @@ void TOrderDlgModel::VolContrChange() {
     const TInstrument* instrument = Instrument();
     if (!instrument || state_.Get("VolContr").readOnly || !Focused("VolContr")) return;
     const double p = NumberOf(c_.bound.Price), w = NumberOf(c_.bound.VolContr);
-    if (p == 0) return;
+    if (p == 0 || !std::isfinite(p)) return;
     int phase = 0;
     switch (instrument->StateCode()) {
     case 18: case 21: case 25: case 26: phase = 18; break;
@@ -960,6 +948,7 @@ void TOrderDlgModel::AuctionQuantity() {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
     const double p = NumberOf(c_.bound.Price);
+    if (!std::isfinite(p)) return;
     const double d = NumberOf(c_.bound.Volume) - static_cast<double>(sumLimQty_);
     if (d < 0) {
         for (ITextCtl* edit : {c_.RealVol, c_.TRealVol, c_.LRealVol}) Set(edit, "");

@@ -625,30 +625,77 @@ TEST_F(OrderDlg, ASavedOrderIsTheRecordByteForByteAndNeverReplacedWithinASecond)
 namespace entrytest {
 namespace {
 
-TEST_F(OrderDlg, ABandThatMayNotBeCrossedBlocksOKOrTheConfirmationsOK) {
+// A price outside a band that may not be crossed disables the button that
+// sends: the dialog's OK without the confirmation, the confirmation's OK
+// with it. The band is checked as the price is typed (the key handler) and
+// stepped, and when the account or the direction changes; a price the
+// program writes leaves it as it was. The check only blocks buttons: an OK
+// that reaches the dialog all the same sends, and so does the automatic
+// mode, which shows no form.
+struct BandCase {
+    const char* name;
+    bool confirm;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+class BandBlocks : public EntryModel, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(BandBlocks, ABandThatMayNotBeCrossedBlocksOKOrTheConfirmationsOK) {
+    const BandCase& c = GetParam();
+    testenv::SetUserType(utRoot);
+    host.confirm = c.confirm;
     Instrument({{"LastDeal", 50.0, 0}, {"LastDealPriceDispPerc", 10.0}});
-    Type([this] {
+    // The button that sends is enabled: true, disabled: false.
+    auto sends = [&] {
+        return c.confirm ? model.ConfirmState().Enabled("OKBtn") && model.State().Enabled("Button1")
+                         : model.State().Enabled("Button1");
+    };
+    auto key = [&](const char* price) {
+        model.PriceKeyPress(price);
+        controls.Price.SetText(price);
+        model.PriceChange();
+    };
+    Type([&] {
         controls.Direction.SetItemIndex(0);
         model.DirectionClick();
-        controls.Price.SetText("56");
-        model.PriceChange();
+        key("56");
         controls.Volume.SetText("10");
         model.VolumeChange();
-        model.TrdAccChange(0);
-        EXPECT_FALSE(model.State().Enabled("Button1"));
+        EXPECT_FALSE(sends());
         EXPECT_EQ(model.State().Caption("l_att_txt"), "from the last deal price more than 10% (code 1004)");
-        // Back inside the band, OK again.
-        controls.Price.SetText("55");
-        model.PriceChange();
-        EXPECT_TRUE(model.State().Enabled("Button1"));
+        model.TrdAccChange(0);
+        EXPECT_FALSE(sends()) << "the account's change checks the price again";
+        // Typed back inside the band, OK again.
+        key("55");
+        EXPECT_TRUE(sends());
+        // Written by the program: the band stays as it was.
         controls.Price.SetText("56");
         model.PriceChange();
+        EXPECT_TRUE(sends());
+        controls.Price.SetText("55");
+        model.PriceChange();
+        model.StepPrice(true);
+        EXPECT_EQ(controls.Price.Text(), "55.01");
+        EXPECT_FALSE(sends()) << "a step checks the new price";
+        controls.avt.SetChecked(true);
     });
-    // OK pressed all the same (a key held): refused with the band's text.
-    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Your order price variance from the last price exceeds 10% (code 1004)"});
-    EXPECT_TRUE(Creates().empty());
+    // OK reaches the dialog all the same: the order goes out.
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Creates().size(), 1u);
+    EXPECT_EQ(view.confirms, c.confirm ? 1 : 0);
+    // The automatic mode shows no form and sends the order left in it.
+    model.AutoTick();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(controls.avt.Checked());
+    EXPECT_EQ(Creates().size(), 1000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BandBlocks,
+                         ::testing::Values(BandCase{"WithoutConfirmation", false},
+                                           BandCase{"WithConfirmation", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A deal is shown with its price in the limit order's layout, whatever
 // order the form showed last, or none yet.
@@ -775,6 +822,7 @@ TEST_F(OrderDlg, ABandsBlockGoesWithItsPrice) {
         [this] {
             controls.Direction.SetItemIndex(0);
             model.DirectionClick();
+            model.PriceKeyPress("56");
             controls.Price.SetText("56");
             model.PriceChange();
             ASSERT_FALSE(model.State().Enabled("Button1"));
@@ -784,6 +832,7 @@ TEST_F(OrderDlg, ABandsBlockGoesWithItsPrice) {
             EXPECT_EQ(model.State().Caption("l_att_txt"), "");
             controls.Type.SetItemIndex(0);
             model.TypeChanged();
+            model.PriceKeyPress("56");
             controls.Price.SetText("56");
             model.PriceChange();
             EXPECT_FALSE(model.State().Enabled("Button1"));
