@@ -4,6 +4,7 @@
 // while it is open, the reopen after a refusal and the saved order files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -71,6 +72,9 @@ TEST_P(Checks, TheFirstFailingCheckShowsItsTextAndTheFormAgain) {
     }
 }
 
+//! A price longer than an 8-byte float holds.
+const std::string FourHundredNines(400, '9');
+
 const auto Times = [](const char* h, const char* m) {
     return [h, m](FakeControls& f) {
         f.Hours.SetText(h);
@@ -95,6 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ZeroPrice", 0, "0", "10", nullptr, 762, "Price"},
         CheckCase{"EmptyPrice", 0, "", "10", nullptr, 762, "Price"},
         CheckCase{"ZeroPriceWithDecimals", 0, "0.00", "10", nullptr, 762, "Price"},
+        // The price's minus is allowed; a number the price cannot carry as
+        // typed, too long for it or of more digits than it holds, is none.
+        CheckCase{"NegativePricePasses", 0, "-5", "10", nullptr, -1, ""},
+        CheckCase{"FifteenDigitsPass", 0, "9 999 999 999 999.99", "10", nullptr, -1, ""},
+        CheckCase{"TwentyDigits", 0, "99999999999999999999", "10", nullptr, 768, "Price"},
+        CheckCase{"SeventeenDigitsHeldPass", 0, "123456789012345.67", "10", nullptr, -1, ""},
+        CheckCase{"EighteenDigits", 0, "1234567890123456.78", "10", nullptr, 768, "Price"},
+        CheckCase{"TooLongForANumber", 0, FourHundredNines.c_str(), "10", nullptr, 768, "Price"},
         CheckCase{"BadGroups", 0, "100", "10 00", nullptr, 774, "Volume"},
         CheckCase{"VolumeWithPoint", 0, "100", "1.5", nullptr, 774, "Volume"},
         CheckCase{"NegativeVolume", 0, "100", "-5", nullptr, 774, "Volume"},
@@ -110,6 +122,41 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"HourOutOfRange", 0, "100", "10", Times("24", "00"), 767, ""},
         CheckCase{"GoodTimePasses", 0, "100", "10", Times("18", "45"), -1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A price longer than a number holds, typed key by key: the money volume
+// is none meanwhile and nothing is logged per key; OK refuses it in words
+// and logs it once.
+TEST_F(OrderDlg, APriceTooLongForANumberIsRefusedInWordsAndLoggedOnce) {
+    testenv::FakeSystemLog log;
+    Type([&] {
+        controls.Direction.SetItemIndex(0);
+        model.DirectionClick();
+        controls.Volume.SetText("10");
+        model.VolumeChange();
+        model.TrdAccChange(0);
+        std::string typed;
+        for (int key = 0; key < 330; ++key) {
+            typed += '9';
+            model.PriceKeyPress(typed);
+            controls.Price.SetText(typed);
+            model.PriceChange();
+        }
+        EXPECT_EQ(controls.VolContr.Text(), "");
+        EXPECT_EQ(log.lines.size(), 0u) << log.lines.front();
+    });
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(768)});
+    // Besides the box's own lines, the price once, cut short.
+    const auto told = std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+        return line.find("Order price out of range: " + std::string(40, '9')) != std::string::npos &&
+               line.find(std::string(41, '9')) == std::string::npos;
+    });
+    EXPECT_EQ(told, 1);
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("Volume"), std::string::npos) << line;
+    ASSERT_FALSE(view.focus.empty());
+    EXPECT_EQ(view.focus.back(), "Price selected");
+    EXPECT_TRUE(Creates().empty());
+}
 
 struct DateCase {
     const char* name;
