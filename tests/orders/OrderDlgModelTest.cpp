@@ -13,6 +13,7 @@
 #include "core/UserKind.h"
 #include "market/Instrument.h"
 #include "net/ServerError.h"
+#include "platform/Paths.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/SessionState.h"
@@ -622,6 +623,41 @@ TEST_F(OrderDlg, AnOrderIsChangedWithTheRestQuantityAlwaysCarried) {
     ASSERT_GT(frames[0].size(), 23u);
     EXPECT_EQ(frames[0][1], 11);
     EXPECT_EQ(Hex({frames[0].begin() + 23, frames[0].end()}), Hex(Golden("request_limit_order_change")));
+}
+
+// A deal's account changed from its dialog: the form gives back 1, its OK,
+// and the account chosen stays with the dialog for the deal's request (the
+// account's number as the call's result would read as another button).
+TEST_F(OrderDlg, ADealsAccountChoiceAnswersOKAndKeepsTheAccount) {
+    TDlgShow show;
+    show.mode = 2;
+    show.change = true;
+    show.instrumentId = Share;
+    Type([&] {
+        controls.Direction.SetItemIndex(0);
+        controls.Price.SetText("100");
+        controls.Volume.SetText("10");
+        model.TrdAccChange(1);
+    });
+    EXPECT_EQ(model.Show(show), 1);
+    EXPECT_EQ(model.TrdAccId(), static_cast<std::int32_t>(Acc02));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Creates().empty());
+}
+
+// An order that cannot be written to its file is said to be unsaved, and
+// the form comes back: no "saved" box and no record of an order made.
+TEST_F(OrderDlg, AnOrderTheFileCannotTakeIsSaidUnsavedAndTheFormComesBack) {
+    host.toFile = true;
+    const std::string blocker = files.path() + "blocker";
+    ASSERT_TRUE(WriteFileAtomically(blocker, "a file where the folder would be"));
+    host.folder = blocker + "/";
+    Fill(1, "1851.5", "100");
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"The order could not be saved to a file"});
+    EXPECT_EQ(view.execs, 2);
+    EXPECT_TRUE(orderHost.log.empty());
+    EXPECT_TRUE(Creates().empty());
 }
 
 // A line offering more than 2 147 483 647 pieces gives the dialog that
