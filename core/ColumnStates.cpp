@@ -213,9 +213,13 @@ TActionColumn::TActionColumn(const int8_t* action, uint32_t mask)
 
 std::string TActionColumn::Text() const {
     const int code = Code();
-    if (!KnownAction(code) && code != loggedCode_) {
+    if (KnownAction(code)) {
+        shownText_ = ActionText(code);
+    } else if (code != loggedCode_) {
+        // Asked at every repaint: the code is told once, and the text shown
+        // stays what it was.
         loggedCode_ = code;
         WriteLog("Wrong Action in TActionColumn::Contents(): " + std::to_string(code));
     }
-    return ActionText(code);
+    return shownText_;
 }

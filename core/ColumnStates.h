@@ -76,4 +76,6 @@ public:
 
 private:
     mutable int loggedCode_ = 0x7FFFFFFF;
+    //! The text of the last code the table knows: an unknown code leaves it.
+    mutable std::string shownText_;
 };

@@ -168,10 +168,14 @@ void TMDIChild::BuildWidgets() {
     paging->addStretch(1);
     pagePanel_->hide();
     column->addWidget(pagePanel_);
-    connect(firstBtn_, &QToolButton::clicked, this, [this] { SetPage(0); });
-    connect(prevBtn_, &QToolButton::clicked, this, [this] { SetPage(pageIndex_ - 1); });
-    connect(nextBtn_, &QToolButton::clicked, this, [this] { SetPage(pageIndex_ + 1); });
-    connect(lastBtn_, &QToolButton::clicked, this, [this] { SetPage(pageCount_ - 1); });
+    connect(firstBtn_, &QToolButton::clicked, this, [this] { TurnPage(0); });
+    connect(prevBtn_, &QToolButton::clicked, this, [this] {
+        if (pageIndex_ > 0) TurnPage(pageIndex_ - 1);
+    });
+    connect(nextBtn_, &QToolButton::clicked, this, [this] {
+        if (pageIndex_ < pageCount_ - 1) TurnPage(pageIndex_ + 1);
+    });
+    connect(lastBtn_, &QToolButton::clicked, this, [this] { TurnPage(pageCount_ - 1); });
 
     grid_ = new TGridView(paint_, this);
     grid_->setObjectName("sgList");
@@ -187,7 +191,6 @@ void TMDIChild::BuildWidgets() {
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!current.isValid()) return;
-                noCurrent_ = false;
                 selectedRow_ = current.row();
                 UpdateCurInstr();
             });
@@ -497,11 +500,6 @@ int TMDIChild::CurrentRow() const {
     return current.isValid() ? current.row() : -1;
 }
 
-void TMDIChild::DropCurrentRow() {
-    grid_->selectionModel()->clearCurrentIndex();
-    noCurrent_ = true;
-}
-
 void TMDIChild::SetCurrentRow(int row) {
     if (row < 0) return;
     // A window whose rows went (its table made again) is filled row by row
@@ -515,11 +513,9 @@ void TMDIChild::SetCurrentRow(int row) {
 void TMDIChild::MakeCurrent(int row) {
     if (row >= model_->rowCount()) {
         // No such row yet: the next fill makes it current.
-        noCurrent_ = false;
         selectedRow_ = row;
         return;
     }
-    noCurrent_ = false;
     const int column = std::max(0, grid_->currentIndex().column());
     const QModelIndex index = model_->index(row, std::min(column, std::max(0, model_->columnCount() - 1)));
     grid_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -604,8 +600,6 @@ bool TMDIChild::FilteredView() const {
 
 int TMDIChild::SourceCount() const { return searchText_.empty() ? ItemCount() : filteredCount_; }
 
-int TMDIChild::PagedCount() const { return wndType_ == wtDeals ? sheetCount_ : SourceCount(); }
-
 void TMDIChild::RebuildSearch() {
     const std::string upper = UpperText(searchText_);
     const int sortCode = sortColumn_ >= 0 && size_t(sortColumn_) < model_->Columns().size()
@@ -617,7 +611,7 @@ void TMDIChild::RebuildSearch() {
     const TCellContext& cells = model_->Context();
     TSearchBatch batch(cells, sortCode, upper, result);
     if (!filteredFor_.empty() && upper.starts_with(filteredFor_) && filteredStamp_ == notices_ &&
-        filteredSortCode_ == sortCode && filteredAllAccounts_ == cells.allTradeAccountsShown) {
+        filteredSortCode_ == sortCode) {
         // Nothing changed since, and a longer text only narrows the result.
         for (uint32_t id : filtered_)
             if (const TItem* item = find(id)) batch.Offer(item);
@@ -634,14 +628,12 @@ void TMDIChild::RebuildSearch() {
     filteredFor_ = upper;
     filteredStamp_ = notices_;
     filteredSortCode_ = sortCode;
-    filteredAllAccounts_ = cells.allTradeAccountsShown;
     filteredCount_ = int(filtered_.size());
 }
 
 std::vector<TItem*> TMDIChild::BuildPage() {
     std::vector<TItem*> rows;
     filteredCount_ = 0;
-    sheetCount_ = 0;
     const int count = ItemCount();
     if (count == 0) return rows;
     TItemGroup* g = Group();
@@ -663,30 +655,25 @@ TItem* TMDIChild::PageSource(TItemGroup* g, int i) const {
 }
 
 void TMDIChild::PageOfDeals(std::vector<TItem*>& rows, TItemGroup* g, int n) {
-    // A tab pages its own deals: all of them are counted, so that a tab of a
-    // few deals among many of another kind is one page, not a first page and
-    // empty ones after it.
+    // The tab's deals are numbered from 1 and the page takes its stretch of
+    // them; the page count stays that of every deal of the window.
     const int start = pageIndex_ * GridPageSize;
     if (groupId_ == 0 && searchText_.empty()) {
-        // Over every deal the tab's own index gives the page and the count.
+        // Over every deal the tab's own index gives the page.
         dealSheet_.Ensure(*info_, sheet_);
         const int count = dealSheet_.Count();
         for (int k = start; k < std::min(count, start + GridPageSize); ++k) rows.push_back(dealSheet_.At(k));
-        sheetCount_ = count;
-        pageCount_ = PageCountOf(count);
         return;
     }
     // A search's result, or one instrument's deals: what the page is chosen
     // from was walked already, or is that instrument's alone.
     int accepted = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && accepted < start + GridPageSize; ++i) {
         TItem* item = PageSource(g, i);
         if (!item || !DealOnSheet(*item, sheet_)) continue;
         ++accepted;
-        if (accepted > start && accepted <= start + GridPageSize) rows.push_back(item);
+        if (accepted > start) rows.push_back(item);
     }
-    sheetCount_ = accepted;
-    pageCount_ = PageCountOf(accepted);
 }
 
 void TMDIChild::PageOfSheet(std::vector<TItem*>& rows, TItemGroup* g, int n) {
@@ -726,11 +713,11 @@ void TMDIChild::FillGrid(int mode) {
     const uint32_t currentId = model_->LiveItem(CurrentRow()) ? model_->IdOfRow(CurrentRow()) : 0;
     const int remembered = selectedRow_;
     const std::vector<uint32_t> selected = SelectedIds();
-    pageIndex_ = std::clamp(pageIndex_, 0, std::max(0, pageCount_ - 1));
     std::vector<TItem*> rows = BuildPage();
-    if (pageIndex_ > 0 && pageIndex_ >= pageCount_) {
-        // The search left fewer pages than the one shown.
-        pageIndex_ = pageCount_ - 1;
+    if (pageIndex_ > 0 && pageCount_ == 1) {
+        // One page left: the paging panel goes, and with it every way back
+        // to the rows from a page past the last; the window shows its page.
+        pageIndex_ = 0;
         rows = BuildPage();
     }
     UpdatePagePanel();
@@ -754,12 +741,7 @@ void TMDIChild::FillGrid(int mode) {
     int row = asked < 0 && currentId ? model_->RowOfId(currentId) : -1;
     if (row < 0) row = remembered >= 0 && remembered < model_->rowCount() ? remembered : 0;
     if (asked >= 0) row = std::min(asked, std::max(0, model_->rowCount() - 1));
-    // A window whose current row went away keeps none until the user picks
-    // a row: no command may reach an item nobody chose.
-    if (noCurrent_)
-        DropCurrentRow();
-    else
-        SetCurrentRow(row);
+    SetCurrentRow(row);
     SelectIds(selected);
     UpdateCaption();
     refillCostMs_ = cost.elapsed();
@@ -768,8 +750,11 @@ void TMDIChild::FillGrid(int mode) {
 
 void TMDIChild::SetPage(int index) {
     if (pageCount_ <= 1) return;
-    index = std::clamp(index, 0, pageCount_ - 1);
-    if (index == pageIndex_) return;
+    TurnPage(std::clamp(index, 0, pageCount_ - 1));
+}
+
+void TMDIChild::TurnPage(int index) {
+    if (pageCount_ == 1 || index == pageIndex_) return;
     pageIndex_ = index;
     FillGrid(FillKeep);
 }
@@ -800,8 +785,7 @@ void TMDIChild::ItemAdded(TItem* item) {
         if (model_->RowOf(item) >= 0) return;
     }
     const bool onSheet = wndType_ != wtDeals || DealOnSheet(*item, sheet_);
-    if (wndType_ == wtDeals && onSheet) ++sheetCount_;
-    pageCount_ = PageCountOf(PagedCount());
+    pageCount_ = PageCountOf(ItemCount());
     MarkCaption();
     if (!searchText_.empty() || (pageCount_ > 1 && pageIndex_ == pageCount_ - 1)) {
         ScheduleRefill();
@@ -934,14 +918,23 @@ void TMDIChild::LinkedChanged(int wndType, uint32_t objId) {
 
 void TMDIChild::RowChanged(int row, TItem& item) {
     if ((wndType_ == wtInstruments || wndType_ == wtQuots) && model_->ShownColor(row) == ClGrey &&
-        item.RowColor() != ClSilver && !pleaseWaitPosted_) {
+        item.RowColor() != ClSilver) {
         // A row that comes back from grey may mean a full refresh runs: the
         // main window shows its please-wait dialog again, after this notice.
-        pleaseWaitPosted_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            pleaseWaitPosted_ = false;
-            host_.RequestPleaseWait();
-        }, Qt::QueuedConnection);
+        // The row is not redrawn for it; the current row alone is, in the
+        // current row's colours.
+        if (!pleaseWaitPosted_) {
+            pleaseWaitPosted_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                pleaseWaitPosted_ = false;
+                host_.RequestPleaseWait();
+            }, Qt::QueuedConnection);
+        }
+        if (row == CurrentRow()) {
+            model_->MarkDirty(row);
+            UpdateCurInstr();
+        }
+        return;
     }
     model_->MarkDirty(row);
     if (wndType_ == wtDepository) MarkCaption();
@@ -952,7 +945,6 @@ void TMDIChild::ItemDeleted(TItem* item) {
     ++notices_;
     MarkCaption();
     dealSheet_.Removed(item);
-    if (wndType_ == wtDeals && sheetCount_ > 0 && DealOnSheet(*item, sheet_)) --sheetCount_;
     // The row goes at once, held back or not: the item is freed after this.
     int row = model_->RowOf(item);
     if (row < 0 && pageIndex_ > 0 && searchText_.empty() && !FilteredView()) {
@@ -975,9 +967,9 @@ void TMDIChild::ItemDeleted(TItem* item) {
     const bool several = model_->RowCountOfItems() > 1;
     model_->RemoveRow(row);
     if (several) refillOnTimer_ = true;
-    // The current row went away: no other row takes its place, so that a
-    // second withdrawal or deletion never reaches an item nobody chose.
-    if (row == current) DropCurrentRow();
+    // A row removed at or above the current one moves the current row up by
+    // one, the current row itself included; the first row stays the first.
+    if (several && current >= 0 && row <= current) MakeCurrent(std::max(0, current - 1));
     UpdateCurInstr();
 }
 
@@ -1125,7 +1117,7 @@ std::string TMDIChild::InstrumentNames(const std::string& extCode) const {
 // ---------------------------------------------------------------- paging field and search
 
 void TMDIChild::RestorePageMemo() {
-    pageCount_ = PageCountOf(PagedCount());
+    pageCount_ = PageCountOf(SourceCount());
     UpdatePagePanel();
 }
 

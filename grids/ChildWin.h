@@ -132,8 +132,6 @@ public:
     //! again), the row is the current one as the rows come in the same turn
     //! of the event loop, and at the next fill.
     void SetCurrentRow(int row) override;
-    //! No row is current until the user picks one.
-    void DropCurrentRow();
     //! The items of the rows the user selected, top to bottom; without a
     //! selection, the current row's. The deals window's rows may be
     //! selected; in every other window the current row is the selection.
@@ -168,7 +166,11 @@ public:
     void FillGrid(int mode);
     int PageIndex() const { return pageIndex_; }
     int PageCount() const { return pageCount_; }
+    //! The page shown (from 0), kept within the pages there are.
     void SetPage(int index);
+    //! What a paging button does: the page (as the button computed it) is
+    //! filled when it is another one; nothing while there is one page.
+    void TurnPage(int index);
     const std::string& Sheet() const { return sheet_; }
     const std::string& SearchText() const { return searchText_; }
     int SortColumn() const { return sortColumn_; }
@@ -242,8 +244,6 @@ private:
     void ScheduleRefill();
     //! The source of the rows: the search's result or every item.
     int SourceCount() const;
-    //! What the pages divide: the deals on the tab, else the source.
-    int PagedCount() const;
     void UpdatePagePanel();
     void UpdateCaption();
     //! The depository's count of rows whose state is "Ok", after the title.
@@ -334,12 +334,8 @@ private:
     std::string filteredFor_;
     uint64_t filteredStamp_ = ~uint64_t(0);
     int filteredSortCode_ = 0;
-    //! Whether every trade account was shown when the search's result was made.
-    bool filteredAllAccounts_ = false;
     uint64_t notices_ = 0;
     int filteredCount_ = 0;
-    //! Deals on the shown tab (of the source) at the last fill, and since.
-    int sheetCount_ = 0;
     //! The deals window over every deal: the deals of its tab, in order.
     TDealSheetIndex dealSheet_;
     int pageIndex_ = 0;
@@ -350,8 +346,6 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     uint32_t sortItem_ = 0;
     int selectedRow_ = 0;
-    //! The current row went away and the user has not picked another.
-    bool noCurrent_ = false;
     //! The row asked of the window while it had none, -1 for none.
     int askedRow_ = -1;
     int clickedCol_ = -1;

@@ -170,8 +170,10 @@ TItemMenuState TMDIChild::MenuState() const {
     try {
         in.canAdd = info_->CanAdd();
         in.canDelete = info_->CanDelete();
-        const TItem* maker = AddItemTarget();
-        in.addOffered = maker && maker->Offers(TItemEntry::AddItem);
+        if (wndType_ == wtUsers) {
+            const TItem* maker = AddItemTarget();
+            in.addRefused = !maker || !maker->Offers(TItemEntry::AddItem);
+        }
     } catch (...) {
     }
     in.sheets = host_.LoadTabs();

@@ -87,7 +87,7 @@ void TExportJob::Step() {
             } else {
                 std::vector<std::string> fields;
                 fields.reserve(columns_.size());
-                for (const TColInfo& c : columns_) fields.push_back(ExportFieldText(ctx_, *item, c.ColId));
+                for (const TColInfo& c : columns_) fields.push_back(ExportFieldText(*item, c.ColId));
                 text_.rows.push_back(std::move(fields));
             }
         }

@@ -53,10 +53,6 @@ std::string PosAccCell(const TCellContext& ctx, const TPosAccFacts& acc, const T
         case 9: {
             for (int i = 0; i < 4; ++i)
                 if (acc.instrCode == MoneyCodes[i]) return MoneyTexts[i];
-            // Money positions may carry the numbers 500 and 501 as their code:
-            // their flag tells which money they are.
-            for (int i = 0; i < 4; ++i)
-                if (acc.money[size_t(i)]) return MoneyTexts[i];
             return ctx.instrumentNames ? ctx.instrumentNames(acc.instrCode) : std::string();
         }
         case 64: return FloatToSpacedText(own + acc.addend, 2);
@@ -117,12 +113,12 @@ std::string CellText(const TCellContext& ctx, const TItem& item, int code, CellU
     }
 }
 
-std::string ExportFieldText(const TCellContext& ctx, const TItem& item, int code) {
+std::string ExportFieldText(const TItem& item, int code) {
     std::string text;
     try {
         const TColumn1* col = item.FindCol(code);
         if (!col) return {};
-        text = CellMasked(ctx, item, code) ? std::string(MaskedCellText) : col->PlainText();
+        text = col->PlainText();
     } catch (...) {
         return "-";
     }

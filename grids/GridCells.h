@@ -93,8 +93,9 @@ bool CellMasked(const TCellContext& ctx, const TItem& item, int code);
 //! firm of a futures deal). Never throws.
 std::string CellText(const TCellContext& ctx, const TItem& item, int code, CellUse use = CellUse::Screen);
 //! A field of the text export: the column's plain text, "" when the item
-//! lacks it, "-" when the screen masks it; tabs and line breaks become blanks.
-std::string ExportFieldText(const TCellContext& ctx, const TItem& item, int code);
+//! lacks it, also where the screen masks it; tabs and line breaks become
+//! blanks.
+std::string ExportFieldText(const TItem& item, int code);
 //! The cell's alignment (ColAlign*): the column's own, centred without one.
 int CellAlign(const TItem& item, int code);
 //! The net change's picture (code 229): 0 rise, 1 fall, 2 no change,

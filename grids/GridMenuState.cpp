@@ -55,8 +55,8 @@ namespace {
 
 bool IsStaff(int kind) { return kind == utRoot || kind == utOperator; }
 
-// The users window's own rules for its commands 7 to 9, over what the user
-// item carries out.
+// The users window's own rules for its commands 7 to 9; and a user's
+// properties are not offered to an internet trader but for its own.
 void UserRules(const TMenuInputs& in, const TUser& user, TItemMenuState& s) {
     TMenuEntryState& o7 = s.entries[size_t(MenuPosOfCommand(7))];
     TMenuEntryState& o8 = s.entries[size_t(MenuPosOfCommand(8))];
@@ -77,6 +77,7 @@ void UserRules(const TMenuInputs& in, const TUser& user, TItemMenuState& s) {
         }
     }
     o7.enabled = o7.enabled && old;
+    s.entries[mpOpt].enabled = s.entries[mpOpt].enabled && user.Offers(TItemEntry::Properties);
 }
 
 // The fixed entries' own texts and looks.
@@ -101,7 +102,7 @@ void DefaultEntry(const TMenuInputs& in, const TItem* item, TItemMenuState& s) {
             e[mpDef].visible = true;
             e[mpDef].caption = *caption;
         }
-    e[mpDef].enabled = e[mpDef].visible && item->Offers(TItemEntry::DefaultAction);
+    e[mpDef].enabled = e[mpDef].visible;
     e[mpBrk0].visible = e[mpDef].visible;
 }
 
@@ -131,7 +132,6 @@ void CommandEntries(const TItem& item, TItemMenuState& s) {
         if (n == 0 || n == 20) continue;
         if (const auto caption = item.ActName(n)) {
             e[size_t(pos)].visible = true;
-            e[size_t(pos)].enabled = item.Offers(TItemEntry::Command, n);
             e[size_t(pos)].caption = *caption;
         }
     }
@@ -153,9 +153,9 @@ void WindowRules(const TMenuInputs& in, const TItem& item, TItemMenuState& s) {
         e[size_t(MenuPosOfCommand(3))].enabled = reports;
         e[size_t(MenuPosOfCommand(4))].enabled = reports;
     }
+    e[mpOpt].enabled = in.any;
     if (item.WndType() == wtUsers)
         if (const auto* user = dynamic_cast<const TUser*>(&item)) UserRules(in, *user, s);
-    e[mpOpt].enabled = in.any && item.Offers(TItemEntry::Properties);
     if (e[mpOther18].visible) {
         if (in.sheets.empty())
             e[mpOther18].visible = false;
@@ -171,7 +171,7 @@ void ListEntries(const TMenuInputs& in, const TItem* item, TItemMenuState& s) {
     for (int n = 1; n <= 11; ++n) anyOther = anyOther || e[size_t(MenuPosOfCommand(n))].visible;
     e[mpBrk2].visible = anyOther;
     e[mpAdd].visible = in.canAdd;
-    e[mpAdd].enabled = in.canAdd && in.addOffered;
+    e[mpAdd].enabled = in.canAdd && !in.addRefused;
     e[mpDel].visible = in.canDelete && in.any;
     // The item may narrow it: an order of another firm is not the user's
     // to withdraw. Without a current row there is nothing to delete.

@@ -58,9 +58,9 @@ struct TMenuInputs {
     //! The logged-in user's firm (brokers).
     uint32_t userFirmId = 0;
     bool canAdd = false;
-    //! The item that makes a new one (the current item, or the prototype
-    //! of the window's type) carries that out (TItem::Offers).
-    bool addOffered = false;
+    //! The users window's item that would make a new user refuses it to
+    //! the logged-in user (TItem::Offers): "Создать..." is disabled then.
+    bool addRefused = false;
     bool canDelete = false;
     //! The user sheets of the favourites window.
     std::vector<std::string> sheets;

@@ -424,7 +424,10 @@ TGridModel::TCellLook TGridModel::CellLook(int row, int column) const {
     look.text = Q(CellTextOf(*item, column));
     look.align = AlignOf(CellAlign(*item, code));
     look.bold = Available(*item);
-    if (const uint32_t colour = TextColourOf(*item); colour != ClBlack) look.colour = ToQColor(colour);
+    const uint32_t colour = TextColourOf(*item);
+    // The row is drawn in the colour it has now.
+    shownColors_[size_t(row)] = colour;
+    if (colour != ClBlack) look.colour = ToQColor(colour);
     look.picture = CellPicture(*item, code);
     return look;
 }

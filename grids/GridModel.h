@@ -99,7 +99,7 @@ public:
     //! Sends the marked rows now.
     void Flush();
     bool FlushPending() const { return flushTimer_.isActive(); }
-    //! The text colour the row was last drawn with (0x00BBGGRR).
+    //! The text colour the row was last drawn or refilled with (0x00BBGGRR).
     uint32_t ShownColor(int row) const;
     //! The text colour of the row now.
     uint32_t RowColor(int row) const;
@@ -190,7 +190,8 @@ private:
     std::unordered_multimap<uint64_t, const TItem*> showing_;
     //! Entries of columns that do not know the window type they show yet.
     int untyped_ = 0;
-    std::vector<uint32_t> shownColors_;
+    //! The painter draws a row in the colour it has then: mutable.
+    mutable std::vector<uint32_t> shownColors_;
     std::vector<uint8_t> dirty_;
     QTimer flushTimer_;
     QFont plain_, bold_;

@@ -113,23 +113,11 @@ int SearchColumnCode(const TItem& item, int wndType, int sortCode) {
     return item.Col(position)->ColId;
 }
 
-namespace {
-
-// The searched text is the shown one: a masked account must not be found by
-// its hidden letters.
-bool ShownStartsWith(const TCellContext& cells, const TItem& item, const TColumn1& col, int code,
-                     std::string_view upperSearch) {
-    if (CellMasked(cells, item, code)) return UpperStartsWith(MaskedCellText, upperSearch);
-    return UpperStartsWith(col.Text(), upperSearch);
-}
-
-}  // namespace
-
 bool SearchMatches(const TItem& item, const TCellContext& cells, int sortCode, std::string_view upperSearch) {
     const int code = SearchColumnCode(item, cells.wndType, sortCode);
     const TColumn1* col = code ? item.FindCol(code) : nullptr;
     if (!col) return false;
-    return ShownStartsWith(cells, item, *col, code, upperSearch);
+    return UpperStartsWith(col->Text(), upperSearch);
 }
 
 void TSearchBatch::Offer(const TItem* item) {
@@ -181,7 +169,7 @@ void TSearchBatch::Answer(Slot& slot) {
                 break;
             }
     }
-    if (ShownStartsWith(cells_, item, *col, code, upper_)) found_.push_back(item.ObjID);
+    if (UpperStartsWith(col->Text(), upper_)) found_.push_back(item.ObjID);
 }
 
 // ---------------------------------------------------------------- filters

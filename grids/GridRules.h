@@ -43,10 +43,9 @@ bool UpperStartsWith(std::string_view utf8, std::string_view upperPrefix);
 //! else the code of its column at position 11 (repo obligations) or 1.
 //! 0 when the item has no such column.
 int SearchColumnCode(const TItem& item, int wndType, int sortCode);
-//! The search rule: the item has the column and its text as the window
-//! shows it (a masked account reads "-"), upper-cased, begins with the
-//! upper-cased search text (given upper-cased here). The window type is the
-//! context's.
+//! The search rule: the item has the column and the column's text,
+//! upper-cased, begins with the upper-cased search text (given upper-cased
+//! here). The window type is the context's.
 bool SearchMatches(const TItem& item, const TCellContext& cells, int sortCode, std::string_view upperSearch);
 
 //! The search rule over many items, read ahead: each item offered is taken
@@ -60,9 +59,8 @@ class TSearchBatch {
 public:
     //! Items between one step and the next.
     static constexpr uint64_t Ahead = 16;
-    //! `cells` outlives the batch.
     TSearchBatch(const TCellContext& cells, int sortCode, std::string_view upperSearch, std::vector<uint32_t>& found)
-        : cells_(cells), wndType_(cells.wndType), sortCode_(sortCode), upper_(upperSearch), found_(found) {}
+        : wndType_(cells.wndType), sortCode_(sortCode), upper_(upperSearch), found_(found) {}
     TSearchBatch(const TSearchBatch&) = delete;
     TSearchBatch& operator=(const TSearchBatch&) = delete;
 
@@ -83,7 +81,6 @@ private:
     void Locate(Slot& slot);
     void Answer(Slot& slot);
 
-    const TCellContext& cells_;
     int wndType_;
     int sortCode_;
     std::string_view upper_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "core/Common.h"
@@ -10,6 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
+#include "core/OptionText.h"
 #include "core/Numbers.h"
 #include "core/ProtocolServices.h"
 #include "core/RootGroups.h"
@@ -46,6 +48,29 @@ int MonthOf(std::int32_t d) { return (d >> 8) & 0xFF; }
 int DayOf(std::int32_t d) { return d & 0xFF; }
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// Whether a price read from its edit's text is the number typed, at the
+// decimals typed: a text too long for an 8-byte float reads as infinity or
+// as one of its largest numbers, and one of more digits than it holds as a
+// neighbouring number.
+bool PriceHeldAsTyped(std::string_view typed, double price) {
+    if (!std::isfinite(price)) return false;
+    std::string digits;
+    for (char c : typed)
+        if (c != ' ') digits += c;
+    std::string sign;
+    if (!digits.empty() && digits.front() == '-') {
+        sign = "-";
+        digits.erase(0, 1);
+    }
+    const std::size_t point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : digits.substr(point + 1);
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.empty()) whole = "0";
+    const std::string expected = sign + whole + (fraction.empty() ? std::string() : "." + fraction);
+    return FixedText(price, static_cast<int>(fraction.size())) == expected;
+}
 
 // A quantity with digit groups. Quantities run to 4 294 967 295, beyond
 // the int range: they are shown as they are, never wrapped.
@@ -249,7 +274,6 @@ std::optional<int> TOrderDlgModel::AfterOk(int result) {
         if (Gone()) return 2;
         if (confirmed == 2) return std::nullopt;
     }
-    if (BandForbids()) return std::nullopt;
     if (const Sent sent = Send(result); sent != Sent::Done) {
         if (sent == Sent::NotConnected) Box({NotConnectedText(), "", false});
         return std::nullopt;
@@ -266,15 +290,6 @@ bool TOrderDlgModel::AccountGone() {
     if (!state_.Visible("TrdAcc") || accountIndex_ < 0 || ChosenAccount()) return false;
     MsgBox(WrongIdText(), "");
     FillTrdAcc();
-    return true;
-}
-
-bool TOrderDlgModel::BandForbids() {
-    // The band may forbid the price; the confirmation's OK is disabled
-    // then, but a silent call has none.
-    CheckPriceBand(NumberOf(c_.bound.Price));
-    if (!bandBlocks_ || mode_ != 0 || !state_.Visible("Price")) return false;
-    Box({bandText_, "Price", true});
     return true;
 }
 
@@ -792,6 +807,13 @@ void TOrderDlgModel::DirectionClick() {
 void TOrderDlgModel::SetVolContr(double quantity, double price, bool rounded) {
     const TInstrument* instrument = Instrument();
     if (!instrument || quantity == 0) return;
+    const std::string typed = Text(c_.bound.Price);
+    if (!std::isfinite(price) || (ParseEditNumber(typed, true, true) && !PriceHeldAsTyped(typed, price))) {
+        // A price too long for a number has no money volume: none is
+        // computed (and logged as out of range) at every key typed.
+        Set(c_.bound.VolContr, std::string());
+        return;
+    }
     double volume = instrument->CalcVolume(static_cast<std::uint32_t>(quantity), price);
     if (rounded) volume = RoundPrice(volume, 2);
     Set(c_.bound.VolContr, FloatToSpacedText(volume, 2));
@@ -803,7 +825,7 @@ void TOrderDlgModel::SwapLegs(double price, double quantity) {
     const double tod = NumberOf(c_.bound.TOD_Price);
     const double spt = tod + price;
     Set(c_.bound.TOM_SPT_Price, FloatToSpacedText(spt, 2));
-    if (quantity == 0 || !instrument) return;
+    if (quantity == 0 || !instrument || !std::isfinite(spt)) return;
     const auto q = static_cast<std::uint32_t>(quantity);
     Set(c_.bound.TOD_Volume, FloatToSpacedText(instrument->CalcVolume(q, tod), 2));
     Set(c_.bound.TOM_SPT_Volume, FloatToSpacedText(instrument->CalcVolume(q, spt), 2));
@@ -817,8 +839,6 @@ void TOrderDlgModel::PriceChange() {
     if (state_.Visible("OpeningYield") && Focused("Price")) CalcOpeningYield();
     SetVolContr(q, p, true);
     SwapLegs(p, q);
-    // A pasted or written price is checked as a typed one.
-    if (mode_ == 0) CheckPriceBand(p);
 }
 
 void TOrderDlgModel::CalcOpeningYield() {
@@ -896,7 +916,7 @@ void TOrderDlgModel::VolContrChange() {
     const TInstrument* instrument = Instrument();
     if (!instrument || state_.Get("VolContr").readOnly || !Focused("VolContr")) return;
     const double p = NumberOf(c_.bound.Price), w = NumberOf(c_.bound.VolContr);
-    if (p == 0) return;
+    if (p == 0 || !std::isfinite(p)) return;
     int phase = 0;
     switch (instrument->StateCode()) {
     case 18: case 21: case 25: case 26: phase = 18; break;
@@ -960,6 +980,7 @@ void TOrderDlgModel::AuctionQuantity() {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
     const double p = NumberOf(c_.bound.Price);
+    if (!std::isfinite(p)) return;
     const double d = NumberOf(c_.bound.Volume) - static_cast<double>(sumLimQty_);
     if (d < 0) {
         for (ITextCtl* edit : {c_.RealVol, c_.TRealVol, c_.LRealVol}) Set(edit, "");
@@ -1100,8 +1121,6 @@ void TOrderDlgModel::StepComissPrc(bool up) {
 // ---- the price band
 
 void TOrderDlgModel::ClearBand() {
-    bandBlocks_ = false;
-    bandText_.clear();
     Enable("Button1", true);
     confirm_.Enable("OKBtn", true);
     for (const char* name : {"l_att_txt", "l_attention", "l_min_max", "l_frankfurt"}) state_.SetCaption(name, "");
@@ -1135,8 +1154,6 @@ void TOrderDlgModel::CheckPriceBand(double price) {
     const TPriceBand band = ::CheckPriceBand(in);
     confirm_.Enable("OKBtn", true);
     Enable("Button1", true);
-    bandBlocks_ = band.blocks;
-    bandText_ = band.longText;
     if (band.code != 0) {
         state_.SetCaption("l_att_txt", band.shortText);
         state_.SetCaption("l_attention", band.headline);
@@ -1227,6 +1244,12 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckPrice(const std::string& field
         for (std::size_t i = point + 1 + static_cast<std::size_t>(vp); i < digits.size(); ++i)
             extra = extra || (digits[i] != '0' && digits[i] != ' ');
     if (!p || extra) return Failure(Str(768), field, true);
+    // A number the price cannot carry as typed would be confirmed and sent
+    // as another one (or as none at all): refused in the same words.
+    if (!PriceHeldAsTyped(digits, *p)) {
+        WriteLog("Order price out of range: " + FirstChars(digits, 40));
+        return Failure(Str(768), field, true);
+    }
     if (instrument) Set(c_.bound.Price, instrument->FormatPrice(*p));
     // A limit order at no price would go out at 0: whatever left the 0
     // there (an empty field, a market order chosen and left again), the

@@ -262,8 +262,6 @@ private:
     std::optional<int> AfterOk(int result);
     //! The chosen account went while the form was up: said, listed again.
     bool AccountGone();
-    //! The price band forbids the price of a new order: said.
-    bool BandForbids();
 
     // Filling the form for a call: what every mode shows, then each mode's
     // own part (a new order's prototype, presets and focus; an order's rest;
@@ -386,9 +384,6 @@ private:
     bool failureFocus_ = false;
     //! The form's next activation focuses the price: it is a new showing.
     bool activateFocus_ = false;
-    //! The band blocks sending (codes 1004 and 1005).
-    bool bandBlocks_ = false;
-    std::string bandText_;
     // The auction calculator.
     double sumLimVol_ = 0, mktVol_ = 0, avgPrice_ = 0;
     std::int64_t sumLimQty_ = 0, sumMktQty_ = 0;

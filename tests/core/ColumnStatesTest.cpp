@@ -247,18 +247,28 @@ TEST(ColumnStates, CommandActionsFromTheMessageTable) {
         ExpectTexts(ActionText, {code, "Illegal state", "Illegal state"});
 }
 
-TEST(ColumnStates, UnknownActionIsShownAndLoggedOnce) {
+// An action code the table lacks leaves the text the column showed (none
+// for a new column) and is written to the log once, however often the
+// column is asked for its text.
+TEST(ColumnStates, AnUnknownActionLeavesTheTextShownAndIsLoggedOnce) {
     testenv::FakeSystemLog log;
+    LangGuard eng(0);
     int8_t action = 44;
     TActionColumn col(&action, ColShowAlways);
-    EXPECT_EQ(col.Text(), "Illegal state");
-    EXPECT_EQ(col.Text(), "Illegal state");
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("Wrong Action in TActionColumn::Contents()"), std::string::npos);
-    action = 1;
-    LangGuard eng(0);
-    EXPECT_EQ(col.Text(), "Close session");
-    EXPECT_EQ(log.lines.size(), 1u);
+    struct Step {
+        int8_t code;
+        const char* text;
+        size_t logLines;
+    };
+    const Step steps[] = {{44, "", 1}, {44, "", 1}, {1, "Close session", 1}, {44, "Close session", 1},
+                          {51, "Close session", 2}, {32, "Prior orders", 2}};
+    for (const Step& step : steps) {
+        action = step.code;
+        EXPECT_EQ(col.Text(), step.text) << int(step.code);
+        EXPECT_EQ(log.lines.size(), step.logLines) << int(step.code);
+    }
+    EXPECT_NE(log.lines[0].find("Wrong Action in TActionColumn::Contents(): 44"), std::string::npos);
+    EXPECT_NE(log.lines[1].find("Wrong Action in TActionColumn::Contents(): 51"), std::string::npos);
 }
 
 TEST(ColumnStates, ColumnsReadTheirFieldsWithCodeWidthAndAlignment) {

@@ -52,8 +52,8 @@ TEST_P(MaskMatrix, StaffSeeAccountsOnlyWhenAsked) {
     ctx.allTradeAccountsShown = c.allShown;
     EXPECT_EQ(CellMasked(ctx, *item, c.code), c.masked);
     EXPECT_EQ(CellText(ctx, *item, c.code), c.masked ? "-" : "ACC-1");
-    // The text export shows nothing the screen hides.
-    EXPECT_EQ(ExportFieldText(ctx, *item, c.code), c.masked ? "-" : "ACC-1");
+    // The text export writes the column's own text, masked on the screen or not.
+    EXPECT_EQ(ExportFieldText(*item, c.code), "ACC-1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,11 +79,11 @@ TEST_F(Cells, MissingAndBrokenColumnsShowADashAndNeverThrow) {
     ctx.wndType = wtOrders;
     EXPECT_EQ(CellText(ctx, *item, 23), "-");
     EXPECT_EQ(CellAlign(*item, 23), ColAlignCenter);
-    EXPECT_EQ(ExportFieldText(ctx, *item, 23), "");
+    EXPECT_EQ(ExportFieldText(*item, 23), "");
     EXPECT_EQ(CellText(ctx, *item, 22), "-");
-    EXPECT_EQ(ExportFieldText(ctx, *item, 22), "-");
+    EXPECT_EQ(ExportFieldText(*item, 22), "-");
     item->cells[24] = "a\tb\r\nc";
-    EXPECT_EQ(ExportFieldText(ctx, *item, 24), "a b  c");
+    EXPECT_EQ(ExportFieldText(*item, 24), "a b  c");
 }
 
 // ---------------------------------------------------------------- window types' cells
@@ -131,8 +131,10 @@ TEST_F(Cells, PositionAccounts) {
         {"KZT_CLNT", 1, false, 9, "KZT (клиентский счет ЦД)"},
         {"KZT_CLNTISMT", 3, false, 9, "KZT (клиентский счет МСПД)"},
         {"KZTK", -1, false, 9, "KZTK / KZTKp"},
-        {"500", 0, false, 9, "KZT(счет ЦД)"},
-        {"501", 1, false, 9, "KZT (клиентский счет ЦД)"},
+        // A money account under another code reads as the instruments of that code.
+        {"500", 0, false, 9, ""},
+        {"501", 1, false, 9, ""},
+        {"KZTK", 1, false, 9, "KZTK / KZTKp"},
         {"KZT_ISMT", 2, false, 136, "-/-"},
         {"KZT_ISMT", 2, false, 137, "-/-"},
         {"KZTK", -1, false, 136, "1 136.00"},

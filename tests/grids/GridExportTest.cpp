@@ -189,14 +189,19 @@ TEST_F(GridExport, PositionAccountsGoAsTheWindowShowsEveryAccount) {
     EXPECT_EQ(bytes.find("class=\"c2\""), std::string::npos) << "no row numbers";
 }
 
-TEST_F(GridExport, TheTextFormShowsNothingTheScreenMasks) {
+// An operator's screen shows other firms' accounts as "-": the text form
+// writes the columns' own texts, the two grid forms what the grid shows.
+TEST_F(GridExport, OnlyTheTextFormWritesTheAccountsTheScreenMasks) {
     testenv::SetUserType(utOperator);
     TItemGroup* orders = MakeGroup(100, wtOrders);
-    Add(*orders, 1, 1, "x", [](GridItem& i) { i.cells[24] = "SECRET"; });
+    Add(*orders, 1, 1, "x", [](GridItem& i) { i.cells[24] = "ACC-77"; });
     auto w = Open(wtOrders, orders);
-    const std::string file = dir.path() + "orders.txt";
-    ASSERT_TRUE(Export(*w, file, efText));
-    EXPECT_EQ(ReadFile(file).find("SECRET"), std::string::npos);
+    const std::pair<int, bool> forms[] = {{efText, true}, {efSpreadsheet, false}, {efWebPage, false}};
+    for (const auto& [filter, written] : forms) {
+        const std::string file = dir.path() + "orders" + std::to_string(filter);
+        ASSERT_TRUE(Export(*w, file, filter)) << filter;
+        EXPECT_EQ(ReadFile(file).find("ACC-77") != std::string::npos, written) << filter;
+    }
 }
 
 TEST_F(GridExport, TheFourthFormWritesNothingAndKeepsTheFile) {

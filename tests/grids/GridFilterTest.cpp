@@ -196,10 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {23, 25}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A tab pages its own deals: a few T+0 deals among many T+2 ones are one
-// page, never a first page and an empty second one; deals that come keep
-// every tab's pages as a fill counts them.
-TEST_F(Filters, EachDealTabPagesItsOwnDeals) {
+// The deals window counts its pages over every deal, whichever tab is shown;
+// a tab fills a page with its own stretch of deals, numbered from its first.
+// A few T+0 deals among many T+2 ones fill the first of two pages and leave
+// the second empty; switching tabs keeps the page.
+TEST_F(Filters, EachDealTabFillsItsStretchOfThePagesOfEveryDeal) {
     for (uint32_t id = 1000; id < 2100; ++id) Deal(t2, id, int(id));
     Deal(t0, 500, 1500);
     Deal(t0, 501, 2500);
@@ -207,23 +208,22 @@ TEST_F(Filters, EachDealTabPagesItsOwnDeals) {
     QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     struct Tab {
         int tab;
-        int pages;
         std::vector<uint32_t> firstRows;
         int rows;
     };
     auto expect = [&](const Tab& t, const char* when) {
         w->TabPanel()->setCurrentIndex(t.tab);
         Settle(w.get());
-        EXPECT_EQ(w->PageCount(), t.pages) << when << ", tab " << t.tab;
-        EXPECT_EQ(w->PagePanel()->isHidden(), t.pages == 1) << when << ", tab " << t.tab;
-        EXPECT_EQ(w->PageMemo()->text().toStdString(), "1 / " + std::to_string(t.pages)) << when << ", tab " << t.tab;
+        EXPECT_EQ(w->PageCount(), 2) << when << ", tab " << t.tab;
+        EXPECT_FALSE(w->PagePanel()->isHidden()) << when << ", tab " << t.tab;
+        EXPECT_EQ(w->PageMemo()->text().toStdString(), "1 / 2") << when << ", tab " << t.tab;
         const std::vector<uint32_t> rows = RowIds(*w);
         EXPECT_EQ(int(rows.size()), t.rows) << when << ", tab " << t.tab;
         ASSERT_GE(rows.size(), t.firstRows.size()) << when << ", tab " << t.tab;
         EXPECT_EQ(std::vector<uint32_t>(rows.begin(), rows.begin() + long(t.firstRows.size())), t.firstRows)
             << when << ", tab " << t.tab;
     };
-    const Tab before[] = {{1, 1, {500, 501}, 2}, {2, 2, {1000, 1001}, 1000}, {0, 2, {1000, 1001}, 1000}};
+    const Tab before[] = {{1, {500, 501}, 2}, {2, {1000, 1001}, 1000}, {0, {1000, 1001}, 1000}};
     for (const Tab& t : before) expect(t, "opened");
 
     // On the T+0 tab: one T+0 deal comes in the middle, a T+2 deal at the top.
@@ -231,11 +231,11 @@ TEST_F(Filters, EachDealTabPagesItsOwnDeals) {
     Settle(w.get());
     Deal(t0, 502, 2000);
     Deal(t2, 999, 0);
-    EXPECT_EQ(w->PageCount(), 1);
-    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{500, 502, 501}));
+    EXPECT_EQ(w->PageCount(), 2);
     Settle(w.get());
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{500, 502, 501}));
     EXPECT_EQ(w->Caption().toStdString(), Title(wtDeals) + ": " + std::to_string(w->ItemCount()));
-    const Tab after[] = {{1, 1, {500, 502, 501}, 3}, {2, 2, {999, 1000}, 1000}, {0, 2, {999, 1000}, 1000}};
+    const Tab after[] = {{1, {500, 502, 501}, 3}, {2, {999, 1000}, 1000}, {0, {999, 1000}, 1000}};
     for (const Tab& t : after) expect(t, "after the inserts");
 
     // The second page of the T+2 tab holds its last deals and nothing of T+0.
@@ -246,10 +246,14 @@ TEST_F(Filters, EachDealTabPagesItsOwnDeals) {
     ASSERT_EQ(second.size(), 101u);
     EXPECT_EQ(second.front(), 1999u);
     EXPECT_EQ(second.back(), 2099u);
-    // Switching to a tab of one page shows its first page.
+    // The T+0 tab on the same page: its three deals are all on the first.
     w->TabPanel()->setCurrentIndex(1);
     Settle(w.get());
-    EXPECT_EQ(w->PageIndex(), 0);
+    EXPECT_EQ(w->PageIndex(), 1);
+    EXPECT_EQ(w->PageMemo()->text().toStdString(), "2 / 2");
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{});
+    w->SetPage(0);
+    Settle(w.get());
     EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{500, 502, 501}));
 }
 
@@ -257,9 +261,9 @@ TEST_F(Filters, EachDealTabPagesItsOwnDeals) {
 
 // What the deals window over every deal shows on a page of a tab is the walk
 // of the deals list in its order, keeping the tab's deals: the same deals in
-// the same order and the same count of pages, whatever came, went or
-// changed since the window was opened, after a fill that nobody asked from
-// outside (the paging edit's).
+// the same order, whatever came, went or changed since the window was
+// opened, after a fill that nobody asked from outside (the paging edit's);
+// the window counts the pages of every deal.
 struct DealPageCase {
     const char* name;
     //! What happens while the window is open.
@@ -309,12 +313,12 @@ TEST_P(DealPages, AreThoseOfAWalkOfEveryDeal) {
     Settle(w.get());
     c.then(*this);
     Settle(w.get());
-    int count = 0;
-    WalkedPage(sheet, 0, count);
-    const int shown = std::min(page, std::max(0, PageCountOf(count) - 1));
+    const int pages = PageCountOf(w->ItemCount());
+    const int shown = std::min(page, pages - 1);
     FillPage(*w, shown);
+    int count = 0;
     const std::vector<uint32_t> walked = WalkedPage(sheet, shown, count);
-    EXPECT_EQ(w->PageCount(), PageCountOf(count));
+    EXPECT_EQ(w->PageCount(), pages) << "the pages of every deal";
     EXPECT_EQ(w->PageIndex(), shown);
     EXPECT_EQ(RowIds(*w), walked);
 }

@@ -137,20 +137,35 @@ TEST_F(GridRows, AnInsertAboveKeepsTheCurrentItem) {
     EXPECT_EQ(w->CurrentRow(), 7);
 }
 
-// The row of the current item goes: no other row is current (a second Del
-// would reach an order nobody chose); another row going keeps the current
-// item current.
-TEST_F(GridRows, DeletingTheCurrentRowLeavesNoCurrentRow) {
-    TItemGroup* orders = MakeGroup(100, wtOrders);
-    for (uint32_t id = 1; id <= 5; ++id) Add(*orders, id, int(id));
-    auto w = Open(wtOrders, orders);
-    w->SetCurrentRow(3);
-    Delete(*orders, 2);
-    ASSERT_NE(w->CurrentItem(), nullptr);
-    EXPECT_EQ(w->CurrentItem()->ObjID, 4u);
-    Delete(*orders, 4);
-    EXPECT_EQ(w->CurrentItem(), nullptr);
-    EXPECT_TRUE(w->RefillOnTimer());
+// A row removed at or above the current row moves the current row up by
+// one, the current row itself included; a row below leaves it. The first
+// row has none above it: the next one takes its place.
+TEST_F(GridRows, ARowDeletedAtOrAboveTheCurrentOneMovesTheCurrentRowUp) {
+    struct Case {
+        int current;
+        uint32_t deleted;
+        uint32_t currentItem;
+        int currentRow;
+    };
+    const Case cases[] = {
+        {3, 5, 4, 3}, {3, 2, 4, 2}, {3, 4, 3, 2}, {0, 1, 2, 0}, {4, 5, 4, 3},
+    };
+    for (const Case& c : cases) {
+        TItemGroup* orders = MakeGroup(100, wtOrders);
+        for (uint32_t id = 1; id <= 5; ++id) Add(*orders, id, int(id));
+        auto w = Open(wtOrders, orders);
+        w->SetCurrentRow(c.current);
+        Delete(*orders, c.deleted);
+        ASSERT_NE(w->CurrentItem(), nullptr) << c.deleted;
+        EXPECT_EQ(w->CurrentItem()->ObjID, c.currentItem) << c.deleted;
+        EXPECT_EQ(w->CurrentRow(), c.currentRow) << c.deleted;
+        EXPECT_TRUE(w->RefillOnTimer()) << c.deleted;
+        w->ChildTimerTimer();
+        Settle(w.get());
+        EXPECT_EQ(w->CurrentItem()->ObjID, c.currentItem) << "the refill keeps it, " << c.deleted;
+        w.reset();
+        DropGroup(orders);
+    }
 }
 
 TEST_F(GridRows, ADeletionEmptiesOnlyTheRowOfItsOwnItem) {
@@ -222,17 +237,84 @@ TEST_F(GridRows, AFullUpdateHoldsTheWindowsBackUntilOneRefill) {
     EXPECT_EQ(w->Model()->RowCountOfItems(), 20);
 }
 
-TEST_F(GridRows, ARowComingBackFromGreyAsksForThePleaseWaitAfterTheNotice) {
-    TItemGroup* instruments = MakeGroup(100, wtInstruments);
-    GridItem* item = Add(*instruments, 1, 1, "X", [](GridItem& i) { i.colour = ClSilver; });
-    auto w = Open(wtInstruments, instruments);
-    EXPECT_EQ(w->Model()->ShownColor(0), ClGrey);
-    item->colour = 0;
-    Change(*item);
-    Change(*item);
-    EXPECT_EQ(host.pleaseWaits, 0) << "never from inside the notice";
+// A row of the instruments or quotes windows that comes back from grey asks
+// for the please-wait form (once the notice is over) and is not redrawn for
+// it; the current row alone is, in the current row's colours. The row takes
+// its colour when it is next drawn, and its changes redraw it from then on.
+// While a full update holds the windows back, the row of a deleted item
+// goes at once all the same: the item is freed right after its notice, and
+// a row left would read it when painted or clicked.
+TEST_F(GridRows, ADeletedItemsRowGoesAtOnceWhileTheWindowIsHeldBack) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    for (uint32_t id = 1; id <= 3; ++id) Add(*orders, id, int(id));
+    auto w = Open(wtOrders, orders);
+    QAbstractItemModelTester tester(w->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    testenv::ContextSession& session = ownSession_;
+    session.StartFullUpdate(*orders);
+    desk.pleaseWaitClosed = false;
+    Delete(*orders, 2);
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3}));
+    Add(*orders, 4, 4);
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3})) << "nothing else is drawn";
+    EXPECT_TRUE(w->RefillPending());
+    session.EndFullUpdate(*orders);
+    desk.pleaseWaitClosed = true;
+}
+
+TEST_F(GridRows, ARowComingBackFromGreyAsksForThePleaseWaitAndIsNotRedrawn) {
+    for (const int wndType : {wtInstruments, wtQuots}) {
+        TItemGroup* group = MakeGroup(100, wndType);
+        GridItem* first = Add(*group, 1, 1, "X", [](GridItem& i) { i.colour = ClSilver; });
+        GridItem* second = Add(*group, 2, 2, "Y", [](GridItem& i) { i.colour = ClSilver; });
+        auto w = Open(wndType, group);
+        w->SetCurrentRow(0);
+        Settle(w.get());
+        host.pleaseWaits = 0;
+        ASSERT_EQ(w->Model()->ShownColor(1), ClGrey);
+        QSignalSpy changed(w->Model(), &QAbstractItemModel::dataChanged);
+        second->colour = 0;
+        Change(*second);
+        Change(*second);
+        EXPECT_EQ(host.pleaseWaits, 0) << "never from inside the notice";
+        Settle(w.get());
+        EXPECT_EQ(host.pleaseWaits, 1) << wndType;
+        EXPECT_EQ(changed.count(), 0) << "the row is not redrawn, " << wndType;
+        EXPECT_EQ(w->Model()->ShownColor(1), ClGrey) << wndType;
+        // The current row is drawn again.
+        first->colour = 0;
+        Change(*first);
+        Settle(w.get());
+        ASSERT_EQ(changed.count(), 1) << wndType;
+        EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+        EXPECT_EQ(w->Model()->ShownColor(0), ClBlack) << wndType;
+        EXPECT_EQ(host.pleaseWaits, 2) << wndType;
+        // Drawn, the row shows its colour; its next change redraws it.
+        w->Model()->CellLook(1, 0);
+        EXPECT_EQ(w->Model()->ShownColor(1), ClBlack) << wndType;
+        changed.clear();
+        Change(*second);
+        Settle(w.get());
+        EXPECT_EQ(changed.count(), 1) << wndType;
+        EXPECT_EQ(host.pleaseWaits, 2) << wndType;
+        w.reset();
+        DropGroup(group);
+    }
+}
+
+// While the first update runs a window that is not held back places the
+// rows that come by one refill after them, never one by one.
+TEST_F(GridRows, RowsAddedDuringTheFirstUpdateComeByARefill) {
+    TItemGroup* orders = MakeGroup(100, wtOrders);
+    Add(*orders, 1, 1);
+    auto w = Open(wtOrders, orders);
+    QSignalSpy inserted(w->Model(), &QAbstractItemModel::rowsInserted);
+    host.firstUpdatePending = true;
+    for (uint32_t id = 2; id <= 4; ++id) Add(*orders, id, int(id));
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_TRUE(w->RefillScheduled());
+    host.firstUpdatePending = false;
     Settle(w.get());
-    EXPECT_EQ(host.pleaseWaits, 1);
+    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
 TEST_F(GridRows, SortedInsertsUseTheHeaderSortsComparison) {

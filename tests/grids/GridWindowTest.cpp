@@ -99,6 +99,36 @@ TEST_F(GridWindow, PagesOfAThousandRows) {
     EXPECT_EQ(w->PageIndex(), 0);
 }
 
+// Items that go leave the page shown as it was, past the last page too:
+// it shows nothing, and the paging buttons move from it as they compute.
+// Once one page is left its panel goes, and the window shows that page.
+TEST_F(GridWindow, APagePastTheLastIsKeptWhileThePanelShows) {
+    TItemGroup* orders = Orders(2001);
+    auto w = Open(wtOrders, orders);
+    auto button = [&](const char* name) { w->findChild<QToolButton*>(name)->click(); };
+    button("LastBtn");
+    ASSERT_EQ(w->PageMemo()->text(), "3 / 3");
+    Delete(*orders, 1);
+    w->ChildTimerTimer();
+    Settle(w.get());
+    EXPECT_EQ(w->PageIndex(), 2);
+    EXPECT_EQ(w->PageMemo()->text(), "3 / 2");
+    EXPECT_FALSE(w->PagePanel()->isHidden());
+    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{});
+    button("NextBtn");
+    EXPECT_EQ(w->PageIndex(), 2) << "no page after the last";
+    button("PrevBtn");
+    EXPECT_EQ(w->PageIndex(), 1);
+    EXPECT_EQ(RowIds(*w).front(), 1002u);
+    for (uint32_t id = 2; id <= 1001; ++id) Delete(*orders, id);
+    w->ChildTimerTimer();
+    Settle(w.get());
+    EXPECT_EQ(w->PageCount(), 1);
+    EXPECT_TRUE(w->PagePanel()->isHidden());
+    EXPECT_EQ(w->PageIndex(), 0) << "with the panel gone no button would reach the rows";
+    EXPECT_EQ(RowIds(*w).size(), 1000u);
+}
+
 TEST_F(GridWindow, ThePageFieldTakesDigitsAndEnterOnly) {
     Orders(2000);
     auto w = Open(wtOrders);
@@ -191,41 +221,26 @@ TEST_F(GridWindow, TheSearchFollowsTheSortColumnAndPagesItsResult) {
     EXPECT_EQ(w->FilteredCount(), 751) << "an add while searching refills";
 }
 
-// An operator sees other firms' trade accounts as "-": searching by that
-// column finds what the rows show, and never tells the hidden letters.
-TEST_F(GridWindow, TheSearchReadsMaskedAccountsAsTheyAreShown) {
+// An operator sees other firms' trade accounts as "-"; the search reads the
+// column's own text, the accounts' letters, as the other searches do.
+TEST_F(GridWindow, TheSearchReadsTheColumnsOwnTextWhereTheRowsShowADash) {
     testenv::SetUserType(utOperator);
     TItemGroup* orders = MakeGroup(100, wtOrders);
     const char* accounts[] = {"ACC1", "BCC2", "ACC3"};
     for (uint32_t id = 1; id <= 3; ++id) Add(*orders, id, int(id), "", [&](GridItem& i) { i.cells[24] = accounts[id - 1]; });
     auto w = Open(wtOrders, orders);
-    w->SortByColumn(ColIndexOf(w->Model()->Columns(), 24));
+    const int column = ColIndexOf(w->Model()->Columns(), 24);
+    w->SortByColumn(column);
+    ASSERT_EQ(Column(*w, 24), (std::vector<std::string>{"-", "-", "-"}));
     w->ToggleSearch();
-    w->SearchEdit()->setText("A");
-    Settle(w.get());
-    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{}) << "a hidden account is not found by its letters";
-    w->SearchEdit()->setText("-");
-    Settle(w.get());
-    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 2, 3})) << "what the rows show is found";
-    // The account of one row shown: it reads its letters now.
-    w->SetCurrentRow(0);
-    ASSERT_NE(w->CurrentItem(), nullptr);
-    const uint32_t unmasked = w->CurrentItem()->ObjID;
-    w->RunEntry(mpOther20);
-    Settle(w.get());
-    std::vector<uint32_t> rest = {1, 2, 3};
-    std::erase(rest, unmasked);
-    EXPECT_EQ(RowIds(*w), rest);
-    w->SearchEdit()->setText(QString::fromUtf8(accounts[unmasked - 1]).left(1));
-    Settle(w.get());
-    EXPECT_EQ(RowIds(*w), std::vector<uint32_t>{unmasked});
-    // Every account shown: the same text now finds each account it begins.
-    w->SearchEdit()->setText("A");
-    Settle(w.get());
-    host.allAccounts = true;
-    w->Refill();
-    Settle(w.get());
-    EXPECT_EQ(RowIds(*w), (std::vector<uint32_t>{1, 3}));
+    const std::pair<const char*, std::vector<uint32_t>> searches[] = {
+        {"A", {1, 3}}, {"b", {2}}, {"-", {}}, {"ACC3", {3}}};
+    for (const auto& [text, found] : searches) {
+        w->SearchEdit()->setText(QString::fromUtf8(text));
+        Settle(w.get());
+        EXPECT_EQ(RowIds(*w), found) << text;
+    }
+    EXPECT_EQ(Column(*w, 24), std::vector<std::string>{"-"}) << "the rows still show the dash";
 }
 
 // A search over every item of the window finds them in window order,
@@ -676,45 +691,46 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"help always", utTrader, wtOrders, mpHelp, true, true},
                       MenuCase{"properties enabled with items", utTrader, wtOrders, mpOpt, true, true}));
 
-// An entry whose work the current item does not carry out (it has none, or
-// the item says no for the logged-in user) shows as it would, disabled,
-// and runs nothing; the others stay enabled.
+// A shown entry is enabled whether or not the current item's class carries
+// its work out: the entry runs the item's own operation, which does its
+// work or nothing.
 struct CarriedCase {
     const char* what;
     TItemEntry entry;
     int n;
     int pos;
+    int done;  //!< what the item's operation records when it runs
 };
 
 class NotCarried : public GridWindow, public ::testing::WithParamInterface<CarriedCase> {};
 
-TEST_P(NotCarried, AnEntryTheItemDoesNotCarryOutIsDisabledAndRunsNothing) {
+TEST_P(NotCarried, AnEntryTheItemDoesNotCarryOutIsEnabledAndRunsTheItemsOperation) {
     const CarriedCase& c = GetParam();
     TItemGroup* orders = MakeGroup(100, wtOrders);
     GridItem* item = Add(*orders, 1, 1, "x");
     item->actions = {{3, "Three"}};
     item->defaultCaption = "Open";
+    item->notCarried = {{c.entry, c.n}};
     TMenuInputs in;
     in.wndType = wtOrders;
-    in.any = in.firstRowHasItem = in.canAdd = in.addOffered = true;
-    EXPECT_TRUE(BuildItemMenuState(in, item).entries[size_t(c.pos)].enabled) << c.what;
-    item->notCarried = {{c.entry, c.n}};
-    in.addOffered = c.entry != TItemEntry::AddItem;
+    in.any = in.firstRowHasItem = in.canAdd = true;
     const TMenuEntryState e = BuildItemMenuState(in, item).entries[size_t(c.pos)];
     EXPECT_TRUE(e.visible) << c.what;
-    EXPECT_FALSE(e.enabled) << c.what;
+    EXPECT_TRUE(e.enabled) << c.what;
     auto w = Open(wtOrders, orders);
     w->SetCurrentRow(0);
     w->RunEntry(c.pos);
-    EXPECT_EQ(item->done, std::vector<int>{}) << c.what;
+    // "Создать..." shows where the user may add the window's items.
+    const bool shown = c.pos != mpAdd || GetWndInfo(wtOrders, false)->CanAdd();
+    EXPECT_EQ(item->done, shown ? std::vector<int>{c.done} : std::vector<int>{}) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, NotCarried,
-    ::testing::Values(CarriedCase{"the default action", TItemEntry::DefaultAction, 0, mpDef},
-                      CarriedCase{"a command", TItemEntry::Command, 3, mpOther1 + 2},
-                      CarriedCase{"a new item", TItemEntry::AddItem, 0, mpAdd},
-                      CarriedCase{"the properties", TItemEntry::Properties, 0, mpOpt}));
+    ::testing::Values(CarriedCase{"the default action", TItemEntry::DefaultAction, 0, mpDef, 0},
+                      CarriedCase{"a command", TItemEntry::Command, 3, mpOther1 + 2, 3},
+                      CarriedCase{"a new item", TItemEntry::AddItem, 0, mpAdd, -2},
+                      CarriedCase{"the properties", TItemEntry::Properties, 0, mpOpt, -1}));
 
 TEST_F(GridWindow, PuttingOnASheetIsOfferedOutsideTheFavouritesOnly) {
     TItemGroup* group = MakeGroup(100, wtInstruments);
@@ -916,27 +932,25 @@ TEST_F(GridWindow, DeleteAsksAndDeletesOnlyTheSameItemStillCurrent) {
     Key(w->Grid(), Qt::Key_Delete);
     EXPECT_EQ(boxes.shown.back().text, Str(776));
     EXPECT_FALSE(second->deleteAsked);
-    // The row goes while the question is open; no row is current then.
+    // The row goes while the question is open; the row above is current then.
     boxes.answers = {IDYES};
     boxes.whileOpen = [&] { Delete(*orders, 2); };
     Key(w->Grid(), Qt::Key_Delete);
     auto* first = static_cast<GridItem*>(orders->FindById(1));
+    EXPECT_EQ(w->CurrentItem(), first);
     EXPECT_FALSE(first->deleteAsked) << "the item current after the question is another one";
     boxes.whileOpen = {};
     boxes.answers = {IDYES};
     const size_t asked = boxes.shown.size();
     Key(w->Grid(), Qt::Key_Delete);
-    EXPECT_EQ(boxes.shown.size(), asked) << "nothing is current: nothing to ask about";
-    w->SetCurrentRow(0);
-    Key(w->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(boxes.shown.size(), asked + 1) << "the question is asked of the current item";
     EXPECT_TRUE(first->deleteAsked);
 }
 
 // When the current row goes away (an order withdrawn, a row deleted by the
-// server), no other row takes its place: a second Del or command would
-// reach an item nobody chose. The window keeps no current row through the
-// focus coming back and its refills, until the user picks one.
-TEST_F(GridWindow, AfterTheCurrentRowGoesNoRowIsCurrentUntilTheUserPicksOne) {
+// server), the row above it is current: its item's commands and the Del key
+// act on it, and the window's refills keep it.
+TEST_F(GridWindow, AfterTheCurrentRowGoesTheRowAboveIsCurrent) {
     testenv::SetUserType(utRoot);
     TItemGroup* orders = Orders(3);
     for (uint32_t id = 1; id <= 3; ++id) static_cast<GridItem*>(orders->FindById(id))->actions = {{1, "One"}};
@@ -945,27 +959,25 @@ TEST_F(GridWindow, AfterTheCurrentRowGoesNoRowIsCurrentUntilTheUserPicksOne) {
     w->SetCurrentRow(1);
     ASSERT_EQ(w->CurrentItem()->ObjID, 2u);
     Delete(*orders, 2);
-    EXPECT_FALSE(w->Grid()->currentIndex().isValid());
-    EXPECT_EQ(w->CurrentItem(), nullptr);
+    ASSERT_TRUE(w->Grid()->currentIndex().isValid());
+    ASSERT_NE(w->CurrentItem(), nullptr);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 1u);
     const TItemMenuState s = w->MenuState();
-    EXPECT_FALSE(s.entries[mpDel].enabled);
-    EXPECT_FALSE(s.entries[size_t(MenuPosOfCommand(1))].visible);
+    EXPECT_TRUE(s.entries[size_t(MenuPosOfCommand(1))].visible);
     Key(w->Grid(), Qt::Key_1, Qt::ControlModifier);
-    const size_t asked = boxes.shown.size();
-    Key(w->Grid(), Qt::Key_Delete);
-    EXPECT_EQ(boxes.shown.size(), asked);
+    EXPECT_EQ(static_cast<GridItem*>(orders->FindById(1))->done, std::vector<int>{1});
     // The focus leaves and comes back; the window is filled again.
     w->Grid()->clearFocus();
     w->Grid()->setFocus();
     QApplication::processEvents();
     w->FillGrid(TMDIChild::FillKeep);
-    EXPECT_EQ(w->CurrentItem(), nullptr);
-    for (uint32_t id : {1u, 3u}) EXPECT_EQ(static_cast<GridItem*>(orders->FindById(id))->done, std::vector<int>{}) << id;
-    // A key the user presses picks a row.
+    ASSERT_NE(w->CurrentItem(), nullptr);
+    EXPECT_EQ(w->CurrentItem()->ObjID, 1u);
+    EXPECT_EQ(static_cast<GridItem*>(orders->FindById(3))->done, std::vector<int>{});
+    // A key the user presses picks another row.
     Key(w->Grid(), Qt::Key_Down);
     ASSERT_NE(w->CurrentItem(), nullptr);
-    Key(w->Grid(), Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(static_cast<GridItem*>(w->CurrentItem())->done, std::vector<int>{1});
+    EXPECT_EQ(w->CurrentItem()->ObjID, 3u);
 }
 
 // A row asked of a window whose rows are gone (a table made again) is the

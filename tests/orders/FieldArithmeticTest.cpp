@@ -176,6 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoneyVolume,
 
 // Root's auction calculator while the auction waits: a limit order the
 // price reaches counts with its own money volume, whatever of it is left.
+// A volume typed below the limit orders' leaves no market part: it is
+// none, never a negative quantity of it, which would write a quantity
+// below the limit orders' and average over a count that may be 0.
 TEST_F(EntryModel, TheAuctionCalculatorCountsAReachedLimitOrderByItsMoneyVolume) {
     TCommandList commands;
     struct Installed {
@@ -188,20 +191,32 @@ TEST_F(EntryModel, TheAuctionCalculatorCountsAReachedLimitOrderByItsMoneyVolume)
     // A buy of 100 at 110 with 40 left: its money volume is 11 000.
     Create(OrderGroup, 7001, 53,
            {{"Price", 110.0}, {"Quantity", 100}, {"RestQuantity", 40}, {"VolContr", 11000.0}, {"Direction", 0}});
-    Type([this] {
-        controls.Direction.SetItemIndex(0);
-        model.DirectionClick();
-        controls.Price.SetText("100");
-        model.SetFocused("VolContr");
-        controls.VolContr.SetText("11000");
-        model.VolContrChange();
-        // All of the volume is the limit order's: no market part.
-        EXPECT_EQ(controls.Volume.Text(), "40");
-        EXPECT_EQ(controls.AverPrice.Text(), "275.00");
-        EXPECT_EQ(controls.LRealVol.Text(), "11 000.00");
-    }, 2);
-    EXPECT_EQ(model.ShowModal(NewOrder(0)), 2);
-    EXPECT_TRUE(view.steps.empty()) << "the form was shown and the calculator ran";
+    struct Case {
+        const char* typed;
+        const char* volume;
+        const char* average;
+        const char* limitVolume;
+    };
+    const Case cases[] = {
+        {"11000", "40", "275.00", "11 000.00"},  // all of it the limit order's
+        {"12000", "50", "240.00", "12 000.00"},  // ten more at 100
+        {"5000", "40", "275.00", "11 000.00"},   // below the limit order's: no market part
+    };
+    for (const Case& c : cases) {
+        Type([&] {
+            controls.Direction.SetItemIndex(0);
+            model.DirectionClick();
+            controls.Price.SetText("100");
+            model.SetFocused("VolContr");
+            controls.VolContr.SetText(c.typed);
+            model.VolContrChange();
+            EXPECT_EQ(controls.Volume.Text(), c.volume) << c.typed;
+            EXPECT_EQ(controls.AverPrice.Text(), c.average) << c.typed;
+            EXPECT_EQ(controls.LRealVol.Text(), c.limitVolume) << c.typed;
+        }, 2);
+        EXPECT_EQ(model.ShowModal(NewOrder(0)), 2);
+        EXPECT_TRUE(view.steps.empty()) << "the form was shown and the calculator ran";
+    }
 }
 
 TEST_F(EntryModel, CommissionMoneyAndPerCentFollowEachOther) {

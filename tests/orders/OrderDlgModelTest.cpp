@@ -4,6 +4,7 @@
 // while it is open, the reopen after a refusal and the saved order files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include "core/UserKind.h"
 #include "market/Instrument.h"
 #include "net/ServerError.h"
+#include "platform/Paths.h"
 #include "tests/orders/EntryModel.h"
 #include "tests/support/MarketLetters.h"
 #include "tests/support/SessionState.h"
@@ -71,6 +73,9 @@ TEST_P(Checks, TheFirstFailingCheckShowsItsTextAndTheFormAgain) {
     }
 }
 
+//! A price longer than an 8-byte float holds.
+const std::string FourHundredNines(400, '9');
+
 const auto Times = [](const char* h, const char* m) {
     return [h, m](FakeControls& f) {
         f.Hours.SetText(h);
@@ -95,6 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ZeroPrice", 0, "0", "10", nullptr, 762, "Price"},
         CheckCase{"EmptyPrice", 0, "", "10", nullptr, 762, "Price"},
         CheckCase{"ZeroPriceWithDecimals", 0, "0.00", "10", nullptr, 762, "Price"},
+        // The price's minus is allowed; a number the price cannot carry as
+        // typed, too long for it or of more digits than it holds, is none.
+        CheckCase{"NegativePricePasses", 0, "-5", "10", nullptr, -1, ""},
+        CheckCase{"FifteenDigitsPass", 0, "9 999 999 999 999.99", "10", nullptr, -1, ""},
+        CheckCase{"TwentyDigits", 0, "99999999999999999999", "10", nullptr, 768, "Price"},
+        CheckCase{"SeventeenDigitsHeldPass", 0, "123456789012345.67", "10", nullptr, -1, ""},
+        CheckCase{"EighteenDigits", 0, "1234567890123456.78", "10", nullptr, 768, "Price"},
+        CheckCase{"TooLongForANumber", 0, FourHundredNines.c_str(), "10", nullptr, 768, "Price"},
         CheckCase{"BadGroups", 0, "100", "10 00", nullptr, 774, "Volume"},
         CheckCase{"VolumeWithPoint", 0, "100", "1.5", nullptr, 774, "Volume"},
         CheckCase{"NegativeVolume", 0, "100", "-5", nullptr, 774, "Volume"},
@@ -110,6 +123,41 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"HourOutOfRange", 0, "100", "10", Times("24", "00"), 767, ""},
         CheckCase{"GoodTimePasses", 0, "100", "10", Times("18", "45"), -1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A price longer than a number holds, typed key by key: the money volume
+// is none meanwhile and nothing is logged per key; OK refuses it in words
+// and logs it once.
+TEST_F(OrderDlg, APriceTooLongForANumberIsRefusedInWordsAndLoggedOnce) {
+    testenv::FakeSystemLog log;
+    Type([&] {
+        controls.Direction.SetItemIndex(0);
+        model.DirectionClick();
+        controls.Volume.SetText("10");
+        model.VolumeChange();
+        model.TrdAccChange(0);
+        std::string typed;
+        for (int key = 0; key < 330; ++key) {
+            typed += '9';
+            model.PriceKeyPress(typed);
+            controls.Price.SetText(typed);
+            model.PriceChange();
+        }
+        EXPECT_EQ(controls.VolContr.Text(), "");
+        EXPECT_EQ(log.lines.size(), 0u) << log.lines.front();
+    });
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Str(768)});
+    // Besides the box's own lines, the price once, cut short.
+    const auto told = std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+        return line.find("Order price out of range: " + std::string(40, '9')) != std::string::npos &&
+               line.find(std::string(41, '9')) == std::string::npos;
+    });
+    EXPECT_EQ(told, 1);
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("Volume"), std::string::npos) << line;
+    ASSERT_FALSE(view.focus.empty());
+    EXPECT_EQ(view.focus.back(), "Price selected");
+    EXPECT_TRUE(Creates().empty());
+}
 
 struct DateCase {
     const char* name;
@@ -577,6 +625,41 @@ TEST_F(OrderDlg, AnOrderIsChangedWithTheRestQuantityAlwaysCarried) {
     EXPECT_EQ(Hex({frames[0].begin() + 23, frames[0].end()}), Hex(Golden("request_limit_order_change")));
 }
 
+// A deal's account changed from its dialog: the form gives back 1, its OK,
+// and the account chosen stays with the dialog for the deal's request (the
+// account's number as the call's result would read as another button).
+TEST_F(OrderDlg, ADealsAccountChoiceAnswersOKAndKeepsTheAccount) {
+    TDlgShow show;
+    show.mode = 2;
+    show.change = true;
+    show.instrumentId = Share;
+    Type([&] {
+        controls.Direction.SetItemIndex(0);
+        controls.Price.SetText("100");
+        controls.Volume.SetText("10");
+        model.TrdAccChange(1);
+    });
+    EXPECT_EQ(model.Show(show), 1);
+    EXPECT_EQ(model.TrdAccId(), static_cast<std::int32_t>(Acc02));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Creates().empty());
+}
+
+// An order that cannot be written to its file is said to be unsaved, and
+// the form comes back: no "saved" box and no record of an order made.
+TEST_F(OrderDlg, AnOrderTheFileCannotTakeIsSaidUnsavedAndTheFormComesBack) {
+    host.toFile = true;
+    const std::string blocker = files.path() + "blocker";
+    ASSERT_TRUE(WriteFileAtomically(blocker, "a file where the folder would be"));
+    host.folder = blocker + "/";
+    Fill(1, "1851.5", "100");
+    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"The order could not be saved to a file"});
+    EXPECT_EQ(view.execs, 2);
+    EXPECT_TRUE(orderHost.log.empty());
+    EXPECT_TRUE(Creates().empty());
+}
+
 // A line offering more than 2 147 483 647 pieces gives the dialog that
 // volume, not a negative one.
 TEST_F(OrderDlg, ALineOfferingMoreThanTheSignedRangeGivesItsWholeVolume) {
@@ -625,30 +708,77 @@ TEST_F(OrderDlg, ASavedOrderIsTheRecordByteForByteAndNeverReplacedWithinASecond)
 namespace entrytest {
 namespace {
 
-TEST_F(OrderDlg, ABandThatMayNotBeCrossedBlocksOKOrTheConfirmationsOK) {
+// A price outside a band that may not be crossed disables the button that
+// sends: the dialog's OK without the confirmation, the confirmation's OK
+// with it. The band is checked as the price is typed (the key handler) and
+// stepped, and when the account or the direction changes; a price the
+// program writes leaves it as it was. The check only blocks buttons: an OK
+// that reaches the dialog all the same sends, and so does the automatic
+// mode, which shows no form.
+struct BandCase {
+    const char* name;
+    bool confirm;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+class BandBlocks : public EntryModel, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(BandBlocks, ABandThatMayNotBeCrossedBlocksOKOrTheConfirmationsOK) {
+    const BandCase& c = GetParam();
+    testenv::SetUserType(utRoot);
+    host.confirm = c.confirm;
     Instrument({{"LastDeal", 50.0, 0}, {"LastDealPriceDispPerc", 10.0}});
-    Type([this] {
+    // The button that sends is enabled: true, disabled: false.
+    auto sends = [&] {
+        return c.confirm ? model.ConfirmState().Enabled("OKBtn") && model.State().Enabled("Button1")
+                         : model.State().Enabled("Button1");
+    };
+    auto key = [&](const char* price) {
+        model.PriceKeyPress(price);
+        controls.Price.SetText(price);
+        model.PriceChange();
+    };
+    Type([&] {
         controls.Direction.SetItemIndex(0);
         model.DirectionClick();
-        controls.Price.SetText("56");
-        model.PriceChange();
+        key("56");
         controls.Volume.SetText("10");
         model.VolumeChange();
-        model.TrdAccChange(0);
-        EXPECT_FALSE(model.State().Enabled("Button1"));
+        EXPECT_FALSE(sends());
         EXPECT_EQ(model.State().Caption("l_att_txt"), "from the last deal price more than 10% (code 1004)");
-        // Back inside the band, OK again.
-        controls.Price.SetText("55");
-        model.PriceChange();
-        EXPECT_TRUE(model.State().Enabled("Button1"));
+        model.TrdAccChange(0);
+        EXPECT_FALSE(sends()) << "the account's change checks the price again";
+        // Typed back inside the band, OK again.
+        key("55");
+        EXPECT_TRUE(sends());
+        // Written by the program: the band stays as it was.
         controls.Price.SetText("56");
         model.PriceChange();
+        EXPECT_TRUE(sends());
+        controls.Price.SetText("55");
+        model.PriceChange();
+        model.StepPrice(true);
+        EXPECT_EQ(controls.Price.Text(), "55.01");
+        EXPECT_FALSE(sends()) << "a step checks the new price";
+        controls.avt.SetChecked(true);
     });
-    // OK pressed all the same (a key held): refused with the band's text.
-    EXPECT_EQ(model.ShowModal(NewOrder()), 2);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Your order price variance from the last price exceeds 10% (code 1004)"});
-    EXPECT_TRUE(Creates().empty());
+    // OK reaches the dialog all the same: the order goes out.
+    EXPECT_EQ(model.ShowModal(NewOrder()), 1);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Creates().size(), 1u);
+    EXPECT_EQ(view.confirms, c.confirm ? 1 : 0);
+    // The automatic mode shows no form and sends the order left in it.
+    model.AutoTick();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(controls.avt.Checked());
+    EXPECT_EQ(Creates().size(), 1000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BandBlocks,
+                         ::testing::Values(BandCase{"WithoutConfirmation", false},
+                                           BandCase{"WithConfirmation", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A deal is shown with its price in the limit order's layout, whatever
 // order the form showed last, or none yet.
@@ -775,6 +905,7 @@ TEST_F(OrderDlg, ABandsBlockGoesWithItsPrice) {
         [this] {
             controls.Direction.SetItemIndex(0);
             model.DirectionClick();
+            model.PriceKeyPress("56");
             controls.Price.SetText("56");
             model.PriceChange();
             ASSERT_FALSE(model.State().Enabled("Button1"));
@@ -784,6 +915,7 @@ TEST_F(OrderDlg, ABandsBlockGoesWithItsPrice) {
             EXPECT_EQ(model.State().Caption("l_att_txt"), "");
             controls.Type.SetItemIndex(0);
             model.TypeChanged();
+            model.PriceKeyPress("56");
             controls.Price.SetText("56");
             model.PriceChange();
             EXPECT_FALSE(model.State().Enabled("Button1"));

@@ -2,17 +2,17 @@
 // simulator's demo market as each kind of user, opens every window the View
 // menu offers and the sub-windows of every instrument, and walks each row of
 // each grid window with the main window's menus and tool buttons and the
-// grid window's own menus built as they would be shown. An entry or button
-// that is visible and enabled must reach a handler:
-//   - of the main window: a handler registered for its command (a command
-//     without one is disabled), and for the order commands of the current
-//     instrument a dialog that is built;
-//   - of a grid window's item menus: what the entry runs is carried out by
-//     the current item's class (TItem::Offers), or by the window itself
-//     (deletion, help, sub-windows, sheets, the account data, the columns);
-//     the deals' signed reports wait for the reports' part.
+// grid window's own menus built as they would be shown.
+//   - Of the main window an entry or button that is visible and enabled
+//     must reach a handler registered for its command (a command without
+//     one is disabled), and the order commands a dialog of the current
+//     instrument.
+//   - A grid window's item menus run the current item's own operations,
+//     which do their work or nothing: an entry they show is enabled, but
+//     where a rule of the window decides (adding and deleting, the deals'
+//     reports, the users' commands and properties, the properties of an
+//     empty window).
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,11 +27,9 @@
 
 #include "core/Item.h"
 #include "core/ItemGroup.h"
-#include "core/ItemReg.h"
 #include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "grids/ChildWin.h"
-#include "grids/GridMenuState.h"
 #include "market/Instrument.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainForm.h"
@@ -130,42 +128,34 @@ protected:
         return bad;
     }
 
-    //! What of a grid window's menus a user can click and reaches no work.
-    static std::vector<std::string> GridUnhandled(TMDIChild& w) {
-        for (const char* name : {"MM1Item", "PopupMenu1", "PopupMenu2", "tab_menu"})
-            if (auto* menu = w.findChild<QMenu*>(name)) Q_EMIT menu->aboutToShow();
-        std::vector<QAction*> entries;
-        for (QMenu* menu : w.findChildren<QMenu*>()) Entries(menu, entries);
-        TItem* item = w.CurrentItem();
+    //! What of a grid window's item menus shows disabled where no rule of
+    //! the window decides.
+    static std::vector<std::string> GridDisabled(TMDIChild& w) {
         std::vector<std::string> bad;
-        std::set<const QAction*> seen;
-        for (QAction* a : entries) {
-            if (!Clickable(a) || !seen.insert(a).second) continue;
-            const std::string name = Name(a);
-            if (!Reaches(w, item, name)) bad.push_back(name + " of window type " + std::to_string(w.WndType()));
+        for (const char* name : {"MM1Item", "PopupMenu1"}) {
+            auto* menu = w.findChild<QMenu*>(name);
+            if (!menu) continue;
+            Q_EMIT menu->aboutToShow();
+            std::vector<QAction*> entries;
+            Entries(menu, entries);
+            for (QAction* a : entries)
+                if (a->isVisible() && !a->isEnabled() && !Ruled(w, Name(a).substr(3)))
+                    bad.push_back(Name(a) + " of window type " + std::to_string(w.WndType()));
         }
         return bad;
     }
 
-    static bool Reaches(TMDIChild& w, TItem* item, const std::string& name) {
-        const std::string entry = name.size() > 3 ? name.substr(3) : name;
-        if (entry == "Def") return item && item->Offers(TItemEntry::DefaultAction);
-        if (entry == "Opt") return item && item->Offers(TItemEntry::Properties);
-        if (entry == "Add") {
-            const TItem* maker = item;
-            for (unsigned code = 0; !maker && code < TItemReg::TableSize; ++code)
-                if (TItem* proto = TItemReg::Prototype(code); proto && proto->WndType() == w.WndType()) maker = proto;
-            return maker && maker->Offers(TItemEntry::AddItem);
-        }
+    //! The entries whose enabling a rule of the window decides.
+    static bool Ruled(const TMDIChild& w, const std::string& entry) {
+        if (entry == "Del" || entry.starts_with("SubWin")) return true;
+        if (entry == "Add") return w.WndType() == wtUsers;
+        if (entry == "Opt") return w.ItemCount() == 0 || w.WndType() == wtUsers;
         if (entry.starts_with("Other") && entry.find('_') == std::string::npos) {
             const int n = std::stoi(entry.substr(5));
-            if (n == 20) return true;  // the window shows the account data itself
             if (w.WndType() == wtDeals && (n == 3 || n == 4)) return true;
-            return item && item->Offers(TItemEntry::Command, n);
+            if (w.WndType() == wtUsers && n >= 7 && n <= 9) return true;
         }
-        if (entry.starts_with("Other1_")) return item && item->Offers(TItemEntry::Command, std::stoi(entry.substr(7)));
-        // Deletion, help, sub-windows, sheets and the columns are the window's.
-        return true;
+        return false;
     }
 
     testenv::DataHome home;
@@ -174,7 +164,7 @@ protected:
     testenv::LiveClient client;
 };
 
-TEST_P(MenuWalk, EveryEnabledEntryAndButtonReachesItsWork) {
+TEST_P(MenuWalk, CommandsReachTheirWorkAndItemEntriesShowEnabled) {
     OpenEverything();
     TMainForm& main = Main();
     EXPECT_EQ(MainUnhandled(), std::vector<std::string>{}) << "no window active";
@@ -188,7 +178,7 @@ TEST_P(MenuWalk, EveryEnabledEntryAndButtonReachesItsWork) {
         for (int row = 0; row < rows; ++row) {
             if (w->ItemCount() > 0) w->SetCurrentRow(row);
             const std::string where = "window type " + std::to_string(w->WndType()) + ", row " + std::to_string(row);
-            EXPECT_EQ(GridUnhandled(*w), std::vector<std::string>{}) << where;
+            EXPECT_EQ(GridDisabled(*w), std::vector<std::string>{}) << where;
             EXPECT_EQ(MainUnhandled(), std::vector<std::string>{}) << where;
         }
     }
