@@ -133,40 +133,40 @@ int TSelectDlg::Prepare() {
     fill(fill, FindGroup(gidMarkets), nullptr, TreeView1, 0);
     TreeView1->collapseAll();
     if (TreeView1->topLevelItemCount() > 0) TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
-    // The right tree: every active instrument under its owners, in the
-    // list's order. An owner gets a node when it differs from the previous
-    // instrument's: one met again after another gets a node of its own again.
+    FillChosen(*instruments);
+    TreeView2->expandAll();
+    return 0;
+}
+
+void TSelectDlg::FillChosen(const TWndInfo& instruments) {
+    // Every active instrument under its owners, in the list's order. An
+    // owner gets a node when it differs from the previous instrument's: one
+    // met again after another gets a node of its own again.
     std::vector<TItem*> previous;
     std::vector<QTreeWidgetItem*> previousNodes;
-    for (int i = 0; i < instruments->Count(); ++i) {
-        TItem* instrument = instruments->Item(i);
+    for (int i = 0; i < instruments.Count(); ++i) {
+        TItem* instrument = instruments.Item(i);
         if (!instrument->IsActive()) continue;
         const std::vector<TItem*> chain = ChainOf(instrument);
         std::vector<QTreeWidgetItem*> nodes;
-        QTreeWidgetItem* parent = nullptr;
         bool fresh = false;  // a node was added on the way down: all below are new
         for (std::size_t level = 0; level < chain.size(); ++level) {
-            TItem* link = chain[level];
-            QTreeWidgetItem* node = nullptr;
-            if (!fresh && level < previous.size() && previous[level] == link) {
-                node = previousNodes[level];
-            } else {
-                fresh = true;
-                node = NodeFor(*link);
-                if (parent)
-                    parent->addChild(node);
-                else
-                    TreeView2->addTopLevelItem(node);
-                marked_.emplace(KeyOf(*link), node);
+            if (!fresh && level < previous.size() && previous[level] == chain[level]) {
+                nodes.push_back(previousNodes[level]);
+                continue;
             }
+            fresh = true;
+            QTreeWidgetItem* node = NodeFor(*chain[level]);
+            if (level > 0)
+                nodes.back()->addChild(node);
+            else
+                TreeView2->addTopLevelItem(node);
+            marked_.emplace(KeyOf(*chain[level]), node);
             nodes.push_back(node);
-            parent = node;
         }
         previous = chain;
         previousNodes = std::move(nodes);
     }
-    TreeView2->expandAll();
-    return 0;
 }
 
 QTreeWidgetItem* TSelectDlg::AvailableNode(uint64_t key) const {

@@ -10,6 +10,7 @@
 #include "ui/Dlg.h"
 
 class QLabel;
+class TWndInfo;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -44,6 +45,8 @@ public:
     QPushButton* HelpBtn = nullptr;
 
 private:
+    //! The right tree of the instruments active now.
+    void FillChosen(const TWndInfo& instruments);
     //! Places a node (and its parents first) in the right tree; its node there.
     QTreeWidgetItem* Place(QTreeWidgetItem* available);
     void CopyChildren(QTreeWidgetItem* from, QTreeWidgetItem* to);

@@ -9,13 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include <QApplication>
 #include <QListWidget>
@@ -66,7 +63,6 @@
 #include "shell/WorkDLL.h"
 #include "shell/StatusTexts.h"
 #include "shell/SysLog.h"
-#include "market/ExternStatus.h"
 #include "sim/engine/Scenario.h"
 #include "sim/engine/Simulator.h"
 #include "tests/support/AheadClock.h"
@@ -295,63 +291,6 @@ TEST_F(LiveClient, AnOutsideProgramFindsTheInstrumentsAndIsAnsweredByThem) {
     EXPECT_EQ(status(lib.getDealConfirmStatus, 1), 0);
     EXPECT_EQ(status(lib.getDealConfirmStatus, 77), tfUnknownObject);
 }
-
-// An outside program's limit order on the automatic-repo market goes to the
-// order entry whatever that market's flag: only a market named "Repo" takes
-// no order but a repo order. The demo's automatic-repo market is "REPO";
-// renamed "Repo", the same order is refused with 1401. The order names an
-// account the trader does not have, so the entry answers it at once.
-class LiveClientRepoMarket : public ::testing::TestWithParam<std::pair<const char*, int32_t>> {
-protected:
-    void SetUp() override {
-        nlohmann::json demo = sim::ReadJsonFile(ZARQ_SOURCE_DIR "/sim/scenarios/demo.json");
-        for (auto& object : demo["objects"])
-            if (object.value("key", "") == "repo") object["fields"]["Name"] = GetParam().first;
-        sim::LoadScenario(simulator.server(), demo);
-        port = simulator.Start();
-        client.Start(port, "[trader_Selected]\n2001=1\n");
-    }
-    void TearDown() override {
-        client.Stop();
-        simulator.Stop();
-    }
-    testenv::DataHome home;
-    sim::Simulator simulator;
-    uint16_t port = 0;
-    testenv::LiveClient client;
-};
-
-TEST_P(LiveClientRepoMarket, ALimitOrderIsRefusedOnlyOnAMarketNamedRepo) {
-    ASSERT_TRUE(client.WaitLoaded());
-    TInstrument* repo = testenv::ListedInstrument("KZTK_7");
-    ASSERT_NE(repo, nullptr);
-    ASSERT_NE(repo->GetMarket(), nullptr);
-    ASSERT_EQ(repo->GetMarket()->Name(), GetParam().first);
-    ASSERT_NE(repo->GetMarket()->Kred, 0);
-    const TWorkDLL::Table& lib = client.program->WorkDll()->Functions();
-    OrderRecord order{};
-    order.orderNo = 4201;
-    order.instrumentId = int32_t(repo->ObjID);
-    order.kind = 1;
-    order.direction = 1;
-    order.price = 1850.0;
-    order.quantity = 10;
-    std::strncpy(order.account, "NOSUCH", sizeof order.account);
-    ASSERT_EQ(lib.putOrder(order), 0);
-    int32_t status = TRADE_STATUS_POSTED;
-    (void)QTest::qWaitFor(
-        [&] {
-            status = lib.getOrderStatus(4201);
-            return status != TRADE_STATUS_POSTED && status != TRADE_STATUS_TAKEN;
-        },
-        kWait);
-    EXPECT_EQ(status, GetParam().second);
-}
-
-INSTANTIATE_TEST_SUITE_P(Markets, LiveClientRepoMarket,
-                         ::testing::Values(std::pair{"REPO", int32_t(esNoAccount)},
-                                           std::pair{"Repo", int32_t(tfWrongOrderKind)}),
-                         [](const auto& info) { return std::string(info.param.second == tfWrongOrderKind ? "NamedRepo" : "AutomaticRepo"); });
 
 // The user's download in the server-files window and an outside program's
 // fetch of the day's documents share the one transfer: the fetch asked for

@@ -180,10 +180,6 @@ const std::map<std::string, bool> kStaffShown{{"MIShutDown", true}, {"MISocketLo
 const std::map<std::string, bool> kStaffHidden{{"MIShutDown", false}, {"MISocketLog", false}, {"N12", false},
                                                {"MIDepoMsg", false},  {"N15", false},         {"MIRepBreak9", false}};
 
-std::map<std::string, bool> WithActionsEnabled(std::map<std::string, bool> enabled) {
-    enabled["MActions"] = true;
-    return enabled;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     States, MainFormMenus,
@@ -196,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"MIShutDown", true}, {"MIDirQuot", false}, {"MIPosAcc", false}, {"ShowAllPrivateData", true}}},
         MenuCase{"Trader", true, true, utTrader, false, kOnline,
                  {{"MIShutDown", false}, {"MIDirQuot", true}, {"MIPosAcc", true}, {"ShowAllPrivateData", false}}},
-        // No current instrument: the Actions menu is hidden, and left enabled;
-        // its reports' submenu stays, its entries hidden.
-        MenuCase{"Broker", true, true, utBroker, false, WithActionsEnabled(kOnline),
+        // No current instrument: the Actions menu is hidden; its reports'
+        // submenu stays, its entries hidden.
+        MenuCase{"Broker", true, true, utBroker, false, kOnline,
                  {{"MIDirQuot", false}, {"MIPosAcc", false}, {"N20", false}, {"MActions", false}, {"MReports", true},
                   {"MIRepSvodMT", false}}},
         MenuCase{"StaffStaysStaffOnlyWhileConnected", false, true, utRoot, false, kOffline, kStaffHidden},

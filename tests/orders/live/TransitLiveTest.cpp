@@ -59,6 +59,8 @@ TEST_F(TransitLive, AnOutsideProgramsTransitOrdersAreSignedAndGetOneTrueStatusEa
         {7005, "kztk", 1, 1851.5, 10, "NO-SUCH", esNoAccount},
         {7006, "", 1, 1851.5, 10, "GAMMA-01", 2000},
     };
+    // One after another: a request that comes while the transit dialog still
+    // sends the one before is answered "not carried out" by the dialog.
     const TWorkDLL::Table& lib = client.program->WorkDll()->Functions();
     for (const TransitCase& c : cases) {
         TransitRecord r{};
@@ -69,9 +71,8 @@ TEST_F(TransitLive, AnOutsideProgramsTransitOrdersAreSignedAndGetOneTrueStatusEa
         r.quantity = c.quantity;
         std::strncpy(r.account, c.account, sizeof r.account);
         ASSERT_EQ(lib.putTransit(r), 0);
-    }
-    for (const TransitCase& c : cases)
         EXPECT_EQ(FinalStatus([&] { return lib.getTransitStatus(c.key); }), c.status) << c.key;
+    }
     const auto sent = simulator.Call([&](sim::Server& s) {
         std::vector<std::string> verdicts;
         for (uint32_t id : s.store().FindGroup(10)->members)
