@@ -50,6 +50,22 @@ constexpr std::uint32_t FirmsGid = 4;
 constexpr std::uint32_t CurrenciesGid = 8;
 constexpr std::uint32_t ValuationGid = 22;
 
+//! What positions find an instrument by: its code and its two flags. When
+//! a reading changes one, what they found may not hold any more.
+class TLookupKeys {
+public:
+    explicit TLookupKeys(const TInstrument& i) : code_(i.ExtCode), tplus_(i.Params.Tplus), repo_(i.Params.RepoNetting) {}
+    void TellIfChanged(const TInstrument& i) const {
+        if (i.ExtCode == code_ && i.Params.Tplus == tplus_ && i.Params.RepoNetting == repo_) return;
+        if (TWndInfo* list = TableWndInfo(wtInstruments, false)) list->NoteChange();
+    }
+
+private:
+    std::string code_;
+    char tplus_;
+    char repo_;
+};
+
 //! The code that pauses a state, 0 for none.
 int PauseCode(int s) {
     switch (s) {
@@ -447,15 +463,11 @@ void TInstrument::ReadFrom(ILetterFields& letter, int mode) {
     const std::int32_t forcedClose = Params.ForcedCloseTime;
     const double spare8 = Spare8;
     const char margin = Params.MarzhEnbd;
-    const std::string extCode = ExtCode;
-    const auto tplus = Params.Tplus;
-    const auto repo = Params.RepoNetting;
+    const TLookupKeys keys(*this);
 
     TInstrOwner::ReadFrom(letter, mode);
     ++generation_;
-    // Positions find their instruments by these: what they found may not hold.
-    if (ExtCode != extCode || Params.Tplus != tplus || Params.RepoNetting != repo)
-        if (TWndInfo* list = TableWndInfo(wtInstruments, false)) list->NoteChange();
+    keys.TellIfChanged(*this);
     if (Params.MarzhEnbd != margin) TermsChanged();
     IMarketDesk& desk = MarketDesk();
     const int now = StateCode();

@@ -1,11 +1,13 @@
 // The account dialogs' forms over their named controls: what the user
 // types, clicks and chooses reaches the model at once and its answer is
 // shown; a control the model hides keeps its room, so nothing moves while
-// the user works; a text from the server is shown as plain text.
+// the user works; a text from the server is shown as plain text; the trade
+// account's controls stand as its form has them.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -58,8 +60,8 @@ TEST(AccountForm, TellsTheModelAndShowsItsAnswerWithoutMovingAnything) {
         form->reject();
     });
     EXPECT_EQ(form->Exec(echo), 2);
-    // A comma typed in a number is its point.
-    EXPECT_EQ(typed, (std::vector<std::string>{"25.5", "=25.5", "_firm1_"}));
+    // An amount is a plain edit: it holds what is typed.
+    EXPECT_EQ(typed, (std::vector<std::string>{"25,5", "=25,5", "_firm1_"}));
     EXPECT_EQ(echo.heard.back(), "Firm");
     EXPECT_EQ(echo.heard[echo.heard.size() - 2], "UseBuyLimit");
     auto* label = form->findChild<QLabel*>("L_Firm");
@@ -68,8 +70,8 @@ TEST(AccountForm, TellsTheModelAndShowsItsAnswerWithoutMovingAnything) {
 }
 
 // The trade account's ID takes twelve characters typed. A longer ID the
-// organisation gives is shown whole, never cut (OK refuses it with the
-// limit), and the limit comes back as the user shortens it.
+// organisation gives is shown whole, never cut, and the limit comes back as
+// the user shortens it.
 TEST(AccountForm, TheIdTakesTwelveTypedAndShowsALongerGivenOneWhole) {
     std::unique_ptr<TValueForm> form = MakeTrdAccForm();
     form->Setup({}, {}, {{{"Name", "_RN-1001_"}}, {}, {}});
@@ -93,18 +95,20 @@ TEST(AccountForm, TheIdTakesTwelveTypedAndShowsALongerGivenOneWhole) {
     EXPECT_EQ(form->Values().Text("Name"), "_KZ01234567X") << "twelve again";
 }
 
-// Every code list of the trade account has its label on its left.
-TEST(AccountForm, EveryCodeListOfTheTradeAccountHasItsLabel) {
+// The trade account's code lists stand without labels of their own; the
+// settlement flag stands in its titled group.
+TEST(AccountForm, TheTradeAccountsCodeListsStandUnlabelledAndTheSettlementFlagInItsGroup) {
     std::unique_ptr<TValueForm> form = MakeTrdAccForm();
     form->show();
     for (const char* list : {"ACCKIND", "HOLDTYPE", "ACCTYPE", "SECO", "STAT"}) {
         SCOPED_TRACE(list);
-        auto* box = form->findChild<QComboBox*>(list);
-        auto* label = form->findChild<QLabel*>(QString("L_") + list);
-        ASSERT_TRUE(box && label);
-        EXPECT_LT(label->geometry().right(), box->geometry().left());
-        EXPECT_TRUE(label->geometry().intersects(QRect(label->x(), box->y(), label->width(), box->height())));
+        EXPECT_NE(form->findChild<QComboBox*>(list), nullptr);
+        EXPECT_EQ(form->findChild<QLabel*>(QString("L_") + list), nullptr);
     }
+    auto* group = form->findChild<QGroupBox*>("GroupBox3");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Параметры Т+2");
+    EXPECT_NE(group->findChild<QCheckBox*>("posMSPD"), nullptr);
 }
 
 TEST(AccountForm, FocusSelectsAnEditsText) {

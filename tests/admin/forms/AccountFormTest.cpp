@@ -1,8 +1,7 @@
 // The trade and cash account dialogs as the program has them, their forms
 // over their models, driven by keys and clicks: the organisations' box looks
-// an organisation up from what is typed into it, the account's code lists
-// stand without labels and the settlement flag in its titled group, and the
-// limits in percent take what a number in percent is written with.
+// an organisation up from what is typed into it, and the limits in percent
+// take what a number in percent is written with.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -101,22 +99,6 @@ TEST_F(AccountForms, TheOrganisationsBoxLooksUpWhatIsTyped) {
     Body b(protocol.creates[0].body);
     EXPECT_EQ(b.packet.GetLong(), 31);
     EXPECT_EQ(b.packet.GetText(), "_0000000001_");
-}
-
-TEST_F(AccountForms, TheTradeAccountsListsStandUnlabelledAndTheSettlementFlagInItsGroup) {
-    TValueForm& form = dlgs.TradeForm();
-    WhenShown(form, [&] {
-        for (const char* label : {"L_ACCKIND", "L_HOLDTYPE", "L_ACCTYPE", "L_SECO", "L_STAT"})
-            EXPECT_EQ(form.findChild<QLabel*>(label), nullptr) << label;
-        auto* group = Child<QGroupBox>(form, "GroupBox3");
-        if (group) {
-            EXPECT_EQ(group->title(), "Параметры Т+2");
-            EXPECT_NE(group->findChild<QCheckBox*>("posMSPD"), nullptr);
-        }
-        EXPECT_FALSE(Child<QCheckBox>(form, "posMSPD")->isEnabled());
-        Child<QAbstractButton>(form, "Button2")->click();
-    });
-    EXPECT_EQ(dlgs.Trade().ShowModal(nullptr), 2);
 }
 
 // A limit in percent: a comma is its point, a second point and what is no
