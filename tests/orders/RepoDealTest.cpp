@@ -290,25 +290,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A repo deal whose pledge may be replaced: the replacement the user saw
 // goes out in the deal's change, whatever became of the valuation table
-// meanwhile.
-TEST_F(RepoDealEntry, APledgeReplacementGoesOutAsShown) {
+// meanwhile; a pledge that does not value is refused rather than sent as
+// none, which would wipe the deal's pledge.
+TEST_F(RepoDealEntry, APledgeReplacementGoesOutAsShownOrNotAtAll) {
     CreatePledgeBonds();
     TDeal* deal = Deal(Kztk7, false, 5, 990.0);
     Change(AutoDeals, DealId, TRepoDeal::Type, {{"CanChange", 1}});
-    repoView.steps.push_back({[this] {
-                                  EXPECT_EQ(repo.Mode(), 2);
-                                  EXPECT_TRUE(repo.State().Enabled("ZalogBox"));
-                                  EXPECT_TRUE(repo.State().Visible("ZalogBox"));
-                                  repo.NinsChange(PledgeIndex(Bond100));
-                                  mprices.Changed();
-                              },
-                              1});
-    deal->Properties();
-    EXPECT_TRUE(Boxes().empty());
-    const std::vector<SentChange> changes = DealChanges();
-    ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].item.Int("CollInstrId"), Bond100);
-    EXPECT_EQ(changes[0].item.Int("KCnt"), 10);
+    struct Case {
+        std::uint32_t pledge;  // 0: none chosen
+        bool sent;
+    };
+    for (const Case c : {Case{Bond100, true}, Case{0, false}}) {
+        repoView.steps.push_back({[this, c] {
+                                      EXPECT_EQ(repo.Mode(), 2);
+                                      EXPECT_TRUE(repo.State().Enabled("ZalogBox"));
+                                      EXPECT_TRUE(repo.State().Visible("ZalogBox"));
+                                      repo.NinsChange(c.pledge ? PledgeIndex(c.pledge) : -1);
+                                      mprices.Changed();
+                                  },
+                                  1});
+        deal->Properties();
+        const std::vector<SentChange> changes = DealChanges();
+        if (!c.sent) {
+            EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
+            EXPECT_TRUE(changes.empty());
+            continue;
+        }
+        EXPECT_TRUE(Boxes().empty());
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].item.Int("CollInstrId"), Bond100);
+        EXPECT_EQ(changes[0].item.Int("KCnt"), 10);
+    }
 }
 
 // After every showing the form takes a new order's looks, whatever its
