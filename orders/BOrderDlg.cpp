@@ -212,8 +212,11 @@ void TBOrderDlg::Wire() {
         };
     }
     connect(spreads_, &QButtonGroup::idClicked, this, [this](int id) { Handle([this, id] { model_->SpKindClick(id); }); });
-    connect(findChild<RadioGroup*>("Period"), &RadioGroup::itemIndexChanged, this,
-            [this] { Handle([this] { model_->PeriodClick(); }); });
+    // While the form runs the re-placement is the user's choice; an order
+    // written into the form before keeps its own kind.
+    connect(findChild<RadioGroup*>("Period"), &RadioGroup::itemIndexChanged, this, [this] {
+        Handle([this] { model_->Running() ? model_->PeriodClick() : model_->ArrangePeriod(); });
+    });
     connect(trdAcc_, &QComboBox::activated, this, [this](int i) { Handle([this, i] { model_->TrdAccChange(i); }); });
     connect(bTrdAcc_, &QComboBox::activated, this, [this](int i) { Handle([this, i] { model_->BTrdAccChange(i); }); });
     // Two characters move on to the next edit, however they came there.

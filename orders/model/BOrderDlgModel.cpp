@@ -387,6 +387,11 @@ void TBOrderDlgModel::SpKindClick(int kind) {
 void TBOrderDlgModel::PeriodClick() {
     const bool daily = c_.bound.Period && c_.bound.Period->ItemIndex() == 1;
     if (c_.bound.Period1) c_.bound.Period1->SetItemIndex(daily ? 0 : -1);
+    ArrangePeriod();
+}
+
+void TBOrderDlgModel::ArrangePeriod() {
+    const bool daily = c_.bound.Period && c_.bound.Period->ItemIndex() == 1;
     state_.Enable("Period1", daily && YieldQuoted());
     for (const char* name : {"Day", "Month", "Year", "L_ExpDate", "L_Point1", "L_Point2"}) Show(name, daily);
 }

@@ -89,7 +89,13 @@ public:
     void SpredChange();
     //! A spread kind was clicked (0, 1, 2).
     void SpKindClick(int kind);
+    //! The re-placement chosen: its kind starts at the prices (daily) or
+    //! none, and the form arranges itself for it.
     void PeriodClick();
+    //! An order's re-placement written into the form before it runs (its
+    //! properties, a refused order again): the kind's box and the last day
+    //! shown or not for it, the order's own kind kept.
+    void ArrangePeriod();
     //! The user chose an entry of an account box.
     void TrdAccChange(int index);
     void BTrdAccChange(int index);

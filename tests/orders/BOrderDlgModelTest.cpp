@@ -258,7 +258,9 @@ class TwoSidedYields : public TwoSided, public ::testing::WithParamInterface<boo
 TEST_P(TwoSidedYields, AYieldThatIsNoNumberIsRefused) {
     const bool buying = GetParam();
     DiscountPaper();
-    Fill("97.5", "10", "97", "10", [this, buying] { (buying ? b.BOpeningYield : b.OpeningYield).SetText("9,5"); });
+    // A comma, or a minus behind the digits, would be read as another yield.
+    Fill("97.5", "10", "97", "10",
+         [this, buying] { (buying ? b.BOpeningYield : b.OpeningYield).SetText(buying ? "9.5-" : "9,5"); });
     EXPECT_EQ(NewOrder(), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{Str(773)});
     ASSERT_FALSE(view.focus.empty());

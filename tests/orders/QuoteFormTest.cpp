@@ -16,6 +16,7 @@
 #include "orders/BOrderDlg.h"
 #include "orders/DirQuotDlg.h"
 #include "orders/OrderForms.h"
+#include "ui/QtControls.h"
 #include "tests/orders/EntryModel.h"
 
 namespace entrytest {
@@ -131,6 +132,39 @@ TEST_F(QuoteForm, TheTwoSidedFormKeepsItsSpreadWhileTyped) {
     EXPECT_EQ(form.Model().ShowModal(call), 2);
     EXPECT_EQ(sell, "1 856.00");
     EXPECT_EQ(volume, "1 000");
+}
+
+// A daily order opened to be changed shows its own re-placement kind and,
+// left as it is, sends nothing.
+TEST_F(QuoteForm, ADailyTwoSidedOrderOpenedForAChangeKeepsItsKind) {
+    TBOrderDlg& form = dialogs.BOrderForm();
+    EntryMarket::Create(OrderGroup, 950, 97,
+                        {{"Number", 17}, {"Direction", 1}, {"Price", 101.0}, {"Quantity", 10}, {"BPrice", 100.0},
+                         {"BQuantity", 10}, {"TrdAccId", Acc01}, {"BTrdAccId", Acc01}, {"VolContr", 1010.0},
+                         {"BVolContr", 1000.0}, {"Period", 1}, {"Period1", 1}});
+    TItem* order = FindGroup(OrderGroup)->FindBOrder(950);
+    ASSERT_NE(order, nullptr);
+    int period = -2, kind = -2, shows = 0;
+    bool lastDayShown = false;
+    // OK on the first showing; should the form come again, Escape.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, &form, [&] {
+        if (!form.isVisible()) return;
+        if (shows++ > 0) return QTest::keyClick(&form, Qt::Key_Escape);
+        period = form.findChild<RadioGroup*>("Period")->ItemIndex();
+        kind = form.findChild<RadioGroup*>("Period1")->ItemIndex();
+        lastDayShown = form.findChild<QLineEdit*>("Day")->isVisible();
+        form.findChild<QPushButton*>("Button1")->click();
+    });
+    user.start(0);
+    market->protocolHost.Take();
+    order->Properties();
+    user.stop();
+    EXPECT_EQ(shows, 1) << ::testing::PrintToString(boxes.shown.size());
+    EXPECT_EQ(period, 1);
+    EXPECT_EQ(kind, 1);
+    EXPECT_TRUE(lastDayShown);
+    EXPECT_TRUE(market->protocolHost.Take().empty()) << "nothing changed, nothing sent";
 }
 
 }  // namespace

@@ -212,6 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
                    770, "RiskLevelSat selected"},
         SatRefusal{"SmallerQuantity", [](SatFakes& f, TRepoSatDlgModel&) { f.MyQuantity.SetText("999"); }, 774,
                    "MyQuantity selected"},
+        // Beyond the int range too: the answer would go out with the
+        // offer's quantity, not the one typed.
+        SatRefusal{"AnotherQuantityBeyondTheIntRange",
+                   [](SatFakes& f, TRepoSatDlgModel&) {
+                       f.Quantity.SetText("3 000 000 000");
+                       f.MyQuantity.SetText("2500000000");
+                   },
+                   774, "MyQuantity selected"},
         SatRefusal{"AnotherDay",
                    [](SatFakes& f, TRepoSatDlgModel& m) {
                        f.Day.SetText("14");
