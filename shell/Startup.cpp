@@ -85,9 +85,11 @@ std::string TradeLibraryNotAttached(const std::string& why) {
                             "The trade library cannot lay out its tables: ")) +
            why +
            Lang(".\nТерминал работает без нее: внешние программы не получат его данных и не смогут подавать "
-                "через него заявки. Освободите место на диске (или в /dev/shm) и запустите терминал снова.",
+                "через него заявки. Проверьте, что в папку данных можно писать и на диске (и в /dev/shm) есть "
+                "место, и запустите терминал снова.",
                 ".\nThe terminal runs without it: outside programs get none of its data and cannot send orders "
-                "through it. Free some room on the disk (or in /dev/shm) and start the terminal again.");
+                "through it. Check that the data folder can be written and that the disk (and /dev/shm) has room, "
+                "and start the terminal again.");
 }
 
 namespace {

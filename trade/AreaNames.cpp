@@ -1,5 +1,6 @@
 #include "trade/AreaNames.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -13,14 +14,18 @@ namespace trade {
 
 namespace {
 
-// Creates every missing folder of `path`, the last ones private to the user.
-void MakeFolders(const std::string& path) {
+// Creates every missing folder of `path`, the last ones private to the
+// user; the error of the last one that could not be made, 0 when none.
+int MakeFolders(const std::string& path) {
+    int error = 0;
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
             std::string part = path.substr(0, i);
-            if (!part.empty() && part.back() != '/') ::mkdir(part.c_str(), 0700);
+            if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                error = errno;
         }
     }
+    return error;
 }
 
 std::string HomeFolder() {
@@ -62,9 +67,14 @@ std::string DataFolder() {
 
 std::string CanonicalFolder(const std::string& folder) {
     if (folder.empty()) return {};
-    MakeFolders(folder);
+    const int notMade = MakeFolders(folder);
     char real[PATH_MAX];
-    if (!::realpath(folder.c_str(), real)) return {};
+    if (!::realpath(folder.c_str(), real)) {
+        // Why the folder is not there (a file system that cannot be
+        // written) says more than that it is not there.
+        if (notMade != 0) errno = notMade;
+        return {};
+    }
     return std::string(real) + "/";
 }
 

@@ -171,8 +171,9 @@ TEST_F(StartupTest, ALibraryWithoutRoomForItsAreasIsToldAndLeftOut) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], "Торговая библиотека не может разместить свои таблицы: posix_fallocate /data/Zarq Terminal "
                               "TEST/deal.map: No space left on device.\nТерминал работает без нее: внешние программы "
-                              "не получат его данных и не смогут подавать через него заявки. Освободите место на "
-                              "диске (или в /dev/shm) и запустите терминал снова.");
+                              "не получат его данных и не смогут подавать через него заявки. Проверьте, что в папку "
+                              "данных можно писать и на диске (и в /dev/shm) есть место, и запустите терминал "
+                              "снова.");
     EXPECT_EQ(boxes.windowsWhileShown, std::vector<std::string>{}) << "the box comes before any window";
 }
 

@@ -59,7 +59,7 @@ public:
     //! whose length claims more than ever comes leaves the server's side
     //! waiting for the rest of a record that the terminal's later records
     //! only fill). Returns at once; the relay's thread sends them.
-    void InjectUpstream(std::string bytes) {
+    void InjectUpstream(const std::string& bytes) {
         const std::lock_guard<std::mutex> hold(injectLock_);
         inject_ += bytes;
     }

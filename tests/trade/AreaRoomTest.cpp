@@ -4,8 +4,9 @@
 // was there, fills both file systems to the last byte and writes into every
 // page of every area. An area that cannot have its room is not mapped (the
 // attach fails saying which and why); one that is mapped never kills the
-// process with SIGBUS, however full the disk becomes later. Everything the
-// child mounted goes with its namespace.
+// process with SIGBUS, however full the disk becomes later. A data home
+// that cannot be written is said so. Everything the child mounted goes
+// with its namespace.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,8 +82,11 @@ struct RoomCase {
     const char* name;
     int dataMegabytes;  // the data home's file system
     int shmMegabytes;   // /dev/shm's
+    bool readOnly;      // the data home's file system cannot be written
     bool attaches;
-    const char* names;  // what the error names (an area), when it does not attach
+    const char* what;   // the call the error names, when it does not attach
+    const char* names;  // what else the error names (an area, the folder)
+    int error;          // and why
 };
 
 void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
@@ -105,7 +109,8 @@ TEST_P(AreaRoom, IsGivenWholeOrNotMapped) {
             ::_exit(0);
         };
         if (!PrivateMounts()) say("no private mounts: " + std::string(std::strerror(errno)));
-        if (!MountTmpfs(tmp.dataHome(), c.dataMegabytes) || !MountTmpfs("/dev/shm", c.shmMegabytes))
+        if (!MountTmpfs(tmp.dataHome(), c.dataMegabytes) || !MountTmpfs("/dev/shm", c.shmMegabytes) ||
+            (c.readOnly && ::mount(nullptr, tmp.dataHome().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0))
             say("no tmpfs: " + std::string(std::strerror(errno)));
         trade::Library lib;
         if (!lib.Attach(tmp.dataHome() + "/Zarq Terminal TEST/")) say(lib.areas().error());
@@ -127,16 +132,18 @@ TEST_P(AreaRoom, IsGivenWholeOrNotMapped) {
         EXPECT_EQ(told, "attached");
         return;
     }
-    EXPECT_EQ(told.rfind("posix_fallocate ", 0), 0u) << told;
+    EXPECT_EQ(told.rfind(std::string(c.what) + " ", 0), 0u) << told;
     EXPECT_NE(told.find(c.names), std::string::npos) << told;
-    EXPECT_NE(told.find(std::strerror(ENOSPC)), std::string::npos) << told;
+    EXPECT_NE(told.find(std::strerror(c.error)), std::string::npos) << told;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tmpfs, AreaRoom,
-    ::testing::Values(RoomCase{"DataFolderTooSmall", 2, 64, false, "ordersfrom.map"},
-                      RoomCase{"SharedMemoryTooSmall", 128, 2, false, "dllmemfilemap1"},
-                      RoomCase{"RoomForEveryAreaThenBothFull", 128, 64, true, ""}),
+    ::testing::Values(
+        RoomCase{"DataFolderTooSmall", 2, 64, false, false, "posix_fallocate", "ordersfrom.map", ENOSPC},
+        RoomCase{"SharedMemoryTooSmall", 128, 2, false, false, "posix_fallocate", "dllmemfilemap1", ENOSPC},
+        RoomCase{"DataHomeReadOnly", 2, 64, true, false, "folder", "Zarq Terminal TEST", EROFS},
+        RoomCase{"RoomForEveryAreaThenBothFull", 128, 64, false, true, "", "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
