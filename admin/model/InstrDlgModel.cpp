@@ -13,6 +13,7 @@
 #include "core/ItemReg.h"
 #include "core/MainServices.h"
 #include "core/Numbers.h"
+#include "core/OptionText.h"
 #include "core/ProtocolServices.h"
 #include "core/SessionContext.h"
 #include "core/Str.h"
@@ -32,8 +33,6 @@ constexpr std::uint32_t kMarketsGid = 2;
 constexpr std::uint32_t kCurrenciesGid = 8;
 //! The longest coupon schedule file read.
 constexpr std::uintmax_t kScheduleLimit = 1 << 20;
-//! The packed payment dates travel in a text of at most this many characters.
-constexpr std::size_t kPackedDatesLimit = 250;
 
 const char* const kFileError = "File Error";
 const char* const kFileOpsFailed = "Can't perform one of the following file operations: Open, Seek, Read, Close.";
@@ -89,14 +88,19 @@ TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& n
     std::size_t pos = skipBreaks(end);
     end = lineEnd(pos);
     result.dates = text.substr(pos, end - pos);
+    // The rate runs to ";" or the line's end; the count starts one character
+    // after whichever ended the rate, so a line without ";" ending in a lone
+    // LF gives the count from the next line, and one ending in CR LF none.
     pos = skipBreaks(end);
-    end = lineEnd(pos);
-    const std::string line = text.substr(pos, end - pos);
-    const std::size_t semicolon = line.find(';');
-    result.rate = line.substr(0, semicolon);
-    if (semicolon != std::string::npos) {
-        const std::size_t stop = line.find(';', semicolon + 1);
-        result.count = line.substr(semicolon + 1, stop == std::string::npos ? std::string::npos : stop - semicolon - 1);
+    auto fieldEnd = [&](std::size_t from) {
+        const std::size_t stop = text.find_first_of(";\r\n", from);
+        return stop == std::string::npos ? text.size() : stop;
+    };
+    end = fieldEnd(pos);
+    result.rate = text.substr(pos, end - pos);
+    if (end < text.size()) {
+        pos = end + 1;
+        result.count = text.substr(pos, fieldEnd(pos) - pos);
     }
     return result;
 }
@@ -349,7 +353,7 @@ namespace {
 // pages and levels.
 struct TArrangeFacts {
     bool editing, root, sectorsLevel, clearing, opening, stock, koeff0, margin, marginStored;
-    bool marketMaker, specT, frank, dirOrders, maxVolume, datesBase;
+    bool marketMaker, specT, dirOrders, maxVolume, datesBase;
 };
 
 // A rule of the controls named: what else decides whether they show and take input.
@@ -368,7 +372,6 @@ const TArrangeRule kArrangeRules[] = {
     {{"ClearingWay", "SecurityChar"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.stock; }},
     {{"specType"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.specT; }},
     {{"IndNom"}, [](const TArrangeFacts& f, bool& visible, bool&) { visible = visible && f.koeff0; }},
-    {{"Nmin", "NminPlus", "Nmax", "OrdWait"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && f.frank; }},
     {{"DirOrderConfirm"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && f.dirOrders; }},
     {{"MaxOrderVolume"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && f.maxVolume; }},
     {{"PayCnt", "CuponTax"}, [](const TArrangeFacts& f, bool&, bool& enabled) { enabled = enabled && !f.datesBase; }},
@@ -419,7 +422,6 @@ void TInstrDlgModel::Arrange() {
         .marginStored = instrument && static_cast<const TInstrument*>(scratch_)->Params.MarzhEnbd,
         .marketMaker = Checked("MarketMaker"),
         .specT = Checked("SpecTChk"),
-        .frank = Checked("Frank"),
         .dirOrders = Checked("DirOrderEnabled"),
         .maxVolume = Checked("MaxOrderVolumeEnabled"),
         .datesBase = Checked("DatesBase"),
@@ -466,7 +468,6 @@ void TInstrDlgModel::Edited(const std::string& name) {
         } else {
             SetCheck("Netting", true);
             futures_ = !Checked("RepoNetting");
-            if (futures_) futuresCaption_ = "Параметры маржирования";
         }
     } else if (name == "RepoNetting") {
         if (Checked("RepoNetting")) {
@@ -535,22 +536,18 @@ std::optional<TCheckFailure> TInstrDlgModel::RunChecks(int& page) {
     if (!failure) failure = CheckDates();
     if (!failure) failure = CheckTimes();
     if (!failure) failure = CheckGroupTplus();
-    if (!failure && level_ == wtInstruments && instrmath::PackDates(Text("Dates").Text()).size() > kPackedDatesLimit)
-        failure = Fail(Lang("Слишком много дат выплат: их список не помещается в 250 знаков",
-                            "Too many payment dates: their list does not fit in 250 characters"),
-                       "Dates");
     if (!failure) return CheckNumbers(page);
     page = failure->focus.empty() ? -1 : PageOf(failure->focus);
     return failure;
 }
 
 std::optional<TCheckFailure> TInstrDlgModel::CheckNames() {
-    if (!editing_ && HasCyrillic(Text("ExtCode").Text()) && Shown("ExtCode"))
+    if (!editing_ && HasCyrillic(Text("ExtCode").Text()))
         return Fail("Русские буквы во `Внешнем коде` недопустимы!", "ExtCode");
     if (pages_[pgCurrencies])
         for (const auto& d : kPayDates)
             if (Enabled(d[0]) && Shown(d[0]) && !Text(d[2]).Text().empty() && BadDate(d[0], d[1], d[2]))
-                return Fail(Str(766), d[2]);
+                return Fail(Str(766), "");
     if (!editing_ && HasCyrillic(Text("Name").Text())) return Fail("Русские буквы в `Наименовании` недопустимы!", "Name");
     return std::nullopt;
 }
@@ -568,12 +565,13 @@ std::optional<TCheckFailure> TInstrDlgModel::CheckSettings() {
 }
 
 std::optional<TCheckFailure> TInstrDlgModel::CheckDates() {
-    if (Enabled("Year") && Shown("Year") && BadDate("Year", "Month", "Day")) return Fail(Str(766), "Day");
-    if (Enabled("Year1") && Shown("Year1") && BadDate("Year1", "Month1", "Day1")) return Fail(Str(766), "Day1");
+    // A wrong date or count is told without bringing its control forward.
+    if (Enabled("Year") && Shown("Year") && BadDate("Year", "Month", "Day")) return Fail(Str(766), "");
+    if (Enabled("Year1") && Shown("Year1") && BadDate("Year1", "Month1", "Day1")) return Fail(Str(766), "");
     if (level_ != wtInstruments || !Checked("CuponBox")) return std::nullopt;
     for (const auto& d : kPayDates)
-        if (BadDate(d[0], d[1], d[2])) return Fail(Str(766), d[2]);
-    if (std::atol(Text("PayCnt").Text().c_str()) == 0) return Fail("Количество выплат не может быть нулевым", "PayCnt");
+        if (BadDate(d[0], d[1], d[2])) return Fail(Str(766), "");
+    if (std::atol(Text("PayCnt").Text().c_str()) == 0) return Fail("Количество выплат не может быть нулевым", "");
     return std::nullopt;
 }
 
@@ -583,26 +581,32 @@ std::optional<TCheckFailure> TInstrDlgModel::CheckGroupTplus() {
     if (level_ == wtInstruments && Checked("MarzhEnbd") && (group->tplus_sec == 0 || group->tplus_sec > 2))
         return Fail("Внимание! В свойствах группы неверное значение Т+ !", "MarzhEnbd");
     if (level_ == wtGroups && group->tplus_sec != 0 && group->HasFlaggedInstrument()) {
-        const std::optional<int> tplus = SmallWhole(Text("tplus_sec").Text());
-        if (!tplus || *tplus < 1 || *tplus > 2) return Fail("Внимание! В свойствах группы неверное значение Т+ !", "tplus_sec");
+        // A T+ that is no integer ends the dialog with the conversion error.
+        const std::int32_t tplus = StrToInt(Text("tplus_sec").Text());
+        if (tplus < 1 || tplus > 2) return Fail("Внимание! В свойствах группы неверное значение Т+ !", "tplus_sec");
     }
     return std::nullopt;
 }
 
 std::optional<TCheckFailure> TInstrDlgModel::CheckTimes() {
-    // Both edits empty is no time; one empty, a typo or a value out of range
-    // is refused, never wrapped round.
-    auto check = [&](const char* hours, const char* minutes) -> std::optional<TCheckFailure> {
-        if (!Shown(hours) || !Enabled(hours)) return std::nullopt;
-        const std::string h = Text(hours).Text(), m = Text(minutes).Text();
-        if (h.empty() && m.empty()) return std::nullopt;
-        const std::optional<int> hour = SmallWhole(h), minute = SmallWhole(m);
-        if (!hour || *hour > 23) return TCheckFailure{Str(781), hours, true};
-        if (!minute || *minute > 59) return TCheckFailure{Str(783), minutes, true};
-        return std::nullopt;
+    // Both edits empty is no time. Otherwise each is read as an integer: a
+    // text that is none (an empty one beside a filled one too) ends the
+    // dialog with the conversion error, and nothing is sent.
+    const auto empty = [&](const char* hours, const char* minutes) {
+        return Text(hours).Text().empty() && Text(minutes).Text().empty();
     };
-    if (auto failure = check("Hours", "Minutes")) return failure;
-    return check("HoursX", "MinutesX");
+    if (!empty("Hours", "Minutes")) {
+        if (Shown("Hours") && StrToInt(Text("Hours").Text()) > 23) return TCheckFailure{Str(781), "Hours", true};
+        if (Shown("Minutes") && StrToInt(Text("Minutes").Text()) >= 60)
+            return TCheckFailure{Str(783), "Minutes", true};
+    }
+    // The time from which interest stops accruing is refused out of range
+    // rather than wrapped round into another time.
+    if (Shown("HoursX") && Enabled("HoursX") && !empty("HoursX", "MinutesX")) {
+        if (StrToInt(Text("HoursX").Text()) > 23) return TCheckFailure{Str(781), "HoursX", true};
+        if (StrToInt(Text("MinutesX").Text()) > 59) return TCheckFailure{Str(783), "MinutesX", true};
+    }
+    return std::nullopt;
 }
 
 std::optional<TCheckFailure> TInstrDlgModel::CheckNumbers(int& page) {

@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"UnixLines", "ОБЛ01\n" + kDates + "\n12.5;2", kDates, "12.5", "2", ""},
         ScheduleCase{"EmptyLinesBetween", "ОБЛ01\r\n\r\n" + kDates + "\n\n8;4;x\n", kDates, "8", "4", ""},
         ScheduleCase{"NoSemicolon", "ОБЛ01\r\n" + kDates + "\r\n12.5\r\n", kDates, "12.5", "", ""},
+        // The count starts one character after the rate's end: past a lone
+        // line feed that is the next line.
+        ScheduleCase{"NoSemicolonLineFeed", "ОБЛ01\n" + kDates + "\n12.5\n4;x\n", kDates, "12.5", "4", ""},
+        ScheduleCase{"NoSemicolonAtTheEnd", "ОБЛ01\n" + kDates + "\n12.5", kDates, "12.5", "", ""},
         // Windows tools write the name in their code page.
         ScheduleCase{"Windows1251Name", FromUtf8(CodePage::Win1251, "ОБЛ01\r\n") + kDates + "\r\n7;1", kDates, "7",
                      "1", ""},

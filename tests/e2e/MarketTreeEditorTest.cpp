@@ -11,6 +11,7 @@
 #include "admin/model/InstrDlgModel.h"
 #include "core/EditNumber.h"
 #include "core/ItemGroup.h"
+#include "core/OptionText.h"
 #include "core/ProtocolServices.h"
 #include "core/Str.h"
 #include "market/InstrOwner.h"
@@ -257,7 +258,10 @@ TEST_F(MarketTreeEditor, RelatedControlsFollowEachOther) {
         click("MarzhEnbd", false);
         click("MarzhEnbd", true);
         EXPECT_TRUE(m.PageVisible(pgFutures));
-        EXPECT_EQ(m.PageCaption(pgFutures), "Параметры маржирования");
+        // The page keeps the caption and the controls it was set up with.
+        EXPECT_EQ(m.PageCaption(pgFutures), "Futures");
+        EXPECT_TRUE(m.State().Visible("FutAge"));
+        EXPECT_TRUE(m.State().Visible("Spred1"));
         click("Netting", false);
         EXPECT_FALSE(m.Check("MarzhEnbd").Checked());
         EXPECT_FALSE(m.Check("RepoNetting").Checked());
@@ -280,6 +284,13 @@ TEST_F(MarketTreeEditor, RelatedControlsFollowEachOther) {
     EXPECT_EQ(model.ShowModal(Instr(), 0), 2);
 
     view.script = {[](TInstrDlgModel& m) {
+        // The waits take input whether or not the sector waits.
+        for (bool waits : {false, true}) {
+            m.Check("Frank").SetChecked(waits);
+            m.Edited("Frank");
+            for (const char* name : {"Nmin", "NminPlus", "Nmax", "OrdWait"})
+                EXPECT_TRUE(m.State().Enabled(name)) << name << " " << waits;
+        }
         Type(m, {{"Nmax", "30"}});
         EXPECT_EQ(m.Text("Hours").Text(), "00");
         EXPECT_EQ(m.Text("Minutes").Text(), "00");
@@ -291,50 +302,156 @@ TEST_F(MarketTreeEditor, RelatedControlsFollowEachOther) {
     EXPECT_EQ(RequestFrames(), frames);
 }
 
+// The boxes ticked (true) or cleared (false) by a click, in their order.
+using Clicks = std::vector<std::pair<std::string, bool>>;
+
+void Click(TInstrDlgModel& m, const Clicks& clicks) {
+    for (const auto& [name, checked] : clicks) {
+        m.Check(name).SetChecked(checked);
+        m.Edited(name);
+    }
+}
+
+// Coupon payment dates that pass, and a count of payments.
+const Typing kGoodCoupon = {{"DayP", "1"},  {"MonthP", "1"}, {"YearP", "2025"}, {"DayN", "1"},
+                            {"MonthN", "7"}, {"YearN", "2025"}, {"DayX", "30"}, {"MonthX", "6"},
+                            {"YearX", "2025"}, {"PayCnt", "2"}};
+
+Typing With(Typing typing, const Typing& more) {
+    typing.insert(typing.end(), more.begin(), more.end());
+    return typing;
+}
+
 struct CheckCase {
     const char* what;
+    Clicks clicks;
     Typing typing;
     std::string text;
+    //! The control focused; the page of the edit shown when the check names
+    //! none (the form keeps its place).
     std::string focus;
+    int page;
 };
 
 class MarketTreeEditorChecks : public MarketTreeEditor, public ::testing::WithParamInterface<CheckCase> {};
 
-// Wrong input is shown with its control in front and nothing goes; minute
-// 75 is refused, not sent as 15.
+// Wrong input is told and nothing goes: with its control in front where
+// the check names one, else with the form as the user left it. Minute 75
+// is refused, not sent as 15.
 TEST_P(MarketTreeEditorChecks, RefuseAndSendNothing) {
     ASSERT_TRUE(terminal->LogIn("oper", "0per"));
     const std::size_t frames = RequestFrames();
-    view.script = {[](TInstrDlgModel& m) { return Type(m, GetParam().typing); },
+    view.script = {[](TInstrDlgModel& m) {
+                       Click(m, GetParam().clicks);
+                       return Type(m, GetParam().typing);
+                   },
                    [](TInstrDlgModel&) { return 2; }};
     EXPECT_EQ(model.ShowModal(Instr(), 0), 2);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetParam().text});
     EXPECT_EQ(view.focus, GetParam().focus);
+    EXPECT_EQ(model.Page(), GetParam().page);
     EXPECT_EQ(RequestFrames(), frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Input, MarketTreeEditorChecks,
     ::testing::Values(
-        CheckCase{"HoursPast23", {{"Hours", "24"}, {"Minutes", "00"}}, Str(781), "Hours"},
-        CheckCase{"Minute75", {{"Hours", "10"}, {"Minutes", "75"}}, Str(783), "Minutes"},
-        CheckCase{"TypoInTheHours", {{"Hours", "1o"}, {"Minutes", "00"}}, Str(781), "Hours"},
-        CheckCase{"MinutesMissing", {{"Hours", "10"}, {"Minutes", ""}}, Str(783), "Minutes"},
-        CheckCase{"CommaInAPrice", {{"PriceStep", "0,5"}}, WrongNumberText(), "PriceStep"},
-        CheckCase{"LettersInAQuantity", {{"Lot", "1O"}}, WrongNumberText(), "Lot"},
-        CheckCase{"NoQuantityCorrection", {{"KorrSwiftCnt", "0"}}, "Коррекция кол-ва не должна быть равна нулю",
-                  "KorrSwiftCnt"},
-        // 43 payments of two dates each pack into more than the 250
-        // characters the server's text holds.
-        CheckCase{"TooManyPaymentDates", {{"Dates", [] {
-                                               std::string dates;
-                                               for (int i = 0; i < 43; ++i) dates += "010125;010725;";
-                                               return dates;
-                                           }()}},
-                  Lang("Слишком много дат выплат: их список не помещается в 250 знаков",
-                       "Too many payment dates: their list does not fit in 250 characters"),
-                  "Dates"}),
+        CheckCase{"HoursPast23", {}, {{"Hours", "24"}, {"Minutes", "00"}}, Str(781), "Hours", pgOrders},
+        CheckCase{"Minute75", {}, {{"Hours", "10"}, {"Minutes", "75"}}, Str(783), "Minutes", pgOrders},
+        CheckCase{"InterestStopsPast23", {{"CuponBox", true}}, With(kGoodCoupon, {{"HoursX", "25"}, {"MinutesX", "0"}}),
+                  Str(781), "HoursX", pgCurrencies},
+        CheckCase{"CommaInAPrice", {}, {{"PriceStep", "0,5"}}, WrongNumberText(), "PriceStep", pgLimits},
+        CheckCase{"LettersInAQuantity", {}, {{"Lot", "1O"}}, WrongNumberText(), "Lot", pgPositions},
+        CheckCase{"NoQuantityCorrection", {}, {{"KorrSwiftCnt", "0"}}, "Коррекция кол-ва не должна быть равна нулю",
+                  "KorrSwiftCnt", pgSwift},
+        CheckCase{"BadLastPaymentDate", {{"CuponBox", true}}, {{"DayP", "31"}, {"MonthP", "4"}, {"YearP", "2025"}},
+                  Str(766), "FullNameRus", pgBasic},
+        CheckCase{"NoNextPaymentDate", {{"CuponBox", true}}, With(kGoodCoupon, {{"DayN", ""}}), Str(766),
+                  "FullNameRus", pgBasic},
+        CheckCase{"NoPayments", {{"CuponBox", true}}, With(kGoodCoupon, {{"PayCnt", "0"}}),
+                  "Количество выплат не может быть нулевым", "FullNameRus", pgBasic}),
     [](const auto& info) { return std::string(info.param.what); });
+
+struct EndCase {
+    const char* what;
+    Clicks clicks;
+    Typing typing;
+    std::string error;
+    //! Clicked after the typing.
+    Clicks after = {};
+};
+
+class MarketTreeEditorEnds : public MarketTreeEditor, public ::testing::WithParamInterface<EndCase> {};
+
+// A time that is no integer, or a text too long for the letter, ends the
+// dialog with that error; nothing is sent, and the next change goes out.
+TEST_P(MarketTreeEditorEnds, WithTheErrorAndSendNothing) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    const std::size_t frames = RequestFrames();
+    view.script = {[](TInstrDlgModel& m) {
+        Click(m, GetParam().clicks);
+        Type(m, GetParam().typing);
+        Click(m, GetParam().after);
+        return 1;
+    }};
+    try {
+        model.ShowModal(Instr(), 0);
+        ADD_FAILURE() << "the dialog ended without an error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), GetParam().error);
+    }
+    EXPECT_EQ(view.showings, 1);
+    EXPECT_TRUE(boxes.shown.empty()) << BoxTexts()[0];
+    EXPECT_EQ(RequestFrames(), frames);
+
+    view.script = {[](TInstrDlgModel& m) { return Type(m, {{"PriceStep", "0.5"}}); }};
+    EXPECT_EQ(model.ShowModal(Instr(), 0), 1);
+    EXPECT_TRUE(RunUntil([&] { return Instr()->Params.PriceStep == 0.5; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, MarketTreeEditorEnds,
+    ::testing::Values(
+        EndCase{"TypoInTheHours", {}, {{"Hours", "1o"}, {"Minutes", "00"}}, "'1o' is not a valid integer value"},
+        EndCase{"MinutesMissing", {}, {{"Hours", "10"}, {"Minutes", ""}}, "'' is not a valid integer value"},
+        EndCase{"TypoInTheInterestTime", {{"CuponBox", true}}, With(kGoodCoupon, {{"HoursX", "1o"}, {"MinutesX", "0"}}),
+                "'1o' is not a valid integer value"},
+        // Typed while the coupon panel was up, left behind when it went: the
+        // letter's own reading of the time raises.
+        EndCase{"TypoInAHiddenTime", {{"CuponBox", true}}, {{"HoursX", "12"}, {"MinutesX", "x"}},
+                "'x' is not a valid integer value", {{"CuponBox", false}}},
+        // 43 payments of two dates each pack into more than the 250
+        // characters a text of the letter holds.
+        EndCase{"TooManyPaymentDates", {}, {{"Dates", [] {
+                                              std::string dates;
+                                              for (int i = 0; i < 43; ++i) dates += "010125;010725;";
+                                              return dates;
+                                          }()}},
+                "Text very long in class TPacket"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A group whose instruments trade on margin keeps a T+ of 1 or 2; a T+ that
+// is no integer ends the dialog with the conversion error.
+TEST_F(MarketTreeEditor, AGroupOfMarginTradingTakesAWholeTplusOfOneOrTwo) {
+    OnServer([&](sim::Server& s) {
+        sim::Object& o = *s.store().Find(keys.at("instr"));
+        o.values.SetInt(*o.def, o.Field("MarzhEnbd"), 1);
+        o.values.SetInt(*o.def, o.Field("RepoNetting"), 0);
+        sim::Object& g = *s.store().OwnerOf(o.gid);
+        g.values.SetInt(*g.def, g.Field("tplus_sec"), 2);
+    });
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    auto* group = dynamic_cast<TGroup*>(Instr()->Parent());
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->HasFlaggedInstrument());
+    const std::size_t frames = RequestFrames();
+    view.script = {[](TInstrDlgModel& m) { return Type(m, {{"tplus_sec", "3"}}); },
+                   [](TInstrDlgModel& m) { return Type(m, {{"tplus_sec", "1x"}}); }};
+    EXPECT_THROW(model.ShowModal(group, 0), EConvertError);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Внимание! В свойствах группы неверное значение Т+ !"});
+    EXPECT_EQ(view.focus, "tplus_sec");
+    EXPECT_EQ(RequestFrames(), frames);
+}
 
 TEST_F(MarketTreeEditor, OthersSeeItReadOnlyAndTheServerRefusesThem) {
     ASSERT_TRUE(terminal->LogIn("trader", "tr"));
