@@ -72,6 +72,12 @@ bool PriceHeldAsTyped(std::string_view typed, double price) {
     return FixedText(price, static_cast<int>(fraction.size())) == expected;
 }
 
+// Whether a price text, when it is a number at all, is held as typed.
+bool PriceTextHeld(const std::string& typed) {
+    const std::optional<double> p = ParseEditNumber(typed, true, true);
+    return !p || PriceHeldAsTyped(typed, *p);
+}
+
 // A quantity with digit groups. Quantities run to 4 294 967 295, beyond
 // the int range: they are shown as they are, never wrapped.
 std::string SpacedCount(double q) { return FloatToSpacedText(std::trunc(q), 0); }
@@ -808,7 +814,7 @@ void TOrderDlgModel::SetVolContr(double quantity, double price, bool rounded) {
     const TInstrument* instrument = Instrument();
     if (!instrument || quantity == 0) return;
     const std::string typed = Text(c_.bound.Price);
-    if (!std::isfinite(price) || (ParseEditNumber(typed, true, true) && !PriceHeldAsTyped(typed, price))) {
+    if (!std::isfinite(price) || !PriceTextHeld(typed)) {
         // A price too long for a number has no money volume: none is
         // computed (and logged as out of range) at every key typed.
         Set(c_.bound.VolContr, std::string());
@@ -1038,10 +1044,13 @@ void TOrderDlgModel::PriceKeyPress(const std::string& after) { CheckPriceBand(Te
 
 void TOrderDlgModel::PriceEnter() {
     PriceChange();
-    entryedits::PriceEnter(c_.bound.Price);
+    // Rewritten, a price the number cannot carry would become the number
+    // it is carried as, and pass as that one.
+    if (PriceTextHeld(Text(c_.bound.Price))) entryedits::PriceEnter(c_.bound.Price);
 }
 
 std::optional<TCheckFailure> TOrderDlgModel::PriceExit() {
+    if (!PriceTextHeld(Text(c_.bound.Price))) return TCheckFailure{Str(768), mode_ == 0 ? "Price" : "", true};
     return entryedits::PriceExit(c_.bound.Price, Instrument(), true, mode_ == 0);
 }
 

@@ -170,6 +170,9 @@ public:
     std::unique_ptr<TProtocol> protocol;
 };
 
+//! A price longer than an 8-byte float holds.
+inline const std::string FourHundredNines(400, '9');
+
 class EntryModel : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -87,12 +87,18 @@ TEST_P(PriceEdit, EnteringPlainsTheNumberAndLeavingShowsOrRefusesIt) {
     }
 }
 
-// The order dialog takes a minus in a price (the direct dialog does not).
+// The order dialog takes a minus in a price (the direct dialog does not). A
+// number the price cannot carry as typed stays as typed and is refused: shown
+// as the number it is carried as, it would pass as that one.
 INSTANTIATE_TEST_SUITE_P(Cases, PriceEdit,
                          ::testing::Values(PriceEditCase{"1 150.50", "1150.5", "1 150.50", false},
                                            PriceEditCase{"-5", "-5", "-5.00", false},
                                            PriceEditCase{"1,5", "1,5", "1,5", true},
-                                           PriceEditCase{"1.2.3", "1.2.3", "1.2.3", true}));
+                                           PriceEditCase{"1.2.3", "1.2.3", "1.2.3", true},
+                                           PriceEditCase{"99999999999999999999", "99999999999999999999",
+                                                         "99999999999999999999", true},
+                                           PriceEditCase{FourHundredNines.c_str(), FourHundredNines.c_str(),
+                                                         FourHundredNines.c_str(), true}));
 
 struct StepCase {
     double start;

@@ -73,9 +73,6 @@ TEST_P(Checks, TheFirstFailingCheckShowsItsTextAndTheFormAgain) {
     }
 }
 
-//! A price longer than an 8-byte float holds.
-const std::string FourHundredNines(400, '9');
-
 const auto Times = [](const char* h, const char* m) {
     return [h, m](FakeControls& f) {
         f.Hours.SetText(h);
