@@ -277,12 +277,9 @@ void FillConnDlg(TConnDlg& dlg, const MainFormSettings& o, int updateTime, bool 
         dlg.CheckBoxPasswEq->setChecked(true);
         dlg.CheckBoxPasswEq->setEnabled(false);
     }
-    int n = o.nhost >= 2 && o.nhost <= 6 ? o.nhost : 1;
-    // A built-in address this build has none of cannot be chosen: confirming
-    // it would leave the program nowhere to connect. The test server, which
-    // shows the current host, stands in for it.
-    for (int i = 0; i < 5; ++i) dlg.BHost[i]->setEnabled(!dlg.HostN[i]->text().trimmed().isEmpty());
-    if (n <= 5 && !dlg.BHost[n - 1]->isEnabled()) n = 6;
+    // A built-in server without an address is chosen like any other: its
+    // empty address fails when the next connection is opened.
+    const int n = o.nhost >= 2 && o.nhost <= 6 ? o.nhost : 1;
     dlg.BHost[n - 1]->setChecked(true);
     if (n == 6) dlg.PageControl1->setCurrentIndex(1);
 }

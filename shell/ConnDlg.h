@@ -99,6 +99,7 @@ struct ConnDlgChanges {
 };
 
 //! Applies a confirmed dialog to the settings up to the connection it may
-//! start (AutoMode is taken after it), writing the log lines of the changes. The key folder becomes what the folder field holds, ended
-//! by one "/" (an emptied field makes it "/").
+//! start (AutoMode is taken after it), writing the log lines of the
+//! changes. The key folder becomes what the folder field holds, ended by
+//! one "/" (an emptied field makes it "/").
 ConnDlgChanges ApplyConnDlg(const TConnDlg& dlg, MainFormSettings& o, int updateTime);

@@ -99,25 +99,35 @@ TEST_F(ConnDlgTest, ChangesAreLoggedAndAChangedAddressAsksForAConnection) {
                                                    "User has changed the port number from 1530 to 1531"}));
 }
 
-// A settings file that names a built-in server (or none, as a new one) in a
-// build without built-in addresses: the dialog offers the current host, and
-// OK keeps it instead of an empty address.
-class ConnDlgBuiltIn : public ConnDlgTest, public ::testing::WithParamInterface<int> {};
+// A settings file that names a built-in server (or none, as a new one
+// does) in a build without built-in addresses: that server is chosen, and OK
+// takes its empty address as the host, which fails at the next connection.
+struct BuiltInCase {
+    int nhost;
+    int chosen;
+};
+class ConnDlgBuiltIn : public ConnDlgTest, public ::testing::WithParamInterface<BuiltInCase> {};
 
-TEST_P(ConnDlgBuiltIn, WithoutItsAddressTheCurrentHostIsChosen) {
-    o.nhost = GetParam();
+TEST_P(ConnDlgBuiltIn, ItsEmptyAddressIsChosenAndTaken) {
+    const BuiltInCase& c = GetParam();
+    o.nhost = c.nhost;
     FillConnDlg(dlg, o, 5, false);
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(dlg.BHost[i]->isEnabled()) << i;
-    EXPECT_TRUE(dlg.BHost[5]->isChecked());
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(dlg.BHost[i]->isEnabled()) << i;
+        EXPECT_EQ(dlg.BHost[i]->isChecked(), i == c.chosen - 1) << i;
+    }
+    EXPECT_EQ(dlg.PageControl1->currentIndex(), 0);
     EXPECT_EQ(dlg.Host->text(), "10.0.0.1");
     const ConnDlgChanges changes = Apply();
-    EXPECT_FALSE(changes.addressChanged);
-    EXPECT_EQ(o.Host, "10.0.0.1");
-    EXPECT_EQ(o.nhost, 6);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(changes.addressChanged);
+    EXPECT_EQ(o.Host, "");
+    EXPECT_EQ(o.nhost, c.chosen);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"User has changed the host address from 10.0.0.1 to "});
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ConnDlgBuiltIn, ::testing::Values(0, 1, 3, 5));
+INSTANTIATE_TEST_SUITE_P(Servers, ConnDlgBuiltIn,
+                         ::testing::Values(BuiltInCase{0, 1}, BuiltInCase{1, 1}, BuiltInCase{3, 3}, BuiltInCase{5, 5},
+                                           BuiltInCase{7, 1}));
 
 // OK takes any text: nothing is validated, and a port that is none fails
 // only when the next connection is opened.

@@ -267,7 +267,11 @@ TEST_F(LiveConnection, ACancelledLoginLeavesNoLoadOnTheStatusBar) {
     EXPECT_TRUE(std::any_of(client.boxes.begin(), client.boxes.end(),
                             [&](const std::string& box) { return box.rfind(failed, 0) == 0; }))
         << testing::PrintToString(client.boxes);
-    EXPECT_EQ(atDialog, 1) << "the dialog after the cancel";
+    // The login after the cancel asks; the reconnection's asks again only
+    // when the garbage was met inside the session's set-up, before the
+    // login went out (which of the two comes first is the network's
+    // timing).
+    EXPECT_TRUE(atDialog == 1 || atDialog == 2) << atDialog;
     ASSERT_TRUE(std::any_of(bars.begin(), bars.end(), [](const BarWithoutLogin& b) { return b.state == 2; }));
     for (const BarWithoutLogin& bar : bars) {
         const std::string where = "connection " + std::to_string(bar.connection) + ", state " + std::to_string(bar.state);

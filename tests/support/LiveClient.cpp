@@ -67,7 +67,7 @@ void LiveClient::Answer() {
 
 void LiveClient::Start(uint16_t port, const std::string& moreSettings) {
     if (!WriteFileAtomically(AppDataDir() + "ZARQ.ini",
-                             "[System]\nHost=127.0.0.1\nPort=" + std::to_string(port) +
+                             "[System]\nHost=127.0.0.1\nnhost=6\nPort=" + std::to_string(port) +
                                  "\nSSLSession=" + (ssl ? "1" : "0") + "\nAutoMode=0\nAutoReconnect=1\nUseProxy=0\nKeysStore=0\nUser=" + nick +
                                  "\n" + moreSettings))
         throw std::runtime_error("the settings file cannot be written");

@@ -2,7 +2,8 @@
 // before anything is made (the token's password, a broker's token that
 // still has its factory administrator password, the CA's name the token's
 // files are marked with), and a new client's key written onto the token in
-// administrator mode with the token's user password made the new one.
+// administrator mode with the token's user password made the new one; own
+// keys keep the new password only when the token's password became it.
 #include <gtest/gtest.h>
 
 #include "core/Str.h"
@@ -192,6 +193,41 @@ TEST_F(KeyFormToken, ANewClientsKeyGoesOntoTheTokenWithItsNewUserPassword) {
     EXPECT_TRUE(ReadPrivateKey(file.Data(), KeyPassphrase("NewPass34"), &why)) << why;
     EXPECT_TRUE(keys.NewKeyPassword.view().empty()) << "a new client's CA certificate is stored as administrator";
 }
+
+// Own keys on the token: the new password is kept for the CA certificate's
+// login only when the token's user password was changed to it; otherwise
+// the token still opens with the password it had, and that login must not
+// be tried with one it does not know.
+struct OwnKeysCase {
+    const char* name;
+    bool changeTicked;
+    const char* tokenOpensWith;
+    const char* kept;
+};
+class OwnKeysOnTheToken : public KeyFormToken, public testing::WithParamInterface<OwnKeysCase> {};
+
+TEST_P(OwnKeysOnTheToken, KeepTheNewPasswordOnlyWhenTheTokensPasswordBecameIt) {
+    const OwnKeysCase& c = GetParam();
+    TGenerateKeysModel m(keys, host);
+    m.Show("alice");
+    m.ChangeUserPassword(c.changeTicked);
+    m.Start({"alice", "OldPass12", "NewPass34", "NewPass34", ""}, kUserPassword);
+    ASSERT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Collecting);
+    for (int i = 0; !m.MouseMove(i, i); ++i) ASSERT_LT(i, 1000);
+    QuietProgress progress;
+    m.Generated(GenerateKeyFiles(m.GenerationInput(), progress));
+    ASSERT_EQ(m.CurrentPhase(), TGenerateKeysModel::Phase::Done);
+    EXPECT_EQ(keys.NewKeyPassword.view(), c.kept);
+    const std::vector<iofile> files = TokenFiles(c.tokenOpensWith);
+    ASSERT_EQ(files.size(), 1u);
+    iofile file = files[0];
+    EXPECT_EQ(file.takeHeader().second, "alice.p8");
+}
+
+INSTANTIATE_TEST_SUITE_P(Change, OwnKeysOnTheToken,
+                         testing::Values(OwnKeysCase{"Ticked", true, "NewPass34", "NewPass34"},
+                                         OwnKeysCase{"Unticked", false, kUserPassword, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The key goes onto the token before its request is made: a token that
 // does not take it ends the run with its message, and neither the request
