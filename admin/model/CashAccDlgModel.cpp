@@ -1,7 +1,5 @@
 #include "admin/model/CashAccDlgModel.h"
 
-#include <algorithm>
-
 #include "admin/model/AdminEdits.h"
 #include "core/Common.h"
 #include "core/EditNumber.h"
@@ -156,7 +154,7 @@ std::optional<TCheckFailure> TCashAccDlgModel::Take(const TFormValues& values, b
     if (newAccount) {
         b.Name->SetText(values.Text("Name"));
         *b.FirmId = static_cast<std::int32_t>(firms_[static_cast<std::size_t>(values.Choice("Firm"))]);
-        *b.MarketType = std::max(0, values.Choice("MarktType"));
+        *b.MarketType = values.Choice("MarktType");
     }
     return std::nullopt;
 }

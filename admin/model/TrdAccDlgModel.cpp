@@ -1,7 +1,5 @@
 #include "admin/model/TrdAccDlgModel.h"
 
-#include <algorithm>
-
 #include "admin/model/AdminEdits.h"
 #include "core/Common.h"
 #include "core/Exceptions.h"
@@ -258,7 +256,7 @@ void TTrdAccDlgModel::Take(const TFormValues& values, bool newAccount, std::int3
     *b.HOLDTYPE = HoldTypeCode(values.Choice("HOLDTYPE"));
     *b.ACCTYPE = AccTypeCode(values.Choice("ACCTYPE"));
     *b.SECO = values.Choice("SECO") + 1;
-    *b.MarktType = std::max(0, values.Choice("MarktType"));
+    *b.MarktType = values.Choice("MarktType");
 }
 
 void TTrdAccDlgModel::Changed(const std::string& name, TFormValues& values, TFormState&) {

@@ -210,11 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CashCheck{"LettersInALimit", [](TFormValues& v) { v.texts["SurmLim"] = "5a"; }, 0, "SurmLim"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(AccountDialogModels, ACashAccountsNumbersGoAsTypedSignsIncluded) {
+// Numbers go as typed, signs included, and the market type is its list's
+// index, whatever it is.
+TEST_F(AccountDialogModels, ACashAccountsValuesGoAsTyped) {
     TCashAccDlgModel model{form, accountDialogs.cash};
     form.script = {{[](TFormValues& v) {
         v.choices["Firm"] = 0;
         v.texts["Name"] = "_X_";
+        v.choices["MarktType"] = -1;
         v.texts["InPos"] = "-1 000";
         v.texts["BuyLimit"] = "-5";
         v.texts["OPLimit"] = "-30";
@@ -234,6 +237,7 @@ TEST_F(AccountDialogModels, ACashAccountsNumbersGoAsTypedSignsIncluded) {
     b.packet.GetChar();
     EXPECT_DOUBLE_EQ(b.packet.GetDouble(), -1.5);
     EXPECT_DOUBLE_EQ(b.packet.GetDouble(), -2.0);
+    EXPECT_EQ(*accountDialogs.cash.MarketType, -1);
 }
 
 TEST_F(AccountDialogModels, ABrokerIsOfferedItsClientsFirmsAndABuyLimit) {
@@ -374,6 +378,7 @@ TEST_F(AccountDialogModels, ListsLeftUnchosenSendWhatTheirRulesMakeOfNoChoice) {
     form.script = {{[](TFormValues& v) {
         v.choices["Organ"] = 0;
         v.texts["Name"] = "ACC1";
+        v.choices["MarktType"] = -1;
     }}};
     EXPECT_EQ(model.ShowModal(nullptr), 1);
     ASSERT_EQ(protocol.creates.size(), 1u);
@@ -382,6 +387,7 @@ TEST_F(AccountDialogModels, ListsLeftUnchosenSendWhatTheirRulesMakeOfNoChoice) {
     EXPECT_EQ(*b.HOLDTYPE, -1);  // no entry: the index itself, as for the first two
     EXPECT_EQ(*b.ACCTYPE, 0);
     EXPECT_EQ(*b.SECO, 0);
+    EXPECT_EQ(*b.MarktType, -1);  // the market type is its index
 }
 
 TEST_F(AccountDialogModels, AnEditedTradeAccountIsSentAsItStands) {
