@@ -133,15 +133,22 @@ bool TDepoMsg::Offers(TItemEntry entry, int n) const {
     return TItem::Offers(entry, n);
 }
 
+std::uint64_t TDepoMsg::NextMade() {
+    static std::uint64_t made = 0;
+    return ++made;
+}
+
 const TDepoMsg* TDepoMsg::Pair() const {
     const TWndInfo* messages = TableWndInfo(wtDepository, false);
     if (!messages) return nullptr;
+    const TDepoMsg* first = nullptr;
     for (int i = 0; i < messages->Count(); ++i) {
         const auto* other = dynamic_cast<const TDepoMsg*>(messages->Item(i));
         if (!other || other == this) continue;
-        if ((!PairReference.empty() && other->Reference == PairReference) ||
-            (!Reference.empty() && other->PairReference == Reference))
-            return other;
+        if (((!PairReference.empty() && other->Reference == PairReference) ||
+             (!Reference.empty() && other->PairReference == Reference)) &&
+            (!first || other->made_ < first->made_))
+            first = other;
     }
-    return nullptr;
+    return first;
 }

@@ -59,7 +59,7 @@ public:
     //! already the one asked for.
     void Send();
     //! The message paired with this one: the answer to it, or the message
-    //! it answers; none when absent.
+    //! it answers; of several, the one that arrived first; none when absent.
     const TDepoMsg* Pair() const;
 
     std::uint32_t InstrumentId = 0;
@@ -80,4 +80,10 @@ public:
     char Outgoing = 0;
     //! The prototype's copy is the variable the status descriptor binds.
     std::int16_t StatusToSend = 0;
+
+private:
+    //! When the message was made, counted over the run: the pair is looked
+    //! for in the order the messages arrived, not the order they are listed.
+    std::uint64_t made_ = NextMade();
+    static std::uint64_t NextMade();
 };

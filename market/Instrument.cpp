@@ -114,14 +114,16 @@ void WithdrawOrders(std::uint32_t instrumentId, const std::vector<std::uint32_t>
     }
 }
 
-//! The orders of a group that pass a test, by number, in list order.
+//! The orders of a group that pass a test, by number, in list order; an
+//! order is listed as many times as the test answers (true once).
 template <class Test>
 std::vector<std::uint32_t> OrderIds(const TItemGroup& group, Test test) {
     std::vector<std::uint32_t> ids;
     for (int i = 0; i < group.GetCount(); ++i) {
         TItem* item = group.Item(i);
-        if (auto* order = AsInstrumentOrder(item); order && test(*item, *order))
-            ids.push_back(item->ObjID);
+        const auto* order = AsInstrumentOrder(item);
+        if (!order) continue;
+        for (int times = static_cast<int>(test(*item, *order)); times > 0; --times) ids.push_back(item->ObjID);
     }
     return ids;
 }
@@ -893,13 +895,9 @@ void TInstrument::ConfirmDllOrder(std::int32_t ord, std::uint32_t number) {
     // when its outside key does.
     std::vector<std::uint32_t> ids;
     if (OrderGroup)
-        for (int i = 0; i < OrderGroup->GetCount(); ++i) {
-            TItem* item = OrderGroup->Item(i);
-            const auto* order = AsInstrumentOrder(item);
-            if (!order) continue;
-            if (order->OrderNumber() == number) ids.push_back(item->ObjID);
-            if (order->OrderOrd() == ord) ids.push_back(item->ObjID);
-        }
+        ids = OrderIds(*OrderGroup, [&](const TItem&, const IInstrumentOrder& order) {
+            return int{order.OrderNumber() == number} + int{order.OrderOrd() == ord};
+        });
     if (ids.empty()) {
         if (TTradeWriter* writer = MarketHost().TradeWriter()) writer->ConfOrderStatus(ord, NoSuchOrderStatus);
         return;

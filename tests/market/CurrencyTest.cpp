@@ -210,6 +210,12 @@ TEST_F(Currencies, PropertiesFillTheMemosAndFindThePair) {
     EXPECT_EQ(request->Pair(), answer);
     EXPECT_EQ(answer->Pair(), request);
     EXPECT_EQ(alone->Pair(), nullptr) << "empty references pair with nothing";
+    // Of two answers, the one that arrived first, wherever it is listed.
+    TDepoMsg* earlier = Message(9, 0, false, "ANS-9", "REQ-4");
+    TDepoMsg* later = Message(4, 0, false, "ANS-4", "REQ-4");
+    TDepoMsg* asked = Message(5, 0, true, "REQ-4", "");
+    EXPECT_EQ(asked->Pair(), earlier);
+    EXPECT_EQ(later->Pair(), asked);
     Apply("object_depo_message_full");
     TDepoMsg* full = As<TDepoMsg>(FindItem(wtDepository, 1020));
     full->Properties();
