@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "core/Exceptions.h"
+#include "core/Column.h"
 #include "core/CurrentUser.h"
 #include "core/Item.h"
 #include "core/RootGroups.h"
@@ -214,9 +215,10 @@ std::optional<int32_t> TSessionFeedMarket::FindOrderInstrument(const std::string
 bool TSessionFeedMarket::IsRepoMarket(int32_t instrumentId) const {
     const TInstrument* instrument = FindListedInstrument(instrumentId);
     const TMarket* market = instrument ? instrument->GetMarket() : nullptr;
-    // The automatic-repo flag decides, whatever the market is called; the
-    // name is the exchange's older sign of it.
-    return market && (market->Kred != 0 || market->Name() == "Repo");
+    // The market that takes only repo orders from outside programs is the
+    // one showing "Repo" as its name.
+    const TColumn1* name = market ? market->FindCol(2) : nullptr;
+    return name && name->Text() == "Repo";
 }
 
 void TSessionFeedMarket::PutShortQuots(int32_t instrumentId) { PutShortQuotsOf(uint32_t(instrumentId)); }

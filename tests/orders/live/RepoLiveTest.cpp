@@ -1,7 +1,7 @@
 // The repo order entry in the real program against the simulator's demo
 // market: an outside program's repo orders through the trade library reach
 // the exchange or are refused, each with one true final status, and an
-// order of another kind on the automatic-repo market is refused as such;
+// order of another kind is refused as such on the market named "Repo" only;
 // its confirmations of the demo's repo obligations are carried out on the
 // exchange (an automatic repo executed before its planned date once the
 // user has accepted the new closing terms) or answered that there is
@@ -30,6 +30,7 @@ struct RepoOutsideCase {
     const char* account;
     int32_t status;
     const char* pledge = nullptr;  // the demo's key of the pledge named
+    const char* instrument = "kztk7";
 };
 
 //! What the exchange holds of an order sent.
@@ -48,12 +49,14 @@ TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
     const int32_t kztk7 = static_cast<int32_t>(keys.at("kztk7"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FindItem(wtInstruments, static_cast<std::uint32_t>(kztk7)); }, kWait));
     // KZTK_7 is the automatic-repo market's (named "REPO"): the price is the
-    // rate, a buy names its pledge (a sell may), and only repo orders are
-    // taken.
+    // rate and a buy names its pledge (a sell may). Only the market named
+    // "Repo" (MUM120_R's) takes repo orders alone; on "REPO" a limit order
+    // is handed on as one.
     const RepoOutsideCase cases[] = {
         {6001, 2, 2, 12.5, 100, "ALFA-R01", 0},
         {6008, 2, 2, 12.5, 100, "ALFA-R01", 0, "dated"},
-        {6002, 1, 2, 12.5, 100, "ALFA-R01", tfWrongOrderKind},
+        {6002, 1, 2, 12.5, 100, "ALFA-R01", 0},
+        {6009, 1, 2, 12.5, 100, "ALFA-R01", tfWrongOrderKind, nullptr, "bondRepo"},
         {6003, 2, 2, 12.5, 0, "ALFA-R01", esZeroQuantity},
         {6004, 2, 2, 12.5, 100, "NO-SUCH", esNoAccount},
         {6005, 2, 1, 12.5, 100, "ALFA-R01", esNoPledge},
@@ -64,7 +67,7 @@ TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
     const TWorkDLL::Table& lib = client.program->WorkDll()->Functions();
     for (const RepoOutsideCase& c : cases) {
         OrderRecord r{};
-        r.instrumentId = kztk7;
+        r.instrumentId = static_cast<int32_t>(keys.at(c.instrument));
         r.orderNo = c.key;
         r.kind = c.kind;
         r.direction = c.direction;
@@ -76,15 +79,20 @@ TEST_F(OrderLive, AnOutsideProgramsRepoOrdersGetOneTrueStatusEach) {
     }
     for (const RepoOutsideCase& c : cases)
         EXPECT_EQ(FinalStatus([&] { return lib.getOrderStatus(c.key); }), c.status) << c.key;
+    std::map<int64_t, double> limits;  // the other orders by key, with their price
     const auto sent = simulator.Call([&](sim::Server& s) {
         std::map<int64_t, SentRepo> byKey;
         const sim::Object& instrument = *s.store().Find(keys.at("kztk7"));
         for (const char* group : {"OrderGroup", "InactiveOrderGroup"})
-            for (uint32_t id : s.store().SubGroup(instrument, group)->members)
-                if (const sim::Object* o = s.store().Find(id); o && o->def->Find("Ord") >= 0 && o->Int("Ord") != 0)
-                    byKey[o->Int("Ord")] = {o->Real("Price"), o->Real("CloseVolume"), o->Int("CollInstrId")};
+            for (uint32_t id : s.store().SubGroup(instrument, group)->members) {
+                const sim::Object* o = s.store().Find(id);
+                if (!o || o->def->Find("Ord") < 0 || o->Int("Ord") == 0) continue;
+                if (o->def->Find("CloseVolume") < 0) limits[o->Int("Ord")] = o->Real("Price");
+                else byKey[o->Int("Ord")] = {o->Real("Price"), o->Real("CloseVolume"), o->Int("CollInstrId")};
+            }
         return byKey;
     });
+    EXPECT_EQ(limits, (std::map<int64_t, double>{{6002, 12.5}})) << "the limit order on the exchange as it was asked";
     // Without a pledge the order closes with its contract's volume, 100 for
     // 100, as the dialog sends it; a sell naming a pledge carries it.
     const int64_t dated = static_cast<int64_t>(keys.at("dated"));
