@@ -160,20 +160,33 @@ TEST_F(CommandEditor, NoNodeChosenEndsTheDialogWithNothingSent) {
     EXPECT_EQ(RequestFrames(), frames);
 }
 
-TEST_F(CommandEditor, ASignedPercentGoesAsTypedAndLettersAreRefused) {
+// An impossible settlement date and a number with letters would go out as
+// another day and as their leading digits: both are refused with the form
+// kept. A signed number goes as typed.
+TEST_F(CommandEditor, ASignedPercentGoesAsTypedAnImpossibleDateAndLettersAreRefused) {
     ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    std::vector<std::string> focused;
     view.script = {[&](TCmdDlgModel& m) {
                        Auction("11", "00")(m);
+                       m.Text("DayP").SetText("30");
+                       m.Text("MonthP").SetText("2");
+                       m.Text("YearP").SetText("2026");
+                       return 1;
+                   },
+                   [&](TCmdDlgModel& m) {
+                       focused.push_back(view.focus);
+                       m.Text("DayP").SetText("27");
                        m.Text("Percent").SetText("1o");
                        return 1;
                    },
-                   [](TCmdDlgModel& m) {
+                   [&](TCmdDlgModel& m) {
+                       focused.push_back(view.focus);
                        m.Text("Percent").SetText("-5");
                        return 1;
                    }};
     EXPECT_EQ(model.ShowModal(nullptr), 1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{WrongNumberText()});
-    EXPECT_EQ(view.focus, "Percent");
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(766), WrongNumberText()}));
+    EXPECT_EQ(focused, (std::vector<std::string>{"DayP", "Percent"}));
     ASSERT_TRUE(RunUntil([&] { return Scheduled().size() == 1; }));
     EXPECT_EQ(Scheduled()[0]->Percent, -5);
 }
