@@ -348,8 +348,12 @@ std::optional<TCheckFailure> TCmdDlgModel::RunChecks() {
     if (state_.Visible("Type") && auction_ < 0) return TCheckFailure{Str(779), "Type", false};
     const std::string hours = Text("Hours").Text(), minutes = Text("Minutes").Text();
     if (hours.empty()) return TCheckFailure{Str(780), "Hours", false};
-    if (StrToInt(hours) > 23) return TCheckFailure{Str(781), "Hours", true};
+    // A time below zero has no place in the packed time: it would go out as
+    // another number altogether, so it is refused like one past the day.
+    const std::int32_t hour = StrToInt(hours);
+    if (hour > 23 || hour < 0) return TCheckFailure{Str(781), "Hours", true};
     if (minutes.empty()) return TCheckFailure{Str(782), "Minutes", false};
+    if (StrToInt(minutes) < 0) return TCheckFailure{Str(783), "Minutes", true};
     // An impossible settlement date would go out as another day, and a
     // number with letters as its leading digits: both are refused.
     if (state_.Visible("DayP")) {

@@ -117,6 +117,14 @@ TEST_F(CommandEditor, TheStaffScheduleAnAuctionAndAreAskedBeforeADuplicate) {
     EXPECT_EQ(made.AuctionType, 18);
     EXPECT_EQ(made.Time, (10 << 16) | (15 << 8));
 
+    // A time below zero would go out as no time at all: refused, form kept.
+    const std::size_t before = RequestFrames();
+    boxes.shown.clear();
+    view.script = {Auction("-1", "00"), Auction("10", "-5")};
+    EXPECT_EQ(model.ShowModal(nullptr), 2);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(781), Str(783)}));
+    EXPECT_EQ(RequestFrames(), before);
+
     // The same auction at another time: asked, and No sends nothing.
     boxes.shown.clear();
     const std::size_t frames = RequestFrames();
