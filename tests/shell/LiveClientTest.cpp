@@ -256,6 +256,11 @@ TEST_F(LiveClient, AnOutsideProgramFindsTheInstrumentsAndIsAnsweredByThem) {
     EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getPriceFromDohod(kztkId, 5.0); }), -1.0);
     EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getPriceFromDohod(bondId, 9.0); }),
                      bond->PriceFromDohod(9.0) - bond->AccInt);
+    // A yield the bond's arithmetic gives no price for is answered 0, not
+    // as a price below zero.
+    ASSERT_NE(bond->AccInt, 0.0);
+    ASSERT_EQ(bond->PriceFromDohod(-1000.0), 0.0);
+    EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getPriceFromDohod(bondId, -1000.0); }), 0.0);
     EXPECT_DOUBLE_EQ(FromOutside<double>([&] { return lib.getDohodFromPrice(bondId, 101.2); }),
                      bond->DohodFromPrice(101.2));
 
