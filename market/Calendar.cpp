@@ -23,7 +23,6 @@ void TSchedule::DefineColumns() {
     TItem::DefineColumns();
     AddCol(std::make_unique<TDateColumn>(70, ColShowAlways, &Date));
     AddCol(std::make_unique<TCharColumn>(57, ColShowAlways, "-+", TByteField(&Holiday)));
-    SetSortCol(70);
 }
 
 void TSchedule::Properties() { AdminDialogs().ShowSchedDlg(*this); }

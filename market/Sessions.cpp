@@ -9,7 +9,6 @@
 #include "core/ItemReg.h"
 #include "core/ScalarOptions.h"
 #include "core/Str.h"
-#include "core/UserKind.h"
 #include "market/FieldFlags.h"
 #include "market/Instrument.h"
 
@@ -53,13 +52,14 @@ void TSesn::DefineColumns() {
 }
 
 std::optional<std::string> TSesn::ActName(int n) const {
-    // Closing a session closes its instrument's trading: the staff's command.
-    if (n == 1 && !Closed && IsRootOrOper()) return Str(636);
+    // Closing a session closes its instrument's trading; the server judges
+    // who may.
+    if (n == 1 && !Closed) return Str(636);
     return std::nullopt;
 }
 
 void TSesn::DoAction(int n) {
-    if (n != 1 || Closed || !IsRootOrOper()) return;
+    if (n != 1 || Closed) return;
     if (auto* instrument = dynamic_cast<TInstrument*>(OwnerInstrument())) SendItemState(*instrument, 1);
 }
 

@@ -13,7 +13,6 @@
 #include "core/RootGroups.h"
 #include "core/ScalarOptions.h"
 #include "core/SessionContext.h"
-#include "core/UserKind.h"
 #include "core/WndInfo.h"
 #include "market/AdminDialogs.h"
 #include "market/FieldFlags.h"
@@ -146,8 +145,8 @@ void TMprice::AddItem() { AdminDialogs().ShowMpriceDlg(nullptr); }
 void TMprice::Properties() { AdminDialogs().ShowMpriceDlg(this); }
 
 bool TMprice::Offers(TItemEntry entry, int n) const {
-    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties)
-        return IsRootOrOper() || IsAdminUser();
+    // Who may add a group is the window's rule; any row shows its dialog.
+    if (entry == TItemEntry::AddItem || entry == TItemEntry::Properties) return true;
     return TItem::Offers(entry, n);
 }
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "core/Exceptions.h"
+#include "core/Column.h"
 #include "core/CurrentUser.h"
 #include "core/Item.h"
 #include "core/RootGroups.h"
@@ -173,7 +174,15 @@ TTradeWriter* TSessionMarketHost::TradeWriter() {
 
 bool TSessionMarketHost::FirstLoad() const { return parts_.session.Refresh.FirstLoad(); }
 
-void TSessionMarketHost::RebuildValuationTable() { ::RebuildValuationTable(parts_.session.RootGroups); }
+void TSessionMarketHost::RebuildValuationTable() {
+    if (valuationQueued_) return;
+    valuationQueued_ = true;
+    parts_.afterLetters([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        valuationQueued_ = false;
+        ::RebuildValuationTable(parts_.session.RootGroups);
+    });
+}
 
 int32_t TSessionMarketHost::WorkingDayAfter(int32_t date, int n) const {
     return parts_.session.RootGroups.WorkingDayAfter(date, n);
@@ -206,7 +215,10 @@ std::optional<int32_t> TSessionFeedMarket::FindOrderInstrument(const std::string
 bool TSessionFeedMarket::IsRepoMarket(int32_t instrumentId) const {
     const TInstrument* instrument = FindListedInstrument(instrumentId);
     const TMarket* market = instrument ? instrument->GetMarket() : nullptr;
-    return market && market->Name() == "Repo";
+    // The market that takes only repo orders from outside programs is the
+    // one showing "Repo" as its name.
+    const TColumn1* name = market ? market->FindCol(2) : nullptr;
+    return name && name->Text() == "Repo";
 }
 
 void TSessionFeedMarket::PutShortQuots(int32_t instrumentId) { PutShortQuotsOf(uint32_t(instrumentId)); }

@@ -2,17 +2,34 @@
 // library is loaded, and gives up its presence when it is unloaded or exits.
 // A failed attach leaves an unattached library behind: every function then
 // answers "no room" or zeros and tradeAttachError() tells why.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "trade/AreaNames.h"
 #include "trade/TradeLibrary.h"
 
 namespace {
 
 trade::Library* gLibrary = nullptr;
 
+// Programs written for the exchange find their files next to the areas' by
+// relative names: loading makes the folder (its last level only) and enters
+// it. A folder that cannot be made or entered leaves the working folder as
+// it was.
+void EnterDataFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    ::mkdir(folder.c_str(), 0700);
+    const int entered = ::chdir(folder.c_str());
+    static_cast<void>(entered);
+}
+
 __attribute__((constructor)) void LoadTradeLibrary() {
+    EnterDataFolder(trade::DataFolder());
     const char* shortWaits = std::getenv("ZARQ_TRADE_SHORT_WAITS");
     trade::Waits waits = shortWaits && std::strcmp(shortWaits, "1") == 0 ? trade::Waits::Short() : trade::Waits{};
     gLibrary = new (std::nothrow) trade::Library(std::move(waits));

@@ -9,6 +9,7 @@
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
 #include "core/Mask.h"
+#include "core/OptionText.h"
 #include "core/ProgramParts.h"
 #include "core/ProtocolServices.h"
 #include "core/SessionContext.h"
@@ -178,7 +179,9 @@ int TCmdDlgModel::ShowModal(TItem* command) {
     else ShowNew();
     state_.Enable("ObjType", !editing_);
     state_.Enable("TreeView1", !editing_);
-    state_.Enable("Action", kind_ == ckGeneral || kind_ == ckMarket || (editing_ && action_ >= 0));
+    // The action is chosen once an object is: a click on the tree or on the
+    // kind enables it, so an edited command's action stays as it is.
+    state_.Enable("Action", false);
     // Only root and the operator change the schedule.
     state_.Enable("Panel1", IsRootOrOper());
 
@@ -186,11 +189,18 @@ int TCmdDlgModel::ShowModal(TItem* command) {
         view_.Apply(treeChanged);
         const int result = view_.Exec();
         if (result != 1) return result;
+        // A kind with objects and no node chosen at all sends nothing.
+        if (kind_ != ckGeneral && node_ < 0) return result;
         const std::optional<TCheckFailure> failure = RunChecks();
         if (!failure) break;
         MsgBox(failure->text, "");
         view_.Focus(failure->focus, failure->select);
     }
+    // The time is read as integers: a text that is none ends the dialog with
+    // the conversion error. Minutes past 59 and hours past 23 wrap round as
+    // the time option stores them.
+    StrToInt(Text("Hours").Text());
+    StrToInt(Text("Minutes").Text());
     *binding_.AuctionType = static_cast<char>(auction_ >= 0 ? 18 + auction_ : 255);
     return editing_ ? SendCommandChange(id) : SendNewCommand();
 }
@@ -301,7 +311,7 @@ void TCmdDlgModel::ChooseKind(int kind) {
 void TCmdDlgModel::ChooseNode(int node) {
     if (node < -1 || node >= static_cast<int>(tree_.size())) return;
     node_ = node;
-    state_.Enable("Action", node >= 0 && tree_[node].id != 0);
+    if (!tree_.empty()) state_.Enable("Action", node >= 0 && tree_[node].id != 0);
 }
 
 void TCmdDlgModel::ChooseAction(int action) {
@@ -331,43 +341,52 @@ void TCmdDlgModel::Clicked(const std::string& name) {
     }
 }
 
-std::optional<TCheckFailure> TCmdDlgModel::RunChecks() const {
-    // A kind with objects needs one chosen; a node that only holds others
-    // is none.
+std::optional<TCheckFailure> TCmdDlgModel::RunChecks() {
+    // A node that only holds others is no object.
     if (kind_ != ckGeneral && TargetId() == 0) return TCheckFailure{Str(744), "TreeView1", false};
     if (action_ < 0) return TCheckFailure{Str(778), "Action", false};
     if (state_.Visible("Type") && auction_ < 0) return TCheckFailure{Str(779), "Type", false};
     const std::string hours = Text("Hours").Text(), minutes = Text("Minutes").Text();
     if (hours.empty()) return TCheckFailure{Str(780), "Hours", false};
-    const std::optional<int> hour = SmallWhole(hours);
-    if (!hour || *hour > 23) return TCheckFailure{Str(781), "Hours", true};
+    // A time below zero has no place in the packed time: it would go out as
+    // another number altogether, so it is refused like one past the day.
+    const std::int32_t hour = StrToInt(hours);
+    if (hour > 23 || hour < 0) return TCheckFailure{Str(781), "Hours", true};
     if (minutes.empty()) return TCheckFailure{Str(782), "Minutes", false};
-    // Minute 75 is refused, never stored as 15.
-    const std::optional<int> minute = SmallWhole(minutes);
-    if (!minute || *minute > 59) return TCheckFailure{Str(783), "Minutes", true};
+    if (StrToInt(minutes) < 0) return TCheckFailure{Str(783), "Minutes", true};
+    // An impossible settlement date would go out as another day, and a
+    // number with letters as its leading digits: both are refused.
     if (state_.Visible("DayP")) {
         const std::string y = Text("YearP").Text(), m = Text("MonthP").Text(), d = Text("DayP").Text();
         if (!(y.empty() && m.empty() && d.empty()) && !GoodDateText(y, m, d)) return TCheckFailure{Str(766), "DayP", true};
     }
-    for (const char* name : {"Percent", "MinsCnf", "frMin_Edit"})
-        if (state_.Visible(name) && !ParseEditNumber(Text(name).Text(), false, false))
-            return TCheckFailure{WrongNumberText(), name, true};
+    for (const char* name : {"Percent", "MinsCnf", "frMin_Edit"}) {
+        if (!state_.Visible(name)) continue;
+        const std::optional<double> value = ParseEditNumber(Text(name).Text(), false, true);
+        if (!value) return TCheckFailure{WrongNumberText(), name, true};
+        // Written back plain: the number sent is the number shown.
+        Text(name).SetText(std::to_string(static_cast<long long>(*value)));
+    }
     return std::nullopt;
 }
 
 bool TCmdDlgModel::Duplicate(const TCommand& c, std::uint32_t except) const {
     const TCommandList* list = context_.CommandList();
     if (!list) return false;
-    const bool extras = state_.Visible("Type");
+    // The object, the action and the two switches always count; every other
+    // field only when its control is shown. The time never does.
+    const auto differs = [&](const char* control, bool different) { return state_.Visible(control) && different; };
     for (const TCommand* other : list->Items()) {
-        if (!other || other->ObjID == except || other->ObjType() != c.ObjType()) continue;
+        if (!other || other->ObjID == except) continue;
         if (other->TargetId != c.TargetId || other->ActionCode != c.ActionCode || other->Disabled != c.Disabled ||
-            other->Negative != c.Negative || other->AuctionType != c.AuctionType || other->TradeOrders != c.TradeOrders)
+            other->Negative != c.Negative)
             continue;
-        if (extras && (other->Percent != c.Percent || other->OrdCnf != c.OrdCnf || other->CD != c.CD ||
-                       other->PayDate != c.PayDate || other->CupTrade != c.CupTrade))
+        if (differs("Type", other->AuctionType != c.AuctionType) || differs("Percent", other->Percent != c.Percent) ||
+            differs("OrdCnf", other->OrdCnf != c.OrdCnf) || differs("CD", other->CD != c.CD) ||
+            differs("TradeOrders", other->TradeOrders != c.TradeOrders) ||
+            differs("MinsCnf", other->MinsCnf != c.MinsCnf) || differs("DayP", other->PayDate != c.PayDate) ||
+            differs("CupTrade", other->CupTrade != c.CupTrade))
             continue;
-        if (extras && state_.Visible("MinsCnf") && other->MinsCnf != c.MinsCnf) continue;
         return true;
     }
     return false;

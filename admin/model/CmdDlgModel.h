@@ -110,7 +110,8 @@ private:
     //! The action code of the choice; 0 none.
     int ActionCode() const;
     std::uint32_t TargetId() const;
-    std::optional<TCheckFailure> RunChecks() const;
+    //! The checks at OK; numbers that pass are written back plain.
+    std::optional<TCheckFailure> RunChecks();
     //! A command in the schedule other than `except` that equals the one
     //! the controls describe.
     bool Duplicate(const TCommand& described, std::uint32_t except) const;

@@ -595,16 +595,21 @@ std::optional<TCheckFailure> TInstrDlgModel::CheckTimes() {
     const auto empty = [&](const char* hours, const char* minutes) {
         return Text(hours).Text().empty() && Text(minutes).Text().empty();
     };
+    // A time below zero has no place in the packed time: it would go out as
+    // another number altogether, so it is refused like one out of range.
+    const auto outside = [&](const char* name, std::int32_t top) {
+        const std::int32_t value = StrToInt(Text(name).Text());
+        return value > top || value < 0;
+    };
     if (!empty("Hours", "Minutes")) {
-        if (Shown("Hours") && StrToInt(Text("Hours").Text()) > 23) return TCheckFailure{Str(781), "Hours", true};
-        if (Shown("Minutes") && StrToInt(Text("Minutes").Text()) >= 60)
-            return TCheckFailure{Str(783), "Minutes", true};
+        if (Shown("Hours") && outside("Hours", 23)) return TCheckFailure{Str(781), "Hours", true};
+        if (Shown("Minutes") && outside("Minutes", 59)) return TCheckFailure{Str(783), "Minutes", true};
     }
     // The time from which interest stops accruing is refused out of range
     // rather than wrapped round into another time.
     if (Shown("HoursX") && Enabled("HoursX") && !empty("HoursX", "MinutesX")) {
-        if (StrToInt(Text("HoursX").Text()) > 23) return TCheckFailure{Str(781), "HoursX", true};
-        if (StrToInt(Text("MinutesX").Text()) > 59) return TCheckFailure{Str(783), "MinutesX", true};
+        if (outside("HoursX", 23)) return TCheckFailure{Str(781), "HoursX", true};
+        if (outside("MinutesX", 59)) return TCheckFailure{Str(783), "MinutesX", true};
     }
     return std::nullopt;
 }

@@ -6,7 +6,6 @@
 #include "core/Mask.h"
 #include "core/ProtocolServices.h"
 #include "core/Str.h"
-#include "core/UserKind.h"
 
 TSchedDlgModel::TSchedDlgModel(IFormView& view) : view_(view) {
     binding_.Day = &day_;
@@ -25,10 +24,8 @@ int TSchedDlgModel::ShowModal(TItem& day) {
     // change it or take it away.
     const std::uint32_t id = day.ObjID;
     day.ItemToControls();
-    const bool staff = IsRootOrOper();
     TFormState state;
     for (const char* part : {"Day", "Month", "Year"}) state.Enable(part, false);
-    state.Enable("Holiday", staff);
     TFormValues values;
     values.texts = {{"Day", binding_.Day->Text()}, {"Month", binding_.Month->Text()}, {"Year", binding_.Year->Text()}};
     values.choices["Holiday"] = binding_.Holiday->ItemIndex() == 1 ? 1 : 0;
@@ -40,8 +37,8 @@ int TSchedDlgModel::ShowModal(TItem& day) {
         MsgBox(Str(821), "");
         return 2;
     }
-    // Only the staff switch a day; the others' form shows it as it is.
-    if (staff) binding_.Holiday->SetItemIndex(view_.Values().Choice("Holiday") == 1 ? 1 : 0);
+    // The server decides who may switch a day.
+    binding_.Holiday->SetItemIndex(view_.Values().Choice("Holiday") == 1 ? 1 : 0);
     TMask mask;
     found->ChangedMask(mask);
     mask.SetPos(0);

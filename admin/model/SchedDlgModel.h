@@ -1,7 +1,8 @@
 #pragma once
 // The calendar day dialog without its widgets: a day's date, shown and
 // never changed, and whether it is a working day or a holiday, which the
-// exchange staff switch. An OK that changes nothing sends nothing.
+// user switches and the server judges. An OK that changes nothing sends
+// nothing.
 #include <cstdint>
 #include <string>
 
@@ -12,8 +13,7 @@
 class TItem;
 
 //! The calendar day form by its controls' names: Day, Month and Year, shown
-//! and never typed, and Holiday (0 a working day, 1 a holiday), which the
-//! exchange staff alone switch.
+//! and never typed, and Holiday (0 a working day, 1 a holiday).
 class TSchedDlgModel final : private IFormHandler {
 public:
     explicit TSchedDlgModel(IFormView& view);

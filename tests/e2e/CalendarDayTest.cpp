@@ -1,12 +1,14 @@
 // The calendar day dialog over the real connection: the staff switch a day
 // to a holiday and it comes back red, an OK that changes nothing sends
-// nothing, and a user outside the staff switches nothing.
+// nothing, and a user outside the staff sends the switch for the server to
+// judge.
 #include <string>
 #include <vector>
 
 #include "admin/model/SchedDlgModel.h"
 #include "core/ItemGroup.h"
 #include "market/Calendar.h"
+#include "net/ServerError.h"
 #include "tests/e2e/E2eFixture.h"
 
 namespace e2e {
@@ -79,14 +81,17 @@ TEST_F(CalendarDay, TheStaffSwitchADayAndAnUntouchedOkSendsNothing) {
     EXPECT_EQ(Differences("oper"), std::vector<std::string>{});
 }
 
-TEST_F(CalendarDay, OthersSwitchNothing) {
+TEST_F(CalendarDay, OthersSendTheSwitchForTheServerToJudge) {
     ASSERT_TRUE(terminal->LogIn("trader", "tr"));
     ASSERT_NE(Day(), nullptr);
     const std::size_t frames = RequestFrames();
     view.holiday = 1;
     EXPECT_EQ(model.ShowModal(*Day()), 1);
-    EXPECT_FALSE(view.state.Enabled("Holiday"));
-    EXPECT_EQ(RequestFrames(), frames);
+    EXPECT_TRUE(view.state.Enabled("Holiday"));
+    EXPECT_EQ(RequestFrames(), frames + 1);
+    // The simulator refuses a trader's change of a calendar day.
+    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+    EXPECT_NE(boxes.shown[0].text.find(ServerErrorText(7004)), std::string::npos) << boxes.shown[0].text;
     EXPECT_EQ(ServerHoliday(Day()->ObjID), 0);
 }
 

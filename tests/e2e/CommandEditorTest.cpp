@@ -1,14 +1,17 @@
 // The scheduled command editor over the real connection: the staff schedule
-// an auction of an instrument and a general command, wrong input is refused
-// with the form kept (minute 75 is no quarter past), a command equal to one
-// in the schedule goes only when the user says so, an edited command sends
-// what was changed and an untouched OK nothing, and the server refuses a
-// trader's command.
+// an auction of an instrument and a general command, missing input is told
+// with the form kept, minute 75 is stored as a quarter past, a time that is
+// no integer ends the dialog with the conversion error, a command equal to
+// one in the schedule goes only when the user says so, an edited command
+// sends what was changed and an untouched OK nothing, and the server refuses
+// a trader's command.
 #include <deque>
 #include <functional>
 
 #include "admin/model/CmdDlgModel.h"
+#include "core/EditNumber.h"
 #include "core/ItemGroup.h"
+#include "core/OptionText.h"
 #include "core/Str.h"
 #include "market/Commands.h"
 #include "tests/e2e/E2eFixture.h"
@@ -83,7 +86,10 @@ TEST_F(CommandEditor, TheStaffScheduleAnAuctionAndAreAskedBeforeADuplicate) {
     ASSERT_TRUE(terminal->LogIn("oper", "0per"));
     const std::uint32_t instr = keys.at("instr");
     view.script = {[](TCmdDlgModel& m) {
+                       // The action waits for an object.
+                       EXPECT_FALSE(m.State().Enabled("Action"));
                        m.ChooseKind(ckInstrument);
+                       EXPECT_FALSE(m.State().Enabled("Action"));
                        // The market's node holds the instrument; it is no object.
                        EXPECT_EQ(m.Node(), 0);
                        EXPECT_EQ(m.Tree()[0].id, 0u);
@@ -98,21 +104,26 @@ TEST_F(CommandEditor, TheStaffScheduleAnAuctionAndAreAskedBeforeADuplicate) {
                    },
                    [](TCmdDlgModel& m) {
                        m.ChooseAuction(0);
+                       // The time option keeps the minutes modulo 60.
                        Time(m, "10", "75");
-                       return 1;
-                   },
-                   [](TCmdDlgModel& m) {
-                       Time(m, "10", "30");
                        return 1;
                    }};
     EXPECT_EQ(model.ShowModal(nullptr), 1);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(744), Str(779), Str(783)}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(744), Str(779)}));
     ASSERT_TRUE(RunUntil([&] { return Scheduled().size() == 1; }));
     const TCommand& made = *Scheduled()[0];
     EXPECT_EQ(made.TargetId, instr);
     EXPECT_EQ(made.ActionCode, 18);
     EXPECT_EQ(made.AuctionType, 18);
-    EXPECT_EQ(made.Time, (10 << 16) | (30 << 8));
+    EXPECT_EQ(made.Time, (10 << 16) | (15 << 8));
+
+    // A time below zero would go out as no time at all: refused, form kept.
+    const std::size_t before = RequestFrames();
+    boxes.shown.clear();
+    view.script = {Auction("-1", "00"), Auction("10", "-5")};
+    EXPECT_EQ(model.ShowModal(nullptr), 2);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(781), Str(783)}));
+    EXPECT_EQ(RequestFrames(), before);
 
     // The same auction at another time: asked, and No sends nothing.
     boxes.shown.clear();
@@ -127,6 +138,92 @@ TEST_F(CommandEditor, TheStaffScheduleAnAuctionAndAreAskedBeforeADuplicate) {
     EXPECT_EQ(model.ShowModal(nullptr), 1);
     ASSERT_TRUE(RunUntil([&] { return Scheduled().size() == 2; }));
     EXPECT_EQ(Differences("oper"), std::vector<std::string>{});
+}
+
+TEST_F(CommandEditor, ATimeThatIsNoIntegerEndsTheDialogAndNothingIsSent) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    const std::pair<const char*, const char*> times[] = {{"1o", "30"}, {"10", "3x"}, {"10", " "}, {"99999999999", "0"}};
+    const std::size_t frames = RequestFrames();
+    for (const auto& [hours, minutes] : times) {
+        SCOPED_TRACE(std::string(hours) + ":" + minutes);
+        view.script = {Auction(hours, minutes)};
+        EXPECT_THROW(model.ShowModal(nullptr), EConvertError);
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    EXPECT_EQ(RequestFrames(), frames);
+    EXPECT_TRUE(Scheduled().empty());
+}
+
+TEST_F(CommandEditor, NoNodeChosenEndsTheDialogWithNothingSent) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    const std::size_t frames = RequestFrames();
+    view.script = {[](TCmdDlgModel& m) {
+        m.ChooseKind(ckSector);
+        m.ChooseNode(-1);
+        Time(m, "10", "00");
+        return 1;
+    }};
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(RequestFrames(), frames);
+}
+
+// An impossible settlement date and a number with letters would go out as
+// another day and as their leading digits: both are refused with the form
+// kept. A signed number goes as typed.
+TEST_F(CommandEditor, ASignedPercentGoesAsTypedAnImpossibleDateAndLettersAreRefused) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    std::vector<std::string> focused;
+    view.script = {[&](TCmdDlgModel& m) {
+                       Auction("11", "00")(m);
+                       m.Text("DayP").SetText("30");
+                       m.Text("MonthP").SetText("2");
+                       m.Text("YearP").SetText("2026");
+                       return 1;
+                   },
+                   [&](TCmdDlgModel& m) {
+                       focused.push_back(view.focus);
+                       m.Text("DayP").SetText("27");
+                       m.Text("Percent").SetText("1o");
+                       return 1;
+                   },
+                   [&](TCmdDlgModel& m) {
+                       focused.push_back(view.focus);
+                       m.Text("Percent").SetText("-5");
+                       return 1;
+                   }};
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Str(766), WrongNumberText()}));
+    EXPECT_EQ(focused, (std::vector<std::string>{"DayP", "Percent"}));
+    ASSERT_TRUE(RunUntil([&] { return Scheduled().size() == 1; }));
+    EXPECT_EQ(Scheduled()[0]->Percent, -5);
+}
+
+TEST_F(CommandEditor, TheDuplicateQuestionComparesOnlyWhatIsShown) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    const std::uint32_t instr = keys.at("instr");
+    // The random closing Frankfurt: its auction type is not shown.
+    auto closing = [=](const char* hours) {
+        return [=](TCmdDlgModel& m) {
+            m.ChooseKind(ckInstrument);
+            m.ChooseNode(NodeOf(m, instr));
+            m.ChooseAction(10);
+            EXPECT_FALSE(m.State().Visible("Type"));
+            Time(m, hours, "00");
+            return 1;
+        };
+    };
+    view.script = {closing("10")};
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
+    ASSERT_TRUE(RunUntil([&] { return Scheduled().size() == 1; }));
+    // The schedule holds it with another auction type than the dialog sends.
+    Scheduled()[0]->AuctionType = 20;
+    const std::size_t frames = RequestFrames();
+    boxes.answers = {IDNO};
+    view.script = {closing("11")};
+    EXPECT_EQ(model.ShowModal(nullptr), 2);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(784)});
+    EXPECT_EQ(RequestFrames(), frames);
 }
 
 TEST_F(CommandEditor, AGeneralCommandIsChangedInWhatWasEdited) {
@@ -151,6 +248,8 @@ TEST_F(CommandEditor, AGeneralCommandIsChangedInWhatWasEdited) {
         EXPECT_EQ(m.Kind(), ckGeneral);
         EXPECT_EQ(m.Action(), 9);
         EXPECT_FALSE(m.State().Enabled("ObjType"));
+        // An edited command's action is never sent: it stays as it is.
+        EXPECT_FALSE(m.State().Enabled("Action"));
         return 1;
     }};
     EXPECT_EQ(model.ShowModal(made), 1);

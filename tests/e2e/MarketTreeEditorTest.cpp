@@ -358,6 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"HoursPast23", {}, {{"Hours", "24"}, {"Minutes", "00"}}, Str(781), "Hours", pgOrders},
         CheckCase{"Minute75", {}, {{"Hours", "10"}, {"Minutes", "75"}}, Str(783), "Minutes", pgOrders},
+        CheckCase{"HoursBelowZero", {}, {{"Hours", "-1"}, {"Minutes", "00"}}, Str(781), "Hours", pgOrders},
+        CheckCase{"MinutesBelowZero", {}, {{"Hours", "10"}, {"Minutes", "-5"}}, Str(783), "Minutes", pgOrders},
         CheckCase{"InterestStopsPast23", {{"CuponBox", true}}, With(kGoodCoupon, {{"HoursX", "25"}, {"MinutesX", "0"}}),
                   Str(781), "HoursX", pgCurrencies},
         CheckCase{"CommaInAPrice", {}, {{"PriceStep", "0,5"}}, WrongNumberText(), "PriceStep", pgLimits},

@@ -1,7 +1,7 @@
 // The demo's trading sessions over the real connection: the open session of
 // an instrument is blue and the staff close it, which closes the instrument
 // on the exchange and brings the session back closed; users outside the
-// staff are offered no closing.
+// staff are offered it too, and the server refuses them.
 #include "core/ItemGroup.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
@@ -54,11 +54,21 @@ TEST_F(DemoSessions, TheStaffCloseTheOpenSessionThroughItsInstrument) {
     EXPECT_EQ(Differences("oper"), std::vector<std::string>{});
 }
 
-TEST_F(DemoSessions, OthersAreOfferedNoClosing) {
+TEST_F(DemoSessions, OthersAreOfferedTheClosingAndTheServerJudgesIt) {
     ASSERT_TRUE(terminal->LogIn("trader", "trader"));
     TSesn* session = OpenSession();
     ASSERT_NE(session, nullptr);
-    EXPECT_FALSE(session->ActName(1).has_value());
+    EXPECT_EQ(session->ActName(1), Str(636));
+    auto state = [&] { return static_cast<TInstrument*>(FindItem(wtInstruments, keys.at("kztk")))->StateCode(); };
+    const int open = state();
+    ASSERT_NE(open, 1);
+    const std::size_t frames = RequestFrames();
+    session->DoAction(1);
+    EXPECT_EQ(RequestFrames(), frames + 1);
+    // The refusal of a state change goes to the log.
+    ASSERT_TRUE(RunUntil([&] { return Logged("Action 1 has returned with error code 7004"); }));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(state(), open);
 }
 
 }  // namespace

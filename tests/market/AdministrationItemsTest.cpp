@@ -413,12 +413,15 @@ TEST_F(AdministrationItems, CalendarDaysFeedTheLookups) {
     EXPECT_EQ(holiday->RowColor(), 0xFFu);
     EXPECT_EQ(Text(*holiday, 57), "+");
     EXPECT_TRUE(holiday->NonWorking());
+    // The window keeps the default order by number; the lookups sort by date
+    // on their own.
+    EXPECT_EQ(holiday->SortCol(), 0);
     holiday->Properties();
     ASSERT_EQ(dialogs.opened.size(), 1u);
     EXPECT_EQ(dialogs.opened[0].dialog, "day");
 }
 
-TEST_F(AdministrationItems, OnlyStaffCloseAnOpenSession) {
+TEST_F(AdministrationItems, AnOpenSessionIsClosedByAnyUserForTheServerToJudge) {
     TItemGroup instruments(900, wtInstruments, nullptr);
     TItemPtr item = TItemReg::NewItem(TCurInstr::Type, 77, &instruments);
     ASSERT_NE(item, nullptr);
@@ -433,15 +436,14 @@ TEST_F(AdministrationItems, OnlyStaffCloseAnOpenSession) {
     auto* open = As<TTrdSesn>(Apply(f));
     EXPECT_EQ(open->RowColor(), 0xFF0000u);
     EXPECT_EQ(Text(*open, 69), "T");
-    testenv::SetUserType(utTrader);
-    EXPECT_EQ(open->ActName(1), std::nullopt);
-    open->DoAction(1);
-    EXPECT_TRUE(protocol.changes.empty());
-    testenv::SetUserType(utOperator);
-    EXPECT_EQ(open->ActName(1), Str(636));
-    open->DoAction(1);
-    ASSERT_EQ(protocol.changes.size(), 1u);
-    EXPECT_EQ(protocol.changes[0].objId, 77u);
+    std::size_t sent = 0;
+    for (const int kind : {utTrader, utOperator}) {
+        testenv::SetUserType(kind);
+        EXPECT_EQ(open->ActName(1), Str(636));
+        open->DoAction(1);
+        ASSERT_EQ(protocol.changes.size(), ++sent);
+        EXPECT_EQ(protocol.changes.back().objId, 77u);
+    }
 }
 
 // A session's quantities are counts: the top bit is a digit, not a sign.

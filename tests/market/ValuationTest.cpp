@@ -253,9 +253,8 @@ struct KindOffer {
 
 class GroupDialogOffered : public ValuationGroups, public ::testing::WithParamInterface<KindOffer> {};
 
-// The staff and the administrators add and edit valuation groups; the
-// trading users only see them.
-TEST_P(GroupDialogOffered, ToTheKindsThatEditValuationGroups) {
+// Every row shows its dialog; who may add a group is the window's rule.
+TEST_P(GroupDialogOffered, ToEveryKind) {
     TMprice* group = AddRow(9001, Row(100, 0));
     AsUser as(GetParam().kind);
     EXPECT_EQ(group->Offers(TItemEntry::AddItem), GetParam().offered);
@@ -264,9 +263,9 @@ TEST_P(GroupDialogOffered, ToTheKindsThatEditValuationGroups) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GroupDialogOffered,
                          ::testing::Values(KindOffer{utRoot, true}, KindOffer{utOperator, true},
-                                           KindOffer{utAdmin, true}, KindOffer{utTrader, false},
-                                           KindOffer{utConfirming, false}, KindOffer{utBroker, false},
-                                           KindOffer{utItrader, false}));
+                                           KindOffer{utAdmin, true}, KindOffer{utTrader, true},
+                                           KindOffer{utConfirming, true}, KindOffer{utBroker, true},
+                                           KindOffer{utItrader, true}));
 
 TEST_F(ValuationGroups, EveryReadOfAGroupRowAsksForARebuild) {
     LoadValuedBond();

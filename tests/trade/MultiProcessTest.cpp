@@ -80,10 +80,10 @@ TEST_F(MultiProcessTest, BackingFilesKeepTheirSlotsAndStaleBytesClearOnceAllHave
     EXPECT_EQ(w->Ask("instrument-count"), "0");  // memory areas start empty
 }
 
-TEST_F(MultiProcessTest, LoadingTheLibraryLeavesTheWorkingFolderAlone) {
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(Session()->Ask("cwd"), cwd);
+TEST_F(MultiProcessTest, LoadingTheLibraryEntersTheFolder) {
+    auto w = Session();
+    const std::string folder = tmp.folder();
+    EXPECT_EQ(w->Ask("cwd"), folder.substr(0, folder.size() - 1));
 }
 
 TEST_F(MultiProcessTest, TheCExamplePostsAnOrderAndReadsItsFinalStatus) {
