@@ -56,13 +56,19 @@ bool ReadWhole(const std::string& text, std::int64_t& out);
 
 //! Raises Exception "Документ отчета по сделкам поврежден: " and why.
 [[noreturn]] void Damaged(const std::string& why);
-//! A number of deal `deal` (from 0) read by StrToFloatAnySep; a text that
-//! is none refuses the document, naming `what` and the text.
-double ReadNumber(const std::string& text, int deal, const char* what);
-//! Refuses a document whose deal count is outside 0..200 or whose lines
-//! are fewer than the deals and the signature need.
-void CheckLines(const std::vector<std::string>& lines, std::int32_t count, int linesPerDeal);
-//! The document's last ten lines in UTF-8.
+//! A number of the document read by StrToFloatAnySep; a text that is none
+//! raises the conversion error naming it.
+double ReadNumber(const std::string& text);
+//! A whole number of the document (ReadWhole); a text that is none raises
+//! the integer conversion error naming it.
+std::int64_t ReadInteger(const std::string& text);
+//! The document's line at index; past its end the line list's range error.
+const std::string& LineAt(const std::vector<std::string>& lines, std::size_t index);
+//! A negative deal count raises the range error of the first row's empty
+//! participant; more deals than a report holds refuse the document.
+void CheckCount(std::int32_t count);
+//! The document's last ten lines in UTF-8; a document of fewer lines
+//! raises the line list's range error.
 std::vector<std::string> SignatureLines(const std::vector<std::string>& lines);
 
 //! The document lines of a deal of the on-line report, from its first line.
