@@ -120,7 +120,15 @@ std::vector<std::string> SignatureLines(const std::vector<std::string>& lines) {
 }
 
 void TakeConfirmer(Report& report, const std::vector<std::string*>& participants) {
-    if (participants.empty() || participants[0]->compare(0, 3, "+++") != 0) return;
+    // The first row's participant is read a character at a time while it
+    // shows "+"; one that ends first (the empty row of a document of no
+    // deals too) is read past.
+    static const std::string none;
+    const std::string& first = participants.empty() ? none : *participants[0];
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i >= first.size()) throw Exception("Range check error");
+        if (first[i] != '+') return;
+    }
     report.confirmerMode = true;
     report.confirmer = Utf8(ConfirmerOfField(*participants[0]));
     // Every row is cut, with the prefix or without: the document names its

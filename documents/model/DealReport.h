@@ -152,12 +152,14 @@ extern const char* const RepoWarning;
 //! Replaces "+++confirmer+++participant" in the participant fields when
 //! the first one begins with "+++": the report names the confirmer, and
 //! every field becomes its ParticipantOfField, a field without the prefix
-//! too. The fields are Windows-1251 (one byte a letter).
+//! too. A first field (an empty one of no deals included) that ends while
+//! it shows only "+" raises the range error. The fields are Windows-1251
+//! (one byte a letter).
 void TakeConfirmer(Report& report, const std::vector<std::string*>& participants);
 
 //! Reads the on-line deal report of a document: checks the deal count
-//! against the lines first (at most 200, 15 lines each and the ten lines
-//! of the signature), reformats, sorts and groups the rows. `partners`
+//! first (at most 200), reads the rows (15 lines each) and reformats,
+//! sorts and groups them; the last ten lines are the signature. `partners`
 //! gives the partner firm (UTF-8) of a requested direct deal by its
 //! number. Raises Exception "Документ отчета по сделкам поврежден: ..."
 //! naming what is wrong; nothing is half read.

@@ -200,8 +200,10 @@ TEST(OnlineDealReport, TheSortFileHoldsTheSortedRowsInWindows1251WithCrLf) {
 
 // A document the report cannot read ends with the error of the step that
 // fails: the line list's range error for a missing line, the conversion
-// error for a number that does not convert; more deals than a report holds
-// refuse it. The last ten lines are the signature, whatever they hold.
+// error for a number that does not convert, the range error for a first
+// participant that ends while it shows "+" (an empty one of no deals too);
+// more deals than a report holds refuse it. The last ten lines are the
+// signature, whatever they hold.
 TEST(OnlineDealReport, ADamagedDocumentEndsWithTheErrorOfItsStep) {
     const int language = LangRus;
     LangRus = 1;
@@ -211,8 +213,10 @@ TEST(OnlineDealReport, ADamagedDocumentEndsWithTheErrorOfItsStep) {
         std::int32_t count;
         std::string error;
     };
-    Deal badPrice;
+    Deal badPrice, onePlus, twoPlus;
     badPrice.price = "12,3,4";
+    onePlus.participant = "+";
+    twoPlus.participant = "++";
     std::vector<std::string> shortDoc = Document({Deal{}, Deal{}});
     shortDoc.resize(20);
     const Case cases[] = {
@@ -220,8 +224,10 @@ TEST(OnlineDealReport, ADamagedDocumentEndsWithTheErrorOfItsStep) {
          "Документ отчета по сделкам поврежден: число сделок 201 вне 0..200"},
         {"a negative count", Document({}), -1, "Range check error"},
         {"fewer lines than the deals need", shortDoc, 2, "List index out of bounds (20)"},
-        {"fewer than ten lines", std::vector<std::string>(9, "x"), 0, "List index out of bounds (-1)"},
-        {"a price that is no number", Document({badPrice}), 1, "'12,3,4' is not a valid floating point value"}};
+        {"a price that is no number", Document({badPrice}), 1, "'12,3,4' is not a valid floating point value"},
+        {"a document of no deals", Document({}), 0, "Range check error"},
+        {"a first participant of a lone +", Document({onePlus}), 1, "Range check error"},
+        {"a first participant of ++", Document({twoPlus}), 1, "Range check error"}};
     for (const Case& c : cases) {
         try {
             ReadOnlineReport(c.lines, 5, c.count, {});
@@ -230,7 +236,6 @@ TEST(OnlineDealReport, ADamagedDocumentEndsWithTheErrorOfItsStep) {
             EXPECT_EQ(e.what(), c.error) << c.what;
         }
     }
-    EXPECT_EQ(ReadOnlineReport(Document({}), 5, 0, {}).bands.size(), 0u) << "a document of no deals";
     std::vector<std::string> unsigned_ = Document({Deal{}});
     unsigned_.resize(15);
     const OnlineReport r = ReadOnlineReport(unsigned_, 5, 1, {});
