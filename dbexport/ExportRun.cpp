@@ -161,7 +161,7 @@ void TExportRun::Continue() {
     }
     const bool orders = pass_ < OrderPassCount;
     QPointer<TExportRun> self(this);
-    MsgBox(SummaryText(orders, counts_, source_.ConnectedInstruments()), {}, MB_OK);
+    MsgBox(SummaryText(orders, counts_), {}, MB_OK);
     if (!self || stage_ == Stage::Over) return;
     if (orders)
         BeginPass(OrderPassCount);
@@ -173,7 +173,7 @@ void TExportRun::OnResult(const Result& result) {
     if (result.pass >= 0) --inFlight_;
     if (stage_ == Stage::Over) return;
     if (!result.error.empty()) {
-        Fail(result.error, result.pass);
+        Fail(result.error);
         return;
     }
     if (result.pass < 0) {
@@ -188,20 +188,13 @@ void TExportRun::OnResult(const Result& result) {
     Continue();
 }
 
-void TExportRun::Fail(const std::string& error, int pass) {
+void TExportRun::Fail(const std::string& error) {
     stage_ = Stage::Over;
     Stop();
-    // The passes of this box that were written whole before the failing
-    // chunk's (none when the connection did not open).
-    std::string text = error;
-    const int first = pass < OrderPassCount ? 0 : OrderPassCount;
-    for (int p = first; p < pass; ++p) {
-        std::string line = SummaryLine(static_cast<TPassKind>(p), counts_[static_cast<std::size_t>(p)]);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        text += "\n" + line;
-    }
+    // A failure outside an item's own handling ends the run: its message
+    // alone is told, as any other unhandled error of a command.
     QPointer<TExportRun> self(this);
-    MsgBox(text, {}, MB_OK);
+    MsgBox(error, {}, MB_OK);
     if (self) Q_EMIT Done();
 }
 

@@ -90,8 +90,8 @@ private:
     void Took(const QElapsedTimer& timer);
     void Send();
     void Continue();
-    //! Ends the run with the error; pass is the failing chunk's, -1 for the connection.
-    void Fail(const std::string& error, int pass);
+    //! Ends the run, telling the error.
+    void Fail(const std::string& error);
     void Finish();
     void Log(const std::string& line);
 

@@ -7,8 +7,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
+#include "core/CurrentUser.h"
 #include "core/DateTime.h"
+#include "core/UserKind.h"
 #include "documents/model/RepoDealReport.h"
 #include "ui/QtText.h"
 
@@ -76,6 +79,7 @@ public:
     Pager(QPagedPaintDevice& device, QPainter& painter, const TFormDealSign& form, const std::string& date,
           const std::string& time)
         : device_(device), p_(painter), form_(form), layout_(LayoutOf(form.Report().kind)), date_(date), time_(time) {
+        if (form.Report().kind != Kind::Repo && IsItradUser()) headerFirm_ = CurrentFirmCode();
         Scale();
         Header();
     }
@@ -93,9 +97,13 @@ public:
     void Participant(const std::string& name) {
         const bool ownPage = form_.Report().kind == Kind::AutoRepo;
         inTable_ = false;
+        const int page = page_;
         if (ownPage && !emptyPage_) NewPage();
         Need(kRowH * 4);
-        Caption("Участник торгов:", name, 9);
+        // The band's label takes its participant before the band prints;
+        // a band that begins a page prints after that page's header, which
+        // names an internet trader's own firm there.
+        Caption("Участник торгов:", page_ != page && headerFirm_ ? *headerFirm_ : name, 9);
         if (!ownPage) Table(layout_.titles);
     }
 
@@ -224,7 +232,8 @@ private:
             y_ += kRowH;
         }
         if (r.confirmerMode) {
-            p_.drawText(QRectF(kMargin, y_, 200, kRowH), L, QStringLiteral("Участник системы подтверждения:"));
+            if (form_.ConfirmerCaption())
+                p_.drawText(QRectF(kMargin, y_, 200, kRowH), L, QStringLiteral("Участник системы подтверждения:"));
             p_.drawText(QRectF(kMargin + 200, y_, kBodyW - 200, kRowH), L, Q(r.confirmer));
             y_ += kRowH;
         }
@@ -284,6 +293,9 @@ private:
     const TFormDealSign& form_;
     const Layout& layout_;
     std::string date_, time_;
+    // What the page header writes into the participant's label: the firm
+    // of an internet trader; none for others.
+    std::optional<std::string> headerFirm_;
     double y_ = kMargin;
     int page_ = 1;
     bool inTable_ = false;
@@ -328,8 +340,11 @@ void TFormDealSign::PaintPages(QPagedPaintDevice& device) const {
 
 void TDealReportWindows::ShowReport(dealreport::Report report, const std::string& path, const std::string& marketName) {
     const std::size_t slash = path.rfind('/');
+    bool& emptied = captionEmptied_[static_cast<std::size_t>(report.kind)];
+    if (!report.confirmerMode) emptied = true;
     auto* form = new TFormDealSign(std::move(report), slash == std::string::npos ? path : path.substr(slash + 1),
                                    marketName);
+    form->SetConfirmerCaption(!emptied);
     form->show();
     // The check waits for a certificate: it runs after the letter that
     // brought the report, and the window may be closed meanwhile.

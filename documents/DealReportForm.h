@@ -9,6 +9,7 @@
 // follow in the report's groups, and the last page ends with the warning,
 // the notes and the signature's lines. The signature's state starts as "Непроверяема" and is
 // set once the check of this document ends.
+#include <array>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,11 @@ public:
                   QWidget* parent = nullptr);
 
     void SetSignatureStatus(dealreport::SignatureStatus status);
+    //! Whether a confirmer's name prints under its caption. A form that has
+    //! shown a document without a confirmer has emptied the caption, and
+    //! later documents of that form print the name alone.
+    void SetConfirmerCaption(bool shown) { confirmerCaption_ = shown; }
+    bool ConfirmerCaption() const { return confirmerCaption_; }
     dealreport::SignatureStatus Status() const { return status_; }
     const dealreport::Report& Report() const { return report_; }
     const std::string& FileName() const { return fileName_; }
@@ -40,6 +46,7 @@ private:
     std::string fileName_;
     std::string marketName_;
     dealreport::SignatureStatus status_ = dealreport::SignatureStatus::NotChecked;
+    bool confirmerCaption_ = true;
 };
 
 //! The program's deal report windows: each report in a window of its own,
@@ -52,4 +59,6 @@ public:
 
 private:
     Check check_;
+    // Per kind of report: a document without a confirmer has been shown.
+    std::array<bool, 3> captionEmptied_{};
 };

@@ -149,11 +149,10 @@ void TDealReports::Receive(TLetter& letter) {
         // Each deal of the document that is not among the requested deals
         // the terminal holds has its row read from the document alone.
         for (int i = 0; i < report.unmatchedDeals; ++i) MsgBox("NULL in getReportTRepoDeal");
-        // The sorted rows for other programs, replaced whole.
-        if (!report.sortFileName.empty()) {
-            const std::string sortFile = DataFolderPath(DF_DealSign) + report.sortFileName;
-            if (!WriteFileAtomically(sortFile, report.sortFile)) WriteLog("Can't store " + sortFile);
-        }
+        // The sorted rows for other programs, replaced whole; one that
+        // cannot be written leaves the last one in place, unreported.
+        if (!report.sortFileName.empty())
+            WriteFileAtomically(DataFolderPath(DF_DealSign) + report.sortFileName, report.sortFile);
         windows_.ShowReport(std::move(report), path, MarketName(market));
     } catch (const std::exception& e) {
         // The connection goes on; the document, once stored, stays.

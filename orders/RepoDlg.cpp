@@ -208,7 +208,8 @@ void TRepoDlg::Wire() {
         {"OpenPrice", &TRepoDlgModel::OpenPriceChange}, {"ClosePrice", &TRepoDlgModel::ClosePriceChange},
         {"Quantity", &TRepoDlgModel::QuantityChange},   {"Day", &TRepoDlgModel::DayChange},
         {"Month", &TRepoDlgModel::MonthChange},         {"Year", &TRepoDlgModel::YearChange},
-        {"RepoTax", &TRepoDlgModel::RepoTaxChange},     {"RepoInterval", &TRepoDlgModel::RepoIntervalChange}};
+        {"RepoTax", &TRepoDlgModel::RepoTaxChange},     {"RepoInterval", &TRepoDlgModel::RepoIntervalChange},
+        {"SupportKoeff", &TRepoDlgModel::SupportKoeffChange}};
     for (const auto& [name, handler] : changes) {
         auto* edit = findChild<TNumberEdit*>(name);
         const auto h = handler;
@@ -225,7 +226,7 @@ void TRepoDlg::Wire() {
         {"OpenPrice", &TRepoDlgModel::OpenPriceEnter, &TRepoDlgModel::OpenPriceExit},
         {"ClosePrice", &TRepoDlgModel::ClosePriceEnter, &TRepoDlgModel::ClosePriceExit},
         {"Quantity", &TRepoDlgModel::QuantityEnter, &TRepoDlgModel::QuantityExit},
-        {"RepoTax", nullptr, &TRepoDlgModel::RepoTaxExit},
+        {"RepoTax", &TRepoDlgModel::RepoTaxEnter, &TRepoDlgModel::RepoTaxExit},
         {"RiskLevel", nullptr, &TRepoDlgModel::RiskLevelExit},
         {"SupportKoeff", nullptr, &TRepoDlgModel::SupportKoeffExit}};
     for (const auto& [name, enter, exit] : edges) {

@@ -98,7 +98,6 @@ public:
         if (it == byId_.end() || it->second->WndType() != ref.wndType) return std::nullopt;
         return BuildRow(*it->second, &notes);
     }
-    int ConnectedInstruments() const override { return 1; }
 
 private:
     template <class T>

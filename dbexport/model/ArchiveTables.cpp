@@ -189,24 +189,18 @@ std::string SummaryLine(TPassKind kind, const TPassCounts& c) {
     return {};
 }
 
-std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts, int connectedInstruments) {
+std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts) {
     std::string text;
-    std::int64_t failed = 0, met = 0;
+    std::int64_t failed = 0;
     const int from = orders ? 0 : OrderPassCount, to = orders ? OrderPassCount : PassCount;
     for (int i = from; i < to; ++i) {
         const TPassCounts& c = counts[static_cast<std::size_t>(i)];
         text += SummaryLine(static_cast<TPassKind>(i), c);
         failed += c.failed;
-        met += std::int64_t{c.loaded} + c.present + c.failed;
     }
     if (failed > 0)
         text += Lang("\nНе загружено из-за ошибок БД: ", "\nNot loaded because of database errors: ") +
                 std::to_string(failed) + Lang(" (см. системный журнал)", " (see the system log)");
-    // No item at all: the terminal holds only the connected instruments'.
-    if (met == 0)
-        text += Lang("\nПодключено инструментов: ", "\nInstruments connected: ") + std::to_string(connectedInstruments) +
-                Lang(" (в терминале есть заявки и сделки только подключенных инструментов)",
-                     " (the terminal holds the orders and deals of connected instruments only)");
     return text;
 }
 

@@ -127,11 +127,8 @@ struct TPassCounts {
 std::string SummaryLine(TPassKind kind, const TPassCounts& counts);
 //! The whole text of the orders' box (passes 0..3) or the deals' box
 //! (4..6): their lines, then, only when items were refused, one line with
-//! how many, and, only when the box met no item at all (none loaded, none
-//! present, none refused), one line with the number of connected
-//! instruments (whose orders and deals alone the terminal holds), both in
-//! the user's language.
-std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts, int connectedInstruments);
+//! how many, in the user's language.
+std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> counts);
 //! What a schema name or an alias may be, in the user's language, for the
 //! message that refuses one.
 std::string SchemaNameRule();

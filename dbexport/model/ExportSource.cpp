@@ -39,14 +39,6 @@ std::vector<TExportRef> TSessionSource::Candidates(const TPass& pass) const {
     return refs;
 }
 
-int TSessionSource::ConnectedInstruments() const {
-    // Once per box, never per item.
-    int connected = 0;
-    if (const TWndInfo* instruments = GetWndInfo(wtInstruments, false))
-        for (const TItem* instrument : instruments->Items()) connected += instrument->IsActive() ? 1 : 0;
-    return connected;
-}
-
 std::optional<TArchiveRow> TSessionSource::Row(const TExportRef& ref, std::vector<std::string>& notes) const {
     const TItem* item = FindItem(ref.wndType, ref.id);
     if (!item) return std::nullopt;

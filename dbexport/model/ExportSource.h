@@ -28,9 +28,6 @@ public:
     //! The row of the item as it stands now; none when it has gone. What
     //! cannot be stored adds a line to notes.
     virtual std::optional<TArchiveRow> Row(const TExportRef& ref, std::vector<std::string>& notes) const = 0;
-    //! How many instruments are connected: the terminal holds the orders
-    //! and deals of those alone.
-    virtual int ConnectedInstruments() const = 0;
 };
 
 //! The items of the session of a context: the orders of OrderList (limit, repo and direct,
@@ -41,7 +38,6 @@ public:
     explicit TSessionSource(TSessionContext& context) : context_(context) {}
     std::vector<TExportRef> Candidates(const TPass& pass) const override;
     std::optional<TArchiveRow> Row(const TExportRef& ref, std::vector<std::string>& notes) const override;
-    int ConnectedInstruments() const override;
 
 private:
     TSessionContext& context_;

@@ -38,10 +38,10 @@ std::string Cp1251(const char* utf8) { return FromUtf8(CodePage::Win1251, utf8);
 // shown as the document has it and left out of the sums.
 DealInfo ParseRow(const std::vector<std::string>& lines, int i) {
     DealInfo row;
-    for (int k = 0; k < kLinesPerDeal; ++k) row.text[k] = lines[static_cast<std::size_t>(i) * kLinesPerDeal + static_cast<std::size_t>(k)];
-    double price = ReadNumber(row.text[lPrice], i, Lang("цена сделки", "price of deal"));
-    ReadNumber(row.text[lSecond], i, Lang("второе число сделки", "second number of deal"));
-    double volume = ReadNumber(row.text[lVolume], i, Lang("объем сделки", "volume of deal"));
+    for (int k = 0; k < kLinesPerDeal; ++k) row.text[k] = LineAt(lines, static_cast<std::size_t>(i) * kLinesPerDeal + static_cast<std::size_t>(k));
+    double price = ReadNumber(row.text[lPrice]);
+    ReadNumber(row.text[lSecond]);
+    double volume = ReadNumber(row.text[lVolume]);
     std::int64_t quantity = 0;
     row.wholeQuantity = ReadWhole(row.text[lQuantity], quantity);
     if (row.text[lOperation] == Cp1251("Продажа")) {
@@ -80,34 +80,55 @@ bool ReadWhole(const std::string& text, std::int64_t& out) {
     return true;
 }
 
-double ReadNumber(const std::string& text, int deal, const char* what) {
+double ReadNumber(const std::string& text) {
     try {
         const double v = StrToFloatAnySep(text);
         if (std::isfinite(v)) return v;
     } catch (const Exception&) {
     }
-    Damaged(std::string(what) + " " + std::to_string(deal + 1) + ": '" + Utf8(text) + "'");
+    throw Exception("'" + Utf8(text) + "' is not a valid floating point value");
 }
 
-void CheckLines(const std::vector<std::string>& lines, std::int32_t count, int linesPerDeal) {
-    const bool rus = LangRus == 1;
-    if (count < 0 || count > kMaxDeals)
-        Damaged((rus ? "число сделок " : "deal count ") + std::to_string(count) + (rus ? " вне 0..200" : " outside 0..200"));
-    const std::size_t needed = static_cast<std::size_t>(count) * static_cast<std::size_t>(linesPerDeal) + kSignatureLines;
-    if (lines.size() < needed)
-        Damaged((rus ? "строк " : "lines ") + std::to_string(lines.size()) + (rus ? ", нужно " : ", needed ") +
-                std::to_string(needed));
+std::int64_t ReadInteger(const std::string& text) {
+    std::int64_t v = 0;
+    if (!ReadWhole(text, v)) throw Exception("'" + Utf8(text) + "' is not a valid integer value");
+    return v;
+}
+
+const std::string& LineAt(const std::vector<std::string>& lines, std::size_t index) {
+    if (index >= lines.size()) throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+    return lines[index];
+}
+
+void CheckCount(std::int32_t count) {
+    // No deal row at all: the confirmer's test reads past the first row's
+    // empty participant.
+    if (count < 0) throw Exception("Range check error");
+    if (count > kMaxDeals)
+        Damaged(Lang("число сделок ", "deal count ") + std::to_string(count) + Lang(" вне 0..200", " outside 0..200"));
 }
 
 std::vector<std::string> SignatureLines(const std::vector<std::string>& lines) {
+    // The exchange's signature is the document's last ten lines, whatever
+    // they hold.
+    if (lines.size() < kSignatureLines)
+        throw Exception("List index out of bounds (" +
+                        std::to_string(static_cast<std::int64_t>(lines.size()) - kSignatureLines) + ")");
     std::vector<std::string> out;
-    for (std::size_t i = lines.size() < kSignatureLines ? 0 : lines.size() - kSignatureLines; i < lines.size(); ++i)
-        out.push_back(Utf8(lines[i]));
+    for (std::size_t i = lines.size() - kSignatureLines; i < lines.size(); ++i) out.push_back(Utf8(lines[i]));
     return out;
 }
 
 void TakeConfirmer(Report& report, const std::vector<std::string*>& participants) {
-    if (participants.empty() || participants[0]->compare(0, 3, "+++") != 0) return;
+    // The first row's participant is read a character at a time while it
+    // shows "+"; one that ends first (the empty row of a document of no
+    // deals too) is read past.
+    static const std::string none;
+    const std::string& first = participants.empty() ? none : *participants[0];
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i >= first.size()) throw Exception("Range check error");
+        if (first[i] != '+') return;
+    }
     report.confirmerMode = true;
     report.confirmer = Utf8(ConfirmerOfField(*participants[0]));
     // Every row is cut, with the prefix or without: the document names its
@@ -179,16 +200,16 @@ const std::vector<std::array<const char*, 2>>& DealColumns() {
 
 OnlineReport ReadOnlineReport(const std::vector<std::string>& lines, std::int32_t market, std::int32_t count,
                               const std::map<std::uint32_t, std::string>& partners) {
-    CheckLines(lines, count, kLinesPerDeal);
+    CheckCount(count);
     OnlineReport r;
     r.kind = Kind::Online;
     r.market = market;
     r.count = count;
     for (int i = 0; i < count; ++i) r.rows.push_back(ParseRow(lines, i));
-    r.signatureLines = SignatureLines(lines);
     std::vector<std::string*> participants;
     for (DealInfo& row : r.rows) participants.push_back(&row.text[lParticipant]);
     TakeConfirmer(r, participants);
+    r.signatureLines = SignatureLines(lines);
     r.subtitle = count == 1 ? "Он-лайн отчет по отдельной сделке" : "Он-лайн отчет по сделкам";
     if (market == kConcludedMarket) {
         r.legend1 = "Статус сделки: СЗ - сделка заключена";

@@ -56,13 +56,19 @@ bool ReadWhole(const std::string& text, std::int64_t& out);
 
 //! Raises Exception "Документ отчета по сделкам поврежден: " and why.
 [[noreturn]] void Damaged(const std::string& why);
-//! A number of deal `deal` (from 0) read by StrToFloatAnySep; a text that
-//! is none refuses the document, naming `what` and the text.
-double ReadNumber(const std::string& text, int deal, const char* what);
-//! Refuses a document whose deal count is outside 0..200 or whose lines
-//! are fewer than the deals and the signature need.
-void CheckLines(const std::vector<std::string>& lines, std::int32_t count, int linesPerDeal);
-//! The document's last ten lines in UTF-8.
+//! A number of the document read by StrToFloatAnySep; a text that is none
+//! raises the conversion error naming it.
+double ReadNumber(const std::string& text);
+//! A whole number of the document (ReadWhole); a text that is none raises
+//! the integer conversion error naming it.
+std::int64_t ReadInteger(const std::string& text);
+//! The document's line at index; past its end the line list's range error.
+const std::string& LineAt(const std::vector<std::string>& lines, std::size_t index);
+//! A negative deal count raises the range error of the first row's empty
+//! participant; more deals than a report holds refuse the document.
+void CheckCount(std::int32_t count);
+//! The document's last ten lines in UTF-8; a document of fewer lines
+//! raises the line list's range error.
 std::vector<std::string> SignatureLines(const std::vector<std::string>& lines);
 
 //! The document lines of a deal of the on-line report, from its first line.
@@ -146,12 +152,14 @@ extern const char* const RepoWarning;
 //! Replaces "+++confirmer+++participant" in the participant fields when
 //! the first one begins with "+++": the report names the confirmer, and
 //! every field becomes its ParticipantOfField, a field without the prefix
-//! too. The fields are Windows-1251 (one byte a letter).
+//! too. A first field (an empty one of no deals included) that ends while
+//! it shows only "+" raises the range error. The fields are Windows-1251
+//! (one byte a letter).
 void TakeConfirmer(Report& report, const std::vector<std::string*>& participants);
 
 //! Reads the on-line deal report of a document: checks the deal count
-//! against the lines first (at most 200, 15 lines each and the ten lines
-//! of the signature), reformats, sorts and groups the rows. `partners`
+//! first (at most 200), reads the rows (15 lines each) and reformats,
+//! sorts and groups them; the last ten lines are the signature. `partners`
 //! gives the partner firm (UTF-8) of a requested direct deal by its
 //! number. Raises Exception "Документ отчета по сделкам поврежден: ..."
 //! naming what is wrong; nothing is half read.

@@ -25,7 +25,7 @@ template <std::size_t N>
 std::vector<Row<N>> Rows(const std::vector<std::string>& lines, std::int32_t count) {
     std::vector<Row<N>> rows(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t k = 0; k < N; ++k) rows[i][k] = lines[i * N + k];
+        for (std::size_t k = 0; k < N; ++k) rows[i][k] = LineAt(lines, i * N + k);
     return rows;
 }
 
@@ -34,11 +34,10 @@ std::vector<Row<N>> Rows(const std::vector<std::string>& lines, std::int32_t cou
 template <std::size_t N>
 std::vector<Row<N>> ReadFrame(Report& r, Kind kind, std::int32_t market, const std::vector<std::string>& lines,
                               std::int32_t count) {
-    CheckLines(lines, count, static_cast<int>(N));
+    CheckCount(count);
     r.kind = kind;
     r.market = market;
     r.count = count;
-    r.signatureLines = SignatureLines(lines);
     return Rows<N>(lines, count);
 }
 
@@ -65,13 +64,6 @@ void TakeConfirmer(Report& r, std::vector<Row<N>>& rows, int participant) {
     TakeConfirmer(r, fields);
 }
 
-std::int64_t ReadSerial(const std::string& text, int deal) {
-    std::int64_t serial = 0;
-    if (!ReadWhole(text, serial))
-        Damaged(std::string(Lang("номер сделки ",
-                                 "deal number ")) + std::to_string(deal + 1) + ": '" + Utf8(text) + "'");
-    return serial;
-}
 
 // The requested deal of this number on this trade account, if the
 // terminal holds it.
@@ -84,12 +76,11 @@ const RepoDealFacts* Find(const std::vector<RepoDealFacts>& deals, std::int64_t 
 }
 
 // A number of the document with the blanks of its digit groups removed.
-double ReadGrouped(const std::string& text, int deal, const char* what) {
-    return ReadNumber(RemoveChar(text, ' '), deal, what);
-}
+double ReadGrouped(const std::string& text) { return ReadNumber(RemoveChar(text, ' ')); }
 
-// A minus in front, or the one in front taken away.
-std::string ToggledSign(const std::string& text) { return text.rfind('-', 0) == 0 ? text.substr(1) : "-" + text; }
+// The sign is put in front of the text, whatever the text holds: the
+// number is not negated.
+std::string Signed(const std::string& text) { return "-" + text; }
 
 void Notes(Report& r, std::initializer_list<const char*> lines) {
     r.warning = RepoWarning;
@@ -139,13 +130,12 @@ Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t co
         const Row<autorepo::kLinesPerDeal>& row = rows[i];
         const int deal = static_cast<int>(i);
         Cells& v = values[i];
-        const std::int64_t serial = ReadSerial(row[autorepo::lSerial], deal);
-        v.open = ReadGrouped(row[autorepo::lVolumeOpen], deal, Lang("объем открытия сделки", "opening volume of deal"));
-        v.close = ReadGrouped(row[autorepo::lVolumeClose], deal, Lang("объем закрытия сделки",
-                                                                      "closing volume of deal"));
+        const std::int64_t serial = ReadInteger(row[autorepo::lSerial]);
+        v.open = ReadGrouped(row[autorepo::lVolumeOpen]);
+        v.close = ReadGrouped(row[autorepo::lVolumeClose]);
         // The quantity as written: blanks between its digit groups are
         // not read; a fraction is cut off.
-        const double quantity = ReadNumber(row[autorepo::lQuantity], deal, Lang("КОА сделки", "quantity of deal"));
+        const double quantity = ReadNumber(row[autorepo::lQuantity]);
         if (std::fabs(quantity) >= 1e15)
             Damaged(std::string(Lang("КОА сделки ", "quantity of deal ")) + std::to_string(deal + 1) + ": '" +
                     Utf8(row[autorepo::lQuantity]) + "'");
@@ -189,6 +179,7 @@ Report ReadAutoRepoReport(const std::vector<std::string>& lines, std::int32_t co
                             Utf8(row[autorepo::lState])}});
     }
     if (!order.empty()) r.bands.push_back({Band::Rule, {}});
+    r.signatureLines = SignatureLines(lines);
     return r;
 }
 
@@ -211,8 +202,7 @@ Report ReadRepoReport(const std::vector<std::string>& lines, std::int32_t market
     const std::string opening = Cp1251("РО");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row<repo::kLinesPerDeal>& row = rows[i];
-        const int deal = static_cast<int>(i);
-        const RepoDealFacts* facts = Find(deals, ReadSerial(row[repo::lSerial], deal), row[repo::lAccount]);
+        const RepoDealFacts* facts = Find(deals, ReadInteger(row[repo::lSerial]), row[repo::lAccount]);
         if (!facts) ++r.unmatchedDeals;
 
         // The obligation's values where the terminal holds it, else the
@@ -228,20 +218,17 @@ Report ReadRepoReport(const std::vector<std::string>& lines, std::int32_t market
             for (const auto& [line, value] : values)
                 if (value && std::isfinite(*value)) shown[static_cast<std::size_t>(line)] = FloatToStdString(*value);
         }
-        auto money = [&](int line, int decimals, const char* what) {
-            return FloatToSpacedText(ReadGrouped(shown[static_cast<std::size_t>(line)], deal, what), decimals);
+        auto money = [&](int line, int decimals) {
+            return FloatToSpacedText(ReadGrouped(shown[static_cast<std::size_t>(line)]), decimals);
         };
-        std::int64_t quantity = 0;
-        if (!ReadWhole(RemoveChar(row[repo::lQuantity], ' '), quantity))
-            Damaged(std::string(Lang("количество сделки ", "quantity of deal ")) + std::to_string(deal + 1) + ": '" +
-                    Utf8(row[repo::lQuantity]) + "'");
-        std::string volumeOpen = money(repo::lVolumeOpen, 2, Lang("объем открытия сделки", "opening volume of deal"));
-        std::string volumeClose = money(repo::lVolumeClose, 2, Lang("объем закрытия сделки", "closing volume of deal"));
+        const std::int64_t quantity = ReadInteger(RemoveChar(row[repo::lQuantity], ' '));
+        std::string volumeOpen = money(repo::lVolumeOpen, 2);
+        std::string volumeClose = money(repo::lVolumeClose, 2);
         if (facts) {
             // The side's volume of this leg carries the minus.
             const bool openingRepo = row[repo::lStatus].compare(0, opening.size(), opening) == 0;
             std::string& signed_ = facts->sell == openingRepo ? volumeClose : volumeOpen;
-            signed_ = ToggledSign(signed_);
+            signed_ = Signed(signed_);
         }
         if (i == 0 || row[repo::lParticipant] != rows[i - 1][repo::lParticipant])
             r.bands.push_back({Band::Participant, {Utf8(row[repo::lParticipant])}});
@@ -249,18 +236,15 @@ Report ReadRepoReport(const std::vector<std::string>& lines, std::int32_t market
             {Band::Deal,
              {Utf8(row[repo::lSerial]), Utf8(row[repo::lInstrument]), Utf8(row[repo::lAccount]), row[repo::lOperation] == sale ? "S" : "B",
               facts && !facts->counterparty.empty() ? facts->counterparty : "-", Utf8(row[repo::lStatus]),
-              money(repo::lPriceOpen, 4, Lang("цена открытия сделки", "opening price of deal")),
-              money(repo::lPriceClose, 4, Lang("цена закрытия сделки", "closing price of deal")),
+              money(repo::lPriceOpen, 4), money(repo::lPriceClose, 4),
               Int64ToSpacedText(quantity), volumeOpen, volumeClose, Utf8(row[repo::lProfitability]),
-              money(repo::lRiskLevel, 2, Lang("уровень риска сделки", "risk level of deal")),
-              money(repo::lPaidBuyer, 2, Lang("КП покупателя сделки", "buyer's payment of deal")),
-              money(repo::lPaidSeller, 2, Lang("КП продавца сделки", "seller's payment of deal")),
-              money(repo::lPercentBuyer, 2, Lang("% по КП покупателя сделки", "buyer's payment percent of deal")),
-              money(repo::lPercentSeller, 2, Lang("% по КП продавца сделки", "seller's payment percent of deal"))}});
+              money(repo::lRiskLevel, 2), money(repo::lPaidBuyer, 2), money(repo::lPaidSeller, 2),
+              money(repo::lPercentBuyer, 2), money(repo::lPercentSeller, 2)}});
         const bool lastOfInstrument = i + 1 == rows.size() || rows[i + 1][repo::lParticipant] != row[repo::lParticipant] ||
                                       rows[i + 1][repo::lInstrument] != row[repo::lInstrument];
         if (lastOfInstrument) r.bands.push_back({Band::Rule, {}});
     }
+    r.signatureLines = SignatureLines(lines);
     return r;
 }
 

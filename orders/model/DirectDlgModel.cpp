@@ -562,8 +562,6 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckPayDate() {
     if (!dates) return std::nullopt;
     if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return Fail(Str(766), "");
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) != host_.TradeDate()) return Fail(Str(766), "");
-    Set(c_.bound.Day, std::to_string(WholeOf(c_.bound.Day).value_or(0)));
-    Set(c_.bound.Month, std::to_string(WholeOf(c_.bound.Month).value_or(0)));
     return std::nullopt;
 }
 

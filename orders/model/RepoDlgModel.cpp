@@ -668,7 +668,17 @@ void TRepoDlgModel::ChainFromMarket() {
     CalcMarketPrice();
     CalcOpenPrice();
     CalcClosePrice();
+    CalcRealRepoTax();
+    // Last, so that a close date that cannot be built is what the real
+    // rate's field tells.
     CalcRepoInterval();
+}
+
+void TRepoDlgModel::ChainToRealRate() {
+    if (avtRepo_) return;
+    CalcMarketPrice();
+    CalcOpenPrice();
+    CalcClosePrice();
     CalcRealRepoTax();
 }
 
@@ -869,12 +879,16 @@ void TRepoDlgModel::OpenPriceChange() {
     CalcClosePrice();
 }
 
-void TRepoDlgModel::RepoTaxChange() {
-    // The rate edit shares the open price's handler: a rate written by the
-    // program changes nothing the user typed.
-    if (!Focused("RepoTax")) return;
-    OpenPriceChange();
-    if (!avtRepo_) CalcRealRepoTax();
+// The rate edit shares the open price's handler.
+void TRepoDlgModel::RepoTaxChange() { OpenPriceChange(); }
+
+void TRepoDlgModel::SupportKoeffChange() {
+    if (call_.mode == 2) return;
+    if (BadNumberText(Text(c_.bound.SupportKoeff), true, true)) {
+        Box(TCheckFailure{Str(771), call_.mode == 0 ? "SupportKoeff" : "", true});
+        return;
+    }
+    if (!avtRepo_) CalcOpenPrice();
 }
 
 void TRepoDlgModel::ClosePriceChange() {
@@ -938,6 +952,11 @@ void TRepoDlgModel::OpenPriceEnter() {
 
 void TRepoDlgModel::ClosePriceEnter() { TrimEnter(c_.bound.ClosePrice); }
 
+void TRepoDlgModel::RepoTaxEnter() {
+    TrimEnter(c_.bound.RepoTax);
+    ChainToRealRate();
+}
+
 void TRepoDlgModel::QuantityEnter() {
     if (const std::optional<std::int64_t> q = WholeOf(c_.bound.Quantity)) Set(c_.bound.Quantity, PlainInt(*q, true));
 }
@@ -968,9 +987,10 @@ std::optional<TCheckFailure> TRepoDlgModel::QuantityExit() {
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::RepoTaxExit() {
-    if (auto failure = CheckPriceEdit(c_.bound.RepoTax, "RepoTax", true)) return failure;
-    ChainFromMarket();
-    return std::nullopt;
+    // The prices follow whatever the rate's edit holds, told wrong or not.
+    std::optional<TCheckFailure> failure = CheckPriceEdit(c_.bound.RepoTax, "RepoTax", true);
+    ChainToRealRate();
+    return failure;
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::RiskLevelExit() {

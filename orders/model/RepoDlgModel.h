@@ -144,8 +144,10 @@ public:
     void DateExit();
     void RepoIntervalChange();
     void RepoTaxChange();
+    void SupportKoeffChange();
     void OpenPriceEnter();
     void ClosePriceEnter();
+    void RepoTaxEnter();
     void QuantityEnter();
     void TrimEnter(ITextCtl* edit);
     std::optional<TCheckFailure> OpenPriceExit();
@@ -263,6 +265,9 @@ private:
     commission::TEdits CommissionEdits() const;
     double CommissionBase() const;
     void ChainFromMarket();
+    //! The four prices a rate typed changes, on a market without automatic
+    //! repo: the market, open and close prices and the real rate.
+    void ChainToRealRate();
     double Volume(double quantity, double price) const;
     int Confirm();
     Sent Send();

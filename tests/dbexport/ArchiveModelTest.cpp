@@ -100,12 +100,12 @@ TEST(SummaryTest, TheBoxesReadAsTheUsersKnowThem) {
     c[4] = {10, 1, 0};
     c[5] = {-1 + 1, 2, 0};
     c[6] = {7, 0, 0};
-    EXPECT_EQ(SummaryText(true, c, 4),
+    EXPECT_EQ(SummaryText(true, c),
               "В RODIV загружено 3 лимитированных заявок! В БД уже было 4 заявок!\n"
               "0 репо-заявок! В БД уже было 0 заявок!\n"
               "1 прямых заявок! В БД уже было 0 заявок!\n"
               "2 рыночных заявок! В БД уже было 5 заявок!");
-    EXPECT_EQ(SummaryText(false, c, 4),
+    EXPECT_EQ(SummaryText(false, c),
               "В RODIV загружено 10 сделок! В БД уже было 1 сделок!\n"
               "0 прямых сделок! В БД уже было 2 сделок!\n"
               "7 репо-сделок! В БД уже было 0 сделок!");
@@ -113,46 +113,34 @@ TEST(SummaryTest, TheBoxesReadAsTheUsersKnowThem) {
     c[6].failed = 1;
     const int lang = LangRus;
     LangRus = 1;
-    EXPECT_EQ(SummaryText(false, c, 4).substr(SummaryText(false, c, 4).rfind('\n') + 1),
+    EXPECT_EQ(SummaryText(false, c).substr(SummaryText(false, c).rfind('\n') + 1),
               "Не загружено из-за ошибок БД: 3 (см. системный журнал)");
     LangRus = 0;
-    EXPECT_EQ(SummaryText(false, c, 4).substr(SummaryText(false, c, 4).rfind('\n') + 1),
+    EXPECT_EQ(SummaryText(false, c).substr(SummaryText(false, c).rfind('\n') + 1),
               "Not loaded because of database errors: 3 (see the system log)");
     LangRus = lang;
 }
 
-// A box that met no order or deal at all says how many instruments are
-// connected: the terminal holds the orders and deals of those alone.
-struct NothingLoadedCase {
-    int lang;
-    int connected;
-    const char* last;
-};
-class NothingLoaded : public ::testing::TestWithParam<NothingLoadedCase> {};
-TEST_P(NothingLoaded, TheBoxSaysHowManyInstrumentsAreConnected) {
+// A box that met no order or deal at all holds its passes' lines alone.
+TEST(SummaryTextTest, ABoxThatMetNoItemHoldsItsPassLinesAlone) {
     const int lang = LangRus;
-    LangRus = GetParam().lang;
-    std::array<TPassCounts, PassCount> c{};
-    for (bool orders : {true, false}) {
-        const std::string text = SummaryText(orders, c, GetParam().connected);
-        EXPECT_EQ(text.substr(text.rfind('\n') + 1), GetParam().last);
+    for (int l : {0, 1}) {
+        LangRus = l;
+        const std::array<TPassCounts, PassCount> c{};
+        EXPECT_EQ(SummaryText(true, c),
+                  "В RODIV загружено 0 лимитированных заявок! В БД уже было 0 заявок!\n"
+                  "0 репо-заявок! В БД уже было 0 заявок!\n"
+                  "0 прямых заявок! В БД уже было 0 заявок!\n"
+                  "0 рыночных заявок! В БД уже было 0 заявок!")
+            << l;
+        EXPECT_EQ(SummaryText(false, c),
+                  "В RODIV загружено 0 сделок! В БД уже было 0 сделок!\n"
+                  "0 прямых сделок! В БД уже было 0 сделок!\n"
+                  "0 репо-сделок! В БД уже было 0 сделок!")
+            << l;
     }
-    // A box that met items, loaded or present, says nothing of it.
-    c[1] = {0, 3, 0};
-    c[4].loaded = 1;
-    for (bool orders : {true, false})
-        EXPECT_EQ(SummaryText(orders, c, GetParam().connected).find(GetParam().last), std::string::npos) << orders;
     LangRus = lang;
 }
-INSTANTIATE_TEST_SUITE_P(
-    Languages, NothingLoaded,
-    ::testing::Values(
-        NothingLoadedCase{1, 0,
-                          "Подключено инструментов: 0 (в терминале есть заявки и сделки только подключенных инструментов)"},
-        NothingLoadedCase{0, 3,
-                          "Instruments connected: 3 (the terminal holds the orders and deals of connected instruments "
-                          "only)"}));
-
 
 TEST(AliasTest, SqliteByDefaultPostgresByItsSectionNeverAPassword) {
     std::map<std::string, std::string> keys;

@@ -198,32 +198,49 @@ TEST(OnlineDealReport, TheSortFileHoldsTheSortedRowsInWindows1251WithCrLf) {
     EXPECT_EQ(r.signatureLines.back(), "sig 10");
 }
 
-TEST(OnlineDealReport, ADamagedDocumentIsRefusedSayingWhy) {
+// A document the report cannot read ends with the error of the step that
+// fails: the line list's range error for a missing line, the conversion
+// error for a number that does not convert, the range error for a first
+// participant that ends while it shows "+" (an empty one of no deals too);
+// more deals than a report holds refuse it. The last ten lines are the
+// signature, whatever they hold.
+TEST(OnlineDealReport, ADamagedDocumentEndsWithTheErrorOfItsStep) {
     const int language = LangRus;
     LangRus = 1;
     struct Case {
         const char* what;
         std::vector<std::string> lines;
         std::int32_t count;
+        std::string error;
     };
-    Deal badPrice;
+    Deal badPrice, onePlus, twoPlus;
     badPrice.price = "12,3,4";
-    std::vector<std::string> shortDoc = Document({Deal{}});
-    shortDoc.pop_back();
-    const Case cases[] = {{"more deals than a report holds", Document({Deal{}}), 201},
-                          {"a negative count", Document({}), -1},
-                          {"fewer lines than the deals need", shortDoc, 1},
-                          {"no signature", std::vector<std::string>(5, "x"), 0},
-                          {"a price that is no number", Document({badPrice}), 1}};
+    onePlus.participant = "+";
+    twoPlus.participant = "++";
+    std::vector<std::string> shortDoc = Document({Deal{}, Deal{}});
+    shortDoc.resize(20);
+    const Case cases[] = {
+        {"more deals than a report holds", Document({Deal{}}), 201,
+         "Документ отчета по сделкам поврежден: число сделок 201 вне 0..200"},
+        {"a negative count", Document({}), -1, "Range check error"},
+        {"fewer lines than the deals need", shortDoc, 2, "List index out of bounds (20)"},
+        {"a price that is no number", Document({badPrice}), 1, "'12,3,4' is not a valid floating point value"},
+        {"a document of no deals", Document({}), 0, "Range check error"},
+        {"a first participant of a lone +", Document({onePlus}), 1, "Range check error"},
+        {"a first participant of ++", Document({twoPlus}), 1, "Range check error"}};
     for (const Case& c : cases) {
         try {
             ReadOnlineReport(c.lines, 5, c.count, {});
             ADD_FAILURE() << c.what;
         } catch (const std::exception& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Документ отчета по сделкам поврежден: ", 0), 0u) << c.what;
+            EXPECT_EQ(e.what(), c.error) << c.what;
         }
     }
-    EXPECT_EQ(ReadOnlineReport(Document({}), 5, 0, {}).bands.size(), 0u) << "a document of no deals";
+    std::vector<std::string> unsigned_ = Document({Deal{}});
+    unsigned_.resize(15);
+    const OnlineReport r = ReadOnlineReport(unsigned_, 5, 1, {});
+    ASSERT_EQ(r.signatureLines.size(), 10u) << "a document of its deal's lines alone";
+    EXPECT_EQ(r.signatureLines.back(), "Нет");
     LangRus = language;
 }
 

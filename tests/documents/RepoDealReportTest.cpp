@@ -10,11 +10,18 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
+#include "core/ItemGroup.h"
 #include "core/Str.h"
+#include "core/UserKind.h"
 #include "documents/DealReportForm.h"
 #include "documents/model/RepoDealReport.h"
 #include "platform/CodePage.h"
+#include "market/Firms.h"
 #include "tests/documents/PdfTools.h"
+#include "tests/support/ContextSession.h"
+#include "tests/support/SessionState.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -103,15 +110,16 @@ std::vector<std::string> Walk(const Report& r) {
     return walk;
 }
 
-// Refused as damaged, in the user's language.
-void ExpectDamaged(const std::function<void()>& read, const char* what) {
+// A document the report cannot read ends with the error of the step that
+// fails, in the words of that step.
+void ExpectError(const std::function<void()>& read, const std::string& error, const char* what) {
     const int language = LangRus;
     LangRus = 1;
     try {
         read();
         ADD_FAILURE() << what;
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Документ отчета по сделкам поврежден: ", 0), 0u) << what << ": " << e.what();
+        EXPECT_EQ(e.what(), error) << what;
     }
     LangRus = language;
 }
@@ -245,14 +253,15 @@ TEST(AutoRepoDealReport, ADamagedDocumentIsRefusedSayingWhy) {
     blanks.quantity = "1 234";
     serial.serial = "12a";
     volume.volumeClose = "много";
-    std::vector<std::string> shortDoc = AutoDocument({AutoDeal{}});
-    shortDoc.pop_back();
-    ExpectDamaged([&] { ReadAuto({blanks}); }, "a quantity with blanks between its digit groups");
-    ExpectDamaged([&] { ReadAuto({serial}); }, "a deal number that is no whole number");
-    ExpectDamaged([&] { ReadAuto({volume}); }, "a volume that is no number");
-    ExpectDamaged([&] { ReadAutoRepoReport(shortDoc, 1, {}); }, "fewer lines than the deal and signature need");
-    ExpectDamaged([&] { ReadAutoRepoReport(AutoDocument({AutoDeal{}}), 201, {}); }, "201 deals");
-    EXPECT_TRUE(ReadAutoRepoReport(AutoDocument({}), 0, {}).bands.empty()) << "a document of no deals";
+    ExpectError([&] { ReadAuto({blanks}); }, "'1 234' is not a valid floating point value",
+                "a quantity with blanks between its digit groups");
+    ExpectError([&] { ReadAuto({serial}); }, "'12a' is not a valid integer value", "a deal number that is no whole number");
+    ExpectError([&] { ReadAuto({volume}); }, "'много' is not a valid floating point value", "a volume that is no number");
+    ExpectError([&] { ReadAutoRepoReport(std::vector<std::string>(14, "1"), 1, {}); }, "List index out of bounds (14)",
+                "fewer lines than the deal needs");
+    ExpectError([&] { ReadAutoRepoReport(AutoDocument({AutoDeal{}}), 201, {}); },
+                "Документ отчета по сделкам поврежден: число сделок 201 вне 0..200", "201 deals");
+    ExpectError([&] { ReadAutoRepoReport(AutoDocument({}), 0, {}); }, "Range check error", "a document of no deals");
 }
 
 TEST(RepoDealReport, RowsGroupByParticipantAndInstrumentWithARuleUnderEachInstrument) {
@@ -301,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RepoSignCase{"sale_closing", true, "РЗОК", "5 260", "-5 260.00", "5 278.00"},
                       RepoSignCase{"purchase_opening", false, "РООК", "5 260", "-5 260.00", "5 278.00"},
                       RepoSignCase{"purchase_closing", false, "РЗОжПод", "5 260", "5 260.00", "-5 278.00"},
-                      RepoSignCase{"negative_volume_turns_once", false, "РООК", "-5 260", "5 260.00", "5 278.00"}),
+                      RepoSignCase{"a_negative_volume_gets_the_sign_in_front", false, "РООК", "-5 260", "--5 260.00", "5 278.00"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(RepoDealReport, ADealTheTerminalDoesNotHoldShowsTheDocumentWithoutSignOrCounterparty) {
@@ -375,12 +384,13 @@ TEST(RepoDealReport, ADamagedDocumentIsRefusedSayingWhy) {
     price.priceOpen = "дорого";
     serial.serial = "";
     risk.risk = "-";
-    ExpectDamaged([&] { ReadRepo({fraction}); }, "a quantity that is no whole number");
-    ExpectDamaged([&] { ReadRepo({price}); }, "a price that is no number");
-    ExpectDamaged([&] { ReadRepo({serial}); }, "an empty deal number");
-    ExpectDamaged([&] { ReadRepo({risk}); }, "a risk level that is no number");
-    ExpectDamaged([&] { ReadRepoReport(RepoDocument({RepoDeal{}}), 7, -1, {}); }, "a negative count");
-    ExpectDamaged([&] { ReadRepoReport(std::vector<std::string>(29, "x"), 7, 1, {}); }, "fewer lines");
+    ExpectError([&] { ReadRepo({fraction}); }, "'10.5' is not a valid integer value", "a quantity that is no whole number");
+    ExpectError([&] { ReadRepo({price}); }, "'дорого' is not a valid floating point value", "a price that is no number");
+    ExpectError([&] { ReadRepo({serial}); }, "'' is not a valid integer value", "an empty deal number");
+    ExpectError([&] { ReadRepo({risk}); }, "'-' is not a valid floating point value", "a risk level that is no number");
+    ExpectError([&] { ReadRepoReport(RepoDocument({RepoDeal{}}), 7, -1, {}); }, "Range check error", "a negative count");
+    ExpectError([&] { ReadRepoReport(std::vector<std::string>(19, "x"), 7, 1, {}); }, "List index out of bounds (19)",
+                "fewer lines");
 }
 
 // A report painted into a PDF that qpdf checks; its pages' text.
@@ -421,6 +431,88 @@ TEST(AutoRepoDealReportPdf, EachParticipantHasItsOwnPageUnderTheHeader) {
     EXPECT_TRUE(pages[1].contains("*объем закрытия"));
     EXPECT_TRUE(pages[1].contains("КОА: количество объекта авторепо"));
     EXPECT_TRUE(pages[1].contains("sig 10"));
+}
+
+// A user of a firm ZETA, logged in as the kind a case names.
+class LoggedInUser : public ::testing::TestWithParam<std::uint8_t> {
+protected:
+    LoggedInUser() {
+        own_.session.RootGroups.CreateStandard();
+        auto* firm = new TFirm(10, FindGroup(4));
+        firm->NickName = "ZETA firm";
+        firm->LongCode = "ZETA";
+        EXPECT_EQ(FindGroup(4)->Add(firm), 0);
+        own_.session.State.UserFirmId = 10;
+        testenv::SetUserType(GetParam());
+    }
+    ~LoggedInUser() override {
+        own_.session.RootGroups.Clear();
+        ClearGroupPaths();
+    }
+
+private:
+    testenv::ContextSession own_;
+};
+
+// The page header writes the internet trader's own firm into the
+// participant's label; a participant's band fills it before it prints, so
+// the firm shows where the band begins a page of its own: every participant
+// of the automatic repo report after the first.
+TEST_P(LoggedInUser, AnInternetTraderSeesHisFirmWhereAParticipantBeginsAPage) {
+    std::vector<AutoDeal> deals(2);
+    deals[0].participant = "ТОО Ландыш";
+    const std::vector<QString> pages = PdfPages(ReadAuto(deals), "", SignatureStatus::Valid);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].contains("ТОО Ландыш")) << "the first band prints under the report's first header";
+    const bool itrader = GetParam() == utItrader;
+    EXPECT_EQ(pages[1].contains("ТОО Ромашка"), !itrader) << pages[1].toStdString();
+    EXPECT_EQ(pages[1].contains("ZETA"), itrader) << pages[1].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LoggedInUser, ::testing::Values(utItrader, utTrader));
+
+// The confirmer's caption of a form is emptied by the first document
+// without a confirmer the form shows; later documents of that form print
+// the confirmer's name without it. Each kind of report is a form of its own.
+TEST(DealReportWindows, AFormThatShowedNoConfirmerPrintsLaterConfirmersWithoutTheCaption) {
+    TDealReportWindows windows([](const std::string&) { return SignatureStatus::Valid; });
+    std::vector<TFormDealSign*> seen;
+    const auto show = [&](Kind kind, bool confirmer) -> TFormDealSign* {
+        Report r;
+        r.kind = kind;
+        r.confirmerMode = confirmer;
+        r.confirmer = confirmer ? "КОНФ" : "";
+        windows.ShowReport(r, "/nowhere/R7_1_repo", "Рынок репо");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TFormDealSign*>(w); form && std::find(seen.begin(), seen.end(), form) == seen.end()) {
+                seen.push_back(form);
+                return form;
+            }
+        return nullptr;
+    };
+    const auto captioned = [](TFormDealSign* form) {
+        testenv::TempDir dir("confirmercaption");
+        const std::string pdf = dir.path() + "report.pdf";
+        {
+            QPdfWriter writer(QString::fromStdString(pdf));
+            pdftools::SetA4(writer, true, 150);
+            form->PaintPages(writer);
+        }
+        const QString text = pdftools::PageText(pdf, 1);
+        EXPECT_TRUE(text.contains("КОНФ"));
+        return text.contains("Участник системы подтверждения:");
+    };
+    TFormDealSign* first = show(Kind::Repo, true);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(captioned(first));
+    ASSERT_TRUE(show(Kind::Repo, false));
+    TFormDealSign* later = show(Kind::Repo, true);
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(captioned(later)) << "the caption stays empty";
+    TFormDealSign* other = show(Kind::Online, true);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(captioned(other)) << "another form keeps its caption";
+    for (TFormDealSign* form : seen) delete form;
 }
 
 TEST(RepoDealReportPdf, TheDealsGoOnOverPagesWithTheirTitlesAndTheSignatureEndsThem) {

@@ -236,13 +236,15 @@ TEST_F(DirectDlg, TheTradingPayDateOfATPlusSectorGoesOut) {
     FillDirect(1, "150.50", "1000");
     directView.steps.front().fill = [this, fill = directView.steps.front().fill] {
         fill();
-        d.Day.SetText("14");
-        d.Month.SetText("3");
+        d.Day.SetText("014");
+        d.Month.SetText("03");
         d.Year.SetText("25");
     };
     ASSERT_EQ(direct.Show(NewDirect()), 1);
     EXPECT_EQ(Decode(Creates().at(0)).Int("PayDate"), TradeDate);
-    EXPECT_EQ(d.Year.Text(), "2025");
+    EXPECT_EQ(d.Year.Text(), "2025") << "a two-digit year is written out";
+    EXPECT_EQ(d.Day.Text(), "014") << "the day and month stand as typed";
+    EXPECT_EQ(d.Month.Text(), "03");
 }
 
 TEST_F(DirectDlg, OrdersToFileSaveTheDirectRecordAndStillLogIt) {

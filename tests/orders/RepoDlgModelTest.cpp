@@ -435,6 +435,57 @@ TEST_F(RepoEntry, LeavingAPriceLikeEditShowsItsNumberAsAPrice) {
     EXPECT_EQ(repoView.execs, 1);
 }
 
+// The rate's edit shares the open price's change handler, whoever writes
+// it: the close price follows the rate at once; the real rate follows on
+// entering and leaving the edit, a rate told wrong included. The support
+// factor raises the open price as it is typed, and a text that is no number
+// is told at once. The real rate's field tells a close date that cannot be
+// built.
+TEST_F(RepoEntry, TheRateAndTheSupportFactorMoveThePricesAsTheyAreTyped) {
+    TypeRepo(
+        [this] {
+            r.RealRepoTax.SetText("");
+            r.RepoTax.SetText("20");
+            repo.RepoTaxChange();
+            EXPECT_EQ(r.ClsPrice.text, "101.70") << "a rate written by the program";
+            EXPECT_EQ(r.RealRepoTax.text, "") << "the real rate waits for the edit's entry or exit";
+            r.RepoTax.SetText("20.0");
+            repo.RepoTaxEnter();
+            EXPECT_EQ(r.RepoTax.text, "20");
+            EXPECT_EQ(r.RealRepoTax.text, "20.016129");
+            r.RealRepoTax.SetText("");
+            r.RepoTax.SetText("1,5");
+            const std::optional<TCheckFailure> failure = repo.RepoTaxExit();
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->text, Str(768));
+            EXPECT_NE(r.RealRepoTax.text, "") << "computed after the refusal too";
+            r.RepoTax.SetText("20");
+            repo.RepoTaxExit();
+
+            r.SupportKoeff.SetText("2");
+            repo.SupportKoeffChange();
+            EXPECT_EQ(r.OpnPrice.text, "102.00");
+            EXPECT_TRUE(Boxes().empty());
+            repoView.focus.clear();
+            r.SupportKoeff.SetText("2x");
+            repo.SupportKoeffChange();
+            const std::vector<std::string> boxes = Boxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], Str(771));
+            ASSERT_EQ(repoView.focus.size(), 1u);
+            EXPECT_EQ(repoView.focus[0], "SupportKoeff selected");
+            EXPECT_EQ(r.OpnPrice.text, "102.00");
+
+            r.Day.SetText("31");
+            r.Month.SetText("2");
+            repo.MonthChange();
+            EXPECT_EQ(r.RealRepoTax.text, "Wrong date");
+        },
+        2);
+    EXPECT_EQ(repo.Show(NewRepo()), 2);
+    EXPECT_TRUE(Creates().empty());
+}
+
 // The valuation table rebuilt while the dialog is open (a market price
 // changed), on either market: the order is refused with the table's message
 // and the form set up again (a new order's values typed again); the next OK

@@ -38,9 +38,7 @@ public:
             if (s.item->ObjID == ref.id && s.item->WndType() == ref.wndType) return BuildRow(*s.item, &notes);
         return std::nullopt;
     }
-    int ConnectedInstruments() const override { return connected; }
     std::vector<sample::Sample> items;
-    int connected = 2;
 };
 
 class ExportRunTest : public ::testing::TestWithParam<Engine> {
@@ -89,22 +87,18 @@ TEST_P(ExportRunTest, TheBoxesTellWhatWasLoadedAndASecondRunLoadsNothing) {
                                         "0 прямых сделок! В БД уже было 1 сделок!\n"
                                         "0 репо-сделок! В БД уже было 1 сделок!"}));
 
-    // A terminal that holds no order and no deal: the boxes say how many
-    // instruments it holds the orders and deals of.
+    // A terminal that holds no order and no deal: the boxes hold the
+    // passes' lines alone.
     SampleSource nothing;
     nothing.items.clear();
-    const std::string connected =
-        "\nПодключено инструментов: 2 (в терминале есть заявки и сделки только подключенных инструментов)";
     EXPECT_EQ(RunExport(nothing),
               (std::vector<std::string>{"В RODIV загружено 0 лимитированных заявок! В БД уже было 0 заявок!\n"
                                         "0 репо-заявок! В БД уже было 0 заявок!\n"
                                         "0 прямых заявок! В БД уже было 0 заявок!\n"
-                                        "0 рыночных заявок! В БД уже было 0 заявок!" +
-                                            connected,
+                                        "0 рыночных заявок! В БД уже было 0 заявок!",
                                         "В RODIV загружено 0 сделок! В БД уже было 0 сделок!\n"
                                         "0 прямых сделок! В БД уже было 0 сделок!\n"
-                                        "0 репо-сделок! В БД уже было 0 сделок!" +
-                                            connected}));
+                                        "0 репо-сделок! В БД уже было 0 сделок!"}));
 }
 
 // Whether the terminal holds items or none (whose passes end at once), a
@@ -119,6 +113,20 @@ TEST_P(ExportRunTest, AMissingSchemaEndsTheRunWithOneBoxThatNamesIt) {
         EXPECT_NE(shown[0].find("ARX"), std::string::npos) << shown[0];
         EXPECT_EQ(shown[0].find("загружено"), std::string::npos) << shown[0];
     }
+}
+
+// A failure outside an item's own handling (here a table the archive
+// lacks) ends the run with the database's words alone, not with the lines
+// of the passes written before it.
+TEST_P(ExportRunTest, ATableTheArchiveLacksEndsTheRunWithItsMessageAlone) {
+    ASSERT_TRUE(archive.Ok());
+    ASSERT_EQ(archive.Exec("DROP TABLE DIRECTDEAL"), "");
+    SampleSource samples;
+    const auto shown = RunExport(samples);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("В RODIV загружено", 0), 0u) << "the orders' box: " << shown[0];
+    EXPECT_NE(shown[1].find("DIRECTDEAL"), std::string::npos) << shown[1];
+    EXPECT_EQ(shown[1].find("загружено"), std::string::npos) << shown[1];
 }
 
 TEST_P(ExportRunTest, ARunStopsWhenItsSessionEnds) {

@@ -80,8 +80,8 @@ TEST_P(ExportLive, TheLastConnectionEntryExportsTheSession) {
     for (int p = 0; p < PassCount; ++p)
         held[static_cast<std::size_t>(p)].loaded =
             static_cast<std::int32_t>(session.Candidates(Passes()[static_cast<std::size_t>(p)]).size());
-    EXPECT_EQ(summaries()[0], SummaryText(true, held, session.ConnectedInstruments()));
-    EXPECT_EQ(summaries()[1], SummaryText(false, held, session.ConnectedInstruments()));
+    EXPECT_EQ(summaries()[0], SummaryText(true, held));
+    EXPECT_EQ(summaries()[1], SummaryText(false, held));
     for (int p = 0; p < PassCount; ++p)
         EXPECT_EQ(archive.Dump(*Passes()[static_cast<std::size_t>(p)].table).size(),
                   static_cast<std::size_t>(held[static_cast<std::size_t>(p)].loaded));
