@@ -193,6 +193,17 @@ TEST_F(GridLive, AMarketMakerWindowOfOneFirmListsItsObligationsAlone) {
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return ServerObjects(wtMMQuots).size() == 2; }, kWait));
     ASSERT_EQ(obligationsOf(alfa).size(), 1u);
+    // The run's traffic report, at a clock tick after the load, opens every
+    // market-maker window again over all quotes: it is sent before the
+    // window of one firm opens.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return simulator.Call([](sim::Server& s) {
+                const auto session = s.Session(s.SessionOfNick("trader"));
+                return session && session->counters.lastTraffic >= 0;
+            });
+        },
+        kWait));
     ASSERT_NE(main.OpenChild(wtMMQuots, nullptr, 0, int(alfa)), nullptr);
     QPointer<TMDIChild> window = Window(wtMMQuots);
     ASSERT_NE(window, nullptr);

@@ -115,6 +115,12 @@ TEST(WaitingForm, RunsItsLoopUntilClosedAndRefusesEscAndTheCloseBox) {
     returned = true;
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
+    // The text beside the busy sign, 299 wide, is shown whole in this
+    // platform's font, which is wider than one line of that width holds.
+    EXPECT_EQ(form.lblText->x(), 88);
+    EXPECT_EQ(form.lblText->width(), 299);
+    EXPECT_LE(form.lblText->geometry().right(), form.width());
+    EXPECT_LE(form.lblText->heightForWidth(299), form.lblText->height());
 }
 
 // ---------------------------------------------------------------- the lock
