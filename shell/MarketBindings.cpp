@@ -2,8 +2,8 @@
 
 #include <QTimer>
 
-#include "core/Exceptions.h"
 #include "core/Column.h"
+#include "core/Exceptions.h"
 #include "core/CurrentUser.h"
 #include "core/Item.h"
 #include "core/RootGroups.h"
@@ -174,15 +174,7 @@ TTradeWriter* TSessionMarketHost::TradeWriter() {
 
 bool TSessionMarketHost::FirstLoad() const { return parts_.session.Refresh.FirstLoad(); }
 
-void TSessionMarketHost::RebuildValuationTable() {
-    if (valuationQueued_) return;
-    valuationQueued_ = true;
-    parts_.afterLetters([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
-        valuationQueued_ = false;
-        ::RebuildValuationTable(parts_.session.RootGroups);
-    });
-}
+void TSessionMarketHost::RebuildValuationTable() { ::RebuildValuationTable(parts_.session.RootGroups); }
 
 int32_t TSessionMarketHost::WorkingDayAfter(int32_t date, int n) const {
     return parts_.session.RootGroups.WorkingDayAfter(date, n);
