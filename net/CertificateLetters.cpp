@@ -1,6 +1,7 @@
 #include "net/CertificateLetters.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -77,9 +78,20 @@ bool UsableCertificateName(const std::string& name) {
 
 void Save(const std::string& folder, const Image& image) {
     // What the file system says is the user's to hear: a folder that
-    // cannot be written, a full disk.
+    // cannot be written, a full disk. A folder whose parent is missing
+    // too (a data folder that could not be filled at start) would only say
+    // "no such file": the nearest folder above that is there says whether
+    // it can be written.
     int error = 0;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) error = errno;
+    for (std::string above = folder; error == ENOENT;) {
+        while (!above.empty() && above.back() == '/') above.pop_back();
+        const std::size_t slash = above.rfind('/');
+        if (slash == std::string::npos || slash == 0) break;
+        above.resize(slash);
+        if (::access(above.c_str(), W_OK) == 0) break;
+        if (errno != ENOENT) error = errno;
+    }
     if (WriteFileAtomically(folder + image.name, image.bytes)) return;
     if (error == 0) error = errno;
     throw IOFileException("Can't save " + folder + image.name + ": " + std::strerror(error));

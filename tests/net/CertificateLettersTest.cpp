@@ -17,6 +17,7 @@
 #include "net/IoFile.h"
 #include "platform/Paths.h"
 #include "tests/support/OpenSslCli.h"
+#include "tests/support/PrivateMounts.h"
 #include "tests/net/ProtocolFixture.h"
 
 using namespace prototest;
@@ -287,12 +288,25 @@ TEST_F(CertificateLetters, BeforeLoginOnlyAnSslLoginTakesACertificate) {
     EXPECT_EQ(keys.AnsweredCertificate, "");
 }
 
-// The user's own certificate that cannot be stored (its folder cannot be
-// written) stops the login in words that say why, and nothing goes on
-// with it: every attempt would meet the same.
-TEST_F(CertificateLetters, AnSslLoginWhoseCertificateCannotBeStoredStopsSayingWhy) {
+// The user's own certificate that cannot be stored stops the login in
+// words that say why, and nothing goes on with it: every attempt would
+// meet the same. Why is what the file system said of the first folder that
+// could not be made: the folder's place taken by a file, or a data folder
+// that cannot be written and lacks the certificate's folders altogether.
+struct UnstorableCase {
+    const char* name;
+    bool readOnly;  // the data folder is read-only and has no "Protocol" in it
+    int error;
+};
+void PrintTo(const UnstorableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnstorableCertificate : public CertificateLetters, public ::testing::WithParamInterface<UnstorableCase> {};
+
+TEST_P(UnstorableCertificate, StopsAnSslLoginSayingWhy) {
+    const UnstorableCase& c = GetParam();
     const std::string folder = DataFolderPath(DF_ProtocolSsl);
-    // The folder comes back whatever the test meets.
+    const std::filesystem::path protocolFolder = std::filesystem::path(folder).parent_path().parent_path();
+    // The folders come back whatever the test meets.
     struct FolderBack {
         std::string file;
         ~FolderBack() {
@@ -300,19 +314,38 @@ TEST_F(CertificateLetters, AnSslLoginWhoseCertificateCannotBeStoredStopsSayingWh
             CreateDataFolders();
         }
     } back{folder.substr(0, folder.size() - 1)};
-    std::filesystem::remove_all(folder);
-    ASSERT_TRUE(WriteFileAtomically(back.file, "in the folder's place"));
-    protocol.SetSessionKind(10);
-    Receive("sec_cert_answer_ok");
-    EXPECT_EQ(ui.sslSessions, 0);
-    const std::vector<std::string> events = host.TakeEvents();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], "LoginCannotGoOn Не удалось сохранить сертификат пользователя, присланный сервером для входа: "
-                         "Can't save " + folder + "alice.cert: " + std::strerror(ENOTDIR) +
-                         ".\nВход по SSL невозможен, пока в папку данных программы нельзя записать файлы (проверьте "
-                         "права на нее и место на диске).");
-    EXPECT_TRUE(boxes.shown.empty()) << "the connection tells it";
+    auto told = [&] {
+        protocol.SetSessionKind(10);
+        Receive("sec_cert_answer_ok");
+        std::string events = ui.sslSessions == 0 ? "" : "an SSL session\n";
+        for (const std::string& event : host.TakeEvents()) events += event + "\n";
+        if (!boxes.shown.empty()) events += "a box\n";
+        return events;
+    };
+    std::string events;
+    if (c.readOnly) {
+        std::filesystem::remove_all(protocolFolder);
+        events = testenv::InChildWithOwnMounts([&] {
+            if (!testenv::ReadOnlyFolder(protocolFolder.parent_path().string()))
+                return testenv::NoOwnMountsPrefix + std::string("no read-only folder: ") + std::strerror(errno);
+            return told();
+        });
+        if (testenv::NoOwnMounts(events)) GTEST_SKIP() << events;
+    } else {
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(WriteFileAtomically(back.file, "in the folder's place"));
+        events = told();
+    }
+    EXPECT_EQ(events, "LoginCannotGoOn Не удалось сохранить сертификат пользователя, присланный сервером для входа: "
+                      "Can't save " + folder + "alice.cert: " + std::strerror(c.error) +
+                      ".\nВход по SSL невозможен, пока в папку данных программы нельзя записать файлы (проверьте "
+                      "права на нее и место на диске).\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnstorableCertificate,
+                         ::testing::Values(UnstorableCase{"FolderTakenByAFile", false, ENOTDIR},
+                                           UnstorableCase{"DataFolderReadOnly", true, EROFS}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CertificateLetters, TheCaCertificateEndsANewClientsKeys) {
     keys.ca_cert_filename = "ca.cert";

@@ -19,6 +19,14 @@
 
 namespace testenv {
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's shadow of the address space (x86-64): terabytes of
+// memory that is mostly never touched, and none of it the program's bytes.
+// Reading it through /proc would give all of it page tables, more than the
+// machine has.
+inline constexpr unsigned long AsanShadowFrom = 0x00007fff8000UL, AsanShadowTo = 0x10007fff8000UL;
+#endif
+
 class SecretNeedle {
 public:
     //! The bytes to look for, big-endian as a key's DER holds its numbers;
@@ -81,6 +89,9 @@ public:
             if (perms[0] != 'r' || perms[1] != 'w' || line.find("[stack]") != std::string::npos ||
                 line.find("[vvar") != std::string::npos || (from <= ours && ours < to))
                 continue;
+#if defined(__SANITIZE_ADDRESS__)
+            if (from >= AsanShadowFrom && to <= AsanShadowTo) continue;
+#endif
             for (unsigned long offset = from; offset < to;) {
                 const std::size_t want = std::min<std::size_t>(Chunk, to - offset);
                 if (::pread(mem, chunk, want, static_cast<off_t>(offset)) != static_cast<ssize_t>(want)) break;

@@ -21,36 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/PrivateMounts.h"
 #include "tests/trade/TradeTestSupport.h"
 #include "trade/SharedAreas.h"
 #include "trade/TradeLibrary.h"
 
 namespace {
-
-// Writes `text` into a file of the proc file system (a user namespace's maps).
-bool WriteProcFile(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
-}
-
-// A mount namespace of the calling (single-threaded) process whose mounts
-// never reach the parent's; as root directly, otherwise inside a user
-// namespace of its own that maps the caller's ids.
-bool PrivateMounts() {
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (::unshare(CLONE_NEWNS) != 0) {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-        if (!WriteProcFile("/proc/self/setgroups", "deny") ||
-            !WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-            return false;
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
 
 bool MountTmpfs(const std::string& where, int megabytes) {
     const std::string options = "size=" + std::to_string(megabytes) + "m,mode=0700";
@@ -93,41 +69,23 @@ void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
 
 class AreaRoom : public ::testing::TestWithParam<RoomCase> {};
 
-// The child tells what happened on a pipe: "attached" once it has written
-// every page with both file systems full, else the attach's error.
+// The child tells what happened: "attached" once it has written every
+// page with both file systems full, else the attach's error.
 TEST_P(AreaRoom, IsGivenWholeOrNotMapped) {
     const RoomCase& c = GetParam();
     tradetest::TempFolder tmp;
-    int pipe[2];
-    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(pipe[0]);
-        auto say = [&](const std::string& text) {
-            (void)!::write(pipe[1], text.data(), text.size());
-            ::_exit(0);
-        };
-        if (!PrivateMounts()) say("no private mounts: " + std::string(std::strerror(errno)));
+    const std::string told = testenv::InChildWithOwnMounts([&] {
         if (!MountTmpfs(tmp.dataHome(), c.dataMegabytes) || !MountTmpfs("/dev/shm", c.shmMegabytes) ||
             (c.readOnly && ::mount(nullptr, tmp.dataHome().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0))
-            say("no tmpfs: " + std::string(std::strerror(errno)));
+            return testenv::NoOwnMountsPrefix + std::string("no tmpfs: ") + std::strerror(errno);
         trade::Library lib;
-        if (!lib.Attach(tmp.dataHome() + "/Zarq Terminal TEST/")) say(lib.areas().error());
+        if (!lib.Attach(tmp.dataHome() + "/Zarq Terminal TEST/")) return lib.areas().error();
         Fill(tmp.dataHome());
         Fill("/dev/shm");
         WriteEveryPage(lib.areas());
-        say("attached");
-    }
-    ::close(pipe[1]);
-    std::string told;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status) << " after: " << told;
-    if (told.rfind("no ", 0) == 0) GTEST_SKIP() << "this system gives a test no file systems of its own: " << told;
+        return std::string("attached");
+    });
+    if (testenv::NoOwnMounts(told)) GTEST_SKIP() << "this system gives a test no file systems of its own: " << told;
     if (c.attaches) {
         EXPECT_EQ(told, "attached");
         return;
