@@ -86,7 +86,7 @@ int TPosAccDlgModel::ShowModal(TItem* position, std::uint32_t tradeAccountId) {
         return 2;
     }
     const std::uint32_t accountId = account->ObjID;
-    LoadPrototype(TPosAcc::Type, position, "NULL pAcc in TPosAccDlg constructor");
+    TItem& proto = LoadPrototype(TPosAcc::Type, position, "NULL pAcc in TPosAccDlg constructor");
 
     TFormLists lists;
     TFormValues values;
@@ -113,9 +113,8 @@ int TPosAccDlgModel::ShowModal(TItem* position, std::uint32_t tradeAccountId) {
     state.SetCaption("L_InPos", AmountEcho(values.Text("InPos")));
     view_.Setup(state, lists, values);
 
-    const std::optional<TFormValues> typed = RunUntilValid(view_, *this, [&](const TFormValues& values) {
-        return Refusal(values, edited == nullptr);
-    });
+    const std::optional<TFormValues> typed =
+        RunUntilValid(view_, *this, [&](const TFormValues& values) { return Refusal(values, edited, proto); });
     if (!typed) return 2;
     const int chosen = typed->Choice("Instrument");
     const double initial = ParseEditNumber(typed->Text("InPos"), true, true).value_or(0);
@@ -136,15 +135,23 @@ void TPosAccDlgModel::FillChoices(const TPosAcc* edited, const TTrdAcc& account,
                                   TFormLists& lists, TFormValues& values) {
     instruments_.clear();
     auto& names = lists["Instrument"];
+    names.clear();
     const std::optional<std::string> money = edited ? MoneyEntryText(*edited) : std::nullopt;
     if (money) {
         names.push_back(*money);
         values.choices["Instrument"] = 0;
+    } else if (const TItem* instrument =
+                   edited && TableWndInfo(wtInstruments, false) ? edited->OwnerInstrument() : nullptr) {
+        // The market's list with the position's own instrument chosen, which
+        // an instrument of another market kind than the account's is not.
+        FillInstruments(account.MarketKind(), names);
+        values.choices["Instrument"] = -1;
+        for (std::size_t i = 0; i < instruments_.size(); ++i)
+            if (instruments_[i] == instrument->ObjID) values.choices["Instrument"] = static_cast<int>(i);
     } else if (edited) {
         // Only the initial position is sent: a position whose instrument is
         // not held shows its code and can still be edited.
-        const TItem* instrument = TableWndInfo(wtInstruments, false) ? edited->OwnerInstrument() : nullptr;
-        names.push_back(instrument ? ColText(instrument, 2) : edited->Instr);
+        names.push_back(edited->Instr);
         values.choices["Instrument"] = 0;
     } else {
         FillInstruments(account.MarketKind(), names);
@@ -152,13 +159,25 @@ void TPosAccDlgModel::FillChoices(const TPosAcc* edited, const TTrdAcc& account,
         for (std::size_t i = 0; preset && i < instruments_.size(); ++i)
             if (instruments_[i] == *preset) values.choices["Instrument"] = static_cast<int>(i);
     }
+    entryCount_ = names.size();
 }
 
-std::optional<TCheckFailure> TPosAccDlgModel::Refusal(const TFormValues& typed, bool isNew) const {
+std::optional<TCheckFailure> TPosAccDlgModel::Refusal(const TFormValues& typed, const TPosAcc* edited,
+                                                      TItem& working) const {
     const int chosen = typed.Choice("Instrument");
-    if (isNew && (chosen < 0 || chosen >= static_cast<int>(instruments_.size())))
-        return TCheckFailure{Str(885), "Instrument"};
-    if (!ParseEditNumber(typed.Text("InPos"), true, true)) return TCheckFailure{WrongNumberText(), "InPos"};
+    const TCheckFailure noInstrument{Str(885), "Instrument"};
+    if (!edited) {
+        if (chosen < 0 || chosen >= static_cast<int>(instruments_.size())) return noInstrument;
+        if (!ParseEditNumber(typed.Text("InPos"), true, true)) return TCheckFailure{WrongNumberText(), "InPos"};
+        return std::nullopt;
+    }
+    const std::optional<double> initial = ParseEditNumber(typed.Text("InPos"), true, true);
+    if (!initial) return TCheckFailure{WrongNumberText(), "InPos"};
+    // An edit that changes nothing ends without an instrument; one that
+    // changes the position needs its entry chosen.
+    binding_.InPos->SetText(FloatToTrimText(*initial, true));
+    if (!HasChangeToSend(working)) return std::nullopt;
+    if (chosen < 0 || chosen >= static_cast<int>(entryCount_)) return noInstrument;
     return std::nullopt;
 }
 

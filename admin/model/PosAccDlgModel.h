@@ -37,25 +37,28 @@ public:
     int ShowModal(TItem* position, std::uint32_t tradeAccountId);
 
     //! The instruments offered, by number, in the order of the list (none
-    //! for a money position or an instrument not held).
+    //! for a money position or an edited one whose instrument is not held).
     const std::vector<std::uint32_t>& Instruments() const { return instruments_; }
 
 private:
     void Changed(const std::string& name, TFormValues& values, TFormState& state) override;
     //! The instruments of the account's market kind by name.
     void FillInstruments(int marketKind, std::vector<std::string>& names);
-    //! The instrument box: the edited position's own entry, or the market's
-    //! instruments with the preset one chosen.
+    //! The instrument box: a money position's entry, the market's
+    //! instruments with the edited position's own or the preset one chosen,
+    //! or the code of an edited position whose instrument is not held.
     void FillChoices(const TPosAcc* edited, const TTrdAcc& account, std::optional<std::uint32_t> preset,
                      TFormLists& lists, TFormValues& values);
-    //! Why OK is refused: no instrument chosen for a new position, or a
-    //! position that is not a number.
-    std::optional<TCheckFailure> Refusal(const TFormValues& typed, bool isNew) const;
+    //! Why OK is refused: a position that is not a number, or no instrument
+    //! chosen for a new position or an edit that changes something (the
+    //! working item tells).
+    std::optional<TCheckFailure> Refusal(const TFormValues& typed, const TPosAcc* edited, TItem& working) const;
 
     IFormView& view_;
     TTextValue instr_, inPos_, iban_, freeRest_;
     TPosAccDlgBinding binding_;
     std::vector<std::uint32_t> instruments_;
+    std::size_t entryCount_ = 0;
     std::optional<std::pair<std::uint32_t, double>> preset_;
 };
 

@@ -195,10 +195,15 @@ int TRightDlgModel::ShowModal(TItem& item) {
         if (!owner) throw Exception("NULL pOwner in TRightDlg::SetupDialog()");
         LoadPrototype(TRight::Type, right, "Wrong Item Type in RightDlg constructor");
         // An object the terminal does not hold is named as the rights
-        // window's column names it.
+        // window's column names it. The staff's rights keep the layout of
+        // the object's kind; a firm's or a firm's user's right always needs
+        // its object and cannot be laid out without it.
         const TItem* object = right->Object();
+        const int ownerType = owner->ObjType();
+        const bool staffOwner = ownerType == 6 || ownerType == 10;
+        const int objWndType = object || staffOwner ? static_cast<unsigned char>(right->ObjWndType) : 0;
         const std::string name = object ? ColText(object, 2) : ColText(right, 27);
-        return Run(right->ObjID, *owner, static_cast<unsigned char>(right->ObjWndType), right->ObjectId, name);
+        return Run(right->ObjID, *owner, objWndType, right->ObjectId, name);
     } catch (const Exception& e) {
         // A right the dialog cannot lay out ends the dialog, not the session.
         MsgBox(e.what());

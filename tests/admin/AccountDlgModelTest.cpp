@@ -24,6 +24,8 @@
 #include "core/WndInfo.h"
 #include "market/Accounts.h"
 #include "market/Firms.h"
+#include "market/InstrOwner.h"
+#include "market/Instrument.h"
 #include "market/MarketClasses.h"
 #include "market/Organs.h"
 #include "platform/Clock.h"
@@ -42,6 +44,7 @@ using formscript::Step;
 
 void RegisterForAccountDialogs() {
     RegisterReferenceClasses();
+    RegisterInstrumentClasses();
     RegisterAccountClasses();
     RegisterFirmClasses();
     RegisterOrganClasses();
@@ -604,6 +607,77 @@ TEST_F(PositionDialog, ANewPositionNeedsAnInstrumentOfItsMarket) {
     EXPECT_EQ(boxes.shown[0].text, Str(885));
     EXPECT_EQ(form.focus, "Instrument");
     EXPECT_TRUE(protocol.creates.empty());
+}
+
+// A stock and a futures market, each with its instruments.
+class PositionInMarkets : public PositionDialog {
+protected:
+    void SetUp() override {
+        PositionDialog::SetUp();
+        Market(21, 600, 0, {{2001, "KZTK"}, {2002, "BAST"}});
+        Market(22, 610, 1, {{2011, "FUTK"}});
+    }
+    void TearDown() override {
+        while (!groups_.empty()) groups_.pop_back();
+        PositionDialog::TearDown();
+    }
+    void Market(std::uint32_t id, std::uint32_t gid, char futures,
+                std::vector<std::pair<std::uint32_t, std::string>> instruments) {
+        auto* market = Add<TMarket>(2, id);
+        market->Stock = futures ? 0 : 1;
+        market->FuturesChk = futures;
+        auto* sector = formscript::Add<TSector>(*Group(gid, wtSectors, market), id + 100);
+        auto* group = formscript::Add<TGroup>(*Group(gid + 1, wtGroups, sector), id + 200);
+        TItemGroup* list = Group(gid + 2, wtInstruments, group);
+        for (const auto& [instrumentId, code] : instruments) {
+            auto* instrument = formscript::Add<TCurInstr>(*list, instrumentId);
+            instrument->ShortName = code;
+            instrument->ExtCode = code;
+        }
+    }
+    TItemGroup* Group(std::uint32_t gid, int wndType, TInstrOwner* owner) {
+        groups_.push_back(std::make_unique<TItemGroup>(gid, wndType, owner));
+        owner->ChildGroup = groups_.back().get();
+        return groups_.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<TItemGroup>> groups_;
+};
+
+TEST_F(PositionInMarkets, AnEditedPositionShowsItsMarketsInstrumentsWithItsOwnChosen) {
+    TPosAcc* position = Position(83, "KZTK", 0);
+    TPosAccDlgModel model{form, accountDialogs.pos};
+    form.script = {{[](TFormValues& v) { v.texts["InPos"] = "25"; }}};
+    EXPECT_EQ(model.ShowModal(position, 0), 1);
+    EXPECT_EQ(form.lists["Instrument"], (std::vector<std::string>{"BAST", "KZTK"}));
+    EXPECT_EQ(form.shown.Choice("Instrument"), 1);
+    EXPECT_FALSE(form.state.Enabled("Instrument"));
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    Body b(protocol.changes[0].body);
+    EXPECT_DOUBLE_EQ(b.packet.GetDouble(), 25);
+}
+
+TEST_F(PositionInMarkets, AnInstrumentOfAnotherMarketKindIsNotChosenAndOnlyAnUntouchedOkPasses) {
+    // The account trades on the stock market, the position's instrument is
+    // a future.
+    TPosAcc* position = Position(84, "FUTK", 0);
+    TPosAccDlgModel model{form, accountDialogs.pos};
+    form.script = {{[](TFormValues& v) { v.texts["InPos"] = "25"; }}, {nullptr, {}, 2}};
+    EXPECT_EQ(model.ShowModal(position, 0), 2);
+    EXPECT_EQ(form.lists["Instrument"], (std::vector<std::string>{"BAST", "KZTK"}));
+    EXPECT_EQ(form.shown.Choice("Instrument"), -1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, Str(885));
+    EXPECT_EQ(form.focus, "Instrument");
+    EXPECT_TRUE(protocol.changes.empty());
+
+    // Nothing changed: OK ends the form without the instrument.
+    form.script = {{[](TFormValues& v) { v.texts["InPos"] = "10"; }}};
+    EXPECT_EQ(model.ShowModal(position, 0), 1);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(protocol.changes.empty());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The organisation dialog's model: a new organisation with its details,
 // a change of what was edited and nothing for an OK that changed nothing,
 // the central depository's query sent as a change of its code alone, and
-// the code's checks; a broker's firm gone leaves the organisation with none.
+// the code's checks; a broker's firm gone leaves the organisation with none,
+// and an organisation gone while the form is up sends nothing.
 #include "admin/model/OrganDlgModel.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ protected:
     T* Add(TItemGroup& group, std::uint32_t id) {
         return formscript::Add<T>(group, id);
     }
+    void DropOrgan(std::uint32_t id) { organs_->DeleteById(id, true); }
     void Firm(std::uint32_t id, const std::string& nick) { Add<TFirm>(*firms_, id)->NickName = nick; }
     TOrgan* Organ(std::int32_t brokerFirm) {
         auto* o = Add<TOrgan>(*organs_, 31);
@@ -132,6 +134,23 @@ TEST_F(OrganModel, ABrokersFirmGoneLeavesNone) {
     ASSERT_EQ(protocol.changes.size(), 1u);
     EXPECT_EQ(protocol.changes[0].bits.size(), 2u);
     EXPECT_EQ(*dialogs.organ.BrokerFirmId, 0);
+}
+
+TEST_F(OrganModel, AnOrganisationDeletedWhileTheFormIsUpIsToldAndNothingSent) {
+    // The details page and the depository's query alike.
+    for (const bool query : {false, true}) {
+        boxes.shown.clear();
+        TOrgan* organ = Organ(41);
+        form.script = {{[](TFormValues& v) {
+                            v.texts["Address"] = "Астана";
+                            v.texts["SearchName"] = "AI002ABCDE";
+                        },
+                        {}, 1, [this] { DropOrgan(31); }}};
+        EXPECT_EQ(model.ShowModal(organ, query), 2) << query;
+        ASSERT_EQ(boxes.shown.size(), 1u) << query;
+        EXPECT_EQ(boxes.shown[0].text, Str(821)) << query;
+    }
+    EXPECT_TRUE(protocol.changes.empty());
 }
 
 struct QueryCase {

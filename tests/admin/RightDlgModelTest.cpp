@@ -415,6 +415,40 @@ TEST_F(RightModel, ARightTheDialogCannotLayOutIsToldNotRaised) {
     EXPECT_EQ(form.showings, 0);
 }
 
+TEST_F(RightModel, AFirmsOrATradersRightOnAnObjectNotHeldEndsTheDialog) {
+    struct Case {
+        const char* owner;
+        TItemGroup* group;
+    };
+    const Case cases[] = {{"trader", trader_->RightsGroup}, {"firm", firm_->RightsGroup}};
+    std::uint32_t id = 90;
+    for (const Case& c : cases) {
+        boxes.shown.clear();
+        form.showings = 0;
+        TRight* right = Right(*c.group, id++, 0x05, 2999, wtMarkets);
+        form.script = {{[](TFormValues& v) { v.choices["View"] = 2; }}};
+        EXPECT_EQ(model.ShowModal(*right), 2) << c.owner;
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"NULL pObj in TRightDlg::SetupDialog()"})) << c.owner;
+        EXPECT_EQ(form.showings, 0) << c.owner;
+    }
+    EXPECT_TRUE(protocol.changes.empty());
+}
+
+TEST_F(RightModel, AnOperatorsRightOnAnObjectNotHeldKeepsItsKindsLayout) {
+    testenv::SetUserType(utRoot);
+    TRight* right = Right(*oper_->RightsGroup, 95, 0x01, 2999, wtInstruments);
+    form.script = {{[](TFormValues& v) { v.choices["View"] = 2; }}};
+    EXPECT_EQ(model.ShowModal(*right), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    // Named by the object's number, never as a system area.
+    EXPECT_EQ(form.state.Caption("ObjName"), right->FindCol(27)->Text());
+    EXPECT_NE(form.state.Caption("ObjName"), "");
+    EXPECT_EQ(form.lists["View"], (std::vector<std::string>{"Not Defined", "Visible", "Not Visible"}));
+    for (const char* name : {"Bit5", "Bit6"}) EXPECT_FALSE(form.state.Visible(name)) << name;
+    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_EQ(Read(protocol.changes[0].body, false).rights, 0x02u);
+}
+
 TEST_F(RightModel, ABrokersNewRightStartsVisibleEnabledManagingAndTransit) {
     testenv::SetUserType(utBroker);
     session.session.State.LoginNick = "broker";
