@@ -5,10 +5,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "core/Str.h"
+#include "ui/Help.h"
 #include "ui/QtControls.h"
 #include "ui/QtText.h"
 
@@ -101,7 +103,9 @@ TCmdForm::TCmdForm(TCmdDlgModel& model, QWidget* parent) : TDlg(parent, Frame::N
     columns->addLayout(extras);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Panel1, 1);
-    layout->addLayout(ButtonRow({{"OKBtn", "OK", mrOk}, {"CancelBtn", "Cancel", mrCancel}}));
+    layout->addLayout(ButtonRow({{"OKBtn", "OK", mrOk}, {"CancelBtn", "Cancel", mrCancel}, {"HelpBtn", "Help", 0}}));
+    // The form has no help topic of its own: Help opens the help's contents.
+    HelpButton(*findChild<QPushButton*>("HelpBtn", Qt::FindDirectChildrenOnly), 0);
 
     connect(ObjType, &RadioGroup::itemIndexChanged, this, [this](int i) { Act([&] { model_.ChooseKind(i); }); });
     connect(Action, &RadioGroup::itemIndexChanged, this, [this](int i) { Act([&] { model_.ChooseAction(i); }); });

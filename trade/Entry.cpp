@@ -18,9 +18,9 @@ namespace {
 trade::Library* gLibrary = nullptr;
 
 // Programs written for the exchange find their files next to the areas' by
-// relative names: loading makes the folder (its last level only) and enters
-// it. A folder that cannot be made or entered leaves the working folder as
-// it was.
+// relative names: loading enters the folder, making its last level when the
+// attach could not. A folder that cannot be made or entered leaves the
+// working folder as it was.
 void EnterDataFolder(const std::string& folder) {
     if (folder.empty()) return;
     ::mkdir(folder.c_str(), 0700);
@@ -29,13 +29,17 @@ void EnterDataFolder(const std::string& folder) {
 }
 
 __attribute__((constructor)) void LoadTradeLibrary() {
-    EnterDataFolder(trade::DataFolder());
+    const std::string folder = trade::DataFolder();
     const char* shortWaits = std::getenv("ZARQ_TRADE_SHORT_WAITS");
     trade::Waits waits = shortWaits && std::strcmp(shortWaits, "1") == 0 ? trade::Waits::Short() : trade::Waits{};
     gLibrary = new (std::nothrow) trade::Library(std::move(waits));
-    if (!gLibrary) return;
-    gLibrary->Attach(trade::DataFolder());
-    trade::SetCurrent(gLibrary);
+    if (gLibrary) {
+        gLibrary->Attach(folder);
+        trade::SetCurrent(gLibrary);
+    }
+    // Entered after the attach, which makes the levels of the folder's path
+    // that a fresh account lacks: the folder is there to enter then.
+    EnterDataFolder(folder);
 }
 
 // The views stay mapped and the library object stays alive: other threads

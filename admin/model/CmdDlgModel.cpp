@@ -240,9 +240,10 @@ int TCmdDlgModel::SendNewCommand() {
     *binding_.ActionCode = static_cast<char>(ActionCode());
     TCommand* proto = static_cast<TCommand*>(TItemReg::Prototype(TypeOf(kind_)));
     proto->ControlsToItem();
+    // No to the question sends nothing; the dialog still ended with OK.
     if (Duplicate(*proto, 0) &&
         MsgBox(Str(784), "Внимание", MB_YESNO | MB_ICONWARNING) != IDYES)
-        return 2;
+        return 1;
     return SendCreate(TypeOf(kind_), FindGroup(kCommandsGid));
 }
 
@@ -257,7 +258,7 @@ int TCmdDlgModel::SendCommandChange(std::uint32_t id) {
     // then be equal to it.
     scratch_->CopyFrom(found);
     scratch_->ControlsToItem();
-    if (Duplicate(*scratch_, id) && MsgBox(Str(784), "Внимание", MB_YESNO | MB_ICONWARNING) != IDYES) return 2;
+    if (Duplicate(*scratch_, id) && MsgBox(Str(784), "Внимание", MB_YESNO | MB_ICONWARNING) != IDYES) return 1;
     SendChange(*found);
     return 1;
 }
@@ -335,7 +336,7 @@ void TCmdDlgModel::Clicked(const std::string& name) {
         if (coupon) auction_ = 1;
         state_.Enable("Type", !coupon);
     } else if (name == "OrdCnf" || name == "PropSat" || name == "CheckOrd") {
-        const bool shown = state_.Visible("OrdCnf") && Check("OrdCnf").Checked();
+        const bool shown = Check("OrdCnf").Checked();
         state_.Show("MinsCnf", shown);
         state_.Show("L_MinsCnf", shown);
     }

@@ -59,8 +59,8 @@ public:
     const TCmdDlgBinding& Binding() const { return binding_; }
 
     //! Runs the dialog for a command, or (none) for a new one: 1 after OK (a
-    //! request sent when there was something to send), 2 cancelled, refused
-    //! as a duplicate or the command gone meanwhile.
+    //! request sent when there was something to send and the user did not
+    //! decline it as a duplicate), 2 cancelled or the command gone meanwhile.
     int ShowModal(TItem* command);
 
     // What the form shows.

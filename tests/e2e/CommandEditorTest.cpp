@@ -130,7 +130,7 @@ TEST_F(CommandEditor, TheStaffScheduleAnAuctionAndAreAskedBeforeADuplicate) {
     const std::size_t frames = RequestFrames();
     boxes.answers = {IDNO};
     view.script = {Auction("12", "00")};
-    EXPECT_EQ(model.ShowModal(nullptr), 2);
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(784)});
     EXPECT_EQ(RequestFrames(), frames);
     boxes.answers = {IDYES};
@@ -221,9 +221,38 @@ TEST_F(CommandEditor, TheDuplicateQuestionComparesOnlyWhatIsShown) {
     const std::size_t frames = RequestFrames();
     boxes.answers = {IDNO};
     view.script = {closing("11")};
-    EXPECT_EQ(model.ShowModal(nullptr), 2);
+    EXPECT_EQ(model.ShowModal(nullptr), 1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{Str(784)});
     EXPECT_EQ(RequestFrames(), frames);
+}
+
+// The confirmation minutes follow their box whichever of the three boxes was
+// clicked, also when the auction's controls are hidden around it.
+TEST_F(CommandEditor, TheConfirmationMinutesFollowTheirBoxOnAnyOfTheThreeClicks) {
+    ASSERT_TRUE(terminal->LogIn("oper", "0per"));
+    view.script = {[this](TCmdDlgModel& m) {
+        Auction("10", "00")(m);
+        m.Check("OrdCnf").SetChecked(true);
+        m.Clicked("OrdCnf");
+        EXPECT_TRUE(m.State().Visible("MinsCnf"));
+        // Trading opened instead of an auction: the auction's controls go.
+        m.ChooseAction(0);
+        EXPECT_FALSE(m.State().Visible("OrdCnf"));
+        EXPECT_FALSE(m.State().Visible("MinsCnf"));
+        for (const char* box : {"CheckOrd", "PropSat", "OrdCnf"}) {
+            SCOPED_TRACE(box);
+            m.Check("OrdCnf").SetChecked(true);
+            m.Clicked(box);
+            EXPECT_TRUE(m.State().Visible("MinsCnf"));
+            EXPECT_TRUE(m.State().Visible("L_MinsCnf"));
+            m.Check("OrdCnf").SetChecked(false);
+            m.Clicked(box);
+            EXPECT_FALSE(m.State().Visible("MinsCnf"));
+            EXPECT_FALSE(m.State().Visible("L_MinsCnf"));
+        }
+        return 2;
+    }};
+    EXPECT_EQ(model.ShowModal(nullptr), 2);
 }
 
 TEST_F(CommandEditor, AGeneralCommandIsChangedInWhatWasEdited) {

@@ -12,6 +12,7 @@
 
 #include "tests/trade/FakeTerminal.h"
 #include "tests/trade/TradeTestSupport.h"
+#include "trade/SharedAreas.h"
 
 namespace {
 
@@ -84,6 +85,18 @@ TEST_F(MultiProcessTest, LoadingTheLibraryEntersTheFolder) {
     auto w = Session();
     const std::string folder = tmp.folder();
     EXPECT_EQ(w->Ask("cwd"), folder.substr(0, folder.size() - 1));
+}
+
+// A fresh account has no data home yet: loading makes the whole path and
+// still enters the folder.
+TEST_F(MultiProcessTest, LoadingTheLibraryEntersAFolderWhosePathItHadToMake) {
+    const std::string home = tmp.dataHome() + "/fresh/share";
+    Worker w(home, {"session"});
+    EXPECT_EQ(w.Ask("attach-error"), "ok");
+    EXPECT_EQ(w.Ask("cwd"), home + "/" + trade::kDataFolderName);
+    w.CloseInput();
+    EXPECT_EQ(w.Wait(), 0);
+    trade::UnlinkMemoryAreas(home + "/" + trade::kDataFolderName + "/");
 }
 
 TEST_F(MultiProcessTest, TheCExamplePostsAnOrderAndReadsItsFinalStatus) {
