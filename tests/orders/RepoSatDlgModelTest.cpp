@@ -555,5 +555,25 @@ TEST_F(RepoPledges, TheAnswerHoldsEveryGroupToTheTerm) {
     EXPECT_TRUE(Creates().empty());
 }
 
+// A repo with netting starts its chain from the valuation price of the
+// offer's own pledge, not from the instrument's market price: the offer
+// shows that price and its real rate, and an answer computed from it meets
+// the offer.
+TEST_F(RepoPledges, ARepoWithNettingStartsFromTheOffersPledge) {
+    Change(221, Kztk, 48, {{"RepoNetting", 1}});
+    Change(421, Bond100, 48, {{"MarzhEnbd", 1}});
+    OfferOf(100.0, 100.82);
+    Change(RepoOrders, Offer, 77, {{"CollInstrId", static_cast<int>(Bond100)}});
+    Answer([this] {
+        EXPECT_EQ(s.MarktPrice.text, "100.00");
+        EXPECT_EQ(s.RealRepoTax.text, "9.976667");
+        EXPECT_EQ(s.MyOpenPrice.text, "100.00");
+        EXPECT_EQ(s.MyClosePrice.text, "100.82");
+        EXPECT_EQ(s.RealRepoTaxSat.text, "9.976667");
+    });
+    ASSERT_EQ(sat.ShowModal(OfferItem()), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Decode(Creates().at(0)).Int("CollInstrId"), 0) << "no pledge box: none goes with the answer";
+}
+
 }  // namespace
 }  // namespace entrytest
