@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 15 and a letter would cut the number short. Refused instead.
         ObligationCase{"QuantityWithAComma", {{"MinQty", "1,5"}}, 0, 0, 774, "MinQty selected"},
         ObligationCase{"SpreadWithAComma", {{"SpredPC", "1,5"}}, 0, 0, -1, "SpredPC selected"},
+        // A minus behind the digits would go out as the number before it.
+        ObligationCase{"MinusBehindTheDigits", {{"SpredPC", "1.5-"}}, 0, 0, -1, "SpredPC selected"},
         // The minimum quantity is a count: below zero it would go out as
         // a count past four thousand million.
         ObligationCase{"NegativeQuantity", {{"MinQty", "-5"}}, 0, 0, 774, "MinQty selected"},
