@@ -187,7 +187,7 @@ std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
     // out below zero as typed. The quantity and the volume are those of the
     // market maker's orders and take the order forms' text; the spreads and
     // deviations have none of the system's own.
-    const std::optional<std::int64_t> minQty = WholeOf(c_.MinQty);
+    const std::optional<std::int64_t> minQty = entryedits::QuantityOf(c_.MinQty);
     if (!minQty) return TCheckFailure{Str(774), "MinQty", true};
     if (!Empty(c_.MinQty)) Set(c_.MinQty, PlainInt(*minQty, false));
     struct Decimal {

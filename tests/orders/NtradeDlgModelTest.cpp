@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Obligation, ANewOneGoesOutWithItsNumbersReadStrictly) {
-    Fill({{&n.MinQty, "1 000"}, {&n.MinVol, "250000.5"}, {&n.Spred, "0.3"}, {&n.StartDay, "1"}, {&n.StartMonth, "3"},
+    Fill({{&n.MinQty, "10 00"}, {&n.MinVol, "250000.5"}, {&n.Spred, "0.3"}, {&n.StartDay, "1"}, {&n.StartMonth, "3"},
           {&n.StartYear, "2025"}, {&n.LastDealPriceDisp, "5"}},
          1, 0);
     EXPECT_EQ(ntrade.ShowModal({}, Beta), 1);
