@@ -380,13 +380,14 @@ void TRepoSatDlgModel::CalcMyOpenVolume() {
     }
     const double price = TextToFloat(Text(c_.MyOpenPrice));
     const std::int64_t q = entryedits::PiecesOf(c_.MyQuantity);
-    // A quantity below zero is being typed: no volume of wrapped pieces.
-    if (price == 0 || q <= 0) return;
-    const auto quantity = static_cast<std::uint32_t>(q);
+    if (price == 0 || q == 0) return;
+    // The volume goes with the quantity's sign: a quantity below zero while
+    // it is typed gives the volume of its pieces below zero.
+    const auto quantity = static_cast<std::uint32_t>(q < 0 ? -q : q);
     const bool rate = c_.MyCurrGrp && c_.MyCurrGrp->ItemIndex() == 1;
-    Set(c_.MyOpenVolume, FloatToSpacedText(rate ? instrument->CalcRateVolume(quantity, price)
-                                                : instrument->CalcDirtyVolume(quantity, price),
-                                           2));
+    const double volume =
+        rate ? instrument->CalcRateVolume(quantity, price) : instrument->CalcDirtyVolume(quantity, price);
+    Set(c_.MyOpenVolume, FloatToSpacedText(q < 0 ? -volume : volume, 2));
 }
 
 void TRepoSatDlgModel::CalcMyCloseVolume() {
@@ -404,9 +405,10 @@ void TRepoSatDlgModel::CalcMyCloseVolume() {
                                    : std::string());
         return;
     }
-    // The contract's close volume: the quantity at the close price.
+    // The contract's close volume: the quantity at the close price (below
+    // zero while a quantity below zero is typed).
     const double price = TextToFloat(Text(c_.MyClosePrice));
-    if (price == 0 || q <= 0) return;
+    if (price == 0 || q == 0) return;
     const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
     Set(c_.MyCloseVolume, FloatToSpacedText(factor * static_cast<double>(q) * price, 2));
 }

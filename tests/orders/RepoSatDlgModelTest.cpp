@@ -409,6 +409,11 @@ TEST_F(RepoSatisfaction, EachEditWorksOutWhatDependsOnIt) {
         sat.MyQuantityChange();
         EXPECT_EQ(s.MyOpenVolume.text, "1 001.20");
         EXPECT_EQ(s.MyCloseVolume.text, "1 009.50");
+        // Below zero the volumes follow the quantity.
+        s.MyQuantity.SetText("-10");
+        sat.MyQuantityChange();
+        EXPECT_EQ(s.MyOpenVolume.text, "-1 001.20");
+        EXPECT_EQ(s.MyCloseVolume.text, "-1 009.50");
         s.RepoTaxSat.SetText("12");
         EXPECT_EQ(s.MyClosePrice.text, "100.95");
         sat.RateEnter("RepoTaxSat");
