@@ -510,10 +510,15 @@ void TRepoSatDlgModel::RateEnter(const std::string& name) {
 std::optional<TCheckFailure> TRepoSatDlgModel::RateExit(const std::string& name) {
     const TRateEdit e = RateEditOf(c_, name);
     const std::string text = Text(e.edit);
-    if (BadNumberText(text, true, e.minus)) return TCheckFailure{Str(768), name, true};
-    if (const TInstrument* instrument = Instrument()) Set(e.edit, instrument->FormatPrice(TextToFloat(text)));
+    std::optional<TCheckFailure> failure;
+    if (BadNumberText(text, true, e.minus))
+        failure = TCheckFailure{Str(768), name, true};
+    else if (const TInstrument* instrument = Instrument())
+        Set(e.edit, instrument->FormatPrice(TextToFloat(text)));
+    // The rate left works out the answer's figures, also from a text the
+    // user is sent back to.
     if (name == "RepoTaxSat" && !avtRepo_) Recalc();
-    return std::nullopt;
+    return failure;
 }
 
 // A day or a month that can take no further digit moves the focus on, also

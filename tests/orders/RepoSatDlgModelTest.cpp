@@ -418,6 +418,11 @@ TEST_F(RepoSatisfaction, EachEditWorksOutWhatDependsOnIt) {
         EXPECT_EQ(s.MyClosePrice.text, "100.95");
         sat.RateEnter("RepoTaxSat");
         EXPECT_EQ(s.MyClosePrice.text, "101.12");
+        // Left with a text that is no number, the rate is refused and its
+        // figures are worked out from the number it reads all the same.
+        s.RepoTaxSat.SetText("11x");
+        EXPECT_TRUE(sat.RateExit("RepoTaxSat"));
+        EXPECT_EQ(s.MyClosePrice.text, "101.04");
         s.MyQuantity.SetText("1000");
         s.RepoTaxSat.SetText("10");
         EXPECT_FALSE(sat.RateExit("RepoTaxSat"));
