@@ -527,6 +527,14 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt, AlfaRepo}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A user without the trade library sends nothing; the request is answered
+// "not carried out" all the same, never left waiting.
+TEST_F(TransitEntry, AnOutsideTransitOfAUserWithoutTheLibraryIsNotCarriedOut) {
+    Change(5, 901, 7, {{"Dll", 0}});
+    EXPECT_EQ(transit.PutExternTransit(Request()), std::optional<std::int32_t>(esNotCarriedOut));
+    EXPECT_TRUE(Creates().empty());
+}
+
 // Any price but 0 goes out, one below 0 too: the server judges it. The side
 // is the program's, any other value than 0 a sale.
 TEST_F(TransitEntry, AnOutsideTransitGoesOutAtItsOwnPriceAndSide) {
