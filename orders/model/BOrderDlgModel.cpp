@@ -486,7 +486,7 @@ std::optional<TCheckFailure> TBOrderDlgModel::CheckTime(const std::string& field
 
 std::optional<TCheckFailure> TBOrderDlgModel::CheckVolume(const std::string& field) {
     ITextCtl* edit = Edit(field);
-    const std::optional<std::int64_t> q = WholeOf(edit);
+    const std::optional<std::int64_t> q = entryedits::QuantityOf(edit);
     if (!q) return TCheckFailure{Str(774), field, true};
     Set(edit, PlainInt(*q, false));
     if (*q == 0) return TCheckFailure{Str(763), field, false};

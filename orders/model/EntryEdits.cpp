@@ -46,6 +46,13 @@ std::string PiecesText(std::int64_t pieces) {
                       : UIntToSpacedText(static_cast<std::uint32_t>(std::min<std::int64_t>(pieces, UINT32_MAX)));
 }
 
+std::optional<std::int64_t> QuantityOf(const ITextCtl* edit) {
+    if (BadNumberText(Text(edit), false, false)) return std::nullopt;
+    const std::int64_t pieces = TextToInt64(Text(edit));
+    if (pieces > 4294967295LL) return std::nullopt;
+    return pieces;
+}
+
 bool NumberText(const ITextCtl* edit, bool allowPoint, bool allowMinus) {
     const std::string text = Text(edit);
     if (BadNumberText(text, allowPoint, allowMinus)) return false;

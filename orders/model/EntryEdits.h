@@ -33,6 +33,10 @@ std::int64_t PiecesOf(const ITextCtl* edit);
 //! Pieces as PiecesOf reads them, with digit groups ("3 000 000 000",
 //! "-5"): never wrapped at the end of the int range.
 std::string PiecesText(std::int64_t pieces);
+//! The pieces of a quantity text of digits and blanks; none for another
+//! text, and for a count past the quantities' range, 4 294 967 295, which
+//! would go out as another number.
+std::optional<std::int64_t> QuantityOf(const ITextCtl* edit);
 //! A number text as the dialogs check one: digits and blanks, at most one
 //! point (when allowed) and one minus (when allowed), the minus in front: a
 //! minus behind a digit would be read (TextToFloat) as another number.

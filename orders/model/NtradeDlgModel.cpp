@@ -176,18 +176,19 @@ std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
     // 3, 4: a date is all three edits or none.
     const bool start = !Empty(c_.StartDay) || !Empty(c_.StartMonth) || !Empty(c_.StartYear);
     const bool end = !Empty(c_.EndDay) || !Empty(c_.EndMonth) || !Empty(c_.EndYear);
-    if (start && !GoodDate(c_.StartYear, c_.StartMonth, c_.StartDay)) return TCheckFailure{Str(766), "StartDay", false};
-    if (end && !GoodDate(c_.EndYear, c_.EndMonth, c_.EndDay)) return TCheckFailure{Str(766), "EndDay", false};
+    // A bad date is said only: the focus stays where it was.
+    if (start && !GoodDate(c_.StartYear, c_.StartMonth, c_.StartDay)) return TCheckFailure{Str(766), "", false};
+    if (end && !GoodDate(c_.EndYear, c_.EndMonth, c_.EndDay)) return TCheckFailure{Str(766), "", false};
     if (start && end &&
         PackedDate(c_.EndYear, c_.EndMonth, c_.EndDay) < PackedDate(c_.StartYear, c_.StartMonth, c_.StartDay))
-        return TCheckFailure{Str(766), "EndDay", false};
+        return TCheckFailure{Str(766), "", false};
     // The numbers written back plain: a text that would go out as another
     // number ("1,5" as 15, "1O" as 1) is refused. The minimum
     // quantity is a count (no sign); the volume, spreads and deviations go
     // out below zero as typed. The quantity and the volume are those of the
     // market maker's orders and take the order forms' text; the spreads and
     // deviations have none of the system's own.
-    const std::optional<std::int64_t> minQty = WholeOf(c_.MinQty);
+    const std::optional<std::int64_t> minQty = entryedits::QuantityOf(c_.MinQty);
     if (!minQty) return TCheckFailure{Str(774), "MinQty", true};
     if (!Empty(c_.MinQty)) Set(c_.MinQty, PlainInt(*minQty, false));
     struct Decimal {

@@ -141,7 +141,8 @@ void TRepoSatDlgModel::ShowOffer(const TRepoOrder& order, const TInstrument& ins
     Set(c_.RepoTax, instrument.FormatPrice(order.RepoTax));
     Set(c_.SupportKoeff, instrument.FormatPrice(order.SupportKoeff));
     Set(c_.RiskLevel, instrument.FormatPrice(order.RiskLevel));
-    Set(c_.MarktPrice, instrument.FormatPrice(instrument.Spare8));
+    const double market = MarketPriceOf(order, instrument);
+    Set(c_.MarktPrice, instrument.FormatPrice(market));
     const int vp = instrument.Params.VisualPrecision;
     const auto q = static_cast<std::uint32_t>(order.Quantity);
     const bool rate = order.CurrGrp == 1;
@@ -157,7 +158,7 @@ void TRepoSatDlgModel::ShowOffer(const TRepoOrder& order, const TInstrument& ins
     Set(c_.CloseVolume, order.ClosePrice != 0 && q != 0 ? FloatToSpacedText(volume(order.ClosePrice), 2) : std::string());
     // The real rate the repo order's chain gives the offer's terms from the
     // market price today; a rate that cannot be computed shows as 0.
-    const double real = ChainRealRate(order.SupportKoeff, order.RepoTax, order.CloseDate).value_or(0);
+    const double real = ChainRealRate(market, order.SupportKoeff, order.RepoTax, order.CloseDate).value_or(0);
     Set(c_.RealRepoTax, FloatToSpacedText(real, 6));
     Set(c_.Yield, FloatToSpacedText(avtRepo_ ? TextToFloat(Text(c_.OpenPrice)) : order.CalcOpeningYield(), 2) + " %");
     const TItem* firm = FindItem(wtFirms, order.FromFirmId);
@@ -287,16 +288,27 @@ std::optional<int> TRepoSatDlgModel::Days() const {
     return repomath::DaysBetween(host_.TradeDate(), y << 16 | m << 8 | d);
 }
 
+// The market price the repo order's chain starts from: the instrument's;
+// for a repo with netting the valuation price of the offer's own pledge
+// (the pledge the repo order dialog shows for that order), as its
+// four-decimal text reads (0 when it cannot be valued).
+double TRepoSatDlgModel::MarketPriceOf(const TRepoOrder& order, const TInstrument& instrument) {
+    if (instrument.Params.RepoNetting == 0) return instrument.Spare8;
+    return TextToFloat(
+        repopledge::Value(instrument, order.CollInstrId, true, order.CloseDate, order.Quantity).marketPrice);
+}
+
 // The repo order's chain from the market price: the open price raised by the
 // coefficient, the close price grown from it by the rate over the days to
 // the close date (a close on the trading date counts one day), and the
 // rate the two give; none when the date or the open price gives none.
-std::optional<double> TRepoSatDlgModel::ChainRealRate(double supportKoeff, double rate, std::int32_t closeDate) const {
+std::optional<double> TRepoSatDlgModel::ChainRealRate(double market, double supportKoeff, double rate,
+                                                      std::int32_t closeDate) const {
     const TInstrument* instrument = Instrument();
     const std::optional<int> days = repomath::DaysBetween(host_.TradeDate(), closeDate);
     if (!instrument || !days) return std::nullopt;
     const int basis = repomath::Basis(host_.TradeDate());
-    const double open = (supportKoeff * 0.01 + 1) * instrument->Spare8;
+    const double open = (supportKoeff * 0.01 + 1) * market;
     const double close = repomath::ClosePrice(open, rate, Term(*days), basis, instrument->Params.VisualPrecision);
     return repomath::RealRate(open, close, Term(*days), basis);
 }
@@ -307,7 +319,8 @@ std::optional<double> TRepoSatDlgModel::ChainRealRate(double supportKoeff, doubl
 // answer's are the rate typed: from the market price they could never meet.
 double TRepoSatDlgModel::CalcMyOpenPrice() {
     const TInstrument* instrument = Instrument();
-    if (!instrument) return 0;
+    const TRepoOrder* order = Order();
+    if (!instrument || !order) return 0;
     selected_.clear();
     if (avtRepo_) {
         const bool typed = !Empty(c_.RepoTaxSat);
@@ -315,7 +328,7 @@ double TRepoSatDlgModel::CalcMyOpenPrice() {
         Set(c_.MyOpenPrice, typed ? instrument->FormatPrice(rate) : std::string());
         return typed ? rate : 0;
     }
-    const double open = (StrToD(Text(c_.SupportKoeffSat)) * 0.01 + 1) * instrument->Spare8;
+    const double open = (StrToD(Text(c_.SupportKoeffSat)) * 0.01 + 1) * MarketPriceOf(*order, *instrument);
     if (!std::isfinite(open)) {
         Set(c_.MyOpenPrice, "Wrong price");
         return 0;
@@ -348,10 +361,13 @@ double TRepoSatDlgModel::CalcMyClosePrice(double open) {
 
 void TRepoSatDlgModel::CalcRealRepoTax() {
     const std::optional<int> days = Days();
+    const TRepoOrder* order = Order();
+    const TInstrument* instrument = Instrument();
     const std::optional<double> real =
-        days ? ChainRealRate(StrToD(Text(c_.SupportKoeffSat)), TextToFloat(Text(c_.RepoTaxSat)),
-                             PackedOf(c_.Year, c_.Month, c_.Day))
-             : std::nullopt;
+        days && order && instrument
+            ? ChainRealRate(MarketPriceOf(*order, *instrument), StrToD(Text(c_.SupportKoeffSat)),
+                            TextToFloat(Text(c_.RepoTaxSat)), PackedOf(c_.Year, c_.Month, c_.Day))
+            : std::nullopt;
     Set(c_.RealRepoTaxSat, real ? FloatToSpacedText(*real, 6) : std::string("Wrong tax"));
 }
 
@@ -364,13 +380,14 @@ void TRepoSatDlgModel::CalcMyOpenVolume() {
     }
     const double price = TextToFloat(Text(c_.MyOpenPrice));
     const std::int64_t q = entryedits::PiecesOf(c_.MyQuantity);
-    // A quantity below zero is being typed: no volume of wrapped pieces.
-    if (price == 0 || q <= 0) return;
-    const auto quantity = static_cast<std::uint32_t>(q);
+    if (price == 0 || q == 0) return;
+    // The volume goes with the quantity's sign: a quantity below zero while
+    // it is typed gives the volume of its pieces below zero.
+    const auto quantity = static_cast<std::uint32_t>(q < 0 ? -q : q);
     const bool rate = c_.MyCurrGrp && c_.MyCurrGrp->ItemIndex() == 1;
-    Set(c_.MyOpenVolume, FloatToSpacedText(rate ? instrument->CalcRateVolume(quantity, price)
-                                                : instrument->CalcDirtyVolume(quantity, price),
-                                           2));
+    const double volume =
+        rate ? instrument->CalcRateVolume(quantity, price) : instrument->CalcDirtyVolume(quantity, price);
+    Set(c_.MyOpenVolume, FloatToSpacedText(q < 0 ? -volume : volume, 2));
 }
 
 void TRepoSatDlgModel::CalcMyCloseVolume() {
@@ -388,9 +405,10 @@ void TRepoSatDlgModel::CalcMyCloseVolume() {
                                    : std::string());
         return;
     }
-    // The contract's close volume: the quantity at the close price.
+    // The contract's close volume: the quantity at the close price (below
+    // zero while a quantity below zero is typed).
     const double price = TextToFloat(Text(c_.MyClosePrice));
-    if (price == 0 || q <= 0) return;
+    if (price == 0 || q == 0) return;
     const double factor = repomath::ContractFactor(instrument->KorrSwiftCnt, instrument->Params.SwiftDiv);
     Set(c_.MyCloseVolume, FloatToSpacedText(factor * static_cast<double>(q) * price, 2));
 }
@@ -492,10 +510,15 @@ void TRepoSatDlgModel::RateEnter(const std::string& name) {
 std::optional<TCheckFailure> TRepoSatDlgModel::RateExit(const std::string& name) {
     const TRateEdit e = RateEditOf(c_, name);
     const std::string text = Text(e.edit);
-    if (BadNumberText(text, true, e.minus)) return TCheckFailure{Str(768), name, true};
-    if (const TInstrument* instrument = Instrument()) Set(e.edit, instrument->FormatPrice(TextToFloat(text)));
+    std::optional<TCheckFailure> failure;
+    if (BadNumberText(text, true, e.minus))
+        failure = TCheckFailure{Str(768), name, true};
+    else if (const TInstrument* instrument = Instrument())
+        Set(e.edit, instrument->FormatPrice(TextToFloat(text)));
+    // The rate left works out the answer's figures, also from a text the
+    // user is sent back to.
     if (name == "RepoTaxSat" && !avtRepo_) Recalc();
-    return std::nullopt;
+    return failure;
 }
 
 // A day or a month that can take no further digit moves the focus on, also

@@ -126,7 +126,8 @@ private:
     void FillTrdAcc();
     bool CalcPledge();
     std::optional<int> Days() const;
-    std::optional<double> ChainRealRate(double supportKoeff, double rate, std::int32_t closeDate) const;
+    static double MarketPriceOf(const TRepoOrder& order, const TInstrument& instrument);
+    std::optional<double> ChainRealRate(double market, double supportKoeff, double rate, std::int32_t closeDate) const;
     double CalcMyOpenPrice();
     double CalcMyClosePrice(double open);
     void CalcRealRepoTax();

@@ -40,6 +40,7 @@ using entryedits::PiecesOf;
 using entryedits::PiecesText;
 using entryedits::Set;
 using entryedits::Text;
+using entryedits::QuantityOf;
 using entryedits::WholeOf;
 
 const char* const NoFirmText = "Не выбрана фирма";
@@ -51,16 +52,6 @@ double NumberOf(const ITextCtl* edit) { return TextToFloat(Text(edit)); }
 
 // A price text: digits and blanks with one point.
 bool PriceText(const ITextCtl* edit) { return !BadNumberText(Text(edit), true, false); }
-
-// The pieces of a quantity text of digits and blanks; none for another
-// text, and for a count past the quantities' range, which would go out as
-// another number.
-std::optional<std::int64_t> Pieces(const ITextCtl* edit) {
-    if (BadNumberText(Text(edit), false, false)) return std::nullopt;
-    const std::int64_t pieces = TextToInt64(Text(edit));
-    if (pieces > 4294967295LL) return std::nullopt;
-    return pieces;
-}
 
 // The valuation table's first row, whose mark tells a rebuild; none while
 // the table is empty.
@@ -172,7 +163,7 @@ std::optional<int> TTransitDlgModel::RunTurn() {
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::CheckQuantity() {
-    const std::optional<std::int64_t> quantity = Pieces(c_.bound.Volume);
+    const std::optional<std::int64_t> quantity = QuantityOf(c_.bound.Volume);
     if (!quantity) return TCheckFailure{Str(774), "Volume", true};
     Set(c_.bound.Volume, PlainInt(*quantity, false));
     if (*quantity == 0) return TCheckFailure{Str(763), "Volume", false};
@@ -406,12 +397,12 @@ void TTransitDlgModel::VolumeChange() {
 }
 
 void TTransitDlgModel::VolumeEnter() {
-    const std::optional<std::int64_t> q = Pieces(c_.bound.Volume);
+    const std::optional<std::int64_t> q = QuantityOf(c_.bound.Volume);
     if (q) Set(c_.bound.Volume, PlainInt(*q, true));
 }
 
 std::optional<TCheckFailure> TTransitDlgModel::VolumeExit() {
-    const std::optional<std::int64_t> q = Pieces(c_.bound.Volume);
+    const std::optional<std::int64_t> q = QuantityOf(c_.bound.Volume);
     if (!q) return TCheckFailure{Str(774), "Volume", true};
     Set(c_.bound.Volume, PiecesText(*q));
     return std::nullopt;

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                   759, "TrdAcc"},
         // The buying side's fields are checked as the selling side's.
         TwoSidedCase{"CommaInTheBuyPrice", "101", "10", "100,5", "10", nullptr, 768, "BPrice selected"},
-        TwoSidedCase{"BuyQuantityNotWhole", "101", "10", "100", "1 0", nullptr, 774, "BVolume selected"},
+        TwoSidedCase{"BuyQuantityNotWhole", "101", "10", "100", "10.5", nullptr, 774, "BVolume selected"},
         TwoSidedCase{"NoBuyAccount", "101", "10", "100", "10", [](QuoteEntry& t) { t.border.BTrdAccChange(-1); },
                   759, "BTrdAcc"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -410,16 +410,18 @@ TEST_F(TwoSided, ARefusedOrderComesBackAfterTheCallThatSentIt) {
     EXPECT_EQ(b.BVolume.Text(), "20");
 }
 
-// A price is its digits, the blanks between them skipped, and is sent as
-// it is written without trailing zeros.
-TEST_F(TwoSided, APriceIsItsDigits) {
-    Fill("1 01.50", "10", "10 0", "10");
+// A price and a quantity are their digits, the blanks between them
+// skipped; the price is sent as it is written without trailing zeros.
+TEST_F(TwoSided, APriceAndAQuantityAreTheirDigits) {
+    Fill("1 01.50", "1 0", "10 0", "2 0");
     EXPECT_EQ(NewOrder(), 1) << ::testing::PrintToString(Boxes());
     EXPECT_EQ(b.Price.Text(), "101.5");
     const std::vector<Request> sent = Requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Real("Price"), 101.5);
     EXPECT_EQ(sent[0].Real("BPrice"), 100);
+    EXPECT_EQ(sent[0].Int("Quantity"), 10);
+    EXPECT_EQ(sent[0].Int("BQuantity"), 20);
 }
 
 // A refused daily order comes back with its own re-placement kind and goes

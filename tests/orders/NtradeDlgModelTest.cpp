@@ -58,8 +58,12 @@ TEST_P(ObligationChecks, RefuseWithTheirTextAndShowTheFormAgain) {
     EXPECT_EQ(ntrade.ShowModal({}, 0), 2);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{c.message < 0 ? TNtradeDlgModel::WrongNumberText() : Str(c.message)}));
     EXPECT_EQ(ntradeView.execs, 2);
-    ASSERT_FALSE(ntradeView.focus.empty());
-    EXPECT_EQ(ntradeView.focus.back(), c.focus);
+    if (*c.focus == '\0') {
+        EXPECT_TRUE(ntradeView.focus.empty()) << "the focus stays where it was";
+    } else {
+        ASSERT_FALSE(ntradeView.focus.empty());
+        EXPECT_EQ(ntradeView.focus.back(), c.focus);
+    }
     EXPECT_TRUE(Requests().empty());
 }
 
@@ -68,18 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ObligationCase{"NoFirm", {}, -1, 0, 741, "Firm"},
         ObligationCase{"NoInstrument", {}, 0, -1, 885, "Instr"},
-        ObligationCase{"StartWithOnlyTheDay", {{"StartDay", "2"}}, 0, 0, 766, "StartDay"},
+        ObligationCase{"StartWithOnlyTheDay", {{"StartDay", "2"}}, 0, 0, 766, ""},
         // A date is checked whichever of its edits holds text: a month and a
         // year alone would go out as a date of day 0.
-        ObligationCase{"StartWithoutTheDay", {{"StartMonth", "3"}, {"StartYear", "2025"}}, 0, 0, 766, "StartDay"},
+        ObligationCase{"StartWithoutTheDay", {{"StartMonth", "3"}, {"StartYear", "2025"}}, 0, 0, 766, ""},
         ObligationCase{"EndBeforeStart",
                   {{"StartDay", "2"}, {"StartMonth", "3"}, {"StartYear", "2025"}, {"EndDay", "1"}, {"EndMonth", "3"},
                    {"EndYear", "2025"}},
-                  0, 0, 766, "EndDay"},
+                  0, 0, 766, ""},
         // The numbers go out as read from the text: "1,5" would be read as
         // 15 and a letter would cut the number short. Refused instead.
         ObligationCase{"QuantityWithAComma", {{"MinQty", "1,5"}}, 0, 0, 774, "MinQty selected"},
         ObligationCase{"SpreadWithAComma", {{"SpredPC", "1,5"}}, 0, 0, -1, "SpredPC selected"},
+        // A minus behind the digits would go out as the number before it.
+        ObligationCase{"MinusBehindTheDigits", {{"SpredPC", "1.5-"}}, 0, 0, -1, "SpredPC selected"},
         // The minimum quantity is a count: below zero it would go out as
         // a count past four thousand million.
         ObligationCase{"NegativeQuantity", {{"MinQty", "-5"}}, 0, 0, 774, "MinQty selected"},
@@ -87,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Obligation, ANewOneGoesOutWithItsNumbersReadStrictly) {
-    Fill({{&n.MinQty, "1 000"}, {&n.MinVol, "250000.5"}, {&n.Spred, "0.3"}, {&n.StartDay, "1"}, {&n.StartMonth, "3"},
+    Fill({{&n.MinQty, "10 00"}, {&n.MinVol, "250000.5"}, {&n.Spred, "0.3"}, {&n.StartDay, "1"}, {&n.StartMonth, "3"},
           {&n.StartYear, "2025"}, {&n.LastDealPriceDisp, "5"}},
          1, 0);
     EXPECT_EQ(ntrade.ShowModal({}, Beta), 1);

@@ -409,10 +409,20 @@ TEST_F(RepoSatisfaction, EachEditWorksOutWhatDependsOnIt) {
         sat.MyQuantityChange();
         EXPECT_EQ(s.MyOpenVolume.text, "1 001.20");
         EXPECT_EQ(s.MyCloseVolume.text, "1 009.50");
+        // Below zero the volumes follow the quantity.
+        s.MyQuantity.SetText("-10");
+        sat.MyQuantityChange();
+        EXPECT_EQ(s.MyOpenVolume.text, "-1 001.20");
+        EXPECT_EQ(s.MyCloseVolume.text, "-1 009.50");
         s.RepoTaxSat.SetText("12");
         EXPECT_EQ(s.MyClosePrice.text, "100.95");
         sat.RateEnter("RepoTaxSat");
         EXPECT_EQ(s.MyClosePrice.text, "101.12");
+        // Left with a text that is no number, the rate is refused and its
+        // figures are worked out from the number it reads all the same.
+        s.RepoTaxSat.SetText("11x");
+        EXPECT_TRUE(sat.RateExit("RepoTaxSat"));
+        EXPECT_EQ(s.MyClosePrice.text, "101.04");
         s.MyQuantity.SetText("1000");
         s.RepoTaxSat.SetText("10");
         EXPECT_FALSE(sat.RateExit("RepoTaxSat"));
@@ -553,6 +563,26 @@ TEST_F(RepoPledges, TheAnswerHoldsEveryGroupToTheTerm) {
     EXPECT_EQ(sat.ShowModal({AutoOrders, Offer}), 2);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Неверный залоговый инструмент"});
     EXPECT_TRUE(Creates().empty());
+}
+
+// A repo with netting starts its chain from the valuation price of the
+// offer's own pledge, not from the instrument's market price: the offer
+// shows that price and its real rate, and an answer computed from it meets
+// the offer.
+TEST_F(RepoPledges, ARepoWithNettingStartsFromTheOffersPledge) {
+    Change(221, Kztk, 48, {{"RepoNetting", 1}});
+    Change(421, Bond100, 48, {{"MarzhEnbd", 1}});
+    OfferOf(100.0, 100.82);
+    Change(RepoOrders, Offer, 77, {{"CollInstrId", static_cast<int>(Bond100)}});
+    Answer([this] {
+        EXPECT_EQ(s.MarktPrice.text, "100.00");
+        EXPECT_EQ(s.RealRepoTax.text, "9.976667");
+        EXPECT_EQ(s.MyOpenPrice.text, "100.00");
+        EXPECT_EQ(s.MyClosePrice.text, "100.82");
+        EXPECT_EQ(s.RealRepoTaxSat.text, "9.976667");
+    });
+    ASSERT_EQ(sat.ShowModal(OfferItem()), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Decode(Creates().at(0)).Int("CollInstrId"), 0) << "no pledge box: none goes with the answer";
 }
 
 }  // namespace

@@ -367,6 +367,27 @@ void MarkTableRebuilt() {
 
 // The valuation table rebuilt while the form is open refuses the order on
 // any market and side: the form is filled again for the table as it is.
+// The automatic repo's close date lies on a working day of the calendar,
+// as the repo order's own does: a holiday on a weekday moves it on too.
+TEST_F(TransitEntry, TheAutomaticReposCloseDateIsAWorkingDayOfTheCalendar) {
+    const auto day = [](std::uint32_t id, int d, int holiday) {
+        EntryMarket::Create(13, id, 91, {{"Date", 2025 << 16 | 3 << 8 | d}, {"Holiday", holiday}});
+    };
+    day(7021, 21, 1);
+    day(7022, 22, 1);
+    day(7023, 23, 1);
+    day(7024, 24, 0);
+    transitView.steps.push_back({[this] {
+                                     // 14.03.2025 and seven days: Friday 21.03, a holiday.
+                                     EXPECT_EQ(t.Day.text, "24");
+                                     EXPECT_EQ(t.Month.text, "3");
+                                     EXPECT_EQ(t.Year.text, "2025");
+                                 },
+                                 2});
+    transit.Show(Kztk7, 1, 0);
+    EXPECT_EQ(transitView.execs, 1);
+}
+
 TEST_F(TransitEntry, ATableRebuiltWhileOpenRefusesTheOrder) {
     CreatePledgeBonds();
     TypeTransit([] { MarkTableRebuilt(); });
@@ -505,6 +526,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }),
                    std::nullopt, AlfaRepo}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A user without the trade library sends nothing; the request is answered
+// "not carried out" all the same, never left waiting.
+TEST_F(TransitEntry, AnOutsideTransitOfAUserWithoutTheLibraryIsNotCarriedOut) {
+    Change(5, 901, 7, {{"Dll", 0}});
+    EXPECT_EQ(transit.PutExternTransit(Request()), std::optional<std::int32_t>(esNotCarriedOut));
+    EXPECT_TRUE(Creates().empty());
+}
 
 // Any price but 0 goes out, one below 0 too: the server judges it. The side
 // is the program's, any other value than 0 a sale.
