@@ -349,8 +349,7 @@ bool TSector::NextFirmTrdAcc(TFirmTrdAccIter& it) const {
     // The report narrows all trade accounts to its firm's; the group is found
     // at each call, never kept, since it lives only as long as the session.
     const TItemGroup* accounts = FindGroup(TrdAccountsGid);
-    if (!accounts) return false;
-    const int count = accounts->GetCount();
+    const int count = GroupCount(accounts);
     while (it.index < count) {
         TItem* account = accounts->Item(it.index++);
         if (!account) return false;

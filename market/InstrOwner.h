@@ -162,7 +162,8 @@ public:
     void DoAction(int n) override;
 
     //! The next trade account of the iterator's firm among all trade
-    //! accounts; false at the end (or while there are none).
+    //! accounts; false at the end. Without the group of trade accounts it
+    //! raises Exception "Wrong this in TItemGroup::GetCount()".
     bool NextFirmTrdAcc(TFirmTrdAccIter& it) const;
 
     std::string AccCode;

@@ -414,6 +414,17 @@ TEST_F(Owners, TradeAccountsOfAFirm) {
     LoadTree();
     TFirmTrdAccIter it;
     EXPECT_FALSE(sector->NextFirmTrdAcc(it)) << "no accounts loaded";
+    // Without the group of trade accounts there is nothing to count: the
+    // walk raises, as counting a missing group does everywhere.
+    FreeRoot(19);
+    TFirmTrdAccIter none;
+    try {
+        sector->NextFirmTrdAcc(none);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Wrong this in TItemGroup::GetCount()");
+    }
+    EXPECT_EQ(none.current, nullptr);
 }
 
 TEST_F(Owners, PriceVolumeCountsZeroAtomAndZoomAsOne) {
