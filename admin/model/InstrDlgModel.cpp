@@ -56,7 +56,9 @@ std::string ShortNameOf(const TInstrOwner* owner) { return owner ? owner->ShortN
 
 // ---- The coupon schedule file ----
 
-TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& name) {
+namespace {
+
+TCouponSchedule ReadScheduleText(const std::string& path, const std::string& name) {
     TCouponSchedule result;
     // A file that cannot be opened or read reads as empty: the name it
     // lacks tells the user it was not the instrument's.
@@ -103,6 +105,20 @@ TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& n
         result.count = text.substr(pos, fieldEnd(pos) - pos);
     }
     return result;
+}
+
+}  // namespace
+
+TCouponSchedule ReadCouponSchedule(const std::string& path, const std::string& name) {
+    // Reading and splitting run under one guard: whatever they raise (memory
+    // exhausted, say) is told as a failed file operation.
+    try {
+        return ReadScheduleText(path, name);
+    } catch (const std::exception&) {
+        TCouponSchedule failed;
+        failed.error = kFileOpsFailed;
+        return failed;
+    }
 }
 
 // ---- The model ----
