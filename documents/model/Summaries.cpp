@@ -133,7 +133,7 @@ TBand Title(const std::string& name, bool landscape, const std::string& subtitle
 TBand SummaryFooter(const std::string& name) {
     TBand band;
     band.name = name;
-    band.labels.push_back(Text("", "Подпись............................................", 0, 8, 300, 14, 10, true));
+    band.labels.push_back(Text("", "Подпись............................................", 0, 8, 300, 14, 10, false));
     band.labels.push_back(Text("", "М.П.", 0, 24, 100, 14, 10, true));
     band.height = 42;
     return band;
@@ -306,8 +306,6 @@ TPrintedReport TSvodDForm::Build() const {
     TDealInfo deal;
     deal.sector = sector;
     deal.kind = kind_;
-    // Made in one pass: a doubled deal number is logged, not asked about.
-    deal.boxShown = true;
     Totals totals;
     while (NextDealPair(deal)) {
         totals.Add(1, deal.quantity, deal.amount);

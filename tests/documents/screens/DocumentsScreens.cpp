@@ -279,7 +279,7 @@ bool RenderReports() {
         row("QRBandFooter2", {"3", "Итого:", "1 270", "1 270", "2 351 145.00", "2 351 145.00"}, true);
     }
     summary.pageFooter = {"QRBandFooter1", 42,
-                          {label("", "Подпись............................................", 0, 8, 300, 10, true),
+                          {label("", "Подпись............................................", 0, 8, 300, 10, false),
                            label("", "М.П.", 0, 24, 100, 10, true)}, -1};
     TPrintedReportForm preview(summary, "Сводная ведомость по денежным средствам");
     preview.resize(900, 760);
