@@ -142,12 +142,11 @@ std::optional<std::string> TPositionsModel::AddEntry(const TEntry& entry) {
     row.name = entry.name;
     if (found->wndType == wtPosAccounts) {
         newIncoming_[found->objId] = entry.value;
-        std::vector<std::size_t>& same = positionRows_[found->objId];
-        same.push_back(rows_.size());
+        positionRows_[found->objId].push_back(rows_.size());
         rows_.push_back(row);
-        // Every row of the account shows the file's latest value for it.
-        if (const TPosAcc* position = PositionOf(found->objId))
-            for (std::size_t i : same) Fill(rows_[i], *position);
+        // Only the new row is filled: an earlier row of the same position
+        // shows the value it was read with until the position changes.
+        if (const TPosAcc* position = PositionOf(found->objId)) Fill(rows_.back(), *position);
         return std::nullopt;
     }
     row.status = 'N';
@@ -156,12 +155,8 @@ std::optional<std::string> TPositionsModel::AddEntry(const TEntry& entry) {
     row.current.assign(1, '0');
     row.next = FloatToSpacedText(entry.value, 2);
     row.value = entry.value;
-    std::vector<std::size_t>& same = newRows_[{row.objId, row.name}];
-    for (std::size_t i : same) {
-        rows_[i].next = row.next;
-        rows_[i].value = row.value;
-    }
-    same.push_back(rows_.size());
+    // Each row keeps the value it was read with.
+    newRows_[{row.objId, row.name}].push_back(rows_.size());
     rows_.push_back(row);
     return std::nullopt;
 }
@@ -199,22 +194,11 @@ std::optional<std::pair<double, double>> TPositionsModel::Values(const TRow& row
     return std::make_pair(position->InPos, kept == newIncoming_.end() ? 0.0 : kept->second);
 }
 
-bool TPositionsModel::RepeatsEarlier(int i) const {
-    const TRow& row = Row(i);
-    for (int j = 0; j < i; ++j) {
-        const TRow& r = Row(j);
-        if (r.wndType == row.wndType && r.objId == row.objId && (row.wndType != wtTrdAccounts || r.name == row.name))
-            return true;
-    }
-    return false;
-}
-
 TCheck TPositionsModel::CheckSums() const {
     GroupCount(TrdAccGroup());
-    // Each account counts once, however many rows repeat it.
+    // Summed over the rows: a position named twice counts twice.
     double stock = 0, stockIsmt = 0, futures = 0;
     for (int i = 0; i < RowCount(); ++i) {
-        if (RepeatsEarlier(i)) continue;
         const TRow& row = Row(i);
         const TTrdAcc* account = TradeAccountOf(row);
         const auto values = Values(row);
@@ -264,7 +248,7 @@ std::optional<std::string> TPositionsModel::Progress(TLoadCursor& cursor, int ro
 
 bool TPositionsModel::SendRow(int i, TRequestOutcome answered) {
     const TRow& row = Row(i);
-    if (row.status == 'L' || RepeatsEarlier(i)) return false;
+    if (row.status == 'L') return false;
     IProtocolServices* protocol = context_.ProtocolServices();
     const TPosAccDlgBinding& controls = context_.AccountDialogs().PosAccDlg();
     const auto values = Values(row);

@@ -118,9 +118,6 @@ private:
     void Fill(TRow& row, const TPosAcc& position) const;
     //! Current and new value of a row whose account is still there.
     std::optional<std::pair<double, double>> Values(const TRow& row) const;
-    //! An earlier row stands for the same account (or the same position to
-    //! create).
-    bool RepeatsEarlier(int row) const;
     //! The trade accounts by code and the instruments by code (the last of
     //! the list), made on the first entry of a file.
     void MakeMaps();

@@ -97,20 +97,21 @@ TEST_F(Matching, EveryMoneyCodeFindsItsFlaggedPositionWithItsLabel) {
                                                 "KZT (клиентский счет МСПД)"}));
 }
 
-// Two entries for one account: both rows show the later value, which is
-// the one sent, and the account counts once in the sums.
-TEST_F(Matching, RepeatedEntriesShowTheLaterValueInEveryRow) {
+// Two entries for one position: each row shows the value it was read with,
+// the position's new value is the later one, and the sums run over the
+// rows, so that position counts twice.
+TEST_F(Matching, RepeatedEntriesKeepTheirOwnValuesAndCountInEveryRow) {
     TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 10));
     model.AddEntry(E("ST1", "BOND2", 4));
     model.AddEntry(E("ST1", "KZT", 20));
     model.AddEntry(E("ST1", "BOND2", 5));
-    EXPECT_EQ(model.Row(0).next, "20.00");
+    EXPECT_EQ(model.Row(0).next, "10.00");
     EXPECT_EQ(model.Row(2).next, "20.00");
-    EXPECT_EQ(model.Row(1).next, "5.00");
+    EXPECT_EQ(model.Row(1).next, "4.00");
     EXPECT_EQ(model.Row(3).next, "5.00");
-    // 20 once is within the own account's client money of 30; twice it would not be.
-    EXPECT_EQ(model.CheckSums(), TCheck::Passed);
+    // 20 once is within the own account's client money of 30; twice it is not.
+    EXPECT_EQ(model.CheckSums(), TCheck::Stock);
 }
 
 TEST_F(Matching, AnotherFileIsMatchedAnewAndNumberedFromTheStart) {
@@ -227,8 +228,8 @@ using Sent = testenv::RequestBody;
 // A changed position sends its incoming position alone, with every decimal
 // the file gave (the grid shows cents); a new position is created in its
 // trade account's position group with the instrument's code and the file's
-// value; a row of an account sent already, or whose texts are equal, sends
-// nothing.
+// value; a row whose texts are equal sends nothing, and a row repeating an
+// earlier one's account sends again.
 TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
     TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 1000000.123456));
@@ -240,8 +241,9 @@ TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
     EXPECT_TRUE(model.SendRow(0, tell));
     EXPECT_FALSE(model.SendRow(1, tell));
     EXPECT_TRUE(model.SendRow(2, tell));
-    EXPECT_FALSE(model.SendRow(3, tell));
-    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_TRUE(model.SendRow(3, tell));
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(protocol.changes[1].objId, 501u);
     EXPECT_EQ(protocol.changes[0].objId, 501u);
     EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{3}));
     Sent change(protocol.changes[0].body);
@@ -256,7 +258,8 @@ TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
     // Each sender hears its request's end.
     protocol.changes[0].request.outcome(0);
     protocol.creates[0].request.outcome(1403);
-    EXPECT_EQ(told, (std::vector<std::optional<std::uint16_t>>{0, 1403}));
+    protocol.changes[1].request.outcome(0);
+    EXPECT_EQ(told, (std::vector<std::optional<std::uint16_t>>{0, 1403, 0}));
 }
 
 // The dialog opens on the row's position, or for a new position with the
@@ -433,8 +436,8 @@ protected:
 };
 
 // Decreases go first, one request at a time: the next waits for the answer
-// to the one before. A refused row is said in the log and the load goes on.
-TEST_F(Load, RowsGoOutOneAtATimeDecreasesFirstAndARefusalIsLogged) {
+// to the one before. After a refused row the load goes on.
+TEST_F(Load, RowsGoOutOneAtATimeDecreasesFirstAndARefusalDoesNotStopTheLoad) {
     TfXMLPos window;
     ReadEntries(window, Account("ST1", {{"BOND1", "300"}, {"BOND2", "5"}, {"KZT", "20"}}));
     ASSERT_TRUE(Button(window, "bbLoad")->isEnabled());
