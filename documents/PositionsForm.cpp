@@ -226,8 +226,16 @@ void TfXMLPos::MatchSome() {
         for (int n = 0; n < StepsPerTurn && nextStep_ < parsed_.steps.size(); ++n) {
             const positions::TStep& step = parsed_.steps[nextStep_++];
             if (!step.entry) {
-                AddLog(step.message);
-            } else if (const std::optional<std::string> line = model_.AddEntry(*step.entry)) {
+                // An error of the file is a box of its own, and the reading
+                // goes on after it; the box's loop must not run the next
+                // steps under it.
+                steps_->stop();
+                table_->Refresh();
+                MsgBox(step.message, "", MB_ICONERROR);
+                if (reading_) steps_->start();
+                return;
+            }
+            if (const std::optional<std::string> line = model_.AddEntry(*step.entry)) {
                 AddLog(*line);
             }
         }

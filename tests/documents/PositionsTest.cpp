@@ -306,7 +306,9 @@ protected:
     testenv::TempDir dir{"positions"};
 };
 
-TEST_F(Window, AFileIsListedWithItsRefusedEntriesInTheLog) {
+// An entry of no account found goes to the log; an error of the file's
+// own is a modal error box, and the reading goes on after it.
+TEST_F(Window, AFileIsListedWithItsRefusedEntriesInTheLogAndItsErrorsInBoxes) {
     TfXMLPos window;
     const std::string path = Write("p.xml", "<Root><Account><Code>ST1</Code>"
                                             "<Instrument><Name>KZT</Name><InPosition>1000.50</InPosition></Instrument>"
@@ -321,12 +323,13 @@ TEST_F(Window, AFileIsListedWithItsRefusedEntriesInTheLog) {
     ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(Rows(window.Model()), (std::vector<Shown>{{'D', "ST1", "KZT(счет ЦД)", "100.00", "1 000.50"}}));
     EXPECT_EQ(window.LogText().toStdString(),
-              "По торговому счету ST1 у инструмента BOND1 неверное значение входящей 1 000\n"
-              "Торговый счет ST1 не найден, \nлибо не соответствует типу рынка для инструмента NONE\n"
-              "Неверное описание счета");
+              "Торговый счет ST1 не найден, \nлибо не соответствует типу рынка для инструмента NONE");
     EXPECT_TRUE(Button(window, "BitBtn1")->isEnabled());
     EXPECT_EQ(window.StatusText(), "");
-    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, "По торговому счету ST1 у инструмента BOND1 неверное значение входящей 1 000");
+    EXPECT_EQ(boxes.shown[1].text, "Неверное описание счета");
+    EXPECT_EQ(boxes.shown[1].flags & MB_ICONERROR, unsigned(MB_ICONERROR));
 }
 
 struct BadFile {
@@ -361,7 +364,8 @@ TEST_F(Window, AFileWithoutValidEntriesLeavesLoadDisabled) {
     TfXMLPos window;
     Read(window, Write("p.xml", "<Root><Account><Code>ST1</Code><Instrument><Name>KZT</Name></Instrument>"
                                 "</Account></Root>"));
-    EXPECT_EQ(window.LogText().toStdString(), "По торговому счету ST1 неверное описание инструмента KZT");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "По торговому счету ST1 неверное описание инструмента KZT");
     EXPECT_FALSE(Button(window, "bbLoad")->isEnabled());
 }
 
