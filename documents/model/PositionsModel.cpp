@@ -81,23 +81,27 @@ void TPositionsModel::Clear() {
     positionRows_.clear();
     newRows_.clear();
     accounts_.clear();
-    instruments_.clear();
     mapped_ = false;
+}
+
+const TInstrument* TPositionsModel::LastInstrument(const std::string& code) {
+    // The list as it is now: an instrument that arrived since the last
+    // entry is found; the last of a code wins.
+    const TWndInfo* list = TableWndInfo(wtInstruments, false);
+    for (int i = list ? list->Count() - 1 : -1; i >= 0; --i)
+        if (const auto* instrument = dynamic_cast<const TInstrument*>(list->Item(i)); instrument && instrument->ExtCode == code)
+            return instrument;
+    return nullptr;
 }
 
 void TPositionsModel::MakeMaps() {
     if (mapped_) return;
     mapped_ = true;
-    // A later account or instrument with the same code takes the place of
-    // an earlier one.
+    // A later account with the same code takes the place of an earlier one.
     if (const TWndInfo* list = TableWndInfo(wtTrdAccounts, false))
         for (int i = 0; i < list->Count(); ++i)
             if (const auto* account = dynamic_cast<const TTrdAcc*>(list->Item(i)))
                 accounts_[account->AccName] = account->ObjID;
-    if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
-        for (int i = 0; i < list->Count(); ++i)
-            if (const auto* instrument = dynamic_cast<const TInstrument*>(list->Item(i)))
-                instruments_[instrument->ExtCode] = instrument->ObjID;
 }
 
 std::optional<TPositionsModel::TFound> TPositionsModel::GetAcc(const std::string& code, const std::string& name) {
@@ -114,9 +118,7 @@ std::optional<TPositionsModel::TFound> TPositionsModel::GetAcc(const std::string
         return TFound{wtPosAccounts, money->ObjID};
     }
     if (!TableWndInfo(wtInstruments, false)) throw Exception("NULL pInfo in TfXMLPos::GetAcc()");
-    const auto listed = instruments_.find(name);
-    if (listed == instruments_.end()) return std::nullopt;
-    const auto* instrument = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, listed->second));
+    const TInstrument* instrument = LastInstrument(name);
     if (!instrument || MarketKindOf(*instrument) != account->MarketKind()) return std::nullopt;
     if (const TItemGroup* group = account->PosAccGroup())
         for (TItem* item : group->Items()) {
@@ -292,9 +294,8 @@ int TPositionsModel::EditRow(int i) {
         answer = context_.AccountDialogs().ShowPosAccDlgPreset(position, account ? account->ObjID : 0, 0, 0);
     } else if (row.wndType == wtTrdAccounts && FindItem(wtTrdAccounts, row.objId)) {
         // The instrument by its code, as the row was matched.
-        MakeMaps();
-        const auto listed = instruments_.find(row.name);
-        const std::uint32_t instrument = listed == instruments_.end() ? 0 : listed->second;
+        const TInstrument* listed = LastInstrument(row.name);
+        const std::uint32_t instrument = listed ? listed->ObjID : 0;
         answer = context_.AccountDialogs().ShowPosAccDlgPreset(nullptr, row.objId, instrument, row.value);
     }
     const ITextCtl* sent = context_.AccountDialogs().PosAccDlg().InPos;
