@@ -139,6 +139,8 @@ void TGrafOpt::Build() {
     CheckBox3 = new QCheckBox(panel1);
     Candles = new QCheckBox(panel1);
     Candles->hide();
+    Label2 = new QLabel(panel1);
+    Label2->hide();
     RadioButton4 = new QRadioButton(panel1);
     RadioButton5 = new QRadioButton(panel1);
     // One candle style at a time, whatever the other buttons of the panel.
@@ -279,6 +281,7 @@ void TGrafOpt::SetText() {
     PointerBox->setText(Q(Str(692)));
     LastPrc->setText(Q(Str(693)));
     Candles->setText(Q(Str(694)));
+    Label2->setText(Q(Str(695)));
     RadioButton1->setText(Q(Str(696)));
     RadioButton2->setText(Q(Str(697)));
     RadioButton3->setText(Q(Str(698)));

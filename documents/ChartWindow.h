@@ -79,6 +79,8 @@ public:
     QPushButton* Button1 = nullptr;
     QCheckBox *v3D = nullptr, *VolNar = nullptr, *Marks = nullptr, *LastPrc = nullptr, *PointerBox = nullptr,
               *CheckBox3 = nullptr, *Candles = nullptr;
+    //! Hidden, as the candle check box: the candle style's caption.
+    QLabel* Label2 = nullptr;
     QRadioButton *RadioButton4 = nullptr, *RadioButton5 = nullptr;
     QPushButton *ButtonColor1 = nullptr, *ButtonColor2 = nullptr, *SpeedButton1 = nullptr;
 

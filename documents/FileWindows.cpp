@@ -16,14 +16,13 @@ void TFileWindows::ShowTransitReport(const std::vector<std::string>& lines) {
 TFServerFilesPDF& TFileWindows::ServerFiles() {
     if (!serverFiles_) {
         serverFiles_ = new TFServerFilesPDF(*this);
-        serverFiles_->setAttribute(Qt::WA_DeleteOnClose);
     }
     return *serverFiles_;
 }
 
-void TFileWindows::OpenServerFiles(bool versions) { ServerFiles().Open(versions); }
+void TFileWindows::OpenServerFiles(bool versions) { ShowServerFiles(versions); }
 
-void TFileWindows::ShowServerFiles(bool versions) { ServerFiles().OpenModal(versions); }
+void TFileWindows::ShowServerFiles(bool versions) { ServerFiles().Open(versions); }
 
 void TFileWindows::SetLocalHost(ILocalDocumentsHost* host) {
     localHost_ = host;
@@ -84,12 +83,6 @@ void TFileWindows::ListFolder(const std::string& path) {
 void TFileWindows::StartDownload(const std::string& path) {
     if (transfer_) transfer_->StartDownload(path);
 }
-
-void TFileWindows::StopDownload() {
-    if (transfer_) transfer_->StopDownload();
-}
-
-bool TFileWindows::DownloadWaits() const { return transfer_ && transfer_->DownloadWaiting(); }
 
 std::string TFileWindows::PaddedFirm() const { return PaddedFirmCode(); }
 

@@ -28,7 +28,7 @@ public:
     //! Opens the local documents: today's reports, or after a download the
     //! server dialog's date and kind.
     void OpenLocalDocuments(bool fromServer);
-    //! Opens the server-files dialog without modality (its menu command).
+    //! Shows the server-files dialog (its menu command), modally as always.
     void OpenServerFiles(bool versions);
 
     // IFileWindows
@@ -47,8 +47,6 @@ public:
     // IServerFilesHost
     void ListFolder(const std::string& path) override;
     void StartDownload(const std::string& path) override;
-    void StopDownload() override;
-    bool DownloadWaits() const override;
     void NewVersionListShown(bool shown) override;
     std::string PaddedFirm() const override;
     bool MarketCode(const std::string& code) const override;

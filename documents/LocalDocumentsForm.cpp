@@ -17,7 +17,6 @@
 #include "documents/DocumentPane.h"
 #include "documents/SignedCopy.h"
 #include "documents/model/ServerFiles.h"
-#include "net/IoFile.h"
 #include "ui/QtText.h"
 
 TFIncomingDocPDF::TFIncomingDocPDF(ILocalDocumentsHost& host, QWidget* parent)
@@ -146,8 +145,7 @@ void TFIncomingDocPDF::AskCountersign() {
     const std::string path = pendingSign_;
     pendingSign_.clear();
     setEnabled(true);
-    // The document may have gone while the window waited.
-    if (path.empty() || !fileExists(path)) return;
+    if (path.empty()) return;
     if (MsgBox(localdocs::CountersignQuestion(), {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     try {
         host_.Countersign(path);
@@ -157,10 +155,10 @@ void TFIncomingDocPDF::AskCountersign() {
 }
 
 void TFIncomingDocPDF::closeEvent(QCloseEvent* e) {
-    // Closed before the question came: nothing is asked later.
-    signTimer_->stop();
-    pendingSign_.clear();
-    setEnabled(true);
+    // The pause before the question holds the window: the question always
+    // follows the view, and the window (which may go on close) is still
+    // there to ask it.
+    if (CountersignPending()) return e->ignore();
     QDialog::closeEvent(e);
 }
 

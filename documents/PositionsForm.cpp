@@ -226,8 +226,16 @@ void TfXMLPos::MatchSome() {
         for (int n = 0; n < StepsPerTurn && nextStep_ < parsed_.steps.size(); ++n) {
             const positions::TStep& step = parsed_.steps[nextStep_++];
             if (!step.entry) {
-                AddLog(step.message);
-            } else if (const std::optional<std::string> line = model_.AddEntry(*step.entry)) {
+                // An error of the file is a box of its own, and the reading
+                // goes on after it; the box's loop must not run the next
+                // steps under it.
+                steps_->stop();
+                table_->Refresh();
+                MsgBox(step.message, "", MB_ICONERROR);
+                if (reading_) steps_->start();
+                return;
+            }
+            if (const std::optional<std::string> line = model_.AddEntry(*step.entry)) {
                 AddLog(*line);
             }
         }
@@ -304,8 +312,8 @@ void TfXMLPos::NextRow() {
     bool sent = false;
     try {
         // A late answer reaches neither a closed window nor a later load.
-        sent = model_.SendRow(*row, [self = QPointer<TfXMLPos>(this), load = load_, r = *row](auto code) {
-            if (self) self->RowAnswered(load, r, code);
+        sent = model_.SendRow(*row, [self = QPointer<TfXMLPos>(this), load = load_, r = *row](auto) {
+            if (self) self->RowAnswered(load, r);
         });
     } catch (const std::exception& e) {
         EndLoad();
@@ -315,16 +323,10 @@ void TfXMLPos::NextRow() {
     if (!sent) AfterRow(*row);
 }
 
-void TfXMLPos::RowAnswered(unsigned load, int row, std::optional<std::uint16_t> code) {
+void TfXMLPos::RowAnswered(unsigned load, int row) {
+    // A refused row keeps its status (a later load sends it again); the
+    // refusal itself is told by the request's own answer handling.
     if (load != load_ || !loading_) return;
-    if (code != std::optional<std::uint16_t>(0) && row < model_.RowCount()) {
-        // The row keeps its status: a later load sends it again.
-        const positions::TRow& r = model_.Row(row);
-        std::string line = "По торговому счету " + r.account + " у инструмента " + r.instrument;
-        line += code ? " входящая не загружена, ошибка " + std::to_string(*code)
-                     : " входящая не загружена, ответ сервера не получен";
-        AddLog(line);
-    }
     AfterRow(row);
 }
 

@@ -89,7 +89,7 @@ private:
     void SetBusy(bool busy);
     //! Hands the next row on, or ends the load.
     void NextRow();
-    void RowAnswered(unsigned load, int row, std::optional<std::uint16_t> code);
+    void RowAnswered(unsigned load, int row);
     void AfterRow(int row);
     void EndLoad();
     void ShowMenu(const QPoint& at);

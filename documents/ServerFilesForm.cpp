@@ -1,7 +1,6 @@
 #include "documents/ServerFilesForm.h"
 
 #include <QCalendarWidget>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -79,28 +78,29 @@ std::string TFServerFilesPDF::Selected() const {
 }
 
 void TFServerFilesPDF::Prepare(bool versions) {
-    if (versions) RadioType[serverfiles::Version]->setChecked(true);
+    // The new-version question lists the version folder before the showing
+    // itself lists again.
+    if (versions) {
+        RadioType[serverfiles::Version]->setChecked(true);
+        BitBtnRefreshClick();
+    }
+    BitBtnGet->setEnabled(false);
+    // The calendar set to today lists that day; the showing then clears
+    // the list and asks once more, the second answer replacing the first.
     FileMonthCalendar->setSelectedDate(QDate::currentDate());
+    BitBtnRefreshClick();
+    ListBoxFilesNames->clear();
     BitBtnRefreshClick();
 }
 
 void TFServerFilesPDF::Open(bool versions) {
-    Prepare(versions);
-    show();
-    raise();
-    activateWindow();
-}
-
-void TFServerFilesPDF::OpenModal(bool versions) {
-    // Already shown modally (a second question while the first one's
-    // dialog is up): the listing asked for is the one shown.
-    if (isVisible() && isModal()) {
+    // Already shown (a second question while the first one's dialog is
+    // up): the listing asked for is the one shown.
+    if (isVisible()) {
         Prepare(versions);
         raise();
         return;
     }
-    // A window open without modality becomes modal only when shown anew.
-    hide();
     Prepare(versions);
     exec();
 }
@@ -148,34 +148,17 @@ void TFServerFilesPDF::BitBtnGetClick() {
     BitBtnGet->setEnabled(false);
     ProgressBarFileRecieved->setValue(0);
     host_.StartDownload(serverFolder_ + name);
-    // The bar says why nothing moves until the fetch has ended.
-    if (host_.DownloadWaits())
-        ProgressBarFileRecieved->setFormat(Q(Lang("Ожидание: идет получение документов для торговой библиотеки",
-                                                  "Waiting: the documents for the trade library are being received")));
 }
 
 void TFServerFilesPDF::SectionArrived(int received, int count) {
-    ProgressBarFileRecieved->resetFormat();
     ProgressBarFileRecieved->setValue(serverfiles::Progress(received, count));
 }
 
 void TFServerFilesPDF::DownloadEnded(const std::string& localPath) {
     downloading_ = false;
-    ProgressBarFileRecieved->resetFormat();
     ProgressBarFileRecieved->setValue(0);
     BitBtnRefresh->setEnabled(true);
     // A received file leaves the list of the undelivered ones.
     if (!localPath.empty()) BitBtnRefreshClick();
     else ListBoxFilesNamesClick();
-}
-
-void TFServerFilesPDF::closeEvent(QCloseEvent* e) {
-    if (downloading_) {
-        host_.StopDownload();
-        downloading_ = false;
-        ProgressBarFileRecieved->resetFormat();
-        ProgressBarFileRecieved->setValue(0);
-        BitBtnRefresh->setEnabled(true);
-    }
-    QDialog::closeEvent(e);
 }

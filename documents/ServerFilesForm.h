@@ -3,9 +3,9 @@
 // server's documents and files for the user's firm, by kind and, for two
 // kinds, by date; the entries the user may not receive are marked when
 // chosen, and Get downloads the chosen file section by section while the
-// bar follows. The window is not modal: the letters of the download arrive
-// while it is open, and closing it with a download under way drops the
-// download.
+// bar follows. The window is modal and lives as long as the terminal: a
+// download goes on to its end when it is closed, and its date, kind and
+// folder stay from one showing to the next.
 #include <QDialog>
 #include <chrono>
 #include <string>
@@ -27,10 +27,6 @@ public:
     virtual void ListFolder(const std::string& path) = 0;
     //! Starts the download of a server file.
     virtual void StartDownload(const std::string& path) = 0;
-    //! Drops the download under way or waiting.
-    virtual void StopDownload() = 0;
-    //! The download waits for the automatic fetch of the day's documents.
-    virtual bool DownloadWaits() const = 0;
     //! The list asked for is the terminal-version folder's (or another
     //! one's): a file received then is only reported as received.
     virtual void NewVersionListShown(bool shown) = 0;
@@ -45,11 +41,12 @@ class TFServerFilesPDF final : public QDialog {
 public:
     explicit TFServerFilesPDF(IServerFilesHost& host, QWidget* parent = nullptr);
 
-    //! Shows the window on today's listing (the version folder's when asked).
+    //! Shows the window modally on today's listing (the version folder's
+    //! when asked); returns when it is closed.
     void Open(bool versions);
-    //! The same, modally: returns when the window is closed (and, as it
-    //! deletes itself on close, gone).
-    void OpenModal(bool versions);
+    //! What the showing does first: today's listing asked for twice (the
+    //! version folder's, once more before, when asked).
+    void Prepare(bool versions);
     //! The list request's answer.
     void ShowFileList(const std::vector<std::string>& entries);
     //! A section is in.
@@ -76,12 +73,7 @@ public:
     void ListBoxFilesNamesClick();
     void BitBtnGetClick();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
 private:
-    //! Today's listing, the version folder's when asked.
-    void Prepare(bool versions);
     int Type() const;
     std::string Selected() const;
 

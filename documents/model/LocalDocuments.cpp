@@ -72,7 +72,7 @@ std::vector<PageText> SignaturePage(const std::vector<SignatureBlock>& blocks, c
     std::vector<PageText> out;
     for (const SignatureBlock& b : blocks) {
         const int top = 1000 - 200 * b.number;
-        const std::size_t count = std::min(b.lines.size(), MaxBlockLines);
+        const std::size_t count = b.lines.size();
         for (std::size_t i = 0; i < count; ++i)
             out.push_back({true, Colour::Black, 30, top - 15 * static_cast<int>(i), b.lines[i]});
         out.push_back({true, b.valid ? Colour::Green : Colour::Red, 30, top - 15 * static_cast<int>(count),

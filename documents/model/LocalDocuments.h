@@ -60,12 +60,8 @@ struct PageText {
     std::string text;
 };
 
-//! The footer lines a block prints at most: a longer file would overprint
-//! the next block.
-constexpr std::size_t MaxBlockLines = 10;
-
-//! The signature page: each block's lines from y 1000 - 200 x its number
-//! down by 15, its result under them in green or red, then the document's
+//! The signature page: each block's lines, all of them, from y 1000 - 200 x
+//! its number down by 15 (a long block runs on over the next one's place), its result under them in green or red, then the document's
 //! name upper-cased and "page/page" at the foot.
 std::vector<PageText> SignaturePage(const std::vector<SignatureBlock>& blocks, const std::string& name, int page);
 //! "Подпись: ВЕРНА" / "Подпись: НЕ ВЕРНА".

@@ -81,23 +81,27 @@ void TPositionsModel::Clear() {
     positionRows_.clear();
     newRows_.clear();
     accounts_.clear();
-    instruments_.clear();
     mapped_ = false;
+}
+
+const TInstrument* TPositionsModel::LastInstrument(const std::string& code) {
+    // The list as it is now: an instrument that arrived since the last
+    // entry is found; the last of a code wins.
+    const TWndInfo* list = TableWndInfo(wtInstruments, false);
+    for (int i = list ? list->Count() - 1 : -1; i >= 0; --i)
+        if (const auto* instrument = dynamic_cast<const TInstrument*>(list->Item(i)); instrument && instrument->ExtCode == code)
+            return instrument;
+    return nullptr;
 }
 
 void TPositionsModel::MakeMaps() {
     if (mapped_) return;
     mapped_ = true;
-    // A later account or instrument with the same code takes the place of
-    // an earlier one.
+    // A later account with the same code takes the place of an earlier one.
     if (const TWndInfo* list = TableWndInfo(wtTrdAccounts, false))
         for (int i = 0; i < list->Count(); ++i)
             if (const auto* account = dynamic_cast<const TTrdAcc*>(list->Item(i)))
                 accounts_[account->AccName] = account->ObjID;
-    if (const TWndInfo* list = TableWndInfo(wtInstruments, false))
-        for (int i = 0; i < list->Count(); ++i)
-            if (const auto* instrument = dynamic_cast<const TInstrument*>(list->Item(i)))
-                instruments_[instrument->ExtCode] = instrument->ObjID;
 }
 
 std::optional<TPositionsModel::TFound> TPositionsModel::GetAcc(const std::string& code, const std::string& name) {
@@ -114,9 +118,7 @@ std::optional<TPositionsModel::TFound> TPositionsModel::GetAcc(const std::string
         return TFound{wtPosAccounts, money->ObjID};
     }
     if (!TableWndInfo(wtInstruments, false)) throw Exception("NULL pInfo in TfXMLPos::GetAcc()");
-    const auto listed = instruments_.find(name);
-    if (listed == instruments_.end()) return std::nullopt;
-    const auto* instrument = dynamic_cast<const TInstrument*>(FindItem(wtInstruments, listed->second));
+    const TInstrument* instrument = LastInstrument(name);
     if (!instrument || MarketKindOf(*instrument) != account->MarketKind()) return std::nullopt;
     if (const TItemGroup* group = account->PosAccGroup())
         for (TItem* item : group->Items()) {
@@ -142,12 +144,11 @@ std::optional<std::string> TPositionsModel::AddEntry(const TEntry& entry) {
     row.name = entry.name;
     if (found->wndType == wtPosAccounts) {
         newIncoming_[found->objId] = entry.value;
-        std::vector<std::size_t>& same = positionRows_[found->objId];
-        same.push_back(rows_.size());
+        positionRows_[found->objId].push_back(rows_.size());
         rows_.push_back(row);
-        // Every row of the account shows the file's latest value for it.
-        if (const TPosAcc* position = PositionOf(found->objId))
-            for (std::size_t i : same) Fill(rows_[i], *position);
+        // Only the new row is filled: an earlier row of the same position
+        // shows the value it was read with until the position changes.
+        if (const TPosAcc* position = PositionOf(found->objId)) Fill(rows_.back(), *position);
         return std::nullopt;
     }
     row.status = 'N';
@@ -156,12 +157,8 @@ std::optional<std::string> TPositionsModel::AddEntry(const TEntry& entry) {
     row.current.assign(1, '0');
     row.next = FloatToSpacedText(entry.value, 2);
     row.value = entry.value;
-    std::vector<std::size_t>& same = newRows_[{row.objId, row.name}];
-    for (std::size_t i : same) {
-        rows_[i].next = row.next;
-        rows_[i].value = row.value;
-    }
-    same.push_back(rows_.size());
+    // Each row keeps the value it was read with.
+    newRows_[{row.objId, row.name}].push_back(rows_.size());
     rows_.push_back(row);
     return std::nullopt;
 }
@@ -199,22 +196,11 @@ std::optional<std::pair<double, double>> TPositionsModel::Values(const TRow& row
     return std::make_pair(position->InPos, kept == newIncoming_.end() ? 0.0 : kept->second);
 }
 
-bool TPositionsModel::RepeatsEarlier(int i) const {
-    const TRow& row = Row(i);
-    for (int j = 0; j < i; ++j) {
-        const TRow& r = Row(j);
-        if (r.wndType == row.wndType && r.objId == row.objId && (row.wndType != wtTrdAccounts || r.name == row.name))
-            return true;
-    }
-    return false;
-}
-
 TCheck TPositionsModel::CheckSums() const {
     GroupCount(TrdAccGroup());
-    // Each account counts once, however many rows repeat it.
+    // Summed over the rows: a position named twice counts twice.
     double stock = 0, stockIsmt = 0, futures = 0;
     for (int i = 0; i < RowCount(); ++i) {
-        if (RepeatsEarlier(i)) continue;
         const TRow& row = Row(i);
         const TTrdAcc* account = TradeAccountOf(row);
         const auto values = Values(row);
@@ -264,7 +250,7 @@ std::optional<std::string> TPositionsModel::Progress(TLoadCursor& cursor, int ro
 
 bool TPositionsModel::SendRow(int i, TRequestOutcome answered) {
     const TRow& row = Row(i);
-    if (row.status == 'L' || RepeatsEarlier(i)) return false;
+    if (row.status == 'L') return false;
     IProtocolServices* protocol = context_.ProtocolServices();
     const TPosAccDlgBinding& controls = context_.AccountDialogs().PosAccDlg();
     const auto values = Values(row);
@@ -308,9 +294,8 @@ int TPositionsModel::EditRow(int i) {
         answer = context_.AccountDialogs().ShowPosAccDlgPreset(position, account ? account->ObjID : 0, 0, 0);
     } else if (row.wndType == wtTrdAccounts && FindItem(wtTrdAccounts, row.objId)) {
         // The instrument by its code, as the row was matched.
-        MakeMaps();
-        const auto listed = instruments_.find(row.name);
-        const std::uint32_t instrument = listed == instruments_.end() ? 0 : listed->second;
+        const TInstrument* listed = LastInstrument(row.name);
+        const std::uint32_t instrument = listed ? listed->ObjID : 0;
         answer = context_.AccountDialogs().ShowPosAccDlgPreset(nullptr, row.objId, instrument, row.value);
     }
     const ITextCtl* sent = context_.AccountDialogs().PosAccDlg().InPos;

@@ -23,6 +23,7 @@
 #include "documents/model/PositionsFile.h"
 
 class TItem;
+class TInstrument;
 class TPosAcc;
 class TSessionContext;
 class TTrdAcc;
@@ -118,12 +119,11 @@ private:
     void Fill(TRow& row, const TPosAcc& position) const;
     //! Current and new value of a row whose account is still there.
     std::optional<std::pair<double, double>> Values(const TRow& row) const;
-    //! An earlier row stands for the same account (or the same position to
-    //! create).
-    bool RepeatsEarlier(int row) const;
-    //! The trade accounts by code and the instruments by code (the last of
-    //! the list), made on the first entry of a file.
+    //! The trade accounts by code (the last of the list), made on the first
+    //! entry of a file.
     void MakeMaps();
+    //! The last instrument of the list with that code, none without one.
+    static const TInstrument* LastInstrument(const std::string& code);
 
     TSessionContext& context_;
     std::vector<TRow> rows_;
@@ -132,7 +132,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> positionRows_;
     std::map<std::pair<std::uint32_t, std::string>, std::vector<std::size_t>> newRows_;
     std::unordered_map<std::uint32_t, double> newIncoming_;
-    std::unordered_map<std::string, std::uint32_t> accounts_, instruments_;
+    std::unordered_map<std::string, std::uint32_t> accounts_;
     bool mapped_ = false;
 };
 

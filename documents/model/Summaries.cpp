@@ -133,7 +133,7 @@ TBand Title(const std::string& name, bool landscape, const std::string& subtitle
 TBand SummaryFooter(const std::string& name) {
     TBand band;
     band.name = name;
-    band.labels.push_back(Text("", "Подпись............................................", 0, 8, 300, 14, 10, true));
+    band.labels.push_back(Text("", "Подпись............................................", 0, 8, 300, 14, 10, false));
     band.labels.push_back(Text("", "М.П.", 0, 24, 100, 14, 10, true));
     band.height = 42;
     return band;

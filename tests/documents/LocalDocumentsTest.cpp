@@ -101,11 +101,13 @@ TEST(LocalDocumentsModel, TheSignaturePageStandsEachBlockAtItsOwnHeight) {
     EXPECT_EQ(second[1].text, "Подпись: НЕ ВЕРНА");
     EXPECT_EQ(second[1].colour, Colour::Red);
 
-    // A long signature file does not run into the next block.
+    // A long signature file has every line drawn, running on down the page,
+    // its result under the last one.
     const std::vector<PageText> longer = SignaturePage({{1, std::vector<std::string>(14, "x"), true}}, "x.pdf", 2);
-    EXPECT_EQ(longer.size(), MaxBlockLines + 3);
-    EXPECT_EQ(longer[MaxBlockLines].y, 800 - 15 * static_cast<int>(MaxBlockLines));
-    EXPECT_GT(longer[MaxBlockLines].y, 600);
+    ASSERT_EQ(longer.size(), 14u + 3);
+    EXPECT_EQ(longer[13].y, 800 - 15 * 13);
+    EXPECT_EQ(longer[14].text, "Подпись: ВЕРНА");
+    EXPECT_EQ(longer[14].y, 800 - 15 * 14);
 }
 
 // A folder of received documents in the data folder, emptied before and after.
@@ -367,7 +369,10 @@ TEST_F(LocalDocumentsForm, ASignedPdfOpensWithItsSignaturePageAndTheQuestionFoll
     EXPECT_EQ(pdftools::Pages(copy), 3);
 }
 
-TEST_F(LocalDocumentsForm, NoQuestionWhenCountersignedOrNotOfferedOrTheWindowClosed) {
+// Without a question: a countersigned document and one whose third
+// character is N. A close during the pause is refused: the question still
+// comes.
+TEST_F(LocalDocumentsForm, NoQuestionWhenCountersignedOrNotOfferedAndNoCloseInThePause) {
     SignedDocument("AIY0000001140325.PDF", {1, 2});
     SignedDocument("ABN0000001140325.PDF", {1});
     SignedDocument("AIX0000001140325.PDF", {1});
@@ -397,11 +402,17 @@ TEST_F(LocalDocumentsForm, NoQuestionWhenCountersignedOrNotOfferedOrTheWindowClo
     Choose(form, "AIX0000001140325.PDF");
     form.BitBtnViewClick();
     EXPECT_TRUE(form.CountersignPending());
+    form.show();
     form.close();
-    EXPECT_FALSE(form.CountersignPending());
+    EXPECT_TRUE(form.isVisible()) << "the window stays through the pause";
+    EXPECT_TRUE(form.CountersignPending());
+    boxes.answers = {IDNO};
     form.AskCountersign();
-    EXPECT_TRUE(boxes.shown.empty()) << "nothing is asked once the window closed";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Подписать файл Вашей подписью и отправить на сервер?");
     EXPECT_TRUE(host.countersigned.empty());
+    form.close();
+    EXPECT_FALSE(form.isVisible()) << "it closes after the pause";
 }
 
 TEST_F(LocalDocumentsForm, APdfThatDoesNotLoadIsSaidAndNothingIsOpened) {

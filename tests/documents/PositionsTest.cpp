@@ -97,20 +97,21 @@ TEST_F(Matching, EveryMoneyCodeFindsItsFlaggedPositionWithItsLabel) {
                                                 "KZT (клиентский счет МСПД)"}));
 }
 
-// Two entries for one account: both rows show the later value, which is
-// the one sent, and the account counts once in the sums.
-TEST_F(Matching, RepeatedEntriesShowTheLaterValueInEveryRow) {
+// Two entries for one position: each row shows the value it was read with,
+// the position's new value is the later one, and the sums run over the
+// rows, so that position counts twice.
+TEST_F(Matching, RepeatedEntriesKeepTheirOwnValuesAndCountInEveryRow) {
     TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 10));
     model.AddEntry(E("ST1", "BOND2", 4));
     model.AddEntry(E("ST1", "KZT", 20));
     model.AddEntry(E("ST1", "BOND2", 5));
-    EXPECT_EQ(model.Row(0).next, "20.00");
+    EXPECT_EQ(model.Row(0).next, "10.00");
     EXPECT_EQ(model.Row(2).next, "20.00");
-    EXPECT_EQ(model.Row(1).next, "5.00");
+    EXPECT_EQ(model.Row(1).next, "4.00");
     EXPECT_EQ(model.Row(3).next, "5.00");
-    // 20 once is within the own account's client money of 30; twice it would not be.
-    EXPECT_EQ(model.CheckSums(), TCheck::Passed);
+    // 20 once is within the own account's client money of 30; twice it is not.
+    EXPECT_EQ(model.CheckSums(), TCheck::Stock);
 }
 
 TEST_F(Matching, AnotherFileIsMatchedAnewAndNumberedFromTheStart) {
@@ -227,8 +228,8 @@ using Sent = testenv::RequestBody;
 // A changed position sends its incoming position alone, with every decimal
 // the file gave (the grid shows cents); a new position is created in its
 // trade account's position group with the instrument's code and the file's
-// value; a row of an account sent already, or whose texts are equal, sends
-// nothing.
+// value; a row whose texts are equal sends nothing, and a row repeating an
+// earlier one's account sends again.
 TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
     TPositionsModel model{SessionContext()};
     model.AddEntry(E("ST1", "KZT", 1000000.123456));
@@ -240,8 +241,9 @@ TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
     EXPECT_TRUE(model.SendRow(0, tell));
     EXPECT_FALSE(model.SendRow(1, tell));
     EXPECT_TRUE(model.SendRow(2, tell));
-    EXPECT_FALSE(model.SendRow(3, tell));
-    ASSERT_EQ(protocol.changes.size(), 1u);
+    EXPECT_TRUE(model.SendRow(3, tell));
+    ASSERT_EQ(protocol.changes.size(), 2u);
+    EXPECT_EQ(protocol.changes[1].objId, 501u);
     EXPECT_EQ(protocol.changes[0].objId, 501u);
     EXPECT_EQ(protocol.changes[0].bits, (std::vector<int>{3}));
     Sent change(protocol.changes[0].body);
@@ -256,7 +258,8 @@ TEST_F(Matching, RowsSendTheChangeOrTheCreateOfTheirPosition) {
     // Each sender hears its request's end.
     protocol.changes[0].request.outcome(0);
     protocol.creates[0].request.outcome(1403);
-    EXPECT_EQ(told, (std::vector<std::optional<std::uint16_t>>{0, 1403}));
+    protocol.changes[1].request.outcome(0);
+    EXPECT_EQ(told, (std::vector<std::optional<std::uint16_t>>{0, 1403, 0}));
 }
 
 // The dialog opens on the row's position, or for a new position with the
@@ -303,7 +306,9 @@ protected:
     testenv::TempDir dir{"positions"};
 };
 
-TEST_F(Window, AFileIsListedWithItsRefusedEntriesInTheLog) {
+// An entry of no account found goes to the log; an error of the file's
+// own is a modal error box, and the reading goes on after it.
+TEST_F(Window, AFileIsListedWithItsRefusedEntriesInTheLogAndItsErrorsInBoxes) {
     TfXMLPos window;
     const std::string path = Write("p.xml", "<Root><Account><Code>ST1</Code>"
                                             "<Instrument><Name>KZT</Name><InPosition>1000.50</InPosition></Instrument>"
@@ -318,12 +323,13 @@ TEST_F(Window, AFileIsListedWithItsRefusedEntriesInTheLog) {
     ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(Rows(window.Model()), (std::vector<Shown>{{'D', "ST1", "KZT(счет ЦД)", "100.00", "1 000.50"}}));
     EXPECT_EQ(window.LogText().toStdString(),
-              "По торговому счету ST1 у инструмента BOND1 неверное значение входящей 1 000\n"
-              "Торговый счет ST1 не найден, \nлибо не соответствует типу рынка для инструмента NONE\n"
-              "Неверное описание счета");
+              "Торговый счет ST1 не найден, \nлибо не соответствует типу рынка для инструмента NONE");
     EXPECT_TRUE(Button(window, "BitBtn1")->isEnabled());
     EXPECT_EQ(window.StatusText(), "");
-    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, "По торговому счету ST1 у инструмента BOND1 неверное значение входящей 1 000");
+    EXPECT_EQ(boxes.shown[1].text, "Неверное описание счета");
+    EXPECT_EQ(boxes.shown[1].flags & MB_ICONERROR, unsigned(MB_ICONERROR));
 }
 
 struct BadFile {
@@ -358,7 +364,8 @@ TEST_F(Window, AFileWithoutValidEntriesLeavesLoadDisabled) {
     TfXMLPos window;
     Read(window, Write("p.xml", "<Root><Account><Code>ST1</Code><Instrument><Name>KZT</Name></Instrument>"
                                 "</Account></Root>"));
-    EXPECT_EQ(window.LogText().toStdString(), "По торговому счету ST1 неверное описание инструмента KZT");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "По торговому счету ST1 неверное описание инструмента KZT");
     EXPECT_FALSE(Button(window, "bbLoad")->isEnabled());
 }
 
@@ -433,8 +440,8 @@ protected:
 };
 
 // Decreases go first, one request at a time: the next waits for the answer
-// to the one before. A refused row is said in the log and the load goes on.
-TEST_F(Load, RowsGoOutOneAtATimeDecreasesFirstAndARefusalIsLogged) {
+// to the one before. After a refused row the load goes on.
+TEST_F(Load, RowsGoOutOneAtATimeDecreasesFirstAndARefusalDoesNotStopTheLoad) {
     TfXMLPos window;
     ReadEntries(window, Account("ST1", {{"BOND1", "300"}, {"BOND2", "5"}, {"KZT", "20"}}));
     ASSERT_TRUE(Button(window, "bbLoad")->isEnabled());
@@ -454,8 +461,7 @@ TEST_F(Load, RowsGoOutOneAtATimeDecreasesFirstAndARefusalIsLogged) {
     AnswerRequest(2, 0);
     ASSERT_TRUE(done.count() > 0 || done.wait(30000));
     ASSERT_EQ(protocol.creates.size(), 1u);
-    EXPECT_EQ(window.LogText().toStdString(),
-              "По торговому счету ST1 у инструмента KZT(счет ЦД) входящая не загружена, ошибка 1403");
+    EXPECT_EQ(window.LogText().toStdString(), "") << "a refusal adds nothing to the log";
     EXPECT_EQ(window.StatusText(), "Загрузка позиций завершена");
     EXPECT_FALSE(window.Loading());
     EXPECT_TRUE(Button(window, "bbLoad")->isEnabled());
@@ -474,7 +480,8 @@ TEST_F(Load, AFailedCheckSendsNothing) {
 }
 
 // "Отмена" stops a load after the row under way, whose late answer changes
-// nothing; the window stays open. A request dropped by a relogin is logged.
+// nothing; the window stays open. A request dropped by a relogin adds
+// nothing to the log.
 TEST_F(Load, CancelStopsTheLoadAndTheWindowStays) {
     TfXMLPos window;
     ReadEntries(window, Account("ST1", {{"KZT", "10"}, {"BOND1", "200"}}));
@@ -488,8 +495,7 @@ TEST_F(Load, CancelStopsTheLoadAndTheWindowStays) {
     protocol.changes[1].request.outcome(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(protocol.changes.size(), 2u);
-    EXPECT_EQ(window.LogText().toStdString(),
-              "По торговому счету ST1 у инструмента KZT(счет ЦД) входящая не загружена, ответ сервера не получен");
+    EXPECT_EQ(window.LogText().toStdString(), "");
     EXPECT_EQ(window.StatusText(), "Загрузка позиций завершена");
 }
 

@@ -167,6 +167,24 @@ TEST_F(Summaries, TheMoneySummaryHasAFirmARowOnItsOwnSides) {
     EXPECT_TRUE(form.Build().bands.empty());
 }
 
+// The signature line's dots are plain, the seal's "М.П." bold. Two sells of
+// one deal number found apart are a server error told in a box, once.
+TEST_F(Summaries, TheDealSummarysFooterAndADoubledDealNumber) {
+    Deal(6, 9004, 1, 0, 12, 1, 100);
+    Deal(7, 9005, 0, 1, 13, 1, 100);
+    Deal(8, 9004, 1, 0, 13, 1, 100);
+    summaries::TSvodDForm form;
+    form.Init(bond->GetSector(), 0);
+    const TPrintedReport r = form.Build();
+    ASSERT_EQ(r.pageFooter.labels.size(), 2u);
+    EXPECT_EQ(r.pageFooter.labels[0].text, "Подпись............................................");
+    EXPECT_FALSE(r.pageFooter.labels[0].bold);
+    EXPECT_EQ(r.pageFooter.labels[1].text, "М.П.");
+    EXPECT_TRUE(r.pageFooter.labels[1].bold);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Two deals of same direction have one serial number:9004");
+}
+
 TEST_F(Summaries, ACertificateListsTheFirmsConcludedDealsOnly) {
     summaries::TSvidTForm form;
     form.Init(FindItem(wtFirms, 7), bond->GetSector());

@@ -83,13 +83,10 @@ class Transfer final : public IServerFilesHost {
 public:
     void ListFolder(const std::string& path) override { calls.push_back("list " + path); }
     void StartDownload(const std::string& path) override { calls.push_back("get " + path); }
-    void StopDownload() override { calls.push_back("stop"); }
-    bool DownloadWaits() const override { return fetch; }
     void NewVersionListShown(bool shown) override { calls.push_back(shown ? "versions" : "not versions"); }
     std::string PaddedFirm() const override { return "ALFA_"; }
     bool MarketCode(const std::string& code) const override { return code == "S"; }
     std::vector<std::string> calls;
-    bool fetch = false;
 };
 
 class ServerFilesForm : public MarketModel {
@@ -111,12 +108,17 @@ protected:
     Transfer transfer;
 };
 
+// The showing lists today's folder twice, the second answer replacing the
+// first.
 TEST_F(ServerFilesForm, ListsChoosesAndDownloadsWithProgress) {
     TFServerFilesPDF form(transfer);
-    form.Open(false);
-    ASSERT_EQ(transfer.calls.size(), 2u);
+    form.Prepare(false);
+    ASSERT_EQ(transfer.calls.size(), 4u);
     EXPECT_EQ(transfer.calls[0], "not versions");
     EXPECT_EQ(transfer.calls[1].rfind("list docs_pdf/actual/ALFA_/", 0), 0u);
+    EXPECT_EQ(transfer.calls[2], "not versions");
+    EXPECT_EQ(transfer.calls[3], transfer.calls[1]);
+    form.ShowFileList({"docs_pdf/actual/ALFA_/25-03-14/OLD0000001140325.PDF"});
     EXPECT_TRUE(form.FileMonthCalendar->isVisibleTo(&form));
     form.ShowFileList({"docs_pdf/actual/ALFA_/25-03-14/AIN0000001140325.PDF",
                        "docs_pdf/actual/ALFA_/25-03-14/QZZ0000001140325.PDF"});
@@ -143,67 +145,70 @@ TEST_F(ServerFilesForm, ListsChoosesAndDownloadsWithProgress) {
 
 // The version folder's listing also tells the transfer that a file
 // received from it is only reported; any other listing takes that back.
+// The new-version question lists that folder once before the showing's
+// own two listings.
 TEST_F(ServerFilesForm, TheVersionsAndCommonListingsHideTheCalendar) {
     TFServerFilesPDF form(transfer);
-    form.Open(true);
-    EXPECT_EQ(transfer.calls, (std::vector<std::string>{"versions", "list docs_pdf/dist/"}));
+    form.Prepare(true);
+    EXPECT_EQ(transfer.calls, (std::vector<std::string>{"versions", "list docs_pdf/dist/", "versions",
+                                                        "list docs_pdf/dist/", "versions", "list docs_pdf/dist/"}));
     EXPECT_FALSE(form.FileMonthCalendar->isVisibleTo(&form));
     EXPECT_EQ(form.MainGroupBox->title(), QStringLiteral("Версия клиентского места участников торгов"));
+    transfer.calls.clear();
     form.RadioType[Common]->click();
-    EXPECT_EQ(transfer.calls, (std::vector<std::string>{"versions", "list docs_pdf/dist/", "not versions",
-                                                        "list docs_pdf/common/"}));
+    EXPECT_EQ(transfer.calls, (std::vector<std::string>{"not versions", "list docs_pdf/common/"}));
 }
 
-// A Get while the trade library's documents are received waits its turn,
-// and the bar says so until the download moves; closing drops it.
-TEST_F(ServerFilesForm, AGetDuringTheFetchWaitsAndClosingDropsIt) {
+// Closing the window leaves the download to run to its end: the bar goes
+// on, and its end frees the buttons and asks for the list again.
+TEST_F(ServerFilesForm, ClosingTheWindowLeavesTheDownloadRunning) {
     TFServerFilesPDF form(transfer);
-    form.Open(false);
+    form.Prepare(false);
     form.ShowFileList({"d/AIN0000001140325.PDF"});
     Choose(form, 0);
-    transfer.fetch = true;
     form.BitBtnGetClick();
     EXPECT_EQ(transfer.calls.back(), "get d/AIN0000001140325.PDF");
     ASSERT_TRUE(form.Downloading());
-    EXPECT_FALSE(form.BitBtnGet->isEnabled());
-    EXPECT_TRUE(form.ProgressBarFileRecieved->text().startsWith(QStringLiteral("Ожидание")))
-        << form.ProgressBarFileRecieved->text().toStdString();
+    EXPECT_EQ(form.ProgressBarFileRecieved->text(), QStringLiteral("0%")) << "nothing but the progress on the bar";
+    form.show();
+    form.close();
+    EXPECT_EQ(transfer.calls.back(), "get d/AIN0000001140325.PDF");
+    ASSERT_TRUE(form.Downloading());
     form.SectionArrived(1, 4);
     EXPECT_EQ(form.ProgressBarFileRecieved->text(), QStringLiteral("25%"));
-    form.close();
-    EXPECT_EQ(transfer.calls.back(), "stop");
+    form.DownloadEnded("/data/IncomingPDF/14-03-2025/AIN0000001140325.PDF");
     EXPECT_FALSE(form.Downloading());
+    EXPECT_TRUE(form.BitBtnRefresh->isEnabled());
+    EXPECT_EQ(transfer.calls.back().rfind("list docs_pdf/actual/ALFA_/", 0), 0u);
 }
 
-// The questions of unread documents and of a new version show the dialog
-// modally: the call returns once it is closed, and it is gone then. Its
-// menu command opens it without modality.
-TEST_F(ServerFilesForm, TheQuestionsShowTheDialogModally) {
+// The questions of unread documents and of a new version, and the menu
+// command, show the dialog modally: the call returns once it is closed.
+// The window then stays, hidden, with its kind of listing.
+TEST_F(ServerFilesForm, EveryShowingIsModal) {
     TFileWindows windows;
-    bool modal = false, versions = false;
-    QTimer look;
-    look.setSingleShot(true);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* shown = qobject_cast<TFServerFilesPDF*>(QApplication::activeModalWidget());
-        if (!shown) return;
-        modal = true;
-        versions = shown->RadioType[Version]->isChecked();
-        shown->close();
-    });
-    look.start(0);
-    windows.ShowServerFiles(true);
-    EXPECT_TRUE(modal) << "shown modally, and closed before the call returned";
-    EXPECT_TRUE(versions);
-    const QWidgetList left = QApplication::topLevelWidgets();
-    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](QWidget* w) { return qobject_cast<TFServerFilesPDF*>(w); }))
-        << "it deletes itself on close";
-
-    windows.OpenServerFiles(false);
-    const QWidgetList open = QApplication::topLevelWidgets();
-    const auto it = std::find_if(open.begin(), open.end(), [](QWidget* w) { return qobject_cast<TFServerFilesPDF*>(w); });
-    ASSERT_NE(it, open.end());
-    EXPECT_TRUE((*it)->isVisible());
-    EXPECT_FALSE((*it)->isModal());
+    for (const bool question : {true, false}) {
+        bool modal = false, versions = false;
+        QTimer look;
+        look.setSingleShot(true);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<TFServerFilesPDF*>(QApplication::activeModalWidget());
+            if (!shown) return;
+            modal = true;
+            versions = shown->RadioType[Version]->isChecked();
+            shown->close();
+        });
+        look.start(0);
+        if (question) windows.ShowServerFiles(true);
+        else windows.OpenServerFiles(false);
+        EXPECT_TRUE(modal) << question << ": shown modally, and closed before the call returned";
+        EXPECT_TRUE(versions) << question;
+        const QWidgetList left = QApplication::topLevelWidgets();
+        const auto it =
+            std::find_if(left.begin(), left.end(), [](QWidget* w) { return qobject_cast<TFServerFilesPDF*>(w); });
+        ASSERT_NE(it, left.end()) << "the window outlives its showing";
+        EXPECT_FALSE((*it)->isVisible());
+    }
 }
 
 }  // namespace

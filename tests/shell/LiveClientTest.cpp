@@ -101,6 +101,17 @@ protected:
         return nullptr;
     }
     static TFServerFilesPDF* ServerFilesWindow() { return OpenWindow<TFServerFilesPDF>(); }
+    //! The server-files window's menu command; the window is modal, so the
+    //! steps run while it is shown, and it is closed after them if still up.
+    static void WithServerFiles(TMainForm& main, const std::function<void(TFServerFilesPDF&)>& steps) {
+        QTimer::singleShot(0, [&] {
+            TFServerFilesPDF* window = ServerFilesWindow();
+            ASSERT_NE(window, nullptr);
+            steps(*window);
+            if (window->isVisible()) window->close();
+        });
+        main.Engine().documents.ShowServerFiles();
+    }
     static TFIncomingDocPDF* LocalDocumentsWindow() { return OpenWindow<TFIncomingDocPDF>(); }
     //! An outside program's blocking call, made on a thread of its own while
     //! the terminal runs.
@@ -313,32 +324,31 @@ TEST_F(LiveClient, AManualDownloadAndAnOutsideDocumentFetchBothComplete) {
         return s.SessionOfNick("trader");
     });
 
-    main.Engine().documents.ShowServerFiles();
-    QPointer<TFServerFilesPDF> window = ServerFilesWindow();
-    ASSERT_NE(window, nullptr);
-    window->RadioType[2]->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ListBoxFilesNames->count() == 1; }, kWait));
-    window->ListBoxFilesNames->setCurrentRow(0);
-    // The first section's answer is held back on its way, so that the
-    // outside program asks while the download runs.
-    simulator.Call([&](sim::Server& s) {
-        sim::Faults& f = s.FaultsOf(session);
-        f.cutNext = true;
-        f.cutAfter = 7;
-        f.cutAction = sim::CutAction::Hold;
-    });
-    window->BitBtnGet->click();
-    ASSERT_TRUE(window->Downloading());
-    lib.askFiles(ServerDate());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().documents.IsDocListPending(); }, kWait));
-    simulator.Call([&](sim::Server& s) { s.Release(session); });
-
     const std::string local = DataFolderPath(DF_CommonFiles) + "rules.pdf";
     const std::string fetched = DataFolderPath(DF_IncomingPDF) + DocNameDateText(document) + "/" + document;
-    // The question after the received file is answered Yes: the window goes
-    // for the local documents.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull() && !main.Engine().documents.IsDocListPending(); }, kWait))
-        << Log();
+    WithServerFiles(main, [&](TFServerFilesPDF& window) {
+        window.RadioType[2]->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListBoxFilesNames->count() == 1; }, kWait));
+        window.ListBoxFilesNames->setCurrentRow(0);
+        // The first section's answer is held back on its way, so that the
+        // outside program asks while the download runs.
+        simulator.Call([&](sim::Server& s) {
+            sim::Faults& f = s.FaultsOf(session);
+            f.cutNext = true;
+            f.cutAfter = 7;
+            f.cutAction = sim::CutAction::Hold;
+        });
+        window.BitBtnGet->click();
+        ASSERT_TRUE(window.Downloading());
+        lib.askFiles(ServerDate());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.Engine().documents.IsDocListPending(); }, kWait));
+        simulator.Call([&](sim::Server& s) { s.Release(session); });
+        // The question after the received file is answered Yes: the window goes
+        // for the local documents.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible() && !main.Engine().documents.IsDocListPending(); }, kWait))
+            << Log();
+    });
+    ASSERT_FALSE(HasFatalFailure());
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(local, bytes));
     EXPECT_EQ(bytes, rules);
@@ -381,33 +391,31 @@ TEST_F(LiveClientAhead, TheUpdateTimerGivesUpAnUnansweredSectionAfterAMinute) {
     TMainForm& main = program->MainForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
     simulator.Call([&](sim::Server& s) { s.files().Put("docs_pdf/common/rules.pdf", "the rules"); });
-    main.Engine().documents.ShowServerFiles();
-    QPointer<TFServerFilesPDF> window = ServerFilesWindow();
-    ASSERT_NE(window, nullptr);
-    window->RadioType[2]->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ListBoxFilesNames->count() == 1; }, kWait));
-    window->ListBoxFilesNames->setCurrentRow(0);
-    simulator.Call([&](sim::Server& s) { s.files().Faults().traversalName = "docs_pdf/common/elsewhere.pdf"; });
-    window->BitBtnGet->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("A file section nobody asked for is dropped"); }, kWait)) << Log();
-    ASSERT_TRUE(window->Downloading());
+    WithServerFiles(main, [&](TFServerFilesPDF& window) {
+        window.RadioType[2]->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListBoxFilesNames->count() == 1; }, kWait));
+        window.ListBoxFilesNames->setCurrentRow(0);
+        simulator.Call([&](sim::Server& s) { s.files().Faults().traversalName = "docs_pdf/common/elsewhere.pdf"; });
+        window.BitBtnGet->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Logged("A file section nobody asked for is dropped"); }, kWait)) << Log();
+        ASSERT_TRUE(window.Downloading());
 
-    clock.ahead += TFileTransfer::SectionWaitMs;
-    const std::string told =
-        "Файл \"rules.pdf\" не получен: сервер не прислал его за 60 с. Попробуйте получить его еще раз.";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::find(boxes.begin(), boxes.end(), told) != boxes.end(); }, kWait))
-        << Log();
-    EXPECT_TRUE(Logged("within 60 s: the request is given up"));
-    EXPECT_FALSE(window->Downloading());
-    EXPECT_TRUE(window->BitBtnGet->isEnabled());
-    EXPECT_NE(simulator.Call([](sim::Server& s) { return s.SessionOfNick("trader"); }), 0) << "the session goes on";
-    window->close();
+        clock.ahead += TFileTransfer::SectionWaitMs;
+        const std::string told =
+            "Файл \"rules.pdf\" не получен: сервер не прислал его за 60 с. Попробуйте получить его еще раз.";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::find(boxes.begin(), boxes.end(), told) != boxes.end(); }, kWait))
+            << Log();
+        EXPECT_TRUE(Logged("within 60 s: the request is given up"));
+        EXPECT_FALSE(window.Downloading());
+        EXPECT_TRUE(window.BitBtnGet->isEnabled());
+        EXPECT_NE(simulator.Call([](sim::Server& s) { return s.SessionOfNick("trader"); }), 0) << "the session goes on";
+    });
 }
 
 // A file of the terminal-version listing is only reported as received. A
 // file of any other listing asks whether to look at the received files; a
-// Yes hides and closes the server-files window and opens the local
-// documents on its kind.
+// Yes hides and closes the server-files window (its modal showing ends)
+// and opens the local documents on its kind.
 TEST_F(LiveClient, ANewVersionIsOnlyReportedAndAYesOpensTheLocalDocumentsInstead) {
     TMainForm& main = program->MainForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.DesktopRestored(); }, kWait)) << Log();
@@ -415,28 +423,27 @@ TEST_F(LiveClient, ANewVersionIsOnlyReportedAndAYesOpensTheLocalDocumentsInstead
         s.files().Put("docs_pdf/dist/setup.bin", "the new terminal");
         s.files().Put("docs_pdf/common/rules.pdf", "the rules");
     });
-    main.Engine().documents.ShowServerFiles();
-    QPointer<TFServerFilesPDF> window = ServerFilesWindow();
-    ASSERT_NE(window, nullptr);
-    auto get = [&](int type) {
-        window->RadioType[type]->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->ListBoxFilesNames->count() == 1; }, kWait));
-        window->ListBoxFilesNames->setCurrentRow(0);
-        window->BitBtnGet->click();
-    };
-    const std::size_t before = boxes.size();
-    get(4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() > before; }, kWait)) << Log();
-    EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::ptrdiff_t(before), boxes.end()),
-              std::vector<std::string>{"Файл принят"});
-    ASSERT_TRUE(fileExists(DataFolderPath(DF_DistFiles) + "setup.bin"));
-    ASSERT_FALSE(window.isNull());
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(LocalDocumentsWindow(), nullptr);
+    WithServerFiles(main, [&](TFServerFilesPDF& window) {
+        auto get = [&](int type) {
+            window.RadioType[type]->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.ListBoxFilesNames->count() == 1; }, kWait));
+            window.ListBoxFilesNames->setCurrentRow(0);
+            window.BitBtnGet->click();
+        };
+        const std::size_t before = boxes.size();
+        get(4);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() > before; }, kWait)) << Log();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::ptrdiff_t(before), boxes.end()),
+                  std::vector<std::string>{"Файл принят"});
+        ASSERT_TRUE(fileExists(DataFolderPath(DF_DistFiles) + "setup.bin"));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(LocalDocumentsWindow(), nullptr);
 
-    get(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWait)) << Log();
-    EXPECT_EQ(boxes.back(), "Файл принят. Перейти в режим просмотра/печати принятых файлов?");
+        get(2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kWait)) << Log();
+        EXPECT_EQ(boxes.back(), "Файл принят. Перейти в режим просмотра/печати принятых файлов?");
+    });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(LocalDocumentsWindow(), nullptr);
     EXPECT_TRUE(LocalDocumentsWindow()->isVisible());
     LocalDocumentsWindow()->close();

@@ -230,14 +230,12 @@ bool RenderReports() {
     struct Host final : IServerFilesHost {
         void ListFolder(const std::string&) override {}
         void StartDownload(const std::string&) override {}
-        void StopDownload() override {}
-        bool DownloadWaits() const override { return false; }
         void NewVersionListShown(bool) override {}
         std::string PaddedFirm() const override { return "ALFA_"; }
         bool MarketCode(const std::string& code) const override { return code == "S"; }
     } host;
     TFServerFilesPDF files(host);
-    files.Open(false);
+    files.Prepare(false);
     files.FileMonthCalendar->setSelectedDate(QDate(2025, 3, 14));
     files.BitBtnRefreshClick();
     files.ShowFileList({"docs_pdf/actual/ALFA_/25-03-14/AIN0000001140325.PDF",
@@ -281,7 +279,7 @@ bool RenderReports() {
         row("QRBandFooter2", {"3", "Итого:", "1 270", "1 270", "2 351 145.00", "2 351 145.00"}, true);
     }
     summary.pageFooter = {"QRBandFooter1", 42,
-                          {label("", "Подпись............................................", 0, 8, 300, 10, true),
+                          {label("", "Подпись............................................", 0, 8, 300, 10, false),
                            label("", "М.П.", 0, 24, 100, 10, true)}, -1};
     TPrintedReportForm preview(summary, "Сводная ведомость по денежным средствам");
     preview.resize(900, 760);
