@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/Common.h"
@@ -97,10 +97,11 @@ TEST(WindowManager, ABoxOfTheScreenLockComesInFrontOfIt) {
     });
     lock.exec();
     ASSERT_NE(boxId, 0u);
-    const auto at = [&](WId id) { return std::find(stacking.begin(), stacking.end(), id) - stacking.begin(); };
-    ASSERT_LT(at(boxId), static_cast<long>(stacking.size())) << "the box is not managed";
-    ASSERT_LT(at(lock.winId()), static_cast<long>(stacking.size())) << "the lock is not managed";
-    EXPECT_GT(at(boxId), at(lock.winId())) << "the box is stacked behind the lock";
+    std::string seen;
+    for (WId id : stacking) seen += " " + std::to_string(id);
+    // Nothing the window manager stacks, the lock included, is above the box.
+    ASSERT_FALSE(stacking.empty());
+    EXPECT_EQ(stacking.back(), boxId) << "stacking from the bottom:" << seen << "; the box " << boxId;
 }
 
 }  // namespace
