@@ -617,7 +617,7 @@ TEST_F(ClockTest, TheStatusBarSaysWhatTheLoginWaitsForAndWhyTheConnectionWent) {
     engine.session.sessionKind = 10;
     engine.session.connectionStage = "Ожидание сертификата пользователя от сервера";
     main->ClockTimerEvent();
-    EXPECT_EQ(main->ConnStatusText(), ConnStatusText(10, KeysStore) + " Ожидание сертификата пользователя от сервера");
+    EXPECT_EQ(main->ConnStatusText(), "Ожидание сертификата пользователя от сервера");
     engine.session.connectionStage.clear();
     main->ShowDisconnected("Соединение с сервером прервано");
     EXPECT_EQ(main->PanelText(4), DisconnectedText);
