@@ -345,7 +345,11 @@ void TDealReportWindows::ShowReport(dealreport::Report report, const std::string
     auto* form = new TFormDealSign(std::move(report), slash == std::string::npos ? path : path.substr(slash + 1),
                                    marketName);
     form->SetConfirmerCaption(!emptied);
+    // It comes with a letter, after the command that asked for it: the
+    // window manager would leave it behind the active main window.
     form->show();
+    form->raise();
+    form->activateWindow();
     // The check waits for a certificate: it runs after the letter that
     // brought the report, and the window may be closed meanwhile.
     const QPointer<TFormDealSign> window(form);

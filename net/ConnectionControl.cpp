@@ -147,10 +147,15 @@ void ConnectionControl::Closed() {
         return;
     }
     connState_ = 0;
+    // A login the user typed and waits for, cut with nothing told yet (no
+    // refusal, no failed handshake): the login dialog that comes back says
+    // why it did not end, as after its time-out.
+    const bool loginCut = loginDeadlineMs_ >= 0 && !silentLogin_ && lostReason_.empty() && loginNotice_.empty();
     loginDeadlineMs_ = -1;
     // The status bar says so at once, not at the clock's next tick, and
     // goes on saying so while the attempts run.
     if (lostReason_.empty()) lostReason_ = Lang("Соединение с сервером разорвано", "The connection to the server is closed");
+    if (loginCut) loginNotice_ = lostReason_;
     ui_.ConnectionLost(lostReason_);
     if (takeUp) reconnectPending_ = true;
     if (reconnectAfterClose_) {

@@ -489,15 +489,19 @@ void TOrderDlg::changeEvent(QEvent* event) {
 
 void TOrderDlg::showEvent(QShowEvent* event) {
     TModelForm::showEvent(event);
-    if (keptTop_ && (*keptTop_ != noPlace_ || *keptLeft_ != noPlace_)) move(*keptLeft_, *keptTop_);
+    // The kept place is the client area's: before the window manager has
+    // framed a new window its frame is not known, and a place with the
+    // frame would put the form higher by its title bar at every run.
+    if (keptTop_ && (*keptTop_ != noPlace_ || *keptLeft_ != noPlace_))
+        setGeometry(QRect(QPoint(*keptLeft_, *keptTop_), size()));
     KeepOnScreen();
 }
 
 void TOrderDlg::hideEvent(QHideEvent* event) {
     TModelForm::hideEvent(event);
     if (keptTop_) {
-        *keptTop_ = pos().y();
-        *keptLeft_ = pos().x();
+        *keptTop_ = geometry().y();
+        *keptLeft_ = geometry().x();
     }
     model_->FormClosed();
 }

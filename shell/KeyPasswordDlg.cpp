@@ -13,11 +13,11 @@ TKeyPasswordDlg::TKeyPasswordDlg(const QString& nick, QWidget* parent) : TDlg(pa
     setWindowTitle(Lang("Пароль ключа", "Key password"));
     const QString key = nick + QString(".p8");
     const QString text =
-        LangRus == 1 ? QString("Ключ %1 не открывается паролем входа. Пароль ключа - тот, с которым ключ создан: "
-                               "после смены пароля входа это прежний пароль. Введите пароль ключа.")
-                     : QString("The key %1 does not open with the login password. The key's password is the one it "
-                               "was made with: after a change of the login password, the former one. Enter the key's "
-                               "password.");
+        LangRus == 1 ? QString("Пароль не подходит к ключу %1: проверьте, верно ли он введен. Если пароль входа был "
+                               "изменен, ключ открывается прежним паролем, с которым он создан: введите пароль ключа.")
+                     : QString("The password does not open the key %1: check that it was typed right. If the login "
+                               "password was changed, the key opens with the former password it was made with: enter "
+                               "the key's password.");
     Explanation = new QLabel(text.arg(key));
     Explanation->setObjectName("Explanation");
     Explanation->setWordWrap(true);

@@ -231,10 +231,7 @@ void TMainForm::TickStatusBar(const SessionFacts& s) {
     f.setBold(false);
     statusBar()->setFont(f);
     blinkOn_ = false;
-    // Before this connection's login is sent, the session kind is not yet
-    // this connection's: only the stage is told.
-    const bool loginSent = engine_.connection.ConnState() != 2;
-    connStatusText_ = ConnectedStatusText(s.sessionKind, KeysStore, loginSent, s.connectionStage);
+    connStatusText_ = ConnectedStatusText(s.sessionKind, KeysStore, s.connectionStage);
 }
 
 void TMainForm::TickPasswordSteps(const SessionFacts& s) {

@@ -66,10 +66,8 @@ std::string ConnStatusText(int sessionKind, int keysStore) {
     }
 }
 
-std::string ConnectedStatusText(int sessionKind, int keysStore, bool loginSent, const std::string& stage) {
-    if (!loginSent && !stage.empty()) return stage;
-    const std::string kind = ConnStatusText(sessionKind, keysStore);
-    return stage.empty() ? kind : kind + " " + stage;
+std::string ConnectedStatusText(int sessionKind, int keysStore, const std::string& stage) {
+    return stage.empty() ? ConnStatusText(sessionKind, keysStore) : stage;
 }
 
 std::string LoadStatusText(int keyInfoFlag, int sessionKind, bool firstUpdatePending) {

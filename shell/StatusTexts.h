@@ -24,10 +24,10 @@ double TrafficRate(int64_t totalBytes, int64_t seconds);
 std::string DownStatusText(const std::string& why, const std::string& stage);
 //! " Connected: " and the session's kind.
 std::string ConnStatusText(int sessionKind, int keysStore);
-//! The last panel while connected: the session's kind and what the login
-//! waits for. Before the connection's login is sent (`loginSent` false)
-//! the kind is an earlier login's, or one not tried yet: the stage alone.
-std::string ConnectedStatusText(int sessionKind, int keysStore, bool loginSent, const std::string& stage);
+//! The last panel while connected: what the login waits for while it
+//! waits (in the user's language, and not beside a kind that may be an
+//! earlier login's), else the session's kind.
+std::string ConnectedStatusText(int sessionKind, int keysStore, const std::string& stage);
 //! The load panel's text; empty for an SSL session before its keys are known.
 std::string LoadStatusText(int keyInfoFlag, int sessionKind, bool firstUpdatePending);
 //! How far a full update has come: the objects received so far, digits

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,6 +68,14 @@ void TDlg::MakeResizableFrame() {
     for (QPushButton* b : {Button1, Button2, Button3}) row->addWidget(b);
     column->addLayout(row);
     Button1->setDefault(true);
+}
+
+void TDlg::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // A form whose checks run after its loop is hidden and shown again for
+    // each box they give: centred anew each time, it would jump by its
+    // frame under a window manager, and leave the place the user chose.
+    if (!event->spontaneous()) setAttribute(Qt::WA_Moved);
 }
 
 void TDlg::CloseWith(QAbstractButton* button, int result) {

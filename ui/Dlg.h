@@ -62,6 +62,11 @@ public:
     QFrame* Panel1 = nullptr;
     QFrame* Panel2 = nullptr;  //!< where a derived dialog puts its controls
 
+protected:
+    //! Once shown, the form keeps its place: it comes back where it was
+    //! (or where the user moved it), not centred anew.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void MakeOptionFrame();
     void MakeResizableFrame();

@@ -1,5 +1,6 @@
 #include "ui/QtMessageBoxPresenter.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,8 +39,15 @@ QMessageBox::Icon IconOf(unsigned flags) {
 }  // namespace
 
 int QtMessageBoxPresenter::Show(const std::string& text, const std::string& caption, unsigned flags) {
+    // The box belongs to the window the user is held in (a modal dialog, the
+    // screen lock), so that the window manager stacks it in front of that
+    // window and not behind it with the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = parent_;
     QMessageBox box(IconOf(flags), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::NoButton, parent_);
+                    QMessageBox::NoButton, owner);
+    if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // The texts come from the server and from other users as well: never
     // read as markup, so a tag or a link shows as typed.
     box.setTextFormat(Qt::PlainText);

@@ -132,7 +132,13 @@ int TMsgDlgModel::Run() {
         if (view_.Exec() != 1) return 2;
         if (!composing_) return 1;
         if (Refused()) continue;
-        return Send() ? 1 : 2;
+        if (Send()) return 1;
+        // Nothing went out (nobody is logged in, or the link is down): the
+        // text stays in the form, so that it is not lost with a closing form.
+        MsgBox(Lang("Сообщение не отправлено: нет связи с сервером или вход в систему не выполнен.",
+                    "The message is not sent: there is no link to the server or nobody is logged in."),
+               "");
+        view_.Focus("Text");
     }
 }
 

@@ -292,6 +292,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"NotInTheServersCodePage", {"trader2", 0, "қазақ"}, 0, "question marks", "Text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A message the protocol could not send (nobody logged in, the link down)
+// is told, and its text stays in the form; sent once the link is back.
+TEST_F(MsgModel, AMessageThatCouldNotGoOutIsToldAndKeptInTheForm) {
+    protocol.refuseCreates = true;
+    view.script = {{"trader2", 0, "while logged out"},
+                   {"", 0, "", 1, false, false, false, [this] { protocol.refuseCreates = false; }}};
+    EXPECT_EQ(model.Compose("", 0), 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("not sent"), std::string::npos) << Boxes()[0];
+    ASSERT_EQ(view.looks.size(), 2u);
+    EXPECT_EQ(view.current.text, "while logged out");
+    EXPECT_EQ(view.focus, "Text");
+    ASSERT_EQ(protocol.creates.size(), 1u);
+    EXPECT_EQ(Decode(protocol.creates[0].body).pieces[0], "while logged out");
+}
+
 TEST_F(MsgModel, AFirmsCommandPresetsTheAddresseeAndItsKind) {
     view.script = {{"", 1, "to your firm"}};
     EXPECT_EQ(model.Compose("BETA", 1), 1);

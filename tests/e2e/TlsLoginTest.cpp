@@ -86,6 +86,25 @@ TEST_F(TlsLogin, ATraderLogsInOverTlsAndLoadsTheMarket) {
     EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
 }
 
+// The connection cut half-way through the user's certificate, which comes
+// in clear after the login dialog: the login dialog that comes back on the
+// new connection says why, and the login then goes through.
+TEST_F(TlsLogin, ACutInTheClearPartOfTheLoginIsToldInTheNextLoginDialog) {
+    terminal->ui.whileLogin = [this] {
+        terminal->ui.whileLogin = nullptr;
+        OnServer([](sim::Server& s) {
+            sim::Faults& f = s.FaultsOf(s.LastSession());
+            f.cutNext = true;
+            f.cutAfter = 20;
+            f.cutAction = sim::CutAction::Close;
+        });
+    };
+    terminal->Answer("trader", "tr");
+    ASSERT_TRUE(terminal->LogIn("trader", "tr")) << testing::PrintToString(BoxTexts());
+    EXPECT_EQ(terminal->ui.notices, (std::vector<std::string>{"", "Соединение с сервером разорвано"}));
+    EXPECT_TRUE(boxes.shown.empty()) << testing::PrintToString(BoxTexts());
+}
+
 // Keys kept on the USB token (SoftHSM2): the session reads the trader's key
 // and the CA's certificate from the token's files, none of them from the
 // disk, and no copy of them stays behind.

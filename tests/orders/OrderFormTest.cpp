@@ -425,7 +425,7 @@ TEST_F(OrderForm, TheFormOpensWhereTheUserLeftItInsideTheScreen) {
     std::int32_t top = 10000, left = 10000;
     Form().KeepPlaceIn(top, left, 10000);
     WhenShown([this] {
-        Form().move(120, 80);
+        Form().setGeometry(QRect(QPoint(120, 80), Form().size()));
         Form().reject();
     });
     dialogs.Model().ShowModal(NewOrder());
@@ -433,7 +433,7 @@ TEST_F(OrderForm, TheFormOpensWhereTheUserLeftItInsideTheScreen) {
     EXPECT_EQ(left, 120);
     QPoint shownAt;
     WhenShown([&] {
-        shownAt = Form().pos();
+        shownAt = Form().geometry().topLeft();
         Form().reject();
     });
     dialogs.Model().ShowModal(NewOrder());

@@ -72,32 +72,32 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ConnStatusTexts,
                                            SessionTextCase{10, 1, " Connected: Try to create SSL session.. (ikey)"},
                                            SessionTextCase{5, 1, " Connected: "}));
 
-// While connected, the last panel names the session's kind only once the
-// connection's login is sent: before it the kind is an earlier login's (or
-// one not tried yet), and the stage alone is told.
+// While connected, the last panel tells the login's stage alone (the kind
+// beside it may be an earlier login's, and one panel speaks one language).
 struct ConnectedTextCase {
     int kind;
-    bool loginSent;
     const char* stage;
     const char* text;
 };
 
 class ConnectedStatusTexts : public ::testing::TestWithParam<ConnectedTextCase> {};
 
+// A stage is told alone, in the user's language; without one the panel
+// names the session's kind.
 TEST_P(ConnectedStatusTexts, TellTheStateOfThisConnectionOnly) {
     const ConnectedTextCase& c = GetParam();
-    EXPECT_EQ(ConnectedStatusText(c.kind, 0, c.loginSent, c.stage), c.text);
+    EXPECT_EQ(ConnectedStatusText(c.kind, 0, c.stage), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, ConnectedStatusTexts,
     ::testing::Values(
-        ConnectedTextCase{10, false, "Соединение установлено, вход не выполнен", "Соединение установлено, вход не выполнен"},
-        ConnectedTextCase{1, false, "Соединение установлено, вход не выполнен", "Соединение установлено, вход не выполнен"},
-        ConnectedTextCase{10, true, "Установление SSL-соединения",
-                          " Connected: Try to create SSL session.. (key-file) Установление SSL-соединения"},
-        ConnectedTextCase{1, true, "", " Connected: SSL session."},
-        ConnectedTextCase{0, false, "", " Connected: TCP session."}));
+        ConnectedTextCase{10, "Соединение установлено, вход не выполнен", "Соединение установлено, вход не выполнен"},
+        ConnectedTextCase{1, "Соединение установлено, вход не выполнен", "Соединение установлено, вход не выполнен"},
+        ConnectedTextCase{10, "Установление SSL-соединения", "Установление SSL-соединения"},
+        ConnectedTextCase{1, "", " Connected: SSL session."},
+        ConnectedTextCase{10, "", " Connected: Try to create SSL session.. (key-file)"},
+        ConnectedTextCase{0, "", " Connected: TCP session."}));
 
 TEST(StatusTexts, TheLoadTextWaitsForAnSslSessionsKeys) {
     LangRus = 1;
@@ -624,7 +624,7 @@ TEST_F(ClockTest, TheStatusBarSaysWhatTheLoginWaitsForAndWhyTheConnectionWent) {
     engine.session.sessionKind = 10;
     engine.session.connectionStage = "Ожидание сертификата пользователя от сервера";
     main->ClockTimerEvent();
-    EXPECT_EQ(main->ConnStatusText(), ConnStatusText(10, KeysStore) + " Ожидание сертификата пользователя от сервера");
+    EXPECT_EQ(main->ConnStatusText(), "Ожидание сертификата пользователя от сервера");
     engine.session.connectionStage.clear();
     main->ShowDisconnected("Соединение с сервером прервано");
     EXPECT_EQ(main->PanelText(4), DisconnectedText);

@@ -152,10 +152,11 @@ INSTANTIATE_TEST_SUITE_P(When, LoginSettings,
 TEST_F(LiveConnection, AKeyOfAFormerPasswordIsOpenedAndStoredUnderTheNewOne) {
     UseTls("trader", "trader-old");
     int asked = 0;
-    std::string offer;
+    std::string offer, explanation;
     client.answerFirst = [&](QWidget& modal) {
         if (auto* dlg = qobject_cast<TKeyPasswordDlg*>(&modal)) {
             ++asked;
+            explanation = dlg->Explanation->text().toStdString();
             QTest::keyClicks(dlg->Password, "trader-old");
             QTest::keyClick(dlg->Password, Qt::Key_Return);
             return true;
@@ -172,6 +173,9 @@ TEST_F(LiveConnection, AKeyOfAFormerPasswordIsOpenedAndStoredUnderTheNewOne) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Registered(); }, kWait)) << testing::PrintToString(client.boxes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !offer.empty() && !client.boxes.empty(); }, kWait));
     EXPECT_EQ(asked, 1);
+    // A mistyped password is the likelier cause: it is named first.
+    EXPECT_EQ(explanation.rfind("Пароль не подходит к ключу trader.p8: проверьте, верно ли он введен.", 0), 0u)
+        << explanation;
     EXPECT_TRUE(Shown("Ключ trader.p8 сохранен под паролем входа."))
         << testing::PrintToString(client.boxes);
     const std::string key = AppDataDir() + "trader.p8";
@@ -280,7 +284,7 @@ TEST_F(LiveConnection, ACancelledLoginLeavesNoLoadOnTheStatusBar) {
         if (bar.state == 2)
             EXPECT_EQ(bar.session, "Соединение установлено, вход не выполнен") << where;
         else
-            EXPECT_EQ(bar.session.rfind(" Connected: ", 0), 0u) << where << ": " << bar.session;
+            EXPECT_NE(bar.session, "Соединение установлено, вход не выполнен") << where;
     }
     // The load of the login that stands is the one that ends, once in the run.
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.LoadStatusText() == Str(790); }, kWait)) << main.LoadStatusText();

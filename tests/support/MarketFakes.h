@@ -391,6 +391,7 @@ public:
     }
     //! Kept as the create letter's body: the create mask, then the fields.
     bool ProcCrtAction(TItemPtr item, const TCreateRequest& request) override {
+        if (refuseCreates) return false;
         TData block(8192);
         TPacket packet;
         packet.SetBody(&block);
@@ -416,6 +417,8 @@ public:
         TCreateRequest request;
     };
     std::vector<Create> creates;
+    //! A create request is refused, as while nobody is logged in.
+    bool refuseCreates = false;
     //! Runs after each change request is recorded: the nested loop of its wait.
     std::function<void(const Change&)> onChange;
     //! Runs after each delete request is recorded.

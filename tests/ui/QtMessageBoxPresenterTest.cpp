@@ -3,6 +3,7 @@
 #include "ui/QtMessageBoxPresenter.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -99,6 +100,39 @@ TEST(QtPresenter, SecondBoxOpensOnTopOfTheFirstWithoutBlocking) {
     EXPECT_EQ(MsgBox("first", "c", MB_YESNO), IDYES);
     EXPECT_EQ(inner, IDNO);
     InstallPart(&TProgramParts::MessageBoxes, nullptr);
+}
+
+// A box asked for while a modal window holds the user (the screen lock is
+// one that stays on top) belongs to that window and shares its layer, so
+// that it is not stacked behind it; without one it belongs to the main window.
+TEST(QtPresenter, TheBoxBelongsToTheModalWindowThatHoldsTheUser) {
+    QWidget main;
+    QtMessageBoxPresenter presenter(&main);
+    for (const bool onTop : {false, true}) {
+        QDialog lock(&main, onTop ? Qt::Dialog | Qt::WindowStaysOnTopHint : Qt::Dialog);
+        lock.setWindowModality(Qt::ApplicationModal);
+        QWidget* owner = nullptr;
+        bool boxOnTop = false;
+        QTimer::singleShot(0, [&] {
+            WhenBoxShows([&](QMessageBox* box) {
+                owner = box->parentWidget();
+                boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                box->button(QMessageBox::Ok)->click();
+            });
+            presenter.Show("Неверный пароль!", "Ошибка", MB_OK);
+            lock.accept();
+        });
+        lock.exec();
+        EXPECT_EQ(owner, &lock) << onTop;
+        EXPECT_EQ(boxOnTop, onTop);
+    }
+    QWidget* owner = nullptr;
+    WhenBoxShows([&](QMessageBox* box) {
+        owner = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    presenter.Show("text", "caption", MB_OK);
+    EXPECT_EQ(owner, &main);
 }
 
 }  // namespace
