@@ -181,8 +181,10 @@ TEST_F(Summaries, TheDealSummarysFooterAndADoubledDealNumber) {
     EXPECT_FALSE(r.pageFooter.labels[0].bold);
     EXPECT_EQ(r.pageFooter.labels[1].text, "М.П.");
     EXPECT_TRUE(r.pageFooter.labels[1].bold);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Two deals of same direction have one serial number:9004");
+    // Each of the two deals of one number meets the other on its way to a
+    // counterpart, and each meeting is told.
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const auto& box : boxes.shown) EXPECT_EQ(box.text, "Two deals of same direction have one serial number:9004");
 }
 
 TEST_F(Summaries, ACertificateListsTheFirmsConcludedDealsOnly) {
