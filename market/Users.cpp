@@ -93,7 +93,8 @@ void TUser::ReadFrom(ILetterFields& letter, int mode) {
 }
 
 std::uint32_t TUser::RowColor() const {
-    const int state = static_cast<signed char>(UserState);
+    // The state is a byte: every value from 3 up is a broken connection.
+    const int state = static_cast<unsigned char>(UserState);
     if (state == 1) return 0xFF0000;
     if (state == 2) return 0x008000;
     if (state >= 3) return 0x0000FF;

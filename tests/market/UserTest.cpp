@@ -135,10 +135,10 @@ TEST_F(Users, ColoursByConnectionState) {
     };
     std::uint32_t id = 0;
     for (Case c : {Case{1, 0xFF0000}, Case{2, 0x008000}, Case{3, 0x0000FF}, Case{9, 0x0000FF}, Case{0, 0},
-                   Case{static_cast<char>(-1), 0}}) {
+                   Case{static_cast<char>(200), 0x0000FF}, Case{static_cast<char>(255), 0x0000FF}}) {
         ++id;
         EXPECT_EQ(User(TTradUser::Type, id, "u" + std::to_string(id), c.state)->RowColor(), c.colour)
-            << int(c.state);
+            << int(static_cast<unsigned char>(c.state));
     }
 }
 
