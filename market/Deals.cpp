@@ -777,7 +777,7 @@ std::uint32_t TRepoDeal::RowColor() const {
     case 23:
     case 24:
     case 25: return 0x0000FF;
-    default: return 0;
+    default: return IsDeleted() ? 0xC0C0C0 : 0;
     }
 }
 
