@@ -30,6 +30,9 @@ const char* const RepoWarning =
 
 namespace {
 
+// The words of a read past a text's end.
+constexpr const char* kRangeError = "Range check error";
+
 std::string Utf8(const std::string& cp1251) { return ToUtf8(CodePage::Win1251, cp1251); }
 std::string Cp1251(const char* utf8) { return FromUtf8(CodePage::Win1251, utf8); }
 
@@ -95,15 +98,19 @@ std::int64_t ReadInteger(const std::string& text) {
     return v;
 }
 
+[[noreturn]] static void LineMissing(std::int64_t index) {
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+}
+
 const std::string& LineAt(const std::vector<std::string>& lines, std::size_t index) {
-    if (index >= lines.size()) throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+    if (index >= lines.size()) LineMissing(static_cast<std::int64_t>(index));
     return lines[index];
 }
 
 void CheckCount(std::int32_t count) {
     // No deal row at all: the confirmer's test reads past the first row's
     // empty participant.
-    if (count < 0) throw Exception("Range check error");
+    if (count < 0) throw Exception(kRangeError);
     if (count > kMaxDeals)
         Damaged(Lang("число сделок ", "deal count ") + std::to_string(count) + Lang(" вне 0..200", " outside 0..200"));
 }
@@ -111,9 +118,7 @@ void CheckCount(std::int32_t count) {
 std::vector<std::string> SignatureLines(const std::vector<std::string>& lines) {
     // The exchange's signature is the document's last ten lines, whatever
     // they hold.
-    if (lines.size() < kSignatureLines)
-        throw Exception("List index out of bounds (" +
-                        std::to_string(static_cast<std::int64_t>(lines.size()) - kSignatureLines) + ")");
+    if (lines.size() < kSignatureLines) LineMissing(static_cast<std::int64_t>(lines.size()) - kSignatureLines);
     std::vector<std::string> out;
     for (std::size_t i = lines.size() - kSignatureLines; i < lines.size(); ++i) out.push_back(Utf8(lines[i]));
     return out;
@@ -126,7 +131,7 @@ void TakeConfirmer(Report& report, const std::vector<std::string*>& participants
     static const std::string none;
     const std::string& first = participants.empty() ? none : *participants[0];
     for (std::size_t i = 0; i < 3; ++i) {
-        if (i >= first.size()) throw Exception("Range check error");
+        if (i >= first.size()) throw Exception(kRangeError);
         if (first[i] != '+') return;
     }
     report.confirmerMode = true;

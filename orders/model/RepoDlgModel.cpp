@@ -665,10 +665,7 @@ void TRepoDlgModel::DatesFromInterval() {
 
 void TRepoDlgModel::ChainFromMarket() {
     if (avtRepo_) return;
-    CalcMarketPrice();
-    CalcOpenPrice();
-    CalcClosePrice();
-    CalcRealRepoTax();
+    ChainToRealRate();
     // Last, so that a close date that cannot be built is what the real
     // rate's field tells.
     CalcRepoInterval();
