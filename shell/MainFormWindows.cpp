@@ -299,10 +299,9 @@ void TMainForm::CloseGrpWindows() {
 }
 
 void TMainForm::CloseAllWindows() {
-    for (QMdiSubWindow* w : SubWindows()) {
-        if (logWnd_->ChildFrame() == w) continue;
-        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
-    }
+    // The system log as a child window is asked too: its own close only
+    // minimises it.
+    for (QMdiSubWindow* w : SubWindows()) QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TMainForm::UpdateWndGroups(int wndType) {

@@ -20,6 +20,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/DefaultTiling.h"
 #include "tests/support/PlainChild.h"
+#include "shell/LogWindows.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/SessionState.h"
 
@@ -612,6 +613,21 @@ TEST_P(MdiArrange, EveryCommandWorksWithNoneOneOrManyWindows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, MdiArrange, ::testing::Values(0, 1, 4));
+
+TEST_F(MdiTest, CloseAllMinimisesTheSystemLogWhenItIsAChild) {
+    main->OpenChild(4);
+    TLogWnd* log = main->LogWnd();
+    ASSERT_NE(log, nullptr);
+    log->ShowWindow();
+    if (log->AlwaysOnTop->isChecked()) log->AlwaysOnTop->click();
+    ASSERT_NE(log->ChildFrame(), nullptr);
+    main->MIWCloseAllClick();
+    Settle();
+    // The grid window is gone; the log is still there, minimised.
+    ASSERT_EQ(main->SubWindows().size(), 1u);
+    EXPECT_EQ(main->SubWindows().front(), log->ChildFrame());
+    EXPECT_TRUE(log->ChildFrame()->isMinimized());
+}
 
 TEST_F(MdiTest, TheTransitWindowJoinsABareFirstDesktop) {
     for (int type : {4, 14, 15}) main->OpenChild(type);
