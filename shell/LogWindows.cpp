@@ -110,12 +110,18 @@ void TLogWindowBase::BtnSaveClick() {
     if (file.isEmpty()) return;
     QString name = file;
     if (QFileInfo(name).suffix().isEmpty()) name += ".txt";
+    // A log the user believes saved must be on disk: a file that cannot be
+    // opened or written to the end is told.
     QFile out(name);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        MsgBox(Lang("Не удалось записать файл ", "Cannot write ") + name.toStdString());
-        return;
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (const QString& line : Lines()) {
+        if (!written) break;
+        const QByteArray bytes = (line + "\r\n").toUtf8();
+        written = out.write(bytes) == bytes.size();
     }
-    for (const QString& line : Lines()) out.write((line + "\r\n").toUtf8());
+    if (written) written = out.flush();
+    out.close();
+    if (!written) MsgBox(Lang("Не удалось записать файл ", "Cannot write ") + name.toStdString());
 }
 
 void TLogWindowBase::BtnPrintClick() {

@@ -64,6 +64,18 @@ TEST_F(LogWindowTest, SaveWritesTheScreenLinesAsText) {
     EXPECT_EQ(bytes, "10:00:00 0001 one\r\n10:00:01 0002 два\r\n");
 }
 
+TEST_F(LogWindowTest, ASaveThatCannotWriteIsTold) {
+    TLogWnd wnd(&owner, &area);
+    wnd.AddLine("10:00:00 0001 one");
+    const std::string target = dir.path() + "no-such-folder/saved";
+    Seams().saveFile = [&target](QWidget*, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(target);
+    };
+    wnd.BtnSaveClick();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find(target + ".txt"), std::string::npos);
+}
+
 TEST_F(LogWindowTest, PrintAsksFirstAndHeadsEveryPage) {
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
