@@ -282,8 +282,8 @@ void TMainForm::ShowDisconnected(const std::string& why) {
 }
 
 void TMainForm::StatusBarDrawPanel(int panel, QPainter& p, const QRect& r) {
-    // The bar's colour of the moment: the panel blinks with the rest.
-    p.fillRect(r, statusBar()->palette().color(QPalette::Window));
+    // The drawn panels keep their silver while the rest of the bar blinks.
+    p.fillRect(r, kSilver);
     QFont f = p.font();
     if (panel == 4) {
         const bool emphasis = Timer1.isActive();

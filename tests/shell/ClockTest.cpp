@@ -3,9 +3,11 @@
 // please-wait dialog and the blinking of a lost connection.
 #include <algorithm>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -206,6 +208,25 @@ TEST_F(ClockTest, ALostConnectionStopsTheClockAndBlinksRed) {
     EXPECT_TRUE(main->statusBar()->font().bold());
     main->ConnTimerTimer();
     EXPECT_EQ(main->statusBar()->palette().color(QPalette::Window), before);
+}
+
+TEST_F(ClockTest, TheDrawnPanelsStaySilverWhileTheBarBlinks) {
+    Live(utTrader);
+    main->ClockTimerEvent();
+    engine.connected = false;
+    engine.session.loggedIn = false;
+    main->ClockTimerEvent();
+    main->ConnTimerTimer();
+    ASSERT_EQ(main->statusBar()->palette().color(QPalette::Window), QColor(0xFF, 0, 0));
+    for (int panel : {4, 5}) {
+        QImage image(40, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        main->StatusBarDrawPanel(panel, painter, image.rect());
+        painter.end();
+        // A corner no text or picture reaches.
+        EXPECT_EQ(QColor(image.pixel(39, 15)), QColor(0xC0, 0xC0, 0xC0)) << panel;
+    }
 }
 
 // After a lost connection the bar blinks bold: each panel still holds its
