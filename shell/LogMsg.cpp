@@ -425,9 +425,12 @@ std::unique_ptr<TLogMsg> NewLogMsg(int kind) {
 
 std::unique_ptr<TLogMsg> ParseLogLine(std::string_view coded) {
     const std::string kindText = NextLogToken(coded);
-    if (kindText.empty() || kindText.find_first_not_of("0123456789") != std::string::npos || kindText.size() > 3)
-        return nullptr;
-    auto record = NewLogMsg(std::stoi(kindText));
+    if (kindText.empty() || kindText.find_first_not_of("0123456789") != std::string::npos) return nullptr;
+    // The kind is a decimal number: leading zeros say nothing, and a number
+    // too long for a kind names none.
+    const std::string_view digits = std::string_view(kindText).substr(std::min(kindText.find_first_not_of('0'), kindText.size()));
+    if (digits.size() > 2) return nullptr;
+    auto record = NewLogMsg(digits.empty() ? 0 : std::stoi(std::string(digits)));
     if (record) record->Parse(coded);
     return record;
 }

@@ -179,6 +179,17 @@ TEST(LogMsgParse, KindsOutsideTheFamilyGiveNoRecord) {
         EXPECT_EQ(ParseLogLine(line), nullptr) << line;
 }
 
+TEST(LogMsgParse, TheKindIsReadAsADecimalNumber) {
+    for (const char* line : {"0001:N:0:I:A:1", "01:N:0:I:A:1", "000000000001:N:0:I:A:1"}) {
+        auto back = ParseLogLine(line);
+        ASSERT_NE(back, nullptr) << line;
+        EXPECT_EQ(back->Kind(), 1) << line;
+        EXPECT_EQ(back->Text(), "User N creates TrdOrder (buy I, 'A', 1)") << line;
+    }
+    EXPECT_EQ(ParseLogLine("0000:N"), nullptr);
+    EXPECT_EQ(ParseLogLine("0022:N"), nullptr);
+}
+
 // The limits count characters, whatever number of bytes each one takes.
 TEST(LogMsgParse, TextsAreCutTo1023Characters) {
     const auto characters = [](const std::string& text) {
