@@ -535,7 +535,16 @@ std::string ConnectionControl::StageText() const {
         return Lang("Новая попытка соединения через ", "Next attempt to connect in ") + std::to_string((leftMs + 999) / 1000) +
                Lang(" с", " s");
     }
-    if (connState_ == 4) return {};
+    if (connState_ == 4) {
+        // A server that stops answering while nothing else happens is said
+        // long before its wait runs out.
+        const std::int64_t since = protocol_->UnansweredRefreshSinceMs();
+        if (since < 0 || protocol_->FirstUpdatePending()) return {};
+        const std::int64_t silentMs = clock_.MonotonicMs() - std::max(since, answersWatchedFromMs_);
+        if (silentMs < SilenceToldMs) return {};
+        return Lang("Сервер не отвечает ", "The server has not answered for ") + std::to_string(silentMs / 1000) +
+               Lang(" с", " s");
+    }
     if (connState_ != 3) return Lang("Соединение установлено, вход не выполнен", "Connected, not logged in");
     const Tssl_client* ssl = sock_->SslSession();
     if (protocol_->SessionKind() == 10 && !ssl)

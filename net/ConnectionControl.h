@@ -101,6 +101,9 @@ public:
     //! session without its time letter (after the first load) before the
     //! link counts as broken and is made again.
     static constexpr int AnswerWaitMs = 60000;
+    //! From how long a refresh without its time letter the status bar says
+    //! that the server is silent (two refresh intervals of the default).
+    static constexpr int SilenceToldMs = 10000;
 
     ConnectionControl(const ConnectionServices& services, const ConnectionSettings& settings);
     ~ConnectionControl() override;

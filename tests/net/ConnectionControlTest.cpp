@@ -1236,6 +1236,24 @@ INSTANTIATE_TEST_SUITE_P(Refresh, ServerSilence,
                                            SilenceCase{"sentLongBeforeTheLoadEnded", 600000, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Long before the wait runs out, the status bar says that the server is
+// silent, and stops saying it once the time letter comes.
+TEST_F(ConnectionTest, AServerSilentForTenSecondsIsSaidOnTheStatusBar) {
+    clock.Advance(10 * Cc::AnswerWaitMs);
+    Register();
+    control.UpdateTimerEvent();
+    protocol.unansweredRefreshSince = clock.MonotonicMs();
+    clock.Advance(Cc::SilenceToldMs - 1);
+    control.UpdateTimerEvent();
+    EXPECT_EQ(control.StageText(), "");
+    clock.Advance(1);
+    EXPECT_EQ(control.StageText(), "The server has not answered for 10 s");
+    clock.Advance(12500);
+    EXPECT_EQ(control.StageText(), "The server has not answered for 22 s");
+    protocol.unansweredRefreshSince = -1;
+    EXPECT_EQ(control.StageText(), "");
+}
+
 // A login that cannot go on for a reason every attempt would meet again
 // (the files of the login cannot be stored) says why and closes; nothing
 // reconnects by itself, also after a registration, until the user connects.
