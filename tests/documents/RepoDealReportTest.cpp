@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QTest>
 
 #include "core/ItemGroup.h"
 #include "core/Str.h"
@@ -23,6 +25,7 @@
 #include "tests/support/ContextSession.h"
 #include "tests/support/SessionState.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -470,6 +473,36 @@ TEST_P(LoggedInUser, AnInternetTraderSeesHisFirmWhereAParticipantBeginsAPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LoggedInUser, ::testing::Values(utItrader, utTrader));
+
+// A report comes with a letter, after the command that asked for it, while
+// the main window is the active one: under a window manager it still comes
+// in front and takes the keyboard.
+TEST(DealReportWindowManager, TheReportComesInFrontOfTheActiveMainWindow) {
+    NEEDS_A_WINDOW_MANAGER();
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, testenv::kWindowManagerWait));
+    TDealReportWindows windows([](const std::string&) { return SignatureStatus::Valid; });
+    Report r;
+    r.kind = Kind::Online;
+    windows.ShowReport(r, "/nowhere/R7_1", "Рынок");
+    TFormDealSign* form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TFormDealSign*>(w); f && f->isVisible()) form = f;
+    ASSERT_NE(form, nullptr);
+    const std::unique_ptr<TFormDealSign> owned(form);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form, testenv::kWindowManagerWait));
+    std::vector<WId> stacking;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            stacking = testenv::Stacking();
+            return !stacking.empty() && stacking.back() == form->winId();
+        },
+        testenv::kWindowManagerWait))
+        << "the report is not the top of the stacking";
+}
 
 // The confirmer's caption of a form is emptied by the first document
 // without a confirmer the form shows; later documents of that form print

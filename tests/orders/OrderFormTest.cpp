@@ -39,6 +39,7 @@
 #include "tests/orders/EntryModel.h"
 #include "tests/orders/RepoMarket.h"
 #include "tests/support/HelpPages.h"
+#include "tests/support/WindowManager.h"
 #include "ui/QtControls.h"
 
 namespace entrytest {
@@ -417,6 +418,25 @@ TEST_F(OrderForm, TheAutomaticResubmissionRunsAtThePeriodItIsGiven) {
     EXPECT_TRUE(timer->isActive()) << "it was asked to run";
     Form().SetTimer(false);
     EXPECT_FALSE(timer->isActive());
+}
+
+// Under a window manager the form opens where it was left, run after run:
+// the kept place is the client area's, so the frame adds nothing to it.
+TEST_F(OrderForm, UnderAWindowManagerTheFormOpensWhereItWasLeftAtEveryRun) {
+    NEEDS_A_WINDOW_MANAGER();
+    std::int32_t top = 10000, left = 10000;
+    Form().KeepPlaceIn(top, left, 10000);
+    std::vector<QPoint> places;
+    for (int run = 0; run < 3; ++run) {
+        WhenShown([&] {
+            places.push_back(testenv::FramedAt(Form()));
+            Form().reject();
+        });
+        dialogs.Model().ShowModal(NewOrder());
+    }
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[1], places[0]);
+    EXPECT_EQ(places[2], places[0]);
 }
 
 // The form opens where the user left it, kept inside the screen; before

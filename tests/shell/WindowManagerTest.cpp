@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,40 +14,15 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "tests/support/WindowManager.h"
 #include "ui/Dlg.h"
 #include "ui/QtMessageBoxPresenter.h"
 
 namespace {
 
-constexpr int kWait = 10000;
-
-bool UnderAWindowManager() {
-    return QGuiApplication::platformName() == "xcb" && !qEnvironmentVariableIsEmpty("ZARQ_WINDOW_MANAGER");
-}
-
-#define NEEDS_A_WINDOW_MANAGER()                                                                   \
-    if (!UnderAWindowManager())                                                                    \
-    GTEST_SKIP() << "needs an X display with a window manager: the shell.window_manager test runs " \
-                    "it under Xvfb and openbox"
-
-//! Once the window manager has framed the window, its frame's place.
-QPoint FramedAt(QWidget& w) {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kWait));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, kWait));
-    return w.frameGeometry().topLeft();
-}
-
-//! The managed windows from the bottom to the top, as the window manager stacks them.
-std::vector<WId> Stacking() {
-    QProcess xprop;
-    xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
-    EXPECT_TRUE(xprop.waitForFinished(kWait));
-    const QString line = QString::fromLatin1(xprop.readAllStandardOutput());
-    std::vector<WId> ids;
-    for (const QString& part : line.section('#', 1).split(',', Qt::SkipEmptyParts))
-        ids.push_back(part.trimmed().toULongLong(nullptr, 16));
-    return ids;
-}
+using testenv::FramedAt;
+using testenv::Stacking;
+constexpr int kWait = testenv::kWindowManagerWait;
 
 TEST(WindowManager, AFormShownAgainAfterItsLoopKeepsItsPlace) {
     NEEDS_A_WINDOW_MANAGER();
