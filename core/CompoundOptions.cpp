@@ -233,12 +233,10 @@ void TDTOption::Clear(TItem& item) {
 
 void TDTOption::ControlsToItem(TItem& item) {
     if (!HasEdits()) return;
-    // Both values are taken before either is stored: a bad time edit
-    // must not leave the date changed alone.
-    const std::int32_t date = DateFromEdits(year_, month_, day_);
-    const std::int32_t time = TimeFromEdits(hours_, minutes_);
-    date_(item) = date;
-    time_(item) = time;
+    // The date is stored before the time is taken: a bad time edit raises
+    // with the new date in the item already.
+    date_(item) = DateFromEdits(year_, month_, day_);
+    time_(item) = TimeFromEdits(hours_, minutes_);
 }
 
 void TDTOption::Copy(TItem& destination, const TItem& source) {

@@ -116,11 +116,13 @@ int32_t TTime1::Packed() const { return Pack(Second, Minute, Hour); }
 std::string TTime1::Text() const { return Join3(Hour, Minute, Second, ':', 2); }
 
 void TTime1::Tick() {
-    if (++Second < 60) return;
+    // Each field carries at the moment it reaches its limit; a field past
+    // its limit already (a time read from elsewhere) counts on.
+    if (++Second != 60) return;
     Second = 0;
-    if (++Minute < 60) return;
+    if (++Minute != 60) return;
     Minute = 0;
-    if (++Hour < 24) return;
+    if (++Hour != 24) return;
     Hour = 0;
 }
 
@@ -247,9 +249,9 @@ bool BadDateEdits(std::string_view year, std::string_view month, std::string_vie
     bool bad = badPart(day, d, 1, 31) || badPart(month, m, 1, 12) || badPart(year, y, 1900, 2100);
     if (!bad && (m == 4 || m == 6 || m == 9 || m == 11)) bad = d > 30;
     if (!bad && m == 2) {
-        // A 29 February must exist in the year typed, and the order must be
-        // able to live until it: the trading date's next twelve months hold it.
-        bad = d > 29 || (d == 29 && (!std::chrono::year(y).is_leap() || !IsLeapYearAhead(tradeDate)));
+        // February is as long as in the twelve months after the trading
+        // date, whatever year is typed.
+        bad = d > 29 || (d == 29 && !IsLeapYearAhead(tradeDate));
     }
     if (!bad) return false;
     if (!externOrder)

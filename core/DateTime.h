@@ -64,7 +64,8 @@ struct TTime1 {
     int32_t Packed() const;
     //! "hh:mm:ss".
     std::string Text() const;
-    //! One second forward; 23:59:59 becomes 00:00:00.
+    //! One second forward; 23:59:59 becomes 00:00:00. A field carries only
+    //! when it reaches 60 (24 for the hours); one already past counts on.
     void Tick();
 };
 static_assert(sizeof(TTime1) == 4);

@@ -86,6 +86,9 @@ void TItem::ReadFrom(ILetterFields& letter, int mode) {
         NoteLinkNumbers();  // the fields read before the failure stay
         throw;
     }
+    // The sub-groups enter their paths after the reading (AfterRead), under
+    // the names just read: no earlier check of them holds any longer.
+    if (note.owner) note.owner->OwnerNamesMayChange();
     AfterFieldsRead(mode);
 }
 

@@ -139,17 +139,11 @@ void EnterOwnPath(TItemGroup& group) {
     group.pathsCheckedAt_ = NamedByOwnFields(group.Owner()) ? generation : 0;
 }
 
-void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields) {
-    // As its last entry, the text is what EnterOwnPath would find.
-    if (group.EnterPath(path) && namedByOwnFields) group.pathsCheckedAt_ = group.tables_.NamesGeneration();
-}
-
 void ClearGroupPaths() { SessionContext().MarketTables().ClearPaths(); }
 
 void TMarketTables::ClearPaths() {
     paths_.clear();
     for (auto& [gid, group] : groups_) {
-        group->PathOwnerName.reset();
         group->paths_.clear();
         group->pathsCheckedAt_ = 0;
     }
@@ -461,7 +455,13 @@ void TItemGroup::RemoveFavourite(TItem* item) {
     if (item->WndType() != wtInstruments) return;  // the favourites are instruments
     TItemGroup* favourites = tables_.FindGroup(FavouritesGid);
     if (!favourites || favourites->IndexOf(item) < 0) return;
-    context_.MainServices().DoChildAction(caItemDeleted, favourites, item);
+    try {
+        context_.MainServices().DoChildAction(caItemDeleted, favourites, item);
+    } catch (...) {
+        // The item leaves the list whatever the notice did: it may be going.
+        favourites->Unlist(item);
+        throw;
+    }
     // The notice may have changed the list; the removal looks again.
     favourites->Unlist(item);
 }

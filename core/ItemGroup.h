@@ -145,10 +145,6 @@ public:
     TWndInfo* WndInfo() const { return wndInfo_; }
 
     const uint32_t GID;
-    //! The owner's name when the sub-group descriptor last entered the
-    //! group's path; none before the first entry. The path is entered again
-    //! only after that name changed, not at every update of the owner.
-    std::optional<std::string> PathOwnerName;
     //! The group's refresh from the server.
     TGroupRefreshState Refresh;
     //! Counts every item that came, went or was read: what was found in the
@@ -197,7 +193,6 @@ private:
 
     friend void EnterGroupPath(std::string_view path, TItemGroup& group);
     friend void EnterOwnPath(TItemGroup& group);
-    friend void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields);
     friend class TMarketTables;
     friend class TMarketTeardown;
 
@@ -241,12 +236,6 @@ void EnterOwnPath(TItemGroup& group);
 //! own fields, which only their reading changes, not through a link column
 //! showing another item; false for an item without group on the way.
 bool NamedByOwnFields(const TItem* owner);
-//! EnterGroupPath of a text that is the group's own Path() as it stands,
-//! built by its owner's reading: when the owners name themselves from their
-//! own fields (NamedByOwnFields of the owner), the group's arrivals take the
-//! path as checked, as EnterOwnPath would find it, until owners' names may
-//! change.
-void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields);
 //! Empties the path map (the end of a session, tests).
 void ClearGroupPaths();
 //! Tells the path map that the names in groups' paths may have changed: an

@@ -100,7 +100,6 @@ private:
     friend class TWndInfo;
     friend class TMarketTeardown;
     friend void EnterOwnPath(TItemGroup& group);
-    friend void EnterBuiltOwnPath(std::string_view path, TItemGroup& group, bool namedByOwnFields);
 
     TItemGroup* LookUp(uint32_t gid);
     //! Takes a group's entry out of the id map (and the group found last).

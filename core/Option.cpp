@@ -20,12 +20,15 @@ void TOption::OnNewItem(TItem&) {}
 void TOption::AfterRead(TItem&) {}
 
 void TOpList::Add(std::unique_ptr<TOption> option) {
-    // Every descriptor takes one bit of the 128-bit mask; a longer list
-    // could never be read or written, so it is refused while it is built.
-    if (Count() >= MaxOptions) throw Exception("More than 128 options in TOpList::Add()");
     const auto i = static_cast<std::size_t>(Count());
-    if (!option || !option->PlainRead()) acting_[i / 64] |= std::uint64_t{1} << (i % 64);
     if (!option) hasEmpty_ = true;
+    // An entry past the mask's bits is kept like any other; it is asked
+    // itself wherever the list goes, and its bit raises in the mask.
+    if (i >= static_cast<std::size_t>(MaskBits)) {
+        options_.push_back(std::move(option));
+        return;
+    }
+    if (!option || !option->PlainRead()) acting_[i / 64] |= std::uint64_t{1} << (i % 64);
     const int flags = option ? option->Flags : 0;
     const std::uint64_t bit = std::uint64_t{1} << (63 - i % 64);
     listBits_[i / 64] |= bit;
@@ -36,12 +39,13 @@ void TOpList::Add(std::unique_ptr<TOption> option) {
 }
 
 int TOpList::NextActing(int i) const {
-    for (int w = i / 64; w * 64 < Count(); ++w) {
+    if (i >= MaskBits) return std::min(i, Count());
+    for (int w = i / 64; w * 64 < std::min(Count(), MaskBits); ++w) {
         std::uint64_t word = acting_[static_cast<std::size_t>(w)];
         if (w == i / 64) word &= ~std::uint64_t{0} << (i % 64);
         if (word) return std::min(Count(), w * 64 + std::countr_zero(word));
     }
-    return Count();
+    return std::min(Count(), static_cast<int>(MaskBits));
 }
 
 void TOpList::WrongIndex(int i) { throw Exception("List index out of bounds (" + std::to_string(i) + ")"); }
@@ -96,7 +100,9 @@ int TOpList::SkipClear(TMask& mask, int i) const {
 }
 
 void TOpList::ReadFrom(ILetterFields& letter, TItem& item, int mode) const {
-    if (MaskedPacketFields* fields = letter.PacketFields()) {
+    // A list longer than the mask is read entry by entry, so that the entry
+    // past the last bit fails in the mask as it reads.
+    if (MaskedPacketFields* fields = Count() <= MaskBits ? letter.PacketFields() : nullptr) {
         ReadPacket(*fields, item, mode);
         return;
     }
@@ -545,7 +551,7 @@ void TOpList::FlagMask(TMask& mask, int mode) const {
     // Every arriving item's mask is made here. From bit 0, the bits come
     // from those kept for the mode as the entries were added; the bits past
     // the list stay.
-    if (mask.Pos() == 0 && !hasEmpty_ && !(mode & otherFlags_)) {
+    if (mask.Pos() == 0 && Count() <= MaskBits && !hasEmpty_ && !(mode & otherFlags_)) {
         const TMaskWords& set = byMode_[static_cast<std::size_t>(mode & ((1 << FlagBits) - 1))];
         TMaskWords words = mask.GetWords();
         for (std::size_t w = 0; w < words.size(); ++w) words[w] = (words[w] & ~listBits_[w]) | set[w];

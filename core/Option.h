@@ -177,16 +177,17 @@ protected:
 };
 
 //! The descriptor list of one item class, in wire order. It owns its
-//! descriptors and holds at most 128, as many as the mask has bits.
+//! descriptors. The mask has a bit for each of the first 128; an entry past
+//! them fails in the mask when its bit is read, written or marked.
 class TOpList {
 public:
-    static constexpr int MaxOptions = 128;
+    static constexpr int MaskBits = 128;
 
     TOpList() = default;
     TOpList(const TOpList&) = delete;
     TOpList& operator=(const TOpList&) = delete;
 
-    //! Appends a descriptor; a 129th raises, since no mask could carry it.
+    //! Appends a descriptor.
     void Add(std::unique_ptr<TOption> option);
     //! Makes and appends a descriptor; answers it.
     template <class Kind, class... Args>
@@ -249,7 +250,8 @@ private:
     //! The first entry from i on that is not plain (or empty); Count() when none.
     int NextActing(int i) const;
     bool Acting(int i) const {
-        return (acting_[static_cast<std::size_t>(i) / 64] >> (static_cast<unsigned>(i) % 64) & 1) != 0;
+        return i >= MaskBits ||
+               (acting_[static_cast<std::size_t>(i) / 64] >> (static_cast<unsigned>(i) % 64) & 1) != 0;
     }
 
     [[noreturn]] static void WrongIndex(int i);
@@ -325,7 +327,7 @@ private:
 
     std::vector<std::unique_ptr<TOption>> options_;
     //! Bit i set: entry i is not plain (or empty).
-    std::array<std::uint64_t, MaxOptions / 64> acting_{};
+    std::array<std::uint64_t, MaskBits / 64> acting_{};
     //! The entries' flags, so that a flag mask asks no entry: for each mode
     //! made of the bits of OptionFlags, the mask bits over the list that the
     //! mode sets (TMask::Words); the bits the list covers; the flags past

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/Column.h"
+#include "core/DateTime.h"
 #include "core/GroupRefresh.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
@@ -34,11 +35,6 @@ std::string ColumnText(const TItem* item, int code) {
 }
 
 using namespace std::chrono;
-
-sys_days DaysOf(int32_t packed) {
-    return sys_days(year_month_day(year(packed >> 16), month(static_cast<unsigned>((packed >> 8) & 0xFF)),
-                                   day(static_cast<unsigned>(packed & 0xFF))));
-}
 
 int32_t PackedOf(sys_days at) {
     const year_month_day ymd(at);
@@ -213,17 +209,18 @@ std::optional<int32_t> TRootGroups::LastCalendarDay() const {
 }
 
 void TRootGroups::NextWorkingDate(int n, int& y, int& m, int& d) const {
-    const int32_t trade = state_.TradeDate;
-    int32_t candidate = trade;
-    if (Valid(trade)) candidate = PackedOf(DaysOf(trade) + days{n});
+    // A trading date that is no calendar date fails the date conversion,
+    // and the caller receives the error.
+    const sys_days start = sys_days{Date1ToCalendar(state_.TradeDate)} + days{n};
+    const int32_t candidate = PackedOf(start);
     const std::vector<TCalendarDay>& calendar = CalendarDays();
     auto it = std::find_if(calendar.begin(), calendar.end(), [&](const TCalendarDay& day) { return day.date == candidate; });
     it = std::find_if(it, calendar.end(), [](const TCalendarDay& day) { return !day.nonWorking; });
-    int32_t result = candidate;
+    int32_t result = 0;
     if (it != calendar.end()) {
         result = it->date;
-    } else if (Valid(candidate)) {
-        sys_days at = DaysOf(candidate);
+    } else {
+        sys_days at = start;
         while (Weekend(at)) at += days{1};
         result = PackedOf(at);
     }

@@ -124,7 +124,8 @@ public:
     //! (CalendarWorkingDayAfter over the calendar's days).
     int32_t WorkingDayAfter(int32_t date, int n) const;
     //! The first working day at or after the trading date plus n days: from
-    //! the calendar, else moved past Saturday and Sunday.
+    //! the calendar, else moved past Saturday and Sunday. A trading date
+    //! that is no calendar date raises the date conversion's error.
     void NextWorkingDate(int n, int& year, int& month, int& day) const;
     //! The calendar's last day; none while it holds no day.
     std::optional<int32_t> LastCalendarDay() const;

@@ -1,7 +1,5 @@
 #include "core/ScalarOptions.h"
 
-#include <charconv>
-#include <cstring>
 #include <string>
 
 #include "core/Common.h"
@@ -63,37 +61,10 @@ void TGIDOption::OnNewItem(TItem& item) {
 }
 
 void TGIDOption::AfterRead(TItem& item) {
-    TItemGroup* group = subGroup_(item);
-    if (!group) return;
-    // Building the path walks every owner's name: an instrument's six
-    // sub-groups would cost more than the rest of its update.
-    const std::string name = item.Name();
-    if (group->PathOwnerName == name) return;
-    // The item's sub-groups share the owner's part of their paths: it is
-    // built once, and every sub-group not yet entered under this name is
-    // entered now, in the chain's order (the order their descriptors read).
-    // It is kept in one buffer from item to item, so that building it
-    // allocates nothing once the buffer has grown. Room for any type's
-    // digits is left before it: each sub-group's type is written there, as
-    // its Path() has it, and the path is read from the type's first digit.
-    constexpr std::size_t room = 16;
-    thread_local std::string path;
-    path.assign(room, ' ');
-    path += '|';
-    item.AppendPath(path);
-    // The texts are the sub-groups' own paths: their first arrivals need
-    // not check them again.
-    const bool namedByOwnFields = NamedByOwnFields(&item);
-    for (TItemGroup* sub = item.SubGroup(0); sub; sub = sub->NextSibling()) {
-        if (sub->Owner() != &item || sub->PathOwnerName == name) continue;
-        char type[room];
-        const std::size_t digits =
-            static_cast<std::size_t>(std::to_chars(type, type + room, sub->WndType()).ptr - type);
-        char* start = path.data() + (room - digits);
-        std::memcpy(start, type, digits);
-        EnterBuiltOwnPath(std::string_view(start, path.size() - (room - digits)), *sub, namedByOwnFields);
-        sub->PathOwnerName = name;
-    }
+    // Entered at every read, in place of whatever group was entered under
+    // the path meanwhile; a path that is this group's entry still costs a
+    // match against the owners' names, not a new text.
+    if (TItemGroup* group = subGroup_(item)) EnterOwnPath(*group);
 }
 
 // Rights byte ------------------------------------------------------------

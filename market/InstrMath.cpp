@@ -105,8 +105,8 @@ struct Walk {
 };
 
 // The coupon cash flows from the last payment date back to the reference
-// date. Every step must move back, and a walk that would take more flows
-// than any bond pays fails, so that no server figure makes it run for ever.
+// date. Every step must move back, so that no server figure makes it run
+// for ever.
 Walk CashFlows(const TBondTerms& t, std::int32_t ref, Ext y, std::int32_t cutoff) {
     Ext n = PaymentsAYear(t);
     const bool leap = instrmath::LeapYearAhead(t.TradeDate);
@@ -118,10 +118,8 @@ Walk CashFlows(const TBondTerms& t, std::int32_t ref, Ext y, std::int32_t cutoff
     std::int32_t p = last;
     int k = count - 1;
     bool half = false;
-    int flows = 0;
     Walk w;
     while (p > ref) {
-        if (++flows > instrmath::MaxFlows) throw Fail{};
         const Ext tf = half ? 365.0 / 182 : 365.0 / 183;
         // The payments a year from the length of this period; the first
         // entry of the list has no period before it and keeps the count.

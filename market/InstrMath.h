@@ -83,8 +83,6 @@ struct TValuationRow {
 
 namespace instrmath {
 
-//! The most coupon flows a walk may take; beyond, the computation fails.
-constexpr int MaxFlows = 1000;
 //! The most passes of the yield iteration.
 constexpr int MaxPasses = 1000;
 

@@ -158,7 +158,13 @@ bool IsPausedState(int s) {
 
 TInstrument::TInstrument(TOpList* options) : TInstrOwner(options) {}
 
-TInstrument::TInstrument(std::uint32_t objId, TItemGroup* group) : TInstrOwner(objId, group), Spread1Instr("0") {}
+TInstrument::TInstrument(std::uint32_t objId, TItemGroup* group) : TInstrOwner(objId, group), Spread1Instr("0") {
+    // The user's marks are the instrument's from its making on, before its
+    // fields are read.
+    IMarketDesk& desk = MarketDesk();
+    if (desk.InstrSelected(ObjID)) SetActive(true);
+    if (desk.IsFavouriteInstr(ObjID)) SetFavourite(true);
+}
 
 TInstrument::~TInstrument() {
     if (chart_) chart_->InstrumentGone();
@@ -166,6 +172,15 @@ TInstrument::~TInstrument() {
     if (Group()) {
         IMarketDesk& desk = MarketDesk();
         if (desk.CurInstr() == this) desk.SetCurInstr(nullptr);
+        // A favourite listed at its making that never joined its group (its
+        // reading failed, or the group refused it) leaves the favourites,
+        // which would otherwise go on listing a freed item.
+        if (IsFavourite()) {
+            try {
+                Group()->RemoveFavourite(this);  // unlisted even when its notice fails
+            } catch (...) {
+            }
+        }
     }
 }
 
@@ -569,9 +584,6 @@ void TInstrument::SetNetChange(double last, double previous) {
 // ---- Selection and the row's commands ----
 
 void TInstrument::Arrived() {
-    IMarketDesk& desk = MarketDesk();
-    if (desk.InstrSelected(ObjID)) SetActive(true);
-    if (desk.IsFavouriteInstr(ObjID)) SetFavourite(true);
     if (valuationDue_) {
         valuationDue_ = false;
         MarketHost().RebuildValuationTable();
@@ -1144,26 +1156,10 @@ void TInstrument::PutToDll() {
     if (!host.IsDllUser()) return;
     TTradeWriter* writer = host.TradeWriter();
     if (!writer) return;
-    if (writer->Id() != dllWriter_) {
-        // Another library (a writer made for it) holds nothing of what the
-        // last one was given.
-        dllWriter_ = writer->Id();
-        dllHash_ = 0;
-        dllSystem_ = 0;
-    }
-    const InstrumentRecord record = Record();
-    const std::uint64_t hash = RecordHash(&record, sizeof record);
-    if (hash != dllHash_) {
-        if (!writer->PutInstrument(record)) {
-            dllHash_ = 0;
-            return;
-        }
-        dllHash_ = hash;
-    }
-    // The system of quotation changes seldom; its table is looked through
-    // at every put.
-    const int system = QuotationSystem();
-    if (system != dllSystem_) dllSystem_ = writer->PutSystemOfQuotation(static_cast<std::int32_t>(ObjID), system) ? system : 0;
+    // Both are written at every call, changed or not: the library's tables
+    // find the instrument's slot through their index.
+    if (!writer->PutInstrument(Record())) return;
+    writer->PutSystemOfQuotation(static_cast<std::int32_t>(ObjID), QuotationSystem());
 }
 
 void TInstrument::PutShortQuots() const {

@@ -121,7 +121,7 @@ public:
     //! instrument into the trade library.
     void ReadFrom(ILetterFields& letter, int mode) override;
     TItem* OwnerInstrument() const override { return const_cast<TInstrument*>(this); }
-    //! The user's selection and favourite mark, and the valuation-table row.
+    //! The valuation table: its rebuild when due, else the instrument's row.
     void Arrived() override;
     //! Changes the selection, then the menus.
     void SetActive(bool flag) override;
@@ -225,8 +225,8 @@ public:
     // The trade library.
     //! The record the library gets.
     InstrumentRecord Record() const;
-    //! Writes the record (unless unchanged since the last write) and the
-    //! system of quotation; a refusal leaves the instrument as it is.
+    //! Writes the record and the system of quotation, at every call; a
+    //! refused record is logged and ends the write.
     void PutToDll();
     void PutShortQuots() const;
     //! The first quotation line (first), or the first whose price is not 0
@@ -359,12 +359,6 @@ private:
     IChartWindow* chart_ = nullptr;
     //! Read generations: anything cached from the fields keys on it.
     std::uint64_t generation_ = 1;
-    //! The writer (TTradeWriter::Id) whose library holds the two below.
-    std::uint64_t dllWriter_ = 0;
-    //! The hash of the last record the library stored, 0 none.
-    std::uint64_t dllHash_ = 0;
-    //! The system of quotation the library holds, 0 none.
-    int dllSystem_ = 0;
     // The written-out payment dates of DatesText.
     mutable std::string datesSource_;
     mutable std::string expandedDates_;

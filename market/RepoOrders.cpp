@@ -123,14 +123,18 @@ bool TRepoOrder::Unmeetable() const {
 }
 
 std::optional<std::string> TRepoOrder::DefaultActionCaption() const {
-    if (IsRemoved() || Unmeetable()) return std::nullopt;
-    if (Instrument()->Params.RepoNetting || !Tradable()) return std::nullopt;
+    if (IsRemoved()) return std::nullopt;
+    // An order without a sector has no market to judge: the caption goes by
+    // the other tests (the action itself then opens nothing).
+    const TInstrument* instrument = Instrument();
+    if (instrument && instrument->GetSector() && OnKredMarket() && ToFirmId == 0) return std::nullopt;
+    if (!instrument || instrument->Params.RepoNetting || !Tradable()) return std::nullopt;
     if (IsRootUser() || (IsRootOrTrading() && IsActive())) return Str(156);
     return std::nullopt;
 }
 
 void TRepoOrder::DefaultAction() {
-    if (!DefaultActionCaption()) return;
+    if (Unmeetable()) return;
     const std::uint32_t gid = GID, id = ObjID;
     if (OrderDialogs().ShowRepoSatDlg({gid, id}) != 5) return;
     if (auto* order = dynamic_cast<TRepoOrder*>(FindAgain(gid, id))) order->Decline();

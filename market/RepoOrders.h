@@ -80,7 +80,8 @@ protected:
 private:
     //! The market of the order's instrument runs automatic repo.
     bool OnKredMarket() const;
-    //! The addressless order of an automatic-repo market is not met here.
+    //! The order has no sector, or is an addressless order of an
+    //! automatic-repo market: it is not met here.
     bool Unmeetable() const;
     TDlgShow RepoShow(int mode) const;
 };

@@ -141,6 +141,10 @@ TEST(TTime1Test, TickCarriesIntoMinutesHoursAndWrapsAtMidnight) {
         {PackedTime(10, 59, 59), PackedTime(11, 0, 0)},
         {PackedTime(10, 0, 59), PackedTime(10, 1, 0)},
         {PackedTime(10, 0, 58), PackedTime(10, 0, 59)},
+        // A field past its limit counts on; only reaching the limit carries.
+        {PackedTime(10, 0, 70), PackedTime(10, 0, 71)},
+        {PackedTime(10, 75, 59), PackedTime(10, 76, 0)},
+        {PackedTime(25, 59, 59), PackedTime(26, 0, 0)},
     };
     for (const auto& c : cases) {
         TTime1 t(c.before);
@@ -320,10 +324,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DateEditCase{"2024", "2", "29", kAhead, false},
                       DateEditCase{"2024", "2", "29", kNoneAhead, true},  // judged by the trading date
                       DateEditCase{"2024", "2", "29", Packed(29, 2, 2024), false},
-                      // 29 February of a year that has none is no date, whatever the trading date says.
-                      DateEditCase{"2023", "2", "29", kAhead, true},
-                      DateEditCase{"2025", "2", "29", Packed(29, 2, 2024), true},
-                      DateEditCase{"2100", "2", "29", kAhead, true}));
+                      // The year typed does not decide February's length: the trading date does.
+                      DateEditCase{"2023", "2", "29", kAhead, false},
+                      DateEditCase{"2025", "2", "29", Packed(29, 2, 2024), false},
+                      DateEditCase{"2100", "2", "29", kAhead, false},
+                      DateEditCase{"2100", "2", "30", kAhead, true}));
 
 TEST_F(EditCheckTest, AGoodDateNeedsNoTradingDateOutsideFebruary) {
     bool externOrder = false;

@@ -601,6 +601,18 @@ TEST(TimeEdits, MissingOrBadEdits) {
     model.dialog.minutes.text = "5";
     EXPECT_THROW(model.list.Option(iTime).Changed(*item), EConvertError);
     EXPECT_THROW(model.list.Option(iTime).ControlsToItem(*item), EConvertError);
+    // A date and time descriptor stores the date before it takes the time:
+    // the bad time raises with the new date already in the item.
+    item->DtDate = (2020 << 16) | (1 << 8) | 1;
+    item->DtTime = 7 << 16;
+    model.dialog.dtYear.text = "2025";
+    model.dialog.dtMonth.text = "6";
+    model.dialog.dtDay.text = "30";
+    model.dialog.dtHours.text = "1a";
+    model.dialog.dtMinutes.text = "0";
+    EXPECT_THROW(model.list.Option(iDt).ControlsToItem(*item), EConvertError);
+    EXPECT_EQ(item->DtDate, (2025 << 16) | (6 << 8) | 30);
+    EXPECT_EQ(item->DtTime, 7 << 16);
 }
 
 TEST(TimeEdits, ShownAsPlainDecimals) {
@@ -713,16 +725,6 @@ TEST_F(OptionTest, OptionIndexOutsideTheListOrEmpty) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "NULL Option in TOpList::Option()");
     }
-}
-
-TEST_F(OptionTest, AListHoldsAtMost128Descriptors) {
-    TOpList full;
-    for (int i = 0; i < TOpList::MaxOptions; ++i) full.Emplace<TNoOption>();
-    EXPECT_THROW(full.Emplace<TNoOption>(), Exception);
-    EXPECT_EQ(full.Count(), TOpList::MaxOptions);
-    TMask mask;
-    full.FlagMask(mask, ofFull);
-    EXPECT_EQ(mask.Pos(), TMask::BitCount);
 }
 
 TEST(OptionText, DecimalConversions) {

@@ -252,6 +252,64 @@ TEST_F(OptionWireTest, ChangeRequest) {
     EXPECT_EQ(item->Radio, 2) << "the radio descriptor takes no updates";
 }
 
+// A list may hold more entries than the mask has bits: it is built, and
+// the entry past bit 127 fails in the mask when its bit is marked, read or
+// written, the read as any failing entry does.
+TEST_F(OptionWireTest, EntriesPastTheMaskFailInTheMask) {
+    // The placeholders, the number at bit 2, placeholders up to bit 127.
+    const auto build = [this](TOpList& list, Item& proto) {
+        proto.TItem::DefineOptions();
+        list.Emplace<TIntOption>(&Item::Number, &d.number, All);
+        while (list.Count() < TMask::BitCount) list.Emplace<TNoOption>();
+    };
+    TOpList fits;
+    Item fitsProto{&fits};
+    build(fits, fitsProto);
+    TMask full;
+    fits.FlagMask(full, ofFull);
+    EXPECT_EQ(full.Pos(), TMask::BitCount) << "a list as long as the mask fills it";
+
+    for (const int flags : {0, int{ofFull}}) {
+        TOpList longer;
+        Item proto{&longer};
+        build(longer, proto);
+        longer.Emplace<TIntOption>(&Item::Unbound, &d.count, flags);
+        ASSERT_EQ(longer.Count(), TMask::BitCount + 1);
+
+        TMask mask;
+        try {
+            longer.FlagMask(mask, ofFull);
+            ADD_FAILURE() << flags;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), flags ? "Bit out of mask in TMask::Set()" : "Bit out of mask in TMask::Reset()");
+        }
+
+        // A change that carries only the number: the entries up to the
+        // mask's end are passed over, the last one fails taking its bit.
+        Outgoing out;
+        out.mask.SetPos(2);
+        out.mask.Set();
+        out.mask.SetPos(0);
+        out.packet.PutLong(5);
+        Incoming in(out.Body());
+        in.mask = out.mask;
+        Item target{&longer};
+        log.lines.clear();
+        const std::string want = "Error reading option 128 in object type 250 (Error in data packet!)";
+        try {
+            longer.ReadFrom(in.fields, target, ofUpdate);
+            ADD_FAILURE() << flags;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), want);
+        }
+        EXPECT_EQ(log.lines, std::vector<std::string>{want});
+        EXPECT_EQ(target.Number, 5) << "the entries before the failing one are read";
+
+        Outgoing write;
+        EXPECT_THROW(longer.WriteTo(write.fields), EMaskWrongBit);
+    }
+}
+
 TEST_F(OptionWireTest, ReadErrorNamesTheEntryAndTheType) {
     ReadFull(*item, Golden("items_full_object").body);
     item->OwnerType = 5;  // a root user owns no rights

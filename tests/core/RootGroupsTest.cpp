@@ -233,6 +233,17 @@ TEST_F(RootGroupsTest, NextWorkingDateFromTheTradingDate) {
     EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2026, 12, 15));
     roots.NextWorkingDate(20, y, m, d);  // Jan 1 2027, a Friday, not in the calendar
     EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2027, 1, 1));
+    // A trading date that is no date fails the conversion; the outputs stay.
+    for (const int32_t bad : {0, Date(2026, 2, 30), Date(2026, 13, 1)}) {
+        session.State.TradeDate = bad;
+        try {
+            roots.NextWorkingDate(0, y, m, d);
+            ADD_FAILURE() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Invalid argument to date encode") << bad;
+        }
+        EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(2027, 1, 1)) << bad;
+    }
 }
 
 TEST_F(RootGroupsTest, LoginFieldsWithoutASessionAreZero) {

@@ -1,6 +1,6 @@
-// The paths of owned groups, by which saved windows are opened again: an
-// owner's update enters its sub-groups' paths only when its name changed,
-// and a rename enters the new path.
+// The paths of owned groups, by which saved windows are opened again: every
+// read of an owner enters its sub-groups' paths, and a rename enters the new
+// path.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,12 +50,17 @@ TEST_F(SubGroupPaths, FollowTheOwnersName) {
     const std::string path = instruments->Path();
     EXPECT_EQ(ByPath(path), instruments);
 
-    // An update that keeps the name does not enter the path again: a group
-    // entered there meanwhile stays.
+    // An update that keeps the name enters the path again, in place of a
+    // group entered there meanwhile.
     TItemGroup* other = FindGroup(102);
     EnterGroupPath(path, *other);
+    ASSERT_EQ(ByPath(path), other);
     ApplyUpdate(Frame(2, 1001, 2, 2).Mask({3}).Long(101));
-    EXPECT_EQ(ByPath(path), other);
+    EXPECT_EQ(ByPath(path), instruments);
+    // And again at the next such update.
+    EnterGroupPath(path, *other);
+    ApplyUpdate(Frame(2, 1001, 3, 2).Mask({3}).Long(101));
+    EXPECT_EQ(ByPath(path), instruments);
 
     ApplyUpdate(Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES"));
     EXPECT_NE(instruments->Path(), path);
@@ -71,14 +76,12 @@ TEST_F(SubGroupPaths, EveryOwnedGroupIsEntered) {
         TItemGroup* group = FindGroup(gid);
         ASSERT_NE(group, nullptr) << gid;
         EXPECT_EQ(ByPath(group->Path()), group) << gid;
-        EXPECT_TRUE(group->PathOwnerName == "SHARES") << gid;
         before.push_back(group->Path());
     }
     ApplyUpdate(Frame(2, 1001, 2, 2).Mask({2}).Text("EQUITIES"));
     for (uint32_t gid : {101u, 102u, 103u}) {
         TItemGroup* group = FindGroup(gid);
         EXPECT_EQ(ByPath(group->Path()), group) << gid;
-        EXPECT_TRUE(group->PathOwnerName == "EQUITIES") << gid;
     }
     for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(ByPath(before[i]), FindGroup(101 + uint32_t(i))) << before[i];
     EXPECT_EQ(GroupPathMap().size(), 7u);  // the root's and six of the market's groups

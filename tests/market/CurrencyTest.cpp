@@ -210,6 +210,8 @@ TEST_F(Currencies, PropertiesFillTheMemosAndFindThePair) {
     EXPECT_EQ(request->Pair(), answer);
     EXPECT_EQ(answer->Pair(), request);
     EXPECT_EQ(alone->Pair(), nullptr) << "empty references pair with nothing";
+    TDepoMsg* self = Message(6, 0, true, "SELF-6", "SELF-6");
+    EXPECT_EQ(self->Pair(), nullptr) << "a message whose references are one text is not its own pair";
     // Of two answers, the one that arrived first, wherever it is listed.
     TDepoMsg* earlier = Message(9, 0, false, "ANS-9", "REQ-4");
     TDepoMsg* later = Message(4, 0, false, "ANS-4", "REQ-4");

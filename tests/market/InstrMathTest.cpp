@@ -231,11 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
         Figure{"more_than_360_payments_on_30_360_yield", With(C2, [](TBondTerms& t) { t.PayCnt = 400; }), false, 98,
                0},
         Figure{"negative_payment_count", With(C1, [](TBondTerms& t) { t.PayCnt = -2; }), true, 10, 0},
-        Figure{"daily_payments_for_years", With(C1, [](TBondTerms& t) {
-                   t.PayCnt = 365;
-                   t.CloseDate = D(2055, 3, 14);
-               }),
-               false, 100, 0},
         Figure{"not_a_number_payment_count", With(C1, [](TBondTerms& t) { t.PayCnt = std::nan(""); }), true, 10, 0},
         Figure{"infinite_yield_asked", Z1, true, INFINITY, 0},
         Figure{"price_zero_yield", Z1, false, 0, 0}),
@@ -265,6 +260,16 @@ TEST(Arithmetic, RoundTripsOverAGridOfBonds) {
                     EXPECT_NEAR(DohodFromPrice(t, price), yield, 5e-5)
                         << basis << " " << payCnt << " " << close << " " << yield;
                 }
+}
+
+// A walk has as many flows as the bond pays: monthly coupons for ninety
+// years (1080 flows) price and yield back like any other bond.
+TEST(Arithmetic, AWalkTakesEveryFlowOfTheBond) {
+    const TBondTerms t = Bond(D(2115, 3, 14), 0, 12, 10);
+    const double price = PriceFromDohod(t, 10);
+    EXPECT_GT(price, 90);
+    EXPECT_LT(price, 110);
+    EXPECT_NEAR(DohodFromPrice(t, price), 10, 1e-6);
 }
 
 TEST(Arithmetic, AQuarterly30Of360BondPayingOnThe30thHasAPrice) {

@@ -190,34 +190,34 @@ TEST_F(Feed, AUserWithoutTheLibraryWritesNothing) {
     EXPECT_EQ(library.quoteListsReady, 0);
 }
 
-TEST_F(Feed, AnUnchangedRecordIsNotWrittenAgain) {
+// Every update writes the record and the system of quotation again, also
+// when neither changed; a writer made for another library gets them at the
+// next update like any other.
+TEST_F(Feed, EveryUpdateWritesTheRecordAndTheSystem) {
     Load();
     EXPECT_EQ(library.instrumentPuts, 1);
+    EXPECT_EQ(library.systemPuts, 1);
     Apply(ObjectFrame::Change(104, 1005, {13}).Double(7));  // a figure the record does not carry
-    EXPECT_EQ(library.instrumentPuts, 1);
-    Apply(ObjectFrame::Change(104, 1005, {19}).Double(101).Long(3));
     EXPECT_EQ(library.instrumentPuts, 2);
+    EXPECT_EQ(library.systemPuts, 2);
+    Apply(ObjectFrame::Change(104, 1005, {13}).Double(7));  // nothing changes at all
+    EXPECT_EQ(library.instrumentPuts, 3);
+    EXPECT_EQ(library.systemPuts, 3);
+    Apply(ObjectFrame::Change(104, 1005, {19}).Double(101).Long(3));
+    EXPECT_EQ(library.instrumentPuts, 4);
+    EXPECT_DOUBLE_EQ(Written().lastPrice, 101);
     bond->GetMarket()->Kred = 1;  // only the system of quotation changes
     Apply(ObjectFrame::Change(104, 1005, {13}).Double(8));
-    EXPECT_EQ(library.instrumentPuts, 2);
+    EXPECT_EQ(library.instrumentPuts, 5);
     EXPECT_EQ(library.systems[1005], 4);
-}
 
-// A writer made for another library (one whose tables start empty) is
-// given the instrument and its system of quotation at its next update,
-// though no byte of them changed.
-TEST_F(Feed, AnotherLibraryIsGivenTheUnchangedRecord) {
-    Load();
-    EXPECT_EQ(library.instrumentPuts, 1);
     marketfakes::TradeLibrary fresh;
     TTradeWriter freshWriter{fresh};
     host.writer = &freshWriter;
-    Apply(ObjectFrame::Change(104, 1005, {13}).Double(7));  // a figure the record does not carry
+    Apply(ObjectFrame::Change(104, 1005, {13}).Double(8));
     EXPECT_EQ(fresh.instrumentPuts, 1);
     EXPECT_EQ(fresh.instruments.count(1005), 1u);
     EXPECT_EQ(fresh.systems.count(1005), 1u);
-    Apply(ObjectFrame::Change(104, 1005, {13}).Double(8));
-    EXPECT_EQ(fresh.instrumentPuts, 1) << "then unchanged records are skipped again";
     host.writer = &writer;
 }
 

@@ -327,6 +327,25 @@ TEST_F(Instruments, TheYieldColumnFollowsTheTradingCalendar) {
 TEST_F(Instruments, SelectionAndFavouritesComeFromTheUsersSettings) {
     desk.selected = {1005};
     desk.favourites = {1005};
+    login.session.State.TradeDate = 0x07E9030E;
+    Apply("object_market_full");
+    Apply("object_sector_full");
+    Apply("object_group_full");
+    auto* owner = dynamic_cast<TInstrOwner*>(FindItem(wtGroups, 1003));
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(owner->ChildGroup, nullptr);
+    {
+        // The marks are set as the instrument is made, before any field is
+        // read; one that never joins its group leaves the favourites again.
+        TItemPtr made = TItemReg::NewItem(TCurInstr::Type, 1005, owner->ChildGroup);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->IsActive());
+        EXPECT_TRUE(made->IsFavourite());
+        EXPECT_TRUE(owner->IsActive());
+        EXPECT_EQ(Root(FavouritesGid)->FindById(1005), made.get());
+    }
+    EXPECT_EQ(Root(FavouritesGid)->FindById(1005), nullptr);
+    EXPECT_EQ(Root(FavouritesGid)->GetCount(), 0);
     Load();
     EXPECT_TRUE(bond->IsActive());
     EXPECT_TRUE(bond->GetGroup()->IsActive());

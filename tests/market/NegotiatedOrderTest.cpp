@@ -5,6 +5,7 @@
 // the opening yield of repo orders.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,33 @@ TEST_F(Negotiated, OnAnAutomaticRepoMarketTheRateIsTheYield) {
     EXPECT_EQ(Repo(702, 7, 0)->DefaultActionCaption(), std::nullopt);
     bond->Params.RepoNetting = 1;
     EXPECT_EQ(order->DefaultActionCaption(), std::nullopt);
+}
+
+// An order whose instrument has no sector: the caption goes by the other
+// tests, the action opens no dialog. Where the caption's other tests fail,
+// the action still opens the dialog for an order it may meet.
+TEST_F(Negotiated, MeetingWithoutASectorOrWithoutTheCaption) {
+    auto bare = std::make_unique<TItemGroup>(3900, wtInstruments, nullptr);
+    ASSERT_NE(ApplyObject(InstrumentBody(3900, 1099, 3901)), nullptr);
+    auto* instrument = dynamic_cast<TInstrument*>(bare->FindById(1099));
+    ASSERT_NE(instrument, nullptr);
+    ASSERT_EQ(instrument->GetSector(), nullptr);
+    auto* loose = Create<TRepoOrder>(3902, 801, TRepoOrder::Type,
+                                     {{"Number", 801}, {"FromFirmId", 8}, {"ToFirmId", 0}, {"TrdAccId", 12},
+                                      {"State", osLimit}, {"Price", 100}, {"ClosePrice", 101}});
+    ASSERT_NE(loose, nullptr);
+    AsUser root(utRoot);
+    EXPECT_EQ(loose->DefaultActionCaption(), Str(156));
+    loose->DefaultAction();
+    EXPECT_TRUE(orderDialogs.shows.empty());
+
+    bond->Params.RepoNetting = 1;
+    TRepoOrder* order = Repo(701, 8, 7);
+    EXPECT_EQ(order->DefaultActionCaption(), std::nullopt);
+    order->DefaultAction();
+    ASSERT_EQ(orderDialogs.shows.size(), 1u);
+    EXPECT_EQ(orderDialogs.shows[0].dialog, "reposat");
+    bond->Params.RepoNetting = 0;
 }
 
 // The fields every order has are bound to the order's own dialog, but for

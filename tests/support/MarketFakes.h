@@ -506,6 +506,7 @@ public:
         return 0;
     }
     std::int8_t putSystemOfQuotation(std::int32_t id, std::int32_t code) override {
+        ++systemPuts;
         if (refuseSystems) return 1;
         systems[id] = code;
         return 0;
@@ -531,7 +532,7 @@ public:
     void putConfOrderStatus(std::int32_t key, std::int32_t value) override { confStatuses.emplace_back(key, value); }
 
     bool refuseInstruments = false, refuseSystems = false, refuseTransits = false;
-    int instrumentPuts = 0;
+    int instrumentPuts = 0, systemPuts = 0;
     std::map<std::int32_t, InstrumentRecord> instruments;
     std::map<std::int32_t, std::int32_t> systems;
     //! An index refused as if the list were full there; -1 none.
