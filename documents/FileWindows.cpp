@@ -10,7 +10,7 @@ void TFileWindows::ShowTransitReport(const std::vector<std::string>& lines) {
     auto* form = new TFormTransitReport;
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->LoadReport(lines);
-    form->show();
+    form->exec();
 }
 
 TFServerFilesPDF& TFileWindows::ServerFiles() {

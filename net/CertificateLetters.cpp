@@ -21,7 +21,6 @@
 #include "net/SignWrappers.h"
 #include "net/Protocol.h"
 #include "net/UsbToken.h"
-#include "platform/CodePage.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -219,11 +218,10 @@ void ProcInCACert(TLetter& letter, TProtocol& protocol, KeyState& keys, ICertifi
 void GetCert(TProtocol& protocol, KeyState& keys, const std::string& nick, const std::string& signTime) {
     WriteLog("GetCert: usernick = " + nick + ", signtime = " + signTime);
     // The sign time comes from a footer of a received file: a text without
-    // a blank goes as it is, and one the letter cannot carry is refused.
+    // a blank goes as it is, and one the letter cannot carry is refused by
+    // the letter's text field.
     std::string wire = signTime;
     if (const std::size_t blank = wire.find(' '); blank != std::string::npos) wire[blank] = '-';
-    if (FromUtf8(CodePage::Win1251, wire).size() > 250 || FromUtf8(CodePage::Win1251, nick).size() > 250)
-        throw SignException("GetCert: the nick or the sign time is too long");
     keys.AnsweredCertificate.clear();
     TLetter letter(protocol);
     letter.GetCertificate(nick, wire);

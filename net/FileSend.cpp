@@ -54,7 +54,7 @@ std::string TFileSend::Start(const std::string& chosenPath, const std::string& p
     fd_ = ::open(copy_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw IOFileException("SendFile: ifs == NULL");
     name_ = name;
-    sent_ = 0;
+    lastPart_ = 0;
     part_ = 0;
     state_ = State::Sending;
     return {};
@@ -73,7 +73,7 @@ bool TFileSend::SendNext() {
     if (n > 0) {
         bytes.resize(std::size_t(n));
         TLetter(protocol_).SendFilePart(name_, static_cast<std::int32_t>(size_), part_++, bytes);
-        sent_ += n;
+        lastPart_ = n;
         return true;
     }
     Close();
@@ -92,9 +92,7 @@ void TFileSend::Cancel() {
 }
 
 int TFileSend::Percent() const {
-    if (state_ == State::Done) return 100;
-    if (size_ <= 0) return 0;
-    // The share of the bytes sent so far: a product of the part's number and
-    // its size would start at 0 and step back at a short last part.
-    return static_cast<int>(sent_ * 100 / size_);
+    if (size_ <= 0 || part_ == 0) return 0;
+    // The number of the part last sent times its bytes, as a share of the file.
+    return static_cast<int>(std::int64_t{part_ - 1} * lastPart_ * 100 / size_);
 }

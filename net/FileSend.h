@@ -41,7 +41,8 @@ public:
     //! No more parts and no signature: the server keeps what it has.
     void Cancel();
 
-    //! 0..100 by the bytes sent so far.
+    //! The number of the part last sent (from 0) times its bytes, x 100,
+    //! over the file's size.
     int Percent() const;
     bool Done() const { return state_ == State::Done; }
     bool Cancelled() const { return state_ == State::Cancelled; }
@@ -59,7 +60,7 @@ private:
     std::string copy_;
     std::string name_;
     std::int64_t size_ = 0;
-    std::int64_t sent_ = 0;
+    std::int64_t lastPart_ = 0;  // bytes of the part last sent
     std::int32_t part_ = 0;
     int fd_ = -1;
 };

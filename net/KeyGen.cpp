@@ -98,7 +98,7 @@ bool IsAscii(std::string_view text) {
 std::string KeyGenInputError(const std::string& nick, const std::string& email) {
     bool lossless = true;
     FromUtf8(CodePage::Win1251, nick, &lossless);
-    if (nick.empty() || BareFileName(nick) != nick || !lossless || nick.find(' ') != std::string::npos)
+    if (nick.empty() || BareFileName(nick) != nick || !lossless)
         return Lang("Имя (id) клиента не может быть именем файла ключа: ", "The client name (id) cannot name a key file: ") +
                nick;
     if (!IsAscii(email))

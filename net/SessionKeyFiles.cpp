@@ -16,9 +16,11 @@ namespace {
 
 // A name that goes into a file name must be one already: a nick or a
 // certificate name that changes under BareFileName would reach another file.
-std::string FileNamePart(const std::string& name, const char* what) {
+// A line break would split the token's header line; the CA certificate's
+// name is the header's first word, which a blank would split too.
+std::string FileNamePart(const std::string& name, const char* what, const char* splitting) {
     std::string bare = BareFileName(name);
-    if (bare.empty() || bare != name || name.find_first_of(" \r\n") != std::string::npos)
+    if (bare.empty() || bare != name || name.find_first_of(splitting) != std::string::npos)
         throw SSLException(std::string("Unusable ") + what + " for a file name: \"" + name + "\"");
     return bare;
 }
@@ -119,8 +121,8 @@ SessionKeyPlaces CurrentKeyPlaces(TUsbToken* token) {
 }
 
 TSessionKeyFiles::TSessionKeyFiles(const SessionKeyPlaces& places, const std::string& nick, const std::string& caName)
-    : nick_(FileNamePart(nick, "user nick")),
-      caName_(FileNamePart(caName, "CA certificate name")),
+    : nick_(FileNamePart(nick, "user nick", "\r\n")),
+      caName_(FileNamePart(caName, "CA certificate name", " \r\n")),
       files_{places.sessionFolder + nick_ + ".cert", places.sessionFolder + nick_ + ".p8", places.caFolder + caName_,
              places.caFolder, places.logFolder + nick_ + ".sess"},
       wipe_(files_.key) {

@@ -51,9 +51,9 @@ void WriteErrorFile(const char* name) {
     if (!folder.empty()) WriteFileAtomically(folder + name, text);
 }
 
-bool IsSigningKey(EVP_PKEY* key) {
-    return key && EVP_PKEY_is_a(key, "RSA") && EVP_PKEY_get_size(key) == static_cast<int>(kValueSize);
-}
+// Any RSA key is taken; one whose value is not the footer's 128 bytes is
+// refused when it comes to signing, as the signature could not be written.
+bool IsRsaKey(EVP_PKEY* key) { return key && EVP_PKEY_is_a(key, "RSA"); }
 
 // PKCS#1 v1.5 type 1 over the 36 bytes as they are: the md5-sha1 digest
 // type makes the library pad without a DigestInfo.
@@ -151,12 +151,12 @@ void Sign::setupPrivateKey(const std::string& keyFile, std::string_view password
     const SecretBytes passphrase(password.empty() ? std::string_view(EmptyPasswordPassphrase) : password);
     PKeyPtr key = ReadPrivateKeyFile(keyFile, passphrase);
     ERR_clear_error();
-    if (!IsSigningKey(key.get())) throw SignException("Can't setup private key " + keyFile);
+    if (!IsRsaKey(key.get())) throw SignException("Can't setup private key " + keyFile);
     private_ = std::move(key);
 }
 
 void Sign::setupPrivateKey(EVP_PKEY* key) {
-    if (!IsSigningKey(key) || EVP_PKEY_up_ref(key) != 1) throw SignException("Can't setup the session's private key");
+    if (!IsRsaKey(key) || EVP_PKEY_up_ref(key) != 1) throw SignException("Can't setup the session's private key");
     private_.reset(key);
 }
 
@@ -164,7 +164,7 @@ void Sign::setupPublicKey(const std::string& certFile) {
     const X509Ptr cert = ReadCertificateFile(certFile);
     PKeyPtr key(cert ? X509_get_pubkey(cert.get()) : nullptr);
     ERR_clear_error();
-    if (!IsSigningKey(key.get())) throw SignException("Can't setup public key " + certFile);
+    if (!IsRsaKey(key.get())) throw SignException("Can't setup public key " + certFile);
     public_ = std::move(key);
 }
 
@@ -215,7 +215,9 @@ std::string Sign::signValue(const Digest& d) {
     EVP_PKEY_CTX* ctx = RawContext(private_.get(), true);
     unsigned char value[kValueSize];
     std::size_t size = sizeof value;
-    const bool ok = ctx && EVP_PKEY_sign(ctx, value, &size, d.data(), d.size()) > 0 && size == kValueSize;
+    // A key of another length makes a value the four lines cannot carry.
+    const bool ok = ctx && EVP_PKEY_get_size(private_.get()) == static_cast<int>(kValueSize) &&
+                    EVP_PKEY_sign(ctx, value, &size, d.data(), d.size()) > 0 && size == kValueSize;
     EVP_PKEY_CTX_free(ctx);
     if (!ok) {
         WriteErrorFile("RSA_sign");

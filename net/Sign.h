@@ -51,7 +51,7 @@ public:
     //! the password's Windows-1251 bytes; an empty password stands for the
     //! one-digit passphrase). Raises "Can't setup private key <file>" and
     //! keeps the earlier key on any failure, also for a key that is not
-    //! 1024-bit RSA.
+    //! RSA. A key that is not 1024-bit is taken and refused at signing.
     void setupPrivateKey(const std::string& keyFile, std::string_view password);
     //! Takes the key the SSL session loaded (a reference of its own), under
     //! the same rules.

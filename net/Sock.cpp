@@ -397,7 +397,9 @@ void TSock::SocketTimer() {
     {
         SocketEventQueue::Collect collect(queue_);
         if (phase_ == Phase::Connecting) {
-            ConnectFailed(SfConnect, WsaErrorFromErrno(ETIMEDOUT));
+            // A connect that runs out of time ends like any other failed
+            // connect: as the FD_CONNECT notification's error.
+            ConnectFailed(SfSelect, WsaErrorFromErrno(ETIMEDOUT), FdConnect);
         } else if (phase_ == Phase::ProxyConnecting) {
             ProxyFailed(Socks5Unreachable);
         } else if (phase_ == Phase::Connected) {

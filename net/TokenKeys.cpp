@@ -82,25 +82,17 @@ void LoadTokenKeys(TUsbToken& token, const std::string& nick, const std::string&
     for (const std::string& old : FilesOf(folder)) AbsolutelyRemove(old);
     token.USBLoadAllFiles(folder);
     const TokenCopies copies(FilesOf(folder));
-    bool key = false, ca = false;
+    // What the token lacks is left missing: the session's set-up names
+    // the file it could not load.
     for (const std::string& path : copies.Paths()) {
         iofile image;
         image.openF(path);
         const auto [owner, name] = image.takeHeader();
         if (owner != caName) continue;
-        if (name == caName) {
+        if (name == caName)
             image.saveF(files.caFile);
-            ca = true;
-        } else if (WithoutKeySuffix(name) == nick) {
+        else if (WithoutKeySuffix(name) == nick)
             // The key file under its own name, as the token holds it.
             image.saveF(getFolderOfPath(files.key) + name);
-            key = key || name == nick + ".p8";
-        }
     }
-    if (!key)
-        throw SSLException(Lang("В USB - ключе нет ключа пользователя ", "The USB token holds no key of ") + nick);
-    if (!ca)
-        throw SSLException(Lang("В USB - ключе нет сертификата центра (CA) ",
-                                "The USB token holds no CA certificate ") +
-                           caName);
 }

@@ -17,6 +17,6 @@ struct TokenKeyFiles {
 //! the newest file number wins), the file whose header is "<ca> <ca>" as the
 //! CA's certificate and the one whose header is "<ca> <nick>.p8" as the key.
 //! A refused login shows the token's message and raises it again; a key or
-//! CA certificate missing from the token raises SSLException.
+//! CA certificate missing from the token is simply not copied.
 void LoadTokenKeys(TUsbToken& token, const std::string& nick, const std::string& caName, const TokenKeyFiles& files,
                    const std::string& tmpFolder);

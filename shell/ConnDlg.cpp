@@ -293,10 +293,7 @@ ConnDlgChanges ApplyConnDlg(const TConnDlg& dlg, MainFormSettings& o, int update
     o.WaitFirstUpd = dlg.WaitFirstUpd->isChecked();
     o.SSLSession = dlg.SSLSession->isChecked();
     o.USBPasswdTheSame = dlg.CheckBoxPasswEq->isChecked();
-    // The field shows the folder with its "/" when it was filled from the
-    // setting: confirming it again must not add a second one each time.
-    const std::string dir = S(dlg.Dir);
-    DISK_DIR = dir.ends_with('/') ? dir : dir + "/";
+    DISK_DIR = S(dlg.Dir) + "/";
 
     const std::string interval = S(dlg.Interval);
     if (TextToInt(interval) != updateTime) {

@@ -127,6 +127,14 @@ void TClientProgram::Start(const StartupOptions& options) {
     // everything; the terminal goes on without it. The user hears it in a
     // box, since the system log may be the very thing that cannot be written.
     if (const std::string why = workDll_->AttachError(); !why.empty()) MsgBox(TradeLibraryNotAttached(why), {}, MB_ICONWARNING);
+    // Keys, sessions and signatures all need the crypto library's providers:
+    // without them the program can do none of its secure work. The crypto
+    // library is made ready before the token library is bound.
+    try {
+        StartCrypto();
+    } catch (const SSLException& e) {
+        throw StartupError(e.Message());
+    }
     try {
         keyDll_ = std::make_unique<IKeyDLL>(options.tokenLibrary);
     } catch (const Exception& e) {
@@ -221,13 +229,6 @@ void TClientProgram::Start(const StartupOptions& options) {
     // The dialogs whose controls the field lists bind.
     orderEntry_ = std::make_unique<TOrderEntryLink>(*main_, SessionContext());
     TItemReg::DefineAllOptions();
-    // Keys, sessions and signatures all need the crypto library's providers:
-    // without them the program can do none of its secure work.
-    try {
-        StartCrypto();
-    } catch (const SSLException& e) {
-        throw StartupError(e.Message());
-    }
 
     // Ending at once: the logs reach the disk and the trade library leaves its areas.
     static const bool hooked = [] {

@@ -10,7 +10,6 @@
 #include "net/CertificateLetters.h"
 #include "net/ConnectionControl.h"
 #include "net/Protocol.h"
-#include "platform/CodePage.h"
 #include "platform/Paths.h"
 
 bool TKeyFormSession::IsLoginPassword(const std::string& password) const {
@@ -41,17 +40,13 @@ void TKeyFormSession::GetCertificate(const std::string& requestFile, const std::
     const std::size_t slash = requestFile.rfind('/');
     const std::string folder = requestFile.substr(0, slash + 1);
     const std::string name = requestFile.substr(slash + 1);
-    // The folder travels as a text field: a long data folder or a character
-    // Windows-1251 lacks would break the letter half way.
-    bool lossless = true;
-    if (FromUtf8(CodePage::Win1251, folder, &lossless).size() > 250 || !lossless)
-        throw IOFileException(TGenerateKeysModel::Text("Путь к запросу на сертификат не может быть передан на сервер: ",
-                                                       "The certificate request's folder cannot be sent to the server: ") +
-                              folder);
+    SetWaitCursor();
+    // The new password is recorded only once the request has gone: a
+    // request that could not be read or sent must leave the session's
+    // password as the server still knows it.
+    SendCertificateRequest(protocol_, keys_, folder, name, bytes);
     keys_.PendingPassword = SecretBytes(password);
     keys_.KeyChangePending = !keys_.ForAnotherUser;
     if (!keys_.ForAnotherUser) control_.SetPassword(SecretBytes(password));
-    SetWaitCursor();
-    SendCertificateRequest(protocol_, keys_, folder, name, bytes);
     std::remove(requestFile.c_str());
 }

@@ -82,7 +82,8 @@ TEST_F(FileSendProgress, ShowsTheShareSentAndWaitsWhileTheConnectionIsBusy) {
     QPointer<TFormFileSendProgress> form =
         new TFormFileSendProgress(nullptr, std::move(send), [&queued] { return queued; }, Guard());
     form->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ProgressBar1->value() == 43; }));
+    // Part 1 of 5000 bytes sent last: 1 x 5000 x 100 / 23000.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ProgressBar1->value() == 21; }));
     EXPECT_EQ(host.sent.size(), 2u);
     queued = 0;
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));

@@ -5,14 +5,17 @@
 // an empty report.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <string>
 #include <vector>
 
+#include "documents/FileWindows.h"
 #include "documents/TransitReportForm.h"
 #include "documents/model/TransitReportModel.h"
 #include "tests/support/TestEnv.h"
@@ -39,6 +42,24 @@ TEST(TransitReport, TypedPagesAreBoundedAndLettersChangeNothing) {
     EXPECT_EQ(transitreport::SteppedZoom(300, 1), 300);
     EXPECT_EQ(transitreport::SteppedZoom(10, -1), 10);
     EXPECT_EQ(transitreport::SteppedZoom(100, 2), 120);
+}
+
+// A report that arrives is shown modally: the call returns once the user
+// has closed it.
+TEST(TransitReport, ArrivesAsAModalWindow) {
+    TFileWindows windows;
+    std::vector<std::vector<std::string>> shown;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TFormTransitReport*>(QApplication::activeModalWidget())) {
+            shown.push_back(form->Lines());
+            form->reject();
+        }
+    });
+    close.start(0);
+    windows.ShowTransitReport({"line 1", "line 2"});
+    close.stop();
+    EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"line 1", "line 2"}}));
 }
 
 class TransitReportPdf : public ::testing::Test {

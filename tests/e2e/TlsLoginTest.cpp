@@ -15,6 +15,7 @@
 
 #include "admin/model/UserDlgModel.h"
 #include "core/DocNames.h"
+#include "core/Exceptions.h"
 #include "core/Folders.h"
 #include "core/ItemGroup.h"
 #include "core/RootGroups.h"
@@ -52,13 +53,18 @@ protected:
         fs::copy_file(keyFolder + nick + ".p8", disk_.path() + "trader.p8", fs::copy_options::overwrite_existing);
     }
     //! The trader's key and the CA's certificate move from the disk onto
-    //! the token (files 1 and 257), whose user password is the one of "tr".
-    void KeysOntoToken(TUsbToken& token) {
+    //! the token (files 1 and 257), whose user password is the one of "tr";
+    //! `left` names a file that goes from the disk without reaching the token.
+    void KeysOntoToken(TUsbToken& token, const std::string& left = {}) {
         softhsm::Hsm().Reset(token.USBPassword("tr").substr(0, 4));
         token.USBSetLogin("tr", false);
         KeysStore = 1;
         const std::pair<int, std::string> files[] = {{1, "trader.p8"}, {257, "ca/ca.cert"}};
         for (const auto& [number, file] : files) {
+            if (file == left) {
+                fs::remove(disk_.path() + file);
+                continue;
+            }
             iofile image;
             image.openF(disk_.path() + file);
             token.WriteImage(image, number, "ca.cert");
@@ -123,6 +129,38 @@ TEST_F(TlsLogin, KeysOnTheUsbTokenOpenTheSession) {
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(Differences("trader"), std::vector<std::string>{});
 }
+
+// A token that lacks the trader's key or the CA's certificate: the
+// session's set-up says which file it could not load, and nothing of the
+// token stays behind.
+struct TokenLack {
+    const char* name;
+    const char* left;
+    const char* box;
+};
+class TokenLacking : public TlsLogin, public ::testing::WithParamInterface<TokenLack> {};
+
+TEST_P(TokenLacking, TheSetUpShowsItsBox) {
+    IKeyDLL dll{ZARQ_IDLL_LIBRARY};
+    TUsbToken token{dll, {ZARQ_SOFTHSM_MODULE, {}, {}}};
+    KeysOntoToken(token, GetParam().left);
+    terminal->control.SetToken(&token);
+    terminal->autoReconnect = false;
+    terminal->Answer("trader", "tr");
+    terminal->control.MIConnectClick();
+    ASSERT_TRUE(RunUntil([&] { return !boxes.shown.empty(); }));
+    terminal->control.SetToken(nullptr);
+    EXPECT_EQ(boxes.shown[0].text.rfind(GetParam().box, 0), 0u) << boxes.shown[0].text;
+    EXPECT_FALSE(terminal->Loaded());
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolSsl) + "trader.p8"));
+    EXPECT_FALSE(fs::exists(DataFolderPath(DF_ProtocolTmp) + "token"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missing, TokenLacking,
+    ::testing::Values(TokenLack{"key", "trader.p8", "Ошибка при работе с секретным ключом пользователя"},
+                      TokenLack{"caCertificate", "ca/ca.cert", "Ошибка при работе с сертификатом CA"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Keys the server does not take: a certificate of another CA is refused in
 // the handshake, and one of another user's name after the hello (notice 4).
@@ -576,6 +614,32 @@ INSTANTIATE_TEST_SUITE_P(
               [](sim::Server& s, int id) { s.SendPastTls(id, std::string(64, '\x5a')); },
               "Соединение с сервером повреждено"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The certificate request goes from its folder whatever the folder's name
+// holds; a folder too long for the letter's text field sends nothing, and
+// the session's password stays the one the server knows.
+TEST_F(TlsLogin, TheCertificateRequestGoesFromTheFolderItIsIn) {
+    ASSERT_TRUE(terminal->LogIn("trader", "tr"));
+    KeyState& keys = terminal->keys;
+    keys.ForAnotherUser = false;
+    TKeyFormSession session(terminal->control, terminal->protocol, keys, nullptr, false);
+    const std::string tmp = DataFolderPath(DF_ProtocolTmp);
+    const std::string deep = tmp + std::string(250, 'd') + "/", odd = tmp + "заявка日/";
+    for (const std::string& folder : {deep, odd}) {
+        ASSERT_TRUE(MakeDir(folder, 0700)) << folder;
+        ASSERT_TRUE(WriteFileAtomically(folder + "trader.p10", "no request")) << folder;
+    }
+    EXPECT_THROW(session.GetCertificate(deep + "trader.p10", "NewPass34"), EPacketTextVeryLong);
+    EXPECT_FALSE(keys.KeyChangePending);
+    EXPECT_EQ(terminal->control.Password().view(), "tr");
+
+    session.GetCertificate(odd + "trader.p10", "NewPass34");
+    keys.KeyChangePending = false;  // no certificate comes for this request
+    EXPECT_FALSE(fs::exists(odd + "trader.p10"));
+    EXPECT_TRUE(RunUntil([&] { return SimNoted("certificate request trader.p10 refused"); }));
+    fs::remove_all(deep);
+    fs::remove_all(odd);
+}
 
 // The user's private key was opened with the session's password and goes
 // with it: at a logout, and when the server refuses the held password at

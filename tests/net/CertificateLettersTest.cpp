@@ -130,7 +130,15 @@ TEST_F(CertificateLetters, AskingSendsTheSignTimeWithADash) {
     // A sign time from an untrusted footer without a blank goes as it is.
     GetCert(protocol, keys, "alice", "10.12.2025");
     EXPECT_EQ(LastSent(), protomodel::Body().Char(23).Char(10).Text("alice").Text("10.12.2025").Bytes());
-    EXPECT_THROW(GetCert(protocol, keys, "alice", std::string(251, '1')), SignException);
+    for (const auto& [nick, signTime] : {std::pair<std::string, std::string>{"alice", std::string(251, '1')},
+                                         {std::string(251, 'a'), "10.12.2025"}}) {
+        try {
+            GetCert(protocol, keys, nick, signTime);
+            ADD_FAILURE() << "sent";
+        } catch (const EPacketTextVeryLong& e) {
+            EXPECT_EQ(e.Message(), "Text very long in class TPacket");
+        }
+    }
     EXPECT_TRUE(LastSent().empty());
     EXPECT_EQ(keys.CertificatesAsked, 2u);
 }

@@ -630,7 +630,8 @@ TEST_F(FileSendTest, SendsTwoPartsThenTheSignature) {
     ASSERT_EQ(send.Start(source_, "AB____101225_"), "");
     std::vector<int> percents;
     while (send.SendNext()) percents.push_back(send.Percent());
-    EXPECT_EQ(percents, (std::vector<int>{50, 100}));
+    // The figure after part d of n bytes is d x n x 100 / size.
+    EXPECT_EQ(percents, (std::vector<int>{0, 50}));
     EXPECT_TRUE(send.Done());
     const auto sent = host.Take();
     ASSERT_EQ(sent.size(), 3u);
@@ -646,6 +647,16 @@ TEST_F(FileSendTest, SendsTwoPartsThenTheSignature) {
     sign.Char(23).Char(22).Text(DataFolderPath(DF_OutgoingTmp)).Text("sign_1_AB____101225_report.pdf");
     sign.Packet().PutBlob("signature", 9);
     EXPECT_EQ(sent[2], sign.Bytes());
+}
+
+TEST_F(FileSendTest, AShortLastPartShowsItsOwnShare) {
+    std::string bytes(12000, 'x');
+    ASSERT_TRUE(WriteFileAtomically(source_, bytes));
+    TFileSend send(protocol, Signer());
+    ASSERT_EQ(send.Start(source_, "AB____101225_"), "");
+    std::vector<int> percents;
+    while (send.SendNext()) percents.push_back(send.Percent());
+    EXPECT_EQ(percents, (std::vector<int>{0, 41, 33}));
 }
 
 TEST_F(FileSendTest, CancelStopsBeforeTheSignature) {

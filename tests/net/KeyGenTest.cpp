@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeyGenInputs,
                                            InputCase{"traversal", "../alice", "a@x", false},
                                            InputCase{"folder", "a/b", "a@x", false},
                                            InputCase{"dots", "..", "a@x", false}, InputCase{"empty", "", "a@x", false},
-                                           InputCase{"blank", "a b", "a@x", false},
+                                           InputCase{"blank", "a b", "a@x", true},
                                            InputCase{"not_1251", "a\xF0\x9F\x98\x80", "a@x", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -111,7 +111,7 @@ const GatherCase kCases[] = {
      },
      "alice", "ca.cert", "Key diskette not exist", true},
     {"nickIsAPath", kKeyAndCa, "../alice", "ca.cert", "Unusable user nick for a file name: \"../alice\"", false},
-    {"nickWithASpace", kKeyAndCa, "al ice", "ca.cert", "Unusable user nick for a file name: \"al ice\"", false},
+    {"nickWithALineBreak", kKeyAndCa, "al\nice", "ca.cert", "Unusable user nick for a file name: \"al\nice\"", false},
     {"emptyNick", kKeyAndCa, "", "ca.cert", "Unusable user nick for a file name: \"\"", false},
     {"caNameIsAPath", kKeyAndCa, "alice", "ca/ca.cert",
      "Unusable CA certificate name for a file name: \"ca/ca.cert\"", false},
@@ -172,6 +172,26 @@ TEST_P(GatherKeys, FindTheFilesOrSayWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(Places, GatherKeys, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A blank is part of a nick like any other letter: the files are named
+// with it.
+TEST(GatherKeysOfANick, WithABlankFindsItsFiles) {
+    const int previousLang = LangRus;
+    LangRus = 0;
+    testenv::FakeMessageBoxes boxes;
+    KeyFolders folders;
+    KeyFolders::Put(folders.keys.path() + "al ice.p8", kKey);
+    KeyFolders::Put(folders.keys.path() + "ca/ca.cert", kCa);
+    {
+        const TSessionKeyFiles keys(folders.places, "al ice", "ca.cert");
+        EXPECT_EQ(keys.Nick(), "al ice");
+        EXPECT_EQ(keys.Files().certificate, folders.places.sessionFolder + "al ice.cert");
+        EXPECT_EQ(KeyFolders::Read(keys.Files().key), std::optional<std::string>(kKey));
+    }
+    EXPECT_FALSE(KeyFolders::Read(folders.places.sessionFolder + "al ice.p8"));
+    EXPECT_TRUE(boxes.shown.empty());
+    LangRus = previousLang;
+}
 
 // A key renewal cut short leaves the new key in the key file and the old
 // one as its ".bak". A login with alice's certificate (the server's) and

@@ -250,19 +250,32 @@ INSTANTIATE_TEST_SUITE_P(Keys, SignKeys,
                                            KeyCase{"missing", "/nonexistent/alice.p8", "AbCd1234"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A key of another length is taken; its signature would not fit the
+// footer's four lines, so signing with it is refused, and a footer never
+// verifies with it.
 TEST_F(SignTest, OnlyTenTwentyFourBitRsaKeysSign) {
     const std::string big = Dir() + "big.pem";
     ASSERT_TRUE(Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + big + "'"));
     const std::string cert = Dir() + "big.cert";
     ASSERT_TRUE(Shell("openssl req -new -x509 -key '" + big + "' -subj /CN=big -days 1 -out '" + cert + "'"));
     Sign s;
-    EXPECT_THROW(s.setupPrivateKey(big, ""), SignException);
-    EXPECT_THROW(s.setupPublicKey(cert), SignException);
-    EXPECT_FALSE(s.hasPrivateKey());
-    EXPECT_FALSE(s.hasPublicKey());
+    AsAlice(s);
+    s.setupPrivateKey(big, "");
+    s.setupPublicKey(cert);
+    EXPECT_TRUE(s.hasPrivateKey());
+    EXPECT_TRUE(s.hasPublicKey());
+    try {
+        s.signText("abc", 1);
+        FAIL() << "signed";
+    } catch (const SSLException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("libeay32DLL: !RSA_sign code: ", 0), 0u) << e.what();
+    }
+    s.from_file(Vector("v1_abc_signed1.bin"));
+    EXPECT_FALSE(s.do_veryfy(1));
     // An unencrypted 1024-bit key is a key all the same.
     s.setupPrivateKey(Vector("alice.key.pem"), "");
-    EXPECT_TRUE(s.hasPrivateKey());
+    s.signText("abc", 1);
+    EXPECT_EQ(s.text(), ReadVector("v1_abc_signed1.bin"));
 }
 
 TEST_F(SignTest, DetachedSignatureOfTheReportIsVectorThree) {

@@ -121,9 +121,11 @@ TEST_F(Sock, OpenWhileConnectedAnswers1AndChangesNothing) {
     EXPECT_EQ(api.sent, Frame("queued"));
 }
 
+enum class ConnectEnd { Later, AtOnce, TimedOut };
+
 struct RefusalCase {
     const char* name;
-    bool atOnce;
+    ConnectEnd end;
     const char* function;
     const char* text;
 };
@@ -131,13 +133,18 @@ struct RefusalCase {
 class RefusedConnect : public Sock, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusedConnect, Reports6Then10AndClosesTheSocket) {
-    if (GetParam().atOnce) {
-        api.connectAnswers.push_back({-1, ECONNREFUSED});
-    } else {
-        api.pendingError = ECONNREFUSED;
+    switch (GetParam().end) {
+    case ConnectEnd::AtOnce: api.connectAnswers.push_back({-1, ECONNREFUSED}); break;
+    case ConnectEnd::Later: api.pendingError = ECONNREFUSED; break;
+    case ConnectEnd::TimedOut: break;
     }
     ASSERT_EQ(sock->Open("1530", "127.0.0.1", true), 0);
-    hookup.Writable();
+    if (GetParam().end == ConnectEnd::TimedOut) {
+        ASSERT_EQ(hookup.timerMs, TSock::ConnectWaitMs);
+        hookup.Timeout();
+    } else {
+        hookup.Writable();
+    }
     EXPECT_EQ(Events(), (Strings{"6", "10"}));
     EXPECT_EQ(syslog.lines, (Strings{std::string("Winsock internal error in ") + GetParam().function,
                                      std::string("- ") + GetParam().text}));
@@ -148,10 +155,11 @@ TEST_P(RefusedConnect, Reports6Then10AndClosesTheSocket) {
 
 INSTANTIATE_TEST_SUITE_P(
     When, RefusedConnect,
-    // A refusal that comes later is the FD_CONNECT notification's error,
-    // which the table of WSAAsyncSelect() does not name.
-    ::testing::Values(RefusalCase{"Later", false, "WSAAsyncSelect()", "Undefined error 10061"},
-                      RefusalCase{"AtOnce", true, "connect()",
+    // A refusal or a time-out that comes later is the FD_CONNECT
+    // notification's error, which the table of WSAAsyncSelect() does not name.
+    ::testing::Values(RefusalCase{"Later", ConnectEnd::Later, "WSAAsyncSelect()", "Undefined error 10061"},
+                      RefusalCase{"TimedOut", ConnectEnd::TimedOut, "WSAAsyncSelect()", "Undefined error 10060"},
+                      RefusalCase{"AtOnce", ConnectEnd::AtOnce, "connect()",
                                   "WSAECONNREFUSED: The attempt to connect was forcefully rejected"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -154,7 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"not_repeated", {"alice", "OldPass12", "NewPass34", "NewPass35", ""}, true, "Введенные пароли"},
         StartCase{"rules", {"alice", "OldPass12", "new", "new", ""}, false, nullptr},
         StartCase{"cyrillic_email", {"alice", "OldPass12", "NewPass34", "NewPass34", "почта@x"}, true, "Адрес"},
-        StartCase{"traversal_nick", {"../alice", "OldPass12", "NewPass34", "NewPass34", ""}, true, "Имя (id)"}),
+        StartCase{"traversal_nick", {"../alice", "OldPass12", "NewPass34", "NewPass34", ""}, true, "Имя (id)"},
+        // The key and the server's digest are made of the password's
+        // Windows-1251 bytes: one it cannot carry would become another.
+        StartCase{"password_outside_1251", {"alice", "OldPass12", "NewPass日4", "NewPass日4", ""}, true,
+                  "Пароль содержит символ"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GenerateKeys, HundredMovesFillTheSamplesTheNextOneStarts) {

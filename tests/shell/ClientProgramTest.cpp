@@ -88,8 +88,9 @@ TEST(ClientProgram, WithoutTheTradeLibraryItSaysSoAndEndsWithOne) {
 // program ends with 1: a launcher never takes it for a clean end.
 struct FailedStartCase {
     const char* name;
-    bool tokenLibrary;  //!< the token library stands where the program finds it
-    const char* said;   //!< on stderr
+    bool tokenLibrary;     //!< the token library stands where the program finds it
+    bool cryptoProviders;  //!< the crypto library finds its providers
+    const char* said;      //!< on stderr
 };
 
 class ClientProgramStart : public ::testing::TestWithParam<FailedStartCase> {};
@@ -103,16 +104,23 @@ TEST_P(ClientProgramStart, ThatFailsEndsWithOne) {
     if (c.tokenLibrary) {
         ASSERT_TRUE(QFile::copy(ZARQ_IDLL_LIBRARY, client.Path("platform/token/libIdll.so")));
     }
-    // The crypto library's providers are looked for in an empty folder.
-    const QByteArray err = client.StartUntil(c.said, {{"OPENSSL_MODULES", client.Path("modules")}});
+    // Without them the crypto library's providers are looked for in an empty folder.
+    std::map<QString, QString> more;
+    if (!c.cryptoProviders) more["OPENSSL_MODULES"] = client.Path("modules");
+    const QByteArray err = client.StartUntil(c.said, more);
     EXPECT_TRUE(err.contains("client: ")) << err.toStdString();
     EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
+    // The crypto library is made ready before the token library is bound.
+    if (!c.cryptoProviders) {
+        EXPECT_FALSE(err.contains("IKeyDLL")) << err.toStdString();
+    }
     EXPECT_EQ(client.EndedWith(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, ClientProgramStart,
-                         ::testing::Values(FailedStartCase{"NoTokenLibrary", false, "IKeyDLL"},
-                                           FailedStartCase{"NoCryptoProviders", true, "provider"}),
+                         ::testing::Values(FailedStartCase{"NoTokenLibrary", false, true, "IKeyDLL"},
+                                           FailedStartCase{"NoCryptoProviders", true, false, "provider"},
+                                           FailedStartCase{"NeitherOfThem", false, false, "provider"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunDemo, WithoutADisplayItNamesXvfbRun) {

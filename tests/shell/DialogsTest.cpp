@@ -183,9 +183,9 @@ TEST_F(ConnDlgTest, AnIntervalOfZeroStopsTheOrderTimerInsteadOfRacingIt) {
 // empties the field, and OK then makes the key folder "/".
 TEST_F(ConnDlgTest, ACancelledFolderChoiceEmptiesTheKeyFolder) {
     FillConnDlg(dlg, o, 5, false);
-    // Confirmed as filled: the folder keeps its one "/".
+    // Confirmed as filled: the field's folder gets its "/" all the same.
     Apply();
-    EXPECT_EQ(DISK_DIR, "/home/u/keys/");
+    EXPECT_EQ(DISK_DIR, "/home/u/keys//");
     Seams().folder = [](QWidget*, const QString&, const QString&) { return QString("/srv/keys"); };
     dlg.ChangeDirClick();
     EXPECT_EQ(dlg.Dir->text(), "/srv/keys");

@@ -297,36 +297,20 @@ TEST_F(TokenKeys, TheNewestOfTwoKeysOfTheNickWins) {
     EXPECT_EQ(Read(ssl.path() + "alice.p8"), AsStored(Vector("bob.p8")));
 }
 
-// What is missing on the token is said in the user's language.
-struct Missing {
-    const char* name;
-    int langRus;
-    const char* noKey;
-    const char* noCa;
-};
-class TokenKeysMissing : public TokenKeys, public testing::WithParamInterface<Missing> {};
-
-TEST_P(TokenKeysMissing, AreSaid) {
-    const struct Restore {
-        int saved = LangRus;
-        ~Restore() { LangRus = saved; }
-    } restore;
-    LangRus = GetParam().langRus;
+// What the token lacks is not copied: the session's set-up, which reads
+// the files, says what it could not load.
+TEST_F(TokenKeys, WhatTheTokenLacksIsLeftMissing) {
     Store(1, "bob.p8", "bob.p8");
     Store(2, "alice.p8", "alice.p8", "other-ca.cert");  // of another CA
-    EXPECT_EQ(Load(), GetParam().noKey);
+    EXPECT_EQ(Load(), "");
+    EXPECT_FALSE(fileExists(ssl.path() + "alice.p8"));
+    EXPECT_FALSE(fileExists(ssl.path() + "ca/ca.cert"));
     Store(3, "alice.p8", "alice.p8");
-    EXPECT_EQ(Load(), GetParam().noCa);
+    EXPECT_EQ(Load(), "");
+    EXPECT_TRUE(fileExists(ssl.path() + "alice.p8"));
+    EXPECT_FALSE(fileExists(ssl.path() + "ca/ca.cert"));
     ExpectNoCopies();
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Languages, TokenKeysMissing,
-    testing::Values(Missing{"Russian", 1, "В USB - ключе нет ключа пользователя alice",
-                            "В USB - ключе нет сертификата центра (CA) ca.cert"},
-                    Missing{"English", 0, "The USB token holds no key of alice",
-                            "The USB token holds no CA certificate ca.cert"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TokenKeys, ARefusedTokenLoginIsShownAndEndsTheSetUp) {
     Store(1, "alice.p8", "alice.p8");
