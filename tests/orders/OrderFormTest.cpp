@@ -739,6 +739,32 @@ TEST_F(OrderForm, TheRepoAnswersRateIsCheckedAsItIsLeft) {
     EXPECT_TRUE(market->Creates().empty());
 }
 
+// The answer's direction clicked leaves the heading in the form's own
+// colours.
+TEST_F(OrderForm, TheRepoAnswersDirectionLeavesTheHeadingsColours) {
+    CreateRepoMarkets(100.0);
+    EntryMarket::Create(RepoOrders, 5301, 77,
+                        {{"Number", 91}, {"Direction", 1}, {"Price", 100.0}, {"Quantity", 1000}, {"ClosePrice", 100.85},
+                         {"CloseDate", 2025 << 16 | 4 << 8 | 14}, {"FromFirmId", static_cast<int>(RepoBeta)},
+                         {"ToFirmId", static_cast<int>(RepoAlfa)}});
+    TRepoSatDlg& sat = dialogs.RepoSatForm();
+    std::vector<std::optional<std::uint32_t>> backgrounds;
+    QTimer::singleShot(0, &sat, [&] {
+        auto* direction = sat.findChild<RadioGroup*>("MyDirection");
+        ASSERT_NE(direction, nullptr);
+        backgrounds.push_back(sat.Model().State().Get("Instrument").background);
+        for (QAbstractButton* button : direction->findChildren<QAbstractButton*>()) {
+            button->click();
+            backgrounds.push_back(sat.Model().State().Get("Instrument").background);
+        }
+        sat.reject();
+    });
+    EXPECT_EQ(dialogs.ShowRepoSatDlg({RepoOrders, 5301}), 2);
+    ASSERT_EQ(backgrounds.size(), 3u);
+    for (const auto& background : backgrounds) EXPECT_EQ(background, std::optional<std::uint32_t>(entrycolors::ButtonFace));
+    EXPECT_TRUE(market->Creates().empty());
+}
+
 TEST_F(OrderForm, TheTransitOrderDialogOpensFromTheInstrumentsEntryAndEscapeSendsNothing) {
     TTransitDlg& transit = dialogs.TransitForm();
     bool shown = false;
