@@ -708,14 +708,20 @@ TEST_F(OrderForm, TheRepoDealsCommissionTakesOnlyAnAmountPasted) {
     }
 }
 
-// The rate of a repo order's answer is checked as it is left: "1x2" and Tab
-// give the price message, and the focus goes back to the rate.
-TEST_F(OrderForm, TheRepoAnswersRateIsCheckedAsItIsLeft) {
+//! The repo markets and BETA's offer 5301 to ALFA: a sell of 1 000 at 100
+//! closing at 100.85 on 14.04.2025.
+void CreateRepoOffer() {
     CreateRepoMarkets(100.0);
     EntryMarket::Create(RepoOrders, 5301, 77,
                         {{"Number", 91}, {"Direction", 1}, {"Price", 100.0}, {"Quantity", 1000}, {"ClosePrice", 100.85},
                          {"CloseDate", 2025 << 16 | 4 << 8 | 14}, {"FromFirmId", static_cast<int>(RepoBeta)},
                          {"ToFirmId", static_cast<int>(RepoAlfa)}});
+}
+
+// The rate of a repo order's answer is checked as it is left: "1x2" and Tab
+// give the price message, and the focus goes back to the rate.
+TEST_F(OrderForm, TheRepoAnswersRateIsCheckedAsItIsLeft) {
+    CreateRepoOffer();
     TRepoSatDlg& sat = dialogs.RepoSatForm();
     QLineEdit* rate = nullptr;
     bool refocused = false;
@@ -742,11 +748,7 @@ TEST_F(OrderForm, TheRepoAnswersRateIsCheckedAsItIsLeft) {
 // The answer's direction clicked leaves the heading in the form's own
 // colours.
 TEST_F(OrderForm, TheRepoAnswersDirectionLeavesTheHeadingsColours) {
-    CreateRepoMarkets(100.0);
-    EntryMarket::Create(RepoOrders, 5301, 77,
-                        {{"Number", 91}, {"Direction", 1}, {"Price", 100.0}, {"Quantity", 1000}, {"ClosePrice", 100.85},
-                         {"CloseDate", 2025 << 16 | 4 << 8 | 14}, {"FromFirmId", static_cast<int>(RepoBeta)},
-                         {"ToFirmId", static_cast<int>(RepoAlfa)}});
+    CreateRepoOffer();
     TRepoSatDlg& sat = dialogs.RepoSatForm();
     std::vector<std::optional<std::uint32_t>> backgrounds;
     QTimer::singleShot(0, &sat, [&] {
