@@ -162,9 +162,6 @@ void TRepoSatDlg::Wire() {
     TRepoSatDlgModel* m = model_.get();
     connect(trdAcc_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->TrdAccChange(i); }); });
     connect(nins_, &QComboBox::activated, this, [this, m](int i) { Handle([m, i] { m->NinsChange(i); }); });
-    connect(findChild<RadioGroup*>("MyDirection"), &RadioGroup::itemIndexChanged, this, [this, m] {
-        if (m->Running()) Handle([m] { m->MyDirectionClick(); });
-    });
     // The rate works on its figures as it is entered and left (below).
     ChangeHandlers<TRepoSatDlgModel>(m, {{"SupportKoeffSat", &TRepoSatDlgModel::SupportKoeffSatChange},
                                          {"MyQuantity", &TRepoSatDlgModel::MyQuantityChange},

@@ -467,7 +467,7 @@ std::optional<TCheckFailure> TBOrderDlgModel::CheckYield(const std::string& fiel
 }
 
 std::optional<TCheckFailure> TBOrderDlgModel::CheckGivenDate(const std::string&) {
-    if (!Empty(c_.bound.Day) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day))
+    if (!Empty(c_.bound.Day) && !GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate()))
         return TCheckFailure{Str(766), "", false};
     return std::nullopt;
 }
@@ -519,7 +519,8 @@ std::optional<TCheckFailure> TBOrderDlgModel::CheckExpiryDate(const std::string&
     if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
     if (filled != 3) return std::nullopt;
-    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "", false};
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate()))
+        return TCheckFailure{Str(766), "", false};
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) < host_.TradeDate())
         return TCheckFailure{Str(766), "", false};
     return std::nullopt;

@@ -173,6 +173,7 @@ bool TDirectDlgModel::Setup() {
     Show("Razdel", false);
     Enable("GroupComiss", !IsRootOrConf());
     Show("GroupComiss", mode_ != 0);
+    if (!instrument->FindCol(2)) throw Exception("NULL pCol in TDirectDlg::Setup()");
     ShowMode();
     Show("Button1", true);
     DirectionClick();
@@ -188,7 +189,7 @@ bool TDirectDlgModel::Setup() {
     ArrangeBySector(*instrument, *sector);
     ShowIndexedNominal(*instrument);
     CalcVolContr();
-    state_.SetCaption("Instrument", ColTextOr(instrument, 2));
+    state_.SetCaption("Instrument", instrument->FindCol(2)->Text());
     for (const char* name : {"MinQty", "L_MinQty", "MaxQty", "L_MaxQty"}) Show(name, futuresPM_);
     Show("Settlement", !futuresPM_);
     ApplyView();
@@ -370,9 +371,13 @@ void TDirectDlgModel::CalcVolContr() {
     const bool otherDate = TextToInt(Text(c_.bound.Day)) != DayOf(trade) ||
                            TextToInt(Text(c_.bound.Month)) != MonthOf(trade) ||
                            TextToInt(Text(c_.bound.Year)) != YearOf(trade);
-    const auto quantity = static_cast<std::uint32_t>(q);
-    const double vol = sector && sector->Params.Tplus && otherDate ? instrument->CalcDirtyVolume(quantity, p)
-                                                                   : instrument->CalcVolume(quantity, p);
+    // The volume of a quantity typed with a minus carries the minus: its
+    // bits read as a count of pieces would give a volume of thousands of
+    // millions of them.
+    const auto pieces = static_cast<std::uint32_t>(q < 0 ? -q : q);
+    const double magnitude = sector && sector->Params.Tplus && otherDate ? instrument->CalcDirtyVolume(pieces, p)
+                                                                         : instrument->CalcVolume(pieces, p);
+    const double vol = q < 0 ? -magnitude : magnitude;
     state_.SetCaption("L_VolContr", "Объем:");
     Set(c_.bound.VolContr, FloatToSpacedText(futuresPM_ ? q * p : vol, 2));
 }
@@ -470,14 +475,14 @@ void TDirectDlgModel::ComissEnter(ITextCtl* edit) {
 
 bool TDirectDlgModel::ComissPrcExit() {
     const std::string text = Text(c_.ComissPrc);
-    if (BadFloatText(text) || !ParseEditNumber(text, true, false)) return false;
+    if (BadFloatText(text)) return false;
     Set(c_.ComissPrc, FloatToSpacedText(TextToFloat(text), 4));
     return true;
 }
 
 bool TDirectDlgModel::ComissionExit() {
     const std::string text = Text(c_.bound.Comission);
-    if (BadFloatText(text) || !ParseEditNumber(text, true, false)) {
+    if (BadFloatText(text)) {
         Set(c_.bound.Comission, "0");
         return false;
     }
@@ -516,9 +521,12 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckPrice() {
 std::optional<TDirCheckFailure> TDirectDlgModel::CheckQuantityText(const std::optional<std::int64_t>& quantity) {
     const TInstrument* instrument = Instrument();
     const TSector* sector = Sector();
-    if (quantity && sector && sector->Clearing && instrument && instrument->Nominal != 0) {
+    // The multiple is judged on the number the text starts with, before the
+    // text itself is judged.
+    if (sector && sector->Clearing && instrument && instrument->Nominal != 0) {
         const auto n = static_cast<std::int64_t>(std::trunc(instrument->Nominal));
-        if (n != 0 && *quantity % n != 0) return Fail("Количество не кратно номиналу", "Quantity");
+        if (n != 0 && TextToInt(Text(c_.bound.Quantity)) % n != 0)
+            return Fail("Количество не кратно номиналу", "Quantity");
     }
     if (!quantity) return Fail(Str(774), "Quantity", true);
     if (state_.Visible("OpeningYield") && mode_ == 0 && !ParseEditNumber(Text(c_.bound.OpeningYield), true, true))
@@ -560,7 +568,7 @@ std::optional<TDirCheckFailure> TDirectDlgModel::CheckPayDate() {
     if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
     if (!dates) return std::nullopt;
-    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return Fail(Str(766), "");
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate())) return Fail(Str(766), "");
     if (PackedDate(c_.bound.Year, c_.bound.Month, c_.bound.Day) != host_.TradeDate()) return Fail(Str(766), "");
     return std::nullopt;
 }

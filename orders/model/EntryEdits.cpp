@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/DateTime.h"
 #include "core/Item.h"
 #include "core/ItemGroup.h"
 #include "core/ItemReg.h"
@@ -67,6 +68,11 @@ bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) 
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int last = *m == 2 && LeapYear(*y) ? 29 : days[*m - 1];
     return *d <= last;
+}
+
+bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day, std::int32_t tradeDate) {
+    if (!GoodDate(year, month, day)) return false;
+    return !(WholeOf(month) == 2 && WholeOf(day) == 29) || IsLeapYearAhead(tradeDate);
 }
 
 std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day) {

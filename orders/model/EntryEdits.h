@@ -44,6 +44,9 @@ bool NumberText(const ITextCtl* edit, bool allowPoint, bool allowMinus);
 //! A date of three edits: year 1900..2100, month 1..12, a day of the
 //! month; digits only.
 bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
+//! The date check of a dialog's OK: a good date whose 29 February, when it
+//! is one, the twelve months after the trading date (packed) hold too.
+bool GoodDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day, std::int32_t tradeDate);
 //! The date of three edits packed (year << 16 | month << 8 | day).
 std::int32_t PackedDate(const ITextCtl* year, const ITextCtl* month, const ITextCtl* day);
 //! An outside order's packed date into three edits; false when they do not

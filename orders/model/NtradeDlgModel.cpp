@@ -177,8 +177,9 @@ std::optional<TCheckFailure> TNtradeDlgModel::RunChecks() {
     const bool start = !Empty(c_.StartDay) || !Empty(c_.StartMonth) || !Empty(c_.StartYear);
     const bool end = !Empty(c_.EndDay) || !Empty(c_.EndMonth) || !Empty(c_.EndYear);
     // A bad date is said only: the focus stays where it was.
-    if (start && !GoodDate(c_.StartYear, c_.StartMonth, c_.StartDay)) return TCheckFailure{Str(766), "", false};
-    if (end && !GoodDate(c_.EndYear, c_.EndMonth, c_.EndDay)) return TCheckFailure{Str(766), "", false};
+    const std::int32_t trade = host_.TradeDate();
+    if (start && !GoodDate(c_.StartYear, c_.StartMonth, c_.StartDay, trade)) return TCheckFailure{Str(766), "", false};
+    if (end && !GoodDate(c_.EndYear, c_.EndMonth, c_.EndDay, trade)) return TCheckFailure{Str(766), "", false};
     if (start && end &&
         PackedDate(c_.EndYear, c_.EndMonth, c_.EndDay) < PackedDate(c_.StartYear, c_.StartMonth, c_.StartDay))
         return TCheckFailure{Str(766), "", false};

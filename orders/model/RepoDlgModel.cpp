@@ -286,7 +286,9 @@ bool TRepoDlgModel::Reenter() {
 // A new order starts empty but for the preset transaction and account.
 void TRepoDlgModel::ResetEntries(const TInstrument& instrument, int mode) {
     Set(c_.OpeningYield, "");
-    state_.SetCaption("Instrument", ColTextOr(&instrument, 2));
+    const TColumn1* name = instrument.FindCol(2);
+    if (!name) throw Exception("NULL pCol in TRepoDlg::Setup()");
+    state_.SetCaption("Instrument", name->Text());
     pledges_.clear();
     pledgeIndex_ = -1;
     if (mode == 0) {
@@ -474,7 +476,7 @@ void TRepoDlgModel::FillTrdAcc() {
     const TMarket* market = instrument->GetMarket();
     if (!market) throw Exception("NULL pMarket in TRepoDlg::FillTrdAcc()");
     const TItemGroup* group = FindGroup(gidTrdAccounts);
-    if (!group) return;
+    if (!group) throw Exception("Wrong this in TItemGroup::GetCount()");
     const bool keep = call_.mode != 0 || call_.presetTran != 0 || call_.reentry;
     for (TItem* item : group->Items()) {
         const auto* account = dynamic_cast<const TTrdAcc*>(item);
@@ -491,7 +493,7 @@ void TRepoDlgModel::FillFirm() {
     firms_.clear();
     firmIndex_ = -1;
     const TItemGroup* group = FindGroup(gidFirms);
-    if (!group) return;
+    if (!group) throw Exception("Wrong this in TItemGroup::GetCount()");
     for (TItem* firm : group->Items()) {
         firms_.push_back({firm->ObjID, ColTextOr(firm, 2)});
         if (static_cast<std::int32_t>(firm->ObjID) == firmId_) firmIndex_ = static_cast<int>(firms_.size()) - 1;
@@ -684,9 +686,13 @@ void TRepoDlgModel::ChainToRealRate() {
 double TRepoDlgModel::Volume(double quantity, double price) const {
     const TInstrument* instrument = Instrument();
     if (!instrument) return 0;
-    const auto q = static_cast<std::uint32_t>(quantity);
+    // The volume of a quantity typed with a minus carries the minus: its
+    // bits read as a count of pieces would give a volume of thousands of
+    // millions of them.
+    const auto q = static_cast<std::uint32_t>(std::fabs(quantity));
     const int currency = c_.bound.CurrGrp ? c_.bound.CurrGrp->ItemIndex() : 0;
-    return currency == 1 ? instrument->CalcRateVolume(q, price) : instrument->CalcDirtyVolume(q, price);
+    const double volume = currency == 1 ? instrument->CalcRateVolume(q, price) : instrument->CalcDirtyVolume(q, price);
+    return quantity < 0 ? -volume : volume;
 }
 
 void TRepoDlgModel::CalcVolContr(bool pledgeChanged) {
@@ -751,10 +757,14 @@ void TRepoDlgModel::CalcYield() {
         Set(c_.bound.Yield, FloatToSpacedText(NumberOf(c_.bound.OpenPrice), 4) + " %");
         return;
     }
-    const std::int32_t start = call_.mode == 0 ? host_.TradeDate()
-                                               : (GoodDate(c_.bound.YearOp, c_.bound.MonthOp, c_.bound.DayOp)
-                                                      ? PackedDate(c_.bound.YearOp, c_.bound.MonthOp, c_.bound.DayOp)
-                                                      : host_.TradeDate());
+    // Outside a new order the term starts on the deal's opening date; one
+    // that cannot be built gives no yield.
+    if (call_.mode != 0 && !GoodDate(c_.bound.YearOp, c_.bound.MonthOp, c_.bound.DayOp)) {
+        Set(c_.bound.Yield, "");
+        return;
+    }
+    const std::int32_t start =
+        call_.mode == 0 ? host_.TradeDate() : PackedDate(c_.bound.YearOp, c_.bound.MonthOp, c_.bound.DayOp);
     const std::optional<std::int32_t> close = CloseDate();
     const std::optional<int> days = close ? repomath::DaysBetween(start, *close) : std::nullopt;
     const double open = NumberOf(call_.mode == 2 ? c_.bound.RepoOpenPrice : c_.bound.OpenPrice);
@@ -764,24 +774,27 @@ void TRepoDlgModel::CalcYield() {
     Set(c_.bound.Yield, yield ? FloatToSpacedText(*yield, 4) + " %" : std::string());
 }
 
-bool TRepoDlgModel::PledgeFails(const std::string& text) {
+bool TRepoDlgModel::PledgeFails(const std::string& text, bool keepChosen) {
     Set(c_.MarketPrice, text);
     Set(c_.bound.ZalogCnt, "0");
-    if (!call_.change) pledgeInstrId_ = 0;
+    if (!keepChosen) pledgeInstrId_ = 0;
     pledgePrice_ = 0;
     return false;
 }
 
 bool TRepoDlgModel::CalcPledge() {
-    if (pledgeIndex_ < 0 || pledgeIndex_ >= static_cast<int>(pledges_.size())) return PledgeFails("Wrong instrument");
+    // With nothing chosen, a deal's account change keeps the deal's pledge.
+    if (pledgeIndex_ < 0 || pledgeIndex_ >= static_cast<int>(pledges_.size()))
+        return PledgeFails("Wrong instrument", call_.change);
     const TInstrument* instrument = Instrument();
     if (!instrument) return PledgeFails("Wrong instrument");
     const std::uint32_t id = pledges_[static_cast<std::size_t>(pledgeIndex_)].id;
     const repopledge::TValue v =
         repopledge::Value(*instrument, id, repoNetting_, CloseDate().value_or(0), entryedits::PiecesOf(c_.bound.Quantity),
                           repopledge::TermRule::WayExempts, repopledge::AmountRule::Exact);
-    if (!v.ok) return PledgeFails(v.marketPrice);
-    Set(c_.MarketPrice, v.marketPrice);
+    if (!v.valued) return PledgeFails(v.marketPrice);
+    Set(c_.MarketPrice, FloatToSpacedText(v.price, 4));
+    // A netting instrument's prices follow the valuation, also one of 0.
     if (repoNetting_) {
         CalcMarketPrice();
         CalcOpenPrice();
@@ -789,6 +802,7 @@ bool TRepoDlgModel::CalcPledge() {
         CalcRealRepoTax();
         CalcRepoInterval();
     }
+    if (!v.ok) return PledgeFails(v.marketPrice);
     Set(c_.bound.ZalogCnt, PiecesText(v.count));
     pledgeInstrId_ = static_cast<std::int32_t>(id);
     pledgePrice_ = v.price;
@@ -1049,8 +1063,10 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckPrices(const TInstrument& instr
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckQuantityAndSides(const TInstrument& instrument) {
     const std::optional<std::int64_t> quantity = WholeOf(c_.bound.Quantity);
+    // The multiple is judged on the number the text starts with, before the
+    // text itself is judged.
     const auto nominal = static_cast<std::int64_t>(std::trunc(instrument.Nominal));
-    if (quantity && nominal != 0 && *quantity % nominal != 0)
+    if (nominal != 0 && TextToInt(Text(c_.bound.Quantity)) % nominal != 0)
         return TCheckFailure{"Количество не кратно номиналу", "Quantity", false};
     if (!quantity) return TCheckFailure{Str(774), "Quantity", true};
     Set(c_.bound.Quantity, PlainInt(*quantity, false));
@@ -1067,7 +1083,8 @@ std::optional<TCheckFailure> TRepoDlgModel::CheckQuantityAndSides(const TInstrum
 }
 
 std::optional<TCheckFailure> TRepoDlgModel::CheckCloseAndPledge() {
-    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day)) return TCheckFailure{Str(766), "", false};
+    if (!GoodDate(c_.bound.Year, c_.bound.Month, c_.bound.Day, host_.TradeDate()))
+        return TCheckFailure{Str(766), "", false};
     if (avtRepo_) {
         CalcYield();
         if (Empty(c_.bound.Yield)) return TCheckFailure{Str(766), "Day", true};

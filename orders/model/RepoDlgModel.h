@@ -243,7 +243,7 @@ private:
     std::optional<std::int32_t> CloseDate() const;
     std::int32_t OpeningDate() const;
     std::optional<int> Days() const;
-    bool PledgeFails(const std::string& text);
+    bool PledgeFails(const std::string& text, bool keepChosen = false);
     //! A price-like edit left: no number is refused (the edit named gets
     //! the focus in a new order); a number of the base currency is shown
     //! with the instrument's decimals.

@@ -105,12 +105,14 @@ TValue Value(const TInstrument& instrument, std::uint32_t pledgeId, bool netting
     if (dtm - static_cast<int>(row->Rdays) - instrument.KredDays < 1 && !exempt) return Fails("Wrong DTM");
     TValue v;
     v.price = pledge->ValuationPrice(closeDate, instrument.KredDays, false);
+    v.valued = true;
+    v.marketPrice = "Wrong instrument";
     const double factor = repomath::ContractFactor(instrument.KorrSwiftCnt, instrument.Params.SwiftDiv);
     const double covered = amount == AmountRule::Exact
                                ? repomath::ContractAmount(factor, quantity, instrument.Params.Atom)
                                : repomath::PledgeAmount(factor, quantity, instrument.Params.Atom);
     const std::optional<std::int64_t> count = repomath::PledgeCount(covered, v.price);
-    if (!count || *count > 4294967295LL) return Fails("Wrong instrument");
+    if (!count || *count > 4294967295LL) return v;
     v.ok = true;
     v.marketPrice = FloatToSpacedText(v.price, 4);
     v.count = *count;

@@ -46,6 +46,9 @@ enum class AmountRule { Whole, Exact };
 
 struct TValue {
     bool ok = false;
+    //! The valuation price was reached: the instrument passed, and `price`
+    //! holds its price, whether a count follows from it or not.
+    bool valued = false;
     //! The valuation price with 4 decimals, or "Wrong instrument" / "Wrong DTM".
     std::string marketPrice;
     double price = 0;

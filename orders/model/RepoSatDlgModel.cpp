@@ -123,7 +123,8 @@ bool TRepoSatDlgModel::Setup() {
     ListPledges(*order);
     FillTrdAcc();
     SetCaptions();
-    // The heading takes the colour of the answer's direction once chosen.
+    // The heading names the instrument in the form's own colours, whatever
+    // the answer's direction.
     entryedits::DirectionHeading(state_, -1);
     ApplyView();
     return true;
@@ -267,11 +268,6 @@ void TRepoSatDlgModel::FillTrdAcc() {
 
 void TRepoSatDlgModel::TrdAccChange(int index) {
     accountIndex_ = index >= 0 && index < static_cast<int>(accounts_.size()) ? index : -1;
-}
-
-void TRepoSatDlgModel::MyDirectionClick() {
-    entryedits::DirectionHeading(state_, c_.MyDirection ? c_.MyDirection->ItemIndex() : -1);
-    ApplyView();
 }
 
 void TRepoSatDlgModel::NinsChange(int index) {

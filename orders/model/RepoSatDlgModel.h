@@ -79,8 +79,6 @@ public:
     // The form's handlers.
     void TrdAccChange(int index);
     void NinsChange(int index);
-    //! The answer's direction chosen: the heading takes its colour.
-    void MyDirectionClick();
     //! The rate entered or left, or the date changed: the answer's prices,
     //! volumes, yield and real rate again.
     void Recalc();

@@ -344,7 +344,7 @@ void TTransitDlgModel::NinsChange(int index) {
 
 // What the price, the yield, the quantity and the pledge work out: on an
 // automatic-repo market the pledge and the volumes, else the volume.
-void TTransitDlgModel::Recalc() {
+void TTransitDlgModel::Recalc(bool withYield) {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
     const double price = NumberOf(c_.bound.Price);
@@ -352,9 +352,14 @@ void TTransitDlgModel::Recalc() {
     if (avtRepo_) {
         CalcPledge();
         CalcCloseVolume();
-    } else if (price != 0 && quantity > 0) {
-        Set(c_.bound.VolContr,
-            FloatToSpacedText(instrument->CalcVolume(static_cast<std::uint32_t>(quantity), price), 2));
+    } else if (price != 0 && quantity != 0) {
+        // The volume of a quantity typed with a minus carries the minus: its
+        // bits read as a count of pieces would give thousands of millions.
+        const double volume =
+            instrument->CalcVolume(static_cast<std::uint32_t>(quantity < 0 ? -quantity : quantity), price);
+        Set(c_.bound.VolContr, FloatToSpacedText(quantity < 0 ? -volume : volume, 2));
+        if (withYield && state_.Visible("OpeningYield"))
+            Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(price), 4));
     }
     ApplyView();
 }
@@ -362,11 +367,7 @@ void TTransitDlgModel::Recalc() {
 void TTransitDlgModel::PriceChange() {
     if (!Focused("Price")) return;
     PriceLabel();
-    Recalc();
-    const TInstrument* instrument = Instrument();
-    const double price = NumberOf(c_.bound.Price);
-    if (instrument && !avtRepo_ && state_.Visible("OpeningYield") && price != 0)
-        Set(c_.OpeningYield, FloatToSpacedText(instrument->DohodFromPrice(price), 4));
+    Recalc(true);
 }
 
 void TTransitDlgModel::PriceLabel() {
@@ -501,7 +502,7 @@ std::optional<TCheckFailure> TTransitDlgModel::CheckExpiry() {
     if (filled == 0) return std::nullopt;
     if (const std::optional<std::int64_t> year = WholeOf(c_.bound.ExpYear); year && *year < 100)
         Set(c_.bound.ExpYear, std::to_string(*year == 99 ? 1999 : 2000 + *year));
-    if (!GoodDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) ||
+    if (!GoodDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay, host_.TradeDate()) ||
         PackedDate(c_.bound.ExpYear, c_.bound.ExpMonth, c_.bound.ExpDay) < host_.TradeDate())
         return TCheckFailure{Str(766), "", false};
     return std::nullopt;
@@ -629,8 +630,10 @@ std::optional<std::int32_t> TTransitDlgModel::PutExternTransit(const TExternTran
     // Any price but 0 goes: the server judges a price below 0.
     if (!std::isfinite(r.price) || std::fabs(r.price) < 0.00001) return esZeroQuantity;
     if (r.quantity <= 0 || r.quantity > 4294967295LL) return esZeroQuantity;
-    // The side the request gives: any other value than 0 is a sale.
-    const int direction = entryedits::TwoChoiceIndex(r.direction);
+    // A side other than buy or sell would send an order of a side the
+    // program never asked for.
+    if (r.direction != 0 && r.direction != 1) return esBadDirection;
+    const int direction = r.direction;
     try {
         call_ = TTransitCall{};
         call_.instrumentId = r.instrumentId;

@@ -138,7 +138,8 @@ private:
     void ResetPledge(const TInstrument& instrument, bool keep);
     void FillFirms();
     void FillTrdAcc();
-    void Recalc();
+    //! The price's change also shows the price's yield.
+    void Recalc(bool withYield = false);
     //! The price's label: the typed price as the instrument shows it.
     void PriceLabel();
     bool PriceWarnings();

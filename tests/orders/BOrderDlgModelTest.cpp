@@ -345,6 +345,35 @@ TEST_F(TwoSided, AnInstrumentGoneUnderTheDialogEndsIt) {
     EXPECT_TRUE(Requests().empty());
 }
 
+// An order changed, gone while the form was up, ends the dialog as the
+// instrument gone does; an obligation gone before the form opens opens
+// none. Nothing is sent about what no longer exists.
+TEST_F(TwoSided, AnOrderOrObligationGoneSendsNothing) {
+    EntryMarket::Create(OrderGroup, 950, 97,
+                        {{"Number", 17}, {"Direction", 1}, {"Price", 101.0}, {"Quantity", 10}, {"BPrice", 100.0},
+                         {"BQuantity", 10}, {"TrdAccId", Acc01}, {"BTrdAccId", Acc01}, {"VolContr", 1010.0},
+                         {"BVolContr", 1000.0}});
+    FindGroup(OrderGroup)->FindBOrder(950)->ItemToControls();
+    TDlgShow change;
+    change.change = true;
+    change.instrumentId = Share;
+    change.item = {OrderGroup, 950};
+    view.steps.push_back({[&] {
+                              b.BPrice.SetText("99.5");
+                              FindGroup(OrderGroup)->DeleteBOrderById(950, true);
+                          },
+                          1});
+    EXPECT_EQ(border.Show(change), 2);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{WrongIdText()}));
+    TDlgShow fromObligation;
+    fromObligation.instrumentId = Share;
+    fromObligation.source = {15, 909};
+    EXPECT_EQ(border.Show(fromObligation), 2);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{WrongIdText()}));
+    EXPECT_EQ(view.execs, 1);
+    EXPECT_TRUE(Requests().empty());
+}
+
 TEST_F(TwoSided, NothingGoesWhileLoggedOutAndTheInputStays) {
     host.loggedIn = false;
     Fill("101", "10", "100", "10");

@@ -126,6 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
                         Edit(&DirectFakes::Quantity, "150"), 0, "Количество не кратно номиналу"},
         DirectCheckCase{"AMultipleOfTheNominal", Both(ChangeSector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
                         Edit(&DirectFakes::Quantity, "200"), 0},
+        // The multiple is judged on the number the text starts with, before
+        // the text itself is.
+        DirectCheckCase{"NotAMultipleBeforeALetter", Both(ChangeSector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
+                        Edit(&DirectFakes::Quantity, "150x"), 0, "Количество не кратно номиналу"},
+        DirectCheckCase{"NotAMultipleWithAMinus", Both(ChangeSector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
+                        Edit(&DirectFakes::Quantity, "-150"), 0, "Количество не кратно номиналу"},
+        DirectCheckCase{"AMultipleBeforeAPointIsThenNoVolume",
+                        Both(ChangeSector({{"Clearing", 1}}), Instr("Nominal", 100.0)),
+                        Edit(&DirectFakes::Quantity, "200.5"), 774},
         DirectCheckCase{"NominalBelowOneChecksNothing", Both(ChangeSector({{"Clearing", 1}}), Instr("Nominal", 0.5)),
                         Edit(&DirectFakes::Quantity, "150"), 0},
         DirectCheckCase{"PreciousMetalBelow32", ChangeSector({{"Name", "Futures_PM"}}), Edit(&DirectFakes::Quantity, "31"),
@@ -506,6 +515,46 @@ TEST_F(DirectDlg, TheMoneyVolumeDividesByTheWholeDivisor) {
         direct.Show(NewDirect());
     }
     EXPECT_EQ(directView.execs, 3);
+}
+
+// A quantity typed with a minus gives a volume with a minus, not the
+// volume of the four thousand million pieces its bits would make.
+TEST_F(DirectDlg, ANegativeQuantityGivesANegativeContractVolume) {
+    TypeDirect([this] {
+        d.Price.SetText("150.50");
+        d.Quantity.SetText("-5");
+        direct.QuantityChange();
+        EXPECT_EQ(d.VolContr.Text(), "-752.50");
+        d.Quantity.SetText("5");
+        direct.QuantityChange();
+        EXPECT_EQ(d.VolContr.Text(), "752.50");
+    }, 2);
+    direct.Show(NewDirect());
+}
+
+// Leaving a commission edit judges its text as a float text only: digits,
+// minuses and one point pass and are shown as the number they start with.
+TEST_F(DirectDlg, LeavingACommissionEditJudgesItsTextAsAFloatText) {
+    struct Case {
+        bool percent;
+        const char* typed;
+        bool good;
+        const char* after;
+    };
+    const Case cases[] = {
+        {true, "1-5", true, "1.0000"},   {true, "0.25", true, "0.2500"}, {true, "", false, ""},
+        {true, "1.5.1", false, "1.5.1"}, {true, "1,5", false, "1,5"},    {false, "1-5", true, "1.00"},
+        {false, "12.5", true, "12.50"},  {false, "1,5", false, "0"},     {false, "", false, "0"},
+    };
+    TypeDirect([&] {
+        for (const Case& c : cases) {
+            fakes::Edit& edit = c.percent ? d.ComissPrc : d.Comission;
+            edit.SetText(c.typed);
+            EXPECT_EQ(c.percent ? direct.ComissPrcExit() : direct.ComissionExit(), c.good) << c.typed;
+            EXPECT_EQ(edit.Text(), c.after) << c.typed;
+        }
+    }, 2);
+    direct.Show(NewDirect());
 }
 
 TEST_F(DirectDlg, TheCommissionPairFollowsWhicheverIsTyped) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/Numbers.h"
 #include "core/Str.h"
 #include "core/UserKind.h"
 #include "tests/orders/QuoteEntry.h"
@@ -183,6 +184,34 @@ TEST_F(Obligation, AnEditSendsOnlyWhatChangedAndOnlyStaffChangeTheBoxes) {
 // The chosen firm or instrument deleted by the server while the form is up:
 // OK says so and lists them again without it, so nothing goes out for it;
 // the form stays with the other choice kept.
+// The obligation edited gone while the form was up ends the dialog with
+// the message of a request about what no longer exists; logged out, the
+// form says so and stays with what was typed. Neither sends anything.
+TEST_F(Obligation, NothingGoesForAnEditedObligationGoneOrWhileLoggedOut) {
+    struct Case {
+        bool gone;
+        std::string shown;
+        int execs;
+    };
+    for (const Case& c : {Case{true, WrongIdText(), 1}, Case{false, TOrderDlgModel::NotConnectedText(), 2}}) {
+        EntryMarket::Create(15, 901, 95, {{"InstrId", Share}, {"FirmId", Alfa}, {"MinQty", 100}, {"SpredPC", 1.0}});
+        FindItem(wtMMQuots, 901)->ItemToControls();
+        host.loggedIn = c.gone;
+        ntradeView.execs = 0;
+        ntradeView.steps.push_back({[&] {
+                                        n.MinQty.SetText("2 000");
+                                        if (c.gone) EntryMarket::Delete(15, 901);
+                                    },
+                                    1});
+        ntradeView.steps.push_back({[this] { EXPECT_EQ(TextToInt(n.MinQty.Text()), 2000) << "the input stays"; }, 2});
+        EXPECT_EQ(ntrade.ShowModal({15, 901}, Alfa), 2);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.shown});
+        EXPECT_EQ(ntradeView.execs, c.execs);
+        EXPECT_TRUE(Requests().empty());
+        ntradeView.steps.clear();
+    }
+}
+
 struct ObligationGoneCase {
     const char* name;
     std::uint32_t gid, id;

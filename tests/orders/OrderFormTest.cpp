@@ -728,14 +728,20 @@ TEST_F(OrderForm, TheRepoDealsCommissionTakesOnlyAnAmountPasted) {
     }
 }
 
-// The rate of a repo order's answer is checked as it is left: "1x2" and Tab
-// give the price message, and the focus goes back to the rate.
-TEST_F(OrderForm, TheRepoAnswersRateIsCheckedAsItIsLeft) {
+//! The repo markets and BETA's offer 5301 to ALFA: a sell of 1 000 at 100
+//! closing at 100.85 on 14.04.2025.
+void CreateRepoOffer() {
     CreateRepoMarkets(100.0);
     EntryMarket::Create(RepoOrders, 5301, 77,
                         {{"Number", 91}, {"Direction", 1}, {"Price", 100.0}, {"Quantity", 1000}, {"ClosePrice", 100.85},
                          {"CloseDate", 2025 << 16 | 4 << 8 | 14}, {"FromFirmId", static_cast<int>(RepoBeta)},
                          {"ToFirmId", static_cast<int>(RepoAlfa)}});
+}
+
+// The rate of a repo order's answer is checked as it is left: "1x2" and Tab
+// give the price message, and the focus goes back to the rate.
+TEST_F(OrderForm, TheRepoAnswersRateIsCheckedAsItIsLeft) {
+    CreateRepoOffer();
     TRepoSatDlg& sat = dialogs.RepoSatForm();
     QLineEdit* rate = nullptr;
     bool refocused = false;
@@ -756,6 +762,28 @@ TEST_F(OrderForm, TheRepoAnswersRateIsCheckedAsItIsLeft) {
     EXPECT_EQ(boxes.shown[0].text, Str(768));
     EXPECT_EQ(rate->text().toStdString(), "1x2");
     EXPECT_TRUE(refocused);
+    EXPECT_TRUE(market->Creates().empty());
+}
+
+// The answer's direction clicked leaves the heading in the form's own
+// colours.
+TEST_F(OrderForm, TheRepoAnswersDirectionLeavesTheHeadingsColours) {
+    CreateRepoOffer();
+    TRepoSatDlg& sat = dialogs.RepoSatForm();
+    std::vector<std::optional<std::uint32_t>> backgrounds;
+    QTimer::singleShot(0, &sat, [&] {
+        auto* direction = sat.findChild<RadioGroup*>("MyDirection");
+        ASSERT_NE(direction, nullptr);
+        backgrounds.push_back(sat.Model().State().Get("Instrument").background);
+        for (QAbstractButton* button : direction->findChildren<QAbstractButton*>()) {
+            button->click();
+            backgrounds.push_back(sat.Model().State().Get("Instrument").background);
+        }
+        sat.reject();
+    });
+    EXPECT_EQ(dialogs.ShowRepoSatDlg({RepoOrders, 5301}), 2);
+    ASSERT_EQ(backgrounds.size(), 3u);
+    for (const auto& background : backgrounds) EXPECT_EQ(background, std::optional<std::uint32_t>(entrycolors::ButtonFace));
     EXPECT_TRUE(market->Creates().empty());
 }
 

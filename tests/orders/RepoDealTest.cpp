@@ -224,6 +224,60 @@ TEST_F(RepoDealEntry, ADealsViewShowsTheDealsOwnPrices) {
     }
 }
 
+// A deal's yield runs from the deal's opening date; an opening date that
+// makes no date gives none, not one from the trading date.
+TEST_F(RepoDealEntry, ADealsYieldNeedsItsOpeningDate) {
+    TDeal* deal = Deal(Kztk, false);
+    struct Case {
+        const char* day;
+        const char* month;
+    };
+    repoView.steps.push_back({[this] {
+                                  EXPECT_FALSE(r.Yield.text.empty()) << "from the deal's own opening date";
+                                  for (const Case c : {Case{"", "3"}, Case{"31", "2"}}) {
+                                      r.Yield.SetText("x");
+                                      r.DayOp.SetText(c.day);
+                                      r.MonthOp.SetText(c.month);
+                                      repo.CalcYield();
+                                      EXPECT_EQ(r.Yield.text, "") << c.day << "." << c.month;
+                                  }
+                              },
+                              2});
+    deal->Properties();
+    EXPECT_EQ(repoView.execs, 1);
+}
+
+// A deal's account change shown with the deal's pledge: a pledge chosen in
+// the list that no longer values (its instrument gone) is no longer named;
+// with none chosen in the list the deal's own stays.
+TEST_F(RepoDealEntry, AnAccountChangeNamesNoPledgeThatFailsToValue) {
+    CreatePledgeBonds();
+    Deal(Kztk7, false, 5, 990.0);
+    struct Case {
+        std::int32_t dealPledge;
+        std::int32_t after;
+    };
+    for (const Case c : {Case{static_cast<std::int32_t>(Bond8), 0}, Case{12345, 12345}}) {
+        *repo.Binding().CollInstrId = c.dealPledge;
+        TDlgShow show;
+        show.mode = 2;
+        show.change = true;
+        show.instrumentId = Kztk7;
+        show.source = {AutoDeals, DealId};
+        std::int32_t after = -1;
+        repoView.steps.push_back({[this, &after] {
+                                      if (repo.PledgeIndex() >= 0) EntryMarket::Delete(421, Bond8);
+                                      repo.CalcPledge();
+                                      after = *repo.Binding().CollInstrId;
+                                      EXPECT_EQ(r.ZalogCnt.text, "0");
+                                      EXPECT_EQ(r.MarketPrice.text, "Wrong instrument");
+                                  },
+                                  2});
+        EXPECT_EQ(repo.Show(show), 2);
+        EXPECT_EQ(after, c.after) << c.dealPledge;
+    }
+}
+
 struct PledgeCase {
     const char* name;
     bool obligation;

@@ -15,6 +15,7 @@
 #include "core/Str.h"
 #include "market/ExternStatus.h"
 #include "market/Valuation.h"
+#include "orders/model/EntryEdits.h"
 #include "orders/model/RepoDlgModel.h"
 #include "tests/orders/DirectEntry.h"
 #include "tests/orders/RepoEntry.h"
@@ -166,9 +167,39 @@ INSTANTIATE_TEST_SUITE_P(
                         f.Month.SetText("3");
                     },
                     766, "", "Day"},
+        // 29 February of a leap year the trading date's next twelve months
+        // do not hold: the date is said, the focus stays.
+        RefusalCase{"CloseOnALeapDayBeyondTheYear",
+                    [](RepoFakes& f, TRepoDlgModel&) {
+                        f.Day.SetText("29");
+                        f.Month.SetText("2");
+                        f.Year.SetText("2028");
+                    },
+                    766, "", ""},
         RefusalCase{"CloseTooPrecise", [](RepoFakes& f, TRepoDlgModel&) { f.ClosePrice.SetText("100.123456"); }, 768,
                     "", "ClosePrice"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The date check of the dialogs' OK takes 29 February only in a leap year
+// whose 29 February lies within the twelve months after the trading date.
+TEST(DateCheck, A29FebruaryNeedsALeapYearWithinTheTradingYear) {
+    struct Case {
+        std::int32_t trade;
+        const char* day;
+        const char* year;
+        bool good;
+    };
+    constexpr std::int32_t march2025 = 2025 << 16 | 3 << 8 | 14, march2027 = 2027 << 16 | 3 << 8 | 1;
+    for (const Case c : {Case{march2025, "29", "2028", false}, Case{march2027, "29", "2028", true},
+                         Case{march2027, "29", "2027", false}, Case{march2025, "28", "2028", true},
+                         Case{march2027, "30", "2028", false}}) {
+        fakes::Edit year, month, day;
+        year.SetText(c.year);
+        month.SetText("2");
+        day.SetText(c.day);
+        EXPECT_EQ(entryedits::GoodDate(&year, &month, &day, c.trade), c.good) << c.day << ".02." << c.year << " on " << c.trade;
+    }
+}
 
 // The opening leg's volume is VolContr's: the form's own volume edit stays
 // hidden, so no second, always empty "Opening volume" is shown or tabbed to.
@@ -210,12 +241,66 @@ TEST_F(RepoEntry, TheCloseVolumeIsTheQuantityAtTheClosePrice) {
     EXPECT_EQ(sent.Real("CloseVolume"), 100850.0);
 }
 
+// The multiple is judged on the number the quantity's text starts with,
+// before the text itself is.
 TEST_F(RepoEntry, AQuantityNotAMultipleOfTheNominalIsRefused) {
     Change(221, Kztk, 48, {{"Nominal", 100.0}});
-    TypeRepo([this] { r.Quantity.SetText("150"); });
-    EXPECT_EQ(repo.Show(NewRepo()), 2);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Количество не кратно номиналу"});
-    EXPECT_TRUE(Creates().empty());
+    const std::pair<const char*, std::string> cases[] = {{"150", "Количество не кратно номиналу"},
+                                                         {"150x", "Количество не кратно номиналу"},
+                                                         {"-150", "Количество не кратно номиналу"},
+                                                         {"200.5", Str(774)}};
+    for (const auto& [typed, shown] : cases) {
+        const std::string text = typed;
+        TypeRepo([this, text] { r.Quantity.SetText(text); });
+        EXPECT_EQ(repo.Show(NewRepo()), 2) << typed;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{shown}) << typed;
+        EXPECT_TRUE(Creates().empty());
+    }
+}
+
+// A quantity typed with a minus gives an opening volume with a minus, not
+// the volume of the four thousand million pieces its bits would make.
+TEST_F(RepoEntry, ANegativeQuantityGivesANegativeVolume) {
+    TypeRepo(
+        [this] {
+            r.Quantity.SetText("-10");
+            repo.QuantityChange();
+            EXPECT_EQ(r.VolContr.text, "-1 000.00");
+        },
+        2);
+    repo.Show(NewRepo());
+    EXPECT_EQ(repoView.execs, 1);
+}
+
+// A netting instrument's prices follow its pledge's valuation, also when
+// that comes to 0: the pledge is then refused, and the prices show the 0
+// rather than the last pledge's.
+TEST_F(RepoEntry, ANettingPledgeValuedAtZeroStillMovesThePrices) {
+    CreatePledgeBonds();
+    // A margin bond valued for the ordinary repo's sector at its average
+    // price of 100.
+    constexpr std::uint32_t BondN = 1516;
+    Create(11, 9003, 84, {{"NGroup", 7}, {"Nway", 2}, {"Rdays", 1}, {"SectorId", 210}, {"GroupId", 0}});
+    Create(421, BondN, 48,
+           {{"Name", "BONDN"}, {"State", 3}, {"VisualPrecision", 4}, {"Atom", 1}, {"Kurs", 1.0}, {"KorrSwiftCnt", 1.0},
+            {"KorrSwiftPrc", 1.0}, {"AverPrice", 100.0}, {"MarketGroupI", 7}, {"MarzhEnbd", 1},
+            {"CloseDate", 2025 << 16 | 6 << 8 | 22}});
+    RebuildValuationTable(CurrentSession()->RootGroups);
+    Change(221, Kztk, 48, {{"RepoNetting", 1}});
+    repoView.steps.push_back({[this] {
+                                  r.Quantity.SetText("1000");
+                                  repo.QuantityChange();
+                                  repo.NinsChange(PledgeIndex(BondN));
+                                  EXPECT_EQ(r.MarktPrice.text, "100.0000");
+                                  Change(421, BondN, 48, {{"AverPrice", 0.0}});
+                                  repo.NinsChange(PledgeIndex(BondN));
+                                  EXPECT_EQ(r.MarktPrice.text, "0.0000");
+                                  EXPECT_EQ(r.MarketPrice.text, "Wrong instrument");
+                                  EXPECT_EQ(r.ZalogCnt.text, "0");
+                              },
+                              2});
+    repo.Show(NewRepo());
+    EXPECT_EQ(repoView.execs, 1);
 }
 
 // A sell of 100 KZTK_7 at the rate of 12.5 %, without a pledge, as it goes

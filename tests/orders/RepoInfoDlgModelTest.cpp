@@ -234,6 +234,32 @@ TEST_F(ObligationChange, AConfirmingUserSendsNothing) {
     EXPECT_TRUE(changes->changes.empty());
 }
 
+// The obligation gone while either dialog was up (met or closed meanwhile):
+// OK says so and ends the dialog; nothing is sent about what is no more.
+TEST_F(ObligationChange, AnObligationGoneWhileTheFormIsUpSendsNothing) {
+    testenv::SetUserType(utTrader);
+    for (const bool prolongation : {true, false}) {
+        if (!FindItem(wtRepoInfo, Obligation))
+            Create(RepoGid, Obligation, TRepoInfo::Type,
+                   {{"InstrumentId", static_cast<int>(Share)}, {"Quantity", 100}, {"OpenDealNumber", 9100},
+                    {"BuyerFirmId", 1010}, {"SellerFirmId", 1020}, {"ClosePrice", 100.5},
+                    {"CloseDate", D(2025, 3, 20)}});
+        view.steps.push_back({[this] {
+            f.DayS.SetText("5");
+            f.MonthS.SetText("4");
+            f.YearS.SetText("2025");
+            f.ClosePriceS.SetText("101.25");
+            f.ClosePrice.SetText("100.75");
+            EntryMarket::Delete(RepoGid, Obligation);
+        }});
+        if (prolongation) Repo().Prolong(0);
+        else Repo().Properties();
+        EXPECT_EQ(obligationDialogs.result, 2) << prolongation;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{WrongIdText()}) << prolongation;
+        EXPECT_TRUE(changes->changes.empty()) << prolongation;
+    }
+}
+
 struct InfoCase {
     const char* name;
     const char* price;

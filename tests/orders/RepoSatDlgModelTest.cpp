@@ -232,9 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
         SatRefusal{"NoAccount", [](SatFakes&, TRepoSatDlgModel& m) { m.TrdAccChange(-1); }, 759, "TrdAcc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The heading shows the answer's direction once it is chosen, dark letters
-// on the form's face before: never the offer's colour under a buy.
-TEST_F(RepoSatisfaction, TheHeadingTakesTheColourOfTheAnswer) {
+// The heading names the instrument in dark letters on the form's face,
+// whichever direction the answer takes.
+TEST_F(RepoSatisfaction, TheHeadingTakesNoDirectionsColour) {
     OfferOf(100.125, 100.95);
     std::vector<std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>>> seen;
     auto look = [this, &seen] {
@@ -245,7 +245,6 @@ TEST_F(RepoSatisfaction, TheHeadingTakesTheColourOfTheAnswer) {
                                  look();
                                  for (int direction : {0, 1}) {
                                      s.MyDirection.SetItemIndex(direction);
-                                     sat.MyDirectionClick();
                                      look();
                                  }
                              },
@@ -253,8 +252,33 @@ TEST_F(RepoSatisfaction, TheHeadingTakesTheColourOfTheAnswer) {
     sat.ShowModal(OfferItem());
     using C = std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>>;
     EXPECT_EQ(seen, (std::vector<C>{{entrycolors::ButtonFace, entrycolors::WindowText},
-                                    {entrycolors::Green, entrycolors::White},
-                                    {entrycolors::Red, entrycolors::White}}));
+                                    {entrycolors::ButtonFace, entrycolors::WindowText},
+                                    {entrycolors::ButtonFace, entrycolors::WindowText}}));
+}
+
+// The offer gone while the form was up (met, withdrawn) ends the dialog
+// with the message of a request about what no longer exists; logged out,
+// the form says so and stays with the answer typed. Neither sends.
+TEST_F(RepoSatisfaction, NothingGoesForAnOfferGoneOrWhileLoggedOut) {
+    struct Case {
+        bool gone;
+        std::string shown;
+        int execs;
+    };
+    for (const Case& c : {Case{true, WrongIdText(), 1}, Case{false, TOrderDlgModel::NotConnectedText(), 2}}) {
+        OfferOf(100.125, 100.95);
+        host.loggedIn = c.gone;
+        satView.execs = 0;
+        Answer([&] {
+            if (c.gone) EntryMarket::Delete(RepoOrders, Offer);
+        });
+        satView.steps.push_back({[this] { EXPECT_EQ(s.MyQuantity.text, "1000") << "the answer stays"; }, 2});
+        EXPECT_EQ(sat.ShowModal(OfferItem()), 2);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.shown});
+        EXPECT_EQ(satView.execs, c.execs);
+        EXPECT_TRUE(Creates().empty());
+        satView.steps.clear();
+    }
 }
 
 TEST_F(RepoSatisfaction, RejectSendsNothing) {

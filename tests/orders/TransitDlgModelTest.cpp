@@ -177,6 +177,55 @@ TEST_F(TransitEntry, ATransitOrderGoesOutSignedWithTheValuesItShows) {
     EXPECT_EQ(signer.signed_[0], "1003=S=100.500000=10=1005.000000=1501=1020=0=0=0=");
 }
 
+// The yield of the price typed is shown once a quantity is there too, as
+// the volume is.
+TEST_F(TransitEntry, ThePricesYieldWaitsForAQuantity) {
+    Change(InstrumentGroup, Share, 48, {{"Dohod", 1}});
+    transitView.steps.push_back({[this] {
+                                     EXPECT_TRUE(transit.State().Visible("OpeningYield"));
+                                     t.Direction.SetItemIndex(1);
+                                     transit.DirectionClick();
+                                     transit.SetFocused("Price");
+                                     t.Price.SetText("100.5");
+                                     transit.PriceChange();
+                                     EXPECT_EQ(t.OpeningYield.text, "") << "no quantity yet";
+                                     EXPECT_EQ(t.VolContr.text, "");
+                                     t.Volume.SetText("10");
+                                     transit.PriceChange();
+                                     EXPECT_NE(t.OpeningYield.text, "");
+                                     EXPECT_NE(t.VolContr.text, "");
+                                 },
+                                 2});
+    transit.Show(Share, -1, 0);
+    EXPECT_EQ(transitView.execs, 1);
+}
+
+// The instrument gone while the form was up ends the dialog with the
+// message of a request about what no longer exists; logged out, the form
+// says so and stays with what was typed. Neither sends anything.
+TEST_F(TransitEntry, NothingGoesForAnInstrumentGoneOrWhileLoggedOut) {
+    struct Case {
+        bool gone;
+        std::string shown;
+        int execs;
+    };
+    for (const Case& c : {Case{true, WrongIdText(), 1}, Case{false, TOrderDlgModel::NotConnectedText(), 2}}) {
+        host.loggedIn = c.gone;
+        if (c.gone) Create(InstrumentGroup, 1099, 48, {{"Name", "GONE1"}, {"State", 3}});
+        const std::uint32_t instrument = c.gone ? 1099 : Share;
+        transitView.execs = 0;
+        TypeTransit([&] {
+            if (c.gone) EntryMarket::Delete(InstrumentGroup, 1099);
+        });
+        transitView.steps.push_back({[this] { EXPECT_EQ(t.Price.text, "100.50") << "the input stays"; }, 2});
+        EXPECT_EQ(transit.Show(instrument, -1, 0), 2);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{c.shown});
+        EXPECT_EQ(transitView.execs, c.execs);
+        EXPECT_TRUE(Creates().empty());
+        transitView.steps.clear();
+    }
+}
+
 // A price or a quantity is its digits, the blanks between them skipped.
 TEST_F(TransitEntry, ThePriceAndTheQuantityAreTheirDigits) {
     TypeTransit([this] {
@@ -515,7 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExternCase{"PriceShownAsZero", Request([](TExternTransit& r) { r.price = 0.001; }), esZeroQuantity},
         ExternCase{"QuantityZero", Request([](TExternTransit& r) { r.quantity = 0; }), esZeroQuantity},
         ExternCase{"QuantityNegative", Request([](TExternTransit& r) { r.quantity = -5; }), esZeroQuantity},
-        ExternCase{"NoDirection", Request([](TExternTransit& r) { r.direction = -1; }), std::nullopt},
+        // A side other than buy or sell is no side the program asked for.
+        ExternCase{"NoDirection", Request([](TExternTransit& r) { r.direction = -1; }), esBadDirection},
+        ExternCase{"DirectionTwo", Request([](TExternTransit& r) { r.direction = 2; }), esBadDirection},
         ExternCase{"UnknownAccount", Request([](TExternTransit& r) { r.account = "acc-02"; }), esNoAccount},
         ExternCase{"UnknownInstrument", Request([](TExternTransit& r) { r.instrumentId = 4242; }), 2000},
         // Without a pledge: the server answers it.
@@ -536,14 +587,14 @@ TEST_F(TransitEntry, AnOutsideTransitOfAUserWithoutTheLibraryIsNotCarriedOut) {
 }
 
 // Any price but 0 goes out, one below 0 too: the server judges it. The side
-// is the program's, any other value than 0 a sale.
+// is the program's.
 TEST_F(TransitEntry, AnOutsideTransitGoesOutAtItsOwnPriceAndSide) {
     struct Case {
         int direction;
         double price;
         int sentDirection;
     };
-    for (const Case c : {Case{2, -12.5, 1}, Case{-1, 99.75, 1}, Case{0, -0.5, 0}, Case{1, 99.75, 1}}) {
+    for (const Case c : {Case{1, -12.5, 1}, Case{0, -0.5, 0}, Case{1, 99.75, 1}}) {
         ASSERT_EQ(transit.PutExternTransit(Request([&](TExternTransit& r) {
                       r.direction = c.direction;
                       r.price = c.price;
