@@ -21,6 +21,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,22 @@ namespace {
 
 // How many labels the x axis shows at most; the others are left out.
 constexpr int MaxAxisLabels = 12;
+
+// Unseen points whose labels are the value marks of a series that draws
+// none of its own; the labels show while "Marks" is checked.
+QScatterSeries* ValueMarks(QChart* chart, const char* name, QAbstractAxis* x, QAbstractAxis* y) {
+    auto* marks = new QScatterSeries(chart);
+    marks->setObjectName(name);
+    marks->setColor(Qt::transparent);
+    marks->setBorderColor(Qt::transparent);
+    marks->setMarkerSize(1);
+    marks->setPointLabelsFormat("@yPoint");
+    marks->setPointLabelsClipping(false);
+    chart->addSeries(marks);
+    marks->attachAxis(x);
+    marks->attachAxis(y);
+    return marks;
+}
 
 // The volume axis steps by 1, 2 or 5 times a power of ten, a whole number
 // at the least, so that no two of its whole-number labels read the same.
@@ -200,6 +217,7 @@ void TGrafOpt::Build() {
     priceChart_->addAxis(priceY_, Qt::AlignLeft);
     priceLine_->attachAxis(priceX_);
     priceLine_->attachAxis(priceY_);
+    candleMarks_ = ValueMarks(priceChart_, "CandleMarks", positionX_, priceY_);
     // The candles join the chart when they are switched on.
     ShowCandles(false);
 
@@ -226,6 +244,7 @@ void TGrafOpt::Build() {
     volumeChart_->addAxis(volumeY_, Qt::AlignRight);
     volumeBar_->attachAxis(volumeX_);
     volumeBar_->attachAxis(volumeY_);
+    volumeMarks_ = ValueMarks(volumeChart_, "VolumeMarks", volumeX_, volumeY_);
 
     priceView_ = new QChartView(priceChart_, this);
     volumeView_ = new QChartView(volumeChart_, this);
@@ -255,7 +274,10 @@ void TGrafOpt::Build() {
         priceChart_->setDropShadowEnabled(on);
         volumeChart_->setDropShadowEnabled(on);
     });
-    connect(Marks, &QCheckBox::toggled, this, [this](bool on) { priceLine_->setPointLabelsVisible(on); });
+    connect(Marks, &QCheckBox::toggled, this, [this](bool on) {
+        for (QXYSeries* series : std::initializer_list<QXYSeries*>{priceLine_, candleMarks_, volumeMarks_})
+            series->setPointLabelsVisible(on);
+    });
     connect(PointerBox, &QCheckBox::toggled, this, [this](bool on) { priceLine_->setPointsVisible(on); });
     connect(LastPrc, &QCheckBox::toggled, this, [this](bool on) { priceLine_->setVisible(on); });
     connect(Candles, &QCheckBox::toggled, this, &TGrafOpt::ShowCandles);
@@ -317,6 +339,7 @@ void TGrafOpt::ShowCandles(bool on) {
     // A candle series drawn by Qt Charts stays on screen whatever its
     // visibility says: it leaves the chart instead, keeping its candles.
     candle_->setVisible(on);
+    candleMarks_->setVisible(on);
     const bool inChart = priceChart_->series().contains(candle_);
     if (on == inChart) return;
     if (!on) {
@@ -423,6 +446,8 @@ void TGrafOpt::ClearSeries() {
     priceLine_->clear();
     candle_->clear();
     volumeBar_->clear();
+    candleMarks_->clear();
+    volumeMarks_->clear();
     maxX_ = -1;
     minPrice_ = maxPrice_ = maxVolume_ = 0;
     for (const QString& label : priceX_->categoriesLabels()) priceX_->remove(label);
@@ -445,12 +470,14 @@ void TGrafOpt::AddBucket(const TChartBucket& bucket) {
 void TGrafOpt::Flush() {
     flushDue_ = false;
     if (pending_.empty()) return;
-    QList<QPointF> points;
+    QList<QPointF> points, closes, volumes;
     QList<QCandlestickSet*> candles, bars;
     points.reserve(static_cast<qsizetype>(pending_.size()));
     for (const TChartBucket& b : pending_) {
         const bool first = maxX_ < 0 && points.isEmpty();
         points.append(QPointF(b.x, b.price));
+        closes.append(QPointF(b.x, b.close));
+        volumes.append(QPointF(b.x, b.volume));
         candles.append(new QCandlestickSet(b.open, b.high, b.low, b.close, b.x));
         bars.append(new QCandlestickSet(0, b.volume, 0, b.volume, b.x));
         labels_.emplace_back(b.x, b.label);
@@ -465,6 +492,8 @@ void TGrafOpt::Flush() {
     priceLine_->append(points);
     candle_->append(candles);
     volumeBar_->append(bars);
+    candleMarks_->append(closes);
+    volumeMarks_->append(volumes);
 
     const double margin = std::max((maxPrice_ - minPrice_) * 0.05, 0.01);
     priceY_->setRange(minPrice_ - margin, maxPrice_ + margin);

@@ -22,6 +22,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
+class QScatterSeries;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -64,6 +65,10 @@ public:
     QLineSeries* PriceLine() const { return priceLine_; }
     QCandlestickSeries* VolumeBar() const { return volumeBar_; }
     QCandlestickSeries* Candle() const { return candle_; }
+    //! The value marks of the candles (their close) and of the volume bars:
+    //! candle series draw no labels, so unseen points carry them.
+    QScatterSeries* CandleMarks() const { return candleMarks_; }
+    QScatterSeries* VolumeMarks() const { return volumeMarks_; }
     QChartView* PriceView() const { return priceView_; }
     QChartView* VolumeView() const { return volumeView_; }
     QValueAxis* VolumeAxis() const { return volumeY_; }
@@ -129,6 +134,8 @@ private:
     QLineSeries* priceLine_ = nullptr;
     QCandlestickSeries* candle_ = nullptr;
     QCandlestickSeries* volumeBar_ = nullptr;
+    QScatterSeries* candleMarks_ = nullptr;
+    QScatterSeries* volumeMarks_ = nullptr;
     QCategoryAxis* priceX_ = nullptr;
     QValueAxis* positionX_ = nullptr;
     QValueAxis* priceY_ = nullptr;

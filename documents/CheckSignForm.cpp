@@ -57,13 +57,11 @@ void TFCheckSignPDF::closeEvent(QCloseEvent* e) {
     QDialog::closeEvent(e);
 }
 
-void TFCheckSignPDF::Start() {
+int TFCheckSignPDF::ShowModal() {
     // The activation that showing brings is this run's, not a return.
     awayIdle_ = false;
-    show();
-    raise();
-    activateWindow();
-    FormActivate();
+    QTimer::singleShot(0, this, &TFCheckSignPDF::FormActivate);
+    return exec();
 }
 
 void TFCheckSignPDF::FormActivate() {

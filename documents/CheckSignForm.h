@@ -2,8 +2,9 @@
 // TFCheckSignPDF: "Проверка электронной подписи". Checks the detached
 // signatures of every document of a folder of received documents and
 // writes what it found, one line per document and per signature, then the
-// statistics. The run goes one signature at a time from the event loop, so
-// the window stays live; closing the window stops it. Coming back to the
+// statistics. The window is modal; the run goes one signature at a time
+// from the event loop, so the window stays live; closing the window stops
+// it. Coming back to the
 // window from another one runs the check again from the start; coming back
 // from the run's own boxes and certificate waits does not.
 #include <QDialog>
@@ -25,8 +26,9 @@ public:
     void SetFolder(const std::string& folder) { DocumentFolder = folder; }
     //! Clears the text and starts a run (unless one is under way).
     void FormActivate();
-    //! Shows the window and runs the check of the folder.
-    void Start();
+    //! Shows the window modally and, once it is up, runs the check of the
+    //! folder; returns the modal result.
+    int ShowModal();
     bool Running() const { return running_; }
 
     std::string DocumentFolder;

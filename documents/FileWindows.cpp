@@ -49,10 +49,9 @@ void TFileWindows::ShowLocalDocuments() {
 
 void TFileWindows::ShowLocal(bool fromServer, std::chrono::year_month_day date, bool common) {
     if (!localHost_) return;
-    if (!localFiles_) {
-        localFiles_ = new TFIncomingDocPDF(*localHost_);
-        localFiles_->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    // One window from its first showing on: its date, kind and folder
+    // stay from one showing to the next.
+    if (!localFiles_) localFiles_ = new TFIncomingDocPDF(*localHost_);
     localFiles_->ShowDocuments(fromServer, date, common);
 }
 

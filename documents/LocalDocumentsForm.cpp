@@ -76,7 +76,18 @@ std::string TFIncomingDocPDF::Selected() const {
     return item ? item->text().toStdString() : std::string();
 }
 
-void TFIncomingDocPDF::ShowDocuments(bool fromServer, std::chrono::year_month_day date, bool common) {
+int TFIncomingDocPDF::ShowDocuments(bool fromServer, std::chrono::year_month_day date, bool common) {
+    Prepare(fromServer, date, common);
+    // Already up (a download's question answered while the window is
+    // shown): it shows the listing asked for.
+    if (isVisible()) {
+        raise();
+        return result();
+    }
+    return exec();
+}
+
+void TFIncomingDocPDF::Prepare(bool fromServer, std::chrono::year_month_day date, bool common) {
     if (fromServer) {
         FileMonthCalendar->setSelectedDate(DateOf(date));
         RadioType[common ? localdocs::Common : localdocs::Reports]->setChecked(true);
@@ -85,9 +96,6 @@ void TFIncomingDocPDF::ShowDocuments(bool fromServer, std::chrono::year_month_da
     }
     BitBtnView->setEnabled(false);
     ListRefresh();
-    show();
-    raise();
-    activateWindow();
 }
 
 void TFIncomingDocPDF::ListRefresh() {
@@ -116,11 +124,7 @@ void TFIncomingDocPDF::ListBoxFilesNamesClick() {
 void TFIncomingDocPDF::BitBtnViewClick() {
     const std::string name = Selected();
     if (name.empty() || CountersignPending()) return;
-    try {
-        View(name);
-    } catch (const std::exception& e) {
-        MsgBox(e.what());
-    }
+    View(name);
 }
 
 void TFIncomingDocPDF::View(const std::string& name) {
@@ -147,11 +151,7 @@ void TFIncomingDocPDF::AskCountersign() {
     setEnabled(true);
     if (path.empty()) return;
     if (MsgBox(localdocs::CountersignQuestion(), {}, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    try {
-        host_.Countersign(path);
-    } catch (const std::exception& e) {
-        MsgBox(e.what());
-    }
+    host_.Countersign(path);
 }
 
 void TFIncomingDocPDF::closeEvent(QCloseEvent* e) {
@@ -166,5 +166,5 @@ void TFIncomingDocPDF::BitBtnCheckSignsClick() {
     if (!checkForm_)
         checkForm_ = new TFCheckSignPDF([this](const std::string& p, int n) { return host_.CheckSignature(p, n); }, this);
     checkForm_->SetFolder(DocumentFolder);
-    checkForm_->Start();
+    checkForm_->ShowModal();
 }

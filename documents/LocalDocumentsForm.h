@@ -5,8 +5,9 @@
 // signatures opens as a copy with one more page that prints them with the
 // result of each check, and a few seconds later the user is asked to
 // countersign it and send the countersignature to the server (the window
-// stays live meanwhile). From here the signature check of the date's
-// documents starts.
+// waits disabled meanwhile, letters still served). From here the signature
+// check of the date's documents starts. Both windows are shown modally; the
+// errors of a view or a countersigning reach the program's error display.
 #include <QDialog>
 #include <QPointer>
 #include <chrono>
@@ -46,13 +47,19 @@ public:
     explicit TFIncomingDocPDF(ILocalDocumentsHost& host, QWidget* parent = nullptr);
     ~TFIncomingDocPDF() override;
 
-    //! Shows the window on today's reports, or, after a download, on the
-    //! server dialog's date and kind (`common`: its common files).
-    void ShowDocuments(bool fromServer, std::chrono::year_month_day date = {}, bool common = false);
+    //! Shows the window modally on today's date, or, after a download, on
+    //! the server dialog's date and kind (`common`: its common files), and
+    //! returns the modal result. Asked for while the window is up, it lists
+    //! what is asked for there and returns at once.
+    int ShowDocuments(bool fromServer, std::chrono::year_month_day date = {}, bool common = false);
+    //! What a showing does before the window comes up: the date and kind,
+    //! and the listing.
+    void Prepare(bool fromServer, std::chrono::year_month_day date = {}, bool common = false);
 
     void ListRefresh();
     void ListBoxFilesNamesClick();
     void BitBtnViewClick();
+    //! Shows the check window modally over the listed folder.
     void BitBtnCheckSignsClick();
     //! The countersigning question is due (normally from the timer).
     void AskCountersign();

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using printed::Align;
 using printed::TBand;
@@ -67,6 +68,10 @@ void PaintPrintedReport(const TPrintedReport& report, QPagedPaintDevice& device)
     const double pageW = printed::BodyWidth(report.landscape) + 2 * printed::Margin;
     const double pageH = printed::PageHeight(report.landscape);
     const auto pages = printed::Pages(report);
+    const auto paint = [&](const TBand& band, double top) {
+        PaintBand(p, band, top, report.landscape);
+        if (report.afterPrint && !band.name.empty() && band.name == report.afterPrintBand) report.afterPrint();
+    };
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
         p.resetTransform();
@@ -76,22 +81,33 @@ void PaintPrintedReport(const TPrintedReport& report, QPagedPaintDevice& device)
         p.scale(scale, scale);
         p.setPen(QPen(Qt::black, 0.5));
         double y = printed::Margin;
-        PaintBand(p, report.pageHeader, y, report.landscape);
+        paint(report.pageHeader, y);
         y += report.pageHeader.height;
         for (std::size_t b = pages[i].first; b < pages[i].second; ++b) {
-            PaintBand(p, report.bands[b], y, report.landscape);
+            paint(report.bands[b], y);
             y += report.bands[b].height;
         }
-        PaintBand(p, report.pageFooter, pageH - printed::Margin - report.pageFooter.height, report.landscape);
+        paint(report.pageFooter, pageH - printed::Margin - report.pageFooter.height);
     }
 }
 
 TPrintedReportForm::TPrintedReportForm(TPrintedReport report, const QString& title, QWidget* parent)
-    : TReportPreview(parent), report_(std::move(report)) {
+    : TReportPreview(parent), report_(std::move(report)), afterPrint_(std::exchange(report_.afterPrint, {})) {
     setObjectName("PrintedReportForm");
+    // The report's after-print event runs once: at the first painting of
+    // its band, or when the preview goes without having painted it, so
+    // that what it puts back is never left undone. Later paintings (a
+    // print after a change of the setting) leave the setting alone.
+    if (afterPrint_) report_.afterPrint = [this] { RunAfterPrint(); };
     setWindowTitle(title);
     SetPage(Printer(), report_.landscape);
     SetPainter([this](QPrinter& target) { PaintPrintedReport(report_, target); });
+}
+
+TPrintedReportForm::~TPrintedReportForm() { RunAfterPrint(); }
+
+void TPrintedReportForm::RunAfterPrint() {
+    if (const std::function<void()> event = std::exchange(afterPrint_, {})) event();
 }
 
 TPrintedReportForm* ShowPrintedReport(TPrintedReport report, const QString& title, QWidget* parent) {

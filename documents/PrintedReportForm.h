@@ -3,8 +3,11 @@
 // certificates): the report made beforehand is painted page by page on A4,
 // its page header at the top and its page footer at the foot of each page.
 // Each report opens in a window of its own, which goes when it is closed:
-// the program's one report preview.
+// the program's one report preview. The report's after-print event runs
+// once, when its band is first painted or else when the window goes.
 #include "documents/ReportPreview.h"
+
+#include <functional>
 
 #include "documents/model/PrintedReport.h"
 
@@ -20,11 +23,15 @@ class TPrintedReportForm final : public TReportPreview {
     Q_OBJECT
 public:
     TPrintedReportForm(printed::TPrintedReport report, const QString& title, QWidget* parent = nullptr);
+    ~TPrintedReportForm() override;
 
     const printed::TPrintedReport& Report() const { return report_; }
 
 private:
+    void RunAfterPrint();
+
     printed::TPrintedReport report_;
+    std::function<void()> afterPrint_;
 };
 
 //! Opens the report in a preview window of its own over the parent.

@@ -4,7 +4,9 @@
 // print, each with its labels (name, caption, place, face, alignment,
 // frame). The report is made whole before any page is painted, so a paint
 // pass only reads it: the preview repaints as often as it likes, and no
-// lookup, conversion or message box runs inside a paint.
+// lookup, conversion or message box runs inside a paint. One band may have
+// an after-print event, which runs once that band has been painted.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,10 @@ struct TPrintedReport {
     std::vector<TBand> bands;
     //! Printed at the foot of every page.
     TBand pageFooter;
+    //! The band whose after-print event runs after it has been painted;
+    //! none when empty.
+    std::string afterPrintBand;
+    std::function<void()> afterPrint;
 
     //! The bands of a name, in print order.
     std::vector<const TBand*> Bands(const std::string& bandName) const;

@@ -64,19 +64,6 @@ namespace {
 constexpr double kRowH = 13;
 constexpr double kSignatureRule = 220;
 
-// The language is Russian while a report is made, and is put back however
-// the making ends.
-class RussianTexts {
-public:
-    RussianTexts() : saved_(LangRus) { LangRus = 1; }
-    ~RussianTexts() { LangRus = saved_; }
-    RussianTexts(const RussianTexts&) = delete;
-    RussianTexts& operator=(const RussianTexts&) = delete;
-
-private:
-    int saved_;
-};
-
 TLabel Text(std::string name, std::string text, double x, double y, double width, double height, double size,
             bool bold, Align align = Align::Left) {
     TLabel label;
@@ -197,10 +184,23 @@ std::string Side(bool filled, const std::string& text) { return filled ? text : 
 
 }  // namespace
 
+void TRussianReport::AfterPrint() const { LangRus = savedLang_; }
+
+void TRussianReport::HoldRussian() {
+    savedLang_ = LangRus;
+    LangRus = 1;
+}
+
+void TRussianReport::RestoreAfter(TPrintedReport& report, const char* band) const {
+    report.afterPrintBand = band;
+    report.afterPrint = [saved = savedLang_] { LangRus = saved; };
+}
+
 void TSectorReport::Init(const TSector* sector, int kind) {
     if (!sector) throw Exception(std::string("NULL ASector in ") + form_ + "::Init()");
     sector_ = sector->ObjID;
     kind_ = kind;
+    HoldRussian();
 }
 
 void TFirmReport::Init(const TItem* firm, const TSector* sector) {
@@ -208,6 +208,7 @@ void TFirmReport::Init(const TItem* firm, const TSector* sector) {
     if (!sector) throw Exception(std::string("NULL ASector in ") + form_ + "::Init()");
     firm_ = firm->ObjID;
     sector_ = sector->ObjID;
+    HoldRussian();
 }
 
 // ---------------------------------------------------------------- money summary
@@ -215,12 +216,12 @@ void TFirmReport::Init(const TItem* firm, const TSector* sector) {
 
 TPrintedReport TSvodMForm::Build() const {
     const TSector* sector = SectorOrRaise(sector_, form_);
-    const RussianTexts russian;
     TPrintedReport r;
     r.pageHeader = Title("QRBandHeader1", false,
                          std::string("Сводная ведомость по денежным средствам (по ") +
                              (kind_ != 0 ? "прямым" : "торговым") + " сделкам)");
     r.pageFooter = SummaryFooter("QRBandFooter1");
+    RestoreAfter(r, "QRBandFooter1");
     const double widths[] = {50, 159, 70, 70, 95, 95};
     const char* const headings[] = {"Рег. №", "Участник торгов", "Продажа", "Покупка", "Продажа, тг", "Покупка, тг"};
     std::vector<TCell> headingCells;
@@ -275,7 +276,6 @@ TPrintedReport TSvodMForm::Build() const {
 
 TPrintedReport TSvodDForm::Build() const {
     const TSector* sector = SectorOrRaise(sector_, form_);
-    const RussianTexts russian;
     TPrintedReport r;
     r.landscape = true;
     r.pageHeader = Title("QRBandHeader1", true,
@@ -302,6 +302,8 @@ TPrintedReport TSvodDForm::Build() const {
         }
     r.pageHeader.height += 2 * kRowH + 2;
     r.pageFooter = SummaryFooter("QRBand1");
+    // Here the group footer of the totals restores the language.
+    RestoreAfter(r, "QRBandFooter1");
 
     TDealInfo deal;
     deal.sector = sector;
@@ -415,12 +417,12 @@ void FirmDealGroups(TPrintedReport& r, const TSector* sector, TItem* firm, int k
 TPrintedReport TSvidTForm::Build() const {
     TItem* firm = FirmOrRaise(firm_, form_);
     const TSector* sector = SectorOrRaise(sector_, form_);
-    const RussianTexts russian;
     const auto* f = dynamic_cast<const TFirm*>(firm);
     TPrintedReport r;
     r.pageHeader = Title("QRBandTitle", false,
                          "Биржевое свидетельство № " + CertificateNumber(f ? f->LongCode : std::string()), firm);
     r.pageFooter = CertificateFooter("QRBandFooter2", false);
+    RestoreAfter(r, "QRBandFooter2");
     Totals all;
     FirmDealGroups(r, sector, firm, 0, all);
 
@@ -490,7 +492,6 @@ TPrintedReport TSvidTForm::Build() const {
 TPrintedReport TSvidDForm::Build() const {
     TItem* firm = FirmOrRaise(firm_, form_);
     const TSector* sector = SectorOrRaise(sector_, form_);
-    const RussianTexts russian;
     const auto* f = dynamic_cast<const TFirm*>(firm);
     TPrintedReport r;
     r.landscape = true;
@@ -498,6 +499,7 @@ TPrintedReport TSvidDForm::Build() const {
                          "Биржевое свидетельство прямым сделкам № " + CertificateNumber(f ? f->LongCode : std::string()),
                          firm);
     r.pageFooter = CertificateFooter("QRBandFooter1", true);
+    RestoreAfter(r, "QRBandFooter1");
     Totals all;
     FirmDealGroups(r, sector, firm, 1, all);
     return r;

@@ -10,9 +10,11 @@
 //  - TSvidDForm, a firm's certificate of direct deals, with the partner and
 //    the settlement of each deal.
 // Init takes what the report covers; Build walks the terminal's lists as
-// they stand and gives the report whole, its bands in print order. The
-// language is Russian while Build runs (instrument names and the like) and
-// is put back when it ends, also when it ends by an exception.
+// they stand and gives the report whole, its bands in print order. Init
+// also switches the language to Russian (instrument names and the like):
+// it stays so until the after-print event of the report's restoring band
+// puts the setting Init found back (the preview runs it, see
+// TPrintedReport::afterPrint).
 #include <cstdint>
 #include <string>
 
@@ -31,11 +33,29 @@ std::string RegNumber(const std::string& longCode);
 //! its characters 5 to 7 (fewer when it ends earlier), counted as above.
 std::string CertificateNumber(const std::string& longCode);
 
+//! What every summary and certificate does with the language setting.
+class TRussianReport {
+public:
+    //! The restoring after-print event: the language setting as the last
+    //! Init found it.
+    void AfterPrint() const;
+
+protected:
+    //! Keeps the language setting and sets Russian (from Init).
+    void HoldRussian();
+    //! Names the band whose after-print event restores the language and
+    //! hands the report that event.
+    void RestoreAfter(printed::TPrintedReport& report, const char* band) const;
+
+private:
+    int savedLang_ = 0;
+};
+
 //! A report of one sector and one deal kind (0 trade deals, 1 direct).
-class TSectorReport {
+class TSectorReport : public TRussianReport {
 public:
     //! Raises "NULL ASector in <form>::Init()" without a sector, before it
-    //! changes anything.
+    //! changes anything; then holds the language Russian.
     void Init(const TSector* sector, int kind);
 
 protected:
@@ -46,10 +66,11 @@ protected:
 };
 
 //! A report of one firm's deals in one sector.
-class TFirmReport {
+class TFirmReport : public TRussianReport {
 public:
     //! Raises "NULL AFirm in <form>::Init()" without a firm, then "NULL
-    //! ASector in <form>::Init()" without a sector.
+    //! ASector in <form>::Init()" without a sector; then holds the language
+    //! Russian.
     void Init(const TItem* firm, const TSector* sector);
 
 protected:

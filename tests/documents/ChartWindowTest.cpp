@@ -1,5 +1,5 @@
 // The chart window over its model: what the series hold is what the model
-// drew, a rebuild reads the session's stored points of its instrument only,
+// drew, the value marks of every series, a rebuild reads the session's stored points of its instrument only,
 // the history request goes out for a real period and is refused otherwise,
 // and the window lets go of an instrument that goes without a stop request.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <QtCharts/QCandlestickSet>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <QtTest/QTest>
 #include <memory>
@@ -72,6 +73,16 @@ protected:
         return sets;
     }
 
+    //! Deals of two one-minute intervals (100 and 104 for 30, then 99 for
+    //! 5); the last deal opens an interval not drawn yet.
+    static void TwoIntervals(TGrafOpt& w) {
+        w.AddDealPoint(100, 10, T(10, 0, 10));
+        w.AddDealPoint(104, 20, T(10, 0, 50));
+        w.AddDealPoint(99, 5, T(10, 1, 30));
+        w.AddDealPoint(101, 1, T(10, 4, 30));
+        w.Flush();
+    }
+
     testenv::FakeMessageBoxes boxes;
     marketfakes::Protocol protocol;
     Requests requests;
@@ -82,11 +93,7 @@ protected:
 
 TEST_F(ChartWindow, TheSeriesHoldWhatTheIntervalsDrew) {
     TGrafOpt w(1005, "MOF5Y", requests);
-    w.AddDealPoint(100, 10, T(10, 0, 10));
-    w.AddDealPoint(104, 20, T(10, 0, 50));
-    w.AddDealPoint(99, 5, T(10, 1, 30));
-    w.AddDealPoint(101, 1, T(10, 4, 30));
-    w.Flush();
+    TwoIntervals(w);
     EXPECT_EQ(Line(w), (std::vector<std::pair<double, double>>{{0, 104}, {1, 99}}));
     EXPECT_EQ(Sets(w.Candle()), (std::vector<std::vector<double>>{{0, 100, 104, 100, 104}, {1, 99, 99, 99, 99}}));
     EXPECT_EQ(Sets(w.VolumeBar()), (std::vector<std::vector<double>>{{0, 0, 30, 0, 30}, {1, 0, 5, 0, 5}}));
@@ -94,6 +101,37 @@ TEST_F(ChartWindow, TheSeriesHoldWhatTheIntervalsDrew) {
     w.CheckBox3->setChecked(true);
     EXPECT_TRUE(w.Candle()->isVisible());
     EXPECT_TRUE(w.RadioButton5->isEnabled());
+}
+
+// "Marks" shows the value marks of all three series: the price line's
+// points, the candles' closes and the volume bars' volumes. The candles'
+// marks go with the candles.
+TEST_F(ChartWindow, MarksShowTheValuesOfEverySeries) {
+    TGrafOpt w(1005, "MOF5Y", requests);
+    TwoIntervals(w);
+    const auto xy = [](const QXYSeries* s) {
+        std::vector<std::pair<double, double>> points;
+        for (const QPointF& p : s->points()) points.emplace_back(p.x(), p.y());
+        return points;
+    };
+    EXPECT_EQ(xy(w.CandleMarks()), (std::vector<std::pair<double, double>>{{0, 104}, {1, 99}}));
+    EXPECT_EQ(xy(w.VolumeMarks()), (std::vector<std::pair<double, double>>{{0, 30}, {1, 5}}));
+    const std::vector<QXYSeries*> all = {w.PriceLine(), w.CandleMarks(), w.VolumeMarks()};
+    for (bool on : {true, false}) {
+        w.Marks->setChecked(on);
+        for (const QXYSeries* series : all) EXPECT_EQ(series->pointLabelsVisible(), on) << series->objectName().toStdString();
+    }
+    w.Marks->setChecked(true);
+    EXPECT_FALSE(w.CandleMarks()->isVisible()) << "the candles are off";
+    EXPECT_TRUE(w.VolumeMarks()->isVisible());
+    w.CheckBox3->setChecked(true);
+    EXPECT_TRUE(w.CandleMarks()->isVisible());
+    w.CheckBox3->setChecked(false);
+    EXPECT_FALSE(w.CandleMarks()->isVisible());
+    // A new chart starts without marks of the old points.
+    w.Rebuild();
+    EXPECT_TRUE(w.CandleMarks()->points().isEmpty());
+    EXPECT_TRUE(w.VolumeMarks()->points().isEmpty());
 }
 
 // What the price chart draws, read from its pixels: the candles' bodies

@@ -4,10 +4,11 @@
 // fake verdicts, and with the real check of a signature the openssl command
 // line made); the local documents window over a recording host (the copy
 // with its signature page read back by qpdf and pdftotext, the question
-// after the pause, nothing asked once the window closed) and the check
-// window.
+// after the pause, which a close cannot cancel, the errors left to the
+// program's display, both windows modal) and the check window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -16,7 +17,9 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "core/Folders.h"
 #include "core/Str.h"
 #include "documents/CheckSignForm.h"
+#include "documents/FileWindows.h"
 #include "documents/LocalDocumentsForm.h"
 #include "documents/LocalDocumentsHost.h"
 #include "documents/model/LocalDocuments.h"
@@ -255,9 +259,14 @@ class Host final : public ILocalDocumentsHost {
 public:
     CheckResult CheckSignature(const std::string& path, int n) override { return verdicts(path, n); }
     void OpenFile(const std::string& path) override { opened.push_back(path); }
-    void Countersign(const std::string& path) override { countersigned.push_back(path); }
+    void Countersign(const std::string& path) override {
+        if (!refusal.empty()) throw SignException(refusal);
+        countersigned.push_back(path);
+    }
     Verdicts verdicts;
     std::vector<std::string> opened, countersigned;
+    //! Countersigning fails with this when it is set.
+    std::string refusal;
 };
 
 class LocalDocumentsForm : public LocalFolders {
@@ -279,7 +288,7 @@ protected:
         form.ListBoxFilesNames->setCurrentItem(found[0]);
         form.ListBoxFilesNamesClick();
     }
-    void Open(TFIncomingDocPDF& form) { form.ShowDocuments(true, kDay, false); }
+    void Open(TFIncomingDocPDF& form) { form.Prepare(true, kDay, false); }
 
     Host host;
 };
@@ -309,9 +318,9 @@ TEST_F(LocalDocumentsForm, ListsTheDocumentsOfTheDateWithoutTheirSignatures) {
 
     // After a download of the common files the window opens on them; a
     // date without a folder lists nothing.
-    form.ShowDocuments(true, kDay, true);
+    form.Prepare(true, kDay, true);
     EXPECT_TRUE(form.RadioType[Common]->isChecked());
-    form.ShowDocuments(true, {std::chrono::year(2020), std::chrono::January, std::chrono::day(2)}, false);
+    form.Prepare(true, {std::chrono::year(2020), std::chrono::January, std::chrono::day(2)}, false);
     EXPECT_EQ(form.ListBoxFilesNames->count(), 0);
     EXPECT_FALSE(form.BitBtnCheckSigns->isEnabled());
 }
@@ -415,17 +424,106 @@ TEST_F(LocalDocumentsForm, NoQuestionWhenCountersignedOrNotOfferedAndNoCloseInTh
     EXPECT_FALSE(form.isVisible()) << "it closes after the pause";
 }
 
-TEST_F(LocalDocumentsForm, APdfThatDoesNotLoadIsSaidAndNothingIsOpened) {
+// The errors of a view and of a countersigning are not the window's to
+// show: they end the command and reach the program's error display.
+TEST_F(LocalDocumentsForm, ErrorsOfTheViewAndTheCountersigningEndTheCommand) {
     Put(Day(), "AIN0000001140325.PDF", "not a pdf");
     Put(Day(), "sign_1_AIN0000001140325.PDF", "\n\nsignature");
+    SignedDocument("AIX0000001140325.PDF", {1});
+    host.verdicts.valid = {{1, true}};
     TFIncomingDocPDF form(host);
     Open(form);
     Choose(form, "AIN0000001140325.PDF");
-    form.BitBtnViewClick();
+    try {
+        form.BitBtnViewClick();
+        ADD_FAILURE() << "a PDF that does not load ends the view";
+    } catch (const PDFException& e) {
+        EXPECT_STREQ(e.what(), "PDF: loadFromFile: !int_ret");
+    }
     EXPECT_TRUE(host.opened.empty());
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "PDF: loadFromFile: !int_ret");
     EXPECT_FALSE(form.CountersignPending());
+
+    Choose(form, "AIX0000001140325.PDF");
+    form.BitBtnViewClick();
+    host.refusal = "no signing key";
+    boxes.answers = {IDYES};
+    try {
+        form.AskCountersign();
+        ADD_FAILURE() << "a countersigning that fails ends the command";
+    } catch (const SignException& e) {
+        EXPECT_STREQ(e.what(), "no signing key");
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u) << "the question only";
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_FALSE(form.CountersignPending());
+}
+
+// The window and its check window are modal: each showing returns once the
+// window is closed; one asked for while the window is up lists what it
+// asks for there. The window stays from one showing to the next with its
+// kind, which a showing from the menu keeps.
+TEST_F(LocalDocumentsForm, BothWindowsAreModalAndTheWindowKeepsItsKind) {
+    Put(Day(), "a.pdf");
+    Put(DataFolderPath(DF_CommonFiles), "rules.pdf");
+    TFileWindows windows;
+    windows.SetLocalHost(&host);
+    struct Seen {
+        TFIncomingDocPDF* form = nullptr;
+        bool common = false;
+        QString text;
+    };
+    // Runs a showing; while it is up, `inside` acts on the modal window
+    // of the class asked for, and is done when it says so.
+    const auto whileShown = [](const std::function<void()>& show, const std::function<bool(QWidget*)>& inside) {
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && inside(modal)) look.stop();
+        });
+        look.start();
+        show();
+        look.stop();
+    };
+    Seen seen;
+    whileShown([&] { windows.OpenLocalDocuments(false); },
+               [&](QWidget* modal) {
+                   auto* form = qobject_cast<TFIncomingDocPDF*>(modal);
+                   if (!form) return false;
+                   seen.form = form;
+                   // A download's showing while the window is up: the
+                   // listing it asks for, in the window as it is.
+                   form->ShowDocuments(true, kDay, true);
+                   EXPECT_TRUE(form->RadioType[Common]->isChecked());
+                   EXPECT_EQ(form->ListBoxFilesNames->count(), 1);
+                   EXPECT_EQ(QApplication::activeModalWidget(), form);
+                   form->close();
+                   return true;
+               });
+    ASSERT_NE(seen.form, nullptr) << "shown modally, and closed before the call returned";
+    whileShown([&] { windows.OpenLocalDocuments(false); },
+               [&](QWidget* modal) {
+                   auto* form = qobject_cast<TFIncomingDocPDF*>(modal);
+                   if (!form) return false;
+                   EXPECT_EQ(form, seen.form) << "the same window";
+                   seen.common = form->RadioType[Common]->isChecked();
+                   form->close();
+                   return true;
+               });
+    EXPECT_TRUE(seen.common) << "the menu's showing keeps the kind";
+
+    TFIncomingDocPDF form(host);
+    Open(form);
+    whileShown([&] { form.BitBtnCheckSignsClick(); },
+               [&](QWidget* modal) {
+                   auto* check = qobject_cast<TFCheckSignPDF*>(modal);
+                   if (!check || !check->RichEdit1->toPlainText().contains(QStringLiteral("== Неверных подписей:")))
+                       return false;
+                   seen.text = check->RichEdit1->toPlainText();
+                   check->close();
+                   return true;
+               });
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Файл: a.pdf\n"))) << seen.text.toStdString();
+    EXPECT_FALSE(form.CheckForm()->isVisible());
 }
 
 TEST_F(LocalDocumentsForm, TheCheckWindowRunsOverTheDateAndShowsColours) {
@@ -434,24 +532,37 @@ TEST_F(LocalDocumentsForm, TheCheckWindowRunsOverTheDateAndShowsColours) {
     host.verdicts.valid = {{1, true}};
     TFIncomingDocPDF form(host);
     Open(form);
-    form.BitBtnCheckSignsClick();
-    TFCheckSignPDF* check = form.CheckForm();
-    ASSERT_NE(check, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !check->Running(); }, 10000));
-    const QString text = check->RichEdit1->toPlainText();
+    TFCheckSignPDF check([&](const std::string& p, int n) { return host.verdicts(p, n); });
+    check.SetFolder(form.Folder());
+    check.FormActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !check.Running(); }, 10000));
+    const QString text = check.RichEdit1->toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Файл: a.pdf\n -> Подпись 1: Подписано: alic      Время: ")));
     EXPECT_TRUE(text.contains(QStringLiteral(" -> Подпись 2: Отсутствует")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("== Неверных подписей:\t0")));
-    EXPECT_EQ(check->GroupBox1->title(), QString::fromStdString(Day() + ": [2] "));
-    const QString html = check->RichEdit1->toHtml();
+    EXPECT_EQ(check.GroupBox1->title(), QString::fromStdString(Day() + ": [2] "));
+    const QString html = check.RichEdit1->toHtml();
     EXPECT_TRUE(html.contains("#008000"));
     EXPECT_TRUE(html.contains("#ff0000"));
     EXPECT_EQ(host.verdicts.checked.size(), 2u) << "one run";
 
+    // Coming back from another window runs the check again from the start;
+    // coming back from a run's own box does not start another over it.
+    QEvent away(QEvent::WindowDeactivate), back(QEvent::WindowActivate);
+    QApplication::sendEvent(&check, &away);
+    QApplication::sendEvent(&check, &back);
+    EXPECT_TRUE(check.Running());
+    EXPECT_TRUE(check.RichEdit1->toPlainText().isEmpty());
+    QApplication::sendEvent(&check, &away);
+    QApplication::sendEvent(&check, &back);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !check.Running(); }, 10000));
+    EXPECT_EQ(host.verdicts.checked.size(), 4u) << "one run more";
+    EXPECT_EQ(check.RichEdit1->toPlainText(), text);
+
     // An empty folder is said once and the statistics are zeros.
     TFCheckSignPDF empty([&](const std::string& p, int n) { return host.verdicts(p, n); });
     empty.SetFolder(DataFolderPath(DF_IncomingPDF) + "01-01-2020/");
-    empty.Start();
+    empty.FormActivate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !empty.Running(); }, 10000));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, "Сообщение");

@@ -126,6 +126,20 @@ TEST_F(Matching, AnotherFileIsMatchedAnewAndNumberedFromTheStart) {
     EXPECT_EQ(model.Row(0).status, 'N');
 }
 
+// The instruments are looked at as each entry comes: one that arrives
+// between two entries of a file is found by the later one.
+TEST_F(Matching, AnInstrumentArrivingBetweenTwoEntriesIsFound) {
+    TPositionsModel model{SessionContext()};
+    EXPECT_TRUE(model.AddEntry(E("ST1", "BOND4", 1))) << "not there yet";
+    auto* bond = As<TInstrument>(markettest::ApplyObject(markettest::InstrumentBody(104, 304, 3030)));
+    ASSERT_TRUE(bond);
+    bond->ExtCode = "BOND4";
+    EXPECT_FALSE(model.AddEntry(E("ST1", "BOND4", 2)));
+    ASSERT_EQ(model.RowCount(), 1);
+    EXPECT_EQ(model.Row(0).status, 'N');
+    EXPECT_EQ(model.Row(0).next, "2.00");
+}
+
 struct SumCase {
     const char* name;
     std::vector<TEntry> entries;

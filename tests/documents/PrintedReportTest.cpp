@@ -3,9 +3,13 @@
 // on each), the pages painted to a PDF and read back, and the money summary
 // and a certificate over a market whose deals know their firms: sold and
 // bought on their own sides, deals waiting for confirmation left out,
-// totals, Russian names while the user reads English.
+// totals, Russian names while the user reads English, and the language held
+// Russian from Init until the report's restoring band has printed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <functional>
 
 #include "core/Exceptions.h"
 #include "core/Str.h"
@@ -141,6 +145,14 @@ protected:
         for (const char* name : names) texts.push_back(band.Text(name));
         return texts;
     }
+    //! A report made after its Init, which holds the language Russian.
+    template <class Form, class... Args>
+    static TPrintedReport Made(Args... args) {
+        Form form;
+        form.Init(args...);
+        EXPECT_EQ(LangRus, 1);
+        return form.Build();
+    }
     int savedLang = 0;
 };
 
@@ -148,7 +160,6 @@ TEST_F(Summaries, TheMoneySummaryHasAFirmARowOnItsOwnSides) {
     summaries::TSvodMForm form;
     form.Init(bond->GetSector(), 0);
     const TPrintedReport r = form.Build();
-    EXPECT_EQ(LangRus, 0);
     ASSERT_EQ(r.Bands("QRBandHeader2").size(), 1u);
     EXPECT_EQ(r.Bands("QRBandHeader2")[0]->Text("QRLInstr"),
               "Операции по (" + ColText(bond, 4) + ") " + bond->FullNameRus);
@@ -163,8 +174,60 @@ TEST_F(Summaries, TheMoneySummaryHasAFirmARowOnItsOwnSides) {
               (std::vector<std::string>{"2", "14", "14", "1 406.00", "1 406.00"}));
 
     // No direct deals: nothing under the title.
+    r.afterPrint();
     form.Init(bond->GetSector(), 1);
     EXPECT_TRUE(form.Build().bands.empty());
+}
+
+// Init holds the language Russian; it stays so while the report is made and
+// shown, until the after-print event of the report's restoring band (a page
+// footer, or the deal summary's totals) puts back what Init found. The
+// preview runs that event once, when the band is painted, or when it is
+// closed without painting it; a later painting leaves the setting alone.
+TEST_F(Summaries, RussianFromInitUntilTheRestoringBandHasPrinted) {
+    struct Case {
+        const char* form;
+        std::function<TPrintedReport()> make;
+        const char* band;
+    } cases[] = {
+        {"TSvodMForm", [this] { return Made<summaries::TSvodMForm>(bond->GetSector(), 0); }, "QRBandFooter1"},
+        {"TSvodDForm", [this] { return Made<summaries::TSvodDForm>(bond->GetSector(), 0); }, "QRBandFooter1"},
+        {"TSvidTForm", [this] { return Made<summaries::TSvidTForm>(FindItem(wtFirms, 7), bond->GetSector()); },
+         "QRBandFooter2"},
+        {"TSvidDForm", [this] { return Made<summaries::TSvidDForm>(FindItem(wtFirms, 7), bond->GetSector()); },
+         "QRBandFooter1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const TPrintedReport made = c.make();
+        EXPECT_EQ(LangRus, 1) << "made: still Russian";
+        EXPECT_EQ(made.afterPrintBand, c.band);
+        const bool onEveryPage = made.pageFooter.name == c.band;
+        EXPECT_TRUE(onEveryPage || !made.Bands(c.band).empty());
+
+        {
+            // Shown: painting the band puts the language back.
+            TPrintedReportForm preview(made, QStringLiteral("preview"));
+            EXPECT_EQ(LangRus, 1) << "not painted yet";
+            preview.show();
+            ASSERT_TRUE(QTest::qWaitFor([] { return LangRus == 0; }, 30000));
+            // The user turns Russian on; printing again changes nothing.
+            LangRus = 1;
+            preview.Prepare();
+            QApplication::processEvents();
+            EXPECT_EQ(LangRus, 1);
+        }
+        EXPECT_EQ(LangRus, 1) << "closing after the painting changes nothing";
+        LangRus = 0;
+
+        // Closed without painting: the event runs as the preview goes.
+        const TPrintedReport again = c.make();
+        {
+            const TPrintedReportForm unpainted(again, QStringLiteral("preview"));
+            EXPECT_EQ(LangRus, 1);
+        }
+        EXPECT_EQ(LangRus, 0);
+    }
 }
 
 // The signature line's dots are plain, the seal's "М.П." bold. Two sells of

@@ -439,14 +439,26 @@ TEST_F(LiveClient, ANewVersionIsOnlyReportedAndAYesOpensTheLocalDocumentsInstead
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(LocalDocumentsWindow(), nullptr);
 
+        // The local documents are modal: they are looked at and closed
+        // while they are shown.
+        bool localShown = false, common = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* local = qobject_cast<TFIncomingDocPDF*>(QApplication::activeModalWidget());
+            if (!local) return;
+            look.stop();
+            localShown = true;
+            common = local->RadioType[1]->isChecked();
+            local->close();
+        });
+        look.start(20);
         get(2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kWait)) << Log();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return localShown; }, kWait)) << Log();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(common) << "on the server window's kind";
         EXPECT_EQ(boxes.back(), "Файл принят. Перейти в режим просмотра/печати принятых файлов?");
     });
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_NE(LocalDocumentsWindow(), nullptr);
-    EXPECT_TRUE(LocalDocumentsWindow()->isVisible());
-    LocalDocumentsWindow()->close();
 }
 
 // Each login decides whether the trade library is served: the operator, who

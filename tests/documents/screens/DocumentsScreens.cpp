@@ -98,6 +98,9 @@ bool RenderCharts() {
     chart.RadioButton5->setChecked(true);
     chart.Flush();
     ok &= Save(chart, "chart_history");
+    // The value marks of the line, the candles and the volume bars.
+    chart.Marks->setChecked(true);
+    ok &= Save(chart, "chart_history_marks");
     return ok;
 }
 
@@ -321,13 +324,13 @@ bool RenderLocalDocuments() {
     } host(check);
     bool ok = true;
     TFIncomingDocPDF local(host);
-    local.ShowDocuments(true, {std::chrono::year(2025), std::chrono::March, std::chrono::day(14)}, false);
+    local.Prepare(true, {std::chrono::year(2025), std::chrono::March, std::chrono::day(14)}, false);
     local.ListBoxFilesNames->setCurrentRow(0);
     local.ListBoxFilesNamesClick();
     ok &= Save(local, "local_documents");
     TFCheckSignPDF signatures(check);
     signatures.SetFolder(day + "/");
-    signatures.Start();
+    signatures.FormActivate();
     while (signatures.Running()) QApplication::processEvents();
     ok &= Save(signatures, "check_signatures");
     return ok;
