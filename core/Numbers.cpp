@@ -198,7 +198,21 @@ std::string FloatToSpacedText(double x, int decimals) {
 }
 
 std::string FloatToTrimText(double x, bool keepZero) {
-    std::string text = FixedText(x, 10);
+    // Ten decimals of the binary value turn a typed 12345678.12 into
+    // 12345678.1199999992. The shortest text that reads back as the same
+    // value is taken when it needs no more than ten decimals; past 2^53 every
+    // value is whole and its exact digits are printed as they are.
+    std::string text;
+    if (std::fabs(x) < 9007199254740992.0) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+        if (r.ec == std::errc()) {
+            const std::string_view shortest(buf, size_t(r.ptr - buf));
+            const size_t point = shortest.find('.');
+            if (point == std::string_view::npos || shortest.size() - point - 1 <= 10) text = shortest;
+        }
+    }
+    if (text.empty()) text = FixedText(x, 10);
     if (text.find('.') != std::string::npos) {
         text.erase(text.find_last_not_of('0') + 1);
         if (text.back() == '.') text.pop_back();

@@ -1108,16 +1108,16 @@ void TOrderDlgModel::StepPrice(bool up) {
 void TOrderDlgModel::StepVolume(bool up) {
     const TInstrument* instrument = Instrument();
     if (!instrument) return;
-    // A lot of 0 counts as 1. The floor is the least multiple of the lot not
-    // below the minimum, so that a step never passes the least valid
-    // quantity and "down" never raises the quantity.
+    // A lot of 0 counts as 1 (no step divides by it). The floor is one lot
+    // above the minimum's whole lots; below the minimum either way lands on it.
     const std::int64_t lot = instrument->Params.Lot ? instrument->Params.Lot : 1;
     const std::int64_t min = instrument->Params.Min;
-    const std::int64_t floor = min == 0 ? lot : (min + lot - 1) / lot * lot;
+    const std::int64_t floor = min == 0 ? lot : min - min % lot + lot;
     std::int64_t q = static_cast<std::int64_t>(NumberOf(c_.bound.Volume));
     if (min != 0 && q < min) q = floor;
     else if (up) q = q - q % lot + lot;
-    else q = std::max(floor, q - q % lot - lot);
+    else if (q > floor) q = q - q % lot - lot;
+    else q = floor;
     Set(c_.bound.Volume, SpacedCount(static_cast<double>(q)));
 }
 
@@ -1291,7 +1291,7 @@ std::optional<TCheckFailure> TOrderDlgModel::CheckExpiryDate(const std::string& 
     const bool dates = state_.Visible(field);
     if (dates) {
         const int filled = !Empty(c_.bound.Day) + !Empty(c_.bound.Month) + !Empty(c_.bound.Year);
-        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, true};
+        if (filled != 0 && filled != 3) return TCheckFailure{"Введите дату истечения", field, false};
     }
     if (const std::optional<std::int64_t> y = WholeOf(c_.bound.Year); y && !Empty(c_.bound.Year) && *y < 100)
         Set(c_.bound.Year, std::to_string(*y == 99 ? 1999 : *y + 2000));
@@ -1372,14 +1372,14 @@ int TOrderDlgModel::ConfirmOrder() {
     return result;
 }
 
-TTradeLogRecord TOrderDlgModel::RecordOf(int type) const {
+TTradeLogRecord TOrderDlgModel::RecordOf(int type, const std::string& shownPrice) const {
     TTradeLogRecord record;
     record.kind = type == TrdType ? 1 : 2;
     record.direction = static_cast<std::int8_t>(Dir());
     record.instrument = state_.Caption("Instrument");
     record.quantity = Text(c_.bound.Volume);
     record.account = accountIndex_ >= 0 ? accounts_[static_cast<std::size_t>(accountIndex_)].name : std::string();
-    if (type != TrdType) record.price = Text(c_.bound.Price);
+    if (type != TrdType) record.price = shownPrice;
     return record;
 }
 
@@ -1396,10 +1396,12 @@ TOrderDlgModel::Sent TOrderDlgModel::Send(int result) {
     Set(c_.bound.TQuantity, PlainInt(static_cast<std::int64_t>(NumberOf(c_.bound.TQuantity)), false));
     if (mode_ == 3) return Sent::Done;
     if (result == 7) Set(c_.bound.VolContr, "-1");
+    // The protocol names the price as the form showed it.
+    const std::string shownPrice = Text(c_.bound.Price);
     // What is sent goes out as plain text: the price without groups.
     if (state_.Visible("Price") || market) Set(c_.bound.Price, FloatToTrimText(NumberOf(c_.bound.Price), true));
     if (change_) return SendOrderChange();
-    return SendNewOrder(instrument, market);
+    return SendNewOrder(instrument, market, shownPrice);
 }
 
 TOrderDlgModel::Sent TOrderDlgModel::SendOrderChange() {
@@ -1411,7 +1413,7 @@ TOrderDlgModel::Sent TOrderDlgModel::SendOrderChange() {
     return Sent::Done;
 }
 
-TOrderDlgModel::Sent TOrderDlgModel::SendNewOrder(TInstrument* instrument, bool market) {
+TOrderDlgModel::Sent TOrderDlgModel::SendNewOrder(TInstrument* instrument, bool market, const std::string& shownPrice) {
     if (!instrument || !instrument->OrderGroup) throw Exception("Wrong GrpID in TOrderDlg::ShowModal()");
     IProtocolServices* protocol = host_.Context().ProtocolServices();
     if (!host_.OrdersToFile() && (!host_.LoggedIn() || !protocol)) return Sent::NotConnected;
@@ -1421,7 +1423,7 @@ TOrderDlgModel::Sent TOrderDlgModel::SendNewOrder(TInstrument* instrument, bool 
     order->ControlsToItem();
     // The record names what was sent, whatever the wait for the answer does
     // to the controls.
-    const TTradeLogRecord record = RecordOf(type);
+    const TTradeLogRecord record = RecordOf(type, shownPrice);
     if (host_.OrdersToFile()) {
         if (!SaveOrderToFile(*order)) return Sent::Failed;
     } else {

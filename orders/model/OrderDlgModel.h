@@ -322,9 +322,9 @@ private:
     //! Steps after the checks: rewrites, the send or the file, the record.
     Sent Send(int result);
     Sent SendOrderChange();
-    Sent SendNewOrder(TInstrument* instrument, bool market);
+    Sent SendNewOrder(TInstrument* instrument, bool market, const std::string& shownPrice);
     //! The protocol-log record of the order in the controls.
-    TTradeLogRecord RecordOf(int type) const;
+    TTradeLogRecord RecordOf(int type, const std::string& shownPrice) const;
     //! False when the file could not be written (said).
     bool SaveOrderToFile(const TItem& order);
     //! The controls the entries do not own back to a cleared order's values.

@@ -123,6 +123,10 @@ TEST(FloatTextTest, TrimText) {
     } cases[] = {
         {1.5, false, "1.5"},      {0, false, ""},          {0, true, "0"},         {100, false, "100"},
         {-2.25, false, "-2.25"},  {-1e-12, false, ""},     {-1e-12, true, "0"},    {0.12345678914, false, "0.1234567891"},
+        // A price as typed comes back as typed, not as the nearest binary
+        // value's tenth decimal (12345678.1199999992).
+        {12345678.12, false, "12345678.12"}, {-98765432.1, false, "-98765432.1"}, {0.1, false, "0.1"},
+        {1e16, false, "10000000000000000"}, {1e23, false, "99999999999999991611392"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatToTrimText(c.x, c.keepZero), c.text) << c.x;
 }

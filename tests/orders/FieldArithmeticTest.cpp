@@ -92,6 +92,9 @@ TEST_P(PriceEdit, EnteringPlainsTheNumberAndLeavingShowsOrRefusesIt) {
 // as the number it is carried as, it would pass as that one.
 INSTANTIATE_TEST_SUITE_P(Cases, PriceEdit,
                          ::testing::Values(PriceEditCase{"1 150.50", "1150.5", "1 150.50", false},
+                                           // Eight whole digits keep the two decimals typed, so that
+                                           // OK does not take them for more than the shown ones.
+                                           PriceEditCase{"12 345 678.12", "12345678.12", "12 345 678.12", false},
                                            PriceEditCase{"-5", "-5", "-5.00", false},
                                            PriceEditCase{"1,5", "1,5", "1,5", true},
                                            PriceEditCase{"1.2.3", "1.2.3", "1.2.3", true},
@@ -108,12 +111,12 @@ struct StepCase {
 };
 class VolumeStepper : public EntryModel, public ::testing::WithParamInterface<StepCase> {};
 
-// The floor of the quantity stepper is the least quantity the exchange
-// takes: the least multiple of the lot not below the minimum. A step from
-// below the minimum lands on it (not one lot above it), and a step down
-// never raises the quantity nor goes below it. A lot of 0 counts as 1.
+// The floor of the quantity stepper is one lot above the minimum's whole
+// lots (the lot itself without a minimum). Below the minimum, either way
+// lands on the floor; down from the floor or below it gives the floor; a
+// step from above it moves by whole lots. A lot of 0 counts as 1.
 
-TEST_P(VolumeStepper, NeverPassesTheLeastValidQuantityAndDownNeverRaises) {
+TEST_P(VolumeStepper, StepsByLotsDownToTheFloor) {
     const StepCase& c = GetParam();
     Instrument({{"Lot", c.lot}, {"Min", c.min}});
     model.ShowModal(NewOrder(0));  // the script cancels at once: the form is set up
@@ -125,10 +128,11 @@ TEST_P(VolumeStepper, NeverPassesTheLeastValidQuantityAndDownNeverRaises) {
 INSTANTIATE_TEST_SUITE_P(Cases, VolumeStepper,
                          ::testing::Values(StepCase{25, true, 10, 0, 30}, StepCase{25, false, 10, 0, 10},
                                            StepCase{30, false, 10, 0, 20}, StepCase{10, false, 10, 0, 10},
-                                           StepCase{50, true, 10, 100, 100}, StepCase{105, false, 10, 100, 100},
-                                           StepCase{130, false, 10, 100, 120}, StepCase{115, false, 10, 100, 100},
-                                           StepCase{10, false, 10, 10, 10}, StepCase{1, false, 1, 1, 1},
-                                           StepCase{0, true, 1, 1, 1}, StepCase{5, true, 0, 0, 6}));
+                                           StepCase{50, true, 10, 100, 110}, StepCase{50, false, 10, 100, 110},
+                                           StepCase{105, false, 10, 100, 110}, StepCase{130, false, 10, 100, 120},
+                                           StepCase{115, false, 10, 100, 100}, StepCase{105, true, 10, 100, 110},
+                                           StepCase{95, true, 10, 95, 100}, StepCase{10, false, 10, 10, 20},
+                                           StepCase{0, true, 1, 1, 2}, StepCase{5, true, 0, 0, 6}));
 
 struct PriceStepCase {
     double start;

@@ -573,7 +573,7 @@ TEST_F(OrderForm, AfterARefusedQuantityTheQuantityHasTheFocusWithItsTextSelected
     // The corrected quantity went where the user was sent, the price kept.
     ASSERT_EQ(orderHost.log.size(), 1u);
     EXPECT_EQ(orderHost.log[0].quantity, "25");
-    EXPECT_EQ(orderHost.log[0].price, "100");
+    EXPECT_EQ(orderHost.log[0].price, "100.00");
 }
 
 // The user picks a market order and the limit order again: the price typed
@@ -593,7 +593,7 @@ TEST_F(OrderForm, MarketAndBackToLimitKeepsThePriceTyped) {
     EXPECT_EQ(dialogs.Model().ShowModal(NewOrder()), 1);
     EXPECT_EQ(market->Creates().size(), 1u);
     ASSERT_EQ(orderHost.log.size(), 1u);
-    EXPECT_EQ(orderHost.log[0].price, "100");
+    EXPECT_EQ(orderHost.log[0].price, "100.00");
 }
 
 // A limit order at a price of 0 is refused before any confirmation is
