@@ -100,8 +100,9 @@ inline TValue ByteValue(char c) { return TValue::Of(static_cast<signed char>(c))
 //! A 32-bit field written as a signed number: 4294967295 is -1.
 inline TValue SignedValue(std::uint32_t v) { return TValue::Of(static_cast<std::int32_t>(v)); }
 
-//! A schema name as typed: trimmed and upper-cased; empty when it is not a
-//! bare name (a letter or "_", then letters, digits, "_", at most 63) or
+//! A schema name as typed: trimmed and upper-cased, the Cyrillic letters
+//! of the user's code page included; empty when it is not a bare name (a
+//! letter or "_", then letters, digits, "_", at most 63 bytes of UTF-8) or
 //! names what SQLite keeps for itself (MAIN, TEMP).
 std::string CheckedSchemaName(const std::string& typed);
 //! The database alias as typed, trimmed and upper-cased; empty when it is
