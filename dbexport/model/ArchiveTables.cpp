@@ -70,10 +70,24 @@ constexpr TColumn kRepoDealColumns[] = {
     {"CANCHANGE", I}, {"OPENPRICE", F}, {"OPENDATE", I}, {"K_OBESP", I}, {"RISK_LVL", F}, {"REPOTAX", F},
     {"CLOSEVOL", F}};
 
+// The one-byte columns of each archive table that a pass names once it has
+// walked its items.
+constexpr const char* kLimitOrderBytes[] = {"DIRECT", "RAZDEL", "MARKETMAKER", "FRANKFURT"};
+constexpr const char* kRepoOrderBytes[] = {"DIRECT", "RAZDEL", "CURR"};
+constexpr const char* kDirectOrderBytes[] = {"DIRECT", "RAZDEL", "SETTLPLACE"};
+constexpr const char* kMarketOrderBytes[] = {"DIRECT", "RAZDEL", "TOTALONL", "ONEPRCONL", "CLRREST"};
+constexpr const char* kDealBytes[] = {"DIRECT", "STATUS", "RAZDEL", "DUTYMM"};
+constexpr const char* kDirectDealBytes[] = {"DIRECT", "STATUS", "RAZDEL", "DUTYMM", "SETTLPLACE"};
+constexpr const char* kRepoDealBytes[] = {"DIRECT", "STATUS", "RAZDEL", "DUTYMM", "ISCLOSE", "CURR", "CANCHANGE"};
+
 constexpr TArchiveTable kTables[] = {
-    {"DELLIMITORDER", "SERIAL", kLimitOrderColumns}, {"DELREPOORDER", "SERIAL", kRepoOrderColumns},
-    {"DELDIRECTORDER", "SERIAL", kDirectOrderColumns}, {"DELTRADEORDER", "SERIAL", kMarketOrderColumns},
-    {"DEAL", "ID", kDealColumns}, {"DIRECTDEAL", "ID", kDirectDealColumns}, {"REPODEAL", "ID", kRepoDealColumns}};
+    {"DELLIMITORDER", "SERIAL", kLimitOrderColumns, kLimitOrderBytes},
+    {"DELREPOORDER", "SERIAL", kRepoOrderColumns, kRepoOrderBytes},
+    {"DELDIRECTORDER", "SERIAL", kDirectOrderColumns, kDirectOrderBytes},
+    {"DELTRADEORDER", "SERIAL", kMarketOrderColumns, kMarketOrderBytes},
+    {"DEAL", "ID", kDealColumns, kDealBytes},
+    {"DIRECTDEAL", "ID", kDirectDealColumns, kDirectDealBytes},
+    {"REPODEAL", "ID", kRepoDealColumns, kRepoDealBytes}};
 
 constexpr TPass kPasses[PassCount] = {
     {TPassKind::LimitOrders, &kTables[0], {53, 59}, {"LIMITORDER", "DELLIMITORDER"}, true},

@@ -48,6 +48,12 @@ struct TArchiveTable {
     const char* key;
     //! Every column in the order the row is built, ID first.
     std::span<const TColumn> columns;
+    //! The one-byte columns. The shipped tables have them NOT NULL DEFAULT
+    //! 0, so no row needs them set afterwards; a pass ends with a statement
+    //! that writes them and changes no row, which fails (and ends the
+    //! export) when the table or one of them is not there, whether or not
+    //! the pass had rows to write.
+    std::span<const char* const> bytes;
 };
 
 //! The archive row of one item.

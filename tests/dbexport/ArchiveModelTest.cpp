@@ -236,6 +236,7 @@ public:
         for (const TArchiveRow* r : rows)
             if (held.insert(r->archiveKey).second) inserted.push_back(r->id);
     }
+    void Touch(const TArchiveTable& table) override { log.push_back(std::string("touch ") + table.name); }
     std::unordered_set<std::int64_t> held;
     std::unordered_set<std::uint32_t> refused;
     bool stopOnLookup = false;
