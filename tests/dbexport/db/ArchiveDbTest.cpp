@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <clocale>
 #include <map>
-#include <tuple>
 
 #include <QLocale>
 
@@ -233,12 +232,16 @@ TEST_P(ArchiveDbTest, AMissingSchemaOrTableStopsTheExportInTheDatabasesWords) {
         ADD_FAILURE() << "not stopped";
         return std::string();
     };
-    for (const auto& [mainSchema, archiveSchema, mode] :
-         {std::tuple{"TS", "NOSUCH", "rw"}, std::tuple{"NOSUCH", "RODIV", "ro"}}) {
-        const std::string what = stops([&] { archive.Connect(mainSchema, archiveSchema); });
+    struct Missing {
+        const char* mainSchema;
+        const char* archiveSchema;
+        const char* mode;  // how SQLite is asked to open the file
+    };
+    for (const Missing& m : {Missing{"TS", "NOSUCH", "rw"}, Missing{"NOSUCH", "RODIV", "ro"}}) {
+        const std::string what = stops([&] { archive.Connect(m.mainSchema, m.archiveSchema); });
         if (lite) {
             EXPECT_EQ(what.rfind("unable to open database: file://", 0), 0u) << what;
-            EXPECT_NE(what.find(std::string("/NOSUCH.db?mode=") + mode), std::string::npos) << what;
+            EXPECT_NE(what.find(std::string("/NOSUCH.db?mode=") + m.mode), std::string::npos) << what;
         } else {
             EXPECT_EQ(what.rfind("ERROR:  schema \"nosuch\" does not exist", 0), 0u) << what;
         }
