@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <charconv>
-#include <filesystem>
 #include <optional>
 
 #include <libpq-fe.h>
@@ -13,23 +12,12 @@
 #include <QUrl>
 #include <QVariant>
 
-#include "core/Str.h"
 #include "ui/QtText.h"
 
 namespace dbexport {
 namespace {
 
 std::atomic<int> connections{0};
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string NotFound(const std::string& schema, const std::string& where) {
-    return (LangRus == 1 ? "Схема " + schema + " не найдена: " : "Schema " + schema + " not found: ") + where;
-}
 
 // The marks of n values, "(?,?,...)".
 std::string Marks(std::size_t n) {
@@ -69,7 +57,7 @@ TArchiveDb::TArchiveDb(const TDbAlias& alias, const std::string& mainSchema, con
             OpenPg(alias);
             CheckPgSchemas();
         } else {
-            OpenSqlite(alias);
+            OpenSqlite();
             AttachSqlite(alias.folder);
         }
     } catch (...) {
@@ -178,13 +166,24 @@ void TArchiveDb::Insert(const TArchiveTable& table, std::span<const TArchiveRow*
     InsertArrays(table, rows, inserted);
 }
 
+void TArchiveDb::Touch(const TArchiveTable& table) {
+    std::string text = "UPDATE " + Table(TSchema::Archive, table.name) + " SET ";
+    for (std::size_t i = 0; i < table.bytes.size(); ++i)
+        text += std::string(i ? ", " : "") + table.bytes[i] + " = " + table.bytes[i];
+    text += " WHERE 1 = 0";
+    if (postgres_)
+        PgExec(text.c_str());
+    else
+        SqliteExec(text.c_str());
+}
+
 // ---- SQLite
 
-void TArchiveDb::OpenSqlite(const TDbAlias& alias) {
+void TArchiveDb::OpenSqlite() {
     const int rc = sqlite3_open_v2(":memory:", &lite_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
                                    nullptr);
     if (rc != SQLITE_OK)
-        throw TDbError(TDbError::Stop, alias.name + ": " + (lite_ ? sqlite3_errmsg(lite_) : sqlite3_errstr(rc)));
+        throw TDbError(TDbError::Stop, lite_ ? sqlite3_errmsg(lite_) : sqlite3_errstr(rc));
     sqlite3_extended_result_codes(lite_, 1);
     sqlite3_busy_timeout(lite_, 10000);
 }
@@ -193,9 +192,8 @@ void TArchiveDb::AttachSqlite(const std::string& folder) {
     for (const std::string* schema : {&main_, &archive_}) {
         const bool archive = schema == &archive_;
         if (!archive && main_ == archive_) continue;  // attached once, writable
+        // A file that is not there is not made: SQLite says it cannot open it.
         const std::string path = folder + *schema + ".db";
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) throw TDbError(TDbError::Stop, NotFound(*schema, path));
         const std::string uri = QUrl::fromLocalFile(Q(path)).toString().toStdString() +
                                 (archive ? "?mode=rw" : "?mode=ro");
         sqlite3_stmt* attach = nullptr;
@@ -224,7 +222,8 @@ void TArchiveDb::SqliteExec(const char* text) {
 
 void TArchiveDb::SqliteFail(const std::string& what) const {
     const int code = sqlite3_extended_errcode(lite_);
-    throw TDbError(SqliteDataError(code) ? TDbError::Data : TDbError::Stop, what + ": " + sqlite3_errmsg(lite_));
+    const char* text = sqlite3_errmsg(lite_);
+    throw TDbError(SqliteDataError(code) ? TDbError::Data : TDbError::Stop, text && *text ? text : what);
 }
 
 // One statement a table, a row at a time: the values bound by position
@@ -259,7 +258,7 @@ void TArchiveDb::SqliteInsert(const TArchiveTable& table, std::span<const TArchi
             const std::string text = sqlite3_errmsg(lite_);
             const int code = sqlite3_extended_errcode(lite_);
             sqlite3_reset(q);
-            throw TDbError(SqliteDataError(code) ? TDbError::Data : TDbError::Stop, t + ": " + text);
+            throw TDbError(SqliteDataError(code) ? TDbError::Data : TDbError::Stop, text.empty() ? t : text);
         }
         if (sqlite3_changes(lite_) > 0) inserted.push_back(row->id);
         sqlite3_reset(q);
@@ -279,15 +278,15 @@ void TArchiveDb::OpenPg(const TDbAlias& alias) {
     if (!db_.isValid()) throw TDbError(TDbError::Stop, "Qt SQL: no driver " + db_.driverName().toStdString());
     if (!db_.open()) {
         const QSqlError e = db_.lastError();
-        throw TDbError(TDbError::Stop, alias.name + ": " +
-                                           (e.databaseText().isEmpty() ? e.text() : e.databaseText()).toStdString());
+        throw TDbError(TDbError::Stop,
+                       (e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed().toStdString());
     }
     // The driver's handle is libpq's connection; its type is named after
     // the struct or after libpq's typedef of it, as the Qt build has it.
     const QVariant handle = db_.driver()->handle();
     if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
         pg_ = *static_cast<PGconn* const*>(handle.constData());
-    if (!pg_) throw TDbError(TDbError::Stop, alias.name + ": Qt SQL: no libpq connection");
+    if (!pg_) throw TDbError(TDbError::Stop, "Qt SQL: no libpq connection");
 }
 
 void TArchiveDb::CheckPgSchemas() {
@@ -296,19 +295,14 @@ void TArchiveDb::CheckPgSchemas() {
     // plan for the inserts, kept from the first chunks, costs it twice the
     // work of planning them anew.
     if (!q.exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"))) Fail(q, "plan_cache_mode");
-    q.prepare(QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname IN (?, ?)"));
-    q.addBindValue(Q(Lower(main_)));
-    q.addBindValue(Q(Lower(archive_)));
-    if (!q.exec()) Fail(q, "pg_namespace");
-    bool mainFound = false, archiveFound = false;
-    while (q.next()) {
-        const std::string n = q.value(0).toString().toStdString();
-        mainFound |= n == Lower(main_);
-        archiveFound |= n == Lower(archive_);
+    // The server reads each name as it reads it in a statement (folding
+    // its Latin letters, keeping the others), and says itself when no
+    // schema has it.
+    for (const std::string* schema : {&main_, &archive_}) {
+        q.prepare(QStringLiteral("SELECT CAST(CAST(? AS TEXT) AS REGNAMESPACE)"));
+        q.addBindValue(Q(*schema));
+        if (!q.exec()) Fail(q, *schema);
     }
-    const std::string where = db_.databaseName().toStdString() + "@" + db_.hostName().toStdString();
-    if (!mainFound) throw TDbError(TDbError::Stop, NotFound(main_, where));
-    if (!archiveFound) throw TDbError(TDbError::Stop, NotFound(archive_, where));
 }
 
 QSqlQuery& TArchiveDb::Prepared(const QString& text) {
@@ -322,15 +316,15 @@ QSqlQuery& TArchiveDb::Prepared(const QString& text) {
 
 void TArchiveDb::PgExec(const char* text) {
     QSqlQuery q(db_);
-    if (!q.exec(QString::fromLatin1(text))) Fail(q, text);
+    if (!q.exec(Q(text))) Fail(q, text);
 }
 
 void TArchiveDb::Fail(const QSqlQuery& query, const std::string& what) const {
     const QSqlError e = query.lastError();
     const TDbError::Kind kind =
         e.type() != QSqlError::ConnectionError && PgDataError(e.nativeErrorCode()) ? TDbError::Data : TDbError::Stop;
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    throw TDbError(kind, what + ": " + text.trimmed().toStdString());
+    const QString text = (e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed();
+    throw TDbError(kind, text.isEmpty() ? what : text.toStdString());
 }
 
 namespace {
@@ -351,7 +345,8 @@ TPgFailure FailureOf(PGresult* result) {
 [[noreturn]] void ThrowFailure(PGconn* conn, TPgFailure failure, const std::string& what) {
     if (failure.text.empty()) failure.text = PQerrorMessage(conn);
     while (!failure.text.empty() && (failure.text.back() == '\n' || failure.text.back() == ' ')) failure.text.pop_back();
-    throw TDbError(PgDataError(failure.state) ? TDbError::Data : TDbError::Stop, what + ": " + failure.text);
+    throw TDbError(PgDataError(failure.state) ? TDbError::Data : TDbError::Stop,
+                   failure.text.empty() ? what : failure.text);
 }
 
 bool CopyResult(PGconn* conn, const std::string& what) {

@@ -5,7 +5,9 @@
 //
 // SQLite, through its own interface: an in-memory database with each
 // schema's file attached under the schema's name, the main one read-only; a
-// file that is not there is an error, never created. Each statement is
+// file that is not there is an error, never created.
+//
+// A failure is told in the database's own words, as it gives them. Each statement is
 // prepared once and its values bound by position, row by row.
 //
 // PostgreSQL, through Qt SQL: both schemas must exist. The rows of a chunk
@@ -47,6 +49,7 @@ public:
                  std::unordered_set<std::int64_t>& found) override;
     void Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
                 std::vector<std::uint32_t>& inserted) override;
+    void Touch(const TArchiveTable& table) override;
 
     bool Postgres() const { return postgres_; }
     //! The qualified name of a table of a schema.
@@ -66,7 +69,7 @@ private:
     //! failed, and the destructor).
     void Close() noexcept;
     // SQLite.
-    void OpenSqlite(const TDbAlias& alias);
+    void OpenSqlite();
     void AttachSqlite(const std::string& folder);
     //! A statement prepared once and kept for its text.
     sqlite3_stmt* Statement(const std::string& text);

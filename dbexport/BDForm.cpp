@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,10 +39,15 @@ TBDForm::TBDForm(QWidget* parent) : TDlg(parent, Frame::None) {
     mainSchema_ = ::Edit(this, exportfields::MainSchema, 40);
     QLabel* archiveLabel = Label(this, "Label2", "Архивная схема:", 72);
     archiveSchema_ = ::Edit(this, exportfields::ArchiveSchema, 72);
-    Button1 = ResultButton("Button1", QStringLiteral("Ok"), mrOk);
+    Button1 = new QPushButton(this);
+    Button1->setObjectName("Button1");
+    CloseWith(Button1, mrOk);
     Button1->setGeometry(8, 112, 73, 25);
-    Button2 = ResultButton("Button2", QStringLiteral("Cancel"), mrCancel);
+    Button2 = new QPushButton(this);
+    Button2->setObjectName("Button2");
+    CloseWith(Button2, mrCancel);
     Button2->setGeometry(136, 113, 73, 25);
+    DesignCaptions();
     // The edits stand right of the widest label: the font here is larger
     // than the one the form was designed with.
     int right = 104;
@@ -61,6 +67,24 @@ TBDForm::TBDForm(QWidget* parent) : TDlg(parent, Frame::None) {
     setTabOrder(alias_, Button1);
     setTabOrder(Button1, Button2);
     setFixedSize(right + 105 + 11, 150);
+}
+
+// The buttons read "Ok" and "Cancel" whatever the language: the dialog
+// base gives standard captions the language's words when the form shows or
+// the language changes, and this puts the form's own back after it.
+void TBDForm::DesignCaptions() {
+    Button1->setText(QStringLiteral("Ok"));
+    Button2->setText(QStringLiteral("Cancel"));
+}
+
+void TBDForm::showEvent(QShowEvent* event) {
+    DesignCaptions();
+    TDlg::showEvent(event);
+}
+
+void TBDForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) DesignCaptions();
+    TDlg::changeEvent(event);
 }
 
 QLineEdit* TBDForm::Edit(const std::string& name) const {

@@ -21,7 +21,12 @@ public:
     TFormValues Values() const override;
     void Focus(const std::string& name) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void DesignCaptions();
     QLineEdit* Edit(const std::string& name) const;
     void Changed(const std::string& name);
 

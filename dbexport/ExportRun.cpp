@@ -1,6 +1,7 @@
 #include "dbexport/ExportRun.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -58,7 +59,12 @@ void TExportRun::Work(const TExportParams& params) {
         Result result;
         result.pass = chunk.pass;
         try {
-            result.counts = WriteChunk(*db, Passes()[static_cast<std::size_t>(chunk.pass)], chunk.rows, result.log);
+            const TPass& pass = Passes()[static_cast<std::size_t>(chunk.pass)];
+            result.counts = WriteChunk(*db, pass, chunk.rows, result.log);
+            // A pass ends by naming its table's one-byte columns, so that a
+            // table the archive lacks ends the export even when the pass had
+            // nothing to write to it.
+            if (chunk.last) db->Touch(*pass.table);
         } catch (const std::exception& e) {
             result.error = e.what();
             Post(std::move(result));
@@ -82,7 +88,7 @@ void TExportRun::BeginPass(int pass) {
     candidates_ = source_.Candidates(Passes()[static_cast<std::size_t>(pass)]);
     Took(timer);
     next_ = 0;
-    chunk_ = {pass, {}};
+    chunk_ = {pass, {}, false};
     stage_ = Stage::Building;
     QTimer::singleShot(0, this, &TExportRun::Slice);
 }
@@ -111,6 +117,7 @@ void TExportRun::Slice() {
         return;
     }
     chunkReady_ = true;
+    chunk_.last = next_ == candidates_.size();
     // While the writer has a chunk, the next one waits here, built: the rows
     // of two chunks at most are held (the rows are built faster than they
     // are written, so the writer never waits for them).
@@ -130,14 +137,14 @@ void TExportRun::Took(const QElapsedTimer& timer) {
 
 void TExportRun::Send() {
     chunkReady_ = false;
-    if (chunk_.rows.empty()) return;
+    if (chunk_.rows.empty() && !chunk_.last) return;
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(chunk_));
     }
     wake_.notify_one();
     ++inFlight_;
-    chunk_ = {pass_, {}};
+    chunk_ = {pass_, {}, false};
 }
 
 void TExportRun::Continue() {
@@ -191,10 +198,13 @@ void TExportRun::OnResult(const Result& result) {
 void TExportRun::Fail(const std::string& error) {
     stage_ = Stage::Over;
     Stop();
-    // A failure outside an item's own handling ends the run: its message
-    // alone is told, as any other unhandled error of a command.
+    // A failure outside an item's own handling ends the run and is told as
+    // the framework tells an error that escapes a command: the line in the
+    // system log, and the platform's box with the error's words alone under
+    // the application's title.
     QPointer<TExportRun> self(this);
-    MsgBox(error, {}, MB_OK);
+    WriteLog(error);
+    AppMsgBox(error, QGuiApplication::applicationDisplayName().toStdString(), MB_ICONERROR);
     if (self) Q_EMIT Done();
 }
 

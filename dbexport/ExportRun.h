@@ -73,6 +73,7 @@ private:
     struct Chunk {
         int pass = 0;
         std::vector<TArchiveRow> rows;
+        bool last = false;  //!< the pass's last: its table is touched after it
     };
     struct Result {
         int pass = 0;  //!< -1: the opening of the database

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "core/Str.h"
@@ -69,10 +70,24 @@ constexpr TColumn kRepoDealColumns[] = {
     {"CANCHANGE", I}, {"OPENPRICE", F}, {"OPENDATE", I}, {"K_OBESP", I}, {"RISK_LVL", F}, {"REPOTAX", F},
     {"CLOSEVOL", F}};
 
+// The one-byte columns of each archive table that a pass names once it has
+// walked its items.
+constexpr const char* kLimitOrderBytes[] = {"DIRECT", "RAZDEL", "MARKETMAKER", "FRANKFURT"};
+constexpr const char* kRepoOrderBytes[] = {"DIRECT", "RAZDEL", "CURR"};
+constexpr const char* kDirectOrderBytes[] = {"DIRECT", "RAZDEL", "SETTLPLACE"};
+constexpr const char* kMarketOrderBytes[] = {"DIRECT", "RAZDEL", "TOTALONL", "ONEPRCONL", "CLRREST"};
+constexpr const char* kDealBytes[] = {"DIRECT", "STATUS", "RAZDEL", "DUTYMM"};
+constexpr const char* kDirectDealBytes[] = {"DIRECT", "STATUS", "RAZDEL", "DUTYMM", "SETTLPLACE"};
+constexpr const char* kRepoDealBytes[] = {"DIRECT", "STATUS", "RAZDEL", "DUTYMM", "ISCLOSE", "CURR", "CANCHANGE"};
+
 constexpr TArchiveTable kTables[] = {
-    {"DELLIMITORDER", "SERIAL", kLimitOrderColumns}, {"DELREPOORDER", "SERIAL", kRepoOrderColumns},
-    {"DELDIRECTORDER", "SERIAL", kDirectOrderColumns}, {"DELTRADEORDER", "SERIAL", kMarketOrderColumns},
-    {"DEAL", "ID", kDealColumns}, {"DIRECTDEAL", "ID", kDirectDealColumns}, {"REPODEAL", "ID", kRepoDealColumns}};
+    {"DELLIMITORDER", "SERIAL", kLimitOrderColumns, kLimitOrderBytes},
+    {"DELREPOORDER", "SERIAL", kRepoOrderColumns, kRepoOrderBytes},
+    {"DELDIRECTORDER", "SERIAL", kDirectOrderColumns, kDirectOrderBytes},
+    {"DELTRADEORDER", "SERIAL", kMarketOrderColumns, kMarketOrderBytes},
+    {"DEAL", "ID", kDealColumns, kDealBytes},
+    {"DIRECTDEAL", "ID", kDirectDealColumns, kDirectDealBytes},
+    {"REPODEAL", "ID", kRepoDealColumns, kRepoDealBytes}};
 
 constexpr TPass kPasses[PassCount] = {
     {TPassKind::LimitOrders, &kTables[0], {53, 59}, {"LIMITORDER", "DELLIMITORDER"}, true},
@@ -89,27 +104,69 @@ void Note(std::vector<std::string>* notes, const char* column, double x) {
                          " cannot be stored, written as NULL");
 }
 
-bool IsName(const std::string& s, std::size_t maxLength) {
-    if (s.empty() || s.size() > maxLength) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
-    }
-    return true;
+// The letters of the user's code page (Windows-1251) beyond ASCII are its
+// Cyrillic ones; each small one has its capital there.
+char32_t Capital(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;  // а..я
+    if (c >= 0x451 && c <= 0x45F && c != 0x45D) return c - 0x50;  // ё, ђ, ѓ, є, ѕ, і, ї, ј, љ, њ, ћ, ќ, ў, џ
+    if (c == 0x491) return 0x490;  // ґ
+    return c;
 }
 
-// Trimmed and upper-cased: a name is plain ASCII once checked, so a
-// character outside it fails the check whatever its case.
-std::string Folded(const std::string& typed) {
+bool CapitalLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 0x401 && c <= 0x42F && c != 0x40D) || c == 0x490;
+}
+
+// The characters of a UTF-8 text; none when it holds a character of more
+// than two bytes (no letter of the code page is one) or is no UTF-8.
+std::optional<std::u32string> Characters(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += b;
+            continue;
+        }
+        const auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0u;
+        if (b < 0xC2 || b > 0xDF || (next & 0xC0) != 0x80) return std::nullopt;
+        out += static_cast<char32_t>(((b & 0x1Fu) << 6) | (next & 0x3Fu));
+        ++i;
+    }
+    return out;
+}
+
+std::string Utf8(const std::u32string& chars) {
+    std::string s;
+    for (const char32_t c : chars) {
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else {
+            s += static_cast<char>(0xC0 | (c >> 6));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
+
+// Trimmed and upper-cased, Cyrillic letters included; empty unless it is a
+// bare name: a letter or "_", then letters, digits and "_". It stands
+// unquoted in the statements and names a file, and PostgreSQL cuts a name
+// at 63 bytes, so its UTF-8 text may be no longer.
+std::string BareName(const std::string& typed) {
     std::size_t b = 0, e = typed.size();
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (b < e && blank(typed[b])) ++b;
     while (e > b && blank(typed[e - 1])) --e;
-    std::string s = typed.substr(b, e - b);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+    std::optional<std::u32string> chars = Characters(typed.substr(b, e - b));
+    if (!chars || chars->empty()) return {};
+    for (std::size_t i = 0; i < chars->size(); ++i) {
+        char32_t& c = (*chars)[i];
+        c = Capital(c);
+        if (!CapitalLetter(c) && c != '_' && !(i > 0 && c >= '0' && c <= '9')) return {};
+    }
+    std::string name = Utf8(*chars);
+    return name.size() <= 63 ? name : std::string();
 }
 
 }  // namespace
@@ -164,15 +221,12 @@ TValue ProductValue(std::uint32_t quantity, double price, std::vector<std::strin
 }
 
 std::string CheckedSchemaName(const std::string& typed) {
-    std::string s = Folded(typed);
-    if (!IsName(s, 63) || s == "MAIN" || s == "TEMP") return {};
+    std::string s = BareName(typed);
+    if (s == "MAIN" || s == "TEMP") return {};
     return s;
 }
 
-std::string CheckedAliasName(const std::string& typed) {
-    std::string s = Folded(typed);
-    return IsName(s, 63) ? s : std::string();
-}
+std::string CheckedAliasName(const std::string& typed) { return BareName(typed); }
 
 std::string SummaryLine(TPassKind kind, const TPassCounts& c) {
     const std::string l = std::to_string(c.loaded), p = std::to_string(c.present);
@@ -205,15 +259,17 @@ std::string SummaryText(bool orders, std::span<const TPassCounts, PassCount> cou
 }
 
 std::string SchemaNameRule() {
-    return Lang("Имя схемы: латинские буквы, цифры и \"_\", не больше 63 знаков, первый знак — буква или \"_\"; "
-                "имена MAIN и TEMP заняты.",
-                "A schema name is Latin letters, digits and \"_\", at most 63 of them, beginning with a letter or "
-                "\"_\"; MAIN and TEMP are taken.");
+    return Lang("Имя схемы: латинские и русские буквы, цифры и \"_\", не больше 63 байт (русская буква — два), "
+                "первый знак — буква или \"_\"; имена MAIN и TEMP заняты.",
+                "A schema name is Latin and Cyrillic letters, digits and \"_\", at most 63 bytes (a Cyrillic letter "
+                "takes two), beginning with a letter or \"_\"; MAIN and TEMP are taken.");
 }
 
 std::string AliasNameRule() {
-    return Lang("Имя альяса: латинские буквы, цифры и \"_\", не больше 63 знаков, первый знак — буква или \"_\".",
-                "An alias is Latin letters, digits and \"_\", at most 63 of them, beginning with a letter or \"_\".");
+    return Lang("Имя альяса: латинские и русские буквы, цифры и \"_\", не больше 63 байт (русская буква — два), "
+                "первый знак — буква или \"_\".",
+                "An alias is Latin and Cyrillic letters, digits and \"_\", at most 63 bytes (a Cyrillic letter takes "
+                "two), beginning with a letter or \"_\".");
 }
 
 }  // namespace dbexport

@@ -48,6 +48,12 @@ struct TArchiveTable {
     const char* key;
     //! Every column in the order the row is built, ID first.
     std::span<const TColumn> columns;
+    //! The one-byte columns. The shipped tables have them NOT NULL DEFAULT
+    //! 0, so no row needs them set afterwards; a pass ends with a statement
+    //! that writes them and changes no row, which fails (and ends the
+    //! export) when the table or one of them is not there, whether or not
+    //! the pass had rows to write.
+    std::span<const char* const> bytes;
 };
 
 //! The archive row of one item.
@@ -100,8 +106,9 @@ inline TValue ByteValue(char c) { return TValue::Of(static_cast<signed char>(c))
 //! A 32-bit field written as a signed number: 4294967295 is -1.
 inline TValue SignedValue(std::uint32_t v) { return TValue::Of(static_cast<std::int32_t>(v)); }
 
-//! A schema name as typed: trimmed and upper-cased; empty when it is not a
-//! bare name (a letter or "_", then letters, digits, "_", at most 63) or
+//! A schema name as typed: trimmed and upper-cased, the Cyrillic letters
+//! of the user's code page included; empty when it is not a bare name (a
+//! letter or "_", then letters, digits, "_", at most 63 bytes of UTF-8) or
 //! names what SQLite keeps for itself (MAIN, TEMP).
 std::string CheckedSchemaName(const std::string& typed);
 //! The database alias as typed, trimmed and upper-cased; empty when it is

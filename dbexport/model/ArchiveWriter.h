@@ -50,6 +50,10 @@ public:
     //! rows it inserted to inserted.
     virtual void Insert(const TArchiveTable& table, std::span<const TArchiveRow* const> rows,
                         std::vector<std::uint32_t>& inserted) = 0;
+    //! Sends, outside a chunk's transaction, an update of the archive
+    //! table's one-byte columns that changes no row: it fails when the
+    //! table, a column of them or the right to write it is not there.
+    virtual void Touch(const TArchiveTable& table) = 0;
 };
 
 //! Writes one chunk of a pass (rows of its kinds) in one transaction and

@@ -80,15 +80,25 @@ INSTANTIATE_TEST_SUITE_P(Names, SchemaNameTest,
                          ::testing::Values(NameCase{" arx ", "ARX"}, NameCase{"rodiv", "RODIV"},
                                            NameCase{"_a1", "_A1"}, NameCase{"1A", ""}, NameCase{"", ""},
                                            NameCase{"A.B", ""}, NameCase{"A;DROP", ""},
-                                           NameCase{"x' --", ""}, NameCase{"архив", ""}, NameCase{"main", ""},
-                                           NameCase{"TEMP", ""},
+                                           NameCase{"x' --", ""}, NameCase{"main", ""}, NameCase{"TEMP", ""},
                                            NameCase{"A234567890123456789012345678901234567890123456789012345678901234",
-                                                    ""}));
+                                                    ""},
+                                           // The Cyrillic letters of the code page, upper-cased.
+                                           NameCase{" архив ", "АРХИВ"}, NameCase{"ёлка_2", "ЁЛКА_2"},
+                                           NameCase{"Їжак", "ЇЖАК"}, NameCase{"ґ", "Ґ"}, NameCase{"_тс", "_ТС"},
+                                           NameCase{"2тс", ""}, NameCase{"тс.х", ""},
+                                           // Letters of no Cyrillic code page, and no UTF-8.
+                                           NameCase{"ärx", ""}, NameCase{"ѝ", ""}, NameCase{"東京", ""},
+                                           NameCase{"a\xD0", ""},
+                                           // 63 bytes at most: a Cyrillic letter is two.
+                                           NameCase{"ааааааааааааааааааааааааааааааа1", "ААААААААААААААААААААААААААААААА1"},
+                                           NameCase{"аааааааааааааааааааааааааааааааа", ""}));
 
 TEST(AliasNameTest, TheAliasIsABareNameToo) {
     EXPECT_EQ(CheckedAliasName(" zarq "), "ZARQ");
     EXPECT_EQ(CheckedAliasName("../x"), "");
     EXPECT_EQ(CheckedAliasName("main"), "MAIN");  // a section, not a schema
+    EXPECT_EQ(CheckedAliasName("архив"), "АРХИВ");
 }
 
 TEST(SummaryTest, TheBoxesReadAsTheUsersKnowThem) {
@@ -226,6 +236,7 @@ public:
         for (const TArchiveRow* r : rows)
             if (held.insert(r->archiveKey).second) inserted.push_back(r->id);
     }
+    void Touch(const TArchiveTable& table) override { log.push_back(std::string("touch ") + table.name); }
     std::unordered_set<std::int64_t> held;
     std::unordered_set<std::uint32_t> refused;
     bool stopOnLookup = false;

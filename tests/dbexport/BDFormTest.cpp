@@ -1,5 +1,7 @@
 // The export's parameters form: its captions, the order of its fields, its
 // results, what its model gives it and what it hands back.
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,7 +15,7 @@
 
 #include "dbexport/BDForm.h"
 #include "dbexport/model/ExportForm.h"
-#include "ui/Captions.h"
+#include "core/Str.h"
 
 namespace {
 
@@ -39,9 +41,8 @@ TEST(BDFormTest, CaptionsAreRussianAndNoButtonIsTheDefault) {
     EXPECT_EQ(LabelOf(form, "Label3"), QString::fromUtf8("Альяс сервера:"));
     EXPECT_EQ(LabelOf(form, "Label1"), QString::fromUtf8("Основная схема:"));
     EXPECT_EQ(LabelOf(form, "Label2"), QString::fromUtf8("Архивная схема:"));
-    // The standard buttons speak the interface's language.
-    EXPECT_EQ(form.Button1->text(), StdCaption(StdButton::Ok));
-    EXPECT_EQ(form.Button2->text(), StdCaption(StdButton::Cancel));
+    EXPECT_EQ(form.Button1->text(), "Ok");
+    EXPECT_EQ(form.Button2->text(), "Cancel");
     for (QPushButton* b : {form.Button1, form.Button2}) {
         EXPECT_FALSE(b->isDefault());
         EXPECT_FALSE(b->autoDefault());
@@ -63,6 +64,30 @@ TEST(BDFormTest, CaptionsAreRussianAndNoButtonIsTheDefault) {
     EXPECT_EQ(nextTab(rodiv), alias);
     EXPECT_EQ(nextTab(alias), form.Button1);
     EXPECT_EQ(nextTab(form.Button1), form.Button2);
+}
+
+// The buttons keep their own captions in either language, when the form
+// shows and when the language changes while it is up.
+TEST(BDFormTest, TheButtonsReadOkAndCancelWhateverTheLanguage) {
+    const int lang = LangRus;
+    for (const int rus : {1, 0}) {
+        LangRus = rus;
+        TBDForm form;
+        std::vector<QString> seen;
+        EXPECT_EQ(ShowAnd(form,
+                          [&] {
+                              seen = {form.Button1->text(), form.Button2->text()};
+                              LangRus = 1 - rus;
+                              QEvent change(QEvent::LanguageChange);
+                              QApplication::sendEvent(&form, &change);
+                              seen.push_back(form.Button1->text());
+                              seen.push_back(form.Button2->text());
+                              form.Button2->click();
+                          }),
+                  2);
+        EXPECT_EQ(seen, (std::vector<QString>{"Ok", "Cancel", "Ok", "Cancel"})) << "LangRus " << rus;
+    }
+    LangRus = lang;
 }
 
 TEST(BDFormTest, OkGivesOneAndEveryOtherWayOutTwo) {

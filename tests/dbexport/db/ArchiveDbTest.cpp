@@ -216,27 +216,53 @@ TEST_P(ArchiveDbTest, ARefusedRowFailsAloneAndIsLogged) {
 }
 
 // A schema that is not there stops the export before anything is read,
-// with a message that names it; so does a table the archive lacks.
-TEST_P(ArchiveDbTest, AMissingSchemaOrTableStopsTheExport) {
+// and a table the archive lacks stops it too, each in the database's own
+// words and nothing of ours.
+TEST_P(ArchiveDbTest, AMissingSchemaOrTableStopsTheExportInTheDatabasesWords) {
     Archive archive(GetParam());
     ASSERT_TRUE(archive.Ok());
-    try {
-        archive.Connect("TS", "NOSUCH");
-        ADD_FAILURE() << "a missing schema was accepted";
-    } catch (const TDbError& e) {
-        EXPECT_EQ(e.kind(), TDbError::Stop);
-        EXPECT_NE(std::string(e.what()).find("NOSUCH"), std::string::npos) << e.what();
+    const bool lite = GetParam() == Engine::SQLite;
+    const auto stops = [](const std::function<void()>& act) {
+        try {
+            act();
+        } catch (const TDbError& e) {
+            EXPECT_EQ(e.kind(), TDbError::Stop);
+            return std::string(e.what());
+        }
+        ADD_FAILURE() << "not stopped";
+        return std::string();
+    };
+    struct Missing {
+        const char* mainSchema;
+        const char* archiveSchema;
+        const char* mode;  // how SQLite is asked to open the file
+    };
+    for (const Missing& m : {Missing{"TS", "NOSUCH", "rw"}, Missing{"NOSUCH", "RODIV", "ro"}}) {
+        const std::string what = stops([&] { archive.Connect(m.mainSchema, m.archiveSchema); });
+        if (lite) {
+            EXPECT_EQ(what.rfind("unable to open database: file://", 0), 0u) << what;
+            EXPECT_NE(what.find(std::string("/NOSUCH.db?mode=") + m.mode), std::string::npos) << what;
+        } else {
+            EXPECT_EQ(what.rfind("ERROR:  schema \"nosuch\" does not exist", 0), 0u) << what;
+        }
     }
     ASSERT_EQ(archive.Exec("DROP TABLE DEAL"), "");
     auto db = archive.Connect();
     std::vector<std::string> log;
-    try {
-        WriteChunk(*db, PassOf(TPassKind::Deals), std::vector{*BuildRow(*sample::Make<TDeal>(1, 2001))}, log);
-        ADD_FAILURE() << "a missing table was accepted";
-    } catch (const TDbError& e) {
-        EXPECT_EQ(e.kind(), TDbError::Stop);
-        EXPECT_NE(std::string(e.what()).find("RODIV.DEAL"), std::string::npos) << e.what();
-    }
+    const std::string what = stops(
+        [&] { WriteChunk(*db, PassOf(TPassKind::Deals), std::vector{*BuildRow(*sample::Make<TDeal>(1, 2001))}, log); });
+    if (lite)
+        EXPECT_EQ(what, "no such table: RODIV.DEAL");
+    else
+        EXPECT_EQ(what.rfind("ERROR:  relation \"rodiv.deal\" does not exist", 0), 0u) << what;
+    // The pass's closing statement misses it too, with no row to write.
+    const std::string touched = stops([&] { db->Touch(*PassOf(TPassKind::Deals).table); });
+    if (lite)
+        EXPECT_EQ(touched, "no such table: RODIV.DEAL");
+    else
+        EXPECT_EQ(touched.rfind("ERROR:  relation \"rodiv.deal\" does not exist", 0), 0u) << touched;
+    // Where the table and its one-byte columns are there, it changes nothing.
+    db->Touch(*PassOf(TPassKind::RepoDeals).table);
 }
 
 // A column the archive's table lacks stops the export with the database's

@@ -90,8 +90,8 @@ std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
 
 std::vector<std::string> RunExport(const dbexport::IExportSource& source, const Archive& archive,
                                    testenv::FakeMessageBoxes& boxes, const std::string& archiveSchema,
-                                   std::function<bool()> stillOn) {
-    dbexport::TExportRun run(source, {archive.Alias(), "TS", archiveSchema}, std::move(stillOn));
+                                   std::function<bool()> stillOn, const std::string& mainSchema) {
+    dbexport::TExportRun run(source, {archive.Alias(), mainSchema, archiveSchema}, std::move(stillOn));
     QSignalSpy done(&run, &dbexport::TExportRun::Done);
     const std::size_t before = boxes.shown.size();
     run.Start();

@@ -59,7 +59,8 @@ private:
 //! the boxes it showed.
 std::vector<std::string> RunExport(const dbexport::IExportSource& source, const Archive& archive,
                                    testenv::FakeMessageBoxes& boxes, const std::string& archiveSchema = "RODIV",
-                                   std::function<bool()> stillOn = [] { return true; });
+                                   std::function<bool()> stillOn = [] { return true; },
+                                   const std::string& mainSchema = "TS");
 
 //! The text of a shipped DDL file (dbexport/sql/<name>).
 std::string ShippedDdl(const std::string& name);

@@ -46,6 +46,7 @@ public:
                 std::vector<std::uint32_t>& inserted) override {
         db_.Insert(table, rows, inserted);
     }
+    void Touch(const TArchiveTable& table) override { db_.Touch(table); }
 
 private:
     IArchiveDb& db_;

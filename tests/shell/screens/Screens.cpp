@@ -73,9 +73,11 @@ namespace {
 
 QString gFolder;
 
-void Save(QWidget* w, const QString& name) {
+// Saves the window's picture; checks its standard captions unless it keeps
+// captions of its own whatever the language.
+void Save(QWidget* w, const QString& name, bool checkCaptions = true) {
     QApplication::processEvents();
-    screencheck::Check(*w, name);
+    if (checkCaptions) screencheck::Check(*w, name);
     const QString path = gFolder + "/" + name + ".png";
     if (!w->grab().save(path)) std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
     else std::printf("%s\n", qPrintable(path));
@@ -388,7 +390,8 @@ int main(int argc, char** argv) {
         TBDForm form(main.get());
         form.Setup({}, {}, dbexport::TExportFormModel::FirstFields());
         form.show();
-        Save(&form, "db-export");
+        // Its buttons read "Ok" and "Cancel" in either language.
+        Save(&form, "db-export", false);
     }
     {
         // The direct quotes command of a trader without a current sector:
