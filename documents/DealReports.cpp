@@ -54,7 +54,8 @@ dealreport::RepoDealLookup RepoDeals(const TDealReports::Deals& deals) {
     return [deals](std::int64_t serial, const std::string& account) -> std::optional<dealreport::RepoDealFacts> {
         TSession* session = CurrentSession();
         for (const auto& [gid, number] : deals) {
-            const TItemGroup* group = FindGroup(static_cast<std::uint32_t>(gid));
+            // Only the requested deals are searched.
+            const TItemGroup* group = number == serial ? FindGroup(static_cast<std::uint32_t>(gid)) : nullptr;
             if (!group) continue;
             for (const TItem* item : group->Items()) {
                 const auto* deal = dynamic_cast<const TRepoDeal*>(item);
